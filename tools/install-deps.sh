@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the game need.
+# Idempotent: apt-get runs only when something is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache clang libclang-rt-14-dev pkg-config
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libmsgpack-dev
+  # foundation
+  zlib1g-dev libicu-dev picojson-dev
+  # scripts
+  liblua5.1-0-dev libtolua++5.1-dev
+  # sound
+  libogg-dev libvorbis-dev libmpg123-dev libmp3lame-dev libsdl2-dev
+  # graphics
+  libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
+  libpng-dev libjpeg62-turbo-dev
+  # text
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
+  # dialogs and online services
+  libgtk-3-dev libcurl4-openssl-dev
+  # window tests
+  xvfb xauth
+)
+
+missing=()
+while read -r name status; do
+  [ "$status" = "installed" ] || missing+=("$name")
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+# dpkg-query prints nothing for packages it has never heard of
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || {
+    case " ${missing[*]-} " in *" $p "*) ;; *) missing+=("$p") ;; esac
+  }
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
