@@ -1,0 +1,54 @@
+#include "tests/support/ArchiveFixtures.h"
+
+#include <zlib.h>
+
+namespace testsupport {
+
+std::string raw_deflate(const std::string& bytes, int level) {
+    z_stream s{};
+    deflateInit2(&s, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&s, (uLong)bytes.size()) + 16, '\0');
+    s.next_in = (Bytef*)bytes.data();
+    s.avail_in = (uInt)bytes.size();
+    s.next_out = (Bytef*)out.data();
+    s.avail_out = (uInt)out.size();
+    deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+std::string raw_inflate(const std::string& packed, size_t expected_size) {
+    z_stream s{};
+    inflateInit2(&s, -15);
+    std::string out(expected_size + 1, '\0');
+    s.next_in = (Bytef*)packed.data();
+    s.avail_in = (uInt)packed.size();
+    s.next_out = (Bytef*)out.data();
+    s.avail_out = (uInt)out.size();
+    int r = inflate(&s, Z_FINISH);
+    size_t made = s.total_out;
+    inflateEnd(&s);
+    if (r != Z_STREAM_END)
+        return {};
+    out.resize(made);
+    return out;
+}
+
+std::string make_zf_blob(const std::string& bytes, const ZfOptions& o) {
+    const std::string packed = raw_deflate(bytes);
+    const unsigned long long raw = o.raw_size < 0 ? bytes.size() : (unsigned long long)o.raw_size;
+    const unsigned long long pk = o.packed_size < 0 ? packed.size() : (unsigned long long)o.packed_size;
+    std::string out;
+    auto put = [&](unsigned long long v, int n) {
+        for (int i = 0; i < n; ++i)
+            out += (char)(v >> (8 * i));
+    };
+    put(o.magic, 2);
+    put(o.version, 2);
+    put(raw, 4);
+    put(pk, 4);
+    return out + packed;
+}
+
+} // namespace testsupport
