@@ -3,3 +3,7 @@
 
 #include "platform/win32/windef.h"
 #include "platform/win32/winerror.h"
+#include "platform/win32/wstring.h"
+#include "platform/win32/printf.h"
+#include "platform/win32/debug.h"
+#include "platform/win32/lasterror.h"
