@@ -7,3 +7,4 @@
 #include "platform/win32/printf.h"
 #include "platform/win32/debug.h"
 #include "platform/win32/lasterror.h"
+#include "platform/user/winuser.h"

@@ -1,0 +1,897 @@
+// Windows on SDL2: classes, top-level and message-only windows, placement, display queries, message boxes.
+#include "platform/user/UserInternal.h"
+#include "platform/win32/wstring.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform::user {
+namespace {
+
+constexpr uint32_t kWindowMagic = 0x574E4457; // "WDNW"
+
+struct WindowClass {
+    std::string name;
+    WNDPROC proc = nullptr;
+    UINT style = 0;
+};
+
+struct Window {
+    uint32_t magic = kWindowMagic;
+    std::string className;
+    WNDPROC proc = nullptr;
+    LONG_PTR userData = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::u16string title;
+    RECT rect{};  // window rectangle in screen coordinates (no frame: equals the client area)
+    bool visible = false;
+    bool minimized = false;
+    bool maximized = false;
+    bool messageOnly = false;
+    SDL_Window* sdl = nullptr;
+    HMENU menu = nullptr;
+};
+
+std::recursive_mutex g_lock; // windows are used on the window thread; the lock guards handle checks from others
+std::map<std::string, WindowClass> g_classes; // keyed by upper-cased name
+std::vector<Window*> g_windows;               // creation order
+HWND g_active = nullptr;
+HWND g_focus = nullptr;
+HWND g_capture = nullptr;
+bool g_videoStarted = false;
+MessageBoxHook g_messageBoxHook = nullptr;
+int g_cursorShowCount = 0;
+
+std::string Upper(const char* s) {
+    std::string out = s ? s : "";
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return out;
+}
+
+Window* FromHandle(HWND hwnd) {
+    if (!hwnd)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    for (Window* w : g_windows)
+        if ((HWND)w == hwnd)
+            return w;
+    return nullptr;
+}
+
+HWND ToHandle(Window* w) { return (HWND)w; }
+
+void SyncRectFromSdl(Window* w) {
+    if (!w->sdl)
+        return;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    SDL_GetWindowPosition(w->sdl, &x, &y);
+    SDL_GetWindowSize(w->sdl, &cx, &cy);
+    w->rect = {x, y, x + cx, y + cy};
+}
+
+} // namespace
+
+bool EnsureVideo() {
+    if (g_videoStarted)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        g_videoStarted = true;
+        return true;
+    }
+    std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+    return false;
+}
+
+bool VideoStarted() { return g_videoStarted; }
+
+SDL_Window* GetSDLWindow(HWND hwnd) {
+    Window* w = FromHandle(hwnd);
+    return w ? w->sdl : nullptr;
+}
+
+HWND WindowFromSDLId(unsigned id) {
+    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    for (Window* w : g_windows)
+        if (w->sdl && SDL_GetWindowID(w->sdl) == id)
+            return ToHandle(w);
+    return nullptr;
+}
+
+HWND MainWindow() {
+    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    for (Window* w : g_windows)
+        if (!w->messageOnly)
+            return ToHandle(w);
+    return nullptr;
+}
+
+bool SetWindowFullscreen(HWND hwnd, int displayIndex, bool fullscreen) {
+    Window* w = FromHandle(hwnd);
+    if (!w || !w->sdl)
+        return false;
+    if (fullscreen) {
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(displayIndex, &b) == 0)
+            SDL_SetWindowPosition(w->sdl, b.x, b.y);
+        if (SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            return false;
+    } else if (SDL_SetWindowFullscreen(w->sdl, 0) != 0) {
+        return false;
+    }
+    SyncRectFromSdl(w);
+    return true;
+}
+
+// Called by the event pump when SDL reports a change of the window's state.
+void NoteWindowState(HWND hwnd, bool* minimized, bool* visible) {
+    Window* w = FromHandle(hwnd);
+    if (!w)
+        return;
+    if (minimized)
+        w->minimized = *minimized;
+    if (visible)
+        w->visible = *visible;
+    SyncRectFromSdl(w);
+}
+
+void SetActiveInternal(HWND hwnd) { g_active = g_focus = hwnd; }
+
+} // namespace platform::user
+
+using namespace platform::user;
+
+ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
+    if (!wc || !wc->lpszClassName || !wc->lpfnWndProc)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    std::string key = Upper(wc->lpszClassName);
+    if (g_classes.count(key))
+        return 0;
+    g_classes[key] = WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->style};
+    return (ATOM)(0xC000 + g_classes.size());
+}
+
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
+    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    return g_classes.erase(Upper(className)) ? TRUE : FALSE;
+}
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    WindowClass cls;
+    {
+        std::lock_guard<std::recursive_mutex> lk(g_lock);
+        auto it = g_classes.find(Upper(className));
+        if (it == g_classes.end())
+            return nullptr;
+        cls = it->second;
+    }
+    auto* w = new Window;
+    w->className = cls.name;
+    w->proc = cls.proc;
+    w->style = style;
+    w->exStyle = exStyle;
+    w->menu = menu;
+    w->title = windowName ? Utf8ToUtf16(windowName) : u"";
+    w->messageOnly = (parent == HWND_MESSAGE);
+    if (x == CW_USEDEFAULT)
+        x = y = 0;
+    if (width == CW_USEDEFAULT)
+        width = height = 0;
+    w->rect = {x, y, x + width, y + height};
+    if (!w->messageOnly) {
+        if (!EnsureVideo()) {
+            delete w;
+            return nullptr;
+        }
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (style & WS_POPUP)
+            flags |= SDL_WINDOW_BORDERLESS;
+        if (style & WS_THICKFRAME)
+            flags |= SDL_WINDOW_RESIZABLE;
+        w->sdl = SDL_CreateWindow(Utf16ToUtf8(w->title).c_str(), x, y, std::max(width, 1), std::max(height, 1),
+                                  flags);
+        if (!w->sdl) {
+            std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+            delete w;
+            return nullptr;
+        }
+        SyncRectFromSdl(w);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lk(g_lock);
+        g_windows.push_back(w);
+    }
+    HWND hwnd = ToHandle(w);
+    CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, (LONG)style, windowName, className, exStyle};
+    if (w->proc(hwnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    if (style & WS_VISIBLE)
+        ShowWindow(hwnd, SW_SHOW);
+    return hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    Window* w = FromHandle(hwnd);
+    if (!w)
+        return FALSE;
+    w->proc(hwnd, WM_DESTROY, 0, 0);
+    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), w), g_windows.end());
+    if (g_active == hwnd)
+        g_active = nullptr;
+    if (g_focus == hwnd)
+        g_focus = nullptr;
+    if (g_capture == hwnd)
+        g_capture = nullptr;
+    if (w->sdl)
+        SDL_DestroyWindow(w->sdl);
+    w->magic = 0;
+    delete w;
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) { return FromHandle(hwnd) ? TRUE : FALSE; }
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    for (Window* w : g_windows) {
+        if (className && !Utf16EqualsIgnoreCaseAscii(Utf8ToUtf16(w->className), className))
+            continue;
+        if (windowName && w->title != std::u16string(windowName))
+            continue;
+        return ToHandle(w);
+    }
+    return nullptr;
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
+    std::u16string c = className ? Utf8ToUtf16(className) : u"";
+    std::u16string t = windowName ? Utf8ToUtf16(windowName) : u"";
+    return FindWindowW(className ? c.c_str() : nullptr, windowName ? t.c_str() : nullptr);
+}
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    (void)wParam;
+    (void)lParam;
+    switch (msg) {
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_SYSKEYDOWN:
+        // Alt+F4 asks the window to close, as the system menu does on Windows.
+        if (wParam == VK_F4)
+            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
+    Window* w = FromHandle(hwnd);
+    if (!w)
+        return 0;
+    switch (index) {
+    case GWL_STYLE:
+        return (LONG_PTR)w->style;
+    case GWL_EXSTYLE:
+        return (LONG_PTR)w->exStyle;
+    case GWLP_WNDPROC:
+        return (LONG_PTR)w->proc;
+    case GWLP_USERDATA:
+        return w->userData;
+    default:
+        return 0;
+    }
+}
+
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+    Window* w = FromHandle(hwnd);
+    if (!w)
+        return 0;
+    LONG_PTR old = GetWindowLongPtrA(hwnd, index);
+    switch (index) {
+    case GWL_STYLE:
+        w->style = (DWORD)value;
+        if (w->sdl)
+            SDL_SetWindowBordered(w->sdl, (w->style & WS_POPUP) ? SDL_FALSE : SDL_TRUE);
+        break;
+    case GWL_EXSTYLE:
+        w->exStyle = (DWORD)value;
+        break;
+    case GWLP_WNDPROC:
+        w->proc = (WNDPROC)value;
+        break;
+    case GWLP_USERDATA:
+        w->userData = value;
+        break;
+    default:
+        return 0;
+    }
+    return old;
+}
+
+LONG GetWindowLongA(HWND hwnd, int index) { return (LONG)GetWindowLongPtrA(hwnd, index); }
+LONG SetWindowLongA(HWND hwnd, int index, LONG value) { return (LONG)SetWindowLongPtrA(hwnd, index, value); }
+
+BOOL ShowWindow(HWND hwnd, int cmdShow) {
+    Window* w = FromHandle(hwnd);
+    if (!w)
+        return FALSE;
+    BOOL wasVisible = w->visible ? TRUE : FALSE;
+    switch (cmdShow) {
+    case SW_HIDE:
+        w->visible = false;
+        if (w->sdl)
+            SDL_HideWindow(w->sdl);
+        break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+        w->visible = true;
+        w->minimized = true;
+        if (w->sdl) {
+            SDL_ShowWindow(w->sdl);
+            SDL_MinimizeWindow(w->sdl);
+        }
+        break;
+    case SW_MAXIMIZE:
+        w->visible = true;
+        w->minimized = false;
+        w->maximized = true;
+        if (w->sdl) {
+            SDL_ShowWindow(w->sdl);
+            SDL_MaximizeWindow(w->sdl);
+        }
+        break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+        w->visible = true;
+        w->minimized = false;
+        w->maximized = false;
+        if (w->sdl) {
+            SDL_ShowWindow(w->sdl);
+            SDL_RestoreWindow(w->sdl);
+        }
+        break;
+    default: // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE
+        w->visible = true;
+        if (w->sdl)
+            SDL_ShowWindow(w->sdl);
+        break;
+    }
+    if (w->visible && !w->messageOnly && cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE &&
+        cmdShow != SW_SHOWMINNOACTIVE && !g_active)
+        SetActiveInternal(hwnd);
+    SyncRectFromSdl(w);
+    if (w->visible)
+        InvalidateRect(hwnd, nullptr, FALSE);
+    return wasVisible;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    Window* w = FromHandle(hwnd);
+    if (!w)
+        return FALSE;
+    if (!(flags & SWP_NOZORDER)) {
+        if (insertAfter == HWND_TOPMOST)
+            w->exStyle |= WS_EX_TOPMOST;
+        else if (insertAfter == HWND_NOTOPMOST)
+            w->exStyle &= ~(DWORD)WS_EX_TOPMOST;
+        if (w->sdl && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
+            SDL_SetWindowAlwaysOnTop(w->sdl, insertAfter == HWND_TOPMOST ? SDL_TRUE : SDL_FALSE);
+    }
+    int nx = (flags & SWP_NOMOVE) ? w->rect.left : x;
+    int ny = (flags & SWP_NOMOVE) ? w->rect.top : y;
+    int ncx = (flags & SWP_NOSIZE) ? w->rect.right - w->rect.left : cx;
+    int ncy = (flags & SWP_NOSIZE) ? w->rect.bottom - w->rect.top : cy;
+    bool sized = ncx != w->rect.right - w->rect.left || ncy != w->rect.bottom - w->rect.top;
+    w->rect = {nx, ny, nx + ncx, ny + ncy};
+    if (w->sdl) {
+        if (!(flags & SWP_NOMOVE))
+            SDL_SetWindowPosition(w->sdl, nx, ny);
+        if (!(flags & SWP_NOSIZE))
+            SDL_SetWindowSize(w->sdl, std::max(ncx, 1), std::max(ncy, 1));
+    }
+    if (flags & SWP_SHOWWINDOW)
+        ShowWindow(hwnd, SW_SHOWNA);
+    if (flags & SWP_HIDEWINDOW)
+        ShowWindow(hwnd, SW_HIDE);
+    if (sized)
+        SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(ncx, ncy));
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER);
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    Window* w = FromHandle(hwnd);
+    if (!w || !rect)
+        return FALSE;
+    *rect = w->rect;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+    Window* w = FromHandle(hwnd);
+    if (!w || !rect)
+        return FALSE;
+    int cx = w->rect.right - w->rect.left, cy = w->rect.bottom - w->rect.top;
+    if (w->sdl)
+        SDL_GL_GetDrawableSize(w->sdl, &cx, &cy);
+    *rect = {0, 0, cx, cy};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT pt) {
+    Window* w = FromHandle(hwnd);
+    if (!w || !pt)
+        return FALSE;
+    pt->x += w->rect.left;
+    pt->y += w->rect.top;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, LPPOINT pt) {
+    Window* w = FromHandle(hwnd);
+    if (!w || !pt)
+        return FALSE;
+    pt->x -= w->rect.left;
+    pt->y -= w->rect.top;
+    return TRUE;
+}
+
+// Window frames belong to the desktop's window manager here: the outer rectangle is the client area.
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) { return rect ? TRUE : FALSE; }
+BOOL AdjustWindowRectExForDpi(LPRECT rect, DWORD, BOOL, DWORD, UINT) { return rect ? TRUE : FALSE; }
+
+BOOL IsIconic(HWND hwnd) {
+    Window* w = FromHandle(hwnd);
+    if (!w)
+        return FALSE;
+    if (w->sdl)
+        w->minimized = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED) != 0 || w->minimized;
+    return w->minimized ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+    Window* w = FromHandle(hwnd);
+    return w && w->maximized ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    Window* w = FromHandle(hwnd);
+    return w && w->visible ? TRUE : FALSE;
+}
+
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
+    Window* w = FromHandle(hwnd);
+    if (!w)
+        return FALSE;
+    w->title = text ? text : u"";
+    if (w->sdl)
+        SDL_SetWindowTitle(w->sdl, Utf16ToUtf8(w->title).c_str());
+    return TRUE;
+}
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
+    std::u16string t = text ? Utf8ToUtf16(text) : u"";
+    return SetWindowTextW(hwnd, t.c_str());
+}
+
+int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount) {
+    Window* w = FromHandle(hwnd);
+    if (!w || !text || maxCount <= 0)
+        return 0;
+    int n = (int)std::min<size_t>(w->title.size(), (size_t)maxCount - 1);
+    std::copy(w->title.begin(), w->title.begin() + n, text);
+    text[n] = 0;
+    return n;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    Window* w = FromHandle(hwnd);
+    if (!w)
+        return FALSE;
+    if (w->sdl)
+        SDL_RaiseWindow(w->sdl);
+    SetActiveInternal(hwnd);
+    return TRUE;
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+    HWND old = g_active;
+    if (FromHandle(hwnd))
+        SetActiveInternal(hwnd);
+    return old;
+}
+
+HWND GetActiveWindow() { return FromHandle(g_active) ? g_active : nullptr; }
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+HWND SetFocus(HWND hwnd) {
+    HWND old = g_focus;
+    g_focus = hwnd;
+    return old;
+}
+
+HWND GetFocus() { return FromHandle(g_focus) ? g_focus : nullptr; }
+
+HWND SetCapture(HWND hwnd) {
+    HWND old = g_capture;
+    g_capture = hwnd;
+    if (VideoStarted())
+        SDL_CaptureMouse(hwnd ? SDL_TRUE : SDL_FALSE);
+    return old;
+}
+
+BOOL ReleaseCapture() {
+    g_capture = nullptr;
+    if (VideoStarted())
+        SDL_CaptureMouse(SDL_FALSE);
+    return TRUE;
+}
+
+HWND GetCapture() { return g_capture; }
+
+// --- Display ------------------------------------------------------------------------------------------------
+
+namespace {
+
+int DisplayCount() {
+    if (!EnsureVideo())
+        return 0;
+    return std::max(SDL_GetNumVideoDisplays(), 0);
+}
+
+HMONITOR MonitorFromIndex(int index) { return (HMONITOR)(intptr_t)(index + 1); }
+
+bool DisplayBounds(int index, RECT* r, bool work) {
+    SDL_Rect b;
+    int rc = work ? SDL_GetDisplayUsableBounds(index, &b) : SDL_GetDisplayBounds(index, &b);
+    if (rc != 0)
+        return false;
+    *r = {b.x, b.y, b.x + b.w, b.y + b.h};
+    return true;
+}
+
+long Distance(const RECT& a, const RECT& m) {
+    long dx = 0, dy = 0;
+    if (a.right <= m.left)
+        dx = m.left - a.right;
+    else if (a.left >= m.right)
+        dx = a.left - m.right;
+    if (a.bottom <= m.top)
+        dy = m.top - a.bottom;
+    else if (a.top >= m.bottom)
+        dy = a.top - m.bottom;
+    return dx + dy;
+}
+
+} // namespace
+
+int MonitorIndex(HMONITOR monitor) {
+    intptr_t i = (intptr_t)monitor - 1;
+    if (i < 0 || i >= DisplayCount())
+        return -1;
+    return (int)i;
+}
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+    case SM_CXSCREEN:
+    case SM_CYSCREEN: {
+        RECT r;
+        if (DisplayCount() == 0 || !DisplayBounds(0, &r, false))
+            return 0;
+        return index == SM_CXSCREEN ? r.right - r.left : r.bottom - r.top;
+    }
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+        return 4;
+    case SM_SWAPBUTTON:
+        return 0;
+    case SM_MOUSEWHEELPRESENT:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags) {
+    int n = DisplayCount();
+    if (n == 0)
+        return nullptr;
+    if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) {
+        // An empty rectangle touches no monitor.
+        return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorFromIndex(0);
+    }
+    int best = -1;
+    long bestArea = 0;
+    for (int i = 0; i < n; ++i) {
+        RECT m;
+        if (!DisplayBounds(i, &m, false))
+            continue;
+        long w = std::min(rect->right, m.right) - std::max(rect->left, m.left);
+        long h = std::min(rect->bottom, m.bottom) - std::max(rect->top, m.top);
+        if (w > 0 && h > 0 && w * h > bestArea) {
+            bestArea = w * h;
+            best = i;
+        }
+    }
+    if (best >= 0)
+        return MonitorFromIndex(best);
+    if (flags == MONITOR_DEFAULTTOPRIMARY)
+        return MonitorFromIndex(0);
+    if (flags == MONITOR_DEFAULTTONEAREST) {
+        long bestDist = -1;
+        for (int i = 0; i < n; ++i) {
+            RECT m;
+            if (!DisplayBounds(i, &m, false))
+                continue;
+            long d = Distance(*rect, m);
+            if (bestDist < 0 || d < bestDist) {
+                bestDist = d;
+                best = i;
+            }
+        }
+        return best >= 0 ? MonitorFromIndex(best) : nullptr;
+    }
+    return nullptr;
+}
+
+HMONITOR MonitorFromPoint(POINT pt, DWORD flags) {
+    RECT r{pt.x, pt.y, pt.x + 1, pt.y + 1};
+    return MonitorFromRect(&r, flags);
+}
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+    Window* w = FromHandle(hwnd);
+    if (!w)
+        return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorFromRect(nullptr, MONITOR_DEFAULTTOPRIMARY);
+    if (w->sdl) {
+        int i = SDL_GetWindowDisplayIndex(w->sdl);
+        if (i >= 0)
+            return MonitorFromIndex(i);
+    }
+    return MonitorFromRect(&w->rect, flags);
+}
+
+BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
+    int i = MonitorIndex(monitor);
+    if (i < 0 || !info)
+        return FALSE;
+    if (!DisplayBounds(i, &info->rcMonitor, false))
+        return FALSE;
+    if (!DisplayBounds(i, &info->rcWork, true))
+        info->rcWork = info->rcMonitor;
+    info->dwFlags = i == 0 ? MONITORINFOF_PRIMARY : 0;
+    return TRUE;
+}
+
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) { return GetMonitorInfoW(monitor, info); }
+
+BOOL EnumDisplaySettingsExW(LPCWSTR, DWORD modeNum, DEVMODEW* devMode, DWORD) {
+    if (!devMode || DisplayCount() == 0)
+        return FALSE;
+    SDL_DisplayMode mode;
+    int rc;
+    if (modeNum == ENUM_CURRENT_SETTINGS || modeNum == ENUM_REGISTRY_SETTINGS)
+        rc = SDL_GetDesktopDisplayMode(0, &mode);
+    else if ((int)modeNum < SDL_GetNumDisplayModes(0))
+        rc = SDL_GetDisplayMode(0, (int)modeNum, &mode);
+    else
+        return FALSE;
+    if (rc != 0)
+        return FALSE;
+    devMode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+    devMode->dmBitsPerPel = SDL_BITSPERPIXEL(mode.format) == 24 ? 32 : SDL_BITSPERPIXEL(mode.format);
+    devMode->dmPelsWidth = (DWORD)mode.w;
+    devMode->dmPelsHeight = (DWORD)mode.h;
+    devMode->dmDisplayFrequency = (DWORD)mode.refresh_rate;
+    RECT b{};
+    DisplayBounds(0, &b, false);
+    devMode->dmPosition = {b.left, b.top};
+    return TRUE;
+}
+
+UINT GetDpiForWindow(HWND hwnd) {
+    Window* w = FromHandle(hwnd);
+    if (!w || !w->sdl)
+        return 96;
+    float ddpi = 0, hdpi = 0, vdpi = 0;
+    int i = SDL_GetWindowDisplayIndex(w->sdl);
+    if (i < 0 || SDL_GetDisplayDPI(i, &ddpi, &hdpi, &vdpi) != 0 || vdpi <= 0)
+        return 96;
+    return (UINT)(vdpi + 0.5f);
+}
+
+// --- Message boxes ------------------------------------------------------------------------------------------
+
+void SetMessageBoxHook(MessageBoxHook hook) { g_messageBoxHook = hook; }
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    if (g_messageBoxHook)
+        return g_messageBoxHook(text, caption, type);
+    std::string t = text ? Utf16ToUtf8(text) : "";
+    std::string c = caption ? Utf16ToUtf8(caption) : "";
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    UINT kind = type & 0xF;
+    int defIndex = (int)((type >> 8) & 0xF);
+    auto add = [&](int id, const char* label) {
+        SDL_MessageBoxButtonData b{};
+        b.buttonid = id;
+        b.text = label;
+        buttons.push_back(b);
+    };
+    switch (kind) {
+    case MB_OKCANCEL:
+        add(IDOK, "OK");
+        add(IDCANCEL, "Cancel");
+        break;
+    case MB_YESNOCANCEL:
+        add(IDYES, "Yes");
+        add(IDNO, "No");
+        add(IDCANCEL, "Cancel");
+        break;
+    case MB_YESNO:
+        add(IDYES, "Yes");
+        add(IDNO, "No");
+        break;
+    case MB_RETRYCANCEL:
+        add(IDRETRY, "Retry");
+        add(IDCANCEL, "Cancel");
+        break;
+    default:
+        add(IDOK, "OK");
+        break;
+    }
+    if (defIndex < (int)buttons.size())
+        buttons[(size_t)defIndex].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    for (auto& b : buttons)
+        if (b.buttonid == IDCANCEL || b.buttonid == IDNO || buttons.size() == 1)
+            b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    SDL_MessageBoxData data{};
+    UINT icon = type & 0xF0;
+    data.flags = icon == MB_ICONERROR         ? SDL_MESSAGEBOX_ERROR
+                 : icon == MB_ICONWARNING     ? SDL_MESSAGEBOX_WARNING
+                                              : SDL_MESSAGEBOX_INFORMATION;
+    data.window = GetSDLWindow(owner);
+    data.title = c.c_str();
+    data.message = t.c_str();
+    data.numbuttons = (int)buttons.size();
+    data.buttons = buttons.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
+        std::fprintf(stderr, "MessageBox \"%s\": %s\n", c.c_str(), t.c_str());
+        // No way to ask: answer as the escape key would.
+        for (auto& b : buttons)
+            if (b.flags & SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT)
+                return b.buttonid;
+        return IDCANCEL;
+    }
+    return pressed;
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    std::u16string t = text ? Utf8ToUtf16(text) : u"";
+    std::u16string c = caption ? Utf8ToUtf16(caption) : u"";
+    return MessageBoxW(owner, t.c_str(), c.c_str(), type);
+}
+
+BOOL MessageBeep(UINT) { return TRUE; }
+
+// --- Cursor and clipboard -----------------------------------------------------------------------------------
+
+BOOL GetCursorPos(LPPOINT pt) {
+    if (!pt)
+        return FALSE;
+    int x = 0, y = 0;
+    if (VideoStarted())
+        SDL_GetGlobalMouseState(&x, &y);
+    *pt = {x, y};
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    if (!VideoStarted())
+        return FALSE;
+    return SDL_WarpMouseGlobal(x, y) == 0 ? TRUE : FALSE;
+}
+
+int ShowCursor(BOOL show) {
+    g_cursorShowCount += show ? 1 : -1;
+    if (VideoStarted())
+        SDL_ShowCursor(g_cursorShowCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return g_cursorShowCount;
+}
+
+namespace {
+SDL_Cursor* g_systemCursors[2] = {nullptr, nullptr};
+}
+
+HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
+    if (name == IDC_ARROW)
+        return (HCURSOR)(intptr_t)1;
+    if (name == IDC_HAND)
+        return (HCURSOR)(intptr_t)2;
+    return nullptr;
+}
+
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) { return LoadCursorW(instance, (LPCWSTR)name); }
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    static HCURSOR current = nullptr;
+    HCURSOR old = current;
+    current = cursor;
+    if (!VideoStarted())
+        return old;
+    intptr_t id = (intptr_t)cursor;
+    if (id == 1 || id == 2) {
+        SDL_Cursor*& c = g_systemCursors[id - 1];
+        if (!c)
+            c = SDL_CreateSystemCursor(id == 1 ? SDL_SYSTEM_CURSOR_ARROW : SDL_SYSTEM_CURSOR_HAND);
+        if (c)
+            SDL_SetCursor(c);
+        SDL_ShowCursor(SDL_ENABLE);
+    } else if (!cursor) {
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    return old;
+}
+
+BOOL SetClipboardTextW(LPCWSTR text) {
+    if (!EnsureVideo())
+        return FALSE;
+    return SDL_SetClipboardText(Utf16ToUtf8(text ? text : u"").c_str()) == 0 ? TRUE : FALSE;
+}
+
+// --- Single instance ----------------------------------------------------------------------------------------
+
+bool AcquireSingleInstanceLock(const char* folder) {
+    static int fd = -1;
+    if (fd >= 0)
+        return true;
+    std::string path = std::string(folder ? folder : ".") + "/velmorra_2.lock";
+    int f = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (f < 0)
+        return true; // without a lock file there is nothing to compare with: let the program start
+    if (flock(f, LOCK_EX | LOCK_NB) != 0) {
+        close(f);
+        return false;
+    }
+    fd = f;
+    return true;
+}

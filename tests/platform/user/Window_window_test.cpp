@@ -1,0 +1,182 @@
+// Real windows under Xvfb: SDL events become the window messages the game handles.
+#include "platform/user/UserInternal.h"
+#include "platform/windows.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<MSG> g_got;
+
+LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    g_got.push_back(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::user::EnsureVideo());
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = Proc;
+            wc.lpszClassName = "velmorra_2_test";
+            ASSERT_NE(RegisterClassExA(&wc), 0);
+            registered = true;
+        }
+        hwnd = CreateWindowExA(WS_EX_APPWINDOW, "velmorra_2_test", "", WS_CAPTION | WS_SYSMENU, 40, 30, 320, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        ShowWindow(hwnd, SW_SHOW);
+        Pump();
+        g_got.clear();
+    }
+    void TearDown() override { DestroyWindow(hwnd); }
+
+    void Pump() {
+        MSG m;
+        for (int i = 0; i < 20; ++i) {
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+            SDL_Delay(2);
+        }
+    }
+    const MSG* Find(UINT msg) const {
+        for (const MSG& m : g_got)
+            if (m.message == msg)
+                return &m;
+        return nullptr;
+    }
+    Uint32 Id() const { return SDL_GetWindowID(platform::user::GetSDLWindow(hwnd)); }
+
+    HWND hwnd = nullptr;
+};
+
+TEST_F(WindowTest, WindowOpensAtTheAskedClientSizeAndKeepsItsTitle) {
+    RECT r;
+    ASSERT_TRUE(GetClientRect(hwnd, &r));
+    EXPECT_EQ(r.right, 320);
+    EXPECT_EQ(r.bottom, 200);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    SetWindowTextW(hwnd, u"ヴェルモラ 2");
+    WCHAR buf[32];
+    EXPECT_EQ(GetWindowTextW(hwnd, buf, 32), 7);
+    EXPECT_EQ(std::u16string(buf), u"ヴェルモラ 2");
+    EXPECT_EQ(FindWindowW(u"VELMORRA_2_TEST", u"ヴェルモラ 2"), hwnd);
+    EXPECT_EQ(FindWindowW(u"velmorra_2_test", u"other"), nullptr);
+}
+
+TEST_F(WindowTest, KeyEventsBecomeKeyMessagesWithVirtualKeysAndScanCodes) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = Id();
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+    Pump();
+    const MSG* down = Find(WM_KEYDOWN);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->wParam, (WPARAM)VK_RIGHT);
+    EXPECT_EQ((down->lParam >> 16) & 0xFF, 0x4D);
+    EXPECT_TRUE(down->lParam & (1 << 24)); // extended
+    const MSG* up = Find(WM_KEYUP);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(((DWORD)up->lParam) >> 30, 3u);
+    EXPECT_FALSE(GetKeyState(VK_RIGHT) & 0x8000);
+}
+
+TEST_F(WindowTest, TextInputBecomesCharacterMessages) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = Id();
+    SDL_strlcpy(e.text.text, "a\xE3\x81\x82", sizeof(e.text.text));
+    SDL_PushEvent(&e);
+    Pump();
+    std::u16string typed;
+    for (const MSG& m : g_got)
+        if (m.message == WM_CHAR)
+            typed += (char16_t)m.wParam;
+    EXPECT_EQ(typed, u"aあ");
+}
+
+TEST_F(WindowTest, MouseEventsCarryClientPositionButtonsAndWheelSteps) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = Id();
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.clicks = 1;
+    e.button.x = 12;
+    e.button.y = 34;
+    SDL_PushEvent(&e);
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.windowID = Id();
+    w.wheel.y = -2;
+    SDL_PushEvent(&w);
+    Pump();
+    const MSG* down = Find(WM_LBUTTONDOWN);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(GET_X_LPARAM(down->lParam), 12);
+    EXPECT_EQ(GET_Y_LPARAM(down->lParam), 34);
+    EXPECT_TRUE(down->wParam & MK_LBUTTON);
+    const MSG* wheel = Find(WM_MOUSEWHEEL);
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel->wParam), -240);
+}
+
+TEST_F(WindowTest, ClosingTheWindowAsksTheProcedureFirst) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = Id();
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    MSG m;
+    bool sawClose = false;
+    for (int i = 0; i < 20 && !sawClose; ++i) {
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            sawClose |= m.message == WM_CLOSE; // not dispatched: the window stays
+        SDL_Delay(2);
+    }
+    EXPECT_TRUE(sawClose);
+    EXPECT_TRUE(IsWindow(hwnd));
+}
+
+TEST_F(WindowTest, DisplayQueriesDescribeThePrimaryScreen) {
+    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_GT(cx, 0);
+    EXPECT_GT(cy, 0);
+    RECT empty{0, 0, 0, 0};
+    HMONITOR primary = MonitorFromRect(&empty, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO mi{sizeof(mi), {}, {}, 0};
+    ASSERT_TRUE(GetMonitorInfoW(primary, &mi));
+    EXPECT_EQ(mi.rcMonitor.right - mi.rcMonitor.left, cx);
+    EXPECT_EQ(mi.dwFlags, (DWORD)MONITORINFOF_PRIMARY);
+    EXPECT_EQ(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), primary);
+    DEVMODEW dm{};
+    EXPECT_TRUE(EnumDisplaySettingsExW(nullptr, ENUM_CURRENT_SETTINGS, &dm, 0));
+    EXPECT_EQ((int)dm.dmPelsWidth, cx);
+}
+
+TEST_F(WindowTest, SetWindowPosResizesAndReportsTheNewSize) {
+    ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 0, 0, 400, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED));
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.right - r.left, 400);
+    EXPECT_EQ(r.bottom - r.top, 240);
+    const MSG* size = Find(WM_SIZE);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(LOWORD(size->lParam), 400);
+}
+
+} // namespace
