@@ -1,0 +1,527 @@
+#include "qlib/qdlDeserialize.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace quillon::data;
+
+namespace {
+
+using bytes_t = std::vector<uint8_t>;
+
+tagged_value_t read(const bytes_t& doc, bool lower = false) {
+    const uint8_t* cursor = doc.data();
+    return deserialize(cursor, doc.data() + doc.size(), lower);
+}
+
+template <class F> bytes_t write_array(F body) {
+    auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+    body(root);
+    bytes_t out;
+    root.finish(out);
+    return out;
+}
+
+// Compared as plain strings: the installed GoogleTest cannot print char8_t strings.
+std::string s8(const std::u8string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+const tagged_value_t& member(const tagged_value_t& object, const std::string& key) {
+    static const tagged_value_t none;
+    auto it = object.object()->find(key);
+    return it == object.object()->end() ? none : it->second;
+}
+
+} // namespace
+
+TEST(TaggedWriter, WritesTheDocumentedByteSequences) {
+    EXPECT_EQ(write_array([](tagged_writer_t& w) {
+                  w.write_int(1);
+                  w.put_string("ab");
+              }),
+              (bytes_t{0x08, 0x14, 0x01, 0x17, 0x02, 0x61, 0x62, 0x80}));
+
+    auto root = tagged_writer_t::begin_root(tagged_writer_t::object);
+    root.put_string("a");
+    root.begin_child(tagged_writer_t::array).end();
+    root.put_string("b");
+    root.write_int(0);
+    bytes_t object;
+    root.finish(object);
+    // The close of the inner array merges with the tag of the key "b" (one byte, not 0x80 then 0x97,
+    // which would close the object too and lose "b").
+    EXPECT_EQ(object, (bytes_t{0x09, 0x17, 0x01, 0x61, 0x08, 0x97, 0x01, 0x62, 0x04, 0x80}));
+    auto back = read(object);
+    EXPECT_TRUE(member(back, "a").is_array());
+    EXPECT_TRUE(member(back, "b").as_int().valid);
+
+    EXPECT_EQ(write_array([](tagged_writer_t& w) {
+                  auto inner = w.begin_child(tagged_writer_t::array);
+                  inner.write_int(1);
+              }),
+              (bytes_t{0x08, 0x08, 0x14, 0x01, 0x80, 0x80}));
+}
+
+TEST(TaggedWriter, ChoosesTheSmallestSizeClassAtEachBoundary) {
+    struct row_t {
+        int64_t value;
+        bool is_unsigned;
+        bytes_t expected;
+    } rows[] = {
+        {0, false, {0x04}},
+        {127, false, {0x14, 0x7F}},
+        {-128, false, {0x14, 0x80}},
+        {128, false, {0x24, 0x80, 0x00}},
+        {-129, false, {0x24, 0x7F, 0xFF}},
+        {32767, false, {0x24, 0xFF, 0x7F}},
+        {-32768, false, {0x24, 0x00, 0x80}},
+        {32768, false, {0x34, 0x00, 0x80, 0x00, 0x00}},
+        {-32769, false, {0x34, 0xFF, 0x7F, 0xFF, 0xFF}},
+        {INT32_MIN, false, {0x34, 0x00, 0x00, 0x00, 0x80}},
+        {int64_t(INT32_MAX) + 1, false, {0x44, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00}},
+        {0, true, {0x05}},
+        {255, true, {0x15, 0xFF}},
+        {256, true, {0x25, 0x00, 0x01}},
+        {65535, true, {0x25, 0xFF, 0xFF}},
+        {65536, true, {0x35, 0x00, 0x00, 0x01, 0x00}},
+        {0xFFFFFFFFll, true, {0x35, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {0x100000000ll, true, {0x45, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
+    };
+    for (const auto& row : rows) {
+        bytes_t doc = write_array([&](tagged_writer_t& w) {
+            if (row.is_unsigned)
+                w.write_uint(uint64_t(row.value));
+            else
+                w.write_int(row.value);
+        });
+        bytes_t expected{0x08};
+        expected.insert(expected.end(), row.expected.begin(), row.expected.end());
+        expected.push_back(0x80);
+        EXPECT_EQ(doc, expected) << row.value;
+        auto root = read(doc);
+        ASSERT_TRUE(root.is_array());
+        if (row.is_unsigned)
+            EXPECT_EQ((*root.array())[0].as_uint64(), uint64_t(row.value));
+        else
+            EXPECT_EQ((*root.array())[0].as_int64(), row.value);
+    }
+}
+
+TEST(TaggedWriter, WritesIntegralRealsAsIntegersAndPicksTheNarrowestReal) {
+    auto one = [](auto write) {
+        bytes_t doc = write_array(write);
+        return bytes_t(doc.begin() + 1, doc.end() - 1);
+    };
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_double(2.0); }), (bytes_t{0x14, 0x02}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_double(0.5); }), (bytes_t{0x36, 0x00, 0x00, 0x00, 0x3F}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_double(0.1); }),
+              (bytes_t{0x46, 0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_double(-3e9); }),
+              (bytes_t{0x44, 0x00, 0xA2, 0x2F, 0x4D, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_float(3.0f); }), (bytes_t{0x14, 0x03}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_float(2.5f); }), (bytes_t{0x36, 0x00, 0x00, 0x20, 0x40}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_float(0.0f); }), (bytes_t{0x04}));
+
+    bytes_t nan = one([](tagged_writer_t& w) { w.write_double(std::numeric_limits<double>::quiet_NaN()); });
+    ASSERT_EQ(nan.size(), 5u);
+    EXPECT_EQ(nan[0], 0x36);
+    bytes_t inf = one([](tagged_writer_t& w) { w.write_double(HUGE_VAL); });
+    EXPECT_EQ(inf, (bytes_t{0x36, 0x00, 0x00, 0x80, 0x7F}));
+
+    bytes_t doc = write_array([](tagged_writer_t& w) {
+        w.write_double(0.5);
+        w.write_double(0.1);
+        w.write_double(std::numeric_limits<double>::quiet_NaN());
+        w.write_double(1e300);
+    });
+    auto root = read(doc);
+    const auto& a = *root.array();
+    EXPECT_EQ(a[0].as_double(), 0.5);
+    EXPECT_EQ(a[1].as_double(), 0.1);
+    EXPECT_TRUE(std::isnan(a[2].as_double()));
+    EXPECT_EQ(a[3].as_double(), 1e300);
+}
+
+TEST(TaggedWriter, PoolsShortTextsAndReaderResolvesThem) {
+    std::string long_text(300, 'x');
+    auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+    root.attach_pool();
+    root.put_string("ab");
+    root.put_string("cd");
+    root.put_string("ab");
+    root.put_string("");
+    root.put_string(long_text.c_str());
+    bytes_t doc;
+    root.finish(doc);
+    bytes_t head{0x00, 0x02, 'a',  'b',  0x02, 'c',  'd',  0x00, 0x08,
+                 0x0B, 0x1B, 0x01, 0x0B, 0x07, 0x27, 0x2C, 0x01};
+    ASSERT_GE(doc.size(), head.size());
+    EXPECT_EQ(bytes_t(doc.begin(), doc.begin() + head.size()), head);
+    EXPECT_EQ(doc.back(), 0x80);
+
+    auto value = read(doc);
+    ASSERT_TRUE(value.is_array());
+    ASSERT_TRUE(value.pool != nullptr);
+    const auto& a = *value.array();
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_EQ(a[0].as_string().value, "ab");
+    EXPECT_EQ(a[1].as_string().value, "cd");
+    EXPECT_EQ(a[2].as_string().value, "ab");
+    EXPECT_TRUE(a[3].to_text().valid);
+    EXPECT_EQ(a[3].as_string().value, "");
+    EXPECT_EQ(a[4].as_string().value, long_text);
+    EXPECT_TRUE(a[0].is_text());
+}
+
+TEST(TaggedWriter, AppendedDocumentsReadOneAfterAnother) {
+    bytes_t out;
+    for (int i = 1; i <= 2; ++i) {
+        auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+        root.write_int(i);
+        root.finish_append(out);
+    }
+    EXPECT_EQ(out, (bytes_t{0x08, 0x14, 0x01, 0x80, 0x08, 0x14, 0x02, 0x80}));
+    const uint8_t* cursor = out.data();
+    auto first = deserialize(cursor, out.data() + out.size(), false);
+    EXPECT_EQ(cursor, out.data() + 4);
+    auto second = deserialize(cursor, out.data() + out.size(), false);
+    EXPECT_EQ((*first.array())[0].as_int_or(0), 1);
+    EXPECT_EQ((*second.array())[0].as_int_or(0), 2);
+}
+
+TEST(TaggedReader, ReadsEmptyForNothingAPoolOnlyOrAScalarRoot) {
+    EXPECT_TRUE(read({}).empty());
+    EXPECT_TRUE(read({0x00, 0x01, 'a', 0x00}).empty());
+    EXPECT_TRUE(read({0x00, 0x05, 'a'}).empty());
+    EXPECT_TRUE(read({0x14, 0x01}).empty());
+    EXPECT_TRUE(read({0x80}).empty());
+    const uint8_t* null_cursor = nullptr;
+    EXPECT_TRUE(deserialize(null_cursor, nullptr, false).empty());
+}
+
+TEST(TaggedReader, IgnoresBytesAfterTheRootAndStopsThere) {
+    bytes_t doc{0x08, 0x14, 0x05, 0x80, 0xFF, 0x13};
+    const uint8_t* cursor = doc.data();
+    auto root = deserialize(cursor, doc.data() + doc.size(), false);
+    ASSERT_TRUE(root.is_array());
+    EXPECT_EQ(root.array()->size(), 1u);
+    EXPECT_EQ(cursor, doc.data() + 4);
+}
+
+TEST(TaggedReader, ReadsACutShortDocumentAsItsPartialTree) {
+    bytes_t doc{0x08, 0x14, 0x05, 0x08, 0x14};
+    auto root = read(doc);
+    ASSERT_TRUE(root.is_array());
+    ASSERT_EQ(root.array()->size(), 2u);
+    EXPECT_EQ((*root.array())[0].as_int_or(0), 5);
+    ASSERT_TRUE((*root.array())[1].is_array());
+    // The cut-off integer is kept but does not convert.
+    EXPECT_FALSE((*(*root.array())[1].array())[0].as_int().valid);
+}
+
+TEST(TaggedReader, RepeatedKeysKeepTheFirstScalarAndMergeContainers) {
+    // {"a":1, "a":2, "l":[1], "l":[2], "o":{"x":1}, "o":{"y":2}}
+    bytes_t doc{0x09, 0x17, 0x01, 'a',  0x14, 0x01, 0x17, 0x01, 'a',  0x14, 0x02,       //
+                0x17, 0x01, 'l',  0x08, 0x14, 0x01, 0x97, 0x01, 'l',  0x08, 0x14, 0x02, //
+                0x97, 0x01, 'o',  0x09, 0x17, 0x01, 'x',  0x14, 0x01,                   //
+                0x97, 0x01, 'o',  0x09, 0x17, 0x01, 'y',  0x14, 0x02, 0x80, 0x80};
+    auto root = read(doc);
+    ASSERT_TRUE(root.is_object());
+    EXPECT_EQ(member(root, "a").as_int_or(0), 1);
+    ASSERT_TRUE(member(root, "l").is_array());
+    EXPECT_EQ(member(root, "l").print(), u"[1,2]");
+    ASSERT_TRUE(member(root, "o").is_object());
+    EXPECT_EQ(member(member(root, "o"), "x").as_int_or(0), 1);
+    EXPECT_EQ(member(member(root, "o"), "y").as_int_or(0), 2);
+}
+
+TEST(TaggedReader, SkipsTheWholeContainerOfARepeatedKeyWhoseFirstValueIsAScalar) {
+    // {"a":1, "a":{"x":[1,{"k":2}],"y":3}, "b":4}
+    bytes_t doc{0x09, 0x17, 0x01, 'a',  0x14, 0x01, //
+                0x17, 0x01, 'a',  0x09, 0x17, 0x01, 'x',  0x08,
+                0x14, 0x01, 0x09, 0x17, 0x01, 'k',  0x14, 0x02, //
+                0x80, 0x97, 0x01, 'y',  0x14, 0x03,             //
+                0x97, 0x01, 'b',  0x14, 0x04, 0x80};
+    auto root = read(doc);
+    ASSERT_TRUE(root.is_object());
+    EXPECT_EQ(root.object()->size(), 2u);
+    EXPECT_EQ(member(root, "a").as_int_or(0), 1);
+    EXPECT_EQ(member(root, "b").as_int_or(0), 4);
+    EXPECT_TRUE(member(root, "y").empty());
+}
+
+TEST(TaggedReader, TurnsKeysIntoTheirTextFormAndLowerCasesOnRequest) {
+    // {12: true, "AbC": null, 1.5: 0}
+    bytes_t doc{0x09, 0x14, 0x0C, 0x03, 0x17, 0x03, 'A',  'b', 'C',
+                0x01, 0x36, 0x00, 0x00, 0xC0, 0x3F, 0x04, 0x80};
+    auto root = read(doc);
+    EXPECT_TRUE(member(root, "12").as_bool_or(false));
+    EXPECT_FALSE(member(root, "AbC").empty());
+    EXPECT_FALSE(member(root, "1.5").empty());
+    auto lowered = read(doc, true);
+    EXPECT_FALSE(member(lowered, "abc").empty());
+    EXPECT_TRUE(member(lowered, "AbC").empty());
+}
+
+TEST(TaggedReader, TakesTheByteAfterAKeyAsItsValueEvenWhenItIsAClose) {
+    // {"a" <close>} : the close byte is the member's value (type 0) and the object stays open.
+    bytes_t doc{0x09, 0x17, 0x01, 'a', 0x80, 0x17, 0x01, 'b', 0x14, 0x02, 0x80};
+    auto root = read(doc);
+    ASSERT_TRUE(root.is_object());
+    EXPECT_EQ(member(root, "a").print(), u"(unknown)");
+    EXPECT_FALSE(member(root, "a").to_text().valid);
+    EXPECT_EQ(member(root, "b").as_int_or(0), 2);
+}
+
+TEST(TaggedReader, StopsAtTheNestingLimitWithoutCrashing) {
+    bytes_t doc(200000, 0x08);
+    auto root = read(doc);
+    ASSERT_TRUE(root.is_array());
+    size_t depth = 0;
+    const tagged_value_t* node = &root;
+    while (node->is_array() && !node->array()->empty()) {
+        node = &node->array()->front();
+        ++depth;
+    }
+    EXPECT_EQ(depth + 1, max_nesting);
+    tagged_value_t copy = root;
+    EXPECT_TRUE(copy.is_array());
+}
+
+TEST(TaggedReader, CopiesContainersDeeplyAndSharesThePool) {
+    bytes_t doc{0x00, 0x01, 'p', 0x00, 0x08, 0x08, 0x0B, 0x80, 0x80};
+    auto root = read(doc);
+    tagged_value_t copy = root;
+    EXPECT_NE(copy.array(), root.array());
+    EXPECT_TRUE(copy.pool == root.pool);
+    EXPECT_EQ(copy.print(), u"[[\"p\"]]");
+    root = tagged_value_t();
+    EXPECT_EQ(copy.print(), u"[[\"p\"]]");
+}
+
+// ---- conversions ----
+
+namespace {
+struct scalar_t {
+    bytes_t doc;
+    tagged_value_t node;
+    explicit scalar_t(bytes_t bytes, std::shared_ptr<const string_pool_t> pool = nullptr)
+        : doc(std::move(bytes)) {
+        node = tagged_value_t::make_scalar(doc.data(), doc.data() + doc.size(), std::move(pool));
+    }
+};
+} // namespace
+
+TEST(TaggedValue, ConvertsAnIntegerToEveryTarget) {
+    for (const bytes_t& bytes : {bytes_t{0x24, 0x2C, 0x01}, bytes_t{0x25, 0x2C, 0x01}}) {
+        scalar_t s(bytes);
+        const uint8_t* t = s.node.tag();
+        const uint8_t* l = s.node.limit();
+        EXPECT_EQ(to_int16(t, l, nullptr).value, 300);
+        EXPECT_EQ(to_int32(t, l, nullptr).value, 300);
+        EXPECT_EQ(to_uint32(t, l, nullptr).value, 300u);
+        EXPECT_EQ(to_int64(t, l, nullptr).value, 300);
+        EXPECT_EQ(to_uint64(t, l, nullptr).value, 300u);
+        EXPECT_EQ(to_float(t, l, nullptr).value, 300.0f);
+        EXPECT_EQ(to_double(t, l, nullptr).value, 300.0);
+        EXPECT_TRUE(to_int16(t, l, nullptr).valid && to_float(t, l, nullptr).valid);
+        EXPECT_EQ(s8(s.node.to_text().value), "300");
+        EXPECT_TRUE(s.node.as_bool_or(false));
+    }
+}
+
+TEST(TaggedValue, FollowsTheNumericConversionTable) {
+    scalar_t all_ones({0x35, 0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_EQ(all_ones.node.as_int_or(0), -1);
+    EXPECT_EQ(all_ones.node.as_double(), 4294967295.0);
+    EXPECT_EQ(s8(all_ones.node.to_text().value), "4294967295");
+
+    scalar_t wide({0x44, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00}); // 0x0100010001
+    EXPECT_EQ(wide.node.as_int_or(0), 0x00010001);
+    EXPECT_EQ(to_int16(wide.node.tag(), wide.node.limit(), nullptr).value, 1);
+    EXPECT_EQ(wide.node.as_int64(), 0x0100010001ll);
+    EXPECT_EQ(s8(wide.node.to_text().value), "4295032833");
+
+    scalar_t negative({0x14, 0xFE});
+    EXPECT_EQ(negative.node.as_int64(), -2);
+    EXPECT_EQ(negative.node.as_uint_or(0), 0xFFFFFFFEu);
+    EXPECT_EQ(s8(negative.node.to_text().value), "-2");
+
+    scalar_t real({0x46, 0, 0, 0, 0, 0, 0, 0x06, 0x40}); // 2.75
+    EXPECT_EQ(real.node.as_int_or(0), 2);
+    scalar_t minus({0x46, 0, 0, 0, 0, 0, 0, 0x06, 0xC0}); // -2.75
+    EXPECT_EQ(minus.node.as_int_or(0), -2);
+    EXPECT_EQ(minus.node.as_int64(), -2);
+    scalar_t huge({0x46, 0, 0, 0, 0, 0, 0, 0xF0, 0x7F}); // +inf
+    EXPECT_EQ(huge.node.as_int_or(0), INT32_MIN);
+    EXPECT_EQ(huge.node.as_int64(), INT64_MIN);
+
+    scalar_t zero_real({0x06});
+    EXPECT_TRUE(zero_real.node.as_int().valid);
+    EXPECT_EQ(s8(zero_real.node.to_text().value), "0");
+
+    // Invalid forms: reserved size classes, bad real classes, payloads past the limit.
+    for (const bytes_t& bad : {bytes_t{0x54, 0x01}, bytes_t{0x75}, bytes_t{0x16, 0x01}, bytes_t{0x26, 0, 0},
+                               bytes_t{0x34, 0x01, 0x02}, bytes_t{0x46, 0, 0}, bytes_t{0x01}, bytes_t{0x0A},
+                               bytes_t{0x00}, bytes_t{0x0C}, bytes_t{0x08}}) {
+        scalar_t s(bad);
+        EXPECT_FALSE(s.node.as_int().valid) << int(bad[0]);
+        EXPECT_FALSE(to_double(s.node.tag(), s.node.limit(), nullptr).valid) << int(bad[0]);
+        EXPECT_EQ(s.node.as_int_or(77), 77);
+    }
+}
+
+TEST(TaggedValue, CarriesButDoesNotValidateNumbersReadFromText) {
+    scalar_t forty_two({0x17, 0x02, '4', '2'});
+    EXPECT_EQ(forty_two.node.as_int_or(7), 7);
+    EXPECT_FALSE(forty_two.node.as_int().valid);
+    EXPECT_EQ(forty_two.node.as_int().value, 42);
+    EXPECT_EQ(forty_two.node.as_int64(), 42);
+    EXPECT_EQ(forty_two.node.as_double(), 42.0);
+    scalar_t letters({0x17, 0x03, 'a', 'b', 'c'});
+    EXPECT_EQ(letters.node.as_int64(), 0);
+    EXPECT_EQ(letters.node.as_double(), 0.0);
+    scalar_t padded({0x17, 0x05, ' ', '-', '7', 'x', 'y'});
+    EXPECT_EQ(padded.node.as_int64(), -7);
+    scalar_t too_big({0x17, 0x0B, '9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'});
+    EXPECT_EQ(too_big.node.as_int().value, INT32_MAX);
+    EXPECT_EQ(too_big.node.as_int64(), 99999999999ll);
+}
+
+TEST(TaggedValue, FollowsTheBooleanTable) {
+    struct row_t {
+        bytes_t bytes;
+        bool valid, value;
+    } rows[] = {
+        {{0x02}, true, false},
+        {{0x03}, true, true},
+        {{0x04}, true, false},
+        {{0x05}, true, false},
+        {{0x14, 0x00}, true, false},
+        {{0x25, 0x00, 0x01}, true, true},
+        {{0x06}, true, false},
+        {{0x36, 0x00, 0x00, 0xC0, 0x7F}, true, true},  // NaN
+        {{0x36, 0x00, 0x00, 0x00, 0x80}, true, false}, // -0.0
+        {{0x01}, false, false},
+        {{0x17, 0x01, '1'}, false, false},
+        {{0x1B, 0x00}, false, false},
+        {{0x0A}, false, false},
+        {{0x54, 0x01}, false, false},
+        {{0x16, 0x01}, false, false},
+        {{0x0D}, false, false},
+    };
+    for (const auto& row : rows) {
+        scalar_t s(row.bytes);
+        auto r = as_bool(s.node.tag(), s.node.limit(), nullptr);
+        EXPECT_EQ(r.valid, row.valid) << int(row.bytes[0]);
+        EXPECT_EQ(r.value, row.value) << int(row.bytes[0]);
+        EXPECT_EQ(s.node.as_bool_or(true), row.valid ? row.value : true);
+    }
+}
+
+TEST(TaggedValue, FollowsTheTextTable) {
+    auto pool = std::make_shared<string_pool_t>(string_pool_t{u8"zero", u8"one"});
+    struct row_t {
+        bytes_t bytes;
+        bool valid;
+        std::u8string text;
+    } rows[] = {
+        {{0x01}, true, u8"null"},
+        {{0x02}, true, u8"false"},
+        {{0x03}, true, u8"true"},
+        {{0x04}, true, u8"0"},
+        {{0x24, 0x00, 0x80}, true, u8"-32768"},
+        {{0x15, 0xC8}, true, u8"200"},
+        {{0x36, 0x00, 0x00, 0x20, 0x40}, true, u8"2.5"},
+        {{0x46, 0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}, true, u8"0.1"},
+        {{0x46, 0, 0, 0, 0, 0x80, 0x84, 0x2E, 0x41}, true, u8"1e+06"},
+        {{0x07}, true, u8""},
+        {{0x17, 0x02, 'h', 'i'}, true, u8"hi"},
+        {{0x17, 0x05, 'h', 'i'}, false, u8""},
+        {{0x08}, true, u8"(array?)"},
+        {{0x09}, true, u8"(object?)"},
+        {{0x1A, 0x03, 1, 2, 3}, true, u8"binary(size:3)"},
+        {{0x0B}, true, u8"zero"},
+        {{0x1B, 0x01}, true, u8"one"},
+        {{0x1B, 0x02}, false, u8""},
+        {{0x4B, 0, 0, 0, 0, 0, 0, 0, 0}, false, u8""},
+        {{0x00}, false, u8"unknown"},
+        {{0x0F}, false, u8"unknown"},
+        {{0x54, 0x01}, false, u8""},
+    };
+    for (const auto& row : rows) {
+        scalar_t s(row.bytes, pool);
+        auto r = s.node.to_text();
+        EXPECT_EQ(r.valid, row.valid) << int(row.bytes[0]);
+        EXPECT_EQ(s8(r.value), s8(row.text)) << int(row.bytes[0]);
+    }
+    scalar_t orphan({0x0B});
+    EXPECT_FALSE(orphan.node.to_text().valid);
+    EXPECT_EQ(orphan.node.as_wstring().value, u"");
+}
+
+TEST(TaggedValue, ReadsByteStringsWithinTheLimitOnly) {
+    scalar_t three({0x1A, 0x03, 7, 8, 9});
+    auto range = three.node.get_binary();
+    ASSERT_EQ(range.second - range.first, 3);
+    EXPECT_EQ(range.first[0], 7);
+    EXPECT_EQ(three.node.print(), u"(binary:3)");
+    scalar_t empty({0x0A});
+    EXPECT_TRUE(get_binary(empty.node.tag(), empty.node.limit()).valid);
+    scalar_t cut({0x1A, 0x04, 7, 8, 9});
+    EXPECT_FALSE(get_binary(cut.node.tag(), cut.node.limit()).valid);
+    scalar_t text({0x17, 0x01, 'a'});
+    EXPECT_FALSE(get_binary(text.node.tag(), text.node.limit()).valid);
+    EXPECT_EQ(value_extent(cut.node.tag(), cut.node.limit()), 6u);
+    EXPECT_EQ(to_uint32(text.node.tag(), text.node.limit(), nullptr, true).value, 1u);
+}
+
+TEST(TaggedValue, WalksAnArrayWithTheNextReaders) {
+    bytes_t doc{0x08, 0x14, 0x01, 0x17, 0x01, '5', 0x14, 0x03, 0x80};
+    auto root = read(doc);
+    const auto& a = *root.array();
+    tagged_value_t::array_cursor_t cursor{a.data(), a.data() + a.size()};
+    EXPECT_EQ(tagged_value_t::next_as_int_or(cursor, 9), 1);
+    EXPECT_EQ(tagged_value_t::next_as_int_or(cursor, 9), 9);
+    EXPECT_EQ(tagged_value_t::next_as_int_or(cursor, 9), 3);
+    EXPECT_EQ(tagged_value_t::next_as_int_or(cursor, 9), 9);
+    EXPECT_EQ(tagged_value_t::next_as_int_or(cursor, 9), 9);
+    EXPECT_EQ(cursor.current, cursor.end);
+    tagged_value_t::array_cursor_t floats{a.data(), a.data() + a.size()};
+    EXPECT_EQ(tagged_value_t::next_as_float_or(floats, 0.5f), 1.0f);
+    EXPECT_EQ(tagged_value_t::next_as_float_or(floats, 0.5f), 0.5f);
+}
+
+TEST(TaggedValue, GivesNoScalarValueForContainersOrEmptyNodes) {
+    auto array = tagged_value_t::make_array(nullptr);
+    EXPECT_EQ(array.as_int_or(4), 4);
+    EXPECT_FALSE(array.as_uint().valid);
+    EXPECT_EQ(array.as_int64(), 0);
+    EXPECT_EQ(array.as_double(), 0.0);
+    EXPECT_FALSE(array.to_text().valid);
+    EXPECT_FALSE(tagged_value_t().is_text());
+    EXPECT_EQ(tagged_value_t().as_bool_or(true), true);
+}
+
+TEST(TaggedValue, PrintsTheDebuggingRendering) {
+    // {"a":[1,true]}
+    bytes_t doc{0x09, 0x17, 0x01, 'a', 0x08, 0x14, 0x01, 0x03, 0x80, 0x80};
+    EXPECT_EQ(read(doc).print(), u"{\"a\":[1,true]}");
+    EXPECT_EQ(tagged_value_t().print(), u"(empty)");
+
+    // [null,false,-5,7u,2.5,"x",binary,empty obj,unknown,error,"é"]
+    bytes_t all{0x08, 0x01, 0x02, 0x14, 0xFB, 0x15, 0x07, 0x36, 0x00, 0x00, 0x20, 0x40, 0x17, 0x01,
+                'x',  0x1A, 0x02, 0x00, 0x00, 0x09, 0x80, 0x00, 0x0E, 0x17, 0x02, 0xC3, 0xA9, 0x80};
+    EXPECT_EQ(read(all).print(), u"[null,false,-5,7,2.5,\"x\",(binary:2),{},(unknown),(error),\"\u00e9\"]");
+
+    tagged_value_t no_vector;
+    no_vector.kind = tagged_value_t::kind_array;
+    EXPECT_EQ(no_vector.print(), u"[array?]");
+    no_vector.kind = tagged_value_t::kind_object;
+    EXPECT_EQ(no_vector.print(), u"{object?}");
+    no_vector.kind = tagged_value_t::kind_empty;
+}
