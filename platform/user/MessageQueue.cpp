@@ -147,7 +147,8 @@ void TranslateEvent(const SDL_Event& e) {
             NoteWindowState(hwnd, &f, nullptr);
             RECT r{};
             GetClientRect(hwnd, &r);
-            SendMessageA(hwnd, WM_SIZE, e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED,
+            SendMessageA(hwnd, WM_SIZE,
+                         e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED,
                          MAKELPARAM(r.right, r.bottom));
             InvalidateRect(hwnd, nullptr, FALSE);
             break;
@@ -344,7 +345,9 @@ void WakeMessageLoop() {
     }
 }
 
-void ValidateWindow(HWND hwnd) { g_invalid.erase(std::remove(g_invalid.begin(), g_invalid.end(), hwnd), g_invalid.end()); }
+void ValidateWindow(HWND hwnd) {
+    g_invalid.erase(std::remove(g_invalid.begin(), g_invalid.end(), hwnd), g_invalid.end());
+}
 
 } // namespace platform::user
 
@@ -497,9 +500,13 @@ LRESULT DispatchMessageA(const MSG* msg) {
     return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-LRESULT DispatchMessageW(const MSG* msg) { return DispatchMessageA(msg); }
+LRESULT DispatchMessageW(const MSG* msg) {
+    return DispatchMessageA(msg);
+}
 
-DWORD GetMessageTime() { return g_lastMessageTime; }
+DWORD GetMessageTime() {
+    return g_lastMessageTime;
+}
 
 DWORD GetQueueStatus(UINT) {
     std::lock_guard<std::mutex> lk(g_queueLock);
@@ -543,7 +550,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     return (HDC)hwnd;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+BOOL EndPaint(HWND, const PAINTSTRUCT*) {
+    return TRUE;
+}
 
 SHORT GetKeyState(int virtKey) {
     if (virtKey < 0 || virtKey > 255)
@@ -552,7 +561,9 @@ SHORT GetKeyState(int virtKey) {
     return (SHORT)(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
 
-SHORT GetAsyncKeyState(int virtKey) { return (SHORT)(GetKeyState(virtKey) & 0x8000); }
+SHORT GetAsyncKeyState(int virtKey) {
+    return (SHORT)(GetKeyState(virtKey) & 0x8000);
+}
 
 UINT MapVirtualKeyW(UINT code, UINT mapType) {
     switch (mapType) {
@@ -570,7 +581,8 @@ UINT MapVirtualKeyW(UINT code, UINT mapType) {
     }
 }
 
-// --- Accelerators -------------------------------------------------------------------------------------------
+// --- Accelerators
+// -------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -599,7 +611,9 @@ HACCEL CreateAcceleratorTableA(LPACCEL accel, int count) {
     return (HACCEL)t;
 }
 
-HACCEL CreateAcceleratorTableW(LPACCEL accel, int count) { return CreateAcceleratorTableA(accel, count); }
+HACCEL CreateAcceleratorTableW(LPACCEL accel, int count) {
+    return CreateAcceleratorTableA(accel, count);
+}
 
 BOOL DestroyAcceleratorTable(HACCEL accel) {
     AccelTable* t = AccelFromHandle(accel);
@@ -657,4 +671,6 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL accel, LPMSG msg) {
     return 0;
 }
 
-int TranslateAcceleratorW(HWND hwnd, HACCEL accel, LPMSG msg) { return TranslateAcceleratorA(hwnd, accel, msg); }
+int TranslateAcceleratorW(HWND hwnd, HACCEL accel, LPMSG msg) {
+    return TranslateAcceleratorA(hwnd, accel, msg);
+}

@@ -34,7 +34,7 @@ struct Window {
     DWORD style = 0;
     DWORD exStyle = 0;
     std::u16string title;
-    RECT rect{};  // window rectangle in screen coordinates (no frame: equals the client area)
+    RECT rect{}; // window rectangle in screen coordinates (no frame: equals the client area)
     bool visible = false;
     bool minimized = false;
     bool maximized = false;
@@ -43,7 +43,8 @@ struct Window {
     HMENU menu = nullptr;
 };
 
-std::recursive_mutex g_lock; // windows are used on the window thread; the lock guards handle checks from others
+std::recursive_mutex
+    g_lock; // windows are used on the window thread; the lock guards handle checks from others
 std::map<std::string, WindowClass> g_classes; // keyed by upper-cased name
 std::vector<Window*> g_windows;               // creation order
 HWND g_active = nullptr;
@@ -71,7 +72,9 @@ Window* FromHandle(HWND hwnd) {
     return nullptr;
 }
 
-HWND ToHandle(Window* w) { return (HWND)w; }
+HWND ToHandle(Window* w) {
+    return (HWND)w;
+}
 
 void SyncRectFromSdl(Window* w) {
     if (!w->sdl)
@@ -95,7 +98,9 @@ bool EnsureVideo() {
     return false;
 }
 
-bool VideoStarted() { return g_videoStarted; }
+bool VideoStarted() {
+    return g_videoStarted;
+}
 
 SDL_Window* GetSDLWindow(HWND hwnd) {
     Window* w = FromHandle(hwnd);
@@ -147,7 +152,9 @@ void NoteWindowState(HWND hwnd, bool* minimized, bool* visible) {
     SyncRectFromSdl(w);
 }
 
-void SetActiveInternal(HWND hwnd) { g_active = g_focus = hwnd; }
+void SetActiveInternal(HWND hwnd) {
+    g_active = g_focus = hwnd;
+}
 
 } // namespace platform::user
 
@@ -202,8 +209,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             flags |= SDL_WINDOW_BORDERLESS;
         if (style & WS_THICKFRAME)
             flags |= SDL_WINDOW_RESIZABLE;
-        w->sdl = SDL_CreateWindow(Utf16ToUtf8(w->title).c_str(), x, y, std::max(width, 1), std::max(height, 1),
-                                  flags);
+        w->sdl = SDL_CreateWindow(Utf16ToUtf8(w->title).c_str(), x, y, std::max(width, 1),
+                                  std::max(height, 1), flags);
         if (!w->sdl) {
             std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
             delete w;
@@ -216,7 +223,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         g_windows.push_back(w);
     }
     HWND hwnd = ToHandle(w);
-    CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, (LONG)style, windowName, className, exStyle};
+    CREATESTRUCTA cs{param, instance, menu,        parent,     height,    width,
+                     y,     x,        (LONG)style, windowName, className, exStyle};
     if (w->proc(hwnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -246,7 +254,9 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return FromHandle(hwnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) {
+    return FromHandle(hwnd) ? TRUE : FALSE;
+}
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     std::lock_guard<std::recursive_mutex> lk(g_lock);
@@ -341,8 +351,12 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     return old;
 }
 
-LONG GetWindowLongA(HWND hwnd, int index) { return (LONG)GetWindowLongPtrA(hwnd, index); }
-LONG SetWindowLongA(HWND hwnd, int index, LONG value) { return (LONG)SetWindowLongPtrA(hwnd, index, value); }
+LONG GetWindowLongA(HWND hwnd, int index) {
+    return (LONG)GetWindowLongPtrA(hwnd, index);
+}
+LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
+    return (LONG)SetWindowLongPtrA(hwnd, index, value);
+}
 
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
     Window* w = FromHandle(hwnd);
@@ -474,8 +488,12 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT pt) {
 }
 
 // Window frames belong to the desktop's window manager here: the outer rectangle is the client area.
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) { return rect ? TRUE : FALSE; }
-BOOL AdjustWindowRectExForDpi(LPRECT rect, DWORD, BOOL, DWORD, UINT) { return rect ? TRUE : FALSE; }
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) {
+    return rect ? TRUE : FALSE;
+}
+BOOL AdjustWindowRectExForDpi(LPRECT rect, DWORD, BOOL, DWORD, UINT) {
+    return rect ? TRUE : FALSE;
+}
 
 BOOL IsIconic(HWND hwnd) {
     Window* w = FromHandle(hwnd);
@@ -538,8 +556,12 @@ HWND SetActiveWindow(HWND hwnd) {
     return old;
 }
 
-HWND GetActiveWindow() { return FromHandle(g_active) ? g_active : nullptr; }
-HWND GetForegroundWindow() { return GetActiveWindow(); }
+HWND GetActiveWindow() {
+    return FromHandle(g_active) ? g_active : nullptr;
+}
+HWND GetForegroundWindow() {
+    return GetActiveWindow();
+}
 
 HWND SetFocus(HWND hwnd) {
     HWND old = g_focus;
@@ -547,7 +569,9 @@ HWND SetFocus(HWND hwnd) {
     return old;
 }
 
-HWND GetFocus() { return FromHandle(g_focus) ? g_focus : nullptr; }
+HWND GetFocus() {
+    return FromHandle(g_focus) ? g_focus : nullptr;
+}
 
 HWND SetCapture(HWND hwnd) {
     HWND old = g_capture;
@@ -564,9 +588,12 @@ BOOL ReleaseCapture() {
     return TRUE;
 }
 
-HWND GetCapture() { return g_capture; }
+HWND GetCapture() {
+    return g_capture;
+}
 
-// --- Display ------------------------------------------------------------------------------------------------
+// --- Display
+// ------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -576,7 +603,9 @@ int DisplayCount() {
     return std::max(SDL_GetNumVideoDisplays(), 0);
 }
 
-HMONITOR MonitorFromIndex(int index) { return (HMONITOR)(intptr_t)(index + 1); }
+HMONITOR MonitorFromIndex(int index) {
+    return (HMONITOR)(intptr_t)(index + 1);
+}
 
 bool DisplayBounds(int index, RECT* r, bool work) {
     SDL_Rect b;
@@ -701,7 +730,9 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
     return TRUE;
 }
 
-BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) { return GetMonitorInfoW(monitor, info); }
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
+    return GetMonitorInfoW(monitor, info);
+}
 
 BOOL EnumDisplaySettingsExW(LPCWSTR, DWORD modeNum, DEVMODEW* devMode, DWORD) {
     if (!devMode || DisplayCount() == 0)
@@ -738,9 +769,12 @@ UINT GetDpiForWindow(HWND hwnd) {
     return (UINT)(vdpi + 0.5f);
 }
 
-// --- Message boxes ------------------------------------------------------------------------------------------
+// --- Message boxes
+// ------------------------------------------------------------------------------------------
 
-void SetMessageBoxHook(MessageBoxHook hook) { g_messageBoxHook = hook; }
+void SetMessageBoxHook(MessageBoxHook hook) {
+    g_messageBoxHook = hook;
+}
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (g_messageBoxHook)
@@ -785,9 +819,9 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
             b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     SDL_MessageBoxData data{};
     UINT icon = type & 0xF0;
-    data.flags = icon == MB_ICONERROR         ? SDL_MESSAGEBOX_ERROR
-                 : icon == MB_ICONWARNING     ? SDL_MESSAGEBOX_WARNING
-                                              : SDL_MESSAGEBOX_INFORMATION;
+    data.flags = icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
+                 : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                          : SDL_MESSAGEBOX_INFORMATION;
     data.window = GetSDLWindow(owner);
     data.title = c.c_str();
     data.message = t.c_str();
@@ -811,9 +845,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return MessageBoxW(owner, t.c_str(), c.c_str(), type);
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }
+BOOL MessageBeep(UINT) {
+    return TRUE;
+}
 
-// --- Cursor and clipboard -----------------------------------------------------------------------------------
+// --- Cursor and clipboard
+// -----------------------------------------------------------------------------------
 
 BOOL GetCursorPos(LPPOINT pt) {
     if (!pt)
@@ -850,7 +887,9 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
     return nullptr;
 }
 
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) { return LoadCursorW(instance, (LPCWSTR)name); }
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    return LoadCursorW(instance, (LPCWSTR)name);
+}
 
 HCURSOR SetCursor(HCURSOR cursor) {
     static HCURSOR current = nullptr;
@@ -878,7 +917,8 @@ BOOL SetClipboardTextW(LPCWSTR text) {
     return SDL_SetClipboardText(Utf16ToUtf8(text ? text : u"").c_str()) == 0 ? TRUE : FALSE;
 }
 
-// --- Single instance ----------------------------------------------------------------------------------------
+// --- Single instance
+// ----------------------------------------------------------------------------------------
 
 bool AcquireSingleInstanceLock(const char* folder) {
     static int fd = -1;

@@ -198,7 +198,7 @@ struct DEVMODEW {
 #define WS_THICKFRAME 0x00040000L
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
-#define WS_OVERLAPPEDWINDOW                                                                                   \
+#define WS_OVERLAPPEDWINDOW                                                                                  \
     (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_APPWINDOW 0x00040000L
@@ -345,9 +345,10 @@ HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
 
-// --- Messages and the loop ----------------------------------------------------------------------------------
-// Every queue is this process's own: messages come from SDL events, from PostMessage/SendMessage of this
-// program and from the timer queue. A message never carries an owning pointer from outside the program.
+// --- Messages and the loop
+// ---------------------------------------------------------------------------------- Every queue is this
+// process's own: messages come from SDL events, from PostMessage/SendMessage of this program and from the
+// timer queue. A message never carries an owning pointer from outside the program.
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
@@ -365,7 +366,8 @@ BOOL WaitMessage();
 DWORD GetMessageTime();
 DWORD GetQueueStatus(UINT flags);
 
-// --- Accelerators -------------------------------------------------------------------------------------------
+// --- Accelerators
+// -------------------------------------------------------------------------------------------
 #define FVIRTKEY 0x01
 #define FNOINVERT 0x02
 #define FSHIFT 0x04
@@ -392,7 +394,8 @@ int TranslateAcceleratorW(HWND hwnd, HACCEL accel, LPMSG msg);
 #define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 
-// --- Keyboard and mouse state -------------------------------------------------------------------------------
+// --- Keyboard and mouse state
+// -------------------------------------------------------------------------------
 SHORT GetKeyState(int virtKey);
 SHORT GetAsyncKeyState(int virtKey);
 BOOL GetCursorPos(LPPOINT pt);
@@ -409,7 +412,8 @@ UINT MapVirtualKeyW(UINT code, UINT mapType);
 #define MAPVK_VK_TO_CHAR 2
 #define MAPVK_VSC_TO_VK_EX 3
 
-// --- Message boxes ------------------------------------------------------------------------------------------
+// --- Message boxes
+// ------------------------------------------------------------------------------------------
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL MessageBeep(UINT type);
@@ -418,7 +422,8 @@ BOOL MessageBeep(UINT type);
 typedef int (*MessageBoxHook)(LPCWSTR text, LPCWSTR caption, UINT type);
 void SetMessageBoxHook(MessageBoxHook hook);
 
-// --- Display ------------------------------------------------------------------------------------------------
+// --- Display
+// ------------------------------------------------------------------------------------------------
 int GetSystemMetrics(int index);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags);
@@ -430,11 +435,13 @@ BOOL EnumDisplaySettingsExW(LPCWSTR deviceName, DWORD modeNum, DEVMODEW* devMode
 int MonitorIndex(HMONITOR monitor);
 UINT GetDpiForWindow(HWND hwnd);
 
-// --- Clipboard ----------------------------------------------------------------------------------------------
-// Puts UTF-16 text on the system clipboard.
+// --- Clipboard
+// ---------------------------------------------------------------------------------------------- Puts UTF-16
+// text on the system clipboard.
 BOOL SetClipboardTextW(LPCWSTR text);
 
-// --- Single instance ----------------------------------------------------------------------------------------
-// Takes the program-wide lock file in the given folder (UTF-8 host path). False when another running copy of
-// the program holds it. The lock is released when the process ends.
+// --- Single instance
+// ---------------------------------------------------------------------------------------- Takes the
+// program-wide lock file in the given folder (UTF-8 host path). False when another running copy of the
+// program holds it. The lock is released when the process ends.
 bool AcquireSingleInstanceLock(const char* folder);

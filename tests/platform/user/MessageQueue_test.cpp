@@ -28,7 +28,7 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 class MessageQueueTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static bool registered = false;
         if (!registered) {
@@ -126,7 +126,9 @@ TEST_F(MessageQueueTest, APostFromAnotherThreadWakesAWaitingGetMessage) {
 }
 
 UINT g_procTimerCalls = 0;
-void CALLBACK CountingTimerProc(HWND, UINT, UINT_PTR, DWORD) { ++g_procTimerCalls; }
+void CALLBACK CountingTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_procTimerCalls;
+}
 
 TEST_F(MessageQueueTest, WindowTimersArriveAsWmTimerAfterPostedMessages) {
     SetTimer(hwnd, 9001, 10, nullptr);
@@ -204,9 +206,8 @@ class AcceleratorTest : public MessageQueueTest, public ::testing::WithParamInte
 
 TEST_P(AcceleratorTest, KeyWithModifiersReachesItsCommand) {
     ACCEL table[] = {
-        {FVIRTKEY | FALT, VK_F4, 41003},       {FVIRTKEY | FALT, VK_RETURN, 41004},
-        {FVIRTKEY, VK_F12, 41005},             {FVIRTKEY | FCONTROL, VK_F12, 41006},
-        {FVIRTKEY | FSHIFT, 'I', 41016},       {FVIRTKEY, VK_F3, 41017},
+        {FVIRTKEY | FALT, VK_F4, 41003},      {FVIRTKEY | FALT, VK_RETURN, 41004}, {FVIRTKEY, VK_F12, 41005},
+        {FVIRTKEY | FCONTROL, VK_F12, 41006}, {FVIRTKEY | FSHIFT, 'I', 41016},     {FVIRTKEY, VK_F3, 41017},
     };
     RegisterAcceleratorResource(103, table, 6);
     HACCEL accel = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(103));
@@ -261,8 +262,8 @@ TEST(KeyTableTest, ScancodesMapToVirtualKeysAndScanCodesBothWays) {
         int vk;
         UINT scan;
         bool extended;
-    } cases[] = {{VK_ESCAPE, 0x01, false}, {'A', 0x1E, false},   {VK_SPACE, 0x39, false},
-                 {VK_F12, 0x58, false},    {VK_LEFT, 0x4B, true}, {VK_RCONTROL, 0x1D, true},
+    } cases[] = {{VK_ESCAPE, 0x01, false}, {'A', 0x1E, false},      {VK_SPACE, 0x39, false},
+                 {VK_F12, 0x58, false},    {VK_LEFT, 0x4B, true},   {VK_RCONTROL, 0x1D, true},
                  {VK_RMENU, 0x38, true},   {VK_DELETE, 0x53, true}, {VK_NUMPAD0, 0x52, false}};
     for (const Case& c : cases) {
         int sdl = platform::user::SdlScancodeFromVk(c.vk);

@@ -17,7 +17,7 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(platform::user::EnsureVideo());
         static bool registered = false;
@@ -29,8 +29,8 @@ protected:
             ASSERT_NE(RegisterClassExA(&wc), 0);
             registered = true;
         }
-        hwnd = CreateWindowExA(WS_EX_APPWINDOW, "velmorra_2_test", "", WS_CAPTION | WS_SYSMENU, 40, 30, 320, 200,
-                               nullptr, nullptr, nullptr, nullptr);
+        hwnd = CreateWindowExA(WS_EX_APPWINDOW, "velmorra_2_test", "", WS_CAPTION | WS_SYSMENU, 40, 30, 320,
+                               200, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(hwnd, nullptr);
         ShowWindow(hwnd, SW_SHOW);
         Pump();
