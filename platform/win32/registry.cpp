@@ -1,6 +1,9 @@
 // The registry over settings files: parsing, the in-memory store and the safe rewrite of the file.
 #include "platform/win32/registry.h"
 
+#include "platform/win32/debug.h"
+#include "platform/win32/wstring.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -19,9 +22,12 @@
 
 namespace {
 
-// ---- text helpers -------------------------------------------------------------------------------------------
+// ---- text helpers
+// -------------------------------------------------------------------------------------------
 
-char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? (char16_t)(c + 32) : c; }
+char16_t fold(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? (char16_t)(c + 32) : c;
+}
 
 bool equal_nocase(const std::u16string& a, const std::u16string& b) {
     if (a.size() != b.size())
@@ -38,81 +44,16 @@ std::u16string lower(std::u16string s) {
     return s;
 }
 
-// Strict UTF-16 -> UTF-8; false on a lone surrogate.
+// UTF-16 -> UTF-8 that reads back unchanged; false when the text holds a lone surrogate.
 bool to_utf8(const std::u16string& in, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        uint32_t c = in[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= in.size() || in[i + 1] < 0xDC00 || in[i + 1] > 0xDFFF)
-                return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00);
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-        if (c < 0x80) {
-            out += (char)c;
-        } else if (c < 0x800) {
-            out += (char)(0xC0 | (c >> 6));
-            out += (char)(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += (char)(0xE0 | (c >> 12));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xF0 | (c >> 18));
-            out += (char)(0x80 | ((c >> 12) & 0x3F));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
-    }
-    return true;
+    out = Utf16ToUtf8(in);
+    return Utf8ToUtf16(out) == in;
 }
 
-// Strict UTF-8 -> UTF-16; false on any malformed, overlong or surrogate sequence.
+// Well-formed UTF-8 -> UTF-16; false for anything the decoder had to replace.
 bool from_utf8(const std::string& in, std::u16string& out) {
-    out.clear();
-    size_t i = 0;
-    while (i < in.size()) {
-        const unsigned char b = (unsigned char)in[i];
-        uint32_t c;
-        size_t n;
-        if (b < 0x80) {
-            c = b;
-            n = 0;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            n = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            n = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            n = 3;
-        } else {
-            return false;
-        }
-        if (n > 0 && i + n >= in.size())
-            return false;
-        for (size_t k = 1; k <= n; ++k) {
-            const unsigned char t = (unsigned char)in[i + k];
-            if ((t & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        static const uint32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
-        if (c < minimum[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += (char16_t)(0xD800 + (c >> 10));
-            out += (char16_t)(0xDC00 + (c & 0x3FF));
-        } else {
-            out += (char16_t)c;
-        }
-        i += n + 1;
-    }
-    return true;
+    out = Utf8ToUtf16(in);
+    return Utf16ToUtf8(out) == in;
 }
 
 // Backslash escapes for names and texts in the file: "\\", "\n", "\r", and any character of `special`.
@@ -210,7 +151,8 @@ bool parse_decimal(const std::string& s, uint64_t max, uint64_t& out) {
     return true;
 }
 
-// ---- the store ----------------------------------------------------------------------------------------------
+// ---- the store
+// ----------------------------------------------------------------------------------------------
 
 struct Value {
     std::u16string name;
@@ -249,7 +191,7 @@ void report(const std::string& line) {
     if (platform::RegistryLogSink sink = g_sink.load(std::memory_order_acquire))
         sink(line.c_str());
     else
-        std::fprintf(stderr, "%s\n", line.c_str());
+        OutputDebugStringW((Utf8ToUtf16(line) + u"\r\n").c_str());
 }
 
 std::string config_root() {
@@ -283,7 +225,8 @@ LSTATUS error_from_errno(int e) {
     }
 }
 
-// ---- the file format ----------------------------------------------------------------------------------------
+// ---- the file format
+// ----------------------------------------------------------------------------------------
 
 std::string encode_value(const Value& v) {
     if (v.type == REG_DWORD && v.data.size() == 4) {
@@ -370,10 +313,12 @@ std::string encode_name(const std::u16string& name, const char* special) {
 }
 
 std::string serialise(const Store& store) {
-    std::string out = "; Settings of the program. Written by the program; edit only while it is not running.\n";
+    std::string out =
+        "; Settings of the program. Written by the program; edit only while it is not running.\n";
     auto write_values = [&out](const Key& key) {
         for (const Value& v : key.values)
-            out += (v.name.empty() ? std::string("@") : encode_name(v.name, "=")) + "=" + encode_value(v) + "\n";
+            out +=
+                (v.name.empty() ? std::string("@") : encode_name(v.name, "=")) + "=" + encode_value(v) + "\n";
     };
     if (const Key* root = const_cast<Store&>(store).find(u""))
         write_values(*root);
@@ -410,8 +355,8 @@ bool parse(const std::string& text, std::vector<Key>& keys, std::string& error) 
             const size_t close = find_unescaped(line, ']');
             std::string utf8;
             std::u16string path;
-            if (close != line.size() - 1 || !unescape(line.substr(1, close - 1), utf8) || !from_utf8(utf8, path) ||
-                path.empty()) {
+            if (close != line.size() - 1 || !unescape(line.substr(1, close - 1), utf8) ||
+                !from_utf8(utf8, path) || path.empty()) {
                 error = "line " + std::to_string(lineNumber) + ": bad section header";
                 return false;
             }
@@ -527,7 +472,7 @@ bool read_file(const std::string& path, std::string& text, bool& exists) {
 }
 
 class Registry {
-public:
+  public:
     std::mutex mutex;
     std::set<KeyHandle*> handles;
     std::map<std::u16string, std::unique_ptr<Store>> stores; // by lower-cased "company\product"
@@ -608,7 +553,9 @@ std::u16string section_of(const std::vector<std::u16string>& c) {
     return path;
 }
 
-std::u16string value_name(LPCWSTR name) { return name ? std::u16string(name) : std::u16string(); }
+std::u16string value_name(LPCWSTR name) {
+    return name ? std::u16string(name) : std::u16string();
+}
 
 // Resolves hKey + lpSubKey; false for an unknown handle.
 bool resolve(Registry& r, HKEY hKey, LPCWSTR sub, HKEY& root, std::vector<std::u16string>& c) {
@@ -671,7 +618,9 @@ LSTATUS open_values(Registry& r, HKEY hKey, REGSAM needed, Store*& store, std::u
 
 namespace platform {
 
-void SetRegistryLogSink(RegistryLogSink sink) { g_sink.store(sink, std::memory_order_release); }
+void SetRegistryLogSink(RegistryLogSink sink) {
+    g_sink.store(sink, std::memory_order_release);
+}
 
 void ResetRegistryForTesting() {
     Registry& r = registry();
@@ -768,7 +717,8 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
     return ERROR_FILE_NOT_FOUND;
 }
 
-LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
+                       DWORD cbData) {
     if (!lpData && cbData)
         return ERROR_INVALID_PARAMETER;
     Registry& r = registry();

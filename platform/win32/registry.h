@@ -1,14 +1,15 @@
 // The registry calls of the Windows API shape, over one settings file per product.
 //
-// HKEY_CURRENT_USER\Software\<company>\<product> is the file $XDG_CONFIG_HOME/<company>/<product>/settings.ini;
-// its sub-keys ("main", "voice", "custom") are the file's sections. Values keep their type: REG_DWORD as a
-// number, REG_BINARY as hex, REG_SZ as text, any other type as hex with its type code. Names of keys and values
-// compare case-insensitively (ASCII), as the registry's do.
+// HKEY_CURRENT_USER\Software\<company>\<product> is the file
+// $XDG_CONFIG_HOME/<company>/<product>/settings.ini; its sub-keys ("main", "voice", "custom") are the file's
+// sections. Values keep their type: REG_DWORD as a number, REG_BINARY as hex, REG_SZ as text, any other type
+// as hex with its type code. Names of keys and values compare case-insensitively (ASCII), as the registry's
+// do.
 //
-// The file is read once, on first use; every change rewrites it through a temporary file, fsync and rename, so
-// that an interrupted write leaves the previous file. A change that cannot be written fails and is undone. A
-// damaged file is reported, kept aside as settings.ini.bad and treated as absent (the program's defaults). The
-// store is never destroyed, so destructors of static objects can still read and write settings at exit.
+// The file is read once, on first use; every change rewrites it through a temporary file, fsync and rename,
+// so that an interrupted write leaves the previous file. A change that cannot be written fails and is undone.
+// A damaged file is reported, kept aside as settings.ini.bad and treated as absent (the program's defaults).
+// The store is never destroyed, so destructors of static objects can still read and write settings at exit.
 #pragma once
 
 #include "platform/win32/windef.h"
@@ -72,8 +73,8 @@ LSTATUS RegCloseKey(HKEY hKey);
 
 namespace platform {
 
-// Where diagnostics of the settings store go (one UTF-8 line without line end). The default writes to the
-// standard error stream; the program's log installs its own.
+// Where diagnostics of the settings store go (one UTF-8 line without line end). The default is the debugger
+// output; the program's log installs its own.
 using RegistryLogSink = void (*)(const char* utf8Line);
 void SetRegistryLogSink(RegistryLogSink sink);
 

@@ -33,7 +33,7 @@ std::string read_text(const fs::path& p) {
 }
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDir dir;
     std::vector<std::string> reports;
     fs::path file = dir.path() / "Orvendale" / "velmorra_2_trial" / "settings.ini";
@@ -52,8 +52,8 @@ protected:
 
     HKEY create(const char16_t* path, DWORD* disposition = nullptr) {
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | KEY_READ,
-                                  nullptr, &key, disposition),
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_WRITE | KEY_READ, nullptr, &key, disposition),
                   ERROR_SUCCESS);
         return key;
     }
@@ -78,7 +78,9 @@ protected:
     }
 };
 
-std::vector<BYTE> dword(uint32_t v) { return {(BYTE)v, (BYTE)(v >> 8), (BYTE)(v >> 16), (BYTE)(v >> 24)}; }
+std::vector<BYTE> dword(uint32_t v) {
+    return {(BYTE)v, (BYTE)(v >> 8), (BYTE)(v >> 16), (BYTE)(v >> 24)};
+}
 
 std::vector<BYTE> pattern(size_t n) {
     std::vector<BYTE> v(n);
@@ -123,8 +125,9 @@ TEST_F(RegistryTest, WithoutASettingsFileNoKeyExistsUntilOneIsCreated) {
         EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key), ERROR_SUCCESS);
         RegCloseKey(key);
     }
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Orvendale\\velmorra_2_trial\\voice", 0, KEY_READ, &key),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Orvendale\\velmorra_2_trial\\voice", 0, KEY_READ, &key),
+        ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(RegistryTest, TypedValuesOfEverySizeSurviveTheFile) {
@@ -224,9 +227,11 @@ TEST_F(RegistryTest, DeletingValuesAndUnknownKeys) {
     EXPECT_EQ(get(kMain, u"Gone", out), ERROR_FILE_NOT_FOUND);
 
     // Only product keys of the current user are stored.
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\X\\Y", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\X\\Y", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
               ERROR_ACCESS_DENIED);
-    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\..\\Y", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\..\\Y", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
               ERROR_ACCESS_DENIED);
 }
 
@@ -265,22 +270,25 @@ TEST_F(RegistryTest, DamagedFileIsKeptAsideAndDefaultsAreUsed) {
 
 TEST_F(RegistryTest, EachKindOfDamageIsDetected) {
     const char* damaged[] = {
-        "[main\nA=dword:1\n",      "A=dword:4294967296\n", "A=dword:-1\n",     "A=binary:abc\n",
-        "A=binary:zz\n",           "A=text:1\n",           "A=sz:bad\\\n",     "A=sz:\xC3\x28\n",
-        "[]\n",                    "=dword:1\n",           "A=hex(x):00\n",    "A\n",
+        "[main\nA=dword:1\n", "A=dword:4294967296\n", "A=dword:-1\n",
+        "A=binary:abc\n",     "A=binary:zz\n",        "A=text:1\n",
+        "A=sz:bad\\\n",       "A=sz:\xC3\x28\n",      "[]\n",
+        "=dword:1\n",         "A=hex(x):00\n",        "A\n",
     };
     for (const char* text : damaged) {
         reports.clear();
         platform::ResetRegistryForTesting();
         dir.write("Orvendale/velmorra_2_trial/settings.ini", text);
         HKEY key;
-        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProduct, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND) << text;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProduct, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND)
+            << text;
         EXPECT_EQ(reports.size(), 1u) << text;
     }
     // Comments, blank lines, CR LF line ends and a UTF-8 byte-order mark are fine.
     reports.clear();
     platform::ResetRegistryForTesting();
-    dir.write("Orvendale/velmorra_2_trial/settings.ini", "\xEF\xBB\xBF; note\r\n\r\n# other\r\n[main]\r\nA=dword:1\r\n");
+    dir.write("Orvendale/velmorra_2_trial/settings.ini",
+              "\xEF\xBB\xBF; note\r\n\r\n# other\r\n[main]\r\nA=dword:1\r\n");
     std::vector<BYTE> out(4);
     ASSERT_EQ(get(kMain, u"A", out), ERROR_SUCCESS);
     EXPECT_EQ(out, dword(1));
