@@ -7,4 +7,6 @@
 #include "platform/win32/printf.h"
 #include "platform/win32/debug.h"
 #include "platform/win32/lasterror.h"
+#include "platform/win32/memory.h"
+#include "platform/win32/paths.h"
 #include "platform/user/winuser.h"

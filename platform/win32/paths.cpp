@@ -1,0 +1,626 @@
+// Game paths to host paths with case-insensitive lookup, the user's folders, and the Path* text helpers.
+#include "platform/win32/paths.h"
+
+#include "platform/win32/lasterror.h"
+#include "platform/win32/wstring.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace {
+
+bool IsSep(WCHAR c) {
+    return c == u'\\' || c == u'/';
+}
+
+std::string FoldAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    return out;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+    if (dir.empty())
+        return name;
+    if (dir.back() == '/')
+        return dir + name;
+    return dir + "/" + name;
+}
+
+// --- Case-insensitive directory lookup ----------------------------------------------------------------
+//
+// Listings are cached per folder (by device and inode, so the current folder does not matter) and checked
+// against the folder's change time. A listing taken too soon after the folder's last change could miss a
+// later change within the same timestamp tick, so its "not there" answers are not trusted; found names are
+// always confirmed on disk.
+
+struct Listing {
+    timespec changed{};
+    bool trustMisses = false;
+    std::map<std::string, std::string> byFolded; // folded name -> smallest actual name
+};
+
+constexpr size_t kMaxCachedFolders = 4096;
+constexpr long long kRacyNanoseconds = 3'000'000'000LL; // covers coarse file system timestamps
+
+std::mutex g_cacheLock;
+std::map<std::pair<dev_t, ino_t>, Listing> g_cache;
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool ReadListing(const std::string& dir, const struct stat& st, Listing& listing) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return false;
+    listing.byFolded.clear();
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string folded = FoldAscii(name);
+        auto it = listing.byFolded.find(folded);
+        if (it == listing.byFolded.end())
+            listing.byFolded.emplace(std::move(folded), std::move(name));
+        else if (name < it->second)
+            it->second = std::move(name);
+    }
+    ::closedir(d);
+    listing.changed = st.st_ctim;
+    long long age =
+        (long long)(now.tv_sec - st.st_ctim.tv_sec) * 1'000'000'000LL + (now.tv_nsec - st.st_ctim.tv_nsec);
+    listing.trustMisses = age > kRacyNanoseconds;
+    return true;
+}
+
+std::optional<std::string> FindIgnoringCase(const std::string& dir, const std::string& name) {
+    std::string path = dir.empty() ? std::string(".") : dir;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    std::string folded = FoldAscii(name);
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    auto key = std::make_pair(st.st_dev, st.st_ino);
+    auto it = g_cache.find(key);
+    if (it != g_cache.end() && SameTime(it->second.changed, st.st_ctim)) {
+        auto hit = it->second.byFolded.find(folded);
+        if (hit != it->second.byFolded.end() && Exists(Join(dir, hit->second)))
+            return hit->second;
+        if (hit == it->second.byFolded.end() && it->second.trustMisses)
+            return std::nullopt;
+    }
+    if (it == g_cache.end()) {
+        if (g_cache.size() >= kMaxCachedFolders)
+            g_cache.clear();
+        it = g_cache.emplace(key, Listing{}).first;
+    }
+    if (!ReadListing(path, st, it->second)) {
+        g_cache.erase(it);
+        return std::nullopt;
+    }
+    auto hit = it->second.byFolded.find(folded);
+    if (hit == it->second.byFolded.end())
+        return std::nullopt;
+    return hit->second;
+}
+
+// --- Folders --------------------------------------------------------------------------------------------
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string WithoutTrailingSlash(std::string s) {
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+std::string HomeFolder() {
+    std::string home = Env("HOME");
+    if (!home.empty())
+        return WithoutTrailingSlash(home);
+    std::vector<char> buf(16384);
+    passwd pw;
+    passwd* result = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir)
+        return WithoutTrailingSlash(result->pw_dir);
+    return "/";
+}
+
+std::string XdgFolder(const char* variable, const char* fallbackBelowHome) {
+    std::string v = Env(variable);
+    if (!v.empty() && v[0] == '/')
+        return WithoutTrailingSlash(v);
+    return Join(HomeFolder(), fallbackBelowHome);
+}
+
+std::string ExecutablePath() {
+    std::vector<char> buf(256);
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0)
+            return std::string();
+        if (size_t(n) < buf.size())
+            return std::string(buf.data(), size_t(n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+// Copies text into a caller's buffer the way GetTempPathW does.
+DWORD CopyOrNeed(const std::u16string& text, LPWSTR buffer, DWORD size) {
+    if (!buffer || text.size() + 1 > size)
+        return DWORD(text.size() + 1);
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = 0;
+    return DWORD(text.size());
+}
+
+int MakeDirectories(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i != path.size() && path[i] != '/')
+            continue;
+        std::string prefix = path.substr(0, i);
+        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+            return errno;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// Canonical text of a path: '\' separators, no "." or "..", no runs of separators.
+std::u16string Canonical(std::u16string_view s) {
+    std::u16string prefix;
+    size_t i = 0;
+    if (s.size() >= 2 && s[1] == u':') {
+        prefix = s.substr(0, 2);
+        i = 2;
+    }
+    if (i < s.size() && IsSep(s[i])) {
+        prefix += u'\\';
+        ++i;
+        if (i == 1 && i < s.size() && IsSep(s[i])) { // "\\server\share"
+            prefix += u'\\';
+            ++i;
+        }
+    }
+    std::vector<std::u16string_view> parts;
+    bool trailing = false;
+    while (i < s.size()) {
+        size_t j = i;
+        while (j < s.size() && !IsSep(s[j]))
+            ++j;
+        std::u16string_view part = s.substr(i, j - i);
+        trailing = j < s.size();
+        if (part == u"..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != u".") {
+            parts.push_back(part);
+        }
+        i = j;
+        while (i < s.size() && IsSep(s[i]))
+            ++i;
+    }
+    std::u16string out = prefix;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k)
+            out += u'\\';
+        out += parts[k];
+    }
+    if (trailing && !parts.empty())
+        out += u'\\';
+    return out;
+}
+
+bool StoreMaxPath(LPWSTR dest, const std::u16string& text) {
+    if (text.size() >= MAX_PATH) {
+        dest[0] = 0;
+        return false;
+    }
+    std::copy(text.begin(), text.end(), dest);
+    dest[text.size()] = 0;
+    return true;
+}
+
+} // namespace
+
+std::string HostPathFromGamePath(std::u16string_view gamePath) {
+    size_t end = 0;
+    while (end < gamePath.size() && gamePath[end])
+        ++end;
+    gamePath = gamePath.substr(0, end);
+    bool absolute = !gamePath.empty() && IsSep(gamePath[0]);
+
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < gamePath.size()) {
+        size_t j = i;
+        while (j < gamePath.size() && !IsSep(gamePath[j]))
+            ++j;
+        std::string part = Utf16ToUtf8(gamePath.substr(i, j - i));
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(part); // above the current folder
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        i = j + 1;
+    }
+
+    std::string exact = absolute ? "/" : "";
+    for (const auto& p : parts)
+        exact = Join(exact, p);
+    if (exact.empty())
+        return ".";
+    if (Exists(exact))
+        return exact;
+
+    std::string out = absolute ? "/" : "";
+    bool resolving = true;
+    for (const auto& p : parts) {
+        std::string candidate = Join(out, p);
+        if (resolving && p != ".." && !Exists(candidate)) {
+            if (auto found = FindIgnoringCase(out, p)) {
+                out = Join(out, *found);
+                continue;
+            }
+            resolving = false;
+        }
+        out = std::move(candidate);
+    }
+    return out;
+}
+
+std::u16string GamePathFromHostPath(std::string_view hostPath) {
+    std::u16string out = Utf8ToUtf16(hostPath);
+    for (auto& c : out)
+        if (c == u'/')
+            c = u'\\';
+    return out;
+}
+
+std::string ProgramFilePath() {
+    std::string exe = ExecutablePath();
+    std::string dir = Env("VELMORRA_PROGRAM_DIR");
+    if (dir.empty())
+        return exe;
+    size_t slash = exe.rfind('/');
+    return Join(WithoutTrailingSlash(dir), slash == std::string::npos ? exe : exe.substr(slash + 1));
+}
+
+std::string ProgramFolder() {
+    std::string dir = Env("VELMORRA_PROGRAM_DIR");
+    if (!dir.empty())
+        return WithoutTrailingSlash(dir);
+    std::string exe = ExecutablePath();
+    size_t slash = exe.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
+std::string DocumentsFolder() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+std::string SettingsFolder() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string TempFolder() {
+    std::string tmp = Env("TMPDIR");
+    return tmp.empty() ? std::string("/tmp") : WithoutTrailingSlash(tmp);
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+    if (module) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    std::u16string path = GamePathFromHostPath(ProgramFilePath());
+    if (!buffer || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (path.size() >= size) {
+        std::copy(path.begin(), path.begin() + (size - 1), buffer);
+        buffer[size - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::copy(path.begin(), path.end(), buffer);
+    buffer[path.size()] = 0;
+    SetLastError(ERROR_SUCCESS);
+    return DWORD(path.size());
+}
+
+HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
+    if (!path)
+        return E_INVALIDARG;
+    path[0] = 0;
+    std::string host;
+    switch (folder & 0xFF) {
+    case CSIDL_PERSONAL:
+        host = DocumentsFolder();
+        break;
+    case CSIDL_APPDATA:
+    case CSIDL_LOCAL_APPDATA:
+        host = SettingsFolder();
+        break;
+    default:
+        return E_INVALIDARG;
+    }
+    if ((folder & CSIDL_FLAG_CREATE) && MakeDirectories(host) != 0)
+        return E_FAIL;
+    return StoreMaxPath(path, GamePathFromHostPath(host)) ? S_OK : E_FAIL;
+}
+
+DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
+    std::u16string path = GamePathFromHostPath(TempFolder());
+    if (path.empty() || path.back() != u'\\')
+        path += u'\\';
+    return CopyOrNeed(path, buffer, size);
+}
+
+DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
+    std::vector<char> buf(4096);
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE) {
+            SetLastErrorFromErrno(errno);
+            return 0;
+        }
+        buf.resize(buf.size() * 2);
+    }
+    return CopyOrNeed(GamePathFromHostPath(buf.data()), buffer, size);
+}
+
+BOOL SetCurrentDirectoryW(LPCWSTR path) {
+    if (!path || !*path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (::chdir(HostPathFromGamePath(path).c_str()) != 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int SHCreateDirectoryExW(HWND, LPCWSTR path, const void*) {
+    if (!path || PathIsRelativeW(path)) {
+        SetLastError(ERROR_BAD_PATHNAME);
+        return ERROR_BAD_PATHNAME;
+    }
+    std::string host = HostPathFromGamePath(path);
+    struct stat st;
+    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return ERROR_ALREADY_EXISTS;
+    }
+    int err = MakeDirectories(host);
+    DWORD code = Win32ErrorFromErrno(err);
+    SetLastError(code);
+    return int(code);
+}
+
+LPWSTR PathCombineW(LPWSTR dest, LPCWSTR dir, LPCWSTR file) {
+    if (!dest)
+        return nullptr;
+    if (!dir && !file) {
+        dest[0] = 0;
+        return nullptr;
+    }
+    std::u16string combined;
+    if (file && *file && !PathIsRelativeW(file))
+        combined = file;
+    else if (!file || !*file)
+        combined = dir ? dir : u"";
+    else if (!dir || !*dir)
+        combined = file;
+    else {
+        combined = dir;
+        if (!IsSep(combined.back()))
+            combined += u'\\';
+        combined += file;
+    }
+    return StoreMaxPath(dest, Canonical(combined)) ? dest : nullptr;
+}
+
+BOOL PathCanonicalizeW(LPWSTR dest, LPCWSTR src) {
+    if (!dest || !src) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return StoreMaxPath(dest, Canonical(std::u16string(src))) ? TRUE : FALSE;
+}
+
+template <typename C> static C* FindFileName(const C* path) {
+    if (!path)
+        return nullptr;
+    const C* name = path;
+    for (const C* p = path; *p; ++p)
+        if ((*p == C('\\') || *p == C('/') || *p == C(':')) && p[1] && p[1] != C('\\') && p[1] != C('/'))
+            name = p + 1;
+    return const_cast<C*>(name);
+}
+
+template <typename C> static C* FindExtension(const C* path) {
+    if (!path)
+        return nullptr;
+    const C* dot = nullptr;
+    const C* p = path;
+    for (; *p; ++p) {
+        if (*p == C('\\') || *p == C('/') || *p == C(' '))
+            dot = nullptr;
+        else if (*p == C('.'))
+            dot = p;
+    }
+    return const_cast<C*>(dot ? dot : p);
+}
+
+LPWSTR PathFindFileNameW(LPCWSTR path) {
+    return FindFileName(path);
+}
+LPSTR PathFindFileNameA(LPCSTR path) {
+    return FindFileName(path);
+}
+LPWSTR PathFindExtensionW(LPCWSTR path) {
+    return FindExtension(path);
+}
+LPSTR PathFindExtensionA(LPCSTR path) {
+    return FindExtension(path);
+}
+
+BOOL PathRemoveFileSpecW(LPWSTR path) {
+    if (!path || !*path)
+        return FALSE;
+    size_t len = Utf16Length(path);
+    size_t start = 0;
+    if (len >= 2 && path[1] == u':')
+        start = 2;
+    size_t last = SIZE_MAX;
+    for (size_t i = start; i < len; ++i)
+        if (IsSep(path[i]))
+            last = i;
+    if (last == SIZE_MAX) {
+        if (start == len)
+            return FALSE;
+        path[start] = 0;
+        return TRUE;
+    }
+    if (last == start) { // the root separator stays
+        if (len == start + 1)
+            return FALSE;
+        path[start + 1] = 0;
+        return TRUE;
+    }
+    if (last == start + 1 && IsSep(path[start])) { // "\\server" keeps its leading pair
+        if (len == start + 2)
+            return FALSE;
+        path[start + 2] = 0;
+        return TRUE;
+    }
+    path[last] = 0;
+    return TRUE;
+}
+
+BOOL PathAddExtensionW(LPWSTR path, LPCWSTR ext) {
+    if (!path)
+        return FALSE;
+    if (!ext || !*ext)
+        ext = u".exe";
+    if (*PathFindExtensionW(path))
+        return FALSE;
+    size_t len = Utf16Length(path), extLen = Utf16Length(ext);
+    if (len + extLen >= MAX_PATH)
+        return FALSE;
+    std::copy(ext, ext + extLen + 1, path + len);
+    return TRUE;
+}
+
+void PathRemoveExtensionW(LPWSTR path) {
+    if (path)
+        *PathFindExtensionW(path) = 0;
+}
+
+BOOL PathIsRelativeW(LPCWSTR path) {
+    if (!path || !*path)
+        return TRUE;
+    if (IsSep(path[0]))
+        return FALSE;
+    if (path[1] == u':')
+        return FALSE;
+    return TRUE;
+}
+
+BOOL PathIsUNCW(LPCWSTR path) {
+    if (!path || path[0] != u'\\' || path[1] != u'\\')
+        return FALSE;
+    if (path[2] == u'?')
+        return Utf16CompareIgnoreCaseAsciiN(path + 3, u"\\UNC\\", 5) == 0;
+    return TRUE;
+}
+
+BOOL PathFileExistsW(LPCWSTR path) {
+    if (!path || !*path)
+        return FALSE;
+    struct stat st;
+    return ::stat(HostPathFromGamePath(path).c_str(), &st) == 0 ? TRUE : FALSE;
+}
+
+errno_t _wsplitpath_s(const WCHAR* path, WCHAR* drive, size_t driveCount, WCHAR* dir, size_t dirCount,
+                      WCHAR* fname, size_t fnameCount, WCHAR* ext, size_t extCount) {
+    struct Part {
+        WCHAR* buf;
+        size_t count;
+        std::u16string_view text;
+    } parts[4] = {{drive, driveCount, {}}, {dir, dirCount, {}}, {fname, fnameCount, {}}, {ext, extCount, {}}};
+    auto clear = [&] {
+        for (auto& p : parts)
+            if (p.buf && p.count)
+                p.buf[0] = 0;
+    };
+    bool mismatch = false;
+    for (auto& p : parts)
+        mismatch |= (p.buf == nullptr) != (p.count == 0);
+    if (!path || mismatch) {
+        clear();
+        errno = EINVAL;
+        return EINVAL;
+    }
+    std::u16string_view s(path);
+    size_t i = 0;
+    if (s.size() >= 2 && s[1] == u':') {
+        parts[0].text = s.substr(0, 2);
+        i = 2;
+    }
+    size_t nameStart = i;
+    for (size_t k = i; k < s.size(); ++k)
+        if (IsSep(s[k]))
+            nameStart = k + 1;
+    parts[1].text = s.substr(i, nameStart - i);
+    std::u16string_view name = s.substr(nameStart);
+    size_t dot = name.rfind(u'.');
+    parts[2].text = dot == std::u16string_view::npos ? name : name.substr(0, dot);
+    parts[3].text = dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot);
+    for (auto& p : parts) {
+        if (p.buf && p.text.size() + 1 > p.count) {
+            clear();
+            errno = ERANGE;
+            return ERANGE;
+        }
+    }
+    for (auto& p : parts) {
+        if (p.buf) {
+            std::copy(p.text.begin(), p.text.end(), p.buf);
+            p.buf[p.text.size()] = 0;
+        }
+    }
+    return 0;
+}

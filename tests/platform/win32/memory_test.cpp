@@ -1,0 +1,56 @@
+// LocalAlloc/GlobalAlloc blocks: zeroing, sizes, lock counts and freeing.
+#include "platform/win32/memory.h"
+#include "platform/win32/lasterror.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+TEST(MemoryTest, LocalAllocZeroInitGivesAZeroedBlockOfTheAskedSize) {
+    HLOCAL mem = LocalAlloc(LMEM_ZEROINIT, 1000);
+    ASSERT_NE(mem, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(mem) % 16, 0u);
+    const unsigned char* bytes = static_cast<const unsigned char*>(mem);
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(bytes[i], 0) << i;
+    EXPECT_EQ(LocalSize(mem), 1000u);
+    EXPECT_EQ(LocalFree(mem), nullptr);
+    EXPECT_EQ(LocalFree(nullptr), nullptr);
+}
+
+TEST(MemoryTest, ImpossibleSizesFailWithOutOfMemory) {
+    SetLastError(0);
+    EXPECT_EQ(LocalAlloc(LPTR, SIZE_MAX - 8), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+}
+
+TEST(MemoryTest, GlobalMoveableBlocksLockToTheirMemoryAndCountLocks) {
+    HGLOBAL mem = GlobalAlloc(GHND, 16);
+    ASSERT_NE(mem, nullptr);
+    EXPECT_EQ(GlobalSize(mem), 16u);
+    char* p = static_cast<char*>(GlobalLock(mem));
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, "clipboard text", 15);
+    EXPECT_EQ(GlobalLock(mem), p);
+    EXPECT_TRUE(GlobalUnlock(mem));
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(GlobalUnlock(mem));
+    EXPECT_EQ(GetLastError(), (DWORD)NO_ERROR);
+    EXPECT_FALSE(GlobalUnlock(mem));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_LOCKED);
+    EXPECT_STREQ(static_cast<char*>(GlobalLock(mem)), "clipboard text");
+    GlobalUnlock(mem);
+    EXPECT_EQ(GlobalFree(mem), nullptr);
+}
+
+TEST(MemoryTest, ZeroByteBlocksAreValid) {
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, 0);
+    ASSERT_NE(mem, nullptr);
+    EXPECT_EQ(GlobalSize(mem), 0u);
+    EXPECT_EQ(GlobalFree(mem), nullptr);
+}
+
+} // namespace
