@@ -1,0 +1,138 @@
+// Decoding and encoding a 5 MB tagged-value document, and the same data as MessagePack (msgpack-c).
+#include "qlib/qdlDeserialize.h"
+
+#include <benchmark/benchmark.h>
+#include <msgpack.hpp>
+
+#include <string>
+#include <vector>
+
+using namespace quillon::data;
+
+namespace {
+
+// Records shaped like game-state sections: an object per record with ids, rates, flags and names.
+constexpr int record_count = 60000;
+
+std::string name_of(int i) {
+    return "unit_" + std::to_string(i % 977) + "_name";
+}
+
+void write_tagged(std::vector<uint8_t>& out) {
+    auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+    for (int i = 0; i < record_count; ++i) {
+        auto rec = root.begin_child(tagged_writer_t::object);
+        rec.put_string("id");
+        rec.write_int(i * 37 - 100000);
+        rec.put_string("rate");
+        rec.write_double(i * 0.37);
+        rec.put_string("alive");
+        rec.write_bool(i % 3 != 0);
+        rec.put_string("name");
+        std::string name = name_of(i);
+        rec.put_string(name.c_str(), int(name.size()));
+        rec.put_string("stats");
+        auto stats = rec.begin_child(tagged_writer_t::array);
+        for (int k = 0; k < 6; ++k)
+            stats.write_int(int32_t((i * (k + 3)) % 70000));
+    }
+    root.finish(out);
+}
+
+void write_msgpack(msgpack::sbuffer& out) {
+    msgpack::packer<msgpack::sbuffer> pk(out);
+    pk.pack_array(record_count);
+    for (int i = 0; i < record_count; ++i) {
+        pk.pack_map(5);
+        pk.pack(std::string("id"));
+        pk.pack(int32_t(i * 37 - 100000));
+        pk.pack(std::string("rate"));
+        pk.pack(i * 0.37);
+        pk.pack(std::string("alive"));
+        pk.pack(i % 3 != 0);
+        pk.pack(std::string("name"));
+        pk.pack(name_of(i));
+        pk.pack(std::string("stats"));
+        pk.pack_array(6);
+        for (int k = 0; k < 6; ++k)
+            pk.pack(int32_t((i * (k + 3)) % 70000));
+    }
+}
+
+const std::vector<uint8_t>& tagged_document() {
+    static std::vector<uint8_t> doc = [] {
+        std::vector<uint8_t> out;
+        write_tagged(out);
+        return out;
+    }();
+    return doc;
+}
+
+const msgpack::sbuffer& msgpack_document() {
+    static msgpack::sbuffer doc = [] {
+        msgpack::sbuffer out;
+        write_msgpack(out);
+        return out;
+    }();
+    return doc;
+}
+
+void BM_TaggedDecode(benchmark::State& state) {
+    const auto& doc = tagged_document();
+    for (auto _ : state) {
+        const uint8_t* cursor = doc.data();
+        tagged_value_t root = deserialize(cursor, doc.data() + doc.size(), false);
+        int64_t sum = 0;
+        for (const auto& rec : *root.array())
+            sum += rec.object()->find("id")->second.as_int64();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+    state.counters["doc_MB"] = double(doc.size()) / 1e6;
+}
+BENCHMARK(BM_TaggedDecode)->Unit(benchmark::kMillisecond);
+
+void BM_TaggedEncode(benchmark::State& state) {
+    size_t size = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> out;
+        write_tagged(out);
+        size = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+BENCHMARK(BM_TaggedEncode)->Unit(benchmark::kMillisecond);
+
+void BM_MsgpackDecode(benchmark::State& state) {
+    const auto& doc = msgpack_document();
+    for (auto _ : state) {
+        msgpack::object_handle handle = msgpack::unpack(doc.data(), doc.size());
+        const msgpack::object& root = handle.get();
+        int64_t sum = 0;
+        for (uint32_t i = 0; i < root.via.array.size; ++i) {
+            const msgpack::object_map& rec = root.via.array.ptr[i].via.map;
+            for (uint32_t k = 0; k < rec.size; ++k)
+                if (rec.ptr[k].key.as<std::string>() == "id")
+                    sum += rec.ptr[k].val.as<int64_t>();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+    state.counters["doc_MB"] = double(doc.size()) / 1e6;
+}
+BENCHMARK(BM_MsgpackDecode)->Unit(benchmark::kMillisecond);
+
+void BM_MsgpackEncode(benchmark::State& state) {
+    size_t size = 0;
+    for (auto _ : state) {
+        msgpack::sbuffer out;
+        write_msgpack(out);
+        size = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+BENCHMARK(BM_MsgpackEncode)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "tools/fldc/FldcTable.h"
+
+#include "tests/support/DataFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+
+namespace {
+
+std::string hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+int run(const std::string& args) {
+    auto bin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "fldc";
+    int status = std::system((bin.string() + " " + args + " 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const char* layout = R"({"version": "FLD1", "record_size": 24, "fields": [
+    {"name": "id", "type": "i32"},
+    {"name": "flags", "type": "u8"},
+    {"name": "level", "type": "i16", "offset": 6},
+    {"name": "rate", "type": "f32"},
+    {"name": "code", "type": "char[4]"},
+    {"name": "stats", "type": "u16", "count": 2},
+    {"name": "tag", "type": "wchar[1]"}]})";
+
+} // namespace
+
+TEST(Fldc, LaysOutRecordsByExplicitOffsetsAndSizes) {
+    std::string table = testsupport::fld_from_json(
+        layout,
+        R"([{"id": -2, "flags": 255, "level": -300, "rate": 0.5, "code": "ab", "stats": [1, 513], "tag": "é"},
+                    [7]])");
+    EXPECT_EQ(hex(table), "464c4431"
+                          "40000000"
+                          "18000000"
+                          "02000000"
+                          "feffffff"
+                          "ff00d4fe"
+                          "0000003f"
+                          "61620000"
+                          "01000102"
+                          "e9000000"
+                          "07000000"
+                          "00000000"
+                          "00000000"
+                          "00000000"
+                          "00000000"
+                          "00000000");
+    std::string v0 = testsupport::fld_from_json(
+        R"({"version": "FLD0", "fields": [{"name": "id", "type": "i32"}]})", "[[1], [2]]");
+    EXPECT_EQ(hex(v0), "464c4430"
+                       "10000000"
+                       "01000000"
+                       "02000000");
+}
+
+TEST(Fldc, WritesDamagedHeadersForFixtures) {
+    testsupport::FldHeader header;
+    header.element_count = 5;
+    header.file_size = 99;
+    std::string table = testsupport::fld_table(header, 4, testsupport::int32_records({1, 2}) + "xyz");
+    EXPECT_EQ(hex(table.substr(0, 16)), "464c4431"
+                                        "63000000"
+                                        "04000000"
+                                        "05000000");
+    EXPECT_EQ(table.size(), 16u + 8 + 3);
+}
+
+TEST(Fldc, RefusesValuesAndLayoutsThatDoNotFit) {
+    std::vector<uint8_t> out;
+    std::string error;
+    const char* small = R"({"fields": [{"name": "a", "type": "u8"}, {"name": "t", "type": "char[2]"}]})";
+    struct {
+        const char* layout;
+        const char* rows;
+    } bad[] = {
+        {small, R"([{"a": 256}])"},
+        {small, R"([{"a": -1}])"},
+        {small, R"([{"a": 1.5}])"},
+        {small, R"([{"t": "abc"}])"},
+        {small, R"([{"b": 1}])"},
+        {small, R"([[1, "a", 3]])"},
+        {small, R"({"a": 1})"},
+        {small, "[1]"},
+        {"[]", "[]"},
+        {R"({"fields": [{"name": "a", "type": "i24"}]})", "[]"},
+        {R"({"version": "FLD2", "fields": [{"name": "a", "type": "u8"}]})", "[]"},
+        {R"({"record_size": 1, "fields": [{"name": "a", "type": "u16"}]})", "[]"},
+        {small, "[{"},
+    };
+    for (const auto& b : bad) {
+        error.clear();
+        EXPECT_FALSE(fldctool::build_table(b.layout, b.rows, out, error)) << b.layout << " " << b.rows;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(Fldc, CommandLineWritesTheTableAndFailsWithStatusOne) {
+    testsupport::TempDir dir;
+    auto l = dir.write("layout.json", R"({"fields": [{"name": "id", "type": "i32"}]})");
+    auto r = dir.write("rows.json", "[[3], [1]]");
+    auto out = dir.path() / "btTest.dat";
+    ASSERT_EQ(run(l.string() + " " + r.string() + " " + out.string()), 0);
+    std::ifstream in(out, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, testsupport::fld_table({}, 4, testsupport::int32_records({3, 1})));
+    auto bad = dir.write("bad.json", R"([{"id": "x"}])");
+    EXPECT_EQ(run(l.string() + " " + bad.string() + " " + out.string()), 1);
+    EXPECT_EQ(run(l.string() + " " + r.string()), 1);
+}
