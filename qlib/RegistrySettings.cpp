@@ -1,6 +1,8 @@
 // Settings helpers over the registry calls.
 #include "qlib/RegistrySettings.h"
 
+#include "qlib/log.h"
+
 #include <mutex>
 #include <string>
 
@@ -9,7 +11,16 @@ namespace {
 const char16_t kCompany[] = u"Orvendale";
 const char16_t kProductKey[] = u"velmorra_2_trial";
 
+// Reports of the settings store (a damaged file) go to the program's log.
+void ensure_log_sink() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::SetRegistryLogSink([](const char* line) { quillon::log_print_u8("%s", line); });
+    });
+}
+
 std::u16string key_path(const WCHAR* section) {
+    ensure_log_sink();
     std::u16string path = std::u16string(u"Software\\") + kCompany + u"\\" + kProductKey;
     if (section && section[0])
         path += std::u16string(u"\\") + section;

@@ -1,12 +1,17 @@
 // Settings helpers: absent against default against changed values, sizes, buffers, erasing and KeyCustom.
 #include "qlib/RegistrySettings.h"
 
+#include "platform/win32/wstring.h"
+#include "qlib/log.h"
+
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -135,4 +140,20 @@ TEST_F(RegistrySettingsTest, KeyCustomAnswersDefaultsUntilReadThenKeepsWhatItRea
     const BYTE later[4] = {0x99, 0, 0, 0};
     ASSERT_EQ(RegWriteValue(u"custom", u"KeyCustom", REG_BINARY, later, sizeof later), 1);
     EXPECT_EQ(GetKeyCustom(0), 0x11u);
+}
+
+TEST_F(RegistrySettingsTest, DamagedSettingsFileIsReportedInTheLog) {
+    testsupport::TempDir logDir;
+    const std::filesystem::path log = logDir.path() / "velmorra_2.log";
+    quillon::LOG::SetLogFileNameForTesting(Utf8ToUtf16(log.string()).c_str());
+    dir.write("Orvendale/velmorra_2_trial/settings.ini", "[main]\ngarbage\n");
+    EXPECT_EQ(RegValueExists(u"main", u"Volume"), 0);
+    quillon::LOG::SetLogFileNameForTesting(u"");
+    std::ifstream in(log, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u16string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += (char16_t)((unsigned char)bytes[i] | (unsigned char)bytes[i + 1] << 8);
+    EXPECT_NE(text.find(u"settings.ini is damaged"), std::u16string::npos) << Utf16ToUtf8(text);
+    EXPECT_TRUE(std::filesystem::exists(file.string() + ".bad"));
 }

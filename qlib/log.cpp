@@ -1,0 +1,307 @@
+// The log writers, the per-thread formatting buffers and the log stream.
+#include "qlib/log.h"
+
+#include "platform/win32/appendfile.h"
+#include "platform/win32/debug.h"
+#include "platform/win32/printf.h"
+#include "platform/win32/winerror.h"
+#include "platform/win32/wstring.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace quillon {
+
+std::atomic<int32_t> log_enabled{1};
+
+namespace {
+
+constexpr size_t kBufferUnits = 262144;
+constexpr UINT kCodePageUtf8 = 65001;
+
+// Formatting targets of one thread: never shared, so formatting needs no lock.
+struct ThreadBuffers {
+    std::vector<WCHAR> wide = std::vector<WCHAR>(kBufferUnits);
+    std::vector<char> ansi = std::vector<char>(kBufferUnits);
+    std::vector<char> utf8 = std::vector<char>(kBufferUnits);
+};
+
+ThreadBuffers& thread_buffers() {
+    thread_local std::unique_ptr<ThreadBuffers> buffers;
+    if (!buffers)
+        buffers = std::make_unique<ThreadBuffers>();
+    return *buffers;
+}
+
+// The log path and the file-append state, guarded together.
+struct LogFile {
+    std::mutex mutex;
+    std::u16string path;
+    bool built = false;
+    uint64_t lostLines = 0; // lines whose file could not be opened, not yet reported
+};
+
+LogFile& log_file() {
+    // Never destroyed: destructors of static objects log at exit.
+    static LogFile* file = new LogFile();
+    return *file;
+}
+
+void append_utf16le(std::string& out, const WCHAR* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        out += (char)(text[i] & 0xFF);
+        out += (char)(text[i] >> 8);
+    }
+}
+
+// Formats a narrow message into the buffer, cut at 262,143 characters; null when the result is empty.
+const char* format_narrow(std::vector<char>& buffer, const char* format, va_list ap) {
+    if (!format || !format[0])
+        return nullptr;
+    const int n = _vsnprintf(buffer.data(), kBufferUnits - 1, format, ap);
+    buffer[n >= 0 ? (size_t)n : kBufferUnits - 1] = 0;
+    if (n < 0 && buffer[0] == 0)
+        return nullptr;
+    return buffer[0] ? buffer.data() : nullptr;
+}
+
+// Converts a zero-terminated narrow text into the thread's wide buffer (at most 262,144 units with the
+// terminator); null when it does not fit.
+const WCHAR* to_wide(UINT codePage, const char* text) {
+    std::u16string wide =
+        codePage == kCodePageUtf8 ? Utf8ToUtf16(text) : ConvertAnsiToWide(text, std::strlen(text));
+    if (wide.size() + 1 > kBufferUnits)
+        return nullptr;
+    std::vector<WCHAR>& buffer = thread_buffers().wide;
+    std::copy(wide.begin(), wide.end(), buffer.begin());
+    buffer[wide.size()] = 0;
+    return buffer.data();
+}
+
+} // namespace
+
+void log_print(const char* format, ...) {
+    if (!log_enabled.load(std::memory_order_relaxed))
+        return;
+    va_list ap;
+    va_start(ap, format);
+    const char* text = format_narrow(thread_buffers().ansi, format, ap);
+    va_end(ap);
+    WriteLogLineMB(0, text, true);
+}
+
+void log_print_u8(const char* format, ...) {
+    if (!log_enabled.load(std::memory_order_relaxed))
+        return;
+    va_list ap;
+    va_start(ap, format);
+    const char* text = format_narrow(thread_buffers().utf8, format, ap);
+    va_end(ap);
+    WriteLogLineMB(kCodePageUtf8, text, true);
+}
+
+void log_print_w(const WCHAR* format, ...) {
+    if (!log_enabled.load(std::memory_order_relaxed))
+        return;
+    if (!format || !format[0]) {
+        WriteLogLine(nullptr, true);
+        return;
+    }
+    std::vector<WCHAR>& buffer = thread_buffers().wide;
+    va_list ap;
+    va_start(ap, format);
+    const int n = _vsnwprintf(buffer.data(), kBufferUnits - 1, format, ap);
+    va_end(ap);
+    buffer[n >= 0 ? (size_t)n : kBufferUnits - 1] = 0;
+    WriteLogLine(buffer[0] ? buffer.data() : nullptr, true);
+}
+
+namespace LOG {
+
+std::recursive_mutex& log_lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+logstreambuf::logstreambuf() {
+    text_.reserve(4096);
+}
+
+logstreambuf::~logstreambuf() {
+    sync();
+}
+
+int logstreambuf::overflow(char16_t c) {
+    std::lock_guard<std::recursive_mutex> lock(log_lock());
+    if (c != 0)
+        text_.push_back(c);
+    return 0;
+}
+
+void logstreambuf::append(std::u16string_view text) {
+    std::lock_guard<std::recursive_mutex> lock(log_lock());
+    for (char16_t c : text)
+        if (c != 0)
+            text_.push_back(c);
+}
+
+int logstreambuf::sync() {
+    std::lock_guard<std::recursive_mutex> lock(log_lock());
+    if (text_.empty())
+        return 0;
+    text_.push_back(0);
+    if (log_enabled.load(std::memory_order_relaxed) && text_[0] != 0)
+        WriteLogLine(text_.data(), false);
+    text_.clear();
+    return 0;
+}
+
+logstream& logstream::operator<<(const char16_t* text) {
+    if (text)
+        buf_.append(text);
+    return *this;
+}
+
+logstream& logstream::operator<<(std::u16string_view text) {
+    buf_.append(text);
+    return *this;
+}
+
+logstream& logstream::operator<<(const char* text) {
+    return text ? *this << std::string_view(text) : *this;
+}
+
+logstream& logstream::operator<<(std::string_view text) {
+    std::u16string wide(text.size(), 0);
+    for (size_t i = 0; i < text.size(); ++i)
+        wide[i] = (char16_t)(unsigned char)text[i];
+    buf_.append(wide);
+    return *this;
+}
+
+logstream& logstream::operator<<(char c) {
+    return put((char16_t)(unsigned char)c);
+}
+logstream& logstream::operator<<(char16_t c) {
+    return put(c);
+}
+logstream& logstream::operator<<(bool value) {
+    return put(value ? u'1' : u'0');
+}
+logstream& logstream::operator<<(double value) {
+    return *this << std::string_view(FormatA("%g", value));
+}
+logstream& logstream::write_signed(long long value) {
+    return *this << std::string_view(FormatA("%lld", value));
+}
+logstream& logstream::write_unsigned(unsigned long long value) {
+    return *this << std::string_view(FormatA("%llu", value));
+}
+
+logstream& logstream::put(char16_t c) {
+    buf_.overflow(c);
+    return *this;
+}
+
+logstream& logstream::flush() {
+    buf_.sync();
+    return *this;
+}
+
+logstream& get_logstream() {
+    static logstream stream;
+    return stream;
+}
+
+logstream& endl(logstream& stream) {
+    stream.put(u'\r');
+    stream.put(u'\n');
+    return stream.flush();
+}
+
+void SetLogFileNameForTesting(const WCHAR* path) {
+    LogFile& file = log_file();
+    std::lock_guard<std::mutex> lock(file.mutex);
+    file.path = path ? path : u"";
+    file.built = true;
+    file.lostLines = 0;
+}
+
+} // namespace LOG
+} // namespace quillon
+
+void LogText(const char* text) {
+    if (!quillon::log_enabled.load(std::memory_order_relaxed) || !text || !text[0])
+        return;
+    WriteLogLineMB(0, text, false);
+}
+
+void LogLine(const char* text) {
+    if (!quillon::log_enabled.load(std::memory_order_relaxed))
+        return;
+    WriteLogLineMB(0, text, true);
+}
+
+int WriteLogLineAnsi(const char* text, bool lineEnd) {
+    if (!text || !text[0]) {
+        if (lineEnd)
+            WriteLogLine(nullptr, true);
+        return 0;
+    }
+    WriteLogLineMB(0, text, lineEnd);
+    return 0;
+}
+
+void WriteLogLineMB(UINT codePage, const char* text, bool lineEnd) {
+    const WCHAR* wide = text ? quillon::to_wide(codePage, text) : nullptr;
+    if (wide)
+        WriteLogLine(wide, lineEnd);
+    else if (lineEnd)
+        WriteLogLine(nullptr, true);
+}
+
+int WriteLogLine(const WCHAR* text, bool lineEnd) {
+    if (text)
+        OutputDebugStringW(text);
+    if (lineEnd)
+        OutputDebugStringW(u"\r\n");
+
+    quillon::LogFile& file = quillon::log_file();
+    std::lock_guard<std::mutex> lock(file.mutex);
+    if (file.path.empty())
+        return 0;
+    std::string bytes;
+    if (file.lostLines) {
+        const std::u16string note =
+            FormatW(u"Log: %llu earlier line(s) could not be written to this file.\r\n",
+                    (unsigned long long)file.lostLines);
+        quillon::append_utf16le(bytes, note.data(), note.size());
+    }
+    if (text)
+        quillon::append_utf16le(bytes, text, Utf16Length(text));
+    if (lineEnd)
+        bytes.append("\r\0\n\0", 4);
+    static const unsigned char kByteOrderMark[2] = {0xFF, 0xFE};
+    DWORD result = platform::AppendToFileW(file.path.c_str(), kByteOrderMark, 2, bytes.data(), bytes.size());
+    if (result != ERROR_SUCCESS) {
+        // Something outside the program may hold the file for a moment: one more try.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        result = platform::AppendToFileW(file.path.c_str(), kByteOrderMark, 2, bytes.data(), bytes.size());
+    }
+    if (result != ERROR_SUCCESS) {
+        ++file.lostLines;
+        return 0;
+    }
+    file.lostLines = 0;
+    return 1;
+}
+
+const WCHAR* GetLogFileName() {
+    quillon::LogFile& file = quillon::log_file();
+    std::lock_guard<std::mutex> lock(file.mutex);
+    return file.path.c_str();
+}

@@ -1,0 +1,185 @@
+// The log: byte-exact file contents, the switch, the length cap, the stream, concurrency and lost lines.
+#include "qlib/log.h"
+
+#include "platform/win32/debug.h"
+#include "platform/win32/wstring.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// UTF-16LE bytes of ASCII or UTF-16 text.
+std::string le(std::u16string_view s) {
+    std::string out;
+    for (char16_t c : s) {
+        out += (char)(c & 0xFF);
+        out += (char)(c >> 8);
+    }
+    return out;
+}
+
+const std::string kBom("\xFF\xFE", 2);
+
+class LogTest : public ::testing::Test {
+  protected:
+    testsupport::TempDir dir;
+    fs::path file = dir.path() / "velmorra_2.log";
+    std::string debugger;
+
+    void SetUp() override {
+        quillon::log_enabled = 1;
+        quillon::LOG::SetLogFileNameForTesting(Utf8ToUtf16(file.string()).c_str());
+        SetDebugOutputSink([this](const std::string& s) { debugger += s; });
+    }
+    void TearDown() override {
+        quillon::LOG::get_logstream().flush();
+        SetDebugOutputSink({});
+        quillon::LOG::SetLogFileNameForTesting(u"");
+        quillon::log_enabled = 1;
+    }
+};
+
+} // namespace
+
+TEST_F(LogTest, FirstLineBringsTheByteOrderMarkAndEveryLineEndsWithCrLf) {
+    quillon::log_print("abc %d", 5);
+    quillon::log_print_w(u"%s=%S", u"w\u00e9", "n");
+    quillon::log_print_u8("%s", "\xC3\xA9");
+    EXPECT_EQ(read_bytes(file), kBom + le(u"abc 5\r\nw\u00e9=n\r\n\u00e9\r\n"));
+    EXPECT_EQ(debugger, "abc 5\r\nw\xC3\xA9=n\r\n\xC3\xA9\r\n");
+}
+
+TEST_F(LogTest, ExistingFileGetsNoSecondByteOrderMark) {
+    dir.write("velmorra_2.log", "xy");
+    LogLine("z");
+    EXPECT_EQ(read_bytes(file), "xy" + le(u"z\r\n"));
+    // An emptied file starts again with the mark.
+    dir.write("velmorra_2.log", "");
+    LogLine("q");
+    EXPECT_EQ(read_bytes(file), kBom + le(u"q\r\n"));
+}
+
+TEST_F(LogTest, SwitchOffSilencesTheFormattedWritersButNotWriteLogLine) {
+    quillon::log_enabled = 0;
+    quillon::log_print("a");
+    quillon::log_print_w(u"b");
+    quillon::log_print_u8("c");
+    LogText("d");
+    LogLine("e");
+    quillon::LOG::get_logstream() << "f" << quillon::LOG::endl;
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(debugger, "");
+    EXPECT_EQ(WriteLogLine(u"g", true), 1);
+    WriteLogLineAnsi("h", true);
+    EXPECT_EQ(read_bytes(file), kBom + le(u"g\r\nh\r\n"));
+}
+
+TEST_F(LogTest, EmptyTextsGiveEmptyLinesOrNothing) {
+    quillon::log_print_w(u"");
+    quillon::log_print_w(nullptr);
+    quillon::log_print(""); // narrow too: an empty line
+    LogText("");            // nothing
+    LogText("t");           // no line end
+    LogLine(nullptr);       // empty line
+    WriteLogLineAnsi(nullptr, false);
+    WriteLogLineAnsi("", true);
+    WriteLogLineMB(65001, nullptr, true);
+    EXPECT_EQ(read_bytes(file), kBom + le(u"\r\n\r\n\r\nt\r\n\r\n\r\n"));
+    EXPECT_EQ(debugger, "\r\n\r\n\r\nt\r\n\r\n\r\n");
+}
+
+TEST_F(LogTest, LongMessagesAreCutAt262143Characters) {
+    const std::string narrow(300000, 'n');
+    const std::u16string wide(300000, u'w');
+    quillon::log_print("%s", narrow.c_str());
+    quillon::log_print_w(u"%s", wide.c_str());
+    const std::string bytes = read_bytes(file);
+    const size_t line = 262143 * 2 + 4;
+    ASSERT_EQ(bytes.size(), 2 + 2 * line);
+    EXPECT_EQ(bytes.substr(2 + 262143 * 2, 4), le(u"\r\n"));
+    EXPECT_EQ(bytes.substr(2 + line, 2), le(u"w"));
+    EXPECT_EQ(bytes.substr(bytes.size() - 6), le(u"w\r\n"));
+}
+
+TEST_F(LogTest, StreamWritesWhenFlushedAndDropsZeroCharacters) {
+    quillon::LOG::logstream& log = quillon::LOG::get_logstream();
+    log << "data\\table.txt" << u"(" << 12 << u"): error: " << u'x' << (char16_t)0 << 'y' << -3 << ' ' << 2.5
+        << ' ' << 7u;
+    EXPECT_FALSE(fs::exists(file));
+    log << quillon::LOG::endl;
+    EXPECT_EQ(read_bytes(file), kBom + le(u"data\\table.txt(12): error: xy-3 2.5 7\r\n"));
+    // Text without endl waits for the next flush.
+    log << u"tail";
+    EXPECT_EQ(read_bytes(file).size(),
+              kBom.size() + le(u"data\\table.txt(12): error: xy-3 2.5 7\r\n").size());
+    log.flush();
+    EXPECT_EQ(read_bytes(file).substr(read_bytes(file).size() - 8), le(u"tail"));
+}
+
+TEST_F(LogTest, TwoThreadsWritingTenThousandLinesEachLoseNone) {
+    SetDebugOutputSink([](const std::string&) {});
+    auto writer = [](int id) {
+        for (int i = 0; i < 10000; ++i)
+            quillon::log_print("thread %d line %05d", id, i);
+    };
+    std::thread a(writer, 1), b(writer, 2);
+    a.join();
+    b.join();
+    const std::string bytes = read_bytes(file);
+    ASSERT_EQ(bytes.substr(0, 2), kBom);
+    std::u16string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += (char16_t)((unsigned char)bytes[i] | (unsigned char)bytes[i + 1] << 8);
+    std::vector<int> next(3, 0);
+    size_t pos = 0, lines = 0;
+    while (pos < text.size()) {
+        const size_t end = text.find(u"\r\n", pos);
+        ASSERT_NE(end, std::u16string::npos);
+        const std::string line = Utf16ToUtf8(text.substr(pos, end - pos));
+        int id = 0, n = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "thread %d line %d", &id, &n), 2) << line;
+        ASSERT_TRUE(id == 1 || id == 2);
+        EXPECT_EQ(n, next[id]) << "lines of one thread stay in order";
+        next[id] = n + 1;
+        ++lines;
+        pos = end + 2;
+    }
+    EXPECT_EQ(lines, 20000u);
+}
+
+TEST_F(LogTest, LinesThatCannotReachTheFileAreCountedAndReported) {
+    const fs::path missing = dir.path() / "later" / "velmorra_2.log";
+    quillon::LOG::SetLogFileNameForTesting(Utf8ToUtf16(missing.string()).c_str());
+    EXPECT_EQ(WriteLogLine(u"lost 1", true), 0);
+    EXPECT_EQ(WriteLogLine(u"lost 2", true), 0);
+    EXPECT_EQ(debugger, "lost 1\r\nlost 2\r\n");
+    fs::create_directories(missing.parent_path());
+    EXPECT_EQ(WriteLogLine(u"kept", true), 1);
+    EXPECT_EQ(WriteLogLine(u"next", true), 1);
+    EXPECT_EQ(read_bytes(missing),
+              kBom + le(u"Log: 2 earlier line(s) could not be written to this file.\r\nkept\r\nnext\r\n"));
+}
+
+TEST_F(LogTest, WithoutALogPathLinesReachOnlyTheDebuggerOutput) {
+    quillon::LOG::SetLogFileNameForTesting(u"");
+    EXPECT_EQ(WriteLogLine(u"only here", true), 0);
+    EXPECT_EQ(debugger, "only here\r\n");
+    EXPECT_EQ(GetLogFileName()[0], 0);
+}
