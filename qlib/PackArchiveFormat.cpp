@@ -130,6 +130,8 @@ bool walk_index(const BYTE* index, size_t index_size, DWORD root_count, std::vec
         rec.name_length = (size_t)((const BYTE*)nul - (index + rec.name_offset));
         cursor = rec.name_offset + rec.name_length + 1;
         if (rec.entry.is_folder()) {
+            if (levels.size() >= kMaxDepth)
+                return fail("folders nested too deep");
             rec.child_count = (DWORD)rec.entry.size;
             if (rec.child_count > max_records)
                 return fail("folder count exceeds the index");

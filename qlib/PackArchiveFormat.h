@@ -16,6 +16,8 @@ constexpr size_t kEntrySize = 52;
 constexpr DWORD kFolderAttribute = 0x10;
 // Names are in the thread's ANSI code page when both version fields are 0, in UTF-8 otherwise.
 constexpr WORD kVersionUtf8Names = 1;
+// Deepest folder nesting an index may have (paths are far shorter than this in practice).
+constexpr size_t kMaxDepth = 256;
 
 struct PakHeader {
     BYTE magic[4] = {'P', 'A', 'K', 0};
