@@ -613,9 +613,14 @@ TEST(DirectSoundDevice, DiskDriverWritesTheAttenuatedTone) {
     std::vector<int16_t> out(raw.size() / 2);
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = (int16_t)(uint16_t)((uint8_t)raw[2 * i] | ((uint8_t)raw[2 * i + 1] << 8));
-    ASSERT_GT(out.size(), 2u * 4410);
-    // Skip the first 50 ms (the output may start before the buffer plays) and measure whole 1 kHz cycles.
-    std::vector<int16_t> steady(out.begin() + 2 * 2205, out.begin() + 2 * 2205 + 2 * 2205);
+    // The output starts before the buffer plays (later on a busy machine): measure whole 1 kHz cycles from
+    // 10 ms after the first sound.
+    size_t first = 0;
+    while (first < out.size() && out[first] == 0)
+        ++first;
+    first = first / 2 + 441;
+    ASSERT_GE(out.size(), 2 * (first + 2205));
+    std::vector<int16_t> steady(out.begin() + 2 * first, out.begin() + 2 * (first + 2205));
     double expected = 20000 / std::sqrt(2.0) * std::pow(10.0, -0.5);
     EXPECT_NEAR(20 * std::log10(Rms(steady, 0) / expected), 0.0, 0.2);
     EXPECT_NEAR(20 * std::log10(Rms(steady, 1) / expected), 0.0, 0.2);
