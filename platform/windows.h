@@ -10,3 +10,6 @@
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "platform/user/winuser.h"
+#include "platform/win32/handle.h"
+#include "platform/win32/sync.h"
+#include "platform/win32/codepage.h"
