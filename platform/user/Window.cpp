@@ -437,6 +437,24 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (!(flags & SWP_NOSIZE))
             SDL_SetWindowSize(w->sdl, std::max(ncx, 1), std::max(ncy, 1));
     }
+    // A pop-up window that covers a whole display is full screen; any other placement is a window again.
+    if (w->sdl) {
+        bool full = false;
+        int display = 0;
+        if (w->style & WS_POPUP) {
+            for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+                SDL_Rect b;
+                if (SDL_GetDisplayBounds(i, &b) == 0 && b.x == nx && b.y == ny && b.w == ncx && b.h == ncy) {
+                    full = true;
+                    display = i;
+                    break;
+                }
+            }
+        }
+        bool isFull = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (full != isFull)
+            SetWindowFullscreen(hwnd, display, full);
+    }
     if (flags & SWP_SHOWWINDOW)
         ShowWindow(hwnd, SW_SHOWNA);
     if (flags & SWP_HIDEWINDOW)
