@@ -1,0 +1,124 @@
+// System services over the platform layer.
+#include "qlib/SystemServices.h"
+
+#include "platform/user/dpi.h"
+#include "platform/user/winuser.h"
+#include "platform/win32/lasterror.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/sysinfo.h"
+#include "platform/win32/wstring.h"
+#include "qlib/Grapheme.h"
+#include "qlib/log.h"
+
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace {
+
+#ifndef ERROR_BAD_ARGUMENTS
+#define ERROR_BAD_ARGUMENTS 160L
+#endif
+
+// Names already reported as not available: each is logged once.
+bool first_report(const WCHAR* name) {
+    static std::mutex mutex;
+    static std::set<std::u16string>* reported = new std::set<std::u16string>();
+    std::u16string key(name);
+    for (char16_t& c : key)
+        c = Utf16ToLowerAscii(c);
+    std::lock_guard<std::mutex> lock(mutex);
+    return reported->insert(key).second;
+}
+
+} // namespace
+
+HMODULE LoadSystemLibrary(const WCHAR* name) {
+    if (!name || !name[0]) {
+        SetLastError(ERROR_BAD_ARGUMENTS);
+        return nullptr;
+    }
+    // Only the file name is passed on: the built-in modules are the system folder's only libraries.
+    HMODULE module = LoadLibraryW(PathFindFileNameW(name));
+    if (!module) {
+        const DWORD error = GetLastError();
+        if (first_report(name))
+            quillon::log_print_w(u"LoadSystemLibrary: %s is not available", name);
+        SetLastError(error);
+    }
+    return module;
+}
+
+HMODULE LoadIcuFromProgramFolder() {
+    return GRAPHEME::icu_module();
+}
+
+HMODULE GetKernel32() {
+    static HMODULE kernel32 = LoadSystemLibrary(u"kernel32.dll");
+    return kernel32;
+}
+
+BOOL SetDllDirectoryIfPresent(const char* path) {
+    HMODULE kernel32 = GetKernel32();
+    if (!kernel32)
+        return 0;
+    auto set = (BOOL(WINAPI*)(LPCSTR))(void*)GetProcAddress(kernel32, "SetDllDirectoryA");
+    return set ? set(path) : 0;
+}
+
+MonitorDpi GetMonitorDpi(HMONITOR monitor, HWND window) {
+    MonitorDpi dpi;
+    if (monitor) {
+        static HMODULE shcore = LoadSystemLibrary(u"Shcore.dll");
+        using GetDpiFn = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
+        auto getDpi = shcore ? (GetDpiFn)(void*)GetProcAddress(shcore, "GetDpiForMonitor") : nullptr;
+        UINT x = 0, y = 0;
+        if (getDpi && SUCCEEDED(getDpi(monitor, MDT_EFFECTIVE_DPI, &x, &y))) {
+            dpi.x = x;
+            dpi.y = y;
+            return dpi;
+        }
+    }
+    if (window) {
+        dpi.x = dpi.y = GetDpiForWindow(window);
+    } else if (!monitor) {
+        // The screen: the primary display.
+        UINT x = 0, y = 0;
+        POINT origin{0, 0};
+        if (SUCCEEDED(GetDpiForMonitor(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), MDT_EFFECTIVE_DPI,
+                                       &x, &y)))
+            dpi.x = x, dpi.y = y;
+    }
+    return dpi;
+}
+
+DpiScale GetWindowDpiScale(HWND window) {
+    const MonitorDpi dpi = GetMonitorDpi(MonitorFromWindow(window, MONITOR_DEFAULTTONULL), window);
+    DpiScale scale;
+    scale.x = (float)dpi.x / 96.0f;
+    scale.y = (float)dpi.y / 96.0f;
+    return scale;
+}
+
+std::u16string GetModulePath() {
+    std::vector<WCHAR> buffer(32768);
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), (DWORD)buffer.size());
+    return std::u16string(buffer.data(), n < buffer.size() ? n : 0);
+}
+
+const std::u16string& GetProgramFolder() {
+    static const std::u16string folder = [] {
+        std::u16string path = GetModulePath();
+        std::vector<WCHAR> buffer(path.begin(), path.end());
+        buffer.push_back(0);
+        PathRemoveFileSpecW(buffer.data());
+        return std::u16string(buffer.data()) + u"\\";
+    }();
+    return folder;
+}
+
+uint64_t GetTotalPhysicalMemory() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}

@@ -1,0 +1,101 @@
+// System services: optional libraries, DPI fall-backs, the program's path and folder, memory, thread timers.
+#include "qlib/SystemServices.h"
+#include "qlib/TimerMap.h"
+
+#include "platform/user/dpi.h"
+#include "platform/win32/debug.h"
+#include "platform/win32/lasterror.h"
+#include "platform/win32/wstring.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+TEST(SystemServicesTest, EmptyLibraryNameIsRefusedWithBadArguments) {
+    SetLastError(0);
+    EXPECT_EQ(LoadSystemLibrary(nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), 160u);
+    SetLastError(0);
+    EXPECT_EQ(LoadSystemLibrary(u""), nullptr);
+    EXPECT_EQ(GetLastError(), 160u);
+}
+
+TEST(SystemServicesTest, MissingLibraryIsLoggedOnceByName) {
+    std::string debugger;
+    SetDebugOutputSink([&](const std::string& s) { debugger += s; });
+    EXPECT_EQ(LoadSystemLibrary(u"uxtheme.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+    EXPECT_EQ(LoadSystemLibrary(u"UXTHEME.dll"), nullptr);
+    SetDebugOutputSink({});
+    EXPECT_EQ(debugger, "LoadSystemLibrary: uxtheme.dll is not available\r\n");
+}
+
+TEST(SystemServicesTest, Kernel32OffersSetDllDirectory) {
+    EXPECT_NE(GetKernel32(), nullptr);
+    EXPECT_EQ(GetKernel32(), GetKernel32());
+    EXPECT_EQ(SetDllDirectoryIfPresent(""), TRUE);
+}
+
+TEST(SystemServicesTest, DpiFallsBackTo96WithoutADisplay) {
+    const MonitorDpi screen = GetMonitorDpi(nullptr, nullptr);
+    EXPECT_EQ(screen.x, 96u);
+    EXPECT_EQ(screen.y, 96u);
+    const HMONITOR monitor = (HMONITOR)(uintptr_t)1;
+    platform::SetMonitorDpiOverride(120);
+    const MonitorDpi overridden = GetMonitorDpi(monitor, nullptr);
+    platform::SetMonitorDpiOverride(0);
+    EXPECT_EQ(overridden.x, 120u);
+    EXPECT_EQ(overridden.y, 120u);
+    const DpiScale scale = GetWindowDpiScale(nullptr);
+    EXPECT_EQ(scale.x, 1.0f);
+    EXPECT_EQ(scale.y, 1.0f);
+}
+
+TEST(SystemServicesTest, ProgramPathAndFolder) {
+    const std::u16string path = GetModulePath();
+    ASSERT_FALSE(path.empty());
+    const std::u16string& folder = GetProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), u'\\');
+    EXPECT_EQ(path.compare(0, folder.size(), folder), 0);
+    EXPECT_EQ(path.substr(folder.size()), u"qlib_tests");
+}
+
+TEST(SystemServicesTest, TotalPhysicalMemoryIsKnown) {
+    EXPECT_GT(GetTotalPhysicalMemory(), 16u << 20);
+}
+
+namespace {
+std::vector<std::pair<UINT_PTR, DWORD_PTR>> g_fired;
+void on_timer(UINT_PTR id, DWORD_PTR data) {
+    g_fired.push_back({id, data});
+}
+void remove_self(UINT_PTR id, DWORD_PTR data) {
+    g_fired.push_back({id, data});
+    TimerMapRemove(id);
+}
+} // namespace
+
+TEST(TimerMapTest, MappedTimersCallTheirCallbackWithTheirData) {
+    g_fired.clear();
+    const UINT_PTR a = TimerMapAdd(10, on_timer, 7);
+    const UINT_PTR b = TimerMapAdd(10, remove_self, 8);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    ServiceTimers();
+    ASSERT_EQ(g_fired.size(), 2u);
+    EXPECT_EQ(g_fired[0], (std::pair<UINT_PTR, DWORD_PTR>{a, 7}));
+    EXPECT_EQ(g_fired[1], (std::pair<UINT_PTR, DWORD_PTR>{b, 8}));
+    // b removed itself from its own callback; a removed id that still arrives is ignored.
+    TimerMapRemove(a);
+    g_fired.clear();
+    TimerMapDispatch(nullptr, WM_TIMER, a, 0);
+    TimerMapDispatch(nullptr, WM_TIMER, b, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    ServiceTimers();
+    EXPECT_TRUE(g_fired.empty());
+}
