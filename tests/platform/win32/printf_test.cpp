@@ -54,6 +54,8 @@ TEST(PrintfTest, NarrowConversionsFollowTheMicrosoftRules) {
         {"narrow", FormatA("%hs", "narrow")},
         {"\xE2\x82\xAC|A", FormatA("%C|%lc", u'\u20ac', u'A')},
         {"(null)|(null)", FormatA("%s|%S", (const char*)nullptr, (const WCHAR*)nullptr)},
+        {"42   |7", FormatA("%-05d|%+u", 42, 7u)}, // '-' beats '0'; '+' means nothing for unsigned
+        {"ws|w", FormatA("%ws|%wc", u"ws", u'w')},
         {"100%", FormatA("%d%%", 100)},
         {"plain text", FormatA("plain text")},
     };
