@@ -7,6 +7,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/sysinfo.h"
 #include "platform/win32/wstring.h"
+#include "qlib/FontDesc.h"
 #include "qlib/Grapheme.h"
 #include "qlib/log.h"
 
@@ -121,4 +122,25 @@ uint64_t GetTotalPhysicalMemory() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
+size_t FontNameHash::operator()(const std::u16string& name) const {
+    uint64_t hash = 14695981039346656037ULL;
+    for (char16_t c : name) {
+        hash ^= (uint64_t)c;
+        hash *= 1099511628211ULL;
+    }
+    return (size_t)hash;
+}
+
+FontNameSet MakeFontNameSet(const WCHAR* const* names) {
+    FontNameSet set;
+    for (; names && *names; ++names)
+        set.insert(*names);
+    return set;
+}
+
+const FontNameSet& GetLanguageFontNameSet() {
+    static const FontNameSet set = MakeFontNameSet(INTERNATIONAL::monostep_faces().pointers.data());
+    return set;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 // Loads an optional system library by file name. A null or empty name gives null with ERROR_BAD_ARGUMENTS as
 // the last error; nothing is ever loaded from the current or the program folder. A library that is not
@@ -40,3 +41,13 @@ const std::u16string& GetProgramFolder();
 
 // Total physical memory in bytes, 0 when unknown.
 uint64_t GetTotalPhysicalMemory();
+
+// FNV-1a over the UTF-16 units of a name.
+struct FontNameHash {
+    size_t operator()(const std::u16string& name) const;
+};
+using FontNameSet = std::unordered_set<std::u16string, FontNameHash>;
+// The names of a null-terminated list of wide texts, each kept once.
+FontNameSet MakeFontNameSet(const WCHAR* const* names);
+// The font names of the current language (its "monostep" faces), made on the first call.
+const FontNameSet& GetLanguageFontNameSet();

@@ -2,6 +2,7 @@
 #include "qlib/log.h"
 
 #include "platform/win32/appendfile.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/debug.h"
 #include "platform/win32/printf.h"
 #include "platform/win32/winerror.h"
@@ -21,7 +22,6 @@ std::atomic<int32_t> log_enabled{1};
 namespace {
 
 constexpr size_t kBufferUnits = 262144;
-constexpr UINT kCodePageUtf8 = 65001;
 
 // Formatting targets of one thread: never shared, so formatting needs no lock.
 struct ThreadBuffers {
@@ -70,16 +70,11 @@ const char* format_narrow(std::vector<char>& buffer, const char* format, va_list
 }
 
 // Converts a zero-terminated narrow text into the thread's wide buffer (at most 262,144 units with the
-// terminator); null when it does not fit.
+// terminator); null when it does not convert or does not fit.
 const WCHAR* to_wide(UINT codePage, const char* text) {
-    std::u16string wide =
-        codePage == kCodePageUtf8 ? Utf8ToUtf16(text) : ConvertAnsiToWide(text, std::strlen(text));
-    if (wide.size() + 1 > kBufferUnits)
-        return nullptr;
     std::vector<WCHAR>& buffer = thread_buffers().wide;
-    std::copy(wide.begin(), wide.end(), buffer.begin());
-    buffer[wide.size()] = 0;
-    return buffer.data();
+    const int n = MultiByteToWideChar(codePage, 0, text, -1, buffer.data(), (int)kBufferUnits);
+    return n > 0 ? buffer.data() : nullptr;
 }
 
 } // namespace
@@ -91,7 +86,7 @@ void log_print(const char* format, ...) {
     va_start(ap, format);
     const char* text = format_narrow(thread_buffers().ansi, format, ap);
     va_end(ap);
-    WriteLogLineMB(0, text, true);
+    WriteLogLineMB(CP_THREAD_ACP, text, true);
 }
 
 void log_print_u8(const char* format, ...) {
@@ -101,7 +96,7 @@ void log_print_u8(const char* format, ...) {
     va_start(ap, format);
     const char* text = format_narrow(thread_buffers().utf8, format, ap);
     va_end(ap);
-    WriteLogLineMB(kCodePageUtf8, text, true);
+    WriteLogLineMB(CP_UTF8, text, true);
 }
 
 void log_print_w(const WCHAR* format, ...) {
@@ -122,8 +117,8 @@ void log_print_w(const WCHAR* format, ...) {
 
 namespace LOG {
 
-std::recursive_mutex& log_lock() {
-    static std::recursive_mutex lock;
+CriticalSection& log_lock() {
+    static CriticalSection lock;
     return lock;
 }
 
@@ -136,21 +131,21 @@ logstreambuf::~logstreambuf() {
 }
 
 int logstreambuf::overflow(char16_t c) {
-    std::lock_guard<std::recursive_mutex> lock(log_lock());
+    CriticalSectionLock lock(log_lock());
     if (c != 0)
         text_.push_back(c);
     return 0;
 }
 
 void logstreambuf::append(std::u16string_view text) {
-    std::lock_guard<std::recursive_mutex> lock(log_lock());
+    CriticalSectionLock lock(log_lock());
     for (char16_t c : text)
         if (c != 0)
             text_.push_back(c);
 }
 
 int logstreambuf::sync() {
-    std::lock_guard<std::recursive_mutex> lock(log_lock());
+    CriticalSectionLock lock(log_lock());
     if (text_.empty())
         return 0;
     text_.push_back(0);
@@ -237,13 +232,13 @@ void SetLogFileNameForTesting(const WCHAR* path) {
 void LogText(const char* text) {
     if (!quillon::log_enabled.load(std::memory_order_relaxed) || !text || !text[0])
         return;
-    WriteLogLineMB(0, text, false);
+    WriteLogLineMB(CP_THREAD_ACP, text, false);
 }
 
 void LogLine(const char* text) {
     if (!quillon::log_enabled.load(std::memory_order_relaxed))
         return;
-    WriteLogLineMB(0, text, true);
+    WriteLogLineMB(CP_THREAD_ACP, text, true);
 }
 
 int WriteLogLineAnsi(const char* text, bool lineEnd) {
@@ -252,7 +247,7 @@ int WriteLogLineAnsi(const char* text, bool lineEnd) {
             WriteLogLine(nullptr, true);
         return 0;
     }
-    WriteLogLineMB(0, text, lineEnd);
+    WriteLogLineMB(CP_THREAD_ACP, text, lineEnd);
     return 0;
 }
 

@@ -10,11 +10,11 @@
 #pragma once
 
 #include "platform/win32/windef.h"
+#include "qlib/Lock.h"
 
 #include <atomic>
 #include <concepts>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -36,7 +36,7 @@ void log_print_u8(const char* format, ...); // UTF-8
 namespace LOG {
 
 // Guards the stream's buffer.
-std::recursive_mutex& log_lock();
+CriticalSection& log_lock();
 
 // The stream's buffer: collects the characters of one message until the stream is flushed.
 class logstreambuf {

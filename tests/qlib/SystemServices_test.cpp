@@ -99,3 +99,16 @@ TEST(TimerMapTest, MappedTimersCallTheirCallbackWithTheirData) {
     ServiceTimers();
     EXPECT_TRUE(g_fired.empty());
 }
+
+TEST(SystemServicesTest, FontNameSetKeepsEachNameOnce) {
+    const WCHAR* names[] = {u"Noto Sans CJK JP", u"DejaVu Sans", u"Noto Sans CJK JP", nullptr};
+    const FontNameSet set = MakeFontNameSet(names);
+    EXPECT_EQ(set.size(), 2u);
+    EXPECT_TRUE(set.count(u"DejaVu Sans"));
+    EXPECT_FALSE(set.count(u"dejavu sans"));
+    EXPECT_TRUE(MakeFontNameSet(nullptr).empty());
+    EXPECT_EQ(FontNameHash{}(u""), (size_t)14695981039346656037ULL);
+    // The language's set is made from its face list, whatever language this machine chose.
+    const FontNameSet& language = GetLanguageFontNameSet();
+    EXPECT_EQ(&language, &GetLanguageFontNameSet());
+}
