@@ -1,5 +1,9 @@
 #include "tests/support/DataFixtures.h"
 
+#include "platform/windows.h"
+#include "qlib/qdlDiagnostics.h"
+
+#include <cstring>
 #include <stdexcept>
 
 namespace testsupport {
@@ -32,6 +36,66 @@ std::string int32_records(const std::vector<int32_t>& values) {
         for (int i = 0; i < 4; ++i)
             out.push_back(char(uint32_t(v) >> (8 * i)));
     return out;
+}
+
+FakeDataFiles::FakeDataFiles() {
+    quillon::data::set_data_file_reader([this](const char16_t* name, size_t& size) -> HLOCAL {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::u16string key = name ? name : u"";
+        ++reads_[key];
+        auto it = files_.find(key);
+        size = 0;
+        if (it == files_.end())
+            return nullptr;
+        // Four zero bytes behind the data, as the file loader gives them.
+        HLOCAL block = LocalAlloc(LMEM_ZEROINIT, it->second.size() + 4);
+        if (block) {
+            std::memcpy(block, it->second.data(), it->second.size());
+            size = it->second.size();
+        }
+        return block;
+    });
+}
+
+FakeDataFiles::~FakeDataFiles() {
+    quillon::data::set_data_file_reader(nullptr);
+}
+
+void FakeDataFiles::set(const std::u16string& name, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_[name] = bytes;
+}
+
+void FakeDataFiles::remove(const std::u16string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.erase(name);
+}
+
+int FakeDataFiles::reads(const std::u16string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = reads_.find(name);
+    return it == reads_.end() ? 0 : it->second;
+}
+
+DebugCapture::DebugCapture() {
+    SetDebugOutputSink([this](const std::string& utf8) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_ += utf8;
+    });
+}
+
+DebugCapture::~DebugCapture() {
+    SetDebugOutputSink(nullptr);
+}
+
+std::string DebugCapture::text() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return text_;
+}
+
+void DebugCapture::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_.clear();
 }
 
 } // namespace testsupport

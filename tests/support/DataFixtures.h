@@ -5,6 +5,8 @@
 #include "tools/tagc/TagcJson.h"
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,5 +26,36 @@ std::string fld_table(const FldHeader& header, uint32_t record_size, const std::
 
 // Little-endian 32-bit signed records, one value each, for tables of 4-byte rows.
 std::string int32_records(const std::vector<int32_t>& values);
+
+// Serves data files ("data\\<name>.dat") from memory while it lives, counting the reads of each name.
+class FakeDataFiles {
+  public:
+    FakeDataFiles();
+    ~FakeDataFiles();
+    FakeDataFiles(const FakeDataFiles&) = delete;
+    FakeDataFiles& operator=(const FakeDataFiles&) = delete;
+
+    void set(const std::u16string& name, const std::string& bytes);
+    void remove(const std::u16string& name);
+    int reads(const std::u16string& name) const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<std::u16string, std::string> files_;
+    std::map<std::u16string, int> reads_;
+};
+
+// Collects the debugger output (where every log line also goes) while it lives.
+class DebugCapture {
+  public:
+    DebugCapture();
+    ~DebugCapture();
+    std::string text() const;
+    void clear();
+
+  private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
 
 } // namespace testsupport

@@ -1,0 +1,126 @@
+#include "qlib/qdlDiagnostics.h"
+
+#include "qlib/qdlText.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace quillon::data {
+
+namespace {
+
+void write_line(const char* source, int line, const char* level, const std::u16string& text) {
+    std::u16string out = wide_text(source);
+    out += u'(';
+    out += wide_number(line);
+    out += u"): ";
+    out += wide_text(level);
+    out += u": ";
+    out += text;
+    out += u"\r\n";
+    OutputDebugStringW(out.c_str());
+}
+
+std::mutex reader_mutex;
+data_file_reader_t reader;
+
+} // namespace
+
+std::u16string wide_text(const char* narrow) {
+    if (!narrow)
+        return std::u16string();
+    return wide_from_ansi(narrow, std::strlen(narrow));
+}
+
+std::u16string wide_number(long long value) {
+    return wide_from_ascii(std::to_string(value));
+}
+
+void report_error(const char* source, int line, const std::u16string& text) {
+    write_line(source, line, "error", text);
+}
+
+void report_warning(const char* source, int line, const std::u16string& text) {
+    write_line(source, line, "warning", text);
+}
+
+void set_data_file_reader(data_file_reader_t r) {
+    std::lock_guard<std::mutex> lock(reader_mutex);
+    reader = std::move(r);
+}
+
+HLOCAL read_data_file(const char16_t* name, size_t& size) {
+    size = 0;
+    data_file_reader_t r;
+    {
+        std::lock_guard<std::mutex> lock(reader_mutex);
+        r = reader;
+    }
+    if (r)
+        return r(name, size);
+    return nullptr;
+}
+
+load_result_t load_tagged_file(const load_request_t& request) {
+    load_result_t result;
+    result.block = read_data_file(request.name, result.size);
+    if (result.block && result.size > 0) {
+        const uint8_t* start = static_cast<const uint8_t*>(result.block);
+        const uint8_t* cursor = start;
+        result.root = deserialize(cursor, start + result.size, request.lower_case_keys);
+        if (request.throw_on_error && result.root.empty()) {
+            LocalFree(result.block);
+            result.block = nullptr;
+            raise_formatted(u"can't deserialize. %s", request.name);
+        }
+        return result;
+    }
+    if (request.throw_on_error) {
+        if (result.block)
+            LocalFree(result.block);
+        result.block = nullptr;
+        raise_formatted(u"can't load. %s", request.name);
+    }
+    return result;
+}
+
+void report_load_error(const load_request_t& request, const std::exception& caught) {
+    std::u16string text = u"deserialize. ";
+    text += wide_text(caught.what());
+    text += u" \"";
+    if (request.name)
+        text += request.name;
+    text += u'"';
+    report_error("qlib/qdlDeserialize", 88, text);
+}
+
+void raise_formatted(const char16_t* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    va_list measure;
+    va_copy(measure, ap);
+    int length = _vscwprintf(format, measure);
+    va_end(measure);
+    std::u16string text;
+    if (length > 0) {
+        text.resize(size_t(length) + 1);
+        int written = _vsnwprintf(text.data(), text.size(), format, ap);
+        if (written < 0)
+            written = 0;
+        text.resize(size_t(std::min(written, length)));
+    }
+    va_end(ap);
+    throw std::runtime_error(ansi_from_wide(text.data(), text.size()));
+}
+
+void raise_indexed(unsigned index, const std::exception& caught) {
+    char buffer[4096];
+    std::snprintf(buffer, sizeof buffer, "%u:%s", index, caught.what());
+    throw std::runtime_error(buffer);
+}
+
+} // namespace quillon::data

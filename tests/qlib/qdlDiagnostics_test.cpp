@@ -1,0 +1,87 @@
+#include "qlib/qdlDiagnostics.h"
+
+#include "tests/support/DataFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillon::data;
+using testsupport::DebugCapture;
+using testsupport::FakeDataFiles;
+
+namespace {
+std::string raised_text(void (*raise)()) {
+    try {
+        raise();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(nothing raised)";
+}
+} // namespace
+
+TEST(DataFileLoading, ReadsATaggedFileAndKeepsItsBlock) {
+    FakeDataFiles files;
+    files.set(u"btText", testsupport::tagged_from_json(R"({"Key": [1, "two"]})"));
+    auto result = load_tagged_file({u"btText", true, true});
+    ASSERT_NE(result.block, nullptr);
+    ASSERT_TRUE(result.root.is_object());
+    EXPECT_EQ(result.root.print(), u"{\"key\":[1,\"two\"]}");
+    LocalFree(result.block);
+}
+
+TEST(DataFileLoading, MissingOrUnreadableFilesGiveEmptyResultsOrRaise) {
+    FakeDataFiles files;
+    auto missing = load_tagged_file({u"btConfig", false, false});
+    EXPECT_TRUE(missing.root.empty());
+    EXPECT_EQ(missing.block, nullptr);
+    try {
+        load_tagged_file({u"btConfig", false, true});
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "can't load. btConfig");
+    }
+    files.set(u"btEmpty", "");
+    try {
+        load_tagged_file({u"btEmpty", false, true});
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "can't load. btEmpty");
+    }
+    files.set(u"btScalar", std::string("\x14\x01", 2));
+    auto scalar = load_tagged_file({u"btScalar", false, false});
+    EXPECT_TRUE(scalar.root.empty());
+    ASSERT_NE(scalar.block, nullptr);
+    LocalFree(scalar.block);
+    try {
+        load_tagged_file({u"btScalar", false, true});
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "can't deserialize. btScalar");
+    }
+}
+
+TEST(DataFileLoading, TheLoadWrapperReportsWhatTheLoadRaises) {
+    DebugCapture log;
+    load_request_t request{u"btMotion", false, false};
+    EXPECT_TRUE(run_guarded_load(request, [] {}));
+    EXPECT_FALSE(run_guarded_load(request, [] { throw std::runtime_error("not array"); }));
+    EXPECT_FALSE(run_guarded_load(request, [] { throw 5; }));
+    EXPECT_EQ(log.text(), "qlib/qdlDeserialize(88): error: deserialize. not array \"btMotion\"\r\n"
+                          "qlib/qdlDeserialize(88): error: deserialize. unknown. \"btMotion\"\r\n");
+}
+
+TEST(DataFileLoading, RaisesFormattedAndIndexedTexts) {
+    EXPECT_EQ(raised_text([] { raise_indexed(12, std::runtime_error("bad")); }), "12:bad");
+    EXPECT_EQ(raised_text([] { raise_indexed(0, std::runtime_error(std::string(5000, 'x'))); }).size(),
+              4095u);
+    EXPECT_EQ(raised_text([] { raise_formatted(u"%s #%d", u"btUnit", 7); }), "btUnit #7");
+    EXPECT_EQ(raised_text([] { raise_formatted(u""); }), "");
+}
+
+TEST(DataFileLoading, WritesDiagnosticLinesWithSourceLineAndLevel) {
+    DebugCapture log;
+    report_error("qlib/qdlFLD", 129, u"unknown file format. btUnit");
+    report_warning("qlib/qdlFLD", 167, u"element count.");
+    EXPECT_EQ(log.text(), "qlib/qdlFLD(129): error: unknown file format. btUnit\r\n"
+                          "qlib/qdlFLD(167): warning: element count.\r\n");
+}
