@@ -9,6 +9,7 @@
 #include "platform/win32/lasterror.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/files.h"
 #include "platform/user/winuser.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/sync.h"

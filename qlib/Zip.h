@@ -48,6 +48,14 @@ class _CZip {
     uint64_t produced_ = 0;
 };
 
+// Packs a block into a new "ZF" blob (LocalAlloc; free with LocalFree). level -1 is zlib's default.
+// nullptr on failure.
+BYTE* ByteToZip(int level, const void* data, DWORD size, DWORD* blob_size);
+// Unpacks a "ZF" blob of blob_size bytes into a new block (LocalAlloc, four zero bytes behind the data).
+// The magic, version 1, a packed size inside the blob, a raw size of at most 256 MiB and a stream that
+// ends at exactly the raw size are required; otherwise nullptr and size 0.
+BYTE* ZipToByte(const void* blob, SIZE_T blob_size, DWORD* size_out);
+
 namespace quillon::zf {
 
 constexpr size_t kHeaderSize = 12;

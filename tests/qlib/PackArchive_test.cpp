@@ -1,0 +1,371 @@
+// The pack-archive system on archives written by the pak tool's library in temporary program folders.
+#include "qlib/PackArchive.h"
+
+#include "tests/support/ArchiveFixtures.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::PakWriter;
+
+FILETIME at_time(long long seconds) {
+    return paktool::filetime_from_unix(seconds);
+}
+
+class PackArchiveTest : public ::testing::Test {
+  protected:
+    testsupport::TempDir dir;
+    testsupport::LogCapture log;
+
+    void SetUp() override {
+        ClosePackArchives();
+        setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
+        SetFileLanguageFolder(u"ja-JP");
+    }
+    void TearDown() override {
+        ClosePackArchives();
+        unsetenv("VELMORRA_PROGRAM_DIR");
+        SetFileLanguageFolder(u"en-US");
+    }
+
+    std::u16string game(const std::string& rel) const {
+        return GamePathFromHostPath((dir.path() / rel).string());
+    }
+    std::u16string save(const std::string& name, const PakWriter& w) const {
+        const std::string bytes = w.build();
+        dir.write(name, bytes);
+        return game(name);
+    }
+    std::u16string save_bytes(const std::string& name, const std::string& bytes) const {
+        dir.write(name, bytes);
+        return game(name);
+    }
+
+    static std::string read(const std::u16string& path) {
+        DWORD size = 0;
+        if (!ReadFromPackArchive(path.c_str(), nullptr, 0, &size))
+            return "<missing>";
+        std::string out(size, '\0');
+        DWORD got = 0;
+        if (!ReadFromPackArchive(path.c_str(), out.data(), size, &got))
+            return "<failed>";
+        out.resize(got);
+        return out;
+    }
+};
+
+TEST_F(PackArchiveTest, LaterWriteTimeWinsWhicheverArchiveMergesFirst) {
+    PakWriter older, newer;
+    older.add_file("data\\a.dat", "old", at_time(1000));
+    newer.add_file("data\\a.dat", "new", at_time(2000));
+    const auto o = save("older.pak", older), n = save("newer.pak", newer);
+    for (int order = 0; order < 2; ++order) {
+        ClosePackArchives();
+        ASSERT_TRUE(OpenPackArchive((order ? n : o).c_str()));
+        ASSERT_TRUE(OpenPackArchive((order ? o : n).c_str()));
+        EXPECT_EQ(read(u"data\\a.dat"), "new") << "order " << order;
+    }
+}
+
+TEST_F(PackArchiveTest, EqualTimesKeepTheEntryMergedFirst) {
+    PakWriter a, b;
+    a.add_file("data\\a.dat", "first", at_time(1000));
+    b.add_file("data\\a.dat", "second", at_time(1000));
+    ASSERT_TRUE(OpenPackArchive(save("a.pak", a).c_str()));
+    ASSERT_TRUE(OpenPackArchive(save("b.pak", b).c_str()));
+    EXPECT_EQ(read(u"data\\a.dat"), "first");
+}
+
+TEST_F(PackArchiveTest, LanguageFoldersRankBeforeNeutralAndEnglish) {
+    PakWriter lang, neutral;
+    lang.add_file("ja-JP\\bmp\\x.png", "japanese");
+    neutral.add_file("bmp\\x.png", "neutral");
+    const auto l = save("lang.pak", lang), n = save("neutral.pak", neutral);
+
+    SetFileLanguageFolder(u"ja-JP");
+    ASSERT_TRUE(OpenPackArchive(n.c_str()));
+    ASSERT_TRUE(OpenPackArchive(l.c_str()));
+    EXPECT_EQ(read(u"bmp\\x.png"), "japanese");
+    EXPECT_EQ(read(u"ja-JP\\bmp\\x.png"), "<missing>") << "a language folder gets no node of its own";
+
+    ClosePackArchives();
+    SetFileLanguageFolder(u"zh-CN");
+    ASSERT_TRUE(OpenPackArchive(l.c_str()));
+    ASSERT_TRUE(OpenPackArchive(n.c_str()));
+    EXPECT_EQ(read(u"bmp\\x.png"), "neutral");
+    EXPECT_EQ(read(u"ja-JP\\bmp\\x.png"), "japanese") << "another language's folder is an ordinary folder";
+}
+
+TEST_F(PackArchiveTest, EnglishFolderIsTheLastResort) {
+    PakWriter english, neutral;
+    english.add_file("en-US\\bmp\\x.png", "english");
+    neutral.add_file("bmp\\x.png", "neutral");
+    const auto e = save("english.pak", english), n = save("neutral.pak", neutral);
+    for (const char16_t* language : {u"ja-JP", u"zh-CN"}) {
+        ClosePackArchives();
+        SetFileLanguageFolder(language);
+        ASSERT_TRUE(OpenPackArchive(e.c_str()));
+        EXPECT_EQ(read(u"bmp\\x.png"), "english");
+        ASSERT_TRUE(OpenPackArchive(n.c_str()));
+        EXPECT_EQ(read(u"bmp\\x.png"), "neutral");
+    }
+}
+
+TEST_F(PackArchiveTest, FoldersOfSeveralArchivesMerge) {
+    PakWriter a, b;
+    a.add_file("bmp\\one.png", "1");
+    b.add_file("bmp\\two.png", "2");
+    ASSERT_TRUE(OpenPackArchive(save("a.pak", a).c_str()));
+    ASSERT_TRUE(OpenPackArchive(save("b.pak", b).c_str()));
+    EXPECT_EQ(read(u"bmp\\one.png"), "1");
+    EXPECT_EQ(read(u"bmp\\two.png"), "2");
+}
+
+TEST_F(PackArchiveTest, AbsoluteRelativeAndLeadingBackslashPathsFindTheSameNode) {
+    PakWriter a;
+    a.add_file("bmp\\x.png", "picture", at_time(5000));
+    ASSERT_TRUE(OpenPackArchive(save("a.pak", a).c_str()));
+    const std::u16string program = GamePathFromHostPath(dir.path().string()) + u"\\";
+    for (const std::u16string& path : {program + u"BMP\\X.PNG", std::u16string(u"bmp\\x.png"),
+                                       std::u16string(u"\\\\bmp\\x.png"), std::u16string(u"Bmp/X.png")}) {
+        FileFindData found;
+        ASSERT_TRUE(FindInPackArchives(&found, path.c_str())) << Utf16ToUtf8(path);
+        EXPECT_EQ(found.name, u"X.PNG");
+        EXPECT_EQ(found.size, 7u);
+        EXPECT_EQ(found.write_time.dwLowDateTime, at_time(5000).dwLowDateTime);
+    }
+    FileFindData found;
+    EXPECT_TRUE(FindInPackArchives(&found, u"bmp")) << "folders are found too";
+    EXPECT_FALSE(FindInPackArchives(&found, u"bmp\\y.png"));
+    EXPECT_EQ(GetPackArchiveLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(FindInPackArchives(&found, u"none\\x.png"));
+    EXPECT_FALSE(ReadFromPackArchive(u"bmp", nullptr, 0, nullptr)) << "a folder has no data";
+}
+
+TEST_F(PackArchiveTest, WildcardsFindTheFirstMatchInMergeOrder) {
+    PakWriter a;
+    a.add_file("bmp\\b.jpg", "jpg");
+    a.add_file("bmp\\c.png", "c");
+    a.add_file("bmp\\a.png", "a");
+    a.add_file("readme", "text");
+    ASSERT_TRUE(OpenPackArchive(save("a.pak", a).c_str()));
+    FileFindData found;
+    ASSERT_TRUE(FindInPackArchives(&found, u"bmp\\*.png"));
+    EXPECT_EQ(found.name, u"C.PNG");
+    ASSERT_TRUE(FindInPackArchives(&found, u"bmp\\?.JPG"));
+    EXPECT_EQ(found.name, u"B.JPG");
+    ASSERT_TRUE(FindInPackArchives(&found, u"*.*"));
+    EXPECT_EQ(found.name, u"BMP");
+    ASSERT_TRUE(FindInPackArchives(&found, u"read*."));
+    EXPECT_EQ(found.name, u"README") << "a name without a dot matches as if it ended with '.'";
+    EXPECT_FALSE(FindInPackArchives(&found, u"bmp\\*.gif"));
+}
+
+TEST_F(PackArchiveTest, ReadsWholeMembersSizesAndCapacityLimitedPrefixes) {
+    std::string hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred += (char)('0' + i % 10);
+    std::string large(300000, '\0');
+    uint32_t x = 12345;
+    for (auto& c : large) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = (char)x;
+    }
+    PakWriter a;
+    a.add_file("m100", hundred);
+    a.add_file("large.bin", large);
+    a.add_file("empty", "");
+    ASSERT_TRUE(OpenPackArchive(save("a.pak", a).c_str()));
+    DWORD size = 0;
+    ASSERT_TRUE(ReadFromPackArchive(u"m100", nullptr, 0, &size));
+    EXPECT_EQ(size, 100u);
+    char buf[100];
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFromPackArchive(u"m100", buf, 10, &got));
+    EXPECT_EQ(got, 10u);
+    EXPECT_EQ(std::string(buf, 10), "0123456789");
+    EXPECT_EQ(read(u"large.bin"), large) << "members larger than the read buffer stream through it";
+    EXPECT_EQ(read(u"empty"), "");
+}
+
+TEST_F(PackArchiveTest, ArchivesWithABadMagicOrVersionAreRefused) {
+    PakWriter w;
+    w.add_file("a", "x");
+    std::string bytes = w.build();
+    struct Case {
+        size_t offset;
+        char value;
+    } cases[] = {{3, 'X'}, {10, 1}, {0, 'Q'}};
+    for (const auto& c : cases) {
+        std::string bad = bytes;
+        bad[c.offset] = c.value;
+        EXPECT_FALSE(OpenPackArchive(save_bytes("bad.pak", bad).c_str())) << c.offset;
+        EXPECT_EQ(GetPackArchiveLastError(), (DWORD)ERROR_BAD_FORMAT);
+    }
+    EXPECT_FALSE(OpenPackArchive(save_bytes("empty.pak", "").c_str())) << "an empty file is not an archive";
+    EXPECT_EQ(GetPackArchiveLastError(), (DWORD)ERROR_BAD_FORMAT);
+    EXPECT_FALSE(OpenPackArchive(game("none.pak").c_str()));
+    EXPECT_EQ(GetPackArchiveLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(log.contains("OpenPackArchive"));
+}
+
+// Cuts an archive at every length: opening refuses every cut before the data area; after it, each member
+// either reads back exactly or fails.
+TEST_F(PackArchiveTest, TruncatedArchivesAreRefusedAtEveryLength) {
+    PakWriter w;
+    w.add_file("data\\a.dat", std::string(3000, 'a') + "tail");
+    w.add_file("data\\b.dat", "bee");
+    w.add_file("readme", "text");
+    const std::string bytes = w.build();
+    quillon::pak::PakHeader h;
+    quillon::pak::PakInfo info;
+    quillon::pak::read_header((const BYTE*)bytes.data(), h);
+    quillon::pak::read_info((const BYTE*)bytes.data() + 16, info);
+    const size_t data_start = (size_t)quillon::pak::data_area_start(h, info);
+    std::vector<BYTE> buffer(PackArchiveFile::kReadBufferSize);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        const auto path = save_bytes("cut.pak", bytes.substr(0, cut));
+        PackArchiveFile f;
+        const bool opened = f.open(path.c_str(), nullptr);
+        if (cut < data_start) {
+            EXPECT_FALSE(opened) << cut;
+            EXPECT_EQ(f.error(), (DWORD)ERROR_BAD_FORMAT) << cut;
+            continue;
+        }
+        ASSERT_TRUE(opened) << cut;
+        int failed = 0;
+        for (const auto& r : f.records()) {
+            if (r.entry.is_folder())
+                continue;
+            std::string out((size_t)r.entry.size, '\0');
+            DWORD got = 0;
+            if (f.read_member(r.entry, (BYTE*)out.data(), (DWORD)out.size(), &got, buffer.data(), nullptr)) {
+                EXPECT_EQ(got, r.entry.size);
+                const std::string name = f.name_of(r);
+                EXPECT_EQ(out, name == "a.dat"   ? std::string(3000, 'a') + "tail"
+                               : name == "b.dat" ? "bee"
+                                                 : "text");
+            } else {
+                ++failed;
+            }
+        }
+        EXPECT_GT(failed, 0) << "a cut inside the data area damages at least one member: " << cut;
+    }
+}
+
+// Flips bytes in every part of the archive: nothing crashes, and whatever reads succeed give the stated size.
+TEST_F(PackArchiveTest, CorruptedArchivesNeverHandOutMoreOrLessThanStated) {
+    PakWriter w;
+    for (int i = 0; i < 6; ++i)
+        w.add_file("dir" + std::to_string(i % 2) + "\\file" + std::to_string(i),
+                   std::string(200 + i * 50, 'a' + i));
+    const std::string bytes = w.build();
+    std::vector<BYTE> buffer(PackArchiveFile::kReadBufferSize);
+    int refused = 0, damaged_reads = 0;
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        for (unsigned char flip : {0x01, 0x80, 0xFF}) {
+            std::string bad = bytes;
+            bad[at] = (char)(bad[at] ^ flip);
+            const auto path = save_bytes("bad.pak", bad);
+            PackArchiveFile f;
+            if (!f.open(path.c_str(), nullptr)) {
+                ++refused;
+                continue;
+            }
+            for (const auto& r : f.records()) {
+                if (r.entry.is_folder() || r.entry.size > (1u << 20))
+                    continue;
+                std::string out((size_t)r.entry.size, '\0');
+                DWORD got = 0;
+                if (f.read_member(r.entry, (BYTE*)out.data(), (DWORD)out.size(), &got, buffer.data(),
+                                  nullptr))
+                    EXPECT_EQ(got, (DWORD)r.entry.size) << at;
+                else
+                    ++damaged_reads;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(damaged_reads, 0);
+}
+
+TEST_F(PackArchiveTest, IndexThatInflatesToAnotherSizeIsRefused) {
+    PakWriter w;
+    w.add_file("a", "x");
+    std::string bytes = w.build();
+    for (int delta : {-1, 1}) {
+        std::string bad = bytes;
+        bad[16 + 12] = (char)(bad[16 + 12] + delta); // inflated index size
+        PackArchiveFile f;
+        EXPECT_FALSE(f.open(save_bytes("bad.pak", bad).c_str(), nullptr)) << delta;
+    }
+}
+
+TEST_F(PackArchiveTest, OpenAllStopsAtTheFirstArchiveThatFails) {
+    PakWriter a, c;
+    a.add_file("a.txt", "a");
+    c.add_file("c.txt", "c");
+    save("a.pak", a);
+    save_bytes("b.pak", "PAK");
+    save("c.pak", c);
+    EXPECT_FALSE(OpenPackArchives((game("") + u"\\*.pak").c_str()));
+    EXPECT_TRUE(WaitForPackArchives(INFINITE));
+    EXPECT_TRUE(PackArchivesReady());
+    EXPECT_EQ(read(u"a.txt"), "a");
+    EXPECT_EQ(read(u"c.txt"), "<missing>");
+
+    ClosePackArchives();
+    fs::remove(dir.path() / "b.pak");
+    EXPECT_TRUE(OpenPackArchives((game("") + u"\\*.pak").c_str()));
+    EXPECT_TRUE(WaitForPackArchives(INFINITE));
+    EXPECT_EQ(read(u"c.txt"), "c");
+
+    ClosePackArchives();
+    EXPECT_FALSE(OpenPackArchives((game("") + u"\\*.none").c_str()));
+    EXPECT_TRUE(PackArchivesReady()) << "no archives: ready at once";
+}
+
+TEST_F(PackArchiveTest, SeveralArchivesLoadAtOnceWhileReadersWait) {
+    constexpr int kArchives = 8, kFiles = 200;
+    for (int a = 0; a < kArchives; ++a) {
+        PakWriter w;
+        for (int i = 0; i < kFiles; ++i)
+            w.add_file("arc" + std::to_string(a) + "\\f" + std::to_string(i) + ".txt",
+                       "archive " + std::to_string(a) + " file " + std::to_string(i), at_time(1000 + a));
+        w.add_file("shared\\same.txt", "from " + std::to_string(a), at_time(1000 + a));
+        save("p" + std::to_string(a) + ".pak", w);
+    }
+    ASSERT_TRUE(OpenPackArchives((game("") + u"\\*.pak").c_str()));
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            (void)PackArchivesReady();
+            if (!WaitForPackArchives(INFINITE))
+                ++bad;
+            for (int i = t; i < kFiles; i += 4)
+                for (int a = 0; a < kArchives; ++a) {
+                    const std::string name = "arc" + std::to_string(a) + "\\f" + std::to_string(i) + ".txt";
+                    if (read(Utf8ToUtf16(name)) !=
+                        "archive " + std::to_string(a) + " file " + std::to_string(i))
+                        ++bad;
+                }
+        });
+    }
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(read(u"shared\\same.txt"), "from 7") << "the latest write time wins";
+}
+
+} // namespace
