@@ -1,6 +1,10 @@
 // Sound file decoding: WAV, Ogg Vorbis through vorbisfile from memory, MPEG audio through libmpg123.
 #include "app/SoundDecoder.h"
 
+#include "platform/win32/files.h"
+#include "platform/win32/memory.h"
+#include "qlib/log.h"
+
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
@@ -381,5 +385,56 @@ unsigned DecodeSoundBytes(const uint8_t* bytes, size_t size, uint64_t fileSize, 
         return 0;
     if (gain != 1.0f && format && data && format->wFormatTag == WAVE_FORMAT_PCM)
         ApplySoundGain(static_cast<uint8_t*>(*data), result, format->wBitsPerSample, gain);
+    return result;
+}
+
+namespace {
+
+// Reads the first `limit` bytes of a file (all of it for 0); the file's whole size goes to `fileSize`.
+bool ReadSoundFile(const WCHAR* path, uint64_t limit, std::vector<uint8_t>& bytes, uint64_t& fileSize) {
+    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0;
+    if (ok) {
+        fileSize = (uint64_t)size.QuadPart;
+        uint64_t want = limit ? std::min<uint64_t>(limit, fileSize) : fileSize;
+        ok = want <= 0x7FFFFFFF;
+        if (ok) {
+            bytes.resize((size_t)want);
+            DWORD got = 0;
+            ok = want == 0 || ReadFile(h, bytes.data(), (DWORD)want, &got, nullptr);
+            bytes.resize(ok ? got : 0);
+        }
+    }
+    win32::CloseFileObject(h);
+    return ok;
+}
+
+void* LocalZeroAlloc(size_t bytes) {
+    return LocalAlloc(LMEM_ZEROINIT, bytes);
+}
+void LocalBlockFree(void* block) {
+    LocalFree(block);
+}
+
+} // namespace
+
+unsigned DecodeSoundFile(const WCHAR* path, WAVEFORMATEX* format, void** data, unsigned limit, float gain) {
+    if (!path || !path[0])
+        return 0;
+    const uint64_t readLimit = (data && !limit) ? 0 : (uint64_t)limit + SOUND_WAV_HEADER_BYTES;
+    std::vector<uint8_t> bytes;
+    uint64_t fileSize = 0;
+    if (!ReadSoundFile(path, readLimit, bytes, fileSize) || bytes.empty())
+        return 0;
+    SoundDecodeError error;
+    static const SoundBlockAllocator allocator{LocalZeroAlloc, LocalBlockFree};
+    unsigned result =
+        DecodeSoundBytes(bytes.data(), bytes.size(), fileSize, format, data, limit, gain, allocator, &error);
+    if (result == 0 && error.kind)
+        quillon::log_print_w(u"%S:%S Error(%s): %S", "dslib", error.kind, path, error.text);
     return result;
 }

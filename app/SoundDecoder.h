@@ -36,6 +36,12 @@ unsigned DecodeSoundBytes(const uint8_t* bytes, size_t size, uint64_t fileSize, 
                           void** data, unsigned limit, float gain, const SoundBlockAllocator& allocator,
                           SoundDecodeError* error);
 
+// Decodes a sound file (found like every data file: disk first, then the archives) into a block of the
+// local allocator (freed with LocalFree). Reads the whole file when data is wanted without a limit, else its
+// first limit + 44 bytes. Failures are logged "dslib:<kind> Error(<path>): <text>" (an unreadable file
+// quietly) and return 0.
+unsigned DecodeSoundFile(const WCHAR* path, WAVEFORMATEX* format, void** data, unsigned limit, float gain);
+
 // Applies a gain to PCM samples in place (16-bit signed or 8-bit unsigned; other sizes are left alone).
 void ApplySoundGain(uint8_t* pcm, size_t bytes, int bitsPerSample, float gain);
 
