@@ -1,5 +1,7 @@
 // Critical sections, events and waits, thread-local slots, handles and rand_s.
 #include "platform/windows.h"
+#include "platform/win32/files.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,21 @@ TEST(SleepTest, SleepWaitsAtLeastTheTime) {
     Sleep(15);
     Sleep(0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
+}
+
+} // namespace
+
+namespace {
+
+TEST(HandleTest, CloseHandleAlsoClosesFiles) {
+    testsupport::TempDir dir;
+    std::u16string path = Utf8ToUtf16((dir.path() / "f.txt").string());
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    size_t open_before = win32::OpenFileHandleCount();
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ(win32::OpenFileHandleCount(), open_before - 1);
 }
 
 } // namespace
