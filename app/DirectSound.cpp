@@ -77,8 +77,9 @@ DSSound* FindSound(DirectSound* ds, int id) {
 
 } // namespace
 
-std::recursive_mutex& SoundLock() {
-    static std::recursive_mutex* lock = new std::recursive_mutex();
+CriticalSection& SoundLock() {
+    // Never destroyed: sounds may still be released by destructors of static objects at exit.
+    static CriticalSection* lock = new CriticalSection();
     return *lock;
 }
 
@@ -205,7 +206,7 @@ HRESULT DirectSound::Initialize(HWND window) {
 }
 
 void DirectSound::Release() {
-    std::lock_guard<std::recursive_mutex> lock(SoundLock());
+    CriticalSectionLock lock(SoundLock());
     while (!sounds.empty())
         sounds.front()->Destroy();
     if (primary) {
@@ -222,7 +223,7 @@ HRESULT DirectSound::CreateBuffer(DSSound** out, int flags, const WAVEFORMATEX* 
                                   unsigned bytes) {
     if (out)
         *out = nullptr;
-    std::lock_guard<std::recursive_mutex> lock(SoundLock());
+    CriticalSectionLock lock(SoundLock());
     DirectSound* ds = g_pDirectSound;
     if (!ds || !ds->device || !out || !format)
         return E_FAIL;
@@ -421,7 +422,7 @@ void DSSound::RestartTimer() {
 }
 
 HRESULT DSSound::PlayAndDelete() {
-    std::lock_guard<std::recursive_mutex> lock(SoundLock());
+    CriticalSectionLock lock(SoundLock());
     HRESULT hr = buffer ? buffer->Play(0, 0, 0) : DSERR_INVALIDCALL;
     if (FAILED(hr)) {
         Destroy();
@@ -435,7 +436,7 @@ HRESULT DSSound::PlayAndDelete() {
 }
 
 HRESULT DSSound::PlayAndRelease() {
-    std::lock_guard<std::recursive_mutex> lock(SoundLock());
+    CriticalSectionLock lock(SoundLock());
     HRESULT hr = buffer ? buffer->Play(0, 0, 0) : DSERR_INVALIDCALL;
     if (FAILED(hr)) {
         Release();
@@ -449,7 +450,7 @@ HRESULT DSSound::PlayAndRelease() {
 }
 
 void DSSound::FadeVolume(int target, unsigned milliseconds) {
-    std::lock_guard<std::recursive_mutex> lock(SoundLock());
+    CriticalSectionLock lock(SoundLock());
     fadeStepsLeft = 100;
     fadeTarget = target;
     fadeStep = (target - volume) / 100;
@@ -458,7 +459,7 @@ void DSSound::FadeVolume(int target, unsigned milliseconds) {
 }
 
 void CALLBACK DSSound::TimerProc(HWND, UINT, UINT_PTR idEvent, DWORD) {
-    std::lock_guard<std::recursive_mutex> lock(SoundLock());
+    CriticalSectionLock lock(SoundLock());
     DSSound* s = FindSound(g_pDirectSound, (int)idEvent - kTimerBase);
     if (!s)
         return;
@@ -487,7 +488,7 @@ void CALLBACK DSSound::TimerProc(HWND, UINT, UINT_PTR idEvent, DWORD) {
 }
 
 void DSSound::Destroy() {
-    std::lock_guard<std::recursive_mutex> lock(SoundLock());
+    CriticalSectionLock lock(SoundLock());
     if (buffer) {
         buffer->Stop();
         buffer->Release();

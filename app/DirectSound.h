@@ -2,10 +2,10 @@
 #pragma once
 
 #include "platform/dsound/dsound.h"
+#include "qlib/Lock.h"
 
 #include <atomic>
 #include <list>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -148,4 +148,4 @@ int pan_from_position(double position);
 } // namespace quillon::sound
 
 // The sound lock: guards the sounds list, creation, destruction and the timer callbacks. Re-entrant.
-std::recursive_mutex& SoundLock();
+CriticalSection& SoundLock();

@@ -1,8 +1,8 @@
 // Sound file decoding: WAV, Ogg Vorbis through vorbisfile from memory, MPEG audio through libmpg123.
 #include "app/SoundDecoder.h"
 
-#include "platform/win32/files.h"
 #include "platform/win32/memory.h"
+#include "qlib/File.h"
 #include "qlib/log.h"
 
 #include <mpg123.h>
@@ -390,29 +390,6 @@ unsigned DecodeSoundBytes(const uint8_t* bytes, size_t size, uint64_t fileSize, 
 
 namespace {
 
-// Reads the first `limit` bytes of a file (all of it for 0); the file's whole size goes to `fileSize`.
-bool ReadSoundFile(const WCHAR* path, uint64_t limit, std::vector<uint8_t>& bytes, uint64_t& fileSize) {
-    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0;
-    if (ok) {
-        fileSize = (uint64_t)size.QuadPart;
-        uint64_t want = limit ? std::min<uint64_t>(limit, fileSize) : fileSize;
-        ok = want <= 0x7FFFFFFF;
-        if (ok) {
-            bytes.resize((size_t)want);
-            DWORD got = 0;
-            ok = want == 0 || ReadFile(h, bytes.data(), (DWORD)want, &got, nullptr);
-            bytes.resize(ok ? got : 0);
-        }
-    }
-    win32::CloseFileObject(h);
-    return ok;
-}
-
 void* LocalZeroAlloc(size_t bytes) {
     return LocalAlloc(LMEM_ZEROINIT, bytes);
 }
@@ -426,14 +403,19 @@ unsigned DecodeSoundFile(const WCHAR* path, WAVEFORMATEX* format, void** data, u
     if (!path || !path[0])
         return 0;
     const uint64_t readLimit = (data && !limit) ? 0 : (uint64_t)limit + SOUND_WAV_HEADER_BYTES;
-    std::vector<uint8_t> bytes;
-    uint64_t fileSize = 0;
-    if (!ReadSoundFile(path, readLimit, bytes, fileSize) || bytes.empty())
+    DWORD size = 0;
+    BYTE* bytes = LoadFile(path, &size, (DWORD)std::min<uint64_t>(readLimit, 0xFFFFFFFF));
+    if (!bytes)
         return 0;
+    // A partial read still lets a WAV header's data size be checked against the whole file.
+    uint64_t fileSize = size;
+    FileFindData find;
+    if (readLimit != 0 && FileExists(path, &find))
+        fileSize = std::max<uint64_t>(find.size, size);
     SoundDecodeError error;
     static const SoundBlockAllocator allocator{LocalZeroAlloc, LocalBlockFree};
-    unsigned result =
-        DecodeSoundBytes(bytes.data(), bytes.size(), fileSize, format, data, limit, gain, allocator, &error);
+    unsigned result = DecodeSoundBytes(bytes, size, fileSize, format, data, limit, gain, allocator, &error);
+    LocalFree(bytes);
     if (result == 0 && error.kind)
         quillon::log_print_w(u"%S:%S Error(%s): %S", "dslib", error.kind, path, error.text);
     return result;
