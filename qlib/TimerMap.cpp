@@ -1,8 +1,9 @@
 // The program-wide map from thread-timer ids to callbacks.
 #include "qlib/TimerMap.h"
 
+#include "qlib/Lock.h"
+
 #include <map>
-#include <mutex>
 
 namespace {
 
@@ -12,7 +13,7 @@ struct Entry {
 };
 
 struct TimerMap {
-    std::recursive_mutex lock;
+    CriticalSection lock;
     std::map<UINT_PTR, Entry> entries;
 };
 
@@ -26,7 +27,7 @@ TimerMap& timer_map() {
 
 UINT_PTR TimerMapAdd(UINT periodMs, TimerMapCallback callback, DWORD_PTR data) {
     TimerMap& map = timer_map();
-    std::lock_guard<std::recursive_mutex> lock(map.lock);
+    CriticalSectionLock lock(map.lock);
     const UINT_PTR id = SetTimer(nullptr, 0, periodMs, &TimerMapDispatch);
     if (id != 0)
         map.entries[id] = Entry{callback, data};
@@ -35,7 +36,7 @@ UINT_PTR TimerMapAdd(UINT periodMs, TimerMapCallback callback, DWORD_PTR data) {
 
 void TimerMapRemove(UINT_PTR id) {
     TimerMap& map = timer_map();
-    std::lock_guard<std::recursive_mutex> lock(map.lock);
+    CriticalSectionLock lock(map.lock);
     map.entries.erase(id);
     KillTimer(nullptr, id);
 }
@@ -44,7 +45,7 @@ void CALLBACK TimerMapDispatch(HWND, UINT, UINT_PTR id, DWORD) {
     TimerMap& map = timer_map();
     Entry entry{};
     {
-        std::lock_guard<std::recursive_mutex> lock(map.lock);
+        CriticalSectionLock lock(map.lock);
         auto it = map.entries.find(id);
         if (it == map.entries.end())
             return;

@@ -2,7 +2,7 @@
 #include "platform/win32/appendfile.h"
 
 #include "platform/win32/lasterror.h"
-#include "platform/win32/wstring.h"
+#include "platform/win32/paths.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,10 +15,7 @@ namespace platform {
 DWORD AppendToFileW(LPCWSTR path, const void* header, size_t headerSize, const void* data, size_t size) {
     if (!path || !path[0])
         return ERROR_INVALID_PARAMETER;
-    std::string posix = Utf16ToUtf8(path);
-    for (char& c : posix)
-        if (c == '\\')
-            c = '/';
+    const std::string posix = HostPathFromGamePath(path);
     const int fd = ::open(posix.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return Win32ErrorFromErrno(errno);

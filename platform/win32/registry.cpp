@@ -2,6 +2,7 @@
 #include "platform/win32/registry.h"
 
 #include "platform/win32/debug.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/wstring.h"
 
 #include <algorithm>
@@ -192,14 +193,6 @@ void report(const std::string& line) {
         sink(line.c_str());
     else
         OutputDebugStringW((Utf8ToUtf16(line) + u"\r\n").c_str());
-}
-
-std::string config_root() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home && home[0] ? home : ".") + "/.config";
 }
 
 // A company or product word may become a folder name: no separators, no "." or "..", nothing empty.
@@ -491,7 +484,7 @@ class Registry {
         std::string company, product;
         to_utf8(c[1], company);
         to_utf8(c[2], product);
-        store->file = config_root() + "/" + company + "/" + product + "/settings.ini";
+        store->file = SettingsFolder() + "/" + company + "/" + product + "/settings.ini";
         load(*store);
         return stores.emplace(id, std::move(store)).first->second.get();
     }

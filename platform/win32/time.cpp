@@ -1,6 +1,8 @@
 // Time services on CLOCK_MONOTONIC, CLOCK_REALTIME and the C library's time-zone rules.
 #include "platform/win32/time.h"
 
+#include "platform/win32/lasterror.h"
+
 #include <atomic>
 #include <ctime>
 
@@ -157,8 +159,10 @@ BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, SYSTEMTIME* lpSystemTime) 
     if (!lpFileTime || !lpSystemTime)
         return FALSE;
     const ULONGLONG ft = platform::FileTimeToU64(*lpFileTime);
-    if (ft > 0x7FFFFFFFFFFFFFFFULL)
+    if (ft > 0x7FFFFFFFFFFFFFFFULL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
     fill_system_time(ft, lpSystemTime);
     return TRUE;
 }
@@ -169,8 +173,10 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, FILETIME* lpFileTime) 
     const SYSTEMTIME& st = *lpSystemTime;
     if (st.wYear < 1601 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
         st.wDay > days_in_month(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 ||
-        st.wMilliseconds > 999)
+        st.wMilliseconds > 999) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
     const int64_t days = days_from_civil(st.wYear, st.wMonth, st.wDay) + kDays1601To1970;
     const ULONGLONG ft =
         (ULONGLONG)days * kTicksPerDay +

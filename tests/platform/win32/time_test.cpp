@@ -1,6 +1,8 @@
 // Time services: the injectable monotonic clock, FILETIME arithmetic and calendar conversions.
 #include "platform/win32/time.h"
 
+#include "platform/win32/lasterror.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -117,7 +119,9 @@ TEST(TimeTest, InvalidCalendarValuesAreRefused) {
     };
     for (const SYSTEMTIME& st : bad) {
         FILETIME ft{};
+        SetLastError(0);
         EXPECT_FALSE(SystemTimeToFileTime(&st, &ft)) << st.wYear << "-" << st.wMonth << "-" << st.wDay;
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
     }
     FILETIME huge = platform::U64ToFileTime(0x8000000000000000ULL);
     SYSTEMTIME st;
