@@ -1,6 +1,8 @@
 #include "qlib/qdlDeserialize.h"
 
-#include "qlib/qdlText.h"
+#include "platform/windows.h"
+#include "qlib/log.h"
+#include "qlib/string_cast.h"
 
 #include <cfloat>
 #include <climits>
@@ -154,7 +156,27 @@ std::string format_real(double d) {
 }
 
 utf8_string_t utf8_of(const std::string& ascii) {
-    return utf8_string_t(ascii.begin(), ascii.end());
+    return utf8_string_t(reinterpret_cast<const char8_t*>(ascii.data()), int32_t(ascii.size()));
+}
+
+std::u16string wide_of(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// Lower-cases a key by the current code page's rules: ASCII letters, with the trail bytes of double-byte
+// characters left alone.
+ansi_string_t lower_case_key(const ansi_string_t& key) {
+    std::string copy(key.c_str(), size_t(key.length()));
+    for (size_t i = 0; i < copy.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(copy[i]);
+        if (c >= 0x80 && IsDBCSLeadByte(c)) {
+            ++i;
+            continue;
+        }
+        if (c >= 'A' && c <= 'Z')
+            copy[i] = char(c - 'A' + 'a');
+    }
+    return ansi_string_t(copy.data(), int32_t(copy.size()));
 }
 
 } // namespace
@@ -355,11 +377,11 @@ result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const 
     char buf[64];
     switch (code) {
     case tag_null:
-        return {u8"null", true};
+        return {utf8_string_t(u8"null"), true};
     case tag_false:
-        return {u8"false", true};
+        return {utf8_string_t(u8"false"), true};
     case tag_true:
-        return {u8"true", true};
+        return {utf8_string_t(u8"true"), true};
     case tag_int:
     case tag_uint: {
         source_t src = decode(tag, limit);
@@ -380,7 +402,7 @@ result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const 
         if (src.kind == source_t::invalid)
             return r;
         if (s == 0)
-            return {u8"0", true};
+            return {utf8_string_t(u8"0"), true};
         return {utf8_of(format_real(src.d)), true};
     }
     case tag_text: {
@@ -390,14 +412,14 @@ result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const 
         if (!n.valid)
             return r;
         const uint8_t* first = tag + 1 + tag_width(s);
-        if (size_t(limit - first) < n.value)
+        if (size_t(limit - first) < n.value || n.value > uint32_t(INT32_MAX))
             return r;
-        return {utf8_string_t(reinterpret_cast<const char8_t*>(first), n.value), true};
+        return {utf8_string_t(reinterpret_cast<const char8_t*>(first), int32_t(n.value)), true};
     }
     case tag_array:
-        return {u8"(array?)", true};
+        return {utf8_string_t(u8"(array?)"), true};
     case tag_object:
-        return {u8"(object?)", true};
+        return {utf8_string_t(u8"(object?)"), true};
     case tag_binary: {
         auto n = to_uint32(tag, limit, nullptr, true);
         if (!n.valid)
@@ -420,10 +442,6 @@ result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const 
 }
 
 // ---- the node ----
-
-size_t ansi_key_hash::operator()(const ansi_string_t& key) const noexcept {
-    return std::hash<std::string>()(key);
-}
 
 tagged_value_t::tagged_value_t(const tagged_value_t& other) : kind(other.kind), pool(other.pool) {
     if (other.is_array())
@@ -571,12 +589,12 @@ result_t<utf8_string_t> tagged_value_t::to_text() const {
 
 result_t<ansi_string_t> tagged_value_t::as_string() const {
     auto t = to_text();
-    return {ansi_from_utf8(t.value.data(), t.value.size()), t.valid};
+    return {string_cast_t<char, char8_t>::cast(t.value), t.valid};
 }
 
 result_t<wide_string_t> tagged_value_t::as_wstring() const {
     auto t = to_text();
-    return {wide_from_utf8(t.value.data(), t.value.size()), t.valid};
+    return {string_cast_t<char16_t, char8_t>::cast(t.value), t.valid};
 }
 
 byte_range_t tagged_value_t::get_binary() const {
@@ -593,7 +611,7 @@ bool tagged_value_t::is_text() const {
     return code == tag_text || code == tag_pooled;
 }
 
-void tagged_value_t::print(wide_string_t& out) const {
+void tagged_value_t::print(std::u16string& out) const {
     if (empty()) {
         out += u"(empty)";
         return;
@@ -624,7 +642,7 @@ void tagged_value_t::print(wide_string_t& out) const {
         for (const auto& [key, value] : *data.object) {
             out += first ? u"\"" : u",\"";
             first = false;
-            out += wide_from_ansi(key.data(), key.size());
+            out += string_cast_t<char16_t, char>::to_std(key.c_str(), key.length());
             out += u"\":";
             value.print(out);
         }
@@ -646,19 +664,19 @@ void tagged_value_t::print(wide_string_t& out) const {
         break;
     case tag_int:
         std::snprintf(buf, sizeof buf, "%lld", (long long)as_int64());
-        out += wide_from_ascii(buf);
+        out += wide_of(buf);
         break;
     case tag_uint:
         std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)as_uint64());
-        out += wide_from_ascii(buf);
+        out += wide_of(buf);
         break;
     case tag_real:
-        out += wide_from_ascii(format_real(as_double()));
+        out += wide_of(format_real(as_double()));
         break;
     case tag_text:
     case tag_pooled:
         out += u'"';
-        out += as_wstring().value;
+        out += as_wstring().value.c_str();
         out += u'"';
         break;
     case tag_array:
@@ -670,7 +688,7 @@ void tagged_value_t::print(wide_string_t& out) const {
     case tag_binary: {
         auto n = to_uint32(t, limit(), nullptr, true);
         std::snprintf(buf, sizeof buf, "(binary:%u)", n.value);
-        out += wide_from_ascii(buf);
+        out += wide_of(buf);
         break;
     }
     case tag_none:
@@ -682,15 +700,14 @@ void tagged_value_t::print(wide_string_t& out) const {
     }
 }
 
-wide_string_t tagged_value_t::print() const {
-    wide_string_t out;
+std::u16string tagged_value_t::print() const {
+    std::u16string out;
     print(out);
     return out;
 }
 
-void tagged_value_t::print(std::basic_ostream<char16_t>& out) const {
-    wide_string_t text = print();
-    out.write(text.data(), std::streamsize(text.size()));
+void tagged_value_t::print(LOG::logstream& out) const {
+    out << print();
 }
 
 // ---- the reader ----
@@ -712,7 +729,7 @@ tagged_value_t deserialize(const uint8_t*& cursor, const uint8_t* limit, bool lo
                 p = limit;
                 break;
             }
-            pool->emplace_back(reinterpret_cast<const char8_t*>(p), n);
+            pool->emplace_back(reinterpret_cast<const char8_t*>(p), int32_t(n));
             p += n;
         }
     }
@@ -755,9 +772,9 @@ tagged_value_t deserialize(const uint8_t*& cursor, const uint8_t* limit, bool lo
         ansi_string_t key;
         if (current && current->object) {
             auto text = quillon::data::to_text(p, limit, pool.get());
-            key = ansi_from_utf8(text.value.data(), text.value.size());
+            key = string_cast_t<char, char8_t>::cast(text.value);
             if (lower_case_keys)
-                lower_ansi_in_place(key);
+                key = lower_case_key(key);
             advance();
             if (!(p < limit))
                 break;
@@ -971,8 +988,8 @@ void tagged_writer_t::put_string(const char* text, int length) {
     size_t n = 0;
     if (text)
         n = length < 0 ? std::strlen(text) : size_t(length);
-    std::u8string utf8 = n ? utf8_from_ansi(text, n) : std::u8string();
-    put_utf8(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+    std::string utf8 = n ? quillon::utf8_from_ansi(text, text + n) : std::string();
+    put_utf8(utf8.data(), utf8.size());
 }
 
 void tagged_writer_t::put_utf8(const char* text, size_t n) {

@@ -1,21 +1,28 @@
 // Tagged value documents: the in-memory node, its typed reads, the reader and the writer.
 #pragma once
 
+#include "qlib/basic_string.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+namespace quillon {
+namespace LOG {
+class logstream;
+}
+} // namespace quillon
+
 namespace quillon::data {
 
-// Text forms a document's values are read as.
-using utf8_string_t = std::u8string;  // texts as the document holds them
-using ansi_string_t = std::string;    // the thread's ANSI code page (object keys)
-using wide_string_t = std::u16string; // UTF-16
+// Text forms a document's values are read as (program strings).
+using utf8_string_t = basic_string_t<char8_t>;  // texts as the document holds them
+using ansi_string_t = basic_string_t<char>;     // the thread's ANSI code page (object keys)
+using wide_string_t = basic_string_t<char16_t>; // UTF-16
 using string_pool_t = std::vector<utf8_string_t>;
 
 // Type codes of a tag byte (bits 0-3).
@@ -72,15 +79,11 @@ result_t<byte_range_t> get_binary(const uint8_t* tag, const uint8_t* limit);
 // and byte strings); for containers only the start byte.
 size_t value_extent(const uint8_t* tag, const uint8_t* limit);
 
-struct ansi_key_hash {
-    size_t operator()(const ansi_string_t& key) const noexcept;
-};
-
 // One node of a read document. Scalars point into the document buffer, which the caller keeps alive.
 class tagged_value_t {
   public:
     using array_t = std::vector<tagged_value_t>;
-    using object_t = std::unordered_map<ansi_string_t, tagged_value_t, ansi_key_hash>;
+    using object_t = std::unordered_map<ansi_string_t, tagged_value_t>;
     static constexpr uintptr_t kind_empty = 0;
     static constexpr uintptr_t kind_array = 1;
     static constexpr uintptr_t kind_object = 2;
@@ -132,9 +135,9 @@ class tagged_value_t {
     bool is_text() const;
 
     // The debugging rendering of the node and everything below it.
-    void print(wide_string_t& out) const;
-    wide_string_t print() const;
-    void print(std::basic_ostream<char16_t>& out) const;
+    void print(std::u16string& out) const;
+    std::u16string print() const;
+    void print(LOG::logstream& out) const;
 
     union {
         const uint8_t* tag;

@@ -1,6 +1,7 @@
 #include "qlib/qdlDiagnostics.h"
 
-#include "qlib/qdlText.h"
+#include "qlib/log.h"
+#include "qlib/string_cast.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +15,7 @@ namespace quillon::data {
 namespace {
 
 void write_line(const char* source, int line, const char* level, const std::u16string& text) {
+    // One insertion for the whole message, so that another thread's text cannot land inside it.
     std::u16string out = wide_text(source);
     out += u'(';
     out += wide_number(line);
@@ -21,8 +23,7 @@ void write_line(const char* source, int line, const char* level, const std::u16s
     out += wide_text(level);
     out += u": ";
     out += text;
-    out += u"\r\n";
-    OutputDebugStringW(out.c_str());
+    LOG::get_logstream() << out << LOG::endl;
 }
 
 std::mutex reader_mutex;
@@ -33,11 +34,12 @@ data_file_reader_t reader;
 std::u16string wide_text(const char* narrow) {
     if (!narrow)
         return std::u16string();
-    return wide_from_ansi(narrow, std::strlen(narrow));
+    return wide_from_cstr(narrow);
 }
 
 std::u16string wide_number(long long value) {
-    return wide_from_ascii(std::to_string(value));
+    std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
 }
 
 void report_error(const char* source, int line, const std::u16string& text) {
@@ -114,7 +116,7 @@ void raise_formatted(const char16_t* format, ...) {
         text.resize(size_t(std::min(written, length)));
     }
     va_end(ap);
-    throw std::runtime_error(ansi_from_wide(text.data(), text.size()));
+    throw std::runtime_error(narrow_from_wide(text.data(), int32_t(text.size())));
 }
 
 void raise_indexed(unsigned index, const std::exception& caught) {

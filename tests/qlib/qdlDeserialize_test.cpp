@@ -1,5 +1,8 @@
 #include "qlib/qdlDeserialize.h"
 
+#include "platform/windows.h"
+#include "qlib/TextEncoding.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,14 +28,23 @@ template <class F> bytes_t write_array(F body) {
     return out;
 }
 
-// Compared as plain strings: the installed GoogleTest cannot print char8_t strings.
+// Program strings compared as standard strings (which GoogleTest can print).
+std::string s8(const utf8_string_t& text) {
+    return std::string(reinterpret_cast<const char*>(text.c_str()), size_t(text.length()));
+}
 std::string s8(const std::u8string& text) {
     return std::string(text.begin(), text.end());
+}
+std::string sa(const ansi_string_t& text) {
+    return std::string(text.c_str(), size_t(text.length()));
+}
+std::u16string sw(const wide_string_t& text) {
+    return std::u16string(text.c_str(), size_t(text.length()));
 }
 
 const tagged_value_t& member(const tagged_value_t& object, const std::string& key) {
     static const tagged_value_t none;
-    auto it = object.object()->find(key);
+    auto it = object.object()->find(ansi_string_t(key.c_str()));
     return it == object.object()->end() ? none : it->second;
 }
 
@@ -168,12 +180,12 @@ TEST(TaggedWriter, PoolsShortTextsAndReaderResolvesThem) {
     ASSERT_TRUE(value.pool != nullptr);
     const auto& a = *value.array();
     ASSERT_EQ(a.size(), 5u);
-    EXPECT_EQ(a[0].as_string().value, "ab");
-    EXPECT_EQ(a[1].as_string().value, "cd");
-    EXPECT_EQ(a[2].as_string().value, "ab");
+    EXPECT_EQ(sa(a[0].as_string().value), "ab");
+    EXPECT_EQ(sa(a[1].as_string().value), "cd");
+    EXPECT_EQ(sa(a[2].as_string().value), "ab");
     EXPECT_TRUE(a[3].to_text().valid);
-    EXPECT_EQ(a[3].as_string().value, "");
-    EXPECT_EQ(a[4].as_string().value, long_text);
+    EXPECT_EQ(sa(a[3].as_string().value), "");
+    EXPECT_EQ(sa(a[4].as_string().value), long_text);
     EXPECT_TRUE(a[0].is_text());
 }
 
@@ -461,7 +473,7 @@ TEST(TaggedValue, FollowsTheTextTable) {
     }
     scalar_t orphan({0x0B});
     EXPECT_FALSE(orphan.node.to_text().valid);
-    EXPECT_EQ(orphan.node.as_wstring().value, u"");
+    EXPECT_EQ(sw(orphan.node.as_wstring().value), u"");
 }
 
 TEST(TaggedValue, ReadsByteStringsWithinTheLimitOnly) {
@@ -524,4 +536,37 @@ TEST(TaggedValue, PrintsTheDebuggingRendering) {
     no_vector.kind = tagged_value_t::kind_object;
     EXPECT_EQ(no_vector.print(), u"{object?}");
     no_vector.kind = tagged_value_t::kind_empty;
+}
+
+namespace {
+// Gives the test's thread an ANSI code page for its lifetime.
+struct thread_code_page_t {
+    explicit thread_code_page_t(UINT cp) {
+        platform::SetThreadAnsiCodePage(cp);
+        TRANS_CODE::clear_thread_code_page();
+    }
+    ~thread_code_page_t() {
+        platform::SetThreadAnsiCodePage(0);
+        TRANS_CODE::clear_thread_code_page();
+    }
+};
+} // namespace
+
+TEST(TaggedCodePages, WritesAnsiTextAsUtf8AndReadsKeysBackInTheThreadCodePage) {
+    {
+        thread_code_page_t cp(932);
+        const char hiragana_a[] = "\x82\xA0"; // U+3042 in code page 932
+        bytes_t doc = write_array([&](tagged_writer_t& w) { w.put_string(hiragana_a, 2); });
+        EXPECT_EQ(doc, (bytes_t{0x08, 0x17, 0x03, 0xE3, 0x81, 0x82, 0x80}));
+        auto root = read(doc);
+        EXPECT_EQ(sa((*root.array())[0].as_string().value), hiragana_a);
+        EXPECT_EQ(sw((*root.array())[0].as_wstring().value), u"\u3042");
+    }
+    thread_code_page_t cp(1252);
+    // {"É": 1} with an upper-case key outside ASCII: the key is held in 1252; lower-casing leaves it.
+    bytes_t doc{0x09, 0x17, 0x03, 'A', 0xC3, 0x89, 0x14, 0x01, 0x80};
+    auto root = read(doc);
+    EXPECT_EQ(member(root, "A\xC9").as_int_or(0), 1);
+    EXPECT_EQ(root.print(), u"{\"A\u00c9\":1}");
+    EXPECT_EQ(member(read(doc, true), "a\xC9").as_int_or(0), 1);
 }

@@ -1,6 +1,7 @@
 #include "tools/tagc/TagcJson.h"
 
 #include "qlib/qdlDeserialize.h"
+#include "qlib/string_cast.h"
 
 #include <picojson.h>
 
@@ -164,7 +165,7 @@ picojson::value to_json(const tagged_value_t& node) {
     if (const auto* o = node.object()) {
         picojson::object out;
         for (const auto& [key, member] : *o)
-            out[key] = to_json(member);
+            out[quillon::utf8_from_ansi(key.c_str(), key.c_str() + key.length())] = to_json(member);
         return picojson::value(out);
     }
     if (!node.is_scalar() || !(node.tag() < node.limit()))
@@ -208,7 +209,8 @@ picojson::value to_json(const tagged_value_t& node) {
         auto r = node.to_text();
         if (!r.valid)
             break;
-        return picojson::value(std::string(r.value.begin(), r.value.end()));
+        return picojson::value(
+            std::string(reinterpret_cast<const char*>(r.value.c_str()), size_t(r.value.length())));
     }
     case quillon::data::tag_binary: {
         auto r = quillon::data::get_binary(tag, node.limit());
