@@ -1,0 +1,879 @@
+// Text groups of "local.json": lazy decoding, fall-back to the built-in lists, and the key-name tables.
+#include "qlib/LocalText.h"
+
+#include "qlib/File.h"
+#include "qlib/PackArchive.h"
+#include "qlib/SystemServices.h"
+#include "qlib/log.h"
+
+#include "platform/win32/codepage.h"
+#include "platform/win32/lasterror.h"
+#include "platform/win32/memory.h"
+#include "platform/win32/printf.h"
+#include "platform/win32/wstring.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <array>
+#include <algorithm>
+
+namespace INTERNATIONAL {
+
+namespace {
+
+const WCHAR k_empty[1] = {0};
+
+constexpr HRESULT k_empty_array = (HRESULT)0x8000000B;
+
+std::u16string widen_ascii(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+// UTF-8 to UTF-16; ill-formed input is an error with the conversion's code, never replaced.
+HRESULT utf8_to_text(const std::string& utf8, std::u16string* out) {
+    out->clear();
+    if (utf8.empty())
+        return S_OK;
+    if (utf8.size() > INT_MAX)
+        return E_OUTOFMEMORY;
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), (int)utf8.size(), nullptr, 0);
+    if (n <= 0)
+        return HRESULT_FROM_WIN32(GetLastError());
+    out->resize((size_t)n);
+    n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), (int)utf8.size(), out->data(), n);
+    if (n <= 0) {
+        out->clear();
+        return HRESULT_FROM_WIN32(GetLastError());
+    }
+    out->resize((size_t)n);
+    return S_OK;
+}
+
+HRESULT exception_status() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT decode_scalar(const picojson::value& v, std::u16string* text) {
+    if (v.is<picojson::null>())
+        return 1;
+    if (v.is<std::string>())
+        return utf8_to_text(v.get<std::string>(), text);
+    if (v.is<bool>()) {
+        *text = v.get<bool>() ? u"true" : u"false";
+        return S_OK;
+    }
+    if (v.is<int64_t>()) {
+        *text = widen_ascii(std::to_string(v.get<int64_t>()));
+        return S_OK;
+    }
+    if (v.is<double>()) {
+        // A wide stream's default: six significant digits.
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", v.get<double>());
+        *text = widen_ascii(buf);
+        return S_OK;
+    }
+    if (v.is<picojson::object>() || v.is<picojson::array>())
+        return utf8_to_text(v.serialize(), text);
+    return E_NOINTERFACE;
+}
+
+} // namespace
+
+HRESULT decode_text_element(const picojson::value& element, std::u16string* text) {
+    text->clear();
+    HRESULT status;
+    try {
+        if (element.is<picojson::array>()) {
+            const picojson::array& a = element.get<picojson::array>();
+            status = a.empty() ? k_empty_array : decode_scalar(a[0], text);
+        } else {
+            status = decode_scalar(element, text);
+        }
+    } catch (...) {
+        status = exception_status();
+    }
+    if (status < 0)
+        text->clear();
+    return status;
+}
+
+// ---- the parsed file --------------------------------------------------------------------------------------
+
+LocalJson::LocalJson(reader_t reader, ready_t archives_ready)
+    : reader_(std::move(reader)), ready_(std::move(archives_ready)) {}
+
+const picojson::object* LocalJson::root() {
+    std::call_once(once_, [this] {
+        std::string bytes;
+        std::string error;
+        bool read = false;
+        try {
+            read = reader_ && reader_(&bytes);
+        } catch (...) {
+            read = false;
+        }
+        if (!read) {
+            error = "Could not load file.";
+        } else {
+            picojson::parse(value_, bytes.begin(), bytes.end(), &error);
+        }
+        // The buffer goes; the parsed value stays for the run.
+        std::string().swap(bytes);
+        if (!error.empty()) {
+            quillon::log_print_u8("Error: %s: %s", "local.json", error.c_str());
+            value_ = picojson::value();
+            return;
+        }
+        if (!value_.is<picojson::object>()) {
+            quillon::log_print("Error: %s: Root was not a JSON object.", "local.json");
+            value_ = picojson::value();
+            return;
+        }
+        valid_ = true;
+    });
+    return valid_ ? &value_.get<picojson::object>() : nullptr;
+}
+
+// ---- indexed groups --------------------------------------------------------------------------------------
+
+LocalText::LocalText(const char* name, LocalJson* source) : name_(name), source_(source) {}
+
+LocalJson& LocalText::source() {
+    return source_ ? *source_ : LocalJson::program();
+}
+
+int32_t LocalText::state() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return state_;
+}
+
+void LocalText::load() {
+    if (state() != GROUP_NOT_LOADED)
+        return;
+    LocalJson& json = source();
+    if (!json.archives_ready())
+        return;
+    const picojson::object* root = json.root();
+    std::vector<entry> entries;
+    const picojson::array* array = nullptr;
+    if (root) {
+        auto it = root->find(name_);
+        if (it != root->end() && it->second.is<picojson::array>()) {
+            array = &it->second.get<picojson::array>();
+            entries.resize(array->size());
+        }
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (array && state_ == GROUP_NOT_LOADED) {
+        entries_ = std::move(entries);
+        array_ = array;
+        state_ = GROUP_LOADED;
+    }
+    if (state_ == GROUP_NOT_LOADED)
+        state_ = GROUP_UNAVAILABLE;
+}
+
+const WCHAR* LocalText::find(uint32_t id, bool* missing) {
+    bool dummy;
+    bool& miss = missing ? *missing : dummy;
+    miss = false;
+    int8_t state;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (state_ != GROUP_LOADED || id >= entries_.size()) {
+            miss = true;
+            return nullptr;
+        }
+        state = entries_[id].state;
+    }
+    if (state == ENTRY_UNDECODED) {
+        // Entries and the array never change once loaded, so decoding needs no lock.
+        std::u16string text;
+        HRESULT status = decode_text_element((*array_)[id], &text);
+        if (status < 0)
+            quillon::log_print("Error: '%s': %s: %u: Decode error. (0x%08x)", "local.json", name_.c_str(), id,
+                               (unsigned)status);
+        std::lock_guard<std::mutex> hold(lock_);
+        entry& e = entries_[id];
+        if (e.state == ENTRY_UNDECODED) {
+            e.text = std::move(text);
+            e.state = status < 0 ? ENTRY_ERROR : (status == 1 ? ENTRY_NO_TEXT : ENTRY_TEXT);
+        }
+        state = e.state;
+    }
+    switch (state) {
+    case ENTRY_TEXT: {
+        std::lock_guard<std::mutex> hold(lock_);
+        return entries_[id].text.c_str();
+    }
+    case ENTRY_NO_TEXT:
+        return nullptr;
+    default:
+        miss = true;
+        return nullptr;
+    }
+}
+
+const WCHAR* LocalText::get(const default_list& defaults, uint32_t id) {
+    if (state() == GROUP_NOT_LOADED)
+        load();
+    if (state() == GROUP_LOADED) {
+        if (const WCHAR* text = find(id, nullptr))
+            return text;
+    }
+    if (id < defaults.count && defaults.texts[id])
+        return defaults.texts[id];
+    return k_empty;
+}
+
+// ---- the keyed group -------------------------------------------------------------------------------------
+
+namespace {
+
+// A decimal 32-bit signed number filling the whole text.
+bool parse_int32(const std::string& s, int32_t* value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && s[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    if (i == s.size())
+        return false;
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        v = v * 10 + (s[i] - '0');
+        if (v > 2147483648LL)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v < INT32_MIN || v > INT32_MAX)
+        return false;
+    *value = (int32_t)v;
+    return true;
+}
+
+std::string trim_blanks(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return std::string();
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+} // namespace
+
+LocalKeyText::LocalKeyText(const char* name, LocalJson* source) : name_(name), source_(source) {}
+
+LocalJson& LocalKeyText::source() {
+    return source_ ? *source_ : LocalJson::program();
+}
+
+int32_t LocalKeyText::state() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return state_;
+}
+
+void LocalKeyText::load() {
+    if (state() != GROUP_NOT_LOADED)
+        return;
+    LocalJson& json = source();
+    if (!json.archives_ready())
+        return;
+    const picojson::object* root = json.root();
+    const picojson::object* group = nullptr;
+    if (root) {
+        auto it = root->find(name_);
+        if (it != root->end() && it->second.is<picojson::object>())
+            group = &it->second.get<picojson::object>();
+    }
+    std::unordered_map<uint32_t, raw_entry> raw;
+    if (group) {
+        std::unordered_map<std::string, uint32_t> names;
+        for (const key_name* k = key_names; k->name; ++k)
+            if (k->name[0])
+                names.emplace(k->name, k->value);
+        // Members come in ascending byte order of their names.
+        for (const auto& [member, value] : *group) {
+            std::string trimmed = trim_blanks(member);
+            if (trimmed.empty())
+                continue;
+            uint32_t key;
+            int32_t number;
+            if (auto n = names.find(trimmed); n != names.end()) {
+                key = n->second;
+            } else if (parse_int32(trimmed, &number)) {
+                key = (uint32_t)number;
+            } else {
+                quillon::log_print_u8("Error: '%s': %s: %s: Unknown key.", "local.json", name_.c_str(),
+                                      member.c_str());
+                continue;
+            }
+            auto [it, inserted] = raw.emplace(key, raw_entry{&value, member});
+            if (!inserted)
+                quillon::log_print_u8("Error: '%s': %s: %s: Key is duplicated. (before:%s)", "local.json",
+                                      name_.c_str(), member.c_str(), it->second.member.c_str());
+        }
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (group && state_ == GROUP_NOT_LOADED) {
+        raw_ = std::move(raw);
+        state_ = GROUP_LOADED;
+    }
+    if (state_ == GROUP_NOT_LOADED)
+        state_ = GROUP_UNAVAILABLE;
+}
+
+const WCHAR* LocalKeyText::find(uint32_t key, bool* missing) {
+    bool dummy;
+    bool& miss = missing ? *missing : dummy;
+    miss = false;
+    const raw_entry* raw = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (state_ != GROUP_LOADED) {
+            miss = true;
+            return nullptr;
+        }
+        if (auto it = decoded_.find(key); it != decoded_.end()) {
+            if (it->second.state == ENTRY_TEXT)
+                return it->second.text.c_str();
+            miss = it->second.state != ENTRY_NO_TEXT || it->second.absent;
+            return nullptr;
+        }
+        if (auto it = raw_.find(key); it != raw_.end())
+            raw = &it->second;
+    }
+    entry decoded;
+    if (!raw) {
+        // A key the file does not name has no text; the caller goes on to its defaults.
+        decoded.state = ENTRY_NO_TEXT;
+        decoded.absent = true;
+    } else {
+        HRESULT status = decode_text_element(*raw->value, &decoded.text);
+        if (status < 0)
+            quillon::log_print_u8("Error: '%s': %s: %s: Decode error. (0x%08x)", "local.json", name_.c_str(),
+                                  raw->member.c_str(), (unsigned)status);
+        decoded.state = status < 0 ? ENTRY_ERROR : (status == 1 ? ENTRY_NO_TEXT : ENTRY_TEXT);
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    // Nodes of the map never move, so the text stays where it is for the run.
+    auto [it, inserted] = decoded_.emplace(key, std::move(decoded));
+    if (it->second.state == ENTRY_TEXT)
+        return it->second.text.c_str();
+    miss = it->second.state != ENTRY_NO_TEXT || it->second.absent;
+    return nullptr;
+}
+
+// ---- built-in key names ----------------------------------------------------------------------------------
+
+KeyNameTable::KeyNameTable(const source_entry* source, uint32_t count) : source_(source), count_(count) {}
+
+int32_t KeyNameTable::state() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return state_;
+}
+
+const WCHAR* KeyNameTable::find(uint32_t key, bool* missing) {
+    bool dummy;
+    bool& miss = missing ? *missing : dummy;
+    miss = false;
+    if (state() == GROUP_NOT_LOADED) {
+        try {
+            std::unordered_map<uint32_t, const WCHAR*> map;
+            for (uint32_t i = 0; i < count_; ++i)
+                map.emplace(source_[i].key, source_[i].text);
+            std::lock_guard<std::mutex> hold(lock_);
+            if (state_ != GROUP_LOADED) {
+                map_ = std::move(map);
+                state_ = GROUP_LOADED;
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (state_ == GROUP_NOT_LOADED)
+                state_ = GROUP_UNAVAILABLE;
+        }
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (state_ == GROUP_LOADED) {
+        auto it = map_.find(key);
+        if (it != map_.end() && it->second)
+            return it->second;
+    }
+    miss = true;
+    return nullptr;
+}
+
+// ---- key names --------------------------------------------------------------------------------------------
+
+const key_name key_names[] = {
+    {"VK_LBUTTON", 0x01},
+    {"VK_RBUTTON", 0x02},
+    {"VK_CANCEL", 0x03},
+    {"VK_MBUTTON", 0x04},
+    {"VK_XBUTTON1", 0x05},
+    {"VK_XBUTTON2", 0x06},
+    {"VK_BACK", 0x08},
+    {"VK_TAB", 0x09},
+    {"VK_CLEAR", 0x0C},
+    {"VK_RETURN", 0x0D},
+    {"VK_SHIFT", 0x10},
+    {"VK_CONTROL", 0x11},
+    {"VK_MENU", 0x12},
+    {"VK_PAUSE", 0x13},
+    {"VK_CAPITAL", 0x14},
+    {"VK_KANA", 0x15},
+    {"VK_HANGEUL", 0x15},
+    {"VK_HANGUL", 0x15},
+    {"VK_IME_ON", 0x16},
+    {"VK_JUNJA", 0x17},
+    {"VK_FINAL", 0x18},
+    {"VK_HANJA", 0x19},
+    {"VK_KANJI", 0x19},
+    {"VK_IME_OFF", 0x1A},
+    {"VK_ESCAPE", 0x1B},
+    {"VK_CONVERT", 0x1C},
+    {"VK_NONCONVERT", 0x1D},
+    {"VK_ACCEPT", 0x1E},
+    {"VK_MODECHANGE", 0x1F},
+    {"VK_SPACE", 0x20},
+    {"VK_PRIOR", 0x21},
+    {"VK_NEXT", 0x22},
+    {"VK_END", 0x23},
+    {"VK_HOME", 0x24},
+    {"VK_LEFT", 0x25},
+    {"VK_UP", 0x26},
+    {"VK_RIGHT", 0x27},
+    {"VK_DOWN", 0x28},
+    {"VK_SELECT", 0x29},
+    {"VK_PRINT", 0x2A},
+    {"VK_EXECUTE", 0x2B},
+    {"VK_SNAPSHOT", 0x2C},
+    {"VK_INSERT", 0x2D},
+    {"VK_DELETE", 0x2E},
+    {"VK_HELP", 0x2F},
+    {"VK_LWIN", 0x5B},
+    {"VK_RWIN", 0x5C},
+    {"VK_APPS", 0x5D},
+    {"VK_SLEEP", 0x5F},
+    {"VK_NUMPAD0", 0x60},
+    {"VK_NUMPAD1", 0x61},
+    {"VK_NUMPAD2", 0x62},
+    {"VK_NUMPAD3", 0x63},
+    {"VK_NUMPAD4", 0x64},
+    {"VK_NUMPAD5", 0x65},
+    {"VK_NUMPAD6", 0x66},
+    {"VK_NUMPAD7", 0x67},
+    {"VK_NUMPAD8", 0x68},
+    {"VK_NUMPAD9", 0x69},
+    {"VK_MULTIPLY", 0x6A},
+    {"VK_ADD", 0x6B},
+    {"VK_SEPARATOR", 0x6C},
+    {"VK_SUBTRACT", 0x6D},
+    {"VK_DECIMAL", 0x6E},
+    {"VK_DIVIDE", 0x6F},
+    {"VK_F1", 0x70},
+    {"VK_F2", 0x71},
+    {"VK_F3", 0x72},
+    {"VK_F4", 0x73},
+    {"VK_F5", 0x74},
+    {"VK_F6", 0x75},
+    {"VK_F7", 0x76},
+    {"VK_F8", 0x77},
+    {"VK_F9", 0x78},
+    {"VK_F10", 0x79},
+    {"VK_F11", 0x7A},
+    {"VK_F12", 0x7B},
+    {"VK_F13", 0x7C},
+    {"VK_F14", 0x7D},
+    {"VK_F15", 0x7E},
+    {"VK_F16", 0x7F},
+    {"VK_F17", 0x80},
+    {"VK_F18", 0x81},
+    {"VK_F19", 0x82},
+    {"VK_F20", 0x83},
+    {"VK_F21", 0x84},
+    {"VK_F22", 0x85},
+    {"VK_F23", 0x86},
+    {"VK_F24", 0x87},
+    {"VK_NAVIGATION_VIEW", 0x88},
+    {"VK_NAVIGATION_MENU", 0x89},
+    {"VK_NAVIGATION_UP", 0x8A},
+    {"VK_NAVIGATION_DOWN", 0x8B},
+    {"VK_NAVIGATION_LEFT", 0x8C},
+    {"VK_NAVIGATION_RIGHT", 0x8D},
+    {"VK_NAVIGATION_ACCEPT", 0x8E},
+    {"VK_NAVIGATION_CANCEL", 0x8F},
+    {"VK_NUMLOCK", 0x90},
+    {"VK_SCROLL", 0x91},
+    {"VK_OEM_NEC_EQUAL", 0x92},
+    {"VK_OEM_FJ_JISHO", 0x92},
+    {"VK_OEM_FJ_MASSHOU", 0x93},
+    {"VK_OEM_FJ_TOUROKU", 0x94},
+    {"VK_OEM_FJ_LOYA", 0x95},
+    {"VK_OEM_FJ_ROYA", 0x96},
+    {"VK_LSHIFT", 0xA0},
+    {"VK_RSHIFT", 0xA1},
+    {"VK_LCONTROL", 0xA2},
+    {"VK_RCONTROL", 0xA3},
+    {"VK_LMENU", 0xA4},
+    {"VK_RMENU", 0xA5},
+    {"VK_BROWSER_BACK", 0xA6},
+    {"VK_BROWSER_FORWARD", 0xA7},
+    {"VK_BROWSER_REFRESH", 0xA8},
+    {"VK_BROWSER_STOP", 0xA9},
+    {"VK_BROWSER_SEARCH", 0xAA},
+    {"VK_BROWSER_FAVORITES", 0xAB},
+    {"VK_BROWSER_HOME", 0xAC},
+    {"VK_VOLUME_MUTE", 0xAD},
+    {"VK_VOLUME_DOWN", 0xAE},
+    {"VK_VOLUME_UP", 0xAF},
+    {"VK_MEDIA_NEXT_TRACK", 0xB0},
+    {"VK_MEDIA_PREV_TRACK", 0xB1},
+    {"VK_MEDIA_STOP", 0xB2},
+    {"VK_MEDIA_PLAY_PAUSE", 0xB3},
+    {"VK_LAUNCH_MAIL", 0xB4},
+    {"VK_LAUNCH_MEDIA_SELECT", 0xB5},
+    {"VK_LAUNCH_APP1", 0xB6},
+    {"VK_LAUNCH_APP2", 0xB7},
+    {"VK_OEM_1", 0xBA},
+    {"VK_OEM_PLUS", 0xBB},
+    {"VK_OEM_COMMA", 0xBC},
+    {"VK_OEM_MINUS", 0xBD},
+    {"VK_OEM_PERIOD", 0xBE},
+    {"VK_OEM_2", 0xBF},
+    {"VK_OEM_3", 0xC0},
+    {"VK_GAMEPAD_A", 0xC3},
+    {"VK_GAMEPAD_B", 0xC4},
+    {"VK_GAMEPAD_X", 0xC5},
+    {"VK_GAMEPAD_Y", 0xC6},
+    {"VK_GAMEPAD_RIGHT_SHOULDER", 0xC7},
+    {"VK_GAMEPAD_LEFT_SHOULDER", 0xC8},
+    {"VK_GAMEPAD_LEFT_TRIGGER", 0xC9},
+    {"VK_GAMEPAD_RIGHT_TRIGGER", 0xCA},
+    {"VK_GAMEPAD_DPAD_UP", 0xCB},
+    {"VK_GAMEPAD_DPAD_DOWN", 0xCC},
+    {"VK_GAMEPAD_DPAD_LEFT", 0xCD},
+    {"VK_GAMEPAD_DPAD_RIGHT", 0xCE},
+    {"VK_GAMEPAD_MENU", 0xCF},
+    {"VK_GAMEPAD_VIEW", 0xD0},
+    {"VK_GAMEPAD_LEFT_THUMBSTICK_BUTTON", 0xD1},
+    {"VK_GAMEPAD_RIGHT_THUMBSTICK_BUTTON", 0xD2},
+    {"VK_GAMEPAD_LEFT_THUMBSTICK_UP", 0xD3},
+    {"VK_GAMEPAD_LEFT_THUMBSTICK_DOWN", 0xD4},
+    {"VK_GAMEPAD_LEFT_THUMBSTICK_RIGHT", 0xD5},
+    {"VK_GAMEPAD_LEFT_THUMBSTICK_LEFT", 0xD6},
+    {"VK_GAMEPAD_RIGHT_THUMBSTICK_UP", 0xD7},
+    {"VK_GAMEPAD_RIGHT_THUMBSTICK_DOWN", 0xD8},
+    {"VK_GAMEPAD_RIGHT_THUMBSTICK_RIGHT", 0xD9},
+    {"VK_GAMEPAD_RIGHT_THUMBSTICK_LEFT", 0xDA},
+    {"VK_OEM_4", 0xDB},
+    {"VK_OEM_5", 0xDC},
+    {"VK_OEM_6", 0xDD},
+    {"VK_OEM_7", 0xDE},
+    {"VK_OEM_8", 0xDF},
+    {"VK_OEM_AX", 0xE1},
+    {"VK_OEM_102", 0xE2},
+    {"VK_ICO_HELP", 0xE3},
+    {"VK_ICO_00", 0xE4},
+    {"VK_PROCESSKEY", 0xE5},
+    {"VK_ICO_CLEAR", 0xE6},
+    {"VK_PACKET", 0xE7},
+    {"VK_OEM_RESET", 0xE9},
+    {"VK_OEM_JUMP", 0xEA},
+    {"VK_OEM_PA1", 0xEB},
+    {"VK_OEM_PA2", 0xEC},
+    {"VK_OEM_PA3", 0xED},
+    {"VK_OEM_WSCTRL", 0xEE},
+    {"VK_OEM_CUSEL", 0xEF},
+    {"VK_OEM_ATTN", 0xF0},
+    {"VK_OEM_FINISH", 0xF1},
+    {"VK_OEM_COPY", 0xF2},
+    {"VK_OEM_AUTO", 0xF3},
+    {"VK_OEM_ENLW", 0xF4},
+    {"VK_OEM_BACKTAB", 0xF5},
+    {"VK_ATTN", 0xF6},
+    {"VK_CRSEL", 0xF7},
+    {"VK_EXSEL", 0xF8},
+    {"VK_EREOF", 0xF9},
+    {"VK_PLAY", 0xFA},
+    {"VK_ZOOM", 0xFB},
+    {"VK_NONAME", 0xFC},
+    {"VK_PA1", 0xFD},
+    {"VK_OEM_CLEAR", 0xFE},
+    // the program's aliases
+    {"VK_ENTER", 0x0D},
+    {"VK_NUMPADENTER", 0xC3},
+    {"VK_BACKSPACE", 0x08},
+    {"VK_NUMPADSTAR", 0x6A},
+    {"VK_LALT", 0xA4},
+    {"VK_RALT", 0xA5},
+    {"VK_ALT", 0x12},
+    {"VK_CAPSLOCK", 0x14},
+    {"VK_NUMPADMINUS", 0x6D},
+    {"VK_NUMPADPLUS", 0x6B},
+    {"VK_NUMPADPERIOD", 0x6E},
+    {"VK_NUMPADSLASH", 0x6F},
+    {"VK_UPARROW", 0x26},
+    {"VK_LEFTARROW", 0x25},
+    {"VK_RIGHTARROW", 0x27},
+    {"VK_DOWNARROW", 0x28},
+    {"VK_PGUP", 0x21},
+    {"VK_PGDN", 0x22},
+    {nullptr, 0},
+};
+
+// ---- built-in default lists -------------------------------------------------------------------------------
+
+namespace {
+
+// The interface texts of the first language; ids the program names keep their meaning, the rest are empty.
+template <size_t N> constexpr std::array<const WCHAR*, N> empty_texts(bool final_null) {
+    std::array<const WCHAR*, N> a{};
+    for (auto& p : a)
+        p = u"";
+    if (final_null)
+        a[N - 1] = nullptr;
+    return a;
+}
+
+constexpr std::array<const WCHAR*, 25> k_app = empty_texts<25>(false);
+
+constexpr std::array<const WCHAR*, 251> make_system() {
+    auto a = empty_texts<251>(true);
+    a[SYSTEM_YES] = u"はい";
+    a[SYSTEM_NO] = u"いいえ";
+    a[SYSTEM_LINE_START_PROHIBITED] =
+        u"、。，．・：；？！゛゜ヽヾゝゞ々ー）］｝」』〕〉》】’”ぁぃぅぇぉっゃゅょゎ"
+        u"ァィゥェォッャュョヮヵヶ!),.:;?]}｡｣､･ｰﾞﾟ";
+    a[SYSTEM_LINE_END_PROHIBITED] = u"（［｛「『〔〈《【‘“([{｢";
+    a[SYSTEM_WHITE_SPACE] = u"\u3000 \t\r\n";
+    a[SYSTEM_TITLE_ERROR] = u"Error";
+    a[SYSTEM_TITLE_WARNING] = u"Warning";
+    a[SYSTEM_TITLE_QUESTION] = u"Question";
+    a[SYSTEM_TITLE_INFORMATION] = u"Information";
+    a[SYSTEM_HALFWIDTH_ASCII] = u" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
+                                u"abcdefghijklmnopqrstuvwxyz{|}~";
+    a[SYSTEM_FULLWIDTH_ASCII] =
+        u"　！＂＃＄％＆＇（）＊＋，－．／０１２３４５６７８９：；＜＝＞？＠ＡＢＣＤＥＦＧＨＩＪ"
+        u"ＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ［＼］＾＿｀ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔ"
+        u"ｕｖｗｘｙｚ｛｜｝～";
+    a[SYSTEM_HALFWIDTH_KANA] = u"｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ";
+    a[SYSTEM_FULLWIDTH_KANA] =
+        u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+        u"ハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+    return a;
+}
+constexpr std::array<const WCHAR*, 251> k_system = make_system();
+
+constexpr std::array<const WCHAR*, 63> k_saveload = empty_texts<63>(true);
+
+constexpr std::array<const WCHAR*, 21> k_pad_dinput = {
+    u"1",  u"2",  u"3",  u"4",  u"5",  u"6",  u"7",  u"8",  u"9",  u"10",   u"11",
+    u"12", u"13", u"14", u"15", u"16", u"17", u"18", u"19", u"20", nullptr,
+};
+
+constexpr std::array<const WCHAR*, 11> k_pad_xinput = {
+    u"[67ff00]A[]", u"[ff4200]B[]", u"[00bdff]X[]", u"[ffff00]Y[]", u"LB",   u"RB",
+    u"Back",        u"Start",       u"LStick",      u"RStick",      nullptr,
+};
+
+const KeyNameTable::source_entry k_key_name_source[18] = {
+    {0x13, u"Pause"},        {0x60, u"NumPad0"},        {0x61, u"NumPad1"},
+    {0x62, u"NumPad2"},      {0x63, u"NumPad3"},        {0x64, u"NumPad4"},
+    {0x65, u"NumPad5"},      {0x66, u"NumPad6"},        {0x67, u"NumPad7"},
+    {0x68, u"NumPad8"},      {0x69, u"NumPad9"},        {0x6E, u"NumPadDecimal"},
+    {0x6B, u"NumPadAdd"},    {0x6D, u"NumPadSubtract"}, {0x6A, u"NumPadMultiply"},
+    {0x6F, u"NumPadDivide"}, {0xC3, u"NumPadEnter"},    {0, nullptr},
+};
+
+// "local.json" of the data folder (read kind 4): the localisation marker lets the current language's folder
+// or archive supply it.
+bool read_program_file(std::string* bytes) {
+    std::u16string path = GetProgramFolder() + kLocalizeMarker + u"data\\local.json";
+    DWORD size = 0;
+    BYTE* block = LoadFile(path.c_str(), &size);
+    if (!block)
+        return false;
+    bytes->assign(reinterpret_cast<const char*>(block), size);
+    LocalFree(block);
+    return true;
+}
+
+bool program_archives_ready() {
+    return PackArchivesReady();
+}
+
+} // namespace
+
+const default_list default_app = {k_app.data(), (uint32_t)k_app.size()};
+const default_list default_system = {k_system.data(), (uint32_t)k_system.size()};
+const default_list default_saveload = {k_saveload.data(), (uint32_t)k_saveload.size()};
+const default_list default_pad_dinput = {k_pad_dinput.data(), (uint32_t)k_pad_dinput.size()};
+const default_list default_pad_xinput = {k_pad_xinput.data(), (uint32_t)k_pad_xinput.size()};
+
+LocalText local_app("app");
+LocalText local_system("system");
+LocalText local_saveload("saveload");
+LocalText local_pad_dinput("pad_dinput");
+LocalText local_pad_xinput("pad_xinput");
+LocalKeyText local_keyboard("keyboard");
+KeyNameTable key_name_table(k_key_name_source, 18);
+
+const LocalTextRef app_text = {&local_app, &default_app};
+const LocalTextRef system_text = {&local_system, &default_system};
+const LocalTextRef saveload_text = {&local_saveload, &default_saveload};
+const LocalTextRef pad_dinput_text = {&local_pad_dinput, &default_pad_dinput};
+const LocalTextRef pad_xinput_text = {&local_pad_xinput, &default_pad_xinput};
+
+LocalJson& LocalJson::program() {
+    // Kept past static destruction: texts handed out point into it.
+    static LocalJson* json = new LocalJson(read_program_file, program_archives_ready);
+    return *json;
+}
+
+// ---- safe use of translated texts -------------------------------------------------------------------------
+
+namespace {
+
+std::u16string plain_text(const local_arg& arg) {
+    if (auto* i = std::get_if<int64_t>(&arg))
+        return widen_ascii(std::to_string(*i));
+    if (auto* u = std::get_if<uint64_t>(&arg))
+        return widen_ascii(std::to_string(*u));
+    if (auto* d = std::get_if<double>(&arg)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", *d);
+        return widen_ascii(buf);
+    }
+    return std::u16string(std::get<std::u16string_view>(arg));
+}
+
+} // namespace
+
+std::u16string format_local(std::u16string_view text, std::initializer_list<local_arg> args) {
+    std::u16string out;
+    const local_arg* next = args.begin();
+    size_t i = 0;
+    while (i < text.size()) {
+        char16_t c = text[i];
+        if (c != u'%') {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == u'%') {
+            out.push_back(u'%');
+            i += 2;
+            continue;
+        }
+        // Parse one conversion: flags, width, precision, size prefix, type.
+        size_t j = i + 1;
+        std::string flags;
+        while (j < text.size() && std::strchr("-+ #0", (int)text[j]) && text[j] < 0x80 && text[j] != 0)
+            flags.push_back((char)text[j++]);
+        auto number = [&](int* value) {
+            bool any = false;
+            int v = 0;
+            while (j < text.size() && text[j] >= u'0' && text[j] <= u'9') {
+                v = std::min(v * 10 + (text[j] - u'0'), 1000);
+                ++j;
+                any = true;
+            }
+            *value = std::min(v, 64);
+            return any;
+        };
+        int width = 0, precision = -1;
+        bool has_width = number(&width);
+        if (j < text.size() && text[j] == u'.') {
+            ++j;
+            number(&precision);
+            if (precision < 0)
+                precision = 0;
+        }
+        // Size prefixes say nothing here: the argument carries its own kind.
+        while (j < text.size() &&
+               (text[j] == u'h' || text[j] == u'l' || text[j] == u'L' || text[j] == u'w' || text[j] == u'I' ||
+                text[j] == u'3' || text[j] == u'2' || text[j] == u'6' || text[j] == u'4'))
+            ++j;
+        char16_t type = j < text.size() ? text[j] : 0;
+        const char* types = "diuxXocCeEfgGaAsS";
+        bool known = type != 0 && type < 0x80 && std::strchr(types, (int)type);
+        if (!known || next == args.end()) {
+            // %n, unknown conversions and placeholders without an argument stay as written.
+            size_t end = known ? j + 1 : j;
+            out.append(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        const local_arg& arg = *next++;
+        i = j + 1;
+        std::string spec = "%" + flags + (has_width ? std::to_string(width) : std::string()) +
+                           (precision >= 0 ? "." + std::to_string(precision) : std::string());
+        char t = (char)type;
+        std::u16string piece;
+        bool is_int = std::holds_alternative<int64_t>(arg), is_uint = std::holds_alternative<uint64_t>(arg),
+             is_double = std::holds_alternative<double>(arg);
+        int64_t ival = is_int ? std::get<int64_t>(arg) : (is_uint ? (int64_t)std::get<uint64_t>(arg) : 0);
+        if ((t == 'd' || t == 'i') && (is_int || is_uint)) {
+            piece = widen_ascii(
+                is_uint ? FormatA((spec + "llu").c_str(), (unsigned long long)std::get<uint64_t>(arg))
+                        : FormatA((spec + "lld").c_str(), (long long)ival));
+        } else if ((t == 'u' || t == 'x' || t == 'X' || t == 'o') && (is_int || is_uint)) {
+            unsigned long long u = is_uint ? std::get<uint64_t>(arg) : (unsigned long long)ival;
+            if (is_int && ival < 0 && ival >= INT32_MIN)
+                u = (uint32_t)(int32_t)ival;
+            piece = widen_ascii(FormatA((spec + "ll" + t).c_str(), u));
+        } else if ((t == 'c' || t == 'C') && (is_int || is_uint)) {
+            piece = std::u16string(1, (char16_t)(ival & 0xFFFF));
+            if (has_width && (int)piece.size() < width)
+                piece = flags.find('-') != std::string::npos ? piece + std::u16string(width - 1, u' ')
+                                                             : std::u16string(width - 1, u' ') + piece;
+        } else if (std::strchr("eEfgGaA", t) && (is_double || is_int || is_uint)) {
+            double d = is_double ? std::get<double>(arg)
+                                 : (is_uint ? (double)std::get<uint64_t>(arg) : (double)ival);
+            piece = widen_ascii(FormatA((spec + t).c_str(), d));
+        } else if (t == 's' || t == 'S') {
+            piece = plain_text(arg);
+            if (precision >= 0 && (int)piece.size() > precision)
+                piece.resize((size_t)precision);
+            if (has_width && (int)piece.size() < width) {
+                std::u16string pad((size_t)(width - (int)piece.size()), u' ');
+                piece = flags.find('-') != std::string::npos ? piece + pad : pad + piece;
+            }
+        } else {
+            piece = plain_text(arg);
+        }
+        out += piece;
+    }
+    return out;
+}
+
+std::u16string regex_escape(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        bool punct = (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+                     (c >= 0x7B && c <= 0x7E);
+        if (punct && c != u'_')
+            out.push_back(u'\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace INTERNATIONAL

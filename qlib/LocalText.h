@@ -1,0 +1,209 @@
+// Localised text groups from "local.json": indexed groups, the keyed "keyboard" group and the built-in key
+// names, each falling back text by text to a built-in default list; plus the safe ways to use a translated
+// text as a format or inside a regular expression.
+#pragma once
+
+#include "platform/windows.h"
+
+#include <picojson.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace INTERNATIONAL {
+
+// A built-in default list: count entries (null entries allowed); the count includes a final null pointer
+// except for "app".
+struct default_list {
+    const WCHAR* const* texts;
+    uint32_t count;
+};
+
+// Entry states.
+constexpr int8_t ENTRY_UNDECODED = 0;
+constexpr int8_t ENTRY_TEXT = 1;
+constexpr int8_t ENTRY_NO_TEXT = 2;
+constexpr int8_t ENTRY_ERROR = -1;
+
+// Group states: not loaded yet, loaded, unavailable for the run.
+constexpr int32_t GROUP_NOT_LOADED = 0;
+constexpr int32_t GROUP_LOADED = 1;
+constexpr int32_t GROUP_UNAVAILABLE = -1;
+
+// Decodes one text element: 0 text, 1 no text (null), negative error (the text is then empty).
+HRESULT decode_text_element(const picojson::value& element, std::u16string* text);
+
+// The parsed "local.json", read and parsed once on first need and kept for the run.
+class LocalJson {
+  public:
+    // Reads the file whole; false when nothing could be read.
+    using reader_t = std::function<bool(std::string* bytes)>;
+    // Whether every pack archive's index is ready (must not wait).
+    using ready_t = std::function<bool()>;
+
+    LocalJson(reader_t reader, ready_t archives_ready);
+    LocalJson(const LocalJson&) = delete;
+    LocalJson& operator=(const LocalJson&) = delete;
+
+    bool archives_ready() const { return !ready_ || ready_(); }
+    // The root object, or null when the file is missing, unparsable or not an object (logged once).
+    const picojson::object* root();
+
+    // The program's file: "local.json" of the data folder of the current language.
+    static LocalJson& program();
+
+  private:
+    reader_t reader_;
+    ready_t ready_;
+    std::once_flag once_;
+    picojson::value value_;
+    bool valid_ = false;
+};
+
+// An indexed group ("app", "system", "saveload", "pad_dinput", "pad_xinput").
+class LocalText {
+  public:
+    explicit LocalText(const char* name, LocalJson* source = nullptr);
+    LocalText(const LocalText&) = delete;
+    LocalText& operator=(const LocalText&) = delete;
+
+    // The text of id: the file's when it has one, else the default, else the empty text. Never null; the
+    // text stays valid for the rest of the run.
+    const WCHAR* get(const default_list& defaults, uint32_t id);
+    // Loads the group once every archive index is ready; does nothing once the state is not 0.
+    void load();
+    // The decoded text of entry id, or null. missing: id beyond the array, a decode error, or still
+    // undecoded.
+    const WCHAR* find(uint32_t id, bool* missing);
+
+    int32_t state() const;
+    const std::string& name() const { return name_; }
+
+  private:
+    struct entry {
+        std::u16string text;
+        int8_t state = ENTRY_UNDECODED;
+    };
+    LocalJson& source();
+
+    mutable std::mutex lock_;
+    std::vector<entry> entries_;
+    int32_t state_ = GROUP_NOT_LOADED;
+    const picojson::array* array_ = nullptr;
+    std::string name_;
+    LocalJson* source_;
+};
+
+// The keyed group "keyboard": texts by 32-bit key code, named in the file by number or by key name.
+class LocalKeyText {
+  public:
+    explicit LocalKeyText(const char* name, LocalJson* source = nullptr);
+    LocalKeyText(const LocalKeyText&) = delete;
+    LocalKeyText& operator=(const LocalKeyText&) = delete;
+
+    void load();
+    // The text for the key, or null; missing is set unless a text or a null was found (also for a key that
+    // the file does not name).
+    const WCHAR* find(uint32_t key, bool* missing);
+    int32_t state() const;
+
+  private:
+    struct raw_entry {
+        const picojson::value* value;
+        std::string member;
+    };
+    struct entry {
+        std::u16string text;
+        int8_t state = ENTRY_UNDECODED;
+        bool absent = false; // the file does not name the key
+    };
+    LocalJson& source();
+
+    mutable std::mutex lock_;
+    int32_t state_ = GROUP_NOT_LOADED;
+    std::string name_;
+    std::unordered_map<uint32_t, raw_entry> raw_;
+    std::unordered_map<uint32_t, entry> decoded_;
+    LocalJson* source_;
+};
+
+// A key name accepted as a member name of "keyboard".
+struct key_name {
+    const char* name;
+    uint32_t value;
+};
+// Every VK_ name with its value and the program's aliases, ended by an entry with a null name.
+extern const key_name key_names[];
+
+// The built-in display names of keys whose names do not come from the keyboard layout.
+class KeyNameTable {
+  public:
+    struct source_entry {
+        uint32_t key;
+        const WCHAR* text;
+    };
+    KeyNameTable(const source_entry* source, uint32_t count);
+    const WCHAR* find(uint32_t key, bool* missing);
+    int32_t state() const;
+
+  private:
+    mutable std::mutex lock_;
+    int32_t state_ = GROUP_NOT_LOADED;
+    std::unordered_map<uint32_t, const WCHAR*> map_;
+    const source_entry* source_;
+    uint32_t count_;
+};
+
+// A group with its default list, as callers hold them.
+struct LocalTextRef {
+    LocalText* group;
+    const default_list* defaults;
+    const WCHAR* get(uint32_t id) const { return group->get(*defaults, id); }
+};
+
+// The program's groups.
+extern LocalText local_app, local_system, local_saveload, local_pad_dinput, local_pad_xinput;
+extern LocalKeyText local_keyboard;
+extern KeyNameTable key_name_table;
+extern const default_list default_app, default_system, default_saveload, default_pad_dinput,
+    default_pad_xinput;
+extern const LocalTextRef app_text, system_text, saveload_text, pad_dinput_text, pad_xinput_text;
+
+// Ids of "system" named by the program.
+constexpr uint32_t SYSTEM_YES = 5;
+constexpr uint32_t SYSTEM_NO = 6;
+constexpr uint32_t SYSTEM_LINE_START_PROHIBITED = 10;
+constexpr uint32_t SYSTEM_LINE_END_PROHIBITED = 11;
+constexpr uint32_t SYSTEM_WHITE_SPACE = 13;
+constexpr uint32_t SYSTEM_TITLE_ERROR = 235;
+constexpr uint32_t SYSTEM_TITLE_WARNING = 236;
+constexpr uint32_t SYSTEM_TITLE_QUESTION = 237;
+constexpr uint32_t SYSTEM_TITLE_INFORMATION = 238;
+constexpr uint32_t SYSTEM_HALFWIDTH_ASCII = 241;
+constexpr uint32_t SYSTEM_FULLWIDTH_ASCII = 242;
+constexpr uint32_t SYSTEM_HALFWIDTH_KANA = 243;
+constexpr uint32_t SYSTEM_FULLWIDTH_KANA = 244;
+
+// Translated texts are data: they are never handed to printf or compiled as a pattern as they stand.
+
+// An argument of format_local.
+using local_arg = std::variant<int64_t, uint64_t, double, std::u16string_view>;
+
+// Substitutes the printf-style placeholders of a translated text, one argument each in order: %d %i %u %x
+// %X %o %c %e %f %g %s %S with flags, width and precision (each at most 64). A placeholder whose argument
+// is missing or of another kind shows the argument's plain text (or stays as written when none is left);
+// "%%" is one '%'; %n and anything unknown stay as written. Nothing in the text is interpreted otherwise.
+std::u16string format_local(std::u16string_view text, std::initializer_list<local_arg> args);
+
+// The text with every regular-expression metacharacter escaped, so that it matches itself literally,
+// also inside a bracket expression.
+std::u16string regex_escape(std::u16string_view text);
+
+} // namespace INTERNATIONAL
