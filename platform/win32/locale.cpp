@@ -150,3 +150,9 @@ std::string MapRuntimeLocaleName(const char* windows_name) {
     }
     return "C.UTF-8";
 }
+
+BOOL SetProcessCharacterLocale(const char* name) {
+    if (!name || !*name)
+        return FALSE;
+    return setlocale(LC_CTYPE, name) != nullptr ? TRUE : FALSE;
+}

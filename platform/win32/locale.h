@@ -35,3 +35,7 @@ DWORD VerLanguageNameW(DWORD language, WCHAR* buffer, DWORD size);
 // an installed UTF-8 locale ("en_US.UTF-8"), or "C.UTF-8" when none is installed. Only the name is chosen:
 // number formatting and case mapping never follow the process locale.
 std::string MapRuntimeLocaleName(const char* windows_name);
+
+// Sets the process's character-type category (LC_CTYPE) to a locale name from MapRuntimeLocaleName; numbers,
+// messages and collation stay "C". FALSE when the locale is not installed.
+BOOL SetProcessCharacterLocale(const char* name);
