@@ -1,0 +1,225 @@
+// Engines, draws with their exact output consumption, identifiers and floating-point helpers.
+#include "qlib/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <vector>
+
+using namespace quillon::Xorshift;
+
+namespace {
+
+// Hands out scripted outputs and counts them.
+template <int B> struct ScriptedEngine {
+    static constexpr int output_bits = B;
+    std::deque<uint32_t> outputs;
+    int used = 0;
+    uint32_t next() {
+        ++used;
+        uint32_t v = outputs.empty() ? 0 : outputs.front();
+        if (!outputs.empty())
+            outputs.pop_front();
+        return v;
+    }
+};
+
+TEST(XorshiftTest, EnginesFollowTheirVectors) {
+    xorshift_t<64> e64;
+    EXPECT_EQ(e64.next(), 4225635760u);
+    EXPECT_EQ(e64.state(), 8748534153485358512ull);
+    EXPECT_EQ(e64.next(), 2922169755u);
+    EXPECT_EQ(e64(), 659725008u);
+    xorshift_t<64> skipped;
+    skipped.discard(3);
+    EXPECT_EQ(skipped.state(), e64.state());
+    EXPECT_EQ(xorshift_t<64>(false).next(), 0u);
+    keyed_source_t zero(0), keyed(7);
+    EXPECT_EQ(zero.engine.next(), 0u);
+    EXPECT_EQ(keyed.engine.state(), 0x0139408DCBBF7A44ull);
+
+    xorshift_t<32> e32(2463534242u);
+    EXPECT_EQ(e32.next(), 361735857u);
+    EXPECT_EQ(e32.next(), 1248683453u);
+    xorshift_t<32> s32(2463534242u);
+    s32.discard(3);
+    EXPECT_EQ(e32.next(), 1032072400u);
+    EXPECT_EQ(s32.x, e32.x);
+
+    global_state_t saved = global_state;
+    global_state = {123456789, 362436069, 521288629, 88675123};
+    EXPECT_EQ(global_rand(), 3701687786u);
+    EXPECT_EQ(global_rand(), 458299110u);
+    EXPECT_EQ(global_rand(), 2500872618u);
+    global_state = saved;
+}
+
+TEST(XorshiftTest, GlobalStateIsSeededBeforeTheProgramRuns) {
+    EXPECT_TRUE(global_state.x | global_state.y | global_state.z | global_state.w);
+}
+
+TEST(UniformIntTest, OutputsConsumedPerDraw) {
+    struct Case {
+        int32_t lo, hi;
+        std::vector<uint32_t> outputs;
+        int32_t result;
+        int used;
+    };
+    const Case cases32[] = {
+        {5, 5, {}, 5, 0},
+        {INT32_MIN, INT32_MAX, {0x80000005u}, 5, 1},
+        {0, 2, {0xFFFFFFFFu, 5}, 2, 2}, // the first falls into the incomplete last block
+        {10, 19, {123}, 13, 1},
+        {-3, 3, {6}, 3, 1},
+    };
+    for (const Case& c : cases32) {
+        ScriptedEngine<32> e{{c.outputs.begin(), c.outputs.end()}};
+        EXPECT_EQ(uniform_int({c.lo, c.hi}, e), c.result) << c.lo << ".." << c.hi;
+        EXPECT_EQ(e.used, c.used) << c.lo << ".." << c.hi;
+    }
+    const Case cases31[] = {
+        {5, 5, {}, 5, 0},
+        {INT32_MIN, INT32_MAX, {1, 3}, static_cast<int32_t>(0x80000003u + 0x80000000u), 2},
+        {0, 99, {250}, 50, 1},
+        {-1, INT32_MAX, {0, 7}, 6, 2}, // n = 2^31 + 1 needs two outputs an attempt
+    };
+    for (const Case& c : cases31) {
+        ScriptedEngine<31> e{{c.outputs.begin(), c.outputs.end()}};
+        EXPECT_EQ(uniform_int({c.lo, c.hi}, e), c.result) << c.lo << ".." << c.hi;
+        EXPECT_EQ(e.used, c.used) << c.lo << ".." << c.hi;
+    }
+}
+
+TEST(UniformIntTest, ThinFormsMatchTheGeneralDraw) {
+    xorshift_t<64> a, b;
+    for (uint32_t n : {1u, 2u, 3u, 1000u, 0x80000001u}) {
+        uint32_t general = static_cast<uint32_t>(uniform_int({0, static_cast<int32_t>(n - 1)}, a));
+        EXPECT_EQ(uniform_below(b, n), general);
+    }
+    xorshift_t<32> c(99), d(99);
+    EXPECT_EQ(uniform_int32(c, -5, 5), uniform_int(d, -5, 5));
+    EXPECT_EQ(uniform_below32(c, 7), uniform_int({0, 6}, d));
+    EXPECT_EQ(c.x, d.x);
+}
+
+TEST(CanonicalTest, TwoOutputsInOrder) {
+    ScriptedEngine<32> e{{1, 2}};
+    EXPECT_EQ(canonical(e), (1.0 + 2.0 * 4294967296.0) / 18446744073709551616.0);
+    EXPECT_EQ(e.used, 2);
+    ScriptedEngine<32> top{{0xFFFFFFFFu, 0xFFFFFFFFu}};
+    EXPECT_EQ(canonical(top), 1.0); // reached only by rounding
+    ScriptedEngine<31> e31{{3, 1}};
+    EXPECT_EQ(canonical(e31), (3.0 + 2147483648.0) / 4611686018427387904.0);
+    xorshift_t<32> s(5), t(5);
+    EXPECT_EQ(canonical32(s), canonical(t));
+}
+
+TEST(BernoulliTest, CertainOutcomesDrawNothing) {
+    struct Case {
+        double p;
+        bool result;
+        int used;
+    };
+    const Case cases[] = {{1.0, true, 0},   {2.0, true, 0},           {0.0, false, 0},
+                          {-1.0, false, 0}, {std::nan(""), false, 0}, {0.5, true, 2}};
+    for (const Case& c : cases) {
+        ScriptedEngine<32> e{{0, 0}};
+        EXPECT_EQ(bernoulli(e, c.p), c.result) << c.p;
+        EXPECT_EQ(e.used, c.used) << c.p;
+    }
+    xorshift_t<32> pair[2] = {xorshift_t<32>(11), xorshift_t<32>(22)};
+    bernoulli_pair(pair, 0.5, 1);
+    EXPECT_EQ(pair[0].x, 11u);
+    EXPECT_NE(pair[1].x, 22u);
+    bernoulli32_pair(pair, 1.0, 0);
+    EXPECT_EQ(pair[0].x, 11u);
+}
+
+TEST(WeightedPickTest, WalksTheWeightsWithCanonicalTimesTotal) {
+    const weighted_entry_t<uint64_t> entries[] = {{1.0, 10}, {2.0, 20}, {1.0, 30}};
+    for (uint64_t seed : {1ull, 2ull, 3ull, 77ull, 123456789ull, 88172645463325252ull}) {
+        xorshift_t<64> e = xorshift_t<64>::from_state(seed), copy = e;
+        double u = canonical(copy) * 4.0;
+        uint64_t expected = u <= 1.0 ? 10 : (u - 1.0 <= 2.0 ? 20 : 30);
+        const uint64_t* picked = weighted_pick(e, entries, 3, 4.0);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(*picked, expected) << seed;
+        EXPECT_EQ(e.state(), copy.state()); // two outputs consumed
+    }
+    xorshift_t<64> e;
+    EXPECT_EQ(weighted_pick(e, entries, 0, 4.0), nullptr);
+    EXPECT_EQ(*weighted_pick(e, entries, 3, 1e9), 30u); // past every weight: the last entry
+}
+
+TEST(ShuffleTest, SwapsWithDrawsBelowIPlusOne) {
+    std::vector<int> values = {0, 1, 2, 3, 4, 5, 6, 7};
+    xorshift_t<64> e, replay;
+    shuffle(values.begin(), values.end(), e);
+    std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int i = 1; i < 8; ++i) {
+        uint32_t j = uniform_below(replay, i + 1);
+        std::swap(expected[i], expected[j]);
+    }
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(e.state(), replay.state());
+}
+
+TEST(RandomIdTest, IdentifiersDifferAndHaveNoZeroWords) {
+    quillon::id128_t a = quillon::make_random_id128();
+    quillon::id128_t b = quillon::make_random_id128();
+    EXPECT_TRUE(quillon::id128_not_equal(a, b));
+    EXPECT_FALSE(quillon::id128_not_equal(a, a));
+    xorshift_t<64> e(false);
+    e.seed_random();
+    EXPECT_NE(e.state(), 0u);
+}
+
+TEST(NumericHelpersTest, RoundHalfEven) {
+    const std::pair<double, double> cases[] = {{2.5, 2},
+                                               {3.5, 4},
+                                               {-2.5, -2},
+                                               {-3.5, -4},
+                                               {2.4, 2},
+                                               {-2.4, -2},
+                                               {0.5, 0},
+                                               {-0.5, 0},
+                                               {1.5, 2},
+                                               {2.6, 3},
+                                               {4503599627370495.5, 4503599627370496.0}};
+    for (auto [x, r] : cases)
+        EXPECT_EQ(round_half_even(x), r) << x;
+    EXPECT_TRUE(std::isnan(round_half_even(std::nan(""))));
+}
+
+TEST(NumericHelpersTest, AdjacentFloatingPointValues) {
+    EXPECT_EQ(float_next_below(0.0), -4.9406564584124654e-324);
+    EXPECT_EQ(float_next_below(-0.0), -4.9406564584124654e-324);
+    EXPECT_EQ(float_next_below(1.0), std::nextafter(1.0, 0.0));
+    EXPECT_EQ(float_next_below(-1.0), std::nextafter(-1.0, -2.0));
+    EXPECT_EQ(float_next_below(INFINITY), std::numeric_limits<double>::max());
+    EXPECT_EQ(float_next_below(-INFINITY), -INFINITY);
+    EXPECT_TRUE(std::isnan(float_next_below(NAN)));
+    EXPECT_EQ(quillon::next_float_up(-0.0f), 1.4012984643e-45f);
+    EXPECT_EQ(quillon::next_float_up(1.0f), std::nextafter(1.0f, 2.0f));
+    EXPECT_EQ(quillon::next_float_up(-1.0f), std::nextafter(-1.0f, 0.0f));
+    EXPECT_EQ(quillon::next_float_up(-INFINITY), -std::numeric_limits<float>::max());
+    EXPECT_EQ(quillon::next_float_up(INFINITY), INFINITY);
+}
+
+TEST(NumericHelpersTest, WrapPeriod) {
+    struct Case {
+        float x, period, result;
+    };
+    const Case cases[] = {{-1, 360, 359}, {725, 360, 5},   {360, 360, 0},        {-720, 360, 0},
+                          {5, 0, 0},      {5, -1, 0},      {INFINITY, 360, 360}, {-INFINITY, 360, 0},
+                          {0, 360, 0},    {-0.5f, 1, 0.5f}};
+    for (const Case& c : cases)
+        EXPECT_EQ(quillon::wrap_period(c.x, &c.period), c.result) << c.x << " " << c.period;
+    float inf = INFINITY, p = 1;
+    EXPECT_TRUE(std::isnan(quillon::wrap_period(1, &inf)));
+    EXPECT_TRUE(std::isnan(quillon::wrap_period(NAN, &p)));
+}
+
+} // namespace
