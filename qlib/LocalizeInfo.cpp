@@ -3,6 +3,7 @@
 
 #include "qlib/RegistrySettings.h"
 
+#include "platform/win32/codepage.h"
 #include "platform/win32/locale.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/printf.h"
@@ -55,12 +56,16 @@ std::string read_string(const picojson::object& o, const char* key, const char* 
     return v && v->is<std::string>() ? v->get<std::string>() : std::string(fallback);
 }
 
-// The locale base name is kept in code page 1252; the names in use are ASCII, anything else becomes '?'.
+// The locale base name is kept in code page 1252.
 std::string to_cp1252(const std::string& utf8) {
     std::u16string wide = Utf8ToUtf16(utf8);
-    std::string out;
-    for (char16_t c : wide)
-        out.push_back(c < 0x80 ? char(c) : (c >= 0xA0 && c <= 0xFF ? char(c) : '?'));
+    if (wide.empty() || wide.size() > 0x10000)
+        return std::string();
+    int n = WideCharToMultiByte(1252, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return std::string();
+    std::string out((size_t)n, '\0');
+    WideCharToMultiByte(1252, 0, wide.data(), (int)wide.size(), out.data(), n, nullptr, nullptr);
     return out;
 }
 

@@ -204,6 +204,13 @@ TEST(LocalizeInfoTest, KeysAndTheirDefaults) {
     EXPECT_STREQ(info.condensed_fonts()[0].face, "Segoe UI");
 }
 
+TEST(LocalizeInfoTest, LocaleBaseNameIsKeptInCodePage1252) {
+    Env env;
+    LocalizeInfoEx info(R"({"1036": {"langid": 1036, "clocale": "FRA_FRA\u20ac\u00e9"}})", env.get());
+    EXPECT_EQ(info.clocale, "FRA_FRA\x80\xE9.1252");
+    EXPECT_EQ(info.clocale_utf8, "FRA_FRA\x80\xE9.UTF8");
+}
+
 TEST(LocalizeInfoTest, UiKindByLanguageId) {
     Env env;
     struct {
