@@ -2,6 +2,7 @@
 
 #include "platform/win32/files.h"
 #include "qlib/PackArchive.h"
+#include "qlib/SystemServices.h"
 #include "qlib/log.h"
 
 #include <cstring>
@@ -129,7 +130,7 @@ BOOL _CFile::close(bool flush) {
         error = GetLastError();
         ok = FALSE;
     }
-    if (!win32::CloseFileObject(handle)) {
+    if (!CloseHandle(handle)) {
         error = GetLastError();
         ok = FALSE;
     }
@@ -142,15 +143,11 @@ BOOL _CFile::close(bool flush) {
 // Folders
 
 std::u16string FilesProgramFolder() {
-    WCHAR exe[MAX_PATH * 4] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH * 4);
-    if (n == 0 || n >= MAX_PATH * 4)
-        return {};
-    PathRemoveFileSpecW(exe);
-    std::u16string folder = exe;
-    if (folder.empty() || folder.back() != u'\\')
-        folder += u'\\';
-    return folder;
+    // Not cached, unlike GetProgramFolder: tests move the program folder between cases.
+    std::u16string path = GetModulePath();
+    const size_t cut = path.find_last_of(u"\\/");
+    path.resize(cut == std::u16string::npos ? 0 : cut);
+    return path + u"\\";
 }
 
 void SetFileLanguageFolder(const std::u16string& tag) {

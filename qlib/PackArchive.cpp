@@ -1,6 +1,7 @@
 #include "qlib/PackArchive.h"
 
 #include "platform/win32/files.h"
+#include "qlib/TextEncoding.h"
 #include "qlib/Zip.h"
 #include "qlib/log.h"
 
@@ -226,8 +227,15 @@ std::u16string upper_key(std::u16string s) {
     return s;
 }
 
-std::u16string name_to_wide(const char* p, size_t n, bool utf8) {
-    return utf8 ? Utf8ToUtf16(std::string_view(p, n)) : ConvertAnsiToWide(p, n);
+std::u16string name_to_wide(const char* p, size_t n, UINT code_page) {
+    if (n == 0)
+        return {};
+    const int units = MultiByteToWideChar(code_page, 0, p, (int)n, nullptr, 0);
+    if (units <= 0)
+        return {};
+    std::u16string out((size_t)units, u'\0');
+    MultiByteToWideChar(code_page, 0, p, (int)n, out.data(), units);
+    return out;
 }
 
 int compare_time(const FILETIME& a, const FILETIME& b) {
@@ -239,7 +247,7 @@ int compare_time(const FILETIME& a, const FILETIME& b) {
 struct MergeContext {
     const PackArchiveFile* file;
     WORD archive;
-    bool utf8;
+    UINT code_page;              // of the names
     std::u16string language_key; // upper-cased current language tag
     size_t cursor = 0;           // next record
 };
@@ -262,7 +270,7 @@ void merge_level(MergeContext& m, size_t count, Node& target, SHORT rank, int de
     for (size_t i = 0; i < count && m.cursor < recs.size(); ++i) {
         const IndexRecord& r = recs[m.cursor++];
         const char* name = (const char*)m.file->index().data() + r.name_offset;
-        const std::u16string key = upper_key(name_to_wide(name, r.name_length, m.utf8));
+        const std::u16string key = upper_key(name_to_wide(name, r.name_length, m.code_page));
         if (r.entry.is_folder()) {
             if (depth == 0 && key.find(u'-') != std::u16string::npos) {
                 SHORT lang_rank = 0;
@@ -301,11 +309,11 @@ void merge_level(MergeContext& m, size_t count, Node& target, SHORT rank, int de
     }
 }
 
-void loader(WORD archive_index, PackArchiveFile* file, std::u16string language) {
+void loader(WORD archive_index, PackArchiveFile* file, UINT code_page, std::u16string language) {
     System& s = sys();
     {
         std::unique_lock<std::shared_mutex> lock(s.tree_mutex);
-        MergeContext m{file, archive_index, file->header().utf8_names(), upper_key(language)};
+        MergeContext m{file, archive_index, code_page, upper_key(language)};
         merge_level(m, file->info().root_count, s.root, 0, 0);
     }
     file->release_index();
@@ -406,7 +414,10 @@ BOOL OpenPackArchive(LPCWSTR path, bool wait_for_loader) {
         std::lock_guard<std::mutex> lock(s.ready_mutex);
         ++s.pending;
     }
-    std::thread t(loader, index, raw, GetFileLanguageFolder());
+    // Names are UTF-8 unless both version fields are 0; then they are in the opening thread's code page.
+    const UINT code_page =
+        raw->header().utf8_names() ? CP_UTF8 : TRANS_CODE::resolve_code_page(CP_THREAD_ACP);
+    std::thread t(loader, index, raw, code_page, GetFileLanguageFolder());
     if (wait_for_loader) {
         t.join();
     } else {

@@ -1,5 +1,6 @@
 #include "platform/win32/files.h"
 
+#include "platform/win32/handle.h"
 #include "platform/win32/lasterror.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/wstring.h"
@@ -28,28 +29,28 @@ struct FileKey {
     bool operator==(const FileKey& o) const { return dev == o.dev && ino == o.ino; }
 };
 
-constexpr uint32_t kFileMagic = 0x46494C45; // "FILE"
-constexpr uint32_t kFindMagic = 0x46494E44; // "FIND"
+std::atomic<size_t> g_handle_count{0};
 
-struct FileObject {
-    uint32_t magic = kFileMagic;
+struct FileObject : platform::KernelObject {
     int fd = -1;
     FileKey key;
     DWORD access = 0;
     DWORD share = 0;
     std::string host;
+    FileObject() { ++g_handle_count; }
+    ~FileObject() override;
 };
 
-struct FindObject {
-    uint32_t magic = kFindMagic;
+struct FindObject : platform::KernelObject {
     std::vector<WIN32_FIND_DATAW> results;
     size_t next = 0;
+    FindObject() { ++g_handle_count; }
+    ~FindObject() override { --g_handle_count; }
 };
 
 // Windows sharing rules, kept between the handles of this process.
 std::mutex g_open_mutex;
 std::vector<FileObject*> g_open;
-std::atomic<size_t> g_handle_count{0};
 std::atomic<win32::FileOperationHook*> g_hook{nullptr};
 
 DWORD hook_before(FileOp op, LPCWSTR path) {
@@ -66,18 +67,21 @@ BOOL fail_errno(int e) {
     return fail(Win32ErrorFromErrno(e));
 }
 
-FileObject* as_file(HANDLE h) {
-    auto* f = (FileObject*)h;
-    if (!h || h == INVALID_HANDLE_VALUE || f->magic != kFileMagic)
-        return nullptr;
-    return f;
+std::shared_ptr<FileObject> as_file(HANDLE h) {
+    return platform::LookupHandleAs<FileObject>(h);
+}
+std::shared_ptr<FindObject> as_find(HANDLE h) {
+    return platform::LookupHandleAs<FindObject>(h);
 }
 
-FindObject* as_find(HANDLE h) {
-    auto* f = (FindObject*)h;
-    if (!h || h == INVALID_HANDLE_VALUE || f->magic != kFindMagic)
-        return nullptr;
-    return f;
+FileObject::~FileObject() {
+    {
+        std::lock_guard<std::mutex> lock(g_open_mutex);
+        g_open.erase(std::remove(g_open.begin(), g_open.end(), this), g_open.end());
+    }
+    if (fd >= 0)
+        close(fd);
+    --g_handle_count;
 }
 
 bool parent_exists(const std::string& host) {
@@ -290,26 +294,6 @@ size_t OpenFileHandleCount() {
     return g_handle_count.load();
 }
 
-bool CloseFileObject(HANDLE h) {
-    if (FileObject* f = as_file(h)) {
-        {
-            std::lock_guard<std::mutex> lock(g_open_mutex);
-            g_open.erase(std::remove(g_open.begin(), g_open.end(), f), g_open.end());
-        }
-        const int r = close(f->fd);
-        f->magic = 0;
-        delete f;
-        --g_handle_count;
-        return r == 0;
-    }
-    if (FindObject* f = as_find(h)) {
-        f->magic = 0;
-        delete f;
-        --g_handle_count;
-        return true;
-    }
-    return false;
-}
 } // namespace win32
 
 FILETIME FileTimeFromUnix(long long seconds, long nanoseconds) {
@@ -410,25 +394,24 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (flags & FILE_FLAG_RANDOM_ACCESS)
         posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-    auto* f = new FileObject;
+    auto f = std::make_shared<FileObject>();
     f->fd = fd;
     f->key = FileKey{st.st_dev, st.st_ino};
     f->access = access;
     f->share = share;
     f->host = host;
-    g_open.push_back(f);
-    ++g_handle_count;
+    g_open.push_back(f.get());
     // Opening an existing file with a creating disposition succeeds and says so.
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
-    return (HANDLE)f;
+    return platform::RegisterHandle(std::move(f));
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read_out, LPOVERLAPPED) {
     if (read_out)
         *read_out = 0;
-    FileObject* f = as_file(file);
+    std::shared_ptr<FileObject> f = as_file(file);
     if (!f)
         return fail(ERROR_INVALID_HANDLE);
     if (!(f->access & GENERIC_READ))
@@ -457,7 +440,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read_out, LPOVE
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD to_write, LPDWORD written_out, LPOVERLAPPED) {
     if (written_out)
         *written_out = 0;
-    FileObject* f = as_file(file);
+    std::shared_ptr<FileObject> f = as_file(file);
     if (!f)
         return fail(ERROR_INVALID_HANDLE);
     if (!(f->access & GENERIC_WRITE))
@@ -484,7 +467,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD to_write, LPDWORD written_out,
 }
 
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_position, DWORD method) {
-    FileObject* f = as_file(file);
+    std::shared_ptr<FileObject> f = as_file(file);
     if (!f)
         return fail(ERROR_INVALID_HANDLE);
     int whence = method == FILE_BEGIN     ? SEEK_SET
@@ -514,7 +497,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD meth
 }
 
 BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
-    FileObject* f = as_file(file);
+    std::shared_ptr<FileObject> f = as_file(file);
     if (!f)
         return fail(ERROR_INVALID_HANDLE);
     struct stat st;
@@ -526,7 +509,7 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
 }
 
 BOOL FlushFileBuffers(HANDLE file) {
-    FileObject* f = as_file(file);
+    std::shared_ptr<FileObject> f = as_file(file);
     if (!f)
         return fail(ERROR_INVALID_HANDLE);
     if (DWORD e = hook_before(FileOp::FlushFileBuffers, nullptr))
@@ -539,7 +522,7 @@ BOOL FlushFileBuffers(HANDLE file) {
 }
 
 BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME last_access, LPFILETIME last_write) {
-    FileObject* f = as_file(file);
+    std::shared_ptr<FileObject> f = as_file(file);
     if (!f)
         return fail(ERROR_INVALID_HANDLE);
     struct stat st;
@@ -779,7 +762,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
         SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
-    auto* f = new FindObject;
+    auto f = std::make_shared<FindObject>();
     while (struct dirent* ent = readdir(dir)) {
         const std::string name = ent->d_name;
         if (!wildcard_match(name_pattern, Utf8ToUtf16(name)))
@@ -790,7 +773,6 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     }
     closedir(dir);
     if (f->results.empty()) {
-        delete f;
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -806,13 +788,12 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
                      [&](const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) { return key(a) < key(b); });
     *data = f->results[0];
     f->next = 1;
-    ++g_handle_count;
     SetLastError(ERROR_SUCCESS);
-    return (HANDLE)f;
+    return platform::RegisterHandle(std::move(f));
 }
 
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data) {
-    FindObject* f = as_find(find);
+    std::shared_ptr<FindObject> f = as_find(find);
     if (!f || !data)
         return fail(ERROR_INVALID_HANDLE);
     if (f->next >= f->results.size())
@@ -824,5 +805,5 @@ BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data) {
 BOOL FindClose(HANDLE find) {
     if (!as_find(find))
         return fail(ERROR_INVALID_HANDLE);
-    return win32::CloseFileObject(find) ? TRUE : FALSE;
+    return CloseHandle(find);
 }

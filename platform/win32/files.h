@@ -1,7 +1,9 @@
-// Files and folders in the Windows API shape: CreateFileW and friends, attributes, moves, temporary files,
-// folder listings. Paths are game paths (backslashes, case-insensitive); errors go to GetLastError.
+// Files and folders in the Windows API shape: CreateFileW and friends (closed with CloseHandle), attributes,
+// moves, temporary files, folder listings. Paths are game paths (backslashes, case-insensitive); errors go to
+// GetLastError.
 #pragma once
 
+#include "platform/win32/handle.h"
 #include "platform/win32/windef.h"
 #include "platform/win32/winerror.h"
 
@@ -129,9 +131,6 @@ class FileOperationHook {
 
 // Installs a hook (nullptr removes it). Not for use while other threads do file work.
 void SetFileOperationHook(FileOperationHook* hook);
-
-// Closes a file or find handle (what CloseHandle does for them); false for any other handle.
-bool CloseFileObject(HANDLE handle);
 
 // Number of open file and find handles, for leak checks in tests.
 size_t OpenFileHandleCount();

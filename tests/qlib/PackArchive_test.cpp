@@ -1,6 +1,8 @@
 // The pack-archive system on archives written by the pak tool's library in temporary program folders.
 #include "qlib/PackArchive.h"
 
+#include "platform/win32/codepage.h"
+
 #include "tests/support/ArchiveFixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -129,6 +131,20 @@ TEST_F(PackArchiveTest, FoldersOfSeveralArchivesMerge) {
     ASSERT_TRUE(OpenPackArchive(save("b.pak", b).c_str()));
     EXPECT_EQ(read(u"bmp\\one.png"), "1");
     EXPECT_EQ(read(u"bmp\\two.png"), "2");
+}
+
+TEST_F(PackArchiveTest, NamesOfVersionZeroArchivesAreInTheThreadCodePage) {
+    PakWriter w;
+    w.set_version(0, 0);
+    w.add_file("\x83\x65\x83\x58\x83\x67.txt", "shift-jis name"); // "テスト.txt" in code page 932
+    PakWriter u;
+    u.add_file("\xE3\x83\x86.txt", "utf-8 name"); // "テ.txt"
+    ASSERT_TRUE(platform::SetThreadAnsiCodePage(932));
+    ASSERT_TRUE(OpenPackArchive(save("sjis.pak", w).c_str()));
+    ASSERT_TRUE(OpenPackArchive(save("utf8.pak", u).c_str()));
+    platform::SetThreadAnsiCodePage(0);
+    EXPECT_EQ(read(u"\u30C6\u30B9\u30C8.txt"), "shift-jis name");
+    EXPECT_EQ(read(u"\u30C6.TXT"), "utf-8 name");
 }
 
 TEST_F(PackArchiveTest, AbsoluteRelativeAndLeadingBackslashPathsFindTheSameNode) {

@@ -37,7 +37,7 @@ class FilesTest : public ::testing::Test {
 };
 
 void close_handle(HANDLE h) {
-    ASSERT_TRUE(win32::CloseFileObject(h));
+    ASSERT_TRUE(CloseHandle(h));
 }
 
 HANDLE open_file(const std::u16string& p, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
