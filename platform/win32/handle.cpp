@@ -1,7 +1,6 @@
 // The one table of live kernel-object handles.
 #include "platform/win32/handle.h"
 #include "platform/win32/winerror.h"
-#include "platform/win32/files.h"
 #include "platform/win32/lasterror.h"
 
 #include <mutex>
@@ -47,7 +46,6 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
 
 BOOL CloseHandle(HANDLE hObject) {
     std::shared_ptr<platform::KernelObject> doomed;
-    bool ours = false;
     {
         platform::HandleTable& t = platform::table();
         std::lock_guard<std::mutex> guard(t.lock);
@@ -56,10 +54,6 @@ BOOL CloseHandle(HANDLE hObject) {
         if (it != t.objects.end()) {
             doomed = std::move(it->second);
             t.objects.erase(it);
-        } else {
-            // A value this table once handed out (now closed) must not reach the file layer, which reads
-            // its objects through the handle.
-            ours = value >= 0x100 && value < t.next && value % 4 == 0;
         }
     }
     if (doomed) {
@@ -67,8 +61,6 @@ BOOL CloseHandle(HANDLE hObject) {
         doomed.reset();
         return TRUE;
     }
-    if (!ours && hObject && hObject != INVALID_HANDLE_VALUE && win32::CloseFileObject(hObject))
-        return TRUE;
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
 }
