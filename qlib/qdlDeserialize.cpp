@@ -163,6 +163,27 @@ std::u16string wide_of(const std::string& ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
+bool is_ascii(const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] >= 0x80)
+            return false;
+    return true;
+}
+
+// The key an object member is stored under: the text form converted to the ANSI code page. Inline
+// ASCII texts, the usual keys, need no conversion.
+ansi_string_t key_text(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
+    unsigned s = tag_size_class(*tag);
+    if (tag_code(*tag) == tag_text && s >= 1 && s <= 3 && payload_fits(tag, limit, tag_width(s))) {
+        uint32_t n = uint32_t(read_le(tag + 1, tag_width(s)));
+        const uint8_t* first = tag + 1 + tag_width(s);
+        if (size_t(limit - first) >= n && n <= uint32_t(INT32_MAX) && is_ascii(first, n))
+            return ansi_string_t(reinterpret_cast<const char*>(first), int32_t(n));
+    }
+    auto text = to_text(tag, limit, pool);
+    return string_cast_t<char, char8_t>::cast(text.value);
+}
+
 // Lower-cases a key by the current code page's rules: ASCII letters, with the trail bytes of double-byte
 // characters left alone.
 ansi_string_t lower_case_key(const ansi_string_t& key) {
@@ -752,6 +773,7 @@ tagged_value_t deserialize(const uint8_t*& cursor, const uint8_t* limit, bool lo
         bool object;
     };
     std::vector<frame_t> stack;
+    stack.reserve(16);
 
     while (p < limit) {
         uint8_t t = *p;
@@ -771,8 +793,7 @@ tagged_value_t deserialize(const uint8_t*& cursor, const uint8_t* limit, bool lo
         frame_t* current = stack.empty() ? nullptr : &stack.back();
         ansi_string_t key;
         if (current && current->object) {
-            auto text = quillon::data::to_text(p, limit, pool.get());
-            key = string_cast_t<char, char8_t>::cast(text.value);
+            key = key_text(p, limit, pool.get());
             if (lower_case_keys)
                 key = lower_case_key(key);
             advance();
@@ -988,7 +1009,12 @@ void tagged_writer_t::put_string(const char* text, int length) {
     size_t n = 0;
     if (text)
         n = length < 0 ? std::strlen(text) : size_t(length);
-    std::string utf8 = n ? quillon::utf8_from_ansi(text, text + n) : std::string();
+    if (is_ascii(reinterpret_cast<const uint8_t*>(text), n)) {
+        // ASCII reads the same in every ANSI code page and in UTF-8.
+        put_utf8(text, n);
+        return;
+    }
+    std::string utf8 = quillon::utf8_from_ansi(text, text + n);
     put_utf8(utf8.data(), utf8.size());
 }
 
