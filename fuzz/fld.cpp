@@ -24,7 +24,7 @@ template <size_t N> void exercise() {
         size_t n = table.size();
         int64_t sum = 0;
         for (auto row : table)
-            sum += quillon::fld_detail::le_i32(row.data()) + row.data()[N - 1];
+            sum += int64_t(quillon::fld_detail::le_i32(row.data())) + row.data()[N - 1];
         auto found = table.find(int32_t(n));
         auto range = table.equal_range(int32_t(sum));
         (void)found;
