@@ -1,5 +1,6 @@
 #include "qlib/qdlDiagnostics.h"
 
+#include "qlib/File.h"
 #include "qlib/log.h"
 #include "qlib/string_cast.h"
 
@@ -64,7 +65,17 @@ HLOCAL read_data_file(const char16_t* name, size_t& size) {
     }
     if (r)
         return r(name, size);
-    return nullptr;
+    // Folder kind 4: "data\<name>.dat" under the program folder, localisable.
+    std::u16string path = FilesProgramFolder();
+    path += kLocalizeMarker;
+    path += u"data\\";
+    if (name)
+        path += name;
+    path += u".dat";
+    DWORD loaded = 0;
+    BYTE* block = LoadFile(path.c_str(), &loaded);
+    size = block ? loaded : 0;
+    return block;
 }
 
 load_result_t load_tagged_file(const load_request_t& request) {

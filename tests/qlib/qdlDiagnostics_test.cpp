@@ -1,6 +1,7 @@
 #include "qlib/qdlDiagnostics.h"
 
 #include "tests/support/DataFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +85,29 @@ TEST(DataFileLoading, WritesDiagnosticLinesWithSourceLineAndLevel) {
     report_warning("qlib/qdlFLD", 167, u"element count.");
     EXPECT_EQ(log.text(), "qlib/qdlFLD(129): error: unknown file format. btUnit\r\n"
                           "qlib/qdlFLD(167): warning: element count.\r\n");
+}
+
+namespace {
+// Points the program folder at a temporary folder for one test.
+struct program_folder_t {
+    testsupport::TempDir dir;
+    program_folder_t() { setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1); }
+    ~program_folder_t() { unsetenv("VELMORRA_PROGRAM_DIR"); }
+};
+} // namespace
+
+TEST(DataFileLoading, ReadsDataFilesFromTheProgramsDataFolder) {
+    program_folder_t program;
+    program.dir.write("data/btText.dat", testsupport::tagged_from_json(R"(["a", 2])"));
+    auto result = load_tagged_file({u"btText", false, true});
+    ASSERT_NE(result.block, nullptr);
+    EXPECT_EQ(result.root.print(), u"[\"a\",2]");
+    LocalFree(result.block);
+
+    DebugCapture log;
+    auto missing = load_tagged_file({u"btNothing", false, false});
+    EXPECT_TRUE(missing.root.empty());
+    EXPECT_EQ(missing.block, nullptr);
+    EXPECT_NE(log.text().find("File not found."), std::string::npos);
+    EXPECT_NE(log.text().find("btNothing.dat"), std::string::npos);
 }

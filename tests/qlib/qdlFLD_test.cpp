@@ -1,6 +1,7 @@
 #include "qlib/qdlFLD.h"
 
 #include "tests/support/DataFixtures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +216,14 @@ TEST(FldTableDeathTest, InvalidateOffTheWindowThreadIsRefused) {
             std::thread([&] { table.invalidate(); }).join();
         },
         "window thread");
+}
+
+TEST(FldTable, LoadsItsFileFromTheDataFolder) {
+    testsupport::TempDir dir;
+    setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
+    dir.write("data/btRoom.dat", fld_table(header("FLD1"), 8, rows({{2, 20}, {1, 10}})));
+    table_t table(u"btRoom");
+    EXPECT_EQ(table.find(1)->value(), 10);
+    EXPECT_EQ(table.size(), 2u);
+    unsetenv("VELMORRA_PROGRAM_DIR");
 }
