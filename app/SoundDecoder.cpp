@@ -420,3 +420,23 @@ unsigned DecodeSoundFile(const WCHAR* path, WAVEFORMATEX* format, void** data, u
         quillon::log_print_w(u"%S:%S Error(%s): %S", "dslib", error.kind, path, error.text);
     return result;
 }
+
+unsigned ReadWavFileInfo(const WCHAR* path, WAVEFORMATEX* format) {
+    if (!path || !path[0])
+        return 0;
+    DWORD size = 0;
+    BYTE* bytes = LoadFile(path, &size, SOUND_WAV_HEADER_BYTES);
+    if (!bytes)
+        return 0;
+    uint64_t fileSize = size;
+    FileFindData find;
+    if (FileExists(path, &find))
+        fileSize = std::max<uint64_t>(find.size, size);
+    SoundDecodeError error;
+    static const SoundBlockAllocator allocator{LocalZeroAlloc, LocalBlockFree};
+    unsigned result = DecodeWav(bytes, size, fileSize, format, nullptr, 0, allocator, &error);
+    LocalFree(bytes);
+    if (result == 0 && error.kind)
+        quillon::log_print_w(u"%S:%S Error(%s): %S", "dslib", error.kind, path, error.text);
+    return result;
+}

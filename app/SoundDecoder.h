@@ -42,6 +42,11 @@ unsigned DecodeSoundBytes(const uint8_t* bytes, size_t size, uint64_t fileSize, 
 // quietly) and return 0.
 unsigned DecodeSoundFile(const WCHAR* path, WAVEFORMATEX* format, void** data, unsigned limit, float gain);
 
+// Reads and checks the canonical 44-byte header of a WAV file (the music streams such files itself).
+// Returns the data size (limited to the file), 0 when the file is missing or is no usable WAV file (logged
+// like the decoder's failures).
+unsigned ReadWavFileInfo(const WCHAR* path, WAVEFORMATEX* format);
+
 // Applies a gain to PCM samples in place (16-bit signed or 8-bit unsigned; other sizes are left alone).
 void ApplySoundGain(uint8_t* pcm, size_t bytes, int bitsPerSample, float gain);
 
