@@ -3,6 +3,7 @@
 
 #include "app/SoundDecoder.h"
 #include "platform/win32/files.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/time.h"
 #include "qlib/File.h"
 
@@ -37,7 +38,7 @@ HANDLE OpenForReading(const std::u16string& path) {
 
 void CloseFile(HANDLE& h) {
     if (h != INVALID_HANDLE_VALUE)
-        win32::CloseFileObject(h);
+        CloseHandle(h);
     h = INVALID_HANDLE_VALUE;
 }
 
