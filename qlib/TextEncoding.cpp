@@ -389,6 +389,16 @@ std::u16string normalize_line_ends(const WCHAR* text, int32_t length) {
     return out;
 }
 
+bool printable_filter(const WCHAR* text, const GRAPHEME::SSEGMENT& grapheme, std::u16string& out) {
+    const WCHAR* begin = text + grapheme.begin;
+    int32_t length = grapheme.end - grapheme.begin;
+    if (GRAPHEME::is_class(GRAPHEME::CLASS_PRINT, begin, length))
+        out.append(begin, static_cast<size_t>(length));
+    else if (GRAPHEME::is_class(GRAPHEME::CLASS_SPACE, begin, length))
+        out += u' ';
+    return true;
+}
+
 WCHAR* new_wide_array(const char* source) {
     WCHAR* array = nullptr;
     ArrayWriter writer(array);

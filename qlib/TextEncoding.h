@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/windows.h"
+#include "qlib/Grapheme.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -134,6 +135,10 @@ int32_t ansi_to_wide_path(const char* source, WCHAR (&target)[514]);
 std::u16string trim(const WCHAR* text, int32_t length = -1);
 // Every CR LF, lone CR and lone LF becomes CR LF.
 std::u16string normalize_line_ends(const WCHAR* text, int32_t length = -1);
+
+// A segment step for GRAPHEME::segment over `text`: appends the grapheme to `out` when it is printable, one
+// blank when it is white space, nothing otherwise. Always asks to go on.
+bool printable_filter(const WCHAR* text, const GRAPHEME::SSEGMENT& grapheme, std::u16string& out);
 
 // Convenience forms.
 // CP_ACP text to a new heap array (delete[]); null on failure.

@@ -138,19 +138,21 @@ TEST_F(TextEncodingTest, ScratchConversionsGiveTheEmptyTextOnFailure) {
 TEST_F(TextEncodingTest, ScratchBuffersOfOneFrameAreDistinctAndReusedAfterRefresh) {
     RefreshWorkStringBuffer();
     RefreshWorkStringBuffer();
-    auto a = TRANS_CODE::char_work_buffer(100);
-    auto b = TRANS_CODE::char_work_buffer(100);
+    // Larger than anything else in the free list, so only these three can come back.
+    const size_t big = 1000003;
+    auto a = TRANS_CODE::char_work_buffer(big);
+    auto b = TRANS_CODE::char_work_buffer(big);
     EXPECT_NE(a.buffer, b.buffer);
-    EXPECT_GE(a.size, 100u);
+    EXPECT_GE(a.size, big);
     EXPECT_EQ(a.size % 64, 0u);
     EXPECT_EQ(a.buffer[0], 0);
-    auto w = TRANS_CODE::wchar_work_buffer(40);
-    EXPECT_GE(w.size, 40u);
+    auto w = TRANS_CODE::wchar_work_buffer(big / 2 + 1);
+    EXPECT_GE(w.size, big / 2 + 1);
     EXPECT_EQ(w.buffer[0], 0);
     EXPECT_EQ(TRANS_CODE::pool_stats().frame_buffers, 3u);
     RefreshWorkStringBuffer();
     EXPECT_EQ(TRANS_CODE::pool_stats().frame_buffers, 0u);
-    auto c = TRANS_CODE::char_work_buffer(100);
+    auto c = TRANS_CODE::char_work_buffer(big);
     EXPECT_TRUE(c.buffer == a.buffer || c.buffer == b.buffer ||
                 c.buffer == reinterpret_cast<char*>(w.buffer));
 }
@@ -222,6 +224,14 @@ TEST_F(TextEncodingTest, TrimAndLineEnds) {
     EXPECT_EQ(TRANS_CODE::trim(u"  ab  cd", 5), u"ab");
     EXPECT_EQ(TRANS_CODE::normalize_line_ends(u"a\nb\rc\r\nd"), u"a\r\nb\r\nc\r\nd");
     EXPECT_EQ(TRANS_CODE::normalize_line_ends(u"\r\r\n\n"), u"\r\n\r\n\r\n");
+}
+
+TEST_F(TextEncodingTest, PrintableFilterKeepsPrintableGraphemesAndTurnsSpaceIntoBlanks) {
+    const WCHAR* text = u"a\te\u0301\x01\u3042!";
+    std::u16string out;
+    GRAPHEME::segment(
+        text, -1, [&](const GRAPHEME::SSEGMENT& g) { return TRANS_CODE::printable_filter(text, g, out); });
+    EXPECT_EQ(out, u"a e\u0301\u3042!");
 }
 
 TEST_F(TextEncodingTest, ThreadCodePageIsCachedUntilCleared) {
