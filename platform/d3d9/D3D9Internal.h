@@ -1,0 +1,740 @@
+// Private to platform/: the Direct3D 9Ex device on OpenGL (state shadow, resources, format and state tables).
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/gl/GLContext.h"
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace d3d9gl {
+
+// ---- Logging
+// --------------------------------------------------------------------------------------------------
+
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Logs an unsupported state or value once per key; counted for the tests.
+void LogUnsupportedOnce(const std::string& key);
+unsigned UnsupportedCount();
+
+// ---- Formats
+// --------------------------------------------------------------------------------------------------
+
+enum FormatCaps : uint32_t {
+    FC_TEXTURE = 1,      // sampled 2D and cube textures
+    FC_RENDERTARGET = 2, // colour render target
+    FC_DEPTHSTENCIL = 4, // depth-stencil surface
+    FC_SURFACE = 8,      // off-screen plain surface (CPU only)
+    FC_DISPLAY = 16,     // display and back-buffer format
+    FC_BUFFER = 32,      // vertex or index data
+    FC_FILTER = 64,      // linear filtering
+};
+
+struct FormatInfo {
+    D3DFORMAT format;
+    const char* name;
+    uint8_t bitsPerPixel; // per pixel, or per texel for block formats
+    bool compressed;      // 4x4 blocks
+    uint8_t blockBytes;   // bytes per 4x4 block
+    uint32_t caps;
+    GLenum internalFormat, glFormat, glType;
+    GLint swizzle[4];
+    bool hasAlpha;
+};
+
+const FormatInfo* FindFormat(D3DFORMAT format);
+UINT RowPitch(const FormatInfo& info, UINT width);
+UINT RowCount(const FormatInfo& info, UINT height);
+
+// ---- State tables
+// ---------------------------------------------------------------------------------------------
+
+enum DirtyGroup : uint32_t {
+    DG_BLEND = 1u << 0,
+    DG_DEPTH = 1u << 1,
+    DG_STENCIL = 1u << 2,
+    DG_RASTER = 1u << 3,
+    DG_PROGRAM = 1u << 4,
+    DG_UNIFORMS = 1u << 5,
+    DG_SAMPLERS = 1u << 6,
+    DG_TEXTURES = 1u << 7,
+    DG_VIEWPORT = 1u << 8,
+    DG_SCISSOR = 1u << 9,
+    DG_TARGETS = 1u << 10,
+    DG_COLORMASK = 1u << 11,
+    DG_NONE = 0,
+    DG_ALL = 0xFFFFFFFFu,
+};
+
+struct StateRow {
+    DWORD state;
+    const char* name;
+    DWORD defaultValue;
+    uint32_t dirty;  // groups a change marks
+    bool translated; // false: shadowed only, a non-default value is logged once
+};
+
+constexpr int kRenderStates = 256;
+constexpr int kStages = 8;
+constexpr int kStageStates = 33;
+constexpr int kSamplers = 16;
+constexpr int kSamplerStates = 14;
+constexpr int kFixedStages = 4; // stages the generated programs combine
+constexpr int kMaxLights = 8;
+
+const StateRow* RenderStateRow(DWORD state);
+const StateRow* StageStateRow(DWORD type);
+const StateRow* SamplerStateRow(DWORD type);
+DWORD StageStateDefault(DWORD stage, DWORD type);
+
+// ---- Translation rows
+// -----------------------------------------------------------------------------------------
+
+GLenum BlendFactorToGL(DWORD blend, bool* supported);
+GLenum BlendOpToGL(DWORD op, bool* supported);
+GLenum CompareToGL(DWORD func, bool* supported);
+GLenum StencilOpToGL(DWORD op, bool* supported);
+GLenum AddressToGL(DWORD address, bool* supported);
+
+// ---- Vertex layouts
+// -------------------------------------------------------------------------------------------
+
+enum AttributeSlot : int {
+    AS_POSITION = 0,
+    AS_NORMAL = 1,
+    AS_COLOR0 = 2,
+    AS_COLOR1 = 3,
+    AS_TEXCOORD0 = 4, // .. AS_TEXCOORD0 + 7
+    AS_BLENDWEIGHT = 12,
+    AS_TANGENT = 13,
+    AS_BINORMAL = 14,
+    AS_PSIZE = 15,
+    AS_COUNT = 16,
+};
+
+struct VertexLayout {
+    bool rhw = false;         // pre-transformed position
+    uint32_t present = 0;     // bit per AttributeSlot
+    uint8_t type[AS_COUNT]{}; // D3DDECLTYPE
+    uint16_t offset[AS_COUNT]{};
+    UINT size = 0; // bytes per vertex implied by the layout
+};
+
+bool LayoutFromFVF(DWORD fvf, VertexLayout* layout);
+bool LayoutFromDeclaration(const D3DVERTEXELEMENT9* elements, VertexLayout* layout);
+
+// ---- Generated programs
+// ---------------------------------------------------------------------------------------
+
+struct StageKey {
+    uint8_t colorOp, colorArg0, colorArg1, colorArg2;
+    uint8_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
+    uint8_t resultArg, texCoordIndex, textureKind; // textureKind: 0 none, 1 2D, 2 cube
+    uint8_t transformFlags;                        // reserved for texture transforms
+};
+
+// Everything the generated program depends on; compared bytewise, so always zero-filled first.
+struct ProgramKey {
+    uint8_t rhw, hasNormal, hasColor0, hasColor1;
+    uint8_t lighting, specular, colorVertex, normalize;
+    uint8_t localViewer, diffuseSource, ambientSource, specularSource;
+    uint8_t emissiveSource, lightCount, fogVertex, fogTable;
+    uint8_t rangeFog, fogEnable, alphaFunc, flatShade; // alphaFunc 0: alpha test off
+    uint8_t lightTypes[kMaxLights];
+    uint8_t clipPlanes, spare[7]; // spare bits for stencil, clip plane and texture-transform variants
+    StageKey stages[kFixedStages];
+};
+
+bool StageUsesTexture(const StageKey& stage);
+std::string GenerateVertexShader(const ProgramKey& key);
+std::string GenerateFragmentShader(const ProgramKey& key);
+// The vertex-stage helper every program (generated, effects) uses to leave Direct3D clip space: depth 0..1
+// becomes GL's -1..1 and rows are stored top row first.
+extern const char* const kClipSpaceHelperGLSL;
+
+struct Program {
+    GLuint id = 0;
+    uint64_t uniformSerial = ~0ull;
+    GLint uWorldView = -1, uProj = -1, uNormalMatrix = -1, uViewportRect = -1, uRhwDepth = -1;
+    GLint uTFactor = -1, uConstant = -1, uAlphaRef = -1, uFogColor = -1, uFogParams = -1;
+    GLint uAmbient = -1, uMatDiffuse = -1, uMatAmbient = -1, uMatSpecular = -1, uMatEmissive = -1,
+          uMatPower = -1;
+    GLint uLightDiffuse = -1, uLightSpecular = -1, uLightAmbient = -1, uLightPosition = -1,
+          uLightDirection = -1, uLightAtten = -1, uLightSpot = -1;
+    GLint uSampler[kFixedStages] = {-1, -1, -1, -1};
+};
+
+GLuint CompileProgram(const std::string& vs, const std::string& fs, std::string* log);
+
+// ---- Objects
+// --------------------------------------------------------------------------------------------------
+
+class Device;
+
+// GL names released by resources (possibly on loader threads) wait here until the device thread deletes them.
+struct GLGarbage {
+    std::mutex mutex;
+    bool contextAlive = true;
+    std::vector<GLuint> textures, buffers, renderbuffers;
+    void AddTexture(GLuint name);
+    void AddBuffer(GLuint name);
+    void AddRenderbuffer(GLuint name);
+};
+
+// Reference count shared by an interface object; atomic because loader threads create and drop resources.
+template <class Interface> class RefCounted : public Interface {
+  public:
+    ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
+    ULONG Release() override {
+        ULONG left = refs_.fetch_sub(1) - 1;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+  protected:
+    std::atomic<ULONG> refs_{1};
+};
+
+class TextureBase;
+
+class Surface final : public IDirect3DSurface9 {
+  public:
+    enum class Kind { Plain, TextureLevel, RenderTarget, DepthStencil, BackBuffer };
+
+    Surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc, TextureBase* container, UINT level,
+            UINT face);
+    ~Surface() override;
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    DWORD SetPriority(DWORD) override { return 0; }
+    DWORD GetPriority() override { return 0; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetContainer(REFIID riid, void** container) override;
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    Kind kind() const { return kind_; }
+    const D3DSURFACE_DESC& desc() const { return desc_; }
+    const FormatInfo& format() const { return *format_; }
+    bool onGpu() const; // contents live in a GL object (render targets, depth, back buffer)
+    std::vector<uint8_t>& pixels() { return pixels_; }
+    UINT pitch() const { return pitch_; }
+    TextureBase* container() const { return container_; }
+    UINT level() const { return level_; }
+    UINT face() const { return face_; }
+    // GL object to attach to a framebuffer (created on first use on the device thread).
+    GLuint glObject();
+    GLenum glTarget() const; // GL_TEXTURE_2D, a cube face, or GL_RENDERBUFFER
+    void setBackBufferTexture(GLuint texture, UINT width, UINT height);
+    void releaseGL();
+    void setOwnedByDevice() { ownedByDevice_ = true; }
+    void setLockable(bool lockable) { lockable_ = lockable; }
+
+  private:
+    Device* device_;
+    std::shared_ptr<GLGarbage> garbage_;
+    Kind kind_;
+    D3DSURFACE_DESC desc_;
+    const FormatInfo* format_;
+    TextureBase* container_;
+    UINT level_, face_;
+    std::atomic<ULONG> refs_{1};
+    std::vector<uint8_t> pixels_;
+    UINT pitch_ = 0;
+    GLuint gl_ = 0;
+    bool locked_ = false;
+    bool ownedByDevice_ = false;
+    bool lockable_ = false;
+    RECT lockRect_{};
+    DWORD lockFlags_ = 0;
+    std::vector<uint8_t> lockCopy_; // read-back of a GPU surface while locked
+};
+
+// Shared part of 2D and cube textures: CPU levels, one GL texture made and refreshed lazily.
+class TextureBase {
+  public:
+    TextureBase(Device* device, UINT width, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                UINT faces, UINT height);
+    virtual ~TextureBase();
+    virtual IDirect3DBaseTexture9* asBase() = 0;
+
+    Surface* level(UINT face, UINT level) { return levels_[face * levelCount_ + level].get(); }
+    UINT levelCount() const { return levelCount_; }
+    UINT faces() const { return faces_; }
+    DWORD usage() const { return usage_; }
+    D3DPOOL pool() const { return pool_; }
+    const FormatInfo& format() const { return *format_; }
+    bool isRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
+    void markDirty(UINT face, UINT level);
+    // Makes the GL texture current with the CPU levels; returns its name (device thread only).
+    GLuint bindForSampling();
+    GLuint glTexture(); // creates storage without uploading (render targets)
+    GLenum glTarget() const { return faces_ == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+    Device* device() const { return device_; }
+    bool autoGenMips() const { return (usage_ & D3DUSAGE_AUTOGENMIPMAP) != 0; }
+
+  protected:
+    Device* device_;
+    std::shared_ptr<GLGarbage> garbage_;
+    DWORD usage_;
+    D3DPOOL pool_;
+    const FormatInfo* format_;
+    UINT faces_, levelCount_;
+    std::vector<std::unique_ptr<Surface>> levels_;
+    std::mutex dirtyMutex_;
+    std::vector<bool> dirty_;
+    bool anyDirty_ = true;
+    GLuint gl_ = 0;
+    bool storageMade_ = false;
+};
+
+class Texture2D final : public RefCounted<IDirect3DTexture9>, public TextureBase {
+  public:
+    Texture2D(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+              D3DPOOL pool)
+        : TextureBase(device, width, levels, usage, format, pool, 1, height) {}
+    IDirect3DBaseTexture9* asBase() override { return this; }
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    DWORD SetPriority(DWORD) override { return 0; }
+    DWORD GetPriority() override { return 0; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD SetLOD(DWORD) override { return 0; }
+    DWORD GetLOD() override { return 0; }
+    DWORD GetLevelCount() override { return levelCount_; }
+    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE type) override;
+    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return autoGenFilter_; }
+    void GenerateMipSubLevels() override {}
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+    HRESULT AddDirtyRect(const RECT* rect) override;
+
+  private:
+    D3DTEXTUREFILTERTYPE autoGenFilter_ = D3DTEXF_LINEAR;
+};
+
+class CubeTexture final : public RefCounted<IDirect3DCubeTexture9>, public TextureBase {
+  public:
+    CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+        : TextureBase(device, edge, levels, usage, format, pool, 6, edge) {}
+    IDirect3DBaseTexture9* asBase() override { return this; }
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    DWORD SetPriority(DWORD) override { return 0; }
+    DWORD GetPriority() override { return 0; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
+    DWORD SetLOD(DWORD) override { return 0; }
+    DWORD GetLOD() override { return 0; }
+    DWORD GetLevelCount() override { return levelCount_; }
+    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE type) override;
+    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return autoGenFilter_; }
+    void GenerateMipSubLevels() override {}
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) override;
+    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                     DWORD flags) override;
+    HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
+    HRESULT AddDirtyRect(D3DCUBEMAP_FACES face, const RECT* rect) override;
+
+  private:
+    D3DTEXTUREFILTERTYPE autoGenFilter_ = D3DTEXF_LINEAR;
+};
+
+TextureBase* AsTextureBase(IDirect3DBaseTexture9* texture);
+
+// Vertex and index data kept in memory, copied to a GL buffer when drawn after a change.
+class BufferData {
+  public:
+    BufferData(Device* device, UINT size);
+    ~BufferData();
+    HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
+    HRESULT unlock();
+    GLuint bind(GLenum target); // device thread only
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+  private:
+    Device* device_;
+    std::shared_ptr<GLGarbage> garbage_;
+    std::vector<uint8_t> bytes_;
+    std::mutex mutex_;
+    bool dirty_ = true;
+    int locks_ = 0;
+    GLuint gl_ = 0;
+};
+
+class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
+  public:
+    VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    DWORD SetPriority(DWORD) override { return 0; }
+    DWORD GetPriority() override { return 0; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
+        return data_.lock(offset, size, data, flags);
+    }
+    HRESULT Unlock() override { return data_.unlock(); }
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+    BufferData& data() { return data_; }
+
+  private:
+    Device* device_;
+    D3DVERTEXBUFFER_DESC desc_;
+    BufferData data_;
+};
+
+class IndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {
+  public:
+    IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    DWORD SetPriority(DWORD) override { return 0; }
+    DWORD GetPriority() override { return 0; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
+        return data_.lock(offset, size, data, flags);
+    }
+    HRESULT Unlock() override { return data_.unlock(); }
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+    BufferData& data() { return data_; }
+    D3DFORMAT format() const { return desc_.Format; }
+
+  private:
+    Device* device_;
+    D3DINDEXBUFFER_DESC desc_;
+    BufferData data_;
+};
+
+class VertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
+  public:
+    VertexDeclaration(Device* device, std::vector<D3DVERTEXELEMENT9> elements, const VertexLayout& layout);
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
+    const VertexLayout& layout() const { return layout_; }
+
+  private:
+    Device* device_;
+    std::vector<D3DVERTEXELEMENT9> elements_;
+    VertexLayout layout_;
+};
+
+class Direct3D;
+
+class SwapChain final : public IDirect3DSwapChain9 {
+  public:
+    explicit SwapChain(Device* device) : device_(device) {}
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND window, const void* dirty,
+                    DWORD flags) override;
+    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
+    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    HRESULT GetPresentParameters(D3DPRESENT_PARAMETERS* parameters) override;
+
+  private:
+    Device* device_;
+};
+
+// Display modes offered by the adapter: the desktop size and the common sizes below it.
+void DesktopMode(D3DDISPLAYMODE* mode);
+// Keeps the GL renderer strings for the adapter identifier (called with a current context).
+void RememberRendererStrings();
+std::vector<D3DDISPLAYMODE> AdapterModes(D3DFORMAT format);
+void SynthesiseCaps(D3DCAPS9* caps, UINT adapter, D3DDEVTYPE type);
+bool FormatUsable(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type);
+
+// ---- The device
+// -----------------------------------------------------------------------------------------------
+
+struct ShadowState {
+    DWORD render[kRenderStates];
+    DWORD stage[kStages][kStageStates];
+    DWORD sampler[kSamplers][kSamplerStates];
+    D3DMATRIX view, projection, texture[8];
+    D3DMATRIX world[256];
+    D3DVIEWPORT9 viewport;
+    RECT scissor;
+    D3DMATERIAL9 material;
+    float clipPlanes[D3DMAXUSERCLIPPLANES][4];
+};
+
+struct LightSlot {
+    D3DLIGHT9 light;
+    bool enabled = false;
+};
+
+class Device final : public IDirect3DDevice9Ex {
+  public:
+    Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior);
+    ~Device() override;
+    HRESULT Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform::gl::GLContext> context);
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
+    ULONG Release() override;
+
+    // IDirect3DDevice9
+    HRESULT TestCooperativeLevel() override;
+    UINT GetAvailableTextureMem() override;
+    HRESULT EvictManagedResources() override { return D3D_OK; }
+    HRESULT GetDirect3D(IDirect3D9** d3d) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+    HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) override;
+    HRESULT SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap) override;
+    void SetCursorPosition(int x, int y, DWORD flags) override;
+    BOOL ShowCursor(BOOL show) override;
+    HRESULT GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain) override;
+    UINT GetNumberOfSwapChains() override { return 1; }
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override { return ResetEx(parameters, nullptr); }
+    HRESULT Present(const RECT* source, const RECT* dest, HWND window, const void* dirty) override {
+        return PresentEx(source, dest, window, dirty, 0);
+    }
+    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** surface) override;
+    HRESULT SetDialogBoxMode(BOOL) override { return D3D_OK; }
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture, HANDLE* shared) override;
+    HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** texture, HANDLE* shared) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer9** buffer, HANDLE* shared) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer9** buffer, HANDLE* shared) override;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
+                               DWORD quality, BOOL lockable, IDirect3DSurface9** surface,
+                               HANDLE* shared) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
+                                      D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL discard,
+                                      IDirect3DSurface9** surface, HANDLE* shared) override;
+    HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                          const POINT* destPoint) override;
+    HRESULT UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* target, IDirect3DSurface9* dest) override;
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
+    HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* shared) override;
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* target) override;
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** target) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                  DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+    HRESULT GetMaterial(D3DMATERIAL9* material) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+    HRESULT SetClipPlane(DWORD index, const float* plane) override;
+    HRESULT GetClipPlane(DWORD index, float* plane) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT SetScissorRect(const RECT* rect) override;
+    HRESULT GetScissorRect(RECT* rect) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,
+                                 UINT startIndex, UINT count) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT count,
+                                   const void* indices, D3DFORMAT indexFormat, const void* data,
+                                   UINT stride) override;
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                    IDirect3DVertexDeclaration9** decl) override;
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) override;
+    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* fvf) override;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT offset, UINT stride) override;
+    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** data, UINT* offset, UINT* stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9* indices) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer9** indices) override;
+
+    // IDirect3DDevice9Ex
+    HRESULT PresentEx(const RECT* source, const RECT* dest, HWND window, const void* dirty,
+                      DWORD flags) override;
+    HRESULT CheckDeviceState(HWND window) override;
+    HRESULT ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode) override;
+    HRESULT GetDisplayModeEx(UINT swapChain, D3DDISPLAYMODEEX* mode, D3DDISPLAYROTATION* rotation) override;
+
+    // Used by resources and the test hooks.
+    std::shared_ptr<GLGarbage> garbage() const { return garbage_; }
+    bool onDeviceThread() const;
+    const D3DPRESENT_PARAMETERS& presentParameters() const { return pp_; }
+    Surface* backBuffer() { return backBuffer_.get(); }
+    void setForcedLost(bool lost) { forcedLost_ = lost; }
+    void setFailNextReset(bool fail) { failNextReset_ = fail; }
+    uint64_t drawCount() const { return drawCount_; }
+    size_t programCount() const { return programs_.size(); }
+    // Reads a rectangle of a GPU surface into memory in Direct3D row order (device thread only).
+    bool readSurface(Surface* surface, const RECT& rect, uint8_t* out, UINT outPitch);
+    bool writeSurface(Surface* surface, const RECT& rect, const uint8_t* in, UINT inPitch);
+    // Effects may replace the generated program for the draws between their BeginPass and EndPass.
+    struct ProgramOverride {
+        GLuint program = 0;
+        void (*apply)(void* user, GLuint program) = nullptr; // uploads the effect's parameters before a draw
+        void* user = nullptr;
+    };
+    void setProgramOverride(const ProgramOverride* program);
+    bool makeCurrent();
+
+  private:
+    struct HashKey {
+        size_t operator()(const ProgramKey& key) const;
+    };
+    struct EqualKey {
+        bool operator()(const ProgramKey& a, const ProgramKey& b) const {
+            return std::memcmp(&a, &b, sizeof(ProgramKey)) == 0;
+        }
+    };
+
+    void resetStateToDefaults();
+    void createSizeDependent();
+    void releaseSizeDependent();
+    void collectGarbage();
+    void markRender(DWORD state, DWORD oldValue);
+    HRESULT drawCommon(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride, VertexBuffer* vb,
+                       UINT vbOffset, const void* indices, D3DFORMAT indexFormat, IndexBuffer* ib,
+                       UINT indexOffsetBytes, INT baseVertex, UINT vertexCount);
+    bool flush(const VertexLayout& layout);
+    void flushTargets();
+    void flushFixedState();
+    void flushSamplersAndTextures(const ProgramKey& key);
+    Program* programFor(const ProgramKey& key);
+    void buildKey(const VertexLayout& layout, ProgramKey* key);
+    void uploadUniforms(Program& program);
+    void bindVertexLayout(const VertexLayout& layout, GLuint buffer, size_t baseOffset, UINT stride);
+    bool currentLayout(VertexLayout* layout);
+    size_t streamUpload(GLuint buffer, size_t* head, size_t* capacity, GLenum target, const void* data,
+                        size_t size);
+    void bindUtilityTarget(Surface* surface);
+    const LightSlot* findLight(DWORD index) const;
+    LightSlot* findLight(DWORD index);
+    void setFramebuffer(Surface* color, Surface* depth);
+    void fillRect(Surface* surface, const RECT& rect, D3DCOLOR color);
+
+    std::atomic<ULONG> refs_{1};
+    Direct3D* d3d_;
+    UINT adapter_;
+    D3DDEVTYPE type_;
+    HWND focus_;
+    DWORD behavior_;
+    D3DPRESENT_PARAMETERS pp_{};
+    D3DCAPS9 caps_{};
+    std::unique_ptr<platform::gl::GLContext> context_;
+    std::shared_ptr<GLGarbage> garbage_;
+    std::thread::id deviceThread_;
+    std::recursive_mutex mutex_; // D3DCREATE_MULTITHREADED: device calls are serialised
+    bool forcedLost_ = false, failNextReset_ = false, inScene_ = false;
+
+    ShadowState state_;
+    std::unordered_map<DWORD, LightSlot> lights_;
+    IDirect3DBaseTexture9* textures_[kSamplers] = {};
+    DWORD fvf_ = 0;
+    VertexDeclaration* decl_ = nullptr;
+    VertexBuffer* stream0_ = nullptr;
+    UINT stream0Offset_ = 0, stream0Stride_ = 0;
+    IndexBuffer* indices_ = nullptr;
+    IDirect3DSurface9* renderTarget_ = nullptr;
+    IDirect3DSurface9* depthStencil_ = nullptr;
+    uint32_t dirty_ = DG_ALL;
+    uint64_t uniformSerial_ = 1;
+    uint64_t drawCount_ = 0;
+    const ProgramOverride* override_ = nullptr;
+
+    // GL objects (device thread).
+    std::unique_ptr<Surface> backBuffer_;
+    std::unique_ptr<Surface> autoDepth_;
+    SwapChain swapChain_{this};
+    GLuint backBufferTexture_ = 0;
+    GLuint framebuffer_ = 0, blitFramebuffer_ = 0, vao_ = 0;
+    GLuint streamVbo_ = 0, streamIbo_ = 0;
+    size_t streamVboHead_ = 0, streamIboHead_ = 0;
+    size_t streamVboSize_ = 4u << 20, streamIboSize_ = 1u << 20;
+    std::vector<DWORD> activeLights_;
+    GLuint samplers_[kSamplers] = {};
+    std::unordered_map<ProgramKey, std::unique_ptr<Program>, HashKey, EqualKey> programs_;
+    Program* currentProgram_ = nullptr;
+    GLuint boundProgram_ = 0;
+    Surface* boundColor_ = nullptr;
+    Surface* boundDepth_ = nullptr;
+    UINT targetWidth_ = 0, targetHeight_ = 0;
+    bool targetNoAlpha_ = false;
+};
+
+class Direct3D final : public RefCounted<IDirect3D9Ex> {
+  public:
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    UINT GetAdapterCount() override { return 1; }
+    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
+    UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
+    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* result) override;
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                            D3DFORMAT backBufferFormat, BOOL windowed) override;
+    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                              D3DRESOURCETYPE resourceType, D3DFORMAT format) override;
+    HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL windowed,
+                                       D3DMULTISAMPLE_TYPE multisample, DWORD* quality) override;
+    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                   D3DFORMAT targetFormat, D3DFORMAT depthFormat) override;
+    HRESULT CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source,
+                                        D3DFORMAT target) override;
+    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
+    HMONITOR GetAdapterMonitor(UINT adapter) override;
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
+                         D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override;
+    UINT GetAdapterModeCountEx(UINT adapter, const D3DDISPLAYMODEFILTER* filter) override;
+    HRESULT EnumAdapterModesEx(UINT adapter, const D3DDISPLAYMODEFILTER* filter, UINT mode,
+                               D3DDISPLAYMODEEX* result) override;
+    HRESULT GetAdapterDisplayModeEx(UINT adapter, D3DDISPLAYMODEEX* mode,
+                                    D3DDISPLAYROTATION* rotation) override;
+    HRESULT CreateDeviceEx(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
+                           D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode,
+                           IDirect3DDevice9Ex** device) override;
+};
+
+Device* AsDevice(IDirect3DDevice9* device);
+Surface* AsSurface(IDirect3DSurface9* surface);
+
+} // namespace d3d9gl

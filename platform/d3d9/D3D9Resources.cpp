@@ -1,0 +1,631 @@
+// Textures, surfaces, vertex and index buffers: contents kept in memory and copied to GL objects lazily on
+// the device thread, so loader threads may create and fill them.
+#include "platform/d3d9/D3D9Internal.h"
+
+#include <algorithm>
+
+namespace d3d9gl {
+
+void GLGarbage::AddTexture(GLuint name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (contextAlive && name)
+        textures.push_back(name);
+}
+void GLGarbage::AddBuffer(GLuint name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (contextAlive && name)
+        buffers.push_back(name);
+}
+void GLGarbage::AddRenderbuffer(GLuint name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (contextAlive && name)
+        renderbuffers.push_back(name);
+}
+
+// ---- Surface
+// --------------------------------------------------------------------------------------------------
+
+Surface::Surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc, TextureBase* container, UINT level,
+                 UINT face)
+    : device_(device), garbage_(device->garbage()), kind_(kind), desc_(desc),
+      format_(FindFormat(desc.Format)), container_(container), level_(level), face_(face) {
+    if (!onGpu() && format_ != nullptr) {
+        pitch_ = RowPitch(*format_, desc.Width);
+        pixels_.assign((size_t)pitch_ * RowCount(*format_, desc.Height), 0);
+    }
+}
+
+Surface::~Surface() {
+    releaseGL();
+}
+
+void Surface::releaseGL() {
+    if (gl_ == 0)
+        return;
+    if (kind_ == Kind::RenderTarget)
+        garbage_->AddTexture(gl_);
+    else if (kind_ == Kind::DepthStencil)
+        garbage_->AddRenderbuffer(gl_);
+    gl_ = 0;
+}
+
+bool Surface::onGpu() const {
+    switch (kind_) {
+    case Kind::RenderTarget:
+    case Kind::DepthStencil:
+    case Kind::BackBuffer:
+        return true;
+    case Kind::TextureLevel:
+        return container_ != nullptr && container_->isRenderTarget();
+    default:
+        return false;
+    }
+}
+
+HRESULT Surface::QueryInterface(REFIID riid, void** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DSurface9) {
+        *object = static_cast<IDirect3DSurface9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+// A texture level lives as long as its texture and shares its count; the back buffer and the automatic
+// depth buffer belong to the device.
+ULONG Surface::AddRef() {
+    if (container_)
+        return container_->asBase()->AddRef();
+    return refs_.fetch_add(1) + 1;
+}
+
+ULONG Surface::Release() {
+    if (container_)
+        return container_->asBase()->Release();
+    ULONG left = refs_.fetch_sub(1) - 1;
+    if (left == 0 && !ownedByDevice_)
+        delete this;
+    return left;
+}
+
+HRESULT Surface::GetDevice(IDirect3DDevice9** device) {
+    if (device == nullptr)
+        return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT Surface::GetContainer(REFIID riid, void** container) {
+    if (container == nullptr)
+        return D3DERR_INVALIDCALL;
+    if (container_)
+        return container_->asBase()->QueryInterface(riid, container);
+    return device_->QueryInterface(riid, container);
+}
+
+HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
+    if (desc == nullptr)
+        return D3DERR_INVALIDCALL;
+    *desc = desc_;
+    return D3D_OK;
+}
+
+HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (locked == nullptr || format_ == nullptr || locked_)
+        return D3DERR_INVALIDCALL;
+    RECT r = rect ? *rect : RECT{0, 0, (LONG)desc_.Width, (LONG)desc_.Height};
+    if (r.left < 0 || r.top < 0 || r.right > (LONG)desc_.Width || r.bottom > (LONG)desc_.Height ||
+        r.left >= r.right || r.top >= r.bottom)
+        return D3DERR_INVALIDCALL;
+    if (onGpu()) {
+        bool lockable = (kind_ == Kind::BackBuffer &&
+                         (device_->presentParameters().Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)) ||
+                        (kind_ == Kind::RenderTarget && lockable_);
+        if (!lockable || format_->compressed || kind_ == Kind::DepthStencil)
+            return D3DERR_INVALIDCALL;
+        UINT pitch = RowPitch(*format_, (UINT)(r.right - r.left));
+        lockCopy_.assign((size_t)pitch * (UINT)(r.bottom - r.top), 0);
+        if (!device_->readSurface(this, r, lockCopy_.data(), pitch))
+            return D3DERR_INVALIDCALL;
+        locked->Pitch = (INT)pitch;
+        locked->pBits = lockCopy_.data();
+    } else {
+        size_t x = format_->compressed ? (size_t)(r.left / 4) * format_->blockBytes
+                                       : (size_t)r.left * format_->bitsPerPixel / 8;
+        size_t y = format_->compressed ? (size_t)(r.top / 4) : (size_t)r.top;
+        locked->Pitch = (INT)pitch_;
+        locked->pBits = pixels_.data() + y * pitch_ + x;
+    }
+    locked_ = true;
+    lockRect_ = r;
+    lockFlags_ = flags;
+    return D3D_OK;
+}
+
+HRESULT Surface::UnlockRect() {
+    if (!locked_)
+        return D3DERR_INVALIDCALL;
+    locked_ = false;
+    if (onGpu()) {
+        if (!(lockFlags_ & D3DLOCK_READONLY))
+            device_->writeSurface(this, lockRect_, lockCopy_.data(),
+                                  RowPitch(*format_, (UINT)(lockRect_.right - lockRect_.left)));
+        lockCopy_.clear();
+        lockCopy_.shrink_to_fit();
+    } else if (container_ && !(lockFlags_ & D3DLOCK_READONLY)) {
+        container_->markDirty(face_, level_);
+    }
+    return D3D_OK;
+}
+
+GLenum Surface::glTarget() const {
+    switch (kind_) {
+    case Kind::DepthStencil:
+        return GL_RENDERBUFFER;
+    case Kind::TextureLevel:
+        return container_ && container_->faces() == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face_
+                                                      : GL_TEXTURE_2D;
+    default:
+        return GL_TEXTURE_2D;
+    }
+}
+
+GLuint Surface::glObject() {
+    if (kind_ == Kind::TextureLevel)
+        return container_ ? container_->glTexture() : 0;
+    if (gl_ != 0 || format_ == nullptr)
+        return gl_;
+    if (kind_ == Kind::DepthStencil) {
+        glGenRenderbuffers(1, &gl_);
+        glBindRenderbuffer(GL_RENDERBUFFER, gl_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)desc_.Width,
+                              (GLsizei)desc_.Height);
+    } else if (kind_ == Kind::RenderTarget) {
+        glGenTextures(1, &gl_);
+        glBindTexture(GL_TEXTURE_2D, gl_);
+        glTexImage2D(GL_TEXTURE_2D, 0, (GLint)format_->internalFormat, (GLsizei)desc_.Width,
+                     (GLsizei)desc_.Height, 0, format_->glFormat, format_->glType, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    return gl_;
+}
+
+void Surface::setBackBufferTexture(GLuint texture, UINT width, UINT height) {
+    gl_ = texture;
+    desc_.Width = width;
+    desc_.Height = height;
+}
+
+Surface* AsSurface(IDirect3DSurface9* surface) {
+    return static_cast<Surface*>(surface);
+}
+
+// ---- Textures
+// -------------------------------------------------------------------------------------------------
+
+TextureBase::TextureBase(Device* device, UINT width, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                         UINT faces, UINT height)
+    : device_(device), garbage_(device->garbage()), usage_(usage), pool_(pool), format_(FindFormat(format)),
+      faces_(faces) {
+    UINT chain = 1;
+    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+        ++chain;
+    levelCount_ = (levels == 0 || levels > chain) ? chain : levels;
+    if (autoGenMips())
+        levelCount_ = 1;
+    for (UINT face = 0; face < faces; ++face)
+        for (UINT level = 0; level < levelCount_; ++level) {
+            D3DSURFACE_DESC desc{};
+            desc.Format = format;
+            desc.Type = D3DRTYPE_SURFACE;
+            desc.Usage = usage;
+            desc.Pool = pool;
+            desc.Width = std::max(1u, width >> level);
+            desc.Height = std::max(1u, height >> level);
+            levels_.push_back(
+                std::make_unique<Surface>(device, Surface::Kind::TextureLevel, desc, this, level, face));
+        }
+    dirty_.assign(levels_.size(), true);
+}
+
+TextureBase::~TextureBase() {
+    levels_.clear();
+    garbage_->AddTexture(gl_);
+}
+
+void TextureBase::markDirty(UINT face, UINT level) {
+    std::lock_guard<std::mutex> lock(dirtyMutex_);
+    dirty_[face * levelCount_ + level] = true;
+    anyDirty_ = true;
+}
+
+GLuint TextureBase::glTexture() {
+    if (storageMade_)
+        return gl_;
+    storageMade_ = true;
+    GLenum target = glTarget();
+    glGenTextures(1, &gl_);
+    glBindTexture(target, gl_);
+    const FormatInfo& f = *format_;
+    UINT width = levels_[0]->desc().Width, height = levels_[0]->desc().Height;
+    UINT storedLevels = levelCount_;
+    if (autoGenMips()) {
+        storedLevels = 1;
+        for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+            ++storedLevels;
+    }
+    for (UINT face = 0; face < faces_; ++face) {
+        GLenum faceTarget = faces_ == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+        for (UINT level = 0; level < storedLevels; ++level) {
+            GLsizei w = (GLsizei)std::max(1u, width >> level), h = (GLsizei)std::max(1u, height >> level);
+            if (f.compressed)
+                glCompressedTexImage2D(faceTarget, (GLint)level, f.internalFormat, w, h, 0,
+                                       (GLsizei)(RowPitch(f, (UINT)w) * RowCount(f, (UINT)h)), nullptr);
+            else
+                glTexImage2D(faceTarget, (GLint)level, (GLint)f.internalFormat, w, h, 0, f.glFormat, f.glType,
+                             nullptr);
+        }
+    }
+    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, (GLint)storedLevels - 1);
+    glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+    return gl_;
+}
+
+GLuint TextureBase::bindForSampling() {
+    GLuint name = glTexture();
+    GLenum target = glTarget();
+    glBindTexture(target, name);
+    if (isRenderTarget())
+        return name;
+    std::lock_guard<std::mutex> lock(dirtyMutex_);
+    if (!anyDirty_)
+        return name;
+    const FormatInfo& f = *format_;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (UINT face = 0; face < faces_; ++face) {
+        GLenum faceTarget = faces_ == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+        for (UINT level = 0; level < levelCount_; ++level) {
+            size_t index = face * levelCount_ + level;
+            if (!dirty_[index])
+                continue;
+            dirty_[index] = false;
+            Surface* s = levels_[index].get();
+            GLsizei w = (GLsizei)s->desc().Width, h = (GLsizei)s->desc().Height;
+            if (f.compressed)
+                glCompressedTexSubImage2D(faceTarget, (GLint)level, 0, 0, w, h, f.internalFormat,
+                                          (GLsizei)s->pixels().size(), s->pixels().data());
+            else
+                glTexSubImage2D(faceTarget, (GLint)level, 0, 0, w, h, f.glFormat, f.glType,
+                                s->pixels().data());
+        }
+    }
+    anyDirty_ = false;
+    if (autoGenMips())
+        glGenerateMipmap(target);
+    return name;
+}
+
+TextureBase* AsTextureBase(IDirect3DBaseTexture9* texture) {
+    if (texture == nullptr)
+        return nullptr;
+    if (texture->GetType() == D3DRTYPE_TEXTURE)
+        return static_cast<Texture2D*>(static_cast<IDirect3DTexture9*>(texture));
+    if (texture->GetType() == D3DRTYPE_CUBETEXTURE)
+        return static_cast<CubeTexture*>(static_cast<IDirect3DCubeTexture9*>(texture));
+    return nullptr;
+}
+
+HRESULT Texture2D::QueryInterface(REFIID riid, void** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DBaseTexture9 ||
+        riid == IID_IDirect3DTexture9) {
+        *object = static_cast<IDirect3DTexture9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT Texture2D::GetDevice(IDirect3DDevice9** device) {
+    if (device == nullptr)
+        return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT Texture2D::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE type) {
+    if (type != D3DTEXF_POINT && type != D3DTEXF_LINEAR)
+        return D3DERR_INVALIDCALL;
+    autoGenFilter_ = type;
+    return D3D_OK;
+}
+
+HRESULT Texture2D::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (level >= levelCount_)
+        return D3DERR_INVALIDCALL;
+    return this->level(0, level)->GetDesc(desc);
+}
+
+HRESULT Texture2D::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+    if (surface == nullptr || level >= levelCount_)
+        return D3DERR_INVALIDCALL;
+    *surface = this->level(0, level);
+    AddRef();
+    return D3D_OK;
+}
+
+HRESULT Texture2D::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (level >= levelCount_)
+        return D3DERR_INVALIDCALL;
+    return this->level(0, level)->LockRect(locked, rect, flags);
+}
+
+HRESULT Texture2D::UnlockRect(UINT level) {
+    if (level >= levelCount_)
+        return D3DERR_INVALIDCALL;
+    return this->level(0, level)->UnlockRect();
+}
+
+HRESULT Texture2D::AddDirtyRect(const RECT*) {
+    for (UINT level = 0; level < levelCount_; ++level)
+        markDirty(0, level);
+    return D3D_OK;
+}
+
+HRESULT CubeTexture::QueryInterface(REFIID riid, void** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DBaseTexture9 ||
+        riid == IID_IDirect3DCubeTexture9) {
+        *object = static_cast<IDirect3DCubeTexture9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT CubeTexture::GetDevice(IDirect3DDevice9** device) {
+    if (device == nullptr)
+        return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT CubeTexture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE type) {
+    if (type != D3DTEXF_POINT && type != D3DTEXF_LINEAR)
+        return D3DERR_INVALIDCALL;
+    autoGenFilter_ = type;
+    return D3D_OK;
+}
+
+HRESULT CubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (level >= levelCount_)
+        return D3DERR_INVALIDCALL;
+    return this->level(0, level)->GetDesc(desc);
+}
+
+HRESULT CubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) {
+    if (surface == nullptr || level >= levelCount_ || face > D3DCUBEMAP_FACE_NEGATIVE_Z)
+        return D3DERR_INVALIDCALL;
+    *surface = this->level(face, level);
+    AddRef();
+    return D3D_OK;
+}
+
+HRESULT CubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                              DWORD flags) {
+    if (level >= levelCount_ || face > D3DCUBEMAP_FACE_NEGATIVE_Z)
+        return D3DERR_INVALIDCALL;
+    return this->level(face, level)->LockRect(locked, rect, flags);
+}
+
+HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
+    if (level >= levelCount_ || face > D3DCUBEMAP_FACE_NEGATIVE_Z)
+        return D3DERR_INVALIDCALL;
+    return this->level(face, level)->UnlockRect();
+}
+
+HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT*) {
+    if (face > D3DCUBEMAP_FACE_NEGATIVE_Z)
+        return D3DERR_INVALIDCALL;
+    for (UINT level = 0; level < levelCount_; ++level)
+        markDirty(face, level);
+    return D3D_OK;
+}
+
+// ---- Buffers
+// --------------------------------------------------------------------------------------------------
+
+BufferData::BufferData(Device* device, UINT size)
+    : device_(device), garbage_(device->garbage()), bytes_(size, 0) {}
+
+BufferData::~BufferData() {
+    garbage_->AddBuffer(gl_);
+}
+
+HRESULT BufferData::lock(UINT offset, UINT size, void** data, DWORD) {
+    if (data == nullptr || offset > bytes_.size() || (size != 0 && size > bytes_.size() - offset))
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++locks_;
+    *data = bytes_.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT BufferData::unlock() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (locks_ == 0)
+        return D3DERR_INVALIDCALL;
+    --locks_;
+    dirty_ = true;
+    return D3D_OK;
+}
+
+GLuint BufferData::bind(GLenum target) {
+    if (gl_ == 0)
+        glGenBuffers(1, &gl_);
+    glBindBuffer(target, gl_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (dirty_) {
+        glBufferData(target, (GLsizeiptr)bytes_.size(), bytes_.data(), GL_DYNAMIC_DRAW);
+        dirty_ = false;
+    }
+    return gl_;
+}
+
+VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : device_(device), desc_{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf},
+      data_(device, length) {}
+
+HRESULT VertexBuffer::QueryInterface(REFIID riid, void** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DVertexBuffer9) {
+        *object = static_cast<IDirect3DVertexBuffer9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device) {
+    if (device == nullptr)
+        return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+    if (desc == nullptr)
+        return D3DERR_INVALIDCALL;
+    *desc = desc_;
+    return D3D_OK;
+}
+
+IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : device_(device), desc_{format, D3DRTYPE_INDEXBUFFER, usage, pool, length}, data_(device, length) {}
+
+HRESULT IndexBuffer::QueryInterface(REFIID riid, void** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DIndexBuffer9) {
+        *object = static_cast<IDirect3DIndexBuffer9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** device) {
+    if (device == nullptr)
+        return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+    if (desc == nullptr)
+        return D3DERR_INVALIDCALL;
+    *desc = desc_;
+    return D3D_OK;
+}
+
+VertexDeclaration::VertexDeclaration(Device* device, std::vector<D3DVERTEXELEMENT9> elements,
+                                     const VertexLayout& layout)
+    : device_(device), elements_(std::move(elements)), layout_(layout) {}
+
+HRESULT VertexDeclaration::QueryInterface(REFIID riid, void** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    if (riid == IID_IUnknown) {
+        *object = static_cast<IUnknown*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** device) {
+    if (device == nullptr)
+        return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) {
+    if (count == nullptr)
+        return D3DERR_INVALIDCALL;
+    if (elements != nullptr)
+        std::copy(elements_.begin(), elements_.end(), elements);
+    *count = (UINT)elements_.size();
+    return D3D_OK;
+}
+
+// ---- Swap chain
+// -----------------------------------------------------------------------------------------------
+
+HRESULT SwapChain::QueryInterface(REFIID riid, void** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDirect3DSwapChain9) {
+        *object = static_cast<IDirect3DSwapChain9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG SwapChain::AddRef() {
+    return device_->AddRef();
+}
+ULONG SwapChain::Release() {
+    return device_->Release();
+}
+
+HRESULT SwapChain::Present(const RECT* source, const RECT* dest, HWND window, const void* dirty,
+                           DWORD flags) {
+    return device_->PresentEx(source, dest, window, dirty, flags);
+}
+
+HRESULT SwapChain::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) {
+    return device_->GetBackBuffer(0, index, type, surface);
+}
+
+HRESULT SwapChain::GetDisplayMode(D3DDISPLAYMODE* mode) {
+    return device_->GetDisplayMode(0, mode);
+}
+
+HRESULT SwapChain::GetDevice(IDirect3DDevice9** device) {
+    if (device == nullptr)
+        return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT SwapChain::GetPresentParameters(D3DPRESENT_PARAMETERS* parameters) {
+    if (parameters == nullptr)
+        return D3DERR_INVALIDCALL;
+    *parameters = device_->presentParameters();
+    return D3D_OK;
+}
+
+} // namespace d3d9gl

@@ -1,0 +1,40 @@
+// The seam between the Direct3D layer and the OpenGL context it draws with: a headless EGL context for tests
+// and CI, or the GL context of an SDL window for the game.
+#pragma once
+
+#include "platform/win32/windef.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::gl {
+
+// One OpenGL 3.3 (or later) core context. Only the thread that made it current may draw with it.
+class GLContext {
+  public:
+    virtual ~GLContext() = default;
+    virtual bool MakeCurrent() = 0;
+    // Shows the default framebuffer (no-op without a window).
+    virtual void SwapBuffers() = 0;
+    // 0 immediate, 1 wait for the vertical blank.
+    virtual void SetSwapInterval(int interval) = 0;
+    // Size of the window's drawable in pixels; 0 x 0 without a window.
+    virtual void GetDrawableSize(int* width, int* height) = 0;
+    virtual bool HasWindow() const = 0;
+    // "EGL surfaceless" or "SDL window", for log lines.
+    virtual const char* Kind() const = 0;
+};
+
+// A context with no window and no display (Mesa's surfaceless EGL platform); everything draws into FBOs.
+std::unique_ptr<GLContext> CreateSurfacelessContext(std::string* error);
+
+// A context on an SDL window made with SDL_WINDOW_OPENGL (the argument is the SDL_Window*).
+std::unique_ptr<GLContext> CreateSdlWindowContext(void* sdlWindow, std::string* error);
+
+// The window module registers how a window handle becomes a GL context; without one, or for a null window,
+// devices draw headless.
+typedef std::unique_ptr<GLContext> (*WindowContextFactory)(HWND window, std::string* error);
+void SetWindowContextFactory(WindowContextFactory factory);
+std::unique_ptr<GLContext> CreateContextForWindow(HWND window, std::string* error);
+
+} // namespace platform::gl

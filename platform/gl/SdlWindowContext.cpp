@@ -1,0 +1,47 @@
+// OpenGL core context on an SDL window.
+#include "platform/gl/GLContext.h"
+
+#include <SDL.h>
+
+namespace platform::gl {
+
+namespace {
+
+class SdlWindowContext final : public GLContext {
+  public:
+    SdlWindowContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+    ~SdlWindowContext() override { SDL_GL_DeleteContext(context_); }
+    bool MakeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+    void SwapBuffers() override { SDL_GL_SwapWindow(window_); }
+    void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
+    void GetDrawableSize(int* width, int* height) override { SDL_GL_GetDrawableSize(window_, width, height); }
+    bool HasWindow() const override { return true; }
+    const char* Kind() const override { return "SDL window"; }
+
+  private:
+    SDL_Window* window_;
+    SDL_GLContext context_;
+};
+
+} // namespace
+
+std::unique_ptr<GLContext> CreateSdlWindowContext(void* sdlWindow, std::string* error) {
+    auto* window = static_cast<SDL_Window*>(sdlWindow);
+    if (window == nullptr) {
+        if (error)
+            *error = "no SDL window";
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        if (error)
+            *error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<SdlWindowContext>(window, context);
+}
+
+} // namespace platform::gl

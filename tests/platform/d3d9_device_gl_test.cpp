@@ -1,0 +1,304 @@
+// Device life and the state shadow: defaults, round trips, reset, lost devices, resources across threads.
+#include "d3d9_gl_fixture.h"
+
+#include <bit>
+#include <thread>
+
+namespace {
+
+using Device = D3D9DeviceTest;
+
+struct DefaultCase {
+    DWORD state;
+    DWORD value;
+};
+
+TEST_F(Device, StateStartsAtDirect3DDefaults) {
+    const DefaultCase render[] = {
+        {D3DRS_ZENABLE, D3DZB_TRUE},
+        {D3DRS_ZWRITEENABLE, TRUE},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_LIGHTING, TRUE},
+        {D3DRS_ALPHABLENDENABLE, FALSE},
+        {D3DRS_SRCBLEND, D3DBLEND_ONE},
+        {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+        {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
+        {D3DRS_FOGEND, std::bit_cast<DWORD>(1.0f)},
+        {D3DRS_FOGDENSITY, std::bit_cast<DWORD>(1.0f)},
+        {D3DRS_COLORWRITEENABLE, 0xF},
+        {D3DRS_STENCILMASK, 0xFFFFFFFF},
+        {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
+        {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+        {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+        {D3DRS_COLORVERTEX, TRUE},
+    };
+    for (const DefaultCase& c : render) {
+        DWORD value = 0xDEADBEEF;
+        ASSERT_EQ(device->GetRenderState((D3DRENDERSTATETYPE)c.state, &value), S_OK);
+        EXPECT_EQ(value, c.value) << "render state " << c.state;
+    }
+    DWORD value = 0;
+    device->GetTextureStageState(0, D3DTSS_COLOROP, &value);
+    EXPECT_EQ(value, (DWORD)D3DTOP_MODULATE);
+    device->GetTextureStageState(0, D3DTSS_ALPHAOP, &value);
+    EXPECT_EQ(value, (DWORD)D3DTOP_SELECTARG1);
+    device->GetTextureStageState(1, D3DTSS_COLOROP, &value);
+    EXPECT_EQ(value, (DWORD)D3DTOP_DISABLE);
+    device->GetTextureStageState(2, D3DTSS_TEXCOORDINDEX, &value);
+    EXPECT_EQ(value, 2u);
+    device->GetTextureStageState(1, D3DTSS_COLORARG1, &value);
+    EXPECT_EQ(value, (DWORD)D3DTA_TEXTURE);
+    device->GetSamplerState(1, D3DSAMP_MINFILTER, &value);
+    EXPECT_EQ(value, (DWORD)D3DTEXF_POINT);
+    device->GetSamplerState(1, D3DSAMP_ADDRESSU, &value);
+    EXPECT_EQ(value, (DWORD)D3DTADDRESS_WRAP);
+    device->GetSamplerState(0, D3DSAMP_MAXANISOTROPY, &value);
+    EXPECT_EQ(value, 1u);
+    D3DMATRIX world{};
+    device->GetTransform(D3DTS_WORLD, &world);
+    EXPECT_EQ(world._11, 1.0f);
+    EXPECT_EQ(world._41, 0.0f);
+    D3DVIEWPORT9 vp{};
+    device->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, kWidth);
+    EXPECT_EQ(vp.MaxZ, 1.0f);
+    IDirect3DBaseTexture9* texture = reinterpret_cast<IDirect3DBaseTexture9*>(1);
+    device->GetTexture(0, &texture);
+    EXPECT_EQ(texture, nullptr);
+}
+
+TEST_F(Device, SetThenGetReadsTheShadowAndUnknownStatesFail) {
+    EXPECT_EQ(device->SetRenderState(D3DRS_AMBIENT, 0x11223344), S_OK);
+    DWORD value = 0;
+    EXPECT_EQ(device->GetRenderState(D3DRS_AMBIENT, &value), S_OK);
+    EXPECT_EQ(value, 0x11223344u);
+    EXPECT_EQ(device->SetTextureStageState(2, D3DTSS_CONSTANT, 0xFF00FF00), S_OK);
+    device->GetTextureStageState(2, D3DTSS_CONSTANT, &value);
+    EXPECT_EQ(value, 0xFF00FF00u);
+    EXPECT_EQ(device->SetSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR), S_OK);
+    device->GetSamplerState(1, D3DSAMP_ADDRESSV, &value);
+    EXPECT_EQ(value, (DWORD)D3DTADDRESS_MIRROR);
+    RECT scissor{1, 2, 3, 4}, back{};
+    device->SetScissorRect(&scissor);
+    device->GetScissorRect(&back);
+    EXPECT_EQ(back.bottom, 4);
+    float plane[4] = {1, 2, 3, 4}, got[4] = {};
+    device->SetClipPlane(0, plane);
+    device->GetClipPlane(0, got);
+    EXPECT_EQ(got[3], 4.0f);
+
+    unsigned before = d3d9test::UnsupportedCount();
+    EXPECT_EQ(device->SetRenderState((D3DRENDERSTATETYPE)250, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetRenderState((D3DRENDERSTATETYPE)250, &value), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetTextureStageState(8, D3DTSS_COLOROP, D3DTOP_DISABLE), D3DERR_INVALIDCALL);
+    EXPECT_GT(d3d9test::UnsupportedCount(), before);
+    unsupportedBefore = d3d9test::UnsupportedCount();
+}
+
+TEST_F(Device, ViewportMaxZIsKeptExactly) {
+    D3DVIEWPORT9 vp{0, 0, 32, 32, 0.0f, 1000.0f}, back{};
+    ASSERT_EQ(device->SetViewport(&vp), S_OK);
+    device->GetViewport(&back);
+    EXPECT_EQ(back.MaxZ, 1000.0f);
+    // Drawing with it still works: GL's range is clamped, not the stored one.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    PixelQuad(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_EQ(Pixel(1, 1), 0xFFFFFFu);
+}
+
+TEST_F(Device, LightsOutsideTheDefinedOnesAreInvalid) {
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_POINT;
+    light.Range = 10.0f;
+    for (DWORD i = 0; i < 3; ++i)
+        ASSERT_EQ(device->SetLight(i, &light), S_OK);
+    D3DLIGHT9 read{};
+    EXPECT_EQ(device->GetLight(2, &read), S_OK);
+    EXPECT_EQ(read.Range, 10.0f);
+    EXPECT_EQ(device->GetLight(3, &read), D3DERR_INVALIDCALL);
+    BOOL enabled = TRUE;
+    EXPECT_EQ(device->GetLightEnable(1, &enabled), S_OK);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(device->GetLightEnable(40, &enabled), D3DERR_INVALIDCALL);
+    light.Type = (D3DLIGHTTYPE)7;
+    EXPECT_EQ(device->SetLight(5, &light), D3DERR_INVALIDCALL);
+}
+
+TEST_F(Device, BackBufferAndAutomaticDepthBufferDescribeThemselves) {
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, kWidth);
+    EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+    EXPECT_TRUE(desc.Usage & D3DUSAGE_RENDERTARGET);
+    back->Release();
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->GetDepthStencilSurface(&depth), S_OK);
+    depth->GetDesc(&desc);
+    EXPECT_EQ(desc.Format, D3DFMT_D24S8); // asked for D16; stencil users need the D24S8 answer
+    depth->Release();
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &target), S_OK);
+    target->GetDesc(&desc);
+    EXPECT_EQ(desc.Height, kHeight);
+    target->Release();
+}
+
+TEST_F(Device, ResetRecreatesTheBackBufferAndRestoresDefaults) {
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DPRESENT_PARAMETERS next = pp;
+    next.BackBufferWidth = 32;
+    next.BackBufferHeight = 16;
+    ASSERT_EQ(device->ResetEx(&next, nullptr), S_OK);
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 32u);
+    EXPECT_EQ(desc.Height, 16u);
+    back->Release();
+    DWORD cull = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull);
+    EXPECT_EQ(cull, (DWORD)D3DCULL_CCW);
+    D3DVIEWPORT9 vp{};
+    device->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 32u);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    EXPECT_EQ(device->PresentEx(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+}
+
+TEST_F(Device, ForcedLostDeviceAnswersDeviceLostUntilCleared) {
+    EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
+    d3d9test::ForceDeviceLost(device, true);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->CheckDeviceState(nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    d3d9test::ForceDeviceLost(device, false);
+    EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
+    d3d9test::FailNextReset(device);
+    D3DPRESENT_PARAMETERS same = pp;
+    EXPECT_EQ(device->ResetEx(&same, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->ResetEx(&same, nullptr), S_OK);
+}
+
+TEST_F(Device, NineOnTwelveInterfaceIsNotOffered) {
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(device->QueryInterface(IID_IDirect3DDevice9On12, &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+    IDirect3DDevice9Ex* ex = nullptr;
+    ASSERT_EQ(device->QueryInterface(IID_IDirect3DDevice9Ex, reinterpret_cast<void**>(&ex)), S_OK);
+    EXPECT_EQ(ex, device);
+    ex->Release();
+}
+
+TEST_F(Device, TextureLevelsShareTheTexturesReferenceCount) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &texture, nullptr),
+              S_OK);
+    EXPECT_EQ(texture->GetLevelCount(), 5u);
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(4, &desc);
+    EXPECT_EQ(desc.Width, 1u);
+    EXPECT_EQ(desc.Height, 1u);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(1, &level), S_OK);
+    EXPECT_EQ(texture->AddRef(), 3u);
+    EXPECT_EQ(texture->Release(), 2u);
+    EXPECT_EQ(level->Release(), 1u);
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(device->CreateTexture(0, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A4L4, D3DPOOL_DEFAULT, &texture, nullptr),
+              D3DERR_INVALIDCALL);
+}
+
+TEST_F(Device, TextureFilledOnAnotherThreadIsUploadedWhenDrawn) {
+    IDirect3DTexture9* texture = nullptr;
+    std::thread loader([&] {
+        ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+                  S_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                    0x00123456;
+        texture->UnlockRect(0);
+    });
+    loader.join();
+    ASSERT_NE(texture, nullptr);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetFVF(kFvfTLTex);
+    TLTexVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                        {3.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                        {-0.5f, 3.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                        {3.5f, 3.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+    EXPECT_EQ(Pixel(1, 1), 0x123456u);
+    // Released on a loader thread: the GL name waits for the device thread.
+    device->SetTexture(0, nullptr);
+    std::thread([&] { texture->Release(); }).join();
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), S_OK);
+}
+
+TEST_F(Device, RepeatedStatesReuseTheirGeneratedProgram) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    PixelQuad(0, 0, 2, 2, 0xFFFFFFFF);
+    size_t programs = d3d9test::ProgramCount(device);
+    for (int i = 0; i < 10; ++i)
+        PixelQuad(i, 0, i + 2, 2, 0xFF000000u | (DWORD)i);
+    EXPECT_EQ(d3d9test::ProgramCount(device), programs);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    PixelQuad(0, 0, 2, 2, 0xFFFFFFFF);
+    EXPECT_EQ(d3d9test::ProgramCount(device), programs + 1);
+    EXPECT_GE(d3d9test::DrawCount(device), 12u);
+}
+
+TEST_F(Device, RenderTargetTextureCanBeDrawnIntoAndSampled) {
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              S_OK);
+    IDirect3DSurface9* surface = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    IDirect3DSurface9* back = nullptr;
+    device->GetRenderTarget(0, &back);
+    ASSERT_EQ(device->SetRenderTarget(0, surface), S_OK);
+    D3DVIEWPORT9 vp{};
+    device->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 8u);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    PixelQuad(0, 0, 4, 8, 0xFFFF0000); // left half red, right half blue
+    device->SetRenderTarget(0, back);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetTexture(0, target);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetFVF(kFvfTLTex);
+    TLTexVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                        {7.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                        {-0.5f, 7.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                        {7.5f, 7.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
+    EXPECT_EQ(Pixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(Pixel(6, 6), 0x0000FFu);
+    device->SetTexture(0, nullptr);
+    back->Release();
+    surface->Release();
+    target->Release();
+}
+
+TEST_F(Device, AdapterIdentifierNamesTheRenderer) {
+    D3DADAPTER_IDENTIFIER9 id{};
+    ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), S_OK);
+    EXPECT_NE(id.Description[0], '\0');
+    DWORD64 total = 0, available = 0;
+    HRESULT hr = D3D9GetVideoMemory(device, &total, &available);
+    EXPECT_TRUE(hr == S_OK || hr == D3DERR_NOTAVAILABLE);
+}
+
+} // namespace

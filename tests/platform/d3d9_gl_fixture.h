@@ -1,0 +1,110 @@
+// A headless device (EGL surfaceless on Mesa) with a lockable back buffer, and pixel read-back helpers.
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9test.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+struct TLVertex { // D3DFVF_XYZRHW | D3DFVF_DIFFUSE
+    float x, y, z, rhw;
+    D3DCOLOR color;
+};
+struct TLTexVertex { // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
+constexpr DWORD kFvfTL = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+constexpr DWORD kFvfTLTex = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+class D3D9DeviceTest : public ::testing::Test {
+  protected:
+    static constexpr UINT kWidth = 64, kHeight = 64;
+
+    void SetUp() override {
+        ASSERT_EQ(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d), S_OK);
+        pp = {};
+        pp.BackBufferWidth = kWidth;
+        pp.BackBufferHeight = kHeight;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER | D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        // A failure here means no headless GL: the graphics tests must not pass without drawing.
+        ASSERT_EQ(d3d->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                      D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED |
+                                          D3DCREATE_FPU_PRESERVE,
+                                      &pp, nullptr, &device),
+                  S_OK)
+            << "EGL surfaceless OpenGL 3.3 core context unavailable";
+        unsupportedBefore = d3d9test::UnsupportedCount();
+    }
+
+    void TearDown() override {
+        if (device) {
+            EXPECT_EQ(device->Release(), 0u);
+        }
+        if (d3d)
+            d3d->Release();
+        EXPECT_EQ(d3d9test::UnsupportedCount(), unsupportedBefore)
+            << "a state or value was logged as unsupported";
+    }
+
+    // The back buffer, top row first, as 0xAARRGGBB values.
+    std::vector<uint32_t> ReadBack() {
+        std::vector<uint32_t> pixels(kWidth * kHeight);
+        IDirect3DSurface9* back = nullptr;
+        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+        for (UINT y = 0; y < kHeight; ++y)
+            std::memcpy(&pixels[y * kWidth], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                        kWidth * 4);
+        back->UnlockRect();
+        back->Release();
+        return pixels;
+    }
+
+    uint32_t Pixel(int x, int y) { return ReadBack()[y * kWidth + x] & 0x00FFFFFF; }
+
+    void Quad(float left, float top, float right, float bottom, D3DCOLOR color, float z = 0.0f) {
+        TLVertex v[4] = {{left, top, z, 1.0f, color},
+                         {right, top, z, 1.0f, color},
+                         {left, bottom, z, 1.0f, color},
+                         {right, bottom, z, 1.0f, color}};
+        device->SetFVF(kFvfTL);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)), S_OK);
+    }
+
+    // Covers exactly the pixels [x0, x1) x [y0, y1) under Direct3D's pixel-centre rule.
+    void PixelQuad(int x0, int y0, int x1, int y1, D3DCOLOR color) {
+        Quad(x0 - 0.5f, y0 - 0.5f, x1 - 0.5f, y1 - 0.5f, color);
+    }
+
+    IDirect3D9Ex* d3d = nullptr;
+    IDirect3DDevice9Ex* device = nullptr;
+    D3DPRESENT_PARAMETERS pp{};
+    unsigned unsupportedBefore = 0;
+};
+
+inline int Channel(uint32_t color, int shift) {
+    return (int)((color >> shift) & 0xFF);
+}
+
+// Colours equal within `tolerance` per channel (GL rounding differs from Direct3D's by at most one step).
+inline ::testing::AssertionResult ColorNear(uint32_t actual, uint32_t expected, int tolerance = 1) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance)
+            return ::testing::AssertionFailure()
+                   << std::hex << "0x" << (actual & 0xFFFFFF) << " != 0x" << (expected & 0xFFFFFF);
+    return ::testing::AssertionSuccess();
+}
