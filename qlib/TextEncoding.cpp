@@ -1,6 +1,7 @@
 // Conversions between UTF-16 and code pages, and the scratch-buffer pools of short-lived texts.
 #include "qlib/TextEncoding.h"
 #include "qlib/Lock.h"
+#include "qlib/log.h"
 
 #include <algorithm>
 #include <atomic>
@@ -486,6 +487,15 @@ void give_back(PoolState& s, buffer_t b) {
     s.free_list.emplace(b.size, b.memory);
 }
 
+// Returns a buffer to the free list, or frees it when the list cannot take it.
+void give_back_or_free(PoolState& s, buffer_t b) noexcept {
+    try {
+        give_back(s, b);
+    } catch (...) {
+        std::free(b.memory);
+    }
+}
+
 // A worker thread's own ring: its buffers go back to the free list as the ring turns and when it ends.
 struct WorkerRing {
     buffer_t slots[kWorkerRing] = {};
@@ -495,7 +505,7 @@ struct WorkerRing {
         CriticalSectionLock guard(s.lock);
         for (buffer_t& b : slots)
             if (b.memory)
-                give_back(s, b);
+                give_back_or_free(s, b);
     }
 };
 thread_local WorkerRing worker_ring;
@@ -529,7 +539,7 @@ buffer_t work_buffer(size_t bytes) {
             try {
                 pool.buffers.push_back(b);
             } catch (...) {
-                give_back(s, b);
+                give_back_or_free(s, b);
                 throw;
             }
             pool.countdown = 3;
@@ -537,7 +547,7 @@ buffer_t work_buffer(size_t bytes) {
             buffer_t& slot = worker_ring.slots[worker_ring.next];
             worker_ring.next = (worker_ring.next + 1) % kWorkerRing;
             if (slot.memory)
-                give_back(s, slot);
+                give_back_or_free(s, slot);
             slot = b;
         }
     } catch (...) {
@@ -556,11 +566,15 @@ void recycle(PoolState& s, pool_list_t& pool) {
     size_t kept = 0;
     for (buffer_t& b : pool.buffers) {
         if (kept < kFreeKept) {
-            give_back(s, b);
-            ++kept;
-        } else {
-            std::free(b.memory);
+            try {
+                give_back(s, b);
+                ++kept;
+                continue;
+            } catch (...) {
+                // No room in the free list: the buffer is freed instead, never kept in two lists.
+            }
         }
+        std::free(b.memory);
     }
     pool.buffers.clear();
 }
@@ -604,28 +618,36 @@ void fail_pool_allocations(bool fail) {
 void RefreshWorkStringBuffer() {
     using namespace TRANS_CODE;
     PoolState& s = state();
-    CriticalSectionLock guard(s.lock);
-    try {
-        if (s.frame.countdown != 0 && s.selected == pool_t::frame) {
-            recycle(s, s.frame);
-            recycle(s, s.message);
-        } else if (s.message.countdown != 0) {
-            recycle(s, s.message);
-        } else if (s.free_list.size() <= kFreeKept) {
-            return;
+    std::string failure;
+    {
+        CriticalSectionLock guard(s.lock);
+        try {
+            if (s.frame.countdown != 0 && s.selected == pool_t::frame) {
+                recycle(s, s.frame);
+                recycle(s, s.message);
+            } else if (s.message.countdown != 0) {
+                recycle(s, s.message);
+            } else if (s.free_list.size() <= kFreeKept) {
+                return;
+            }
+            if (s.free_list.size() > kFreeKept) {
+                // The smallest buffer goes, except every fourth time the second smallest, so the list slowly
+                // drifts towards the sizes in use.
+                auto victim = s.free_list.begin();
+                if (++s.frees % 4 == 0)
+                    ++victim;
+                std::free(victim->second);
+                s.free_list.erase(victim);
+            }
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "\x01";
         }
-        if (s.free_list.size() > kFreeKept) {
-            // The smallest buffer goes, except every fourth time the second smallest, so the list slowly
-            // drifts towards the sizes in use.
-            auto victim = s.free_list.begin();
-            if (++s.frees % 4 == 0)
-                ++victim;
-            std::free(victim->second);
-            s.free_list.erase(victim);
-        }
-    } catch (const std::exception& e) {
-        OutputDebugStringA((std::string("RefreshWorkStringBuffer: ") + e.what() + "\n").c_str());
-    } catch (...) {
-        OutputDebugStringA("RefreshWorkStringBuffer: exception.\n");
     }
+    // Logged outside the pool lock: the log takes its own lock and may ask for scratch buffers.
+    if (failure == "\x01")
+        quillon::log_print("RefreshWorkStringBuffer: exception.");
+    else if (!failure.empty())
+        quillon::log_print("RefreshWorkStringBuffer: %s", failure.c_str());
 }
