@@ -161,6 +161,13 @@ UINT ScanFromVk(int vk) {
     return KeyFromSdlScancode(sdl).scan;
 }
 
+int SdlScancodeFromScan(UINT scan, bool extended) {
+    for (const Row& r : kRows)
+        if (r.scan == scan && r.extended == extended)
+            return r.sdl;
+    return 0;
+}
+
 UINT VkFromScan(UINT scan, bool extended) {
     for (const Row& r : kRows)
         if (r.scan == scan && r.extended == extended)

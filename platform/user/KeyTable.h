@@ -17,6 +17,8 @@ KeyCode KeyFromSdlScancode(int sdlScancode);
 int SdlScancodeFromVk(int vk);
 // The scan code of a virtual-key code (MapVirtualKey VK_TO_VSC), or 0.
 UINT ScanFromVk(int vk);
+// The SDL scancode of a set-1 scan code and extended flag, or 0.
+int SdlScancodeFromScan(UINT scan, bool extended);
 // The virtual-key code of a set-1 scan code and extended flag, or 0.
 UINT VkFromScan(UINT scan, bool extended);
 

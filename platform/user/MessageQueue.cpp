@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -33,6 +34,14 @@ DWORD g_lastMessageTime = 0;
 BYTE g_keys[256] = {};
 int g_mouseButtons = 0; // MK_* of buttons held
 
+// Raw input: packets of the last events, named by a serial that WM_INPUT carries in lParam.
+bool g_rawKeyboard = false;
+bool g_rawMouse = false;
+constexpr size_t kRawRing = 256;
+RAWINPUT g_rawPackets[kRawRing];
+uintptr_t g_rawSerials[kRawRing] = {};
+uintptr_t g_nextRaw = 1;
+
 DWORD Now() {
     using namespace std::chrono;
     return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -53,6 +62,28 @@ void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         g_queue.push_back(m);
     }
     g_queueCv.notify_all();
+}
+
+void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+void PostRaw(HWND hwnd, const RAWINPUT& packet) {
+    uintptr_t serial = g_nextRaw++;
+    g_rawPackets[serial % kRawRing] = packet;
+    g_rawSerials[serial % kRawRing] = serial;
+    Post(hwnd, WM_INPUT, 0, (LPARAM)serial);
+}
+
+void PostRawMouse(HWND hwnd, USHORT buttonFlags, USHORT buttonData, LONG dx, LONG dy) {
+    if (!g_rawMouse)
+        return;
+    RAWINPUT r{};
+    r.header.dwType = RIM_TYPEMOUSE;
+    r.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWMOUSE);
+    r.data.mouse.usButtonFlags = buttonFlags;
+    r.data.mouse.usButtonData = buttonData;
+    r.data.mouse.lLastX = dx;
+    r.data.mouse.lLastY = dy;
+    PostRaw(hwnd, r);
 }
 
 WPARAM MouseKeyState() {
@@ -107,6 +138,16 @@ void TranslateKey(const SDL_KeyboardEvent& e, HWND hwnd) {
         msg = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
     else
         msg = down ? WM_KEYDOWN : WM_KEYUP;
+    if (g_rawKeyboard) {
+        RAWINPUT r{};
+        r.header.dwType = RIM_TYPEKEYBOARD;
+        r.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWKEYBOARD);
+        r.data.keyboard.MakeCode = k.scan;
+        r.data.keyboard.Flags = (USHORT)((down ? RI_KEY_MAKE : RI_KEY_BREAK) | (k.extended ? RI_KEY_E0 : 0));
+        r.data.keyboard.VKey = vk;
+        r.data.keyboard.Message = msg;
+        PostRaw(hwnd, r);
+    }
     Post(hwnd, msg, vk, (LPARAM)(DWORD)lp);
 }
 
@@ -200,6 +241,7 @@ void TranslateEvent(const SDL_Event& e) {
             break;
         int x, y;
         ToClientPixels(sdl, e.motion.x, e.motion.y, &x, &y);
+        PostRawMouse(hwnd, 0, 0, e.motion.xrel, e.motion.yrel);
         Post(hwnd, WM_MOUSEMOVE, MouseKeyState(), MAKELPARAM(x, y));
         break;
     }
@@ -244,6 +286,17 @@ void TranslateEvent(const SDL_Event& e) {
         default:
             return;
         }
+        static const USHORT kRawFlags[5][2] = {{RI_MOUSE_LEFT_BUTTON_DOWN, RI_MOUSE_LEFT_BUTTON_UP},
+                                               {RI_MOUSE_RIGHT_BUTTON_DOWN, RI_MOUSE_RIGHT_BUTTON_UP},
+                                               {RI_MOUSE_MIDDLE_BUTTON_DOWN, RI_MOUSE_MIDDLE_BUTTON_UP},
+                                               {RI_MOUSE_BUTTON_4_DOWN, RI_MOUSE_BUTTON_4_UP},
+                                               {RI_MOUSE_BUTTON_5_DOWN, RI_MOUSE_BUTTON_5_UP}};
+        int index = vk == VK_LBUTTON    ? 0
+                    : vk == VK_RBUTTON  ? 1
+                    : vk == VK_MBUTTON  ? 2
+                    : vk == VK_XBUTTON1 ? 3
+                                        : 4;
+        PostRawMouse(hwnd, kRawFlags[index][down ? 0 : 1], 0, 0, 0);
         if (down)
             g_mouseButtons |= mk;
         else
@@ -257,6 +310,7 @@ void TranslateEvent(const SDL_Event& e) {
         if (!hwnd || e.wheel.y == 0)
             break;
         int dy = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        PostRawMouse(hwnd, RI_MOUSE_WHEEL, (USHORT)(short)(dy * WHEEL_DELTA), 0, 0);
         POINT pt{};
         GetCursorPos(&pt);
         Post(hwnd, WM_MOUSEWHEEL, MouseKeyState() | ((WPARAM)(WORD)(short)(dy * WHEEL_DELTA) << 16),
@@ -569,9 +623,19 @@ UINT MapVirtualKeyW(UINT code, UINT mapType) {
     switch (mapType) {
     case MAPVK_VK_TO_VSC:
         return ScanFromVk((int)code);
-    case MAPVK_VSC_TO_VK:
     case MAPVK_VSC_TO_VK_EX:
-        return VkFromScan(code & 0xFF, (code & 0xE000) == 0xE000);
+        return VkFromScan(code & 0xFF, (code & 0xFF00) == 0xE000);
+    case MAPVK_VSC_TO_VK: {
+        // Without the side distinction: the generic modifier codes.
+        UINT vk = VkFromScan(code & 0xFF, (code & 0xFF00) == 0xE000);
+        if (vk == VK_LSHIFT || vk == VK_RSHIFT)
+            return VK_SHIFT;
+        if (vk == VK_LCONTROL || vk == VK_RCONTROL)
+            return VK_CONTROL;
+        if (vk == VK_LMENU || vk == VK_RMENU)
+            return VK_MENU;
+        return vk;
+    }
     case MAPVK_VK_TO_CHAR:
         if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || code == VK_SPACE)
             return code;
@@ -673,4 +737,74 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL accel, LPMSG msg) {
 
 int TranslateAcceleratorW(HWND hwnd, HACCEL accel, LPMSG msg) {
     return TranslateAcceleratorA(hwnd, accel, msg);
+}
+
+// --- Raw input
+// -----------------------------------------------------------------------------------------------
+
+BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT size) {
+    if (!devices || size != sizeof(RAWINPUTDEVICE))
+        return FALSE;
+    for (UINT i = 0; i < count; ++i) {
+        if (devices[i].usUsagePage != 1)
+            return FALSE;
+        bool on = !(devices[i].dwFlags & RIDEV_REMOVE);
+        if (devices[i].usUsage == 6)
+            g_rawKeyboard = on;
+        else if (devices[i].usUsage == 2)
+            g_rawMouse = on;
+        else
+            return FALSE;
+    }
+    return TRUE;
+}
+
+UINT GetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize) {
+    uintptr_t serial = (uintptr_t)rawInput;
+    if (command != RID_INPUT || !size || headerSize != sizeof(RAWINPUTHEADER) || serial == 0 ||
+        g_rawSerials[serial % kRawRing] != serial)
+        return (UINT)-1;
+    const RAWINPUT& r = g_rawPackets[serial % kRawRing];
+    UINT need = r.header.dwSize;
+    if (!data) {
+        *size = need;
+        return 0;
+    }
+    if (*size < need)
+        return (UINT)-1;
+    std::memcpy(data, &r, need);
+    return need;
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT, void* value, UINT) {
+    if (!value)
+        return FALSE;
+    // No system keyboard settings here: the shortest delay setting but one and the fastest rate.
+    if (action == SPI_GETKEYBOARDDELAY) {
+        *static_cast<int*>(value) = 1;
+        return TRUE;
+    }
+    if (action == SPI_GETKEYBOARDSPEED) {
+        *static_cast<DWORD*>(value) = 31;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+UINT MapVirtualKeyA(UINT code, UINT mapType) {
+    return MapVirtualKeyW(code, mapType);
+}
+
+int GetKeyNameTextW(LONG lParam, WCHAR* buffer, int size) {
+    if (!buffer || size <= 0)
+        return 0;
+    UINT scan = (UINT)(lParam >> 16) & 0xFF;
+    bool extended = (lParam >> 24) & 1;
+    int sdl = SdlScancodeFromScan(scan, extended);
+    const char* name = sdl ? SDL_GetScancodeName((SDL_Scancode)sdl) : "";
+    std::u16string w = Utf8ToUtf16(name ? name : "");
+    int n = (int)std::min<size_t>(w.size(), (size_t)size - 1);
+    std::copy(w.begin(), w.begin() + n, buffer);
+    buffer[n] = 0;
+    return n;
 }

@@ -6,6 +6,7 @@
 #include "platform/win32/winerror.h"
 #include "platform/user/vkcodes.h"
 #include "platform/user/winuser_timer.h"
+#include "platform/user/rawinput.h"
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
