@@ -1,5 +1,6 @@
 // Windows on SDL2: classes, top-level and message-only windows, placement, display queries, message boxes.
 #include "platform/user/UserInternal.h"
+#include "platform/gl/GLContext.h"
 #include "platform/win32/wstring.h"
 
 #include <SDL.h>
@@ -92,6 +93,10 @@ bool EnsureVideo() {
         return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         g_videoStarted = true;
+        // Devices made on a window of ours draw with the GL context of its SDL window.
+        platform::gl::SetWindowContextFactory([](HWND hwnd, std::string* error) {
+            return platform::gl::CreateSdlWindowContext(GetSDLWindow(hwnd), error);
+        });
         return true;
     }
     std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
