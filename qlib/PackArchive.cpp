@@ -191,6 +191,8 @@ struct System {
     std::condition_variable ready_cv;
     size_t pending = 0;
     std::atomic<DWORD> last_error{0};
+    // The program folder, upper-cased with its trailing backslash, taken when the first archive opens.
+    std::u16string program_key;
 
     ~System() { close_all(); }
 
@@ -211,6 +213,7 @@ struct System {
             if (a.file)
                 a.file->close();
         archives.clear();
+        program_key.clear();
         std::lock_guard<std::mutex> ready(ready_mutex);
         pending = 0;
     }
@@ -357,9 +360,7 @@ std::u16string normalise(LPCWSTR path) {
 
 // Finds a node; the caller holds the tree lock (shared).
 const Node* find_node(LPCWSTR path) {
-    std::u16string program = normalise(FilesProgramFolder().c_str());
-    if (!program.empty() && program.back() != u'\\')
-        program += u'\\';
+    const std::u16string& program = sys().program_key;
     std::u16string s = normalise(path);
     if (!program.empty() && s.compare(0, program.size(), program) == 0)
         s.erase(0, program.size());
@@ -400,6 +401,14 @@ BOOL OpenPackArchive(LPCWSTR path, bool wait_for_loader) {
         return FALSE;
     }
     PackArchiveFile* raw = file.get();
+    {
+        std::unique_lock<std::shared_mutex> lock(s.tree_mutex);
+        if (s.program_key.empty()) {
+            s.program_key = normalise(FilesProgramFolder().c_str());
+            if (!s.program_key.empty() && s.program_key.back() != u'\\')
+                s.program_key += u'\\';
+        }
+    }
     WORD index;
     {
         std::lock_guard<std::mutex> lock(s.list_mutex);

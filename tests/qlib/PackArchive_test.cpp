@@ -2,6 +2,7 @@
 #include "qlib/PackArchive.h"
 
 #include "platform/win32/codepage.h"
+#include "qlib/TextEncoding.h"
 
 #include "tests/support/ArchiveFixtures.h"
 #include "tests/support/LogCapture.h"
@@ -140,9 +141,11 @@ TEST_F(PackArchiveTest, NamesOfVersionZeroArchivesAreInTheThreadCodePage) {
     PakWriter u;
     u.add_file("\xE3\x83\x86.txt", "utf-8 name"); // "テ.txt"
     ASSERT_TRUE(platform::SetThreadAnsiCodePage(932));
+    TRANS_CODE::clear_thread_code_page();
     ASSERT_TRUE(OpenPackArchive(save("sjis.pak", w).c_str()));
     ASSERT_TRUE(OpenPackArchive(save("utf8.pak", u).c_str()));
     platform::SetThreadAnsiCodePage(0);
+    TRANS_CODE::clear_thread_code_page();
     EXPECT_EQ(read(u"\u30C6\u30B9\u30C8.txt"), "shift-jis name");
     EXPECT_EQ(read(u"\u30C6.TXT"), "utf-8 name");
 }
