@@ -1,5 +1,7 @@
 #include "app/DIApplication.h"
 
+#include "qlib/HResult.h"
+#include "qlib/LocalText.h"
 #include "qlib/Lock.h"
 #include "qlib/log.h"
 
@@ -18,7 +20,25 @@ CriticalSection& InputLock() {
     static CriticalSection lock;
     return lock;
 }
-KeyNameSource g_names;
+// Key names: the "keyboard" group, then the built-in names.
+std::u16string DefaultKeyText(UINT vk) {
+    bool missing = false;
+    INTERNATIONAL::local_keyboard.load();
+    const WCHAR* t = INTERNATIONAL::local_keyboard.find(vk, &missing);
+    if (!t || !*t)
+        t = INTERNATIONAL::key_name_table.find(vk, &missing);
+    return t ? std::u16string(t) : std::u16string();
+}
+
+std::u16string DefaultPadText(const char* group, int id) {
+    const INTERNATIONAL::LocalTextRef& ref = std::strcmp(group, "pad_dinput") == 0
+                                                 ? INTERNATIONAL::pad_dinput_text
+                                                 : INTERNATIONAL::pad_xinput_text;
+    const WCHAR* t = id >= 0 ? ref.get((uint32_t)id) : nullptr;
+    return t ? std::u16string(t) : std::u16string();
+}
+
+KeyNameSource g_names{DefaultKeyText, DefaultPadText};
 
 std::unordered_map<UINT, DWORD> g_vkTable;   // vk -> scan | flags << 16
 std::unordered_map<DWORD, UINT> g_scanTable; // (flags & 6) << 16 | scan -> vk

@@ -138,8 +138,9 @@ void fold_right_modifier_key(BYTE* out, UINT vk);
 void MergeAxes(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t minimum, int32_t maximum, int32_t* outX,
                int32_t* outY);
 
-// Where the key-name texts come from: the "keyboard" group by virtual key, then the built-in names, and the
-// pad button texts by group ("pad_dinput", "pad_xinput"); absent until the localised texts exist.
+// Where the key-name texts come from: by default the "keyboard" group by virtual key, then the built-in
+// names, and the pad button texts by group ("pad_dinput", "pad_xinput"). Tests install their own; empty
+// restores.
 struct KeyNameSource {
     std::u16string (*keyText)(UINT vk) = nullptr;
     std::u16string (*padText)(const char* group, int id) = nullptr;

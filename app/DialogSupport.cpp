@@ -1,7 +1,9 @@
 #include "app/DialogSupport.h"
 
 #include "app/MainLoop.h"
+#include "qlib/HResult.h"
 #include "qlib/SystemTimer.h"
+#include "qlib/log.h"
 
 #include <cstdio>
 #include <map>
@@ -21,6 +23,8 @@ void (*g_recycle)() = nullptr;
 void Log(const char* line) {
     if (g_hooks.log)
         g_hooks.log(line);
+    else
+        quillon::log_print("%s", line);
 }
 
 void LogBracket(bool enable, const char* level, const char* name) {
@@ -45,7 +49,7 @@ void SetDialogBoxHooks(const DialogBoxHooks& hooks) {
 HRESULT EnableDialogBox(bool enable) {
     if (enable) {
         if (++g_dialogNesting != 1) {
-            LogBracket(true, "warning", "S_FALSE");
+            LogBracket(true, "warning", HResultName(S_FALSE));
             return S_FALSE;
         }
         g_pause.paused = 1;
@@ -53,11 +57,11 @@ HRESULT EnableDialogBox(bool enable) {
         // An unbalanced close never takes the counter below zero.
         if (g_dialogNesting <= 0) {
             g_dialogNesting = 0;
-            LogBracket(false, "warning", "S_FALSE");
+            LogBracket(false, "warning", HResultName(S_FALSE));
             return S_FALSE;
         }
         if (--g_dialogNesting != 0) {
-            LogBracket(false, "warning", "S_FALSE");
+            LogBracket(false, "warning", HResultName(S_FALSE));
             return S_FALSE;
         }
         if (!(g_hooks.disguiseActive && g_hooks.disguiseActive()))
@@ -68,13 +72,11 @@ HRESULT EnableDialogBox(bool enable) {
     if (g_hooks.applyCursorType)
         g_hooks.applyCursorType(4);
     if (FAILED(hr)) {
-        char name[16];
-        std::snprintf(name, sizeof name, "0x%08X", (unsigned)hr);
-        LogBracket(enable, "error", name);
+        LogBracket(enable, "error", HResultName(hr));
         return hr;
     }
     if (hr == S_FALSE) {
-        LogBracket(enable, "warning", "S_FALSE");
+        LogBracket(enable, "warning", HResultName(S_FALSE));
         return S_FALSE;
     }
     return hr;

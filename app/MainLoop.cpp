@@ -1,7 +1,9 @@
 #include "app/MainLoop.h"
 
 #include "app/Process.h"
+#include "qlib/HResult.h"
 #include "qlib/SystemTimer.h"
+#include "qlib/log.h"
 
 #include <cfloat>
 #include <cstdio>
@@ -42,9 +44,9 @@ bool MustRestartClock() {
     return g_frame.lastReading == 0 || g_pause.gameRuns == 0 || g_pause.paused != 0;
 }
 
-void LogResult(const char* what, HRESULT hr) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%s 0x%08X", what, (unsigned)hr);
+void LogLine(const char* format, const char* a, const char* b = nullptr) {
+    char line[200];
+    std::snprintf(line, sizeof line, format, a, b);
     g_services->Log(line);
 }
 
@@ -78,6 +80,9 @@ void UpdatePass(double step) {
 
 double IFrameServices::Now() {
     return SystemTimer::now();
+}
+void IFrameServices::Log(const char* line) {
+    quillon::log_print("%s", line);
 }
 void IFrameServices::Sleep(DWORD ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -168,7 +173,7 @@ void RunFrame(bool full) {
         g_pause.skipDrawRequest = 0;
         HRESULT hr = s.EndScene();
         if (FAILED(hr))
-            LogResult("D3D_EndScene", hr);
+            LogLine("D3D_EndScene %s", HResultName(hr));
         return;
     }
 
@@ -219,15 +224,15 @@ void RunFrame(bool full) {
     bool present = !s.DisguiseActive() || s.DisguiseAllowsPresent();
     HRESULT hr = s.EndScene();
     if (FAILED(hr))
-        LogResult("D3D_EndScene", hr);
+        LogLine("D3D_EndScene %s", HResultName(hr));
     if (present) {
         hr = s.Present();
         if (FAILED(hr)) {
-            LogResult("D3DApplication::Present", hr);
+            LogLine("%s: %s", "D3DApplication::Present", HResultName(hr));
             if (hr == kDriverInternalError)
                 s.ResetDevice();
             else
-                LogResult("D3D_Present", hr);
+                LogLine("D3D_Present %s", HResultName(hr));
         }
     }
 }

@@ -102,7 +102,7 @@ class IFrameServices {
     virtual void WriteSafetyQuit(DWORD value) { (void)value; }
 
     // Logging of the frame's failures.
-    virtual void Log(const char* line) { (void)line; }
+    virtual void Log(const char* line);
 };
 
 void SetFrameServices(IFrameServices* services);

@@ -4,6 +4,7 @@
 #include "app/MainLoop.h"
 #include "app/Process.h"
 #include "app/ShellServices.h"
+#include "qlib/LocalText.h"
 #include "qlib/RegistrySettings.h"
 
 #include <algorithm>
@@ -40,10 +41,9 @@ bool AskLeaveFullScreen(HWND hwnd) {
     if (g_shell->Windowed())
         return true;
     EnableDialogBox(true);
-    int answer = MessageBoxW(hwnd,
-                             u"フルスクリーンモードが解除されますがよろしいですか？\n"
-                             u"動作が不安定になることがありますのでセーブをお奨めします。",
-                             u"Warning", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    int answer = MessageBoxW(hwnd, INTERNATIONAL::system_text.get(111),
+                             INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_TITLE_WARNING),
+                             MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
     EnableDialogBox(false);
     if (answer != IDYES)
         return false;
