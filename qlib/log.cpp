@@ -18,6 +18,7 @@
 namespace quillon {
 
 std::atomic<int32_t> log_enabled{1};
+thread_local int32_t log_enabled_on_thread = 1;
 
 namespace {
 
@@ -80,7 +81,7 @@ const WCHAR* to_wide(UINT codePage, const char* text) {
 } // namespace
 
 void log_print(const char* format, ...) {
-    if (!log_enabled.load(std::memory_order_relaxed))
+    if (!log_active())
         return;
     va_list ap;
     va_start(ap, format);
@@ -90,7 +91,7 @@ void log_print(const char* format, ...) {
 }
 
 void log_print_u8(const char* format, ...) {
-    if (!log_enabled.load(std::memory_order_relaxed))
+    if (!log_active())
         return;
     va_list ap;
     va_start(ap, format);
@@ -100,7 +101,7 @@ void log_print_u8(const char* format, ...) {
 }
 
 void log_print_w(const WCHAR* format, ...) {
-    if (!log_enabled.load(std::memory_order_relaxed))
+    if (!log_active())
         return;
     if (!format || !format[0]) {
         WriteLogLine(nullptr, true);
@@ -149,7 +150,7 @@ int logstreambuf::sync() {
     if (text_.empty())
         return 0;
     text_.push_back(0);
-    if (log_enabled.load(std::memory_order_relaxed) && text_[0] != 0)
+    if (log_active() && text_[0] != 0)
         WriteLogLine(text_.data(), false);
     text_.clear();
     return 0;
@@ -230,13 +231,13 @@ void SetLogFileNameForTesting(const WCHAR* path) {
 } // namespace quillon
 
 void LogText(const char* text) {
-    if (!quillon::log_enabled.load(std::memory_order_relaxed) || !text || !text[0])
+    if (!quillon::log_active() || !text || !text[0])
         return;
     WriteLogLineMB(CP_THREAD_ACP, text, false);
 }
 
 void LogLine(const char* text) {
-    if (!quillon::log_enabled.load(std::memory_order_relaxed))
+    if (!quillon::log_active())
         return;
     WriteLogLineMB(CP_THREAD_ACP, text, true);
 }

@@ -26,6 +26,13 @@ namespace quillon {
 // write nothing (not even to the debugger output); the WriteLogLine family does not look at it. Code that
 // expects harmless failures saves it, sets 0 and restores it.
 extern std::atomic<int32_t> log_enabled;
+// The calling thread's own switch, 1 at start. Code that expects harmless failures on one thread (the sound
+// cache while it decodes a file) turns off only its own thread's lines; other threads keep logging.
+extern thread_local int32_t log_enabled_on_thread;
+// Both switches are on.
+inline bool log_active() {
+    return log_enabled.load(std::memory_order_relaxed) != 0 && log_enabled_on_thread != 0;
+}
 
 // One line from a printf-style format (Microsoft rules, platform/win32/printf.h), cut at 262,143 characters.
 // A null or empty format, or an empty result, writes an empty line.
