@@ -4,11 +4,11 @@
 #include "app/SoundDecoder.h"
 #include "platform/user/winuser_timer.h"
 #include "platform/win32/memory.h"
+#include "qlib/HResult.h"
 #include "qlib/log.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <new>
 
@@ -18,38 +18,6 @@ DirectSound* g_pDirectSound = nullptr;
 namespace {
 
 DirectSound::DeviceFactory g_factory = nullptr;
-
-// The name of a result for the log.
-const char* ResultName(HRESULT hr) {
-    struct Name {
-        HRESULT hr;
-        const char* name;
-    };
-    static const Name names[] = {
-        {S_OK, "S_OK"},
-        {E_FAIL, "E_FAIL"},
-        {E_INVALIDARG, "E_INVALIDARG"},
-        {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
-        {E_NOINTERFACE, "E_NOINTERFACE"},
-        {E_NOTIMPL, "E_NOTIMPL"},
-        {DSERR_ALLOCATED, "DSERR_ALLOCATED"},
-        {DSERR_CONTROLUNAVAIL, "DSERR_CONTROLUNAVAIL"},
-        {DSERR_INVALIDCALL, "DSERR_INVALIDCALL"},
-        {DSERR_PRIOLEVELNEEDED, "DSERR_PRIOLEVELNEEDED"},
-        {DSERR_BADFORMAT, "DSERR_BADFORMAT"},
-        {DSERR_NODRIVER, "DSERR_NODRIVER"},
-        {DSERR_ALREADYINITIALIZED, "DSERR_ALREADYINITIALIZED"},
-        {DSERR_BUFFERLOST, "DSERR_BUFFERLOST"},
-        {DSERR_UNINITIALIZED, "DSERR_UNINITIALIZED"},
-        {DSERR_BUFFERTOOSMALL, "DSERR_BUFFERTOOSMALL"},
-    };
-    for (const Name& n : names)
-        if (n.hr == hr)
-            return n.name;
-    static thread_local char hex[16];
-    std::snprintf(hex, sizeof(hex), "0x%08X", (unsigned)hr);
-    return hex;
-}
 
 int Clamp(long long v, int lo, int hi) {
     return (int)std::min<long long>(std::max<long long>(v, lo), hi);
@@ -197,7 +165,7 @@ HRESULT DirectSound::Initialize(HWND window) {
         hr = ds->primary->SetFormat(&f);
     }
     if (FAILED(hr)) {
-        quillon::log_print("%s: %s", "DirectSound::Initialize", ResultName(hr));
+        quillon::log_print("%s: %s", "DirectSound::Initialize", HResultName(hr));
         ds->Release();
         delete ds;
         g_pDirectSound = nullptr;
@@ -243,7 +211,7 @@ HRESULT DirectSound::CreateBuffer(DSSound** out, int flags, const WAVEFORMATEX* 
         desc.dwFlags &= ~(DWORD)DSBCAPS_GLOBALFOCUS;
         hr = ds->device->CreateSoundBuffer(&desc, &buffer, nullptr);
         if (FAILED(hr))
-            quillon::log_print("%s: %s", "DirectSound::CreateBuffer", ResultName(hr));
+            quillon::log_print("%s: %s", "DirectSound::CreateBuffer", HResultName(hr));
     }
     if (SUCCEEDED(hr) && data) {
         void *p1 = nullptr, *p2 = nullptr;
@@ -259,7 +227,7 @@ HRESULT DirectSound::CreateBuffer(DSSound** out, int flags, const WAVEFORMATEX* 
     if (SUCCEEDED(hr)) {
         hr = buffer->QueryInterface(IID_IDirectSoundBuffer8, (void**)&sound->buffer);
         if (FAILED(hr))
-            quillon::log_print("%s: %s", "DirectSound::CreateBuffer", ResultName(hr));
+            quillon::log_print("%s: %s", "DirectSound::CreateBuffer", HResultName(hr));
     }
     if (SUCCEEDED(hr)) {
         ds->sounds.push_back(sound);
@@ -294,7 +262,7 @@ HRESULT DirectSound::CreateWaveBuffer(const WCHAR* path, DSSound** out, int flag
     if (decoded > 0)
         hr = CreateBuffer(out, flags, &format, data, std::max(bytes, decoded));
     if (FAILED(hr))
-        quillon::log_print_w(u"%S: %S \"%s\"", "DirectSound::CreateWaveBuffer", ResultName(hr), name);
+        quillon::log_print_w(u"%S: %S \"%s\"", "DirectSound::CreateWaveBuffer", HResultName(hr), name);
     if (data)
         LocalFree(data);
     return hr;
@@ -394,7 +362,7 @@ HRESULT DSSound::GetCurrentPosition(unsigned* playCursor) {
     DWORD play = 0;
     HRESULT hr = buffer->GetCurrentPosition(&play, nullptr);
     if (FAILED(hr))
-        quillon::log_print("%s: %s", "DSSound::GetCurrentPosition", ResultName(hr));
+        quillon::log_print("%s: %s", "DSSound::GetCurrentPosition", HResultName(hr));
     else
         *playCursor = play;
     return 0;
@@ -426,7 +394,7 @@ HRESULT DSSound::PlayAndDelete() {
     HRESULT hr = buffer ? buffer->Play(0, 0, 0) : DSERR_INVALIDCALL;
     if (FAILED(hr)) {
         Destroy();
-        quillon::log_print("%s: %s", "DSSound::PlayAndDelete", ResultName(hr));
+        quillon::log_print("%s: %s", "DSSound::PlayAndDelete", HResultName(hr));
         return hr;
     }
     endAction = EndAction::Delete;
@@ -440,7 +408,7 @@ HRESULT DSSound::PlayAndRelease() {
     HRESULT hr = buffer ? buffer->Play(0, 0, 0) : DSERR_INVALIDCALL;
     if (FAILED(hr)) {
         Release();
-        quillon::log_print("%s: %s", "DSSound::PlayAndRelease", ResultName(hr));
+        quillon::log_print("%s: %s", "DSSound::PlayAndRelease", HResultName(hr));
         return hr;
     }
     endAction = EndAction::Release;

@@ -13,7 +13,9 @@ namespace soundtest {
 
 namespace {
 
-std::atomic<int64_t> g_nowNs{1000000000};
+// Far above any real monotonic reading, so clocks that keep their largest value (SystemTimer) still move
+// when a test moves this one.
+std::atomic<int64_t> g_nowNs{4000000000000000000};
 int64_t FakeClock() {
     return g_nowNs.load();
 }
