@@ -2,6 +2,7 @@
 #include "qlib/LocalText.h"
 
 #include "qlib/File.h"
+#include "qlib/LocalizeInfo.h"
 #include "qlib/PackArchive.h"
 #include "qlib/SystemServices.h"
 #include "qlib/log.h"
@@ -126,7 +127,7 @@ const picojson::object* LocalJson::root() {
         if (!read) {
             error = "Could not load file.";
         } else {
-            picojson::parse(value_, bytes.begin(), bytes.end(), &error);
+            error = parse_json(bytes, &value_);
         }
         // The buffer goes; the parsed value stays for the run.
         std::string().swap(bytes);

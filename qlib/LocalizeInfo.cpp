@@ -83,6 +83,19 @@ const picojson::value* lookup_language(const picojson::object& root, long id) {
 
 } // namespace
 
+std::string parse_json(std::string_view text, picojson::value* out) {
+    *out = picojson::value();
+    std::string error;
+    try {
+        picojson::parse(*out, text.begin(), text.end(), &error);
+    } catch (const std::exception&) {
+        // picojson refuses numbers that do not fit a double by throwing.
+        *out = picojson::value();
+        error = "A number is out of range.";
+    }
+    return error;
+}
+
 int32_t ui_kind_of(LANGID langid) {
     switch (langid) {
     case 0x0411:
@@ -174,8 +187,7 @@ void LocalizeInfoEx::build(std::string_view json, const environment& env) {
         (unsigned char)json[2] == 0xBF)
         json.remove_prefix(3);
     picojson::value root_value;
-    std::string parse_error;
-    picojson::parse(root_value, json.begin(), json.end(), &parse_error);
+    std::string parse_error = parse_json(json, &root_value);
     if (!parse_error.empty())
         throw localize_error(parse_error);
     if (!root_value.is<picojson::object>())

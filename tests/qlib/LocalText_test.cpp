@@ -385,3 +385,15 @@ TEST(LocalTextTest, TheProgramsGroupsReadLocalJsonOfTheLanguageFolder) {
     local_keyboard.load();
     EXPECT_EQ(s16(local_keyboard.find(0x70, nullptr)), u"Help");
 }
+
+TEST(LocalTextTest, OutOfRangeNumbersAndDeepNestingGiveTheDefaults) {
+    for (std::string text : {std::string(R"({"app": [1e999]})"), std::string(5000, '[')}) {
+        Source src;
+        src.json = text;
+        LocalJson json = src.make();
+        LocalText app("app", &json);
+        LogCapture log;
+        EXPECT_EQ(s16(app.get(k_defaults, 0)), u"zero");
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+}

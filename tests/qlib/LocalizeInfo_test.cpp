@@ -263,3 +263,15 @@ TEST(LocalizeInfoTest, MissingFileGivesEnglishWithTheSystemMessage) {
     EXPECT_EQ(info.error, "No such file or directory");
     EXPECT_EQ(info.langid, 0x0409);
 }
+
+TEST(LocalizeInfoTest, HostileJsonIsAnErrorNotACrash) {
+    Env env;
+    LocalizeInfoEx huge(R"({"1033": {"langid": 10e1033}})", env.get());
+    EXPECT_EQ(huge.error, "A number is out of range.");
+    expect_english(huge);
+    LocalizeInfoEx deep(std::string(100000, '[') + std::string(100000, ']'), env.get());
+    EXPECT_EQ(deep.error.rfind("syntax error at line 1", 0), 0u);
+    picojson::value v;
+    EXPECT_EQ(INTERNATIONAL::parse_json(std::string(99, '[') + std::string(99, ']'), &v), "");
+    EXPECT_EQ(INTERNATIONAL::parse_json(R"(["[[[[", "\"[["])", &v), "");
+}
