@@ -1,20 +1,14 @@
 // Values of the numeric globals; the layout values are rounded as the design sizes were.
 #include "qlib/Constants.h"
 
-#include <cfenv>
+#include "qlib/Random.h"
+
 #include <cmath>
 
 namespace quillon {
 
 float round_layout(double value) {
-    // nearbyint follows the rounding mode; the default mode rounds ties to even.
-    int previous = std::fegetround();
-    if (previous != FE_TONEAREST)
-        std::fesetround(FE_TONEAREST);
-    double r = std::nearbyint(value);
-    if (previous != FE_TONEAREST)
-        std::fesetround(previous);
-    return static_cast<float>(r);
+    return static_cast<float>(round_half_even(value));
 }
 
 namespace constants {

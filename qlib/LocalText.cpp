@@ -2,6 +2,7 @@
 #include "qlib/LocalText.h"
 
 #include "qlib/File.h"
+#include "qlib/HResult.h"
 #include "qlib/LocalizeInfo.h"
 #include "qlib/PackArchive.h"
 #include "qlib/SystemServices.h"
@@ -54,16 +55,6 @@ HRESULT utf8_to_text(const std::string& utf8, std::u16string* out) {
     return S_OK;
 }
 
-HRESULT exception_status() {
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
-
 HRESULT decode_scalar(const picojson::value& v, std::u16string* text) {
     if (v.is<picojson::null>())
         return 1;
@@ -102,7 +93,7 @@ HRESULT decode_text_element(const picojson::value& element, std::u16string* text
             status = decode_scalar(element, text);
         }
     } catch (...) {
-        status = exception_status();
+        status = HResultFromException();
     }
     if (status < 0)
         text->clear();
