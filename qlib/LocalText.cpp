@@ -2,10 +2,10 @@
 #include "qlib/LocalText.h"
 
 #include "qlib/File.h"
+#include "qlib/FileName.h"
 #include "qlib/HResult.h"
 #include "qlib/LocalizeInfo.h"
 #include "qlib/PackArchive.h"
-#include "qlib/SystemServices.h"
 #include "qlib/log.h"
 
 #include "platform/win32/codepage.h"
@@ -696,9 +696,11 @@ const KeyNameTable::source_entry k_key_name_source[18] = {
 // "local.json" of the data folder (read kind 4): the localisation marker lets the current language's folder
 // or archive supply it.
 bool read_program_file(std::string* bytes) {
-    std::u16string path = GetProgramFolder() + kLocalizeMarker + u"data\\local.json";
+    WCHAR path[32768];
+    if (FAILED(CreateFileName(path, 32768, 4, u"local.json")))
+        return false;
     DWORD size = 0;
-    BYTE* block = LoadFile(path.c_str(), &size);
+    BYTE* block = LoadFile(path, &size);
     if (!block)
         return false;
     bytes->assign(reinterpret_cast<const char*>(block), size);

@@ -1,6 +1,7 @@
 // Localised text groups: file texts, defaults, lazy decoding, the keyboard group and the safe use of texts.
 #include "qlib/LocalText.h"
 
+#include "qlib/FileName.h"
 #include "qlib/log.h"
 #include "tests/support/TempDir.h"
 
@@ -377,6 +378,7 @@ TEST(LocalTextTest, TheProgramsGroupsReadLocalJsonOfTheLanguageFolder) {
     testsupport::TempDir dir;
     dir.write("en-US/data/local.json", R"({"system": [null, "file text"], "keyboard": {"VK_F1": "Help"}})");
     setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
+    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
     EXPECT_EQ(s16(system_text.get(1)), u"file text");
     EXPECT_EQ(s16(system_text.get(SYSTEM_YES)), u"はい");
     EXPECT_EQ(s16(saveload_text.get(0)), u"");
