@@ -6,6 +6,7 @@
 #include "platform/win32/debug.h"
 #include "platform/win32/printf.h"
 #include "platform/win32/winerror.h"
+#include "qlib/FileName.h"
 #include "platform/win32/wstring.h"
 
 #include <algorithm>
@@ -223,7 +224,7 @@ void SetLogFileNameForTesting(const WCHAR* path) {
     LogFile& file = log_file();
     std::lock_guard<std::mutex> lock(file.mutex);
     file.path = path ? path : u"";
-    file.built = true;
+    file.built = path != nullptr;
     file.lostLines = 0;
 }
 
@@ -298,6 +299,21 @@ int WriteLogLine(const WCHAR* text, bool lineEnd) {
 
 const WCHAR* GetLogFileName() {
     quillon::LogFile& file = quillon::log_file();
+    {
+        std::lock_guard<std::mutex> lock(file.mutex);
+        if (file.built)
+            return file.path.c_str();
+    }
+    // Built outside the lock: making a path may itself log. Until the folder tables exist there is no path,
+    // and the next call tries again.
+    const std::u16string name = FormatW(u"%s.log", u"velmorra_2");
+    std::vector<WCHAR> buffer(32768);
+    if (FAILED(CreateUserFileName(buffer.data(), buffer.size(), 0, name.c_str())))
+        buffer[0] = 0;
     std::lock_guard<std::mutex> lock(file.mutex);
+    if (!file.built && buffer[0]) {
+        file.path = buffer.data();
+        file.built = true;
+    }
     return file.path.c_str();
 }

@@ -107,7 +107,7 @@ logstream& get_logstream();
 logstream& endl(logstream& stream);
 
 // Test seam: sets the log path (as GetLogFileName would build it); an empty text sends lines to the debugger
-// output only.
+// output only; null forgets the path, so that the next GetLogFileName builds it.
 void SetLogFileNameForTesting(const WCHAR* path);
 
 } // namespace LOG
@@ -128,5 +128,6 @@ void WriteLogLineMB(UINT codePage, const char* text, bool lineEnd);
 // by CR LF when lineEnd is set. Returns 1 when the line reached the file, 0 when it did not or there is no
 // log path.
 int WriteLogLine(const WCHAR* text, bool lineEnd);
-// The log path, built on the first call.
+// The log path: "velmorra_2.log" in the write folder of kind 0 (CreateUserFileName), built on the first call
+// that finds the folder tables set up; empty before.
 const WCHAR* GetLogFileName();

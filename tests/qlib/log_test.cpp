@@ -2,11 +2,14 @@
 #include "qlib/log.h"
 
 #include "platform/win32/debug.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/wstring.h"
+#include "qlib/FileName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -182,4 +185,19 @@ TEST_F(LogTest, WithoutALogPathLinesReachOnlyTheDebuggerOutput) {
     EXPECT_EQ(WriteLogLine(u"only here", true), 0);
     EXPECT_EQ(debugger, "only here\r\n");
     EXPECT_EQ(GetLogFileName()[0], 0);
+}
+
+TEST_F(LogTest, LogPathIsBuiltInTheUserFolderOnFirstUse) {
+    testsupport::TempDir data;
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+    quillon::LOG::SetLogFileNameForTesting(nullptr);
+    const std::u16string path = GetLogFileName();
+    EXPECT_EQ(path,
+              GamePathFromHostPath(data.path().string()) + u"\\Orvendale\\velmorra_2_trial\\velmorra_2.log");
+    EXPECT_EQ(GetLogFileName(), GetLogFileName());
+    fs::create_directories(data.path() / "Orvendale" / "velmorra_2_trial");
+    LogLine("first");
+    EXPECT_EQ(read_bytes(data.path() / "Orvendale" / "velmorra_2_trial" / "velmorra_2.log"),
+              kBom + le(u"first\r\n"));
 }
