@@ -3,11 +3,11 @@
 
 #include "platform/win32/paths.h"
 #include "platform/win32/printf.h"
+#include "qlib/LocalText.h"
 #include "qlib/LocalizeInfo.h"
 #include "qlib/SystemServices.h"
 #include "qlib/VersionInfo.h"
 
-#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -15,8 +15,6 @@ namespace {
 
 constexpr WORD kUtf16CodePage = 1200;
 constexpr WORD kEnglishUS = 0x0409;
-
-std::atomic<TitleSuffixSource> g_titleSuffix{nullptr};
 
 // Gives the executable its version resource once.
 void register_program_resource() {
@@ -51,10 +49,6 @@ platform::VersionResourceDesc ProgramVersionResource() {
     for (const auto& [name, value] : strings)
         desc.strings.push_back({kEnglishUS, kUtf16CodePage, name, value});
     return desc;
-}
-
-void SetTitleSuffixSource(TitleSuffixSource source) {
-    g_titleSuffix.store(source);
 }
 
 const quillon::wstring_t& GetProgramName() {
@@ -145,8 +139,7 @@ const quillon::wstring_t& GetAppTitle() {
     static const quillon::wstring_t title = [] {
         const quillon::wstring_t description =
             text_or(GetVersionString(u"FileDescription"), GetProgramName());
-        const TitleSuffixSource source = g_titleSuffix.load();
-        const WCHAR* suffix = source ? source() : nullptr;
+        const WCHAR* suffix = INTERNATIONAL::system_text.get(148);
         if (suffix && suffix[0])
             return quillon::wstring_t(FormatW(u"%s %s", description.c_str(), suffix).c_str());
         return description;

@@ -30,19 +30,14 @@ quillon::wstring_t FindVersionString(const void* resource, const WCHAR* name);
 // FindVersionString on the executable's resource; empty when there is none.
 quillon::wstring_t GetVersionString(const WCHAR* name);
 
-// "FileDescription" (or the program name), followed by a space and the localised title suffix when there is
-// one.
+// "FileDescription" (or the program name), followed by a space and the localised title suffix (text 148 of
+// the "system" texts) when that is not empty.
 const quillon::wstring_t& GetAppTitle();
 // "ProductName", or the program name.
 const quillon::wstring_t& GetProductName();
 // "CompanyName", or "Orvendale".
 const quillon::wstring_t& GetCompanyName();
 AboutInfo GetAboutInfo();
-
-// The localised title suffix (text 148 of the "system" texts) comes from the localisation layer, which
-// installs its source before the title is first made. Without a source there is no suffix.
-using TitleSuffixSource = const WCHAR* (*)();
-void SetTitleSuffixSource(TitleSuffixSource source);
 
 // The version resource the build gives the executable (registered for its path on first use).
 platform::VersionResourceDesc ProgramVersionResource();

@@ -1,6 +1,7 @@
 // Program names from the generated version block, the string look-up order and a program without a block.
 #include "qlib/VersionBlock.h"
 
+#include "qlib/LocalText.h"
 #include "qlib/SystemServices.h"
 #include "qlib/VersionInfo.h"
 
@@ -15,17 +16,15 @@ std::u16string str(const quillon::wstring_t& s) {
     return std::u16string(s.c_str(), (size_t)s.length());
 }
 
-const WCHAR* suffix() {
-    return u"(demo)";
-}
-
 } // namespace
 
 TEST(VersionBlockTest, ProgramNamesComeFromTheGeneratedBlock) {
-    // The only test that makes the cached names; the suffix source must be in place before.
-    SetTitleSuffixSource(&suffix);
+    // No local.json beside the tests: the title has the built-in suffix, which is empty.
+    const WCHAR* suffix = INTERNATIONAL::system_text.get(148);
+    const std::u16string title =
+        suffix && suffix[0] ? u"Velmorra 2 Trial " + std::u16string(suffix) : u"Velmorra 2 Trial";
     EXPECT_EQ(str(GetProgramName()), u"qlib_tests");
-    EXPECT_EQ(str(GetAppTitle()), u"Velmorra 2 Trial (demo)");
+    EXPECT_EQ(str(GetAppTitle()), title);
     EXPECT_EQ(str(GetProductName()), u"Velmorra 2");
     EXPECT_EQ(str(GetCompanyName()), u"Orvendale");
     EXPECT_EQ(str(GetVersionString(u"LegalCopyright")), u"Copyright (C) Orvendale");
@@ -33,7 +32,7 @@ TEST(VersionBlockTest, ProgramNamesComeFromTheGeneratedBlock) {
     ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(fixed->dwSignature, VS_FFI_SIGNATURE);
     const AboutInfo about = GetAboutInfo();
-    EXPECT_EQ(str(about.title), u"Velmorra 2 Trial (demo)");
+    EXPECT_EQ(str(about.title), title);
     EXPECT_EQ(str(about.legal), u"Copyright (C) Orvendale");
     EXPECT_EQ(about.productMajor, VELMORRA_VERSION_MAJOR);
     EXPECT_EQ(about.productMinor, VELMORRA_VERSION_MINOR);
