@@ -1,0 +1,374 @@
+// BMP and DIB pictures: our own reader (1/4/8-bit palettes, RLE4/RLE8, 16/24/32-bit with or without bit
+// fields, bottom-up and top-down rows) and writer (24-bit, or 32-bit with an alpha mask, bottom-up).
+#include "platform/d3dx9/PictureCodecInternal.h"
+
+#include <bit>
+
+namespace d3dxpic {
+
+namespace {
+
+enum : uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6 };
+
+struct BmpHeader {
+    size_t headerStart = 0; // offset of the info header in the bytes
+    uint32_t headerSize = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool topDown = false;
+    uint32_t bitCount = 0;
+    uint32_t compression = kBiRgb;
+    uint32_t masks[4] = {0, 0, 0, 0}; // red, green, blue, alpha
+    uint32_t paletteCount = 0;
+    size_t paletteOffset = 0;
+    uint32_t paletteEntryBytes = 4;
+    size_t pixelOffset = 0; // 0: right behind the palette
+    PixelFormat fileFormat = PixelFormat::Unknown;
+    bool alpha = false;
+};
+
+bool Fail(std::string* error, const char* text) {
+    *error = text;
+    return false;
+}
+
+bool ReadHeader(const uint8_t* data, size_t size, bool dib, BmpHeader* h, std::string* error) {
+    size_t pos = 0;
+    if (!dib) {
+        if (size < 14 || data[0] != 'B' || data[1] != 'M')
+            return Fail(error, "BMP: no file header");
+        h->pixelOffset = GetU32(data + 10);
+        pos = 14;
+    }
+    if (size < pos + 4)
+        return Fail(error, "BMP: truncated info header");
+    h->headerStart = pos;
+    h->headerSize = GetU32(data + pos);
+    const uint32_t hs = h->headerSize;
+    if (hs != 12 && hs != 40 && hs != 52 && hs != 56 && hs != 64 && hs != 108 && hs != 124)
+        return Fail(error, "BMP: unknown info header size");
+    if (size - pos < hs)
+        return Fail(error, "BMP: truncated info header");
+    const uint8_t* p = data + pos;
+    int64_t width, height;
+    if (hs == 12) {
+        width = GetU16(p + 4);
+        height = (int16_t)GetU16(p + 6);
+        h->bitCount = GetU16(p + 10);
+        h->paletteEntryBytes = 3;
+    } else {
+        width = (int32_t)GetU32(p + 4);
+        height = (int32_t)GetU32(p + 8);
+        h->bitCount = GetU16(p + 14);
+        h->compression = GetU32(p + 16);
+        h->paletteCount = GetU32(p + 32);
+    }
+    if (GetU16(p + (hs == 12 ? 8 : 12)) != 1)
+        return Fail(error, "BMP: plane count is not 1");
+    h->topDown = height < 0;
+    if (height < 0)
+        height = -height;
+    if (width <= 0 || !SizeAccepted((uint64_t)width, (uint64_t)height))
+        return Fail(error, "BMP: picture size refused");
+    h->width = (uint32_t)width;
+    h->height = (uint32_t)height;
+
+    size_t after = pos + hs;
+    switch (h->compression) {
+    case kBiRgb:
+        break;
+    case kBiRle8:
+    case kBiRle4:
+        if (h->bitCount != (h->compression == kBiRle8 ? 8u : 4u) || h->topDown)
+            return Fail(error, "BMP: run-length coding does not fit the bit count");
+        break;
+    case kBiBitfields:
+    case kBiAlphaBitfields: {
+        if (h->bitCount != 16 && h->bitCount != 32)
+            return Fail(error, "BMP: bit fields need 16 or 32 bits per pixel");
+        uint32_t count = h->compression == kBiAlphaBitfields ? 4 : 3;
+        if (hs == 40) {
+            // The masks follow the short header.
+            if (size - after < 4 * count)
+                return Fail(error, "BMP: truncated bit masks");
+            after += 4 * count;
+        } else {
+            // Longer headers hold the masks themselves (from 56 bytes on with the alpha mask).
+            count = (hs - 40) / 4 < 4 ? (hs - 40) / 4 : 4;
+            if (count < 3)
+                return Fail(error, "BMP: bit masks missing");
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            h->masks[i] = GetU32(data + pos + 40 + 4 * i);
+        break;
+    }
+    default:
+        return Fail(error, "BMP: unsupported compression");
+    }
+
+    switch (h->bitCount) {
+    case 1:
+    case 4:
+    case 8: {
+        const uint32_t max = 1u << h->bitCount;
+        if (h->paletteCount == 0)
+            h->paletteCount = max;
+        if (h->paletteCount > max)
+            return Fail(error, "BMP: palette larger than the bit count allows");
+        h->fileFormat = PixelFormat::P8;
+        break;
+    }
+    case 16:
+        if (h->compression == kBiRgb) {
+            h->masks[0] = 0x7C00;
+            h->masks[1] = 0x03E0;
+            h->masks[2] = 0x001F;
+        }
+        h->paletteCount = 0;
+        break;
+    case 24:
+        if (h->compression != kBiRgb)
+            return Fail(error, "BMP: 24-bit pictures take no compression");
+        h->fileFormat = PixelFormat::R8G8B8;
+        h->paletteCount = 0;
+        break;
+    case 32:
+        if (h->compression == kBiRgb) {
+            h->masks[0] = 0x00FF0000;
+            h->masks[1] = 0x0000FF00;
+            h->masks[2] = 0x000000FF;
+        }
+        h->paletteCount = 0;
+        break;
+    default:
+        return Fail(error, "BMP: unsupported bit count");
+    }
+    if (h->bitCount == 16 || h->bitCount == 32) {
+        const uint32_t bitMax = h->bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+        for (uint32_t& mask : h->masks) {
+            mask &= bitMax;
+            // A mask must be one run of bits.
+            if (mask != 0 && ((mask >> std::countr_zero(mask)) & ((mask >> std::countr_zero(mask)) + 1)) != 0)
+                return Fail(error, "BMP: bit mask is not contiguous");
+        }
+        h->alpha = h->masks[3] != 0;
+        const uint32_t* m = h->masks;
+        if (h->bitCount == 16) {
+            if (m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F)
+                h->fileFormat = PixelFormat::R5G6B5;
+            else if (m[0] == 0x0F00 && m[1] == 0x00F0 && m[2] == 0x000F)
+                h->fileFormat = h->alpha ? PixelFormat::A4R4G4B4 : PixelFormat::X4R4G4B4;
+            else
+                h->fileFormat = h->alpha ? PixelFormat::A1R5G5B5 : PixelFormat::X1R5G5B5;
+        } else {
+            h->fileFormat = h->alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+        }
+    }
+    h->paletteOffset = after;
+    if (h->paletteCount > 0) {
+        const size_t bytes = (size_t)h->paletteCount * h->paletteEntryBytes;
+        if (size < after || size - after < bytes) {
+            // Some writers announce more entries than they store; take what is there, at least one entry.
+            const size_t stored = size > after ? (size - after) / h->paletteEntryBytes : 0;
+            if (stored == 0)
+                return Fail(error, "BMP: palette missing");
+            h->paletteCount = (uint32_t)stored;
+        }
+        after += (size_t)h->paletteCount * h->paletteEntryBytes;
+    }
+    if (dib || h->pixelOffset == 0)
+        h->pixelOffset = after;
+    if (h->pixelOffset > size)
+        return Fail(error, "BMP: pixel data offset beyond the file");
+    return true;
+}
+
+// Widens a masked channel to 8 bits; an absent channel reads as `missing`.
+inline uint32_t Channel(uint32_t value, uint32_t mask, uint32_t missing) {
+    if (mask == 0)
+        return missing;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    const uint32_t v = (value & mask) >> shift;
+    if (bits >= 8)
+        return v >> (bits - 8);
+    const uint32_t max = (1u << bits) - 1;
+    return (v * 255 + max / 2) / max;
+}
+
+bool DecodeRle(const uint8_t* data, size_t size, const BmpHeader& h, const uint32_t* palette, uint32_t* out,
+               std::string* error) {
+    // Rows run bottom-up; undefined (skipped) pixels stay the first palette colour.
+    const bool four = h.compression == kBiRle4;
+    size_t pos = h.pixelOffset;
+    uint32_t x = 0, y = 0; // y counts rows from the bottom
+    auto put = [&](uint32_t index) {
+        if (x < h.width && y < h.height)
+            out[(size_t)(h.height - 1 - y) * h.width + x] =
+                index < h.paletteCount ? palette[index] : 0xFF000000u;
+        ++x;
+    };
+    while (true) {
+        if (size - pos < 2)
+            return Fail(error, "BMP: run-length data ends without an end marker");
+        const uint32_t count = data[pos], value = data[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            for (uint32_t i = 0; i < count; ++i)
+                put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of picture
+            return true;
+        } else if (value == 2) { // delta
+            if (size - pos < 2)
+                return Fail(error, "BMP: truncated run-length delta");
+            x += data[pos];
+            y += data[pos + 1];
+            pos += 2;
+        } else { // absolute run of `value` pixels, padded to a word
+            const size_t bytes = four ? (value + 1) / 2 : value;
+            const size_t padded = (bytes + 1) & ~(size_t)1;
+            if (size - pos < padded)
+                return Fail(error, "BMP: truncated run-length data");
+            for (uint32_t i = 0; i < value; ++i)
+                put(four ? ((i & 1) ? data[pos + i / 2] & 15 : data[pos + i / 2] >> 4) : data[pos + i]);
+            pos += padded;
+        }
+        if (y > h.height)
+            return Fail(error, "BMP: run-length data beyond the picture");
+    }
+}
+
+} // namespace
+
+bool BmpInfo(const uint8_t* data, size_t size, bool dib, PictureInfo* info, std::string* error) {
+    BmpHeader h;
+    if (!ReadHeader(data, size, dib, &h, error))
+        return false;
+    info->width = h.width;
+    info->height = h.height;
+    info->format = h.fileFormat;
+    info->kind = dib ? FileKind::Dib : FileKind::Bmp;
+    return true;
+}
+
+bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std::string* error) {
+    BmpHeader h;
+    if (!ReadHeader(data, size, dib, &h, error))
+        return false;
+    const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
+    const size_t stride = (((size_t)h.width * h.bitCount + 31) / 32) * 4;
+    if (!rle && (size - h.pixelOffset) / stride < h.height)
+        return Fail(error, "BMP: pixel data truncated");
+    // Run-length data can describe many pixels in few bytes; refuse sizes no real file of this length has.
+    if (rle && (uint64_t)h.width * h.height > (uint64_t)(size - h.pixelOffset) * 1024 + 65536)
+        return Fail(error, "BMP: picture size does not fit the data");
+    if (!picture->Allocate(h.alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8, h.width, h.height))
+        return Fail(error, "BMP: picture size refused");
+    picture->info.width = h.width;
+    picture->info.height = h.height;
+    picture->info.format = h.fileFormat;
+
+    uint32_t palette[256];
+    for (uint32_t i = 0; i < h.paletteCount; ++i) {
+        const uint8_t* e = data + h.paletteOffset + (size_t)i * h.paletteEntryBytes;
+        palette[i] = 0xFF000000u | ((uint32_t)e[2] << 16) | ((uint32_t)e[1] << 8) | e[0];
+    }
+    std::vector<uint32_t> argb((size_t)h.width * h.height, h.paletteCount ? palette[0] : 0xFF000000u);
+    if (rle) {
+        if (!DecodeRle(data, size, h, palette, argb.data(), error))
+            return false;
+    } else {
+        for (uint32_t row = 0; row < h.height; ++row) {
+            const uint8_t* src = data + h.pixelOffset + stride * row;
+            const uint32_t y = h.topDown ? row : h.height - 1 - row;
+            uint32_t* out = argb.data() + (size_t)y * h.width;
+            for (uint32_t x = 0; x < h.width; ++x) {
+                switch (h.bitCount) {
+                case 1:
+                case 4:
+                case 8: {
+                    const uint32_t perByte = 8 / h.bitCount;
+                    const uint32_t shift = 8 - h.bitCount * (x % perByte + 1);
+                    const uint32_t index = (src[x / perByte] >> shift) & ((1u << h.bitCount) - 1);
+                    out[x] = index < h.paletteCount ? palette[index] : 0xFF000000u;
+                    break;
+                }
+                case 16:
+                case 32: {
+                    const uint32_t v = h.bitCount == 16 ? GetU16(src + 2 * x) : GetU32(src + 4 * x);
+                    out[x] = (Channel(v, h.masks[3], 0xFF) << 24) | (Channel(v, h.masks[0], 0) << 16) |
+                             (Channel(v, h.masks[1], 0) << 8) | Channel(v, h.masks[2], 0);
+                    break;
+                }
+                case 24:
+                    out[x] = 0xFF000000u | ((uint32_t)src[3 * x + 2] << 16) |
+                             ((uint32_t)src[3 * x + 1] << 8) | src[3 * x];
+                    break;
+                }
+            }
+        }
+    }
+    WriteArgb(picture->format, argb.data(), h.width, h.height, picture->pixels.data(), (size_t)h.width * 4);
+    return true;
+}
+
+bool BmpEncode(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib,
+               std::vector<uint8_t>* file) {
+    const uint32_t headerSize = alpha ? 108 : 40;
+    const uint32_t bytesPerPixel = alpha ? 4 : 3;
+    const size_t stride = (((size_t)w * bytesPerPixel) + 3) & ~(size_t)3;
+    const size_t imageBytes = stride * h;
+    const size_t fileHeader = dib ? 0 : 14;
+    file->clear();
+    file->reserve(fileHeader + headerSize + imageBytes);
+    if (!dib) {
+        file->push_back('B');
+        file->push_back('M');
+        PutU32(*file, (uint32_t)(fileHeader + headerSize + imageBytes));
+        PutU32(*file, 0);
+        PutU32(*file, (uint32_t)(fileHeader + headerSize));
+    }
+    PutU32(*file, headerSize);
+    PutU32(*file, w);
+    PutU32(*file, h); // positive: bottom-up
+    PutU16(*file, 1);
+    PutU16(*file, bytesPerPixel * 8);
+    PutU32(*file, alpha ? kBiBitfields : kBiRgb);
+    PutU32(*file, (uint32_t)imageBytes);
+    PutU32(*file, 0); // pixels per metre: not stated
+    PutU32(*file, 0);
+    PutU32(*file, 0); // palette entries
+    PutU32(*file, 0);
+    if (alpha) {
+        PutU32(*file, 0x00FF0000);
+        PutU32(*file, 0x0000FF00);
+        PutU32(*file, 0x000000FF);
+        PutU32(*file, 0xFF000000);
+        PutU32(*file, 0x73524742); // colour space "sRGB"
+        for (int i = 0; i < 12; ++i)
+            PutU32(*file, 0); // end points and gamma
+    }
+    const size_t start = file->size();
+    file->resize(start + imageBytes, 0);
+    for (uint32_t row = 0; row < h; ++row) {
+        uint8_t* dst = file->data() + start + stride * row;
+        const uint32_t* src = argb + (size_t)(h - 1 - row) * w;
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t v = src[x];
+            dst[0] = (uint8_t)v;
+            dst[1] = (uint8_t)(v >> 8);
+            dst[2] = (uint8_t)(v >> 16);
+            if (alpha)
+                dst[3] = (uint8_t)(v >> 24);
+            dst += bytesPerPixel;
+        }
+    }
+    return true;
+}
+
+} // namespace d3dxpic

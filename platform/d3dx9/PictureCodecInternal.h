@@ -1,0 +1,52 @@
+// The per-format readers and writers behind PictureCodec.h, and the little-endian byte helpers they share.
+#pragma once
+
+#include "platform/d3dx9/PictureCodec.h"
+
+namespace d3dxpic {
+
+inline uint32_t GetU16(const uint8_t* p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
+}
+inline uint32_t GetU32(const uint8_t* p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+inline uint32_t GetU32BE(const uint8_t* p) {
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
+}
+inline void PutU16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back((uint8_t)v);
+    out.push_back((uint8_t)(v >> 8));
+}
+inline void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back((uint8_t)(v >> (8 * i)));
+}
+
+// Whether a picture of these sizes is accepted at all.
+inline bool SizeAccepted(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width <= kMaxPictureEdge && height <= kMaxPictureEdge &&
+           width * height <= kMaxPicturePixels;
+}
+
+bool PngInfo(const uint8_t* data, size_t size, PictureInfo* info, std::string* error);
+bool PngDecode(const uint8_t* data, size_t size, Picture* picture, std::string* error);
+bool PngEncode(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, std::vector<uint8_t>* file,
+               std::string* error);
+
+bool JpegInfo(const uint8_t* data, size_t size, PictureInfo* info, std::string* error);
+bool JpegDecode(const uint8_t* data, size_t size, Picture* picture, std::string* error);
+bool JpegEncode(const uint32_t* argb, uint32_t w, uint32_t h, int quality, std::vector<uint8_t>* file,
+                std::string* error);
+
+// `dib`: the bytes start at the info header (no 14-byte file header).
+bool BmpInfo(const uint8_t* data, size_t size, bool dib, PictureInfo* info, std::string* error);
+bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std::string* error);
+bool BmpEncode(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib,
+               std::vector<uint8_t>* file);
+
+bool DdsInfo(const uint8_t* data, size_t size, PictureInfo* info, std::string* error);
+bool DdsDecode(const uint8_t* data, size_t size, Picture* picture, std::string* error);
+bool DdsEncode(const Picture& picture, std::vector<uint8_t>* file, std::string* error);
+
+} // namespace d3dxpic
