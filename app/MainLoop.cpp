@@ -257,6 +257,7 @@ int RunMessageLoop(HWND mainWindow, HACCEL accelerators) {
         if (!g_pause.paused && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             frame = true;
         } else {
+            s.SelectMessagePool();
             BOOL got = GetMessageA(&msg, nullptr, 0, 0);
             if (got == 0 || got == -1) {
                 code = (int)msg.wParam;

@@ -96,7 +96,8 @@ class IFrameServices {
     virtual bool HasSoftwareCursor() { return false; }
     virtual void DrawSoftwareCursor() {}
 
-    // Message loop.
+    // Message loop: scratch texts of messages and of frames live in separate pools.
+    virtual void SelectMessagePool() {}
     virtual void RecycleScratchText() {}
     virtual bool TakeInputChanged() { return false; }
     virtual void WriteSafetyQuit(DWORD value) { (void)value; }

@@ -5,6 +5,7 @@
 #include "app/WndProc.h"
 #include "platform/win32/paths.h"
 #include "qlib/RegistrySettings.h"
+#include "qlib/VersionBlock.h"
 
 #include <algorithm>
 #include <cmath>

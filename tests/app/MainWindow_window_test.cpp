@@ -23,7 +23,7 @@ struct FakeShell : IShellServices {
 };
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         home = new testsupport::TempDir;
         setenv("XDG_CONFIG_HOME", (home->path() / "config").c_str(), 1);

@@ -1,0 +1,377 @@
+#include "app/Startup.h"
+
+#include "app/DIApplication.h"
+#include "app/DirectSound.h"
+#include "app/GdiPlus.h"
+#include "app/MainLoop.h"
+#include "app/MainWindow.h"
+#include "app/Music.h"
+#include "app/Settings.h"
+#include "app/ShellServices.h"
+#include "app/Volume.h"
+#include "app/WndProc.h"
+#include "platform/win32/locale.h"
+#include "platform/win32/time.h"
+#include "qlib/FileName.h"
+#include "qlib/LocalText.h"
+#include "qlib/LocalizeInfo.h"
+#include "qlib/PackArchive.h"
+#include "qlib/RegistrySettings.h"
+#include "qlib/SaveFile.h"
+#include "qlib/TextEncoding.h"
+#include "qlib/VersionBlock.h"
+#include "qlib/log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+PicturePlacement g_picture;
+BYTE g_programEnding = 0;
+
+namespace {
+
+IStartupServices g_defaultStartup;
+IStartupServices* g_startup = &g_defaultStartup;
+
+DWORD ReadDword(const char16_t* name, DWORD def, bool* exists = nullptr) {
+    DWORD v = def;
+    bool ok = RegReadValue(u"main", name, &v, sizeof v) != 0;
+    if (exists)
+        *exists = ok;
+    return ok ? v : def;
+}
+
+// The frame's services in the running program.
+class GameFrameServices : public IFrameServices {
+  public:
+    bool HasDevice() override { return g_startup->DeviceExists(); }
+    bool WindowMinimized() override { return GetMainWindow() && IsIconic(GetMainWindow()); }
+    bool WindowVisible() override { return GetMainWindow() && IsWindowVisible(GetMainWindow()); }
+    bool Windowed() override { return g_screen.windowed; }
+    void PostToMainWindow(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (HWND w = GetMainWindow())
+            PostMessageA(w, msg, wParam, lParam);
+    }
+    void AddInputClock(double dt) override {
+        if (DIApplication* in = DIApplication::Get())
+            in->AddTime(dt);
+    }
+    void PollInput() override {
+        if (DIApplication* in = DIApplication::Get())
+            in->Poll(7);
+    }
+    bool PadButton9WentDown() override {
+        DIApplication* in = DIApplication::Get();
+        return in && in->IsPadButtonTrigger(9);
+    }
+    bool ChangeDisplayMode(int mode) override { return ::ChangeDisplayMode(mode); }
+    void SelectMessagePool() override { TRANS_CODE::select_pool(TRANS_CODE::pool_t::message); }
+    void RecycleScratchText() override {
+        TRANS_CODE::select_pool(TRANS_CODE::pool_t::frame);
+        RefreshWorkStringBuffer();
+    }
+    bool TakeInputChanged() override {
+        DIApplication* in = DIApplication::Get();
+        return in && in->TakeChanged();
+    }
+    void WriteSafetyQuit(DWORD value) override { RegWriteDword(value, u"main", u"SafetyQuit"); }
+};
+
+// The main window's view of the rest of the program.
+class GameShellServices : public IShellServices {
+  public:
+    bool InputExists() override { return DIApplication::Get() != nullptr; }
+    bool InputHandleMessage(HWND, UINT* msg, WPARAM* wParam, LPARAM* lParam) override {
+        DIApplication* in = DIApplication::Get();
+        return in && in->HandleMessage(*msg, *wParam, *lParam);
+    }
+    void InputRefresh(bool clear) override {
+        if (DIApplication* in = DIApplication::Get())
+            in->Refresh(clear);
+    }
+    void InputSetAcquire(int mask, bool acquire) override {
+        if (DIApplication* in = DIApplication::Get())
+            in->SetAcquire((DWORD)mask, acquire);
+    }
+    void PlayMenuSound(const char* name) override {
+        std::u16string wide(name, name + std::strlen(name));
+        LPCWSTR path = CreateFileName(8, wide.c_str());
+        if (path && *path)
+            DirectSound::PlayWave(quillon::sound::se_level(quillon::sound::g_sound_level) - 10000, path,
+                                  0x80 /* DSBCAPS_CTRLVOLUME */, 1.0f);
+    }
+    void PauseSound(bool paused) override { PauseMusic(paused ? 1 : 0); }
+    // Until the in-game system menus exist, the quit confirmation is a Yes/No box over the game.
+    void ConfirmQuit() override {
+        if (quitOpen_)
+            return;
+        PlayMenuSound("se001");
+        MessageBoxRequest box;
+        box.owner = GetMainWindow();
+        box.text = INTERNATIONAL::app_text.get(0);
+        if (box.text.empty())
+            box.text = u"Quit the game?";
+        box.caption = INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_TITLE_QUESTION);
+        box.type = MB_YESNO | MB_ICONQUESTION;
+        box.quitAnswer = IDYES;
+        PostMessageBoxRequest(GetMainWindow(), box);
+    }
+    bool DeviceExists() override { return g_startup->DeviceExists(); }
+    bool DeviceReady() override { return g_screen.deviceReady != 0; }
+    bool Windowed() override { return g_screen.windowed; }
+    bool ToggleDisplayMode() override { return ::ToggleDisplayMode(); }
+    void SaveWindowRect() override { ::SaveWindowRect(); }
+    void FitWindowToScreen() override {
+        HWND hwnd = GetMainWindow();
+        RECT r{0, 0, g_screen.width, g_screen.height};
+        AdjustWindowRectForDpi(&r, kWindowStyle, TRUE, WS_EX_APPWINDOW, GetDpiForWindow(hwnd));
+        RECT cur;
+        GetWindowRect(hwnd, &cur);
+        if (cur.right - cur.left != r.right - r.left || cur.bottom - cur.top != r.bottom - r.top)
+            SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, r.right - r.left, r.bottom - r.top,
+                         SWP_NOMOVE | SWP_FRAMECHANGED);
+    }
+
+  private:
+    bool quitOpen_ = false;
+};
+
+GameFrameServices g_frameServices;
+GameShellServices g_shellServices;
+
+void LogStartLines() {
+    const VS_FIXEDFILEINFO* v = GetModuleFileVersion();
+    int major = v ? (int)HIWORD(v->dwProductVersionMS) : 0;
+    int minor = v ? (int)LOWORD(v->dwProductVersionMS) : 0;
+    int third = v ? (int)HIWORD(v->dwProductVersionLS) : 0;
+    char letter = third > 0 && third <= 26 ? (char)('a' + third - 1) : ' ';
+    std::string title = Utf16ToUtf8(GetAppTitle().c_str());
+    quillon::log_print_u8("Product:         %s%s%s Ver.%d.%02d%c%s", title.c_str(), "", "", major, minor,
+                          letter, "");
+    SYSTEMTIME local{}, utc{};
+    GetLocalTime(&local);
+    GetSystemTime(&utc);
+    TIME_ZONE_INFORMATION tz{};
+    bool haveZone = GetTimeZoneInformation(&tz) != TIME_ZONE_ID_INVALID;
+    int offset = -(int)tz.Bias;
+    quillon::log_print_u8("%s", FormatLogTime(local, offset, haveZone, utc).c_str());
+    quillon::log_print_w(u"ExecutePath:     %s", GetExecutablePath().c_str());
+    quillon::log_print_w(u"WritePath:       %s", CreateUserFileName(0, u""));
+    quillon::log_print_w(u"LogPath:         %s", GetLogFileName());
+}
+
+int Exit() {
+    g_startup->ShutdownGame();
+    g_startup->CloseScripts();
+    g_programEnding = 1;
+    g_startup->StopLive2D();
+    GDIPLUS::Uninitialize();
+    DIApplication::Release();
+    g_startup->ReleaseDevice();
+    DestroyMusicWindow();
+    if (g_pDirectSound) {
+        DeleteDirectSound(g_pDirectSound);
+        g_pDirectSound = nullptr;
+    }
+    SetFrameServices(nullptr);
+    SetShellServices(nullptr);
+    return 0;
+}
+
+} // namespace
+
+int IStartupServices::ShowLanguageDialog(LANGID* chosen) {
+    // Without the dialog: the installed language that matches the environment, else the first one.
+    const auto& info = INTERNATIONAL::LocalizeInfoEx::instance();
+    LANGID user = GetUserDefaultLangID();
+    for (const auto& [caption, id] : info.languages)
+        if (id == user) {
+            *chosen = id;
+            return IDOK;
+        }
+    for (const auto& [caption, id] : info.languages)
+        if ((id & 0x3FF) == (user & 0x3FF)) {
+            *chosen = id;
+            return IDOK;
+        }
+    *chosen = info.languages.empty() ? 0x0409 : info.languages.front().second;
+    return IDOK;
+}
+
+void SetStartupServices(IStartupServices* services) {
+    g_startup = services ? services : &g_defaultStartup;
+}
+
+PicturePlacement ComputePicturePlacement(int width, int height) {
+    PicturePlacement p;
+    double s = std::min(width / 1280.0, height / 720.0);
+    int w = (int)(1280 * s), h = (int)(720 * s);
+    int x = (width - w) / 2, y = (height - h) / 2;
+    p.rect = {x, y, x + w, y + h};
+    p.aspect = h ? (double)w / h : 16.0 / 9.0;
+    return p;
+}
+
+std::string FormatLogTime(const SYSTEMTIME& local, int offsetMinutes, bool haveZone, const SYSTEMTIME& utc) {
+    char buf[96];
+    if (haveZone) {
+        int a = std::abs(offsetMinutes);
+        std::snprintf(buf, sizeof buf, "Time:            %04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
+                      local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
+                      offsetMinutes < 0 ? '-' : '+', a / 60, a % 60);
+    } else {
+        std::snprintf(buf, sizeof buf, "Time:            %04d-%02d-%02dT%02d:%02d:%02dZ", utc.wYear,
+                      utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
+    }
+    return buf;
+}
+
+int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+
+    // Crash guard: the last run did not end in order.
+    if (ReadDword(u"SafetyQuit", 0) != 0) {
+        if (ReadDword(u"SafetyPause", 0) != 0) {
+            g_settings.pauseInactive = 1;
+            RegWriteDword(1, u"main", u"PauseInactive");
+        }
+        if (g_startup->ShowSafetyDialog() == IDCANCEL)
+            return 0;
+    }
+
+    SaveFile(GetLogFileName(), nullptr, 0, 0);
+    OpenPackArchives(CreateFileName(0, u"*.pak"));
+    ScreenMode size = ChooseDefaultScreenSize();
+    g_screen.width = size.width;
+    g_screen.height = size.height;
+    LogStartLines();
+
+    const auto& info = INTERNATIONAL::LocalizeInfoEx::instance();
+    quillon::log_print_w(u"Locale           %s", info.tag.c_str());
+    if (!info.error.empty())
+        quillon::log_print("\nError: Localize information load error.\n       %s\n", info.error.c_str());
+
+    g_settings.d3d9On12 = 0; // no 9-on-12 layer here
+    if (!g_startup->CreateDirect3D(false))
+        return Exit();
+
+    ReadGameSettings(g_settings);
+    VolumeSettings vol;
+    vol.master = g_settings.masterVolume;
+    vol.sound = g_settings.soundVolume;
+    vol.music = g_settings.musicVolume;
+    vol.voice = g_settings.voiceVolume;
+    vol.back = g_settings.backVolume;
+    vol.masterMute = g_settings.masterMute;
+    vol.soundMute = g_settings.soundMute;
+    vol.musicMute = g_settings.musicMute;
+    vol.voiceMute = g_settings.voiceMute;
+    vol.backMute = g_settings.backMute;
+    ApplyVolumeSettings(vol);
+
+    // Language.
+    if (info.languages.size() == 1) {
+        if (info.languages[0].second != 0)
+            RegWriteDword(info.languages[0].second, u"main", u"Language");
+    } else if (info.languages.size() > 1) {
+        DWORD lang = ReadDword(u"Language", 0);
+        if (lang == 0 || lang > 0xFFFF) {
+            LANGID chosen = 0;
+            if (g_startup->ShowLanguageDialog(&chosen) == IDCANCEL)
+                return Exit();
+            RegWriteDword(chosen, u"main", u"Language");
+        }
+    }
+
+    // Network consent, asked once.
+    bool haveConsent = false;
+    g_settings.connectNetwork = ReadDword(u"ConnectNetwork", 0, &haveConsent);
+    if (!haveConsent) {
+        g_settings.connectNetwork = g_startup->AskNetworkConsent() ? 1 : 0;
+        RegWriteDword(g_settings.connectNetwork, u"main", u"ConnectNetwork");
+    }
+    bool haveAuto = false;
+    g_settings.autoUpdate = ReadDword(u"AutoUpdate", 0, &haveAuto);
+    if (!haveAuto) {
+        g_settings.autoUpdate = g_settings.connectNetwork;
+        RegWriteDword(g_settings.autoUpdate, u"main", u"AutoUpdate");
+    }
+    g_settings.userAccount.clear();
+    {
+        std::vector<BYTE> account(0x8400);
+        DWORD got = 0;
+        if (RegReadValue(u"main", u"UserAccount", account.data(), (DWORD)account.size(), &got) && got)
+            g_settings.userAccount.assign(account.begin(), account.begin() + got);
+    }
+    if (g_settings.connectNetwork && g_settings.autoUpdate && g_startup->UpdateEndsProgram())
+        return Exit();
+    if (!g_startup->ShaderCompilerPresent())
+        return Exit();
+    if (g_startup->ShowLauncher() == IDCANCEL)
+        return Exit();
+
+    g_settings.interfaceTextSize = (int)(25 * std::min(g_screen.width / 1280.0, g_screen.height / 720.0));
+    g_startup->ReadMessageFontSetting();
+
+    RegWriteDword(1, u"main", u"SafetyQuit");
+    SetFrameServices(&g_frameServices);
+    SetShellServices(&g_shellServices);
+    HWND hwnd = CreateMainWindow();
+    if (!hwnd)
+        return Exit();
+    ApplyWindowMode(g_screen.windowed ? 0 : 1);
+    PlaceWindowOnMonitor();
+
+    if (quillon::log_enabled)
+        quillon::log_print("\r\n[DirectSound]");
+    DirectSound::Initialize(hwnd);
+    CreateMusicWindow(hwnd);
+
+    if (quillon::log_enabled)
+        quillon::log_print("\r\n[Direct3D]");
+    if (FAILED(g_startup->SetDevice()) && g_startup->DeviceExists()) {
+        MessageBoxW(hwnd, INTERNATIONAL::system_text.get(47),
+                    INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_TITLE_ERROR), MB_ICONERROR);
+        return Exit();
+    }
+    if (!g_startup->DeviceCanMipMap())
+        g_settings.mipMap = 0;
+    g_startup->LogVideoMemory();
+    g_startup->ClearBackBuffer();
+    g_picture = ComputePicturePlacement(g_screen.width, g_screen.height);
+    g_screen.deviceReady = 1;
+
+    if (quillon::log_enabled)
+        quillon::log_print("\r\n[Input]");
+    DIApplication::Initialize();
+    if (DIApplication* in = DIApplication::Get()) {
+        in->window_ = hwnd;
+        in->SetMouseDevice();
+        in->SetKeyboardDevice();
+        g_padReady = 0;
+        HRESULT pad = in->SetPadDevice(nullptr, (DWORD)-1);
+        if (FAILED(pad) || pad == S_FALSE)
+            pad = in->SetPadDevice(nullptr, 0);
+        g_padReady = SUCCEEDED(pad) ? 1 : 0;
+        quillon::log_print("Mouse: %s", in->mouse_->raw ? "RawInput" : "WindowsMessage");
+        if (in->swapButtons_)
+            quillon::log_print("  Swap the left and right buttons.");
+        quillon::log_print("Keyboard: %s", in->keyboard_->raw ? "RawInput" : "WindowsMessage");
+        in->LogPad();
+        quillon::log_print("");
+    }
+
+    GDIPLUS::Initialize();
+    g_settings.textureFilterMin = ReadDword(u"TextureFilterMin", 1);
+    g_settings.textureFilterMag = ReadDword(u"TextureFilterMag", 1);
+    MoveWindowToDeviceMonitor();
+
+    g_startup->StartLive2D();
+    g_startup->ReadSaveSlotList();
+    g_startup->SetupScripts();
+    g_startup->StartScripts();
+
+    RunMessageLoop(hwnd, nullptr);
+    return Exit();
+}
