@@ -151,6 +151,12 @@ void Device::collectGarbage() {
         glDeleteBuffers((GLsizei)garbage_->buffers.size(), garbage_->buffers.data());
     if (!garbage_->renderbuffers.empty())
         glDeleteRenderbuffers((GLsizei)garbage_->renderbuffers.size(), garbage_->renderbuffers.data());
+    for (GLuint program : garbage_->programs) {
+        if (program == boundProgram_)
+            boundProgram_ = 0;
+        glDeleteProgram(program);
+    }
+    garbage_->programs.clear();
     garbage_->textures.clear();
     garbage_->buffers.clear();
     garbage_->renderbuffers.clear();

@@ -184,8 +184,9 @@ class Device;
 struct GLGarbage {
     std::mutex mutex;
     bool contextAlive = true;
-    std::vector<GLuint> textures, buffers, renderbuffers;
+    std::vector<GLuint> textures, buffers, renderbuffers, programs;
     void AddTexture(GLuint name);
+    void AddProgram(GLuint name);
     void AddBuffer(GLuint name);
     void AddRenderbuffer(GLuint name);
 };

@@ -11,6 +11,11 @@ void GLGarbage::AddTexture(GLuint name) {
     if (contextAlive && name)
         textures.push_back(name);
 }
+void GLGarbage::AddProgram(GLuint name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (contextAlive && name)
+        programs.push_back(name);
+}
 void GLGarbage::AddBuffer(GLuint name) {
     std::lock_guard<std::mutex> lock(mutex);
     if (contextAlive && name)
