@@ -1,5 +1,7 @@
 #include "tools/fldc/FldcTable.h"
 
+#include "qlib/qdlFLD.h"
+
 #include "tests/support/DataFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -121,4 +123,32 @@ TEST(Fldc, CommandLineWritesTheTableAndFailsWithStatusOne) {
     auto bad = dir.write("bad.json", R"([{"id": "x"}])");
     EXPECT_EQ(run(l.string() + " " + bad.string() + " " + out.string()), 1);
     EXPECT_EQ(run(l.string() + " " + r.string()), 1);
+}
+
+namespace {
+struct unit_row_t {
+    static constexpr size_t size = 12;
+    explicit unit_row_t(const uint8_t* p) : p_(p) {}
+    const uint8_t* data() const { return p_; }
+    int32_t id() const { return quillon::fld_detail::le_i32(p_); }
+    float rate() const { return quillon::fld_detail::le_f32(p_ + 4); }
+    uint16_t level() const { return quillon::fld_detail::le_u16(p_ + 10); }
+    using fld_less = quillon::fld_detail::first_int32_less<unit_row_t>;
+    const uint8_t* p_;
+};
+} // namespace
+
+TEST(Fldc, TablesItWritesLoadThroughTheTableReader) {
+    testsupport::FakeDataFiles files;
+    files.set(u"btUnit", testsupport::fld_from_json(
+                             R"({"record_size": 12, "fields": [
+        {"name": "id", "type": "i32"}, {"name": "rate", "type": "f32"}, {"name": "level", "type": "u16", "offset": 10}]})",
+                             R"([{"id": 30, "rate": 1.5, "level": 7}, {"id": -4, "level": 65535}])"));
+    testsupport::DebugCapture log;
+    quillon::fld_t<unit_row_t, unit_row_t::fld_less> table(u"btUnit");
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ((*table.begin()).id(), -4);
+    EXPECT_EQ(table.find(-4)->level(), 65535);
+    EXPECT_EQ(table.find(30)->rate(), 1.5f);
+    EXPECT_EQ(log.text(), "");
 }
