@@ -1,14 +1,15 @@
 #include "qlib/btConfig.h"
 
 #include "tests/support/DataFixtures.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using quillon::btConfig;
-using testsupport::DebugCapture;
 using testsupport::FakeDataFiles;
+using testsupport::LogCapture;
 
 namespace {
 
@@ -54,7 +55,7 @@ class BtConfigTest : public ::testing::Test {
 
 TEST_F(BtConfigTest, MakesTypedEntriesAndLogsTheOnesItCannotHold) {
     store(R"([1, 2.5, 0.1, true, "x"])");
-    DebugCapture log;
+    LogCapture log;
     ASSERT_NE(btConfig::at(0), nullptr);
     EXPECT_EQ(log.text(), line(212, "unknown config type. 4:\"x\"") + missing_checkers());
     EXPECT_EQ(btConfig::at(0)->index(), 1);
@@ -96,7 +97,7 @@ TEST_F(BtConfigTest, ConvertsEntriesByTheGetterTable) {
     EXPECT_EQ(b.as_int(0), 1);
     EXPECT_EQ(entry_t(false).as_double(5), 0.0);
     EXPECT_EQ(b.as_uint(), 1u);
-    DebugCapture log;
+    LogCapture log;
     EXPECT_EQ(e.as_int(-3), -3);
     EXPECT_EQ(e.as_float(1.5f), 1.5f);
     EXPECT_EQ(log.text(), line(120, "btConfig irregular value") + line(120, "btConfig irregular value"));
@@ -109,7 +110,7 @@ TEST_F(BtConfigTest, ConvertsEntriesByTheGetterTable) {
 
 TEST_F(BtConfigTest, AFittingStoreLogsNothing) {
     store(store_json(240));
-    DebugCapture log;
+    LogCapture log;
     EXPECT_EQ(btConfig::get_int_or(10, -1), 10);
     EXPECT_EQ(btConfig::at(84)->as_uint(), btConfig::marker);
     EXPECT_EQ(btConfig::at(240), nullptr);
@@ -118,7 +119,7 @@ TEST_F(BtConfigTest, AFittingStoreLogsNothing) {
 
 TEST_F(BtConfigTest, ReportsEveryCheckerEntryThatDoesNotHoldTheMarker) {
     store(store_json(200, {{84, "5"}, {101, "\"x\""}, {106, "2.5"}, {116, R"({"$uint": 1})"}}));
-    DebugCapture log;
+    LogCapture log;
     btConfig::at(0);
     std::string expected = line(212, "unknown config type. 101:\"x\"") +
                            line(239, "mismatch config id. #84 checker0 is 5") +
@@ -131,7 +132,7 @@ TEST_F(BtConfigTest, ReportsEveryCheckerEntryThatDoesNotHoldTheMarker) {
 }
 
 TEST_F(BtConfigTest, AMissingOrBrokenFileGivesAnEmptyStoreAndTheLoadError) {
-    DebugCapture log;
+    LogCapture log;
     EXPECT_EQ(btConfig::at(0), nullptr);
     EXPECT_EQ(log.text(),
               "qlib/qdlDeserialize(88): error: deserialize. not array \"btConfig\"\r\n" + missing_checkers());
@@ -152,7 +153,7 @@ TEST_F(BtConfigTest, TheResetMakesTheNextReadLoadAndCheckAgain) {
     store(store_json(236, {{1, "11"}, {84, "0"}}));
     EXPECT_EQ(btConfig::get_int_or(1, 0), 1);
     btConfig::reset();
-    DebugCapture log;
+    LogCapture log;
     EXPECT_EQ(btConfig::get_int_or(1, 0), 11);
     EXPECT_EQ(log.text(), line(239, "mismatch config id. #84 checker0 is 0"));
     EXPECT_EQ(files.reads(u"btConfig"), 2);

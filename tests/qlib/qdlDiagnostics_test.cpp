@@ -1,13 +1,14 @@
 #include "qlib/qdlDiagnostics.h"
 
 #include "tests/support/DataFixtures.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 using namespace quillon::data;
-using testsupport::DebugCapture;
 using testsupport::FakeDataFiles;
+using testsupport::LogCapture;
 
 namespace {
 std::string raised_text(void (*raise)()) {
@@ -62,7 +63,7 @@ TEST(DataFileLoading, MissingOrUnreadableFilesGiveEmptyResultsOrRaise) {
 }
 
 TEST(DataFileLoading, TheLoadWrapperReportsWhatTheLoadRaises) {
-    DebugCapture log;
+    LogCapture log;
     load_request_t request{u"btMotion", false, false};
     EXPECT_TRUE(run_guarded_load(request, [] {}));
     EXPECT_FALSE(run_guarded_load(request, [] { throw std::runtime_error("not array"); }));
@@ -80,7 +81,7 @@ TEST(DataFileLoading, RaisesFormattedAndIndexedTexts) {
 }
 
 TEST(DataFileLoading, WritesDiagnosticLinesWithSourceLineAndLevel) {
-    DebugCapture log;
+    LogCapture log;
     report_error("qlib/qdlFLD", 129, u"unknown file format. btUnit");
     report_warning("qlib/qdlFLD", 167, u"element count.");
     EXPECT_EQ(log.text(), "qlib/qdlFLD(129): error: unknown file format. btUnit\r\n"
@@ -104,7 +105,7 @@ TEST(DataFileLoading, ReadsDataFilesFromTheProgramsDataFolder) {
     EXPECT_EQ(result.root.print(), u"[\"a\",2]");
     LocalFree(result.block);
 
-    DebugCapture log;
+    LogCapture log;
     auto missing = load_tagged_file({u"btNothing", false, false});
     EXPECT_TRUE(missing.root.empty());
     EXPECT_EQ(missing.block, nullptr);

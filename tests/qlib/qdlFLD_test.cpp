@@ -1,6 +1,7 @@
 #include "qlib/qdlFLD.h"
 
 #include "tests/support/DataFixtures.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,10 @@
 
 using quillon::fld_t;
 using namespace quillon::fld_detail;
-using testsupport::DebugCapture;
 using testsupport::FakeDataFiles;
 using testsupport::fld_table;
 using testsupport::FldHeader;
+using testsupport::LogCapture;
 
 namespace {
 
@@ -105,14 +106,14 @@ TEST(FldTable, ReadsEachHeaderCaseWithItsExactLogLine) {
     FakeDataFiles files;
     for (const auto& c : cases) {
         files.set(u"btTest", c.file);
-        DebugCapture log;
+        LogCapture log;
         table_t table(u"btTest");
         EXPECT_EQ(table.size(), c.records) << c.what;
         EXPECT_EQ(log.text(), c.log) << c.what;
         EXPECT_EQ(table.block != nullptr, c.records > 0) << c.what;
     }
     files.set(u"btTest", short_v1);
-    DebugCapture log;
+    LogCapture log;
     table_t table(u"btTest");
     EXPECT_EQ(table.size(), 0u);
     EXPECT_EQ(log.text(), "qlib/qdlFLD(154): error: header size. read size:12 header size:16 btTest\r\n");
@@ -120,7 +121,7 @@ TEST(FldTable, ReadsEachHeaderCaseWithItsExactLogLine) {
 
 TEST(FldTable, AMissingFileGivesAnEmptyTableWithoutAHeaderLine) {
     FakeDataFiles files;
-    DebugCapture log;
+    LogCapture log;
     table_t table(u"btMissing");
     EXPECT_EQ(table.size(), 0u);
     EXPECT_FALSE(table.find(1).has_value());

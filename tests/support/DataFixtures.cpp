@@ -77,25 +77,4 @@ int FakeDataFiles::reads(const std::u16string& name) const {
     return it == reads_.end() ? 0 : it->second;
 }
 
-DebugCapture::DebugCapture() {
-    SetDebugOutputSink([this](const std::string& utf8) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        text_ += utf8;
-    });
-}
-
-DebugCapture::~DebugCapture() {
-    SetDebugOutputSink(nullptr);
-}
-
-std::string DebugCapture::text() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return text_;
-}
-
-void DebugCapture::clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    text_.clear();
-}
-
 } // namespace testsupport

@@ -45,17 +45,4 @@ class FakeDataFiles {
     std::map<std::u16string, int> reads_;
 };
 
-// Collects the debugger output (where every log line also goes) while it lives.
-class DebugCapture {
-  public:
-    DebugCapture();
-    ~DebugCapture();
-    std::string text() const;
-    void clear();
-
-  private:
-    mutable std::mutex mutex_;
-    std::string text_;
-};
-
 } // namespace testsupport

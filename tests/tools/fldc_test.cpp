@@ -3,6 +3,7 @@
 #include "qlib/qdlFLD.h"
 
 #include "tests/support/DataFixtures.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +145,7 @@ TEST(Fldc, TablesItWritesLoadThroughTheTableReader) {
                              R"({"record_size": 12, "fields": [
         {"name": "id", "type": "i32"}, {"name": "rate", "type": "f32"}, {"name": "level", "type": "u16", "offset": 10}]})",
                              R"([{"id": 30, "rate": 1.5, "level": 7}, {"id": -4, "level": 65535}])"));
-    testsupport::DebugCapture log;
+    testsupport::LogCapture log;
     quillon::fld_t<unit_row_t, unit_row_t::fld_less> table(u"btUnit");
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ((*table.begin()).id(), -4);
