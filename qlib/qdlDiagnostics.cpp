@@ -1,6 +1,7 @@
 #include "qlib/qdlDiagnostics.h"
 
 #include "qlib/File.h"
+#include "qlib/FileName.h"
 #include "qlib/log.h"
 #include "qlib/string_cast.h"
 
@@ -65,13 +66,10 @@ HLOCAL read_data_file(const char16_t* name, size_t& size) {
     }
     if (r)
         return r(name, size);
-    // Folder kind 4: "data\<name>.dat" under the program folder, localisable.
-    std::u16string path = FilesProgramFolder();
-    path += kLocalizeMarker;
-    path += u"data\\";
-    if (name)
-        path += name;
-    path += u".dat";
+    // Folder kind 4: "data\\<name>.dat" under the program folder, localisable.
+    std::u16string path(FilesProgramFolder().size() + MAX_PATH + (name ? Utf16Length(name) : 0), u'\0');
+    if (FAILED(CreateFileName(path.data(), path.size(), 4, name ? name : u"")))
+        return nullptr;
     DWORD loaded = 0;
     BYTE* block = LoadFile(path.c_str(), &loaded);
     size = block ? loaded : 0;

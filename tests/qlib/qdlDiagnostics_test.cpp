@@ -1,5 +1,6 @@
 #include "qlib/qdlDiagnostics.h"
 
+#include "qlib/FileName.h"
 #include "tests/support/DataFixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -92,7 +93,10 @@ namespace {
 // Points the program folder at a temporary folder for one test.
 struct program_folder_t {
     testsupport::TempDir dir;
-    program_folder_t() { setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1); }
+    program_folder_t() {
+        setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
+        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+    }
     ~program_folder_t() { unsetenv("VELMORRA_PROGRAM_DIR"); }
 };
 } // namespace

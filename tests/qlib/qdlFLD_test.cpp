@@ -1,5 +1,6 @@
 #include "qlib/qdlFLD.h"
 
+#include "qlib/FileName.h"
 #include "tests/support/DataFixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -222,6 +223,7 @@ TEST(FldTableDeathTest, InvalidateOffTheWindowThreadIsRefused) {
 TEST(FldTable, LoadsItsFileFromTheDataFolder) {
     testsupport::TempDir dir;
     setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
+    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
     dir.write("data/btRoom.dat", fld_table(header("FLD1"), 8, rows({{2, 20}, {1, 10}})));
     table_t table(u"btRoom");
     EXPECT_EQ(table.find(1)->value(), 10);
