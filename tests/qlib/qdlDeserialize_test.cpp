@@ -2,6 +2,8 @@
 
 #include "platform/windows.h"
 #include "qlib/TextEncoding.h"
+#include "qlib/log.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -569,4 +571,14 @@ TEST(TaggedCodePages, WritesAnsiTextAsUtf8AndReadsKeysBackInTheThreadCodePage) {
     EXPECT_EQ(member(root, "A\xC9").as_int_or(0), 1);
     EXPECT_EQ(root.print(), u"{\"A\u00c9\":1}");
     EXPECT_EQ(member(read(doc, true), "a\xC9").as_int_or(0), 1);
+}
+
+TEST(TaggedValue, PrintsIntoTheLogStream) {
+    testsupport::LogCapture log;
+    bytes_t doc{0x08, 0x14, 0x01, 0x17, 0x02, 'a', 'b', 0x80};
+    auto& stream = quillon::LOG::get_logstream();
+    stream << u"doc ";
+    read(doc).print(stream);
+    stream << quillon::LOG::endl;
+    EXPECT_EQ(log.text(), "doc [1,\"ab\"]\r\n");
 }
