@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/Cursor.h"
 #include "app/DIApplication.h"
 #include "app/DirectSound.h"
 #include "app/GdiPlus.h"
@@ -283,6 +284,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             RegWriteDword(chosen, u"main", u"Language");
         }
     }
+
+    LoadCursorTable();
 
     // Network consent, asked once.
     bool haveConsent = false;

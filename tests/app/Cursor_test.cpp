@@ -1,0 +1,118 @@
+// Cursor table, animation frames, the automatic glide and screenshot names.
+#include "app/Cursor.h"
+#include "app/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+CursorRecord Record(const char16_t* name, uint32_t frames, uint32_t ms) {
+    CursorRecord r;
+    r.name = name;
+    r.cellWidth = 32;
+    r.cellHeight = 32;
+    for (int i = 0; i < 16; ++i) {
+        r.hotSpots[i] = {i, 2 * i};
+        r.animation[i] = {frames, ms};
+    }
+    return r;
+}
+
+TEST(CursorTableTest, RecordsRoundTripAndATrailingPartialRecordIsIgnored) {
+    std::vector<CursorRecord> in{Record(u"cursor", 4, 100), Record(u"*", 1, 0),
+                                 Record(u"longer_name_here", 2, 50)};
+    std::vector<BYTE> bytes = SerializeCursorTable(in);
+    ASSERT_EQ(bytes.size(), 3 * kCursorRecordSize);
+    bytes.resize(bytes.size() + 100, 0xAB);
+    auto out = ParseCursorTable(bytes.data(), bytes.size());
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].name, u"cursor");
+    EXPECT_EQ(out[1].name, u"*");
+    EXPECT_EQ(out[2].name, u"longer_name_her"); // at most 15 characters stored
+    EXPECT_EQ(out[0].hotSpots[5].y, 10);
+    EXPECT_EQ(out[0].animation[3].durationMs, 100u);
+}
+
+TEST(CursorTableTest, ANameWithoutTerminatorStopsAtItsField) {
+    std::vector<BYTE> bytes(kCursorRecordSize, 0);
+    for (int i = 64; i < 96; i += 2)
+        bytes[(size_t)i] = 'A';
+    bytes[96] = 0x20; // cell width right behind the name
+    auto out = ParseCursorTable(bytes.data(), bytes.size());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].name, std::u16string(16, u'A'));
+    EXPECT_EQ(out[0].cellWidth, 32);
+}
+
+TEST(CursorFrameTest, FourFramesOfATenthAdvanceEveryTenthAndWrap) {
+    CursorRecord r = Record(u"c", 4, 100);
+    double clock = 0;
+    std::vector<int> frames;
+    for (int i = 0; i < 10; ++i)
+        frames.push_back(AdvanceCursorFrame(&r, 2, &clock, 0.1000001, nullptr));
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 0, 1, 2, 3, 0, 1, 2}));
+}
+
+TEST(CursorFrameTest, SystemArrowAndZeroDurationDoNotAnimate) {
+    CursorRecord arrow = Record(u"*", 4, 100);
+    double clock = 0;
+    EXPECT_EQ(AdvanceCursorFrame(&arrow, 1, &clock, 0.5, nullptr), 0);
+    EXPECT_EQ(clock, 0.0);
+    CursorRecord still = Record(u"c", 4, 0);
+    EXPECT_EQ(AdvanceCursorFrame(&still, 1, &clock, 0.5, nullptr), 0);
+    EXPECT_EQ(CursorColumn(CSRTYPE_HIDDEN), 0);
+    EXPECT_EQ(CursorColumn(3), 3);
+}
+
+POINT g_mouse;
+int g_moves = 0;
+bool GetMouse(POINT* p) {
+    *p = g_mouse;
+    return true;
+}
+void SetMouse(int x, int y) {
+    g_mouse = {x, y};
+    ++g_moves;
+}
+
+TEST(CursorGlideTest, QuarterOfTheWayEachSixtiethLandingOnTheTarget) {
+    ResetCursorAutoMove();
+    g_mouse = {0, 0};
+    g_cursor.target = {400, 100};
+    CursorMover m{GetMouse, SetMouse};
+    UpdateCursorAutoMove(1.0 / 60.0 + 1e-9, true, 4, m);
+    EXPECT_EQ(g_mouse.x, 100);
+    EXPECT_EQ(g_mouse.y, 25);
+    for (int i = 0; i < 100 && g_cursor.target.x >= 0; ++i)
+        UpdateCursorAutoMove(1.0 / 60.0 + 1e-9, true, 4, m);
+    EXPECT_EQ(g_mouse.x, 400);
+    EXPECT_EQ(g_mouse.y, 100);
+    EXPECT_EQ(g_cursor.target.x, -1); // reached: reset
+}
+
+TEST(CursorGlideTest, MovingTheMouseTwiceStopsTheGlide) {
+    ResetCursorAutoMove();
+    g_mouse = {0, 0};
+    g_cursor.target = {400, 400};
+    CursorMover m{GetMouse, SetMouse};
+    UpdateCursorAutoMove(1.0 / 60.0 + 1e-9, true, 4, m);
+    g_mouse = {7, 7};
+    UpdateCursorAutoMove(1.0 / 60.0 + 1e-9, true, 4, m);
+    EXPECT_GE(g_cursor.target.x, 0);
+    g_mouse = {9, 9};
+    UpdateCursorAutoMove(1.0 / 60.0 + 1e-9, true, 4, m);
+    EXPECT_EQ(g_cursor.target.x, -1);
+}
+
+TEST(ScreenshotNameTest, DateTimeNamesGetACounterWithinOneSecond) {
+    SYSTEMTIME t{2026, 12, 0, 3, 14, 5, 9, 0};
+    EXPECT_EQ(ScreenshotFileName(u"\\home\\ss\\", t, u".png", 0), u"\\home\\ss\\261203_140509.png");
+    EXPECT_EQ(ScreenshotFileName(u"\\home\\ss", t, u".png", 1), u"\\home\\ss\\261203_140509(1).png");
+    EXPECT_EQ(std::u16string(CaptureExtension(1)), u".jpg");
+    EXPECT_EQ(std::u16string(CaptureExtension(3)), u".png");
+    EXPECT_EQ(std::u16string(CaptureExtension(2)), u".");
+}
+
+} // namespace
