@@ -1,0 +1,98 @@
+// The whole program under Xvfb with SDL's dummy audio: start-up, a few seconds of frames, an orderly quit
+// through the close confirmation, and the crash guard after a killed run.
+#include "app/Startup.h"
+#include "app/WndProc.h"
+#include "platform/win32/registry.h"
+#include "qlib/RegistrySettings.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct RecordingStartup : IStartupServices {
+    int safetyDialogs = 0;
+    int ShowSafetyDialog() override {
+        ++safetyDialogs;
+        return IDCANCEL;
+    }
+};
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+        setenv("VELMORRA_PROGRAM_DIR", (home.path() / "game").c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::filesystem::create_directories(home.path() / "game");
+        platform::ResetRegistryForTesting();
+    }
+    DWORD Setting(const char16_t* name) {
+        platform::ResetRegistryForTesting();
+        DWORD v = 0xFFFFFFFF;
+        RegReadValue(u"main", name, &v, sizeof v);
+        return v;
+    }
+    std::string LogText() {
+        std::filesystem::path dir = home.path() / "data" / "Orvendale" / "velmorra_2_trial";
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            if (e.path().extension() != ".log")
+                continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            std::string ascii;
+            for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+                ascii.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
+            return ascii;
+        }
+        return "";
+    }
+    testsupport::TempDir home;
+};
+
+TEST_F(ProgramTest, StartsRunsFramesAndQuitsInOrderThroughTheConfirmation) {
+    SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
+    // After a second of frames, the player closes the window and confirms.
+    SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        PostMessageA(GetMainWindow(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(Setting(u"SafetyQuit"), 0u);
+    std::string log = LogText();
+    for (const char* section : {"Product:", "Time:", "ExecutePath:", "[DirectSound]", "[Direct3D]", "[Input]",
+                                "Mouse: ", "Keyboard: "})
+        EXPECT_NE(log.find(section), std::string::npos) << section;
+}
+
+TEST_F(ProgramTest, AKilledRunLeadsTheNextStartIntoTheCrashGuard) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WinMain(nullptr, nullptr, nullptr, 1);
+        _exit(0);
+    }
+    // Wait until the child has marked its run, then kill it.
+    for (int i = 0; i < 200 && Setting(u"SafetyQuit") != 1; ++i)
+        usleep(50000);
+    ASSERT_EQ(Setting(u"SafetyQuit"), 1u);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    RecordingStartup startup;
+    SetStartupServices(&startup);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    SetStartupServices(nullptr);
+    EXPECT_EQ(startup.safetyDialogs, 1);
+    EXPECT_EQ(Setting(u"SafetyQuit"), 1u); // cancelled: nothing was started or cleared
+}
+
+} // namespace
