@@ -163,15 +163,15 @@ std::shared_ptr<buffer_t> get_buffer(int category, const WCHAR* name, uint8_t fl
 
     auto buffer = std::make_shared<buffer_t>();
     // A missing or broken file is normal here; only this thread's lines are silenced while it loads.
-    const int32_t saved = log_enabled_on_thread;
-    log_enabled_on_thread = 0;
+    const int32_t saved = log_thread_enabled();
+    set_log_thread_enabled(0);
     std::u16string path = CreateFileName(folder_kind(category), key.c_str());
     float gain = 1.0f;
     if (category == kVoice && g_voice_power)
         gain = g_voice_power_gain;
     void* data = nullptr;
     unsigned bytes = path.empty() ? 0 : DecodeSoundFile(path.c_str(), &buffer->format, &data, 0, gain);
-    log_enabled_on_thread = saved;
+    set_log_thread_enabled(saved);
     if (bytes == 0 || bytes > (unsigned)std::numeric_limits<int>::max()) {
         if (data)
             LocalFree(data);

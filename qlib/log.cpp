@@ -19,7 +19,22 @@
 namespace quillon {
 
 std::atomic<int32_t> log_enabled{1};
-thread_local int32_t log_enabled_on_thread = 1;
+
+namespace {
+thread_local int32_t thread_log_enabled = 1;
+} // namespace
+
+int32_t log_thread_enabled() {
+    return thread_log_enabled;
+}
+
+void set_log_thread_enabled(int32_t on) {
+    thread_log_enabled = on;
+}
+
+bool log_active() {
+    return log_enabled.load(std::memory_order_relaxed) != 0 && thread_log_enabled != 0;
+}
 
 namespace {
 

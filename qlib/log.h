@@ -28,11 +28,10 @@ namespace quillon {
 extern std::atomic<int32_t> log_enabled;
 // The calling thread's own switch, 1 at start. Code that expects harmless failures on one thread (the sound
 // cache while it decodes a file) turns off only its own thread's lines; other threads keep logging.
-extern thread_local int32_t log_enabled_on_thread;
+int32_t log_thread_enabled();
+void set_log_thread_enabled(int32_t on);
 // Both switches are on.
-inline bool log_active() {
-    return log_enabled.load(std::memory_order_relaxed) != 0 && log_enabled_on_thread != 0;
-}
+bool log_active();
 
 // One line from a printf-style format (Microsoft rules, platform/win32/printf.h), cut at 262,143 characters.
 // A null or empty format, or an empty result, writes an empty line.

@@ -122,15 +122,15 @@ TEST_F(SoundCacheWorld, MissingFileIsTriedAgainAndNotLogged) {
     EXPECT_EQ(log.find("later"), std::string::npos) << log;
     Sound("sound/later.wav", 5);
     EXPECT_NE(qs::play(u"later"), nullptr);
-    EXPECT_EQ(quillon::log_enabled_on_thread, 1);
+    EXPECT_EQ(quillon::log_thread_enabled(), 1);
 }
 
 TEST_F(SoundCacheWorld, LoggingIsSilencedOnlyOnTheLoadingThread) {
-    quillon::log_enabled_on_thread = 0;
+    quillon::set_log_thread_enabled(0);
     std::thread other([] { quillon::log_print("from another thread"); });
     other.join();
     quillon::log_print("from this thread");
-    quillon::log_enabled_on_thread = 1;
+    quillon::set_log_thread_enabled(1);
     EXPECT_NE(log.find("from another thread"), std::string::npos);
     EXPECT_EQ(log.find("from this thread"), std::string::npos);
 }
