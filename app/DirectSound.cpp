@@ -248,13 +248,8 @@ HRESULT DirectSound::CreateWaveBuffer(const WCHAR* path, DSSound** out, int flag
                                       float gain) {
     if (out)
         *out = nullptr;
-    WCHAR name[MAX_PATH] = {};
-    if (path) {
-        size_t n = 0;
-        while (n + 1 < MAX_PATH && path[n])
-            ++n;
-        std::copy(path, path + n, name);
-    }
+    // The whole path is used: paths here may be longer than MAX_PATH.
+    const WCHAR* name = path ? path : u"";
     WAVEFORMATEX format{};
     void* data = nullptr;
     unsigned decoded = DecodeSoundFile(name, &format, &data, bytes, gain);

@@ -402,6 +402,18 @@ TEST_F(DirectSoundLayer, WaveBuffersAndPlayWaveDecodeFiles) {
     EXPECT_NE(log.find("dslib:WAV Error(" + Utf16ToUtf8(bad) + ")"), std::string::npos) << log;
 }
 
+TEST_F(DirectSoundLayer, WaveBuffersTakePathsLongerThanMaxPath) {
+    testsupport::TempDir dir;
+    std::string deep(40, 'd');
+    std::string relative = deep + "/" + deep + "/" + deep + "/" + deep + "/" + deep + "/" + deep + "/x.wav";
+    std::u16string path = Utf8ToUtf16(
+        dir.write(relative, soundfixtures::Wav(1, 44100, 16, soundfixtures::Pcm16({1, 2}))).string());
+    ASSERT_GT(path.size(), (size_t)MAX_PATH);
+    DSSound* s = nullptr;
+    ASSERT_EQ(DirectSound::CreateWaveBuffer(path.c_str(), &s, 0, 0, 1.0f), S_OK);
+    s->Release();
+}
+
 TEST(SoundVolumeScale, GainAndVolumeConversions) {
     using namespace quillon::sound;
     struct G {
