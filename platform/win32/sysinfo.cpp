@@ -316,8 +316,9 @@ std::vector<drive_fact> drives_from_mounts(const std::string& mounts, const std:
         bool wanted = e.point == "/" || is_block || is_remote || int(i) == temp_holder;
         if (!wanted)
             continue;
-        if (query_sizes) {
-            // Containers bind single files from a block device; only folders are drives.
+        if (query_sizes && !is_remote) {
+            // Containers bind single files from a block device; only folders are drives. Remote file systems
+            // are never touched: a server that does not answer would hang the start-up.
             struct stat st {};
             if (stat(e.point.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
                 continue;

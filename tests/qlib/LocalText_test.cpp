@@ -399,3 +399,17 @@ TEST(LocalTextTest, OutOfRangeNumbersAndDeepNestingGiveTheDefaults) {
         EXPECT_EQ(log.lines().size(), 1u);
     }
 }
+
+TEST(LocalTextTest, EntriesAreDecodedOnlyWhenFirstAskedFor) {
+    Source src;
+    src.json = R"({"app": [[], "fine", {"deep": [[]]}, []]})";
+    LocalJson json = src.make();
+    LocalText app("app", &json);
+    LogCapture log;
+    EXPECT_EQ(s16(app.get(k_defaults, 1)), u"fine");
+    EXPECT_TRUE(log.lines().empty()) << "the broken entries were not touched yet";
+    EXPECT_EQ(s16(app.get(k_defaults, 3)), u"three");
+    EXPECT_EQ(s16(app.get(k_defaults, 3)), u"three");
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"Error: 'local.json': app: 3: Decode error. (0x8000000b)"});
+}
