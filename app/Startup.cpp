@@ -110,9 +110,7 @@ class GameShellServices : public IShellServices {
         PlayMenuSound("se001");
         MessageBoxRequest box;
         box.owner = GetMainWindow();
-        box.text = INTERNATIONAL::app_text.get(0);
-        if (box.text.empty())
-            box.text = u"Quit the game?";
+        box.text = u"Quit the game?";
         box.caption = INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_TITLE_QUESTION);
         box.type = MB_YESNO | MB_ICONQUESTION;
         box.quitAnswer = IDYES;

@@ -1,0 +1,107 @@
+// Makes the generated pictures and data of the demo game folder: the cursor sheet and its "mainCursor.dat",
+// and the five frame-window pictures.
+//   mkdemo OUT_DIR
+#include "app/Cursor.h"
+#include "platform/d3dx9/PictureCodec.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Canvas {
+    d3dxpic::Picture pic;
+    Canvas(uint32_t w, uint32_t h) { pic.Allocate(d3dxpic::PixelFormat::A8R8G8B8, w, h); }
+    void Set(uint32_t x, uint32_t y, uint32_t argb) {
+        if (x >= pic.width || y >= pic.height)
+            return;
+        uint8_t* p = pic.pixels.data() + ((size_t)y * pic.width + x) * 4;
+        p[0] = (uint8_t)argb;
+        p[1] = (uint8_t)(argb >> 8);
+        p[2] = (uint8_t)(argb >> 16);
+        p[3] = (uint8_t)(argb >> 24);
+    }
+};
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    return (bool)out;
+}
+
+bool WritePng(const std::filesystem::path& path, const Canvas& c) {
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!d3dxpic::EncodePicture(d3dxpic::FileKind::Png, c.pic, &file, &error)) {
+        std::fprintf(stderr, "mkdemo: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    return WriteFile(path, file);
+}
+
+// An arrow pointer, white with a black edge, in a 32 x 32 cell; `tint` colours it for the other types.
+void DrawArrow(Canvas& c, uint32_t ox, uint32_t oy, uint32_t tint) {
+    for (uint32_t y = 0; y < 22; ++y) {
+        uint32_t width = y < 16 ? y / 1 + 1 : 22 - y;
+        for (uint32_t x = 0; x < width && x < 14; ++x) {
+            bool edge = x == 0 || x + 1 == width || y == 21 || (y < 16 && x == y);
+            c.Set(ox + 1 + x, oy + 1 + y, edge ? 0xFF000000 : tint);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkdemo OUT_DIR\n");
+        return 1;
+    }
+    std::filesystem::path out = argv[1];
+
+    // Cursor sheet: one column per cursor type, two animation frames.
+    const uint32_t cell = 32, frames = 2;
+    Canvas sheet(cell * 16, cell * frames);
+    static const uint32_t tints[16] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFE080, 0xFF80E0FF, 0x00000000, 0xFFFF9090,
+                                       0xFF90FF90, 0xFFC0C0FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                       0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    for (uint32_t t = 0; t < 16; ++t)
+        for (uint32_t f = 0; f < frames; ++f)
+            if (tints[t])
+                DrawArrow(sheet, t * cell, f * cell + (t == 2 ? f * 2 : 0), tints[t]);
+    if (!WritePng(out / "bmp" / "cursor.png", sheet))
+        return 1;
+
+    std::vector<CursorRecord> records(3);
+    records[0].name = u"*";
+    for (size_t i = 1; i < records.size(); ++i) {
+        CursorRecord& r = records[i];
+        r.name = u"cursor";
+        r.cellWidth = (int32_t)cell;
+        r.cellHeight = (int32_t)cell;
+        for (int t = 0; t < 16; ++t) {
+            r.hotSpots[t] = {1, 1};
+            r.animation[t] = {t == 2 ? frames : 1u, 250};
+        }
+    }
+    if (!WriteFile(out / "data" / "mainCursor.dat", SerializeCursorTable(records)))
+        return 1;
+
+    // Frame-window pictures: corners and edges of a simple bevelled frame.
+    for (int i = 0; i < 5; ++i) {
+        Canvas frame(64, 64);
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x) {
+                bool border = x < 3 || y < 3 || x > 60 || y > 60;
+                uint32_t shade = border ? 0xE0C8A060 : 0xC0202838;
+                frame.Set(x, y, i == 4 && !border ? 0x80101820 : shade);
+            }
+        if (!WritePng(out / "bmp" / ("frame" + std::to_string(i) + ".png"), frame))
+            return 1;
+    }
+    return 0;
+}
