@@ -2,6 +2,7 @@
 #include "qlib/StaticInit.h"
 
 #include "qlib/Constants.h"
+#include "qlib/File.h"
 #include "qlib/TextEncoding.h"
 
 #include "platform/win32/codepage.h"
@@ -38,6 +39,8 @@ void apply_language(const INTERNATIONAL::LocalizeInfoEx& info) {
     if (!platform::SetAnsiCodePage(info.codepage))
         platform::SetAnsiCodePage(1252);
     TRANS_CODE::clear_thread_code_page();
+    // File resolution tries the language's folder first.
+    SetFileLanguageFolder(info.tag);
     runtime_locale = MapRuntimeLocaleName(info.clocale.c_str());
     runtime_locale_utf8 = MapRuntimeLocaleName(info.clocale_utf8.c_str());
     // Only character types follow the language (libraries such as the dialog toolkit want a UTF-8 locale);

@@ -30,7 +30,8 @@ uint64_t compute_image_cache_budget(uint64_t total_physical, uint64_t total_virt
 extern std::string runtime_locale;      // for "ENU_USA.1252"
 extern std::string runtime_locale_utf8; // for "ENU_USA.UTF8"
 
-// Applies the language to the process: thread locale, the ANSI code page, the character-type locale.
+// Applies the language to the process: thread locale, the ANSI code page, the language folder of file
+// resolution, the character-type locale.
 void apply_language(const INTERNATIONAL::LocalizeInfoEx& info);
 
 // Runs every step once; later calls do nothing.

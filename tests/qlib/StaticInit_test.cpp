@@ -1,6 +1,7 @@
 // Start-up values: memory rules, the language applied to the process, the early font copies.
 #include "qlib/StaticInit.h"
 
+#include "qlib/File.h"
 #include "tests/support/TempDir.h"
 
 #include "platform/win32/codepage.h"
@@ -30,9 +31,11 @@ TEST(StaticInitTest, ImageCacheBudgetAndLargeMemoryRules) {
 }
 
 TEST(StaticInitTest, JapaneseLanguageSetsTheThreadLocaleAndTheAnsiCodePage) {
-    INTERNATIONAL::LocalizeInfoEx info(R"({"1041": {"langid": 1041, "codepage": 932, "clocale": "JPN_JPN"}})",
-                                       INTERNATIONAL::LocalizeInfoEx::environment{});
+    INTERNATIONAL::LocalizeInfoEx info(
+        R"({"1041": {"langid": 1041, "codepage": 932, "clocale": "JPN_JPN", "tag": "ja-JP"}})",
+        INTERNATIONAL::LocalizeInfoEx::environment{});
     apply_language(info);
+    EXPECT_EQ(GetFileLanguageFolder(), u"ja-JP");
     EXPECT_EQ(GetThreadLocale(), 1041u);
     EXPECT_EQ(GetACP(), 932u);
     EXPECT_TRUE(runtime_locale == "ja_JP.UTF-8" || runtime_locale == "C.UTF-8") << runtime_locale;
