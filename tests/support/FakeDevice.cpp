@@ -1,0 +1,935 @@
+// The recording fake device and Direct3D object.
+#include "tests/support/FakeDevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+namespace testsupport {
+
+namespace {
+
+std::string Arg(const void* p) {
+    return p ? "ptr" : "null";
+}
+std::string Arg(float f) {
+    std::ostringstream s;
+    s << f;
+    return s.str();
+}
+template <class T> std::string Arg(T v) {
+    return std::to_string(v);
+}
+
+template <class... T> std::string Args(T... values) {
+    std::string out;
+    ((out += (out.empty() ? "" : ", ") + Arg(values)), ...);
+    return out;
+}
+
+UINT BytesPerPixel(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_A8:
+    case D3DFMT_L8:
+        return 1;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_A8L8:
+    case D3DFMT_D16:
+    case D3DFMT_R16F:
+    case D3DFMT_D15S1:
+        return 2;
+    case D3DFMT_A16B16G16R16F:
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+void DefaultCaps(D3DCAPS9* caps) {
+    std::memset(caps, 0, sizeof *caps);
+    caps->DeviceType = D3DDEVTYPE_HAL;
+    caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
+    caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
+    caps->Caps3 = D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD;
+    caps->RasterCaps = D3DPRASTERCAPS_SCISSORTEST;
+    caps->PrimitiveMiscCaps = D3DPMISCCAPS_PERSTAGECONSTANT;
+    caps->CursorCaps = D3DCURSORCAPS_COLOR;
+    caps->MaxActiveLights = 8;
+    caps->MaxAnisotropy = 16;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = 8192;
+    caps->TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
+                              D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFPOINT |
+                              D3DPTFILTERCAPS_MAGFLINEAR;
+}
+
+} // namespace
+
+// ---- Resources
+// ------------------------------------------------------------------------------------------------
+
+FakeSurface::FakeSurface(FakeDevice* device, const D3DSURFACE_DESC& desc, IUnknown* container)
+    : device_(device), desc_(desc), container_(container),
+      bytes_((size_t)desc.Width * desc.Height * BytesPerPixel(desc.Format), 0) {}
+
+HRESULT FakeSurface::QueryInterface(REFIID riid, void** object) {
+    if (riid == IID_IUnknown || riid == IID_IDirect3DSurface9 || riid == IID_IDirect3DResource9) {
+        *object = static_cast<IDirect3DSurface9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG FakeSurface::AddRef() {
+    return container_ ? container_->AddRef() : ++refs_;
+}
+
+ULONG FakeSurface::Release() {
+    if (container_)
+        return container_->Release();
+    ULONG left = --refs_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT FakeSurface::GetDevice(IDirect3DDevice9** device) {
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT FakeSurface::GetContainer(REFIID riid, void** container) {
+    if (container_)
+        return container_->QueryInterface(riid, container);
+    return device_->QueryInterface(riid, container);
+}
+
+HRESULT FakeSurface::GetDesc(D3DSURFACE_DESC* desc) {
+    *desc = desc_;
+    return D3D_OK;
+}
+
+HRESULT FakeSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+    UINT bpp = BytesPerPixel(desc_.Format);
+    locked->Pitch = (INT)(desc_.Width * bpp);
+    size_t offset = rect ? (size_t)rect->top * locked->Pitch + (size_t)rect->left * bpp : 0;
+    locked->pBits = bytes_.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT FakeSurface::UnlockRect() {
+    return D3D_OK;
+}
+
+FakeTexture::FakeTexture(FakeDevice* device, UINT width, UINT height, UINT levels, DWORD usage,
+                         D3DFORMAT format, D3DPOOL pool)
+    : device_(device) {
+    if (levels == 0) {
+        levels = 1;
+        for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+            ++levels;
+    }
+    for (UINT i = 0; i < levels; ++i) {
+        D3DSURFACE_DESC desc{format,
+                             D3DRTYPE_SURFACE,
+                             usage,
+                             pool,
+                             D3DMULTISAMPLE_NONE,
+                             0,
+                             std::max(1u, width >> i),
+                             std::max(1u, height >> i)};
+        levels_.push_back(std::make_unique<FakeSurface>(device, desc, this));
+    }
+}
+
+FakeTexture::~FakeTexture() = default;
+
+HRESULT FakeTexture::QueryInterface(REFIID riid, void** object) {
+    if (riid == IID_IUnknown || riid == IID_IDirect3DTexture9 || riid == IID_IDirect3DBaseTexture9 ||
+        riid == IID_IDirect3DResource9) {
+        *object = static_cast<IDirect3DTexture9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG FakeTexture::Release() {
+    ULONG left = --refs_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT FakeTexture::GetDevice(IDirect3DDevice9** device) {
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT FakeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (level >= levels_.size())
+        return D3DERR_INVALIDCALL;
+    return levels_[level]->GetDesc(desc);
+}
+
+HRESULT FakeTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+    if (level >= levels_.size())
+        return D3DERR_INVALIDCALL;
+    *surface = levels_[level].get();
+    AddRef();
+    return D3D_OK;
+}
+
+HRESULT FakeTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (level >= levels_.size())
+        return D3DERR_INVALIDCALL;
+    return levels_[level]->LockRect(locked, rect, flags);
+}
+
+HRESULT FakeTexture::UnlockRect(UINT level) {
+    return level < levels_.size() ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+FakeBuffer::FakeBuffer(FakeDevice* device, UINT length, DWORD usage, DWORD fvf, D3DFORMAT format,
+                       D3DPOOL pool, bool index)
+    : device_(device), index_(index), usage_(usage), fvf_(fvf), format_(format), pool_(pool),
+      bytes_(length, 0) {}
+
+HRESULT FakeBuffer::QueryInterface(REFIID riid, void** object) {
+    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 ||
+        riid == (index_ ? IID_IDirect3DIndexBuffer9 : IID_IDirect3DVertexBuffer9)) {
+        *object = index_ ? (void*)static_cast<IDirect3DIndexBuffer9*>(this)
+                         : (void*)static_cast<IDirect3DVertexBuffer9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG FakeBuffer::Release() {
+    ULONG left = --refs_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT FakeBuffer::GetDevice(IDirect3DDevice9** device) {
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT FakeBuffer::Lock(UINT offset, UINT, void** data, DWORD) {
+    if (offset > bytes_.size())
+        return D3DERR_INVALIDCALL;
+    *data = bytes_.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT FakeBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+    *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage_, pool_, (UINT)bytes_.size(), fvf_};
+    return D3D_OK;
+}
+
+HRESULT FakeBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+    *desc = {format_, D3DRTYPE_INDEXBUFFER, usage_, pool_, (UINT)bytes_.size()};
+    return D3D_OK;
+}
+
+// ---- Device
+// ---------------------------------------------------------------------------------------------------
+
+FakeDevice::FakeDevice() {
+    DefaultCaps(&caps);
+    presentParameters.BackBufferWidth = 1280;
+    presentParameters.BackBufferHeight = 720;
+    presentParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    presentParameters.BackBufferCount = 1;
+    presentParameters.Windowed = TRUE;
+    presentParameters.EnableAutoDepthStencil = TRUE;
+    presentParameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+    D3DSURFACE_DESC back{D3DFMT_X8R8G8B8,
+                         D3DRTYPE_SURFACE,
+                         D3DUSAGE_RENDERTARGET,
+                         D3DPOOL_DEFAULT,
+                         D3DMULTISAMPLE_NONE,
+                         0,
+                         1280,
+                         720};
+    backBuffer = new FakeSurface(this, back);
+    renderTarget = backBuffer;
+    renderTarget->AddRef();
+    D3DSURFACE_DESC depth = back;
+    depth.Format = D3DFMT_D24S8;
+    depth.Usage = D3DUSAGE_DEPTHSTENCIL;
+    depthStencil = new FakeSurface(this, depth);
+}
+
+FakeDevice::~FakeDevice() {
+    for (auto*& texture : textures)
+        if (texture)
+            texture->Release();
+    if (stream_)
+        stream_->Release();
+    if (indices_)
+        indices_->Release();
+    if (renderTarget)
+        renderTarget->Release();
+    if (depthStencil)
+        depthStencil->Release();
+    if (backBuffer)
+        backBuffer->Release();
+}
+
+HRESULT FakeDevice::record(const std::string& method, const std::string& arguments) {
+    calls.push_back(method + "(" + arguments + ")");
+    auto it = failures_.find(method);
+    return it == failures_.end() ? D3D_OK : it->second;
+}
+
+size_t FakeDevice::Count(const std::string& prefix) const {
+    return (size_t)std::count_if(calls.begin(), calls.end(),
+                                 [&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+}
+
+bool FakeDevice::Called(const std::string& text) const {
+    return std::find(calls.begin(), calls.end(), text) != calls.end();
+}
+
+HRESULT FakeDevice::QueryInterface(REFIID riid, void** object) {
+    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice9 || riid == IID_IDirect3DDevice9Ex) {
+        *object = static_cast<IDirect3DDevice9Ex*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG FakeDevice::Release() {
+    ULONG left = --refs_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT FakeDevice::TestCooperativeLevel() {
+    return record("TestCooperativeLevel");
+}
+UINT FakeDevice::GetAvailableTextureMem() {
+    record("GetAvailableTextureMem");
+    return availableTextureMem;
+}
+HRESULT FakeDevice::EvictManagedResources() {
+    return record("EvictManagedResources");
+}
+HRESULT FakeDevice::GetDirect3D(IDirect3D9** d3d) {
+    *d3d = nullptr;
+    return record("GetDirect3D") == D3D_OK ? D3DERR_NOTAVAILABLE : D3DERR_NOTAVAILABLE;
+}
+HRESULT FakeDevice::GetDeviceCaps(D3DCAPS9* out) {
+    HRESULT hr = record("GetDeviceCaps");
+    if (SUCCEEDED(hr))
+        *out = caps;
+    return hr;
+}
+HRESULT FakeDevice::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
+    HRESULT hr = record("GetDisplayMode", Args(swapChain));
+    if (SUCCEEDED(hr))
+        *mode = displayMode;
+    return hr;
+}
+HRESULT FakeDevice::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) {
+    HRESULT hr = record("GetCreationParameters");
+    if (SUCCEEDED(hr))
+        *parameters = {0, D3DDEVTYPE_HAL, nullptr, 0};
+    return hr;
+}
+HRESULT FakeDevice::SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap) {
+    return record("SetCursorProperties", Args(x, y, (const void*)bitmap));
+}
+void FakeDevice::SetCursorPosition(int x, int y, DWORD flags) {
+    record("SetCursorPosition", Args(x, y, flags));
+}
+BOOL FakeDevice::ShowCursor(BOOL show) {
+    record("ShowCursor", Args(show));
+    return FALSE;
+}
+HRESULT FakeDevice::GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain) {
+    *swapChain = nullptr;
+    HRESULT hr = record("GetSwapChain", Args(index));
+    return FAILED(hr) ? hr : D3DERR_NOTAVAILABLE;
+}
+HRESULT FakeDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
+    return ResetEx(parameters, nullptr);
+}
+HRESULT FakeDevice::Present(const RECT*, const RECT*, HWND, const void*) {
+    return record("Present");
+}
+HRESULT FakeDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
+                                  IDirect3DSurface9** surface) {
+    HRESULT hr = record("GetBackBuffer", Args(swapChain, index, (DWORD)type));
+    *surface = nullptr;
+    if (FAILED(hr))
+        return hr;
+    backBuffer->AddRef();
+    *surface = backBuffer;
+    return hr;
+}
+HRESULT FakeDevice::SetDialogBoxMode(BOOL enable) {
+    return record("SetDialogBoxMode", Args(enable));
+}
+
+HRESULT FakeDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                  D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*) {
+    HRESULT hr = record("CreateTexture", Args(width, height, levels, usage, (DWORD)format, (DWORD)pool));
+    *texture = SUCCEEDED(hr) ? new FakeTexture(this, width, height, levels, usage, format, pool) : nullptr;
+    return hr;
+}
+HRESULT FakeDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DCubeTexture9** texture, HANDLE*) {
+    *texture = nullptr;
+    HRESULT hr = record("CreateCubeTexture", Args(edge, levels, usage, (DWORD)format, (DWORD)pool));
+    return FAILED(hr) ? hr : D3DERR_NOTAVAILABLE;
+}
+HRESULT FakeDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvfCode, D3DPOOL pool,
+                                       IDirect3DVertexBuffer9** buffer, HANDLE*) {
+    HRESULT hr = record("CreateVertexBuffer", Args(length, usage, fvfCode, (DWORD)pool));
+    *buffer = SUCCEEDED(hr) ? new FakeBuffer(this, length, usage, fvfCode, D3DFMT_VERTEXDATA, pool, false)
+                            : nullptr;
+    return hr;
+}
+HRESULT FakeDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DIndexBuffer9** buffer, HANDLE*) {
+    HRESULT hr = record("CreateIndexBuffer", Args(length, usage, (DWORD)format, (DWORD)pool));
+    *buffer = SUCCEEDED(hr) ? new FakeBuffer(this, length, usage, 0, format, pool, true) : nullptr;
+    return hr;
+}
+HRESULT FakeDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
+                                       D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL lockable,
+                                       IDirect3DSurface9** surface, HANDLE*) {
+    HRESULT hr = record("CreateRenderTarget",
+                        Args(width, height, (DWORD)format, (DWORD)multisample, quality, lockable));
+    D3DSURFACE_DESC desc{
+        format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multisample, quality, width,
+        height};
+    *surface = SUCCEEDED(hr) ? new FakeSurface(this, desc) : nullptr;
+    return hr;
+}
+HRESULT FakeDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
+                                              D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL discard,
+                                              IDirect3DSurface9** surface, HANDLE*) {
+    HRESULT hr = record("CreateDepthStencilSurface",
+                        Args(width, height, (DWORD)format, (DWORD)multisample, quality, discard));
+    D3DSURFACE_DESC desc{
+        format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, multisample, quality, width,
+        height};
+    *surface = SUCCEEDED(hr) ? new FakeSurface(this, desc) : nullptr;
+    return hr;
+}
+HRESULT FakeDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DSurface9** surface, HANDLE*) {
+    HRESULT hr = record("CreateOffscreenPlainSurface", Args(width, height, (DWORD)format, (DWORD)pool));
+    D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
+    *surface = SUCCEEDED(hr) ? new FakeSurface(this, desc) : nullptr;
+    return hr;
+}
+HRESULT FakeDevice::UpdateSurface(IDirect3DSurface9* source, const RECT*, IDirect3DSurface9* dest,
+                                  const POINT*) {
+    return record("UpdateSurface", Args((const void*)source, (const void*)dest));
+}
+HRESULT FakeDevice::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) {
+    return record("UpdateTexture", Args((const void*)source, (const void*)dest));
+}
+HRESULT FakeDevice::GetRenderTargetData(IDirect3DSurface9* target, IDirect3DSurface9* dest) {
+    return record("GetRenderTargetData", Args((const void*)target, (const void*)dest));
+}
+HRESULT FakeDevice::StretchRect(IDirect3DSurface9* source, const RECT*, IDirect3DSurface9* dest, const RECT*,
+                                D3DTEXTUREFILTERTYPE filter) {
+    return record("StretchRect", Args((const void*)source, (const void*)dest, (DWORD)filter));
+}
+HRESULT FakeDevice::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) {
+    return record("ColorFill", Args((const void*)surface, (const void*)rect, color));
+}
+HRESULT FakeDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
+    HRESULT hr = record("SetRenderTarget", Args(index, (const void*)target));
+    if (SUCCEEDED(hr) && index == 0 && target) {
+        target->AddRef();
+        if (renderTarget)
+            renderTarget->Release();
+        renderTarget = target;
+    }
+    return hr;
+}
+HRESULT FakeDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** target) {
+    HRESULT hr = record("GetRenderTarget", Args(index));
+    *target = nullptr;
+    if (FAILED(hr))
+        return hr;
+    if (renderTarget)
+        renderTarget->AddRef();
+    *target = renderTarget;
+    return hr;
+}
+HRESULT FakeDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
+    HRESULT hr = record("SetDepthStencilSurface", Args((const void*)surface));
+    if (SUCCEEDED(hr)) {
+        if (surface)
+            surface->AddRef();
+        if (depthStencil)
+            depthStencil->Release();
+        depthStencil = surface;
+    }
+    return hr;
+}
+HRESULT FakeDevice::GetDepthStencilSurface(IDirect3DSurface9** surface) {
+    HRESULT hr = record("GetDepthStencilSurface");
+    *surface = nullptr;
+    if (FAILED(hr))
+        return hr;
+    if (!depthStencil)
+        return D3DERR_NOTFOUND;
+    depthStencil->AddRef();
+    *surface = depthStencil;
+    return hr;
+}
+HRESULT FakeDevice::BeginScene() {
+    return record("BeginScene");
+}
+HRESULT FakeDevice::EndScene() {
+    return record("EndScene");
+}
+HRESULT FakeDevice::Clear(DWORD count, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+    return record("Clear", Args(count, flags, color, z, stencil));
+}
+HRESULT FakeDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+    HRESULT hr = record("SetTransform", Args((DWORD)state));
+    if (SUCCEEDED(hr) && matrix)
+        transforms[state] = *matrix;
+    return hr;
+}
+HRESULT FakeDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
+    HRESULT hr = record("GetTransform", Args((DWORD)state));
+    if (SUCCEEDED(hr)) {
+        auto it = transforms.find(state);
+        if (it != transforms.end()) {
+            *matrix = it->second;
+        } else {
+            std::memset(matrix, 0, sizeof *matrix);
+            matrix->_11 = matrix->_22 = matrix->_33 = matrix->_44 = 1.0f;
+        }
+    }
+    return hr;
+}
+HRESULT FakeDevice::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX*) {
+    return record("MultiplyTransform", Args((DWORD)state));
+}
+HRESULT FakeDevice::SetViewport(const D3DVIEWPORT9* vp) {
+    HRESULT hr = record("SetViewport", Args(vp->X, vp->Y, vp->Width, vp->Height, vp->MinZ, vp->MaxZ));
+    if (SUCCEEDED(hr))
+        viewport = *vp;
+    return hr;
+}
+HRESULT FakeDevice::GetViewport(D3DVIEWPORT9* vp) {
+    HRESULT hr = record("GetViewport");
+    if (SUCCEEDED(hr))
+        *vp = viewport;
+    return hr;
+}
+HRESULT FakeDevice::SetMaterial(const D3DMATERIAL9* m) {
+    HRESULT hr = record("SetMaterial");
+    if (SUCCEEDED(hr))
+        material = *m;
+    return hr;
+}
+HRESULT FakeDevice::GetMaterial(D3DMATERIAL9* m) {
+    HRESULT hr = record("GetMaterial");
+    if (SUCCEEDED(hr))
+        *m = material;
+    return hr;
+}
+HRESULT FakeDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
+    HRESULT hr = record("SetLight", Args(index));
+    if (SUCCEEDED(hr))
+        lights[index] = *light;
+    return hr;
+}
+HRESULT FakeDevice::GetLight(DWORD index, D3DLIGHT9* light) {
+    HRESULT hr = record("GetLight", Args(index));
+    if (FAILED(hr))
+        return hr;
+    auto it = lights.find(index);
+    if (it == lights.end())
+        return D3DERR_INVALIDCALL;
+    *light = it->second;
+    return hr;
+}
+HRESULT FakeDevice::LightEnable(DWORD index, BOOL enable) {
+    HRESULT hr = record("LightEnable", Args(index, enable));
+    if (SUCCEEDED(hr))
+        lightEnabled[index] = enable;
+    return hr;
+}
+HRESULT FakeDevice::GetLightEnable(DWORD index, BOOL* enable) {
+    HRESULT hr = record("GetLightEnable", Args(index));
+    if (FAILED(hr))
+        return hr;
+    auto it = lightEnabled.find(index);
+    if (it == lightEnabled.end() && !lights.count(index))
+        return D3DERR_INVALIDCALL;
+    *enable = it == lightEnabled.end() ? FALSE : it->second;
+    return hr;
+}
+HRESULT FakeDevice::SetClipPlane(DWORD index, const float*) {
+    return record("SetClipPlane", Args(index));
+}
+HRESULT FakeDevice::GetClipPlane(DWORD index, float* plane) {
+    HRESULT hr = record("GetClipPlane", Args(index));
+    if (SUCCEEDED(hr))
+        std::memset(plane, 0, sizeof(float) * 4);
+    return hr;
+}
+HRESULT FakeDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+    HRESULT hr = record("SetRenderState", Args((DWORD)state, value));
+    if (SUCCEEDED(hr))
+        renderStates[state] = value;
+    return hr;
+}
+HRESULT FakeDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
+    HRESULT hr = record("GetRenderState", Args((DWORD)state));
+    if (SUCCEEDED(hr))
+        *value = renderStates.count(state) ? renderStates[state] : 0;
+    return hr;
+}
+HRESULT FakeDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
+    HRESULT hr = record("GetTexture", Args(stage));
+    *texture = nullptr;
+    if (FAILED(hr) || stage >= 16)
+        return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
+    *texture = textures[stage];
+    if (*texture)
+        (*texture)->AddRef();
+    return hr;
+}
+HRESULT FakeDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+    HRESULT hr = record("SetTexture", Args(stage, (const void*)texture));
+    if (SUCCEEDED(hr) && stage < 16) {
+        if (texture)
+            texture->AddRef();
+        if (textures[stage])
+            textures[stage]->Release();
+        textures[stage] = texture;
+    }
+    return hr;
+}
+HRESULT FakeDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
+    HRESULT hr = record("GetTextureStageState", Args(stage, (DWORD)type));
+    if (SUCCEEDED(hr)) {
+        auto it = stageStates.find({stage, type});
+        *value = it == stageStates.end() ? 0 : it->second;
+    }
+    return hr;
+}
+HRESULT FakeDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    HRESULT hr = record("SetTextureStageState", Args(stage, (DWORD)type, value));
+    if (SUCCEEDED(hr))
+        stageStates[{stage, type}] = value;
+    return hr;
+}
+HRESULT FakeDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
+    HRESULT hr = record("GetSamplerState", Args(sampler, (DWORD)type));
+    if (SUCCEEDED(hr)) {
+        auto it = samplerStates.find({sampler, type});
+        *value = it == samplerStates.end() ? 0 : it->second;
+    }
+    return hr;
+}
+HRESULT FakeDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+    HRESULT hr = record("SetSamplerState", Args(sampler, (DWORD)type, value));
+    if (SUCCEEDED(hr))
+        samplerStates[{sampler, type}] = value;
+    return hr;
+}
+HRESULT FakeDevice::SetScissorRect(const RECT* rect) {
+    HRESULT hr = record("SetScissorRect", Args(rect->left, rect->top, rect->right, rect->bottom));
+    if (SUCCEEDED(hr))
+        scissor = *rect;
+    return hr;
+}
+HRESULT FakeDevice::GetScissorRect(RECT* rect) {
+    HRESULT hr = record("GetScissorRect");
+    if (SUCCEEDED(hr))
+        *rect = scissor;
+    return hr;
+}
+HRESULT FakeDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
+    return record("DrawPrimitive", Args((DWORD)type, start, count));
+}
+HRESULT FakeDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT vertices,
+                                         UINT start, UINT count) {
+    return record("DrawIndexedPrimitive", Args((DWORD)type, base, minIndex, vertices, start, count));
+}
+HRESULT FakeDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) {
+    HRESULT hr = record("DrawPrimitiveUP", Args((DWORD)type, count, stride));
+    UINT vertices = type == D3DPT_TRIANGLELIST ? count * 3 : type == D3DPT_LINELIST ? count * 2 : count + 2;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    lastVertices.assign(bytes, bytes + (size_t)vertices * stride);
+    lastStride = stride;
+    return hr;
+}
+HRESULT FakeDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices, UINT count,
+                                           const void*, D3DFORMAT format, const void* data, UINT stride) {
+    HRESULT hr =
+        record("DrawIndexedPrimitiveUP", Args((DWORD)type, minIndex, vertices, count, (DWORD)format, stride));
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    lastVertices.assign(bytes, bytes + (size_t)(minIndex + vertices) * stride);
+    lastStride = stride;
+    return hr;
+}
+HRESULT FakeDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9** decl) {
+    *decl = nullptr;
+    HRESULT hr = record("CreateVertexDeclaration");
+    return FAILED(hr) ? hr : D3DERR_NOTAVAILABLE;
+}
+HRESULT FakeDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
+    return record("SetVertexDeclaration", Args((const void*)decl));
+}
+HRESULT FakeDevice::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
+    *decl = nullptr;
+    return record("GetVertexDeclaration");
+}
+HRESULT FakeDevice::SetFVF(DWORD code) {
+    HRESULT hr = record("SetFVF", Args(code));
+    if (SUCCEEDED(hr))
+        fvf = code;
+    return hr;
+}
+HRESULT FakeDevice::GetFVF(DWORD* code) {
+    HRESULT hr = record("GetFVF");
+    if (SUCCEEDED(hr))
+        *code = fvf;
+    return hr;
+}
+HRESULT FakeDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT offset, UINT stride) {
+    HRESULT hr = record("SetStreamSource", Args(stream, (const void*)data, offset, stride));
+    if (SUCCEEDED(hr) && stream == 0) {
+        if (data)
+            data->AddRef();
+        if (stream_)
+            stream_->Release();
+        stream_ = data;
+    }
+    return hr;
+}
+HRESULT FakeDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** data, UINT* offset, UINT* stride) {
+    HRESULT hr = record("GetStreamSource", Args(stream));
+    *data = nullptr;
+    if (FAILED(hr))
+        return hr;
+    *data = stream_;
+    if (stream_)
+        stream_->AddRef();
+    *offset = 0;
+    *stride = 0;
+    return hr;
+}
+HRESULT FakeDevice::SetIndices(IDirect3DIndexBuffer9* data) {
+    HRESULT hr = record("SetIndices", Args((const void*)data));
+    if (SUCCEEDED(hr)) {
+        if (data)
+            data->AddRef();
+        if (indices_)
+            indices_->Release();
+        indices_ = data;
+    }
+    return hr;
+}
+HRESULT FakeDevice::GetIndices(IDirect3DIndexBuffer9** data) {
+    HRESULT hr = record("GetIndices");
+    *data = nullptr;
+    if (FAILED(hr))
+        return hr;
+    *data = indices_;
+    if (indices_)
+        indices_->AddRef();
+    return hr;
+}
+HRESULT FakeDevice::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD flags) {
+    return record("PresentEx", Args(flags));
+}
+HRESULT FakeDevice::CheckDeviceState(HWND) {
+    return record("CheckDeviceState");
+}
+HRESULT FakeDevice::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode) {
+    HRESULT hr = record("ResetEx", Args(parameters->BackBufferWidth, parameters->BackBufferHeight,
+                                        parameters->Windowed, (const void*)mode));
+    if (SUCCEEDED(hr))
+        presentParameters = *parameters;
+    return hr;
+}
+HRESULT FakeDevice::GetDisplayModeEx(UINT swapChain, D3DDISPLAYMODEEX* mode, D3DDISPLAYROTATION* rotation) {
+    HRESULT hr = record("GetDisplayModeEx", Args(swapChain));
+    if (SUCCEEDED(hr)) {
+        *mode = {sizeof(D3DDISPLAYMODEEX), displayMode.Width,  displayMode.Height,
+                 displayMode.RefreshRate,  displayMode.Format, D3DSCANLINEORDERING_PROGRESSIVE};
+        if (rotation)
+            *rotation = D3DDISPLAYROTATION_IDENTITY;
+    }
+    return hr;
+}
+
+// ---- Direct3D object
+// ------------------------------------------------------------------------------------------
+
+FakeDirect3D::FakeDirect3D() : device(new FakeDevice()) {
+    DefaultCaps(&caps);
+    std::strcpy(identifier.Description, "Fake Renderer");
+    std::strcpy(identifier.Driver, "fake.so");
+    identifier.DriverVersion.u.HighPart = (LONG)(22 << 16 | 3);
+    identifier.DriverVersion.u.LowPart = 6u << 16 | 0;
+}
+
+FakeDirect3D::~FakeDirect3D() {
+    device->Release();
+}
+
+HRESULT FakeDirect3D::record(const std::string& method, const std::string& arguments) {
+    calls.push_back(method + "(" + arguments + ")");
+    auto it = failures_.find(method);
+    return it == failures_.end() ? D3D_OK : it->second;
+}
+
+bool FakeDirect3D::Called(const std::string& text) const {
+    return std::find(calls.begin(), calls.end(), text) != calls.end();
+}
+
+HRESULT FakeDirect3D::QueryInterface(REFIID riid, void** object) {
+    if (riid == IID_IUnknown || riid == IID_IDirect3D9 || riid == IID_IDirect3D9Ex) {
+        *object = static_cast<IDirect3D9Ex*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG FakeDirect3D::Release() {
+    ULONG left = --refs_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT FakeDirect3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* out) {
+    HRESULT hr = record("GetAdapterIdentifier", Args(adapter, flags));
+    if (SUCCEEDED(hr))
+        *out = identifier;
+    return hr;
+}
+UINT FakeDirect3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
+    record("GetAdapterModeCount", Args(adapter, (DWORD)format));
+    return 1;
+}
+HRESULT FakeDirect3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* result) {
+    HRESULT hr = record("EnumAdapterModes", Args(adapter, (DWORD)format, mode));
+    if (SUCCEEDED(hr))
+        *result = displayMode;
+    return hr;
+}
+HRESULT FakeDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
+    HRESULT hr = record("GetAdapterDisplayMode", Args(adapter));
+    if (SUCCEEDED(hr))
+        *mode = displayMode;
+    return hr;
+}
+HRESULT FakeDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                      D3DFORMAT backBufferFormat, BOOL windowed) {
+    return record("CheckDeviceType",
+                  Args(adapter, (DWORD)type, (DWORD)adapterFormat, (DWORD)backBufferFormat, windowed));
+}
+HRESULT FakeDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                                        D3DRESOURCETYPE resourceType, D3DFORMAT format) {
+    return record("CheckDeviceFormat", Args(adapter, (DWORD)type, (DWORD)adapterFormat, usage,
+                                            (DWORD)resourceType, (DWORD)format));
+}
+HRESULT FakeDirect3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format,
+                                                 BOOL windowed, D3DMULTISAMPLE_TYPE multisample, DWORD*) {
+    return record("CheckDeviceMultiSampleType",
+                  Args(adapter, (DWORD)type, (DWORD)format, windowed, (DWORD)multisample));
+}
+HRESULT FakeDirect3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                             D3DFORMAT target, D3DFORMAT depth) {
+    return record("CheckDepthStencilMatch",
+                  Args(adapter, (DWORD)type, (DWORD)adapterFormat, (DWORD)target, (DWORD)depth));
+}
+HRESULT FakeDirect3D::CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source,
+                                                  D3DFORMAT target) {
+    return record("CheckDeviceFormatConversion", Args(adapter, (DWORD)type, (DWORD)source, (DWORD)target));
+}
+HRESULT FakeDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* out) {
+    HRESULT hr = record("GetDeviceCaps", Args(adapter, (DWORD)type));
+    if (SUCCEEDED(hr))
+        *out = caps;
+    return hr;
+}
+HMONITOR FakeDirect3D::GetAdapterMonitor(UINT adapter) {
+    record("GetAdapterMonitor", Args(adapter));
+    return nullptr;
+}
+HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
+                                   D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) {
+    IDirect3DDevice9Ex* ex = nullptr;
+    HRESULT hr = CreateDeviceEx(adapter, type, focus, behavior, parameters, nullptr, &ex);
+    *out = ex;
+    return hr;
+}
+UINT FakeDirect3D::GetAdapterModeCountEx(UINT adapter, const D3DDISPLAYMODEFILTER*) {
+    record("GetAdapterModeCountEx", Args(adapter));
+    return 1;
+}
+HRESULT FakeDirect3D::EnumAdapterModesEx(UINT adapter, const D3DDISPLAYMODEFILTER*, UINT mode,
+                                         D3DDISPLAYMODEEX* result) {
+    HRESULT hr = record("EnumAdapterModesEx", Args(adapter, mode));
+    if (SUCCEEDED(hr))
+        *result = {sizeof(D3DDISPLAYMODEEX), displayMode.Width,  displayMode.Height,
+                   displayMode.RefreshRate,  displayMode.Format, D3DSCANLINEORDERING_PROGRESSIVE};
+    return hr;
+}
+HRESULT FakeDirect3D::GetAdapterDisplayModeEx(UINT adapter, D3DDISPLAYMODEEX* mode,
+                                              D3DDISPLAYROTATION* rotation) {
+    HRESULT hr = record("GetAdapterDisplayModeEx", Args(adapter));
+    if (SUCCEEDED(hr)) {
+        *mode = {sizeof(D3DDISPLAYMODEEX), displayMode.Width,  displayMode.Height,
+                 displayMode.RefreshRate,  displayMode.Format, D3DSCANLINEORDERING_PROGRESSIVE};
+        if (rotation)
+            *rotation = D3DDISPLAYROTATION_IDENTITY;
+    }
+    return hr;
+}
+HRESULT FakeDirect3D::CreateDeviceEx(UINT adapter, D3DDEVTYPE type, HWND, DWORD behavior,
+                                     D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode,
+                                     IDirect3DDevice9Ex** out) {
+    HRESULT hr = record("CreateDeviceEx", Args(adapter, (DWORD)type, behavior, (const void*)mode));
+    lastBehavior = behavior;
+    lastHadFullscreenMode = mode != nullptr;
+    if (mode)
+        lastFullscreenMode = *mode;
+    *out = nullptr;
+    if (FAILED(hr))
+        return hr;
+    device->presentParameters = *parameters;
+    device->AddRef();
+    *out = device;
+    return hr;
+}
+
+} // namespace testsupport
