@@ -187,6 +187,7 @@ struct KeyHandle {
 };
 
 std::atomic<platform::RegistryLogSink> g_sink{nullptr};
+std::atomic<bool> g_durable{true};
 
 void report(const std::string& line) {
     if (platform::RegistryLogSink sink = g_sink.load(std::memory_order_acquire))
@@ -422,7 +423,8 @@ LSTATUS persist(const Store& store) {
     if (fd < 0)
         return error_from_errno(errno);
     const std::string text = serialise(store);
-    bool ok = write_all(fd, text) && fsync(fd) == 0;
+    const bool durable = g_durable.load(std::memory_order_relaxed);
+    bool ok = write_all(fd, text) && (!durable || fsync(fd) == 0);
     int err = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -436,7 +438,7 @@ LSTATUS persist(const Store& store) {
         unlink(temp.c_str());
         return error_from_errno(err);
     }
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir = durable ? open(folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
     if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -613,6 +615,10 @@ namespace platform {
 
 void SetRegistryLogSink(RegistryLogSink sink) {
     g_sink.store(sink, std::memory_order_release);
+}
+
+void SetRegistryDurableWritesForTesting(bool durable) {
+    g_durable.store(durable, std::memory_order_relaxed);
 }
 
 void ResetRegistryForTesting() {

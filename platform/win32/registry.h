@@ -81,5 +81,8 @@ void SetRegistryLogSink(RegistryLogSink sink);
 // Test seam: forgets every loaded settings file, so the next call reads the files again from the folders the
 // environment names now. Open key handles stay valid.
 void ResetRegistryForTesting();
+// Test seam: with false, rewrites skip their fsync calls (still through a temporary file and rename), for
+// fuzzing speed. True (durable) by default.
+void SetRegistryDurableWritesForTesting(bool durable);
 
 } // namespace platform
