@@ -272,6 +272,14 @@ bool FileExistsA(LPCSTR path, FileFindData* find) {
     return FileExists(wide.c_str(), find, nullptr);
 }
 
+FileFindDataA ToFileFindDataA(const FileFindData& wide) {
+    FileFindDataA narrow;
+    narrow.name = ConvertWideToAnsi(wide.name.data(), wide.name.size());
+    narrow.size = wide.size;
+    narrow.write_time = wide.write_time;
+    return narrow;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Loading
 

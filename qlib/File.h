@@ -45,6 +45,14 @@ struct FileFindData {
     FILETIME write_time{};
 };
 
+// A find record with the name in the thread's ANSI code page (for the HTTP client).
+struct FileFindDataA {
+    std::string name;
+    ULONGLONG size = 0;
+    FILETIME write_time{};
+};
+FileFindDataA ToFileFindDataA(const FileFindData& wide);
+
 // The path to use after resolution: the caller's own text, or a path resolution built.
 class ResolvedFileName {
   public:

@@ -152,6 +152,9 @@ TEST_F(FileTest, ExistenceLooksOnDiskFirstThenInTheArchives) {
     EXPECT_TRUE(LocateFile(u"onlydisk", &found, &where, true));
     EXPECT_EQ(where, 0);
     EXPECT_EQ(found.name, program + u"onlydisk");
+    const FileFindDataA narrow = ToFileFindDataA(found);
+    EXPECT_EQ(narrow.name, Utf16ToUtf8(program + u"onlydisk"));
+    EXPECT_EQ(narrow.write_time.dwLowDateTime, found.write_time.dwLowDateTime);
 
     EXPECT_EQ(load(u"both.txt"), "disk copy");
     EXPECT_EQ(load(u"bmp\\x.png"), "from archive");
