@@ -3,7 +3,7 @@
 #include "app/ImageCache.h"
 
 #include "qlib/StaticInit.h"
-#include "tests/app/ImageFixtures.h"
+#include "tests/support/PictureFixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 

@@ -1,5 +1,5 @@
 // Picture files made in code with the program's own encoders.
-#include "tests/app/ImageFixtures.h"
+#include "tests/support/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
