@@ -48,6 +48,8 @@ class D3DTexture {
     static void TakeDownAll();
     static HRESULT RestoreAll();
     static void ReleaseAll();
+    // Empties the cache's path map (the textures stay, uncached).
+    static void ClearCacheNames();
     // Moves a picture format the device does not take along the chain A8R8G8B8 -> A4R4G4B4, X8R8G8B8 ->
     // R5G6B5, others -> X8R8G8B8 (checked for the device's adapter and back-buffer format); an unsupported
     // R5G6B5 is a failure.

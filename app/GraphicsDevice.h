@@ -1,18 +1,14 @@
-// The graphics lock and the device that the texture, plane and image-cache registries work with, and the
-// depth of the program's pre-transformed screen quads.
+// The device the texture, plane and image-cache registries work with, and how those registries take part in
+// the device's reset and release.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
-#include "qlib/Lock.h"
+#include "app/D3DApplication.h"
 
-// Guards the device's reset and release, the texture, plane, surface and effect registries and the image
-// cache; the frame holds it while it updates and draws planes. Recursive.
-CriticalSection& GraphicsLock();
-
-// The device textures and planes are made on, or null. The device owner sets it when it makes and releases
-// the device; no reference is taken.
+// The device textures and planes are made on: the one D3DApplication holds, unless a test handed in its own.
 IDirect3DDevice9Ex* GraphicsDevice();
+// A device for tests (null: back to D3DApplication's); no reference is taken.
 void SetGraphicsDevice(IDirect3DDevice9Ex* device);
 
-// The z of every pre-transformed 2D quad (texture quads, colour fills, fonts, menus, sprites); 0 at start.
-extern float ScreenQuadDepth;
+// Fills the texture, plane and image-cache entries of the device's reset and release hooks; start-up passes
+// the filled record to SetD3DResourceHooks.
+void AddPictureHooks(D3DResourceHooks* hooks);
