@@ -126,8 +126,7 @@ size_t D3DTexture::Count() {
     return Registry().size();
 }
 
-// ---- Cache
-// -------------------------------------------------------------------------------------------------
+// ---- Cache ----
 
 D3DTexture* D3DTexture::FindCached(LPCWSTR path, bool skipBlank, D3DFORMAT format) {
     if (path == nullptr || path[0] == 0)
@@ -276,8 +275,7 @@ HRESULT D3DTexture::CreateNewFromMemory(const void* data, DWORD size, D3DTexture
     return S_OK;
 }
 
-// ---- Creation
-// ----------------------------------------------------------------------------------------------
+// ---- Creation ----
 
 HRESULT D3DTexture::Create(UINT width, UINT height, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
     IDirect3DDevice9Ex* device = GraphicsDevice();
@@ -396,8 +394,7 @@ HRESULT D3DTexture::CreateCubeTex(const void* data, DWORD size) {
     return CreateFromMemoryImpl(data, size, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, path(), true);
 }
 
-// ---- Contents
-// ----------------------------------------------------------------------------------------------
+// ---- Contents ----
 
 HRESULT D3DTexture::Load(const void* data, DWORD size, const RECT* rect) {
     if (GraphicsDevice() == nullptr || texture_ == nullptr || (flags_ & kCube))
@@ -558,8 +555,7 @@ HRESULT D3DTexture::Fill(const RECT* rect, D3DCOLOR color) {
     return hr;
 }
 
-// ---- Device reset and release
-// ------------------------------------------------------------------------------
+// ---- Device reset and release ----
 
 void D3DTexture::TakeDownAll() {
     CriticalSectionLock lock(GraphicsLock());
@@ -589,8 +585,15 @@ void D3DTexture::ReleaseAll() {
         Registry().front()->Release();
 }
 
-// ---- Drawing
-// -----------------------------------------------------------------------------------------------
+void D3DTexture::ClearCacheNames() {
+    CriticalSectionLock lock(GraphicsLock());
+    for (auto& entry : Cache())
+        for (D3DTexture* texture : entry.second)
+            texture->cacheKey_.clear();
+    Cache().clear();
+}
+
+// ---- Drawing ----
 
 namespace {
 

@@ -21,8 +21,7 @@ void smart_ptr::global_freer_t::operator()(void* handle) const {
         GlobalFree(handle);
 }
 
-// ---- PictureData
-// -------------------------------------------------------------------------------------------
+// ---- PictureData ----
 
 PictureData::PictureData(PictureData&& other) noexcept {
     *this = std::move(other);
@@ -70,8 +69,7 @@ PictureData PictureData::FromImage(std::shared_ptr<void> image, DWORD size) {
     return data;
 }
 
-// ---- Loading
-// -----------------------------------------------------------------------------------------------
+// ---- Loading ----
 
 PictureData LoadPictureFile(LPCWSTR path, bool useCache, DWORD* size) {
     if (size)
@@ -92,8 +90,7 @@ PictureData LoadPictureFile(LPCWSTR path, bool useCache, DWORD* size) {
     return data;
 }
 
-// ---- ImageCache
-// --------------------------------------------------------------------------------------------
+// ---- ImageCache ----
 
 ImageCache& ImageCache::Instance() {
     static ImageCache cache(quillon::image_cache_budget);

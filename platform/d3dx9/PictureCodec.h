@@ -134,8 +134,7 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::stri
 // the picture's own layout. False with a reason for an unsupported kind or layout.
 bool EncodePicture(FileKind kind, const Picture& picture, std::vector<uint8_t>* file, std::string* error);
 
-// ---- Pixel conversion
-// ------------------------------------------------------------------------------------------
+// ---- Pixel conversion ----
 
 // Reads a w x h block of texels of `format` (the block's rows `pitch` bytes apart, starting at texel column 0
 // of `src`) into 0xAARRGGBB words; layouts without alpha read as opaque. Block formats need the whole 4x4

@@ -176,7 +176,7 @@ void WriteTexel(PixelFormat format, uint32_t argb, uint8_t* p) {
     }
 }
 
-// ---- DXT blocks -------------------------------------------------------------------------------------------
+// ---- DXT blocks ----
 
 void DecodeColorBlock(const uint8_t* block, bool allowTransparent, uint32_t out[16]) {
     const uint32_t c0 = Load16(block), c1 = Load16(block + 2);

@@ -60,8 +60,7 @@ int MaxChannelDifference(uint32_t a, uint32_t b) {
     return worst;
 }
 
-// ---- Round trips
-// -------------------------------------------------------------------------------------------
+// ---- Round trips ----
 
 struct RoundTrip {
     FileKind kind;
@@ -163,8 +162,7 @@ TEST(PictureCodec, DdsKeepsMipLevelsAndCubeFaces) {
     EXPECT_NE(error.find("six faces"), std::string::npos) << error;
 }
 
-// ---- Blocks and layouts
-// ------------------------------------------------------------------------------------
+// ---- Blocks and layouts ----
 
 TEST(PictureCodec, Dxt1BlockDecodesItsFourColoursAndTransparentMode) {
     // c0 = red, c1 = blue in four-colour mode; indices 0,1,2,3 in the first row.
@@ -251,8 +249,7 @@ TEST(PictureCodec, LinearReductionAveragesAndPointSamplingPicks) {
     EXPECT_EQ(dst[1], 0xFF080808u);
 }
 
-// ---- PNG variants made with libpng
-// -------------------------------------------------------------------------
+// ---- PNG variants made with libpng ----
 
 std::vector<uint8_t> WritePng(int colorType, int bitDepth, uint32_t w, uint32_t h,
                               const std::vector<uint8_t>& rows, const std::vector<png_color>& palette = {},
@@ -345,8 +342,7 @@ TEST(PictureCodec, JpegGreyIsWidenedToColour) {
         ASSERT_LE(MaxChannelDifference(v, 0xFF606060u), 1);
 }
 
-// ---- Hand-made BMP variants
-// --------------------------------------------------------------------------------
+// ---- Hand-made BMP variants ----
 
 struct BmpBuilder {
     std::vector<uint8_t> bytes;
@@ -433,8 +429,7 @@ TEST(PictureCodec, BmpRunLengthCodingOfEightAndFourBits) {
     EXPECT_FALSE(Decode(BmpBuilder::Make(4, 1, 4, 2, kPalette, {}, {4, 0x12}), &p));
 }
 
-// ---- Broken, truncated and lying files
-// ---------------------------------------------------------------------
+// ---- Broken, truncated and lying files ----
 
 TEST(PictureCodec, EveryTruncationOfEveryKindIsRefused) {
     const auto argb = Pattern(9, 5, true);
