@@ -93,7 +93,7 @@ buffer_t::~buffer_t() {
 float buffer_t::effective_gain(float gain) {
     float f = 0.0f;
     if (gain > 0.0f && !name.empty()) {
-        if (category == kSoundEffect || category == 0) {
+        if (category == kSoundEffect) {
             if (se_level(g_sound_level) > 0)
                 f = gain;
         } else if (category == kVoice) {

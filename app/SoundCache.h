@@ -19,7 +19,8 @@ namespace quillon::sound {
 // Sounds a caller wants to stop or query later; each element holds one reference.
 using keep_vector_t = std::vector<std::shared_ptr<DSSound>>;
 
-// Categories: 1 sound effect ("sound\" folder), 2 voice ("voice\" folder); 0 reads like 1.
+// Categories: 1 sound effect ("sound\" folder), 2 voice ("voice\" folder); 0 reads from the sound folder
+// but never plays.
 constexpr int kSoundEffect = 1;
 constexpr int kVoice = 2;
 // At most this many names are cached.

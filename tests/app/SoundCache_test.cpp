@@ -167,6 +167,15 @@ TEST_F(SoundCacheWorld, NothingLoadsWithoutGainNameOrLevel) {
     EXPECT_EQ(qs::cache_size(), 0u);
 }
 
+TEST_F(SoundCacheWorld, CategoryZeroReadsTheSoundFolderButDoesNotPlay) {
+    Sound("sound/zero.wav", 1);
+    auto b = qs::get_buffer(0, u"zero", 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->effective_gain(1.0f), 0.0f);
+    EXPECT_FALSE(b->play(10000, nullptr, 1.0f, 0.0f));
+    EXPECT_TRUE(g_pDirectSound->sounds.empty());
+}
+
 TEST_F(SoundCacheWorld, FactorAboveOneStartsTwoSoundsAtHalfTheFactor) {
     Sound("sound/big.wav", 1000);
     qs::g_sound_level = 9001;
