@@ -102,6 +102,10 @@ void DirectSound::SetDeviceFactoryForTesting(DeviceFactory factory) {
 }
 
 void DeleteDirectSound(DirectSound* ds) {
+    if (!ds)
+        return;
+    // Release is idempotent: a caller that skipped it still closes the device and destroys the sounds.
+    ds->Release();
     delete ds;
 }
 

@@ -62,7 +62,7 @@ class DirectSound {
 };
 
 extern DirectSound* g_pDirectSound;
-// Deletes a device object after Release (start-up's exit path).
+// Releases (when not done yet) and deletes a device object (start-up's exit path).
 void DeleteDirectSound(DirectSound* ds);
 
 // One playable sound: a DirectSound buffer with a reference count, a volume, a name and a fade.

@@ -370,6 +370,14 @@ TEST_F(DirectSoundLayer, ReleasingTheDeviceDestroysEverySoundAndTimer) {
     EXPECT_EQ(g_pDirectSound->device, nullptr);
 }
 
+TEST_F(DirectSoundLayer, DeletingTheDeviceObjectReleasesItFirst) {
+    DSSound* s = MakeSound(4410);
+    s->PlayAndDelete();
+    DeleteDirectSound(g_pDirectSound);
+    g_pDirectSound = nullptr;
+    EXPECT_EQ(platform::user::GetTimerQueue().Count(), 0u);
+}
+
 TEST_F(DirectSoundLayer, WaveBuffersAndPlayWaveDecodeFiles) {
     testsupport::TempDir dir;
     std::string pcm = soundfixtures::Pcm16(std::vector<int16_t>(441, 1000));
