@@ -147,8 +147,10 @@ void Device::collectGarbage() {
     std::lock_guard<std::mutex> lock(garbage_->mutex);
     if (!garbage_->textures.empty())
         glDeleteTextures((GLsizei)garbage_->textures.size(), garbage_->textures.data());
-    if (!garbage_->buffers.empty())
+    if (!garbage_->buffers.empty()) {
         glDeleteBuffers((GLsizei)garbage_->buffers.size(), garbage_->buffers.data());
+        boundVertexBuffer_ = 0; // a deleted buffer leaves the attributes; a reused name must be bound again
+    }
     if (!garbage_->renderbuffers.empty())
         glDeleteRenderbuffers((GLsizei)garbage_->renderbuffers.size(), garbage_->renderbuffers.data());
     for (GLuint program : garbage_->programs) {

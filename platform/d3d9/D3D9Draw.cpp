@@ -522,9 +522,12 @@ bool Device::flush(const VertexLayout& layout) {
             override_->apply(override_->user, override_->program);
         return true;
     }
-    ProgramKey key;
-    buildKey(layout, &key);
-    Program* program = programFor(key);
+    if ((dirty_ & DG_PROGRAM) || keyProgram_ == nullptr) {
+        boundVertexBuffer_ = 0;
+        buildKey(layout, &key_);
+        keyProgram_ = programFor(key_);
+    }
+    Program* program = keyProgram_;
     if (program == nullptr)
         return false;
     if (boundProgram_ != program->id) {
@@ -533,12 +536,19 @@ bool Device::flush(const VertexLayout& layout) {
     }
     currentProgram_ = program;
     uploadUniforms(*program);
-    flushSamplersAndTextures(key);
+    flushSamplersAndTextures(key_);
     dirty_ &= ~DG_PROGRAM;
     return true;
 }
 
 void Device::bindVertexLayout(const VertexLayout& layout, GLuint buffer, size_t baseOffset, UINT stride) {
+    if (buffer == boundVertexBuffer_ && baseOffset == boundVertexBase_ && stride == boundStride_ &&
+        std::memcmp(&layout, &boundLayout_, sizeof layout) == 0)
+        return;
+    boundLayout_ = layout;
+    boundVertexBuffer_ = buffer;
+    boundVertexBase_ = baseOffset;
+    boundStride_ = stride;
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     for (int slot = 0; slot < AS_COUNT; ++slot) {
         if (!((layout.present >> slot) & 1)) {
@@ -617,8 +627,9 @@ void Device::bindVertexLayout(const VertexLayout& layout, GLuint buffer, size_t 
 }
 
 size_t Device::streamUpload(GLuint buffer, size_t* head, size_t* capacity, GLenum target, const void* data,
-                            size_t size) {
+                            size_t size, size_t alignment) {
     glBindBuffer(target, buffer);
+    *head = (*head + alignment - 1) / alignment * alignment;
     if (size > *capacity) {
         *capacity = std::max(size * 2, *capacity * 2);
         glBufferData(target, (GLsizeiptr)*capacity, nullptr, GL_STREAM_DRAW);
@@ -637,7 +648,7 @@ size_t Device::streamUpload(GLuint buffer, size_t* head, size_t* capacity, GLenu
     } else {
         glBufferSubData(target, (GLintptr)offset, (GLsizeiptr)size, data);
     }
-    *head = (offset + size + 63) & ~size_t(63);
+    *head = offset + size;
     return offset;
 }
 
@@ -662,21 +673,32 @@ HRESULT Device::drawCommon(D3DPRIMITIVETYPE type, UINT count, const void* vertic
     bool indexed = indices != nullptr || ib != nullptr;
     GLenum indexType = indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
+    // UP vertices land in the ring on a multiple of their stride, so the attribute pointers stay put and the
+    // draw starts at a first vertex instead.
+    GLint first = 0;
     if (vertices) {
         size_t bytes = (size_t)vertexCount * stride;
-        size_t offset =
-            streamUpload(streamVbo_, &streamVboHead_, &streamVboSize_, GL_ARRAY_BUFFER, vertices, bytes);
-        bindVertexLayout(layout, streamVbo_, offset, stride);
+        size_t offset = streamUpload(streamVbo_, &streamVboHead_, &streamVboSize_, GL_ARRAY_BUFFER, vertices,
+                                     bytes, stride);
+        // llvmpipe re-derives its vertex fetch after a program change; restarting the pointers there keeps
+        // `first` small, which it handles much faster.
+        if (boundVertexBuffer_ == streamVbo_ && boundStride_ == stride && offset >= boundVertexBase_ &&
+            std::memcmp(&layout, &boundLayout_, sizeof layout) == 0) {
+            first = (GLint)((offset - boundVertexBase_) / stride);
+        } else {
+            bindVertexLayout(layout, streamVbo_, offset, stride);
+        }
     } else {
         GLuint buffer = vb->data().bind(GL_ARRAY_BUFFER);
         bindVertexLayout(layout, buffer, vbOffset, stride);
     }
     if (!indexed) {
-        glDrawArrays(mode, 0, (GLsizei)elements);
+        glDrawArrays(mode, first, (GLsizei)elements);
     } else if (indices) {
         size_t offset = streamUpload(streamIbo_, &streamIboHead_, &streamIboSize_, GL_ELEMENT_ARRAY_BUFFER,
-                                     indices, (size_t)elements * indexSize);
-        glDrawElements(mode, (GLsizei)elements, indexType, reinterpret_cast<const void*>(offset));
+                                     indices, (size_t)elements * indexSize, indexSize);
+        glDrawElementsBaseVertex(mode, (GLsizei)elements, indexType, reinterpret_cast<const void*>(offset),
+                                 first);
     } else {
         ib->data().bind(GL_ELEMENT_ARRAY_BUFFER);
         glDrawElementsBaseVertex(mode, (GLsizei)elements, indexType,

@@ -647,7 +647,7 @@ class Device final : public IDirect3DDevice9Ex {
     void bindVertexLayout(const VertexLayout& layout, GLuint buffer, size_t baseOffset, UINT stride);
     bool currentLayout(VertexLayout* layout);
     size_t streamUpload(GLuint buffer, size_t* head, size_t* capacity, GLenum target, const void* data,
-                        size_t size);
+                        size_t size, size_t alignment);
     void bindUtilityTarget(Surface* surface);
     const LightSlot* findLight(DWORD index) const;
     LightSlot* findLight(DWORD index);
@@ -693,6 +693,14 @@ class Device final : public IDirect3DDevice9Ex {
     size_t streamVboHead_ = 0, streamIboHead_ = 0;
     size_t streamVboSize_ = 4u << 20, streamIboSize_ = 1u << 20;
     std::vector<DWORD> activeLights_;
+    // The key of the last flush stays valid until a change marks DG_PROGRAM.
+    ProgramKey key_{};
+    Program* keyProgram_ = nullptr;
+    // What the vertex attributes point at now; rebinding is skipped while it is the same.
+    VertexLayout boundLayout_{};
+    GLuint boundVertexBuffer_ = 0;
+    size_t boundVertexBase_ = ~size_t(0);
+    UINT boundStride_ = 0;
     GLuint samplers_[kSamplers] = {};
     std::unordered_map<ProgramKey, std::unique_ptr<Program>, HashKey, EqualKey> programs_;
     Program* currentProgram_ = nullptr;
