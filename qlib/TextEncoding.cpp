@@ -57,9 +57,28 @@ template <class T> result_t finish(int n, T* target, int32_t capacity) {
 }
 
 // The thread's wide string for two-step conversions; released when the thread ends.
-std::u16string& thread_wide() {
-    thread_local std::u16string wide(1024, u'\0');
-    return wide;
+// The thread's wide string, released by a guard when the thread ends; conversions after that (destructors
+// of other thread-local or static objects) work in a string of their own.
+thread_local std::u16string* thread_wide_string = nullptr;
+thread_local bool thread_wide_released = false;
+struct ThreadWideGuard {
+    bool armed = false;
+    ~ThreadWideGuard() {
+        delete thread_wide_string;
+        thread_wide_string = nullptr;
+        thread_wide_released = true;
+    }
+};
+thread_local ThreadWideGuard thread_wide_guard;
+
+std::u16string& thread_wide(std::u16string& fallback) {
+    if (thread_wide_released)
+        return fallback;
+    if (!thread_wide_string) {
+        thread_wide_string = new std::u16string(1024, u'\0');
+        thread_wide_guard.armed = true; // the guard exists once the string does
+    }
+    return *thread_wide_string;
 }
 
 template <class T, class Convert>
@@ -247,7 +266,8 @@ result_t transcode_buffer(UINT from_code_page, UINT to_code_page, const char* so
         target[length] = 0;
         return {length, S_OK};
     }
-    std::u16string& wide = thread_wide();
+    std::u16string own;
+    std::u16string& wide = thread_wide(own);
     size_t needed = static_cast<size_t>(generous_size(length));
     if (wide.size() < needed)
         wide.resize(needed);

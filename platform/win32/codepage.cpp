@@ -90,28 +90,62 @@ UINT resolve(UINT cp) {
     }
 }
 
-// One ICU converter per code page and thread: converters keep state and are not shareable.
-struct ConverterCache {
-    UConverter* converters[sizeof kCodePages / sizeof kCodePages[0]] = {};
-    ~ConverterCache() {
-        for (UConverter* c : converters)
-            if (c)
+// One ICU converter per code page and thread: converters keep state and are not shareable. The table is a
+// plain thread-local array, alive for the whole thread; a guard closes the converters when the thread ends.
+// Conversions after that (destructors of other thread-local or static objects) use a converter of their own.
+constexpr size_t kCodePageCount = sizeof kCodePages / sizeof kCodePages[0];
+thread_local UConverter* thread_converters[kCodePageCount];
+thread_local bool thread_converters_released = false;
+
+struct ConverterGuard {
+    bool armed = false;
+    ~ConverterGuard() {
+        for (UConverter*& c : thread_converters)
+            if (c) {
                 ucnv_close(c);
-    }
-    UConverter* get(const CodePageInfo& info) {
-        UConverter*& c = converters[&info - kCodePages];
-        if (!c) {
-            UErrorCode err = U_ZERO_ERROR;
-            c = ucnv_open(info.icu_name, &err);
-            if (U_FAILURE(err))
                 c = nullptr;
-        }
-        if (c)
-            ucnv_reset(c);
-        return c;
+            }
+        thread_converters_released = true;
     }
 };
-thread_local ConverterCache converter_cache;
+thread_local ConverterGuard converter_guard;
+
+// A converter for one conversion: the thread's cached one, or a private one closed afterwards.
+class ConverterLease {
+  public:
+    explicit ConverterLease(const CodePageInfo& info) {
+        if (thread_converters_released) {
+            converter_ = open(info);
+            owned_ = true;
+            return;
+        }
+        UConverter*& c = thread_converters[&info - kCodePages];
+        if (!c) {
+            c = open(info);
+            if (c)
+                converter_guard.armed = true; // the guard exists while converters do
+        }
+        converter_ = c;
+        if (converter_)
+            ucnv_reset(converter_);
+    }
+    ~ConverterLease() {
+        if (owned_ && converter_)
+            ucnv_close(converter_);
+    }
+    ConverterLease(const ConverterLease&) = delete;
+    ConverterLease& operator=(const ConverterLease&) = delete;
+    UConverter* get() const { return converter_; }
+
+  private:
+    static UConverter* open(const CodePageInfo& info) {
+        UErrorCode err = U_ZERO_ERROR;
+        UConverter* c = ucnv_open(info.icu_name, &err);
+        return U_FAILURE(err) ? nullptr : c;
+    }
+    UConverter* converter_ = nullptr;
+    bool owned_ = false;
+};
 
 // Outcome of one conversion before the Windows result rules are applied.
 struct Converted {
@@ -141,7 +175,8 @@ Converted mb_to_wide_run(const CodePageInfo& info, bool strict, const char* src,
         r.invalid = err == U_INVALID_CHAR_FOUND;
         return r;
     }
-    UConverter* conv = converter_cache.get(info);
+    ConverterLease lease(info);
+    UConverter* conv = lease.get();
     if (!conv) {
         r.failed = true;
         return r;
@@ -211,7 +246,8 @@ Converted wide_to_mb_run(const CodePageInfo& info, DWORD flags, const char16_t* 
         r.invalid = err == U_INVALID_CHAR_FOUND;
         return r;
     }
-    UConverter* conv = converter_cache.get(info);
+    ConverterLease lease(info);
+    UConverter* conv = lease.get();
     if (!conv) {
         r.failed = true;
         return r;

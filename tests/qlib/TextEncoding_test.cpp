@@ -217,6 +217,28 @@ TEST_F(TextEncodingTest, WorkerThreadsUseTheirOwnPoolsNotTheFramePool) {
     EXPECT_EQ(TRANS_CODE::pool_stats().frame_buffers, frame_before);
 }
 
+// Converts in its destructor, which runs after the thread's conversion state was released.
+struct ConvertsAtThreadExit {
+    std::string* result = nullptr;
+    ~ConvertsAtThreadExit() {
+        char out[16];
+        TRANS_CODE::result_t r = TRANS_CODE::transcode_buffer(932, CP_UTF8, "\x82\xA0", 2, out, sizeof out);
+        if (result && SUCCEEDED(r.hr))
+            *result = out;
+    }
+};
+
+TEST_F(TextEncodingTest, ConversionsStillWorkInThreadExitDestructors) {
+    std::string result;
+    std::thread([&] {
+        thread_local ConvertsAtThreadExit late; // made first, so destroyed after the conversion state
+        late.result = &result;
+        char out[16];
+        TRANS_CODE::transcode_buffer(932, CP_UTF8, "\x82\xA0", 2, out, sizeof out);
+    }).join();
+    EXPECT_EQ(result, "\xE3\x81\x82");
+}
+
 TEST_F(TextEncodingTest, TrimAndLineEnds) {
     EXPECT_EQ(TRANS_CODE::trim(u" \t\u3000text here \r\n"), u"text here");
     EXPECT_EQ(TRANS_CODE::trim(u"   "), u"");
