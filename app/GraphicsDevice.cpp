@@ -1,6 +1,7 @@
 // The registries' device and their reset and release hooks.
 #include "app/GraphicsDevice.h"
 
+#include "app/D3DPlane.h"
 #include "app/D3DTexture.h"
 #include "app/ImageCache.h"
 
@@ -22,6 +23,9 @@ void SetGraphicsDevice(IDirect3DDevice9Ex* device) {
 }
 
 void AddPictureHooks(D3DResourceHooks* hooks) {
+    hooks->planesLost = [] { D3DPlane::SurfacesLost(); };
+    hooks->planesRestore = [] { return D3DPlane::SurfacesRestore(); };
+    hooks->releasePlanes = [] { D3DPlane::ReleaseAll(); };
     hooks->texturesLost = [] { D3DTexture::TakeDownAll(); };
     hooks->texturesRestore = [] { return D3DTexture::RestoreAll(); };
     hooks->releaseTextures = [] { D3DTexture::ReleaseAll(); };
