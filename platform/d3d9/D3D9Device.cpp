@@ -342,12 +342,46 @@ HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters)
     return D3D_OK;
 }
 
-// The cursor belongs to the window module; the device only accepts the calls.
-HRESULT Device::SetCursorProperties(UINT, UINT, IDirect3DSurface9* bitmap) {
-    return bitmap ? D3D_OK : D3DERR_INVALIDCALL;
+namespace {
+std::mutex g_cursorMutex;
+D3D9CursorHandler g_cursor{};
+bool g_haveCursor = false;
+} // namespace
+
+// The cursor belongs to the window module; the device hands the calls on.
+HRESULT Device::SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap) {
+    if (bitmap == nullptr)
+        return D3DERR_INVALIDCALL;
+    Surface* s = AsSurface(bitmap);
+    const D3DSURFACE_DESC& desc = s->desc();
+    if (desc.Format != D3DFMT_A8R8G8B8 || x >= desc.Width || y >= desc.Height)
+        return D3DERR_INVALIDCALL;
+    std::vector<uint8_t> pixels;
+    UINT pitch = desc.Width * 4;
+    if (s->onGpu()) {
+        pixels.resize((size_t)pitch * desc.Height);
+        if (!readSurface(s, RECT{0, 0, (LONG)desc.Width, (LONG)desc.Height}, pixels.data(), pitch))
+            return D3DERR_INVALIDCALL;
+    } else {
+        pixels = s->pixels();
+        pitch = s->pitch();
+    }
+    std::lock_guard<std::mutex> lock(g_cursorMutex);
+    if (g_haveCursor && g_cursor.setImage)
+        g_cursor.setImage(g_cursor.user, x, y, pixels.data(), desc.Width, desc.Height, pitch);
+    return D3D_OK;
 }
-void Device::SetCursorPosition(int, int, DWORD) {}
-BOOL Device::ShowCursor(BOOL) {
+
+void Device::SetCursorPosition(int x, int y, DWORD flags) {
+    std::lock_guard<std::mutex> lock(g_cursorMutex);
+    if (g_haveCursor && g_cursor.setPosition)
+        g_cursor.setPosition(g_cursor.user, x, y, flags);
+}
+
+BOOL Device::ShowCursor(BOOL show) {
+    std::lock_guard<std::mutex> lock(g_cursorMutex);
+    if (g_haveCursor && g_cursor.show)
+        return g_cursor.show(g_cursor.user, show);
     return FALSE;
 }
 
@@ -1144,6 +1178,13 @@ size_t ProgramCount(IDirect3DDevice9* device) {
 }
 
 } // namespace d3d9test
+
+void D3D9SetCursorHandler(const D3D9CursorHandler* handler) {
+    std::lock_guard<std::mutex> lock(d3d9gl::g_cursorMutex);
+    d3d9gl::g_haveCursor = handler != nullptr;
+    if (handler)
+        d3d9gl::g_cursor = *handler;
+}
 
 HRESULT D3D9GetVideoMemory(IDirect3DDevice9* device, DWORD64* total, DWORD64* available) {
     auto* d = d3d9gl::AsDevice(device);

@@ -289,3 +289,14 @@ HRESULT Direct3DCreate9On12Ex(UINT SDKVersion, D3D9ON12_ARGS* pOverrideList, UIN
 // Stands in for the DirectDraw 7 video-memory query of the log: the GL memory-info extensions' figures in
 // bytes, or D3DERR_NOTAVAILABLE when the driver does not tell.
 HRESULT D3D9GetVideoMemory(IDirect3DDevice9* device, DWORD64* total, DWORD64* available);
+
+// The window module draws the device's cursor. SetCursorProperties hands it the cursor picture (A8R8G8B8,
+// top row first, `pitch` bytes per row), SetCursorPosition and ShowCursor pass through. Without a handler
+// the calls are accepted and nothing is shown.
+struct D3D9CursorHandler {
+    void (*setImage)(void* user, UINT hotX, UINT hotY, const BYTE* argb, UINT width, UINT height, UINT pitch);
+    void (*setPosition)(void* user, int x, int y, DWORD flags);
+    BOOL (*show)(void* user, BOOL show); // returns the previous visibility
+    void* user;
+};
+void D3D9SetCursorHandler(const D3D9CursorHandler* handler); // null removes it

@@ -2,6 +2,7 @@
 #include "d3d9_gl_fixture.h"
 
 #include <bit>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -299,6 +300,56 @@ TEST_F(Device, AdapterIdentifierNamesTheRenderer) {
     DWORD64 total = 0, available = 0;
     HRESULT hr = D3D9GetVideoMemory(device, &total, &available);
     EXPECT_TRUE(hr == S_OK || hr == D3DERR_NOTAVAILABLE);
+}
+
+struct CursorRecord {
+    UINT hotX = 0, hotY = 0, width = 0;
+    DWORD firstPixel = 0;
+    int x = -1, y = -1;
+    BOOL shown = FALSE;
+};
+
+TEST_F(Device, CursorCallsReachTheWindowModule) {
+    CursorRecord record;
+    D3D9CursorHandler handler{};
+    handler.user = &record;
+    handler.setImage = [](void* user, UINT hotX, UINT hotY, const BYTE* argb, UINT width, UINT, UINT) {
+        auto* r = static_cast<CursorRecord*>(user);
+        r->hotX = hotX;
+        r->hotY = hotY;
+        r->width = width;
+        std::memcpy(&r->firstPixel, argb, 4);
+    };
+    handler.setPosition = [](void* user, int x, int y, DWORD) {
+        static_cast<CursorRecord*>(user)->x = x;
+        static_cast<CursorRecord*>(user)->y = y;
+    };
+    handler.show = [](void* user, BOOL show) {
+        BOOL before = static_cast<CursorRecord*>(user)->shown;
+        static_cast<CursorRecord*>(user)->shown = show;
+        return before;
+    };
+    D3D9SetCursorHandler(&handler);
+    IDirect3DSurface9* cursor = nullptr;
+    ASSERT_EQ(
+        device->CreateOffscreenPlainSurface(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &cursor, nullptr),
+        S_OK);
+    D3DLOCKED_RECT locked{};
+    cursor->LockRect(&locked, nullptr, 0);
+    *static_cast<DWORD*>(locked.pBits) = 0x80FF0000;
+    cursor->UnlockRect();
+    EXPECT_EQ(device->SetCursorProperties(3, 4, cursor), S_OK);
+    EXPECT_EQ(record.hotX, 3u);
+    EXPECT_EQ(record.width, 32u);
+    EXPECT_EQ(record.firstPixel, 0x80FF0000u);
+    device->SetCursorPosition(100, 50, D3DCURSOR_IMMEDIATE_UPDATE);
+    EXPECT_EQ(record.x, 100);
+    EXPECT_FALSE(device->ShowCursor(TRUE));
+    EXPECT_TRUE(device->ShowCursor(FALSE));
+    EXPECT_EQ(device->SetCursorProperties(40, 0, cursor), D3DERR_INVALIDCALL);
+    D3D9SetCursorHandler(nullptr);
+    EXPECT_FALSE(device->ShowCursor(TRUE));
+    cursor->Release();
 }
 
 } // namespace

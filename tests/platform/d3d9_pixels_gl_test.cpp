@@ -486,4 +486,81 @@ TEST_F(Pixels, VertexBufferAndIndexedUpDrawsMatchTheUpDraw) {
     EXPECT_EQ(Pixel(4, 4), 0u);
 }
 
+struct TLFogVertex { // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1
+    float x, y, z, rhw;
+    D3DCOLOR diffuse, specular;
+    float u, v;
+};
+
+TEST_F(Pixels, PreTransformedFogComesFromTheSpecularAlphaAfterModulate2x) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGCOLOR, 0xFFFFFFFF);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF808080);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
+    auto quad = [&](float x, D3DCOLOR diffuse, D3DCOLOR specular) {
+        TLFogVertex v[4] = {{x - 0.5f, -0.5f, 0, 1, diffuse, specular, 0, 0},
+                            {x + 3.5f, -0.5f, 0, 1, diffuse, specular, 1, 0},
+                            {x - 0.5f, 3.5f, 0, 1, diffuse, specular, 0, 1},
+                            {x + 3.5f, 3.5f, 0, 1, diffuse, specular, 1, 1}};
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+    };
+    quad(0, 0xFF404040, 0x80000000);  // half fogged
+    quad(8, 0xFF404040, 0xFF000000);  // no fog
+    quad(16, 0x10404040, 0xFF000000); // fails the alpha test
+    const float f = 128.0f / 255.0f;
+    const int fogged = (int)std::lround(f * 0x40 + (1 - f) * 255);
+    EXPECT_TRUE(ColorNear(Pixel(1, 1), (uint32_t)(fogged * 0x010101), 2));
+    EXPECT_TRUE(ColorNear(Pixel(9, 1), 0x404040, 1));
+    EXPECT_EQ(Pixel(17, 1), 0u);
+}
+
+TEST_F(Pixels, StencilMasksLaterDrawsToTheMarkedRectangle) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    device->SetRenderState(D3DRS_STENCILREF, 1);
+    // Colour writes off through the blend, as the game does it.
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    PixelQuad(4, 4, 12, 12, 0xFFFFFFFF);
+    EXPECT_EQ(Pixel(5, 5), 0u);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    PixelQuad(0, 0, 32, 32, 0xFF00FF00);
+    EXPECT_EQ(Pixel(3, 3), 0u);
+    EXPECT_EQ(Pixel(4, 4), 0x00FF00u);
+    EXPECT_EQ(Pixel(11, 11), 0x00FF00u);
+    EXPECT_EQ(Pixel(12, 12), 0u);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL);
+    PixelQuad(0, 0, 32, 32, 0xFFFF0000);
+    EXPECT_EQ(Pixel(3, 3), 0xFF0000u);
+    EXPECT_EQ(Pixel(5, 5), 0x00FF00u);
+}
+
+TEST_F(Pixels, ScissorRectangleClipsDrawsAndClears) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    RECT r{2, 2, 6, 6};
+    device->SetScissorRect(&r);
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    PixelQuad(0, 0, 16, 16, 0xFFFFFFFF);
+    EXPECT_EQ(Pixel(1, 1), 0u);
+    EXPECT_EQ(Pixel(2, 2), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(6, 6), 0u);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    EXPECT_EQ(Pixel(3, 3), 0x0000FFu);
+    EXPECT_EQ(Pixel(8, 8), 0u);
+}
+
 } // namespace
