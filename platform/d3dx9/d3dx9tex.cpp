@@ -569,3 +569,98 @@ HRESULT D3DXSaveSurfaceToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestForma
     }
     return D3D_OK;
 }
+
+namespace {
+
+HRESULT BytesToBuffer(const std::vector<uint8_t>& bytes, LPD3DXBUFFER* out) {
+    ID3DXBuffer* buffer = nullptr;
+    const HRESULT hr = D3DXCreateBuffer((DWORD)bytes.size(), &buffer);
+    if (FAILED(hr))
+        return hr;
+    std::memcpy(buffer->GetBufferPointer(), bytes.data(), bytes.size());
+    *out = buffer;
+    return D3D_OK;
+}
+
+IDirect3DSurface9* TextureSurface(IDirect3DBaseTexture9* texture, UINT face, UINT level) {
+    IDirect3DSurface9* surface = nullptr;
+    if (texture->GetType() == D3DRTYPE_CUBETEXTURE)
+        static_cast<IDirect3DCubeTexture9*>(texture)->GetCubeMapSurface((D3DCUBEMAP_FACES)face, level,
+                                                                        &surface);
+    else if (texture->GetType() == D3DRTYPE_TEXTURE)
+        static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(level, &surface);
+    return surface;
+}
+
+// Every level and face of a texture in its own layout, as a DDS file.
+HRESULT TextureToDds(IDirect3DBaseTexture9* texture, std::vector<uint8_t>* bytes) {
+    const bool cube = texture->GetType() == D3DRTYPE_CUBETEXTURE;
+    IDirect3DSurface9* first = TextureSurface(texture, 0, 0);
+    if (first == nullptr)
+        return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC desc{};
+    first->GetDesc(&desc);
+    first->Release();
+    const PixelFormatInfo* layout = FindPixelFormat((PixelFormat)desc.Format);
+    Picture picture;
+    if (layout == nullptr ||
+        !picture.Allocate(layout->format, desc.Width, desc.Height, texture->GetLevelCount(), cube ? 6 : 1))
+        return D3DERR_INVALIDCALL;
+    for (UINT face = 0; face < picture.faces; ++face)
+        for (UINT level = 0; level < picture.levels; ++level) {
+            IDirect3DSurface9* surface = TextureSurface(texture, face, level);
+            if (surface == nullptr)
+                return D3DERR_INVALIDCALL;
+            {
+                SurfaceLock lock(surface, D3DLOCK_READONLY);
+                if (FAILED(lock.result())) {
+                    surface->Release();
+                    return lock.result();
+                }
+                const uint32_t w = picture.LevelWidth(level), h = picture.LevelHeight(level);
+                const size_t rowBytes = RowPitch(*layout, w);
+                for (uint32_t row = 0; row < RowCount(*layout, h); ++row)
+                    std::memcpy(picture.Level(face, level) + row * rowBytes, lock.bits() + row * lock.pitch(),
+                                rowBytes);
+            }
+            surface->Release();
+        }
+    std::string error;
+    if (!EncodePicture(FileKind::Dds, picture, bytes, &error)) {
+        LogFailure("D3DXSaveTextureToFileInMemory", error);
+        return E_FAIL;
+    }
+    return D3D_OK;
+}
+
+} // namespace
+
+HRESULT D3DXSaveSurfaceToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      IDirect3DSurface9* pSrcSurface, const PALETTEENTRY*,
+                                      const RECT* pSrcRect) {
+    if (ppDestBuf == nullptr)
+        return D3DERR_INVALIDCALL;
+    *ppDestBuf = nullptr;
+    std::vector<uint8_t> bytes;
+    const HRESULT hr = SaveSurfaceToBytes(DestFormat, pSrcSurface, pSrcRect, &bytes);
+    return FAILED(hr) ? hr : BytesToBuffer(bytes, ppDestBuf);
+}
+
+HRESULT D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      IDirect3DBaseTexture9* pSrcTexture, const PALETTEENTRY*) {
+    if (ppDestBuf == nullptr || pSrcTexture == nullptr)
+        return D3DERR_INVALIDCALL;
+    *ppDestBuf = nullptr;
+    std::vector<uint8_t> bytes;
+    HRESULT hr;
+    if (DestFormat == D3DXIFF_DDS) {
+        hr = TextureToDds(pSrcTexture, &bytes);
+    } else {
+        IDirect3DSurface9* surface = TextureSurface(pSrcTexture, 0, 0);
+        if (surface == nullptr)
+            return D3DERR_INVALIDCALL;
+        hr = SaveSurfaceToBytes(DestFormat, surface, nullptr, &bytes);
+        surface->Release();
+    }
+    return FAILED(hr) ? hr : BytesToBuffer(bytes, ppDestBuf);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9effect.h"
 
 #include <cstdint>
 #include <vector>
@@ -117,6 +118,15 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* pDestSurface, const PALETTE
 HRESULT D3DXSaveSurfaceToFileW(LPCWSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
                                IDirect3DSurface9* pSrcSurface, const PALETTEENTRY* pSrcPalette,
                                const RECT* pSrcRect);
+
+// The same as file bytes in a new buffer.
+HRESULT D3DXSaveSurfaceToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      IDirect3DSurface9* pSrcSurface, const PALETTEENTRY* pSrcPalette,
+                                      const RECT* pSrcRect);
+// A texture as picture-file bytes in a new buffer: level 0 (of the first face) for BMP, JPG, PNG and DIB (a
+// BMP of an opaque texture is 24-bit bottom-up); every level and face for DDS.
+HRESULT D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      IDirect3DBaseTexture9* pSrcTexture, const PALETTEENTRY* pSrcPalette);
 
 namespace d3dxpic {
 // The bytes of a picture file made from a surface rectangle (the work of D3DXSaveSurfaceToFileW and of the

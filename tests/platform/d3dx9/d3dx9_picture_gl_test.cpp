@@ -308,3 +308,41 @@ TEST_F(D3DXPictureTest, LoadedTextureDrawsItsPixels) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint8_t> BufferBytes(ID3DXBuffer* buffer) {
+    const auto* p = static_cast<const uint8_t*>(buffer->GetBufferPointer());
+    std::vector<uint8_t> bytes(p, p + buffer->GetBufferSize());
+    buffer->Release();
+    return bytes;
+}
+
+TEST_F(D3DXPictureTest, TexturesSaveToMemoryAsBmpThumbnailsAndWholeDdsFiles) {
+    IDirect3DTexture9* texture = Load(PictureFile(FileKind::Png, PixelFormat::X8R8G8B8, 6, 4, Gradient(6, 4)),
+                                      6, 4, 3, D3DFMT_UNKNOWN, D3DX_FILTER_NONE);
+    ASSERT_NE(texture, nullptr);
+    ID3DXBuffer* buffer = nullptr;
+    ASSERT_EQ(D3DXSaveTextureToFileInMemory(&buffer, D3DXIFF_BMP, texture, nullptr), S_OK);
+    auto bytes = BufferBytes(buffer);
+    // 24-bit, bottom-up: a positive height and 3 bytes a pixel, rows padded to 4 bytes.
+    ASSERT_EQ(bytes.size(), 54u + 4 * 20);
+    EXPECT_EQ(bytes[28], 24);
+    EXPECT_EQ(bytes[22], 4);
+    Picture back;
+    std::string error;
+    ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), &back, &error)) << error;
+    std::vector<uint32_t> argb(24);
+    ReadArgb(back.format, back.pixels.data(), 24, 6, 4, argb.data());
+    EXPECT_EQ(argb, Gradient(6, 4));
+
+    ASSERT_EQ(D3DXSaveTextureToFileInMemory(&buffer, D3DXIFF_DDS, texture, nullptr), S_OK);
+    bytes = BufferBytes(buffer);
+    ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), &back, &error)) << error;
+    EXPECT_EQ(back.levels, 3u);
+    EXPECT_EQ(back.format, PixelFormat::X8R8G8B8);
+    EXPECT_EQ(D3DXSaveTextureToFileInMemory(&buffer, D3DXIFF_TGA, texture, nullptr), D3DERR_INVALIDCALL);
+    texture->Release();
+}
+
+} // namespace
