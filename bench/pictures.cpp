@@ -1,0 +1,161 @@
+// Pictures: PNG and JPEG decoding of a 1280x720 picture, a texture upload of that size, and the frame's plane
+// passes (update and overlay) over a few hundred planes, on a headless device.
+#include "app/D3DPlane.h"
+#include "app/GraphicsDevice.h"
+#include "platform/d3dx9/PictureCodec.h"
+#include "platform/d3dx9/d3dx9tex.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kWidth = 1280, kHeight = 720;
+
+// A picture with smooth areas and detail, as game pictures have.
+std::vector<uint8_t> ScenePicture(d3dxpic::FileKind kind) {
+    d3dxpic::Picture picture;
+    picture.Allocate(d3dxpic::PixelFormat::X8R8G8B8, kWidth, kHeight);
+    uint32_t seed = 12345;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t noise = (seed >> 24) & 0x0F;
+            const uint32_t argb = 0xFF000000u | (((x * 255 / kWidth) ^ noise) << 16) |
+                                  (((y * 255 / kHeight) + noise) & 0xFF) << 8 | ((x + y) & 0xFF);
+            std::memcpy(picture.pixels.data() + ((size_t)y * kWidth + x) * 4, &argb, 4);
+        }
+    std::vector<uint8_t> file;
+    std::string error;
+    d3dxpic::EncodePicture(kind, picture, &file, &error);
+    return file;
+}
+
+void Decode(benchmark::State& state, d3dxpic::FileKind kind) {
+    const auto file = ScenePicture(kind);
+    for (auto _ : state) {
+        d3dxpic::Picture picture;
+        std::string error;
+        if (!d3dxpic::DecodePicture(file.data(), file.size(), &picture, &error))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(picture.pixels.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kWidth * kHeight * 4);
+}
+void BM_DecodePng1280x720(benchmark::State& state) {
+    Decode(state, d3dxpic::FileKind::Png);
+}
+void BM_DecodeJpeg1280x720(benchmark::State& state) {
+    Decode(state, d3dxpic::FileKind::Jpg);
+}
+BENCHMARK(BM_DecodePng1280x720)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpeg1280x720)->Unit(benchmark::kMillisecond);
+
+// A headless device with a 1280x720 back buffer for the device benchmarks.
+struct HeadlessDevice {
+    IDirect3D9Ex* d3d = nullptr;
+    IDirect3DDevice9Ex* device = nullptr;
+    HeadlessDevice() {
+        if (FAILED(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d)))
+            return;
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = kWidth;
+        pp.BackBufferHeight = kHeight;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        d3d->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                            D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, nullptr,
+                            &device);
+        SetGraphicsDevice(device);
+    }
+    ~HeadlessDevice() {
+        SetGraphicsDevice(nullptr);
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
+    }
+};
+
+struct TexVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
+
+void BM_TextureUpload1280x720(benchmark::State& state) {
+    HeadlessDevice headless;
+    if (headless.device == nullptr) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    IDirect3DDevice9Ex* device = headless.device;
+    IDirect3DTexture9* texture = nullptr;
+    device->CreateTexture(kWidth, kHeight, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr);
+    std::vector<uint8_t> pixels((size_t)kWidth * kHeight * 4, 0x80);
+    const TexVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 0},
+                               {15.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 1, 0},
+                               {-0.5f, 15.5f, 0, 1, 0xFFFFFFFFu, 0, 1},
+                               {15.5f, 15.5f, 0, 1, 0xFFFFFFFFu, 1, 1}};
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    for (auto _ : state) {
+        D3DLOCKED_RECT locked{};
+        texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD);
+        for (uint32_t y = 0; y < kHeight; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + (size_t)y * locked.Pitch,
+                        pixels.data() + (size_t)y * kWidth * 4, kWidth * 4);
+        texture->UnlockRect(0);
+        pixels[0]++;
+        // Drawing with the texture sends the changed level to GL.
+        device->SetTexture(0, texture);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TexVertex));
+        device->SetTexture(0, nullptr);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kWidth * kHeight * 4);
+    texture->Release();
+}
+BENCHMARK(BM_TextureUpload1280x720)->Unit(benchmark::kMillisecond);
+
+void BM_PlanePass(benchmark::State& state) {
+    HeadlessDevice headless;
+    if (headless.device == nullptr) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    D3DTexture* texture = nullptr;
+    D3DTexture::CreateNew(64, 64, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture);
+    const int count = (int)state.range(0);
+    for (int i = 0; i < count; ++i) {
+        D3DPlane* plane = nullptr;
+        D3DPlane::CreateFromTexture(texture, &plane, nullptr);
+        plane->flags |= D3DPlane::kOverlay;
+        plane->callback = [](D3DPlane* p, double dt, void*) -> int {
+            p->x += (float)(60 * dt);
+            if (p->x > (float)kWidth)
+                p->x = 0;
+            p->rotation += (float)dt;
+            p->flags |= D3DPlane::kPlacementChanged;
+            return 1;
+        };
+        plane->x = (float)(i * 37 % kWidth);
+        plane->y = (float)(i * 53 % kHeight);
+    }
+    headless.device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    headless.device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    for (auto _ : state) {
+        D3DPlane::UpdatePass(1.0 / 60);
+        D3DPlane::OverlayPass();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * count);
+    D3DPlane::ReleaseAll();
+    texture->Release();
+}
+BENCHMARK(BM_PlanePass)->Arg(300)->Unit(benchmark::kMillisecond);
+
+} // namespace
