@@ -1,0 +1,133 @@
+// D3DFont: text drawn as textured quads from an ASCII atlas and a cache of equal-sized glyph cells. This
+// file holds the rules that need no device: description adjustment, texture sizes, rendering quality, glyph
+// keys and cells, the atlas layout and the conversion of rasterised glyphs into texture pixels.
+#pragma once
+
+#include "platform/d3d9/d3d9types.h"
+#include "platform/windows.h"
+#include "qlib/FontDesc.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class D3DFont {
+  public:
+    // Bits of a font description's flags word; bits 3 to 31 are the font's draw flags.
+    enum : uint32_t {
+        FLAG_NO_ASCII = 0x1,     // every grapheme goes through the glyph cells
+        FLAG_PROPORTIONAL = 0x2, // advances come from measured glyph widths
+        FLAG_DETECT_PITCH = 0x4, // set bits 0 and 1 at creation for a variable-pitch face
+        DESCRIPTION_FLAGS = 0x7,
+    };
+
+    // Number of printable ASCII characters (U+0020 to U+007E) in the atlas.
+    static constexpr int ASCII_COUNT = 95;
+    // Life of a freshly filled glyph cell.
+    static constexpr int32_t CELL_LIFE = 32766;
+    // Baseline adjustment not yet known.
+    static constexpr int32_t BASELINE_UNKNOWN = INT32_MIN;
+
+    // --- Description -------------------------------------------------------------------------------------
+
+    // Splits the flags word (the draw flags go to *drawFlags) and normalises the description: positive
+    // height, a width of half the height (at least 1) when none is given, quality 3 or 4.
+    static INTERNATIONAL::font_description AdjustDescription(INTERNATIONAL::font_description desc,
+                                                             uint32_t* drawFlags);
+    // Resolves the detect bit from a face's outline metrics (an OUTLINETEXTMETRICA, or empty): a
+    // variable-pitch face gets bits 0 and 1. The detect bit is dropped in every case.
+    static uint32_t ResolvePitchFlags(uint32_t flags, const std::vector<BYTE>* outlineMetrics);
+    // Side of the glyph texture for a positive height when none is asked for.
+    static int DeriveTextureSize(LONG lfHeight, uint32_t flags);
+
+    struct SQuality {
+        int hint;     // Gdiplus::TextRenderingHint
+        int exponent; // percent; 0 = none
+    };
+    // Rendering hint and alpha exponent; sets lfQuality to 4 unless it is 3.
+    static SQuality ChooseQuality(LOGFONTW* lf);
+
+    // Width of a fixed-pitch face from its text metrics, or 0 for a face of variable pitch.
+    static int FixedPitchWidth(LONG maxCharWidth, LONG aveCharWidth);
+
+    // --- Glyph keys and cells ----------------------------------------------------------------------------
+
+    struct SGlyphKey {
+        const WCHAR* text;
+        int32_t length;
+        uint32_t hash;
+        bool ascii; // one code unit in U+0020 to U+007E
+    };
+    // FNV-1a over the UTF-16 bytes (low byte first) of the text.
+    static uint32_t GlyphHash(const WCHAR* text, int32_t length);
+    static SGlyphKey MakeGlyphKey(const WCHAR* text, int32_t length);
+
+    struct SGlyphCell {
+        int32_t life = 0; // 0 = free
+        std::u16string text;
+        uint32_t hash = 0;
+        RECT rect{}; // where the glyph lies in the glyph texture
+        float advance = 0;
+    };
+    static bool KeyMatches(const SGlyphKey& key, const SGlyphCell& cell);
+    // Index of the first cell that holds the key, or -1.
+    static int FindCell(const std::vector<SGlyphCell>& cells, const SGlyphKey& key);
+    // Ages every live cell by one and returns the cell to fill next: the first free one, else the one with
+    // the smallest life (the first of equals). An empty list gives 0.
+    static uint32_t ChooseVictim(std::vector<SGlyphCell>* cells);
+    // Top-left texel of a cell in a glyph texture of the given width.
+    static POINT CellOrigin(uint32_t index, int textureWidth, int cellWidth, int cellHeight);
+    static uint32_t CellCount(int textureSize, int cellWidth, int cellHeight);
+
+    struct SCellInput {
+        bool worldUnit;      // the GDI+ font's unit is the world unit
+        float fontSize;      // Gdiplus::Font::GetSize
+        float fontHeight;    // Gdiplus::Font::GetHeight
+        LOGFONTW lf;         // the adjusted description
+        int tallestAscii;    // tallest measured ASCII height
+        float twoSpaceWidth; // measured width of two spaces (for italic faces)
+    };
+    static SIZE GlyphCellSize(const SCellInput& in);
+
+    // Horizontal draw origin of a glyph in its cell: left by GDI+'s blank margin before a string.
+    static int GlyphOriginOffset(LONG lfHeight) { return (int)(-lfHeight / 6.0); }
+    // Advance of a rasterised grapheme. measured is false when the width could not be measured.
+    static float GlyphAdvance(const WCHAR* text, int32_t length, bool proportional, bool measured,
+                              float measuredWidth, LONG lfHeight, int cellWidth);
+    // The runtime's wide-character space test.
+    static bool IsWideSpace(WCHAR ch);
+
+    // --- ASCII atlas --------------------------------------------------------------------------------------
+
+    // Measured bounds of one character: its character-range region, or the measured string's box.
+    struct SAtlasBox {
+        int x, y, width, height;
+    };
+    // Place of one character in the atlas: its left, its row top and the occupied width (measured + 2).
+    struct SAtlasPlace {
+        int x, top, width, height;
+    };
+    // Measure pass of an atlas of side `side`. *tallest is the running row height (kept between passes by
+    // the caller). D3DERR_MOREDATA when the characters do not fit.
+    static HRESULT LayoutAsciiAtlas(int side, const SAtlasBox boxes[ASCII_COUNT], int fixedWidth,
+                                    int* tallest, SAtlasPlace places[ASCII_COUNT]);
+    // Lays the atlas out at 128 x 128, doubling the side while the characters do not fit. Returns the side,
+    // or 0 when even MAX_ATLAS_SIDE is too small.
+    static constexpr int MAX_ATLAS_SIDE = 4096;
+    static int FitAsciiAtlas(const SAtlasBox boxes[ASCII_COUNT], int fixedWidth, int* tallest,
+                             SAtlasPlace places[ASCII_COUNT]);
+    // Render pass: the draw origin of each character and its rectangle in the atlas.
+    static void PlaceAsciiGlyphs(const SAtlasBox boxes[ASCII_COUNT], const SAtlasPlace places[ASCII_COUNT],
+                                 POINT origins[ASCII_COUNT], RECT rects[ASCII_COUNT]);
+
+    // --- Texture formats and pixels ----------------------------------------------------------------------
+
+    // Formats for glyph textures, in the order they are tried.
+    static std::vector<D3DFORMAT> GlyphTextureFormats(bool perStageConstant, bool antialiased);
+    // Converts a white-on-black RGB 5-6-5 glyph (its 6-bit green channel) into texels of the format.
+    // E_FAIL for a format outside the glyph formats.
+    static HRESULT ConvertGlyphPixels(D3DFORMAT format, const BYTE* source, int sourcePitch, BYTE* dest,
+                                      int destPitch, int width, int height, int exponent);
+    // Alpha of `bits` bits for a 6-bit coverage value.
+    static uint32_t GlyphAlpha(uint32_t green6, int bits, int exponent);
+};

@@ -1,0 +1,53 @@
+// Icon sheet layout rules.
+#include "app/D3DFont_UserIcon.h"
+
+#include "platform/d3d9/d3d9types.h"
+#include "qlib/log.h"
+
+#include <algorithm>
+
+bool D3DFont_UserIconLayoutFor(int imageWidth, int imageHeight, int size, D3DFont_UserIconLayout* out) {
+    if (size <= 0) {
+        quillon::log_print("%s: icon size %d refused", "D3DFont_UserIcon", size);
+        return false;
+    }
+    if (imageWidth <= 0 && imageHeight <= 0) {
+        *out = D3DFont_UserIconLayout{1, 1, size};
+        return true;
+    }
+    D3DFont_UserIconLayout layout{imageWidth / size, imageHeight / size, size};
+    if (layout.div_x <= 0 || layout.div_y <= 0) {
+        quillon::log_print("%s: picture of %dx%d holds no icon of %d pixels", "D3DFont_UserIcon", imageWidth,
+                           imageHeight, size);
+        return false;
+    }
+    *out = layout;
+    return true;
+}
+
+bool D3DFont_UserIconLayoutValid(const D3DFont_UserIconLayout& layout, const char* caller) {
+    if (layout.div_x > 0 && layout.div_y > 0 && layout.size > 0)
+        return true;
+    quillon::log_print("%s: icon sheet %d x %d of %d pixels refused", caller, layout.div_x, layout.div_y,
+                       layout.size);
+    return false;
+}
+
+RECT D3DFont_UserIconSource(const D3DFont_UserIconLayout& layout, uint32_t index) {
+    if (layout.div_x <= 0 || layout.size <= 0)
+        return RECT{0, 0, 0, 0};
+    const uint32_t columns = (uint32_t)layout.div_x;
+    const LONG x = LONG(index % columns) * layout.size;
+    // A large index lies below the sheet; keep the coordinate representable.
+    const int64_t row = int64_t(index / columns) * layout.size;
+    const LONG y = (LONG)std::min<int64_t>(row, INT32_MAX - layout.size);
+    return RECT{x, y, x + layout.size, y + layout.size};
+}
+
+D3DFont_UserIconFilters D3DFont_UserIconFiltersFor(float left, float right, int size, bool mipmap) {
+    const bool natural = right - left == float(size);
+    D3DFont_UserIconFilters f;
+    f.min_mag = natural ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+    f.mip = (natural || !mipmap) ? D3DTEXF_NONE : D3DTEXF_LINEAR;
+    return f;
+}
