@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <thread>
 
 namespace quillon {
@@ -47,11 +47,30 @@ struct ThreadBuffers {
     std::vector<char> utf8 = std::vector<char>(kBufferUnits);
 };
 
+// The pointer is trivially destructible, so it stays usable while the thread's other thread-local objects
+// are destroyed; the guard frees the buffers then. Lines logged after that (destructors of static objects on
+// the main thread at exit) get a new set that is not freed any more.
+thread_local ThreadBuffers* t_buffers = nullptr;
+thread_local bool t_guard_gone = false;
+
+struct ThreadBuffersGuard {
+    ~ThreadBuffersGuard() {
+        delete t_buffers;
+        t_buffers = nullptr;
+        t_guard_gone = true;
+    }
+};
+
 ThreadBuffers& thread_buffers() {
-    thread_local std::unique_ptr<ThreadBuffers> buffers;
-    if (!buffers)
-        buffers = std::make_unique<ThreadBuffers>();
-    return *buffers;
+    if (!t_buffers) {
+        if (!t_guard_gone) {
+            // Made on the thread's first line; frees the buffers when the thread ends.
+            thread_local ThreadBuffersGuard guard;
+            (void)guard;
+        }
+        t_buffers = new ThreadBuffers();
+    }
+    return *t_buffers;
 }
 
 // The log path and the file-append state, guarded together.
@@ -225,8 +244,14 @@ logstream& logstream::flush() {
 }
 
 logstream& get_logstream() {
-    static logstream stream;
-    return stream;
+    // Never destroyed, so destructors of static objects can still write to it; what is left in it at exit is
+    // flushed then.
+    static logstream* stream = [] {
+        logstream* made = new logstream();
+        std::atexit([] { get_logstream().flush(); });
+        return made;
+    }();
+    return *stream;
 }
 
 logstream& endl(logstream& stream) {

@@ -201,3 +201,10 @@ TEST_F(LogTest, LogPathIsBuiltInTheUserFolderOnFirstUse) {
     EXPECT_EQ(read_bytes(data.path() / "Orvendale" / "velmorra_2_trial" / "velmorra_2.log"),
               kBom + le(u"first\r\n"));
 }
+
+TEST_F(LogTest, ThreadsThatEndFreeTheirBuffersAndLinesStillArrive) {
+    for (int i = 0; i < 8; ++i)
+        std::thread([i] { quillon::log_print("worker %d", i); }).join();
+    const std::string bytes = read_bytes(file);
+    EXPECT_NE(bytes.find(le(u"worker 7\r\n")), std::string::npos);
+}
