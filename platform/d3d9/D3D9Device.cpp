@@ -10,8 +10,6 @@ namespace d3d9gl {
 
 namespace {
 
-thread_local Device* t_currentDevice = nullptr;
-
 void Identity(D3DMATRIX* m) {
     std::memset(m, 0, sizeof *m);
     m->_11 = m->_22 = m->_33 = m->_44 = 1.0f;
@@ -44,18 +42,14 @@ bool Device::onDeviceThread() const {
 }
 
 bool Device::makeCurrent() {
-    if (t_currentDevice == this)
-        return true;
-    if (!context_ || !context_->MakeCurrent())
+    if (!context_)
         return false;
-    t_currentDevice = this;
-    return true;
+    return context_->IsCurrent() || context_->MakeCurrent();
 }
 
 HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform::gl::GLContext> context) {
     context_ = std::move(context);
     deviceThread_ = std::this_thread::get_id();
-    t_currentDevice = nullptr;
     if (!makeCurrent())
         return D3DERR_NOTAVAILABLE;
     RememberRendererStrings();
@@ -130,8 +124,6 @@ Device::~Device() {
         std::lock_guard<std::mutex> garbageLock(garbage_->mutex);
         garbage_->contextAlive = false;
     }
-    if (t_currentDevice == this)
-        t_currentDevice = nullptr;
     context_.reset();
     d3d_->Release();
 }

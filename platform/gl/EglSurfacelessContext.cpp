@@ -45,6 +45,7 @@ class EglSurfacelessContext final : public GLContext {
     bool MakeCurrent() override {
         return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
     }
+    bool IsCurrent() const override { return eglGetCurrentContext() == context_; }
     void SwapBuffers() override {}
     void SetSwapInterval(int) override {}
     void GetDrawableSize(int* width, int* height) override {

@@ -14,6 +14,8 @@ class GLContext {
   public:
     virtual ~GLContext() = default;
     virtual bool MakeCurrent() = 0;
+    // True when this context is the calling thread's current one.
+    virtual bool IsCurrent() const = 0;
     // Shows the default framebuffer (no-op without a window).
     virtual void SwapBuffers() = 0;
     // 0 immediate, 1 wait for the vertical blank.

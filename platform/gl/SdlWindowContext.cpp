@@ -12,6 +12,7 @@ class SdlWindowContext final : public GLContext {
     SdlWindowContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
     ~SdlWindowContext() override { SDL_GL_DeleteContext(context_); }
     bool MakeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+    bool IsCurrent() const override { return SDL_GL_GetCurrentContext() == context_; }
     void SwapBuffers() override { SDL_GL_SwapWindow(window_); }
     void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
     void GetDrawableSize(int* width, int* height) override { SDL_GL_GetDrawableSize(window_, width, height); }
