@@ -563,4 +563,111 @@ TEST_F(Pixels, ScissorRectangleClipsDrawsAndClears) {
     EXPECT_EQ(Pixel(8, 8), 0u);
 }
 
+struct FormatCase {
+    D3DFORMAT format;
+    uint32_t texel; // the texel's bytes, little-endian
+    UINT bytes;
+    uint32_t expected; // 0xAARRGGBB as sampled
+};
+
+TEST_F(Pixels, EveryTextureFormatSamplesItsChannelsInDirect3DOrder) {
+    const FormatCase cases[] = {
+        {D3DFMT_A8R8G8B8, 0x80112233, 4, 0x80112233},
+        {D3DFMT_X8R8G8B8, 0x00112233, 4, 0xFF112233}, // alpha reads as one
+        {D3DFMT_A8B8G8R8, 0x80332211, 4, 0x80112233},
+        {D3DFMT_R5G6B5, 0xF800, 2, 0xFFFF0000},
+        {D3DFMT_R5G6B5, 0x07E0, 2, 0xFF00FF00},
+        {D3DFMT_A1R5G5B5, 0x801F, 2, 0xFF0000FF},
+        {D3DFMT_X1R5G5B5, 0x001F, 2, 0xFF0000FF},
+        {D3DFMT_A4R4G4B4, 0x8F00, 2, 0x88FF0000},
+        {D3DFMT_A8, 0x80, 1, 0x80000000},
+        {D3DFMT_L8, 0x40, 1, 0xFF404040},
+        {D3DFMT_A8L8, 0x8040, 2, 0x80404040},
+        {D3DFMT_A2B10G10R10, 0xC00003FFu, 4, 0xFFFF0000},
+    };
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              S_OK);
+    IDirect3DSurface9* surface = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              S_OK);
+    device->SetRenderTarget(0, surface);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetFVF(kFvfTLTex);
+    for (const FormatCase& c : cases) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, c.format, D3DPOOL_DEFAULT, &texture, nullptr), S_OK)
+            << c.format;
+        D3DLOCKED_RECT locked{};
+        texture->LockRect(0, &locked, nullptr, 0);
+        std::memcpy(locked.pBits, &c.texel, c.bytes);
+        texture->UnlockRect(0);
+        device->SetTexture(0, texture);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        TLTexVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                            {3.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                            {-0.5f, 3.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                            {3.5f, 3.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+        ASSERT_EQ(device->GetRenderTargetData(surface, copy), S_OK);
+        D3DLOCKED_RECT read{};
+        copy->LockRect(&read, nullptr, D3DLOCK_READONLY);
+        uint32_t got;
+        std::memcpy(&got, read.pBits, 4);
+        copy->UnlockRect();
+        EXPECT_TRUE(ColorNear(got, c.expected, 1)) << "format " << c.format;
+        EXPECT_NEAR(Channel(got, 24), Channel(c.expected, 24), 1) << "alpha of format " << c.format;
+        device->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device->SetRenderTarget(0, back);
+    back->Release();
+    copy->Release();
+    surface->Release();
+    target->Release();
+}
+
+TEST_F(Pixels, LinearFilterBlendsNeighboursAndClampStopsWrapping) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    texture->LockRect(0, &locked, nullptr, 0);
+    static_cast<uint32_t*>(locked.pBits)[0] = 0x000000;
+    static_cast<uint32_t*>(locked.pBits)[1] = 0xFFFFFF;
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetFVF(kFvfTLTex);
+    auto draw = [&](float u0, float u1) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        TLTexVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, u0, 0},
+                            {1.5f, -0.5f, 0, 1, 0xFFFFFFFF, u1, 0},
+                            {-0.5f, 0.5f, 0, 1, 0xFFFFFFFF, u0, 1},
+                            {1.5f, 0.5f, 0, 1, 0xFFFFFFFF, u1, 1}};
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
+    };
+    // Two pixels over u 0..1: centres at u 0.25 and 0.75, the texel centres; point and linear agree.
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    draw(0.0f, 1.0f);
+    EXPECT_EQ(Pixel(0, 0), 0u);
+    EXPECT_EQ(Pixel(1, 0), 0xFFFFFFu);
+    // Shifted by a quarter texel the linear filter meets halfway.
+    draw(0.25f, 1.25f);
+    EXPECT_TRUE(ColorNear(Pixel(0, 0), 0x808080, 2));
+    EXPECT_EQ(Pixel(1, 0), 0xFFFFFFu); // clamped at the right edge
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    draw(0.25f, 1.25f);
+    EXPECT_TRUE(ColorNear(Pixel(1, 0), 0x808080, 2)); // wraps back towards the black texel
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 } // namespace
