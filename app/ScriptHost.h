@@ -1,0 +1,28 @@
+// What the shell asks of the script host and scenario player. Until the script host exists, no script runs:
+// labels do not start, the script stack is empty, the scenario modes are off.
+#pragma once
+
+#include "platform/windows.h"
+
+#include <string>
+#include <vector>
+
+class IScriptHost {
+public:
+    virtual ~IScriptHost() = default;
+    // Calls a label of a script (path, or empty for the default); non-zero when the call started.
+    virtual int CallLabel(const std::u16string& scriptPath, const std::string& label) {
+        (void)scriptPath, (void)label;
+        return 0;
+    }
+    // The names on the script stack, bottom first; empty while no script runs.
+    virtual std::vector<std::u16string> ScriptStack() { return {}; }
+    virtual void SetAutoMode(bool on) { (void)on; }
+    virtual bool FastForwardOn() { return false; }
+    virtual void ToggleFastForward() {}
+    // A full garbage collection of the Lua state, when one exists.
+    virtual void CollectGarbage() {}
+};
+
+void SetScriptHost(IScriptHost* host);
+IScriptHost& ScriptHost();
