@@ -23,9 +23,8 @@ bool SameCallback(const std::function<void()>& a, const std::function<void()>& b
 bool IsTestScript(const std::u16string& name) {
     size_t dot = name.find_last_of(u'.');
     size_t slash = name.find_last_of(u"\\/");
-    std::u16string base = name.substr(0, dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)
-                                             ? dot
-                                             : name.size());
+    std::u16string base = name.substr(
+        0, dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash) ? dot : name.size());
     std::u16string lower;
     for (char16_t c : base)
         lower.push_back(c >= u'A' && c <= u'Z' ? (char16_t)(c - u'A' + u'a') : c);
@@ -34,8 +33,12 @@ bool IsTestScript(const std::u16string& name) {
 
 } // namespace
 
-void SetScriptHost(IScriptHost* host) { g_host = host ? host : &g_defaultHost; }
-IScriptHost& ScriptHost() { return *g_host; }
+void SetScriptHost(IScriptHost* host) {
+    g_host = host ? host : &g_defaultHost;
+}
+IScriptHost& ScriptHost() {
+    return *g_host;
+}
 
 bool RunNextQueuedCall(CallQueue& queue) {
     while (!queue.pending.empty()) {

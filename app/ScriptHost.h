@@ -8,7 +8,7 @@
 #include <vector>
 
 class IScriptHost {
-public:
+  public:
     virtual ~IScriptHost() = default;
     // Calls a label of a script (path, or empty for the default); non-zero when the call started.
     virtual int CallLabel(const std::u16string& scriptPath, const std::string& label) {

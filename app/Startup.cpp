@@ -19,6 +19,7 @@
 #include "qlib/PackArchive.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/SaveFile.h"
+#include "qlib/SystemInformation.h"
 #include "qlib/TextEncoding.h"
 #include "qlib/VersionBlock.h"
 #include "qlib/log.h"
@@ -244,6 +245,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ScreenMode size = ChooseDefaultScreenSize();
     g_screen.width = size.width;
     g_screen.height = size.height;
+    LogSystemInformation();
     LogStartLines();
 
     const auto& info = INTERNATIONAL::LocalizeInfoEx::instance();

@@ -21,7 +21,7 @@ struct FakeHost : IScriptHost {
 };
 
 class CallQueueTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
         SetScriptHost(&host);

@@ -4,6 +4,7 @@
 #include "app/WndProc.h"
 #include "platform/win32/registry.h"
 #include "qlib/RegistrySettings.h"
+#include "qlib/StaticInit.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ class ProgramTest : public ::testing::Test {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::filesystem::create_directories(home.path() / "game");
         platform::ResetRegistryForTesting();
+        quillon::StaticInitialise();
     }
     DWORD Setting(const char16_t* name) {
         platform::ResetRegistryForTesting();
@@ -68,8 +70,8 @@ TEST_F(ProgramTest, StartsRunsFramesAndQuitsInOrderThroughTheConfirmation) {
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
     EXPECT_EQ(Setting(u"SafetyQuit"), 0u);
     std::string log = LogText();
-    for (const char* section : {"Product:", "Time:", "ExecutePath:", "[DirectSound]", "[Direct3D]", "[Input]",
-                                "Mouse: ", "Keyboard: "})
+    for (const char* section : {"[Information]", "Product:", "Time:", "ExecutePath:", "[DirectSound]",
+                                "[Direct3D]", "[Input]", "Mouse: ", "Keyboard: "})
         EXPECT_NE(log.find(section), std::string::npos) << section;
 }
 
