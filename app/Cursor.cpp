@@ -1,6 +1,10 @@
 #include "app/Cursor.h"
 
+#include "app/D3DApplication.h"
 #include "app/Settings.h"
+#include "app/Startup.h"
+#include "platform/d3dx9/d3dx9tex.h"
+#include "platform/win32/time.h"
 #include "qlib/File.h"
 #include "qlib/FileName.h"
 #include "qlib/RegistrySettings.h"
@@ -181,4 +185,41 @@ std::u16string ScreenshotFileName(const std::u16string& folder, const SYSTEMTIME
     for (const char* p = buf; *p; ++p)
         name.push_back((char16_t)*p);
     return name + extension;
+}
+
+bool SaveScreenshot(char16_t* path, size_t capacity) {
+    D3DApplication* app = D3DApplication::Get();
+    if (!app || !app->device)
+        return false;
+    IDirect3DSurface9* target = nullptr;
+    if (FAILED(app->device->GetRenderTarget(0, &target)) || !target)
+        return false;
+    DWORD format = g_settings.captureFormat;
+    const char16_t* ext = CaptureExtension(format);
+    std::u16string file;
+    if (path && capacity && path[0]) {
+        file = path;
+        file += ext;
+    } else {
+        std::u16string folder = CreateUserFileName(0, u"ss");
+        SYSTEMTIME t{};
+        GetLocalTime(&t);
+        file = ScreenshotFileName(folder, t, ext, 0);
+        for (int n = 1; PathFileExistsW(file.c_str()) && n < 10000; ++n)
+            file = ScreenshotFileName(folder, t, ext, n);
+        std::u16string dir = file.substr(0, file.find_last_of(u'\\'));
+        if (!PathFileExistsW(dir.c_str()))
+            SHCreateDirectoryExW(nullptr, dir.c_str(), nullptr);
+    }
+    HRESULT hr =
+        D3DXSaveSurfaceToFileW(file.c_str(), (D3DXIMAGE_FILEFORMAT)format, target, nullptr, &g_picture.rect);
+    target->Release();
+    if (FAILED(hr))
+        return false;
+    if (path && capacity && !path[0]) {
+        size_t n = std::min(file.size(), capacity - 1);
+        std::copy(file.begin(), file.begin() + (ptrdiff_t)n, path);
+        path[n] = 0;
+    }
+    return true;
 }

@@ -64,3 +64,7 @@ std::u16string ScreenshotFileName(const std::u16string& folder, const SYSTEMTIME
                                   const char16_t* extension, int counter);
 // The extension of a "CaptureFormat" value.
 const char16_t* CaptureExtension(DWORD format);
+// Writes the game picture (the letterboxed viewport of the back buffer) in the "CaptureFormat" format. With
+// a given, non-empty path the format's extension is added to it; with an empty buffer (capacity > 0) the
+// chosen name is copied into it; null picks a name by date and time. True when the picture was written.
+bool SaveScreenshot(char16_t* path, size_t capacity);

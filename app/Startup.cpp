@@ -1,6 +1,12 @@
 #include "app/Startup.h"
 
 #include "app/Cursor.h"
+#include "app/D3DApplication.h"
+#include "app/D3DPlane.h"
+#include "app/D3DSurface.h"
+#include "app/D3DEffect.h"
+#include "app/D3DTexture.h"
+#include "app/ImageCache.h"
 #include "app/DIApplication.h"
 #include "app/DirectSound.h"
 #include "app/GdiPlus.h"
@@ -36,6 +42,43 @@ namespace {
 IStartupServices g_defaultStartup;
 IStartupServices* g_startup = &g_defaultStartup;
 
+IDirect3DDevice9Ex* Device() {
+    D3DApplication* app = D3DApplication::Get();
+    return app ? app->device : nullptr;
+}
+
+// The registries of textures, planes, surfaces, effects and the image cache follow the device.
+void InstallResourceHooks() {
+    D3DResourceHooks hooks;
+    hooks.planesLost = [] { D3DPlane::SurfacesLost(); };
+    hooks.texturesLost = [] {
+        D3DSurface::OnLostDevice();
+        D3DEffect::OnLostDevice();
+        D3DTexture::TakeDownAll();
+    };
+    hooks.texturesRestore = [] { return D3DTexture::RestoreAll(); };
+    hooks.planesRestore = [] { return D3DPlane::SurfacesRestore(); };
+    hooks.releasePlanes = [] { D3DPlane::ReleaseAll(); };
+    hooks.releaseTextures = [] {
+        D3DEffect::ReleaseAll();
+        D3DSurface::ReleaseAll();
+        D3DTexture::ReleaseAll();
+    };
+    hooks.clearTextureNames = [] { D3DTexture::ClearCacheNames(); };
+    hooks.clearImageCache = [] { ImageCache::Instance().Clear(); };
+    SetD3DResourceHooks(hooks);
+}
+
+// Presentation parameters for the current screen state, filled by the display settings.
+void PreparePresentParameters() {
+    InitPresentParameters(&g_presentParameters, (UINT)g_screen.width, (UINT)g_screen.height, GetMainWindow(),
+                          g_screen.windowed, true);
+    DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
+    g_presentParameters.Windowed = g_screen.windowed ? TRUE : FALSE;
+    g_presentParameters.BackBufferWidth = (UINT)g_screen.width;
+    g_presentParameters.BackBufferHeight = (UINT)g_screen.height;
+}
+
 DWORD ReadDword(const char16_t* name, DWORD def, bool* exists = nullptr) {
     DWORD v = def;
     bool ok = RegReadValue(u"main", name, &v, sizeof v) != 0;
@@ -48,6 +91,63 @@ DWORD ReadDword(const char16_t* name, DWORD def, bool* exists = nullptr) {
 class GameFrameServices : public IFrameServices {
   public:
     bool HasDevice() override { return g_startup->DeviceExists(); }
+    HRESULT TestCooperativeLevel() override {
+        IDirect3DDevice9Ex* d = Device();
+        return d ? d->TestCooperativeLevel() : S_OK;
+    }
+    HRESULT BeginScene() override {
+        IDirect3DDevice9Ex* d = Device();
+        return d ? d->BeginScene() : E_FAIL;
+    }
+    HRESULT EndScene() override {
+        IDirect3DDevice9Ex* d = Device();
+        return d ? d->EndScene() : E_FAIL;
+    }
+    void ClearToBlack() override {
+        if (IDirect3DDevice9Ex* d = Device())
+            d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+    }
+    void SetOverlayStates() override {
+        IDirect3DDevice9Ex* d = Device();
+        if (!d)
+            return;
+        d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        d->SetRenderState(D3DRS_ZENABLE, FALSE);
+        d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        SetBlendStates(d);
+    }
+    void UpdatePlanes(double dt) override {
+        CriticalSectionLock lk(GraphicsLock());
+        D3DPlane::UpdatePass(dt);
+    }
+    void DrawPlaneOverlay() override {
+        CriticalSectionLock lk(GraphicsLock());
+        if (IDirect3DDevice9Ex* d = Device())
+            SetBlendStates(d);
+        D3DPlane::OverlayPass();
+    }
+    HRESULT Present() override {
+        IDirect3DDevice9Ex* d = Device();
+        return d ? d->PresentEx(nullptr, nullptr, nullptr, nullptr, 0) : E_FAIL;
+    }
+    void ResetDevice() override {
+        if (D3DApplication* app = D3DApplication::Get())
+            app->Reset(&g_presentParameters);
+    }
+    bool ScriptRunning() override { return scriptRunning; }
+
+    bool scriptRunning = false;
+
+  private:
+    static void SetBlendStates(IDirect3DDevice9Ex* d) {
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    }
+
+  public:
     bool WindowMinimized() override { return GetMainWindow() && IsIconic(GetMainWindow()); }
     bool WindowVisible() override { return GetMainWindow() && IsWindowVisible(GetMainWindow()); }
     bool Windowed() override { return g_screen.windowed; }
@@ -104,6 +204,7 @@ class GameShellServices : public IShellServices {
                                   0x80 /* DSBCAPS_CTRLVOLUME */, 1.0f);
     }
     void PauseSound(bool paused) override { PauseMusic(paused ? 1 : 0); }
+    bool SaveScreenshot(char16_t* path, size_t capacity) override { return ::SaveScreenshot(path, capacity); }
     // Until the in-game system menus exist, the quit confirmation is a Yes/No box over the game.
     void ConfirmQuit() override {
         if (quitOpen_)
@@ -180,6 +281,42 @@ int Exit() {
 }
 
 } // namespace
+
+bool IStartupServices::CreateDirect3D(bool prefer9On12) {
+    return D3DApplication::Create(prefer9On12);
+}
+
+HRESULT IStartupServices::SetDevice() {
+    D3DApplication* app = D3DApplication::Get();
+    if (!app)
+        return E_FAIL;
+    InstallResourceHooks();
+    PreparePresentParameters();
+    return app->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL);
+}
+
+bool IStartupServices::DeviceExists() {
+    return Device() != nullptr;
+}
+
+bool IStartupServices::DeviceCanMipMap() {
+    D3DApplication* app = D3DApplication::Get();
+    return !app || (app->caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP) != 0;
+}
+
+void IStartupServices::LogVideoMemory() {
+    if (D3DApplication* app = D3DApplication::Get())
+        app->LogVideoMemory();
+}
+
+void IStartupServices::ClearBackBuffer() {
+    if (IDirect3DDevice9Ex* d = Device())
+        d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+}
+
+void IStartupServices::ReleaseDevice() {
+    D3DApplication::Release();
+}
 
 int IStartupServices::ShowLanguageDialog(LANGID* chosen) {
     // Without the dialog: the installed language that matches the environment, else the first one.
@@ -323,6 +460,24 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     HWND hwnd = CreateMainWindow();
     if (!hwnd)
         return Exit();
+    DisplayDeviceHooks displayHooks;
+    displayHooks.exists = [] { return Device() != nullptr; };
+    displayHooks.testCooperativeLevel = []() -> HRESULT {
+        IDirect3DDevice9Ex* d = Device();
+        return d ? d->TestCooperativeLevel() : S_OK;
+    };
+    displayHooks.canRunWindowed = [] {
+        D3DApplication* app = D3DApplication::Get();
+        return !app || (app->supportFlags & 2) != 0;
+    };
+    displayHooks.reset = [] {
+        D3DApplication* app = D3DApplication::Get();
+        if (!app || !app->device)
+            return true;
+        PreparePresentParameters();
+        return SUCCEEDED(app->Reset(&g_presentParameters));
+    };
+    SetDisplayDeviceHooks(displayHooks);
     ApplyWindowMode(g_screen.windowed ? 0 : 1);
     PlaceWindowOnMonitor();
 
@@ -333,7 +488,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     if (quillon::log_enabled)
         quillon::log_print("\r\n[Direct3D]");
-    if (FAILED(g_startup->SetDevice()) && g_startup->DeviceExists()) {
+    if (FAILED(g_startup->SetDevice())) {
         MessageBoxW(hwnd, INTERNATIONAL::system_text.get(47),
                     INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_TITLE_ERROR), MB_ICONERROR);
         return Exit();
@@ -373,7 +528,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     g_startup->StartLive2D();
     g_startup->ReadSaveSlotList();
     g_startup->SetupScripts();
-    g_startup->StartScripts();
+    g_frameServices.scriptRunning = g_startup->StartScripts();
 
     RunMessageLoop(hwnd, nullptr);
     return Exit();

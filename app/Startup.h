@@ -21,17 +21,14 @@ class IStartupServices {
     virtual int ShowLauncher() { return IDOK; }
     virtual void ReadMessageFontSetting() {}
 
-    // Direct3D: the object (step 12) and the device (step 28).
-    virtual bool CreateDirect3D(bool prefer9On12) {
-        (void)prefer9On12;
-        return true;
-    }
-    virtual HRESULT SetDevice() { return E_NOTIMPL; }
-    virtual bool DeviceExists() { return false; }
-    virtual bool DeviceCanMipMap() { return true; }
-    virtual void LogVideoMemory() {}
-    virtual void ClearBackBuffer() {}
-    virtual void ReleaseDevice() {}
+    // Direct3D: the object (step 12) and the device (step 28), by default through D3DApplication.
+    virtual bool CreateDirect3D(bool prefer9On12);
+    virtual HRESULT SetDevice();
+    virtual bool DeviceExists();
+    virtual bool DeviceCanMipMap();
+    virtual void LogVideoMemory();
+    virtual void ClearBackBuffer();
+    virtual void ReleaseDevice();
 
     // Scripts and the layers around them.
     virtual void StartLive2D() {}

@@ -62,8 +62,12 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, StartsRunsFramesAndQuitsInOrderThroughTheConfirmation) {
     SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
-    // After a second of frames, the player closes the window and confirms.
-    SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    // After some frames the player takes a screenshot (F12), then closes the window and confirms.
+    SetTimer(nullptr, 0, 700, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0);
+    });
+    SetTimer(nullptr, 0, 1200, [](HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         PostMessageA(GetMainWindow(), WM_CLOSE, 0, 0);
     });
@@ -73,6 +77,18 @@ TEST_F(ProgramTest, StartsRunsFramesAndQuitsInOrderThroughTheConfirmation) {
     for (const char* section : {"[Information]", "Product:", "Time:", "ExecutePath:", "[DirectSound]",
                                 "[Direct3D]", "[Input]", "Mouse: ", "Keyboard: "})
         EXPECT_NE(log.find(section), std::string::npos) << section;
+    // The screenshot is a PNG of the game picture, named by date and time.
+    std::filesystem::path ss = home.path() / "data" / "Orvendale" / "velmorra_2_trial" / "ss";
+    int pictures = 0;
+    if (std::filesystem::exists(ss))
+        for (const auto& e : std::filesystem::directory_iterator(ss)) {
+            EXPECT_EQ(e.path().extension(), ".png");
+            EXPECT_GT(std::filesystem::file_size(e.path()), 100u);
+            ++pictures;
+            if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+                std::filesystem::copy_file(e.path(), keep, std::filesystem::copy_options::overwrite_existing);
+        }
+    EXPECT_EQ(pictures, 1);
 }
 
 TEST_F(ProgramTest, AKilledRunLeadsTheNextStartIntoTheCrashGuard) {
