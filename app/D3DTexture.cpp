@@ -71,9 +71,9 @@ bool FormatSupported(IDirect3DDevice9* device, D3DFORMAT format, D3DRESOURCETYPE
 
 } // namespace
 
-HRESULT D3DTexture::SubstituteFormat(IDirect3DDevice9* device, D3DFORMAT* format, D3DRESOURCETYPE type) {
+HRESULT D3DTexture::SubstituteFormat(const std::function<bool(D3DFORMAT)>& supported, D3DFORMAT* format) {
     for (int steps = 0; steps < 8; ++steps) {
-        if (FormatSupported(device, *format, type))
+        if (supported(*format))
             return S_OK;
         switch (*format) {
         case D3DFMT_A8R8G8B8:
@@ -90,6 +90,10 @@ HRESULT D3DTexture::SubstituteFormat(IDirect3DDevice9* device, D3DFORMAT* format
         }
     }
     return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT D3DTexture::SubstituteFormat(IDirect3DDevice9* device, D3DFORMAT* format, D3DRESOURCETYPE type) {
+    return SubstituteFormat([&](D3DFORMAT f) { return FormatSupported(device, f, type); }, format);
 }
 
 D3DTexture::D3DTexture() {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ class D3DTexture {
     // R5G6B5, others -> X8R8G8B8 (checked for the device's adapter and back-buffer format); an unsupported
     // R5G6B5 is a failure.
     static HRESULT SubstituteFormat(IDirect3DDevice9* device, D3DFORMAT* format, D3DRESOURCETYPE type);
+    // The same chain over any answer to "is this format supported".
+    static HRESULT SubstituteFormat(const std::function<bool(D3DFORMAT)>& supported, D3DFORMAT* format);
     // Registered textures (for tests and the device's walks).
     static size_t Count();
 

@@ -1,9 +1,5 @@
-// The registries' device and their reset and release hooks.
+// The registries' device.
 #include "app/GraphicsDevice.h"
-
-#include "app/D3DPlane.h"
-#include "app/D3DTexture.h"
-#include "app/ImageCache.h"
 
 #include <atomic>
 
@@ -20,18 +16,4 @@ IDirect3DDevice9Ex* GraphicsDevice() {
 
 void SetGraphicsDevice(IDirect3DDevice9Ex* device) {
     g_testDevice.store(device);
-}
-
-void AddPictureHooks(D3DResourceHooks* hooks) {
-    hooks->planesLost = [] { D3DPlane::SurfacesLost(); };
-    hooks->planesRestore = [] { return D3DPlane::SurfacesRestore(); };
-    hooks->releasePlanes = [] { D3DPlane::ReleaseAll(); };
-    hooks->texturesLost = [] { D3DTexture::TakeDownAll(); };
-    hooks->texturesRestore = [] { return D3DTexture::RestoreAll(); };
-    hooks->releaseTextures = [] { D3DTexture::ReleaseAll(); };
-    hooks->clearTextureNames = [] { D3DTexture::ClearCacheNames(); };
-    hooks->clearImageCache = [] {
-        ImageCache::Instance().Clear();
-        ImageCache::Instance().ReleaseFactory();
-    };
 }

@@ -1,5 +1,4 @@
-// The device the texture, plane and image-cache registries work with, and how those registries take part in
-// the device's reset and release.
+// The device the texture, plane and image-cache registries work with.
 #pragma once
 
 #include "app/D3DApplication.h"
@@ -9,6 +8,3 @@ IDirect3DDevice9Ex* GraphicsDevice();
 // A device for tests (null: back to D3DApplication's); no reference is taken.
 void SetGraphicsDevice(IDirect3DDevice9Ex* device);
 
-// Fills the texture, plane and image-cache entries of the device's reset and release hooks; start-up passes
-// the filled record to SetD3DResourceHooks.
-void AddPictureHooks(D3DResourceHooks* hooks);
