@@ -1,15 +1,22 @@
 // D3DFont: text drawn as textured quads from an ASCII atlas and a cache of equal-sized glyph cells. This
 // file holds the rules that need no device: description adjustment, texture sizes, rendering quality, glyph
-// keys and cells, the atlas layout and the conversion of rasterised glyphs into texture pixels.
+// keys and cells, the atlas layout and the conversion of rasterised glyphs into texture pixels; the font
+// objects with their shared textures, and drawing and measuring (markup rules in TextMarkup.h).
 #pragma once
 
+#include "app/D3DFont_UserIcon.h"
 #include "platform/d3d9/d3d9types.h"
 #include "platform/windows.h"
 #include "qlib/FontDesc.h"
+#include "qlib/Lock.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class D3DTexture;
 
 class D3DFont {
   public:
@@ -130,4 +137,110 @@ class D3DFont {
                                       int destPitch, int width, int height, int exponent);
     // Alpha of `bits` bits for a 6-bit coverage value.
     static uint32_t GlyphAlpha(uint32_t green6, int bits, int exponent);
+
+    // --- Font objects -------------------------------------------------------------------------------------
+
+    struct SSharedObject;
+    struct SPlacement;
+
+    // Makes a font (reference count 1) and registers it; the font is handed out even when its creation
+    // failed, with that failure's HRESULT. E_POINTER without out.
+    static HRESULT CreateInstance(INTERNATIONAL::font_description desc, int textureSize, D3DFont** out);
+    static HRESULT CreateInstance(const LOGFONTW& lf, int textureSize, uint32_t flags, D3DFont** out);
+    ULONG AddRef() { return (ULONG)(refs_.fetch_add(1) + 1); }
+    ULONG Release();
+
+    // Shut-down: destroys every font, resets the global icon sheet.
+    static void ReleaseAll();
+    // Reset listener: uploads every staging texture to its drawn texture again.
+    static void RestoreTextures(int phase, int success, void* user);
+    // Guards the font list, the shared-object list, shared-object destruction and the global icon sheet.
+    static CriticalSection& FontLock();
+    static size_t FontCount();
+    static size_t SharedObjectCount(); // live shared objects in the list
+
+    // The global icon sheet (used by fonts without their own sheet).
+    static bool SetGlobalUserIcon(LPCWSTR path, int divX, int divY, int size);
+    static void ResetGlobalUserIcon();
+    static std::shared_ptr<D3DFont_UserIcon> GlobalUserIcon();
+
+    // Draws text with this font's own scale, flags, colours and icon sheet.
+    HRESULT Draw(int x, int y, const WCHAR* begin, const WCHAR* end, const float (*offsets)[2] = nullptr,
+                 int offsetCount = 0);
+    static HRESULT Draw(SSharedObject* shared, int x, int y, const float (*offsets)[2], int offsetCount,
+                        const WCHAR* begin, const WCHAR* end, float scaleX, float scaleY, uint32_t flags,
+                        D3DCOLOR defaultColour, D3DCOLOR* pendingColour, D3DCOLOR* currentColour,
+                        const std::shared_ptr<D3DFont_UserIcon>& icons);
+    static SIZE* GetTextExtent(SSharedObject* shared, SIZE* size, const WCHAR* begin, const WCHAR* end,
+                               uint32_t flags, int* lineCount,
+                               const std::shared_ptr<D3DFont_UserIcon>& icons);
+    // Narrow text in the thread's ANSI code page; end == begin - 1 means up to the NUL.
+    static SIZE* GetTextExtentNarrow(D3DFont* font, SIZE* size, const char* begin, const char* end);
+    static WCHAR* CopySegments(WCHAR* buffer, size_t capacity, const WCHAR* begin, const WCHAR* end,
+                               uint32_t flags);
+
+    SSharedObject* shared() const { return shared_.get(); }
+    const std::shared_ptr<SSharedObject>& sharedPtr() const { return shared_; }
+    uint32_t drawFlags = 0;
+    D3DCOLOR defaultColour = 0xFFFFFFFF;
+    D3DCOLOR pendingColour = 0;
+    D3DCOLOR currentColour = 0xFFFFFFFF;
+    std::shared_ptr<D3DFont_UserIcon> icons; // empty: the global sheet
+    float scaleX = 1.0f, scaleY = 1.0f;
+
+  private:
+    D3DFont() = default;
+    ~D3DFont();
+    D3DFont(const D3DFont&) = delete;
+    D3DFont& operator=(const D3DFont&) = delete;
+    HRESULT Create(const INTERNATIONAL::font_description& desc, int textureSize, uint32_t drawFlags);
+
+    std::atomic<int32_t> refs_{1};
+    std::shared_ptr<SSharedObject> shared_;
+};
+
+// Textures, metrics and glyph cells shared by every font of one description.
+struct D3DFont::SSharedObject {
+    SSharedObject() = default;
+    ~SSharedObject(); // releases the textures under the font lock
+    SSharedObject(const SSharedObject&) = delete;
+    SSharedObject& operator=(const SSharedObject&) = delete;
+
+    D3DTexture* asciiStaging = nullptr;
+    D3DTexture* glyphStaging = nullptr;
+    BYTE glyphDirty = 0; // cells written to the staging texture and not yet uploaded
+    D3DTexture* ascii = nullptr;
+    D3DTexture* glyph = nullptr;
+    LOGFONTW lf{};
+    uint32_t flags = 0;
+    int32_t tallest = 0;
+    int32_t textureSize = 0;
+    int32_t hint = 0;
+    int32_t exponent = 0;
+    int32_t baseline = BASELINE_UNKNOWN;
+    RECT asciiRects[ASCII_COUNT]{};
+    int32_t cellWidth = 0, cellHeight = 0;
+    std::vector<SGlyphCell> cells;
+
+    // Finds or rasterises the grapheme's cell, uploads pending cells and draws it; *advance gets the cell's.
+    HRESULT DrawGlyph(const SGlyphKey& key, const SPlacement& at, float* advance);
+    // Rasterises the grapheme into a cell and returns the cell's index.
+    uint32_t RenderGlyph(const SGlyphKey& key);
+    // The cell of a grapheme, rasterised when missing (-1 without cells).
+    int LookUpGlyph(const SGlyphKey& key);
+    // One glyph quad per offset.
+    HRESULT DrawQuads(float x, float y, const float (*offsets)[2], int offsetCount, const RECT& source,
+                      D3DCOLOR colour, float scaleX, float scaleY, const RECT& clip, D3DTexture* texture,
+                      const struct D3DFont_Rotation* rotation);
+};
+
+// Where and how one grapheme is drawn.
+struct D3DFont::SPlacement {
+    float x, y;
+    const float (*offsets)[2];
+    int offsetCount;
+    D3DCOLOR colour;
+    float scaleX, scaleY;
+    RECT clip;
+    const struct D3DFont_Rotation* rotation;
 };

@@ -1,6 +1,8 @@
 // Icon sheet layout rules.
 #include "app/D3DFont_UserIcon.h"
 
+#include "app/D3DTexture.h"
+#include "app/GraphicsDevice.h"
 #include "platform/d3d9/d3d9types.h"
 #include "qlib/log.h"
 
@@ -11,6 +13,8 @@ bool D3DFont_UserIconLayoutFor(int imageWidth, int imageHeight, int size, D3DFon
         quillon::log_print("%s: icon size %d refused", "D3DFont_UserIcon", size);
         return false;
     }
+    if (!out)
+        return false;
     if (imageWidth <= 0 && imageHeight <= 0) {
         *out = D3DFont_UserIconLayout{1, 1, size};
         return true;
@@ -50,4 +54,47 @@ D3DFont_UserIconFilters D3DFont_UserIconFiltersFor(float left, float right, int 
     f.min_mag = natural ? D3DTEXF_POINT : D3DTEXF_LINEAR;
     f.mip = (natural || !mipmap) ? D3DTEXF_NONE : D3DTEXF_LINEAR;
     return f;
+}
+
+D3DFont_UserIcon::D3DFont_UserIcon(LPCWSTR path, int iconSize) : size(iconSize) {
+    if (iconSize <= 0) {
+        D3DFont_UserIconLayoutFor(0, 0, iconSize, nullptr); // logs the refusal
+        return;
+    }
+    D3DTexture* t = nullptr;
+    if (path && SUCCEEDED(D3DTexture::Acquire(path, &t)) && t) {
+        D3DFont_UserIconLayout layout;
+        if (D3DFont_UserIconLayoutFor((int)t->pictureWidth(), (int)t->pictureHeight(), iconSize, &layout)) {
+            texture = t;
+            div_x = layout.div_x;
+            div_y = layout.div_y;
+            return;
+        }
+        t->Release();
+    }
+}
+
+D3DFont_UserIcon::D3DFont_UserIcon(D3DTexture* t, const D3DFont_UserIconLayout& layout)
+    : texture(t), div_x(layout.div_x), div_y(layout.div_y), size(layout.size) {}
+
+D3DFont_UserIcon::~D3DFont_UserIcon() {
+    if (texture)
+        texture->Release();
+}
+
+HRESULT D3DFont_UserIcon::Draw(const float dest[4], uint32_t index, D3DCOLOR colour) const {
+    IDirect3DDevice9Ex* device = GraphicsDevice();
+    if (!texture || !device)
+        return E_FAIL;
+    const D3DFont_UserIconLayout layout{div_x, div_y, size};
+    if (!D3DFont_UserIconLayoutValid(layout, "D3DFont_UserIcon::Draw"))
+        return E_FAIL;
+    // Sampler states are left as set: the next draw sets what it needs.
+    const D3DFont_UserIconFilters f = D3DFont_UserIconFiltersFor(dest[0], dest[2], size, false);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, f.min_mag);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, f.min_mag);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, f.mip);
+    const RECT r = D3DFont_UserIconSource(layout, index);
+    const float source[4] = {(float)r.left, (float)r.top, (float)r.right, (float)r.bottom};
+    return D3DTexture::DrawQuad(texture, dest, source, colour, 0.0f);
 }

@@ -2,9 +2,12 @@
 // sheet's layout rules; an icon size or division of 0 or less is refused, never divided by.
 #pragma once
 
+#include "platform/d3d9/d3d9types.h"
 #include "platform/windows.h"
 
 #include <cstdint>
+
+class D3DTexture;
 
 // Icons per row and column and the side of one icon in pixels.
 struct D3DFont_UserIconLayout {
@@ -27,3 +30,22 @@ struct D3DFont_UserIconFilters {
     DWORD mip;     // D3DTEXF_NONE at natural size or without mip-maps, else D3DTEXF_LINEAR
 };
 D3DFont_UserIconFilters D3DFont_UserIconFiltersFor(float left, float right, int size, bool mipmap);
+
+// One icon sheet: the picture's texture (none when it could not be loaded or was refused) and its layout.
+class D3DFont_UserIcon {
+  public:
+    D3DFont_UserIcon(LPCWSTR path, int size);
+    // A sheet from a texture already held (one reference is taken over) and a layout.
+    D3DFont_UserIcon(D3DTexture* texture, const D3DFont_UserIconLayout& layout);
+    ~D3DFont_UserIcon();
+    D3DFont_UserIcon(const D3DFont_UserIcon&) = delete;
+    D3DFont_UserIcon& operator=(const D3DFont_UserIcon&) = delete;
+
+    // Draws icon index into dest (left, top, right, bottom) with the colour.
+    HRESULT Draw(const float dest[4], uint32_t index, D3DCOLOR colour) const;
+
+    D3DTexture* texture = nullptr;
+    int32_t div_x = 1;
+    int32_t div_y = 1;
+    int32_t size = 0;
+};
