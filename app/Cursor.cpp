@@ -1,13 +1,19 @@
 #include "app/Cursor.h"
 
 #include "app/D3DApplication.h"
+#include "app/D3DTexture.h"
+#include "app/MainWindow.h"
+#include "app/WndProc.h"
+#include "platform/d3dx9/PictureCodec.h"
 #include "app/Settings.h"
+#include "app/ShellServices.h"
 #include "app/Startup.h"
 #include "platform/d3dx9/d3dx9tex.h"
 #include "platform/win32/time.h"
 #include "qlib/File.h"
 #include "qlib/FileName.h"
 #include "qlib/RegistrySettings.h"
+#include "qlib/HResult.h"
 #include "qlib/log.h"
 
 #include <cmath>
@@ -222,4 +228,239 @@ bool SaveScreenshot(char16_t* path, size_t capacity) {
         path[n] = 0;
     }
     return true;
+}
+
+namespace {
+
+struct CursorDevice {
+    std::vector<uint32_t> sheet; // ARGB
+    int sheetWidth = 0, sheetHeight = 0;
+    bool sheetLoaded = false;
+    IDirect3DSurface9* hardware = nullptr;
+    D3DTexture* software = nullptr;
+    int showRequest = 1;
+    BOOL visible = FALSE;
+};
+CursorDevice g_dev;
+
+IDirect3DDevice9Ex* CursorDeviceHandle() {
+    D3DApplication* app = D3DApplication::Get();
+    return app ? app->device : nullptr;
+}
+
+const CursorRecord* CurrentRecord() {
+    if (g_cursor.table.empty() || g_settings.cursorImage >= g_cursor.table.size())
+        return nullptr;
+    return &g_cursor.table[g_settings.cursorImage];
+}
+
+bool HasPicture(const CursorRecord* r) {
+    return r && r->name != u"*";
+}
+
+bool LoadSheet(const CursorRecord& r) {
+    DWORD size = 0;
+    BYTE* data = LoadFile(CreateFileName(17, r.name.c_str()), &size);
+    if (!data)
+        return false;
+    d3dxpic::Picture pic;
+    std::string error;
+    bool ok = d3dxpic::DecodePicture(data, size, &pic, &error);
+    LocalFree(data);
+    if (!ok || pic.width == 0 || pic.height == 0)
+        return false;
+    std::vector<uint32_t> argb((size_t)pic.width * pic.height);
+    if (!d3dxpic::ReadArgb(pic.format, pic.Level(0, 0),
+                           d3dxpic::RowPitch(*d3dxpic::FindPixelFormat(pic.format), pic.width), pic.width,
+                           pic.height, argb.data()))
+        return false;
+    g_dev.sheet = std::move(argb);
+    g_dev.sheetWidth = (int)pic.width;
+    g_dev.sheetHeight = (int)pic.height;
+    g_dev.sheetLoaded = true;
+    return true;
+}
+
+bool CopyInto(IDirect3DSurface9* surface, const std::vector<uint32_t>& cell, int w, int h) {
+    D3DLOCKED_RECT lr;
+    if (FAILED(surface->LockRect(&lr, nullptr, 0)))
+        return false;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + (size_t)y * lr.Pitch, cell.data() + (size_t)y * w,
+                    (size_t)w * 4);
+    surface->UnlockRect();
+    return true;
+}
+
+} // namespace
+
+std::vector<uint32_t> CutCursorCell(const std::vector<uint32_t>& sheet, int sheetWidth, int sheetHeight,
+                                    int cellWidth, int cellHeight, int column, int frame) {
+    std::vector<uint32_t> cell((size_t)std::max(cellWidth, 0) * (size_t)std::max(cellHeight, 0), 0);
+    int x0 = cellWidth * column, y0 = cellHeight * frame;
+    for (int y = 0; y < cellHeight; ++y)
+        for (int x = 0; x < cellWidth; ++x) {
+            int sx = x0 + x, sy = y0 + y;
+            if (sx >= 0 && sy >= 0 && sx < sheetWidth && sy < sheetHeight)
+                cell[(size_t)y * cellWidth + x] = sheet[(size_t)sy * sheetWidth + sx];
+        }
+    return cell;
+}
+
+bool CanUseHardwareCursor() {
+    DWORD hw = 1;
+    RegReadValue(u"main", u"HWCursor", &hw, sizeof hw);
+    D3DApplication* app = D3DApplication::Get();
+    return hw != 0 && app && app->device && (app->caps.CursorCaps & D3DCURSORCAPS_COLOR);
+}
+
+bool CursorHasPicture() {
+    return HasPicture(CurrentRecord());
+}
+bool HasSoftwareCursor() {
+    return g_dev.software != nullptr;
+}
+
+void ReleaseCursor() {
+    g_dev.sheet.clear();
+    g_dev.sheetLoaded = false;
+    if (g_dev.hardware) {
+        g_dev.hardware->Release();
+        g_dev.hardware = nullptr;
+    }
+    if (g_dev.software) {
+        g_dev.software->Release();
+        g_dev.software = nullptr;
+    }
+    g_cursor.requested = g_cursor.applied = CSRTYPE_HIDDEN;
+    g_cursor.appliedRecord = -1;
+    g_cursor.clock = 0;
+    g_dev.visible = FALSE;
+    SetCursor(nullptr);
+}
+
+void ShowHardwareCursor(bool show, bool force) {
+    g_dev.showRequest = show ? 1 : 0;
+    BOOL want = (show && CursorHasPicture() && g_cursor.applied != 0) ? TRUE : FALSE;
+    IDirect3DDevice9Ex* d = CursorDeviceHandle();
+    if (d && (want != g_dev.visible || force)) {
+        g_dev.visible = want;
+        d->ShowCursor(want);
+    }
+}
+
+void SetCursorType(CSRTYPE type) {
+    if (type == CSRTYPE_HIDDEN) {
+        g_cursor.applied = CSRTYPE_HIDDEN;
+        UpdateCursor(0);
+        return;
+    }
+    g_cursor.requested = type;
+}
+
+bool UpdateCursor(double dt) {
+    HWND hwnd = GetMainWindow();
+    if (hwnd && g_screen.windowed) {
+        POINT pt;
+        RECT wr;
+        if (GetCursorPos(&pt) && GetWindowRect(hwnd, &wr) &&
+            (pt.x < wr.left || pt.y < wr.top || pt.x >= wr.right || pt.y >= wr.bottom))
+            return false;
+    }
+    if (g_cursor.appliedRecord != (int32_t)g_settings.cursorImage) {
+        CSRTYPE keep = g_cursor.requested;
+        ReleaseCursor();
+        g_cursor.requested = keep;
+    }
+    CSRTYPE t = g_cursor.requested;
+    if (ShellServices().DisguiseActive())
+        t = 0;
+    int column = CursorColumn(t);
+    const CursorRecord* rec = CurrentRecord();
+    bool changed = false;
+    int frame = AdvanceCursorFrame(HasPicture(rec) ? rec : nullptr, column, &g_cursor.clock, dt, &changed);
+    if (g_cursor.appliedRecord == (int32_t)g_settings.cursorImage && g_cursor.applied != CSRTYPE_HIDDEN &&
+        g_cursor.applied == t && !changed)
+        return true;
+    if (!HasPicture(rec)) {
+        SetCursor(t == 0 || t == CSRTYPE_HIDDEN ? nullptr : LoadCursorW(nullptr, IDC_ARROW));
+        g_cursor.applied = t;
+        g_cursor.appliedRecord = (int32_t)g_settings.cursorImage;
+    } else {
+        IDirect3DDevice9Ex* d = CursorDeviceHandle();
+        if (!d)
+            return false;
+        bool hardware = CanUseHardwareCursor();
+        D3DFORMAT format = hardware ? D3DFMT_A8R8G8B8 : D3DFMT_A1R5G5B5;
+        if (!g_dev.sheetLoaded && !LoadSheet(*rec)) {
+            g_settings.cursorImage = 0;
+            return false;
+        }
+        int w = rec->cellWidth, h = rec->cellHeight;
+        if (w <= 0 || h <= 0)
+            return false;
+        std::vector<uint32_t> cell =
+            CutCursorCell(g_dev.sheet, g_dev.sheetWidth, g_dev.sheetHeight, w, h, column, frame);
+        HRESULT hr = S_OK;
+        if (hardware) {
+            if (!g_dev.hardware)
+                hr = d->CreateOffscreenPlainSurface((UINT)w, (UINT)h, format, D3DPOOL_SYSTEMMEM,
+                                                    &g_dev.hardware, nullptr);
+            if (SUCCEEDED(hr))
+                hr = CopyInto(g_dev.hardware, cell, w, h) ? S_OK : E_FAIL;
+            if (SUCCEEDED(hr))
+                hr = d->SetCursorProperties((UINT)rec->hotSpots[column].x, (UINT)rec->hotSpots[column].y,
+                                            g_dev.hardware);
+        } else {
+            if (!g_dev.software)
+                hr = D3DTexture::CreateNew((UINT)w, (UINT)h, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                           &g_dev.software);
+            IDirect3DSurface9* level = nullptr;
+            if (SUCCEEDED(hr) && g_dev.software && g_dev.software->texture())
+                hr = static_cast<IDirect3DTexture9*>(g_dev.software->texture())->GetSurfaceLevel(0, &level);
+            if (SUCCEEDED(hr) && level) {
+                hr = CopyInto(level, cell, w, h) ? S_OK : E_FAIL;
+                level->Release();
+            }
+        }
+        if (FAILED(hr)) {
+            if (quillon::log_enabled)
+                quillon::log_print("%s", HResultName(hr));
+            ReleaseCursor();
+            return false;
+        }
+        g_cursor.applied = t;
+        g_cursor.appliedRecord = (int32_t)g_settings.cursorImage;
+    }
+    BOOL want = (g_dev.showRequest && HasPicture(rec) && t != 0) ? TRUE : FALSE;
+    IDirect3DDevice9Ex* d = CursorDeviceHandle();
+    if (d && want != g_dev.visible && CanUseHardwareCursor()) {
+        g_dev.visible = want;
+        d->ShowCursor(want);
+    }
+    return true;
+}
+
+void DrawSoftwareCursor() {
+    if (!g_dev.software)
+        return;
+    POINT pt;
+    if (!GetCursorPos(&pt))
+        return;
+    if (!IsScreenSpaceClient())
+        ScreenToClient(GetMainWindow(), &pt);
+    if (pt.x < 0 || pt.y < 0)
+        return;
+    const CursorRecord* rec = CurrentRecord();
+    if (!rec)
+        return;
+    POINT hot = rec->hotSpots[CursorColumn(g_cursor.requested)];
+    if (IDirect3DDevice9Ex* d = CursorDeviceHandle()) {
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    }
+    float dest[4] = {(float)(pt.x - hot.x), (float)(pt.y - hot.y), (float)(pt.x - hot.x + rec->cellWidth),
+                     (float)(pt.y - hot.y + rec->cellHeight)};
+    D3DTexture::DrawQuad(g_dev.software, dest, nullptr, 0xFFFFFFFF, 0.0f);
 }

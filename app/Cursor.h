@@ -59,6 +59,22 @@ struct CursorMover {
 void UpdateCursorAutoMove(double dt, bool enabled, int speed, const CursorMover& mover);
 void ResetCursorAutoMove();
 
+// The device side of the cursor: a hardware colour cursor when the device offers one and "HWCursor" allows
+// it, else a software cursor that the frame draws last.
+void SetCursorType(CSRTYPE type);
+// The per-frame cursor update; true when the cursor shows as wanted.
+bool UpdateCursor(double dt);
+void ShowHardwareCursor(bool show, bool force);
+bool CanUseHardwareCursor();
+bool CursorHasPicture();
+void ReleaseCursor();
+// Draws the software cursor at the mouse position (the frame's last drawing step).
+bool HasSoftwareCursor();
+void DrawSoftwareCursor();
+// The cell of a sheet (ARGB rows) for a column and frame, as ARGB rows of the cell's size.
+std::vector<uint32_t> CutCursorCell(const std::vector<uint32_t>& sheet, int sheetWidth, int sheetHeight, int cellWidth,
+                                    int cellHeight, int column, int frame);
+
 // The screenshot file name for a moment and an extension; `counter` > 0 adds "(n)".
 std::u16string ScreenshotFileName(const std::u16string& folder, const SYSTEMTIME& t,
                                   const char16_t* extension, int counter);

@@ -8,6 +8,7 @@
 #include "app/D3DTexture.h"
 #include "app/ImageCache.h"
 #include "app/DIApplication.h"
+#include "app/DialogSupport.h"
 #include "app/DirectSound.h"
 #include "app/GdiPlus.h"
 #include "app/MainLoop.h"
@@ -137,6 +138,27 @@ class GameFrameServices : public IFrameServices {
             app->Reset(&g_presentParameters);
     }
     bool ScriptRunning() override { return scriptRunning; }
+    void SetCursorType(int type) override { ::SetCursorType(type); }
+    void UpdateCursor(double dt) override {
+        ::UpdateCursor(dt);
+        CursorMover mover;
+        mover.getPosition = [](POINT* pt) {
+            if (!GetCursorPos(pt))
+                return false;
+            if (!IsScreenSpaceClient())
+                ScreenToClient(GetMainWindow(), pt);
+            return true;
+        };
+        mover.setPosition = [](int x, int y) {
+            POINT pt{x, y};
+            if (!IsScreenSpaceClient())
+                ClientToScreen(GetMainWindow(), &pt);
+            SetCursorPos(pt.x, pt.y);
+        };
+        UpdateCursorAutoMove(dt, g_settings.cursorAutoMove != 0, (int)g_settings.cursorSpeed, mover);
+    }
+    bool HasSoftwareCursor() override { return ::HasSoftwareCursor(); }
+    void DrawSoftwareCursor() override { ::DrawSoftwareCursor(); }
 
     bool scriptRunning = false;
 
@@ -205,6 +227,10 @@ class GameShellServices : public IShellServices {
     }
     void PauseSound(bool paused) override { PauseMusic(paused ? 1 : 0); }
     bool SaveScreenshot(char16_t* path, size_t capacity) override { return ::SaveScreenshot(path, capacity); }
+    bool CursorHasPicture() override { return ::CursorHasPicture(); }
+    bool HardwareCursor() override { return CanUseHardwareCursor(); }
+    void ShowHardwareCursor(bool show) override { ::ShowHardwareCursor(show, true); }
+    void SetCursorType(int type) override { ::SetCursorType(type); }
     // Until the in-game system menus exist, the quit confirmation is a Yes/No box over the game.
     void ConfirmQuit() override {
         if (quitOpen_)
@@ -267,6 +293,8 @@ int Exit() {
     g_startup->CloseScripts();
     g_programEnding = 1;
     g_startup->StopLive2D();
+    ReleaseCursor();
+    SetDialogBoxHooks({});
     GDIPLUS::Uninitialize();
     DIApplication::Release();
     g_startup->ReleaseDevice();
@@ -521,6 +549,18 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
 
     GDIPLUS::Initialize();
+    SetCursorType(0);
+    DialogBoxHooks dialogHooks;
+    dialogHooks.setDialogBoxMode = [](bool enable) -> HRESULT {
+        IDirect3DDevice9Ex* d = Device();
+        return d ? d->SetDialogBoxMode(enable ? TRUE : FALSE) : S_OK;
+    };
+    dialogHooks.applyCursorType = [](int type) {
+        g_cursor.applied = type;
+        UpdateCursor(0);
+    };
+    dialogHooks.disguiseActive = [] { return ShellServices().DisguiseActive(); };
+    SetDialogBoxHooks(dialogHooks);
     g_settings.textureFilterMin = ReadDword(u"TextureFilterMin", 1);
     g_settings.textureFilterMag = ReadDword(u"TextureFilterMag", 1);
     MoveWindowToDeviceMonitor();

@@ -1,5 +1,6 @@
 // Windows on SDL2: classes, top-level and message-only windows, placement, display queries, message boxes.
 #include "platform/user/UserInternal.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/gl/GLContext.h"
 #include "platform/win32/wstring.h"
 
@@ -86,6 +87,43 @@ void SyncRectFromSdl(Window* w) {
     w->rect = {x, y, x + cx, y + cy};
 }
 
+SDL_Cursor* g_colourCursor = nullptr;
+bool g_colourCursorShown = false;
+
+// The device's hardware cursor is an SDL colour cursor made from the picture it is given.
+void InstallColourCursor() {
+    static D3D9CursorHandler handler{
+        [](void*, UINT hotX, UINT hotY, const BYTE* argb, UINT width, UINT height, UINT pitch) {
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<BYTE*>(argb), (int)width, (int)height, 32, (int)pitch, SDL_PIXELFORMAT_ARGB8888);
+            if (!s)
+                return;
+            SDL_Cursor* c = SDL_CreateColorCursor(s, (int)hotX, (int)hotY);
+            SDL_FreeSurface(s);
+            if (!c)
+                return;
+            if (g_colourCursorShown)
+                SDL_SetCursor(c);
+            if (g_colourCursor)
+                SDL_FreeCursor(g_colourCursor);
+            g_colourCursor = c;
+        },
+        [](void*, int, int, DWORD) {}, // the system cursor follows the mouse by itself
+        [](void*, BOOL show) -> BOOL {
+            BOOL was = g_colourCursorShown ? TRUE : FALSE;
+            g_colourCursorShown = show != FALSE;
+            if (g_colourCursorShown && g_colourCursor) {
+                SDL_SetCursor(g_colourCursor);
+                SDL_ShowCursor(SDL_ENABLE);
+            } else if (!g_colourCursorShown) {
+                SDL_ShowCursor(SDL_DISABLE);
+            }
+            return was;
+        },
+        nullptr};
+    D3D9SetCursorHandler(&handler);
+}
+
 } // namespace
 
 bool EnsureVideo() {
@@ -97,6 +135,7 @@ bool EnsureVideo() {
         platform::gl::SetWindowContextFactory([](HWND hwnd, std::string* error) {
             return platform::gl::CreateSdlWindowContext(GetSDLWindow(hwnd), error);
         });
+        InstallColourCursor();
         return true;
     }
     std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());

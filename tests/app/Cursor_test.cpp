@@ -116,3 +116,18 @@ TEST(ScreenshotNameTest, DateTimeNamesGetACounterWithinOneSecond) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CursorCellTest, CellsAreCutByColumnAndFrameAndClippedToTheSheet) {
+    // A 4 x 2 sheet of 2 x 1 cells: pixel value = x + 10 * y.
+    std::vector<uint32_t> sheet(8);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            sheet[(size_t)(y * 4 + x)] = (uint32_t)(x + 10 * y);
+    EXPECT_EQ(CutCursorCell(sheet, 4, 2, 2, 1, 1, 1), (std::vector<uint32_t>{12, 13}));
+    EXPECT_EQ(CutCursorCell(sheet, 4, 2, 2, 1, 0, 0), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(CutCursorCell(sheet, 4, 2, 2, 1, 2, 0), (std::vector<uint32_t>{0, 0})); // beyond the sheet
+}
+
+} // namespace
