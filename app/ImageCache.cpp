@@ -13,8 +13,13 @@
 #include <cstring>
 #include <vector>
 
-int32_t EnableImageCache = 1;
+int32_t EnableImageCache = -1;
 BYTE ImageCacheBypass = 0;
+
+bool ImageCacheInUse() {
+    const bool enabled = EnableImageCache < 0 ? quillon::large_memory != 0 : EnableImageCache != 0;
+    return enabled && ImageCacheBypass == 0;
+}
 
 void smart_ptr::global_freer_t::operator()(void* handle) const {
     if (handle)

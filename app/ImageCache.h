@@ -47,13 +47,12 @@ struct global_freer_t {
 };
 } // namespace smart_ptr
 
-// The image-cache switches: loads use the cache while EnableImageCache is non-zero and ImageCacheBypass is 0.
-// Start-up sets EnableImageCache from the machine's memory and the setting of the same name.
+// The image-cache switches: loads use the cache while EnableImageCache is on and ImageCacheBypass is 0.
+// EnableImageCache is -1 until start-up stores the setting of the same name; until then the machine decides
+// (on with at least 1 GiB of physical memory).
 extern int32_t EnableImageCache;
 extern BYTE ImageCacheBypass;
-inline bool ImageCacheInUse() {
-    return EnableImageCache != 0 && ImageCacheBypass == 0;
-}
+bool ImageCacheInUse();
 
 // Resolves the path (localisation marker, language folders, archives) and reads the picture, through the
 // image cache when asked. `size` (optional) receives the byte count, 0 when nothing was read.

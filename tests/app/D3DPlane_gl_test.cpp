@@ -44,7 +44,7 @@ class D3DPlaneTest : public D3D9DeviceTest {
         D3DTexture::ReleaseAll();
         EXPECT_EQ(D3DPlane::Count(), 0u);
         SetGraphicsDevice(nullptr);
-        EnableImageCache = 1;
+        EnableImageCache = -1;
         D3D9DeviceTest::TearDown();
     }
     std::u16string Write(const std::string& name, const std::string& bytes) {

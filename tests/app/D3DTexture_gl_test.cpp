@@ -30,7 +30,7 @@ class D3DTextureTest : public D3D9DeviceTest {
         D3DTexture::ReleaseAll();
         EXPECT_EQ(D3DTexture::Count(), 0u);
         SetGraphicsDevice(nullptr);
-        EnableImageCache = 1;
+        EnableImageCache = -1;
         TextureSizeDivisor = 1;
         D3D9DeviceTest::TearDown();
     }
@@ -171,6 +171,29 @@ TEST_F(D3DTextureTest, TheBackupSurvivesADeviceResetWithIdenticalPixels) {
     EXPECT_EQ(blankBefore[7], 0xFF0000FFu);
     loaded->Release();
     blank->Release();
+}
+
+TEST_F(D3DTextureTest, PicturesThroughTheImageCacheGiveTheSamePixelsAndFormats) {
+    EnableImageCache = 1;
+    const auto argb = imagefixtures::Gradient(6, 5);
+    std::vector<uint32_t> translucent = argb;
+    for (auto& v : translucent)
+        v = (v & 0x00FFFFFFu) | 0x80000000u;
+    const auto opaque = Write("opaque.png", imagefixtures::PictureFile(FileKind::Png, 6, 5, argb));
+    const auto alpha = Write(
+        "alpha.png", imagefixtures::PictureFile(FileKind::Png, 6, 5, translucent, PixelFormat::A8R8G8B8));
+    D3DTexture* a = nullptr;
+    D3DTexture* b = nullptr;
+    ASSERT_EQ(D3DTexture::Acquire(opaque.c_str(), &a), S_OK);
+    ASSERT_EQ(D3DTexture::Acquire(alpha.c_str(), &b), S_OK);
+    EXPECT_EQ(a->format(), D3DFMT_X8R8G8B8);
+    EXPECT_EQ(b->format(), D3DFMT_A8R8G8B8);
+    EXPECT_EQ(Level0(a), argb);
+    EXPECT_EQ(Level0(b), translucent);
+    EXPECT_GE(ImageCache::Instance().Count(), 2u);
+    ImageCache::Instance().Clear();
+    a->Release();
+    b->Release();
 }
 
 TEST_F(D3DTextureTest, AFillReachingOutsideTheTextureFillsOnlyTheInside) {

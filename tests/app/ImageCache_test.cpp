@@ -144,6 +144,24 @@ TEST_F(ImageCacheTest, LoadPictureFileReadsWithOrWithoutTheCache) {
     EXPECT_EQ(size, 0u);
 }
 
+TEST(ImageCacheSwitches, TheMachineDecidesUntilTheSettingIsStoredAndTheBypassWins) {
+    const uint32_t large = quillon::large_memory;
+    EnableImageCache = -1;
+    quillon::large_memory = 1;
+    EXPECT_TRUE(ImageCacheInUse());
+    quillon::large_memory = 0;
+    EXPECT_FALSE(ImageCacheInUse());
+    EnableImageCache = 1;
+    EXPECT_TRUE(ImageCacheInUse());
+    ImageCacheBypass = 1;
+    EXPECT_FALSE(ImageCacheInUse());
+    ImageCacheBypass = 0;
+    EnableImageCache = 0;
+    EXPECT_FALSE(ImageCacheInUse());
+    EnableImageCache = -1;
+    quillon::large_memory = large;
+}
+
 TEST(ImageCacheBudget, FollowsTheMachinesMemory) {
     const uint64_t MiB = 1ull << 20, GiB = 1ull << 30;
     EXPECT_EQ(quillon::compute_image_cache_budget(2 * GiB, 4 * GiB), 256 * MiB);
