@@ -247,6 +247,11 @@ HRESULT CreateGlyphCells(D3DFont::SSharedObject* so, Gdiplus::Graphics& measure,
 
 } // namespace
 
+void D3DFont::AddFontHooks(D3DResourceHooks* hooks) {
+    if (hooks)
+        hooks->releaseFonts = &D3DFont::ReleaseAll;
+}
+
 CriticalSection& D3DFont::FontLock() {
     static CriticalSection lock;
     return lock;

@@ -154,6 +154,9 @@ class D3DFont {
     static void ReleaseAll();
     // Reset listener: uploads every staging texture to its drawn texture again.
     static void RestoreTextures(int phase, int success, void* user);
+    // Puts ReleaseAll into the device's release hooks; start-up also registers RestoreTextures with
+    // D3DApplication::AddResetListener.
+    static void AddFontHooks(struct D3DResourceHooks* hooks);
     // Guards the font list, the shared-object list, shared-object destruction and the global icon sheet.
     static CriticalSection& FontLock();
     static size_t FontCount();

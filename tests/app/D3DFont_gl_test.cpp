@@ -414,3 +414,13 @@ TEST_F(D3DFontTest, AtlasDumpMatchesItsReferencePicture) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(D3DFontHooks, ReleaseAllGoesIntoTheReleaseHooks) {
+    D3DResourceHooks hooks;
+    D3DFont::AddFontHooks(&hooks);
+    EXPECT_EQ(hooks.releaseFonts, &D3DFont::ReleaseAll);
+}
+
+} // namespace

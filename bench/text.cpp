@@ -1,0 +1,109 @@
+// Graphemes drawn per second with D3DFont on a headless device, Latin and CJK, with a cold glyph cache (a new
+// font each pass, so every grapheme is rasterised) and a warm one (every grapheme already in a cell).
+#include "app/D3DFont.h"
+#include "app/D3DTexture.h"
+#include "app/GdiPlus.h"
+#include "app/GraphicsDevice.h"
+#include "platform/d3d9/d3d9.h"
+#include "qlib/Grapheme.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+struct Device {
+    IDirect3D9Ex* d3d = nullptr;
+    IDirect3DDevice9Ex* device = nullptr;
+    Device() {
+        if (Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d) != S_OK)
+            return;
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 1280;
+        pp.BackBufferHeight = 720;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = TRUE;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        if (d3d->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, nullptr, &device) != S_OK)
+            device = nullptr;
+        SetGraphicsDevice(device);
+        GDIPLUS::Initialize();
+    }
+    ~Device() {
+        D3DFont::ReleaseAll();
+        D3DTexture::ReleaseAll();
+        GDIPLUS::Uninitialize();
+        SetGraphicsDevice(nullptr);
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
+    }
+};
+
+Device& TheDevice() {
+    static Device device;
+    return device;
+}
+
+LOGFONTW Face(const char16_t* face, BYTE charset) {
+    LOGFONTW lf{};
+    lf.lfHeight = -20;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = charset;
+    std::u16string f(face);
+    std::copy(f.begin(), f.end(), lf.lfFaceName);
+    return lf;
+}
+
+// About 64 graphemes on one line, so that a warm cache holds all of them.
+std::u16string Sample(bool cjk) {
+    if (!cjk)
+        return u"The [ff4040]quick[] brown fox jumps over the lazy dog, 0123456789!?";
+    std::u16string s;
+    for (int i = 0; i < 64; ++i)
+        s += char16_t(0x4E00 + i * 7);
+    return s;
+}
+
+void DrawText(benchmark::State& state) {
+    const bool cjk = state.range(0) != 0, warm = state.range(1) != 0;
+    if (!TheDevice().device) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    const LOGFONTW lf = cjk ? Face(u"MS Gothic", 128) : Face(u"DejaVu Sans", 0);
+    const uint32_t flags = cjk ? 0 : D3DFont::FLAG_NO_ASCII | D3DFont::FLAG_PROPORTIONAL;
+    const std::u16string text = Sample(cjk);
+    int64_t graphemes = 0;
+    std::u16string plain(text.size() + 1, u'\0');
+    D3DFont::CopySegments(plain.data(), plain.size(), text.data(), text.data() + text.size(), 0);
+    GRAPHEME::segment(plain.c_str(), -1, [&](const GRAPHEME::SSEGMENT&) { return ++graphemes, true; });
+    D3DFont* font = nullptr;
+    if (warm) {
+        D3DFont::CreateInstance(lf, 0, flags, &font);
+        font->Draw(0, 0, text.data(), text.data() + text.size());
+    }
+    int size = 1024; // a fresh description per cold pass so that nothing is shared
+    for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            if (font)
+                font->Release();
+            D3DFont::CreateInstance(lf, ++size, flags, &font);
+            state.ResumeTiming();
+        }
+        font->Draw(0, 100, text.data(), text.data() + text.size());
+    }
+    TheDevice().device->Present(nullptr, nullptr, nullptr, nullptr);
+    if (font)
+        font->Release();
+    state.SetItemsProcessed(state.iterations() * graphemes);
+}
+BENCHMARK(DrawText)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"cjk", "warm"})->Unit(benchmark::kMicrosecond);
+
+} // namespace
