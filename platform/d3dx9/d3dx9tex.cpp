@@ -149,9 +149,67 @@ bool ValidRect(const RECT& r, UINT width, UINT height) {
            (UINT)r.bottom <= height;
 }
 
+// Render targets in the default pool cannot be locked: reads go through a system-memory copy
+// (GetRenderTargetData) and writes through a staged copy sent with UpdateSurface.
+bool OnlyThroughCopies(IDirect3DSurface9* surface, D3DSURFACE_DESC* desc) {
+    return SUCCEEDED(surface->GetDesc(desc)) && desc->Pool == D3DPOOL_DEFAULT &&
+           (desc->Usage & D3DUSAGE_RENDERTARGET) != 0;
+}
+
+HRESULT SystemCopy(IDirect3DSurface9* surface, const D3DSURFACE_DESC& desc, bool withContents,
+                   IDirect3DSurface9** copy) {
+    IDirect3DDevice9* device = nullptr;
+    HRESULT hr = surface->GetDevice(&device);
+    if (FAILED(hr))
+        return hr;
+    hr = device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, copy,
+                                             nullptr);
+    if (SUCCEEDED(hr) && withContents) {
+        hr = device->GetRenderTargetData(surface, *copy);
+        if (FAILED(hr)) {
+            (*copy)->Release();
+            *copy = nullptr;
+        }
+    }
+    device->Release();
+    return hr;
+}
+
+// A surface to lock for reading (one reference): the surface itself or a copy of a render target.
+HRESULT Readable(IDirect3DSurface9* surface, IDirect3DSurface9** out) {
+    D3DSURFACE_DESC desc{};
+    if (OnlyThroughCopies(surface, &desc))
+        return SystemCopy(surface, desc, true, out);
+    surface->AddRef();
+    *out = surface;
+    return D3D_OK;
+}
+
+// Runs `write` on a lockable stand-in of the surface and sends a staged copy to a render target afterwards.
+template <class Write> HRESULT WriteThrough(IDirect3DSurface9* surface, bool whole, Write write) {
+    D3DSURFACE_DESC desc{};
+    if (!OnlyThroughCopies(surface, &desc))
+        return write(surface);
+    IDirect3DSurface9* staged = nullptr;
+    HRESULT hr = SystemCopy(surface, desc, !whole, &staged);
+    if (FAILED(hr))
+        return hr;
+    hr = write(staged);
+    if (SUCCEEDED(hr)) {
+        IDirect3DDevice9* device = nullptr;
+        hr = surface->GetDevice(&device);
+        if (SUCCEEDED(hr)) {
+            hr = device->UpdateSurface(staged, nullptr, surface, nullptr);
+            device->Release();
+        }
+    }
+    staged->Release();
+    return hr;
+}
+
 // Reads a rectangle of a surface as 0xAARRGGBB pixels.
-HRESULT ReadSurface(IDirect3DSurface9* surface, const RECT* rect, std::vector<uint32_t>* argb, RECT* used,
-                    D3DSURFACE_DESC* descOut) {
+HRESULT ReadSurfaceDirect(IDirect3DSurface9* surface, const RECT* rect, std::vector<uint32_t>* argb,
+                          RECT* used, D3DSURFACE_DESC* descOut) {
     D3DSURFACE_DESC desc{};
     HRESULT hr = surface->GetDesc(&desc);
     if (FAILED(hr))
@@ -178,7 +236,7 @@ HRESULT ReadSurface(IDirect3DSurface9* surface, const RECT* rect, std::vector<ui
 }
 
 // Writes w x h pixels into a rectangle of a surface, converting to its format.
-HRESULT WriteSurface(IDirect3DSurface9* surface, const RECT& r, const uint32_t* argb) {
+HRESULT WriteSurfaceDirect(IDirect3DSurface9* surface, const RECT& r, const uint32_t* argb) {
     D3DSURFACE_DESC desc{};
     HRESULT hr = surface->GetDesc(&desc);
     if (FAILED(hr))
@@ -208,8 +266,8 @@ HRESULT WriteSurface(IDirect3DSurface9* surface, const RECT& r, const uint32_t* 
 }
 
 // Copies stored texels unchanged (same layout, same size).
-HRESULT WriteSurfaceRaw(IDirect3DSurface9* surface, const uint8_t* texels, size_t srcPitch, UINT width,
-                        UINT height, const PixelFormatInfo& layout) {
+HRESULT WriteSurfaceRawDirect(IDirect3DSurface9* surface, const uint8_t* texels, size_t srcPitch, UINT width,
+                              UINT height, const PixelFormatInfo& layout) {
     SurfaceLock lock(surface, D3DLOCK_DISCARD);
     if (FAILED(lock.result()))
         return lock.result();
@@ -217,6 +275,32 @@ HRESULT WriteSurfaceRaw(IDirect3DSurface9* surface, const uint8_t* texels, size_
     for (uint32_t row = 0; row < RowCount(layout, height); ++row)
         std::memcpy(lock.bits() + row * lock.pitch(), texels + row * srcPitch, rowBytes);
     return D3D_OK;
+}
+
+HRESULT ReadSurface(IDirect3DSurface9* surface, const RECT* rect, std::vector<uint32_t>* argb, RECT* used,
+                    D3DSURFACE_DESC* descOut) {
+    IDirect3DSurface9* readable = nullptr;
+    HRESULT hr = Readable(surface, &readable);
+    if (FAILED(hr))
+        return hr;
+    hr = ReadSurfaceDirect(readable, rect, argb, used, descOut);
+    readable->Release();
+    return hr;
+}
+
+HRESULT WriteSurface(IDirect3DSurface9* surface, const RECT& r, const uint32_t* argb) {
+    D3DSURFACE_DESC desc{};
+    surface->GetDesc(&desc);
+    const bool whole =
+        r.left == 0 && r.top == 0 && (UINT)r.right == desc.Width && (UINT)r.bottom == desc.Height;
+    return WriteThrough(surface, whole, [&](IDirect3DSurface9* s) { return WriteSurfaceDirect(s, r, argb); });
+}
+
+HRESULT WriteSurfaceRaw(IDirect3DSurface9* surface, const uint8_t* texels, size_t srcPitch, UINT width,
+                        UINT height, const PixelFormatInfo& layout) {
+    return WriteThrough(surface, true, [&](IDirect3DSurface9* s) {
+        return WriteSurfaceRawDirect(s, texels, srcPitch, width, height, layout);
+    });
 }
 
 // Fills every level of one face of a texture from the picture's face.
@@ -484,10 +568,18 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETT
     if (pSrcRect == nullptr && pDestRect == nullptr && ColorKey == 0 && src.Format == dst.Format &&
         src.Width == dst.Width && src.Height == dst.Height && layout != nullptr) {
         // Same layout and size: the bits are copied as they are (a backup gives back identical pixels).
-        SurfaceLock from(pSrcSurface, D3DLOCK_READONLY);
-        if (FAILED(from.result()))
-            return from.result();
-        return WriteSurfaceRaw(pDestSurface, from.bits(), from.pitch(), src.Width, src.Height, *layout);
+        IDirect3DSurface9* readable = nullptr;
+        HRESULT hr = Readable(pSrcSurface, &readable);
+        if (FAILED(hr))
+            return hr;
+        {
+            SurfaceLock from(readable, D3DLOCK_READONLY);
+            hr = from.result();
+            if (SUCCEEDED(hr))
+                hr = WriteSurfaceRaw(pDestSurface, from.bits(), from.pitch(), src.Width, src.Height, *layout);
+        }
+        readable->Release();
+        return hr;
     }
     std::vector<uint32_t> argb;
     RECT used{};

@@ -280,3 +280,31 @@ TEST_F(D3DTextureTest, DrawShowsTheUsedAreaAndTurnsClockwise) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(D3DTextureTest, RenderTargetTexturesKeepWhatWasDrawnIntoThemAcrossAReset) {
+    D3DTexture* target = nullptr;
+    ASSERT_EQ(D3DTexture::CreateNew(16, 16, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target), S_OK);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(static_cast<IDirect3DTexture9*>(target->texture())->GetSurfaceLevel(0, &surface), S_OK);
+    IDirect3DSurface9* back = nullptr;
+    device->GetRenderTarget(0, &back);
+    ASSERT_EQ(device->SetRenderTarget(0, surface), S_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060u, 1.0f, 0);
+    device->SetRenderTarget(0, back);
+    back->Release();
+    surface->Release();
+    ASSERT_EQ(target->Backup(), S_OK);
+    D3DTexture::TakeDownAll();
+    ASSERT_EQ(device->ResetEx(&pp, nullptr), S_OK);
+    ASSERT_EQ(D3DTexture::RestoreAll(), S_OK);
+    // Drawn 1:1 onto the back buffer, the restored texture shows the cleared colour.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    const int dest[4] = {0, 0, 16, 16};
+    ASSERT_EQ(D3DTexture::Draw(target, dest, nullptr, 0xFFFFFFFFu, 0.0f), S_OK);
+    EXPECT_TRUE(ColorNear(Pixel(8, 8), 0x204060));
+    target->Release();
+}
+
+} // namespace
