@@ -81,6 +81,7 @@ D3DFont::SAtlasBox MeasureBox(Gdiplus::Graphics& g, const Gdiplus::Font* font,
 }
 
 int FixedPitchFor(const LOGFONTW& lf) {
+    CriticalSectionLock lock(D3DFont::FontLock());
     for (const FixedPitchEntry& e : g_fixedPitch)
         if (std::memcmp(&e.lf, &lf, sizeof lf) == 0)
             return e.width;
@@ -473,8 +474,7 @@ bool D3DFont::SetGlobalUserIcon(LPCWSTR path, int divX, int divY, int size) {
         return false;
     CriticalSectionLock lock(FontLock());
     D3DTexture* texture = nullptr;
-    if (path && FAILED(D3DTexture::Acquire(path, &texture)))
-        texture = nullptr;
+    D3DFont_AcquireIconPicture(path, &texture);
     g_globalIcons = std::make_shared<D3DFont_UserIcon>(texture, layout);
     return texture != nullptr;
 }

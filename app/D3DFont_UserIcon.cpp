@@ -3,6 +3,7 @@
 
 #include "app/D3DTexture.h"
 #include "app/GraphicsDevice.h"
+#include "app/Settings.h"
 #include "platform/d3d9/d3d9types.h"
 #include "qlib/log.h"
 
@@ -56,13 +57,27 @@ D3DFont_UserIconFilters D3DFont_UserIconFiltersFor(float left, float right, int 
     return f;
 }
 
+HRESULT D3DFont_AcquireIconPicture(LPCWSTR path, D3DTexture** out) {
+    *out = nullptr;
+    if (!path)
+        return E_INVALIDARG;
+    const int32_t levels = TextureMipLevels;
+    if (g_settings.mipMap)
+        TextureMipLevels = 3;
+    HRESULT hr = D3DTexture::Acquire(path, out);
+    TextureMipLevels = levels;
+    if (FAILED(hr))
+        *out = nullptr;
+    return hr;
+}
+
 D3DFont_UserIcon::D3DFont_UserIcon(LPCWSTR path, int iconSize) : size(iconSize) {
     if (iconSize <= 0) {
         D3DFont_UserIconLayoutFor(0, 0, iconSize, nullptr); // logs the refusal
         return;
     }
     D3DTexture* t = nullptr;
-    if (path && SUCCEEDED(D3DTexture::Acquire(path, &t)) && t) {
+    if (SUCCEEDED(D3DFont_AcquireIconPicture(path, &t)) && t) {
         D3DFont_UserIconLayout layout;
         if (D3DFont_UserIconLayoutFor((int)t->pictureWidth(), (int)t->pictureHeight(), iconSize, &layout)) {
             texture = t;
@@ -90,7 +105,8 @@ HRESULT D3DFont_UserIcon::Draw(const float dest[4], uint32_t index, D3DCOLOR col
     if (!D3DFont_UserIconLayoutValid(layout, "D3DFont_UserIcon::Draw"))
         return E_FAIL;
     // Sampler states are left as set: the next draw sets what it needs.
-    const D3DFont_UserIconFilters f = D3DFont_UserIconFiltersFor(dest[0], dest[2], size, false);
+    const D3DFont_UserIconFilters f =
+        D3DFont_UserIconFiltersFor(dest[0], dest[2], size, g_settings.mipMap != 0);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, f.min_mag);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, f.min_mag);
     device->SetSamplerState(0, D3DSAMP_MIPFILTER, f.mip);

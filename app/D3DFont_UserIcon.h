@@ -31,6 +31,9 @@ struct D3DFont_UserIconFilters {
 };
 D3DFont_UserIconFilters D3DFont_UserIconFiltersFor(float left, float right, int size, bool mipmap);
 
+// Loads a sheet's picture; with the "MipMap" setting on, with three mip levels.
+HRESULT D3DFont_AcquireIconPicture(LPCWSTR path, D3DTexture** out);
+
 // One icon sheet: the picture's texture (none when it could not be loaded or was refused) and its layout.
 class D3DFont_UserIcon {
   public:

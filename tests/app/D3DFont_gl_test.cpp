@@ -283,6 +283,30 @@ TEST_F(D3DFontTest, ExtentCountsLinesAndHeights) {
     EXPECT_EQ(n.cy, s.cy);
 }
 
+TEST_F(D3DFontTest, OffsetListDrawsEveryGlyphOncePerOffset) {
+    D3DFont* font = Make(Face(u"DejaVu Sans", 16), D3DFont::FLAG_NO_ASCII | D3DFont::FLAG_PROPORTIONAL);
+    const std::u16string text = u"Ab\u3042";
+    auto litCount = [&]() {
+        int n = 0;
+        for (uint32_t p : ReadBack())
+            n += (p & 0xFFFFFF) != 0;
+        return n;
+    };
+    EXPECT_EQ(Draw(font, 10, 10, text), S_OK);
+    const int single = litCount();
+    ASSERT_GT(single, 20);
+    Clear();
+    const float apart[2][2] = {{0, 0}, {0, 40}}; // a second copy well below the first
+    EXPECT_EQ(font->Draw(10, 10, text.data(), text.data() + text.size(), apart, 2), S_OK);
+    EXPECT_EQ(litCount(), 2 * single);
+    // Text that starts left of the target is cut, not dropped.
+    Clear();
+    EXPECT_EQ(Draw(font, -6, 10, text), S_OK);
+    const int cut = litCount();
+    EXPECT_GT(cut, 0);
+    EXPECT_LT(cut, single);
+}
+
 TEST_F(D3DFontTest, TextRightOfTheTargetDrawsNothing) {
     D3DFont* font = Make(Face(u"DejaVu Sans Mono", 16));
     EXPECT_EQ(Draw(font, kWidth + 1, 0, u"abc"), S_OK);
