@@ -7,8 +7,16 @@
 #include <string>
 #include <unistd.h>
 
+namespace {
+struct RemoveAtExit {
+    std::string path;
+    ~RemoveAtExit() { std::remove(path.c_str()); }
+};
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/dev/shm/fuzz_text_" + std::to_string(getpid()) + ".txt";
+    static const RemoveAtExit file{"/dev/shm/fuzz_text_" + std::to_string(getpid()) + ".txt"};
+    const std::string& path = file.path;
     static const CodePageExpression expression{std::regex(R"(^\s*//\s*codepage\s+(\d+).*$)")};
     static bool once = [] {
         quillon::LOG::SetLogFileNameForTesting(u"");
