@@ -488,7 +488,7 @@ BOOL FindInPackArchives(FileFindData* find, LPCWSTR path) {
     }
     if (find) {
         find->name = n->key;
-        find->size = n->entry.is_folder() ? 0 : (DWORD)n->entry.size;
+        find->size = n->entry.is_folder() ? 0 : n->entry.size;
         find->write_time = n->entry.write_time;
     }
     return TRUE;
