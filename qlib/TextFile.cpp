@@ -1,6 +1,7 @@
 #include "qlib/TextFile.h"
 
 #include "platform/win32/codepage.h"
+#include "qlib/HResult.h"
 #include "qlib/log.h"
 
 #include <climits>

@@ -99,7 +99,8 @@ TEST_F(TextFileTest, TheFirstLineCanNameTheCodePage) {
     EXPECT_TRUE(log.contains("Could not get codepage from line.")) << log.text();
     log.clear();
     EXPECT_EQ(load("// codepage 12345\nx", 1252, &kScriptExpression), u"");
-    EXPECT_NE(log.text(), "") << "an unknown code page fails with a line";
+    EXPECT_TRUE(log.contains("t.txt\""))
+        << "an unknown code page fails with a line naming the file: " << log.text();
 }
 
 TEST_F(TextFileTest, AMissingFileLogsOnlyTheLoadersLine) {
