@@ -249,6 +249,25 @@ TEST_F(D3DPlaneTest, UpdateCallbacksMayRemoveOtherPlanesDuringThePass) {
     EXPECT_TRUE(ColorNear(Pixel(4, 0), kBlack));
 }
 
+TEST_F(D3DPlaneTest, TheMirrorFlagOfALoadSwapsTheTextureAndAFilterIsSetOnTheSampler) {
+    D3DPlane* plane = new D3DPlane();
+    ASSERT_EQ(plane->LoadTexture(quadrants.c_str(), D3DPlane::kMirrored, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT),
+              S_OK);
+    EXPECT_TRUE(plane->flags & D3DPlane::kMirrored);
+    plane->filter = D3DTEXF_LINEAR;
+    ASSERT_EQ(plane->Draw(false), S_OK);
+    DWORD min = 0, mag = 0;
+    device->GetSamplerState(0, D3DSAMP_MINFILTER, &min);
+    device->GetSamplerState(0, D3DSAMP_MAGFILTER, &mag);
+    EXPECT_EQ(min, (DWORD)D3DTEXF_LINEAR);
+    EXPECT_EQ(mag, (DWORD)D3DTEXF_LINEAR);
+    EXPECT_TRUE(ColorNear(Pixel(1, 1), kBlue));
+    EXPECT_TRUE(ColorNear(Pixel(6, 1), kRed));
+    // Loading again without the flag clears it.
+    ASSERT_EQ(plane->LoadTexture(quadrants.c_str(), 0, 0, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT), S_OK);
+    EXPECT_FALSE(plane->flags & D3DPlane::kMirrored);
+}
+
 TEST_F(D3DPlaneTest, TheOverlayPassDrawsOnlyOverlayPlanes) {
     D3DPlane* shown = Plane();
     D3DPlane* hidden = Plane();
