@@ -132,7 +132,7 @@ size_t D3DTexture::Count() {
 
 // ---- Cache ----
 
-D3DTexture* D3DTexture::FindCached(LPCWSTR path, bool skipBlank, D3DFORMAT format) {
+D3DTexture* D3DTexture::FindCachedImpl(LPCWSTR path, bool skipBlank, D3DFORMAT format, bool reference) {
     if (path == nullptr || path[0] == 0)
         return nullptr;
     const std::u16string key = StrToUpperW(path);
@@ -145,9 +145,22 @@ D3DTexture* D3DTexture::FindCached(LPCWSTR path, bool skipBlank, D3DFORMAT forma
             continue;
         if (format != D3DFMT_UNKNOWN && texture->format_ != format)
             continue;
+        if (reference) {
+            // A texture whose count already reached 0 is being destroyed on another thread (its destructor
+            // waits for the lock to leave the cache): it is not handed out.
+            LONG count = texture->refs_.load();
+            while (count > 0 && !texture->refs_.compare_exchange_weak(count, count + 1)) {
+            }
+            if (count <= 0)
+                continue;
+        }
         return texture;
     }
     return nullptr;
+}
+
+D3DTexture* D3DTexture::FindCached(LPCWSTR path, bool skipBlank, D3DFORMAT format) {
+    return FindCachedImpl(path, skipBlank, format, false);
 }
 
 D3DTexture* D3DTexture::FindByName(LPCWSTR name) {
@@ -201,9 +214,7 @@ HRESULT D3DTexture::AcquireImpl(LPCWSTR path, D3DTexture** out, DWORD flags, DWO
         return E_FAIL;
     if (!(flags & kAcquireNew)) {
         // The reference is taken under the lock, so a hit cannot die between the look-up and the count.
-        CriticalSectionLock lock(GraphicsLock());
-        if (D3DTexture* hit = FindCached(path, true, cube ? D3DFMT_UNKNOWN : format)) {
-            hit->AddRef();
+        if (D3DTexture* hit = FindCachedImpl(path, true, cube ? D3DFMT_UNKNOWN : format, true)) {
             *out = hit;
             return S_OK;
         }

@@ -117,6 +117,7 @@ class D3DTexture {
     void ReleaseTexture();
     HRESULT CreateFromMemoryImpl(const void* data, DWORD size, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                  LPCWSTR pathForMessages, bool cube);
+    static D3DTexture* FindCachedImpl(LPCWSTR path, bool skipBlank, D3DFORMAT format, bool reference);
     static HRESULT AcquireImpl(LPCWSTR path, D3DTexture** out, DWORD flags, DWORD usage, D3DFORMAT format,
                                D3DPOOL pool, bool cube);
 

@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -79,6 +80,26 @@ TEST_F(D3DTextureTest, PathsInAnyLetterCaseShareOneTextureAndCountReferences) {
     EXPECT_EQ(D3DTexture::FindCached(path.c_str(), true, D3DFMT_UNKNOWN), c);
     c->Release();
     EXPECT_EQ(D3DTexture::FindCached(path.c_str(), true, D3DFMT_UNKNOWN), nullptr);
+}
+
+TEST_F(D3DTextureTest, LoaderThreadsShareCachedTexturesWithoutLosingReferences) {
+    const auto path = Write("shared.png", imagefixtures::FlatPicture(FileKind::Png, 4, 4, 0xFF445566u));
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                D3DTexture* texture = nullptr;
+                if (FAILED(D3DTexture::Acquire(path.c_str(), &texture)) || texture->texture() == nullptr)
+                    ++failures;
+                else
+                    texture->Release();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(D3DTexture::Count(), 0u);
 }
 
 TEST_F(D3DTextureTest, AnotherFormatMakesASecondEntryUnderTheSameKey) {
@@ -285,7 +306,8 @@ namespace {
 
 TEST_F(D3DTextureTest, RenderTargetTexturesKeepWhatWasDrawnIntoThemAcrossAReset) {
     D3DTexture* target = nullptr;
-    ASSERT_EQ(D3DTexture::CreateNew(16, 16, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target), S_OK);
+    ASSERT_EQ(D3DTexture::CreateNew(16, 16, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+              S_OK);
     IDirect3DSurface9* surface = nullptr;
     ASSERT_EQ(static_cast<IDirect3DTexture9*>(target->texture())->GetSurfaceLevel(0, &surface), S_OK);
     IDirect3DSurface9* back = nullptr;
