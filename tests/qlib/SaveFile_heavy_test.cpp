@@ -24,7 +24,7 @@ std::string slurp(const fs::path& p) {
 TEST(SaveFileHeavy, KillingTheSaverAThousandTimesNeverLeavesAMixedFile) {
     quillon::LOG::SetLogFileNameForTesting(u"");
     testsupport::TempDir dir;
-    const std::string first(200000, 'A'), second(150000, 'B'), initial = "initial content";
+    const std::string first(96000, 'A'), second(64000, 'B'), initial = "initial content";
     dir.write("save/slot.dat", initial);
     const std::u16string target = GamePathFromHostPath((dir.path() / "save/slot.dat").string());
 
@@ -40,7 +40,7 @@ TEST(SaveFileHeavy, KillingTheSaverAThousandTimesNeverLeavesAMixedFile) {
             }
         }
         x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        usleep(x % 3000);
+        usleep(x % 2000);
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
