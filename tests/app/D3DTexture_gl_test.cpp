@@ -269,6 +269,33 @@ TEST_F(D3DTextureTest, PastesLoadPicturesIntoTheTextureAtTheirOwnSize) {
     texture->Release();
 }
 
+TEST_F(D3DTextureTest, SourceRectanglesInPicturePixelsMapOntoADividedTexture) {
+    std::vector<uint32_t> argb(16 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            argb[y * 16 + x] = x < 8 ? 0xFFFF0000u : 0xFF0000FFu;
+    const auto path = Write("half.png", imagefixtures::PictureFile(FileKind::Png, 16, 8, argb));
+    TextureSizeDivisor = 2;
+    D3DTexture* texture = nullptr;
+    ASSERT_EQ(D3DTexture::Acquire(path.c_str(), &texture), S_OK);
+    TextureSizeDivisor = 1;
+    ASSERT_EQ(texture->width(), 8u);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    // The right half of the picture (picture pixels 8..16) is the right half of the smaller texture.
+    const int dest[4] = {0, 0, 16, 16};
+    const int right[4] = {8, 0, 16, 8};
+    ASSERT_EQ(D3DTexture::Draw(texture, dest, right, 0xFFFFFFFFu, 0.0f), S_OK);
+    EXPECT_TRUE(ColorNear(Pixel(1, 1), 0x0000FF));
+    EXPECT_TRUE(ColorNear(Pixel(14, 14), 0x0000FF));
+    // Without a source rectangle the whole used area shows.
+    ASSERT_EQ(D3DTexture::Draw(texture, dest, nullptr, 0xFFFFFFFFu, 0.0f), S_OK);
+    EXPECT_TRUE(ColorNear(Pixel(1, 1), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(14, 14), 0x0000FF));
+    texture->Release();
+}
+
 TEST_F(D3DTextureTest, DrawShowsTheUsedAreaAndTurnsClockwise) {
     // Left half red, right half blue.
     std::vector<uint32_t> argb(16 * 8);
