@@ -247,3 +247,14 @@ struct D3DFont::SPlacement {
     RECT clip;
     const struct D3DFont_Rotation* rotation;
 };
+
+namespace smart_ptr {
+template <class T> struct t_releaser_t;
+// Deleter of shared pointers to fonts: gives up the reference the pointer holds.
+template <> struct t_releaser_t<D3DFont> {
+    void operator()(D3DFont* font) const {
+        if (font)
+            font->Release();
+    }
+};
+} // namespace smart_ptr

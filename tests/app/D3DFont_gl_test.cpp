@@ -205,6 +205,8 @@ TEST_F(D3DFontTest, EqualDescriptionsShareOneObjectAndALargerTextureGetsItsOwn) 
     EXPECT_EQ(D3DFont::SharedObjectCount(), 1u);
     EXPECT_EQ(a->Release(), 0u);
     EXPECT_EQ(D3DFont::FontCount(), 2u);
+    { std::shared_ptr<D3DFont> held(b, smart_ptr::t_releaser_t<D3DFont>()); }
+    EXPECT_EQ(D3DFont::FontCount(), 1u);
 }
 
 TEST_F(D3DFontTest, FixedPitchLatinFaceUsesTheAtlasAndNoCells) {
