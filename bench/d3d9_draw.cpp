@@ -1,5 +1,9 @@
 // Draw-call throughput of the Direct3D layer on the software renderer: small pre-transformed textured quads
 // through DrawPrimitiveUP (the effects' hot path) and the cost of state changes between draws.
+//
+// Recorded for comparison (llvmpipe, 8 threads, RelWithDebInfo, 1280x720): 8-pixel quads about 2.0 us wall /
+// 0.9 us CPU per draw; 32-pixel quads 8 us wall / 1.1 us CPU; a blend, stage and texture change before every
+// draw 16-24 us (llvmpipe flushes its binned scene when the bound texture changes); SetRenderState 7 ns.
 #include "platform/d3d9/d3d9.h"
 
 #include <benchmark/benchmark.h>

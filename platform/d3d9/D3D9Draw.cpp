@@ -662,7 +662,7 @@ HRESULT Device::drawCommon(D3DPRIMITIVETYPE type, UINT count, const void* vertic
     if (count == 0)
         return D3D_OK;
     VertexLayout layout;
-    if (!currentLayout(&layout))
+    if (!currentLayout(&layout) || stride < layout.size)
         return D3DERR_INVALIDCALL;
     if (!makeCurrent())
         return D3DERR_DEVICELOST;

@@ -484,6 +484,8 @@ TEST_F(Pixels, VertexBufferAndIndexedUpDrawsMatchTheUpDraw) {
               S_OK);
     EXPECT_EQ(Pixel(2, 2), 0x00FFFFu);
     EXPECT_EQ(Pixel(4, 4), 0u);
+    // A stride shorter than the vertex format would read past each vertex: refused.
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 16), D3DERR_INVALIDCALL);
 }
 
 struct TLFogVertex { // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1
