@@ -35,7 +35,7 @@ TEST(StaticInitTest, JapaneseLanguageSetsTheThreadLocaleAndTheAnsiCodePage) {
         R"({"1041": {"langid": 1041, "codepage": 932, "clocale": "JPN_JPN", "tag": "ja-JP"}})",
         INTERNATIONAL::LocalizeInfoEx::environment{});
     apply_language(info);
-    EXPECT_EQ(GetFileLanguageFolder(), u"ja-JP");
+    EXPECT_EQ(GetFileLanguageFolder(), u"ja-JP") << info.error;
     EXPECT_EQ(GetThreadLocale(), 1041u);
     EXPECT_EQ(GetACP(), 932u);
     EXPECT_TRUE(runtime_locale == "ja_JP.UTF-8" || runtime_locale == "C.UTF-8") << runtime_locale;
