@@ -302,6 +302,22 @@ BOOL IsWindow(HWND hwnd) {
     return FromHandle(hwnd) ? TRUE : FALSE;
 }
 
+// The window only remembers its menu: there is no native menu bar, the game shows the menu in its picture.
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    Window* w = FromHandle(hwnd);
+    if (!w || (menu && !IsMenu(menu)))
+        return FALSE;
+    w->menu = menu;
+    return TRUE;
+}
+
+HMENU GetMenu(HWND hwnd) {
+    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    Window* w = FromHandle(hwnd);
+    return w ? w->menu : nullptr;
+}
+
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     std::lock_guard<std::recursive_mutex> lk(g_lock);
     for (Window* w : g_windows) {

@@ -7,6 +7,7 @@
 #include "platform/user/vkcodes.h"
 #include "platform/user/winuser_timer.h"
 #include "platform/user/rawinput.h"
+#include "platform/user/Menu.h"
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
