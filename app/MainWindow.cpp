@@ -2,6 +2,7 @@
 
 #include "app/DialogSupport.h"
 #include "app/MainLoop.h"
+#include "app/MainMenu.h"
 #include "app/WndProc.h"
 #include "platform/win32/paths.h"
 #include "qlib/RegistrySettings.h"
@@ -87,6 +88,7 @@ HWND CreateMainWindow() {
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = MainWndProc;
     wc.lpszClassName = kClassName;
+    MainMenu();
     if (!RegisterClassExA(&wc))
         return nullptr;
     RECT empty{0, 0, 0, 0};
@@ -122,6 +124,7 @@ void ApplyWindowMode(int mode) {
     SetWindowLongPtrA(hwnd, GWL_STYLE, (LONG_PTR)(windowed ? kWindowStyle : kFullScreenStyle));
     SetWindowLongPtrA(hwnd, GWL_EXSTYLE,
                       (LONG_PTR)(windowed ? WS_EX_APPWINDOW : WS_EX_APPWINDOW | WS_EX_TOPMOST));
+    SetMenu(hwnd, windowed ? MainMenu() : nullptr);
     RECT r{0, 0, g_screen.width, g_screen.height};
     if (windowed) {
         AdjustWindowRectForDpi(&r, kWindowStyle, TRUE, WS_EX_APPWINDOW, GetDpiForWindow(hwnd));

@@ -2,6 +2,7 @@
 
 #include "app/DialogSupport.h"
 #include "app/MainLoop.h"
+#include "app/MainMenu.h"
 #include "app/Process.h"
 #include "app/ShellServices.h"
 #include "qlib/LocalText.h"
@@ -49,6 +50,32 @@ bool AskLeaveFullScreen(HWND hwnd) {
         return false;
     g_shell->ToggleDisplayMode();
     return true;
+}
+
+MenuStateInput CurrentMenuStateInput() {
+    MenuStateInput in;
+    in.windowed = g_shell->Windowed();
+    in.disguiseActive = g_shell->DisguiseActive();
+    in.canToggleDisguise = g_shell->CanToggleDisguise();
+    in.fastForwardOn = g_shell->FastForwardOn();
+    in.autoModeOn = g_shell->AutoModeOn();
+    in.captureFormat = ReadDword(u"CaptureFormat", 3);
+    in.saveLoadFree = g_shell->IsSaveLoadFree();
+    in.loadAllowed = g_shell->LoadAllowed();
+    in.saveAllowed = g_shell->SaveAllowed();
+    in.returnToTitleAllowed = g_shell->ReturnToTitleAllowed();
+    in.systemMenuOpen = g_shell->SystemMenuOpen();
+    in.quickSaveExists = g_shell->QuickSaveExists();
+    in.quitConfirmationOpen = g_shell->IsQuitConfirmationOpen();
+    in.scriptOnTop = IsTopProcess("Script");
+    in.backlogBlocked = g_shell->BacklogBlocked();
+    in.backlogCount = g_shell->BacklogCount();
+    in.canOpenSystemMenu = g_shell->CanOpenSystemMenu();
+    in.scenarioAllowsModes = g_shell->ScenarioAllowsModes();
+    in.menusAllHidden = g_shell->MenusAllHidden();
+    in.postingReady = ReadDword(u"ConnectNetwork", 0) == 1 && RegValueExists(u"main", u"UserAccount") &&
+                      g_shell->PostingAvailable();
+    return in;
 }
 
 void SetCaptureFormat(DWORD value) {
@@ -210,6 +237,16 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case 41036:
         g_shell->RestartGame();
         return 0;
+    case 41041:
+        if (HMENU menu = FullScreenMenu()) {
+            g_shell->PlayMenuSound("se001");
+            EnableDialogBox(true);
+            POINT pt{};
+            GetCursorPos(&pt);
+            TrackPopupMenuEx(menu, TPM_CENTERALIGN | TPM_NOANIMATION, pt.x, pt.y, hwnd, nullptr);
+            EnableDialogBox(false);
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     case 41042:
         g_shell->PlayMenuSound("se002");
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -317,8 +354,10 @@ bool FirstStage(HWND hwnd, UINT& msg, WPARAM& wParam, LPARAM& lParam, LRESULT* r
                 g_shell->ShowHardwareCursor(true);
         }
         if (!g_shell->Windowed() && GET_Y_LPARAM(lParam) <= 0 && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
-            (!g_shell->DisguiseActive() || g_shell->DisguiseTypeFullScreen() == 1))
+            (!g_shell->DisguiseActive() || g_shell->DisguiseTypeFullScreen() == 1)) {
+            EnsureFullScreenMenu();
             PostMessageA(hwnd, WM_COMMAND, 41041, 0);
+        }
         break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -556,8 +595,11 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case WM_COMMAND:
         return Command(hwnd, msg, wParam, lParam);
-    case WM_INITMENUPOPUP:
+    case WM_INITMENUPOPUP: {
+        HMENU whole = g_shell->Windowed() ? GetMenu(hwnd) : FullScreenMenu();
+        ApplyMenuState(whole ? whole : (HMENU)wParam, (HMENU)wParam, ComputeMenuState(CurrentMenuStateInput()));
         return 0;
+    }
     case WM_ENTERMENULOOP:
         g_pause.paused = 1;
         g_shell->InputSetAcquire(7, false);

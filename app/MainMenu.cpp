@@ -1,0 +1,377 @@
+#include "app/MainMenu.h"
+
+#include "qlib/LocalText.h"
+#include "qlib/LocalizeInfo.h"
+#include "qlib/VersionBlock.h"
+#include "qlib/log.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+HMENU g_mainMenu = nullptr;
+HMENU g_fullScreenRoot = nullptr; // the pop-up "Menu"
+HMENU g_fullScreenMenu = nullptr; // its first sub-menu
+
+constexpr int kLoadSlots = 10;
+constexpr int kSaveSlots = 10;
+
+// Item texts by interface family: English, Japanese, Simplified Chinese, Traditional Chinese.
+struct Texts {
+    const char16_t* t[4];
+};
+
+enum TextId {
+    T_FILE,
+    T_LOAD,
+    T_SAVE,
+    T_SLOT,
+    T_QUICK_LOAD,
+    T_QUICK_SAVE,
+    T_TITLE,
+    T_RESTART,
+    T_EXIT,
+    T_VIEW,
+    T_FULL_SCREEN,
+    T_FRAME_RATE,
+    T_SCREENSHOT,
+    T_SCREENSHOT_POST,
+    T_CAPTURE_FORMAT,
+    T_SS_FOLDER,
+    T_DISGUISE,
+    T_GAME,
+    T_FAST_FORWARD,
+    T_AUTO,
+    T_BACKLOG,
+    T_SYSTEM_MENU,
+    T_SETTINGS,
+    T_SETTINGS_ALL,
+    T_PAGE_DISPLAY,
+    T_PAGE_SOUND,
+    T_PAGE_MESSAGE,
+    T_PAGE_INPUT,
+    T_PAGE_OTHER,
+    T_PAGE_VOICE,
+    T_HELP,
+    T_HOME,
+    T_PRODUCT,
+    T_STORE,
+    T_MAIL,
+    T_VERSION,
+    T_APPEND,
+    T_MANUAL,
+    T_UPDATES,
+    T_COMMUNITY,
+    T_COUNT
+};
+
+const Texts kTexts[T_COUNT] = {
+    {{u"&File", u"ファイル(&F)", u"文件(&F)", u"檔案(&F)"}},
+    {{u"&Load", u"ロード(&L)", u"读取(&L)", u"讀取(&L)"}},
+    {{u"&Save", u"セーブ(&S)", u"保存(&S)", u"儲存(&S)"}},
+    {{u"Slot %d", u"スロット %d", u"存档 %d", u"存檔 %d"}},
+    {{u"&Quick load", u"クイックロード(&Q)", u"快速读取(&Q)", u"快速讀取(&Q)"}},
+    {{u"Quick sa&ve", u"クイックセーブ(&V)", u"快速保存(&V)", u"快速儲存(&V)"}},
+    {{u"Return to &title", u"タイトルに戻る(&T)", u"返回标题(&T)", u"返回標題(&T)"}},
+    {{u"&Restart", u"再起動(&R)", u"重新启动(&R)", u"重新啟動(&R)"}},
+    {{u"E&xit\tAlt+F4", u"終了(&X)\tAlt+F4", u"退出(&X)\tAlt+F4", u"結束(&X)\tAlt+F4"}},
+    {{u"&View", u"表示(&V)", u"显示(&V)", u"顯示(&V)"}},
+    {{u"Full screen\tAlt+Enter", u"フルスクリーンにする\tAlt+Enter", u"全屏\tAlt+Enter",
+      u"全螢幕\tAlt+Enter"}},
+    {{u"&Frame rate\tShift+I", u"フレームレート(&F)\tShift+I", u"帧率(&F)\tShift+I", u"影格率(&F)\tShift+I"}},
+    {{u"&Screenshot\tF12", u"スクリーンショット(&S)\tF12", u"截图(&S)\tF12", u"截圖(&S)\tF12"}},
+    {{u"Screenshot and &post\tCtrl+F12", u"スクリーンショットを投稿(&P)\tCtrl+F12",
+      u"截图并投稿(&P)\tCtrl+F12", u"截圖並投稿(&P)\tCtrl+F12"}},
+    {{u"Capture &format", u"保存形式(&M)", u"保存格式(&M)", u"儲存格式(&M)"}},
+    {{u"Open screenshot f&older", u"スクリーンショットのフォルダを開く(&O)", u"打开截图文件夹(&O)",
+      u"開啟截圖資料夾(&O)"}},
+    {{u"&Disguise\tF1", u"偽装(&D)\tF1", u"伪装(&D)\tF1", u"偽裝(&D)\tF1"}},
+    {{u"&Game", u"ゲーム(&G)", u"游戏(&G)", u"遊戲(&G)"}},
+    {{u"&Fast-forward\tF3", u"早送り(&F)\tF3", u"快进(&F)\tF3", u"快轉(&F)\tF3"}},
+    {{u"&Auto mode\tF4", u"オートモード(&A)\tF4", u"自动模式(&A)\tF4", u"自動模式(&A)\tF4"}},
+    {{u"&Backlog\tF5", u"バックログ(&B)\tF5", u"回顾(&B)\tF5", u"回顧(&B)\tF5"}},
+    {{u"&System menu\tF6", u"システムメニュー(&S)\tF6", u"系统菜单(&S)\tF6", u"系統選單(&S)\tF6"}},
+    {{u"&Settings", u"設定(&S)", u"设置(&S)", u"設定(&S)"}},
+    {{u"&Settings...", u"設定(&S)...", u"设置(&S)...", u"設定(&S)..."}},
+    {{u"&Display\tF7", u"画面(&D)\tF7", u"画面(&D)\tF7", u"畫面(&D)\tF7"}},
+    {{u"&Sound\tF8", u"サウンド(&S)\tF8", u"声音(&S)\tF8", u"聲音(&S)\tF8"}},
+    {{u"&Messages\tF9", u"メッセージ(&M)\tF9", u"消息(&M)\tF9", u"訊息(&M)\tF9"}},
+    {{u"&Input\tF10", u"入力(&I)\tF10", u"输入(&I)\tF10", u"輸入(&I)\tF10"}},
+    {{u"&Other\tF11", u"その他(&O)\tF11", u"其他(&O)\tF11", u"其他(&O)\tF11"}},
+    {{u"&Voices", u"ボイス(&V)", u"语音(&V)", u"語音(&V)"}},
+    {{u"&Help", u"ヘルプ(&H)", u"帮助(&H)", u"說明(&H)"}},
+    {{u"%s home page%s", u"%sへ移動%s", u"%s主页%s", u"%s首頁%s"}},
+    {{u"%s page%s", u"%sのページへ移動%s", u"%s页面%s", u"%s頁面%s"}},
+    {{u"Store page", u"ストアページ", u"商店页面", u"商店頁面"}},
+    {{u"Support &mail", u"サポートメール(&M)", u"支持邮件(&M)", u"支援郵件(&M)"}},
+    {{u"&Version", u"バージョン情報(&A)", u"版本信息(&A)", u"版本資訊(&A)"}},
+    {{u"Append page", u"追加ページ", u"追加页面", u"追加頁面"}},
+    {{u"Manual", u"マニュアル", u"手册", u"手冊"}},
+    {{u"Updates", u"アップデート", u"更新", u"更新"}},
+    {{u"Community", u"コミュニティ", u"社区", u"社群"}},
+};
+
+const char16_t* T(int family, TextId id) {
+    return kTexts[id].t[family];
+}
+
+void Item(HMENU m, UINT id, const char16_t* text) {
+    AppendMenuW(m, MF_STRING, id, text);
+}
+
+void Separator(HMENU m) {
+    AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+}
+
+HMENU Popup(HMENU parent, const char16_t* text) {
+    HMENU sub = CreatePopupMenu();
+    AppendMenuW(parent, MF_POPUP, (UINT_PTR)sub, text);
+    return sub;
+}
+
+HMENU BuildMainMenu(int family) {
+    HMENU bar = CreateMenu();
+    HMENU file = Popup(bar, T(family, T_FILE));
+    HMENU load = Popup(file, T(family, T_LOAD));
+    for (int i = 0; i < kLoadSlots; ++i)
+        Item(load, 40200 + (UINT)i, INTERNATIONAL::format_local(T(family, T_SLOT), {int64_t{i + 1}}).c_str());
+    HMENU save = Popup(file, T(family, T_SAVE));
+    for (int i = 0; i < kSaveSlots; ++i)
+        Item(save, 40400 + (UINT)i, INTERNATIONAL::format_local(T(family, T_SLOT), {int64_t{i + 1}}).c_str());
+    Separator(file);
+    Item(file, 41000, T(family, T_QUICK_LOAD));
+    Item(file, 41001, T(family, T_QUICK_SAVE));
+    Separator(file);
+    Item(file, 41002, T(family, T_TITLE));
+    Item(file, 41036, T(family, T_RESTART));
+    Separator(file);
+    Item(file, 41003, T(family, T_EXIT));
+
+    HMENU view = Popup(bar, T(family, T_VIEW));
+    Item(view, 41004, T(family, T_FULL_SCREEN));
+    Item(view, 41016, T(family, T_FRAME_RATE));
+    Separator(view);
+    Item(view, 41005, T(family, T_SCREENSHOT));
+    Item(view, 41006, T(family, T_SCREENSHOT_POST));
+    HMENU format = Popup(view, T(family, T_CAPTURE_FORMAT));
+    Item(format, 41007, u"JPEG");
+    Item(format, 41008, u"PNG");
+    Item(format, 41009, u"BMP");
+    Item(view, 41010, T(family, T_SS_FOLDER));
+    Separator(view);
+    Item(view, 41027, T(family, T_DISGUISE));
+
+    HMENU game = Popup(bar, T(family, T_GAME));
+    Item(game, 41017, T(family, T_FAST_FORWARD));
+    Item(game, 41018, T(family, T_AUTO));
+    Item(game, 41019, T(family, T_BACKLOG));
+    Item(game, 41020, T(family, T_SYSTEM_MENU));
+
+    HMENU settings = Popup(bar, T(family, T_SETTINGS));
+    Item(settings, 41050, T(family, T_SETTINGS_ALL));
+    Separator(settings);
+    Item(settings, 41011, T(family, T_PAGE_DISPLAY));
+    Item(settings, 41012, T(family, T_PAGE_SOUND));
+    Item(settings, 41013, T(family, T_PAGE_MESSAGE));
+    Item(settings, 41014, T(family, T_PAGE_INPUT));
+    Item(settings, 41015, T(family, T_PAGE_OTHER));
+    Item(settings, 41051, T(family, T_PAGE_VOICE));
+
+    HMENU help = Popup(bar, T(family, T_HELP));
+    Item(help, 41021, T(family, T_HOME));
+    Item(help, 41022, T(family, T_PRODUCT));
+    Item(help, 41023, T(family, T_APPEND));
+    Item(help, 41024, T(family, T_MANUAL));
+    Item(help, 41025, T(family, T_STORE));
+    Item(help, 41038, T(family, T_STORE));
+    Item(help, 41039, T(family, T_STORE));
+    Item(help, 41040, T(family, T_STORE));
+    Item(help, 41028, T(family, T_UPDATES));
+    Item(help, 41037, T(family, T_COMMUNITY));
+    Separator(help);
+    Item(help, 41026, T(family, T_MAIL));
+    Item(help, 41029, T(family, T_VERSION));
+    return bar;
+}
+
+// A "system" text, or the default the menu falls back to when the language data has none.
+std::u16string SystemText(uint32_t id, const char16_t* fallback) {
+    const char16_t* text = INTERNATIONAL::system_text.get(id);
+    return text && *text ? std::u16string(text) : std::u16string(fallback);
+}
+
+int CurrentFamily() {
+    int family = INTERNATIONAL::LocalizeInfoEx::instance().ui_kind;
+    return family >= 0 && family < 4 ? family : 0;
+}
+
+void SetItemText(HMENU menu, UINT id, const std::u16string& text) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    std::u16string copy = text;
+    info.dwTypeData = copy.data();
+    SetMenuItemInfoW(menu, id, FALSE, &info);
+}
+
+// The sub-menu item (its parent and position) that holds the command, searched through the whole menu.
+bool FindSubMenuHolding(HMENU menu, UINT id, HMENU* parent, int* position, int depth = 0) {
+    int n = GetMenuItemCount(menu);
+    for (int i = 0; i < n && depth < 8; ++i) {
+        HMENU sub = GetSubMenu(menu, i);
+        if (!sub)
+            continue;
+        for (int j = 0; j < GetMenuItemCount(sub); ++j) {
+            if (GetMenuItemID(sub, j) == id) {
+                *parent = menu;
+                *position = i;
+                return true;
+            }
+        }
+        if (FindSubMenuHolding(sub, id, parent, position, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+void Enable(HMENU whole, UINT id, bool enable) {
+    UINT flags = enable ? MF_ENABLED : (MF_GRAYED | MF_DISABLED);
+    if (id == kLoadSubMenuItem || id == kSaveSubMenuItem) {
+        HMENU parent = nullptr;
+        int position = 0;
+        if (FindSubMenuHolding(whole, id == kLoadSubMenuItem ? 40200 : 40400, &parent, &position))
+            EnableMenuItem(parent, (UINT)position, MF_BYPOSITION | flags);
+        return;
+    }
+    EnableMenuItem(whole, id, MF_BYCOMMAND | flags);
+}
+
+} // namespace
+
+void RegisterMainMenuResources() {
+    for (int family = 0; family < 4; ++family)
+        RegisterMenuResource(kMainMenuResources[family], [family] { return BuildMainMenu(family); });
+}
+
+void FixUpMenu(HMENU menu) {
+    if (!menu)
+        return;
+    for (UINT id : {41028u, 41024u, 41037u, 41023u})
+        DeleteMenu(menu, id, MF_BYCOMMAND);
+    SetItemText(menu, 41021,
+                INTERNATIONAL::format_local(
+                    SystemText(230, u"%sへ移動%s"),
+                    {std::u16string_view(GetCompanyName().c_str()), std::u16string_view(u"(&O)")}));
+    SetItemText(menu, 41022,
+                INTERNATIONAL::format_local(
+                    SystemText(231, u"%sのページへ移動%s"),
+                    {std::u16string_view(GetProductName().c_str()), std::u16string_view(u"(&P)")}));
+}
+
+HMENU LoadMainMenu(int family) {
+    if (family < 0 || family > 3)
+        family = 0;
+    RegisterMainMenuResources();
+    HMENU menu = LoadMenuA(nullptr, MAKEINTRESOURCEA(kMainMenuResources[family]));
+    if (!menu) {
+        quillon::log_print("main menu %u is missing", kMainMenuResources[family]);
+        return nullptr;
+    }
+    FixUpMenu(menu);
+    return menu;
+}
+
+HMENU MainMenu() {
+    if (!g_mainMenu)
+        g_mainMenu = LoadMainMenu(CurrentFamily());
+    return g_mainMenu;
+}
+
+void EnsureFullScreenMenu() {
+    if (g_fullScreenRoot)
+        return;
+    HMENU copy = LoadMainMenu(CurrentFamily());
+    if (!copy)
+        return;
+    // The bar's pop-ups become the sub-menus of one context menu.
+    HMENU context = CreatePopupMenu();
+    while (GetMenuItemCount(copy) > 0) {
+        MenuItemView v;
+        GetMenuItemView(copy, 0, &v);
+        RemoveMenu(copy, 0, MF_BYPOSITION);
+        AppendMenuW(context, v.subMenu ? MF_POPUP : MF_STRING, v.subMenu ? (UINT_PTR)v.subMenu : v.id,
+                    v.text.c_str());
+    }
+    DestroyMenu(copy);
+    Separator(context);
+    Item(context, 41042,
+         INTERNATIONAL::format_local(u"%s(&R)", {std::u16string_view(SystemText(226, u"もどる"))}).c_str());
+    g_fullScreenRoot = CreatePopupMenu();
+    AppendMenuW(g_fullScreenRoot, MF_POPUP, (UINT_PTR)context, u"Menu");
+    g_fullScreenMenu = context;
+}
+
+HMENU FullScreenMenu() {
+    return g_fullScreenMenu;
+}
+
+void ReleaseMainMenus() {
+    DestroyMenu(g_mainMenu);
+    DestroyMenu(g_fullScreenRoot);
+    g_mainMenu = g_fullScreenRoot = g_fullScreenMenu = nullptr;
+}
+
+MenuStateResult ComputeMenuState(const MenuStateInput& in) {
+    MenuStateResult r;
+    r.fullScreenText = INTERNATIONAL::format_local(
+        u"%s\tAlt+Enter", {std::u16string_view(in.windowed ? SystemText(123, u"フルスクリーンにする")
+                                                           : SystemText(122, u"ウィンドウ表示にする"))});
+    r.checked[41017] = in.fastForwardOn;
+    r.checked[41018] = in.autoModeOn;
+    r.checked[41027] = in.disguiseActive;
+    r.checked[41007] = in.captureFormat == 1;
+    r.checked[41008] = in.captureFormat == 3;
+    r.checked[41009] = in.captureFormat == 0;
+    if (in.disguiseActive) {
+        r.enableAllFirst = false;
+        r.enabled[41003] = r.enabled[41027] = r.enabled[41032] = true;
+        return r;
+    }
+    bool free = in.saveLoadFree;
+    bool load = free && in.loadAllowed && !in.systemMenuOpen;
+    bool save = free && in.saveAllowed && !in.systemMenuOpen;
+    r.enabled[kLoadSubMenuItem] = load;
+    r.enabled[41000] = load && in.quickSaveExists;
+    r.enabled[kSaveSubMenuItem] = save;
+    r.enabled[41001] = save;
+    r.enabled[41002] = free && in.returnToTitleAllowed;
+    r.enabled[41003] = free && !in.quitConfirmationOpen;
+
+    bool scenarioFree = in.scriptOnTop && !in.systemMenuOpen;
+    r.enabled[41019] = scenarioFree && !in.backlogBlocked && in.backlogCount > 0;
+    r.enabled[41020] = in.canOpenSystemMenu;
+    r.enabled[41050] = in.saveLoadFree;
+    bool modes = scenarioFree && in.scenarioAllowsModes && in.menusAllHidden;
+    r.enabled[41018] = in.autoModeOn || modes;
+    r.enabled[41017] = in.fastForwardOn || modes;
+    r.enabled[41027] = in.canToggleDisguise;
+    r.enabled[41004] = in.windowed;
+    r.enabled[41006] = in.postingReady;
+    return r;
+}
+
+void ApplyMenuState(HMENU whole, HMENU popup, const MenuStateResult& result) {
+    if (!whole)
+        return;
+    SetItemText(whole, 41004, result.fullScreenText);
+    for (const auto& [id, on] : result.checked)
+        CheckMenuItem(whole, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    if (popup) {
+        UINT flags = result.enableAllFirst ? MF_ENABLED : (MF_GRAYED | MF_DISABLED);
+        for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i)
+            EnableMenuItem(popup, (UINT)i, MF_BYPOSITION | flags);
+    }
+    for (const auto& [id, on] : result.enabled)
+        Enable(whole, id, on);
+}
