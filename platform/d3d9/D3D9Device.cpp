@@ -85,9 +85,39 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     createSizeDependent();
     resetStateToDefaults();
+    precompileCommonPrograms();
     context_->SetSwapInterval(pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     Clear(0, nullptr, D3DCLEAR_TARGET | (autoDepth_ ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0), 0, 1.0f, 0);
     return D3D_OK;
+}
+
+// The 2D quads of the program (untextured and textured, one or two coordinate sets, default stages) are drawn
+// from the first frame on; building their programs now keeps that frame smooth.
+void Device::precompileCommonPrograms() {
+    for (DWORD fvf : {D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1,
+                      D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2}) {
+        VertexLayout layout;
+        LayoutFromFVF(fvf, &layout);
+        ProgramKey key;
+        buildKey(layout, &key);
+        programFor(key);
+        key.stages[0] = {D3DTOP_MODULATE,
+                         D3DTA_CURRENT,
+                         D3DTA_TEXTURE,
+                         D3DTA_CURRENT,
+                         D3DTOP_SELECTARG1,
+                         D3DTA_CURRENT,
+                         D3DTA_TEXTURE,
+                         D3DTA_CURRENT,
+                         D3DTA_CURRENT,
+                         0,
+                         1,
+                         0};
+        programFor(key);
+    }
+    keyProgram_ = nullptr;
+    boundProgram_ = 0;
+    glUseProgram(0);
 }
 
 Device::~Device() {
@@ -433,6 +463,7 @@ HRESULT Device::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX*) {
     pp_ = next;
     createSizeDependent();
     resetStateToDefaults();
+    precompileCommonPrograms();
     context_->SetSwapInterval(pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     Clear(0, nullptr, D3DCLEAR_TARGET | (autoDepth_ ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0), 0, 1.0f, 0);
     return D3D_OK;

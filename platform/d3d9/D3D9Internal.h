@@ -630,6 +630,7 @@ class Device final : public IDirect3DDevice9Ex {
     };
 
     void resetStateToDefaults();
+    void precompileCommonPrograms();
     void createSizeDependent();
     void releaseSizeDependent();
     void collectGarbage();

@@ -260,6 +260,24 @@ TEST_F(Device, RepeatedStatesReuseTheirGeneratedProgram) {
     EXPECT_GE(d3d9test::DrawCount(device), 12u);
 }
 
+TEST_F(Device, CommonTwoDimensionalProgramsAreReadyBeforeTheFirstDraw) {
+    size_t programs = d3d9test::ProgramCount(device);
+    EXPECT_GE(programs, 2u);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), S_OK);
+    device->SetTexture(0, texture);
+    device->SetFVF(kFvfTLTex);
+    TLTexVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                        {1.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                        {-0.5f, 1.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                        {1.5f, 1.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+    device->SetTexture(0, nullptr);
+    PixelQuad(0, 0, 2, 2, 0xFFFFFFFF);
+    EXPECT_EQ(d3d9test::ProgramCount(device), programs);
+    texture->Release();
+}
+
 TEST_F(Device, RenderTargetTextureCanBeDrawnIntoAndSampled) {
     IDirect3DTexture9* target = nullptr;
     ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
