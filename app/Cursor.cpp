@@ -1,7 +1,10 @@
 #include "app/Cursor.h"
 
 #include "app/D3DApplication.h"
+#include "app/D3DFont.h"
 #include "app/D3DTexture.h"
+#include "app/MainLoop.h"
+#include "qlib/FontDesc.h"
 #include "app/MainWindow.h"
 #include "app/WndProc.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -463,4 +466,72 @@ void DrawSoftwareCursor() {
     float dest[4] = {(float)(pt.x - hot.x), (float)(pt.y - hot.y), (float)(pt.x - hot.x + rec->cellWidth),
                      (float)(pt.y - hot.y + rec->cellHeight)};
     D3DTexture::DrawQuad(g_dev.software, dest, nullptr, 0xFFFFFFFF, 0.0f);
+}
+
+namespace {
+D3DFont* g_fpsFont = nullptr;
+bool g_fpsFontFailed = false;
+} // namespace
+
+std::u16string FrameRateText(double framesPerSecond, bool recording, int width, int height, bool windowed,
+                             int refresh, const char* modeFormat, const char* backFormat, POINT mouse) {
+    return FormatW(u"FPS=%.02f%s\r\n%dx%d(%s:%dHz)\r\n%S(%S)\r\n(%ld,%ld)", framesPerSecond,
+                   recording ? u" REC" : u"", width, height, windowed ? u"Win" : u"Full", refresh, modeFormat,
+                   backFormat, (LONG)mouse.x, (LONG)mouse.y);
+}
+
+void ReleaseFrameRateFont() {
+    if (g_fpsFont) {
+        g_fpsFont->Release();
+        g_fpsFont = nullptr;
+    }
+    g_fpsFontFailed = false;
+}
+
+void DrawFrameRateOverlay() {
+    if (!g_wnd.frameRateOverlay)
+        return;
+    D3DApplication* app = D3DApplication::Get();
+    if (!app || !app->device)
+        return;
+    IDirect3DDevice9Ex* d = app->device;
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    if (!g_fpsFont && !g_fpsFontFailed) {
+        INTERNATIONAL::font_description desc = INTERNATIONAL::default_font().records[0];
+        desc.logfont.lfHeight = (LONG)(13 * std::max(1.0, std::sqrt(g_screen.width / 1280.0)));
+        D3DFont* font = nullptr;
+        if (FAILED(D3DFont::CreateInstance(desc, 0, &font)) || !font) {
+            if (font)
+                font->Release();
+            g_fpsFontFailed = true;
+            return;
+        }
+        g_fpsFont = font;
+    }
+    if (!g_fpsFont)
+        return;
+    D3DDISPLAYMODE mode{};
+    app->d3d->GetAdapterDisplayMode(app->adapter, &mode);
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    if (HWND w = GetMainWindow())
+        ScreenToClient(w, &mouse);
+    double fps = g_frame.framesLastPeriod / std::max(g_frame.lastPeriodLength, 0.01);
+    std::u16string text =
+        FrameRateText(fps, (GetKeyState(VK_SCROLL) & 1) != 0, g_screen.width, g_screen.height,
+                      g_screen.windowed, (int)mode.RefreshRate, GetFormatName(mode.Format),
+                      GetFormatName(app->presentParameters.BackBufferFormat), mouse);
+    const WCHAR* b = text.c_str();
+    const WCHAR* e = b + text.size();
+    int x = g_picture.rect.left, y = g_picture.rect.top;
+    g_fpsFont->defaultColour = g_fpsFont->currentColour = 0xFF000000;
+    g_fpsFont->pendingColour = 0;
+    g_fpsFont->Draw(x + 2, y + 2, b, e);
+    g_fpsFont->defaultColour = g_fpsFont->currentColour = 0xFF00FF00;
+    g_fpsFont->pendingColour = 0;
+    g_fpsFont->Draw(x, y, b, e);
 }

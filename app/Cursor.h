@@ -71,9 +71,16 @@ void ReleaseCursor();
 // Draws the software cursor at the mouse position (the frame's last drawing step).
 bool HasSoftwareCursor();
 void DrawSoftwareCursor();
+// The developer frame-rate overlay (Shift+I), drawn at the top-left corner of the game picture.
+void DrawFrameRateOverlay();
+// The overlay's text for the given figures.
+std::u16string FrameRateText(double framesPerSecond, bool recording, int width, int height, bool windowed,
+                             int refresh, const char* modeFormat, const char* backFormat, POINT mouse);
+void ReleaseFrameRateFont();
+
 // The cell of a sheet (ARGB rows) for a column and frame, as ARGB rows of the cell's size.
-std::vector<uint32_t> CutCursorCell(const std::vector<uint32_t>& sheet, int sheetWidth, int sheetHeight, int cellWidth,
-                                    int cellHeight, int column, int frame);
+std::vector<uint32_t> CutCursorCell(const std::vector<uint32_t>& sheet, int sheetWidth, int sheetHeight,
+                                    int cellWidth, int cellHeight, int column, int frame);
 
 // The screenshot file name for a moment and an extension; `counter` > 0 adds "(n)".
 std::u16string ScreenshotFileName(const std::u16string& folder, const SYSTEMTIME& t,

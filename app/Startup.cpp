@@ -5,6 +5,7 @@
 #include "app/D3DPlane.h"
 #include "app/D3DSurface.h"
 #include "app/D3DEffect.h"
+#include "app/D3DFont.h"
 #include "app/D3DTexture.h"
 #include "app/ImageCache.h"
 #include "app/DIApplication.h"
@@ -39,6 +40,10 @@ PicturePlacement g_picture;
 BYTE g_programEnding = 0;
 
 namespace {
+bool g_fontListener = false;
+} // namespace
+
+namespace {
 
 IStartupServices g_defaultStartup;
 IStartupServices* g_startup = &g_defaultStartup;
@@ -66,7 +71,11 @@ void InstallResourceHooks() {
         D3DTexture::ReleaseAll();
     };
     hooks.clearTextureNames = [] { D3DTexture::ClearCacheNames(); };
-    hooks.clearImageCache = [] { ImageCache::Instance().Clear(); };
+    hooks.clearImageCache = [] {
+        ImageCache::Instance().Clear();
+        ImageCache::Instance().ReleaseFactory();
+    };
+    D3DFont::AddFontHooks(&hooks);
     SetD3DResourceHooks(hooks);
 }
 
@@ -158,6 +167,7 @@ class GameFrameServices : public IFrameServices {
         UpdateCursorAutoMove(dt, g_settings.cursorAutoMove != 0, (int)g_settings.cursorSpeed, mover);
     }
     bool HasSoftwareCursor() override { return ::HasSoftwareCursor(); }
+    void DrawFrameRate() override { DrawFrameRateOverlay(); }
     void DrawSoftwareCursor() override { ::DrawSoftwareCursor(); }
 
     bool scriptRunning = false;
@@ -294,6 +304,12 @@ int Exit() {
     g_programEnding = 1;
     g_startup->StopLive2D();
     ReleaseCursor();
+    ReleaseFrameRateFont();
+    D3DFont::ReleaseAll();
+    if (g_fontListener) {
+        D3DApplication::RemoveResetListener(D3DFont::RestoreTextures, nullptr);
+        g_fontListener = false;
+    }
     SetDialogBoxHooks({});
     GDIPLUS::Uninitialize();
     DIApplication::Release();
@@ -423,6 +439,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return Exit();
 
     ReadGameSettings(g_settings);
+    if (RegValueExists(u"main", u"EnableImageCache"))
+        EnableImageCache = (int32_t)g_settings.enableImageCache;
     VolumeSettings vol;
     vol.master = g_settings.masterVolume;
     vol.sound = g_settings.soundVolume;
@@ -548,7 +566,10 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         quillon::log_print("");
     }
 
-    GDIPLUS::Initialize();
+    if (!GDIPLUS::Initialize() || !g_startup->DeviceExists())
+        return Exit();
+    D3DApplication::AddResetListener(D3DFont::RestoreTextures, nullptr);
+    g_fontListener = true;
     SetCursorType(0);
     DialogBoxHooks dialogHooks;
     dialogHooks.setDialogBoxMode = [](bool enable) -> HRESULT {

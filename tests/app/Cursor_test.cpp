@@ -131,3 +131,12 @@ TEST(CursorCellTest, CellsAreCutByColumnAndFrameAndClippedToTheSheet) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FrameRateOverlayTest, TextCarriesRateModeFormatsAndMouse) {
+    std::u16string t = FrameRateText(59.94, true, 1280, 720, true, 60, "X8R8G8B8", "A8R8G8B8", POINT{12, -3});
+    EXPECT_EQ(t, u"FPS=59.94 REC\r\n1280x720(Win:60Hz)\r\nX8R8G8B8(A8R8G8B8)\r\n(12,-3)");
+}
+
+} // namespace

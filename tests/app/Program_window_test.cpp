@@ -5,6 +5,7 @@
 #include "platform/win32/registry.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
+#include "platform/d3dx9/PictureCodec.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,10 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, StartsRunsFramesAndQuitsInOrderThroughTheConfirmation) {
     SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
     // After some frames the player takes a screenshot (F12), then closes the window and confirms.
+    SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        PostMessageA(GetMainWindow(), WM_COMMAND, 41016, 0); // Shift+I: frame-rate overlay on
+    });
     SetTimer(nullptr, 0, 700, [](HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0);
@@ -84,6 +89,25 @@ TEST_F(ProgramTest, StartsRunsFramesAndQuitsInOrderThroughTheConfirmation) {
         for (const auto& e : std::filesystem::directory_iterator(ss)) {
             EXPECT_EQ(e.path().extension(), ".png");
             EXPECT_GT(std::filesystem::file_size(e.path()), 100u);
+            // The overlay's green text stands in the top-left corner of the black picture.
+            std::ifstream in(e.path(), std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+            d3dxpic::Picture pic;
+            std::string error;
+            ASSERT_TRUE(d3dxpic::DecodePicture(bytes.data(), bytes.size(), &pic, &error)) << error;
+            std::vector<uint32_t> argb((size_t)pic.width * pic.height);
+            ASSERT_TRUE(d3dxpic::ReadArgb(pic.format, pic.Level(0, 0),
+                                          d3dxpic::RowPitch(*d3dxpic::FindPixelFormat(pic.format), pic.width),
+                                          pic.width, pic.height, argb.data()));
+            int green = 0, elsewhere = 0;
+            for (uint32_t y = 0; y < pic.height; ++y)
+                for (uint32_t x = 0; x < pic.width; ++x) {
+                    uint32_t p = argb[(size_t)y * pic.width + x];
+                    bool lit = ((p >> 8) & 0xFF) > 128 && ((p >> 16) & 0xFF) < 64;
+                    (x < 300 && y < 100 ? green : elsewhere) += lit;
+                }
+            EXPECT_GT(green, 50);
+            EXPECT_EQ(elsewhere, 0);
             ++pictures;
             if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
                 std::filesystem::copy_file(e.path(), keep, std::filesystem::copy_options::overwrite_existing);
