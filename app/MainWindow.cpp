@@ -3,6 +3,7 @@
 #include "app/DialogSupport.h"
 #include "app/MainLoop.h"
 #include "app/MainMenu.h"
+#include "app/MenuList.h"
 #include "app/WndProc.h"
 #include "platform/win32/paths.h"
 #include "qlib/RegistrySettings.h"
@@ -89,6 +90,7 @@ HWND CreateMainWindow() {
     wc.lpfnWndProc = MainWndProc;
     wc.lpszClassName = kClassName;
     MainMenu();
+    InstallMenuListChooser();
     if (!RegisterClassExA(&wc))
         return nullptr;
     RECT empty{0, 0, 0, 0};

@@ -19,6 +19,9 @@ WindowProcState g_wnd;
 
 namespace {
 
+// lParam of command 41041 when the menu key asked for the menu (the mouse at the top edge sends 0).
+constexpr LPARAM kMenuFromKey = 1;
+
 IShellServices g_defaultShell;
 IShellServices* g_shell = &g_defaultShell;
 HWND g_mainWindow = nullptr;
@@ -237,16 +240,26 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case 41036:
         g_shell->RestartGame();
         return 0;
-    case 41041:
-        if (HMENU menu = FullScreenMenu()) {
+    case 41041: {
+        // There is no menu bar: in a window the menu key shows the window's menu as the in-game list too.
+        bool fromKey = lParam == kMenuFromKey;
+        if (fromKey && !g_shell->Windowed())
+            EnsureFullScreenMenu();
+        HMENU menu = g_shell->Windowed() ? (fromKey ? GetMenu(hwnd) : nullptr) : FullScreenMenu();
+        if (menu) {
             g_shell->PlayMenuSound("se001");
             EnableDialogBox(true);
             POINT pt{};
-            GetCursorPos(&pt);
-            TrackPopupMenuEx(menu, TPM_CENTERALIGN | TPM_NOANIMATION, pt.x, pt.y, hwnd, nullptr);
+            if (fromKey)
+                ClientToScreen(hwnd, &pt);
+            else
+                GetCursorPos(&pt);
+            TrackPopupMenuEx(menu, (fromKey ? TPM_LEFTALIGN : TPM_CENTERALIGN) | TPM_NOANIMATION, pt.x, pt.y,
+                             hwnd, nullptr);
             EnableDialogBox(false);
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
     case 41042:
         g_shell->PlayMenuSound("se002");
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -565,7 +578,18 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         g_wnd.closing = 0;
         return 0;
     }
+    case WM_SYSKEYDOWN:
+        // F10 (and Shift+F10) opens the menu when no accelerator took the key.
+        if (wParam == VK_F10 && !g_shell->DisguiseActive()) {
+            PostMessageA(hwnd, WM_COMMAND, 41041, kMenuFromKey);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_KEYDOWN:
+        if (wParam == VK_APPS && !g_shell->DisguiseActive()) {
+            PostMessageA(hwnd, WM_COMMAND, 41041, kMenuFromKey);
+            return 0;
+        }
         if (wParam == VK_PAUSE && !g_shell->DisguiseActive()) {
             g_pause.singleStepRequest = 0;
             g_pause.paused = !g_pause.paused;
@@ -597,7 +621,8 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return Command(hwnd, msg, wParam, lParam);
     case WM_INITMENUPOPUP: {
         HMENU whole = g_shell->Windowed() ? GetMenu(hwnd) : FullScreenMenu();
-        ApplyMenuState(whole ? whole : (HMENU)wParam, (HMENU)wParam, ComputeMenuState(CurrentMenuStateInput()));
+        ApplyMenuState(whole ? whole : (HMENU)wParam, (HMENU)wParam,
+                       ComputeMenuState(CurrentMenuStateInput()));
         return 0;
     }
     case WM_ENTERMENULOOP:

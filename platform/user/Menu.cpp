@@ -443,7 +443,7 @@ bool GetMenuItemView(HMENU menu, int position, MenuItemView* view) {
         return false;
     const MenuItem& it = m->items[(size_t)position];
     view->id = it.sub ? 0 : it.id;
-    view->flags = StateFlags(it) & 0xFFFF00FF;
+    view->flags = it.state | it.type | (it.sub ? (UINT)MF_POPUP : 0u);
     view->text = it.text;
     view->subMenu = it.sub;
     return true;

@@ -257,6 +257,8 @@ TEST(MenuModel, ItemViewsDescribeWhatTheMenuListDraws) {
     ASSERT_TRUE(GetMenuItemView(GetSubMenu(bar, 1), 1, &v));
     EXPECT_EQ(v.id, 41016u);
     EXPECT_EQ(v.flags, (UINT)MF_GRAYED);
+    ASSERT_TRUE(GetMenuItemView(file, 2, &v));
+    EXPECT_EQ(v.flags, (UINT)MF_SEPARATOR);
     EXPECT_FALSE(GetMenuItemView(file, 4, &v));
     DestroyMenu(bar);
 }
