@@ -140,3 +140,30 @@ TEST(FrameRateOverlayTest, TextCarriesRateModeFormatsAndMouse) {
 }
 
 } // namespace
+
+#include "platform/win32/registry.h"
+#include "qlib/FileName.h"
+#include "tests/support/TempDir.h"
+
+#include <cstdlib>
+
+namespace {
+
+TEST(CursorTableTest, ACursorImageBeyondTheTableBecomesItsLastRecord) {
+    testsupport::TempDir dir;
+    setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
+    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+    std::vector<CursorRecord> records{Record(u"*", 1, 0), Record(u"a", 1, 0), Record(u"b", 1, 0)};
+    std::vector<BYTE> bytes = SerializeCursorTable(records);
+    dir.write("data/mainCursor.dat", std::string(bytes.begin(), bytes.end()));
+    g_settings.cursorImage = 9;
+    LoadCursorTable();
+    EXPECT_EQ(g_cursor.table.size(), 3u);
+    EXPECT_EQ(g_settings.cursorImage, 2u);
+    g_settings.cursorImage = 1;
+    LoadCursorTable();
+    EXPECT_EQ(g_settings.cursorImage, 1u);
+    unsetenv("VELMORRA_PROGRAM_DIR");
+}
+
+} // namespace

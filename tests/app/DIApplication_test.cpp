@@ -232,3 +232,33 @@ TEST_F(PadTest, PlainJoystickIsADirectInputDeviceWithScaledAxesAndHat) {
 }
 
 } // namespace
+
+namespace {
+
+LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(InputTest, AnotherActiveWindowClearsTheStateSoAHeldKeyReadsAsReleased) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = "InputOwner";
+    RegisterClassExA(&wc);
+    HWND mine = CreateWindowExA(0, "InputOwner", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    in->window_ = mine;
+    SetActiveWindow(mine);
+    Key('A', 0x1E, false, false);
+    Step(0.01);
+    EXPECT_TRUE(in->keys_['A'] & 0x80);
+    HWND other = CreateWindowExA(0, "InputOwner", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetActiveWindow(other);
+    Step(0.01);
+    EXPECT_FALSE(in->keys_['A'] & 0x80);
+    EXPECT_TRUE(in->previousKeys_['A'] & 0x80);
+    in->window_ = nullptr;
+    DestroyWindow(other);
+    DestroyWindow(mine);
+}
+
+} // namespace
