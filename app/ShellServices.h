@@ -6,6 +6,8 @@
 
 #include "platform/windows.h"
 
+#include <functional>
+
 class IShellServices {
   public:
     virtual ~IShellServices() = default;
@@ -107,3 +109,18 @@ class IShellServices {
 
 void SetShellServices(IShellServices* services);
 IShellServices& ShellServices();
+
+// The title-and-system-menu services (the quit and return-to-title confirmations, the system menu and the
+// save-load service). The program installs them before WinMain; an empty member keeps the shell's own answer.
+struct SystemMenuServices {
+    std::function<void(int command, int direction, int quick)> requestSaveLoad;
+    std::function<void()> confirmReturnToTitle;
+    std::function<void()> confirmQuit;
+    std::function<bool()> openSystemMenu;
+    std::function<bool()> systemMenuOpen;
+    std::function<bool()> quitConfirmationOpen;
+    std::function<bool()> canOpenSystemMenu;
+    std::function<bool()> saveLoadFree;
+};
+void SetSystemMenuServices(SystemMenuServices services);
+const SystemMenuServices& GetSystemMenuServices();

@@ -147,6 +147,10 @@ class GameFrameServices : public IFrameServices {
             app->Reset(&g_presentParameters);
     }
     bool ScriptRunning() override { return scriptRunning; }
+    bool SystemMenuOpen() override {
+        const auto& f = GetSystemMenuServices().systemMenuOpen;
+        return f && f();
+    }
     void SetCursorType(int type) override { ::SetCursorType(type); }
     void UpdateCursor(double dt) override {
         ::UpdateCursor(dt);
@@ -241,8 +245,40 @@ class GameShellServices : public IShellServices {
     bool HardwareCursor() override { return CanUseHardwareCursor(); }
     void ShowHardwareCursor(bool show) override { ::ShowHardwareCursor(show, true); }
     void SetCursorType(int type) override { ::SetCursorType(type); }
-    // Until the in-game system menus exist, the quit confirmation is a Yes/No box over the game.
+    void RequestSaveLoad(int command, int direction, int quick) override {
+        if (const auto& f = GetSystemMenuServices().requestSaveLoad)
+            f(command, direction, quick);
+    }
+    void ConfirmReturnToTitle() override {
+        if (const auto& f = GetSystemMenuServices().confirmReturnToTitle)
+            f();
+    }
+    bool OpenSystemMenu() override {
+        const auto& f = GetSystemMenuServices().openSystemMenu;
+        return f ? f() : false;
+    }
+    bool SystemMenuOpen() override {
+        const auto& f = GetSystemMenuServices().systemMenuOpen;
+        return f ? f() : false;
+    }
+    bool IsQuitConfirmationOpen() override {
+        const auto& f = GetSystemMenuServices().quitConfirmationOpen;
+        return f ? f() : false;
+    }
+    bool CanOpenSystemMenu() override {
+        const auto& f = GetSystemMenuServices().canOpenSystemMenu;
+        return f ? f() : false;
+    }
+    bool IsSaveLoadFree() override {
+        const auto& f = GetSystemMenuServices().saveLoadFree;
+        return f ? f() : true;
+    }
+    // Without the in-game system menus, the quit confirmation is a Yes/No box over the game.
     void ConfirmQuit() override {
+        if (const auto& f = GetSystemMenuServices().confirmQuit) {
+            f();
+            return;
+        }
         if (quitOpen_)
             return;
         PlayMenuSound("se001");

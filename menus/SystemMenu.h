@@ -1,0 +1,110 @@
+// The "SystemMenu" process and what the shell asks of the title and system menus: the quit and
+// return-to-title confirmations as in-game Yes/No boxes, and the system-menu state queries. The system menu
+// itself has no content yet, so it never opens.
+#pragma once
+
+#include "app/Process.h"
+#include "platform/d3d9/d3d9types.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace menus {
+
+// One menu of the open-menu list.
+class menu_t {
+  public:
+    virtual ~menu_t() = default;
+    virtual bool is_system_menu() const { return false; }
+    virtual void update(double dt) { (void)dt; }
+    virtual void draw() = 0;
+    // 0 when the menu consumed the message.
+    virtual int handle_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+    bool closed() const { return closed_; }
+
+  protected:
+    bool closed_ = false;
+};
+
+// The process "SystemMenu": exists while its open-menu list is not empty. The frame updates it whatever its
+// update flag and updates the process below only when Update answers true, which it does not while a menu
+// is open: the game waits behind the menus.
+class toplevel_t : public CProcess {
+  public:
+    // The open process, or null.
+    static toplevel_t* get();
+    // Adds a menu on top of the list, making the process when there is none.
+    static void open(std::shared_ptr<menu_t> menu);
+    static bool is_system_menu_open();
+    // The open-menu list's length (0 without the process).
+    static int32_t open_count();
+
+    bool Update(double dt) override;
+    // Draws the process below first when it may draw, then the menus from the bottom up.
+    bool Draw() override;
+    // The top menu sees the message first.
+    int WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    const std::vector<std::shared_ptr<menu_t>>& menus() const { return menus_; }
+
+  private:
+    toplevel_t();
+    ~toplevel_t() override;
+    void drop_closed();
+
+    std::vector<std::shared_ptr<menu_t>> menus_;
+};
+
+// Drawing of the boxes: filled rectangles and text (tests record, the program draws on the device).
+struct painter_t {
+    virtual ~painter_t() = default;
+    virtual void fill(const RECT& rect, D3DCOLOR colour) = 0;
+    virtual void text(int x, int y, const std::u16string& text, D3DCOLOR colour) = 0;
+    virtual SIZE measure(const std::u16string& text) = 0;
+};
+// The device painter (D3D_ColorFill and a D3DFont); tests replace it. Null restores the device painter.
+void set_painter(painter_t* painter);
+
+// An in-game Yes/No box. Left and Right move between the buttons, Enter and Space answer with the chosen
+// one, Esc answers No; a click on a button answers with it. `answered` gets IDYES or IDNO.
+class messagebox_t : public menu_t {
+  public:
+    messagebox_t(std::u16string text, std::function<void(int answer)> answered, bool yesFirst = false);
+    void draw() override;
+    int handle_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    // Layout in client pixels for a screen of this size.
+    struct layout_t {
+        RECT box, yes, no;
+    };
+    layout_t layout(int screenWidth, int screenHeight) const;
+    int selected() const { return selected_; } // IDYES or IDNO
+    void answer(int id);
+
+  private:
+    std::u16string text_;
+    std::function<void(int)> answered_;
+    int selected_;
+};
+
+// The weak reference to the system-menu state (its first byte is the request flag of the system menus).
+struct SystemMenuState {
+    BYTE request = 0;
+};
+extern std::weak_ptr<SystemMenuState> g_systemMenuState;
+
+void RequestSaveLoad(int command, int direction, int quick);
+void ConfirmReturnToTitle();
+void ConfirmQuit();
+bool open_system_menu();
+bool IsQuitConfirmationOpen();
+bool CanOpenSystemMenu();
+bool IsSaveLoadFree();
+
+// Puts these services into the shell (before WinMain).
+void InstallSystemMenus();
+
+} // namespace menus
