@@ -2,6 +2,7 @@
 
 #include "app/D3DApplication.h"
 #include "app/D3DFont.h"
+#include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/ShellServices.h"
 #include "app/WndProc.h"
@@ -89,11 +90,27 @@ void set_painter(painter_t* painter) {
 
 toplevel_t::toplevel_t() : CProcess("SystemMenu") {
     g_toplevel = this;
+    AddPostDrawCallback(late_draw, this);
 }
 
 toplevel_t::~toplevel_t() {
+    RemovePostDrawCallback(late_draw, this);
     if (g_toplevel == this)
         g_toplevel = nullptr;
+}
+
+void toplevel_t::late_draw(void* self) {
+    auto* top = static_cast<toplevel_t*>(self);
+    if (!top->drawn_)
+        top->draw_menus();
+    top->drawn_ = false;
+}
+
+void toplevel_t::draw_menus() {
+    std::vector<std::shared_ptr<menu_t>> list = menus_;
+    for (const auto& m : list)
+        if (!m->closed())
+            m->draw();
 }
 
 toplevel_t* toplevel_t::get() {
@@ -147,10 +164,8 @@ bool toplevel_t::Draw() {
         if (below && below->drawEnabled_)
             below->Draw();
     }
-    std::vector<std::shared_ptr<menu_t>> list = menus_;
-    for (const auto& m : list)
-        if (!m->closed())
-            m->draw();
+    draw_menus();
+    drawn_ = true;
     return true;
 }
 

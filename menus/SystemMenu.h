@@ -54,7 +54,12 @@ class toplevel_t : public CProcess {
     toplevel_t();
     ~toplevel_t() override;
     void drop_closed();
+    void draw_menus();
+    // After the overlays: draws the menus when the frame did not draw the process (no script runs), so a
+    // confirmation is never invisible.
+    static void late_draw(void* self);
 
+    bool drawn_ = false;
     std::vector<std::shared_ptr<menu_t>> menus_;
 };
 

@@ -1,6 +1,7 @@
 // The "SystemMenu" process, the in-game Yes/No box and the confirmations (message-only windows, no device).
 #include "menus/SystemMenu.h"
 
+#include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/ShellServices.h"
 #include "app/WndProc.h"
@@ -130,6 +131,30 @@ TEST_F(SystemMenuTest, TheProcessHoldsTheGameBehindItsMenusAndLeavesWhenTheyClos
     EXPECT_EQ(menus::toplevel_t::get(), nullptr);
     EXPECT_TRUE(IsTopProcess("Script"));
     EXPECT_EQ(menus::toplevel_t::open_count(), 0);
+}
+
+struct FrameWithDevice : IFrameServices {
+    bool HasDevice() override { return true; }
+    bool ScriptRunning() override { return script; }
+    void Sleep(DWORD) override {}
+    bool script = false;
+};
+
+TEST_F(SystemMenuTest, TheBoxIsDrawnOnceAFrameWhetherOrNotTheFrameDrawsTheProcess) {
+    FakeProcess game("Script");
+    FrameWithDevice frame;
+    SetFrameServices(&frame);
+    menus::ConfirmQuit();
+    for (bool script : {true, false, true}) {
+        frame.script = script;
+        painter.texts.clear();
+        RunFrame(false);
+        EXPECT_EQ(std::count(painter.texts.begin(), painter.texts.end(), u"Quit the game?"), 1) << script;
+    }
+    Key(VK_ESCAPE);
+    RunFrame(false);
+    EXPECT_EQ(menus::toplevel_t::get(), nullptr) << "the frame's update lets the closed process go";
+    SetFrameServices(nullptr);
 }
 
 TEST_F(SystemMenuTest, BoxAnswersByKeys) {

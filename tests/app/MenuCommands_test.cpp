@@ -1,0 +1,106 @@
+// The main window procedure with the menus: the menu key opens the window's menu through the chooser, the
+// state rules run when it opens and the chosen command reaches the command table (message-only window).
+#include "app/MainMenu.h"
+#include "app/ShellServices.h"
+#include "app/WndProc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RecordingShell : IShellServices {
+    bool DisguiseActive() override { return disguise; }
+    void ToggleFastForward() override { ++fastForwardToggles; }
+    void PlayMenuSound(const char* name) override { sounds.push_back(name); }
+    bool disguise = false;
+    int fastForwardToggles = 0;
+    std::vector<std::string> sounds;
+};
+
+class MenuCommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetShellServices(&shell);
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = MainWndProc;
+            wc.lpszClassName = "MenuCommandsMain";
+            RegisterClassExA(&wc);
+            registered = true;
+        }
+        hwnd = CreateWindowExA(0, "MenuCommandsMain", "m", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                               nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        menu = LoadMainMenu(0);
+        ASSERT_TRUE(SetMenu(hwnd, menu));
+        SetMenuChooser([this](HMENU shown, int, int, HWND) {
+            shownMenus.push_back(shown);
+            // The rules ran before the list showed: without "Script" on top the backlog is greyed.
+            backlogGreyed = (GetMenuState(shown, 41019, MF_BYCOMMAND) & MF_GRAYED) != 0;
+            return answer;
+        });
+        Drain();
+    }
+    void TearDown() override {
+        SetMenuChooser(nullptr);
+        SetMenu(hwnd, nullptr);
+        DestroyMenu(menu);
+        DestroyWindow(hwnd);
+        Drain();
+        SetShellServices(nullptr);
+    }
+    static void Drain() {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+    }
+    RecordingShell shell;
+    HWND hwnd = nullptr;
+    HMENU menu = nullptr;
+    std::vector<HMENU> shownMenus;
+    bool backlogGreyed = false;
+    UINT answer = 41017;
+};
+
+TEST_F(MenuCommandsTest, MenuKeysOpenTheWindowsMenuAndTheChoiceRunsItsCommand) {
+    struct Case {
+        const char* name;
+        UINT msg;
+        WPARAM key;
+    } cases[] = {
+        {"F10", WM_SYSKEYDOWN, VK_F10},
+        {"the Apps key", WM_KEYDOWN, VK_APPS},
+    };
+    int toggles = 0;
+    for (const Case& c : cases) {
+        shownMenus.clear();
+        SendMessageA(hwnd, c.msg, c.key, 0);
+        Drain();
+        ASSERT_EQ(shownMenus.size(), 1u) << c.name;
+        EXPECT_EQ(shownMenus[0], menu) << c.name;
+        EXPECT_TRUE(backlogGreyed) << c.name;
+        EXPECT_EQ(shell.fastForwardToggles, ++toggles) << c.name;
+    }
+    EXPECT_EQ(shell.sounds, (std::vector<std::string>{"se001", "se001"}));
+}
+
+TEST_F(MenuCommandsTest, NoMenuOpensWhileADisguiseIsActive) {
+    shell.disguise = true;
+    SendMessageA(hwnd, WM_SYSKEYDOWN, VK_F10, 0);
+    SendMessageA(hwnd, WM_KEYDOWN, VK_APPS, 0);
+    Drain();
+    EXPECT_TRUE(shownMenus.empty());
+}
+
+TEST_F(MenuCommandsTest, TheTopEdgeCommandNeedsTheFullScreenMenuAndIgnoresTheWindowsMenu) {
+    SendMessageA(hwnd, WM_COMMAND, 41041, 0);
+    Drain();
+    EXPECT_TRUE(shownMenus.empty()) << "in a window only the menu key shows the menu";
+}
+
+} // namespace
