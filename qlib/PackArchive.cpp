@@ -327,29 +327,8 @@ void loader(WORD archive_index, PackArchiveFile* file, UINT code_page, std::u16s
     s.ready_cv.notify_all();
 }
 
-bool wildcard_match(const std::u16string& pattern, const std::u16string& name_in) {
-    std::u16string name = name_in;
-    if (name.find(u'.') == std::u16string::npos)
-        name += u'.';
-    size_t p = 0, n = 0, star = std::u16string::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == u'*') {
-            star = p++;
-            mark = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == u'?' || Utf16ToUpperAscii(pattern[p]) == Utf16ToUpperAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (star != std::u16string::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
+bool wildcard_match(const std::u16string& pattern, const std::u16string& name) {
+    return MatchFileWildcard(pattern, name);
 }
 
 std::u16string normalise(LPCWSTR path) {

@@ -256,10 +256,18 @@ bool wildcard_match_plain(const std::u16string& pattern, const std::u16string& n
     return p == pattern.size();
 }
 
-bool wildcard_match(const std::u16string& pattern, const std::u16string& name) {
+} // namespace
+
+bool MatchFileWildcard(const std::u16string& pattern, const std::u16string& name) {
     if (wildcard_match_plain(pattern, name))
         return true;
     return name.find(u'.') == std::u16string::npos && wildcard_match_plain(pattern, name + u'.');
+}
+
+namespace {
+
+bool wildcard_match(const std::u16string& pattern, const std::u16string& name) {
+    return MatchFileWildcard(pattern, name);
 }
 
 bool fill_find_data(const std::string& dir, const std::string& name, WIN32_FIND_DATAW& d) {

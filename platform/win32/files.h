@@ -3,6 +3,8 @@
 // GetLastError.
 #pragma once
 
+#include <string>
+
 #include "platform/win32/handle.h"
 #include "platform/win32/windef.h"
 #include "platform/win32/winerror.h"
@@ -136,3 +138,7 @@ void SetFileOperationHook(FileOperationHook* hook);
 size_t OpenFileHandleCount();
 
 } // namespace win32
+
+// Windows wildcard match ('*' and '?', ASCII letters in any case); a name without a dot also matches as if
+// it ended with '.'. Folder listings and the archive name tree use it.
+bool MatchFileWildcard(const std::u16string& pattern, const std::u16string& name);

@@ -1,21 +1,12 @@
 #include "tests/support/ArchiveFixtures.h"
+#include "tools/pak/PakWriter.h"
 
 #include <zlib.h>
 
 namespace testsupport {
 
 std::string raw_deflate(const std::string& bytes, int level) {
-    z_stream s{};
-    deflateInit2(&s, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&s, (uLong)bytes.size()) + 16, '\0');
-    s.next_in = (Bytef*)bytes.data();
-    s.avail_in = (uInt)bytes.size();
-    s.next_out = (Bytef*)out.data();
-    s.avail_out = (uInt)out.size();
-    deflate(&s, Z_FINISH);
-    out.resize(s.total_out);
-    deflateEnd(&s);
-    return out;
+    return paktool::raw_deflate(bytes, level);
 }
 
 std::string raw_inflate(const std::string& packed, size_t expected_size) {

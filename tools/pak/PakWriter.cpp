@@ -137,7 +137,7 @@ bool PakWriter::add_directory(const std::string& dir, std::string* error) {
     return true;
 }
 
-static std::string raw_deflate(const std::string& in, int level) {
+std::string raw_deflate(const std::string& in, int level) {
     z_stream s{};
     deflateInit2(&s, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&s, (uLong)in.size()) + 16, '\0');

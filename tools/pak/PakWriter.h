@@ -10,6 +10,9 @@
 
 namespace paktool {
 
+// Raw deflate (window bits -15) of bytes, as members and the index are stored.
+std::string raw_deflate(const std::string& in, int level);
+
 // FILETIME for seconds since 1970-01-01 UTC.
 FILETIME filetime_from_unix(long long seconds);
 
