@@ -17,7 +17,7 @@ constexpr int kKeyGap = 24;
 constexpr int kArrowWidth = 16;
 constexpr int kMinWidth = 120;
 
-constexpr D3DCOLOR kBack = 0xE0202028;
+constexpr D3DCOLOR kBack = 0xFF202028;
 constexpr D3DCOLOR kFrame = 0xFF808090;
 constexpr D3DCOLOR kHighlight = 0xFF3A5A9A;
 constexpr D3DCOLOR kTextColour = 0xFFFFFFFF;

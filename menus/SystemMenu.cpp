@@ -21,7 +21,7 @@ toplevel_t* g_toplevel = nullptr;
 messagebox_t* g_quitBox = nullptr; // the open quit confirmation, or null
 
 constexpr D3DCOLOR kShade = 0x80000000;
-constexpr D3DCOLOR kBoxBack = 0xF0202028;
+constexpr D3DCOLOR kBoxBack = 0xFF202028;
 constexpr D3DCOLOR kBoxFrame = 0xFF808090;
 constexpr D3DCOLOR kButton = 0xFF404050;
 constexpr D3DCOLOR kButtonChosen = 0xFF3A5A9A;
@@ -48,6 +48,13 @@ class device_painter_t : public painter_t {
             D3DFont::GetTextExtent(f->shared(), &size, text.data(), text.data() + text.size(), f->drawFlags,
                                    nullptr, f->icons);
         return size;
+    }
+
+    // Lets the font go; the next text makes it again.
+    void release() {
+        if (font_)
+            font_->Release();
+        font_ = nullptr;
     }
 
   private:
@@ -204,6 +211,12 @@ void messagebox_t::answer(int id) {
     closed_ = true;
     if (answered_)
         answered_(id);
+    // The font lives only while a box is shown, so it never outlives the device (an answer may end the
+    // program).
+    if (!toplevel_t::get() ||
+        std::all_of(toplevel_t::get()->menus().begin(), toplevel_t::get()->menus().end(),
+                    [](const std::shared_ptr<menu_t>& m) { return m->closed(); }))
+        g_devicePainter.release();
 }
 
 void messagebox_t::draw() {
