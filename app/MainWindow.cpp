@@ -70,6 +70,21 @@ void SetDisplayDeviceHooks(const DisplayDeviceHooks& hooks) {
     g_device = hooks;
 }
 
+HACCEL LoadMainAccelerators() {
+    static const ACCEL kTable[] = {
+        {FVIRTKEY | FALT, VK_F4, 41003}, {FVIRTKEY | FALT, VK_RETURN, 41004},
+        {FVIRTKEY, VK_F12, 41005},       {FVIRTKEY | FCONTROL, VK_F12, 41006},
+        {FVIRTKEY, VK_F7, 41011},        {FVIRTKEY, VK_F8, 41012},
+        {FVIRTKEY, VK_F9, 41013},        {FVIRTKEY, VK_F10, 41014},
+        {FVIRTKEY, VK_F11, 41015},       {FVIRTKEY | FSHIFT, 'I', 41016},
+        {FVIRTKEY, VK_F3, 41017},        {FVIRTKEY, VK_F4, 41018},
+        {FVIRTKEY, VK_F5, 41019},        {FVIRTKEY, VK_F6, 41020},
+        {FVIRTKEY, VK_F1, 41027},
+    };
+    RegisterAcceleratorResource(103, kTable, (int)(sizeof kTable / sizeof kTable[0]));
+    return LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(103));
+}
+
 int ClampIntoMonitor(int pos, int size, int monitorStart, int monitorEnd) {
     return std::max(std::min(pos, monitorEnd - size), monitorStart);
 }

@@ -28,6 +28,9 @@ void SetDisplayDeviceHooks(const DisplayDeviceHooks& hooks);
 constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kFullScreenStyle = WS_POPUP | WS_VISIBLE | WS_MAXIMIZE;
 
+// The main window's accelerator table (resource 103): its keys and their commands.
+HACCEL LoadMainAccelerators();
+
 // Creates the window of class "velmorra_2" titled with the program title; null when another copy runs or
 // creation failed.
 HWND CreateMainWindow();

@@ -627,6 +627,9 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     g_startup->SetupScripts();
     g_frameServices.scriptRunning = g_startup->StartScripts();
 
-    RunMessageLoop(hwnd, nullptr);
+    HACCEL accelerators = LoadMainAccelerators();
+    RunMessageLoop(hwnd, accelerators);
+    if (accelerators)
+        DestroyAcceleratorTable(accelerators);
     return Exit();
 }

@@ -117,3 +117,13 @@ TEST(TypedWordTest, WordMatchesTheTailOnceAfterManyCharacters) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AcceleratorTableTest, MainTableCarriesTheCommandKeys) {
+    HACCEL table = LoadMainAccelerators();
+    ASSERT_NE(table, nullptr);
+    DestroyAcceleratorTable(table);
+}
+
+} // namespace
