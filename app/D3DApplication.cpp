@@ -1,5 +1,6 @@
 // The Direct3D device object: creation, reports, reset and release, and the drawing helpers.
 #include "app/D3DApplication.h"
+#include "qlib/RegistrySettings.h"
 
 #include "app/D3DEffect.h"
 #include "app/D3DSurface.h"
@@ -569,4 +570,29 @@ const char* GetFormatName(D3DFORMAT format, int* bitsPerPixel) {
     if (bitsPerPixel)
         *bitsPerPixel = 0;
     return "Unknown";
+}
+
+namespace {
+bool ShaderSwitchOn() {
+    return true;
+}
+bool ShaderSettingOn() {
+    DWORD v = 1;
+    RegReadValue(u"main", u"ShaderEnable", &v, sizeof v);
+    return v != 0;
+}
+} // namespace
+
+bool (*D3DApplication::shaderSwitch)() = ShaderSwitchOn;
+
+bool D3DApplication::CanUseVertexShaders() {
+    D3DApplication* app = Get();
+    return ShaderSettingOn() && shaderSwitch() && app && app->device &&
+           app->caps.VertexShaderVersion >= 0xFFFE0200;
+}
+
+bool D3DApplication::CanUseShaders() {
+    D3DApplication* app = Get();
+    return ShaderSettingOn() && shaderSwitch() && app && app->device &&
+           app->caps.PixelShaderVersion >= 0xFFFF0200;
 }

@@ -82,6 +82,12 @@ class D3DApplication {
     HRESULT SetPerspective(float fov, float aspect, float zNear, float zFar);
     void LogVideoMemory();
     void LogDisplayMode();
+    // Shader use: "ShaderEnable" not 0, the scene's shader switch on, a device with vertex (pixel)
+    // shaders 2.0.
+    static bool CanUseVertexShaders();
+    static bool CanUseShaders();
+    // The scene framework's program-wide shader switch; on until the scene framework installs its own.
+    static bool (*shaderSwitch)();
 
     IDirect3D9Ex* d3d = nullptr;
     IDirect3DDevice9Ex* device = nullptr;

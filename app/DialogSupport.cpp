@@ -2,6 +2,7 @@
 
 #include "app/MainLoop.h"
 #include "qlib/HResult.h"
+#include "qlib/VersionBlock.h"
 #include "qlib/SystemTimer.h"
 #include "qlib/log.h"
 
@@ -141,4 +142,12 @@ const char* FindAnswerValue(const char* key) {
     }
     g_answerPos = g_answers.size();
     return nullptr;
+}
+
+const WCHAR* GetAppTitleText() {
+    return GetAppTitle().c_str();
+}
+
+bool CanDisableComposition() {
+    return false;
 }

@@ -28,6 +28,11 @@ void UnregisterDialogRefreshTimer(HWND dialog);
 // The recycling the refresh timers run (the scratch-text pools' refresh once it exists).
 void SetScratchRecycler(void (*recycle)());
 
+// The characters of the program's title.
+const WCHAR* GetAppTitleText();
+// Desktop composition can be switched off only on systems before Windows 8; never here.
+bool CanDisableComposition();
+
 // Key/value pairs of the last connection answer; FindAnswerValue(key) starts at the first pair, (nullptr)
 // continues after the previous match. Keys compare without regard to case.
 void SetConnectionAnswers(const char* const* pairs, int pairCount);

@@ -242,6 +242,16 @@ class GameShellServices : public IShellServices {
     void PauseSound(bool paused) override { PauseMusic(paused ? 1 : 0); }
     bool SaveScreenshot(char16_t* path, size_t capacity) override { return ::SaveScreenshot(path, capacity); }
     bool CursorHasPicture() override { return ::CursorHasPicture(); }
+    void OpenUrl(const char* url) override {
+        std::u16string wide(url, url + std::strlen(url));
+        ShellExecuteW(GetMainWindow(), u"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+    void OpenScreenshotFolder() override {
+        std::u16string folder = CreateUserFileName(0, u"ss");
+        if (!PathFileExistsW(folder.c_str()))
+            SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+        ShellExecuteW(GetMainWindow(), u"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
     bool HardwareCursor() override { return CanUseHardwareCursor(); }
     void ShowHardwareCursor(bool show) override { ::ShowHardwareCursor(show, true); }
     void SetCursorType(int type) override { ::SetCursorType(type); }

@@ -344,3 +344,7 @@ void InstallSystemMenus() {
 }
 
 } // namespace menus
+
+std::shared_ptr<menus::SystemMenuState> menus::LockSystemMenuState() {
+    return g_systemMenuState.lock();
+}

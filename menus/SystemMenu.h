@@ -100,6 +100,8 @@ struct SystemMenuState {
     BYTE request = 0;
 };
 extern std::weak_ptr<SystemMenuState> g_systemMenuState;
+// The state object while it exists (its use count raised only when it is not 0), else empty.
+std::shared_ptr<SystemMenuState> LockSystemMenuState();
 
 void RequestSaveLoad(int command, int direction, int quick);
 void ConfirmReturnToTitle();

@@ -11,6 +11,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/files.h"
 #include "platform/user/winuser.h"
+#include "platform/user/shellapi.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/codepage.h"
