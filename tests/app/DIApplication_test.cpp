@@ -262,3 +262,25 @@ TEST_F(InputTest, AnotherActiveWindowClearsTheStateSoAHeldKeyReadsAsReleased) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PadTest, AControllerPluggedInWhileRunningIsPickedUpAndDroppedWhenUnplugged) {
+    ASSERT_EQ(in->SetPadDevice(nullptr, 0), S_OK); // stored user 0, nothing connected yet
+    in->AddTime(0.01);
+    EXPECT_EQ(in->Poll(7), S_FALSE);
+    int index = AttachController();
+    ASSERT_GE(index, 0);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_B, 1);
+    in->AddTime(0.01);
+    EXPECT_EQ(in->Poll(7), S_OK);
+    EXPECT_EQ(in->pad_state_.js.rgbButtons[1], 0x80);
+    SDL_JoystickClose(joy);
+    joy = nullptr;
+    SDL_JoystickDetachVirtual(index);
+    in->AddTime(0.01);
+    EXPECT_EQ(in->Poll(7), S_FALSE);
+    EXPECT_EQ(in->pad_state_.js.rgbButtons[1], 0);
+}
+
+} // namespace
