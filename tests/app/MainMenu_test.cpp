@@ -67,7 +67,9 @@ TEST(MainMenu, FixUpNamesTheWebLinksAfterTheMakerAndTheProduct) {
     EXPECT_NE(Text(m, 41022).find(product), std::u16string::npos);
     EXPECT_NE(Text(m, 41022).find(u"(&P)"), std::u16string::npos);
     DestroyMenu(m);
-    EXPECT_EQ(LoadMainMenu(9) != nullptr, true) << "an unknown family falls back to family 0";
+    HMENU fallback = LoadMainMenu(9);
+    EXPECT_NE(fallback, nullptr) << "an unknown family falls back to family 0";
+    DestroyMenu(fallback);
 }
 
 TEST(MainMenu, FullScreenMenuIsTheMainMenuWithABackItem) {
