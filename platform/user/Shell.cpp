@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -30,8 +31,10 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR, LPCWSTR,
     pid_t pid = 0;
     if (posix_spawnp(&pid, g_program.c_str(), nullptr, nullptr, argv, environ) != 0)
         return (HINSTANCE)(intptr_t)2;
-    // The handler runs on its own; reap it when it ends so no zombie stays.
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
+    // The handler runs on its own; a detached waiter reaps it when it ends, so no zombie stays behind.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
     return (HINSTANCE)(intptr_t)42;
 }
