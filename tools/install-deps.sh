@@ -20,7 +20,7 @@ packages=(
   # text
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
   # dialogs and online services
-  libgtk-3-dev libcurl4-openssl-dev
+  libgtk-3-dev libcurl4-openssl-dev xdg-utils
   # window tests
   xvfb xauth
 )
