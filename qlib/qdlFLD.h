@@ -8,6 +8,8 @@
 
 #include "platform/windows.h"
 
+#include "platform/win32/byteorder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -30,39 +32,16 @@ struct no_operate {
     void operator()(uint8_t*, size_t) const {}
 };
 
-inline uint8_t le_u8(const uint8_t* p) {
-    return p[0];
-}
-inline uint16_t le_u16(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-inline int16_t le_i16(const uint8_t* p) {
-    return int16_t(le_u16(p));
-}
-inline uint32_t le_u32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline int32_t le_i32(const uint8_t* p) {
-    return int32_t(le_u32(p));
-}
-inline uint64_t le_u64(const uint8_t* p) {
-    return uint64_t(le_u32(p)) | (uint64_t(le_u32(p + 4)) << 32);
-}
-inline int64_t le_i64(const uint8_t* p) {
-    return int64_t(le_u64(p));
-}
-inline float le_f32(const uint8_t* p) {
-    uint32_t bits = le_u32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-inline double le_f64(const uint8_t* p) {
-    uint64_t bits = le_u64(p);
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
+// The little-endian field readers, reachable under this namespace for the row kinds.
+using ::le_f32;
+using ::le_f64;
+using ::le_i16;
+using ::le_i32;
+using ::le_i64;
+using ::le_u16;
+using ::le_u32;
+using ::le_u64;
+using ::le_u8;
 
 // The common ordering: the record's first 32-bit field (its id) compared as a signed number. Keys are an
 // id or a record of the same kind.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 // Our own identifiers: unique inside this program, nothing outside compares them.
 #define VELMORRA_IID(name, n)                                                                                \
     const IID name = {0x56d3d900u + (n), 0x3d9a, 0x4c0e, {0x9d, 0x3d, 0, 0, 0, 0, 0, (BYTE)(n)}}

@@ -1,4 +1,5 @@
 // The effect registry (effects found by the name of the file they replace) and the GLSL effect base.
+#include "platform/win32/comobject.h"
 #include "platform/d3dx9/GLSLEffect.h"
 #include "platform/d3d9/D3D9Internal.h"
 
@@ -9,32 +10,13 @@
 
 namespace {
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public ComObject<ID3DXBuffer> {
   public:
     explicit Buffer(DWORD bytes) : bytes_(bytes, 0) {}
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr)
-            return E_POINTER;
-        if (riid == IID_IUnknown) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
-    ULONG Release() override {
-        ULONG left = refs_.fetch_sub(1) - 1;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     LPVOID GetBufferPointer() override { return bytes_.data(); }
     DWORD GetBufferSize() override { return (DWORD)bytes_.size(); }
 
   private:
-    std::atomic<ULONG> refs_{1};
     std::vector<uint8_t> bytes_;
 };
 

@@ -31,14 +31,28 @@ TEST(SaveFileHeavy, KillingTheSaverAThousandTimesNeverLeavesAMixedFile) {
     uint32_t x = 88172645u;
     int seen[3] = {0, 0, 0};
     for (int round = 0; round < 1000; ++round) {
+        // The child reports its first finished save, so the kill always lands among saves in progress, however
+        // loaded the machine is.
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(ready[0]);
             for (unsigned i = 0;; ++i) {
                 const std::string& data = (i & 1) ? second : first;
                 SaveFile(target.c_str(), data.data(), (DWORD)data.size(), (BYTE)(i % 8 == 0));
+                if (i == 0) {
+                    const char one = 1;
+                    (void)!write(ready[1], &one, 1);
+                    close(ready[1]);
+                }
             }
         }
+        close(ready[1]);
+        char one = 0;
+        ASSERT_EQ(read(ready[0], &one, 1), 1);
+        close(ready[0]);
         x ^= x << 13, x ^= x >> 17, x ^= x << 5;
         usleep(x % 2000);
         kill(child, SIGKILL);
@@ -53,7 +67,7 @@ TEST(SaveFileHeavy, KillingTheSaverAThousandTimesNeverLeavesAMixedFile) {
             if (e.path().filename().string().rfind("ZQV", 0) == 0)
                 fs::remove(e.path());
     }
-    EXPECT_GT(seen[1] + seen[2], 500) << "the saver got to replace the file in most rounds";
+    EXPECT_EQ(seen[0], 0) << "every round killed the saver after its first save had replaced the file";
 }
 
 } // namespace
