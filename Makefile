@@ -27,10 +27,19 @@ asan: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure --timeout 1200
 
+# Every benchmark program runs BENCH_REPETITIONS times, interleaved; the figure table closes the run
+# (bench/BenchFigure.h declares its lines).
+BENCH_REPETITIONS ?= 3
 bench: deps
 	[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+	@rm -rf build-bench/results && mkdir -p build-bench/results
+	@for b in build-bench/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 \
+	  --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
+	  --benchmark_display_aggregates_only=true \
+	  --benchmark_out=build-bench/results/$$(basename $$b).json --benchmark_out_format=json || exit 1; done
+	@echo "== figures (medians of $(BENCH_REPETITIONS) interleaved runs)"
+	@build-bench/bin/benchtable build-bench/results/*.json
 
 FUZZ_SECONDS ?= 30
 fuzz: deps

@@ -1,5 +1,6 @@
 // Start-up time to the first presented frame, on the demo data, headless (SDL's offscreen video driver and
 // dummy audio). Each run is a child process: the program can start only once per process.
+#include "bench/BenchFigure.h"
 #include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "qlib/StaticInit.h"
@@ -47,5 +48,6 @@ void StartupToFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCH_FIGURE("start-up to the first presented frame", "StartupToFirstFrame/iterations:5", "200ms", 1.0);
 
 } // namespace
