@@ -1,5 +1,6 @@
 // The whole program under Xvfb with SDL's dummy audio: start-up, a few seconds of frames, an orderly quit
 // through the close confirmation, and the crash guard after a killed run.
+#include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
 #include "platform/win32/registry.h"
@@ -63,18 +64,28 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, StartsRunsFramesAndQuitsInOrderThroughTheConfirmation) {
     SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
-    // After some frames the player takes a screenshot (F12), then closes the window and confirms.
-    SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        PostMessageA(GetMainWindow(), WM_COMMAND, 41016, 0); // Shift+I: frame-rate overlay on
-    });
-    SetTimer(nullptr, 0, 700, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0);
-    });
-    SetTimer(nullptr, 0, 1200, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        PostMessageA(GetMainWindow(), WM_CLOSE, 0, 0);
+    // After some frames the player turns the frame-rate overlay on, takes a screenshot (F12) once frames with
+    // the overlay have been drawn, then closes the window and confirms. Each step waits for drawn frames, not
+    // for the clock, so a slow start on a busy machine changes nothing.
+    static uint32_t stepFrame;
+    static int step;
+    stepFrame = 0;
+    step = 0;
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (g_frame.drawCount < stepFrame + 5)
+            return;
+        stepFrame = g_frame.drawCount;
+        switch (step++) {
+        case 0:
+            PostMessageA(GetMainWindow(), WM_COMMAND, 41016, 0); // Shift+I: frame-rate overlay on
+            break;
+        case 1:
+            PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); // F12: screenshot
+            break;
+        default:
+            KillTimer(nullptr, id);
+            PostMessageA(GetMainWindow(), WM_CLOSE, 0, 0);
+        }
     });
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
     EXPECT_EQ(Setting(u"SafetyQuit"), 0u);
