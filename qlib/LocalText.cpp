@@ -4,6 +4,7 @@
 #include "qlib/File.h"
 #include "qlib/FileName.h"
 #include "qlib/HResult.h"
+#include "qlib/Json.h"
 #include "qlib/LocalizeInfo.h"
 #include "qlib/PackArchive.h"
 #include "qlib/log.h"
@@ -118,7 +119,7 @@ const picojson::object* LocalJson::root() {
         if (!read) {
             error = "Could not load file.";
         } else {
-            error = parse_json(bytes, &value_);
+            quillon::ParseJson(bytes, value_, &error);
         }
         // The buffer goes; the parsed value stays for the run.
         std::string().swap(bytes);

@@ -1,6 +1,7 @@
 // Reading "localize.json": the list of installed languages, the choice among them and its settings.
 #include "qlib/LocalizeInfo.h"
 
+#include "qlib/Json.h"
 #include "qlib/RegistrySettings.h"
 
 #include "platform/win32/codepage.h"
@@ -82,19 +83,6 @@ const picojson::value* lookup_language(const picojson::object& root, long id) {
 }
 
 } // namespace
-
-std::string parse_json(std::string_view text, picojson::value* out) {
-    *out = picojson::value();
-    std::string error;
-    try {
-        picojson::parse(*out, text.begin(), text.end(), &error);
-    } catch (const std::exception&) {
-        // picojson refuses numbers that do not fit a double by throwing.
-        *out = picojson::value();
-        error = "A number is out of range.";
-    }
-    return error;
-}
 
 int32_t ui_kind_of(LANGID langid) {
     switch (langid) {
@@ -187,8 +175,8 @@ void LocalizeInfoEx::build(std::string_view json, const environment& env) {
         (unsigned char)json[2] == 0xBF)
         json.remove_prefix(3);
     picojson::value root_value;
-    std::string parse_error = parse_json(json, &root_value);
-    if (!parse_error.empty())
+    std::string parse_error;
+    if (!quillon::ParseJson(json, root_value, &parse_error))
         throw localize_error(parse_error);
     if (!root_value.is<picojson::object>())
         throw localize_error("Root is not object.");

@@ -50,11 +50,6 @@ class LocalizeInfo {
     picojson::value proportional, condensed, traditional, monospace, monospace_wo_anti, console, monostep;
 };
 
-// Parses JSON text without ever throwing: picojson's message for a syntax error (nesting deeper than 100
-// levels is one), a message of its own for a number beyond the range of a double. Returns the error text,
-// empty on success.
-std::string parse_json(std::string_view text, picojson::value* out);
-
 // The ui_kind of a language id.
 int32_t ui_kind_of(LANGID langid);
 

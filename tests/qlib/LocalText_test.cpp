@@ -389,7 +389,10 @@ TEST(LocalTextTest, TheProgramsGroupsReadLocalJsonOfTheLanguageFolder) {
 }
 
 TEST(LocalTextTest, OutOfRangeNumbersAndDeepNestingGiveTheDefaults) {
-    for (std::string text : {std::string(R"({"app": [1e999]})"), std::string(5000, '[')}) {
+    std::string deep_objects;
+    for (int i = 0; i < 60000; ++i)
+        deep_objects += "{\"app\":";
+    for (std::string text : {std::string(R"({"app": [1e999]})"), std::string(5000, '['), deep_objects}) {
         Source src;
         src.json = text;
         LocalJson json = src.make();

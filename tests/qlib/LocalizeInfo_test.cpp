@@ -270,8 +270,13 @@ TEST(LocalizeInfoTest, HostileJsonIsAnErrorNotACrash) {
     EXPECT_EQ(huge.error, "A number is out of range.");
     expect_english(huge);
     LocalizeInfoEx deep(std::string(100000, '[') + std::string(100000, ']'), env.get());
-    EXPECT_EQ(deep.error.rfind("syntax error at line 1", 0), 0u);
-    picojson::value v;
-    EXPECT_EQ(INTERNATIONAL::parse_json(std::string(99, '[') + std::string(99, ']'), &v), "");
-    EXPECT_EQ(INTERNATIONAL::parse_json(R"(["[[[[", "\"[["])", &v), "");
+    EXPECT_EQ(deep.error, "nesting deeper than 100 levels at line 1");
+    expect_english(deep);
+    // Objects nest as deep as arrays would; the file is refused before the reader runs out of stack.
+    std::string objects;
+    for (int i = 0; i < 60000; ++i)
+        objects += "{\"a\":";
+    LocalizeInfoEx deep_objects(objects + "1" + std::string(60000, '}'), env.get());
+    EXPECT_EQ(deep_objects.error, "nesting deeper than 100 levels at line 1");
+    expect_english(deep_objects);
 }

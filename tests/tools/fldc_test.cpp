@@ -25,9 +25,11 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
+// Runs fldc; its error stream is dropped unless args redirect it.
 int run(const std::string& args) {
     auto bin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "fldc";
-    int status = std::system((bin.string() + " " + args + " 2>/dev/null").c_str());
+    const bool redirected = args.find(" 2>") != std::string::npos;
+    int status = std::system((bin.string() + " " + args + (redirected ? "" : " 2>/dev/null")).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -104,6 +106,7 @@ TEST(Fldc, RefusesValuesAndLayoutsThatDoNotFit) {
         {R"({"version": "FLD2", "fields": [{"name": "a", "type": "u8"}]})", "[]"},
         {R"({"record_size": 1, "fields": [{"name": "a", "type": "u16"}]})", "[]"},
         {small, "[{"},
+        {small, "[[1]] [[2]]"},
     };
     for (const auto& b : bad) {
         error.clear();
@@ -124,6 +127,41 @@ TEST(Fldc, CommandLineWritesTheTableAndFailsWithStatusOne) {
     auto bad = dir.write("bad.json", R"([{"id": "x"}])");
     EXPECT_EQ(run(l.string() + " " + bad.string() + " " + out.string()), 1);
     EXPECT_EQ(run(l.string() + " " + r.string()), 1);
+}
+
+TEST(Fldc, HostileInputIsRefusedWithAMessageAndStatusOne) {
+    testsupport::TempDir dir;
+    auto out = dir.path() / "out.dat";
+    auto err = dir.path() / "stderr.txt";
+    auto l = dir.write("layout.json", R"({"fields": [{"name": "id", "type": "f64"}]})");
+    std::string deep_objects;
+    for (int i = 0; i < 60000; ++i)
+        deep_objects += "{\"id\":";
+    deep_objects = "[" + deep_objects + "1" + std::string(60000, '}') + "]";
+    // 2,000 rows of a 1 MiB record would need 2 GiB; the JSON that asks for it is tiny.
+    std::string huge = "[";
+    for (int i = 0; i < 2000; ++i)
+        huge += i ? ",[]" : "[]";
+    huge += "]";
+    const struct {
+        std::string layout, rows, message;
+    } cases[] = {
+        {l.string(), "[[1e400]]", "rows: bad JSON: A number is out of range."},
+        {l.string(), deep_objects, "rows: bad JSON: nesting deeper than 100 levels at line 1"},
+        {dir.write("deep.json", deep_objects).string(), "[]",
+         "layout: bad JSON: nesting deeper than 100 levels"},
+        {dir.write("big.json", R"({"record_size": 1048576, "fields": [{"name": "id", "type": "u8"}]})")
+             .string(),
+         huge,
+         "rows: 2000 rows of 1048576 bytes make 2097152000 bytes, more than a table may hold (268435456)"},
+    };
+    for (const auto& c : cases) {
+        auto rows = dir.write("rows.json", c.rows);
+        EXPECT_EQ(run(c.layout + " " + rows.string() + " " + out.string() + " 2>" + err.string()), 1);
+        std::ifstream in(err);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
 }
 
 namespace {

@@ -44,9 +44,11 @@ std::string compact(const std::string& json) {
     return out;
 }
 
+// Runs a tool; its error stream is dropped unless args redirect it.
 int run(const std::string& tool, const std::string& args) {
     auto bin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / tool;
-    int status = std::system((bin.string() + " " + args + " 2>/dev/null").c_str());
+    const bool redirected = args.find(" 2>") != std::string::npos;
+    int status = std::system((bin.string() + " " + args + (redirected ? "" : " 2>/dev/null")).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -83,9 +85,39 @@ TEST(Tagc, DecodesWhatTheReaderReads) {
         EXPECT_EQ(list[7].as_int64(), -9007199254740993ll);
         EXPECT_EQ(list[8].as_uint64(), 18446744073709551615ull);
     }
-    // A value that does not convert shows as its rendering.
-    EXPECT_EQ(compact(decode(bytes_t{0x08, 0x0E, 0x54, 0x80})),
-              R"j([{"$invalid":"(error)"},{"$invalid":"0"}])j");
+}
+
+TEST(Tagc, DamagedDocumentsDecodeAsFarAsTheyReadAndFail) {
+    std::string json, error;
+    // A value that does not convert shows as its rendering; the 16-byte integer also runs past the end.
+    bytes_t bad{0x08, 0x0E, 0x54, 0x80};
+    EXPECT_FALSE(tagctool::decode_to_json(bad.data(), bad.size(), json, error));
+    EXPECT_EQ(compact(json), R"j([{"$invalid":"(error)"},{"$invalid":"0"}])j");
+    EXPECT_EQ(error, "a value runs past the end");
+    bytes_t unknown{0x08, 0x0E, 0x14, 0x01, 0x80};
+    EXPECT_FALSE(tagctool::decode_to_json(unknown.data(), unknown.size(), json, error));
+    EXPECT_EQ(compact(json), R"j([{"$invalid":"(error)"},1])j");
+    EXPECT_EQ(error, "1 value could not be read (shown as $invalid)");
+
+    // Every cut of a whole document fails, most with the part that was read.
+    for (bool pool : {false, true}) {
+        const bytes_t doc = encode(R"({"a": [1, {"b": "text"}], "c": [[]], "d": "text"})", pool);
+        ASSERT_TRUE(tagctool::decode_to_json(doc.data(), doc.size(), json, error)) << error;
+        for (size_t cut = 0; cut < doc.size(); ++cut) {
+            error.clear();
+            EXPECT_FALSE(tagctool::decode_to_json(doc.data(), cut, json, error)) << cut;
+            EXPECT_FALSE(error.empty()) << cut;
+        }
+        EXPECT_FALSE(tagctool::decode_to_json(doc.data(), doc.size() - 1, json, error));
+        EXPECT_EQ(error, "cut short: 1 container is not closed");
+        EXPECT_EQ(compact(json), R"({"a":[1,{"b":"text"}],"c":[[]],"d":"text"})");
+    }
+
+    // Deeper than the reader goes: it stops there, and so does the decoding.
+    bytes_t deep(quillon::data::max_nesting + 1, 0x08);
+    deep.insert(deep.end(), deep.size(), 0x80);
+    EXPECT_FALSE(tagctool::decode_to_json(deep.data(), deep.size(), json, error));
+    EXPECT_EQ(error, "containers nest deeper than 1024 levels");
 }
 
 TEST(Tagc, RefusesBadInput) {
@@ -120,4 +152,37 @@ TEST(Tagc, CommandLineEncodesDecodesAndFailsWithStatusOne) {
     EXPECT_EQ(run("tagc", "decode " + bad.string() + " " + back.string()), 1);
     EXPECT_EQ(run("tagc", "decode " + (dir.path() / "missing").string() + " " + back.string()), 1);
     EXPECT_EQ(run("tagc", "frobnicate a b"), 1);
+}
+
+TEST(Tagc, CommandLineRefusesHostileInputWithAMessage) {
+    testsupport::TempDir dir;
+    auto out = dir.path() / "doc.dat";
+    auto err = dir.path() / "stderr.txt";
+    std::string deep_objects;
+    for (int i = 0; i < 60000; ++i)
+        deep_objects += "{\"a\":";
+    deep_objects += "1" + std::string(60000, '}');
+    const struct {
+        std::string json;
+        std::string message;
+    } cases[] = {
+        {deep_objects, "bad JSON: nesting deeper than 100 levels at line 1"},
+        {std::string(100000, '[') + std::string(100000, ']'), "bad JSON: nesting deeper than 100 levels"},
+        {"[1e400]", "bad JSON: A number is out of range."},
+        {R"({"a": {"$float": -1e400}})", "bad JSON: A number is out of range."},
+    };
+    for (const auto& c : cases) {
+        auto in = dir.write("in.json", c.json);
+        EXPECT_EQ(run("tagc", "encode " + in.string() + " " + out.string() + " 2>" + err.string()), 1);
+        EXPECT_NE(slurp(err).find(c.message), std::string::npos) << slurp(err);
+    }
+
+    // A cut document: the partial JSON is written, the message says what was missing, the status is 1.
+    auto doc = dir.write("cut.dat", testsupport::tagged_from_json(R"({"k": [1, 2.5, "t"]})"));
+    std::string bytes = slurp(doc);
+    doc = dir.write("cut.dat", bytes.substr(0, bytes.size() - 2));
+    auto back = dir.path() / "back.json";
+    EXPECT_EQ(run("tagc", "decode " + doc.string() + " " + back.string() + " 2>" + err.string()), 1);
+    EXPECT_EQ(compact(slurp(back)), R"({"k":[1,2.5,"t"]})");
+    EXPECT_NE(slurp(err).find("cut short: 2 containers are not closed"), std::string::npos) << slurp(err);
 }

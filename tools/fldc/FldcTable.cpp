@@ -1,6 +1,7 @@
 #include "tools/fldc/FldcTable.h"
 
 #include "platform/win32/wstring.h"
+#include "qlib/Json.h"
 
 #include <picojson.h>
 
@@ -12,6 +13,8 @@
 namespace fldctool {
 
 namespace {
+
+constexpr uint64_t kMaxTableBytes = 256u << 20;
 
 enum class kind_t { sint, uint, real, text, wide, bytes };
 
@@ -253,9 +256,14 @@ bool put_field(const field_t& f, const picojson::value& v, uint8_t* p, std::stri
 }
 
 bool parse_json(const std::string& text, picojson::value& v, const char* what, std::string& error) {
-    std::string e = picojson::parse(v, text);
-    if (!e.empty()) {
+    std::string e;
+    std::string_view rest;
+    if (!quillon::ParseJson(text, v, &e, &rest)) {
         error = std::string(what) + ": bad JSON: " + e;
+        return false;
+    }
+    if (!quillon::JsonRestIsBlank(rest)) {
+        error = std::string(what) + ": bad JSON: text after the value";
         return false;
     }
     return true;
@@ -278,7 +286,15 @@ bool build_table(const std::string& layout_json, const std::string& rows_json, s
         return false;
     }
     const auto& list = rows.get<picojson::array>();
-    std::vector<uint8_t> records(list.size() * record_size, 0);
+    // The header's size fields are 32 bits; far below that, a table this big is a mistake in the rows.
+    const uint64_t bytes = uint64_t(list.size()) * record_size;
+    if (bytes > kMaxTableBytes) {
+        error = "rows: " + std::to_string(list.size()) + " rows of " + std::to_string(record_size) +
+                " bytes make " + std::to_string(bytes) + " bytes, more than a table may hold (" +
+                std::to_string(kMaxTableBytes) + ")";
+        return false;
+    }
+    std::vector<uint8_t> records(size_t(bytes), 0);
     for (size_t r = 0; r < list.size(); ++r) {
         uint8_t* record = records.data() + r * record_size;
         const auto& row = list[r];

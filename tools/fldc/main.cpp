@@ -3,6 +3,7 @@
 #include "tools/fldc/FldcTable.h"
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,7 +16,18 @@ static bool read_file(const char* path, std::string& bytes) {
     return !in.bad();
 }
 
+static int run(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fldc: %s\n", e.what());
+        return 1;
+    }
+}
+
+static int run(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: fldc LAYOUT.json ROWS.json OUT\n");
         return 1;

@@ -1,9 +1,8 @@
 #include "tools/tagc/TagcJson.h"
 
+#include "qlib/Json.h"
 #include "qlib/qdlDeserialize.h"
 #include "qlib/string_cast.h"
-
-#include <picojson.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -142,7 +141,12 @@ bool write_value(tagged_writer_t& w, const picojson::value& v, std::string& erro
     return true;
 }
 
+// Values of the document being decoded that did not convert.
+thread_local size_t invalid_values = 0;
+
 picojson::value special(const char* key, picojson::value v) {
+    if (std::strcmp(key, "$invalid") == 0)
+        ++invalid_values;
     picojson::object o;
     o[key] = std::move(v);
     return picojson::value(o);
@@ -230,21 +234,86 @@ picojson::value to_json(const tagged_value_t& node) {
     return special("$invalid", picojson::value(narrow(node.print())));
 }
 
+// Follows the document's structure as the reader does and says where it stops short: a string pool or a value
+// that runs past the end, containers left open, or nesting the reader does not enter.
+std::string check_structure(const uint8_t* data, size_t size) {
+    using namespace quillon::data;
+    const uint8_t* p = data;
+    const uint8_t* limit = data + size;
+    if (p < limit && *p == 0) {
+        ++p;
+        for (;;) {
+            if (p >= limit)
+                return "the string pool is cut short";
+            const size_t n = *p++;
+            if (n == 0)
+                break;
+            if (size_t(limit - p) < n)
+                return "the string pool is cut short";
+            p += n;
+        }
+    }
+    size_t open = 0;
+    bool object = false; // the innermost open container
+    std::vector<bool> outer;
+    auto fits = [&] { return value_extent(p, limit) <= size_t(limit - p); };
+    auto advance = [&] {
+        const size_t extent = value_extent(p, limit);
+        p = extent >= size_t(limit - p) ? limit : p + extent;
+    };
+    while (p < limit) {
+        if ((*p & tag_close_bit) && open) {
+            if (--open == 0)
+                break;
+            object = outer.back();
+            outer.pop_back();
+            if (tag_code(*p) == 0) {
+                advance();
+                continue;
+            }
+        }
+        if (open && object) {
+            // A key; the byte after it is the member's value even when it is a close byte.
+            if (!fits())
+                return "a key runs past the end";
+            advance();
+            if (p >= limit)
+                break;
+        }
+        if (!fits())
+            return "a value runs past the end";
+        const unsigned code = tag_code(*p);
+        if (code == tag_array || code == tag_object) {
+            if (open >= max_nesting)
+                return "containers nest deeper than " + std::to_string(max_nesting) + " levels";
+            if (open)
+                outer.push_back(object);
+            ++open;
+            object = code == tag_object;
+        } else if (!open) {
+            break;
+        }
+        advance();
+    }
+    if (open)
+        return "cut short: " + std::to_string(open) + " container" + (open == 1 ? " is" : "s are") +
+               " not closed";
+    return std::string();
+}
+
 } // namespace
 
 bool encode_json(const std::string& json, std::vector<uint8_t>& out, std::string& error, bool pool) {
     picojson::value root;
     std::string parse_error;
-    auto end = picojson::parse(root, json.begin(), json.end(), &parse_error);
-    if (!parse_error.empty()) {
+    std::string_view rest;
+    if (!quillon::ParseJson(json, root, &parse_error, &rest)) {
         error = "bad JSON: " + parse_error;
         return false;
     }
-    for (; end != json.end(); ++end) {
-        if (!std::strchr(" \t\r\n", *end)) {
-            error = "bad JSON: text after the root value";
-            return false;
-        }
+    if (!quillon::JsonRestIsBlank(rest)) {
+        error = "bad JSON: text after the root value";
+        return false;
     }
     bool is_array = root.is<picojson::array>();
     if (!is_array && !(root.is<picojson::object>() && !is_special(root.get<picojson::object>()))) {
@@ -272,8 +341,14 @@ bool decode_to_json(const uint8_t* data, size_t size, std::string& json, std::st
         error = "not a tagged-value document";
         return false;
     }
+    invalid_values = 0;
     json = to_json(root).serialize(true);
-    return true;
+    // What the reader gave stays in the JSON; the caller learns that it is not the whole document.
+    error = check_structure(data, size);
+    if (error.empty() && invalid_values)
+        error = std::to_string(invalid_values) + " value" + (invalid_values == 1 ? "" : "s") +
+                " could not be read (shown as $invalid)";
+    return error.empty();
 }
 
 } // namespace tagctool

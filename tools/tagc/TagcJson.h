@@ -22,7 +22,9 @@ namespace tagctool {
 // array or an object.
 bool encode_json(const std::string& json, std::vector<uint8_t>& out, std::string& error, bool pool = false);
 
-// A document read through the reader to JSON text; false with a message when it does not read.
+// A document read through the reader to JSON text. False with a message when it does not read (json empty),
+// and also when it reads only in part: cut short, nested beyond the reader's bound, or holding values or keys
+// that do not convert; json then holds what the reader gave.
 bool decode_to_json(const uint8_t* data, size_t size, std::string& json, std::string& error);
 
 } // namespace tagctool

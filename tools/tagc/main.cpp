@@ -1,9 +1,12 @@
 // tagc: converts JSON into tagged-value documents and back.
 //   tagc encode [--pool] IN.json OUT
 //   tagc decode IN OUT.json
+// Exit status 0 on success, 1 with a message on stderr otherwise (a damaged document is decoded as far as it
+// reads, and still fails).
 #include "tools/tagc/TagcJson.h"
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,7 +37,18 @@ static int fail(const char* path, const std::string& message) {
     return 1;
 }
 
+static int run(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tagc: %s\n", e.what());
+        return 1;
+    }
+}
+
+static int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return usage();
@@ -58,12 +72,16 @@ int main(int argc, char** argv) {
             return fail(out, "cannot write");
     } else {
         std::string json;
-        if (!tagctool::decode_to_json(reinterpret_cast<const uint8_t*>(input.data()), input.size(), json,
-                                      error))
-            return fail(in, error);
-        json += '\n';
-        if (!write_file(out, json.data(), json.size()))
-            return fail(out, "cannot write");
+        const bool whole = tagctool::decode_to_json(reinterpret_cast<const uint8_t*>(input.data()),
+                                                    input.size(), json, error);
+        // What could be read is still written, for a look at a damaged file; the status says it is partial.
+        if (!json.empty()) {
+            json += '\n';
+            if (!write_file(out, json.data(), json.size()))
+                return fail(out, "cannot write");
+        }
+        if (!whole)
+            return fail(in, json.empty() ? error : error + "; " + out + " holds what could be read");
     }
     return 0;
 }
