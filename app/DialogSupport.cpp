@@ -1,6 +1,7 @@
 #include "app/DialogSupport.h"
 
 #include "app/MainLoop.h"
+#include "platform/win32/codepage.h"
 #include "qlib/HResult.h"
 #include "qlib/VersionBlock.h"
 #include "qlib/SystemTimer.h"
@@ -10,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <strings.h>
 #include <utility>
 #include <vector>
 
@@ -135,7 +135,7 @@ const char* FindAnswerValue(const char* key) {
         start = g_answerPos;
     }
     for (size_t i = start; i < g_answers.size(); ++i) {
-        if (strcasecmp(g_answers[i].first.c_str(), lastKey.c_str()) == 0) {
+        if (lstrcmpiA(g_answers[i].first.c_str(), lastKey.c_str()) == 0) {
             g_answerPos = i + 1;
             return g_answers[i].second.c_str();
         }

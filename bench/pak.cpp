@@ -2,8 +2,8 @@
 #include "platform/windows.h"
 #include "qlib/PackArchive.h"
 #include "qlib/log.h"
-#include "tests/support/ArchiveFixtures.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/qlib/ArchiveFixtures.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "qlib/StaticInit.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <benchmark/benchmark.h>
 

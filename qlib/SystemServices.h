@@ -1,7 +1,7 @@
 // Small system services: optional libraries, monitor DPI, the executable's path and folder, physical memory.
 #pragma once
 
-#include "platform/win32/library.h"
+#include "platform/library.h"
 #include "platform/win32/windef.h"
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 // Loads an optional system library by file name. A null or empty name gives null with ERROR_BAD_ARGUMENTS as
 // the last error; nothing is ever loaded from the current or the program folder. A library that is not
-// available (everything but the built-in modules, platform/win32/library.h) gives null and one log line per
+// available (everything but the built-in modules, platform/library.h) gives null and one log line per
 // name.
 HMODULE LoadSystemLibrary(const WCHAR* name);
 // The text-segmentation library: ICU is linked into the program and used directly (qlib/Grapheme.h), so no

@@ -143,7 +143,7 @@ TEST(FrameRateOverlayTest, TextCarriesRateModeFormatsAndMouse) {
 
 #include "platform/win32/registry.h"
 #include "qlib/FileName.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <cstdlib>
 

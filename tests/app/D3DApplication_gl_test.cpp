@@ -1,7 +1,7 @@
 // The device object on the real headless device: colour fills read back, lost and recovered resets.
 #include "app/D3DApplication.h"
 #include "platform/d3d9/d3d9test.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 

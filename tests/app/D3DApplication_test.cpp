@@ -2,8 +2,8 @@
 #include "app/D3DApplication.h"
 #include "app/D3DEffect.h"
 #include "app/D3DSurface.h"
-#include "tests/support/FakeDevice.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/platform/FakeDevice.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 

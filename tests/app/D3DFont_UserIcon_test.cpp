@@ -1,7 +1,7 @@
 // Icon sheet layouts: divisions from the picture, refused sizes, icon rectangles and sampler filters.
 #include "app/D3DFont_UserIcon.h"
 #include "platform/d3d9/d3d9types.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/PictureCodec.h"
 #include "platform/win32/paths.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/PictureFixtures.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/platform/PictureFixtures.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "app/GraphicsDevice.h"
 #include "platform/d3dx9/d3dx9tex.h"
-#include "tests/support/PictureFixtures.h"
-#include "tests/platform/d3d9_gl_fixture.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/PictureFixtures.h"
+#include "tests/support/platform/D3D9DeviceFixture.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <cmath>
 #include <thread>

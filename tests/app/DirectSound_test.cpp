@@ -9,7 +9,7 @@
 #include "qlib/log.h"
 #include "tests/app/SoundFixtures.h"
 #include "tests/app/SoundTestSupport.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "app/ImageCache.h"
 
 #include "qlib/StaticInit.h"
-#include "tests/support/PictureFixtures.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/PictureFixtures.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "app/WndProc.h"
 #include "platform/win32/registry.h"
 #include "qlib/RegistrySettings.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

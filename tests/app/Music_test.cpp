@@ -6,7 +6,7 @@
 #include "platform/win32/wstring.h"
 #include "tests/app/SoundFixtures.h"
 #include "tests/app/SoundTestSupport.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

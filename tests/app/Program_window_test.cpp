@@ -7,7 +7,7 @@
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
 #include "platform/d3dx9/PictureCodec.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

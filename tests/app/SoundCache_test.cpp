@@ -7,8 +7,8 @@
 #include "qlib/log.h"
 #include "tests/app/SoundFixtures.h"
 #include "tests/app/SoundTestSupport.h"
-#include "tests/support/DataFixtures.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/qlib/DataFixtures.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

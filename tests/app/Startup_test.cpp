@@ -3,7 +3,7 @@
 #include "app/Startup.h"
 #include "platform/win32/registry.h"
 #include "qlib/RegistrySettings.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

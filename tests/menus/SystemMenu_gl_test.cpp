@@ -4,7 +4,7 @@
 #include "app/GdiPlus.h"
 #include "app/MainWindow.h"
 #include "menus/SystemMenu.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 

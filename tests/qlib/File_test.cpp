@@ -3,9 +3,9 @@
 #include "qlib/File.h"
 
 #include "qlib/PackArchive.h"
-#include "tests/support/ArchiveFixtures.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/qlib/ArchiveFixtures.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

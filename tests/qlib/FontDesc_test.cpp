@@ -1,7 +1,7 @@
 // Font description sets for each family and language kind.
 #include "qlib/FontDesc.h"
 
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "qlib/FileName.h"
 #include "qlib/log.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include "platform/win32/wstring.h"
 

@@ -1,7 +1,7 @@
 // Choosing and reading the language from "localize.json".
 #include "qlib/LocalizeInfo.h"
 
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "platform/win32/codepage.h"
 #include "qlib/TextEncoding.h"
 
-#include "tests/support/ArchiveFixtures.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/qlib/ArchiveFixtures.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

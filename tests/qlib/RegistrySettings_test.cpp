@@ -4,7 +4,7 @@
 #include "platform/win32/wstring.h"
 #include "qlib/log.h"
 
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

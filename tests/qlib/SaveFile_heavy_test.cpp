@@ -2,7 +2,7 @@
 #include "qlib/SaveFile.h"
 
 #include "qlib/log.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ TEST(SaveFileHeavy, KillingTheSaverAThousandTimesNeverLeavesAMixedFile) {
     uint32_t x = 88172645u;
     int seen[3] = {0, 0, 0};
     for (int round = 0; round < 1000; ++round) {
-        // The child reports its first finished save, so the kill always lands among saves in progress, however
-        // loaded the machine is.
+        // The child reports its first finished save, so the kill always lands among saves in progress,
+        // however loaded the machine is.
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();

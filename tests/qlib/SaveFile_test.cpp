@@ -2,8 +2,8 @@
 #include "qlib/SaveFile.h"
 
 #include "qlib/Zip.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "qlib/StaticInit.h"
 
 #include "qlib/File.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include "platform/win32/codepage.h"
 #include "platform/win32/locale.h"

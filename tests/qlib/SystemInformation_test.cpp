@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "qlib/log.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include "platform/win32/wstring.h"
 

@@ -1,8 +1,8 @@
 // Text files in every encoding the loader recognises, written byte by byte in a temporary folder.
 #include "qlib/TextFile.h"
 
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

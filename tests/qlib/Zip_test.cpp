@@ -1,7 +1,7 @@
 #include "qlib/Zip.h"
 
-#include "tests/support/ArchiveFixtures.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/qlib/ArchiveFixtures.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "qlib/btConfig.h"
 
-#include "tests/support/DataFixtures.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/qlib/DataFixtures.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 

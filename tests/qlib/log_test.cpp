@@ -5,7 +5,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/wstring.h"
 #include "qlib/FileName.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

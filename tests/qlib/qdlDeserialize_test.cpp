@@ -3,7 +3,7 @@
 #include "platform/windows.h"
 #include "qlib/TextEncoding.h"
 #include "qlib/log.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "tools/pak/PakReader.h"
 #include "tools/pak/PakWriter.h"
 
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tools/pak/PakWriter.h"
 
 #include "qlib/PackArchiveFormat.h"
-#include "tests/support/ArchiveFixtures.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/qlib/ArchiveFixtures.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

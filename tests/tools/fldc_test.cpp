@@ -2,9 +2,9 @@
 
 #include "qlib/qdlFLD.h"
 
-#include "tests/support/DataFixtures.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/qlib/DataFixtures.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tools/tagc/TagcJson.h"
 
 #include "qlib/qdlDeserialize.h"
-#include "tests/support/DataFixtures.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/qlib/DataFixtures.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "platform/d3dx9/PictureCodec.h"
 #include "platform/win32/wstring.h"
-#include "tests/platform/d3d9_gl_fixture.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/D3D9DeviceFixture.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <fstream>
 #include <iterator>

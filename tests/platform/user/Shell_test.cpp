@@ -1,6 +1,6 @@
 // Opening files and addresses goes to the desktop handler with an argument vector, never a shell.
 #include "platform/windows.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/lasterror.h"
 #include "platform/win32/wstring.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The registry over the settings file: key existence, typed values, buffer rules, the file and its damage.
 #include "platform/win32/registry.h"
 
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

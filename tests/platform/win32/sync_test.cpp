@@ -1,7 +1,7 @@
 // Critical sections, events and waits, thread-local slots, handles and rand_s.
 #include "platform/windows.h"
 #include "platform/win32/files.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

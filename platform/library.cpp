@@ -1,5 +1,5 @@
 // The built-in module table behind LoadLibrary and GetProcAddress.
-#include "platform/win32/library.h"
+#include "platform/library.h"
 
 #include "platform/user/dpi.h"
 #include "platform/win32/lasterror.h"

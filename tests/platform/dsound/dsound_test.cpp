@@ -1,7 +1,7 @@
 // The DirectSound stand-in: buffer semantics, cursors, volume and pan laws, mixing and the SDL drivers.
 #include "platform/dsound/dsound.h"
 
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The recording fake device and Direct3D object.
-#include "tests/support/FakeDevice.h"
+#include "tests/support/platform/FakeDevice.h"
 
 #include <algorithm>
 #include <cstring>

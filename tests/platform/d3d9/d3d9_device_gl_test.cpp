@@ -1,5 +1,5 @@
 // Device life and the state shadow: defaults, round trips, reset, lost devices, resources across threads.
-#include "d3d9_gl_fixture.h"
+#include "tests/support/platform/D3D9DeviceFixture.h"
 
 #include <bit>
 #include <cstring>

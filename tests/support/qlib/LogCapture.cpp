@@ -1,4 +1,4 @@
-#include "tests/support/LogCapture.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include "platform/win32/debug.h"
 #include "qlib/log.h"

@@ -1,7 +1,7 @@
 // Library loading: the built-in modules answer, everything else is not available; monitor DPI.
 #include "platform/user/dpi.h"
 #include "platform/win32/lasterror.h"
-#include "platform/win32/library.h"
+#include "platform/library.h"
 #include "platform/win32/winerror.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Fixed-function drawing checked pixel by pixel on Mesa's software renderer.
-#include "d3d9_gl_fixture.h"
+#include "tests/support/platform/D3D9DeviceFixture.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // Picture files made in code with the program's own encoders.
-#include "tests/support/PictureFixtures.h"
+#include "tests/support/platform/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/ArchiveFixtures.h"
+#include "tests/support/qlib/ArchiveFixtures.h"
 #include "tools/pak/PakWriter.h"
 
 #include <zlib.h>

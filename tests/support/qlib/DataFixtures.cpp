@@ -1,4 +1,4 @@
-#include "tests/support/DataFixtures.h"
+#include "tests/support/qlib/DataFixtures.h"
 
 #include "platform/windows.h"
 #include "qlib/qdlDiagnostics.h"

@@ -1,5 +1,5 @@
 // The effect registry and the GLSL effect base, drawn for real.
-#include "d3d9_gl_fixture.h"
+#include "tests/support/platform/D3D9DeviceFixture.h"
 
 #include "platform/d3dx9/GLSLEffect.h"
 

@@ -1,10 +1,10 @@
 // Entry of the game program.
 #include "app/Startup.h"
-#include "menus/SystemMenu.h"
+#include "program/Services.h"
 #include "qlib/StaticInit.h"
 
 int main() {
     quillon::StaticInitialise();
-    menus::InstallSystemMenus();
+    program::InstallServices();
     return WinMain(nullptr, nullptr, nullptr, 1);
 }

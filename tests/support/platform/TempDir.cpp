@@ -1,4 +1,4 @@
-#include "tests/support/TempDir.h"
+#include "tests/support/platform/TempDir.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,0 +1,151 @@
+#include "tools/layout/LayoutCheck.h"
+
+#include "tests/support/platform/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kTable = R"(project(fixture)
+set(GAME_MODULES
+  # module  folder     may use
+  "platform platform"
+  "qlib     qlib       platform"
+  "app      app        qlib"
+  "scene    scene      app"
+  "menus    menus      scene"   # scene is not built here: menus still may use app below it
+  "sub      menus/sub  menus"
+)
+set(PLATFORM_PARTS win32 gl user)
+)";
+
+// A small tree that follows its table: every allowed kind of include once.
+void WriteCleanTree(const testsupport::TempDir& dir) {
+    dir.write("CMakeLists.txt", kTable);
+    dir.write("platform/win32/base.h", "#pragma once\n#include <cstdint>\n");
+    dir.write("platform/gl/context.cpp", "#include \"platform/win32/base.h\"\n#include <epoxy/gl.h>\n");
+    dir.write(
+        "platform/user/window.cpp",
+        "#include \"platform/gl/context.h\"\n#include <SDL.h>\n#include <unistd.h>\n#include \"local.h\"\n");
+    dir.write("platform/windows.h",
+              "#include \"platform/user/winuser.h\"\n#include \"platform/win32/base.h\"\n");
+    dir.write("qlib/File.cpp", "#include \"platform/windows.h\"\n#include <zlib.h>\n#include <vector>\n");
+    dir.write("app/Shell.cpp",
+              "#include \"qlib/File.h\"\n#include \"platform/windows.h\"\n#include <vorbis/codec.h>\n");
+    dir.write("menus/Menu.cpp", "#include \"app/Shell.h\"\n#include \"menus/Menu.h\"\n");
+    dir.write("menus/sub/Sub.cpp", "#include \"menus/Menu.h\"\n#include \"app/Shell.h\"\n");
+    dir.write("tests/support/platform/TempDir.cpp", "#include \"platform/windows.h\"\n#include <unistd.h>\n");
+    dir.write("tests/support/qlib/Log.h",
+              "#include \"tests/support/platform/TempDir.h\"\n#include \"tools/pak/W.h\"\n");
+    dir.write("tests/platform/user/window_test.cpp", "#include <SDL.h>\n#include <png.h>\n");
+    dir.write(
+        "tests/app/Shell_test.cpp",
+        "#include \"app/Shell.h\"\n#include \"tests/support/qlib/Log.h\"\n#include \"tests/app/Fixture.h\"\n"
+        "#include <sys/wait.h>\n#include <SDL.h>\n");
+    dir.write("tests/tools/pak_test.cpp", "#include \"tools/pak/W.h\"\n#include \"app/Shell.h\"\n");
+    dir.write("tools/pak/W.cpp", "#include \"qlib/File.h\"\n");
+    dir.write("bench/b.cpp", "#include \"menus/Menu.h\"\n#include <sys/wait.h>\n");
+    dir.write("fuzz/f.cpp", "#include \"app/Shell.h\"\n#include <unistd.h>\n");
+    // Build folders and commented-out lines are not looked at.
+    dir.write("build/generated/x.cpp", "#include <SDL.h>\n");
+    dir.write("qlib/Old.cpp", "// #include \"app/Shell.h\"\n/*\n#include <SDL.h>\n*/\n");
+}
+
+std::vector<std::string> Lines(const std::vector<layout::Problem>& problems) {
+    std::vector<std::string> lines;
+    for (const layout::Problem& p : problems)
+        lines.push_back(layout::FormatProblem(p));
+    return lines;
+}
+
+TEST(LayoutCheck, TreeThatFollowsItsTablePasses) {
+    testsupport::TempDir dir;
+    WriteCleanTree(dir);
+    EXPECT_EQ(Lines(layout::CheckTree(dir.path())), std::vector<std::string>{});
+}
+
+TEST(LayoutCheck, IncludeAgainstTheTableIsNamedByFileAndLine) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"app/Game.cpp", "#include \"app/Shell.h\"\n#include <SDL.h>\n",
+         "app/Game.cpp:2: <SDL.h> (SDL) is for platform/ only (and tests, benchmarks and fuzz targets)"},
+        {"app/Gl.cpp", "  #  include <epoxy/gl.h>\n",
+         "app/Gl.cpp:1: <epoxy/gl.h> (GL) is for platform/ only"},
+        {"app/Posix.cpp", "#include <sys/stat.h>\n",
+         "app/Posix.cpp:1: <sys/stat.h> (POSIX) is for platform/ only (and tests, benchmarks and fuzz "
+         "targets)"},
+        {"tests/app/Codec_test.cpp", "#include <png.h>\n",
+         "tests/app/Codec_test.cpp:1: <png.h> (libpng) is for platform/ only"},
+        {"tools/pak/Icu.cpp", "#include <unicode/ucol.h>\n",
+         "tools/pak/Icu.cpp:1: <unicode/ucol.h> (ICU) is for platform/ only"},
+        {"qlib/Up.cpp", "#include \"app/Shell.h\"\n",
+         "qlib/Up.cpp:1: qlib may not include app/Shell.h (app is not below qlib)"},
+        {"menus/Nested.cpp", "#include \"menus/sub/Sub.h\"\n",
+         "menus/Nested.cpp:1: menus may not include menus/sub/Sub.h (sub is not below menus)"},
+        {"platform/win32/lib.cpp", "#include \"platform/user/dpi.h\"\n",
+         "platform/win32/lib.cpp:1: platform/win32 may not include platform/user/dpi.h (user is not before "
+         "win32 in "
+         "PLATFORM_PARTS)"},
+        {"platform/gl/all.cpp", "#include \"platform/windows.h\"\n",
+         "platform/gl/all.cpp:1: platform/gl may not include platform/windows.h (it gathers the parts)"},
+        {"app/Fake.cpp", "#include \"tests/support/qlib/Log.h\"\n",
+         "app/Fake.cpp:1: app may not include the test header tests/support/qlib/Log.h"},
+        {"qlib/Tool.cpp", "#include \"tools/pak/W.h\"\n",
+         "qlib/Tool.cpp:1: qlib may not include the tool header tools/pak/W.h"},
+        {"tests/qlib/Up_test.cpp", "#include \"app/Shell.h\"\n",
+         "tests/qlib/Up_test.cpp:1: tests of qlib may not include app/Shell.h (app is not below qlib)"},
+        {"tests/platform/Log_test.cpp", "#include \"tests/support/qlib/Log.h\"\n",
+         "tests/platform/Log_test.cpp:1: tests of platform may not include tests/support/qlib/Log.h (qlib is "
+         "not "
+         "below platform)"},
+        {"tests/app/Other_test.cpp", "#include \"tests/platform/fixture.h\"\n",
+         "tests/app/Other_test.cpp:1: tests of app may not include tests/platform/fixture.h (another "
+         "module's tests)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testsupport::TempDir dir;
+        WriteCleanTree(dir);
+        dir.write(c.file, c.text);
+        EXPECT_EQ(Lines(layout::CheckTree(dir.path())), std::vector<std::string>{c.problem});
+    }
+}
+
+TEST(LayoutCheck, FaultsOfTheTableAreNamedByTheirRow) {
+    struct Case {
+        const char* table;
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {"set(GAME_MODULES\n \"a a\"\n \"b b a c\"\n \"c c b\"\n)\n",
+         {"CMakeLists.txt:3: module cycle: b -> c -> b",
+          "CMakeLists.txt:3: module table: b uses c, which comes later "
+          "in the table"}},
+        {"set(GAME_MODULES \"a a a\")\n", {"CMakeLists.txt:1: module cycle: a -> a"}},
+        {"set(GAME_MODULES\n \"a a\"\n \"b b z\"\n \"a x\"\n \"c\"\n)\n",
+         {"CMakeLists.txt:3: module table: b uses z, which has no row",
+          "CMakeLists.txt:4: module table: a is named twice",
+          "CMakeLists.txt:5: module table: a row needs a module and a folder"}},
+        {"project(x)\n", {"CMakeLists.txt:0: no module table (set(GAME_MODULES ...))"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        testsupport::TempDir dir;
+        dir.write("CMakeLists.txt", c.table);
+        std::vector<std::string> lines = Lines(layout::CheckTree(dir.path()));
+        std::vector<std::string> expected = c.problems;
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,444 @@
+#include "tools/layout/LayoutCheck.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace layout {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return "";
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> Words(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Third-party header families that belong to the platform. `driver` families may also be used by tests,
+// benchmarks and fuzz targets that drive the platform.
+struct Family {
+    const char* name;
+    std::vector<const char*> prefixes; // a prefix ending in '/' names a folder; otherwise the whole name
+    bool driver;
+};
+
+const std::vector<Family>& Families() {
+    static const std::vector<Family> families = {
+        {"SDL", {"SDL.h", "SDL2/", "SDL_"}, true},
+        {"GL", {"GL/", "GLES/", "GLES2/", "GLES3/", "EGL/", "KHR/", "epoxy/"}, false},
+        {"FreeType", {"ft2build.h", "freetype/", "freetype2/"}, false},
+        {"fontconfig", {"fontconfig/"}, false},
+        {"ICU", {"unicode/"}, false},
+        {"libcurl", {"curl/"}, false},
+        {"GTK", {"gtk/", "gdk/", "glib.h", "glib/", "glib-object.h", "gio/", "gobject/"}, false},
+        {"libpng", {"png.h", "pngconf.h"}, false},
+        {"libjpeg", {"jpeglib.h", "jerror.h", "jconfig.h", "jmorecfg.h"}, false},
+        {"POSIX",
+         {"unistd.h",  "fcntl.h",   "pthread.h", "dlfcn.h",    "strings.h",  "dirent.h",    "poll.h",
+          "termios.h", "pwd.h",     "grp.h",     "spawn.h",    "sched.h",    "semaphore.h", "syslog.h",
+          "glob.h",    "fnmatch.h", "libgen.h",  "wordexp.h",  "iconv.h",    "langinfo.h",  "netdb.h",
+          "mqueue.h",  "aio.h",     "utime.h",   "ucontext.h", "execinfo.h", "link.h",      "err.h",
+          "getopt.h",  "regex.h",   "sys/",      "netinet/",   "arpa/",      "net/",        "linux/",
+          "asm/",      "bits/"},
+         true},
+    };
+    return families;
+}
+
+const Family* FamilyOf(const std::string& header) {
+    for (const Family& f : Families())
+        for (const char* p : f.prefixes) {
+            const std::string prefix = p;
+            const bool folder = prefix.back() == '/' || prefix.back() == '_';
+            if (folder ? StartsWith(header, prefix) : header == prefix)
+                return &f;
+        }
+    return nullptr;
+}
+
+// What a path of the tree is, for the rules.
+struct Place {
+    enum Kind { Module, Test, Support, Tool, Driver, Other } kind = Other;
+    int module = -1;  // Module, Test, Support
+    std::string part; // the platform part of a platform file, or empty
+};
+
+class Checker {
+  public:
+    Checker(const Table& table, std::vector<Problem>* problems) : table_(table), problems_(problems) {
+        for (size_t i = 0; i < table.modules.size(); ++i)
+            below_.push_back(Below((int)i));
+        for (size_t i = 0; i < table.modules.size(); ++i)
+            if (table.modules[i].name == "platform")
+                platform_ = (int)i;
+    }
+
+    // The module whose folder is the longest prefix of path, or -1.
+    int ModuleOf(const std::string& path) const {
+        int best = -1;
+        size_t bestLength = 0;
+        for (size_t i = 0; i < table_.modules.size(); ++i) {
+            const std::string& folder = table_.modules[i].folder;
+            if (StartsWith(path, folder + "/") && folder.size() > bestLength) {
+                best = (int)i;
+                bestLength = folder.size();
+            }
+        }
+        return best;
+    }
+
+    Place Classify(const std::string& path) const {
+        Place place;
+        if (StartsWith(path, "tests/support/")) {
+            place.module = ModuleOf(path.substr(14));
+            place.kind = place.module >= 0 ? Place::Support : Place::Driver;
+        } else if (StartsWith(path, "tests/")) {
+            place.module = ModuleOf(path.substr(6));
+            place.kind = place.module >= 0 ? Place::Test : Place::Driver;
+        } else if (StartsWith(path, "bench/") || StartsWith(path, "fuzz/")) {
+            place.kind = Place::Driver;
+        } else if (StartsWith(path, "tools/")) {
+            place.kind = Place::Tool;
+        } else {
+            place.module = ModuleOf(path);
+            if (place.module >= 0) {
+                place.kind = Place::Module;
+                if (place.module == platform_) {
+                    const std::string rest = path.substr(table_.modules[platform_].folder.size() + 1);
+                    const size_t slash = rest.find('/');
+                    if (slash != std::string::npos)
+                        place.part = rest.substr(0, slash);
+                }
+            }
+        }
+        return place;
+    }
+
+    void CheckFile(const std::string& path, const std::string& text) {
+        const Place from = Classify(path);
+        std::istringstream in(text);
+        std::string line;
+        int number = 0;
+        bool inComment = false;
+        while (std::getline(in, line)) {
+            ++number;
+            std::string t = Trim(line);
+            if (inComment) {
+                if (t.find("*/") != std::string::npos)
+                    inComment = false;
+                continue;
+            }
+            if (StartsWith(t, "/*") && t.find("*/") == std::string::npos) {
+                inComment = true;
+                continue;
+            }
+            if (t.empty() || t[0] != '#')
+                continue;
+            t = Trim(t.substr(1));
+            if (!StartsWith(t, "include"))
+                continue;
+            t = Trim(t.substr(7));
+            if (t.empty() || (t[0] != '"' && t[0] != '<'))
+                continue; // an include through a macro
+            const char close = t[0] == '"' ? '"' : '>';
+            const size_t end = t.find(close, 1);
+            if (end == std::string::npos)
+                continue;
+            const std::string header = t.substr(1, end - 1);
+            if (t[0] == '<')
+                CheckSystemInclude(path, number, from, header);
+            else
+                CheckProjectInclude(path, number, from, header);
+        }
+    }
+
+  private:
+    std::vector<bool> Below(int m) const {
+        std::vector<bool> below(table_.modules.size(), false);
+        std::vector<int> queue = {m};
+        while (!queue.empty()) {
+            int at = queue.back();
+            queue.pop_back();
+            for (const std::string& used : table_.modules[at].uses)
+                for (size_t i = 0; i < table_.modules.size(); ++i)
+                    if (table_.modules[i].name == used && !below[i]) {
+                        below[i] = true;
+                        queue.push_back((int)i);
+                    }
+        }
+        return below;
+    }
+
+    bool MayUse(int from, int to) const { return from == to || below_[from][to]; }
+
+    const std::string& Name(int m) const { return table_.modules[m].name; }
+
+    void Report(const std::string& path, int line, std::string text) {
+        problems_->push_back({path, line, std::move(text)});
+    }
+
+    void CheckSystemInclude(const std::string& path, int line, const Place& from, const std::string& header) {
+        const Family* family = FamilyOf(header);
+        if (!family)
+            return;
+        const bool platformSide = from.module >= 0 && from.module == platform_;
+        if (platformSide)
+            return;
+        const bool drives =
+            from.kind == Place::Test || from.kind == Place::Support || from.kind == Place::Driver;
+        if (drives && family->driver)
+            return;
+        Report(path, line,
+               "<" + header + "> (" + family->name + ") is for platform/ only" +
+                   (family->driver ? " (and tests, benchmarks and fuzz targets)" : ""));
+    }
+
+    void CheckProjectInclude(const std::string& path, int line, const Place& from,
+                             const std::string& header) {
+        if (from.kind == Place::Tool || from.kind == Place::Driver || from.kind == Place::Other)
+            return;
+        const Place to = Classify(header);
+        if (to.kind == Place::Other || (to.kind == Place::Driver && !StartsWith(header, "tests/")))
+            return; // relative to the including file
+        const std::string& self = Name(from.module);
+        const std::string who = from.kind == Place::Module ? self : "tests of " + self;
+        switch (to.kind) {
+        case Place::Module:
+            if (!MayUse(from.module, to.module)) {
+                Report(path, line,
+                       who + " may not include " + header + " (" + Name(to.module) + " is not below " + self +
+                           ")");
+                return;
+            }
+            if (from.kind == Place::Module && from.module == to.module && !from.part.empty() &&
+                !to.part.empty())
+                CheckParts(path, line, from.part, to.part, header);
+            else if (from.kind == Place::Module && from.module == platform_ && !from.part.empty() &&
+                     to.part.empty())
+                Report(path, line,
+                       "platform/" + from.part + " may not include " + header + " (it gathers the parts)");
+            return;
+        case Place::Tool:
+            if (from.kind == Place::Module)
+                Report(path, line, self + " may not include the tool header " + header);
+            return;
+        case Place::Support:
+            if (from.kind == Place::Module)
+                Report(path, line, self + " may not include the test header " + header);
+            else if (!MayUse(from.module, to.module))
+                Report(path, line,
+                       "tests of " + self + " may not include " + header + " (" + Name(to.module) +
+                           " is not below " + self + ")");
+            return;
+        case Place::Test:
+        case Place::Driver:
+            if (from.kind == Place::Module)
+                Report(path, line, self + " may not include the test header " + header);
+            else if (from.kind != Place::Test || to.module != from.module)
+                Report(path, line,
+                       "tests of " + self + " may not include " + header + " (another module's tests)");
+            return;
+        case Place::Other:
+            return;
+        }
+    }
+
+    void CheckParts(const std::string& path, int line, const std::string& fromPart, const std::string& toPart,
+                    const std::string& header) {
+        const auto& parts = table_.platformParts;
+        auto fromAt = std::find(parts.begin(), parts.end(), fromPart);
+        auto toAt = std::find(parts.begin(), parts.end(), toPart);
+        if (fromAt == parts.end() || toAt == parts.end() || toAt <= fromAt)
+            return;
+        Report(path, line,
+               "platform/" + fromPart + " may not include " + header + " (" + toPart + " is not before " +
+                   fromPart + " in PLATFORM_PARTS)");
+    }
+
+    const Table& table_;
+    std::vector<Problem>* problems_;
+    std::vector<std::vector<bool>> below_;
+    int platform_ = -1;
+};
+
+bool IsSource(const fs::path& p) {
+    static const std::set<std::string> extensions = {".h", ".hpp", ".hh",  ".inl",
+                                                     ".c", ".cc",  ".cpp", ".cxx"};
+    return extensions.count(p.extension().string()) != 0;
+}
+
+bool SkippedFolder(const std::string& name) {
+    return name.empty() || name[0] == '.' || name == "build" || StartsWith(name, "build-");
+}
+
+} // namespace
+
+Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems) {
+    Table table;
+    std::istringstream in(cmakeText);
+    std::string line;
+    int number = 0;
+    enum { Outside, InModules, InParts } state = Outside;
+    bool sawModules = false;
+    std::map<std::string, int> rowOf;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string t = Trim(line);
+        const size_t hash = t.find('#');
+        if (hash != std::string::npos)
+            t = Trim(t.substr(0, hash));
+        if (state == Outside) {
+            if (StartsWith(t, "set(GAME_MODULES")) {
+                state = InModules;
+                sawModules = true;
+                t = Trim(t.substr(16));
+            } else if (StartsWith(t, "set(PLATFORM_PARTS")) {
+                state = InParts;
+                t = Trim(t.substr(18));
+            } else {
+                continue;
+            }
+        }
+        const bool closes = t.find(')') != std::string::npos;
+        if (closes)
+            t = t.substr(0, t.find(')'));
+        if (state == InModules) {
+            for (size_t q = t.find('"'); q != std::string::npos; q = t.find('"', q)) {
+                const size_t end = t.find('"', q + 1);
+                if (end == std::string::npos)
+                    break;
+                std::vector<std::string> words = Words(t.substr(q + 1, end - q - 1));
+                q = end + 1;
+                if (words.size() < 2) {
+                    problems->push_back(
+                        {"CMakeLists.txt", number, "module table: a row needs a module and a folder"});
+                    continue;
+                }
+                Module m{words[0], words[1], {words.begin() + 2, words.end()}, number};
+                if (rowOf.count(m.name))
+                    problems->push_back(
+                        {"CMakeLists.txt", number, "module table: " + m.name + " is named twice"});
+                rowOf[m.name] = (int)table.modules.size();
+                table.modules.push_back(std::move(m));
+            }
+        } else if (state == InParts) {
+            for (const std::string& w : Words(t))
+                table.platformParts.push_back(w);
+        }
+        if (closes)
+            state = Outside;
+    }
+    if (!sawModules) {
+        problems->push_back({"CMakeLists.txt", 0, "no module table (set(GAME_MODULES ...))"});
+        return table;
+    }
+    for (const Module& m : table.modules)
+        for (const std::string& used : m.uses)
+            if (!rowOf.count(used))
+                problems->push_back({"CMakeLists.txt", m.line,
+                                     "module table: " + m.name + " uses " + used + ", which has no row"});
+
+    // Cycles: a depth-first walk that reports each cycle once, from the row where it is first entered.
+    std::vector<int> state2(table.modules.size(), 0); // 0 new, 1 on the path, 2 done
+    std::vector<int> path;
+    std::function<void(int)> visit = [&](int at) {
+        state2[at] = 1;
+        path.push_back(at);
+        for (const std::string& used : table.modules[at].uses) {
+            auto it = rowOf.find(used);
+            if (it == rowOf.end())
+                continue;
+            const int next = it->second;
+            if (state2[next] == 1) {
+                std::string text = "module cycle: ";
+                auto from = std::find(path.begin(), path.end(), next);
+                for (auto i = from; i != path.end(); ++i)
+                    text += table.modules[*i].name + " -> ";
+                text += table.modules[next].name;
+                problems->push_back({"CMakeLists.txt", table.modules[next].line, text});
+            } else if (state2[next] == 0) {
+                visit(next);
+            }
+        }
+        path.pop_back();
+        state2[at] = 2;
+    };
+    for (size_t i = 0; i < table.modules.size(); ++i)
+        if (state2[i] == 0)
+            visit((int)i);
+    // The build makes the modules in the table's order, so a row may only use the rows above it.
+    for (size_t i = 0; i < table.modules.size(); ++i)
+        for (const std::string& used : table.modules[i].uses) {
+            auto it = rowOf.find(used);
+            if (it != rowOf.end() && it->second >= (int)i && it->second != (int)i)
+                problems->push_back({"CMakeLists.txt", table.modules[i].line,
+                                     "module table: " + table.modules[i].name + " uses " + used +
+                                         ", which comes later in the table"});
+        }
+    return table;
+}
+
+std::vector<Problem> CheckTree(const fs::path& root) {
+    std::vector<Problem> problems;
+    std::ifstream cmake(root / "CMakeLists.txt", std::ios::binary);
+    if (!cmake) {
+        problems.push_back({"CMakeLists.txt", 0, "cannot be read"});
+        return problems;
+    }
+    std::string cmakeText((std::istreambuf_iterator<char>(cmake)), {});
+    const Table table = ReadTable(cmakeText, &problems);
+    Checker checker(table, &problems);
+
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    if (ec) {
+        problems.push_back({root.string(), 0, "cannot be listed: " + ec.message()});
+        return problems;
+    }
+    for (; it != end; it.increment(ec)) {
+        if (ec) {
+            problems.push_back({root.string(), 0, "cannot be listed: " + ec.message()});
+            break;
+        }
+        const fs::path& p = it->path();
+        if (it->is_directory()) {
+            if (SkippedFolder(p.filename().string()))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file() || !IsSource(p))
+            continue;
+        const std::string rel = p.lexically_relative(root).generic_string();
+        std::ifstream in(p, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        checker.CheckFile(rel, text);
+    }
+    std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
+        return a.file != b.file ? a.file < b.file : a.line < b.line;
+    });
+    return problems;
+}
+
+std::string FormatProblem(const Problem& problem) {
+    return problem.file + ":" + std::to_string(problem.line) + ": " + problem.text;
+}
+
+} // namespace layout

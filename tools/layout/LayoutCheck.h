@@ -1,0 +1,53 @@
+// The layout check: reads the module table of the top-level CMakeLists.txt and checks every include of the
+// source tree against it.
+//
+// Rules:
+// - A module includes only itself and the modules below it (its row of the table, followed to the bottom).
+//   Inside platform, a part includes only itself and the parts before it (PLATFORM_PARTS).
+// - tests/<folder of M>/ and tests/support/<folder of M>/ follow M's rule, and may include the test support
+// of
+//   M and of the modules below it, and the tools; tests/<M>/ may include its own folder in tests/.
+// - A module includes no test or tool header.
+// - SDL, GL/epoxy/EGL, POSIX system headers, FreeType, fontconfig, ICU, libcurl, GTK, libpng and
+// libjpeg
+//   are included only in platform/ (and its tests and test support); tests/, bench/ and fuzz/ may include
+//   POSIX and SDL headers where they drive the platform.
+// - The table itself names no unknown module and has no cycle.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace layout {
+
+struct Module {
+    std::string name;
+    std::string folder; // relative to the tree's root, '/' between parts
+    std::vector<std::string> uses;
+    int line = 0; // in CMakeLists.txt
+};
+
+struct Table {
+    std::vector<Module> modules;
+    std::vector<std::string> platformParts;
+};
+
+struct Problem {
+    std::string file; // relative to the tree's root
+    int line = 0;
+    std::string text;
+};
+
+// Reads GAME_MODULES and PLATFORM_PARTS from the text of a top-level CMakeLists.txt. Faults of the table (no
+// table, a row without a folder, an unknown module, a module named twice, a cycle) become problems.
+Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems);
+
+// Checks the tree below root (its CMakeLists.txt and every C/C++ source and header outside build folders and
+// hidden folders). Problems come sorted by file and line.
+std::vector<Problem> CheckTree(const std::filesystem::path& root);
+
+// "file:line: text"
+std::string FormatProblem(const Problem& problem);
+
+} // namespace layout
