@@ -1,5 +1,10 @@
-// Fuzzes the master-data table loader: header checks, sorting and look-ups over any file.
+// Fuzzes the master-data table loader: header checks, sorting and look-ups over any file, then the game's
+// own tables (every row kind with its step after loading) and the queries over them.
+#include "data/DropTables.h"
+#include "data/MasterQueries.h"
+#include "data/MasterTables.h"
 #include "platform/windows.h"
+#include "qlib/btConfig.h"
 #include "qlib/qdlDiagnostics.h"
 #include "qlib/qdlFLD.h"
 
@@ -33,6 +38,40 @@ template <size_t N> void exercise() {
     }
 }
 
+// Every registered table reads the same bytes with its own row size and step after loading.
+void exercise_game_tables() {
+    using namespace quillon::info;
+    for (const table_entry_t& entry : master_tables())
+        entry.table().invalidate();
+    quillon::btConfig::reset();
+    int64_t sum = 0;
+    for (unitinf_t row : unit_table())
+        sum += row.category() + row.record_order() + row.base_level();
+    for (skillinf_t row : skill_table())
+        sum += row.is_harmful() + row.record_order();
+    for (floorinf_t row : floor_table())
+        sum += int64_t(row.weight(row.id() & 15));
+    int32_t probe = unit_table().size() ? (*unit_table().begin()).id() : 0;
+    sum += raceno_lookup(uint32_t(probe)) + difficulty_row(probe).id() + exp_for_level(probe & 63);
+    sum += floor_row_of(0x25000000 | (probe & 0xFF)).has_value();
+    auto [first, last] = quillon::battle::logic::find_attack_records(probe);
+    sum += last - first;
+    sum += int64_t(skills_for_level(probe, probe & 127, probe & 32767).size());
+    deviltry_set_t set = deviltry_set_t::build(uint32_t(probe));
+    sum += int64_t(set.entries.size()) + set.max_cost;
+    for (int style = 0; style < 4; ++style) {
+        set_dungeon_style(style, probe & 7, 0, probe & 1);
+        for (int difficulty = -2; difficulty <= 2; ++difficulty) {
+            sum += int64_t(floor_drop_rows(probe & 31, difficulty).size());
+            sum += int64_t(floor_item_ids(probe & 31, difficulty).size());
+            sum += int64_t(mode_drop_candidates(probe & 31, difficulty).entries.size());
+            sum += int64_t(drop_candidates(probe & 31, difficulty, probe).entries.size());
+        }
+    }
+    reset_dungeon_style();
+    (void)sum;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     exercise<4>();
     exercise<7>();
     exercise<48>();
+    exercise_game_tables();
     return 0;
 }

@@ -1,0 +1,31 @@
+// The battle texts ("btText") as the game data reads them: names of drop ids, extras, units and items.
+// The battle system installs the real table; until then every text is missing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quillon::data {
+
+class battle_text_source_t {
+  public:
+    virtual ~battle_text_source_t() = default;
+    // The text of key (group, id): group 0 general texts, group 1 names and notes by unit-table id.
+    virtual std::optional<std::u16string> text(int32_t group, int32_t id) {
+        (void)group, (void)id;
+        return std::nullopt;
+    }
+    // Element n (n >= 1) of the text list of (group, id), the entry itself for n = 0; none when missing.
+    virtual std::optional<std::u16string> text_at(int32_t group, int32_t id, int32_t n) {
+        (void)group, (void)id, (void)n;
+        return std::nullopt;
+    }
+};
+
+// The installed source, or one that has no text.
+battle_text_source_t& battle_texts();
+// Installs a source (not owned); null restores the one without texts.
+void set_battle_texts(battle_text_source_t* source);
+
+} // namespace quillon::data

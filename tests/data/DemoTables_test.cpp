@@ -1,0 +1,84 @@
+// The demo's master data, compiled into the game folder at build time, loads through the real file layer
+// with every row of its source and without a diagnostic line.
+#include "data/MasterTables.h"
+#include "qlib/FileName.h"
+#include "qlib/btConfig.h"
+#include "tests/data/TableFixtures.h"
+#include "tests/support/qlib/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+using namespace quillon::info;
+
+namespace {
+
+std::string source_dir() {
+    const char* root = std::getenv("VELMORRA_TEST_SOURCE");
+    return std::string(root ? root : ".") + "/demo/tables/";
+}
+
+// The number of rows (or entries) in a demo source file; -1 when there is none.
+long long source_rows(const std::u16string& name) {
+    std::ifstream in(source_dir() + std::string(name.begin(), name.end()) + ".json", std::ios::binary);
+    if (!in)
+        return -1;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    picojson::value value;
+    std::string error = picojson::parse(value, text);
+    if (!error.empty() || !value.is<picojson::array>())
+        return -1;
+    return (long long)value.get<picojson::array>().size();
+}
+
+class DemoTables : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1);
+        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+        datatest::unload_all();
+    }
+    void TearDown() override {
+        datatest::unload_all();
+        unsetenv("VELMORRA_PROGRAM_DIR");
+    }
+};
+
+} // namespace
+
+TEST_F(DemoTables, EveryGameTableLoadsAllItsRows) {
+    testsupport::LogCapture log;
+    int checked = 0;
+    for (const table_entry_t& entry : master_tables()) {
+        long long expected = source_rows(entry.name);
+        if (expected < 0)
+            continue; // tables of other subsystems, and "btMaze", have no demo rows yet
+        any_table_t& table = entry.table();
+        table.ensure_loaded();
+        size_t rows = size_t(table.last - table.first) / entry.row_size;
+        EXPECT_EQ((long long)rows, expected)
+            << std::string(entry.name, entry.name + std::char_traits<char16_t>::length(entry.name));
+        EXPECT_GT(rows, 0u);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 25); // the game's 26 tables but "btMaze"
+    ASSERT_NE(quillon::btConfig::at(0), nullptr);
+    EXPECT_NE(quillon::btConfig::at(239), nullptr);
+    EXPECT_EQ(quillon::btConfig::at(240), nullptr);
+    EXPECT_EQ(quillon::btConfig::at(0)->as_int(0), 15);
+    EXPECT_EQ(log.text().find("error:"), std::string::npos) << log.text();
+    EXPECT_EQ(log.text().find("warning:"), std::string::npos) << log.text();
+}
+
+TEST_F(DemoTables, DemoRowsAnswerTheQueries) {
+    testsupport::LogCapture log;
+    EXPECT_EQ(raceno_lookup(0x20000003), 3);
+    EXPECT_EQ(floor_row_of(0x25000003)->id(), 11);
+    EXPECT_EQ(difficulty_row(9).id(), 2);
+    EXPECT_EQ(unit_row(0x23000011)->category(), 1);
+    EXPECT_EQ(log.text().find("error:"), std::string::npos) << log.text();
+}
