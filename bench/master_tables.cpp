@@ -1,6 +1,7 @@
 // Master data: the first use of 5,000-row btUnit, btSkill and btPassive tables (read, step after loading,
 // stable sort by id), and one floor's weighted item list over two 500-row drop tables.
 #include "data/DropTables.h"
+#include "bench/BenchFigure.h"
 #include "data/MasterTables.h"
 #include "qlib/log.h"
 #include "tests/support/qlib/DataFixtures.h"
@@ -103,3 +104,7 @@ BENCHMARK(BM_FirstUseUnitTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstUseSkillTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstUsePassiveTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorItemCandidates)->Unit(benchmark::kMicrosecond);
+
+BENCH_FIGURE("master data: first use of a 5,000-row btUnit", "BM_FirstUseUnitTable", "2ms", 1.0);
+BENCH_FIGURE("master data: one floor's item candidates over 2 x 500 drop rows", "BM_FloorItemCandidates",
+             "100us", 1.0);

@@ -21,6 +21,12 @@ class battle_text_source_t {
         (void)group, (void)id, (void)n;
         return std::nullopt;
     }
+    // Replaces tag `tag` of a battle text (2 is "<item>") with `value`, wrapped in `colour` ("[rrggbb]")
+    // and "[]" when a colour is given.
+    virtual void put_tag(std::u16string& text, int32_t tag, const std::u16string& value,
+                         const char16_t* colour) {
+        (void)text, (void)tag, (void)value, (void)colour;
+    }
 };
 
 // The installed source, or one that has no text.

@@ -104,6 +104,13 @@ class unitinf_t : public row_view_t<76> {
     bool is_type_6_or_unmarked_7() const { return type() == 6 || (type() == 7 && !bit(24, 4)); }
     // The item category 1..13 shown by the item screens.
     int32_t category() const;
+    // Skill-target filters: an item row of type 6 to 10 in group 0x21000060, 0x21000061 or 0x21000063.
+    bool is_group_60() const { return is_item_of_group(0x21000060); }
+    bool is_group_61() const { return is_item_of_group(0x21000061); }
+    bool is_group_63() const { return is_item_of_group(0x21000063); }
+
+  private:
+    bool is_item_of_group(int32_t g) const { return type() >= 6 && type() <= 10 && group() == g; }
 };
 
 // "btSkill": one or more rows per skill id, kept in file order within the id.

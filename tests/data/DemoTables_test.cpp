@@ -2,12 +2,12 @@
 // with every row of its source and without a diagnostic line.
 #include "data/MasterTables.h"
 #include "qlib/FileName.h"
+#include "qlib/Json.h"
 #include "qlib/btConfig.h"
 #include "tests/data/TableFixtures.h"
 #include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
-#include <picojson.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -29,8 +29,7 @@ long long source_rows(const std::u16string& name) {
         return -1;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     picojson::value value;
-    std::string error = picojson::parse(value, text);
-    if (!error.empty() || !value.is<picojson::array>())
+    if (!quillon::ParseJson(text, value) || !value.is<picojson::array>())
         return -1;
     return (long long)value.get<picojson::array>().size();
 }
