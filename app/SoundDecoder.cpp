@@ -1,11 +1,12 @@
-// Sound file decoding: WAV, Ogg Vorbis through vorbisfile from memory, MPEG audio through libmpg123.
+// Sound file decoding: WAV, Ogg Vorbis through vorbisfile from memory, MPEG audio through the conversion
+// manager.
 #include "app/SoundDecoder.h"
 
+#include "platform/msacm/msacm.h"
 #include "platform/win32/memory.h"
 #include "qlib/File.h"
 #include "qlib/log.h"
 
-#include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -240,86 +241,144 @@ unsigned DecodeOgg(const uint8_t* bytes, size_t size, WAVEFORMATEX* format, void
 }
 
 // --- MPEG audio -----------------------------------------------------------------------------------------
+const char* AcmErrorText(MMRESULT code) {
+    static const char* const kSystem[] = {
+        "unspecified error.",         "device ID out of range.",
+        "driver failed enable.",      "device already allocated.",
+        "device handle is invalid.",  "no device driver present.",
+        "memory allocation error.",   "function isn't supported.",
+        "error value out of range.",  "invalid flag passed.",
+        "invalid parameter passed.",  "handle being used.",
+        "specified alias not found.", "bad registry database.",
+        "registry key not found.",    "registry read error.",
+        "registry write error.",      "registry delete error.",
+        "registry value not found.",  "driver does not call DriverCallback.",
+        "more data to be returned."};
+    static const char* const kAcm[] = {
+        "The requested operation cannot be performed.", "busy.",
+        "The stream header specified in pash is currently not prepared.",
+        "The user chose the Cancel button or the Close command on the System menu to close the dialog box."};
+    if (code >= 1 && code <= 21)
+        return kSystem[code - 1];
+    if (code >= ACMERR_BASE && code <= ACMERR_CANCELED)
+        return kAcm[code - ACMERR_BASE];
+    return "unknown error.";
+}
+
+// The converter's source format from the first frame header (the bytes at p, at least 4).
+MPEGLAYER3WAVEFORMAT Mp3FormatFromHeader(const uint8_t* p) {
+    // kbit/s by bitrate index: MPEG-1 Layer I, II, III; MPEG-2 (and 2.5) Layer I; MPEG-2 Layer II and III.
+    static const uint16_t kBitrates[5][16] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+    static const DWORD kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    const int version = (p[1] & 0x18) == 0x18 ? 0 : (p[1] & 0x10) ? 1 : 2; // MPEG-1, MPEG-2, MPEG 2.5
+    const int layerBits = (p[1] >> 1) & 3; // 3 Layer I, 2 Layer II, 1 Layer III
+    int table;
+    if (version == 2)
+        table = 4; // the layer is not looked at
+    else if (layerBits == 0)
+        table = -1; // reserved
+    else if (version == 0)
+        table = 3 - layerBits;
+    else
+        table = layerBits == 3 ? 3 : 4;
+    const DWORD bitrate = table >= 0 ? kBitrates[table][p[2] >> 4] : 0;
+    int rateIndex = (p[2] >> 2) & 3;
+    if (rateIndex == 3)
+        rateIndex = 0;
+    const DWORD rate = kRates[version][rateIndex];
+
+    MPEGLAYER3WAVEFORMAT f{};
+    f.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
+    f.wfx.nChannels = (p[3] & 0xC0) == 0xC0 ? 1 : 2;
+    f.wfx.nSamplesPerSec = rate;
+    f.wfx.nAvgBytesPerSec = bitrate * 125;
+    f.wfx.nBlockAlign = 1;
+    f.wfx.wBitsPerSample = 0;
+    f.wfx.cbSize = MPEGLAYER3_WFX_EXTRA_BYTES;
+    f.wID = MPEGLAYER3_ID_MPEG;
+    f.fdwFlags = MPEGLAYER3_FLAG_PADDING_OFF;
+    f.nBlockSize = (WORD)(bitrate * 144000 / rate);
+    f.nFramesPerBlock = 1;
+    f.nCodecDelay = 1393;
+    return f;
+}
+
+// Through the conversion manager, in one conversion of the whole stream. The result is the converter's size
+// estimate for the source: what it does not fill stays silent.
 unsigned DecodeMpeg(const uint8_t* bytes, size_t size, WAVEFORMATEX* format, void** data, unsigned limit,
                     const SoundBlockAllocator& allocator, SoundDecodeError* error) {
-    static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
-
+    if (size < 4 || size - 4 > 0xFFFFFFFFu) {
+        Fail(error, "ACM", AcmErrorText(ACMERR_NOTPOSSIBLE));
+        return 0;
+    }
+    MPEGLAYER3WAVEFORMAT source = Mp3FormatFromHeader(bytes);
     // A trailing ID3v1 block is not audio.
     if (size >= 128 && std::memcmp(bytes + size - 128, "TAG", 3) == 0)
         size -= 128;
+    // The converter reads on behind the first frame header.
+    const uint8_t* input = bytes + 4;
+    const DWORD inputSize = size > 4 ? (DWORD)(size - 4) : 0;
 
-    int err = MPG123_OK;
-    mpg123_handle* mh = mpg123_new(nullptr, &err);
-    if (!mh) {
-        Fail(error, "ACM", mpg123_plain_strerror(err));
+    WAVEFORMATEX pcm{};
+    pcm.wFormatTag = WAVE_FORMAT_PCM;
+    MMRESULT rc = acmFormatSuggest(nullptr, &source.wfx, &pcm, sizeof pcm, ACM_FORMATSUGGESTF_WFORMATTAG);
+    HACMSTREAM stream = nullptr;
+    if (rc == MMSYSERR_NOERROR)
+        rc = acmStreamOpen(&stream, nullptr, &source.wfx, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
+    if (rc != MMSYSERR_NOERROR) {
+        Fail(error, "ACM", AcmErrorText(rc));
         return 0;
     }
     struct Closer {
-        mpg123_handle* mh;
-        ~Closer() {
-            mpg123_close(mh);
-            mpg123_delete(mh);
-        }
-    } closer{mh};
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    mpg123_format_none(mh);
-    const long* rates = nullptr;
-    size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    for (size_t i = 0; i < rateCount; ++i)
-        mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    if ((err = mpg123_open_feed(mh)) != MPG123_OK || (err = mpg123_feed(mh, bytes, size)) != MPG123_OK) {
-        Fail(error, "ACM", mpg123_plain_strerror(err));
+        HACMSTREAM stream;
+        ~Closer() { acmStreamClose(stream, 0); }
+    } closer{stream};
+    DWORD estimate = 0;
+    if ((rc = acmStreamSize(stream, inputSize, &estimate, ACM_STREAMSIZEF_SOURCE)) != MMSYSERR_NOERROR) {
+        Fail(error, "ACM", AcmErrorText(rc));
         return 0;
     }
-
-    std::vector<uint8_t> pcm;
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    unsigned char chunk[1 << 15];
-    for (;;) {
-        size_t got = 0;
-        int rc = mpg123_read(mh, chunk, sizeof(chunk), &got);
-        if (rc == MPG123_NEW_FORMAT) {
-            mpg123_getformat(mh, &rate, &channels, &encoding);
-        }
-        if (got > 0) {
-            if (pcm.size() + got > kMaxPcmBytes)
-                break;
-            pcm.insert(pcm.end(), chunk, chunk + got);
-            if (limit && pcm.size() >= limit)
-                break;
-        }
-        if (rc == MPG123_OK || rc == MPG123_NEW_FORMAT)
-            continue;
-        if (rc == MPG123_DONE || rc == MPG123_NEED_MORE)
-            break;
-        if (pcm.empty()) {
-            Fail(error, "ACM", mpg123_plain_strerror(rc));
-            return 0;
-        }
-        break; // damage after good audio ends the sound there
-    }
-    if (pcm.empty() || rate <= 0 || channels <= 0) {
-        Fail(error, "ACM", "unspecified error.");
-        return 0;
-    }
-    SetPcmFormat(format, (WORD)channels, (DWORD)rate, 16);
-    size_t result = pcm.size() - pcm.size() % (size_t)(channels * 2);
-    if (limit)
-        result = std::min<size_t>(result, limit);
-    if (result == 0) {
-        Fail(error, "ACM", "unspecified error.");
-        return 0;
-    }
+    if (format)
+        std::memcpy(format, &pcm, 16);
+    const unsigned result = limit ? std::min<unsigned>(estimate, limit) : estimate;
     if (!data)
-        return (unsigned)result;
-    if (!Deliver(pcm.data(), result, *data ? limit : result, data, allocator)) {
+        return result;
+    // A block beyond what the sound layer can describe is a failed allocation.
+    void* block = estimate <= kMaxPcmBytes ? allocator.alloc(estimate) : nullptr;
+    if (!block) {
         Fail(error, nullptr, nullptr);
         return 0;
     }
-    return (unsigned)result;
+    ACMSTREAMHEADER header{};
+    header.cbStruct = sizeof header;
+    header.pbSrc = const_cast<uint8_t*>(input);
+    header.cbSrcLength = inputSize;
+    header.pbDst = static_cast<BYTE*>(block);
+    header.cbDstLength = estimate;
+    rc = acmStreamPrepareHeader(stream, &header, 0);
+    if (rc == MMSYSERR_NOERROR) {
+        rc = acmStreamConvert(stream, &header, 0);
+        const MMRESULT unprepared = acmStreamUnprepareHeader(stream, &header, 0);
+        if (rc == MMSYSERR_NOERROR)
+            rc = unprepared;
+    }
+    if (rc != MMSYSERR_NOERROR) {
+        allocator.free(block);
+        Fail(error, "ACM", AcmErrorText(rc));
+        return 0;
+    }
+    if (*data) {
+        std::memcpy(*data, block, result);
+        allocator.free(block);
+    } else {
+        *data = block;
+    }
+    return result;
 }
 
 } // namespace

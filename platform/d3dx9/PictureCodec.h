@@ -1,6 +1,8 @@
 // Picture files in memory: PNG, JPEG, BMP/DIB and DDS decoding into pixels and encoding from pixels, the
 // pixel layouts the pictures use (numbered as D3DFORMAT) and conversions between them. No device is involved;
-// the D3DX picture functions build on this.
+// the D3DX picture functions build on this. It is the platform's picture codec for everyone: game code and
+// tools that read or write picture files without a device (the image cache, the cursor, the demo maker)
+// include this header; PictureCodecInternal.h is private to the platform.
 #pragma once
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "platform/win32/wstring.h"
 #include "platform/windows.h"
 #include "qlib/log.h"
-#include "tests/app/SoundFixtures.h"
+#include "tests/support/platform/SoundFixtures.h"
 #include "tests/app/SoundTestSupport.h"
 #include "tests/support/platform/TempDir.h"
 

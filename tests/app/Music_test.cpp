@@ -4,7 +4,7 @@
 #include "app/SoundDecoder.h"
 #include "platform/user/TimerQueue.h"
 #include "platform/win32/wstring.h"
-#include "tests/app/SoundFixtures.h"
+#include "tests/support/platform/SoundFixtures.h"
 #include "tests/app/SoundTestSupport.h"
 #include "tests/support/platform/TempDir.h"
 

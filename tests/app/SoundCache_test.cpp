@@ -5,7 +5,7 @@
 #include "qlib/FileName.h"
 #include "qlib/File.h"
 #include "qlib/log.h"
-#include "tests/app/SoundFixtures.h"
+#include "tests/support/platform/SoundFixtures.h"
 #include "tests/app/SoundTestSupport.h"
 #include "tests/support/qlib/DataFixtures.h"
 #include "tests/support/platform/TempDir.h"

@@ -1,7 +1,7 @@
 // Decoding of sound files into PCM: WAV checks, Ogg Vorbis and MP3 made at test time, limits and gain.
 #include "app/SoundDecoder.h"
 
-#include "tests/app/SoundFixtures.h"
+#include "tests/support/platform/SoundFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -238,25 +238,45 @@ TEST(SoundDecoderOgg, DamagedStreamsAreLoggedFailures) {
     }
 }
 
-TEST(SoundDecoderMp3, DecodedLengthIsTheEncodedLength) {
+// The converter's estimate: whole blocks of 1152 samples per channel for the stream behind the first header.
+// It covers the tone, the encoder's delay and padding, and the first frame (the gapless tag), which the
+// converter does not read.
+void ExpectConverterLength(const Decoded& d, size_t toneSamples, int channels) {
+    const size_t block = 1152 * 2 * channels;
+    EXPECT_EQ(d.bytes % block, 0u);
+    EXPECT_GE(d.bytes, toneSamples * 2);
+    EXPECT_LE(d.bytes, toneSamples * 2 + 4 * block);
+}
+
+// RMS of the samples from..to (per channel sample index).
+double RmsOf(const Decoded& d, size_t from, size_t to) {
+    return Rms16(d.pcm.substr(from * 2, (to - from) * 2));
+}
+
+TEST(SoundDecoderMp3, ResultIsTheConvertersEstimateWithTheToneInIt) {
     std::vector<int16_t> tone = Tone(1000, 44100, 1, 44100, 12000);
     Decoded d = Decode(Mp3(1, 44100, tone));
-    EXPECT_EQ(d.bytes, tone.size() * 2);
+    ExpectConverterLength(d, tone.size(), 1);
     EXPECT_EQ(d.pcm.size(), d.bytes);
     EXPECT_EQ(d.format.wFormatTag, WAVE_FORMAT_PCM);
     EXPECT_EQ(d.format.nChannels, 1);
     EXPECT_EQ(d.format.nSamplesPerSec, 44100u);
     EXPECT_EQ(d.format.wBitsPerSample, 16);
-    EXPECT_NEAR(Rms16(d.pcm), 12000 / std::sqrt(2.0), 600);
+    EXPECT_EQ(d.format.nBlockAlign, 2);
+    EXPECT_EQ(d.format.nAvgBytesPerSec, 88200u);
+    EXPECT_NEAR(RmsOf(d, 4000, 40000), 12000 / std::sqrt(2.0), 600);
+    // What the conversion does not fill at the end stays silent.
+    EXPECT_EQ(RmsOf(d, d.bytes / 2 - 200, d.bytes / 2), 0.0);
 }
 
 TEST(SoundDecoderMp3, StereoAtAnotherRate) {
     std::vector<int16_t> tone = Tone(500, 22050, 2, 11025, 9000);
     Decoded d = Decode(Mp3(2, 22050, tone));
-    EXPECT_EQ(d.bytes, tone.size() * 2);
+    ExpectConverterLength(d, tone.size(), 2);
     EXPECT_EQ(d.format.nChannels, 2);
     EXPECT_EQ(d.format.nSamplesPerSec, 22050u);
     EXPECT_EQ(d.format.nBlockAlign, 4);
+    EXPECT_NEAR(RmsOf(d, 4000, 18000), 9000 / std::sqrt(2.0), 600);
 }
 
 TEST(SoundDecoderMp3, TagsAroundTheAudioAreSkipped) {
@@ -264,25 +284,38 @@ TEST(SoundDecoderMp3, TagsAroundTheAudioAreSkipped) {
     std::string mp3 = Mp3(1, 44100, tone);
     std::string id3v2 = std::string("ID3\x03\x00\x00\x00\x00\x00\x14", 10) + std::string(20, '\0');
     std::string id3v1 = "TAG" + std::string(125, ' ');
-    Decoded d = Decode(id3v2 + mp3 + id3v1);
-    EXPECT_EQ(d.bytes, tone.size() * 2);
+    Decoded plain = Decode(mp3);
+    Decoded tagged = Decode(id3v2 + mp3 + id3v1);
+    EXPECT_EQ(tagged.bytes, plain.bytes);
+    EXPECT_EQ(tagged.pcm, plain.pcm);
 }
 
 TEST(SoundDecoderMp3, LimitAndSizeOnly) {
     std::vector<int16_t> tone = Tone(1000, 44100, 1, 22050, 12000);
     std::string mp3 = Mp3(1, 44100, tone);
-    EXPECT_EQ(Decode(mp3, 0, 1.0f, false).bytes, tone.size() * 2);
+    const unsigned whole = Decode(mp3).bytes;
+    EXPECT_EQ(Decode(mp3, 0, 1.0f, false).bytes, whole);
     Decoded limited = Decode(mp3, 5000);
     EXPECT_EQ(limited.bytes, 5000u);
-    EXPECT_EQ(limited.pcm.size(), 5000u);
+    EXPECT_EQ(limited.pcm, Decode(mp3).pcm.substr(0, 5000));
 }
 
-TEST(SoundDecoderMp3, FrameSyncWithoutAudioIsALoggedFailure) {
-    std::string junk = "\xFF\xFB" + std::string(300, '\0');
-    Decoded d = Decode(junk);
-    EXPECT_EQ(d.bytes, 0u);
-    EXPECT_STREQ(d.error.kind, "ACM");
-    EXPECT_NE(d.error.text, nullptr);
+TEST(SoundDecoderMp3, HeadersTheConverterCannotReadAreLoggedFailures) {
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"free bitrate", "\xFF\xFB" + std::string(300, '\0')},
+        {"reserved layer", std::string("\xFF\xF9\x90\x00", 4) + std::string(300, '\0')},
+        {"cut inside the header", "\xFF\xFB\x90"},
+        {"nothing behind the header", "\xFF\xFB\x90\x44"},
+    };
+    for (const auto& c : cases) {
+        Decoded d = Decode(c.file);
+        EXPECT_EQ(d.bytes, 0u) << c.what;
+        EXPECT_STREQ(d.error.kind, "ACM") << c.what;
+        EXPECT_STREQ(d.error.text, "The requested operation cannot be performed.") << c.what;
+    }
 }
 
 } // namespace

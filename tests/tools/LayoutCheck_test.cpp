@@ -41,7 +41,8 @@ void WriteCleanTree(const testsupport::TempDir& dir) {
     dir.write("tests/support/platform/TempDir.cpp", "#include \"platform/windows.h\"\n#include <unistd.h>\n");
     dir.write("tests/support/qlib/Log.h",
               "#include \"tests/support/platform/TempDir.h\"\n#include \"tools/pak/W.h\"\n");
-    dir.write("tests/platform/user/window_test.cpp", "#include <SDL.h>\n#include <png.h>\n");
+    dir.write("tests/platform/user/window_test.cpp",
+              "#include <SDL.h>\n#include <png.h>\n#include \"platform/user/UserInternal.h\"\n");
     dir.write(
         "tests/app/Shell_test.cpp",
         "#include \"app/Shell.h\"\n#include \"tests/support/qlib/Log.h\"\n#include \"tests/app/Fixture.h\"\n"
@@ -98,6 +99,8 @@ TEST(LayoutCheck, IncludeAgainstTheTableIsNamedByFileAndLine) {
          "platform/gl/all.cpp:1: platform/gl may not include platform/windows.h (it gathers the parts)"},
         {"app/Fake.cpp", "#include \"tests/support/qlib/Log.h\"\n",
          "app/Fake.cpp:1: app may not include the test header tests/support/qlib/Log.h"},
+        {"app/Private.cpp", "#include \"platform/user/UserInternal.h\"\n",
+         "app/Private.cpp:1: app may not include platform/user/UserInternal.h (private to platform)"},
         {"qlib/Tool.cpp", "#include \"tools/pak/W.h\"\n",
          "qlib/Tool.cpp:1: qlib may not include the tool header tools/pak/W.h"},
         {"tests/qlib/Up_test.cpp", "#include \"app/Shell.h\"\n",

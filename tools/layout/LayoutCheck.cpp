@@ -47,6 +47,7 @@ const std::vector<Family>& Families() {
         {"FreeType", {"ft2build.h", "freetype/", "freetype2/"}, false},
         {"fontconfig", {"fontconfig/"}, false},
         {"ICU", {"unicode/"}, false},
+        {"mpg123", {"mpg123.h", "fmt123.h"}, false},
         {"libcurl", {"curl/"}, false},
         {"GTK", {"gtk/", "gdk/", "glib.h", "glib/", "glib-object.h", "gio/", "gobject/"}, false},
         {"libpng", {"png.h", "pngconf.h"}, false},
@@ -226,6 +227,11 @@ class Checker {
                 Report(path, line,
                        who + " may not include " + header + " (" + Name(to.module) + " is not below " + self +
                            ")");
+                return;
+            }
+            if (to.module == platform_ && from.module != platform_ && header.size() >= 10 &&
+                header.compare(header.size() - 10, 10, "Internal.h") == 0) {
+                Report(path, line, who + " may not include " + header + " (private to platform)");
                 return;
             }
             if (from.kind == Place::Module && from.module == to.module && !from.part.empty() &&

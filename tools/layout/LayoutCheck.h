@@ -4,14 +4,12 @@
 // Rules:
 // - A module includes only itself and the modules below it (its row of the table, followed to the bottom).
 //   Inside platform, a part includes only itself and the parts before it (PLATFORM_PARTS).
-// - tests/<folder of M>/ and tests/support/<folder of M>/ follow M's rule, and may include the test support
-// of
-//   M and of the modules below it, and the tools; tests/<M>/ may include its own folder in tests/.
-// - A module includes no test or tool header.
-// - SDL, GL/epoxy/EGL, POSIX system headers, FreeType, fontconfig, ICU, libcurl, GTK, libpng and
-// libjpeg
-//   are included only in platform/ (and its tests and test support); tests/, bench/ and fuzz/ may include
-//   POSIX and SDL headers where they drive the platform.
+// - tests/<folder of M>/ and tests/support/<folder of M>/ follow M's rule and may include the test support
+//   of M and of the modules below it, and the tools; tests/<M>/ may include its own folder in tests/.
+// - A module includes no test or tool header; only platform and its tests include platform's *Internal.h.
+// - SDL, GL/epoxy/EGL, POSIX system headers, FreeType, fontconfig, ICU, mpg123, libcurl, GTK, libpng and
+//   libjpeg are included only in platform/ (and its tests and test support); tests/, bench/ and fuzz/ may
+//   include POSIX and SDL headers where they drive the platform.
 // - The table itself names no unknown module and has no cycle.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Sound files made in code for the sound tests.
-#include "tests/app/SoundFixtures.h"
+#include "tests/support/platform/SoundFixtures.h"
 
 #include <lame/lame.h>
 #include <vorbis/vorbisenc.h>
