@@ -387,6 +387,15 @@ HRESULT D3DApplication::SetPerspective(float fovIn, float aspectIn, float nearIn
     return SetTransform(D3DTS_PROJECTION, &m);
 }
 
+void D3DApplication::SetView(const D3DXVECTOR3* eyeIn, const D3DXVECTOR3* lookAtIn, const D3DXVECTOR3* upIn) {
+    eye = *eyeIn;
+    lookAt = *lookAtIn;
+    up = *upIn;
+    D3DXMATRIX m;
+    D3DXMatrixLookAtLH(&m, &eye, &lookAt, &up);
+    SetTransform(D3DTS_VIEW, &m);
+}
+
 // ---- Reports
 // --------------------------------------------------------------------------------------------------
 

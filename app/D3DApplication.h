@@ -80,6 +80,9 @@ class D3DApplication {
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix);
     HRESULT SetViewport(const D3DVIEWPORT9* viewport);
     HRESULT SetPerspective(float fov, float aspect, float zNear, float zFar);
+    // Keeps eye, look-at point and up vector as the device camera and sets their left-handed look-at matrix
+    // as the view transform (kept in `view`).
+    void SetView(const D3DXVECTOR3* eyeIn, const D3DXVECTOR3* lookAtIn, const D3DXVECTOR3* upIn);
     void LogVideoMemory();
     void LogDisplayMode();
     // Shader use: "ShaderEnable" not 0, the scene's shader switch on, a device with vertex (pixel)
@@ -99,6 +102,7 @@ class D3DApplication {
     D3DADAPTER_IDENTIFIER9 identifier{};
     float fov = 0, aspect = 0, zNear = 0, zFar = 0;
     D3DMATRIX world{}, view{}, projection{};
+    D3DXVECTOR3 eye{}, lookAt{}, up{}; // the camera of the last SetView
     D3DVIEWPORT9 viewport{};
 
   private:

@@ -1,9 +1,11 @@
 // Makes the generated pictures and data of the demo game folder: the cursor sheet and its "mainCursor.dat",
-// and the five frame-window pictures.
+// the five frame-window pictures, and the effect pictures (soft discs and thunder streaks) of bmp/effect.
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "platform/d3dx9/PictureCodec.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +54,56 @@ void DrawArrow(Canvas& c, uint32_t ox, uint32_t oy, uint32_t tint) {
             c.Set(ox + 1 + x, oy + 1 + y, edge ? 0xFF000000 : tint);
         }
     }
+}
+
+// Effect pictures: soft white discs fading out from the centre (alpha carries the shape), and thunder streaks
+// (a bright line across the picture with a glow that narrows towards both ends).
+bool WriteEffectTextures(const std::filesystem::path& out) {
+    struct Disc {
+        const char* name;
+        uint32_t size;
+        float power;   // higher: harder edge
+        uint32_t tint; // RGB
+    };
+    const Disc discs[] = {
+        {"ball_02", 64, 1.5f, 0xFFFFFF}, {"ball_03", 64, 3.0f, 0xFFF0C0}, {"firefly", 32, 2.0f, 0xE0FFA0}};
+    for (const Disc& d : discs) {
+        Canvas c(d.size, d.size);
+        const float r = d.size / 2.0f;
+        for (uint32_t y = 0; y < d.size; ++y)
+            for (uint32_t x = 0; x < d.size; ++x) {
+                const float dx = (x + 0.5f - r) / r, dy = (y + 0.5f - r) / r;
+                const float k = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+                const uint32_t a = (uint32_t)(255.0f * std::pow(k, 1.0f / d.power) * k);
+                c.Set(x, y, (a << 24) | d.tint);
+            }
+        if (!WritePng(out / "bmp" / "effect" / (std::string(d.name) + ".png"), c))
+            return false;
+    }
+    // Streaks: 128 x 32, the line's height wobbling by a fixed pattern per variant.
+    const struct {
+        const char* name;
+        int wobble;
+    } streaks[] = {{"thunder_00", 0}, {"thunder_04", 4}, {"thunder_10", 10}};
+    for (const auto& s : streaks) {
+        Canvas c(128, 32);
+        for (uint32_t x = 0; x < 128; ++x) {
+            const float along = std::sin(3.14159265f * (x + 0.5f) / 128.0f); // 0 at the ends, 1 in the middle
+            const float centre = 16.0f + (float)s.wobble * 0.5f * std::sin(x * 0.35f + s.wobble);
+            for (uint32_t y = 0; y < 32; ++y) {
+                const float d = std::fabs(y + 0.5f - centre);
+                const float core = std::max(0.0f, 1.0f - d / 1.5f);
+                const float glow = std::max(0.0f, 1.0f - d / (2.0f + 8.0f * along));
+                const float a = std::min(1.0f, (core + 0.6f * glow * glow) * along);
+                const uint32_t blue = 0xFF, green = (uint32_t)(200 + 55 * core),
+                               red = (uint32_t)(160 + 95 * core);
+                c.Set(x, y, ((uint32_t)(a * 255.0f) << 24) | (red << 16) | (green << 8) | blue);
+            }
+        }
+        if (!WritePng(out / "bmp" / "effect" / (std::string(s.name) + ".png"), c))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -103,5 +155,7 @@ int main(int argc, char** argv) {
         if (!WritePng(out / "bmp" / ("frame" + std::to_string(i) + ".png"), frame))
             return 1;
     }
+    if (!WriteEffectTextures(out))
+        return 1;
     return 0;
 }

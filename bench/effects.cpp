@@ -1,0 +1,126 @@
+// The effect pass: 200 live effects of 8 billboards each (1,600 quads on layers 2 and 5), UpdateAll plus the
+// draw of both layers per frame, on the recording fake device (the effect code's own CPU time: projection,
+// vertex writing, batching, device calls) and on the headless GL device; and a burst of 1,000 registrations
+// in one frame.
+//
+// Target: the fake-device frame under 1 ms of CPU time on the development machine.
+#include "app/D3DApplication.h"
+#include "effects/Billboard.h"
+#include "effects/Effect.h"
+#include "effects/VertexMgr.h"
+#include "tests/support/platform/FakeDevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+testsupport::FakeDirect3D* g_fake = nullptr;
+
+HRESULT FakeFactory(UINT, IDirect3D9Ex** out) {
+    g_fake->AddRef();
+    *out = g_fake;
+    return S_OK;
+}
+
+// A controller on the logic layer that hands its billboards to the managers and lives on.
+class Emitter : public CEffect {
+  public:
+    Emitter(int index) : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 1) {
+        const int layer = index % 2 ? 5 : 2;
+        for (int i = 0; i < 8; ++i) {
+            SBillboardParam p(0.1f * i,
+                              D3DXVECTOR3((index % 20) - 10.0f, (index / 20) - 5.0f + 0.1f * i, 20.0f),
+                              D3DXVECTOR2(0.5f, 0.5f), 0xFFFFFFFF, D3DXVECTOR4(0, 0, 1, 1));
+            CBillboard* b = new CBillboard(1e9, &p, layer);
+            b->rotationTrack.func = &TrackRateFloat;
+            b->rotationTrack.a = 1.0f;
+            b->alphaTrack.func = &TrackFadeEnvelope;
+            b->alphaTrack.a = 0.0f;
+            b->alphaTrack.b = 1.0f;
+            CVertexMgr::AddPrimitive(b);
+        }
+    }
+    bool Update(double) override { return true; }
+};
+
+class Quiet : public CEffect {
+  public:
+    Quiet() : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 1) {}
+    bool Update(double) override { return false; }
+};
+
+bool MakeDevice(bool fake) {
+    if (fake) {
+        g_fake = new testsupport::FakeDirect3D();
+        SetDirect3DFactory(&FakeFactory);
+    }
+    if (!D3DApplication::Create(false))
+        return false;
+    InitPresentParameters(&g_presentParameters, 1280, 720, nullptr, true, false);
+    DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
+    if (FAILED(D3DApplication::Get()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL)))
+        return false;
+    D3DApplication* app = D3DApplication::Get();
+    D3DVIEWPORT9 vp{0, 0, 1280, 720, 0, 1};
+    app->SetViewport(&vp);
+    const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
+    app->SetView(&eye, &at, &up);
+    app->SetPerspective(D3DX_PI / 4, 16.0f / 9.0f, 1.0f, 1000.0f);
+    return true;
+}
+
+void DropDevice(bool fake) {
+    CEffect::ClearAll();
+    D3DApplication::Release();
+    if (fake) {
+        SetDirect3DFactory(nullptr);
+        g_fake->Release();
+        g_fake = nullptr;
+    }
+}
+
+void Frame(benchmark::State& state, bool fake) {
+    if (!MakeDevice(fake)) {
+        state.SkipWithError("no device");
+        return;
+    }
+    for (int i = 0; i < 200; ++i)
+        new Emitter(i);
+    CEffect::UpdateAll(1.0 / 60);
+    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
+    for (auto _ : state) {
+        CEffect::UpdateAll(1.0 / 60);
+        device->BeginScene();
+        CEffect::DrawLayer(2, -1);
+        CEffect::DrawLayer(5, -1);
+        device->EndScene();
+        if (fake)
+            g_fake->device->ClearCalls();
+    }
+    state.counters["quads"] = 1600;
+    DropDevice(fake);
+}
+
+void BM_EffectFrameFakeDevice(benchmark::State& state) {
+    Frame(state, true);
+}
+BENCHMARK(BM_EffectFrameFakeDevice)->Unit(benchmark::kMicrosecond);
+
+void BM_EffectFrameGlDevice(benchmark::State& state) {
+    Frame(state, false);
+}
+BENCHMARK(BM_EffectFrameGlDevice)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+void BM_ThousandRegistrationsInOneFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i)
+            new Quiet();
+        CEffect::UpdateAll(1.0 / 60); // each finishes in its first update
+    }
+    CEffect::ClearAll();
+}
+BENCHMARK(BM_ThousandRegistrationsInOneFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,87 @@
+// What effects need of the graphics assets (mesh objects, field models) and of the concrete effects of the
+// catalog, reached through small interfaces installed at start-up. Until they are installed meshes and field
+// models cannot be made (null slots, false results) and the catalog hooks do nothing.
+#pragma once
+
+#include "platform/d3dx9/d3dx9math.h"
+#include "platform/windows.h"
+
+#include <cstddef>
+#include <functional>
+
+class D3DObject;
+class CFieldMap;
+class CEffect;
+
+// One mesh container of a field model as the vertex fade sees it.
+class IFieldFadeMesh {
+  public:
+    virtual ~IFieldFadeMesh() = default;
+    // Every vertex alpha of the container set to `alpha` (0..255).
+    virtual void SetUniformAlpha(int alpha) = 0;
+    // Gives the mesh a vertex colour when it has none and saves the current colours as the base colours
+    // when none are saved yet; then locks the vertices. False when the vertices cannot be reached.
+    virtual bool BeginColors() = 0;
+    virtual void EndColors() = 0;
+    virtual size_t VertexCount() = 0;
+    virtual size_t BaseColorCount() = 0;
+    virtual D3DXVECTOR3 Position(size_t vertex) = 0;
+    virtual D3DCOLOR BaseColor(size_t vertex) = 0;
+    virtual void SetColor(size_t vertex, D3DCOLOR color) = 0;
+};
+
+class IEffectGraphics {
+  public:
+    virtual ~IEffectGraphics() = default;
+
+    // Mesh objects: look-up by key (no reference added), creation from an X file into the slot with one
+    // reference, naming, and the intrusive count.
+    virtual D3DObject* FindMeshObject(const WCHAR* key) {
+        (void)key;
+        return nullptr;
+    }
+    virtual HRESULT CreateMeshObject(D3DObject** slot, const WCHAR* path) {
+        (void)path;
+        *slot = nullptr;
+        return E_NOTIMPL;
+    }
+    virtual void SetMeshObjectName(D3DObject* object, const WCHAR* key) { (void)object, (void)key; }
+    virtual void AddMeshObjectRef(D3DObject* object) { (void)object; }
+    // One reference less; destroyed at 0.
+    virtual void ReleaseMeshObject(D3DObject* object) { (void)object; }
+
+    // Field models: a loaded one whose model file equals the path ignoring case (no reference added), a new
+    // one loaded with its material extension (one reference) or null, the count, the model's bounding box,
+    // and a walk over its mesh containers.
+    virtual CFieldMap* FindFieldMap(const WCHAR* path) {
+        (void)path;
+        return nullptr;
+    }
+    virtual CFieldMap* LoadFieldMap(const WCHAR* path) {
+        (void)path;
+        return nullptr;
+    }
+    virtual void AddFieldMapRef(CFieldMap* map) { (void)map; }
+    virtual void ReleaseFieldMap(CFieldMap* map) { (void)map; }
+    virtual void WidenFieldMapBounds(CFieldMap* map, D3DXVECTOR3* min, D3DXVECTOR3* max) {
+        (void)map, (void)min, (void)max;
+    }
+    virtual void ForEachFieldMesh(CFieldMap* map, const std::function<void(IFieldFadeMesh&)>& visit) {
+        (void)map, (void)visit;
+    }
+};
+
+// Null restores the default (nothing can be made).
+void SetEffectGraphics(IEffectGraphics* graphics);
+IEffectGraphics& EffectGraphics();
+
+// Puts every live light effect into the device; called after the effect view is captured, before effects
+// are updated or drawn. Does nothing until the catalog installs it.
+void ApplyEffectLights();
+void SetApplyEffectLights(void (*apply)());
+
+// A field fade: after `delay` moves the field level to `target` over `fadeTime`; null without creating
+// anything when both times are 0, and null until the catalog installs its creator.
+using FieldFadeCreator = CEffect* (*)(double fadeTime, float target, double delay);
+CEffect* CreateFieldFade(double fadeTime, float target, double delay);
+void SetFieldFadeCreator(FieldFadeCreator creator);

@@ -1,0 +1,191 @@
+// Effects on the headless device: billboards of a generated texture on layers 2 and 5 with range fog, checked
+// pixel by pixel against the texture, modulation, fog and blending rules and against a reference picture;
+// effect textures loaded by short name at the quality's size and shared through the cache.
+#include "effects/Billboard.h"
+#include "effects/Effect.h"
+#include "effects/EffectResources.h"
+#include "effects/VertexMgr.h"
+
+#include "app/D3DApplication.h"
+#include "app/D3DTexture.h"
+#include "platform/win32/paths.h"
+#include "qlib/FileName.h"
+#include "tests/support/platform/GoldenPicture.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/platform/PictureFixtures.h"
+#include "tests/support/platform/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kSize = 64;
+
+class EffectDrawGl : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+        ASSERT_TRUE(D3DApplication::Create(false));
+        InitPresentParameters(&g_presentParameters, kSize, kSize, nullptr, true, true);
+        DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
+        ASSERT_EQ(app()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL), S_OK)
+            << "headless OpenGL unavailable";
+        D3DVIEWPORT9 vp{0, 0, kSize, kSize, 0, 1};
+        app()->SetViewport(&vp);
+        const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
+        app()->SetView(&eye, &at, &up);
+        app()->SetPerspective(D3DX_PI / 2, 1.0f, 1.0f, 100.0f);
+        savedProgramDir = std::getenv("VELMORRA_PROGRAM_DIR") ? std::getenv("VELMORRA_PROGRAM_DIR") : "";
+        setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
+    }
+    void TearDown() override {
+        CEffect::ClearAll();
+        EffectTextureQuality = 0;
+        if (savedProgramDir.empty())
+            unsetenv("VELMORRA_PROGRAM_DIR");
+        else
+            setenv("VELMORRA_PROGRAM_DIR", savedProgramDir.c_str(), 1);
+        D3DTexture::ReleaseAll();
+        D3DApplication::Release();
+    }
+    D3DApplication* app() { return D3DApplication::Get(); }
+    IDirect3DDevice9Ex* device() { return app()->device; }
+    void State(D3DRENDERSTATETYPE s, DWORD v) { device()->SetRenderState(s, v); }
+    void StateFloat(D3DRENDERSTATETYPE s, float f) {
+        DWORD v;
+        std::memcpy(&v, &f, 4);
+        device()->SetRenderState(s, v);
+    }
+    std::vector<uint32_t> ReadBack() {
+        std::vector<uint32_t> pixels(kSize * kSize);
+        IDirect3DSurface9* back = nullptr;
+        EXPECT_EQ(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+        for (uint32_t y = 0; y < kSize; ++y)
+            std::memcpy(&pixels[y * kSize], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                        kSize * 4);
+        back->UnlockRect();
+        back->Release();
+        return pixels;
+    }
+    // A picture file in the temporary program folder; returns its game path.
+    std::u16string Picture(const std::string& relative, uint32_t w, uint32_t h,
+                           const std::vector<uint32_t>& argb) {
+        dir.write(relative, imagefixtures::PictureFile(d3dxpic::FileKind::Png, w, h, argb,
+                                                       d3dxpic::PixelFormat::A8R8G8B8));
+        return GamePathFromHostPath((dir.path() / relative).string());
+    }
+
+    testsupport::TempDir dir;
+    testsupport::LogCapture log;
+    std::string savedProgramDir;
+};
+
+// 8 x 8 quadrants: red, green / blue, grey at half alpha.
+constexpr uint32_t kQuadrants[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80A0A0A0};
+
+std::vector<uint32_t> QuadrantPixels() {
+    std::vector<uint32_t> argb(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            argb[y * 8 + x] = kQuadrants[(y < 4 ? 0 : 2) + (x < 4 ? 0 : 1)];
+    return argb;
+}
+
+// One channel through the stages: texture times diffuse (twice with MODULATE2X), clamped; fog mixes towards
+// the fog colour by f; then alpha blending over black.
+int Expected(int texel, int diffuse, bool twice, int fogColor, float f, int alpha) {
+    float c = std::min(1.0f, texel / 255.0f * diffuse / 255.0f * (twice ? 2.0f : 1.0f));
+    c = fogColor / 255.0f * (1 - f) + c * f;
+    return (int)std::lround(c * alpha / 255.0f * 255.0f);
+}
+
+TEST_F(EffectDrawGl, BillboardsOnLayersTwoAndFiveWithFog) {
+    D3DTexture* texture = nullptr;
+    ASSERT_EQ(D3DTexture::Acquire(Picture("quad.png", 8, 8, QuadrantPixels()).c_str(), &texture), S_OK);
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device()->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device()->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    State(D3DRS_ALPHABLENDENABLE, TRUE);
+    State(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    State(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // Range fog LINEAR 4..12: both billboards stand at distance 8, factor 0.5 (alpha byte 127).
+    State(D3DRS_FOGENABLE, TRUE);
+    State(D3DRS_RANGEFOGENABLE, TRUE);
+    State(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    StateFloat(D3DRS_FOGSTART, 4);
+    StateFloat(D3DRS_FOGEND, 12);
+    State(D3DRS_FOGCOLOR, 0xFF404040);
+
+    // At distance 8 one unit is 4 pixels: half size 2 gives 16-pixel quads centred at x 20 and 44, y 32.
+    const int layers[2] = {2, 5};
+    for (int i = 0; i < 2; ++i) {
+        SBillboardParam p(0.0f, D3DXVECTOR3(i == 0 ? -3.0f : 3.0f, 0, 8), D3DXVECTOR2(2, 2), 0xFF808080,
+                          D3DXVECTOR4(0, 0, 1, 1));
+        CBillboard* b = CVertexMgr::AddPrimitive(new CBillboard(10.0, &p, layers[i]));
+        b->texture.reset(texture);
+    }
+    CEffect::UpdateAll(0.0);
+    ASSERT_EQ(device()->BeginScene(), S_OK);
+    CEffect::DrawLayer(2, -1);
+    CEffect::DrawLayer(5, -1);
+    device()->EndScene();
+    const std::vector<uint32_t> pixels = ReadBack();
+
+    const float f = 127 / 255.0f;
+    for (int i = 0; i < 2; ++i) {
+        const bool twice = layers[i] == 5;
+        const int left = i == 0 ? 12 : 36;
+        for (int q = 0; q < 4; ++q) {
+            const int x = left + (q % 2) * 8 + 4, y = 24 + (q / 2) * 8 + 4;
+            const uint32_t texel = kQuadrants[q], got = pixels[y * kSize + x];
+            const int alpha = texel >> 24;
+            for (int shift : {16, 8, 0}) {
+                const int want = Expected((texel >> shift) & 0xFF, 0x80, twice, 0x40, f, alpha);
+                EXPECT_NEAR((int)((got >> shift) & 0xFF), want, 3)
+                    << "layer " << layers[i] << " quadrant " << q << " channel " << shift;
+            }
+        }
+    }
+    // Outside the quads the background stays black.
+    EXPECT_EQ(pixels[2 * kSize + 2] & 0xFFFFFF, 0u);
+    testsupport::ExpectGolden("effects", "billboards_fog.png", pixels, kSize, kSize, 8);
+    // The manager put its states back.
+    DWORD z = 0;
+    device()->GetRenderState(D3DRS_ZENABLE, &z);
+    EXPECT_EQ(z, (DWORD)D3DZB_TRUE);
+    texture->Release();
+}
+
+TEST_F(EffectDrawGl, ShortNamesLoadFromTheEffectFolderAtTheQualitysSize) {
+    Picture("bmp/effect/ring01.png", 16, 16, std::vector<uint32_t>(256, 0xFFFFFFFF));
+    EffectTextureQuality = 2;
+    TextureRef ring;
+    ASSERT_TRUE(LoadEffectTexture(&ring, u"ring01"));
+    EXPECT_EQ(ring->width(), 4u) << "quality 2: a quarter of the size";
+    EXPECT_EQ(ring->pictureWidth(), 16u);
+    EXPECT_EQ(TextureSizeDivisor, 1);
+    const std::u16string path = ring->path();
+    EXPECT_EQ(path.substr(path.size() - 21), u"bmp\\effect\\ring01.png");
+    // A cached texture is shared at the size it was first loaded.
+    EffectTextureQuality = 0;
+    D3DTexture* again = nullptr;
+    ASSERT_TRUE(LoadEffectTexture(&again, u"ring01"));
+    EXPECT_EQ(again, ring.get());
+    EXPECT_EQ(again->refCount(), 2);
+    again->Release();
+    // A path is used as it stands; a missing file leaves the slot empty.
+    const std::u16string full = Picture("elsewhere/spark.png", 4, 4, std::vector<uint32_t>(16, 0xFFFF0000));
+    TextureRef spark;
+    EXPECT_TRUE(LoadEffectTexture(&spark, full.c_str()));
+    EXPECT_FALSE(LoadEffectTexture(&spark, u"missing"));
+    EXPECT_FALSE(spark);
+}
+
+} // namespace
