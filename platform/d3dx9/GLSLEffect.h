@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/d3dx9/d3dx9effect.h"
+#include "platform/win32/comobject.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,15 +33,12 @@ struct EffectParameter {
     UINT blobBytes = 0; // size of a Blob parameter (unpacked by the effect's UploadBlob)
 };
 
-class GLSLEffect : public ID3DXEffect {
+class GLSLEffect : public ComObject<ID3DXEffect> {
   public:
     GLSLEffect(IDirect3DDevice9* device, std::vector<EffectTechnique> techniques,
                std::vector<EffectParameter> parameters);
     ~GLSLEffect() override;
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
-    ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     D3DXHANDLE GetTechniqueByName(LPCSTR name) override;
     D3DXHANDLE GetParameterByName(D3DXHANDLE parent, LPCSTR name) override;
@@ -80,7 +77,6 @@ class GLSLEffect : public ID3DXEffect {
     static void Apply(void* self, unsigned program);
     void apply(unsigned program);
 
-    std::atomic<ULONG> refs_{1};
     IDirect3DDevice9* device_;
     std::vector<EffectTechnique> techniques_;
     std::vector<std::unique_ptr<Value>> values_;

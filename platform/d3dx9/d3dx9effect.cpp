@@ -170,25 +170,6 @@ GLSLEffect::~GLSLEffect() {
     device_->Release();
 }
 
-HRESULT GLSLEffect::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown) {
-        *object = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG GLSLEffect::Release() {
-    ULONG left = refs_.fetch_sub(1) - 1;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT GLSLEffect::GetDevice(IDirect3DDevice9** device) {
     if (device == nullptr)
         return D3DERR_INVALIDCALL;

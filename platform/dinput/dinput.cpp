@@ -1,5 +1,6 @@
 // Pads on SDL2: game controllers answer as XInput users 0-3, other joysticks as DirectInput game controllers.
 #include "platform/dinput/dinput.h"
+#include "platform/win32/comobject.h"
 
 #include <SDL.h>
 
@@ -86,7 +87,7 @@ GUID GuidFromSdl(const SDL_JoystickGUID& g) {
 }
 
 // A joystick that is not a game controller, as a DirectInput device.
-class JoystickDevice final : public IDirectInputDevice8A {
+class JoystickDevice final : public ComObject<IDirectInputDevice8A> {
   public:
     JoystickDevice(SDL_Joystick* j, int deviceIndex) : joystick_(j), index_(deviceIndex) {
         ranges_.fill({0, 65535});
@@ -94,18 +95,6 @@ class JoystickDevice final : public IDirectInputDevice8A {
     ~JoystickDevice() {
         std::lock_guard<std::recursive_mutex> lk(g_padLock);
         SDL_JoystickClose(joystick_);
-    }
-    HRESULT QueryInterface(REFIID, void** out) override {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0)
-            delete this;
-        return n;
     }
     HRESULT GetCapabilities(DIDEVCAPS* caps) override {
         if (!caps)
@@ -265,23 +254,10 @@ class JoystickDevice final : public IDirectInputDevice8A {
     int index_;
     std::array<std::pair<LONG, LONG>, 6> ranges_;
     bool acquired_ = false;
-    ULONG refs_ = 1;
 };
 
-class DirectInput final : public IDirectInput8A {
+class DirectInput final : public ComObject<IDirectInput8A, IID_IDirectInput8A> {
   public:
-    HRESULT QueryInterface(REFIID, void** out) override {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0)
-            delete this;
-        return n;
-    }
     HRESULT CreateDevice(const GUID& instance, IDirectInputDevice8A** device, IUnknown*) override {
         if (!device)
             return E_POINTER;
@@ -332,7 +308,6 @@ class DirectInput final : public IDirectInput8A {
     }
 
   private:
-    ULONG refs_ = 1;
 };
 
 } // namespace

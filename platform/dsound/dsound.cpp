@@ -1,5 +1,6 @@
 // DirectSound device and buffers over our own mixer, driven by SDL2 audio or pumped by tests.
 #include "platform/dsound/dsound.h"
+#include "platform/win32/comobject.h"
 
 #include <SDL2/SDL.h>
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr GUID kIID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 // Device ids handed out by the enumeration: this fixed prefix, the SDL device index in the last two bytes.
 constexpr GUID kDeviceIdBase = {0x736E6473, 0x5344, 0x4C32, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
 
@@ -136,37 +136,14 @@ SDL_AudioDeviceID OpenOutput(const std::string& deviceName, Mixer* mixer) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-class SoundBuffer final : public IDirectSoundBuffer8 {
+class SoundBuffer final
+    : public ComObject<IDirectSoundBuffer8, IID_IDirectSoundBuffer8, IID_IDirectSoundBuffer> {
   public:
     SoundBuffer(std::shared_ptr<Mixer> mixer, DWORD flags, const WAVEFORMATEX& format, DWORD bytes)
         : mixer_(std::move(mixer)), flags_(flags), format_(format), data_(bytes, 0) {
         format_.cbSize = 0;
         frequency_ = format_.nSamplesPerSec;
         frames_ = bytes / format_.nBlockAlign;
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (riid == IID_IDirectSoundBuffer8 || riid == IID_IDirectSoundBuffer || riid == kIID_IUnknown) {
-            AddRef();
-            *out = static_cast<IDirectSoundBuffer8*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0) {
-            {
-                std::lock_guard<std::mutex> lock(mixer_->mutex);
-                mixer_->Remove(this);
-            }
-            delete this;
-        }
-        return n;
     }
 
     HRESULT GetCaps(LPDSBCAPS caps) override {
@@ -394,7 +371,11 @@ class SoundBuffer final : public IDirectSoundBuffer8 {
     bool MixInto(float* accum, DWORD frames);
 
   private:
-    ~SoundBuffer() override = default;
+    // The mixer forgets the buffer before it goes.
+    ~SoundBuffer() override {
+        std::lock_guard<std::mutex> lock(mixer_->mutex);
+        mixer_->Remove(this);
+    }
 
     int Sample(size_t frame, int channel) const {
         size_t at = frame * format_.nBlockAlign + (size_t)channel * (format_.wBitsPerSample / 8);
@@ -403,7 +384,6 @@ class SoundBuffer final : public IDirectSoundBuffer8 {
         return (int16_t)(uint16_t)(data_[at] | (data_[at + 1] << 8));
     }
 
-    std::atomic<ULONG> refs_{1};
     std::shared_ptr<Mixer> mixer_;
     const DWORD flags_;
     WAVEFORMATEX format_;
@@ -494,28 +474,10 @@ void Mixer::Mix(int16_t* out, DWORD frames) {
 
 // The primary buffer only carries the output format and a volume; the mixer always renders 44.1 kHz
 // 16-bit stereo.
-class PrimaryBuffer final : public IDirectSoundBuffer {
+class PrimaryBuffer final : public ComObject<IDirectSoundBuffer, IID_IDirectSoundBuffer> {
   public:
     PrimaryBuffer(DWORD flags, const DWORD* cooperativeLevel) : flags_(flags), coop_(cooperativeLevel) {
         format_ = {WAVE_FORMAT_PCM, 2, 22050, 22050 * 4, 4, 16, 0};
-    }
-    HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (riid == IID_IDirectSoundBuffer || riid == kIID_IUnknown) {
-            AddRef();
-            *out = static_cast<IDirectSoundBuffer*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0)
-            delete this;
-        return n;
     }
     HRESULT GetCaps(LPDSBCAPS caps) override {
         if (!caps || caps->dwSize < sizeof(DSBCAPS))
@@ -607,7 +569,6 @@ class PrimaryBuffer final : public IDirectSoundBuffer {
 
   private:
     ~PrimaryBuffer() override = default;
-    std::atomic<ULONG> refs_{1};
     DWORD flags_;
     const DWORD* coop_;
     std::mutex mutex_;
@@ -616,29 +577,10 @@ class PrimaryBuffer final : public IDirectSoundBuffer {
 };
 
 // ---------------------------------------------------------------------------------------------------------
-class SoundDevice final : public IDirectSound8 {
+class SoundDevice final : public ComObject<IDirectSound8, IID_IDirectSound8, IID_IDirectSound> {
   public:
     SoundDevice(std::shared_ptr<Mixer> mixer, SDL_AudioDeviceID output, bool sdlAcquired)
         : mixer_(std::move(mixer)), output_(output), sdlAcquired_(sdlAcquired) {}
-
-    HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (riid == IID_IDirectSound8 || riid == IID_IDirectSound || riid == kIID_IUnknown) {
-            AddRef();
-            *out = static_cast<IDirectSound8*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0)
-            delete this;
-        return n;
-    }
 
     HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) override {
         if (!buffer)
@@ -728,7 +670,6 @@ class SoundDevice final : public IDirectSound8 {
             ReleaseSdlAudio();
     }
 
-    std::atomic<ULONG> refs_{1};
     std::shared_ptr<Mixer> mixer_;
     SDL_AudioDeviceID output_;
     bool sdlAcquired_;
