@@ -1,6 +1,8 @@
 // Inline markup of drawn text: tags, the shared walk, extents, quad clipping and icon placement.
 #include "app/TextMarkup.h"
 
+#include "platform/win32/hex.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,17 +28,10 @@ GRAPHEME::tag_selector D3DFont_MakeSelector(uint32_t flags) {
 uint32_t D3DFont_ParseHex(const WCHAR* begin, const WCHAR* end) {
     uint32_t v = 0;
     for (const WCHAR* p = begin; p < end; ++p) {
-        WCHAR c = *p;
-        uint32_t digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
+        const int digit = hex_digit(*p);
+        if (digit < 0)
             break;
-        v = (v << 4) | digit;
+        v = (v << 4) | (uint32_t)digit;
     }
     return v;
 }

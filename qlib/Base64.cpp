@@ -1,6 +1,8 @@
 // Base64 and percent codecs.
 #include "qlib/Base64.h"
 
+#include "platform/win32/hex.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -32,16 +34,6 @@ char* deliver(const std::string& text, char* output, size_t capacity, bool cut) 
     std::memcpy(output, text.data(), n);
     output[n] = 0;
     return output;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -121,10 +113,10 @@ char* url_decode(const char* text, char* output, size_t capacity) {
         }
         // Both characters are read as far as they are hexadecimal digits; none gives 0, which ends the text.
         int value = 0;
-        int high = hex_value(p[1]);
+        int high = hex_digit(p[1]);
         if (high >= 0) {
             value = high;
-            int low = hex_value(p[2]);
+            int low = hex_digit(p[2]);
             if (low >= 0)
                 value = value * 16 + low;
         }

@@ -2,6 +2,7 @@
 #include "platform/win32/registry.h"
 
 #include "platform/win32/debug.h"
+#include "platform/win32/hex.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/wstring.h"
 
@@ -111,16 +112,6 @@ std::string to_hex(const std::vector<BYTE>& data) {
         out += digits[b & 15];
     }
     return out;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool from_hex(const std::string& s, std::vector<BYTE>& out) {

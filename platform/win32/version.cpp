@@ -5,6 +5,7 @@
 // page, name length and value length in units with terminators, then both texts, each padded to 4 bytes).
 #include "platform/win32/version.h"
 
+#include "platform/win32/hex.h"
 #include "platform/win32/lasterror.h"
 #include "platform/win32/wstring.h"
 
@@ -64,10 +65,7 @@ bool parse_lang_cp(std::u16string_view s, DWORD& key) {
         return false;
     key = 0;
     for (char16_t c : s) {
-        int d = c >= u'0' && c <= u'9'   ? c - u'0'
-                : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                         : -1;
+        const int d = hex_digit(c);
         if (d < 0)
             return false;
         key = key << 4 | (DWORD)d;

@@ -1,5 +1,6 @@
 #include "tools/tagc/TagcJson.h"
 
+#include "platform/win32/hex.h"
 #include "qlib/Json.h"
 #include "qlib/qdlDeserialize.h"
 #include "qlib/string_cast.h"
@@ -45,17 +46,8 @@ bool parse_decimal(const picojson::value& v, bool is_unsigned, uint64_t& bits) {
 bool parse_hex(const std::string& hex, std::vector<uint8_t>& out) {
     if (hex.size() % 2)
         return false;
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+        int hi = hex_digit(hex[i]), lo = hex_digit(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out.push_back(uint8_t(hi * 16 + lo));
