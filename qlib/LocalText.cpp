@@ -138,43 +138,52 @@ const picojson::object* LocalJson::root() {
     return valid_ ? &value_.get<picojson::object>() : nullptr;
 }
 
-// ---- indexed groups --------------------------------------------------------------------------------------
+// ---- groups ----------------------------------------------------------------------------------------------
 
-LocalText::LocalText(const char* name, LocalJson* source) : name_(name), source_(source) {}
+LocalTextGroup::LocalTextGroup(const char* name, LocalJson* source) : name_(name), source_(source) {}
 
-LocalJson& LocalText::source() {
-    return source_ ? *source_ : LocalJson::program();
-}
-
-int32_t LocalText::state() const {
+int32_t LocalTextGroup::state() const {
     std::lock_guard<std::mutex> hold(lock_);
     return state_;
 }
 
-void LocalText::load() {
+void LocalTextGroup::load() {
     if (state() != GROUP_NOT_LOADED)
         return;
-    LocalJson& json = source();
+    LocalJson& json = source_ ? *source_ : LocalJson::program();
     if (!json.archives_ready())
         return;
-    const picojson::object* root = json.root();
-    std::vector<entry> entries;
-    const picojson::array* array = nullptr;
-    if (root) {
+    std::function<void()> commit;
+    if (const picojson::object* root = json.root()) {
         auto it = root->find(name_);
-        if (it != root->end() && it->second.is<picojson::array>()) {
-            array = &it->second.get<picojson::array>();
-            entries.resize(array->size());
-        }
+        if (it != root->end())
+            commit = prepare(it->second);
     }
     std::lock_guard<std::mutex> hold(lock_);
-    if (array && state_ == GROUP_NOT_LOADED) {
-        entries_ = std::move(entries);
-        array_ = array;
+    if (commit && state_ == GROUP_NOT_LOADED) {
+        commit();
         state_ = GROUP_LOADED;
     }
     if (state_ == GROUP_NOT_LOADED)
         state_ = GROUP_UNAVAILABLE;
+}
+
+int8_t LocalTextGroup::entry_state(HRESULT decoded) {
+    return decoded < 0 ? ENTRY_ERROR : (decoded == 1 ? ENTRY_NO_TEXT : ENTRY_TEXT);
+}
+
+// ---- indexed groups --------------------------------------------------------------------------------------
+
+LocalText::LocalText(const char* name, LocalJson* source) : LocalTextGroup(name, source) {}
+
+std::function<void()> LocalText::prepare(const picojson::value& member) {
+    if (!member.is<picojson::array>())
+        return {};
+    const picojson::array* array = &member.get<picojson::array>();
+    return [this, array] {
+        entries_.assign(array->size(), entry{});
+        array_ = array;
+    };
 }
 
 const WCHAR* LocalText::find(uint32_t id, bool* missing) {
@@ -195,13 +204,13 @@ const WCHAR* LocalText::find(uint32_t id, bool* missing) {
         std::u16string text;
         HRESULT status = decode_text_element((*array_)[id], &text);
         if (status < 0)
-            quillon::log_print("Error: '%s': %s: %u: Decode error. (0x%08x)", "local.json", name_.c_str(), id,
-                               (unsigned)status);
+            quillon::log_print("Error: '%s': %s: %u: Decode error. (0x%08x)", "local.json", name().c_str(),
+                               id, (unsigned)status);
         std::lock_guard<std::mutex> hold(lock_);
         entry& e = entries_[id];
         if (e.state == ENTRY_UNDECODED) {
             e.text = std::move(text);
-            e.state = status < 0 ? ENTRY_ERROR : (status == 1 ? ENTRY_NO_TEXT : ENTRY_TEXT);
+            e.state = entry_state(status);
         }
         state = e.state;
     }
@@ -270,38 +279,19 @@ std::string trim_blanks(const std::string& s) {
 
 } // namespace
 
-LocalKeyText::LocalKeyText(const char* name, LocalJson* source) : name_(name), source_(source) {}
+LocalKeyText::LocalKeyText(const char* name, LocalJson* source) : LocalTextGroup(name, source) {}
 
-LocalJson& LocalKeyText::source() {
-    return source_ ? *source_ : LocalJson::program();
-}
-
-int32_t LocalKeyText::state() const {
-    std::lock_guard<std::mutex> hold(lock_);
-    return state_;
-}
-
-void LocalKeyText::load() {
-    if (state() != GROUP_NOT_LOADED)
-        return;
-    LocalJson& json = source();
-    if (!json.archives_ready())
-        return;
-    const picojson::object* root = json.root();
-    const picojson::object* group = nullptr;
-    if (root) {
-        auto it = root->find(name_);
-        if (it != root->end() && it->second.is<picojson::object>())
-            group = &it->second.get<picojson::object>();
-    }
+std::function<void()> LocalKeyText::prepare(const picojson::value& json) {
+    if (!json.is<picojson::object>())
+        return {};
     std::unordered_map<uint32_t, raw_entry> raw;
-    if (group) {
+    {
         std::unordered_map<std::string, uint32_t> names;
         for (const key_name* k = key_names; k->name; ++k)
             if (k->name[0])
                 names.emplace(k->name, k->value);
         // Members come in ascending byte order of their names.
-        for (const auto& [member, value] : *group) {
+        for (const auto& [member, value] : json.get<picojson::object>()) {
             std::string trimmed = trim_blanks(member);
             if (trimmed.empty())
                 continue;
@@ -312,23 +302,17 @@ void LocalKeyText::load() {
             } else if (parse_int32(trimmed, &number)) {
                 key = (uint32_t)number;
             } else {
-                quillon::log_print_u8("Error: '%s': %s: %s: Unknown key.", "local.json", name_.c_str(),
+                quillon::log_print_u8("Error: '%s': %s: %s: Unknown key.", "local.json", name().c_str(),
                                       member.c_str());
                 continue;
             }
             auto [it, inserted] = raw.emplace(key, raw_entry{&value, member});
             if (!inserted)
                 quillon::log_print_u8("Error: '%s': %s: %s: Key is duplicated. (before:%s)", "local.json",
-                                      name_.c_str(), member.c_str(), it->second.member.c_str());
+                                      name().c_str(), member.c_str(), it->second.member.c_str());
         }
     }
-    std::lock_guard<std::mutex> hold(lock_);
-    if (group && state_ == GROUP_NOT_LOADED) {
-        raw_ = std::move(raw);
-        state_ = GROUP_LOADED;
-    }
-    if (state_ == GROUP_NOT_LOADED)
-        state_ = GROUP_UNAVAILABLE;
+    return [this, raw = std::move(raw)]() mutable { raw_ = std::move(raw); };
 }
 
 const WCHAR* LocalKeyText::find(uint32_t key, bool* missing) {
@@ -359,9 +343,9 @@ const WCHAR* LocalKeyText::find(uint32_t key, bool* missing) {
     } else {
         HRESULT status = decode_text_element(*raw->value, &decoded.text);
         if (status < 0)
-            quillon::log_print_u8("Error: '%s': %s: %s: Decode error. (0x%08x)", "local.json", name_.c_str(),
+            quillon::log_print_u8("Error: '%s': %s: %s: Decode error. (0x%08x)", "local.json", name().c_str(),
                                   raw->member.c_str(), (unsigned)status);
-        decoded.state = status < 0 ? ENTRY_ERROR : (status == 1 ? ENTRY_NO_TEXT : ENTRY_TEXT);
+        decoded.state = entry_state(status);
     }
     std::lock_guard<std::mutex> hold(lock_);
     // Nodes of the map never move, so the text stays where it is for the run.

@@ -67,52 +67,68 @@ class LocalJson {
     bool valid_ = false;
 };
 
+// What every group of "local.json" shares: its name and file, its load state and the loading of its member
+// of the file's root.
+class LocalTextGroup {
+  public:
+    LocalTextGroup(const LocalTextGroup&) = delete;
+    LocalTextGroup& operator=(const LocalTextGroup&) = delete;
+
+    // Loads the group once every archive index is ready; does nothing once the state is not 0.
+    void load();
+    int32_t state() const;
+    const std::string& name() const { return name_; }
+
+  protected:
+    // source null: the program's file.
+    LocalTextGroup(const char* name, LocalJson* source);
+    ~LocalTextGroup() = default;
+
+    // Reads the group's member (outside the lock). Returns what stores the result under the lock, or an empty
+    // function when the member is of the wrong kind: the group is then unavailable for the run.
+    virtual std::function<void()> prepare(const picojson::value& member) = 0;
+    // The entry state for a decode_text_element result.
+    static int8_t entry_state(HRESULT decoded);
+
+    mutable std::mutex lock_;
+    int32_t state_ = GROUP_NOT_LOADED;
+
+  private:
+    std::string name_;
+    LocalJson* source_;
+};
+
 // An indexed group ("app", "system", "saveload", "pad_dinput", "pad_xinput").
-class LocalText {
+class LocalText : public LocalTextGroup {
   public:
     explicit LocalText(const char* name, LocalJson* source = nullptr);
-    LocalText(const LocalText&) = delete;
-    LocalText& operator=(const LocalText&) = delete;
 
     // The text of id: the file's when it has one, else the default, else the empty text. Never null; the
     // text stays valid for the rest of the run.
     const WCHAR* get(const default_list& defaults, uint32_t id);
-    // Loads the group once every archive index is ready; does nothing once the state is not 0.
-    void load();
     // The decoded text of entry id, or null. missing: id beyond the array, a decode error, or still
     // undecoded.
     const WCHAR* find(uint32_t id, bool* missing);
-
-    int32_t state() const;
-    const std::string& name() const { return name_; }
 
   private:
     struct entry {
         std::u16string text;
         int8_t state = ENTRY_UNDECODED;
     };
-    LocalJson& source();
+    std::function<void()> prepare(const picojson::value& member) override;
 
-    mutable std::mutex lock_;
     std::vector<entry> entries_;
-    int32_t state_ = GROUP_NOT_LOADED;
     const picojson::array* array_ = nullptr;
-    std::string name_;
-    LocalJson* source_;
 };
 
 // The keyed group "keyboard": texts by 32-bit key code, named in the file by number or by key name.
-class LocalKeyText {
+class LocalKeyText : public LocalTextGroup {
   public:
     explicit LocalKeyText(const char* name, LocalJson* source = nullptr);
-    LocalKeyText(const LocalKeyText&) = delete;
-    LocalKeyText& operator=(const LocalKeyText&) = delete;
 
-    void load();
     // The text for the key, or null; missing is set unless a text or a null was found (also for a key that
     // the file does not name).
     const WCHAR* find(uint32_t key, bool* missing);
-    int32_t state() const;
 
   private:
     struct raw_entry {
@@ -124,14 +140,10 @@ class LocalKeyText {
         int8_t state = ENTRY_UNDECODED;
         bool absent = false; // the file does not name the key
     };
-    LocalJson& source();
+    std::function<void()> prepare(const picojson::value& member) override;
 
-    mutable std::mutex lock_;
-    int32_t state_ = GROUP_NOT_LOADED;
-    std::string name_;
     std::unordered_map<uint32_t, raw_entry> raw_;
     std::unordered_map<uint32_t, entry> decoded_;
-    LocalJson* source_;
 };
 
 // A key name accepted as a member name of "keyboard".
