@@ -12,6 +12,7 @@
 #include "app/ShellServices.h"
 #include "app/Startup.h"
 #include "platform/d3dx9/d3dx9tex.h"
+#include "platform/win32/byteorder.h"
 #include "platform/win32/time.h"
 #include "qlib/File.h"
 #include "qlib/FileName.h"
@@ -24,18 +25,6 @@
 #include <cstring>
 
 CursorState g_cursor;
-
-namespace {
-
-int32_t ReadI32(const BYTE* p) {
-    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-}
-void WriteI32(std::vector<BYTE>& out, size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + (size_t)i] = (BYTE)((uint32_t)v >> (8 * i));
-}
-
-} // namespace
 
 std::vector<CursorRecord> ParseCursorTable(const BYTE* data, size_t size) {
     std::vector<CursorRecord> out;
@@ -51,11 +40,11 @@ std::vector<CursorRecord> ParseCursorTable(const BYTE* data, size_t size) {
                 break;
             rec.name.push_back(c);
         }
-        rec.cellWidth = ReadI32(r + 96);
-        rec.cellHeight = ReadI32(r + 100);
+        rec.cellWidth = le_i32(r + 96);
+        rec.cellHeight = le_i32(r + 100);
         for (int i = 0; i < 16; ++i) {
-            rec.hotSpots[i] = {ReadI32(r + 104 + 8 * i), ReadI32(r + 108 + 8 * i)};
-            rec.animation[i] = {(uint32_t)ReadI32(r + 232 + 8 * i), (uint32_t)ReadI32(r + 236 + 8 * i)};
+            rec.hotSpots[i] = {le_i32(r + 104 + 8 * i), le_i32(r + 108 + 8 * i)};
+            rec.animation[i] = {(uint32_t)le_i32(r + 232 + 8 * i), (uint32_t)le_i32(r + 236 + 8 * i)};
         }
         out.push_back(std::move(rec));
     }
@@ -71,13 +60,13 @@ std::vector<BYTE> SerializeCursorTable(const std::vector<CursorRecord>& records)
             out[base + 64 + 2 * i] = (BYTE)(rec.name[i] & 0xFF);
             out[base + 65 + 2 * i] = (BYTE)(rec.name[i] >> 8);
         }
-        WriteI32(out, base + 96, rec.cellWidth);
-        WriteI32(out, base + 100, rec.cellHeight);
+        put_le_i32(out.data() + base + 96, rec.cellWidth);
+        put_le_i32(out.data() + base + 100, rec.cellHeight);
         for (size_t i = 0; i < 16; ++i) {
-            WriteI32(out, base + 104 + 8 * i, rec.hotSpots[i].x);
-            WriteI32(out, base + 108 + 8 * i, rec.hotSpots[i].y);
-            WriteI32(out, base + 232 + 8 * i, (int32_t)rec.animation[i].frames);
-            WriteI32(out, base + 236 + 8 * i, (int32_t)rec.animation[i].durationMs);
+            put_le_i32(out.data() + base + 104 + 8 * i, rec.hotSpots[i].x);
+            put_le_i32(out.data() + base + 108 + 8 * i, rec.hotSpots[i].y);
+            put_le_i32(out.data() + base + 232 + 8 * i, (int32_t)rec.animation[i].frames);
+            put_le_i32(out.data() + base + 236 + 8 * i, (int32_t)rec.animation[i].durationMs);
         }
     }
     return out;

@@ -4,6 +4,7 @@
 
 #include "app/GraphicsDevice.h"
 #include "platform/d3dx9/d3dx9math.h"
+#include "platform/win32/byteorder.h"
 #include "qlib/File.h"
 #include "qlib/HResult.h"
 #include "qlib/log.h"
@@ -29,23 +30,6 @@ void LogCall(const char* operation, HRESULT hr) {
 
 void LogNamed(HRESULT hr, LPCWSTR name, const char16_t* fallback) {
     quillon::log_print_w(u"%S: %S \"%s\"", "", HResultName(hr), name ? name : fallback);
-}
-
-float GetFloat(const uint8_t* p) {
-    float f;
-    std::memcpy(&f, p, 4);
-    return f;
-}
-void PutFloat(uint8_t* p, float f) {
-    std::memcpy(p, &f, 4);
-}
-DWORD GetDword(const uint8_t* p) {
-    DWORD v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void PutDword(uint8_t* p, DWORD v) {
-    std::memcpy(p, &v, 4);
 }
 
 struct QuadVertex { // FVF 0x144
@@ -187,18 +171,18 @@ HRESULT D3DPlane::UpdateVertices(bool everything) {
         if (everything)
             std::memcpy(dst + 12, src + 12, stride_ - 12); // rhw, colour and texture coordinates
         if (place) {
-            const D3DXVECTOR3 p(GetFloat(src) + centre, GetFloat(src + 4) + centre, 0.0f);
+            const D3DXVECTOR3 p(le_f32(src) + centre, le_f32(src + 4) + centre, 0.0f);
             D3DXVECTOR3 t;
             D3DXVec3TransformCoord(&t, &p, &m);
-            PutFloat(dst, t.x - centre);
-            PutFloat(dst + 4, t.y - centre);
-            PutFloat(dst + 8, std::clamp(t.z, 0.0f, 1.0f));
+            put_le_f32(dst, t.x - centre);
+            put_le_f32(dst + 4, t.y - centre);
+            put_le_f32(dst + 8, std::clamp(t.z, 0.0f, 1.0f));
         }
         if (flags & kColorChanged)
-            PutDword(dst + 16, color);
+            put_le_u32(dst + 16, color);
         else if (flags & kAlphaChanged)
-            PutDword(dst + 16, (color & 0xFF000000u) | (GetDword(src + 16) & 0x00FFFFFFu));
-        const float vx = GetFloat(dst), vy = GetFloat(dst + 4);
+            put_le_u32(dst + 16, (color & 0xFF000000u) | (le_u32(src + 16) & 0x00FFFFFFu));
+        const float vx = le_f32(dst), vy = le_f32(dst + 4);
         bounds_[0] = std::min(bounds_[0], vx);
         bounds_[1] = std::min(bounds_[1], vy);
         bounds_[2] = std::max(bounds_[2], vx);

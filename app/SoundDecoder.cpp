@@ -3,6 +3,7 @@
 #include "app/SoundDecoder.h"
 
 #include "platform/msacm/msacm.h"
+#include "platform/win32/byteorder.h"
 #include "platform/win32/memory.h"
 #include "qlib/File.h"
 #include "qlib/log.h"
@@ -20,13 +21,6 @@ namespace {
 
 // No decoded sound may exceed what the 32-bit sizes of the sound layer can describe.
 constexpr uint64_t kMaxPcmBytes = 0x7FFFFFFF;
-
-uint16_t U16(const uint8_t* p) {
-    return (uint16_t)(p[0] | (p[1] << 8));
-}
-uint32_t U32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
 
 void Fail(SoundDecodeError* error, const char* kind, const char* text) {
     if (error) {
@@ -71,17 +65,17 @@ unsigned DecodeWav(const uint8_t* bytes, size_t size, uint64_t fileSize, WAVEFOR
         Fail(error, "WAV", "not a canonical PCM wave file.");
         return 0;
     }
-    const WORD channels = U16(bytes + 22);
-    const DWORD rate = U32(bytes + 24);
-    const WORD blockAlign = U16(bytes + 32);
-    const WORD bits = U16(bytes + 34);
+    const WORD channels = le_u16(bytes + 22);
+    const DWORD rate = le_u32(bytes + 24);
+    const WORD blockAlign = le_u16(bytes + 32);
+    const WORD bits = le_u16(bytes + 34);
     if ((bits != 8 && bits != 16) || (channels != 1 && channels != 2) || rate == 0 ||
         blockAlign != channels * bits / 8) {
         Fail(error, "WAV", "unsupported sample format.");
         return 0;
     }
     // A header may claim more data than the file holds.
-    uint64_t dataSize = U32(bytes + 40);
+    uint64_t dataSize = le_u32(bytes + 40);
     dataSize = std::min<uint64_t>(dataSize, std::max<uint64_t>(fileSize, size) - SOUND_WAV_HEADER_BYTES);
     if (format) {
         format->wFormatTag = WAVE_FORMAT_PCM;
@@ -386,11 +380,10 @@ unsigned DecodeMpeg(const uint8_t* bytes, size_t size, WAVEFORMATEX* format, voi
 void ApplySoundGain(uint8_t* pcm, size_t bytes, int bitsPerSample, float gain) {
     if (bitsPerSample == 16) {
         for (size_t i = 0; i + 1 < bytes; i += 2) {
-            float v = (float)(int16_t)U16(pcm + i) * gain;
+            float v = (float)le_i16(pcm + i) * gain;
             // NaN behaves as the processor's "integer indefinite", the most negative value.
             int s = std::isnan(v) ? -32768 : (int)std::clamp(std::trunc(v), -32768.0f, 32767.0f);
-            pcm[i] = (uint8_t)(s & 0xFF);
-            pcm[i + 1] = (uint8_t)((s >> 8) & 0xFF);
+            put_le_i16(pcm + i, (int16_t)s);
         }
     } else if (bitsPerSample == 8) {
         for (size_t i = 0; i < bytes; ++i) {

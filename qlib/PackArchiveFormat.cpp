@@ -1,93 +1,74 @@
 #include "qlib/PackArchiveFormat.h"
 
+#include "platform/win32/byteorder.h"
+
 #include <cstring>
 
 namespace quillon::pak {
 
 namespace {
 
-WORD get16(const BYTE* p) {
-    return (WORD)(p[0] | (p[1] << 8));
-}
-DWORD get32(const BYTE* p) {
-    return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24);
-}
-ULONGLONG get64(const BYTE* p) {
-    return (ULONGLONG)get32(p) | ((ULONGLONG)get32(p + 4) << 32);
-}
-void put16(BYTE* p, WORD v) {
-    p[0] = (BYTE)v;
-    p[1] = (BYTE)(v >> 8);
-}
-void put32(BYTE* p, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = (BYTE)(v >> (8 * i));
-}
-void put64(BYTE* p, ULONGLONG v) {
-    put32(p, (DWORD)v);
-    put32(p + 4, (DWORD)(v >> 32));
-}
 FILETIME get_time(const BYTE* p) {
-    return FILETIME{get32(p), get32(p + 4)};
+    return FILETIME{le_u32(p), le_u32(p + 4)};
 }
 void put_time(BYTE* p, const FILETIME& t) {
-    put32(p, t.dwLowDateTime);
-    put32(p + 4, t.dwHighDateTime);
+    put_le_u32(p, t.dwLowDateTime);
+    put_le_u32(p + 4, t.dwHighDateTime);
 }
 
 } // namespace
 
 void read_header(const BYTE* src, PakHeader& out) {
     std::memcpy(out.magic, src, 4);
-    out.header_size = get16(src + 4);
-    out.reserved1 = get16(src + 6);
-    out.version_low = get16(src + 8);
-    out.version_high = get16(src + 10);
-    out.reserved2 = get32(src + 12);
+    out.header_size = le_u16(src + 4);
+    out.reserved1 = le_u16(src + 6);
+    out.version_low = le_u16(src + 8);
+    out.version_high = le_u16(src + 10);
+    out.reserved2 = le_u32(src + 12);
 }
 
 void write_header(const PakHeader& h, BYTE* dst) {
     std::memcpy(dst, h.magic, 4);
-    put16(dst + 4, h.header_size);
-    put16(dst + 6, h.reserved1);
-    put16(dst + 8, h.version_low);
-    put16(dst + 10, h.version_high);
-    put32(dst + 12, h.reserved2);
+    put_le_u16(dst + 4, h.header_size);
+    put_le_u16(dst + 6, h.reserved1);
+    put_le_u16(dst + 8, h.version_low);
+    put_le_u16(dst + 10, h.version_high);
+    put_le_u32(dst + 12, h.reserved2);
 }
 
 void read_info(const BYTE* src, PakInfo& out) {
-    out.index_offset = get32(src);
-    out.reserved1 = get32(src + 4);
-    out.root_count = get32(src + 8);
-    out.index_size = get32(src + 12);
-    out.packed_index_size = get32(src + 16);
-    out.reserved2 = get32(src + 20);
+    out.index_offset = le_u32(src);
+    out.reserved1 = le_u32(src + 4);
+    out.root_count = le_u32(src + 8);
+    out.index_size = le_u32(src + 12);
+    out.packed_index_size = le_u32(src + 16);
+    out.reserved2 = le_u32(src + 20);
 }
 
 void write_info(const PakInfo& info, BYTE* dst) {
-    put32(dst, info.index_offset);
-    put32(dst + 4, info.reserved1);
-    put32(dst + 8, info.root_count);
-    put32(dst + 12, info.index_size);
-    put32(dst + 16, info.packed_index_size);
-    put32(dst + 20, info.reserved2);
+    put_le_u32(dst, info.index_offset);
+    put_le_u32(dst + 4, info.reserved1);
+    put_le_u32(dst + 8, info.root_count);
+    put_le_u32(dst + 12, info.index_size);
+    put_le_u32(dst + 16, info.packed_index_size);
+    put_le_u32(dst + 20, info.reserved2);
 }
 
 void read_entry(const BYTE* src, PakEntry& out) {
-    out.data_offset = get64(src);
-    out.size = get64(src + 8);
-    out.packed_size = get64(src + 16);
-    out.attributes = get32(src + 24);
+    out.data_offset = le_u64(src);
+    out.size = le_u64(src + 8);
+    out.packed_size = le_u64(src + 16);
+    out.attributes = le_u32(src + 24);
     out.creation_time = get_time(src + 28);
     out.access_time = get_time(src + 36);
     out.write_time = get_time(src + 44);
 }
 
 void write_entry(const PakEntry& e, BYTE* dst) {
-    put64(dst, e.data_offset);
-    put64(dst + 8, e.size);
-    put64(dst + 16, e.packed_size);
-    put32(dst + 24, e.attributes);
+    put_le_u64(dst, e.data_offset);
+    put_le_u64(dst + 8, e.size);
+    put_le_u64(dst + 16, e.packed_size);
+    put_le_u32(dst + 24, e.attributes);
     put_time(dst + 28, e.creation_time);
     put_time(dst + 36, e.access_time);
     put_time(dst + 44, e.write_time);

@@ -1,5 +1,7 @@
 #include "qlib/Zip.h"
 
+#include "platform/win32/byteorder.h"
+
 #include "qlib/log.h"
 
 #include <algorithm>
@@ -112,17 +114,17 @@ const char* _CZip::result_name(int result) {
 namespace quillon::zf {
 
 void read_header(const BYTE* src, Header& out) {
-    out.magic = (WORD)(src[0] | (src[1] << 8));
-    out.version = (WORD)(src[2] | (src[3] << 8));
-    out.raw_size = (DWORD)src[4] | ((DWORD)src[5] << 8) | ((DWORD)src[6] << 16) | ((DWORD)src[7] << 24);
-    out.packed_size = (DWORD)src[8] | ((DWORD)src[9] << 8) | ((DWORD)src[10] << 16) | ((DWORD)src[11] << 24);
+    out.magic = le_u16(src);
+    out.version = le_u16(src + 2);
+    out.raw_size = le_u32(src + 4);
+    out.packed_size = le_u32(src + 8);
 }
 
 void write_header(const Header& h, BYTE* dst) {
-    const DWORD v[3] = {(DWORD)h.magic | ((DWORD)h.version << 16), h.raw_size, h.packed_size};
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 4; ++i)
-            dst[k * 4 + i] = (BYTE)(v[k] >> (8 * i));
+    put_le_u16(dst, h.magic);
+    put_le_u16(dst + 2, h.version);
+    put_le_u32(dst + 4, h.raw_size);
+    put_le_u32(dst + 8, h.packed_size);
 }
 
 } // namespace quillon::zf

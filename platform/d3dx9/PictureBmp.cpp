@@ -37,13 +37,13 @@ bool ReadHeader(const uint8_t* data, size_t size, bool dib, BmpHeader* h, std::s
     if (!dib) {
         if (size < 14 || data[0] != 'B' || data[1] != 'M')
             return Fail(error, "BMP: no file header");
-        h->pixelOffset = GetU32(data + 10);
+        h->pixelOffset = le_u32(data + 10);
         pos = 14;
     }
     if (size < pos + 4)
         return Fail(error, "BMP: truncated info header");
     h->headerStart = pos;
-    h->headerSize = GetU32(data + pos);
+    h->headerSize = le_u32(data + pos);
     const uint32_t hs = h->headerSize;
     if (hs != 12 && hs != 40 && hs != 52 && hs != 56 && hs != 64 && hs != 108 && hs != 124)
         return Fail(error, "BMP: unknown info header size");
@@ -52,18 +52,18 @@ bool ReadHeader(const uint8_t* data, size_t size, bool dib, BmpHeader* h, std::s
     const uint8_t* p = data + pos;
     int64_t width, height;
     if (hs == 12) {
-        width = GetU16(p + 4);
-        height = (int16_t)GetU16(p + 6);
-        h->bitCount = GetU16(p + 10);
+        width = le_u16(p + 4);
+        height = (int16_t)le_u16(p + 6);
+        h->bitCount = le_u16(p + 10);
         h->paletteEntryBytes = 3;
     } else {
-        width = (int32_t)GetU32(p + 4);
-        height = (int32_t)GetU32(p + 8);
-        h->bitCount = GetU16(p + 14);
-        h->compression = GetU32(p + 16);
-        h->paletteCount = GetU32(p + 32);
+        width = (int32_t)le_u32(p + 4);
+        height = (int32_t)le_u32(p + 8);
+        h->bitCount = le_u16(p + 14);
+        h->compression = le_u32(p + 16);
+        h->paletteCount = le_u32(p + 32);
     }
-    if (GetU16(p + (hs == 12 ? 8 : 12)) != 1)
+    if (le_u16(p + (hs == 12 ? 8 : 12)) != 1)
         return Fail(error, "BMP: plane count is not 1");
     h->topDown = height < 0;
     if (height < 0)
@@ -99,7 +99,7 @@ bool ReadHeader(const uint8_t* data, size_t size, bool dib, BmpHeader* h, std::s
                 return Fail(error, "BMP: bit masks missing");
         }
         for (uint32_t i = 0; i < count; ++i)
-            h->masks[i] = GetU32(data + pos + 40 + 4 * i);
+            h->masks[i] = le_u32(data + pos + 40 + 4 * i);
         break;
     }
     default:
@@ -300,7 +300,7 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std
                 }
                 case 16:
                 case 32: {
-                    const uint32_t v = h.bitCount == 16 ? GetU16(src + 2 * x) : GetU32(src + 4 * x);
+                    const uint32_t v = h.bitCount == 16 ? le_u16(src + 2 * x) : le_u32(src + 4 * x);
                     out[x] = (Channel(v, h.masks[3], 0xFF) << 24) | (Channel(v, h.masks[0], 0) << 16) |
                              (Channel(v, h.masks[1], 0) << 8) | Channel(v, h.masks[2], 0);
                     break;
@@ -329,29 +329,29 @@ bool BmpEncode(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool di
     if (!dib) {
         file->push_back('B');
         file->push_back('M');
-        PutU32(*file, (uint32_t)(fileHeader + headerSize + imageBytes));
-        PutU32(*file, 0);
-        PutU32(*file, (uint32_t)(fileHeader + headerSize));
+        append_le_u32(*file, (uint32_t)(fileHeader + headerSize + imageBytes));
+        append_le_u32(*file, 0);
+        append_le_u32(*file, (uint32_t)(fileHeader + headerSize));
     }
-    PutU32(*file, headerSize);
-    PutU32(*file, w);
-    PutU32(*file, h); // positive: bottom-up
-    PutU16(*file, 1);
-    PutU16(*file, bytesPerPixel * 8);
-    PutU32(*file, alpha ? kBiBitfields : kBiRgb);
-    PutU32(*file, (uint32_t)imageBytes);
-    PutU32(*file, 0); // pixels per metre: not stated
-    PutU32(*file, 0);
-    PutU32(*file, 0); // palette entries
-    PutU32(*file, 0);
+    append_le_u32(*file, headerSize);
+    append_le_u32(*file, w);
+    append_le_u32(*file, h); // positive: bottom-up
+    append_le_u16(*file, 1);
+    append_le_u16(*file, bytesPerPixel * 8);
+    append_le_u32(*file, alpha ? kBiBitfields : kBiRgb);
+    append_le_u32(*file, (uint32_t)imageBytes);
+    append_le_u32(*file, 0); // pixels per metre: not stated
+    append_le_u32(*file, 0);
+    append_le_u32(*file, 0); // palette entries
+    append_le_u32(*file, 0);
     if (alpha) {
-        PutU32(*file, 0x00FF0000);
-        PutU32(*file, 0x0000FF00);
-        PutU32(*file, 0x000000FF);
-        PutU32(*file, 0xFF000000);
-        PutU32(*file, 0x73524742); // colour space "sRGB"
+        append_le_u32(*file, 0x00FF0000);
+        append_le_u32(*file, 0x0000FF00);
+        append_le_u32(*file, 0x000000FF);
+        append_le_u32(*file, 0xFF000000);
+        append_le_u32(*file, 0x73524742); // colour space "sRGB"
         for (int i = 0; i < 12; ++i)
-            PutU32(*file, 0); // end points and gamma
+            append_le_u32(*file, 0); // end points and gamma
     }
     const size_t start = file->size();
     file->resize(start + imageBytes, 0);

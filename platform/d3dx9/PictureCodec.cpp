@@ -10,7 +10,7 @@ namespace {
 bool LooksLikeDib(const uint8_t* data, size_t size) {
     if (size < 16)
         return false;
-    const uint32_t headerSize = GetU32(data);
+    const uint32_t headerSize = le_u32(data);
     return headerSize == 12 || headerSize == 40 || headerSize == 52 || headerSize == 56 ||
            headerSize == 108 || headerSize == 124;
 }

@@ -1,26 +1,13 @@
-// The per-format readers and writers behind PictureCodec.h, and the little-endian byte helpers they share.
+// The per-format readers and writers behind PictureCodec.h, and the helpers they share.
 #pragma once
 
 #include "platform/d3dx9/PictureCodec.h"
+#include "platform/win32/byteorder.h"
 
 namespace d3dxpic {
 
-inline uint32_t GetU16(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
-}
-inline uint32_t GetU32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
 inline uint32_t GetU32BE(const uint8_t* p) {
     return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
-}
-inline void PutU16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back((uint8_t)v);
-    out.push_back((uint8_t)(v >> 8));
-}
-inline void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back((uint8_t)(v >> (8 * i)));
 }
 
 // Whether a picture of these sizes is accepted at all.

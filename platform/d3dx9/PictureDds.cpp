@@ -61,8 +61,8 @@ bool Fail(std::string* error, const char* text) {
 }
 
 PixelFormat FormatFromPixelFormat(const uint8_t* pf) {
-    const uint32_t flags = GetU32(pf + 4);
-    const uint32_t fourCC = GetU32(pf + 8);
+    const uint32_t flags = le_u32(pf + 4);
+    const uint32_t fourCC = le_u32(pf + 8);
     if (flags & DDPF_FOURCC) {
         switch (fourCC) {
         case FourCC('D', 'X', 'T', '1'):
@@ -78,9 +78,9 @@ PixelFormat FormatFromPixelFormat(const uint8_t* pf) {
             return PixelFormat::Unknown;
         }
     }
-    const uint32_t bits = GetU32(pf + 12);
-    const uint32_t r = GetU32(pf + 16), g = GetU32(pf + 20), b = GetU32(pf + 24);
-    const uint32_t a = (flags & (DDPF_ALPHAPIXELS | DDPF_ALPHA)) ? GetU32(pf + 28) : 0;
+    const uint32_t bits = le_u32(pf + 12);
+    const uint32_t r = le_u32(pf + 16), g = le_u32(pf + 20), b = le_u32(pf + 24);
+    const uint32_t a = (flags & (DDPF_ALPHAPIXELS | DDPF_ALPHA)) ? le_u32(pf + 28) : 0;
     const uint32_t kind = flags & (DDPF_RGB | DDPF_LUMINANCE | DDPF_ALPHA);
     for (const MaskRow& row : kMaskRows) {
         if ((row.flags & (DDPF_RGB | DDPF_LUMINANCE | DDPF_ALPHA)) != kind || row.bits != bits || row.a != a)
@@ -98,15 +98,15 @@ struct DdsHeader {
 };
 
 bool ReadHeader(const uint8_t* data, size_t size, DdsHeader* h, std::string* error) {
-    if (size < kHeaderBytes || GetU32(data) != FourCC('D', 'D', 'S', ' '))
+    if (size < kHeaderBytes || le_u32(data) != FourCC('D', 'D', 'S', ' '))
         return Fail(error, "DDS: truncated header");
     const uint8_t* p = data + 4;
-    if (GetU32(p) != 124 || GetU32(p + 72) != 32)
+    if (le_u32(p) != 124 || le_u32(p + 72) != 32)
         return Fail(error, "DDS: wrong header size");
-    const uint32_t flags = GetU32(p + 4);
-    const uint32_t height = GetU32(p + 8), width = GetU32(p + 12);
-    const uint32_t depth = GetU32(p + 20), mipCount = GetU32(p + 24);
-    const uint32_t caps2 = GetU32(p + 108);
+    const uint32_t flags = le_u32(p + 4);
+    const uint32_t height = le_u32(p + 8), width = le_u32(p + 12);
+    const uint32_t depth = le_u32(p + 20), mipCount = le_u32(p + 24);
+    const uint32_t caps2 = le_u32(p + 108);
     if (!SizeAccepted(width, height))
         return Fail(error, "DDS: picture size refused");
     if ((caps2 & DDSCAPS2_VOLUME) || ((flags & DDSD_DEPTH) && depth > 1))
@@ -188,41 +188,41 @@ bool DdsEncode(const Picture& picture, std::vector<uint8_t>* file, std::string* 
         flags |= DDSD_MIPMAPCOUNT;
     std::vector<uint8_t>& out = *file;
     out.clear();
-    PutU32(out, FourCC('D', 'D', 'S', ' '));
-    PutU32(out, 124);
-    PutU32(out, flags);
-    PutU32(out, picture.height);
-    PutU32(out, picture.width);
-    PutU32(out, fi->compressed ? (uint32_t)picture.LevelSize(0) : RowPitch(*fi, picture.width));
-    PutU32(out, 0); // depth
-    PutU32(out, mips ? picture.levels : 0);
+    append_le_u32(out, FourCC('D', 'D', 'S', ' '));
+    append_le_u32(out, 124);
+    append_le_u32(out, flags);
+    append_le_u32(out, picture.height);
+    append_le_u32(out, picture.width);
+    append_le_u32(out, fi->compressed ? (uint32_t)picture.LevelSize(0) : RowPitch(*fi, picture.width));
+    append_le_u32(out, 0); // depth
+    append_le_u32(out, mips ? picture.levels : 0);
     for (int i = 0; i < 11; ++i)
-        PutU32(out, 0);
+        append_le_u32(out, 0);
     // Pixel format.
-    PutU32(out, 32);
+    append_le_u32(out, 32);
     if (fi->compressed) {
-        PutU32(out, DDPF_FOURCC);
-        PutU32(out, (uint32_t)picture.format);
+        append_le_u32(out, DDPF_FOURCC);
+        append_le_u32(out, (uint32_t)picture.format);
         for (int i = 0; i < 5; ++i)
-            PutU32(out, 0);
+            append_le_u32(out, 0);
     } else {
-        PutU32(out, row->flags);
-        PutU32(out, 0);
-        PutU32(out, row->bits);
-        PutU32(out, row->r);
-        PutU32(out, row->g);
-        PutU32(out, row->b);
-        PutU32(out, row->a);
+        append_le_u32(out, row->flags);
+        append_le_u32(out, 0);
+        append_le_u32(out, row->bits);
+        append_le_u32(out, row->r);
+        append_le_u32(out, row->g);
+        append_le_u32(out, row->b);
+        append_le_u32(out, row->a);
     }
     uint32_t caps = DDSCAPS_TEXTURE;
     if (mips)
         caps |= DDSCAPS_COMPLEX | DDSCAPS_MIPMAP;
     if (cube)
         caps |= DDSCAPS_COMPLEX;
-    PutU32(out, caps);
-    PutU32(out, cube ? DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES : 0);
+    append_le_u32(out, caps);
+    append_le_u32(out, cube ? DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES : 0);
     for (int i = 0; i < 3; ++i)
-        PutU32(out, 0);
+        append_le_u32(out, 0);
     const size_t bytes = picture.LevelOffset(picture.faces, 0);
     out.insert(out.end(), picture.pixels.begin(), picture.pixels.begin() + (ptrdiff_t)bytes);
     return true;

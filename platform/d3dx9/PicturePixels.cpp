@@ -1,6 +1,7 @@
 // Pixel layouts of pictures and the conversions between them through 0xAARRGGBB words: packed 8/16/24/32-bit
 // texels, luminance and alpha layouts, and DXT1-5 blocks (decoded, and compressed with a bounding-box fit).
 #include "platform/d3dx9/PictureCodec.h"
+#include "platform/win32/byteorder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,22 +45,6 @@ inline uint32_t Reduce(uint32_t v8, int bits) {
 inline uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
-inline uint32_t Load16(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
-}
-inline uint32_t Load32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-inline void Store16(uint8_t* p, uint32_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
 inline uint32_t Luminance(uint32_t argb) {
     const uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
     return (r * 77 + g * 150 + b * 29 + 128) >> 8;
@@ -78,27 +63,27 @@ uint32_t ReadTexel(PixelFormat format, const uint8_t* p) {
     case PixelFormat::R8G8B8:
         return Argb(0xFF, p[2], p[1], p[0]);
     case PixelFormat::A8R8G8B8:
-        return Load32(p);
+        return le_u32(p);
     case PixelFormat::X8R8G8B8:
-        return Load32(p) | 0xFF000000u;
+        return le_u32(p) | 0xFF000000u;
     case PixelFormat::R5G6B5:
-        return From565(Load16(p));
+        return From565(le_u16(p));
     case PixelFormat::X1R5G5B5:
     case PixelFormat::A1R5G5B5: {
-        const uint32_t v = Load16(p);
+        const uint32_t v = le_u16(p);
         const uint32_t a = format == PixelFormat::X1R5G5B5 || (v & 0x8000) ? 0xFF : 0;
         return Argb(a, Expand((v >> 10) & 31, 5), Expand((v >> 5) & 31, 5), Expand(v & 31, 5));
     }
     case PixelFormat::A4R4G4B4:
     case PixelFormat::X4R4G4B4: {
-        const uint32_t v = Load16(p);
+        const uint32_t v = le_u16(p);
         const uint32_t a = format == PixelFormat::X4R4G4B4 ? 0xFF : ((v >> 12) & 15) * 17;
         return Argb(a, ((v >> 8) & 15) * 17, ((v >> 4) & 15) * 17, (v & 15) * 17);
     }
     case PixelFormat::A8:
         return (uint32_t)p[0] << 24;
     case PixelFormat::A2B10G10R10: {
-        const uint32_t v = Load32(p);
+        const uint32_t v = le_u32(p);
         return Argb((v >> 30) * 85, Expand(v & 1023, 10), Expand((v >> 10) & 1023, 10),
                     Expand((v >> 20) & 1023, 10));
     }
@@ -128,31 +113,31 @@ void WriteTexel(PixelFormat format, uint32_t argb, uint8_t* p) {
         p[2] = (uint8_t)r;
         break;
     case PixelFormat::A8R8G8B8:
-        Store32(p, argb);
+        put_le_u32(p, argb);
         break;
     case PixelFormat::X8R8G8B8:
-        Store32(p, argb | 0xFF000000u);
+        put_le_u32(p, argb | 0xFF000000u);
         break;
     case PixelFormat::R5G6B5:
-        Store16(p, To565(argb));
+        put_le_u16(p, To565(argb));
         break;
     case PixelFormat::X1R5G5B5:
     case PixelFormat::A1R5G5B5: {
         const uint32_t top = format == PixelFormat::X1R5G5B5 || a >= 128 ? 0x8000 : 0;
-        Store16(p, top | (Reduce(r, 5) << 10) | (Reduce(g, 5) << 5) | Reduce(b, 5));
+        put_le_u16(p, top | (Reduce(r, 5) << 10) | (Reduce(g, 5) << 5) | Reduce(b, 5));
         break;
     }
     case PixelFormat::A4R4G4B4:
     case PixelFormat::X4R4G4B4: {
         const uint32_t a4 = format == PixelFormat::X4R4G4B4 ? 15 : Reduce(a, 4);
-        Store16(p, (a4 << 12) | (Reduce(r, 4) << 8) | (Reduce(g, 4) << 4) | Reduce(b, 4));
+        put_le_u16(p, (a4 << 12) | (Reduce(r, 4) << 8) | (Reduce(g, 4) << 4) | Reduce(b, 4));
         break;
     }
     case PixelFormat::A8:
         p[0] = (uint8_t)a;
         break;
     case PixelFormat::A2B10G10R10:
-        Store32(p, (Reduce(a, 2) << 30) | (Reduce(b, 10) << 20) | (Reduce(g, 10) << 10) | Reduce(r, 10));
+        put_le_u32(p, (Reduce(a, 2) << 30) | (Reduce(b, 10) << 20) | (Reduce(g, 10) << 10) | Reduce(r, 10));
         break;
     case PixelFormat::A8B8G8R8:
     case PixelFormat::X8B8G8R8:
@@ -179,7 +164,7 @@ void WriteTexel(PixelFormat format, uint32_t argb, uint8_t* p) {
 // ---- DXT blocks ----
 
 void DecodeColorBlock(const uint8_t* block, bool allowTransparent, uint32_t out[16]) {
-    const uint32_t c0 = Load16(block), c1 = Load16(block + 2);
+    const uint32_t c0 = le_u16(block), c1 = le_u16(block + 2);
     uint32_t colors[4];
     colors[0] = From565(c0);
     colors[1] = From565(c1);
@@ -198,7 +183,7 @@ void DecodeColorBlock(const uint8_t* block, bool allowTransparent, uint32_t out[
         colors[2] = mix(1, 1, 2);
         colors[3] = 0; // transparent black
     }
-    const uint32_t bits = Load32(block + 4);
+    const uint32_t bits = le_u32(block + 4);
     for (int i = 0; i < 16; ++i)
         out[i] = colors[(bits >> (2 * i)) & 3];
 }
@@ -267,20 +252,20 @@ void EncodeColorBlock(const uint32_t in[16], bool dxt1, uint8_t* block) {
     if (transparent ? c0 > c1 : c0 < c1)
         std::swap(c0, c1);
     if (!transparent && c0 == c1) {
-        Store16(block, c0);
-        Store16(block + 2, c1);
-        Store32(block + 4, 0);
+        put_le_u16(block, c0);
+        put_le_u16(block + 2, c1);
+        put_le_u32(block + 4, 0);
         return;
     }
-    Store16(block, c0);
-    Store16(block + 2, c1);
+    put_le_u16(block, c0);
+    put_le_u16(block + 2, c1);
     uint32_t colors[4];
     {
         uint32_t palette[16];
         uint8_t probe[8];
-        Store16(probe, c0);
-        Store16(probe + 2, c1);
-        Store32(probe + 4, 0xE4E4E4E4u); // texels 0..3 use indices 0, 1, 2, 3
+        put_le_u16(probe, c0);
+        put_le_u16(probe + 2, c1);
+        put_le_u32(probe + 4, 0xE4E4E4E4u); // texels 0..3 use indices 0, 1, 2, 3
         DecodeColorBlock(probe, dxt1, palette);
         for (int i = 0; i < 4; ++i)
             colors[i] = palette[i];
@@ -301,7 +286,7 @@ void EncodeColorBlock(const uint32_t in[16], bool dxt1, uint8_t* block) {
         }
         bits |= index << (2 * i);
     }
-    Store32(block + 4, bits);
+    put_le_u32(block + 4, bits);
 }
 
 void EncodeBlock(PixelFormat format, const uint32_t in[16], uint8_t* block) {
@@ -426,7 +411,7 @@ bool ReadArgb(PixelFormat format, const uint8_t* src, size_t pitch, uint32_t w, 
         if (format == PixelFormat::A8R8G8B8 || format == PixelFormat::X8R8G8B8) {
             const uint32_t force = format == PixelFormat::X8R8G8B8 ? 0xFF000000u : 0;
             for (uint32_t x = 0; x < w; ++x)
-                out[x] = Load32(row + 4 * x) | force;
+                out[x] = le_u32(row + 4 * x) | force;
             continue;
         }
         for (uint32_t x = 0; x < w; ++x)

@@ -1,5 +1,6 @@
 // Pads on SDL2: game controllers answer as XInput users 0-3, other joysticks as DirectInput game controllers.
 #include "platform/dinput/dinput.h"
+#include "platform/win32/byteorder.h"
 #include "platform/win32/comobject.h"
 
 #include <SDL.h>
@@ -79,9 +80,9 @@ BYTE Trigger(Sint16 v) {
 GUID GuidFromSdl(const SDL_JoystickGUID& g) {
     GUID out;
     const Uint8* b = g.data;
-    out.Data1 = (DWORD)b[0] | (DWORD)b[1] << 8 | (DWORD)b[2] << 16 | (DWORD)b[3] << 24;
-    out.Data2 = (WORD)(b[4] | b[5] << 8);
-    out.Data3 = (WORD)(b[6] | b[7] << 8);
+    out.Data1 = le_u32(b);
+    out.Data2 = le_u16(b + 4);
+    out.Data3 = le_u16(b + 6);
     std::memcpy(out.Data4, b + 8, 8);
     return out;
 }

@@ -5,6 +5,7 @@
 // page, name length and value length in units with terminators, then both texts, each padded to 4 bytes).
 #include "platform/win32/version.h"
 
+#include "platform/win32/byteorder.h"
 #include "platform/win32/hex.h"
 #include "platform/win32/lasterror.h"
 #include "platform/win32/wstring.h"
@@ -33,10 +34,6 @@ void put_text(std::vector<BYTE>& out, const std::u16string& text) {
     out.push_back(0);
     while (out.size() % 4)
         out.push_back(0);
-}
-
-DWORD get32(const BYTE* p) {
-    return (DWORD)p[0] | (DWORD)p[1] << 8 | (DWORD)p[2] << 16 | (DWORD)p[3] << 24;
 }
 
 size_t padded_units(DWORD units) {
@@ -148,19 +145,19 @@ BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, UINT
     if (puLen)
         *puLen = 0;
     const BYTE* block = (const BYTE*)pBlock;
-    if (!block || !lpSubBlock || !lplpBuffer || get32(block) != kMagic)
+    if (!block || !lpSubBlock || !lplpBuffer || le_u32(block) != kMagic)
         return FALSE;
-    const size_t size = get32(block + 4);
+    const size_t size = le_u32(block + 4);
     const std::u16string_view sub(lpSubBlock);
     if (sub == u"\\" || sub.empty()) {
-        if (!get32(block + 8))
+        if (!le_u32(block + 8))
             return FALSE;
         *lplpBuffer = (LPVOID)(block + kFixedOffset);
         if (puLen)
             *puLen = sizeof(VS_FIXEDFILEINFO);
         return TRUE;
     }
-    const DWORD translations = get32(block + kTranslationsOffset);
+    const DWORD translations = le_u32(block + kTranslationsOffset);
     if (Utf16EqualsIgnoreCaseAscii(sub, u"\\VarFileInfo\\Translation")) {
         if (!translations)
             return FALSE;
@@ -178,11 +175,11 @@ BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, UINT
         return FALSE;
     const std::u16string_view name = sub.substr(prefix.size() + 9);
     size_t pos = kTranslationsOffset + 4 + (size_t)translations * 4;
-    const DWORD count = pos + 4 <= size ? get32(block + pos) : 0;
+    const DWORD count = pos + 4 <= size ? le_u32(block + pos) : 0;
     pos += 4;
     for (DWORD i = 0; i < count && pos + 12 <= size; ++i) {
-        const DWORD entryKey = get32(block + pos), nameUnits = get32(block + pos + 4),
-                    valueUnits = get32(block + pos + 8);
+        const DWORD entryKey = le_u32(block + pos), nameUnits = le_u32(block + pos + 4),
+                    valueUnits = le_u32(block + pos + 8);
         const size_t namePos = pos + 12, valuePos = namePos + padded_units(nameUnits);
         pos = valuePos + padded_units(valueUnits);
         if (pos > size || nameUnits == 0 || valueUnits == 0)

@@ -2,6 +2,7 @@
 #include "app/SoundCache.h"
 
 #include "app/Volume.h"
+#include "platform/win32/byteorder.h"
 #include "qlib/FileName.h"
 #include "qlib/File.h"
 #include "qlib/log.h"
@@ -70,8 +71,7 @@ class SoundCacheWorld : public SoundWorld {
                                     1, 44100, 16, soundfixtures::Pcm16(std::vector<int16_t>(frames, value))));
     }
     static int16_t FirstSample(const std::shared_ptr<qs::buffer_t>& b) {
-        const auto* p = static_cast<const uint8_t*>(b->data);
-        return (int16_t)(uint16_t)(p[0] | (p[1] << 8));
+        return le_i16(static_cast<const uint8_t*>(b->data));
     }
     static std::u16string Name(const std::shared_ptr<qs::buffer_t>& b) { return b ? b->name.c_str() : u""; }
 

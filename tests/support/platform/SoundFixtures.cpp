@@ -1,27 +1,17 @@
 // Sound files made in code for the sound tests.
 #include "tests/support/platform/SoundFixtures.h"
 
+#include "platform/win32/byteorder.h"
+
 #include <lame/lame.h>
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace soundfixtures {
-
-namespace {
-
-void Put16(std::string& s, uint32_t v) {
-    s += (char)(v & 0xFF);
-    s += (char)((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, uint32_t v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
-} // namespace
 
 std::vector<int16_t> Tone(double hz, int rate, int channels, int frames, double amplitude) {
     std::vector<int16_t> out;
@@ -35,27 +25,28 @@ std::vector<int16_t> Tone(double hz, int rate, int channels, int frames, double 
 }
 
 std::string Pcm16(const std::vector<int16_t>& samples) {
-    std::string s;
-    for (int16_t v : samples)
-        Put16(s, (uint16_t)v);
+    std::string s(samples.size() * 2, '\0');
+    for (size_t i = 0; i < samples.size(); ++i)
+        put_le_i16(reinterpret_cast<uint8_t*>(s.data()) + 2 * i, samples[i]);
     return s;
 }
 
 std::string Wav(int channels, int rate, int bits, const std::string& pcm, int64_t dataSizeField) {
     const uint32_t blockAlign = (uint32_t)(channels * bits / 8);
-    std::string s = "RIFF";
-    Put32(s, (uint32_t)(36 + pcm.size()));
-    s += "WAVEfmt ";
-    Put32(s, 16);
-    Put16(s, 1);
-    Put16(s, (uint32_t)channels);
-    Put32(s, (uint32_t)rate);
-    Put32(s, (uint32_t)rate * blockAlign);
-    Put16(s, blockAlign);
-    Put16(s, (uint32_t)bits);
-    s += "data";
-    Put32(s, dataSizeField < 0 ? (uint32_t)pcm.size() : (uint32_t)dataSizeField);
-    return s + pcm;
+    uint8_t h[44];
+    std::memcpy(h, "RIFF", 4);
+    put_le_u32(h + 4, (uint32_t)(36 + pcm.size()));
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put_le_u32(h + 16, 16);
+    put_le_u16(h + 20, 1);
+    put_le_u16(h + 22, (uint16_t)channels);
+    put_le_u32(h + 24, (uint32_t)rate);
+    put_le_u32(h + 28, (uint32_t)rate * blockAlign);
+    put_le_u16(h + 32, (uint16_t)blockAlign);
+    put_le_u16(h + 34, (uint16_t)bits);
+    std::memcpy(h + 36, "data", 4);
+    put_le_u32(h + 40, dataSizeField < 0 ? (uint32_t)pcm.size() : (uint32_t)dataSizeField);
+    return std::string(reinterpret_cast<const char*>(h), sizeof h) + pcm;
 }
 
 std::string Ogg(int channels, int rate, const std::vector<int16_t>& samples) {
