@@ -1,23 +1,29 @@
-// Draw-call throughput of the Direct3D layer on the software renderer: small pre-transformed textured quads
-// through DrawPrimitiveUP (the effects' hot path) and the cost of state changes between draws.
-//
-// Recorded for comparison (llvmpipe, 8 threads, RelWithDebInfo, 1280x720): 8-pixel quads about 2.0 us wall /
-// 0.9 us CPU per draw; 32-pixel quads 8 us wall / 1.1 us CPU; a blend, stage and texture change before every
-// draw 16-24 us (llvmpipe flushes its binned scene when the bound texture changes); SetRenderState 7 ns.
+// Draw-call throughput of the Direct3D layer on the software renderer. The hot path of planes, fonts,
+// billboards and widgets is one DrawPrimitiveUP per quad; it is measured against the same quads drawn by
+// plain OpenGL in one draw on the same context, back buffer and texture (both must light the same pixels).
+// Also the cost of state changes between draws and of a state setter alone.
+#include "bench/BenchFigure.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9test.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
+
+constexpr UINT kWidth = 1280, kHeight = 720;
 
 struct Vertex {
     float x, y, z, rhw;
     D3DCOLOR color;
     float u, v;
 };
+static_assert(sizeof(Vertex) == 28);
 
 struct Device {
     IDirect3D9Ex* d3d = nullptr;
@@ -27,16 +33,18 @@ struct Device {
         if (FAILED(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d)))
             std::abort();
         D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 1280;
-        pp.BackBufferHeight = 720;
+        pp.BackBufferWidth = kWidth;
+        pp.BackBufferHeight = kHeight;
         pp.BackBufferFormat = D3DFMT_X8R8G8B8;
         pp.BackBufferCount = 1;
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.Windowed = TRUE;
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (FAILED(d3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+        if (FAILED(d3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr,
+                                       D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp,
                                        nullptr, &device))) {
             std::fprintf(stderr, "no headless OpenGL device\n");
             std::abort();
@@ -62,36 +70,119 @@ Device& Shared() {
     return device;
 }
 
+// A square of `size` pixels showing texels one to one (sampled at texel centres, as 2D drawing does).
 void Quad(Vertex* v, float x, float y, float size, D3DCOLOR color) {
+    float t = size / 32.0f;
     v[0] = {x - 0.5f, y - 0.5f, 0, 1, color, 0, 0};
-    v[1] = {x + size - 0.5f, y - 0.5f, 0, 1, color, 1, 0};
-    v[2] = {x - 0.5f, y + size - 0.5f, 0, 1, color, 0, 1};
-    v[3] = {x + size - 0.5f, y + size - 0.5f, 0, 1, color, 1, 1};
+    v[1] = {x + size - 0.5f, y - 0.5f, 0, 1, color, t, 0};
+    v[2] = {x - 0.5f, y + size - 0.5f, 0, 1, color, 0, t};
+    v[3] = {x + size - 0.5f, y + size - 0.5f, 0, 1, color, t, t};
 }
 
-void BM_DrawPrimitiveUPQuads(benchmark::State& state) {
-    IDirect3DDevice9Ex* device = Shared().device;
+// One frame's quads: `count` squares of `size` pixels spread over the back buffer.
+std::vector<Vertex> Frame(int count, int size) {
+    std::vector<Vertex> vertices((size_t)count * 4);
+    for (int i = 0; i < count; ++i)
+        Quad(&vertices[(size_t)i * 4], (float)((i * 37) % (kWidth - size)),
+             (float)((i * 53) % (kHeight - size)), (float)size, 0xFFFFFFFF);
+    return vertices;
+}
+
+void SetQuadStates(IDirect3DDevice9Ex* device) {
     device->SetTexture(0, Shared().texture);
     device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    const int size = (int)state.range(0);
-    Vertex v[4];
-    int i = 0;
-    for (auto _ : state) {
-        Quad(v, (float)((i * 37) % 1240), (float)((i * 53) % 680), (float)size, 0xFFFFFFFF);
-        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex));
-        if (++i % 1000 == 0)
-            device->Present(nullptr, nullptr, nullptr, nullptr);
-    }
+}
+
+void DrawThroughLayer(IDirect3DDevice9Ex* device, const std::vector<Vertex>& vertices) {
+    for (size_t i = 0; i < vertices.size(); i += 4)
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, &vertices[i], sizeof(Vertex));
     device->Present(nullptr, nullptr, nullptr, nullptr);
-    state.SetItemsProcessed(state.iterations());
+}
+
+std::vector<uint32_t> BackBufferPixels(IDirect3DDevice9Ex* device) {
+    std::vector<uint32_t> pixels((size_t)kWidth * kHeight);
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DLOCKED_RECT locked{};
+    if (back->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+        for (UINT y = 0; y < kHeight; ++y)
+            std::memcpy(&pixels[(size_t)y * kWidth], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                        kWidth * 4);
+        back->UnlockRect();
+    }
+    back->Release();
+    return pixels;
+}
+
+// Both ways must light exactly the same pixels in the same colours, or the comparison means nothing.
+bool SamePixels(IDirect3DDevice9Ex* device, d3d9test::RawQuads& raw, const std::vector<Vertex>& vertices) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    SetQuadStates(device);
+    DrawThroughLayer(device, vertices);
+    std::vector<uint32_t> layer = BackBufferPixels(device);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    raw.Draw(vertices.data(), (uint32_t)(vertices.size() / 4));
+    std::vector<uint32_t> plain = BackBufferPixels(device);
+    size_t lit = 0;
+    for (uint32_t p : layer)
+        lit += (p & 0xFFFFFF) != 0;
+    return layer == plain && lit > 0;
+}
+
+void UpQuads(benchmark::State& state) {
+    IDirect3DDevice9Ex* device = Shared().device;
+    std::vector<Vertex> vertices = Frame((int)state.range(0), (int)state.range(1));
+    auto raw = d3d9test::RawQuads::Create(device, Shared().texture);
+    if (!raw || !SamePixels(device, *raw, vertices)) {
+        state.SkipWithError("the layer and plain OpenGL light different pixels");
+        return;
+    }
+    SetQuadStates(device);
+    for (auto _ : state) {
+        DrawThroughLayer(device, vertices);
+        d3d9test::Finish(device);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
     device->SetTexture(0, nullptr);
 }
-BENCHMARK(BM_DrawPrimitiveUPQuads)->Arg(8)->Arg(32);
 
-void BM_StateChangeBetweenDraws(benchmark::State& state) {
+void RawGLQuads(benchmark::State& state) {
+    IDirect3DDevice9Ex* device = Shared().device;
+    std::vector<Vertex> vertices = Frame((int)state.range(0), (int)state.range(1));
+    auto raw = d3d9test::RawQuads::Create(device, Shared().texture);
+    if (!raw) {
+        state.SkipWithError("no plain OpenGL drawer");
+        return;
+    }
+    for (auto _ : state) {
+        raw->Draw(vertices.data(), (uint32_t)state.range(0));
+        d3d9test::Finish(device);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void QuadArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"quads", "px"})
+        ->ArgsProduct({{1000, 10000}, {8, 32}})
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(UpQuads)->Apply(QuadArgs);
+BENCHMARK(RawGLQuads)->Apply(QuadArgs);
+BENCH_FIGURE("d3d9: 1,000 UP quads of 8 px vs raw GL", "UpQuads/quads:1000/px:8",
+             "RawGLQuads/quads:1000/px:8", 0.8);
+BENCH_FIGURE("d3d9: 1,000 UP quads of 32 px vs raw GL", "UpQuads/quads:1000/px:32",
+             "RawGLQuads/quads:1000/px:32", 0.8);
+BENCH_FIGURE("d3d9: 10,000 UP quads of 8 px vs raw GL", "UpQuads/quads:10000/px:8",
+             "RawGLQuads/quads:10000/px:8", 0.8);
+BENCH_FIGURE("d3d9: 10,000 UP quads of 32 px vs raw GL", "UpQuads/quads:10000/px:32",
+             "RawGLQuads/quads:10000/px:32", 0.8);
+
+void StateChangeBetweenDraws(benchmark::State& state) {
     IDirect3DDevice9Ex* device = Shared().device;
     device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -108,19 +199,20 @@ void BM_StateChangeBetweenDraws(benchmark::State& state) {
             device->Present(nullptr, nullptr, nullptr, nullptr);
     }
     device->Present(nullptr, nullptr, nullptr, nullptr);
+    d3d9test::Finish(device);
     state.SetItemsProcessed(state.iterations());
     device->SetTexture(0, nullptr);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
 }
-BENCHMARK(BM_StateChangeBetweenDraws);
+BENCHMARK(StateChangeBetweenDraws)->UseRealTime();
 
-void BM_SetRenderStateOnly(benchmark::State& state) {
+void SetRenderStateOnly(benchmark::State& state) {
     IDirect3DDevice9Ex* device = Shared().device;
     int i = 0;
     for (auto _ : state)
         device->SetRenderState(D3DRS_ALPHAREF, (DWORD)(i++ & 0xFF));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SetRenderStateOnly);
+BENCHMARK(SetRenderStateOnly);
 
 } // namespace

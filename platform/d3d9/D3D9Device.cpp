@@ -1,7 +1,5 @@
-// The device: lifetime, reset and present, the state shadow (every Set* compares, stores and marks a dirty
-// group; every Get* reads the shadow) and resource creation.
+// The device: lifetime, reset and present, device queries, the cursor hand-off and resource creation.
 #include "platform/d3d9/D3D9Internal.h"
-#include "platform/d3d9/d3d9test.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,15 +13,6 @@ void Identity(D3DMATRIX* m) {
     m->_11 = m->_22 = m->_33 = m->_44 = 1.0f;
 }
 
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-    D3DMATRIX r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] =
-                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-    return r;
-}
-
 } // namespace
 
 Device* AsDevice(IDirect3DDevice9* device) {
@@ -32,7 +21,7 @@ Device* AsDevice(IDirect3DDevice9* device) {
 
 Device::Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior)
     : d3d_(d3d), adapter_(adapter), type_(type), focus_(focus), behavior_(behavior),
-      garbage_(std::make_shared<GLGarbage>()) {
+      garbage_(std::make_shared<GLGarbage>()), multithreaded_((behavior & D3DCREATE_MULTITHREADED) != 0) {
     d3d_->AddRef();
     std::memset(&state_, 0, sizeof state_);
 }
@@ -44,7 +33,7 @@ bool Device::onDeviceThread() const {
 bool Device::makeCurrent() {
     if (!context_)
         return false;
-    return context_->IsCurrent() || context_->MakeCurrent();
+    return context_->MakeCurrent();
 }
 
 HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform::gl::GLContext> context) {
@@ -82,6 +71,9 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)streamIboSize_, nullptr, GL_STREAM_DRAW);
     glGenSamplers(kSamplers, samplers_);
+    anisotropy_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                  epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    forgetGLBindings();
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     createSizeDependent();
     resetStateToDefaults();
@@ -121,7 +113,7 @@ void Device::precompileCommonPrograms() {
 }
 
 Device::~Device() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Guard guard(this);
     bool current = makeCurrent();
     for (auto*& texture : textures_)
         if (texture) {
@@ -158,17 +150,13 @@ Device::~Device() {
     d3d_->Release();
 }
 
-ULONG Device::Release() {
-    ULONG left = refs_.fetch_sub(1) - 1;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 void Device::collectGarbage() {
     std::lock_guard<std::mutex> lock(garbage_->mutex);
-    if (!garbage_->textures.empty())
+    if (!garbage_->textures.empty()) {
         glDeleteTextures((GLsizei)garbage_->textures.size(), garbage_->textures.data());
+        // A deleted name may be handed out again for another texture: nothing counts as bound any more.
+        std::fill(std::begin(boundTextures_), std::end(boundTextures_), 0u);
+    }
     if (!garbage_->buffers.empty()) {
         glDeleteBuffers((GLsizei)garbage_->buffers.size(), garbage_->buffers.data());
         boundVertexBuffer_ = 0; // a deleted buffer leaves the attributes; a reused name must be bound again
@@ -283,31 +271,21 @@ void Device::resetStateToDefaults() {
     ++uniformSerial_;
 }
 
-HRESULT Device::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice9 || riid == IID_IDirect3DDevice9Ex) {
-        *object = static_cast<IDirect3DDevice9Ex*>(this);
-        AddRef();
-        return S_OK;
-    }
-    // IDirect3DDevice9On12 and everything else: not offered here.
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
 // ---- Device and presentation
 // ----------------------------------------------------------------------------------
 
 HRESULT Device::TestCooperativeLevel() {
+    Guard guard(this);
     return forcedLost_ ? D3DERR_DEVICELOST : D3D_OK;
 }
 
 HRESULT Device::CheckDeviceState(HWND) {
+    Guard guard(this);
     return forcedLost_ ? D3DERR_DEVICELOST : D3D_OK;
 }
 
 UINT Device::GetAvailableTextureMem() {
+    Guard guard(this);
     DWORD64 total = 0, available = 0;
     if (SUCCEEDED(D3D9GetVideoMemory(this, &total, &available)))
         return (UINT)std::min<DWORD64>(available & ~0xFFFFFull, 0xFFF00000ull);
@@ -372,6 +350,7 @@ bool g_haveCursor = false;
 
 // The cursor belongs to the window module; the device hands the calls on.
 HRESULT Device::SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap) {
+    Guard guard(this);
     if (bitmap == nullptr)
         return D3DERR_INVALIDCALL;
     Surface* s = AsSurface(bitmap);
@@ -416,6 +395,7 @@ HRESULT Device::GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain) {
 }
 
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) {
+    Guard guard(this);
     if (swapChain != 0 || index != 0 || surface == nullptr)
         return D3DERR_INVALIDCALL;
     backBuffer_->AddRef();
@@ -424,7 +404,7 @@ HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, ID
 }
 
 HRESULT Device::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX*) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Guard guard(this);
     if (parameters == nullptr)
         return D3DERR_INVALIDCALL;
     if (failNextReset_) {
@@ -435,7 +415,7 @@ HRESULT Device::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX*) {
         parameters->BackBufferFormat == D3DFMT_UNKNOWN ? D3DFMT_X8R8G8B8 : parameters->BackBufferFormat);
     if (format == nullptr || !(format->caps & FC_DISPLAY))
         return D3DERR_INVALIDCALL;
-    if (!makeCurrent())
+    if (!beginGLWork())
         return D3DERR_DEVICELOST;
     D3DPRESENT_PARAMETERS next = *parameters;
     if (next.BackBufferWidth == 0 || next.BackBufferHeight == 0) {
@@ -470,12 +450,11 @@ HRESULT Device::ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX*) {
 }
 
 HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Guard guard(this);
     if (forcedLost_)
         return D3DERR_DEVICELOST;
-    if (!makeCurrent())
+    if (!beginGLWork())
         return D3DERR_DEVICELOST;
-    collectGarbage();
     if (context_->HasWindow()) {
         int w = 0, h = 0;
         context_->GetDrawableSize(&w, &h);
@@ -496,6 +475,7 @@ HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD) {
 }
 
 HRESULT Device::BeginScene() {
+    Guard guard(this);
     if (inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = true;
@@ -503,9 +483,12 @@ HRESULT Device::BeginScene() {
 }
 
 HRESULT Device::EndScene() {
+    Guard guard(this);
     if (!inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = false;
+    if (batch_.open && makeCurrent())
+        submitBatch();
     return D3D_OK;
 }
 
@@ -633,574 +616,10 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
     return D3D_OK;
 }
 
-// ---- Copies
-// ---------------------------------------------------------------------------------------------------
-
-namespace {
-
-bool CopyRect(Surface* src, const RECT& r, Surface* dst, POINT at) {
-    const FormatInfo& f = src->format();
-    if (f.compressed || dst->format().format != f.format)
-        return false;
-    UINT bpp = f.bitsPerPixel / 8;
-    size_t bytes = (size_t)(r.right - r.left) * bpp;
-    for (LONG y = r.top; y < r.bottom; ++y)
-        std::memcpy(dst->pixels().data() + (size_t)(at.y + y - r.top) * dst->pitch() + (size_t)at.x * bpp,
-                    src->pixels().data() + (size_t)y * src->pitch() + (size_t)r.left * bpp, bytes);
-    return true;
-}
-
-bool InsideSurface(const RECT& r, const D3DSURFACE_DESC& desc) {
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= (LONG)desc.Width &&
-           r.bottom <= (LONG)desc.Height;
-}
-
-} // namespace
-
-HRESULT Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
-                              const POINT* destPoint) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (source == nullptr || dest == nullptr)
-        return D3DERR_INVALIDCALL;
-    Surface* src = AsSurface(source);
-    Surface* dst = AsSurface(dest);
-    if (src->onGpu() || src->desc().Format != dst->desc().Format)
-        return D3DERR_INVALIDCALL;
-    RECT r = sourceRect ? *sourceRect : RECT{0, 0, (LONG)src->desc().Width, (LONG)src->desc().Height};
-    POINT at = destPoint ? *destPoint : POINT{0, 0};
-    RECT target{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
-    if (!InsideSurface(r, src->desc()) || !InsideSurface(target, dst->desc()))
-        return D3DERR_INVALIDCALL;
-    if (dst->onGpu()) {
-        if (!makeCurrent())
-            return D3DERR_DEVICELOST;
-        UINT pitch = src->pitch();
-        size_t x = (size_t)r.left * src->format().bitsPerPixel / 8;
-        return writeSurface(dst, target, src->pixels().data() + (size_t)r.top * pitch + x, pitch)
-                   ? D3D_OK
-                   : D3DERR_INVALIDCALL;
-    }
-    if (!CopyRect(src, r, dst, at))
-        return D3DERR_INVALIDCALL;
-    if (dst->container())
-        dst->container()->markDirty(dst->face(), dst->level());
-    return D3D_OK;
-}
-
-HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    TextureBase* src = AsTextureBase(source);
-    TextureBase* dst = AsTextureBase(dest);
-    if (src == nullptr || dst == nullptr || src->faces() != dst->faces() ||
-        src->format().format != dst->format().format || src->pool() != D3DPOOL_SYSTEMMEM ||
-        dst->pool() != D3DPOOL_DEFAULT)
-        return D3DERR_INVALIDCALL;
-    // The destination's top level matches the source level of the same size.
-    UINT first = 0;
-    while (first < src->levelCount() && src->level(0, first)->desc().Width != dst->level(0, 0)->desc().Width)
-        ++first;
-    if (first >= src->levelCount() || src->level(0, first)->desc().Height != dst->level(0, 0)->desc().Height)
-        return D3DERR_INVALIDCALL;
-    UINT levels = std::min(dst->levelCount(), src->levelCount() - first);
-    for (UINT face = 0; face < dst->faces(); ++face)
-        for (UINT level = 0; level < levels; ++level) {
-            Surface* s = src->level(face, first + level);
-            Surface* d = dst->level(face, level);
-            if (d->onGpu()) {
-                if (!makeCurrent())
-                    return D3DERR_DEVICELOST;
-                writeSurface(d, RECT{0, 0, (LONG)d->desc().Width, (LONG)d->desc().Height}, s->pixels().data(),
-                             s->pitch());
-            } else {
-                d->pixels() = s->pixels();
-                dst->markDirty(face, level);
-            }
-        }
-    return D3D_OK;
-}
-
-HRESULT Device::GetRenderTargetData(IDirect3DSurface9* target, IDirect3DSurface9* dest) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (target == nullptr || dest == nullptr)
-        return D3DERR_INVALIDCALL;
-    Surface* src = AsSurface(target);
-    Surface* dst = AsSurface(dest);
-    if (!src->onGpu() || dst->onGpu() || src->kind() == Surface::Kind::DepthStencil ||
-        src->desc().Width != dst->desc().Width || src->desc().Height != dst->desc().Height ||
-        src->desc().Format != dst->desc().Format)
-        return D3DERR_INVALIDCALL;
-    if (!makeCurrent())
-        return D3DERR_DEVICELOST;
-    if (!readSurface(src, RECT{0, 0, (LONG)src->desc().Width, (LONG)src->desc().Height}, dst->pixels().data(),
-                     dst->pitch()))
-        return D3DERR_INVALIDCALL;
-    if (dst->container())
-        dst->container()->markDirty(dst->face(), dst->level());
-    return D3D_OK;
-}
-
-HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
-                            const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (source == nullptr || dest == nullptr)
-        return D3DERR_INVALIDCALL;
-    Surface* src = AsSurface(source);
-    Surface* dst = AsSurface(dest);
-    if (!src->onGpu() || !dst->onGpu() || src->kind() == Surface::Kind::DepthStencil ||
-        dst->kind() == Surface::Kind::DepthStencil) {
-        LogUnsupportedOnce("StretchRect between memory surfaces");
-        return D3DERR_INVALIDCALL;
-    }
-    RECT s = sourceRect ? *sourceRect : RECT{0, 0, (LONG)src->desc().Width, (LONG)src->desc().Height};
-    RECT d = destRect ? *destRect : RECT{0, 0, (LONG)dst->desc().Width, (LONG)dst->desc().Height};
-    if (!InsideSurface(s, src->desc()) || !InsideSurface(d, dst->desc()))
-        return D3DERR_INVALIDCALL;
-    if (!makeCurrent())
-        return D3DERR_DEVICELOST;
-    GLuint readFbo = 0;
-    glGenFramebuffers(1, &readFbo);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, src->glTarget(), src->glObject(),
-                           src->kind() == Surface::Kind::TextureLevel ? (GLint)src->level() : 0);
-    bindUtilityTarget(dst);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFramebuffer_);
-    glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
-                      filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glDeleteFramebuffers(1, &readFbo);
-    dirty_ |= DG_SCISSOR;
-    return D3D_OK;
-}
-
-// ---- Targets
-// --------------------------------------------------------------------------------------------------
-
-HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (index != 0 || target == nullptr)
-        return D3DERR_INVALIDCALL;
-    Surface* s = AsSurface(target);
-    if (!(s->desc().Usage & D3DUSAGE_RENDERTARGET))
-        return D3DERR_INVALIDCALL;
-    target->AddRef();
-    if (renderTarget_)
-        renderTarget_->Release();
-    renderTarget_ = target;
-    // Setting a render target resets the viewport and scissor rectangle to the whole target.
-    state_.viewport = {0, 0, s->desc().Width, s->desc().Height, 0.0f, 1.0f};
-    state_.scissor = {0, 0, (LONG)s->desc().Width, (LONG)s->desc().Height};
-    dirty_ |= DG_TARGETS | DG_VIEWPORT | DG_SCISSOR | DG_COLORMASK;
-    ++uniformSerial_;
-    return D3D_OK;
-}
-
-HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** target) {
-    if (target == nullptr || index != 0)
-        return D3DERR_INVALIDCALL;
-    *target = renderTarget_;
-    if (!renderTarget_)
-        return D3DERR_NOTFOUND;
-    renderTarget_->AddRef();
-    return D3D_OK;
-}
-
-HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (surface && AsSurface(surface)->kind() != Surface::Kind::DepthStencil)
-        return D3DERR_INVALIDCALL;
-    if (surface)
-        surface->AddRef();
-    if (depthStencil_)
-        depthStencil_->Release();
-    depthStencil_ = surface;
-    dirty_ |= DG_TARGETS;
-    return D3D_OK;
-}
-
-HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** surface) {
-    if (surface == nullptr)
-        return D3DERR_INVALIDCALL;
-    *surface = depthStencil_;
-    if (!depthStencil_)
-        return D3DERR_NOTFOUND;
-    depthStencil_->AddRef();
-    return D3D_OK;
-}
-
-// ---- Fixed-function state
-// -------------------------------------------------------------------------------------
-
-HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    if (matrix == nullptr)
-        return D3DERR_INVALIDCALL;
-    D3DMATRIX* slot = nullptr;
-    if (state == D3DTS_VIEW)
-        slot = &state_.view;
-    else if (state == D3DTS_PROJECTION)
-        slot = &state_.projection;
-    else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
-        slot = &state_.texture[state - D3DTS_TEXTURE0];
-    else if (state >= 256 && state < 512)
-        slot = &state_.world[state - 256];
-    if (slot == nullptr)
-        return D3DERR_INVALIDCALL;
-    *slot = *matrix;
-    ++uniformSerial_;
-    return D3D_OK;
-}
-
-HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-    if (matrix == nullptr)
-        return D3DERR_INVALIDCALL;
-    if (state == D3DTS_VIEW)
-        *matrix = state_.view;
-    else if (state == D3DTS_PROJECTION)
-        *matrix = state_.projection;
-    else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
-        *matrix = state_.texture[state - D3DTS_TEXTURE0];
-    else if (state >= 256 && state < 512)
-        *matrix = state_.world[state - 256];
-    else
-        return D3DERR_INVALIDCALL;
-    return D3D_OK;
-}
-
-HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    D3DMATRIX current;
-    if (matrix == nullptr || FAILED(GetTransform(state, &current)))
-        return D3DERR_INVALIDCALL;
-    D3DMATRIX product = Multiply(*matrix, current);
-    return SetTransform(state, &product);
-}
-
-HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
-    if (viewport == nullptr || viewport->Width == 0 || viewport->Height == 0)
-        return D3DERR_INVALIDCALL;
-    // MinZ and MaxZ are kept exactly as given (some callers use MaxZ 1000); only GL's range is clamped.
-    state_.viewport = *viewport;
-    dirty_ |= DG_VIEWPORT;
-    ++uniformSerial_;
-    return D3D_OK;
-}
-
-HRESULT Device::GetViewport(D3DVIEWPORT9* viewport) {
-    if (viewport == nullptr)
-        return D3DERR_INVALIDCALL;
-    *viewport = state_.viewport;
-    return D3D_OK;
-}
-
-HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
-    if (material == nullptr)
-        return D3DERR_INVALIDCALL;
-    state_.material = *material;
-    ++uniformSerial_;
-    return D3D_OK;
-}
-
-HRESULT Device::GetMaterial(D3DMATERIAL9* material) {
-    if (material == nullptr)
-        return D3DERR_INVALIDCALL;
-    *material = state_.material;
-    return D3D_OK;
-}
-
-LightSlot* Device::findLight(DWORD index) {
-    auto it = lights_.find(index);
-    return it == lights_.end() ? nullptr : &it->second;
-}
-
-const LightSlot* Device::findLight(DWORD index) const {
-    auto it = lights_.find(index);
-    return it == lights_.end() ? nullptr : &it->second;
-}
-
-HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
-    if (light == nullptr || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
-        return D3DERR_INVALIDCALL;
-    LightSlot& slot = lights_[index];
-    slot.light = *light;
-    dirty_ |= DG_PROGRAM;
-    ++uniformSerial_;
-    return D3D_OK;
-}
-
-HRESULT Device::GetLight(DWORD index, D3DLIGHT9* light) {
-    const LightSlot* slot = findLight(index);
-    if (light == nullptr || slot == nullptr)
-        return D3DERR_INVALIDCALL;
-    *light = slot->light;
-    return D3D_OK;
-}
-
-HRESULT Device::LightEnable(DWORD index, BOOL enable) {
-    LightSlot* slot = findLight(index);
-    if (slot == nullptr) {
-        // Enabling a light never set gives Direct3D's default: white directional light along +z.
-        LightSlot fresh{};
-        fresh.light.Type = D3DLIGHT_DIRECTIONAL;
-        fresh.light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-        fresh.light.Direction = {0.0f, 0.0f, 1.0f};
-        slot = &(lights_[index] = fresh);
-    }
-    slot->enabled = enable != FALSE;
-    dirty_ |= DG_PROGRAM;
-    ++uniformSerial_;
-    return D3D_OK;
-}
-
-HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
-    const LightSlot* slot = findLight(index);
-    if (enable == nullptr || slot == nullptr)
-        return D3DERR_INVALIDCALL;
-    *enable = slot->enabled ? TRUE : FALSE;
-    return D3D_OK;
-}
-
-HRESULT Device::SetClipPlane(DWORD index, const float* plane) {
-    if (plane == nullptr || index >= D3DMAXUSERCLIPPLANES)
-        return D3DERR_INVALIDCALL;
-    std::memcpy(state_.clipPlanes[index], plane, sizeof(float) * 4);
-    ++uniformSerial_;
-    return D3D_OK;
-}
-
-HRESULT Device::GetClipPlane(DWORD index, float* plane) {
-    if (plane == nullptr || index >= D3DMAXUSERCLIPPLANES)
-        return D3DERR_INVALIDCALL;
-    std::memcpy(plane, state_.clipPlanes[index], sizeof(float) * 4);
-    return D3D_OK;
-}
-
-HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    const StateRow* row = RenderStateRow(state);
-    if (row == nullptr) {
-        LogUnsupportedOnce("render state " + std::to_string((unsigned)state));
-        return D3DERR_INVALIDCALL;
-    }
-    if (state_.render[state] == value)
-        return D3D_OK;
-    state_.render[state] = value;
-    dirty_ |= row->dirty;
-    if (row->dirty & DG_UNIFORMS)
-        ++uniformSerial_;
-    if (!row->translated && value != row->defaultValue)
-        LogUnsupportedOnce(std::string("D3DRS_") + row->name);
-    return D3D_OK;
-}
-
-HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    if (value == nullptr || RenderStateRow(state) == nullptr)
-        return D3DERR_INVALIDCALL;
-    *value = state_.render[state];
-    return D3D_OK;
-}
-
-HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
-    if (texture == nullptr || stage >= kSamplers)
-        return D3DERR_INVALIDCALL;
-    *texture = textures_[stage];
-    if (*texture)
-        (*texture)->AddRef();
-    return D3D_OK;
-}
-
-HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    if (stage >= kSamplers)
-        return D3DERR_INVALIDCALL;
-    if (textures_[stage] == texture)
-        return D3D_OK;
-    if (texture)
-        texture->AddRef();
-    if (textures_[stage])
-        textures_[stage]->Release();
-    textures_[stage] = texture;
-    dirty_ |= DG_TEXTURES | DG_PROGRAM;
-    return D3D_OK;
-}
-
-HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
-    if (value == nullptr || stage >= kStages || StageStateRow(type) == nullptr)
-        return D3DERR_INVALIDCALL;
-    *value = state_.stage[stage][type];
-    return D3D_OK;
-}
-
-HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    const StateRow* row = StageStateRow(type);
-    if (stage >= kStages || row == nullptr) {
-        LogUnsupportedOnce("texture stage state " + std::to_string((unsigned)type));
-        return D3DERR_INVALIDCALL;
-    }
-    if (state_.stage[stage][type] == value)
-        return D3D_OK;
-    state_.stage[stage][type] = value;
-    dirty_ |= row->dirty;
-    if (row->dirty & DG_UNIFORMS)
-        ++uniformSerial_;
-    if (!row->translated && value != StageStateDefault(stage, type))
-        LogUnsupportedOnce(std::string("D3DTSS_") + row->name);
-    return D3D_OK;
-}
-
-HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
-    if (value == nullptr || sampler >= kSamplers || SamplerStateRow(type) == nullptr)
-        return D3DERR_INVALIDCALL;
-    *value = state_.sampler[sampler][type];
-    return D3D_OK;
-}
-
-HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-    const StateRow* row = SamplerStateRow(type);
-    if (sampler >= kSamplers || row == nullptr) {
-        LogUnsupportedOnce("sampler " + std::to_string(sampler) + " state " + std::to_string((unsigned)type));
-        return D3DERR_INVALIDCALL;
-    }
-    if (state_.sampler[sampler][type] == value)
-        return D3D_OK;
-    state_.sampler[sampler][type] = value;
-    dirty_ |= DG_SAMPLERS;
-    if (!row->translated && value != row->defaultValue)
-        LogUnsupportedOnce(std::string("D3DSAMP_") + row->name);
-    return D3D_OK;
-}
-
-HRESULT Device::SetScissorRect(const RECT* rect) {
-    if (rect == nullptr)
-        return D3DERR_INVALIDCALL;
-    state_.scissor = *rect;
-    dirty_ |= DG_SCISSOR;
-    return D3D_OK;
-}
-
-HRESULT Device::GetScissorRect(RECT* rect) {
-    if (rect == nullptr)
-        return D3DERR_INVALIDCALL;
-    *rect = state_.scissor;
-    return D3D_OK;
-}
-
-HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
-    auto* d = static_cast<VertexDeclaration*>(decl);
-    if (d)
-        d->AddRef();
-    if (decl_)
-        decl_->Release();
-    decl_ = d;
-    fvf_ = 0;
-    dirty_ |= DG_PROGRAM;
-    return D3D_OK;
-}
-
-HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
-    if (decl == nullptr)
-        return D3DERR_INVALIDCALL;
-    *decl = decl_;
-    if (decl_)
-        decl_->AddRef();
-    return D3D_OK;
-}
-
-HRESULT Device::SetFVF(DWORD fvf) {
-    if (decl_) {
-        decl_->Release();
-        decl_ = nullptr;
-    }
-    fvf_ = fvf;
-    dirty_ |= DG_PROGRAM;
-    return D3D_OK;
-}
-
-HRESULT Device::GetFVF(DWORD* fvf) {
-    if (fvf == nullptr)
-        return D3DERR_INVALIDCALL;
-    *fvf = fvf_;
-    return D3D_OK;
-}
-
-HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT offset, UINT stride) {
-    if (stream != 0)
-        return D3DERR_INVALIDCALL;
-    auto* vb = static_cast<VertexBuffer*>(data);
-    if (vb)
-        vb->AddRef();
-    if (stream0_)
-        stream0_->Release();
-    stream0_ = vb;
-    stream0Offset_ = offset;
-    stream0Stride_ = stride;
-    return D3D_OK;
-}
-
-HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** data, UINT* offset, UINT* stride) {
-    if (stream != 0 || data == nullptr || offset == nullptr || stride == nullptr)
-        return D3DERR_INVALIDCALL;
-    *data = stream0_;
-    if (stream0_)
-        stream0_->AddRef();
-    *offset = stream0Offset_;
-    *stride = stream0Stride_;
-    return D3D_OK;
-}
-
-HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indices) {
-    auto* ib = static_cast<IndexBuffer*>(indices);
-    if (ib)
-        ib->AddRef();
-    if (indices_)
-        indices_->Release();
-    indices_ = ib;
-    return D3D_OK;
-}
-
-HRESULT Device::GetIndices(IDirect3DIndexBuffer9** indices) {
-    if (indices == nullptr)
-        return D3DERR_INVALIDCALL;
-    *indices = indices_;
-    if (indices_)
-        indices_->AddRef();
-    return D3D_OK;
-}
-
-void Device::setProgramOverride(const ProgramOverride* program) {
-    override_ = program;
-    dirty_ |= DG_PROGRAM;
-    ++uniformSerial_;
-}
-
 } // namespace d3d9gl
 
-// ---- Test hooks and extensions
-// ----------------------------------------------------------------------------------
-
-namespace d3d9test {
-
-void ForceDeviceLost(IDirect3DDevice9* device, bool lost) {
-    if (auto* d = d3d9gl::AsDevice(device))
-        d->setForcedLost(lost);
-}
-
-void FailNextReset(IDirect3DDevice9* device) {
-    if (auto* d = d3d9gl::AsDevice(device))
-        d->setFailNextReset(true);
-}
-
-unsigned UnsupportedCount() {
-    return d3d9gl::UnsupportedCount();
-}
-
-uint64_t DrawCount(IDirect3DDevice9* device) {
-    auto* d = d3d9gl::AsDevice(device);
-    return d ? d->drawCount() : 0;
-}
-
-size_t ProgramCount(IDirect3DDevice9* device) {
-    auto* d = d3d9gl::AsDevice(device);
-    return d ? d->programCount() : 0;
-}
-
-} // namespace d3d9test
+// ---- Extensions
+// ------------------------------------------------------------------------------------------------
 
 void D3D9SetCursorHandler(const D3D9CursorHandler* handler) {
     std::lock_guard<std::mutex> lock(d3d9gl::g_cursorMutex);

@@ -1,5 +1,5 @@
-// Drawing: one flush of the dirty state groups to GL before each Draw*/Clear, the program cache, vertex
-// streaming for the UP draws, clears and colour fills, and surface read-back.
+// The flush of the dirty state groups to GL before a draw goes out: targets, fixed-function state, samplers
+// and textures, the generated program (cached by key) and its uniforms, and the vertex layout.
 #include "platform/d3d9/D3D9Internal.h"
 
 #include <algorithm>
@@ -9,26 +9,6 @@
 namespace d3d9gl {
 
 namespace {
-
-float AsFloat(DWORD value) {
-    return std::bit_cast<float>(value);
-}
-
-void ColorToFloats(D3DCOLOR c, float out[4]) {
-    out[0] = (float)((c >> 16) & 0xFF) / 255.0f;
-    out[1] = (float)((c >> 8) & 0xFF) / 255.0f;
-    out[2] = (float)(c & 0xFF) / 255.0f;
-    out[3] = (float)((c >> 24) & 0xFF) / 255.0f;
-}
-
-D3DMATRIX Mul(const D3DMATRIX& a, const D3DMATRIX& b) {
-    D3DMATRIX r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] =
-                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-    return r;
-}
 
 // Normals go through the inverse transpose of the upper 3x3 (row-vector convention), row-major out.
 void NormalMatrix(const D3DMATRIX& m, float out[9]) {
@@ -50,43 +30,6 @@ void NormalMatrix(const D3DMATRIX& m, float out[9]) {
     out[6] = (b * f - c * e) * inv;
     out[7] = -(a * f - c * d) * inv;
     out[8] = (a * e - b * d) * inv;
-}
-
-GLenum PrimitiveToGL(D3DPRIMITIVETYPE type) {
-    switch (type) {
-    case D3DPT_POINTLIST:
-        return GL_POINTS;
-    case D3DPT_LINELIST:
-        return GL_LINES;
-    case D3DPT_LINESTRIP:
-        return GL_LINE_STRIP;
-    case D3DPT_TRIANGLELIST:
-        return GL_TRIANGLES;
-    case D3DPT_TRIANGLESTRIP:
-        return GL_TRIANGLE_STRIP;
-    case D3DPT_TRIANGLEFAN:
-        return GL_TRIANGLE_FAN;
-    default:
-        return GL_NONE;
-    }
-}
-
-UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
-    switch (type) {
-    case D3DPT_POINTLIST:
-        return primitives;
-    case D3DPT_LINELIST:
-        return primitives * 2;
-    case D3DPT_LINESTRIP:
-        return primitives + 1;
-    case D3DPT_TRIANGLELIST:
-        return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN:
-        return primitives + 2;
-    default:
-        return 0;
-    }
 }
 
 GLenum MinFilter(DWORD min, DWORD mip) {
@@ -262,7 +205,7 @@ void Device::uploadUniforms(Program& p) {
     if (p.uniformSerial == uniformSerial_)
         return;
     p.uniformSerial = uniformSerial_;
-    D3DMATRIX worldView = Mul(state_.world[0], state_.view);
+    D3DMATRIX worldView = MultiplyMatrices(state_.world[0], state_.view);
     glUniformMatrix4fv(p.uWorldView, 1, GL_FALSE, &worldView._11);
     glUniformMatrix4fv(p.uProj, 1, GL_FALSE, &state_.projection._11);
     if (p.uNormalMatrix >= 0) {
@@ -424,6 +367,14 @@ void Device::flushFixedState() {
         }
     }
     if (dirty_ & DG_RASTER) {
+        if (rs[D3DRS_DITHERENABLE])
+            glEnable(GL_DITHER);
+        else
+            glDisable(GL_DITHER);
+        if (rs[D3DRS_MULTISAMPLEANTIALIAS])
+            glEnable(GL_MULTISAMPLE);
+        else
+            glDisable(GL_MULTISAMPLE);
         // Rows are stored top first, so a triangle Direct3D sees clockwise is counter-clockwise to GL.
         glFrontFace(GL_CCW);
         switch (rs[D3DRS_CULLMODE]) {
@@ -469,50 +420,71 @@ void Device::flushFixedState() {
     dirty_ &= ~(DG_BLEND | DG_DEPTH | DG_STENCIL | DG_RASTER | DG_COLORMASK | DG_SCISSOR | DG_VIEWPORT);
 }
 
-void Device::flushSamplersAndTextures(const ProgramKey& key) {
-    if (dirty_ & DG_SAMPLERS) {
-        for (int i = 0; i < kSamplers; ++i) {
-            const DWORD* ss = state_.sampler[i];
-            GLuint s = samplers_[i];
-            glSamplerParameteri(s, GL_TEXTURE_WRAP_S, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSU], nullptr));
-            glSamplerParameteri(s, GL_TEXTURE_WRAP_T, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSV], nullptr));
-            glSamplerParameteri(s, GL_TEXTURE_WRAP_R, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSW], nullptr));
-            float border[4];
-            ColorToFloats(ss[D3DSAMP_BORDERCOLOR], border);
-            glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
-            DWORD mag = ss[D3DSAMP_MAGFILTER];
-            glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER,
-                                mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
-            glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
-                                (GLint)MinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]));
-            glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, AsFloat(ss[D3DSAMP_MIPMAPLODBIAS]));
-            glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, (float)ss[D3DSAMP_MAXMIPLEVEL]);
-            if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-                epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
-                bool aniso = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
-                glSamplerParameterf(s, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY */,
-                                    aniso ? (float)std::clamp<DWORD>(ss[D3DSAMP_MAXANISOTROPY], 1, 16)
-                                          : 1.0f);
-            }
-        }
-        dirty_ &= ~DG_SAMPLERS;
-    }
-    for (int i = 0; i < kFixedStages; ++i) {
-        if (key.stages[i].textureKind == 0)
+void Device::flushSamplerStates() {
+    if (samplerDirty_ == 0)
+        return;
+    for (int i = 0; i < kSamplers; ++i) {
+        if (!((samplerDirty_ >> i) & 1))
             continue;
-        TextureBase* texture = AsTextureBase(textures_[i]);
-        glActiveTexture(GL_TEXTURE0 + i);
-        texture->bindForSampling();
-        glBindSampler(i, samplers_[i]);
+        const DWORD* ss = state_.sampler[i];
+        GLuint s = samplers_[i];
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_S, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSU], nullptr));
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_T, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSV], nullptr));
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_R, (GLint)AddressToGL(ss[D3DSAMP_ADDRESSW], nullptr));
+        float border[4];
+        ColorToFloats(ss[D3DSAMP_BORDERCOLOR], border);
+        glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+        DWORD mag = ss[D3DSAMP_MAGFILTER];
+        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER,
+                            mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
+                            (GLint)MinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]));
+        glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, AsFloat(ss[D3DSAMP_MIPMAPLODBIAS]));
+        glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, (float)ss[D3DSAMP_MAXMIPLEVEL]);
+        if (anisotropy_) {
+            bool aniso = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
+            glSamplerParameterf(s, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY */,
+                                aniso ? (float)std::clamp<DWORD>(ss[D3DSAMP_MAXANISOTROPY], 1, 16) : 1.0f);
+        }
     }
-    glActiveTexture(GL_TEXTURE0);
-    dirty_ &= ~DG_TEXTURES;
+    samplerDirty_ = 0;
+}
+
+void Device::bindSamplingTexture(int unit, TextureBase* texture) {
+    GLuint name = texture ? texture->glTexture() : 0;
+    if (name == boundTextures_[unit] && !(texture && texture->contentDirty()))
+        return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    if (texture)
+        texture->bindForSampling();
+    else
+        glBindTexture(GL_TEXTURE_2D, 0);
+    boundTextures_[unit] = name;
+    glActiveTexture(GL_TEXTURE0 + kUtilityUnit);
+}
+
+void Device::forgetGLBindings() {
+    std::fill(std::begin(boundTextures_), std::end(boundTextures_), 0u);
+    for (int i = 0; i < kSamplers; ++i)
+        glBindSampler((GLuint)i, samplers_[i]);
+    glActiveTexture(GL_TEXTURE0 + kUtilityUnit);
+    glBindVertexArray(vao_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    boundProgram_ = 0;
+    boundVertexBuffer_ = 0;
+    currentProgram_ = nullptr;
+    dirty_ = DG_ALL;
+    samplerDirty_ = (1u << kSamplers) - 1;
+    ++uniformSerial_;
 }
 
 bool Device::flush(const VertexLayout& layout) {
     flushTargets();
     flushFixedState();
+    flushSamplerStates();
     if (override_) {
+        // Effects bind their own textures (through bindSamplingTexture) and program; the samplers keep the
+        // device's states.
         if (boundProgram_ != override_->program) {
             glUseProgram(override_->program);
             boundProgram_ = override_->program;
@@ -520,6 +492,7 @@ bool Device::flush(const VertexLayout& layout) {
         currentProgram_ = nullptr;
         if (override_->apply)
             override_->apply(override_->user, override_->program);
+        dirty_ &= ~(DG_PROGRAM | DG_UNIFORMS | DG_SAMPLERS | DG_TEXTURES);
         return true;
     }
     if ((dirty_ & DG_PROGRAM) || keyProgram_ == nullptr) {
@@ -536,8 +509,10 @@ bool Device::flush(const VertexLayout& layout) {
     }
     currentProgram_ = program;
     uploadUniforms(*program);
-    flushSamplersAndTextures(key_);
-    dirty_ &= ~DG_PROGRAM;
+    for (int i = 0; i < kFixedStages; ++i)
+        if (key_.stages[i].textureKind != 0)
+            bindSamplingTexture(i, AsTextureBase(textures_[i]));
+    dirty_ &= ~(DG_PROGRAM | DG_UNIFORMS | DG_SAMPLERS | DG_TEXTURES);
     return true;
 }
 
@@ -551,405 +526,17 @@ void Device::bindVertexLayout(const VertexLayout& layout, GLuint buffer, size_t 
     boundStride_ = stride;
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     for (int slot = 0; slot < AS_COUNT; ++slot) {
-        if (!((layout.present >> slot) & 1)) {
-            glDisableVertexAttribArray((GLuint)slot);
-            continue;
-        }
-        const void* pointer = reinterpret_cast<const void*>(baseOffset + layout.offset[slot]);
-        GLint size = 4;
-        GLenum type = GL_FLOAT;
-        GLboolean normalized = GL_FALSE;
-        switch (layout.type[slot]) {
-        case D3DDECLTYPE_FLOAT1:
-            size = 1;
-            break;
-        case D3DDECLTYPE_FLOAT2:
-            size = 2;
-            break;
-        case D3DDECLTYPE_FLOAT3:
-            size = 3;
-            break;
-        case D3DDECLTYPE_FLOAT4:
-            size = 4;
-            break;
-        case D3DDECLTYPE_D3DCOLOR:
-            size = GL_BGRA;
-            type = GL_UNSIGNED_BYTE;
-            normalized = GL_TRUE;
-            break;
-        case D3DDECLTYPE_UBYTE4:
-            type = GL_UNSIGNED_BYTE;
-            break;
-        case D3DDECLTYPE_UBYTE4N:
-            type = GL_UNSIGNED_BYTE;
-            normalized = GL_TRUE;
-            break;
-        case D3DDECLTYPE_SHORT2:
-            size = 2;
-            type = GL_SHORT;
-            break;
-        case D3DDECLTYPE_SHORT4:
-            type = GL_SHORT;
-            break;
-        case D3DDECLTYPE_SHORT2N:
-            size = 2;
-            type = GL_SHORT;
-            normalized = GL_TRUE;
-            break;
-        case D3DDECLTYPE_SHORT4N:
-            type = GL_SHORT;
-            normalized = GL_TRUE;
-            break;
-        case D3DDECLTYPE_USHORT2N:
-            size = 2;
-            type = GL_UNSIGNED_SHORT;
-            normalized = GL_TRUE;
-            break;
-        case D3DDECLTYPE_USHORT4N:
-            type = GL_UNSIGNED_SHORT;
-            normalized = GL_TRUE;
-            break;
-        case D3DDECLTYPE_FLOAT16_2:
-            size = 2;
-            type = GL_HALF_FLOAT;
-            break;
-        case D3DDECLTYPE_FLOAT16_4:
-            type = GL_HALF_FLOAT;
-            break;
-        default:
-            LogUnsupportedOnce("D3DDECLTYPE " + std::to_string(layout.type[slot]));
+        const DeclTypeRow* type = DeclTypeRowOf(layout.type[slot]);
+        if (!((layout.present >> slot) & 1) || type == nullptr || !type->supported) {
+            if ((layout.present >> slot) & 1)
+                LogUnsupportedOnce(std::string("D3DDECLTYPE_") + (type ? type->name : "?"));
             glDisableVertexAttribArray((GLuint)slot);
             continue;
         }
         glEnableVertexAttribArray((GLuint)slot);
-        glVertexAttribPointer((GLuint)slot, size, type, normalized, (GLsizei)stride, pointer);
+        glVertexAttribPointer((GLuint)slot, type->components, type->glType, type->normalized, (GLsizei)stride,
+                              reinterpret_cast<const void*>(baseOffset + layout.offset[slot]));
     }
-}
-
-size_t Device::streamUpload(GLuint buffer, size_t* head, size_t* capacity, GLenum target, const void* data,
-                            size_t size, size_t alignment) {
-    glBindBuffer(target, buffer);
-    *head = (*head + alignment - 1) / alignment * alignment;
-    if (size > *capacity) {
-        *capacity = std::max(size * 2, *capacity * 2);
-        glBufferData(target, (GLsizeiptr)*capacity, nullptr, GL_STREAM_DRAW);
-        *head = 0;
-    } else if (*head + size > *capacity) {
-        glBufferData(target, (GLsizeiptr)*capacity, nullptr, GL_STREAM_DRAW); // orphan the old storage
-        *head = 0;
-    }
-    size_t offset = *head;
-    void* mapped =
-        glMapBufferRange(target, (GLintptr)offset, (GLsizeiptr)size,
-                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (mapped) {
-        std::memcpy(mapped, data, size);
-        glUnmapBuffer(target);
-    } else {
-        glBufferSubData(target, (GLintptr)offset, (GLsizeiptr)size, data);
-    }
-    *head = offset + size;
-    return offset;
-}
-
-HRESULT Device::drawCommon(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride,
-                           VertexBuffer* vb, UINT vbOffset, const void* indices, D3DFORMAT indexFormat,
-                           IndexBuffer* ib, UINT indexOffsetBytes, INT baseVertex, UINT vertexCount) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    GLenum mode = PrimitiveToGL(type);
-    if (mode == GL_NONE || stride == 0)
-        return D3DERR_INVALIDCALL;
-    if (count == 0)
-        return D3D_OK;
-    VertexLayout layout;
-    if (!currentLayout(&layout) || stride < layout.size)
-        return D3DERR_INVALIDCALL;
-    if (!makeCurrent())
-        return D3DERR_DEVICELOST;
-    collectGarbage();
-    if (!flush(layout))
-        return D3DERR_INVALIDCALL;
-    UINT elements = VertexCount(type, count);
-    bool indexed = indices != nullptr || ib != nullptr;
-    GLenum indexType = indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-    // UP vertices land in the ring on a multiple of their stride, so the attribute pointers stay put and the
-    // draw starts at a first vertex instead.
-    GLint first = 0;
-    if (vertices) {
-        size_t bytes = (size_t)vertexCount * stride;
-        size_t offset = streamUpload(streamVbo_, &streamVboHead_, &streamVboSize_, GL_ARRAY_BUFFER, vertices,
-                                     bytes, stride);
-        // llvmpipe re-derives its vertex fetch after a program change; restarting the pointers there keeps
-        // `first` small, which it handles much faster.
-        if (boundVertexBuffer_ == streamVbo_ && boundStride_ == stride && offset >= boundVertexBase_ &&
-            std::memcmp(&layout, &boundLayout_, sizeof layout) == 0) {
-            first = (GLint)((offset - boundVertexBase_) / stride);
-        } else {
-            bindVertexLayout(layout, streamVbo_, offset, stride);
-        }
-    } else {
-        GLuint buffer = vb->data().bind(GL_ARRAY_BUFFER);
-        bindVertexLayout(layout, buffer, vbOffset, stride);
-    }
-    if (!indexed) {
-        glDrawArrays(mode, first, (GLsizei)elements);
-    } else if (indices) {
-        size_t offset = streamUpload(streamIbo_, &streamIboHead_, &streamIboSize_, GL_ELEMENT_ARRAY_BUFFER,
-                                     indices, (size_t)elements * indexSize, indexSize);
-        glDrawElementsBaseVertex(mode, (GLsizei)elements, indexType, reinterpret_cast<const void*>(offset),
-                                 first);
-    } else {
-        ib->data().bind(GL_ELEMENT_ARRAY_BUFFER);
-        glDrawElementsBaseVertex(mode, (GLsizei)elements, indexType,
-                                 reinterpret_cast<const void*>((size_t)indexOffsetBytes), baseVertex);
-    }
-    ++drawCount_;
-    return D3D_OK;
-}
-
-HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) {
-    if (data == nullptr)
-        return D3DERR_INVALIDCALL;
-    // The UP draw unbinds stream 0, as Direct3D does.
-    if (stream0_) {
-        stream0_->Release();
-        stream0_ = nullptr;
-        stream0Offset_ = stream0Stride_ = 0;
-    }
-    return drawCommon(type, count, data, stride, nullptr, 0, nullptr, D3DFMT_INDEX16, nullptr, 0, 0,
-                      VertexCount(type, count));
-}
-
-HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT count,
-                                       const void* indices, D3DFORMAT indexFormat, const void* data,
-                                       UINT stride) {
-    if (data == nullptr || indices == nullptr ||
-        (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
-        return D3DERR_INVALIDCALL;
-    if (stream0_) {
-        stream0_->Release();
-        stream0_ = nullptr;
-        stream0Offset_ = stream0Stride_ = 0;
-    }
-    if (indices_) {
-        indices_->Release();
-        indices_ = nullptr;
-    }
-    return drawCommon(type, count, data, stride, nullptr, 0, indices, indexFormat, nullptr, 0, 0,
-                      minIndex + numVertices);
-}
-
-HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) {
-    if (stream0_ == nullptr)
-        return D3DERR_INVALIDCALL;
-    UINT stride = stream0Stride_;
-    size_t end = (size_t)stream0Offset_ + ((size_t)startVertex + VertexCount(type, count)) * stride;
-    if (end > stream0_->data().bytes().size())
-        return D3DERR_INVALIDCALL;
-    return drawCommon(type, count, nullptr, stride, stream0_, stream0Offset_ + startVertex * stride, nullptr,
-                      D3DFMT_INDEX16, nullptr, 0, 0, 0);
-}
-
-HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT, UINT, UINT startIndex,
-                                     UINT count) {
-    if (stream0_ == nullptr || indices_ == nullptr)
-        return D3DERR_INVALIDCALL;
-    UINT indexSize = indices_->format() == D3DFMT_INDEX32 ? 4 : 2;
-    if (((size_t)startIndex + VertexCount(type, count)) * indexSize > indices_->data().bytes().size())
-        return D3DERR_INVALIDCALL;
-    return drawCommon(type, count, nullptr, stream0Stride_, stream0_, stream0Offset_, nullptr,
-                      indices_->format(), indices_, startIndex * indexSize, baseVertex, 0);
-}
-
-// ---- Clear, fill and read-back
-// --------------------------------------------------------------------------------
-
-HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                      DWORD stencil) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if ((count != 0) != (rects != nullptr) && rects == nullptr)
-        return D3DERR_INVALIDCALL;
-    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depthStencil_ == nullptr)
-        return D3DERR_INVALIDCALL;
-    if (flags == 0)
-        return D3D_OK;
-    if (!makeCurrent())
-        return D3DERR_DEVICELOST;
-    collectGarbage();
-    flushTargets();
-    GLbitfield mask = 0;
-    float c[4];
-    ColorToFloats(color, c);
-    if (flags & D3DCLEAR_TARGET) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(c[0], c[1], c[2], targetNoAlpha_ ? 1.0f : c[3]);
-        mask |= GL_COLOR_BUFFER_BIT;
-    }
-    if (flags & D3DCLEAR_ZBUFFER) {
-        glDepthMask(GL_TRUE);
-        glClearDepth(std::clamp(z, 0.0f, 1.0f));
-        mask |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (flags & D3DCLEAR_STENCIL) {
-        glStencilMask(0xFFFFFFFFu);
-        glClearStencil((GLint)stencil);
-        mask |= GL_STENCIL_BUFFER_BIT;
-    }
-    // Clears cover the viewport, cut by the rectangles and, when the test is on, the scissor rectangle.
-    const D3DVIEWPORT9& vp = state_.viewport;
-    RECT area{(LONG)vp.X, (LONG)vp.Y, (LONG)(vp.X + vp.Width), (LONG)(vp.Y + vp.Height)};
-    if (state_.render[D3DRS_SCISSORTESTENABLE]) {
-        const RECT& s = state_.scissor;
-        area = {std::max(area.left, s.left), std::max(area.top, s.top), std::min(area.right, s.right),
-                std::min(area.bottom, s.bottom)};
-    }
-    glEnable(GL_SCISSOR_TEST);
-    auto clearRect = [&](RECT r) {
-        r = {std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
-             std::min(r.bottom, area.bottom)};
-        if (r.right <= r.left || r.bottom <= r.top)
-            return;
-        glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
-        glClear(mask);
-    };
-    if (count == 0)
-        clearRect(area);
-    for (DWORD i = 0; i < count; ++i)
-        clearRect(RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
-    dirty_ |= DG_SCISSOR | DG_COLORMASK | DG_DEPTH | DG_STENCIL;
-    return D3D_OK;
-}
-
-namespace {
-
-bool PackColor(const FormatInfo& f, D3DCOLOR c, uint8_t out[16], UINT* bytes) {
-    UINT a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-    uint32_t v = 0;
-    switch (f.format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        v = c;
-        *bytes = 4;
-        break;
-    case D3DFMT_A8B8G8R8:
-    case D3DFMT_X8B8G8R8:
-        v = a << 24 | b << 16 | g << 8 | r;
-        *bytes = 4;
-        break;
-    case D3DFMT_R5G6B5:
-        v = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
-        *bytes = 2;
-        break;
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-        v = (a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
-        *bytes = 2;
-        break;
-    case D3DFMT_A4R4G4B4:
-        v = (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4);
-        *bytes = 2;
-        break;
-    case D3DFMT_A8:
-        v = a;
-        *bytes = 1;
-        break;
-    case D3DFMT_L8:
-        v = r;
-        *bytes = 1;
-        break;
-    case D3DFMT_A8L8:
-        v = a << 8 | r;
-        *bytes = 2;
-        break;
-    default:
-        return false;
-    }
-    for (UINT i = 0; i < *bytes; ++i)
-        out[i] = (uint8_t)(v >> (8 * i));
-    return true;
-}
-
-} // namespace
-
-void Device::fillRect(Surface* surface, const RECT& r, D3DCOLOR color) {
-    bindUtilityTarget(surface);
-    float c[4];
-    ColorToFloats(color, c);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(c[0], c[1], c[2], surface->format().hasAlpha ? c[3] : 1.0f);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    dirty_ |= DG_SCISSOR | DG_COLORMASK;
-}
-
-HRESULT Device::ColorFill(IDirect3DSurface9* target, const RECT* rect, D3DCOLOR color) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (target == nullptr)
-        return D3DERR_INVALIDCALL;
-    Surface* s = AsSurface(target);
-    if (s->desc().Pool != D3DPOOL_DEFAULT || s->kind() == Surface::Kind::DepthStencil)
-        return D3DERR_INVALIDCALL;
-    RECT r = rect ? *rect : RECT{0, 0, (LONG)s->desc().Width, (LONG)s->desc().Height};
-    if (r.left < 0 || r.top < 0 || r.right > (LONG)s->desc().Width || r.bottom > (LONG)s->desc().Height ||
-        r.left >= r.right || r.top >= r.bottom)
-        return D3DERR_INVALIDCALL;
-    if (s->onGpu()) {
-        if (!makeCurrent())
-            return D3DERR_DEVICELOST;
-        fillRect(s, r, color);
-        return D3D_OK;
-    }
-    uint8_t packed[16];
-    UINT bytes = 0;
-    if (!PackColor(s->format(), color, packed, &bytes))
-        return D3DERR_INVALIDCALL;
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        uint8_t* row = s->pixels().data() + (size_t)y * s->pitch() + (size_t)r.left * bytes;
-        for (LONG x = r.left; x < r.right; ++x, row += bytes)
-            std::memcpy(row, packed, bytes);
-    }
-    if (s->container())
-        s->container()->markDirty(s->face(), s->level());
-    return D3D_OK;
-}
-
-bool Device::readSurface(Surface* surface, const RECT& r, uint8_t* out, UINT outPitch) {
-    if (!makeCurrent())
-        return false;
-    const FormatInfo& f = surface->format();
-    if (f.compressed || surface->kind() == Surface::Kind::DepthStencil)
-        return false;
-    bindUtilityTarget(surface);
-    UINT bpp = f.bitsPerPixel / 8;
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, (GLint)(outPitch / bpp));
-    // Rows are stored top first, so GL's row order is already Direct3D's.
-    glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, f.glFormat, f.glType, out);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    return glGetError() == GL_NO_ERROR;
-}
-
-bool Device::writeSurface(Surface* surface, const RECT& r, const uint8_t* in, UINT inPitch) {
-    if (!makeCurrent())
-        return false;
-    const FormatInfo& f = surface->format();
-    if (f.compressed || surface->kind() == Surface::Kind::DepthStencil)
-        return false;
-    UINT bpp = f.bitsPerPixel / 8;
-    GLuint texture = surface->glObject();
-    GLenum target = surface->glTarget();
-    glBindTexture(target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)(inPitch / bpp));
-    glTexSubImage2D(target, surface->kind() == Surface::Kind::TextureLevel ? (GLint)surface->level() : 0,
-                    r.left, r.top, r.right - r.left, r.bottom - r.top, f.glFormat, f.glType, in);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    dirty_ |= DG_TEXTURES;
-    return true;
 }
 
 } // namespace d3d9gl

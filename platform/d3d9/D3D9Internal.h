@@ -3,10 +3,12 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/gl/GLContext.h"
+#include "platform/win32/comobject.h"
 
 #include <epoxy/gl.h>
 
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -25,6 +27,28 @@ void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Logs an unsupported state or value once per key; counted for the tests.
 void LogUnsupportedOnce(const std::string& key);
 unsigned UnsupportedCount();
+
+inline float AsFloat(DWORD value) {
+    return std::bit_cast<float>(value);
+}
+
+// A D3DCOLOR (A8R8G8B8) as red, green, blue, alpha in 0..1.
+inline void ColorToFloats(D3DCOLOR c, float out[4]) {
+    out[0] = (float)((c >> 16) & 0xFF) / 255.0f;
+    out[1] = (float)((c >> 8) & 0xFF) / 255.0f;
+    out[2] = (float)(c & 0xFF) / 255.0f;
+    out[3] = (float)((c >> 24) & 0xFF) / 255.0f;
+}
+
+// Row-vector matrix product a * b, as Direct3D composes transforms.
+inline D3DMATRIX MultiplyMatrices(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] =
+                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+    return r;
+}
 
 // ---- Formats
 // --------------------------------------------------------------------------------------------------
@@ -72,15 +96,21 @@ enum DirtyGroup : uint32_t {
     DG_TARGETS = 1u << 10,
     DG_COLORMASK = 1u << 11,
     DG_NONE = 0,
-    DG_ALL = 0xFFFFFFFFu,
+    DG_ALL = (1u << 12) - 1,
+};
+
+enum class Handling : uint8_t {
+    Translated,  // carried to GL state or into the generated programs
+    NoEffect,    // kept for Get*; no value changes the picture here (the row says why)
+    Unsupported, // kept for Get*; a value other than the default is logged once as not drawn
 };
 
 struct StateRow {
     DWORD state;
     const char* name;
     DWORD defaultValue;
-    uint32_t dirty;  // groups a change marks
-    bool translated; // false: shadowed only, a non-default value is logged once
+    uint32_t dirty; // groups a change marks
+    Handling handling;
 };
 
 constexpr int kRenderStates = 256;
@@ -88,13 +118,38 @@ constexpr int kStages = 8;
 constexpr int kStageStates = 33;
 constexpr int kSamplers = 16;
 constexpr int kSamplerStates = 14;
-constexpr int kFixedStages = 4; // stages the generated programs combine
+constexpr int kFixedStages = 4;         // stages the generated programs combine
+constexpr int kUtilityUnit = kSamplers; // texture unit for binds that are not for sampling
 constexpr int kMaxLights = 8;
 
+// The row of a state value, or null when there is none.
 const StateRow* RenderStateRow(DWORD state);
 const StateRow* StageStateRow(DWORD type);
 const StateRow* SamplerStateRow(DWORD type);
 DWORD StageStateDefault(DWORD stage, DWORD type);
+
+// How one D3DDECLTYPE is fetched by GL.
+struct DeclTypeRow {
+    const char* name;
+    uint8_t bytes;
+    GLint components; // or GL_BGRA for colours stored B, G, R, A
+    GLenum glType;
+    GLboolean normalized;
+    bool supported;
+};
+const DeclTypeRow* DeclTypeRowOf(DWORD type); // null outside the table
+
+// How one D3DPRIMITIVETYPE is drawn: vertices = primitives * perPrimitive + extra; how its triangles are
+// assembled when it joins a batch of indexed triangles.
+enum class Assembly : uint8_t { None, List, Strip, Fan };
+struct PrimitiveRow {
+    const char* name;
+    GLenum mode;
+    UINT perPrimitive, extra;
+    Assembly assembly;
+    UINT vertices(UINT primitives) const { return primitives * perPrimitive + extra; }
+};
+const PrimitiveRow* PrimitiveRowOf(DWORD type); // null outside the table
 
 // ---- Translation rows
 // -----------------------------------------------------------------------------------------
@@ -191,24 +246,9 @@ struct GLGarbage {
     void AddRenderbuffer(GLuint name);
 };
 
-// Reference count shared by an interface object; atomic because loader threads create and drop resources.
-template <class Interface> class RefCounted : public Interface {
-  public:
-    ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
-    ULONG Release() override {
-        ULONG left = refs_.fetch_sub(1) - 1;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-  protected:
-    std::atomic<ULONG> refs_{1};
-};
-
 class TextureBase;
 
-class Surface final : public IDirect3DSurface9 {
+class Surface final : public ComObject<IDirect3DSurface9, IID_IDirect3DResource9, IID_IDirect3DSurface9> {
   public:
     enum class Kind { Plain, TextureLevel, RenderTarget, DepthStencil, BackBuffer };
 
@@ -216,7 +256,8 @@ class Surface final : public IDirect3DSurface9 {
             UINT face);
     ~Surface() override;
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
+    // A texture level lives as long as its texture and shares its count; the back buffer and the automatic
+    // depth buffer belong to the device and are never deleted by a Release.
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
@@ -247,6 +288,7 @@ class Surface final : public IDirect3DSurface9 {
     void setLockable(bool lockable) { lockable_ = lockable; }
 
   private:
+    using Base = ComObject<IDirect3DSurface9, IID_IDirect3DResource9, IID_IDirect3DSurface9>;
     Device* device_;
     std::shared_ptr<GLGarbage> garbage_;
     Kind kind_;
@@ -254,7 +296,6 @@ class Surface final : public IDirect3DSurface9 {
     const FormatInfo* format_;
     TextureBase* container_;
     UINT level_, face_;
-    std::atomic<ULONG> refs_{1};
     std::vector<uint8_t> pixels_;
     UINT pitch_ = 0;
     GLuint gl_ = 0;
@@ -266,7 +307,9 @@ class Surface final : public IDirect3DSurface9 {
     std::vector<uint8_t> lockCopy_; // read-back of a GPU surface while locked
 };
 
-// Shared part of 2D and cube textures: CPU levels, one GL texture made and refreshed lazily.
+// Shared part of 2D and cube textures: CPU levels, one GL texture made and refreshed lazily. Each level keeps
+// the rectangle changed since it was last copied out (to GL for a drawn texture, to the destination of
+// UpdateTexture for a system-memory one), so only that part travels.
 class TextureBase {
   public:
     TextureBase(Device* device, UINT width, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -281,8 +324,14 @@ class TextureBase {
     D3DPOOL pool() const { return pool_; }
     const FormatInfo& format() const { return *format_; }
     bool isRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
-    void markDirty(UINT face, UINT level);
-    // Makes the GL texture current with the CPU levels; returns its name (device thread only).
+    // Adds a rectangle of a level (null: all of it) to what changed.
+    void markDirty(UINT face, UINT level, const RECT* rect = nullptr);
+    // Takes the changed rectangle of a level (false when nothing changed).
+    bool takeDirty(UINT face, UINT level, RECT* rect);
+    // True while some level has changes GL has not seen (any thread; a cheap test for the draw path).
+    bool contentDirty() const { return anyDirty_.load(std::memory_order_acquire); }
+    // Makes the GL texture current with the CPU levels, bound on the active unit; returns its name (device
+    // thread only).
     GLuint bindForSampling();
     GLuint glTexture(); // creates storage without uploading (render targets)
     GLenum glTarget() const { return faces_ == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
@@ -298,19 +347,20 @@ class TextureBase {
     UINT faces_, levelCount_;
     std::vector<std::unique_ptr<Surface>> levels_;
     std::mutex dirtyMutex_;
-    std::vector<bool> dirty_;
-    bool anyDirty_ = true;
+    std::vector<RECT> dirty_; // per face and level; empty when clean
+    std::atomic<bool> anyDirty_{true};
     GLuint gl_ = 0;
     bool storageMade_ = false;
 };
 
-class Texture2D final : public RefCounted<IDirect3DTexture9>, public TextureBase {
+class Texture2D final : public ComObject<IDirect3DTexture9, IID_IDirect3DResource9, IID_IDirect3DBaseTexture9,
+                                         IID_IDirect3DTexture9>,
+                        public TextureBase {
   public:
     Texture2D(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
               D3DPOOL pool)
         : TextureBase(device, width, levels, usage, format, pool, 1, height) {}
     IDirect3DBaseTexture9* asBase() override { return this; }
-    HRESULT QueryInterface(REFIID riid, void** object) override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     DWORD SetPriority(DWORD) override { return 0; }
     DWORD GetPriority() override { return 0; }
@@ -332,12 +382,13 @@ class Texture2D final : public RefCounted<IDirect3DTexture9>, public TextureBase
     D3DTEXTUREFILTERTYPE autoGenFilter_ = D3DTEXF_LINEAR;
 };
 
-class CubeTexture final : public RefCounted<IDirect3DCubeTexture9>, public TextureBase {
+class CubeTexture final : public ComObject<IDirect3DCubeTexture9, IID_IDirect3DResource9,
+                                           IID_IDirect3DBaseTexture9, IID_IDirect3DCubeTexture9>,
+                          public TextureBase {
   public:
     CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
         : TextureBase(device, edge, levels, usage, format, pool, 6, edge) {}
     IDirect3DBaseTexture9* asBase() override { return this; }
-    HRESULT QueryInterface(REFIID riid, void** object) override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     DWORD SetPriority(DWORD) override { return 0; }
     DWORD GetPriority() override { return 0; }
@@ -382,10 +433,10 @@ class BufferData {
     GLuint gl_ = 0;
 };
 
-class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
+class VertexBuffer final
+    : public ComObject<IDirect3DVertexBuffer9, IID_IDirect3DResource9, IID_IDirect3DVertexBuffer9> {
   public:
     VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
-    HRESULT QueryInterface(REFIID riid, void** object) override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     DWORD SetPriority(DWORD) override { return 0; }
     DWORD GetPriority() override { return 0; }
@@ -404,10 +455,10 @@ class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
     BufferData data_;
 };
 
-class IndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {
+class IndexBuffer final
+    : public ComObject<IDirect3DIndexBuffer9, IID_IDirect3DResource9, IID_IDirect3DIndexBuffer9> {
   public:
     IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-    HRESULT QueryInterface(REFIID riid, void** object) override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     DWORD SetPriority(DWORD) override { return 0; }
     DWORD GetPriority() override { return 0; }
@@ -427,10 +478,9 @@ class IndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {
     BufferData data_;
 };
 
-class VertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
+class VertexDeclaration final : public ComObject<IDirect3DVertexDeclaration9> {
   public:
     VertexDeclaration(Device* device, std::vector<D3DVERTEXELEMENT9> elements, const VertexLayout& layout);
-    HRESULT QueryInterface(REFIID riid, void** object) override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
     const VertexLayout& layout() const { return layout_; }
@@ -443,10 +493,10 @@ class VertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
 
 class Direct3D;
 
-class SwapChain final : public IDirect3DSwapChain9 {
+// The device's one swap chain; it shares the device's count.
+class SwapChain final : public ComObject<IDirect3DSwapChain9, IID_IDirect3DSwapChain9> {
   public:
     explicit SwapChain(Device* device) : device_(device) {}
-    HRESULT QueryInterface(REFIID riid, void** object) override;
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT Present(const RECT* source, const RECT* dest, HWND window, const void* dirty,
@@ -488,16 +538,21 @@ struct LightSlot {
     bool enabled = false;
 };
 
-class Device final : public IDirect3DDevice9Ex {
+// Locking: a device made with D3DCREATE_MULTITHREADED serialises every call that reads or changes its state,
+// resources or GL objects under one recursive lock (loader threads create resources and may call it); without
+// the flag the caller keeps the device to one thread and no lock is taken. GL work itself happens only on the
+// thread that made the device (resources stay in memory until that thread draws with them).
+//
+// Draws: consecutive UP draws of triangles with no state change between them are gathered into one batch
+// (vertices and triangle indices staged in memory) and go to GL as one indexed draw when anything else needs
+// GL: a state, texture, target, stream or transform change before the next draw, any other draw, Clear,
+// Present, EndScene, locks and read-backs of GPU surfaces, copies and StretchRect. GL state is only changed
+// after the pending batch went out, so every draw keeps the state it was made with.
+class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, IID_IDirect3DDevice9Ex> {
   public:
     Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior);
     ~Device() override;
     HRESULT Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform::gl::GLContext> context);
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
-    ULONG Release() override;
 
     // IDirect3DDevice9
     HRESULT TestCooperativeLevel() override;
@@ -606,7 +661,10 @@ class Device final : public IDirect3DDevice9Ex {
     void setForcedLost(bool lost) { forcedLost_ = lost; }
     void setFailNextReset(bool fail) { failNextReset_ = fail; }
     uint64_t drawCount() const { return drawCount_; }
+    uint64_t glDrawCount() const { return glDrawCount_; }
     size_t programCount() const { return programs_.size(); }
+    // Off: every draw goes to GL by itself (the pixel tests compare both ways).
+    void setBatching(bool on);
     // Reads a rectangle of a GPU surface into memory in Direct3D row order (device thread only).
     bool readSurface(Surface* surface, const RECT& rect, uint8_t* out, UINT outPitch);
     bool writeSurface(Surface* surface, const RECT& rect, const uint8_t* in, UINT inPitch);
@@ -618,6 +676,14 @@ class Device final : public IDirect3DDevice9Ex {
     };
     void setProgramOverride(const ProgramOverride* program);
     bool makeCurrent();
+    // Binds a texture for sampling on a unit (effects bind theirs here too), uploading what changed; the
+    // unit's sampler object carries the device's sampler states for that index.
+    void bindSamplingTexture(int unit, TextureBase* texture);
+    // Lets GL code outside the device's translation (the benchmark's yardstick) use the context: what the
+    // device has queued goes out first and its render target is bound with a viewport over all of it. The
+    // device stays locked until endExternalGL; `touched` says GL state was changed behind the device's back.
+    bool beginExternalGL(UINT* width, UINT* height);
+    void endExternalGL(bool touched);
 
   private:
     struct HashKey {
@@ -629,19 +695,67 @@ class Device final : public IDirect3DDevice9Ex {
         }
     };
 
+    // Takes the device lock when the device was made with D3DCREATE_MULTITHREADED.
+    class Guard {
+      public:
+        explicit Guard(Device* device) : mutex_(device->multithreaded_ ? &device->mutex_ : nullptr) {
+            if (mutex_)
+                mutex_->lock();
+        }
+        ~Guard() {
+            if (mutex_)
+                mutex_->unlock();
+        }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+      private:
+        std::recursive_mutex* mutex_;
+    };
+
+    // UP draws waiting to go to GL as one draw; the GL state they need is bound.
+    struct Batch {
+        bool open = false;
+        UINT stride = 0;
+        VertexLayout layout;
+        uint64_t uniformSerial = 0;
+        GLenum firstMode = GL_NONE; // a lone unindexed draw goes out as it came
+        UINT firstCount = 0;
+        bool indexed = false; // indices were given or several draws joined
+        UINT draws = 0;
+        UINT vertices = 0;
+        std::vector<uint8_t> vertexBytes;
+        std::vector<uint32_t> indices;
+    };
+    bool joinsBatch(UINT stride) const;
+    void appendToBatch(const PrimitiveRow& primitive, UINT count, const void* vertices, UINT vertexCount,
+                       UINT stride, const void* indices, D3DFORMAT indexFormat);
+    // Hands the pending batch to GL (no-op when none is open).
+    void submitBatch();
+    // The start of every GL operation: the context, the pending batch out, released names deleted.
+    bool beginGLWork();
+    bool indexedUpInRange(const void* indices, D3DFORMAT format, UINT count, UINT vertexCount) const;
+    void flushSamplerStates();
+    void forgetGLBindings();
+
     void resetStateToDefaults();
     void precompileCommonPrograms();
     void createSizeDependent();
     void releaseSizeDependent();
     void collectGarbage();
-    void markRender(DWORD state, DWORD oldValue);
-    HRESULT drawCommon(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride, VertexBuffer* vb,
-                       UINT vbOffset, const void* indices, D3DFORMAT indexFormat, IndexBuffer* ib,
-                       UINT indexOffsetBytes, INT baseVertex, UINT vertexCount);
+    // The one step of the three state setters: stores the value through its row, marks the row's groups
+    // dirty (only for translated rows) and logs a value that is not drawn once. False when unchanged.
+    bool applyRow(const StateRow& row, const char* prefix, DWORD* slot, DWORD value, DWORD defaultValue);
+    // An UP draw (indices may be null); vertexCount vertices are read from `vertices`.
+    HRESULT drawUp(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride, const void* indices,
+                   D3DFORMAT indexFormat, UINT vertexCount);
+    // A draw from stream 0 (and the index buffer when given).
+    HRESULT drawBuffers(const PrimitiveRow& primitive, UINT count, UINT vbOffset, UINT stride,
+                        IndexBuffer* ib, UINT indexOffsetBytes, INT baseVertex);
+    GLint uploadVertices(const VertexLayout& layout, const void* vertices, size_t bytes, UINT stride);
     bool flush(const VertexLayout& layout);
     void flushTargets();
     void flushFixedState();
-    void flushSamplersAndTextures(const ProgramKey& key);
     Program* programFor(const ProgramKey& key);
     void buildKey(const VertexLayout& layout, ProgramKey* key);
     void uploadUniforms(Program& program);
@@ -655,7 +769,6 @@ class Device final : public IDirect3DDevice9Ex {
     void setFramebuffer(Surface* color, Surface* depth);
     void fillRect(Surface* surface, const RECT& rect, D3DCOLOR color);
 
-    std::atomic<ULONG> refs_{1};
     Direct3D* d3d_;
     UINT adapter_;
     D3DDEVTYPE type_;
@@ -666,7 +779,8 @@ class Device final : public IDirect3DDevice9Ex {
     std::unique_ptr<platform::gl::GLContext> context_;
     std::shared_ptr<GLGarbage> garbage_;
     std::thread::id deviceThread_;
-    std::recursive_mutex mutex_; // D3DCREATE_MULTITHREADED: device calls are serialised
+    std::recursive_mutex mutex_; // taken by Guard under D3DCREATE_MULTITHREADED
+    bool multithreaded_ = false;
     bool forcedLost_ = false, failNextReset_ = false, inScene_ = false;
 
     ShadowState state_;
@@ -680,8 +794,11 @@ class Device final : public IDirect3DDevice9Ex {
     IDirect3DSurface9* renderTarget_ = nullptr;
     IDirect3DSurface9* depthStencil_ = nullptr;
     uint32_t dirty_ = DG_ALL;
+    uint32_t samplerDirty_ = (1u << kSamplers) - 1; // samplers whose states changed since their flush
     uint64_t uniformSerial_ = 1;
-    uint64_t drawCount_ = 0;
+    uint64_t drawCount_ = 0, glDrawCount_ = 0;
+    bool batching_ = true;
+    Batch batch_;
     const ProgramOverride* override_ = nullptr;
 
     // GL objects (device thread).
@@ -703,6 +820,11 @@ class Device final : public IDirect3DDevice9Ex {
     size_t boundVertexBase_ = ~size_t(0);
     UINT boundStride_ = 0;
     GLuint samplers_[kSamplers] = {};
+    bool anisotropy_ = false; // the GL knows anisotropic filtering (asked once)
+    // Texture names bound on the sampling units, so unchanged ones are not bound again. Textures made or
+    // filled for other reasons are bound on the utility unit, which sampling never uses.
+    GLuint boundTextures_[kSamplers] = {};
+    int activeUnit_ = -1;
     std::unordered_map<ProgramKey, std::unique_ptr<Program>, HashKey, EqualKey> programs_;
     Program* currentProgram_ = nullptr;
     GLuint boundProgram_ = 0;
@@ -712,9 +834,8 @@ class Device final : public IDirect3DDevice9Ex {
     bool targetNoAlpha_ = false;
 };
 
-class Direct3D final : public RefCounted<IDirect3D9Ex> {
+class Direct3D final : public ComObject<IDirect3D9Ex, IID_IDirect3D9, IID_IDirect3D9Ex> {
   public:
-    HRESULT QueryInterface(REFIID riid, void** object) override;
     UINT GetAdapterCount() override { return 1; }
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;

@@ -215,18 +215,6 @@ void SynthesiseCaps(D3DCAPS9* caps, UINT adapter, D3DDEVTYPE type) {
     caps->MaxPixelShader30InstructionSlots = 32768;
 }
 
-HRESULT Direct3D::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3D9 || riid == IID_IDirect3D9Ex) {
-        *object = static_cast<IDirect3D9Ex*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* identifier) {
     if (adapter != 0 || identifier == nullptr)
         return D3DERR_INVALIDCALL;

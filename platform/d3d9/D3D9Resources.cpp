@@ -67,33 +67,19 @@ bool Surface::onGpu() const {
     }
 }
 
-HRESULT Surface::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DSurface9) {
-        *object = static_cast<IDirect3DSurface9*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-// A texture level lives as long as its texture and shares its count; the back buffer and the automatic
-// depth buffer belong to the device.
 ULONG Surface::AddRef() {
     if (container_)
         return container_->asBase()->AddRef();
-    return refs_.fetch_add(1) + 1;
+    return Base::AddRef();
 }
 
 ULONG Surface::Release() {
     if (container_)
         return container_->asBase()->Release();
-    ULONG left = refs_.fetch_sub(1) - 1;
-    if (left == 0 && !ownedByDevice_)
-        delete this;
-    return left;
+    // The device's own reference is never given back by a caller, however often it releases.
+    if (ownedByDevice_ && RefCount() <= 1)
+        return 1;
+    return Base::Release();
 }
 
 HRESULT Surface::GetDevice(IDirect3DDevice9** device) {
@@ -161,8 +147,8 @@ HRESULT Surface::UnlockRect() {
                                   RowPitch(*format_, (UINT)(lockRect_.right - lockRect_.left)));
         lockCopy_.clear();
         lockCopy_.shrink_to_fit();
-    } else if (container_ && !(lockFlags_ & D3DLOCK_READONLY)) {
-        container_->markDirty(face_, level_);
+    } else if (container_ && !(lockFlags_ & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE))) {
+        container_->markDirty(face_, level_, &lockRect_);
     }
     return D3D_OK;
 }
@@ -234,7 +220,15 @@ TextureBase::TextureBase(Device* device, UINT width, UINT levels, DWORD usage, D
             levels_.push_back(
                 std::make_unique<Surface>(device, Surface::Kind::TextureLevel, desc, this, level, face));
         }
-    dirty_.assign(levels_.size(), true);
+    // Everything counts as changed at first: the first upload and the first UpdateTexture copy it all. A
+    // render target's contents live in GL only.
+    dirty_.resize(levels_.size());
+    if (isRenderTarget()) {
+        anyDirty_.store(false);
+        return;
+    }
+    for (size_t i = 0; i < levels_.size(); ++i)
+        dirty_[i] = RECT{0, 0, (LONG)levels_[i]->desc().Width, (LONG)levels_[i]->desc().Height};
 }
 
 TextureBase::~TextureBase() {
@@ -242,10 +236,39 @@ TextureBase::~TextureBase() {
     garbage_->AddTexture(gl_);
 }
 
-void TextureBase::markDirty(UINT face, UINT level) {
+void TextureBase::markDirty(UINT face, UINT level, const RECT* rect) {
+    size_t index = face * levelCount_ + level;
+    const D3DSURFACE_DESC& desc = levels_[index]->desc();
+    RECT whole{0, 0, (LONG)desc.Width, (LONG)desc.Height};
+    RECT r = whole;
+    if (rect) {
+        r = {std::max<LONG>(rect->left, 0), std::max<LONG>(rect->top, 0), std::min(rect->right, whole.right),
+             std::min(rect->bottom, whole.bottom)};
+        if (r.left >= r.right || r.top >= r.bottom)
+            return;
+    }
     std::lock_guard<std::mutex> lock(dirtyMutex_);
-    dirty_[face * levelCount_ + level] = true;
-    anyDirty_ = true;
+    RECT& d = dirty_[index];
+    if (d.left >= d.right || d.top >= d.bottom)
+        d = r;
+    else
+        d = {std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right),
+             std::max(d.bottom, r.bottom)};
+    anyDirty_.store(true, std::memory_order_release);
+}
+
+bool TextureBase::takeDirty(UINT face, UINT level, RECT* rect) {
+    std::lock_guard<std::mutex> lock(dirtyMutex_);
+    RECT& d = dirty_[face * levelCount_ + level];
+    if (d.left >= d.right || d.top >= d.bottom)
+        return false;
+    *rect = d;
+    d = RECT{};
+    bool any = false;
+    for (const RECT& other : dirty_)
+        any = any || (other.left < other.right && other.top < other.bottom);
+    anyDirty_.store(any, std::memory_order_release);
+    return true;
 }
 
 GLuint TextureBase::glTexture() {
@@ -287,31 +310,37 @@ GLuint TextureBase::bindForSampling() {
     glBindTexture(target, name);
     if (isRenderTarget())
         return name;
-    std::lock_guard<std::mutex> lock(dirtyMutex_);
-    if (!anyDirty_)
+    if (!contentDirty())
         return name;
+    // Only the changed rectangle of each level travels (whole levels for block-compressed formats).
     const FormatInfo& f = *format_;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    bool uploaded = false;
     for (UINT face = 0; face < faces_; ++face) {
         GLenum faceTarget = faces_ == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
         for (UINT level = 0; level < levelCount_; ++level) {
-            size_t index = face * levelCount_ + level;
-            if (!dirty_[index])
+            RECT r;
+            if (!takeDirty(face, level, &r))
                 continue;
-            dirty_[index] = false;
-            Surface* s = levels_[index].get();
+            uploaded = true;
+            Surface* s = levels_[face * levelCount_ + level].get();
             GLsizei w = (GLsizei)s->desc().Width, h = (GLsizei)s->desc().Height;
-            if (f.compressed)
+            if (f.compressed) {
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
                 glCompressedTexSubImage2D(faceTarget, (GLint)level, 0, 0, w, h, f.internalFormat,
                                           (GLsizei)s->pixels().size(), s->pixels().data());
-            else
-                glTexSubImage2D(faceTarget, (GLint)level, 0, 0, w, h, f.glFormat, f.glType,
-                                s->pixels().data());
+                continue;
+            }
+            UINT bytesPerPixel = f.bitsPerPixel / 8;
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)(s->pitch() / bytesPerPixel));
+            const uint8_t* first =
+                s->pixels().data() + (size_t)r.top * s->pitch() + (size_t)r.left * bytesPerPixel;
+            glTexSubImage2D(faceTarget, (GLint)level, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                            f.glFormat, f.glType, first);
         }
     }
-    anyDirty_ = false;
-    if (autoGenMips())
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (uploaded && autoGenMips())
         glGenerateMipmap(target);
     return name;
 }
@@ -324,19 +353,6 @@ TextureBase* AsTextureBase(IDirect3DBaseTexture9* texture) {
     if (texture->GetType() == D3DRTYPE_CUBETEXTURE)
         return static_cast<CubeTexture*>(static_cast<IDirect3DCubeTexture9*>(texture));
     return nullptr;
-}
-
-HRESULT Texture2D::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DBaseTexture9 ||
-        riid == IID_IDirect3DTexture9) {
-        *object = static_cast<IDirect3DTexture9*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
 }
 
 HRESULT Texture2D::GetDevice(IDirect3DDevice9** device) {
@@ -380,23 +396,25 @@ HRESULT Texture2D::UnlockRect(UINT level) {
     return this->level(0, level)->UnlockRect();
 }
 
-HRESULT Texture2D::AddDirtyRect(const RECT*) {
-    for (UINT level = 0; level < levelCount_; ++level)
-        markDirty(0, level);
-    return D3D_OK;
+namespace {
+
+// A top-level rectangle on a smaller level (null stays null: all of it).
+const RECT* ScaledRect(const RECT* rect, UINT level, RECT* out) {
+    if (rect == nullptr)
+        return nullptr;
+    *out = {rect->left >> level, rect->top >> level, (rect->right + (1 << level) - 1) >> level,
+            (rect->bottom + (1 << level) - 1) >> level};
+    return out;
 }
 
-HRESULT CubeTexture::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DBaseTexture9 ||
-        riid == IID_IDirect3DCubeTexture9) {
-        *object = static_cast<IDirect3DCubeTexture9*>(this);
-        AddRef();
-        return S_OK;
+} // namespace
+
+HRESULT Texture2D::AddDirtyRect(const RECT* rect) {
+    for (UINT level = 0; level < levelCount_; ++level) {
+        RECT scaled;
+        markDirty(0, level, ScaledRect(rect, level, &scaled));
     }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return D3D_OK;
 }
 
 HRESULT CubeTexture::GetDevice(IDirect3DDevice9** device) {
@@ -441,11 +459,13 @@ HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
     return this->level(face, level)->UnlockRect();
 }
 
-HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT*) {
+HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT* rect) {
     if (face > D3DCUBEMAP_FACE_NEGATIVE_Z)
         return D3DERR_INVALIDCALL;
-    for (UINT level = 0; level < levelCount_; ++level)
-        markDirty(face, level);
+    for (UINT level = 0; level < levelCount_; ++level) {
+        RECT scaled;
+        markDirty(face, level, ScaledRect(rect, level, &scaled));
+    }
     return D3D_OK;
 }
 
@@ -493,18 +513,6 @@ VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, 
     : device_(device), desc_{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf},
       data_(device, length) {}
 
-HRESULT VertexBuffer::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DVertexBuffer9) {
-        *object = static_cast<IDirect3DVertexBuffer9*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** device) {
     if (device == nullptr)
         return D3DERR_INVALIDCALL;
@@ -522,18 +530,6 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : device_(device), desc_{format, D3DRTYPE_INDEXBUFFER, usage, pool, length}, data_(device, length) {}
-
-HRESULT IndexBuffer::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DResource9 || riid == IID_IDirect3DIndexBuffer9) {
-        *object = static_cast<IDirect3DIndexBuffer9*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
 
 HRESULT IndexBuffer::GetDevice(IDirect3DDevice9** device) {
     if (device == nullptr)
@@ -554,18 +550,6 @@ VertexDeclaration::VertexDeclaration(Device* device, std::vector<D3DVERTEXELEMEN
                                      const VertexLayout& layout)
     : device_(device), elements_(std::move(elements)), layout_(layout) {}
 
-HRESULT VertexDeclaration::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown) {
-        *object = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9** device) {
     if (device == nullptr)
         return D3DERR_INVALIDCALL;
@@ -585,18 +569,6 @@ HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* cou
 
 // ---- Swap chain
 // -----------------------------------------------------------------------------------------------
-
-HRESULT SwapChain::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DSwapChain9) {
-        *object = static_cast<IDirect3DSwapChain9*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
 
 ULONG SwapChain::AddRef() {
     return device_->AddRef();

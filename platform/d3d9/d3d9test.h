@@ -1,9 +1,11 @@
-// Hooks that let tests drive the Direct3D layer into states a GL context never reaches by itself.
+// Hooks that let tests and benchmarks drive the Direct3D layer into states a GL context never reaches by
+// itself, and the plain-OpenGL yardstick the draw benchmark compares the layer with.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace d3d9test {
 
@@ -16,5 +18,19 @@ unsigned UnsupportedCount();
 // Draw calls made and generated programs cached by a device.
 uint64_t DrawCount(IDirect3DDevice9* device);
 size_t ProgramCount(IDirect3DDevice9* device);
+// Hands every draw made so far to GL and waits until GL has carried them out.
+void Finish(IDirect3DDevice9* device);
+
+// Quads drawn by plain OpenGL in one indexed draw on the device's own context, into its current render
+// target: 4 vertices a quad in two-triangle-strip order, laid out as FVF XYZRHW|DIFFUSE|TEX1, the texture
+// sampled by point and multiplied by the diffuse colour, blended source alpha plus one. What the layer's
+// own UP draws of the same quads are measured against.
+class RawQuads {
+  public:
+    virtual ~RawQuads() = default;
+    // Uploads the vertices and draws them (the device's own state is left as the device expects it).
+    virtual void Draw(const void* vertices, uint32_t quads) = 0;
+    static std::unique_ptr<RawQuads> Create(IDirect3DDevice9* device, IDirect3DTexture9* texture);
+};
 
 } // namespace d3d9test

@@ -114,7 +114,6 @@ struct GLSLEffect::Value {
     GLint integer = 0;
     IDirect3DBaseTexture9* texture = nullptr;
     std::vector<uint8_t> blob;
-    GLuint sampler = 0;
 };
 
 struct GLSLEffect::Compiled {
@@ -157,12 +156,9 @@ GLSLEffect::~GLSLEffect() {
     if (inPass_ || begun_)
         End();
     auto* device = d3d9gl::AsDevice(device_);
-    for (auto& value : values_) {
+    for (auto& value : values_)
         if (value->texture)
             value->texture->Release();
-        if (value->sampler && device && device->makeCurrent())
-            glDeleteSamplers(1, &value->sampler);
-    }
     if (device)
         for (auto& technique : programs_)
             for (unsigned program : technique)
@@ -412,26 +408,15 @@ void GLSLEffect::apply(unsigned program) {
         case ParameterType::Texture: {
             if (location < 0)
                 break;
-            if (v.sampler == 0) {
-                glGenSamplers(1, &v.sampler);
-                glSamplerParameteri(v.sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glSamplerParameteri(v.sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glSamplerParameteri(v.sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                glSamplerParameteri(v.sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            }
-            glActiveTexture(GL_TEXTURE0 + unit);
-            if (d3d9gl::TextureBase* texture = d3d9gl::AsTextureBase(v.texture))
-                texture->bindForSampling();
-            else
-                glBindTexture(GL_TEXTURE_2D, 0);
-            glBindSampler((GLuint)unit, v.sampler);
+            // The unit's sampler carries the device's sampler states for that index.
+            if (auto* device = d3d9gl::AsDevice(device_))
+                device->bindSamplingTexture(unit, d3d9gl::AsTextureBase(v.texture));
             glUniform1i(location, unit);
             ++unit;
             break;
         }
         }
     }
-    glActiveTexture(GL_TEXTURE0);
 }
 
 } // namespace d3dx9gl

@@ -38,14 +38,9 @@ class EglSurfacelessContext final : public GLContext {
   public:
     EglSurfacelessContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
     ~EglSurfacelessContext() override {
-        if (eglGetCurrentContext() == context_)
-            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        ReleaseIfCurrent();
         eglDestroyContext(display_, context_);
     }
-    bool MakeCurrent() override {
-        return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
-    }
-    bool IsCurrent() const override { return eglGetCurrentContext() == context_; }
     void SwapBuffers() override {}
     void SetSwapInterval(int) override {}
     void GetDrawableSize(int* width, int* height) override {
@@ -54,6 +49,12 @@ class EglSurfacelessContext final : public GLContext {
     }
     bool HasWindow() const override { return false; }
     const char* Kind() const override { return "EGL surfaceless"; }
+
+  protected:
+    bool Activate() override {
+        return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+    }
+    void Deactivate() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
   private:
     EGLDisplay display_;

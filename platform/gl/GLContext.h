@@ -9,13 +9,16 @@
 
 namespace platform::gl {
 
-// One OpenGL 3.3 (or later) core context. Only the thread that made it current may draw with it.
+// One OpenGL 3.3 (or later) core context. Only the thread that made it current may draw with it. Which
+// context is current is remembered per thread by MakeCurrent, so asking costs no call into the GL dispatch
+// library (every context of the program is made current through this class).
 class GLContext {
   public:
-    virtual ~GLContext() = default;
-    virtual bool MakeCurrent() = 0;
+    virtual ~GLContext();
+    // Makes the context the calling thread's current one (nothing to do when it already is).
+    bool MakeCurrent();
     // True when this context is the calling thread's current one.
-    virtual bool IsCurrent() const = 0;
+    virtual bool IsCurrent() const;
     // Shows the default framebuffer (no-op without a window).
     virtual void SwapBuffers() = 0;
     // 0 immediate, 1 wait for the vertical blank.
@@ -25,6 +28,13 @@ class GLContext {
     virtual bool HasWindow() const = 0;
     // "EGL surfaceless" or "SDL window", for log lines.
     virtual const char* Kind() const = 0;
+
+  protected:
+    virtual bool Activate() = 0;   // the system's make-current call
+    virtual void Deactivate() = 0; // leaves the calling thread with no current context
+    // For implementations: the context was made current by its creation, or is about to be destroyed.
+    void NoteCurrent();
+    void ReleaseIfCurrent();
 };
 
 // A context with no window and no display (Mesa's surfaceless EGL platform); everything draws into FBOs.

@@ -9,15 +9,28 @@ namespace {
 
 class SdlWindowContext final : public GLContext {
   public:
-    SdlWindowContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
-    ~SdlWindowContext() override { SDL_GL_DeleteContext(context_); }
-    bool MakeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
-    bool IsCurrent() const override { return SDL_GL_GetCurrentContext() == context_; }
+    // SDL makes a new context current on the creating thread.
+    SdlWindowContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {
+        NoteCurrent();
+    }
+    ~SdlWindowContext() override {
+        ReleaseIfCurrent();
+        SDL_GL_DeleteContext(context_);
+    }
+    // SDL also lets go of the context by itself when its window is destroyed, so its own record (a
+    // thread-local variable, no GL call) must agree.
+    bool IsCurrent() const override {
+        return GLContext::IsCurrent() && SDL_GL_GetCurrentContext() == context_;
+    }
     void SwapBuffers() override { SDL_GL_SwapWindow(window_); }
     void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
     void GetDrawableSize(int* width, int* height) override { SDL_GL_GetDrawableSize(window_, width, height); }
     bool HasWindow() const override { return true; }
     const char* Kind() const override { return "SDL window"; }
+
+  protected:
+    bool Activate() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+    void Deactivate() override { SDL_GL_MakeCurrent(window_, nullptr); }
 
   private:
     SDL_Window* window_;

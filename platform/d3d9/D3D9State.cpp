@@ -1,0 +1,449 @@
+// The state shadow: every Set* compares, stores and marks a dirty group; every Get* reads the shadow. Render
+// targets, transforms, lights, material, the three state tables, textures and vertex streams.
+#include "platform/d3d9/D3D9Internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace d3d9gl {
+
+// ---- Targets
+// --------------------------------------------------------------------------------------------------
+
+HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
+    Guard guard(this);
+    if (index != 0 || target == nullptr)
+        return D3DERR_INVALIDCALL;
+    Surface* s = AsSurface(target);
+    if (!(s->desc().Usage & D3DUSAGE_RENDERTARGET))
+        return D3DERR_INVALIDCALL;
+    target->AddRef();
+    if (renderTarget_)
+        renderTarget_->Release();
+    renderTarget_ = target;
+    // Setting a render target resets the viewport and scissor rectangle to the whole target.
+    state_.viewport = {0, 0, s->desc().Width, s->desc().Height, 0.0f, 1.0f};
+    state_.scissor = {0, 0, (LONG)s->desc().Width, (LONG)s->desc().Height};
+    dirty_ |= DG_TARGETS | DG_VIEWPORT | DG_SCISSOR | DG_COLORMASK;
+    ++uniformSerial_;
+    return D3D_OK;
+}
+
+HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** target) {
+    Guard guard(this);
+    if (target == nullptr || index != 0)
+        return D3DERR_INVALIDCALL;
+    *target = renderTarget_;
+    if (!renderTarget_)
+        return D3DERR_NOTFOUND;
+    renderTarget_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface) {
+    Guard guard(this);
+    if (surface && AsSurface(surface)->kind() != Surface::Kind::DepthStencil)
+        return D3DERR_INVALIDCALL;
+    if (surface)
+        surface->AddRef();
+    if (depthStencil_)
+        depthStencil_->Release();
+    depthStencil_ = surface;
+    dirty_ |= DG_TARGETS;
+    return D3D_OK;
+}
+
+HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** surface) {
+    Guard guard(this);
+    if (surface == nullptr)
+        return D3DERR_INVALIDCALL;
+    *surface = depthStencil_;
+    if (!depthStencil_)
+        return D3DERR_NOTFOUND;
+    depthStencil_->AddRef();
+    return D3D_OK;
+}
+
+// ---- Fixed-function state
+// -------------------------------------------------------------------------------------
+
+bool Device::applyRow(const StateRow& row, const char* prefix, DWORD* slot, DWORD value, DWORD defaultValue) {
+    if (*slot == value)
+        return false;
+    *slot = value;
+    if (row.handling == Handling::Translated) {
+        dirty_ |= row.dirty;
+        if (row.dirty & DG_UNIFORMS)
+            ++uniformSerial_;
+    } else if (row.handling == Handling::Unsupported && value != defaultValue) {
+        LogUnsupportedOnce(std::string(prefix) + row.name);
+    }
+    return true;
+}
+
+HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+    Guard guard(this);
+    if (matrix == nullptr)
+        return D3DERR_INVALIDCALL;
+    D3DMATRIX* slot = nullptr;
+    if (state == D3DTS_VIEW)
+        slot = &state_.view;
+    else if (state == D3DTS_PROJECTION)
+        slot = &state_.projection;
+    else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
+        slot = &state_.texture[state - D3DTS_TEXTURE0];
+    else if (state >= 256 && state < 512)
+        slot = &state_.world[state - 256];
+    if (slot == nullptr)
+        return D3DERR_INVALIDCALL;
+    if (std::memcmp(slot, matrix, sizeof *slot) != 0) {
+        *slot = *matrix;
+        ++uniformSerial_;
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
+    Guard guard(this);
+    if (matrix == nullptr)
+        return D3DERR_INVALIDCALL;
+    if (state == D3DTS_VIEW)
+        *matrix = state_.view;
+    else if (state == D3DTS_PROJECTION)
+        *matrix = state_.projection;
+    else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
+        *matrix = state_.texture[state - D3DTS_TEXTURE0];
+    else if (state >= 256 && state < 512)
+        *matrix = state_.world[state - 256];
+    else
+        return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+    Guard guard(this);
+    D3DMATRIX current;
+    if (matrix == nullptr || FAILED(GetTransform(state, &current)))
+        return D3DERR_INVALIDCALL;
+    D3DMATRIX product = MultiplyMatrices(*matrix, current);
+    return SetTransform(state, &product);
+}
+
+HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
+    Guard guard(this);
+    if (viewport == nullptr || viewport->Width == 0 || viewport->Height == 0)
+        return D3DERR_INVALIDCALL;
+    // MinZ and MaxZ are kept exactly as given (some callers use MaxZ 1000); only GL's range is clamped.
+    if (std::memcmp(&state_.viewport, viewport, sizeof *viewport) == 0)
+        return D3D_OK;
+    state_.viewport = *viewport;
+    dirty_ |= DG_VIEWPORT;
+    ++uniformSerial_;
+    return D3D_OK;
+}
+
+HRESULT Device::GetViewport(D3DVIEWPORT9* viewport) {
+    Guard guard(this);
+    if (viewport == nullptr)
+        return D3DERR_INVALIDCALL;
+    *viewport = state_.viewport;
+    return D3D_OK;
+}
+
+HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
+    Guard guard(this);
+    if (material == nullptr)
+        return D3DERR_INVALIDCALL;
+    if (std::memcmp(&state_.material, material, sizeof *material) != 0) {
+        state_.material = *material;
+        ++uniformSerial_;
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::GetMaterial(D3DMATERIAL9* material) {
+    Guard guard(this);
+    if (material == nullptr)
+        return D3DERR_INVALIDCALL;
+    *material = state_.material;
+    return D3D_OK;
+}
+
+LightSlot* Device::findLight(DWORD index) {
+    auto it = lights_.find(index);
+    return it == lights_.end() ? nullptr : &it->second;
+}
+
+const LightSlot* Device::findLight(DWORD index) const {
+    auto it = lights_.find(index);
+    return it == lights_.end() ? nullptr : &it->second;
+}
+
+HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
+    Guard guard(this);
+    if (light == nullptr || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
+        return D3DERR_INVALIDCALL;
+    LightSlot& slot = lights_[index];
+    slot.light = *light;
+    dirty_ |= DG_PROGRAM;
+    ++uniformSerial_;
+    return D3D_OK;
+}
+
+HRESULT Device::GetLight(DWORD index, D3DLIGHT9* light) {
+    Guard guard(this);
+    const LightSlot* slot = findLight(index);
+    if (light == nullptr || slot == nullptr)
+        return D3DERR_INVALIDCALL;
+    *light = slot->light;
+    return D3D_OK;
+}
+
+HRESULT Device::LightEnable(DWORD index, BOOL enable) {
+    Guard guard(this);
+    LightSlot* slot = findLight(index);
+    if (slot == nullptr) {
+        // Enabling a light never set gives Direct3D's default: white directional light along +z.
+        LightSlot fresh{};
+        fresh.light.Type = D3DLIGHT_DIRECTIONAL;
+        fresh.light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+        fresh.light.Direction = {0.0f, 0.0f, 1.0f};
+        slot = &(lights_[index] = fresh);
+    }
+    slot->enabled = enable != FALSE;
+    dirty_ |= DG_PROGRAM;
+    ++uniformSerial_;
+    return D3D_OK;
+}
+
+HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
+    Guard guard(this);
+    const LightSlot* slot = findLight(index);
+    if (enable == nullptr || slot == nullptr)
+        return D3DERR_INVALIDCALL;
+    *enable = slot->enabled ? TRUE : FALSE;
+    return D3D_OK;
+}
+
+HRESULT Device::SetClipPlane(DWORD index, const float* plane) {
+    Guard guard(this);
+    if (plane == nullptr || index >= D3DMAXUSERCLIPPLANES)
+        return D3DERR_INVALIDCALL;
+    if (std::memcmp(state_.clipPlanes[index], plane, sizeof(float) * 4) != 0) {
+        std::memcpy(state_.clipPlanes[index], plane, sizeof(float) * 4);
+        ++uniformSerial_;
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::GetClipPlane(DWORD index, float* plane) {
+    Guard guard(this);
+    if (plane == nullptr || index >= D3DMAXUSERCLIPPLANES)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(plane, state_.clipPlanes[index], sizeof(float) * 4);
+    return D3D_OK;
+}
+
+HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+    Guard guard(this);
+    const StateRow* row = RenderStateRow(state);
+    if (row == nullptr) {
+        LogUnsupportedOnce("render state " + std::to_string((unsigned)state));
+        return D3DERR_INVALIDCALL;
+    }
+    applyRow(*row, "D3DRS_", &state_.render[state], value, row->defaultValue);
+    return D3D_OK;
+}
+
+HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
+    Guard guard(this);
+    if (value == nullptr || RenderStateRow(state) == nullptr)
+        return D3DERR_INVALIDCALL;
+    *value = state_.render[state];
+    return D3D_OK;
+}
+
+HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
+    Guard guard(this);
+    if (texture == nullptr || stage >= kSamplers)
+        return D3DERR_INVALIDCALL;
+    *texture = textures_[stage];
+    if (*texture)
+        (*texture)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+    Guard guard(this);
+    if (stage >= kSamplers)
+        return D3DERR_INVALIDCALL;
+    if (textures_[stage] == texture)
+        return D3D_OK;
+    if (texture)
+        texture->AddRef();
+    if (textures_[stage])
+        textures_[stage]->Release();
+    textures_[stage] = texture;
+    dirty_ |= DG_TEXTURES | DG_PROGRAM;
+    return D3D_OK;
+}
+
+HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
+    Guard guard(this);
+    if (value == nullptr || stage >= kStages || StageStateRow(type) == nullptr)
+        return D3DERR_INVALIDCALL;
+    *value = state_.stage[stage][type];
+    return D3D_OK;
+}
+
+HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    Guard guard(this);
+    const StateRow* row = StageStateRow(type);
+    if (stage >= kStages || row == nullptr) {
+        LogUnsupportedOnce("texture stage state " + std::to_string((unsigned)type));
+        return D3DERR_INVALIDCALL;
+    }
+    applyRow(*row, "D3DTSS_", &state_.stage[stage][type], value, StageStateDefault(stage, type));
+    return D3D_OK;
+}
+
+HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
+    Guard guard(this);
+    if (value == nullptr || sampler >= kSamplers || SamplerStateRow(type) == nullptr)
+        return D3DERR_INVALIDCALL;
+    *value = state_.sampler[sampler][type];
+    return D3D_OK;
+}
+
+HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+    Guard guard(this);
+    const StateRow* row = SamplerStateRow(type);
+    if (sampler >= kSamplers || row == nullptr) {
+        LogUnsupportedOnce("sampler " + std::to_string(sampler) + " state " + std::to_string((unsigned)type));
+        return D3DERR_INVALIDCALL;
+    }
+    // Only this sampler is sent to GL again.
+    if (applyRow(*row, "D3DSAMP_", &state_.sampler[sampler][type], value, row->defaultValue) &&
+        row->handling == Handling::Translated)
+        samplerDirty_ |= 1u << sampler;
+    return D3D_OK;
+}
+
+HRESULT Device::SetScissorRect(const RECT* rect) {
+    Guard guard(this);
+    if (rect == nullptr)
+        return D3DERR_INVALIDCALL;
+    if (std::memcmp(&state_.scissor, rect, sizeof *rect) != 0) {
+        state_.scissor = *rect;
+        dirty_ |= DG_SCISSOR;
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::GetScissorRect(RECT* rect) {
+    Guard guard(this);
+    if (rect == nullptr)
+        return D3DERR_INVALIDCALL;
+    *rect = state_.scissor;
+    return D3D_OK;
+}
+
+HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
+    Guard guard(this);
+    auto* d = static_cast<VertexDeclaration*>(decl);
+    if (d)
+        d->AddRef();
+    if (decl_)
+        decl_->Release();
+    decl_ = d;
+    fvf_ = 0;
+    dirty_ |= DG_PROGRAM;
+    return D3D_OK;
+}
+
+HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
+    Guard guard(this);
+    if (decl == nullptr)
+        return D3DERR_INVALIDCALL;
+    *decl = decl_;
+    if (decl_)
+        decl_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT Device::SetFVF(DWORD fvf) {
+    Guard guard(this);
+    if (decl_) {
+        decl_->Release();
+        decl_ = nullptr;
+    }
+    fvf_ = fvf;
+    dirty_ |= DG_PROGRAM;
+    return D3D_OK;
+}
+
+HRESULT Device::GetFVF(DWORD* fvf) {
+    Guard guard(this);
+    if (fvf == nullptr)
+        return D3DERR_INVALIDCALL;
+    *fvf = fvf_;
+    return D3D_OK;
+}
+
+HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* data, UINT offset, UINT stride) {
+    Guard guard(this);
+    if (stream != 0)
+        return D3DERR_INVALIDCALL;
+    auto* vb = static_cast<VertexBuffer*>(data);
+    if (vb)
+        vb->AddRef();
+    if (stream0_)
+        stream0_->Release();
+    stream0_ = vb;
+    stream0Offset_ = offset;
+    stream0Stride_ = stride;
+    return D3D_OK;
+}
+
+HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** data, UINT* offset, UINT* stride) {
+    Guard guard(this);
+    if (stream != 0 || data == nullptr || offset == nullptr || stride == nullptr)
+        return D3DERR_INVALIDCALL;
+    *data = stream0_;
+    if (stream0_)
+        stream0_->AddRef();
+    *offset = stream0Offset_;
+    *stride = stream0Stride_;
+    return D3D_OK;
+}
+
+HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indices) {
+    Guard guard(this);
+    auto* ib = static_cast<IndexBuffer*>(indices);
+    if (ib)
+        ib->AddRef();
+    if (indices_)
+        indices_->Release();
+    indices_ = ib;
+    return D3D_OK;
+}
+
+HRESULT Device::GetIndices(IDirect3DIndexBuffer9** indices) {
+    Guard guard(this);
+    if (indices == nullptr)
+        return D3DERR_INVALIDCALL;
+    *indices = indices_;
+    if (indices_)
+        indices_->AddRef();
+    return D3D_OK;
+}
+
+void Device::setProgramOverride(const ProgramOverride* program) {
+    Guard guard(this);
+    override_ = program;
+    dirty_ |= DG_PROGRAM;
+    ++uniformSerial_;
+}
+
+} // namespace d3d9gl
