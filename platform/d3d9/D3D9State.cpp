@@ -352,6 +352,8 @@ HRESULT Device::GetScissorRect(RECT* rect) {
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
     Guard guard(this);
     auto* d = static_cast<VertexDeclaration*>(decl);
+    if (d == decl_ && (d != nullptr || fvf_ == 0))
+        return D3D_OK;
     if (d)
         d->AddRef();
     if (decl_)
@@ -374,6 +376,8 @@ HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
 
 HRESULT Device::SetFVF(DWORD fvf) {
     Guard guard(this);
+    if (decl_ == nullptr && fvf_ == fvf)
+        return D3D_OK;
     if (decl_) {
         decl_->Release();
         decl_ = nullptr;

@@ -29,6 +29,16 @@ size_t ProgramCount(IDirect3DDevice9* device) {
     return d ? d->programCount() : 0;
 }
 
+uint64_t GLDrawCount(IDirect3DDevice9* device) {
+    auto* d = d3d9gl::AsDevice(device);
+    return d ? d->glDrawCount() : 0;
+}
+
+void SetBatching(IDirect3DDevice9* device, bool on) {
+    if (auto* d = d3d9gl::AsDevice(device))
+        d->setBatching(on);
+}
+
 void Finish(IDirect3DDevice9* device) {
     auto* d = d3d9gl::AsDevice(device);
     UINT width = 0, height = 0;

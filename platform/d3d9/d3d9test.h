@@ -18,6 +18,10 @@ unsigned UnsupportedCount();
 // Draw calls made and generated programs cached by a device.
 uint64_t DrawCount(IDirect3DDevice9* device);
 size_t ProgramCount(IDirect3DDevice9* device);
+// Draws a device handed to GL (a batch of UP draws counts once).
+uint64_t GLDrawCount(IDirect3DDevice9* device);
+// Gathering consecutive UP draws into one GL draw, on by default; off, every draw goes to GL by itself.
+void SetBatching(IDirect3DDevice9* device, bool on);
 // Hands every draw made so far to GL and waits until GL has carried them out.
 void Finish(IDirect3DDevice9* device);
 

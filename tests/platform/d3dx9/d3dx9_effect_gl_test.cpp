@@ -42,6 +42,27 @@ HRESULT MakeFlat(IDirect3DDevice9* device, ID3DXEffect** effect, ID3DXBuffer**) 
     return S_OK;
 }
 
+const char* kTexturedVertex = R"(
+layout(location = 0) in vec4 a_position;
+layout(location = 4) in vec4 a_tex0;
+out vec2 v_uv;
+void main() { gl_Position = d3d_to_gl_clip(vec4(a_position.xyz, 1.0)); v_uv = a_tex0.xy; }
+)";
+
+const char* kTexturedFragment = R"(
+in vec2 v_uv;
+uniform sampler2D Picture;
+out vec4 o_color;
+void main() { o_color = texture(Picture, v_uv); }
+)";
+
+HRESULT MakeTextured(IDirect3DDevice9* device, ID3DXEffect** effect, ID3DXBuffer**) {
+    *effect =
+        new d3dx9gl::GLSLEffect(device, {{"Textured", {EffectPass{kTexturedVertex, kTexturedFragment}}}},
+                                {{"Picture", ParameterType::Texture}});
+    return S_OK;
+}
+
 struct Xyz {
     float x, y, z;
 };
@@ -151,6 +172,47 @@ TEST_F(Effects, MisuseIsRefused) {
     std::string errors;
     EXPECT_TRUE(static_cast<d3dx9gl::GLSLEffect*>(effect)->Compile(&errors)) << errors;
     EXPECT_EQ(effect->Release(), 0u);
+}
+
+TEST_F(Effects, TexturesOfAPassAreSampledWithTheDevicesSamplerStates) {
+    // Two texels, red and blue, stretched twice across the target: wrapping repeats them, clamping holds
+    // the last one; point filtering keeps them pure.
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    static_cast<uint32_t*>(locked.pBits)[0] = 0xFFFF0000;
+    static_cast<uint32_t*>(locked.pBits)[1] = 0xFF0000FF;
+    texture->UnlockRect(0);
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(MakeTextured(device, &effect, nullptr), S_OK);
+    ASSERT_EQ(effect->SetTexture("Picture", texture), S_OK);
+    struct XyzUv {
+        float x, y, z, u, v;
+    } quad[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 2, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 2, 1}};
+    auto draw = [&] {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+        ASSERT_EQ(effect->BeginPass(0), S_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), S_OK);
+        effect->EndPass();
+        effect->End();
+    };
+    draw();
+    EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
+    EXPECT_EQ(Pixel(24, 8), 0x0000FFu);
+    EXPECT_EQ(Pixel(40, 8), 0xFF0000u);
+    EXPECT_EQ(Pixel(56, 8), 0x0000FFu);
+    EXPECT_EQ(Pixel(31, 8), 0x0000FFu);
+    EXPECT_EQ(Pixel(32, 8), 0xFF0000u);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    draw();
+    EXPECT_EQ(Pixel(40, 8), 0x0000FFu);
+    EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
+    effect->Release();
+    texture->Release();
 }
 
 } // namespace

@@ -1,0 +1,352 @@
+// UP draws gathered into batches: the picture is the one the draws make one by one, whatever comes between
+// them (state, textures filled, clears, read-backs, targets, copies); what changed since the last copy is all
+// that travels to GL and to UpdateTexture's destination.
+#include "tests/support/platform/D3D9DeviceFixture.h"
+
+#include <cmath>
+#include <thread>
+
+namespace {
+
+class Batches : public D3D9DeviceTest {
+  protected:
+    IDirect3DTexture9* MakeTexture(UINT width, UINT height, D3DPOOL pool, uint32_t (*texel)(UINT x, UINT y)) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, pool, &texture, nullptr), S_OK);
+        Fill(texture, RECT{0, 0, (LONG)width, (LONG)height}, texel);
+        return texture;
+    }
+
+    static void Fill(IDirect3DTexture9* texture, const RECT& rect, uint32_t (*texel)(UINT x, UINT y),
+                     DWORD flags = 0) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, &rect, flags), S_OK);
+        for (LONG y = rect.top; y < rect.bottom; ++y)
+            for (LONG x = rect.left; x < rect.right; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) +
+                                            (y - rect.top) * locked.Pitch)[x - rect.left] = texel(x, y);
+        texture->UnlockRect(0);
+    }
+
+    // A textured square over the pixels [x, x + size) x [y, y + size), texels one to one from (u0, v0).
+    void TexturedQuad(int x, int y, int size, float texels, D3DCOLOR color = 0xFFFFFFFF, float u0 = 0.0f) {
+        float l = x - 0.5f, t = y - 0.5f, r = l + size, b = t + size;
+        TLTexVertex v[4] = {{l, t, 0, 1, color, u0, 0},
+                            {r, t, 0, 1, color, u0 + size / texels, 0},
+                            {l, b, 0, 1, color, u0, size / texels},
+                            {r, b, 0, 1, color, u0 + size / texels, size / texels}};
+        device->SetFVF(kFvfTLTex);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+    }
+
+    // Draws a sequence of everything that may come between UP draws and returns the back buffer after each
+    // read-back in it.
+    std::vector<std::vector<uint32_t>> MixedSequence() {
+        std::vector<std::vector<uint32_t>> pictures;
+        IDirect3DTexture9* checker = MakeTexture(16, 16, D3DPOOL_DEFAULT, [](UINT x, UINT y) -> uint32_t {
+            return ((x / 2 + y / 2) & 1) ? 0xC0FF8020u : 0x80204080u | (x * 16) << 8;
+        });
+        IDirect3DTexture9* target = nullptr;
+        EXPECT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                        &target, nullptr),
+                  S_OK);
+        IDirect3DSurface9* back = nullptr;
+        IDirect3DSurface9* targetSurface = nullptr;
+        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        target->GetSurfaceLevel(0, &targetSurface);
+
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101010, 1.0f, 0);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetTexture(0, checker);
+        for (int i = 0; i < 12; ++i)
+            TexturedQuad((i * 7) % 50, (i * 11) % 50, 12, 16.0f, 0xFFFFFFFF - (DWORD)i * 0x00100800);
+        // Flat-shaded strips, fans and lists with a colour per vertex: each triangle takes its first
+        // vertex's.
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+        device->SetFVF(kFvfTL);
+        TLVertex strip[6] = {{2, 40, 0, 1, 0xFFFF0000},  {10, 34, 0, 1, 0xFF00FF00},
+                             {12, 50, 0, 1, 0xFF0000FF}, {20, 38, 0, 1, 0xFFFFFF00},
+                             {24, 52, 0, 1, 0xFF00FFFF}, {30, 36, 0, 1, 0xFFFF00FF}};
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 4, strip, sizeof strip[0]);
+        TLVertex fan[7];
+        fan[0] = {48, 48, 0, 1, 0xFFFFFFFF};
+        for (int i = 0; i < 6; ++i)
+            fan[i + 1] = {48 + 12 * std::cos(i * 0.9f), 48 + 12 * std::sin(i * 0.9f), 0, 1,
+                          0xFF000000u | (0x3F3F3Fu * (DWORD)(i + 1))};
+        device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 5, fan, sizeof fan[0]);
+        TLVertex list[6] = {{30, 2, 0, 1, 0x80FF0000},  {60, 4, 0, 1, 0x8000FF00},
+                            {40, 20, 0, 1, 0x800000FF}, {32, 20, 0, 1, 0xC0FFFFFF},
+                            {62, 24, 0, 1, 0xC0808080}, {44, 30, 0, 1, 0xC0000000}};
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof list[0]);
+        pictures.push_back(ReadBack());
+
+        // Stage, transform (unchanged) and clear between draws; indexed UP quads.
+        device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+        device->SetTexture(0, checker);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+        TexturedQuad(5, 5, 16, 16.0f, 0xFF808080);
+        D3DMATRIX identity{};
+        identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+        device->SetTransform(D3DTS_WORLD, &identity);
+        TexturedQuad(25, 5, 16, 16.0f, 0xFF606060);
+        D3DRECT hole{20, 20, 28, 28};
+        device->Clear(1, &hole, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        TexturedQuad(24, 24, 8, 16.0f, 0xFF404040, 0.25f);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        TLTexVertex quads[12];
+        WORD indices[18];
+        for (int q = 0; q < 3; ++q) {
+            float x = 4.5f + q * 18, y = 44.5f;
+            quads[q * 4 + 0] = {x, y, 0, 1, 0xFFFFFFFF, 0, 0};
+            quads[q * 4 + 1] = {x + 10, y, 0, 1, 0xFFFFFFFF, 1, 0};
+            quads[q * 4 + 2] = {x, y + 10, 0, 1, 0xFFFFFFFF, 0, 1};
+            quads[q * 4 + 3] = {x + 10, y + 10, 0, 1, 0xFFFFFFFF, 1, 1};
+            WORD b = WORD(q * 4);
+            WORD six[6] = {b, WORD(b + 1), WORD(b + 2), WORD(b + 2), WORD(b + 1), WORD(b + 3)};
+            std::copy(six, six + 6, indices + q * 6);
+        }
+        device->SetFVF(kFvfTLTex);
+        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 12, 6, indices, D3DFMT_INDEX16, quads,
+                                       sizeof quads[0]);
+        // The texture refilled between two draws: the earlier draw keeps what it saw.
+        TexturedQuad(40, 30, 8, 16.0f);
+        Fill(checker, RECT{0, 0, 8, 8},
+             [](UINT x, UINT y) -> uint32_t { return 0xFF00C000u | (x + y) * 20; });
+        TexturedQuad(50, 30, 8, 16.0f);
+        pictures.push_back(ReadBack());
+
+        // Into a texture target and back, a copy from the back buffer, a fill.
+        device->SetRenderTarget(0, targetSurface);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+        TexturedQuad(0, 0, 8, 16.0f);
+        TexturedQuad(8, 8, 8, 16.0f);
+        device->SetRenderTarget(0, back);
+        device->SetTexture(0, target);
+        TexturedQuad(2, 20, 16, 16.0f);
+        RECT from{0, 0, 16, 16}, to{40, 40, 56, 56};
+        device->StretchRect(back, &from, targetSurface, nullptr, D3DTEXF_NONE);
+        TexturedQuad(44, 8, 16, 16.0f);
+        RECT fill{60, 0, 64, 64};
+        device->ColorFill(back, &fill, 0xFF00FFFF);
+        TexturedQuad(56, 48, 16, 16.0f);
+        device->StretchRect(back, &from, back, &to, D3DTEXF_POINT);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        pictures.push_back(ReadBack());
+
+        device->SetTexture(0, nullptr);
+        targetSurface->Release();
+        back->Release();
+        target->Release();
+        checker->Release();
+        return pictures;
+    }
+};
+
+TEST_F(Batches, AMixedSequenceDrawsTheSamePictureAsUnbatchedDraws) {
+    uint64_t before = d3d9test::GLDrawCount(device);
+    auto batched = MixedSequence();
+    uint64_t batchedDraws = d3d9test::GLDrawCount(device) - before;
+
+    d3d9test::SetBatching(device, false);
+    before = d3d9test::GLDrawCount(device);
+    auto single = MixedSequence();
+    uint64_t singleDraws = d3d9test::GLDrawCount(device) - before;
+
+    ASSERT_EQ(batched.size(), single.size());
+    for (size_t i = 0; i < batched.size(); ++i) {
+        size_t differing = 0;
+        for (size_t p = 0; p < batched[i].size(); ++p)
+            differing += batched[i][p] != single[i][p];
+        EXPECT_EQ(differing, 0u) << "picture " << i;
+    }
+    EXPECT_LT(batchedDraws, singleDraws);
+    // Something was drawn everywhere the sequence meant to draw.
+    EXPECT_NE(batched[0][40 * kWidth + 10], 0xFF101010u);
+}
+
+TEST_F(Batches, QuadsWithNothingChangedBetweenThemGoOutAsOneDraw) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    auto drawsFor = [&](auto between) {
+        uint64_t before = d3d9test::GLDrawCount(device);
+        for (int i = 0; i < 50; ++i) {
+            PixelQuad(i % 60, i / 60, i % 60 + 2, i / 60 + 2, 0xFF000000u | (DWORD)i * 5);
+            between(i);
+        }
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        return d3d9test::GLDrawCount(device) - before;
+    };
+    EXPECT_EQ(drawsFor([](int) {}), 1u);
+    // Setting what is already set changes nothing.
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    EXPECT_EQ(drawsFor([&](int) {
+                  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+                  device->SetTransform(D3DTS_VIEW, &identity);
+                  device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+              }),
+              1u);
+    // A real change between every pair of draws ends the batch each time.
+    EXPECT_EQ(drawsFor([&](int i) { device->SetRenderState(D3DRS_ALPHAREF, (DWORD)i + 1); }), 50u);
+    EXPECT_EQ(drawsFor([&](int i) { device->SetSamplerState(1, D3DSAMP_ADDRESSU, i & 1 ? 1 : 3); }), 50u);
+}
+
+TEST_F(Batches, ASamplerChangedBetweenDrawsFiltersOnlyTheLaterDraw) {
+    IDirect3DTexture9* texture = MakeTexture(
+        2, 1, D3DPOOL_DEFAULT, [](UINT x, UINT) -> uint32_t { return x ? 0xFF0000FF : 0xFFFF0000; });
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetTexture(0, texture);
+    auto stretched = [&](float top) {
+        TLTexVertex v[4] = {{-0.5f, top, 0, 1, 0xFFFFFFFF, 0, 0},
+                            {31.5f, top, 0, 1, 0xFFFFFFFF, 1, 0},
+                            {-0.5f, top + 8, 0, 1, 0xFFFFFFFF, 0, 1},
+                            {31.5f, top + 8, 0, 1, 0xFFFFFFFF, 1, 1}};
+        device->SetFVF(kFvfTLTex);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
+    };
+    stretched(-0.5f);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    stretched(15.5f);
+    // Point sampling keeps the two texels pure; linear filtering blends them across the middle.
+    EXPECT_EQ(Pixel(15, 4), 0xFF0000u);
+    EXPECT_EQ(Pixel(16, 4), 0x0000FFu);
+    uint32_t middle = Pixel(15, 20);
+    EXPECT_GT(Channel(middle, 16), 0x20);
+    EXPECT_GT(Channel(middle, 0), 0x20);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(Batches, ATextureFilledOnALoaderThreadBetweenDrawsReachesOnlyTheLaterDraw) {
+    IDirect3DTexture9* texture =
+        MakeTexture(4, 4, D3DPOOL_MANAGED, [](UINT, UINT) -> uint32_t { return 0xFFFF0000; });
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetTexture(0, texture);
+    TexturedQuad(0, 0, 4, 4.0f);
+    std::thread([&] {
+        Fill(texture, RECT{0, 0, 4, 4}, [](UINT, UINT) -> uint32_t { return 0xFF00FF00; });
+    }).join();
+    TexturedQuad(8, 0, 4, 4.0f);
+    EXPECT_EQ(Pixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(Pixel(9, 1), 0x00FF00u);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(Batches, OnlyTheChangedRectangleOfATextureIsUploadedAndItLandsInPlace) {
+    auto pattern = [](UINT x, UINT y) -> uint32_t {
+        return 0xFF000000u | x * 0x0F0000u | y * 0x000F00u | 0x40;
+    };
+    IDirect3DTexture9* texture = MakeTexture(16, 16, D3DPOOL_DEFAULT, pattern);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetTexture(0, texture);
+    TexturedQuad(0, 0, 16, 16.0f);
+    ReadBack();
+    // A rectangle away from the corner changes; with the whole level no longer marked, only it travels.
+    RECT changed{5, 3, 11, 9};
+    Fill(texture, changed, [](UINT x, UINT y) -> uint32_t { return 0xFF0000FFu | (x + y) << 16; });
+    TexturedQuad(0, 0, 16, 16.0f);
+    auto pixels = ReadBack();
+    for (UINT y = 0; y < 16; ++y)
+        for (UINT x = 0; x < 16; ++x) {
+            bool inside = (LONG)x >= changed.left && (LONG)x < changed.right && (LONG)y >= changed.top &&
+                          (LONG)y < changed.bottom;
+            uint32_t expected = inside ? (0xFF0000FFu | (x + y) << 16) : pattern(x, y);
+            ASSERT_EQ(pixels[y * kWidth + x], expected | 0xFF000000u) << x << "," << y;
+        }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(Batches, UpdateTextureCopiesOnlyWhatChangedInTheSource) {
+    auto red = [](UINT, UINT) -> uint32_t { return 0xFFFF0000; };
+    IDirect3DTexture9* staging = MakeTexture(8, 8, D3DPOOL_SYSTEMMEM, red);
+    IDirect3DTexture9* drawn = MakeTexture(8, 8, D3DPOOL_DEFAULT, red);
+    ASSERT_EQ(device->UpdateTexture(staging, drawn), S_OK);
+    // Changed without telling (no dirty update), then a marked rectangle: only the latter is copied.
+    Fill(
+        staging, RECT{0, 0, 8, 8}, [](UINT, UINT) -> uint32_t { return 0xFF0000FF; },
+        D3DLOCK_NO_DIRTY_UPDATE);
+    RECT marked{2, 2, 4, 4};
+    ASSERT_EQ(staging->AddDirtyRect(&marked), S_OK);
+    ASSERT_EQ(device->UpdateTexture(staging, drawn), S_OK);
+    // Nothing changed since: the copy does nothing.
+    ASSERT_EQ(device->UpdateTexture(staging, drawn), S_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetTexture(0, drawn);
+    TexturedQuad(0, 0, 8, 8.0f);
+    EXPECT_EQ(Pixel(2, 2), 0x0000FFu);
+    EXPECT_EQ(Pixel(3, 3), 0x0000FFu);
+    EXPECT_EQ(Pixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(Pixel(4, 4), 0xFF0000u);
+    device->SetTexture(0, nullptr);
+    staging->Release();
+    drawn->Release();
+}
+
+TEST_F(Batches, TwoDevicesOnOneThreadEachDrawIntoTheirOwnBackBuffer) {
+    IDirect3DDevice9Ex* other = nullptr;
+    D3DPRESENT_PARAMETERS otherPp = pp;
+    ASSERT_EQ(d3d->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                  D3DCREATE_HARDWARE_VERTEXPROCESSING, &otherPp, nullptr, &other),
+              S_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    other->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    TLVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFF00FF00},
+                     {3.5f, -0.5f, 0, 1, 0xFF00FF00},
+                     {-0.5f, 3.5f, 0, 1, 0xFF00FF00},
+                     {3.5f, 3.5f, 0, 1, 0xFF00FF00}};
+    other->SetFVF(kFvfTL);
+    for (int i = 0; i < 3; ++i) {
+        PixelQuad(10 + i, 10, 11 + i, 11, 0xFFFF0000);
+        other->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
+    }
+    EXPECT_EQ(Pixel(11, 10), 0xFF0000u);
+    EXPECT_EQ(Pixel(1, 1), 0x000000u);
+    IDirect3DSurface9* back = nullptr;
+    other->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                 y * locked.Pitch)[x] &
+               0xFFFFFF;
+    };
+    EXPECT_EQ(at(1, 1), 0x00FF00u);
+    EXPECT_EQ(at(11, 10), 0x000000u);
+    back->UnlockRect();
+    back->Release();
+    EXPECT_EQ(other->Release(), 0u);
+}
+
+TEST_F(Batches, IndexedUpDrawsNamingAVertexTheyDoNotGiveAreRefused) {
+    TLVertex v[3] = {{0, 0, 0, 1, 0xFFFFFFFF}, {4, 0, 0, 1, 0xFFFFFFFF}, {0, 4, 0, 1, 0xFFFFFFFF}};
+    WORD inside[3] = {0, 1, 2}, outside[3] = {0, 1, 3};
+    device->SetFVF(kFvfTL);
+    EXPECT_EQ(
+        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, inside, D3DFMT_INDEX16, v, sizeof v[0]),
+        S_OK);
+    EXPECT_EQ(
+        device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, outside, D3DFMT_INDEX16, v, sizeof v[0]),
+        D3DERR_INVALIDCALL);
+}
+
+TEST_F(Batches, StatesThatDrawNothingHereAreLoggedOnlyWhenTheyWouldChangeThePicture) {
+    unsigned before = d3d9test::UnsupportedCount();
+    // Clipping off promises nothing needs clipping: GL clips anyway, the picture is the same.
+    EXPECT_EQ(device->SetRenderState(D3DRS_CLIPPING, FALSE), S_OK);
+    EXPECT_EQ(d3d9test::UnsupportedCount(), before);
+    // Lines are drawn without their last pixel whatever is asked: the value is noted as not drawn.
+    EXPECT_EQ(device->SetRenderState(D3DRS_LASTPIXEL, FALSE), S_OK);
+    EXPECT_GT(d3d9test::UnsupportedCount(), before);
+    DWORD value = 1;
+    EXPECT_EQ(device->GetRenderState(D3DRS_LASTPIXEL, &value), S_OK);
+    EXPECT_EQ(value, (DWORD)FALSE);
+    unsupportedBefore = d3d9test::UnsupportedCount();
+}
+
+} // namespace
