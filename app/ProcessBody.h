@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/Process.h"
+#include "qlib/noncopyable.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,17 +15,6 @@
 #include <string>
 
 namespace quillon {
-
-class noncopyable {
-  protected:
-    noncopyable() = default;
-    ~noncopyable() = default;
-
-  public:
-    noncopyable(const noncopyable&) = delete;
-    noncopyable& operator=(const noncopyable&) = delete;
-};
-
 namespace process {
 
 // What `start` needs: the factory that makes the core.
