@@ -1,6 +1,9 @@
 // One flat 2D state round trip (every state read, set and written back) on the headless GL device: the
 // battle's 2D layers build several per frame inside about 2 ms of CPU.
+//
+// Recorded (llvmpipe, RelWithDebInfo): about 1.7 us per round trip (no draw: the states are shadowed).
 #include "app/D3DApplication.h"
+#include "bench/BenchFigure.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "scene/graphic_scopes.h"
@@ -33,5 +36,6 @@ void FlatStateRoundTrip(benchmark::State& bench) {
     D3DApplication::Release();
 }
 BENCHMARK(FlatStateRoundTrip);
+BENCH_FIGURE("scene: flat 2D state round trip", "FlatStateRoundTrip", "20us", 1.0);
 
 } // namespace

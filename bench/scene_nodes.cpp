@@ -1,5 +1,9 @@
 // The scene's per-frame lists and the command driver: an advance walk over 2,000 nodes (with and without a
 // re-sort forced by a push elsewhere in the family) and 10,000 moment commands through one container.
+//
+// Recorded (RelWithDebInfo, one core of the build machine): walk 23 us, walk with re-sort 82 us, 10,000
+// moment commands 1.3 ms.
+#include "bench/BenchFigure.h"
 #include "scene/driver.h"
 #include "scene/nodes.h"
 
@@ -36,6 +40,8 @@ void AdvanceWalk(benchmark::State& bench) {
     bench.SetItemsProcessed(bench.iterations() * 2000);
 }
 BENCHMARK(AdvanceWalk)->Arg(0)->Arg(1);
+// A battle frame has about 2 ms of CPU: a re-sorted walk of every node must stay a small part of it.
+BENCH_FIGURE("scene: advance walk of 2,000 nodes with a re-sort", "AdvanceWalk/1", "250us", 1.0);
 
 struct moment : driver::node_t {
     void on_start() override { finish(); }
@@ -52,5 +58,6 @@ void MomentCommands(benchmark::State& bench) {
     bench.SetItemsProcessed(bench.iterations() * 10000);
 }
 BENCHMARK(MomentCommands);
+BENCH_FIGURE("scene: 10,000 moment commands through one container", "MomentCommands", "5ms", 1.0);
 
 } // namespace
