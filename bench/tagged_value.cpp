@@ -1,7 +1,9 @@
-// Decoding and encoding a 5 MB tagged-value document, and the same data as MessagePack (msgpack-c).
+// Decoding and encoding a 5 MB tagged-value document (plain and with a string pool), and the same data as
+// MessagePack (msgpack-c).
 #include "qlib/qdlDeserialize.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <msgpack.hpp>
 
 #include <string>
@@ -11,6 +13,15 @@ using namespace quillon::data;
 
 namespace {
 
+// Both sides allocate their trees and buffers afresh in every iteration. Large blocks stay in the heap
+// instead of being mapped and unmapped each time, so that the figures compare decoding and encoding
+// rather than the cost of page faults, which varies wildly between machines and runs.
+const bool heap_kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    return true;
+}();
+
 // Records shaped like game-state sections: an object per record with ids, rates, flags and names.
 constexpr int record_count = 60000;
 
@@ -18,8 +29,10 @@ std::string name_of(int i) {
     return "unit_" + std::to_string(i % 977) + "_name";
 }
 
-void write_tagged(std::vector<uint8_t>& out) {
+void write_tagged(std::vector<uint8_t>& out, bool pool = false) {
     auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+    if (pool)
+        root.attach_pool();
     for (int i = 0; i < record_count; ++i) {
         auto rec = root.begin_child(tagged_writer_t::object);
         rec.put_string("id");
@@ -59,12 +72,11 @@ void write_msgpack(msgpack::sbuffer& out) {
     }
 }
 
-const std::vector<uint8_t>& tagged_document() {
-    static std::vector<uint8_t> doc = [] {
-        std::vector<uint8_t> out;
-        write_tagged(out);
-        return out;
-    }();
+const std::vector<uint8_t>& tagged_document(bool pool) {
+    static std::vector<uint8_t> docs[2];
+    std::vector<uint8_t>& doc = docs[pool];
+    if (doc.empty())
+        write_tagged(doc, pool);
     return doc;
 }
 
@@ -77,20 +89,24 @@ const msgpack::sbuffer& msgpack_document() {
     return doc;
 }
 
+// Decode, then walk every record and read its id; arg 1 reads the pooled document.
 void BM_TaggedDecode(benchmark::State& state) {
-    const auto& doc = tagged_document();
+    const auto& doc = tagged_document(state.range(0) != 0);
+    uint32_t records = 0;
     for (auto _ : state) {
         const uint8_t* cursor = doc.data();
-        tagged_value_t root = deserialize(cursor, doc.data() + doc.size(), false);
+        tagged_document_t document = deserialize(cursor, doc.data() + doc.size(), false);
         int64_t sum = 0;
-        for (const auto& rec : *root.array())
-            sum += rec.object()->find("id")->second.as_int64();
+        for (tagged_value_t rec : document.root())
+            sum += rec.find("id")->as_int64();
         benchmark::DoNotOptimize(sum);
+        records = document.root().size();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
     state.counters["doc_MB"] = double(doc.size()) / 1e6;
+    state.counters["records"] = double(records);
 }
-BENCHMARK(BM_TaggedDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaggedDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TaggedEncode(benchmark::State& state) {
     size_t size = 0;

@@ -1,4 +1,4 @@
-// Fuzzes the tagged-value reader, every conversion of the nodes it builds and the rendering.
+// Fuzzes the tagged-value reader, every conversion of the nodes it builds, member lookup and the rendering.
 #include "qlib/qdlDeserialize.h"
 
 #include <cstddef>
@@ -6,20 +6,24 @@
 
 using namespace quillon::data;
 
-static void visit(const tagged_value_t& node) {
-    if (const auto* a = node.array()) {
-        for (const auto& element : *a)
-            visit(element);
-        return;
-    }
-    if (const auto* o = node.object()) {
-        for (const auto& [key, member] : *o)
+static void visit(tagged_value_t node) {
+    if (node.is_array() || node.is_object()) {
+        uint32_t count = 0;
+        for (tagged_value_t member : node) {
+            if (node.is_object() && node.member(member.key()) != member)
+                __builtin_trap(); // a key reaches its own member
+            if (node.at(count) != member)
+                __builtin_trap();
             visit(member);
+            ++count;
+        }
+        if (count != node.size())
+            __builtin_trap();
         return;
     }
     const uint8_t* t = node.tag();
     const uint8_t* l = node.limit();
-    const string_pool_t* pool = node.pool.get();
+    const string_pool_t* pool = node.pool();
     (void)to_int16(t, l, pool);
     (void)to_int32(t, l, pool);
     (void)to_uint32(t, l, pool, true);
@@ -29,6 +33,7 @@ static void visit(const tagged_value_t& node) {
     (void)node.as_int64();
     (void)node.as_double();
     (void)node.as_wstring();
+    (void)node.text_view();
     (void)node.get_binary();
     (void)node.is_text();
 }
@@ -36,13 +41,14 @@ static void visit(const tagged_value_t& node) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool lower : {false, true}) {
         const uint8_t* cursor = data;
-        tagged_value_t root = deserialize(cursor, data + size, lower);
+        tagged_document_t document = deserialize(cursor, data + size, lower);
         if (cursor < data || cursor > data + size)
             __builtin_trap();
-        visit(root);
-        (void)root.print();
-        tagged_value_t copy = root;
-        (void)copy.print();
+        visit(document.root());
+        (void)document.root().print();
+        tagged_document_t copy = document;
+        if (copy.root().print() != document.root().print())
+            __builtin_trap();
     }
     return 0;
 }

@@ -168,7 +168,7 @@ void btConfig::load() {
     auto loaded = std::make_unique<std::vector<entry_t>>();
     bool ok = data::run_guarded_load(request, [&] {
         data::load_result_t file = data::load_tagged_file(request);
-        // The tree's scalars point into the block: free it only after the tree is gone.
+        // The document's scalars point into the block: it is freed when the entries are made.
         struct block_guard_t {
             HLOCAL block;
             ~block_guard_t() {
@@ -176,20 +176,21 @@ void btConfig::load() {
                     LocalFree(block);
             }
         } guard{file.block};
-        data::tagged_value_t root = std::move(file.root);
-        if (!root.is_array() || !root.array())
+        data::tagged_value_t root = file.root();
+        if (!root.is_array())
             throw std::runtime_error("not array");
-        const auto& elements = *root.array();
         auto list = std::make_unique<std::vector<entry_t>>();
-        list->reserve(elements.size());
-        for (size_t i = 0; i < elements.size(); ++i) {
+        list->reserve(root.size());
+        uint32_t i = 0;
+        for (data::tagged_value_t element : root) {
             try {
-                list->push_back(make_entry(elements[i], uint32_t(i)));
+                list->push_back(make_entry(element, i));
             } catch (const std::exception& e) {
                 data::raise_indexed(unsigned(i), e);
             } catch (...) {
                 throw std::runtime_error("unknown.");
             }
+            ++i;
         }
         loaded = std::move(list);
     });

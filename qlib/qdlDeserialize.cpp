@@ -1,540 +1,617 @@
 #include "qlib/qdlDeserialize.h"
 
+#include "platform/win32/byteorder.h"
 #include "platform/windows.h"
 #include "qlib/log.h"
 #include "qlib/string_cast.h"
 
-#include <cfloat>
-#include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
+#include <new>
 
 namespace quillon::data {
 
 namespace {
 
-// True when w payload bytes follow the tag inside the document.
-bool payload_fits(const uint8_t* tag, const uint8_t* limit, size_t w) {
-    return tag < limit && size_t(limit - tag) - 1 >= w;
-}
+// Objects with more members than this are looked up through the document's index, smaller ones by a scan.
+constexpr uint32_t small_object = 16;
+// Node numbers share their word with the kind (see tagged_tree_t::node_t::link).
+constexpr size_t max_nodes = 0x3FFFFFFF;
+constexpr size_t max_document = 0x7FFFFFFF;
+constexpr uint32_t skipped = 0xFFFFFFFF;
 
-uint64_t read_le(const uint8_t* p, size_t w) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < w; ++i)
-        v |= uint64_t(p[i]) << (8 * i);
-    return v;
-}
-
-float read_single(const uint8_t* p) {
-    uint32_t bits = uint32_t(read_le(p, 4));
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-double read_double(const uint8_t* p) {
-    uint64_t bits = read_le(p, 8);
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-
-// Real to integer conversions: NaN and values out of range give the most negative value, as the
-// processor's conversion does.
-int32_t trunc_i32(double d) {
-    if (!(d > -2147483649.0 && d < 2147483648.0))
-        return INT32_MIN;
-    return int32_t(d);
-}
-
-int64_t trunc_i64(double d) {
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-        return INT64_MIN;
-    return int64_t(d);
-}
-
-uint64_t trunc_u64(double d) {
-    if (d >= 9223372036854775808.0 && d < 18446744073709551616.0)
-        return uint64_t(d);
-    return uint64_t(trunc_i64(d));
-}
-
-uint32_t trunc_u32(double d) {
-    return uint32_t(trunc_i64(d));
-}
-
-// The numeric source a tag holds.
-struct source_t {
-    enum kind_t { invalid, sint, uint, real, text } kind = invalid;
-    int64_t i = 0;
-    uint64_t u = 0;
-    double d = 0;
-};
-
-source_t decode(const uint8_t* tag, const uint8_t* limit) {
-    source_t src;
-    if (!tag || tag >= limit)
-        return src;
-    unsigned code = tag_code(*tag), s = tag_size_class(*tag);
-    switch (code) {
-    case tag_int:
-    case tag_uint: {
-        if (s > 4)
-            return src;
-        size_t w = tag_width(s);
-        if (!payload_fits(tag, limit, w))
-            return src;
-        uint64_t v = read_le(tag + 1, w);
-        if (code == tag_int) {
-            src.kind = source_t::sint;
-            if (w > 0 && w < 8 && (v >> (8 * w - 1)) & 1)
-                v |= ~uint64_t(0) << (8 * w);
-            src.i = int64_t(v);
-        } else {
-            src.kind = source_t::uint;
-            src.u = v;
-        }
-        return src;
-    }
-    case tag_real:
-        if (s == 0) {
-            src.kind = source_t::real;
-            src.d = 0.0;
-        } else if (s == 3 && payload_fits(tag, limit, 4)) {
-            src.kind = source_t::real;
-            src.d = read_single(tag + 1);
-        } else if (s == 4 && payload_fits(tag, limit, 8)) {
-            src.kind = source_t::real;
-            src.d = read_double(tag + 1);
-        }
-        return src;
-    case tag_text:
-    case tag_pooled:
-        src.kind = source_t::text;
-        return src;
+// A little-endian number of width 0, 1, 2, 4 or 8.
+inline uint64_t read_le(const uint8_t* p, size_t w) {
+    switch (w) {
+    case 1:
+        return le_u8(p);
+    case 2:
+        return le_u16(p);
+    case 4:
+        return le_u32(p);
+    case 8:
+        return le_u64(p);
     default:
-        return src;
+        return 0;
     }
 }
 
-// Text parsed by the runtime's text-to-number rules: 32-bit "long" clamps at its own range.
-int32_t parse_long(const utf8_string_t& text) {
-    long long v = std::strtoll(reinterpret_cast<const char*>(text.c_str()), nullptr, 10);
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return int32_t(v);
-}
-
-int64_t parse_long64(const utf8_string_t& text) {
-    return std::strtoll(reinterpret_cast<const char*>(text.c_str()), nullptr, 10);
-}
-
-double parse_double(const utf8_string_t& text) {
-    return std::strtod(reinterpret_cast<const char*>(text.c_str()), nullptr);
-}
-
-// A source that is text converts to a number that is carried but not valid.
-template <class T, class Parse>
-result_t<T> from_text(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool, Parse parse) {
-    result_t<T> r;
-    auto text = to_text(tag, limit, pool);
-    if (text.valid)
-        r.value = parse(text.value);
-    return r;
-}
-
-std::string format_real(double d) {
-    // The default format of a text stream: six significant digits, %g style.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", d);
-    return buf;
-}
-
-utf8_string_t utf8_of(const std::string& ascii) {
-    return utf8_string_t(reinterpret_cast<const char8_t*>(ascii.data()), int32_t(ascii.size()));
-}
-
-std::u16string wide_of(const std::string& ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
-bool is_ascii(const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] >= 0x80)
-            return false;
-    return true;
-}
-
-// The key an object member is stored under: the text form converted to the ANSI code page. Inline
-// ASCII texts, the usual keys, need no conversion.
-ansi_string_t key_text(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    unsigned s = tag_size_class(*tag);
-    if (tag_code(*tag) == tag_text && s >= 1 && s <= 3 && payload_fits(tag, limit, tag_width(s))) {
-        uint32_t n = uint32_t(read_le(tag + 1, tag_width(s)));
-        const uint8_t* first = tag + 1 + tag_width(s);
-        if (size_t(limit - first) >= n && n <= uint32_t(INT32_MAX) && is_ascii(first, n))
-            return ansi_string_t(reinterpret_cast<const char*>(first), int32_t(n));
-    }
-    auto text = to_text(tag, limit, pool);
-    return string_cast_t<char, char8_t>::cast(text.value);
+// Steps over the value at p: its tag, its size field or number and the bytes a text or byte string counts
+// (a size class of 4 contributes its low 32 bits). Never past the limit.
+inline const uint8_t* skip(const uint8_t* p, const uint8_t* limit) {
+    uint8_t t = *p;
+    unsigned s = tag_size_class(t), code = tag_code(t);
+    size_t w = tag_width(s);
+    size_t extent = 1 + w;
+    size_t left = size_t(limit - p);
+    if ((code == tag_text || code == tag_binary) && s <= 4 && left - 1 >= w) [[unlikely]]
+        extent += uint32_t(read_le(p + 1, w));
+    return extent >= left ? limit : p + extent;
 }
 
 // Lower-cases a key by the current code page's rules: ASCII letters, with the trail bytes of double-byte
 // characters left alone.
-ansi_string_t lower_case_key(const ansi_string_t& key) {
-    std::string copy(key.c_str(), size_t(key.length()));
-    for (size_t i = 0; i < copy.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(copy[i]);
+void lower_case_key(std::string& key) {
+    for (size_t i = 0; i < key.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(key[i]);
         if (c >= 0x80 && IsDBCSLeadByte(c)) {
             ++i;
             continue;
         }
         if (c >= 'A' && c <= 'Z')
-            copy[i] = char(c - 'A' + 'a');
+            key[i] = char(c - 'A' + 'a');
     }
-    return ansi_string_t(copy.data(), int32_t(copy.size()));
+}
+
+// Bits of a text's bytes that decide whether a key can stay a view of the document.
+constexpr uint8_t text_not_ascii = 1;
+constexpr uint8_t text_has_upper = 2;
+
+inline bool is_ascii(const uint8_t* p, size_t n) {
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        high |= le_u64(p + i);
+    for (; i < n; ++i)
+        high |= p[i];
+    return !(high & 0x8080808080808080u);
+}
+
+inline bool has_upper(const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (uint8_t(p[i] - 'A') < 26)
+            return true;
+    return false;
+}
+
+// The bits of `refuse` that the text has.
+inline uint8_t text_flags(const uint8_t* p, size_t n, uint8_t refuse = text_not_ascii | text_has_upper) {
+    uint8_t flags = is_ascii(p, n) ? 0 : text_not_ascii;
+    if ((refuse & text_has_upper) && has_upper(p, n))
+        flags |= text_has_upper;
+    return flags;
 }
 
 } // namespace
 
-size_t value_extent(const uint8_t* tag, const uint8_t* limit) {
-    if (!tag || tag >= limit)
-        return 1;
-    unsigned code = tag_code(*tag), s = tag_size_class(*tag);
-    size_t extent = 1 + tag_width(s);
-    if (code == tag_text || code == tag_binary)
-        extent += to_uint32(tag, limit, nullptr, true).value;
-    return extent;
+// ---- the reader ----
+
+class tagged_reader_t {
+  public:
+    tagged_reader_t(tagged_tree_t& doc, bool lower_case_keys) : doc_(doc), lower_(lower_case_keys) {}
+
+    const uint8_t* read(const uint8_t* p, const uint8_t* limit);
+
+  private:
+    using node_t = tagged_tree_t::node_t;
+
+    // An open container. Its members are linked as they come; the container's node learns its count and
+    // last member (and the ring is closed) when the frame closes.
+    struct frame_t {
+        uint32_t node; // the container members go to; `skipped` for a subtree that is read but not kept
+        uint32_t first;
+        uint32_t last;
+        uint32_t count;
+        uint32_t keys; // the frame's first entry of keys_ (the members of a small object)
+        bool object;
+    };
+    // A key of a small open object: its length and first bytes decide most comparisons.
+    struct key_t {
+        uint32_t ref;
+        uint32_t length;
+        uint32_t prefix;
+    };
+    struct read_key_t {
+        uint32_t ref;
+        std::string_view text;
+    };
+
+    const uint8_t* read_pool(const uint8_t* p, const uint8_t* limit);
+    const uint8_t* read_key(const uint8_t* p, const uint8_t* limit, read_key_t& key);
+    read_key_t store_key(std::string text);
+    uint32_t find_in_frame(const frame_t& frame, const read_key_t& key, uint32_t prefix) const;
+    void remember_key(const frame_t& frame, uint32_t member, const read_key_t& key, uint32_t prefix);
+    frame_t reenter(uint32_t node, bool object);
+    void close(const frame_t& frame);
+
+    static uint32_t prefix_of(std::string_view key) {
+        uint32_t prefix = 0;
+        for (size_t i = 0; i < key.size() && i < 4; ++i)
+            prefix |= uint32_t(uint8_t(key[i])) << (8 * i);
+        return prefix;
+    }
+
+    tagged_tree_t& doc_;
+    bool lower_;
+    std::vector<frame_t> stack_; // the open containers around the current one
+    std::vector<key_t> keys_;
+    std::vector<uint8_t> pool_flags_;
+};
+
+const uint8_t* tagged_reader_t::read_pool(const uint8_t* p, const uint8_t* limit) {
+    doc_.has_pool_ = true;
+    ++p;
+    while (p < limit) {
+        size_t n = *p++;
+        if (n == 0)
+            break;
+        if (size_t(limit - p) < n) {
+            p = limit;
+            break;
+        }
+        doc_.pool_.emplace_back(reinterpret_cast<const char8_t*>(p), n);
+        pool_flags_.push_back(text_flags(p, n));
+        p += n;
+    }
+    return p;
 }
 
-result_t<uint32_t> to_uint32(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool, bool raw) {
-    result_t<uint32_t> r;
-    if (raw && tag && tag < limit) {
-        unsigned code = tag_code(*tag), s = tag_size_class(*tag);
-        if (code == tag_text || code == tag_binary) {
-            if (s <= 4 && payload_fits(tag, limit, tag_width(s))) {
-                r.value = uint32_t(read_le(tag + 1, tag_width(s)));
-                r.valid = true;
+tagged_reader_t::read_key_t tagged_reader_t::store_key(std::string text) {
+    if (lower_)
+        lower_case_key(text);
+    auto& keys = doc_.keys_;
+    auto& bytes = doc_.key_bytes_;
+    uint32_t ref = tagged_tree_t::key_stored | uint32_t(keys.size());
+    keys.push_back({uint32_t(bytes.size()), uint32_t(text.size())});
+    bytes += text;
+    return {ref, std::string_view(bytes).substr(bytes.size() - text.size())};
+}
+
+// The key at p, and the position after it: a view of the document's bytes when it is plain ASCII text
+// that needs no lower-casing, else its text form converted to the ANSI code page (and lower-cased) in the
+// document's key store.
+inline const uint8_t* tagged_reader_t::read_key(const uint8_t* p, const uint8_t* limit, read_key_t& key) {
+    uint8_t t = *p;
+    unsigned code = tag_code(t), s = tag_size_class(t);
+    key.ref = uint32_t(p - doc_.base_);
+    uint8_t refuse = lower_ ? text_not_ascii | text_has_upper : text_not_ascii;
+    size_t left = size_t(limit - p) - 1;
+    if (code == tag_text && s <= 3) {
+        if (s == 0) {
+            key.text = {};
+            return p + 1;
+        }
+        size_t w = tag_width(s);
+        if (left >= w) {
+            size_t n = read_le(p + 1, w);
+            if (left - w >= n && !text_flags(p + 1 + w, n, refuse)) {
+                key.text = {reinterpret_cast<const char*>(p + 1 + w), n};
+                return p + 1 + w + n;
             }
-            return r;
+        }
+    } else if (code == tag_pooled && s <= 3 && left >= tag_width(s)) {
+        uint64_t index = read_le(p + 1, tag_width(s));
+        if (index < doc_.pool_.size() && !(pool_flags_[index] & refuse)) {
+            const std::u8string_view& entry = doc_.pool_[index];
+            key.text = {reinterpret_cast<const char*>(entry.data()), entry.size()};
+            return p + 1 + tag_width(s);
         }
     }
-    source_t src = decode(tag, limit);
-    switch (src.kind) {
-    case source_t::sint:
-        r = {uint32_t(src.i), true};
-        break;
-    case source_t::uint:
-        r = {uint32_t(src.u), true};
-        break;
-    case source_t::real:
-        r = {trunc_u32(src.d), true};
-        break;
-    case source_t::text:
-        r = from_text<uint32_t>(tag, limit, pool,
-                                [](const utf8_string_t& t) { return uint32_t(parse_long(t)); });
-        break;
-    case source_t::invalid:
-        break;
-    }
-    return r;
+    // The text form, also the one a conversion that is not valid carries.
+    utf8_string_t text = to_text(p, limit, doc_.pool()).value;
+    ansi_string_t ansi = string_cast_t<char, char8_t>::cast(text);
+    key = store_key(std::string(ansi.c_str(), size_t(ansi.length())));
+    return skip(p, limit);
 }
 
-result_t<int32_t> to_int32(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
-    switch (src.kind) {
-    case source_t::sint:
-        return {int32_t(uint32_t(src.i)), true};
-    case source_t::uint:
-        return {int32_t(uint32_t(src.u)), true};
-    case source_t::real:
-        return {trunc_i32(src.d), true};
-    case source_t::text:
-        return from_text<int32_t>(tag, limit, pool, parse_long);
-    case source_t::invalid:
-        break;
+// The member of the open object with the key, 0 when there is none.
+inline uint32_t tagged_reader_t::find_in_frame(const frame_t& frame, const read_key_t& key, uint32_t prefix) const {
+    if (frame.count > small_object)
+        return doc_.find_member(frame.node, key.text);
+    const key_t* first = keys_.data() + frame.keys;
+    uint32_t length = uint32_t(key.text.size());
+    for (uint32_t i = 0; i < frame.count; ++i) {
+        const key_t& k = first[i];
+        if (k.length != length || k.prefix != prefix || (length > 4 && doc_.key_of(k.ref) != key.text))
+            continue;
+        // The member is the i-th of the object.
+        uint32_t member = frame.first;
+        for (; i > 0; --i)
+            member = doc_.next(member);
+        return member;
     }
-    return {};
+    return 0;
 }
 
-result_t<int16_t> to_int16(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    auto r = to_int32(tag, limit, pool);
-    return {int16_t(uint16_t(uint32_t(r.value))), r.valid};
+inline void tagged_reader_t::remember_key(const frame_t& frame, uint32_t member, const read_key_t& key,
+                                          uint32_t prefix) {
+    if (frame.count <= small_object) {
+        keys_.push_back({key.ref, uint32_t(key.text.size()), prefix});
+        return;
+    }
+    if (frame.count == small_object + 1) {
+        // The object has grown large: its members go into the index from now on.
+        uint32_t m = frame.first;
+        for (uint32_t i = 0; i < small_object; ++i, m = doc_.next(m))
+            doc_.index_member(frame.node, m, doc_.key_of(doc_.nodes_[m].key));
+    }
+    doc_.index_member(frame.node, member, key.text);
 }
 
-result_t<int64_t> to_int64(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
-    switch (src.kind) {
-    case source_t::sint:
-        return {src.i, true};
-    case source_t::uint:
-        return {int64_t(src.u), true};
-    case source_t::real:
-        return {trunc_i64(src.d), true};
-    case source_t::text:
-        return from_text<int64_t>(tag, limit, pool, parse_long64);
-    case source_t::invalid:
-        break;
+// A frame for a container stored before that takes more members (the members of a repeated key join it).
+tagged_reader_t::frame_t tagged_reader_t::reenter(uint32_t node, bool object) {
+    frame_t frame{node, 0, 0, 0, uint32_t(keys_.size()), object};
+    const node_t& n = doc_.nodes_[node];
+    frame.count = n.word;
+    frame.last = n.last;
+    frame.first = n.word ? doc_.next(n.last) : 0;
+    if (object && n.word <= small_object) {
+        for (uint32_t i = 0, m = frame.first; i < n.word; ++i, m = doc_.next(m)) {
+            std::string_view key = doc_.key_of(doc_.nodes_[m].key);
+            keys_.push_back({doc_.nodes_[m].key, uint32_t(key.size()), prefix_of(key)});
+        }
     }
-    return {};
+    return frame;
 }
 
-result_t<uint64_t> to_uint64(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
-    switch (src.kind) {
-    case source_t::sint:
-        return {uint64_t(src.i), true};
-    case source_t::uint:
-        return {src.u, true};
-    case source_t::real:
-        return {trunc_u64(src.d), true};
-    case source_t::text:
-        return from_text<uint64_t>(tag, limit, pool,
-                                   [](const utf8_string_t& t) { return uint64_t(parse_long64(t)); });
-    case source_t::invalid:
-        break;
+// Closes a container: its node takes its members, the last linking back to the first.
+inline void tagged_reader_t::close(const frame_t& frame) {
+    if (frame.node != skipped) {
+        node_t* nodes = doc_.nodes_.data;
+        nodes[frame.node].word = frame.count;
+        nodes[frame.node].last = frame.last;
+        if (frame.count) {
+            uint32_t& link = nodes[frame.last].link;
+            link = (link & ~tagged_tree_t::link_mask) | frame.first;
+        }
     }
-    return {};
+    keys_.resize(frame.keys);
 }
 
-result_t<double> to_double(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
-    switch (src.kind) {
-    case source_t::sint:
-        return {double(src.i), true};
-    case source_t::uint:
-        return {double(src.u), true};
-    case source_t::real:
-        return {src.d, true};
-    case source_t::text:
-        return from_text<double>(tag, limit, pool, parse_double);
-    case source_t::invalid:
-        break;
-    }
-    return {};
-}
+const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
+    if (p < limit && *p == 0)
+        p = read_pool(p, limit);
+    // The root: a container, or nothing (a document whose root is a scalar reads as empty).
+    if (!(p < limit) || (*p & tag_close_bit) || (tag_code(*p) != tag_array && tag_code(*p) != tag_object))
+        return p;
+    auto& table = doc_.nodes_;
+    table.reserve(std::min(size_t(limit - p) / 4 + 4, max_nodes));
+    // The node table's fill and the current frame stay in locals while the document is read.
+    node_t* nodes = table.data;
+    uint32_t used = 0, capacity = table.capacity;
+    const uint8_t* base = doc_.base_;
+    bool root_object = tag_code(*p) == tag_object;
+    nodes[used++] = {0, tagged_tree_t::no_key,
+                     (root_object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array) << 30, 0};
+    frame_t cur{0, 0, 0, 0, 0, root_object};
+    ++p;
 
-result_t<float> to_float(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
-    auto narrow = [](double d) {
-        // Out of the single range the conversion saturates to infinity, as the hardware does.
-        if (std::isfinite(d) && std::fabs(d) > double(FLT_MAX))
-            return d > 0 ? HUGE_VALF : -HUGE_VALF;
-        return float(d);
-    };
-    switch (src.kind) {
-    case source_t::sint:
-        return {float(src.i), true};
-    case source_t::uint:
-        return {float(src.u), true};
-    case source_t::real:
-        return {narrow(src.d), true};
-    case source_t::text: {
-        auto r = from_text<double>(tag, limit, pool, parse_double);
-        return {narrow(r.value), false};
-    }
-    case source_t::invalid:
-        break;
-    }
-    return {};
-}
-
-result_t<bool> as_bool(const uint8_t* tag, const uint8_t* limit, const string_pool_t*) {
-    if (!tag || tag >= limit)
-        return {};
-    unsigned code = tag_code(*tag), s = tag_size_class(*tag);
-    switch (code) {
-    case tag_false:
-        return {false, true};
-    case tag_true:
-        return {true, true};
-    case tag_int:
-    case tag_uint: {
-        if (s > 4)
-            return {};
-        size_t w = tag_width(s);
-        if (!payload_fits(tag, limit, w))
-            return {};
-        return {read_le(tag + 1, w) != 0, true};
-    }
-    case tag_real: {
-        source_t src = decode(tag, limit);
-        if (src.kind != source_t::real)
-            return {};
-        return {!(src.d == 0.0), true};
-    }
-    default:
-        return {};
-    }
-}
-
-result_t<byte_range_t> get_binary(const uint8_t* tag, const uint8_t* limit) {
-    if (!tag || tag >= limit || tag_code(*tag) != tag_binary)
-        return {};
-    unsigned s = tag_size_class(*tag);
-    if (s == 0)
-        return {{tag + 1, tag + 1}, true};
-    auto n = to_uint32(tag, limit, nullptr, true);
-    if (!n.valid)
-        return {};
-    const uint8_t* first = tag + 1 + tag_width(s);
-    if (size_t(limit - first) < n.value)
-        return {};
-    return {{first, first + n.value}, true};
-}
-
-result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    result_t<utf8_string_t> r;
-    if (!tag || tag >= limit) {
-        r.value = u8"unknown";
-        return r;
-    }
-    unsigned code = tag_code(*tag), s = tag_size_class(*tag);
-    char buf[64];
-    switch (code) {
-    case tag_null:
-        return {utf8_string_t(u8"null"), true};
-    case tag_false:
-        return {utf8_string_t(u8"false"), true};
-    case tag_true:
-        return {utf8_string_t(u8"true"), true};
-    case tag_int:
-    case tag_uint: {
-        source_t src = decode(tag, limit);
-        if (src.kind == source_t::invalid)
-            return r;
-        if (code == tag_int && s == 4)
-            std::snprintf(buf, sizeof buf, "%lld", (long long)src.i);
-        else if (code == tag_int)
-            std::snprintf(buf, sizeof buf, "%d", int(int32_t(src.i)));
-        else if (s == 4)
-            std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)src.u);
+    // A new node as the current frame's last member.
+    auto add = [&](uint32_t word, uint32_t key, uint32_t kind) {
+        if (used == capacity) {
+            table.size = used;
+            table.reserve(std::min(size_t(capacity) * 2, max_nodes));
+            nodes = table.data;
+            capacity = table.capacity;
+        }
+        uint32_t index = used++;
+        nodes[index] = {word, key, kind << 30, 0};
+        if (cur.count)
+            nodes[cur.last].link = (nodes[cur.last].link & ~tagged_tree_t::link_mask) | index;
         else
-            std::snprintf(buf, sizeof buf, "%u", unsigned(src.u));
-        return {utf8_of(buf), true};
+            cur.first = index;
+        cur.last = index;
+        ++cur.count;
+        return index;
+    };
+    auto open = [&](uint32_t node, bool object) {
+        stack_.push_back(cur);
+        cur = {node, 0, 0, 0, uint32_t(keys_.size()), object};
+    };
+
+    while (p < limit) {
+        uint8_t t = *p;
+        if (t & tag_close_bit) {
+            close(cur);
+            if (stack_.empty()) {
+                cur.node = skipped;
+                p = skip(p, limit);
+                break;
+            }
+            cur = stack_.back();
+            stack_.pop_back();
+            if (tag_code(t) == 0) {
+                p = skip(p, limit);
+                continue;
+            }
+        }
+        if (used >= max_nodes)
+            break;
+        read_key_t key{tagged_tree_t::no_key, {}};
+        uint32_t prefix = 0;
+        if (cur.object) {
+            if (cur.node != skipped) {
+                p = read_key(p, limit, key);
+                prefix = prefix_of(key.text);
+            } else {
+                p = skip(p, limit);
+            }
+            if (!(p < limit))
+                break;
+        }
+        unsigned code = tag_code(*p);
+        if (code == tag_array || code == tag_object) {
+            if (stack_.size() + 1 >= max_nesting)
+                break;
+            bool object = code == tag_object;
+            uint32_t existing = cur.object && cur.node != skipped ? find_in_frame(cur, key, prefix) : 0;
+            if (cur.node == skipped) {
+                open(skipped, object);
+            } else if (existing) {
+                // A repeated key: later members join the container stored first, read by its kind; after
+                // a scalar the container is read but not kept.
+                uint32_t kind = nodes[existing].link >> 30;
+                if (kind == tagged_tree_t::kind_scalar) {
+                    open(skipped, object);
+                } else {
+                    stack_.push_back(cur);
+                    table.size = used;
+                    cur = reenter(existing, kind == tagged_tree_t::kind_object);
+                }
+            } else {
+                uint32_t node = add(0, key.ref, object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array);
+                if (cur.object)
+                    remember_key(cur, node, key, prefix);
+                open(node, object);
+            }
+            ++p;
+            continue;
+        }
+        if (cur.node != skipped && !(cur.object && find_in_frame(cur, key, prefix))) {
+            uint32_t node = add(uint32_t(p - base), key.ref, tagged_tree_t::kind_scalar);
+            if (cur.object)
+                remember_key(cur, node, key, prefix);
+        }
+        p = skip(p, limit);
     }
-    case tag_real: {
-        source_t src = decode(tag, limit);
-        if (src.kind == source_t::invalid)
-            return r;
-        if (s == 0)
-            return {utf8_string_t(u8"0"), true};
-        return {utf8_of(format_real(src.d)), true};
+    table.size = used;
+    if (cur.node != skipped || !stack_.empty()) {
+        close(cur);
+        while (!stack_.empty()) {
+            close(stack_.back());
+            stack_.pop_back();
+        }
     }
-    case tag_text: {
-        if (s == 0)
-            return {utf8_string_t(), true};
-        auto n = to_uint32(tag, limit, nullptr, true);
-        if (!n.valid)
-            return r;
-        const uint8_t* first = tag + 1 + tag_width(s);
-        if (size_t(limit - first) < n.value || n.value > uint32_t(INT32_MAX))
-            return r;
-        return {utf8_string_t(reinterpret_cast<const char8_t*>(first), int32_t(n.value)), true};
+    return p;
+}
+
+tagged_document_t deserialize(const uint8_t*& cursor, const uint8_t* limit, bool lower_case_keys) {
+    tagged_document_t doc;
+    if (!cursor || !limit)
+        return doc;
+    if (limit > cursor && size_t(limit - cursor) > max_document)
+        limit = cursor + max_document;
+    auto tree = std::make_unique<tagged_tree_t>();
+    tree->base_ = cursor;
+    tree->limit_ = limit;
+    tagged_reader_t reader(*tree, lower_case_keys);
+    cursor = reader.read(cursor, limit);
+    if (tree->nodes_.size)
+        doc.tree_ = std::move(tree);
+    return doc;
+}
+
+// ---- the document ----
+
+tagged_tree_t::node_table_t::node_table_t(const node_table_t& other) {
+    reserve(other.size);
+    if (other.size)
+        std::memcpy(data, other.data, other.size * sizeof(node_t));
+    size = other.size;
+}
+
+tagged_tree_t::node_table_t::~node_table_t() {
+    std::free(data);
+}
+
+void tagged_tree_t::node_table_t::reserve(size_t n) {
+    if (n <= capacity)
+        return;
+    void* grown = std::realloc(data, n * sizeof(node_t));
+    if (!grown)
+        throw std::bad_alloc();
+    data = static_cast<node_t*>(grown);
+    capacity = uint32_t(n);
+}
+
+tagged_document_t::tagged_document_t(const tagged_document_t& other)
+    : tree_(other.tree_ ? std::make_unique<tagged_tree_t>(*other.tree_) : nullptr) {}
+
+tagged_document_t& tagged_document_t::operator=(const tagged_document_t& other) {
+    if (this != &other)
+        tree_ = other.tree_ ? std::make_unique<tagged_tree_t>(*other.tree_) : nullptr;
+    return *this;
+}
+
+tagged_document_t::~tagged_document_t() = default;
+
+tagged_document_t tagged_document_t::from_scalar(const uint8_t* tag, const uint8_t* limit,
+                                                 const string_pool_t* pool) {
+    tagged_document_t doc;
+    doc.tree_ = std::make_unique<tagged_tree_t>();
+    tagged_tree_t& tree = *doc.tree_;
+    tree.base_ = tag;
+    tree.limit_ = limit;
+    tree.nodes_.reserve(1);
+    tree.nodes_[0] = {0, tagged_tree_t::no_key, tagged_tree_t::kind_scalar << 30, 0};
+    tree.nodes_.size = 1;
+    if (pool) {
+        tree.pool_ = *pool;
+        tree.has_pool_ = true;
     }
-    case tag_array:
-        return {utf8_string_t(u8"(array?)"), true};
-    case tag_object:
-        return {utf8_string_t(u8"(object?)"), true};
-    case tag_binary: {
-        auto n = to_uint32(tag, limit, nullptr, true);
-        if (!n.valid)
-            return r;
-        std::snprintf(buf, sizeof buf, "binary(size:%u)", n.value);
-        return {utf8_of(buf), true};
+    return doc;
+}
+
+std::string_view tagged_tree_t::key_of(uint32_t key) const {
+    if (key == no_key)
+        return {};
+    if (key & key_stored) {
+        const stored_key_t& k = keys_[key & ~key_stored];
+        return std::string_view(key_bytes_).substr(k.offset, k.length);
     }
-    case tag_pooled: {
-        if (!pool || s > 3 || !payload_fits(tag, limit, tag_width(s)))
-            return r;
-        uint64_t index = read_le(tag + 1, tag_width(s));
-        if (index >= pool->size())
-            return r;
-        return {(*pool)[index], true};
+    // A key kept as a view was checked when the document was read.
+    const uint8_t* p = base_ + key;
+    unsigned s = tag_size_class(*p);
+    size_t w = tag_width(s);
+    uint64_t n = read_le(p + 1, w);
+    if (tag_code(*p) == tag_pooled)
+        return {reinterpret_cast<const char*>(pool_[n].data()), pool_[n].size()};
+    return {reinterpret_cast<const char*>(p + 1 + w), size_t(n)};
+}
+
+uint32_t tagged_tree_t::hash_key(uint32_t object, std::string_view key) {
+    uint32_t h = 2166136261u ^ (object * 0x9E3779B1u);
+    for (char c : key)
+        h = (h ^ uint8_t(c)) * 16777619u;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    return h;
+}
+
+void tagged_tree_t::index_member(uint32_t object, uint32_t member, std::string_view key) {
+    if ((index_used_ + 1) * 2 > index_.size()) {
+        std::vector<index_entry_t> old(std::max<size_t>(64, index_.size() * 2));
+        old.swap(index_);
+        size_t mask = index_.size() - 1;
+        for (const index_entry_t& e : old) {
+            if (!e.object)
+                continue;
+            size_t slot = e.hash & mask;
+            while (index_[slot].object)
+                slot = (slot + 1) & mask;
+            index_[slot] = e;
+        }
     }
-    default:
-        r.value = u8"unknown";
-        return r;
+    size_t mask = index_.size() - 1;
+    uint32_t h = hash_key(object, key);
+    size_t slot = h & mask;
+    while (index_[slot].object)
+        slot = (slot + 1) & mask;
+    index_[slot] = {object, member, h};
+    ++index_used_;
+}
+
+uint32_t tagged_tree_t::find_member(uint32_t object, std::string_view key) const {
+    const node_t& o = nodes_[object];
+    if (o.word > small_object) {
+        size_t mask = index_.size() - 1;
+        uint32_t h = hash_key(object, key);
+        for (size_t slot = h & mask; index_[slot].object; slot = (slot + 1) & mask) {
+            const index_entry_t& e = index_[slot];
+            if (e.object == object && e.hash == h && key_of(nodes_[e.member].key) == key)
+                return e.member;
+        }
+        return 0;
     }
+    uint32_t m = o.last;
+    for (uint32_t i = 0; i < o.word; ++i) {
+        m = next(m);
+        if (key_of(nodes_[m].key) == key)
+            return m;
+    }
+    return 0;
 }
 
 // ---- the node ----
 
-tagged_value_t::tagged_value_t(const tagged_value_t& other) : kind(other.kind), pool(other.pool) {
-    if (other.is_array())
-        data.array = other.data.array ? new array_t(*other.data.array) : nullptr;
-    else if (other.is_object())
-        data.object = other.data.object ? new object_t(*other.data.object) : nullptr;
-    else
-        data.tag = other.data.tag;
-}
-
-tagged_value_t::tagged_value_t(tagged_value_t&& other) noexcept
-    : data(other.data), kind(other.kind), pool(std::move(other.pool)) {
-    other.data.tag = nullptr;
-    other.kind = kind_empty;
-}
-
-tagged_value_t& tagged_value_t::operator=(const tagged_value_t& other) {
-    if (this != &other) {
-        tagged_value_t copy(other);
-        *this = std::move(copy);
-    }
+tagged_value_t::iterator& tagged_value_t::iterator::operator++() {
+    index_ = index_ == last_ ? 0 : doc_->next(index_);
     return *this;
 }
 
-tagged_value_t& tagged_value_t::operator=(tagged_value_t&& other) noexcept {
-    if (this != &other) {
-        destroy();
-        data = other.data;
-        kind = other.kind;
-        pool = std::move(other.pool);
-        other.data.tag = nullptr;
-        other.kind = kind_empty;
-    }
-    return *this;
+bool tagged_value_t::is_array() const {
+    return doc_ && doc_->kind(index_) == tagged_tree_t::kind_array;
 }
 
-tagged_value_t::~tagged_value_t() {
-    destroy();
+bool tagged_value_t::is_object() const {
+    return doc_ && doc_->kind(index_) == tagged_tree_t::kind_object;
 }
 
-void tagged_value_t::destroy() noexcept {
-    if (is_array())
-        delete data.array;
-    else if (is_object())
-        delete data.object;
-    data.tag = nullptr;
-    kind = kind_empty;
+bool tagged_value_t::is_scalar() const {
+    return doc_ && doc_->kind(index_) == tagged_tree_t::kind_scalar;
 }
 
-tagged_value_t tagged_value_t::make_array(std::shared_ptr<const string_pool_t> pool) {
-    tagged_value_t v;
-    v.data.array = new array_t();
-    v.kind = kind_array;
-    v.pool = std::move(pool);
-    return v;
+uint32_t tagged_value_t::size() const {
+    return doc_ && !is_scalar() ? doc_->nodes_[index_].word : 0;
 }
 
-tagged_value_t tagged_value_t::make_object(std::shared_ptr<const string_pool_t> pool) {
-    tagged_value_t v;
-    v.data.object = new object_t();
-    v.kind = kind_object;
-    v.pool = std::move(pool);
-    return v;
+tagged_value_t::iterator tagged_value_t::begin() const {
+    if (!doc_ || is_scalar() || doc_->nodes_[index_].word == 0)
+        return {};
+    uint32_t last = doc_->nodes_[index_].last;
+    return {doc_, doc_->next(last), last};
 }
 
-tagged_value_t tagged_value_t::make_scalar(const uint8_t* tag, const uint8_t* limit,
-                                           std::shared_ptr<const string_pool_t> pool) {
-    tagged_value_t v;
-    v.data.tag = tag;
-    v.kind = reinterpret_cast<uintptr_t>(limit);
-    v.pool = std::move(pool);
-    return v;
+tagged_value_t::iterator tagged_value_t::end() const {
+    return {};
+}
+
+tagged_value_t::iterator tagged_value_t::find(std::string_view key) const {
+    if (!is_object())
+        return {};
+    uint32_t m = doc_->find_member(index_, key);
+    if (!m)
+        return {};
+    return {doc_, m, doc_->nodes_[index_].last};
+}
+
+tagged_value_t tagged_value_t::member(std::string_view key) const {
+    if (!is_object())
+        return {};
+    uint32_t m = doc_->find_member(index_, key);
+    return m ? tagged_value_t(doc_, m) : tagged_value_t();
+}
+
+tagged_value_t tagged_value_t::at(size_t i) const {
+    uint32_t n = size();
+    if (i >= n)
+        return {};
+    const auto& node = doc_->nodes_[index_];
+    // Members at consecutive numbers right after the container own no nodes of their own.
+    if (node.last == index_ + n)
+        return {doc_, uint32_t(index_ + 1 + i)};
+    uint32_t m = doc_->next(node.last);
+    for (; i > 0; --i)
+        m = doc_->next(m);
+    return {doc_, m};
+}
+
+std::string_view tagged_value_t::key() const {
+    return doc_ ? doc_->key_of(doc_->nodes_[index_].key) : std::string_view();
+}
+
+const uint8_t* tagged_value_t::tag() const {
+    return is_scalar() ? doc_->base_ + doc_->nodes_[index_].word : nullptr;
+}
+
+const uint8_t* tagged_value_t::limit() const {
+    return is_scalar() ? doc_->limit_ : nullptr;
+}
+
+const string_pool_t* tagged_value_t::pool() const {
+    return doc_ ? doc_->pool() : nullptr;
 }
 
 int32_t tagged_value_t::as_int_or(int32_t def) const {
@@ -550,62 +627,62 @@ uint32_t tagged_value_t::as_uint_or(uint32_t def) const {
 double tagged_value_t::as_double_or(double def) const {
     if (!is_scalar())
         return def;
-    auto r = to_double(tag(), limit(), pool.get());
+    auto r = to_double(tag(), limit(), pool());
     return r.valid ? r.value : def;
 }
 
 bool tagged_value_t::as_bool_or(bool def) const {
     if (!is_scalar())
         return def;
-    auto r = quillon::data::as_bool(tag(), limit(), pool.get());
+    auto r = quillon::data::as_bool(tag(), limit(), pool());
     return r.valid ? r.value : def;
 }
 
 result_t<int32_t> tagged_value_t::as_int() const {
     if (!is_scalar())
         return {};
-    return to_int32(tag(), limit(), pool.get());
+    return to_int32(tag(), limit(), pool());
 }
 
 result_t<uint32_t> tagged_value_t::as_uint() const {
     if (!is_scalar())
         return {};
-    return to_uint32(tag(), limit(), pool.get());
+    return to_uint32(tag(), limit(), pool());
 }
 
 float tagged_value_t::next_as_float_or(array_cursor_t& cursor, float def) {
-    if (!(cursor.current < cursor.end))
+    if (cursor.current == cursor.end)
         return def;
-    const tagged_value_t& node = *cursor.current++;
+    tagged_value_t node = *cursor.current++;
     if (!node.is_scalar())
         return def;
-    auto r = to_float(node.tag(), node.limit(), node.pool.get());
+    auto r = to_float(node.tag(), node.limit(), node.pool());
     return r.valid ? r.value : def;
 }
 
 int32_t tagged_value_t::next_as_int_or(array_cursor_t& cursor, int32_t def) {
-    if (!(cursor.current < cursor.end))
+    if (cursor.current == cursor.end)
         return def;
-    const tagged_value_t& node = *cursor.current++;
+    tagged_value_t node = *cursor.current++;
     return node.as_int_or(def);
 }
 
 int64_t tagged_value_t::as_int64() const {
-    return is_scalar() ? to_int64(tag(), limit(), pool.get()).value : 0;
+    return is_scalar() ? to_int64(tag(), limit(), pool()).value : 0;
 }
 
 uint64_t tagged_value_t::as_uint64() const {
-    return is_scalar() ? to_uint64(tag(), limit(), pool.get()).value : 0;
+    return is_scalar() ? to_uint64(tag(), limit(), pool()).value : 0;
 }
 
 double tagged_value_t::as_double() const {
-    return is_scalar() ? to_double(tag(), limit(), pool.get()).value : 0.0;
+    return is_scalar() ? to_double(tag(), limit(), pool()).value : 0.0;
 }
 
 result_t<utf8_string_t> tagged_value_t::to_text() const {
     if (!is_scalar())
         return {};
-    return quillon::data::to_text(tag(), limit(), pool.get());
+    return quillon::data::to_text(tag(), limit(), pool());
 }
 
 result_t<ansi_string_t> tagged_value_t::as_string() const {
@@ -616,6 +693,12 @@ result_t<ansi_string_t> tagged_value_t::as_string() const {
 result_t<wide_string_t> tagged_value_t::as_wstring() const {
     auto t = to_text();
     return {string_cast_t<char16_t, char8_t>::cast(t.value), t.valid};
+}
+
+result_t<std::u8string_view> tagged_value_t::text_view() const {
+    if (!is_scalar())
+        return {};
+    return quillon::data::text_view(tag(), limit(), pool());
 }
 
 byte_range_t tagged_value_t::get_binary() const {
@@ -632,19 +715,22 @@ bool tagged_value_t::is_text() const {
     return code == tag_text || code == tag_pooled;
 }
 
+namespace {
+void append_ascii(std::u16string& out, const char* text) {
+    while (*text)
+        out += char16_t(static_cast<unsigned char>(*text++));
+}
+} // namespace
+
 void tagged_value_t::print(std::u16string& out) const {
     if (empty()) {
         out += u"(empty)";
         return;
     }
     if (is_array()) {
-        if (!data.array) {
-            out += u"[array?]";
-            return;
-        }
         out += u'[';
         bool first = true;
-        for (const auto& element : *data.array) {
+        for (tagged_value_t element : *this) {
             if (!first)
                 out += u',';
             first = false;
@@ -654,18 +740,15 @@ void tagged_value_t::print(std::u16string& out) const {
         return;
     }
     if (is_object()) {
-        if (!data.object) {
-            out += u"{object?}";
-            return;
-        }
         out += u'{';
         bool first = true;
-        for (const auto& [key, value] : *data.object) {
+        for (tagged_value_t member : *this) {
             out += first ? u"\"" : u",\"";
             first = false;
-            out += string_cast_t<char16_t, char>::to_std(key.c_str(), key.length());
+            std::string_view key = member.key();
+            out += string_cast_t<char16_t, char>::to_std(key.data(), int32_t(key.size()));
             out += u"\":";
-            value.print(out);
+            member.print(out);
         }
         out += u'}';
         return;
@@ -685,14 +768,14 @@ void tagged_value_t::print(std::u16string& out) const {
         break;
     case tag_int:
         std::snprintf(buf, sizeof buf, "%lld", (long long)as_int64());
-        out += wide_of(buf);
+        append_ascii(out, buf);
         break;
     case tag_uint:
         std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)as_uint64());
-        out += wide_of(buf);
+        append_ascii(out, buf);
         break;
     case tag_real:
-        out += wide_of(format_real(as_double()));
+        append_ascii(out, format_real(as_double()).c_str());
         break;
     case tag_text:
     case tag_pooled:
@@ -709,7 +792,7 @@ void tagged_value_t::print(std::u16string& out) const {
     case tag_binary: {
         auto n = to_uint32(t, limit(), nullptr, true);
         std::snprintf(buf, sizeof buf, "(binary:%u)", n.value);
-        out += wide_of(buf);
+        append_ascii(out, buf);
         break;
     }
     case tag_none:
@@ -729,367 +812,6 @@ std::u16string tagged_value_t::print() const {
 
 void tagged_value_t::print(LOG::logstream& out) const {
     out << print();
-}
-
-// ---- the reader ----
-
-tagged_value_t deserialize(const uint8_t*& cursor, const uint8_t* limit, bool lower_case_keys) {
-    tagged_value_t result;
-    if (!cursor || !limit)
-        return result;
-    const uint8_t* p = cursor;
-    std::shared_ptr<string_pool_t> pool;
-    if (p < limit && *p == 0) {
-        pool = std::make_shared<string_pool_t>();
-        ++p;
-        while (p < limit) {
-            size_t n = *p++;
-            if (n == 0)
-                break;
-            if (size_t(limit - p) < n) {
-                p = limit;
-                break;
-            }
-            pool->emplace_back(reinterpret_cast<const char8_t*>(p), int32_t(n));
-            p += n;
-        }
-    }
-    if (!(p < limit)) {
-        cursor = p;
-        return result;
-    }
-    std::shared_ptr<const string_pool_t> shared_pool = pool;
-    result.pool = shared_pool;
-
-    auto advance = [&] {
-        size_t extent = value_extent(p, limit);
-        p = extent >= size_t(limit - p) ? limit : p + extent;
-    };
-
-    // Open containers; a null node marks a subtree that is read but not kept (a repeated key
-    // whose first value is a scalar).
-    struct frame_t {
-        tagged_value_t* node;
-        bool object;
-    };
-    std::vector<frame_t> stack;
-    stack.reserve(16);
-
-    while (p < limit) {
-        uint8_t t = *p;
-        if (t & tag_close_bit) {
-            if (stack.empty())
-                break;
-            stack.pop_back();
-            if (stack.empty()) {
-                advance();
-                break;
-            }
-            if (tag_code(t) == 0) {
-                advance();
-                continue;
-            }
-        }
-        frame_t* current = stack.empty() ? nullptr : &stack.back();
-        ansi_string_t key;
-        if (current && current->object) {
-            key = key_text(p, limit, pool.get());
-            if (lower_case_keys)
-                key = lower_case_key(key);
-            advance();
-            if (!(p < limit))
-                break;
-        }
-        unsigned code = tag_code(*p);
-        if (code == tag_array || code == tag_object) {
-            bool object = code == tag_object;
-            if (stack.size() >= max_nesting)
-                break;
-            if (!current) {
-                if (!result.empty())
-                    break;
-                result = object ? tagged_value_t::make_object(shared_pool)
-                                : tagged_value_t::make_array(shared_pool);
-                stack.push_back({&result, object});
-            } else if (!current->node) {
-                stack.push_back({nullptr, object});
-            } else if (current->object) {
-                auto [it, inserted] = current->node->object()->try_emplace(std::move(key));
-                if (inserted) {
-                    it->second = object ? tagged_value_t::make_object(shared_pool)
-                                        : tagged_value_t::make_array(shared_pool);
-                    stack.push_back({&it->second, object});
-                } else if (it->second.is_array() || it->second.is_object()) {
-                    // The later members join the container stored first.
-                    stack.push_back({&it->second, it->second.is_object()});
-                } else {
-                    stack.push_back({nullptr, object});
-                }
-            } else {
-                auto& elements = *current->node->array();
-                elements.push_back(object ? tagged_value_t::make_object(shared_pool)
-                                          : tagged_value_t::make_array(shared_pool));
-                stack.push_back({&elements.back(), object});
-            }
-        } else {
-            if (!current)
-                break; // a scalar root reads as empty
-            if (current->node) {
-                if (current->object) {
-                    auto& members = *current->node->object();
-                    if (members.find(key) == members.end())
-                        members.emplace(std::move(key), tagged_value_t::make_scalar(p, limit, shared_pool));
-                } else {
-                    current->node->array()->push_back(tagged_value_t::make_scalar(p, limit, shared_pool));
-                }
-            }
-        }
-        advance();
-    }
-    cursor = p;
-    if (!result.is_array() && !result.is_object())
-        return tagged_value_t();
-    return result;
-}
-
-// ---- the writer ----
-
-namespace {
-constexpr size_t max_document = 0x7FFFFFFF;
-
-void check_size(size_t have, size_t more) {
-    if (more > max_document || have > max_document - more)
-        throw std::length_error("tagged_writer_t: document larger than 2^31-1 bytes");
-}
-} // namespace
-
-tagged_writer_t::tagged_writer_t(std::unique_ptr<state_t> owned, state_t* shared)
-    : owned_(std::move(owned)), state_(shared), open_(true) {}
-
-tagged_writer_t::tagged_writer_t(tagged_writer_t&& other) noexcept
-    : owned_(std::move(other.owned_)), state_(other.state_), open_(other.open_) {
-    other.open_ = false;
-}
-
-tagged_writer_t::~tagged_writer_t() {
-    try {
-        end();
-    } catch (...) {
-    }
-}
-
-tagged_writer_t tagged_writer_t::begin_root(container_t kind) {
-    auto state = std::make_unique<state_t>();
-    state_t* shared = state.get();
-    tagged_writer_t scope(std::move(state), shared);
-    scope.put_tag(kind, 0);
-    return scope;
-}
-
-tagged_writer_t tagged_writer_t::begin_child(container_t kind) {
-    put_tag(kind, 0);
-    return tagged_writer_t(nullptr, state_);
-}
-
-void tagged_writer_t::attach_pool() {
-    if (!state_->pool)
-        state_->pool = std::make_unique<pool_t>();
-}
-
-void tagged_writer_t::put_bytes(const void* bytes, size_t n) {
-    check_size(state_->body.size(), n);
-    auto* b = static_cast<const uint8_t*>(bytes);
-    state_->body.insert(state_->body.end(), b, b + n);
-}
-
-void tagged_writer_t::put_tag(unsigned type, unsigned size_class) {
-    uint8_t tag = uint8_t((size_class << 4) | type);
-    if (state_->pending_close) {
-        state_->body.back() = uint8_t(tag_close_bit | tag);
-        state_->pending_close = false;
-    } else {
-        put_bytes(&tag, 1);
-    }
-}
-
-void tagged_writer_t::put_number(uint64_t v, unsigned size_class) {
-    uint8_t bytes[8];
-    size_t w = tag_width(size_class);
-    for (size_t i = 0; i < w; ++i)
-        bytes[i] = uint8_t(v >> (8 * i));
-    put_bytes(bytes, w);
-}
-
-void tagged_writer_t::write_null() {
-    put_tag(tag_null, 0);
-}
-
-void tagged_writer_t::write_bool(bool b) {
-    put_tag(b ? tag_true : tag_false, 0);
-}
-
-void tagged_writer_t::write_int(int32_t v) {
-    unsigned s = v == 0 ? 0 : (v >= -128 && v <= 127) ? 1 : (v >= -32768 && v <= 32767) ? 2 : 3;
-    put_tag(tag_int, s);
-    put_number(uint64_t(int64_t(v)), s);
-}
-
-void tagged_writer_t::write_int(int64_t v) {
-    if (v >= INT32_MIN && v <= INT32_MAX) {
-        write_int(int32_t(v));
-        return;
-    }
-    put_tag(tag_int, 4);
-    put_number(uint64_t(v), 4);
-}
-
-void tagged_writer_t::write_uint(uint32_t v) {
-    unsigned s = v == 0 ? 0 : v <= 0xFF ? 1 : v <= 0xFFFF ? 2 : 3;
-    put_tag(tag_uint, s);
-    put_number(v, s);
-}
-
-void tagged_writer_t::write_uint(uint64_t v) {
-    if ((v >> 32) == 0) {
-        write_uint(uint32_t(v));
-        return;
-    }
-    put_tag(tag_uint, 4);
-    put_number(v, 4);
-}
-
-void tagged_writer_t::write_float(float f) {
-    int32_t i = trunc_i32(f);
-    if (f == float(i)) {
-        write_int(i);
-        return;
-    }
-    if (f == 0.0f) {
-        put_tag(tag_real, 0);
-        return;
-    }
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    put_tag(tag_real, 3);
-    put_number(bits, 3);
-}
-
-void tagged_writer_t::write_double(double d) {
-    int64_t i = trunc_i64(d);
-    if (d == double(i)) {
-        write_int(i);
-        return;
-    }
-    bool single = !std::isfinite(d) || (std::fabs(d) <= double(FLT_MAX) && double(float(d)) == d);
-    if (single) {
-        float f = float(d);
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        put_tag(tag_real, 3);
-        put_number(bits, 3);
-        return;
-    }
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    put_tag(tag_real, 4);
-    put_number(bits, 4);
-}
-
-void tagged_writer_t::put_inline(unsigned type, const uint8_t* bytes, size_t n) {
-    if (n > 0xFFFFFFFFu)
-        throw std::length_error("tagged_writer_t: text longer than 2^32-1 bytes");
-    unsigned s = n == 0 ? 0 : n < 0x100 ? 1 : n < 0x10000 ? 2 : 3;
-    put_tag(type, s);
-    put_number(n, s);
-    if (n)
-        put_bytes(bytes, n);
-}
-
-void tagged_writer_t::put_string(const char* text, int length) {
-    size_t n = 0;
-    if (text)
-        n = length < 0 ? std::strlen(text) : size_t(length);
-    if (is_ascii(reinterpret_cast<const uint8_t*>(text), n)) {
-        // ASCII reads the same in every ANSI code page and in UTF-8.
-        put_utf8(text, n);
-        return;
-    }
-    std::string utf8 = quillon::utf8_from_ansi(text, text + n);
-    put_utf8(utf8.data(), utf8.size());
-}
-
-void tagged_writer_t::put_utf8(const char* text, size_t n) {
-    pool_t* pool = state_->pool.get();
-    if (!pool || n == 0 || n > 255) {
-        put_inline(tag_text, reinterpret_cast<const uint8_t*>(text), n);
-        return;
-    }
-    std::string key(text, n);
-    auto it = pool->index.find(key);
-    uint32_t index;
-    if (it != pool->index.end()) {
-        index = it->second;
-    } else {
-        index = uint32_t(pool->index.size());
-        if (pool->buffer.empty()) {
-            pool->buffer.reserve(4096);
-            pool->buffer.push_back(0x00);
-        }
-        check_size(pool->buffer.size(), n + 1);
-        pool->buffer.push_back(uint8_t(n));
-        pool->buffer.insert(pool->buffer.end(), key.begin(), key.end());
-        pool->index.emplace(std::move(key), index);
-    }
-    unsigned s = index == 0 ? 0 : index < 0x100 ? 1 : index < 0x10000 ? 2 : 3;
-    put_tag(tag_pooled, s);
-    put_number(index, s);
-}
-
-void tagged_writer_t::put_binary(const uint8_t* first, const uint8_t* last) {
-    put_inline(tag_binary, first, first && last > first ? size_t(last - first) : 0);
-}
-
-void tagged_writer_t::end() {
-    if (!open_)
-        return;
-    open_ = false;
-    uint8_t close = tag_close_bit;
-    put_bytes(&close, 1);
-    state_->pending_close = true;
-}
-
-void tagged_writer_t::take_document(std::vector<uint8_t>& out, bool append) {
-    end();
-    pool_t* pool = state_->pool.get();
-    std::vector<uint8_t>& body = state_->body;
-    if (pool && !pool->buffer.empty()) {
-        std::vector<uint8_t> doc;
-        if (append && !out.empty())
-            doc = std::move(out);
-        check_size(doc.size(), pool->buffer.size());
-        check_size(doc.size() + pool->buffer.size(), body.size() + 1);
-        doc.reserve(doc.size() + pool->buffer.size() + 1 + body.size());
-        doc.insert(doc.end(), pool->buffer.begin(), pool->buffer.end());
-        doc.push_back(0x00);
-        doc.insert(doc.end(), body.begin(), body.end());
-        out = std::move(doc);
-        pool->buffer.clear();
-        pool->index.clear();
-    } else if (append && !out.empty()) {
-        out.insert(out.end(), body.begin(), body.end());
-    } else {
-        out = std::move(body);
-    }
-    body.clear();
-    state_->pending_close = false;
-}
-
-void tagged_writer_t::finish(std::vector<uint8_t>& out) {
-    take_document(out, false);
-}
-
-void tagged_writer_t::finish_append(std::vector<uint8_t>& out) {
-    take_document(out, true);
 }
 
 } // namespace quillon::data

@@ -1,14 +1,16 @@
-// Tagged value documents: the in-memory node, its typed reads, the reader and the writer.
+// Tagged value documents: the read document (one flat node table), the node handle with its typed reads,
+// and the reader. The scalar conversions and the writer have their own headers, included here.
 #pragma once
 
-#include "qlib/basic_string.h"
+#include "qlib/qdlTaggedScalar.h"
+#include "qlib/qdlTaggedWriter.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 namespace quillon {
@@ -19,103 +21,45 @@ class logstream;
 
 namespace quillon::data {
 
-// Text forms a document's values are read as (program strings).
-using utf8_string_t = basic_string_t<char8_t>;  // texts as the document holds them
-using ansi_string_t = basic_string_t<char>;     // the thread's ANSI code page (object keys)
-using wide_string_t = basic_string_t<char16_t>; // UTF-16
-using string_pool_t = std::vector<utf8_string_t>;
+class tagged_tree_t;
+class tagged_document_t;
 
-// Type codes of a tag byte (bits 0-3).
-enum tag_type_t : uint8_t {
-    tag_none = 0,
-    tag_null = 1,
-    tag_false = 2,
-    tag_true = 3,
-    tag_int = 4,
-    tag_uint = 5,
-    tag_real = 6,
-    tag_text = 7,
-    tag_array = 8,
-    tag_object = 9,
-    tag_binary = 10,
-    tag_pooled = 11,
-};
-
-constexpr uint8_t tag_close_bit = 0x80;
-inline unsigned tag_code(uint8_t tag) {
-    return tag & 0x0F;
-}
-inline unsigned tag_size_class(uint8_t tag) {
-    return (tag >> 4) & 7;
-}
-// Bytes of the size field or number of size class s: 0, 1, 2, 4, 8, 16, 32, 64.
-inline size_t tag_width(unsigned s) {
-    return s == 0 ? 0 : size_t(1) << (s - 1);
-}
-
-// A converted value and whether the conversion was valid; an invalid result may still carry a value.
-template <class T> struct result_t {
-    T value{};
-    bool valid = false;
-};
-
-using byte_range_t = std::pair<const uint8_t*, const uint8_t*>;
-
-// Scalar conversions over a tag address, the document's limit and its pool (null for none).
-result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool);
-result_t<bool> as_bool(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool);
-result_t<int16_t> to_int16(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool);
-result_t<int32_t> to_int32(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool);
-// With `raw`, texts and byte strings give the number in their size field.
-result_t<uint32_t> to_uint32(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool,
-                             bool raw = false);
-result_t<int64_t> to_int64(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool);
-result_t<uint64_t> to_uint64(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool);
-result_t<float> to_float(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool);
-result_t<double> to_double(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool);
-result_t<byte_range_t> get_binary(const uint8_t* tag, const uint8_t* limit);
-
-// Bytes a value takes in the stream (tag, size field or number, and the counted bytes of texts
-// and byte strings); for containers only the start byte.
-size_t value_extent(const uint8_t* tag, const uint8_t* limit);
-
-// One node of a read document. Scalars point into the document buffer, which the caller keeps alive.
+// One node of a read document: a light handle (document, node number), cheap to copy. It stays valid as
+// long as its document; scalars read the document's bytes, which the caller keeps alive.
 class tagged_value_t {
   public:
-    using array_t = std::vector<tagged_value_t>;
-    using object_t = std::unordered_map<ansi_string_t, tagged_value_t>;
-    static constexpr uintptr_t kind_empty = 0;
-    static constexpr uintptr_t kind_array = 1;
-    static constexpr uintptr_t kind_object = 2;
+    class iterator;
 
     // A cursor over an array's elements.
-    struct array_cursor_t {
-        const tagged_value_t* current = nullptr;
-        const tagged_value_t* end = nullptr;
-    };
+    struct array_cursor_t;
 
     tagged_value_t() = default;
-    tagged_value_t(const tagged_value_t& other);
-    tagged_value_t(tagged_value_t&& other) noexcept;
-    tagged_value_t& operator=(const tagged_value_t& other);
-    tagged_value_t& operator=(tagged_value_t&& other) noexcept;
-    ~tagged_value_t();
 
-    static tagged_value_t make_array(std::shared_ptr<const string_pool_t> pool);
-    static tagged_value_t make_object(std::shared_ptr<const string_pool_t> pool);
-    static tagged_value_t make_scalar(const uint8_t* tag, const uint8_t* limit,
-                                      std::shared_ptr<const string_pool_t> pool);
+    bool empty() const { return doc_ == nullptr; }
+    bool is_array() const;
+    bool is_object() const;
+    bool is_scalar() const;
 
-    bool empty() const { return kind == kind_empty; }
-    bool is_array() const { return kind == kind_array; }
-    bool is_object() const { return kind == kind_object; }
-    bool is_scalar() const { return kind > kind_object; }
-    const array_t* array() const { return is_array() ? data.array : nullptr; }
-    array_t* array() { return is_array() ? data.array : nullptr; }
-    const object_t* object() const { return is_object() ? data.object : nullptr; }
-    object_t* object() { return is_object() ? data.object : nullptr; }
-    const uint8_t* tag() const { return is_scalar() ? data.tag : nullptr; }
-    const uint8_t* limit() const { return is_scalar() ? reinterpret_cast<const uint8_t*>(kind) : nullptr; }
+    // Members of a container in document order (members merged from a repeated key follow the first
+    // container's own); a scalar or empty node has none.
+    uint32_t size() const;
+    iterator begin() const;
+    iterator end() const;
+    // The member of an object under `key` (in the thread's ANSI code page, lower-cased when the document
+    // was read so); end() when there is none or the node is not an object.
+    iterator find(std::string_view key) const;
+    // The same as a node, empty when there is none.
+    tagged_value_t member(std::string_view key) const;
+    // The i-th member, empty past the end. Constant time for containers of scalars, else a walk.
+    tagged_value_t at(size_t i) const;
+    // The key of an object member; empty for other nodes.
+    std::string_view key() const;
+
+    // The scalar's tag byte and the document's limit; null for other nodes.
+    const uint8_t* tag() const;
+    const uint8_t* limit() const;
+    // The document's string pool; null when it has none.
+    const string_pool_t* pool() const;
 
     int32_t as_int_or(int32_t def) const;
     uint32_t as_uint_or(uint32_t def) const;
@@ -131,6 +75,8 @@ class tagged_value_t {
     result_t<utf8_string_t> to_text() const;
     result_t<ansi_string_t> as_string() const;
     result_t<wide_string_t> as_wstring() const;
+    // The UTF-8 bytes of a text or pooled text without a copy.
+    result_t<std::u8string_view> text_view() const;
     byte_range_t get_binary() const;
     bool is_text() const;
 
@@ -139,78 +85,160 @@ class tagged_value_t {
     std::u16string print() const;
     void print(LOG::logstream& out) const;
 
-    union {
-        const uint8_t* tag;
-        array_t* array;
-        object_t* object;
-    } data{nullptr};
-    uintptr_t kind = kind_empty;
-    std::shared_ptr<const string_pool_t> pool;
+    // Same document and node.
+    bool operator==(const tagged_value_t& other) const = default;
 
   private:
-    void destroy() noexcept;
+    friend class tagged_tree_t;
+    friend class tagged_document_t;
+    tagged_value_t(const tagged_tree_t* doc, uint32_t index) : doc_(doc), index_(index) {}
+
+    const tagged_tree_t* doc_ = nullptr;
+    uint32_t index_ = 0;
+};
+
+// Walks the members of a container.
+class tagged_value_t::iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = tagged_value_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = tagged_value_t;
+
+    struct arrow_t {
+        tagged_value_t value;
+        const tagged_value_t* operator->() const { return &value; }
+    };
+
+    iterator() = default;
+    tagged_value_t operator*() const { return {doc_, index_}; }
+    arrow_t operator->() const { return {{doc_, index_}}; }
+    iterator& operator++();
+    iterator operator++(int) {
+        iterator old = *this;
+        ++*this;
+        return old;
+    }
+    bool operator==(const iterator& other) const { return index_ == other.index_; }
+
+  private:
+    friend class tagged_value_t;
+    iterator(const tagged_tree_t* doc, uint32_t index, uint32_t last) : doc_(doc), index_(index), last_(last) {}
+
+    const tagged_tree_t* doc_ = nullptr;
+    uint32_t index_ = 0; // the member, 0 past the last
+    uint32_t last_ = 0;  // the container's last member
+};
+
+struct tagged_value_t::array_cursor_t {
+    iterator current;
+    iterator end;
+};
+
+// The nodes of a read document in one table (a container's members follow it and are linked in order),
+// object keys as views into the document's bytes (or into the tree's own key store when they had to be
+// converted or lower-cased), scalars as offsets of their tags, decoded only when read.
+class tagged_tree_t {
+  private:
+    friend class tagged_value_t;
+    friend class tagged_value_t::iterator;
+    friend class tagged_document_t;
+    friend class tagged_reader_t;
+    friend tagged_document_t deserialize(const uint8_t*& cursor, const uint8_t* limit, bool lower_case_keys);
+
+    // Kinds in the two high bits of node_t::link.
+    static constexpr uint32_t kind_scalar = 0;
+    static constexpr uint32_t kind_array = 1;
+    static constexpr uint32_t kind_object = 2;
+    static constexpr uint32_t link_mask = 0x3FFFFFFF;
+    // Key references: the offset of the key's tag in the document, or this bit and an entry of keys_.
+    static constexpr uint32_t key_stored = 0x80000000;
+    static constexpr uint32_t no_key = 0xFFFFFFFF;
+
+    struct node_t {
+        uint32_t word; // scalar: offset of its tag from the document's start; container: number of members
+        uint32_t key;  // key reference of an object member; no_key for others
+        uint32_t link; // bits 0-29: the next member of the same container (the last links back to the
+                       // first); bits 30-31: the kind
+        uint32_t last; // container: its last member, 0 when it has none
+    };
+    // The node table: one block, grown in place where the allocator can (documents can be large).
+    struct node_table_t {
+        node_t* data = nullptr;
+        uint32_t size = 0;
+        uint32_t capacity = 0;
+        node_table_t() = default;
+        node_table_t(const node_table_t& other);
+        node_table_t& operator=(const node_table_t&) = delete;
+        ~node_table_t();
+        void reserve(size_t n);
+        node_t& operator[](uint32_t i) { return data[i]; }
+        const node_t& operator[](uint32_t i) const { return data[i]; }
+    };
+    struct stored_key_t {
+        uint32_t offset; // in key_bytes_
+        uint32_t length;
+    };
+    struct index_entry_t {
+        uint32_t object; // node of the object, 0 for a free slot
+        uint32_t member;
+        uint32_t hash;
+    };
+
+    uint32_t kind(uint32_t index) const { return nodes_[index].link >> 30; }
+    uint32_t next(uint32_t index) const { return nodes_[index].link & link_mask; }
+    const string_pool_t* pool() const { return has_pool_ ? &pool_ : nullptr; }
+    std::string_view key_of(uint32_t key) const;
+    uint32_t find_member(uint32_t object, std::string_view key) const;
+    void index_member(uint32_t object, uint32_t member, std::string_view key);
+    static uint32_t hash_key(uint32_t object, std::string_view key);
+
+    const uint8_t* base_ = nullptr;  // the document's first byte; scalars are offsets from here
+    const uint8_t* limit_ = nullptr; // just past the document's bytes
+    node_table_t nodes_;
+    std::vector<stored_key_t> keys_;
+    std::string key_bytes_;
+    string_pool_t pool_;
+    bool has_pool_ = false;
+    // Members of large objects by key: open addressing, a power-of-two number of slots.
+    std::vector<index_entry_t> index_;
+    uint32_t index_used_ = 0;
+};
+
+// A read document. Its bytes are not copied: whoever reads a document keeps them alive while it is used.
+// Node handles stay valid while the document lives, also when it is moved; a copy has nodes of its own.
+class tagged_document_t {
+  public:
+    tagged_document_t() = default;
+    tagged_document_t(tagged_document_t&&) noexcept = default;
+    tagged_document_t& operator=(tagged_document_t&&) noexcept = default;
+    tagged_document_t(const tagged_document_t& other);
+    tagged_document_t& operator=(const tagged_document_t& other);
+    ~tagged_document_t();
+
+    // The root node; empty when nothing could be read. Not on a temporary document, whose nodes would
+    // be gone before the handle is used.
+    tagged_value_t root() const& { return tree_ ? tagged_value_t(tree_.get(), 0) : tagged_value_t(); }
+    tagged_value_t root() && = delete;
+    bool empty() const { return !tree_; }
+    // The string pool; null when the document has none.
+    const string_pool_t* pool() const { return tree_ ? tree_->pool() : nullptr; }
+
+    // A document whose root is the one scalar at `tag` (conversions of a lone value); `pool` may be null.
+    static tagged_document_t from_scalar(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool);
+
+  private:
+    friend tagged_document_t deserialize(const uint8_t*& cursor, const uint8_t* limit, bool lower_case_keys);
+    std::unique_ptr<tagged_tree_t> tree_;
 };
 
 // Reads the document that starts at `cursor` and ends before `limit`; `cursor` moves past what was read.
-// Never throws for malformed data: returns what it built, empty when nothing could be read.
-tagged_value_t deserialize(const uint8_t*& cursor, const uint8_t* limit, bool lower_case_keys);
+// Never throws for malformed data: returns what it built, empty when nothing could be read. Documents
+// are read up to their first 2^31 - 1 bytes.
+tagged_document_t deserialize(const uint8_t*& cursor, const uint8_t* limit, bool lower_case_keys);
 
 // Containers deeper than this end the reading as if the document stopped there.
 constexpr size_t max_nesting = 1024;
-
-// Writes one document. The root scope owns the state; child scopes share it.
-class tagged_writer_t {
-  public:
-    enum container_t : uint8_t { array = tag_array, object = tag_object };
-
-    static tagged_writer_t begin_root(container_t kind);
-    tagged_writer_t begin_child(container_t kind);
-    // Texts of 1 to 255 bytes go to the document's string pool from now on.
-    void attach_pool();
-
-    void write_null();
-    void write_bool(bool b);
-    void write_int(int32_t v);
-    void write_int(int64_t v);
-    void write_uint(uint32_t v);
-    void write_uint(uint64_t v);
-    void write_float(float f);
-    void write_double(double d);
-    // A text in the thread's ANSI code page; `length` -1 means up to the terminator.
-    void put_string(const char* text, int length = -1);
-    // A text already in UTF-8.
-    void put_utf8(const char* text, size_t length);
-    void put_binary(const uint8_t* first, const uint8_t* last);
-    void end();
-    void finish(std::vector<uint8_t>& out);
-    void finish_append(std::vector<uint8_t>& out);
-
-    tagged_writer_t(tagged_writer_t&& other) noexcept;
-    tagged_writer_t& operator=(tagged_writer_t&&) = delete;
-    tagged_writer_t(const tagged_writer_t&) = delete;
-    ~tagged_writer_t();
-
-    struct pool_t {
-        std::unordered_map<std::string, uint32_t> index;
-        std::vector<uint8_t> buffer;
-    };
-    struct state_t {
-        std::unique_ptr<pool_t> pool;
-        std::vector<uint8_t> body;
-        bool pending_close = false;
-    };
-
-  private:
-    tagged_writer_t(std::unique_ptr<state_t> owned, state_t* shared);
-    void put_tag(unsigned type, unsigned size_class);
-    void put_bytes(const void* bytes, size_t n);
-    void put_number(uint64_t v, unsigned size_class);
-    void put_inline(unsigned type, const uint8_t* bytes, size_t n);
-    void take_document(std::vector<uint8_t>& out, bool append);
-
-    std::unique_ptr<state_t> owned_;
-    state_t* state_;
-    bool open_ = false;
-};
 
 } // namespace quillon::data

@@ -82,8 +82,8 @@ load_result_t load_tagged_file(const load_request_t& request) {
     if (result.block && result.size > 0) {
         const uint8_t* start = static_cast<const uint8_t*>(result.block);
         const uint8_t* cursor = start;
-        result.root = deserialize(cursor, start + result.size, request.lower_case_keys);
-        if (request.throw_on_error && result.root.empty()) {
+        result.document = deserialize(cursor, start + result.size, request.lower_case_keys);
+        if (request.throw_on_error && result.document.empty()) {
             LocalFree(result.block);
             result.block = nullptr;
             raise_formatted(u"can't deserialize. %s", request.name);

@@ -37,9 +37,12 @@ struct load_request_t {
 };
 
 struct load_result_t {
-    tagged_value_t root;    // empty when nothing could be read
-    HLOCAL block = nullptr; // the file contents; the scalars of `root` point into it; free with LocalFree
+    tagged_document_t document; // empty when nothing could be read
+    HLOCAL block = nullptr;     // the file contents; the document's scalars point into it; free with LocalFree
     size_t size = 0;
+
+    tagged_value_t root() const& { return document.root(); }
+    tagged_value_t root() && = delete;
 };
 
 // Loads and reads a tagged-value data file. With throw_on_error, a file that cannot be loaded raises

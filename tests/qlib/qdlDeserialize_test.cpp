@@ -17,7 +17,7 @@ namespace {
 
 using bytes_t = std::vector<uint8_t>;
 
-tagged_value_t read(const bytes_t& doc, bool lower = false) {
+tagged_document_t read(const bytes_t& doc, bool lower = false) {
     const uint8_t* cursor = doc.data();
     return deserialize(cursor, doc.data() + doc.size(), lower);
 }
@@ -44,10 +44,8 @@ std::u16string sw(const wide_string_t& text) {
     return std::u16string(text.c_str(), size_t(text.length()));
 }
 
-const tagged_value_t& member(const tagged_value_t& object, const std::string& key) {
-    static const tagged_value_t none;
-    auto it = object.object()->find(ansi_string_t(key.c_str()));
-    return it == object.object()->end() ? none : it->second;
+tagged_value_t member(tagged_value_t object, const std::string& key) {
+    return object.member(key);
 }
 
 } // namespace
@@ -69,7 +67,8 @@ TEST(TaggedWriter, WritesTheDocumentedByteSequences) {
     // The close of the inner array merges with the tag of the key "b" (one byte, not 0x80 then 0x97,
     // which would close the object too and lose "b").
     EXPECT_EQ(object, (bytes_t{0x09, 0x17, 0x01, 0x61, 0x08, 0x97, 0x01, 0x62, 0x04, 0x80}));
-    auto back = read(object);
+    auto back_doc = read(object);
+    auto back = back_doc.root();
     EXPECT_TRUE(member(back, "a").is_array());
     EXPECT_TRUE(member(back, "b").as_int().valid);
 
@@ -116,12 +115,13 @@ TEST(TaggedWriter, ChoosesTheSmallestSizeClassAtEachBoundary) {
         expected.insert(expected.end(), row.expected.begin(), row.expected.end());
         expected.push_back(0x80);
         EXPECT_EQ(doc, expected) << row.value;
-        auto root = read(doc);
+        auto read_doc = read(doc);
+        auto root = read_doc.root();
         ASSERT_TRUE(root.is_array());
         if (row.is_unsigned)
-            EXPECT_EQ((*root.array())[0].as_uint64(), uint64_t(row.value));
+            EXPECT_EQ(root.at(0).as_uint64(), uint64_t(row.value));
         else
-            EXPECT_EQ((*root.array())[0].as_int64(), row.value);
+            EXPECT_EQ(root.at(0).as_int64(), row.value);
     }
 }
 
@@ -152,12 +152,12 @@ TEST(TaggedWriter, WritesIntegralRealsAsIntegersAndPicksTheNarrowestReal) {
         w.write_double(std::numeric_limits<double>::quiet_NaN());
         w.write_double(1e300);
     });
-    auto root = read(doc);
-    const auto& a = *root.array();
-    EXPECT_EQ(a[0].as_double(), 0.5);
-    EXPECT_EQ(a[1].as_double(), 0.1);
-    EXPECT_TRUE(std::isnan(a[2].as_double()));
-    EXPECT_EQ(a[3].as_double(), 1e300);
+    auto read_doc = read(doc);
+    auto a = read_doc.root();
+    EXPECT_EQ(a.at(0).as_double(), 0.5);
+    EXPECT_EQ(a.at(1).as_double(), 0.1);
+    EXPECT_TRUE(std::isnan(a.at(2).as_double()));
+    EXPECT_EQ(a.at(3).as_double(), 1e300);
 }
 
 TEST(TaggedWriter, PoolsShortTextsAndReaderResolvesThem) {
@@ -177,18 +177,18 @@ TEST(TaggedWriter, PoolsShortTextsAndReaderResolvesThem) {
     EXPECT_EQ(bytes_t(doc.begin(), doc.begin() + head.size()), head);
     EXPECT_EQ(doc.back(), 0x80);
 
-    auto value = read(doc);
-    ASSERT_TRUE(value.is_array());
-    ASSERT_TRUE(value.pool != nullptr);
-    const auto& a = *value.array();
+    auto value_doc = read(doc);
+    auto a = value_doc.root();
+    ASSERT_TRUE(a.is_array());
+    ASSERT_TRUE(a.pool() != nullptr);
     ASSERT_EQ(a.size(), 5u);
-    EXPECT_EQ(sa(a[0].as_string().value), "ab");
-    EXPECT_EQ(sa(a[1].as_string().value), "cd");
-    EXPECT_EQ(sa(a[2].as_string().value), "ab");
-    EXPECT_TRUE(a[3].to_text().valid);
-    EXPECT_EQ(sa(a[3].as_string().value), "");
-    EXPECT_EQ(sa(a[4].as_string().value), long_text);
-    EXPECT_TRUE(a[0].is_text());
+    EXPECT_EQ(sa(a.at(0).as_string().value), "ab");
+    EXPECT_EQ(sa(a.at(1).as_string().value), "cd");
+    EXPECT_EQ(sa(a.at(2).as_string().value), "ab");
+    EXPECT_TRUE(a.at(3).to_text().valid);
+    EXPECT_EQ(sa(a.at(3).as_string().value), "");
+    EXPECT_EQ(sa(a.at(4).as_string().value), long_text);
+    EXPECT_TRUE(a.at(0).is_text());
 }
 
 TEST(TaggedWriter, AppendedDocumentsReadOneAfterAnother) {
@@ -203,8 +203,8 @@ TEST(TaggedWriter, AppendedDocumentsReadOneAfterAnother) {
     auto first = deserialize(cursor, out.data() + out.size(), false);
     EXPECT_EQ(cursor, out.data() + 4);
     auto second = deserialize(cursor, out.data() + out.size(), false);
-    EXPECT_EQ((*first.array())[0].as_int_or(0), 1);
-    EXPECT_EQ((*second.array())[0].as_int_or(0), 2);
+    EXPECT_EQ(first.root().at(0).as_int_or(0), 1);
+    EXPECT_EQ(second.root().at(0).as_int_or(0), 2);
 }
 
 TEST(TaggedReader, ReadsEmptyForNothingAPoolOnlyOrAScalarRoot) {
@@ -215,26 +215,29 @@ TEST(TaggedReader, ReadsEmptyForNothingAPoolOnlyOrAScalarRoot) {
     EXPECT_TRUE(read({0x80}).empty());
     const uint8_t* null_cursor = nullptr;
     EXPECT_TRUE(deserialize(null_cursor, nullptr, false).empty());
+    tagged_document_t nothing;
+    EXPECT_TRUE(nothing.root().empty());
 }
 
 TEST(TaggedReader, IgnoresBytesAfterTheRootAndStopsThere) {
     bytes_t doc{0x08, 0x14, 0x05, 0x80, 0xFF, 0x13};
     const uint8_t* cursor = doc.data();
-    auto root = deserialize(cursor, doc.data() + doc.size(), false);
-    ASSERT_TRUE(root.is_array());
-    EXPECT_EQ(root.array()->size(), 1u);
+    auto document = deserialize(cursor, doc.data() + doc.size(), false);
+    ASSERT_TRUE(document.root().is_array());
+    EXPECT_EQ(document.root().size(), 1u);
     EXPECT_EQ(cursor, doc.data() + 4);
 }
 
 TEST(TaggedReader, ReadsACutShortDocumentAsItsPartialTree) {
     bytes_t doc{0x08, 0x14, 0x05, 0x08, 0x14};
-    auto root = read(doc);
+    auto document = read(doc);
+    auto root = document.root();
     ASSERT_TRUE(root.is_array());
-    ASSERT_EQ(root.array()->size(), 2u);
-    EXPECT_EQ((*root.array())[0].as_int_or(0), 5);
-    ASSERT_TRUE((*root.array())[1].is_array());
+    ASSERT_EQ(root.size(), 2u);
+    EXPECT_EQ(root.at(0).as_int_or(0), 5);
+    ASSERT_TRUE(root.at(1).is_array());
     // The cut-off integer is kept but does not convert.
-    EXPECT_FALSE((*(*root.array())[1].array())[0].as_int().valid);
+    EXPECT_FALSE(root.at(1).at(0).as_int().valid);
 }
 
 TEST(TaggedReader, RepeatedKeysKeepTheFirstScalarAndMergeContainers) {
@@ -243,7 +246,8 @@ TEST(TaggedReader, RepeatedKeysKeepTheFirstScalarAndMergeContainers) {
                 0x17, 0x01, 'l',  0x08, 0x14, 0x01, 0x97, 0x01, 'l',  0x08, 0x14, 0x02, //
                 0x97, 0x01, 'o',  0x09, 0x17, 0x01, 'x',  0x14, 0x01,                   //
                 0x97, 0x01, 'o',  0x09, 0x17, 0x01, 'y',  0x14, 0x02, 0x80, 0x80};
-    auto root = read(doc);
+    auto document = read(doc);
+    auto root = document.root();
     ASSERT_TRUE(root.is_object());
     EXPECT_EQ(member(root, "a").as_int_or(0), 1);
     ASSERT_TRUE(member(root, "l").is_array());
@@ -260,9 +264,10 @@ TEST(TaggedReader, SkipsTheWholeContainerOfARepeatedKeyWhoseFirstValueIsAScalar)
                 0x14, 0x01, 0x09, 0x17, 0x01, 'k',  0x14, 0x02, //
                 0x80, 0x97, 0x01, 'y',  0x14, 0x03,             //
                 0x97, 0x01, 'b',  0x14, 0x04, 0x80};
-    auto root = read(doc);
+    auto document = read(doc);
+    auto root = document.root();
     ASSERT_TRUE(root.is_object());
-    EXPECT_EQ(root.object()->size(), 2u);
+    EXPECT_EQ(root.size(), 2u);
     EXPECT_EQ(member(root, "a").as_int_or(0), 1);
     EXPECT_EQ(member(root, "b").as_int_or(0), 4);
     EXPECT_TRUE(member(root, "y").empty());
@@ -272,11 +277,13 @@ TEST(TaggedReader, TurnsKeysIntoTheirTextFormAndLowerCasesOnRequest) {
     // {12: true, "AbC": null, 1.5: 0}
     bytes_t doc{0x09, 0x14, 0x0C, 0x03, 0x17, 0x03, 'A',  'b', 'C',
                 0x01, 0x36, 0x00, 0x00, 0xC0, 0x3F, 0x04, 0x80};
-    auto root = read(doc);
+    auto document = read(doc);
+    auto root = document.root();
     EXPECT_TRUE(member(root, "12").as_bool_or(false));
     EXPECT_FALSE(member(root, "AbC").empty());
     EXPECT_FALSE(member(root, "1.5").empty());
-    auto lowered = read(doc, true);
+    auto lowered_doc = read(doc, true);
+    auto lowered = lowered_doc.root();
     EXPECT_FALSE(member(lowered, "abc").empty());
     EXPECT_TRUE(member(lowered, "AbC").empty());
 }
@@ -284,7 +291,8 @@ TEST(TaggedReader, TurnsKeysIntoTheirTextFormAndLowerCasesOnRequest) {
 TEST(TaggedReader, TakesTheByteAfterAKeyAsItsValueEvenWhenItIsAClose) {
     // {"a" <close>} : the close byte is the member's value (type 0) and the object stays open.
     bytes_t doc{0x09, 0x17, 0x01, 'a', 0x80, 0x17, 0x01, 'b', 0x14, 0x02, 0x80};
-    auto root = read(doc);
+    auto document = read(doc);
+    auto root = document.root();
     ASSERT_TRUE(root.is_object());
     EXPECT_EQ(member(root, "a").print(), u"(unknown)");
     EXPECT_FALSE(member(root, "a").to_text().valid);
@@ -293,28 +301,29 @@ TEST(TaggedReader, TakesTheByteAfterAKeyAsItsValueEvenWhenItIsAClose) {
 
 TEST(TaggedReader, StopsAtTheNestingLimitWithoutCrashing) {
     bytes_t doc(200000, 0x08);
-    auto root = read(doc);
-    ASSERT_TRUE(root.is_array());
+    auto document = read(doc);
+    ASSERT_TRUE(document.root().is_array());
     size_t depth = 0;
-    const tagged_value_t* node = &root;
-    while (node->is_array() && !node->array()->empty()) {
-        node = &node->array()->front();
+    tagged_value_t node = document.root();
+    while (node.is_array() && node.size() > 0) {
+        node = node.at(0);
         ++depth;
     }
     EXPECT_EQ(depth + 1, max_nesting);
-    tagged_value_t copy = root;
-    EXPECT_TRUE(copy.is_array());
+    tagged_document_t copy = document;
+    EXPECT_TRUE(copy.root().is_array());
+    EXPECT_EQ(copy.root().print(), document.root().print());
 }
 
 TEST(TaggedReader, CopiesContainersDeeplyAndSharesThePool) {
     bytes_t doc{0x00, 0x01, 'p', 0x00, 0x08, 0x08, 0x0B, 0x80, 0x80};
     auto root = read(doc);
-    tagged_value_t copy = root;
-    EXPECT_NE(copy.array(), root.array());
-    EXPECT_TRUE(copy.pool == root.pool);
-    EXPECT_EQ(copy.print(), u"[[\"p\"]]");
-    root = tagged_value_t();
-    EXPECT_EQ(copy.print(), u"[[\"p\"]]");
+    tagged_document_t copy = root;
+    EXPECT_NE(copy.root(), root.root());
+    EXPECT_EQ(*copy.pool(), *root.pool());
+    EXPECT_EQ(copy.root().print(), u"[[\"p\"]]");
+    root = tagged_document_t();
+    EXPECT_EQ(copy.root().print(), u"[[\"p\"]]");
 }
 
 // ---- conversions ----
@@ -322,10 +331,11 @@ TEST(TaggedReader, CopiesContainersDeeplyAndSharesThePool) {
 namespace {
 struct scalar_t {
     bytes_t doc;
+    tagged_document_t owner;
     tagged_value_t node;
-    explicit scalar_t(bytes_t bytes, std::shared_ptr<const string_pool_t> pool = nullptr)
-        : doc(std::move(bytes)) {
-        node = tagged_value_t::make_scalar(doc.data(), doc.data() + doc.size(), std::move(pool));
+    explicit scalar_t(bytes_t bytes, const string_pool_t* pool = nullptr) : doc(std::move(bytes)) {
+        owner = tagged_document_t::from_scalar(doc.data(), doc.data() + doc.size(), pool);
+        node = owner.root();
     }
 };
 } // namespace
@@ -438,7 +448,7 @@ TEST(TaggedValue, FollowsTheBooleanTable) {
 }
 
 TEST(TaggedValue, FollowsTheTextTable) {
-    auto pool = std::make_shared<string_pool_t>(string_pool_t{u8"zero", u8"one"});
+    string_pool_t pool{u8"zero", u8"one"};
     struct row_t {
         bytes_t bytes;
         bool valid;
@@ -468,7 +478,7 @@ TEST(TaggedValue, FollowsTheTextTable) {
         {{0x54, 0x01}, false, u8""},
     };
     for (const auto& row : rows) {
-        scalar_t s(row.bytes, pool);
+        scalar_t s(row.bytes, &pool);
         auto r = s.node.to_text();
         EXPECT_EQ(r.valid, row.valid) << int(row.bytes[0]);
         EXPECT_EQ(s8(r.value), s8(row.text)) << int(row.bytes[0]);
@@ -496,22 +506,24 @@ TEST(TaggedValue, ReadsByteStringsWithinTheLimitOnly) {
 
 TEST(TaggedValue, WalksAnArrayWithTheNextReaders) {
     bytes_t doc{0x08, 0x14, 0x01, 0x17, 0x01, '5', 0x14, 0x03, 0x80};
-    auto root = read(doc);
-    const auto& a = *root.array();
-    tagged_value_t::array_cursor_t cursor{a.data(), a.data() + a.size()};
+    auto document = read(doc);
+    auto a = document.root();
+    tagged_value_t::array_cursor_t cursor{a.begin(), a.end()};
     EXPECT_EQ(tagged_value_t::next_as_int_or(cursor, 9), 1);
     EXPECT_EQ(tagged_value_t::next_as_int_or(cursor, 9), 9);
     EXPECT_EQ(tagged_value_t::next_as_int_or(cursor, 9), 3);
     EXPECT_EQ(tagged_value_t::next_as_int_or(cursor, 9), 9);
     EXPECT_EQ(tagged_value_t::next_as_int_or(cursor, 9), 9);
     EXPECT_EQ(cursor.current, cursor.end);
-    tagged_value_t::array_cursor_t floats{a.data(), a.data() + a.size()};
+    tagged_value_t::array_cursor_t floats{a.begin(), a.end()};
     EXPECT_EQ(tagged_value_t::next_as_float_or(floats, 0.5f), 1.0f);
     EXPECT_EQ(tagged_value_t::next_as_float_or(floats, 0.5f), 0.5f);
 }
 
 TEST(TaggedValue, GivesNoScalarValueForContainersOrEmptyNodes) {
-    auto array = tagged_value_t::make_array(nullptr);
+    bytes_t doc{0x08, 0x80};
+    auto document = read(doc);
+    auto array = document.root();
     EXPECT_EQ(array.as_int_or(4), 4);
     EXPECT_FALSE(array.as_uint().valid);
     EXPECT_EQ(array.as_int64(), 0);
@@ -524,20 +536,16 @@ TEST(TaggedValue, GivesNoScalarValueForContainersOrEmptyNodes) {
 TEST(TaggedValue, PrintsTheDebuggingRendering) {
     // {"a":[1,true]}
     bytes_t doc{0x09, 0x17, 0x01, 'a', 0x08, 0x14, 0x01, 0x03, 0x80, 0x80};
-    EXPECT_EQ(read(doc).print(), u"{\"a\":[1,true]}");
+    auto document = read(doc);
+    EXPECT_EQ(document.root().print(), u"{\"a\":[1,true]}");
     EXPECT_EQ(tagged_value_t().print(), u"(empty)");
 
     // [null,false,-5,7u,2.5,"x",binary,empty obj,unknown,error,"é"]
     bytes_t all{0x08, 0x01, 0x02, 0x14, 0xFB, 0x15, 0x07, 0x36, 0x00, 0x00, 0x20, 0x40, 0x17, 0x01,
                 'x',  0x1A, 0x02, 0x00, 0x00, 0x09, 0x80, 0x00, 0x0E, 0x17, 0x02, 0xC3, 0xA9, 0x80};
-    EXPECT_EQ(read(all).print(), u"[null,false,-5,7,2.5,\"x\",(binary:2),{},(unknown),(error),\"\u00e9\"]");
+    auto all_document = read(all);
+    EXPECT_EQ(all_document.root().print(), u"[null,false,-5,7,2.5,\"x\",(binary:2),{},(unknown),(error),\"\u00e9\"]");
 
-    tagged_value_t no_vector;
-    no_vector.kind = tagged_value_t::kind_array;
-    EXPECT_EQ(no_vector.print(), u"[array?]");
-    no_vector.kind = tagged_value_t::kind_object;
-    EXPECT_EQ(no_vector.print(), u"{object?}");
-    no_vector.kind = tagged_value_t::kind_empty;
 }
 
 namespace {
@@ -560,17 +568,18 @@ TEST(TaggedCodePages, WritesAnsiTextAsUtf8AndReadsKeysBackInTheThreadCodePage) {
         const char hiragana_a[] = "\x82\xA0"; // U+3042 in code page 932
         bytes_t doc = write_array([&](tagged_writer_t& w) { w.put_string(hiragana_a, 2); });
         EXPECT_EQ(doc, (bytes_t{0x08, 0x17, 0x03, 0xE3, 0x81, 0x82, 0x80}));
-        auto root = read(doc);
-        EXPECT_EQ(sa((*root.array())[0].as_string().value), hiragana_a);
-        EXPECT_EQ(sw((*root.array())[0].as_wstring().value), u"\u3042");
+        auto document = read(doc);
+        EXPECT_EQ(sa(document.root().at(0).as_string().value), hiragana_a);
+        EXPECT_EQ(sw(document.root().at(0).as_wstring().value), u"\u3042");
     }
     thread_code_page_t cp(1252);
     // {"É": 1} with an upper-case key outside ASCII: the key is held in 1252; lower-casing leaves it.
     bytes_t doc{0x09, 0x17, 0x03, 'A', 0xC3, 0x89, 0x14, 0x01, 0x80};
-    auto root = read(doc);
-    EXPECT_EQ(member(root, "A\xC9").as_int_or(0), 1);
-    EXPECT_EQ(root.print(), u"{\"A\u00c9\":1}");
-    EXPECT_EQ(member(read(doc, true), "a\xC9").as_int_or(0), 1);
+    auto document = read(doc);
+    EXPECT_EQ(member(document.root(), "A\xC9").as_int_or(0), 1);
+    EXPECT_EQ(document.root().print(), u"{\"A\u00c9\":1}");
+    auto lowered = read(doc, true);
+    EXPECT_EQ(member(lowered.root(), "a\xC9").as_int_or(0), 1);
 }
 
 TEST(TaggedValue, PrintsIntoTheLogStream) {
@@ -578,7 +587,8 @@ TEST(TaggedValue, PrintsIntoTheLogStream) {
     bytes_t doc{0x08, 0x14, 0x01, 0x17, 0x02, 'a', 'b', 0x80};
     auto& stream = quillon::LOG::get_logstream();
     stream << u"doc ";
-    read(doc).print(stream);
+    auto document = read(doc);
+    document.root().print(stream);
     stream << quillon::LOG::endl;
     EXPECT_EQ(log.text(), "doc [1,\"ab\"]\r\n");
 }

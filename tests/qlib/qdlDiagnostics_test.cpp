@@ -27,15 +27,15 @@ TEST(DataFileLoading, ReadsATaggedFileAndKeepsItsBlock) {
     files.set(u"btText", testsupport::tagged_from_json(R"({"Key": [1, "two"]})"));
     auto result = load_tagged_file({u"btText", true, true});
     ASSERT_NE(result.block, nullptr);
-    ASSERT_TRUE(result.root.is_object());
-    EXPECT_EQ(result.root.print(), u"{\"key\":[1,\"two\"]}");
+    ASSERT_TRUE(result.root().is_object());
+    EXPECT_EQ(result.root().print(), u"{\"key\":[1,\"two\"]}");
     LocalFree(result.block);
 }
 
 TEST(DataFileLoading, MissingOrUnreadableFilesGiveEmptyResultsOrRaise) {
     FakeDataFiles files;
     auto missing = load_tagged_file({u"btConfig", false, false});
-    EXPECT_TRUE(missing.root.empty());
+    EXPECT_TRUE(missing.root().empty());
     EXPECT_EQ(missing.block, nullptr);
     try {
         load_tagged_file({u"btConfig", false, true});
@@ -52,7 +52,7 @@ TEST(DataFileLoading, MissingOrUnreadableFilesGiveEmptyResultsOrRaise) {
     }
     files.set(u"btScalar", std::string("\x14\x01", 2));
     auto scalar = load_tagged_file({u"btScalar", false, false});
-    EXPECT_TRUE(scalar.root.empty());
+    EXPECT_TRUE(scalar.root().empty());
     ASSERT_NE(scalar.block, nullptr);
     LocalFree(scalar.block);
     try {
@@ -106,12 +106,12 @@ TEST(DataFileLoading, ReadsDataFilesFromTheProgramsDataFolder) {
     program.dir.write("data/btText.dat", testsupport::tagged_from_json(R"(["a", 2])"));
     auto result = load_tagged_file({u"btText", false, true});
     ASSERT_NE(result.block, nullptr);
-    EXPECT_EQ(result.root.print(), u"[\"a\",2]");
+    EXPECT_EQ(result.root().print(), u"[\"a\",2]");
     LocalFree(result.block);
 
     LogCapture log;
     auto missing = load_tagged_file({u"btNothing", false, false});
-    EXPECT_TRUE(missing.root.empty());
+    EXPECT_TRUE(missing.root().empty());
     EXPECT_EQ(missing.block, nullptr);
     EXPECT_NE(log.text().find("File not found."), std::string::npos);
     EXPECT_NE(log.text().find("btNothing.dat"), std::string::npos);

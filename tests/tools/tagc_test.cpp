@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 using quillon::data::deserialize;
+using quillon::data::tagged_document_t;
 using quillon::data::tagged_value_t;
 
 namespace {
@@ -31,7 +32,7 @@ std::string decode(const bytes_t& doc) {
     return json;
 }
 
-tagged_value_t read(const bytes_t& doc) {
+tagged_document_t read(const bytes_t& doc) {
     const uint8_t* cursor = doc.data();
     return deserialize(cursor, doc.data() + doc.size(), false);
 }
@@ -78,12 +79,12 @@ TEST(Tagc, DecodesWhatTheReaderReads) {
     for (bool pool : {false, true}) {
         bytes_t doc = encode(json, pool);
         EXPECT_EQ(compact(decode(doc)), json);
-        auto root = read(doc);
-        ASSERT_TRUE(root.is_object());
-        const auto& list = *root.object()->at("list").array();
-        EXPECT_EQ(list[1].as_double(), -2.5);
-        EXPECT_EQ(list[7].as_int64(), -9007199254740993ll);
-        EXPECT_EQ(list[8].as_uint64(), 18446744073709551615ull);
+        auto document = read(doc);
+        ASSERT_TRUE(document.root().is_object());
+        auto list = document.root().member("list");
+        EXPECT_EQ(list.at(1).as_double(), -2.5);
+        EXPECT_EQ(list.at(7).as_int64(), -9007199254740993ll);
+        EXPECT_EQ(list.at(8).as_uint64(), 18446744073709551615ull);
     }
 }
 

@@ -152,22 +152,24 @@ std::string narrow(const std::u16string& text) {
 }
 
 picojson::value to_json(const tagged_value_t& node) {
-    if (const auto* a = node.array()) {
+    if (node.is_array()) {
         picojson::array out;
-        for (const auto& element : *a)
+        for (tagged_value_t element : node)
             out.push_back(to_json(element));
         return picojson::value(out);
     }
-    if (const auto* o = node.object()) {
+    if (node.is_object()) {
         picojson::object out;
-        for (const auto& [key, member] : *o)
-            out[quillon::utf8_from_ansi(key.c_str(), key.c_str() + key.length())] = to_json(member);
+        for (tagged_value_t member : node) {
+            std::string_view key = member.key();
+            out[quillon::utf8_from_ansi(key.data(), key.data() + key.size())] = to_json(member);
+        }
         return picojson::value(out);
     }
     if (!node.is_scalar() || !(node.tag() < node.limit()))
         return special("$invalid", picojson::value(narrow(node.print())));
     const uint8_t* tag = node.tag();
-    const auto* pool = node.pool.get();
+    const auto* pool = node.pool();
     switch (quillon::data::tag_code(*tag)) {
     case quillon::data::tag_null:
         return picojson::value();
@@ -328,13 +330,13 @@ bool encode_json(const std::string& json, std::vector<uint8_t>& out, std::string
 
 bool decode_to_json(const uint8_t* data, size_t size, std::string& json, std::string& error) {
     const uint8_t* cursor = data;
-    tagged_value_t root = quillon::data::deserialize(cursor, data + size, false);
-    if (root.empty()) {
+    quillon::data::tagged_document_t document = quillon::data::deserialize(cursor, data + size, false);
+    if (document.empty()) {
         error = "not a tagged-value document";
         return false;
     }
     invalid_values = 0;
-    json = to_json(root).serialize(true);
+    json = to_json(document.root()).serialize(true);
     // What the reader gave stays in the JSON; the caller learns that it is not the whole document.
     error = check_structure(data, size);
     if (error.empty() && invalid_values)

@@ -1,0 +1,231 @@
+// Tagged value documents: the writer. One growing byte buffer per document; the scopes of open containers
+// share it, so nothing is patched afterwards.
+#pragma once
+
+#include "platform/win32/byteorder.h"
+#include "qlib/qdlTaggedScalar.h"
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace quillon::data {
+
+// Writes one document. The root scope owns the state; child scopes share it.
+class tagged_writer_t {
+  public:
+    enum container_t : uint8_t { array = tag_array, object = tag_object };
+
+    // Documents are limited to 2^31 - 1 bytes.
+    static constexpr size_t max_document = 0x7FFFFFFF;
+
+    struct pool_hash_t {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+    };
+    struct pool_t {
+        std::unordered_map<std::string, uint32_t, pool_hash_t, std::equal_to<>> index;
+        std::vector<uint8_t> buffer;
+    };
+    // The value stream: a buffer grown in place where the allocator can, as documents can be large.
+    struct body_t {
+        uint8_t* data = nullptr;
+        uint8_t* cursor = nullptr; // where the next byte goes
+        uint8_t* end = nullptr;    // the end of the buffer
+        body_t() = default;
+        body_t(const body_t&) = delete;
+        ~body_t();
+    };
+    struct state_t {
+        std::unique_ptr<pool_t> pool;
+        body_t body;
+        bool pending_close = false; // the last byte is a close that the next tag merges into
+    };
+
+    static tagged_writer_t begin_root(container_t kind);
+    tagged_writer_t begin_child(container_t kind) {
+        put_tag(*state_, kind, 0);
+        return tagged_writer_t(nullptr, state_);
+    }
+    // Texts of 1 to 255 bytes go to the document's string pool from now on.
+    void attach_pool();
+
+    void write_null() { put_tag(*state_, tag_null, 0); }
+    void write_bool(bool b) { put_tag(*state_, b ? tag_true : tag_false, 0); }
+    void write_int(int32_t v) {
+        // Smallest class: the magnitude bits, counted without branches (values vary record by record).
+        uint32_t m = uint32_t(v ^ (v >> 31));
+        unsigned s = unsigned(v != 0) + unsigned(m >= 0x80) + unsigned(m >= 0x8000);
+        put_tag_number(*state_, tag_int, s, uint64_t(int64_t(v)));
+    }
+    void write_int(int64_t v) {
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            write_int(int32_t(v));
+        else
+            put_tag_number(*state_, tag_int, 4, uint64_t(v));
+    }
+    void write_uint(uint32_t v) { put_tag_number(*state_, tag_uint, unsigned_class(v), v); }
+    void write_uint(uint64_t v) {
+        if ((v >> 32) == 0)
+            write_uint(uint32_t(v));
+        else
+            put_tag_number(*state_, tag_uint, 4, v);
+    }
+    // Integral reals are written as integers; others as the narrowest real that holds them exactly.
+    void write_float(float f) {
+        int32_t i = trunc_i32(f);
+        if (f == float(i))
+            write_int(i);
+        else
+            put_single(*state_, f);
+    }
+    void write_double(double d) {
+        int64_t i = trunc_i64(d);
+        if (d == double(i))
+            write_int(i);
+        else if (!std::isfinite(d) || (std::fabs(d) <= double(FLT_MAX) && double(float(d)) == d))
+            put_single(*state_, float(d));
+        else
+            put_tag_number(*state_, tag_real, 4, le_u64_bits(d));
+    }
+    // A text in the thread's ANSI code page; `length` -1 means up to the terminator.
+    void put_string(const char* text, int length = -1) { put_ansi(*state_, text, length); }
+    // A text already in UTF-8.
+    void put_utf8(const char* text, size_t length) { put_utf8(*state_, text, length); }
+    void put_binary(const uint8_t* first, const uint8_t* last) {
+        put_inline(*state_, tag_binary, first, first && last > first ? size_t(last - first) : 0);
+    }
+    void end() {
+        if (!open_)
+            return;
+        open_ = false;
+        state_t& s = *state_;
+        *room(s, 1) = tag_close_bit;
+        s.body.cursor += 1;
+        s.pending_close = true;
+    }
+    void finish(std::vector<uint8_t>& out);
+    void finish_append(std::vector<uint8_t>& out);
+
+    tagged_writer_t(tagged_writer_t&& other) noexcept
+        : owned_(std::move(other.owned_)), state_(other.state_), open_(other.open_) {
+        other.open_ = false;
+    }
+    tagged_writer_t& operator=(tagged_writer_t&&) = delete;
+    tagged_writer_t(const tagged_writer_t&) = delete;
+    ~tagged_writer_t() {
+        try {
+            end();
+        } catch (...) {
+        }
+    }
+
+  private:
+    tagged_writer_t(std::unique_ptr<state_t> owned, state_t* shared)
+        : owned_(std::move(owned)), state_(shared), open_(true) {}
+
+    // The writing steps work on the shared state only, so that scopes stay in registers.
+    // Room for n more bytes at the end of the body.
+    static uint8_t* room(state_t& s, size_t n) {
+        if (size_t(s.body.end - s.body.cursor) < n)
+            grow(s, n);
+        return s.body.cursor;
+    }
+    static void grow(state_t& s, size_t n);
+    // The tag, merged into a close byte written just before it, then the low width(s) bytes of v. The
+    // tag and up to seven bytes go out as one 8-byte store into the room made for them.
+    static void put_tag_number(state_t& s, unsigned type, unsigned size_class, uint64_t v) {
+        uint8_t* p = room(s, 9);
+        uint64_t tag = (size_class << 4) | type;
+        if (s.pending_close) {
+            --p;
+            tag |= tag_close_bit;
+            s.pending_close = false;
+        }
+        size_t w = (size_t(1) << size_class) >> 1;
+        store_le_u64(p, tag | (v << 8));
+        if (w == 8)
+            p[8] = uint8_t(v >> 56);
+        s.body.cursor = p + 1 + w;
+    }
+    // A little-endian 8-byte store that is not a character access, so that the compiler may keep the
+    // state's cursor in a register across writes.
+    typedef uint64_t unaligned_u64_t __attribute__((aligned(1)));
+    static void store_le_u64(uint8_t* p, uint64_t v) {
+        if constexpr (std::endian::native == std::endian::big)
+            v = __builtin_bswap64(v);
+        *reinterpret_cast<unaligned_u64_t*>(p) = v;
+    }
+    static void put_tag(state_t& s, unsigned type, unsigned size_class) { put_tag_number(s, type, size_class, 0); }
+    static void put_single(state_t& s, float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        put_tag_number(s, tag_real, 3, bits);
+    }
+    static uint64_t le_u64_bits(double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        return bits;
+    }
+    // The smallest class of an unsigned 32-bit number.
+    static unsigned unsigned_class(uint32_t v) { return unsigned(v != 0) + unsigned(v > 0xFF) + unsigned(v > 0xFFFF); }
+    static void put_inline(state_t& s, unsigned type, const uint8_t* bytes, size_t n) {
+        if (n > 0xFFFFFFFFu)
+            too_long();
+        put_tag_number(s, type, unsigned_class(uint32_t(n)), n);
+        if (n) {
+            std::memcpy(room(s, n), bytes, n);
+            s.body.cursor += n;
+        }
+    }
+    static void put_ansi(state_t& s, const char* text, int length) {
+        size_t n = 0;
+        if (text)
+            n = length < 0 ? std::strlen(text) : size_t(length);
+        // ASCII reads the same in every ANSI code page and in UTF-8. A short inline text is copied and
+        // checked in one pass; it counts as written only when it was ASCII.
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(text);
+        if (s.pool || n >= 0x100)
+            return put_long_ansi(s, text, n);
+        uint8_t* p = room(s, n + 2);
+        bool merge = s.pending_close;
+        p -= merge;
+        uint64_t high = 0;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t word = le_u64(src + i);
+            high |= word;
+            put_le_u64(p + 2 + i, word);
+        }
+        for (; i < n; ++i)
+            high |= p[2 + i] = src[i];
+        if (high & 0x8080808080808080u)
+            return put_long_ansi(s, text, n);
+        p[0] = uint8_t((merge ? tag_close_bit : 0) | (n ? 0x10 : 0) | tag_text);
+        p[1] = uint8_t(n);
+        s.pending_close = false;
+        s.body.cursor = p + (n ? 2 + n : 1);
+    }
+    // Pooled, long or not ASCII: converted to UTF-8 where needed.
+    static void put_long_ansi(state_t& s, const char* text, size_t n);
+    static void put_utf8(state_t& s, const char* text, size_t length) {
+        if (s.pool && length > 0 && length <= 255)
+            put_pooled(s, text, length);
+        else
+            put_inline(s, tag_text, reinterpret_cast<const uint8_t*>(text), length);
+    }
+    static void put_pooled(state_t& s, const char* text, size_t n);
+    [[noreturn]] static void too_long();
+    void take_document(std::vector<uint8_t>& out, bool append);
+
+    std::unique_ptr<state_t> owned_;
+    state_t* state_;
+    bool open_ = false;
+};
+
+} // namespace quillon::data
