@@ -1,5 +1,6 @@
 // Decoding and encoding a 5 MB tagged-value document (plain and with a string pool), and the same data as
 // MessagePack (msgpack-c).
+#include "bench/BenchFigure.h"
 #include "qlib/qdlDeserialize.h"
 
 #include <benchmark/benchmark.h>
@@ -89,19 +90,39 @@ const msgpack::sbuffer& msgpack_document() {
     return doc;
 }
 
-// Decode, then walk every record and read its id; arg 1 reads the pooled document.
+// Decode, then walk every record and read its id.
+int64_t tagged_decode_walk(const std::vector<uint8_t>& doc, uint32_t& records) {
+    const uint8_t* cursor = doc.data();
+    tagged_document_t document = deserialize(cursor, doc.data() + doc.size(), false);
+    int64_t sum = 0;
+    for (tagged_value_t rec : document.root())
+        sum += rec.find("id")->as_int64();
+    records = document.root().size();
+    return sum;
+}
+
+int64_t msgpack_decode_walk(const msgpack::sbuffer& doc) {
+    msgpack::object_handle handle = msgpack::unpack(doc.data(), doc.size());
+    const msgpack::object& root = handle.get();
+    int64_t sum = 0;
+    for (uint32_t i = 0; i < root.via.array.size; ++i) {
+        const msgpack::object_map& rec = root.via.array.ptr[i].via.map;
+        for (uint32_t k = 0; k < rec.size; ++k)
+            if (rec.ptr[k].key.as<std::string>() == "id")
+                sum += rec.ptr[k].val.as<int64_t>();
+    }
+    return sum;
+}
+
+// Every benchmark first runs its work once untimed, so that the heap holds the memory it needs.
+
+// Arg 1 reads the document written with a string pool.
 void BM_TaggedDecode(benchmark::State& state) {
     const auto& doc = tagged_document(state.range(0) != 0);
     uint32_t records = 0;
-    for (auto _ : state) {
-        const uint8_t* cursor = doc.data();
-        tagged_document_t document = deserialize(cursor, doc.data() + doc.size(), false);
-        int64_t sum = 0;
-        for (tagged_value_t rec : document.root())
-            sum += rec.find("id")->as_int64();
-        benchmark::DoNotOptimize(sum);
-        records = document.root().size();
-    }
+    benchmark::DoNotOptimize(tagged_decode_walk(doc, records));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tagged_decode_walk(doc, records));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
     state.counters["doc_MB"] = double(doc.size()) / 1e6;
     state.counters["records"] = double(records);
@@ -110,6 +131,10 @@ BENCHMARK(BM_TaggedDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TaggedEncode(benchmark::State& state) {
     size_t size = 0;
+    {
+        std::vector<uint8_t> out;
+        write_tagged(out);
+    }
     for (auto _ : state) {
         std::vector<uint8_t> out;
         write_tagged(out);
@@ -122,18 +147,9 @@ BENCHMARK(BM_TaggedEncode)->Unit(benchmark::kMillisecond);
 
 void BM_MsgpackDecode(benchmark::State& state) {
     const auto& doc = msgpack_document();
-    for (auto _ : state) {
-        msgpack::object_handle handle = msgpack::unpack(doc.data(), doc.size());
-        const msgpack::object& root = handle.get();
-        int64_t sum = 0;
-        for (uint32_t i = 0; i < root.via.array.size; ++i) {
-            const msgpack::object_map& rec = root.via.array.ptr[i].via.map;
-            for (uint32_t k = 0; k < rec.size; ++k)
-                if (rec.ptr[k].key.as<std::string>() == "id")
-                    sum += rec.ptr[k].val.as<int64_t>();
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    benchmark::DoNotOptimize(msgpack_decode_walk(doc));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(msgpack_decode_walk(doc));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
     state.counters["doc_MB"] = double(doc.size()) / 1e6;
 }
@@ -141,6 +157,10 @@ BENCHMARK(BM_MsgpackDecode)->Unit(benchmark::kMillisecond);
 
 void BM_MsgpackEncode(benchmark::State& state) {
     size_t size = 0;
+    {
+        msgpack::sbuffer out;
+        write_msgpack(out);
+    }
     for (auto _ : state) {
         msgpack::sbuffer out;
         write_msgpack(out);
@@ -152,3 +172,8 @@ void BM_MsgpackEncode(benchmark::State& state) {
 BENCHMARK(BM_MsgpackEncode)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCH_FIGURE("tagged documents: decode + walk vs msgpack-c", "BM_TaggedDecode/0", "BM_MsgpackDecode", 1.5);
+BENCH_FIGURE("tagged documents: decode + walk (string pool) vs msgpack-c", "BM_TaggedDecode/1",
+             "BM_MsgpackDecode", 1.5);
+BENCH_FIGURE("tagged documents: writer vs msgpack-c's packer", "BM_TaggedEncode", "BM_MsgpackEncode", 1.0);

@@ -216,7 +216,8 @@ inline const uint8_t* tagged_reader_t::read_key(const uint8_t* p, const uint8_t*
 }
 
 // The member of the open object with the key, 0 when there is none.
-inline uint32_t tagged_reader_t::find_in_frame(const frame_t& frame, const read_key_t& key, uint32_t prefix) const {
+inline uint32_t tagged_reader_t::find_in_frame(const frame_t& frame, const read_key_t& key,
+                                               uint32_t prefix) const {
     if (frame.count > small_object)
         return doc_.find_member(frame.node, key.text);
     const key_t* first = keys_.data() + frame.keys;
@@ -370,7 +371,8 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
                     cur = reenter(existing, kind == tagged_tree_t::kind_object);
                 }
             } else {
-                uint32_t node = add(0, key.ref, object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array);
+                uint32_t node =
+                    add(0, key.ref, object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array);
                 if (cur.object)
                     remember_key(cur, node, key, prefix);
                 open(node, object);

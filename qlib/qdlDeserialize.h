@@ -124,7 +124,8 @@ class tagged_value_t::iterator {
 
   private:
     friend class tagged_value_t;
-    iterator(const tagged_tree_t* doc, uint32_t index, uint32_t last) : doc_(doc), index_(index), last_(last) {}
+    iterator(const tagged_tree_t* doc, uint32_t index, uint32_t last)
+        : doc_(doc), index_(index), last_(last) {}
 
     const tagged_tree_t* doc_ = nullptr;
     uint32_t index_ = 0; // the member, 0 past the last

@@ -38,7 +38,7 @@ struct load_request_t {
 
 struct load_result_t {
     tagged_document_t document; // empty when nothing could be read
-    HLOCAL block = nullptr;     // the file contents; the document's scalars point into it; free with LocalFree
+    HLOCAL block = nullptr; // the file contents; the document's scalars point into it; free with LocalFree
     size_t size = 0;
 
     tagged_value_t root() const& { return document.root(); }

@@ -1,4 +1,5 @@
-// Tagged value documents: the tag byte, the text forms and the conversions of one scalar in a document's bytes.
+// Tagged value documents: the tag byte, the text forms and the conversions of one scalar in a document's
+// bytes.
 #pragma once
 
 #include "qlib/basic_string.h"

@@ -26,7 +26,9 @@ class tagged_writer_t {
 
     struct pool_hash_t {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+        size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>()(text);
+        }
     };
     struct pool_t {
         std::unordered_map<std::string, uint32_t, pool_hash_t, std::equal_to<>> index;
@@ -161,7 +163,9 @@ class tagged_writer_t {
             v = __builtin_bswap64(v);
         *reinterpret_cast<unaligned_u64_t*>(p) = v;
     }
-    static void put_tag(state_t& s, unsigned type, unsigned size_class) { put_tag_number(s, type, size_class, 0); }
+    static void put_tag(state_t& s, unsigned type, unsigned size_class) {
+        put_tag_number(s, type, size_class, 0);
+    }
     static void put_single(state_t& s, float f) {
         uint32_t bits;
         std::memcpy(&bits, &f, 4);
@@ -173,7 +177,9 @@ class tagged_writer_t {
         return bits;
     }
     // The smallest class of an unsigned 32-bit number.
-    static unsigned unsigned_class(uint32_t v) { return unsigned(v != 0) + unsigned(v > 0xFF) + unsigned(v > 0xFFFF); }
+    static unsigned unsigned_class(uint32_t v) {
+        return unsigned(v != 0) + unsigned(v > 0xFF) + unsigned(v > 0xFFFF);
+    }
     static void put_inline(state_t& s, unsigned type, const uint8_t* bytes, size_t n) {
         if (n > 0xFFFFFFFFu)
             too_long();

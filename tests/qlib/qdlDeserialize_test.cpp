@@ -544,8 +544,8 @@ TEST(TaggedValue, PrintsTheDebuggingRendering) {
     bytes_t all{0x08, 0x01, 0x02, 0x14, 0xFB, 0x15, 0x07, 0x36, 0x00, 0x00, 0x20, 0x40, 0x17, 0x01,
                 'x',  0x1A, 0x02, 0x00, 0x00, 0x09, 0x80, 0x00, 0x0E, 0x17, 0x02, 0xC3, 0xA9, 0x80};
     auto all_document = read(all);
-    EXPECT_EQ(all_document.root().print(), u"[null,false,-5,7,2.5,\"x\",(binary:2),{},(unknown),(error),\"\u00e9\"]");
-
+    EXPECT_EQ(all_document.root().print(),
+              u"[null,false,-5,7,2.5,\"x\",(binary:2),{},(unknown),(error),\"\u00e9\"]");
 }
 
 namespace {
