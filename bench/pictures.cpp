@@ -1,13 +1,22 @@
 // Pictures: PNG and JPEG decoding of a 1280x720 picture, a texture upload of that size, and the frame's plane
 // passes (update and overlay) over a few hundred planes, on a headless device.
 #include "app/D3DPlane.h"
+#include "bench/BenchFigure.h"
 #include "app/GraphicsDevice.h"
 #include "platform/d3dx9/PictureCodec.h"
 #include "platform/d3dx9/d3dx9tex.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
+// jpeglib.h needs size_t and FILE declared first, and must not declare INT32 again (the platform has it).
+#define XMD_H
+#include <jpeglib.h>
+
+BENCH_FIGURE("pictures: JPEG 1280x720 decode vs libjpeg-turbo", "BM_DecodeJpeg1280x720",
+             "BM_LibjpegTurboDecode1280x720", 0.95);
 
 namespace {
 
@@ -51,6 +60,33 @@ void BM_DecodeJpeg1280x720(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodePng1280x720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpeg1280x720)->Unit(benchmark::kMillisecond);
+
+// The same JPEG file decoded by libjpeg-turbo alone into a new BGRA buffer: what our decoder adds is the
+// difference.
+void BM_LibjpegTurboDecode1280x720(benchmark::State& state) {
+    const auto file = ScenePicture(d3dxpic::FileKind::Jpg);
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr jerr;
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, file.data(), (unsigned long)file.size());
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_EXT_BGRA;
+        jpeg_start_decompress(&cinfo);
+        const size_t pitch = (size_t)cinfo.output_width * 4;
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[pitch * cinfo.output_height]);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = pixels.get() + cinfo.output_scanline * pitch;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(pixels.get());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_LibjpegTurboDecode1280x720)->Unit(benchmark::kMillisecond);
 
 // A headless device with a 1280x720 back buffer for the device benchmarks.
 struct HeadlessDevice {

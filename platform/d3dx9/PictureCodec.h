@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace d3dxpic {
@@ -90,6 +93,19 @@ struct PictureInfo {
     FileKind kind = FileKind::Bmp;
 };
 
+// Bytes of a picture: growing the vector leaves new bytes as they are, so a decoder that writes every byte
+// pays for no zero fill first (`assign` with a value still fills).
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UninitializedAllocator<U>; };
+    UninitializedAllocator() = default;
+    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using PixelBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
+
 // A decoded picture: `faces` faces (6 for a cube map, else 1), each with `levels` mip levels, stored face
 // after face and level after level, every level's rows tightly packed (pitch = RowPitch).
 struct Picture {
@@ -100,7 +116,7 @@ struct Picture {
     uint32_t height = 0;
     uint32_t levels = 1;
     uint32_t faces = 1;
-    std::vector<uint8_t> pixels;
+    PixelBytes pixels;
 
     uint32_t LevelWidth(uint32_t level) const {
         return level >= 32 || (width >> level) == 0 ? 1 : width >> level;
@@ -114,9 +130,10 @@ struct Picture {
         return pixels.data() + LevelOffset(face, level);
     }
     uint8_t* Level(uint32_t face, uint32_t level) { return pixels.data() + LevelOffset(face, level); }
-    // Makes a single-level, single-face picture of the layout, zero-filled; false when the sizes are refused.
-    bool Allocate(PixelFormat layout, uint32_t w, uint32_t h, uint32_t levelCount = 1,
-                  uint32_t faceCount = 1);
+    // Makes a picture of the layout, zero-filled (or left as the memory was, for a caller that writes every
+    // byte); false when the sizes are refused.
+    bool Allocate(PixelFormat layout, uint32_t w, uint32_t h, uint32_t levelCount = 1, uint32_t faceCount = 1,
+                  bool zeroFill = true);
 };
 
 // The kind of file the bytes start with, judged by its signature; false when none is known.

@@ -88,7 +88,8 @@ bool DecodeInto(jpeg_decompress_struct* cinfo, JpegError* error, const uint8_t* 
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(cinfo);
     const uint32_t width = cinfo->output_width, height = cinfo->output_height;
-    if (!picture->Allocate(PixelFormat::X8R8G8B8, width, height)) {
+    // Every row is written below (or the picture is refused), so the pixels need no zero fill first.
+    if (!picture->Allocate(PixelFormat::X8R8G8B8, width, height, 1, 1, false)) {
         std::snprintf(error->message, sizeof error->message, "JPEG: picture size refused");
         return false;
     }

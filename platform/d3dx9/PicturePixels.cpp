@@ -371,7 +371,8 @@ size_t Picture::LevelOffset(uint32_t face, uint32_t level) const {
     return offset;
 }
 
-bool Picture::Allocate(PixelFormat layout, uint32_t w, uint32_t h, uint32_t levelCount, uint32_t faceCount) {
+bool Picture::Allocate(PixelFormat layout, uint32_t w, uint32_t h, uint32_t levelCount, uint32_t faceCount,
+                       bool zeroFill) {
     const PixelFormatInfo* info = FindPixelFormat(layout);
     if (info == nullptr || w == 0 || h == 0 || w > kMaxPictureEdge || h > kMaxPictureEdge ||
         (uint64_t)w * h > kMaxPicturePixels || levelCount == 0 || levelCount > 32 || faceCount == 0 ||
@@ -383,7 +384,12 @@ bool Picture::Allocate(PixelFormat layout, uint32_t w, uint32_t h, uint32_t leve
     levels = levelCount;
     faces = faceCount;
     const size_t total = LevelOffset(faceCount, 0);
-    pixels.assign(total, 0);
+    if (zeroFill) {
+        pixels.assign(total, 0);
+    } else {
+        pixels.clear();
+        pixels.resize(total);
+    }
     return true;
 }
 
