@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!archive.open(game.c_str(), nullptr))
         return 0;
     {
-        std::vector<BYTE> buffer(PackArchiveFile::kReadBufferSize);
+        PackMemberReader reader;
         int reads = 0;
         for (const auto& r : archive.records()) {
             if (r.entry.is_folder() || ++reads > 16)
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const DWORD want = (DWORD)std::min<ULONGLONG>((DWORD)r.entry.size, 1u << 16);
             std::vector<BYTE> out(want + 1);
             DWORD got = 0;
-            if (archive.read_member(r.entry, out.data(), want, &got, buffer.data(), nullptr) && got > want)
+            if (archive.read_member(r.entry, out.data(), want, &got, reader, nullptr) && got > want)
                 __builtin_trap();
             (void)archive.name_of(r);
         }

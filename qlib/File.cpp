@@ -98,6 +98,16 @@ BOOL _CFile::read_exact(void* buffer, DWORD size) {
     return TRUE;
 }
 
+DWORD _CFile::read_exact_at(ULONGLONG offset, void* buffer, DWORD size) const {
+    OVERLAPPED at{};
+    at.Offset = (DWORD)offset;
+    at.OffsetHigh = (DWORD)(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handle, buffer, size, &got, &at))
+        return GetLastError();
+    return got == size ? 0 : (DWORD)ERROR_HANDLE_EOF;
+}
+
 BOOL _CFile::write_exact(const void* buffer, DWORD size) {
     DWORD put = 0;
     if (!WriteFile(handle, buffer, size, &put, nullptr)) {

@@ -21,6 +21,9 @@ class _CFile {
     BOOL seek(ULONGLONG offset);
     // Reads exactly size bytes; a short read is a failure (error ERROR_HANDLE_EOF).
     BOOL read_exact(void* buffer, DWORD size);
+    // Reads exactly size bytes at offset without moving the file position, so threads may share the file.
+    // Returns 0, or the failure's code (ERROR_HANDLE_EOF for a short read); error is left alone.
+    DWORD read_exact_at(ULONGLONG offset, void* buffer, DWORD size) const;
     // Writes exactly size bytes; a short write is a failure (error ERROR_WRITE_FAULT).
     BOOL write_exact(const void* buffer, DWORD size);
     BOOL size(ULONGLONG* out);

@@ -5,16 +5,37 @@
 #include "platform/windows.h"
 #include "qlib/File.h"
 #include "qlib/PackArchiveFormat.h"
+#include "qlib/Zip.h"
 
 #include <string>
 #include <vector>
 
-// One opened archive: header, info block and the checked, inflated index. Reading members needs the caller
-// to serialise access (the file position is shared).
+// What member reads reuse: one inflate stream and one input buffer. One per reading thread (the program-wide
+// system keeps one per thread and archive); never shared between threads.
+//
+// The buffer also reads ahead: a small member's packed data is read with what follows it, up to kReadAhead
+// bytes, so members that lie side by side (a folder loaded in order) cost one read of the file together.
+class PackMemberReader {
+  public:
+    static constexpr size_t kBufferSize = 65536;
+    static constexpr size_t kReadAhead = 32768;
+
+    PackMemberReader() : zip(0) {}
+
+    _CZip zip;
+    std::vector<BYTE> buffer; // grows to kBufferSize on the first read
+    DWORD error = 0;          // the code of the last failed read: 11 damaged data, or a system code
+
+    // What the buffer holds: bytes of the archive opened as `window_file` (its serial) from window_at on.
+    uint64_t window_file = 0;
+    ULONGLONG window_at = 0;
+    DWORD window_size = 0;
+};
+
+// One opened archive: header, info block and the checked, inflated index. Member reads are positioned
+// reads, so threads may read members of one archive at once, each with its own PackMemberReader.
 class PackArchiveFile {
   public:
-    static constexpr size_t kReadBufferSize = 65536;
-
     // Opens and checks the archive; on failure error() holds the system code (11 for a damaged archive) and
     // reason a text for the log.
     bool open(LPCWSTR path, std::string* reason);
@@ -30,10 +51,15 @@ class PackArchiveFile {
     // Drops the inflated index once its records have been merged elsewhere.
     void release_index();
 
+    // Whether a member can be read at all: a file whose stated sizes are plausible (within 32 bits, no more
+    // than its packed size can inflate to) and whose packed data lies inside the archive. Callers check it
+    // before they allocate the stated size; false with a reason otherwise.
+    bool member_readable(const quillon::pak::PakEntry& e, const char** reason = nullptr) const;
+
     // Inflates a member into dst: the whole member when capacity covers it (the stream must end exactly
-    // there), else the first capacity bytes. read_buffer holds kReadBufferSize bytes.
+    // there), else the first capacity bytes. On failure reader.error holds the code.
     bool read_member(const quillon::pak::PakEntry& e, BYTE* dst, DWORD capacity, DWORD* written,
-                     BYTE* read_buffer, std::string* reason);
+                     PackMemberReader& reader, std::string* reason) const;
 
   private:
     bool refuse(DWORD code, const char* why, std::string* reason);
@@ -45,13 +71,15 @@ class PackArchiveFile {
     std::vector<quillon::pak::IndexRecord> records_;
     ULONGLONG file_size_ = 0;
     DWORD error_ = 0;
+    uint64_t serial_ = 0; // unique to each open, so a reader never mistakes one archive's bytes for another's
 };
 
 // Opens every archive matching the pattern (program folder + "*.pak"); stops at the first failure.
 // 1 when every archive found was opened, 0 when none was found or one failed.
 BOOL OpenPackArchives(LPCWSTR pattern);
 // Opens one archive and starts its loader. Without a ready flag (wait_for_loader) the call returns only when
-// its index is merged.
+// its index is merged. Members that cannot be read (member_readable) are left out of the name tree, with a
+// log line.
 BOOL OpenPackArchive(LPCWSTR path, bool wait_for_loader = true);
 // True when every loader has finished (or there are none); never waits.
 bool PackArchivesReady();
@@ -59,7 +87,8 @@ bool PackArchivesReady();
 bool WaitForPackArchives(DWORD timeout_ms);
 // Finds a file or folder in the name tree; fills the record with the key, inflated size and write time.
 BOOL FindInPackArchives(FileFindData* find, LPCWSTR path);
-// With no destination: the member's size. Otherwise inflates up to capacity bytes into dst.
+// With no destination: the member's size. Otherwise inflates up to capacity bytes into dst. Threads may read
+// at once; each keeps its own inflate state per archive.
 BOOL ReadFromPackArchive(LPCWSTR path, void* dst, DWORD capacity, DWORD* size_out);
 // The archive layer's last error: 0, 2 not found, 11 bad format, or a system code.
 DWORD GetPackArchiveLastError();

@@ -2,6 +2,7 @@
 
 #include "platform/win32/byteorder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillon::pak {
@@ -92,6 +93,8 @@ bool walk_index(const BYTE* index, size_t index_size, DWORD root_count, std::vec
     };
     std::vector<Level> levels;
     levels.push_back({root_count});
+    // Most names are short: room for records of a dozen characters' names, grown if they are shorter.
+    out.reserve(std::min(max_records, index_size / (kEntrySize + 12) + 16));
     size_t cursor = 0;
     while (!levels.empty()) {
         if (levels.back().remaining == 0) {
@@ -113,13 +116,15 @@ bool walk_index(const BYTE* index, size_t index_size, DWORD root_count, std::vec
         if (rec.entry.is_folder()) {
             if (levels.size() >= kMaxDepth)
                 return fail("folders nested too deep");
-            rec.child_count = (DWORD)rec.entry.size;
-            if (rec.child_count > max_records)
+            if (rec.entry.size > max_records)
                 return fail("folder count exceeds the index");
+            rec.child_count = (size_t)rec.entry.size;
             levels.push_back({rec.child_count});
         }
         out.push_back(rec);
     }
+    if (cursor != index_size)
+        return fail("records after the last one the root count reaches");
     return true;
 }
 
@@ -128,7 +133,18 @@ bool member_in_bounds(const PakHeader& h, const PakInfo& i, const PakEntry& e, U
     if (start > file_size || e.data_offset > file_size - start)
         return false;
     const ULONGLONG at = start + e.data_offset;
-    return (DWORD)e.packed_size <= file_size - at;
+    return e.packed_size <= file_size - at;
+}
+
+bool member_sizes_plausible(const PakEntry& e, const char** why) {
+    const char* reason = nullptr;
+    if (e.size > kMaxEntryValue || e.packed_size > kMaxEntryValue)
+        reason = "member size beyond 32 bits";
+    else if (e.size > e.packed_size * kMaxInflateRatio)
+        reason = "member states more than its packed data can inflate to";
+    if (why && reason)
+        *why = reason;
+    return reason == nullptr;
 }
 
 } // namespace quillon::pak

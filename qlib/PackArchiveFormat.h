@@ -18,6 +18,10 @@ constexpr DWORD kFolderAttribute = 0x10;
 constexpr WORD kVersionUtf8Names = 1;
 // Deepest folder nesting an index may have (paths are far shorter than this in practice).
 constexpr size_t kMaxDepth = 256;
+// Deflate makes at most this many bytes of one packed byte, which bounds what a member may claim.
+constexpr ULONGLONG kMaxInflateRatio = 1032;
+// Sizes and counts are read as 32-bit numbers; an entry that states more is refused, never cut.
+constexpr ULONGLONG kMaxEntryValue = 0xFFFFFFFFull;
 
 struct PakHeader {
     BYTE magic[4] = {'P', 'A', 'K', 0};
@@ -74,15 +78,21 @@ struct IndexRecord {
     size_t name_length = 0;
     size_t child_count = 0; // folders only
     int depth = 0;
+    bool readable = true; // files: set by the archive reader (PackArchiveFile::member_readable)
 };
 
 // Walks an inflated index depth-first from root_count root records. Every record, every name and every
-// folder's stated content count must lie inside the index; otherwise the walk fails with a reason.
+// folder's stated content count must lie inside the index, and the walk must end exactly at the index's end
+// (records that no root reaches mean a wrong root count); otherwise the walk fails with a reason.
 // Records come out in file order.
 bool walk_index(const BYTE* index, size_t index_size, DWORD root_count, std::vector<IndexRecord>& out,
                 std::string* error);
 
 // Bounds of a member's packed data, checked against the archive's size.
 bool member_in_bounds(const PakHeader& h, const PakInfo& i, const PakEntry& e, ULONGLONG file_size);
+
+// Whether a file entry's sizes can be true: both within 32 bits, and the stated size no more than its packed
+// size can inflate to. Checked before anything is allocated for the member; false with a reason otherwise.
+bool member_sizes_plausible(const PakEntry& e, const char** why = nullptr);
 
 } // namespace quillon::pak

@@ -45,6 +45,19 @@ int _CZip::begin_inflate() {
     return r;
 }
 
+int _CZip::restart_inflate() {
+    if (mode_ != kInflate)
+        return begin_inflate();
+    last_flush_ = 0;
+    produced_ = 0;
+    set_input(nullptr, 0);
+    use_work_output();
+    const int r = inflateReset(&stream_);
+    if (r != Z_OK)
+        reset();
+    return r;
+}
+
 int _CZip::begin_deflate(int level) {
     reset();
     mode_ = kDeflate;

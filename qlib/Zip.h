@@ -19,6 +19,8 @@ class _CZip {
 
     void reset();
     int begin_inflate();
+    // Starts a new inflate with no input; a stream already inflating is reset in place, keeping its memory.
+    int restart_inflate();
     int begin_deflate(int level);
     // One deflate or inflate call; the bytes it produced are added to produced() and reported.
     int flush(int flush_value, uint64_t* produced_now = nullptr);

@@ -416,7 +416,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     return platform::RegisterHandle(std::move(f));
 }
 
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read_out, LPOVERLAPPED) {
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read_out, LPOVERLAPPED at) {
     if (read_out)
         *read_out = 0;
     std::shared_ptr<FileObject> f = as_file(file);
@@ -427,8 +427,10 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read_out, LPOVE
     if (DWORD e = hook_before(FileOp::ReadFile, nullptr))
         return fail(e);
     DWORD done = 0;
+    const off_t position = at ? (off_t)(((uint64_t)at->OffsetHigh << 32) | at->Offset) : 0;
     while (done < to_read) {
-        ssize_t n = read(f->fd, (char*)buffer + done, to_read - done);
+        ssize_t n = at ? pread(f->fd, (char*)buffer + done, to_read - done, position + (off_t)done)
+                       : read(f->fd, (char*)buffer + done, to_read - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -50,7 +50,15 @@
 
 struct SECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
-struct OVERLAPPED;
+// Only the position of a read is used: a read given one reads there (a positioned read, safe for threads that
+// share the handle) and leaves the file position alone; writes ignore it. Nothing runs asynchronously.
+struct OVERLAPPED {
+    ULONG_PTR Internal = 0;
+    ULONG_PTR InternalHigh = 0;
+    DWORD Offset = 0;
+    DWORD OffsetHigh = 0;
+    HANDLE hEvent = nullptr;
+};
 typedef OVERLAPPED* LPOVERLAPPED;
 typedef LARGE_INTEGER* PLARGE_INTEGER;
 typedef LONG* PLONG;

@@ -121,6 +121,33 @@ TEST(PackArchiveFormat, WalkRefusesIndexesThatRunOut) {
     EXPECT_FALSE(walk(record(folder_entry(0xFFFFFFFFull), "dir"), 1, out));
     EXPECT_FALSE(walk(good, 0xFFFFFFFFu, out));
     EXPECT_TRUE(out.empty());
+    // A 64-bit count is not cut to its low word (here 1, which would fit).
+    EXPECT_FALSE(walk(record(folder_entry(0x100000001ull), "dir") + record(file_entry(5), "a"), 1, out));
+    // Records after the last one the root count reaches mean a wrong count: nothing may hide there.
+    EXPECT_FALSE(walk(good + record(file_entry(1), "hidden"), 1, out));
+    EXPECT_TRUE(walk(good + record(file_entry(1), "hidden"), 2, out));
+}
+
+TEST(PackArchiveFormat, MemberSizesMustBeWhatThePackedDataCanHold) {
+    struct {
+        ULONGLONG size, packed;
+        bool plausible;
+    } cases[] = {
+        {0, 2, true},
+        {1032, 1, true},
+        {1033, 1, false},
+        {103200, 100, true},
+        {103201, 100, false},
+        {0xFFFFFFFFull, 0xFFFFFFFFull, true},
+        {0x100000000ull, 0xFFFFFFFFull, false},
+        {5, 0x100000005ull, false},
+        {1, 0, false},
+    };
+    for (const auto& c : cases) {
+        PakEntry e = file_entry(c.size);
+        e.packed_size = c.packed;
+        EXPECT_EQ(member_sizes_plausible(e), c.plausible) << c.size << " from " << c.packed;
+    }
 }
 
 TEST(PackArchiveFormat, EmptyIndexWithNoRootsIsValid) {

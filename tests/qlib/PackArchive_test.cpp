@@ -251,7 +251,7 @@ TEST_F(PackArchiveTest, TruncatedArchivesAreRefusedAtEveryLength) {
     quillon::pak::read_header((const BYTE*)bytes.data(), h);
     quillon::pak::read_info((const BYTE*)bytes.data() + 16, info);
     const size_t data_start = (size_t)quillon::pak::data_area_start(h, info);
-    std::vector<BYTE> buffer(PackArchiveFile::kReadBufferSize);
+    PackMemberReader reader;
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         const auto path = save_bytes("cut.pak", bytes.substr(0, cut));
         PackArchiveFile f;
@@ -268,7 +268,7 @@ TEST_F(PackArchiveTest, TruncatedArchivesAreRefusedAtEveryLength) {
                 continue;
             std::string out((size_t)r.entry.size, '\0');
             DWORD got = 0;
-            if (f.read_member(r.entry, (BYTE*)out.data(), (DWORD)out.size(), &got, buffer.data(), nullptr)) {
+            if (f.read_member(r.entry, (BYTE*)out.data(), (DWORD)out.size(), &got, reader, nullptr)) {
                 EXPECT_EQ(got, r.entry.size);
                 const std::string name = f.name_of(r);
                 EXPECT_EQ(out, name == "a.dat"   ? std::string(3000, 'a') + "tail"
@@ -289,7 +289,7 @@ TEST_F(PackArchiveTest, CorruptedArchivesNeverHandOutMoreOrLessThanStated) {
         w.add_file("dir" + std::to_string(i % 2) + "\\file" + std::to_string(i),
                    std::string(200 + i * 50, 'a' + i));
     const std::string bytes = w.build();
-    std::vector<BYTE> buffer(PackArchiveFile::kReadBufferSize);
+    PackMemberReader reader;
     int refused = 0, damaged_reads = 0;
     for (size_t at = 0; at < bytes.size(); ++at) {
         for (unsigned char flip : {0x01, 0x80, 0xFF}) {
@@ -306,8 +306,7 @@ TEST_F(PackArchiveTest, CorruptedArchivesNeverHandOutMoreOrLessThanStated) {
                     continue;
                 std::string out((size_t)r.entry.size, '\0');
                 DWORD got = 0;
-                if (f.read_member(r.entry, (BYTE*)out.data(), (DWORD)out.size(), &got, buffer.data(),
-                                  nullptr))
+                if (f.read_member(r.entry, (BYTE*)out.data(), (DWORD)out.size(), &got, reader, nullptr))
                     EXPECT_EQ(got, (DWORD)r.entry.size) << at;
                 else
                     ++damaged_reads;
@@ -316,6 +315,95 @@ TEST_F(PackArchiveTest, CorruptedArchivesNeverHandOutMoreOrLessThanStated) {
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(damaged_reads, 0);
+}
+
+// Members whose stated sizes their data cannot have are refused before anything is allocated for them: they
+// stay out of the name tree (a sound copy in another archive stands in) and the archive's reader refuses
+// them.
+TEST_F(PackArchiveTest, MembersWithImpossibleSizesAreLeftOutBeforeAnyAllocation) {
+    using testsupport::pak_file_entry;
+    const std::string data = testsupport::raw_deflate("hello");
+    const ULONGLONG packed = data.size();
+    const struct {
+        const char* what;
+        quillon::pak::PakEntry entry;
+        const char* reason;
+    } cases[] = {
+        {"4 GiB from a few bytes", pak_file_entry(0, 0xFFFFFFFFull, packed),
+         "member states more than its packed data can inflate to"},
+        {"a 64-bit size whose low word is right", pak_file_entry(0, 0x100000005ull, packed),
+         "member size beyond 32 bits"},
+        {"a 64-bit packed size", pak_file_entry(0, 5, 0x100000000ull + packed), "member size beyond 32 bits"},
+        {"packed data past the end", pak_file_entry(1, 5, packed), "member data outside the archive"},
+    };
+    PakWriter good;
+    good.add_file("big.bin", "sound copy");
+    const auto sound = save("sound.pak", good);
+    for (const auto& c : cases) {
+        const std::string bytes = testsupport::pak_from_records({{c.entry, "big.bin"}}, 1, data);
+        const auto path = save_bytes("lying.pak", bytes);
+        PackArchiveFile f;
+        ASSERT_TRUE(f.open(path.c_str(), nullptr)) << c.what;
+        ASSERT_EQ(f.records().size(), 1u);
+        const char* why = nullptr;
+        EXPECT_FALSE(f.member_readable(f.records()[0].entry, &why)) << c.what;
+        EXPECT_STREQ(why, c.reason) << c.what;
+        PackMemberReader reader;
+        BYTE small[16];
+        DWORD got = 1;
+        EXPECT_FALSE(f.read_member(f.records()[0].entry, small, sizeof small, &got, reader, nullptr))
+            << c.what;
+        EXPECT_EQ(reader.error, (DWORD)ERROR_BAD_FORMAT);
+        EXPECT_EQ(got, 0u);
+
+        ClosePackArchives();
+        log.clear();
+        ASSERT_TRUE(OpenPackArchive(path.c_str())) << "the rest of the archive is usable";
+        EXPECT_TRUE(log.contains("1 member(s) left out, first \"big.bin\": " + std::string(c.reason)))
+            << log.text();
+        // The size a loader would allocate is never handed out.
+        DWORD size = 12345;
+        EXPECT_FALSE(ReadFromPackArchive(u"big.bin", nullptr, 0, &size)) << c.what;
+        EXPECT_EQ(size, 0u);
+        FileFindData found;
+        EXPECT_FALSE(FindInPackArchives(&found, u"big.bin"));
+        ASSERT_TRUE(OpenPackArchive(sound.c_str()));
+        EXPECT_EQ(read(u"big.bin"), "sound copy") << c.what;
+    }
+    // The lying archive is small: the whole case is a few dozen bytes.
+    EXPECT_LT(testsupport::pak_from_records({{cases[0].entry, "big.bin"}}, 1, data).size(), 100u);
+}
+
+// A reader reads ahead and keeps what it read: members side by side come from that, and it is never taken for
+// the bytes of another archive, even one opened in the same place with the same layout.
+TEST_F(PackArchiveTest, AReaderReusedAcrossMembersAndArchivesGivesEachItsOwnBytes) {
+    PackMemberReader reader;
+    for (char fill : {'a', 'b', 'c'}) {
+        PakWriter w;
+        for (int i = 0; i < 20; ++i)
+            w.add_file("m" + std::to_string(i), std::string(100 + i, (char)(fill + i % 3)));
+        w.add_file("large", std::string(200000, fill)); // streams past the read-ahead
+        w.add_file("after", std::string(50, fill));
+        PackArchiveFile f;
+        ASSERT_TRUE(f.open(save("same.pak", w).c_str(), nullptr));
+        // Every member, then the small ones again: the next archive starts where this one's bytes are held.
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& r : f.records()) {
+                if (pass == 1 && f.name_of(r)[0] != 'm')
+                    continue;
+                std::string out((size_t)r.entry.size, '\0');
+                DWORD got = 0;
+                ASSERT_TRUE(
+                    f.read_member(r.entry, (BYTE*)out.data(), (DWORD)out.size(), &got, reader, nullptr));
+                const std::string name = f.name_of(r);
+                const std::string expected = name == "large" ? std::string(200000, fill)
+                                             : name == "after"
+                                                 ? std::string(50, fill)
+                                                 : std::string(100 + std::stoi(name.substr(1)),
+                                                               (char)(fill + std::stoi(name.substr(1)) % 3));
+                EXPECT_EQ(out, expected) << fill << " " << name;
+            }
+    }
 }
 
 TEST_F(PackArchiveTest, IndexThatInflatesToAnotherSizeIsRefused) {

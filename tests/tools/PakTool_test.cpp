@@ -3,6 +3,7 @@
 #include "tools/pak/PakWriter.h"
 
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ArchiveFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,25 @@ TEST(PakTool, DamagedArchivesGiveExitStatusOne) {
         paktool::extract_archive((dir.path() / "member.pak").string(), (dir.path() / "o").string(), &error));
     EXPECT_NE(error.find("member"), std::string::npos) << error;
     EXPECT_EQ(run("bogus"), 2);
+}
+
+TEST(PakTool, ExtractRefusesAMemberThatClaimsMoreThanItsDataBeforeAllocating) {
+    testsupport::TempDir dir;
+    const std::string data = testsupport::raw_deflate("hello");
+    // 68 bytes that claim a 4 GiB member.
+    const std::string bytes = testsupport::pak_from_records(
+        {{testsupport::pak_file_entry(0, 0xFFFFFFFFull, data.size()), "big"}}, 1, data);
+    EXPECT_LE(bytes.size(), 80u);
+    dir.write("lying.pak", bytes);
+    std::string error;
+    EXPECT_FALSE(
+        paktool::extract_archive((dir.path() / "lying.pak").string(), (dir.path() / "o").string(), &error));
+    EXPECT_NE(error.find("states more than its packed data can inflate to"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir.path() / "o" / "big"));
+    EXPECT_EQ(run("extract " + (dir.path() / "lying.pak").string() + " " + (dir.path() / "o").string()), 1);
+    std::ostringstream listing;
+    EXPECT_TRUE(paktool::list_archive((dir.path() / "lying.pak").string(), listing, &error));
+    EXPECT_EQ(listing.str(), "big\t4294967295\t" + std::to_string(data.size()) + "\n");
 }
 
 TEST(PakTool, ExtractWritesNothingOutsideTheTargetFolder) {

@@ -69,7 +69,7 @@ bool extract_archive(const std::string& archive, const std::string& dir, std::st
     PackArchiveFile f;
     if (!open_archive(archive, f, error))
         return false;
-    std::vector<BYTE> buffer(PackArchiveFile::kReadBufferSize);
+    PackMemberReader reader;
     bool ok = true;
     std::string problem;
     // Host paths of the folders on the way, built from checked components only.
@@ -93,11 +93,18 @@ bool extract_archive(const std::string& archive, const std::string& dir, std::st
             stack.emplace_back(target, r.child_count);
             continue;
         }
+        // The stated size is allocated only once it is known to be one the packed data can have.
+        const char* why = nullptr;
+        if (!f.member_readable(r.entry, &why)) {
+            problem = target.string() + ": " + why;
+            ok = false;
+            break;
+        }
         fs::create_directories(parent, ec);
-        std::vector<BYTE> data((size_t)(DWORD)r.entry.size);
+        std::vector<BYTE> data((size_t)r.entry.size);
         DWORD got = 0;
         std::string reason;
-        if (!f.read_member(r.entry, data.data(), (DWORD)data.size(), &got, buffer.data(), &reason)) {
+        if (!f.read_member(r.entry, data.data(), (DWORD)data.size(), &got, reader, &reason)) {
             problem = target.string() + ": " + reason;
             ok = false;
             break;

@@ -26,6 +26,39 @@ std::string raw_inflate(const std::string& packed, size_t expected_size) {
     return out;
 }
 
+std::string pak_from_records(const std::vector<PakRecord>& records, DWORD root_count,
+                             const std::string& data) {
+    using namespace quillon::pak;
+    std::string index;
+    for (const PakRecord& r : records) {
+        BYTE rec[kEntrySize];
+        write_entry(r.entry, rec);
+        index.append((const char*)rec, kEntrySize);
+        index += r.name;
+        index += '\0';
+    }
+    const std::string packed = raw_deflate(index, 9);
+    PakInfo info;
+    info.root_count = root_count;
+    info.index_size = (DWORD)index.size();
+    info.packed_index_size = (DWORD)packed.size();
+    PakHeader header;
+    header.version_low = kVersionUtf8Names;
+    BYTE head[kHeaderSize + kInfoSize];
+    write_header(header, head);
+    write_info(info, head + kHeaderSize);
+    return std::string((const char*)head, sizeof head) + packed + data;
+}
+
+quillon::pak::PakEntry pak_file_entry(ULONGLONG offset, ULONGLONG size, ULONGLONG packed_size) {
+    quillon::pak::PakEntry e;
+    e.data_offset = offset;
+    e.size = size;
+    e.packed_size = packed_size;
+    e.attributes = 0x20;
+    return e;
+}
+
 std::string make_zf_blob(const std::string& bytes, const ZfOptions& o) {
     const std::string packed = raw_deflate(bytes);
     const unsigned long long raw = o.raw_size < 0 ? bytes.size() : (unsigned long long)o.raw_size;
