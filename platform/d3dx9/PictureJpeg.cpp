@@ -1,6 +1,7 @@
 // JPEG pictures through libjpeg-turbo: read as opaque 8-bit BGRA (grey widened, CMYK converted), written from
 // BGRA. A file that ends early or whose data stops before the picture is complete is refused.
 #include "platform/d3dx9/PictureCodecInternal.h"
+#include "platform/d3dx9/picturetest.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,46 @@ bool JpegDecode(const uint8_t* data, size_t size, Picture* picture, std::string*
     }
     return true;
 }
+
+namespace picturetest {
+
+namespace {
+
+bool PlainInto(jpeg_decompress_struct* cinfo, JpegError* error, const uint8_t* data, size_t size,
+               std::unique_ptr<uint8_t[]>* bgra) {
+    if (setjmp(error->jump))
+        return false;
+    jpeg_mem_src(cinfo, data, (unsigned long)size);
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(cinfo);
+    const size_t pitch = (size_t)cinfo->output_width * 4;
+    bgra->reset(new uint8_t[pitch * cinfo->output_height]);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = bgra->get() + cinfo->output_scanline * pitch;
+        jpeg_read_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+} // namespace
+
+bool DecodeJpegPlain(const uint8_t* data, size_t size, std::unique_ptr<uint8_t[]>* bgra, uint32_t* width,
+                     uint32_t* height) {
+    jpeg_decompress_struct cinfo;
+    JpegError jerr;
+    InstallErrors(&jerr);
+    cinfo.err = &jerr.manager;
+    jpeg_create_decompress(&cinfo);
+    const bool ok = PlainInto(&cinfo, &jerr, data, size, bgra);
+    *width = cinfo.output_width;
+    *height = cinfo.output_height;
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
+} // namespace picturetest
 
 bool JpegEncode(const uint32_t* argb, uint32_t w, uint32_t h, int quality, std::vector<uint8_t>* file,
                 std::string* error) {
