@@ -324,6 +324,24 @@ difficultyinf_t default_difficulty_row() {
     return difficultyinf_t(default_difficulty_bytes().data());
 }
 
+namespace {
+int32_t current_difficulty_key = 0x7FFFFFFF;
+const uint8_t* current_difficulty_record = nullptr;
+} // namespace
+
+difficultyinf_t current_difficulty_row(int32_t difficulty) {
+    if (!current_difficulty_record || difficulty != current_difficulty_key) {
+        current_difficulty_key = difficulty;
+        current_difficulty_record = difficulty_row(difficulty).data();
+    }
+    return difficultyinf_t(current_difficulty_record);
+}
+
+void reset_current_difficulty() {
+    current_difficulty_key = 0x7FFFFFFF;
+    current_difficulty_record = default_difficulty_bytes().data();
+}
+
 difficultyinf_t difficulty_row(int32_t difficulty) {
     difficulty_table_t& table = difficulty_table();
     auto first = table.begin(), last = table.end();

@@ -92,6 +92,10 @@ std::optional<floorinf_t> floor_row_of(int32_t id);
 difficultyinf_t difficulty_row(int32_t difficulty);
 // Zeros but 1.0 in the five factor fields.
 difficultyinf_t default_difficulty_row();
+// difficulty_row of the current difficulty, kept until the difficulty changes or the game state resets.
+difficultyinf_t current_difficulty_row(int32_t difficulty);
+// Forgets the current difficulty (its key becomes 0x7FFFFFFF, its row the default row).
+void reset_current_difficulty();
 
 // The race number of a unit (the "btRaceNo" row keyed (unit id, 0x20020)); 0 when there is none.
 int32_t raceno_lookup(uint32_t unit_id);

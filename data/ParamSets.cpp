@@ -1,0 +1,5 @@
+#include "data/ParamSets.h"
+
+namespace quillon::data {
+void drop_btparam_store() {}
+} // namespace quillon::data
