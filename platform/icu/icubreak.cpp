@@ -80,6 +80,10 @@ int for_each_grapheme(const char16_t* text, int32_t length, boundary_callback ca
     return result;
 }
 
+bool is_white_space(int32_t c) {
+    return u_isUWhiteSpace(c);
+}
+
 bool is_class(char_class cls, int32_t c) {
     switch (cls) {
     case class_lower:

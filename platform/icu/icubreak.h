@@ -34,6 +34,9 @@ enum char_class : int {
 // ICU's predicate for the class.
 bool is_class(char_class cls, int32_t code_point);
 
+// Whether the code point has the Unicode White_Space property (ICU's u_isUWhiteSpace; U+3000 included).
+bool is_white_space(int32_t code_point);
+
 // The C library's wide-character classification in a fixed UTF-8 locale (never the process locale).
 bool is_class_runtime(char_class cls, int32_t code_point);
 
