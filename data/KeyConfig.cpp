@@ -7,7 +7,7 @@
 #include "qlib/FileName.h"
 #include "qlib/LocalizeInfo.h"
 #include "qlib/SaveFile.h"
-#include "qlib/qdlDeserialize.h"
+#include "data/SectionPrimitives.h"
 
 #include <algorithm>
 #include <map>
@@ -159,22 +159,21 @@ std::u16string KEYCFG::file_path() {
 }
 
 bool KEYCFG::apply(const uint8_t* data, size_t size) {
-    const uint8_t* cursor = data;
-    tagged_value_t root = deserialize(cursor, data + size, false);
-    const tagged_value_t::array_t* columns = root.array();
-    if (!columns || columns->size() < 3)
+    parsed_document_t document(data, size);
+    element_cursor_t columns(document.root());
+    if (columns.remaining() < 3)
         return false;
-    const tagged_value_t::array_t* ids = (*columns)[0].array();
-    const tagged_value_t::array_t* subkeys = (*columns)[1].array();
-    const tagged_value_t::array_t* values = (*columns)[2].array();
-    if (!ids || !subkeys || !values || ids->size() > subkeys->size() || ids->size() > values->size())
+    element_cursor_t ids(columns.next()), subkeys(columns.next()), values(columns.next());
+    if (!ids.valid() || !subkeys.valid() || !values.valid() || ids.remaining() > subkeys.remaining() ||
+        ids.remaining() > values.remaining())
         return false;
     std::map<std::pair<int32_t, uint32_t>, int32_t> stored;
-    for (size_t i = 0; i < ids->size(); ++i) {
-        int32_t id = (*ids)[i].as_int_or(0);
-        if (id == 0)
-            continue;
-        stored.emplace(std::make_pair(id, (*subkeys)[i].as_uint_or(0)), (*values)[i].as_int_or(0));
+    while (!ids.at_end()) {
+        int32_t id = ids.next().as_int_or(0);
+        uint32_t subkey = subkeys.next().as_uint_or(0);
+        int32_t value = values.next().as_int_or(0);
+        if (id != 0)
+            stored.emplace(std::make_pair(id, subkey), value);
     }
     assign(blank());
     for (const row_t& row : rows()) {

@@ -8,3 +8,140 @@ void write_named_pair(tagged_writer_t& out, const char* key, uint64_t value) {
 }
 
 } // namespace quillon::data
+
+namespace quillon::data {
+
+element_cursor_t::element_cursor_t(const tagged_value_t& node) {
+    if (const tagged_value_t::array_t* elements = node.array()) {
+        current_ = elements->data();
+        end_ = elements->data() + elements->size();
+        valid_ = true;
+    }
+}
+
+std::optional<int64_t> section_reader_t::read_int(const tagged_value_t& node) {
+    if (!node.is_scalar())
+        return std::nullopt;
+    auto r = to_int64(node.tag(), node.limit(), node.pool.get());
+    if (!r.valid)
+        return std::nullopt;
+    return r.value;
+}
+
+bool section_reader_t::read_shared_generator(element_cursor_t& cursor,
+                                             std::shared_ptr<Xorshift::xorshift_t<64>>& generator) {
+    if (cursor.at_end())
+        return false;
+    const tagged_value_t& element = cursor.next();
+    if (is_null(element)) {
+        generator.reset();
+        return true;
+    }
+    std::optional<int64_t> state = read_int(element);
+    if (generator) {
+        if (state)
+            generator->set_state(uint64_t(*state));
+        return state.has_value();
+    }
+    if (!state)
+        return false;
+    generator =
+        std::make_shared<Xorshift::xorshift_t<64>>(Xorshift::xorshift_t<64>::from_state(uint64_t(*state)));
+    return true;
+}
+
+byte_span_t section_reader_t::read_pair(const tagged_value_t& node) {
+    if (!node.is_scalar())
+        return {};
+    auto r = get_binary(node.tag(), node.limit());
+    if (!r.valid)
+        return {};
+    return {r.value.first, r.value.second};
+}
+
+int64_t section_reader_t::int64_or(const tagged_value_t& node, int64_t def) {
+    std::optional<int64_t> v = read_int(node);
+    return v ? *v : def;
+}
+
+uint64_t section_reader_t::uint64_or(const tagged_value_t& node, uint64_t def) {
+    if (!node.is_scalar())
+        return def;
+    auto r = to_uint64(node.tag(), node.limit(), node.pool.get());
+    return r.valid ? r.value : def;
+}
+
+float section_reader_t::float_or(const tagged_value_t& node, float def) {
+    if (!node.is_scalar())
+        return def;
+    auto r = to_float(node.tag(), node.limit(), node.pool.get());
+    return r.valid ? r.value : def;
+}
+
+bool section_reader_t::is_null(const tagged_value_t& node) {
+    return node.is_scalar() && node.tag() < node.limit() && tag_code(*node.tag()) == tag_null;
+}
+
+std::optional<int64_t> section_reader_t::integer_tag(const tagged_value_t& node) {
+    if (!node.is_scalar() || !(node.tag() < node.limit()))
+        return std::nullopt;
+    unsigned code = tag_code(*node.tag());
+    if (code != tag_int && code != tag_uint)
+        return std::nullopt;
+    return read_int(node);
+}
+
+std::optional<bool> section_reader_t::read_bool(const tagged_value_t& node) {
+    if (!node.is_scalar())
+        return std::nullopt;
+    auto r = as_bool(node.tag(), node.limit(), node.pool.get());
+    if (!r.valid)
+        return std::nullopt;
+    return r.value;
+}
+
+std::optional<bool> section_reader_t::boolean_tag(const tagged_value_t& node) {
+    if (!node.is_scalar() || !(node.tag() < node.limit()))
+        return std::nullopt;
+    unsigned code = tag_code(*node.tag());
+    if (code == tag_true)
+        return true;
+    if (code == tag_false)
+        return false;
+    return std::nullopt;
+}
+
+const tagged_value_t* find_member(const tagged_value_t& object, std::string_view key) {
+    const tagged_value_t::object_t* members = object.object();
+    if (!members)
+        return nullptr;
+    auto it = members->find(ansi_string_t(key.data(), int32_t(key.size())));
+    return it == members->end() ? nullptr : &it->second;
+}
+
+byte_span_t find_span(const tagged_value_t& object, std::string_view key) {
+    const tagged_value_t* member = find_member(object, key);
+    return member ? section_reader_t::read_pair(*member) : byte_span_t{};
+}
+
+element_cursor_t find_array(const tagged_value_t& object, std::string_view key) {
+    const tagged_value_t* member = find_member(object, key);
+    return member ? element_cursor_t(*member) : element_cursor_t();
+}
+
+void for_each_member(const tagged_value_t& object,
+                     const std::function<void(std::string_view key, const tagged_value_t& value)>& f) {
+    const tagged_value_t::object_t* members = object.object();
+    if (!members)
+        return;
+    for (const auto& [key, value] : *members)
+        f(std::string_view(key.c_str(), size_t(key.size())), value);
+}
+
+parsed_document_t::parsed_document_t(const uint8_t* first, size_t size) {
+    const uint8_t* cursor = first;
+    if (first && size)
+        root_ = deserialize(cursor, first + size, false);
+}
+
+} // namespace quillon::data

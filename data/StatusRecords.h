@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/SectionHolder.h"
+#include "data/SectionPrimitives.h"
 #include "qlib/Xorshift.h"
 
 #include <array>
@@ -143,10 +144,15 @@ template <> class reserve_t<0> {
         out.write_int(c);
     }
     // Reads a, b, c (and the kind's further values) from the next elements; missing or unconvertible: 0.
-    virtual void read(tagged_value_t::array_cursor_t& cursor) {
-        a = tagged_value_t::next_as_int_or(cursor, 0);
-        b = tagged_value_t::next_as_int_or(cursor, 0);
-        c = tagged_value_t::next_as_int_or(cursor, 0);
+    virtual void read(element_cursor_t& cursor) {
+        a = next_int(cursor, 0);
+        b = next_int(cursor, 0);
+        c = next_int(cursor, 0);
+    }
+
+  protected:
+    static int32_t next_int(element_cursor_t& cursor, int32_t def) {
+        return cursor.at_end() ? def : cursor.next().as_int_or(def);
     }
 };
 
@@ -163,9 +169,9 @@ template <> class reserve_t<2> : public reserve_t<0> {
         reserve_t<0>::write(out);
         out.write_int(d);
     }
-    void read(tagged_value_t::array_cursor_t& cursor) override {
+    void read(element_cursor_t& cursor) override {
         reserve_t<0>::read(cursor);
-        d = tagged_value_t::next_as_int_or(cursor, 0);
+        d = next_int(cursor, 0);
     }
 };
 
@@ -179,10 +185,10 @@ template <> class reserve_t<3> : public reserve_t<0> {
         out.write_int(d);
         out.write_int(e);
     }
-    void read(tagged_value_t::array_cursor_t& cursor) override {
+    void read(element_cursor_t& cursor) override {
         reserve_t<0>::read(cursor);
-        d = tagged_value_t::next_as_int_or(cursor, -1);
-        e = tagged_value_t::next_as_int_or(cursor, -1);
+        d = next_int(cursor, -1);
+        e = next_int(cursor, -1);
     }
 };
 

@@ -1,6 +1,7 @@
 // The demo's master data, compiled into the game folder at build time, loads through the real file layer
 // with every row of its source and without a diagnostic line.
 #include "data/MasterTables.h"
+#include "data/ParamSets.h"
 #include "qlib/FileName.h"
 #include "qlib/Json.h"
 #include "qlib/btConfig.h"
@@ -69,6 +70,9 @@ TEST_F(DemoTables, EveryGameTableLoadsAllItsRows) {
     EXPECT_NE(quillon::btConfig::at(239), nullptr);
     EXPECT_EQ(quillon::btConfig::at(240), nullptr);
     EXPECT_EQ(quillon::btConfig::at(0)->as_int(0), 15);
+    auto params = quillon::data::btparam_store_t::load();
+    EXPECT_EQ(params->size(), 3u);
+    EXPECT_EQ(quillon::data::param_number(*params->find(101), "life", -1), 0.3);
     EXPECT_EQ(log.text().find("error:"), std::string::npos) << log.text();
     EXPECT_EQ(log.text().find("warning:"), std::string::npos) << log.text();
 }
