@@ -84,9 +84,11 @@ class KEYCFG {
     std::vector<binding_ref_t> bindings();
     std::vector<binding_ref_t> bindings() const { return const_cast<KEYCFG*>(this)->bindings(); }
 
-  private:
-    // Applies a parsed document; false when it is not three columns of the accepted shape.
+    // Applies the bytes of a file; false (and nothing changed) when they are not three columns of the
+    // accepted shape.
     bool apply(const uint8_t* data, size_t size);
+
+  private:
     struct row_t {
         int32_t id;
         uint32_t* word;

@@ -51,6 +51,13 @@ const tagged_value_t* btparam_store_t::find(int32_t id) const {
     return it == sets_.end() ? nullptr : it->second;
 }
 
+std::vector<int32_t> btparam_store_t::ids() const {
+    std::vector<int32_t> out;
+    for (const auto& [id, set] : sets_)
+        out.push_back(id);
+    return out;
+}
+
 const tagged_value_t& btparam_entry(int32_t id) {
     static const tagged_value_t empty_set;
     if (!installed)

@@ -28,6 +28,8 @@ class btparam_store_t {
     // The set of an id, or null.
     const tagged_value_t* find(int32_t id) const;
     size_t size() const { return sets_.size(); }
+    // The ids that have a set, ascending.
+    std::vector<int32_t> ids() const;
 
   private:
     HLOCAL block_ = nullptr;
