@@ -13,10 +13,7 @@ namespace {
 std::unique_ptr<btparam_store_t> installed;
 
 bool is_number(const tagged_value_t& node) {
-    if (!node.is_scalar() || !node.tag() || node.tag() >= node.limit())
-        return false;
-    unsigned code = tag_code(*node.tag());
-    return code == tag_int || code == tag_uint || code == tag_real;
+    return section_reader_t::is_number(node);
 }
 
 } // namespace

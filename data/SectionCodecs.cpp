@@ -196,14 +196,9 @@ void decode_rdrp(const tagged_value_t& root, std::array<streak_rng_t, 2>& v) {
             s.last = *b;
         if (std::optional<int32_t> streak = next_int_opt(c))
             s.streak = *streak;
-        if (!c.at_end()) {
-            const tagged_value_t& state = c.next();
-            if (state.is_scalar()) {
-                auto r = to_uint64(state.tag(), state.limit(), state.pool.get());
-                if (r.valid)
-                    s.state.set_state(r.value);
-            }
-        }
+        if (!c.at_end())
+            if (std::optional<uint64_t> state = reader::read_uint64(c.next()))
+                s.state.set_state(*state);
     }
 }
 void encode_rdrp(const std::array<streak_rng_t, 2>& v, std::vector<uint8_t>& out) {

@@ -64,11 +64,25 @@ int64_t section_reader_t::int64_or(const tagged_value_t& node, int64_t def) {
     return v ? *v : def;
 }
 
-uint64_t section_reader_t::uint64_or(const tagged_value_t& node, uint64_t def) {
+std::optional<uint64_t> section_reader_t::read_uint64(const tagged_value_t& node) {
     if (!node.is_scalar())
-        return def;
+        return std::nullopt;
     auto r = to_uint64(node.tag(), node.limit(), node.pool.get());
-    return r.valid ? r.value : def;
+    if (!r.valid)
+        return std::nullopt;
+    return r.value;
+}
+
+uint64_t section_reader_t::uint64_or(const tagged_value_t& node, uint64_t def) {
+    std::optional<uint64_t> v = read_uint64(node);
+    return v ? *v : def;
+}
+
+bool section_reader_t::is_number(const tagged_value_t& node) {
+    if (!node.is_scalar() || !(node.tag() < node.limit()))
+        return false;
+    unsigned code = tag_code(*node.tag());
+    return code == tag_int || code == tag_uint || code == tag_real;
 }
 
 float section_reader_t::float_or(const tagged_value_t& node, float def) {
@@ -136,6 +150,15 @@ void for_each_member(const tagged_value_t& object,
         return;
     for (const auto& [key, value] : *members)
         f(std::string_view(key.c_str(), size_t(key.size())), value);
+}
+
+bool with_document(const uint8_t* first, size_t size,
+                   const std::function<void(const tagged_value_t& root)>& f) {
+    parsed_document_t document(first, size);
+    if (document.root().empty())
+        return false;
+    f(document.root());
+    return true;
 }
 
 parsed_document_t::parsed_document_t(const uint8_t* first, size_t size) {

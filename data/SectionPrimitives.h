@@ -82,6 +82,9 @@ struct section_reader_t {
     static uint32_t uint_or(const tagged_value_t& node, uint32_t def) { return node.as_uint_or(def); }
     static int64_t int64_or(const tagged_value_t& node, int64_t def);
     static uint64_t uint64_or(const tagged_value_t& node, uint64_t def);
+    static std::optional<uint64_t> read_uint64(const tagged_value_t& node);
+    // Whether the node is an integer, unsigned or real scalar.
+    static bool is_number(const tagged_value_t& node);
     static double double_or(const tagged_value_t& node, double def) { return node.as_double_or(def); }
     static float float_or(const tagged_value_t& node, float def);
     static bool bool_or(const tagged_value_t& node, bool def) { return node.as_bool_or(def); }
@@ -103,6 +106,10 @@ element_cursor_t find_array(const tagged_value_t& object, std::string_view key);
 // Calls f(key, value) for every member of an object node.
 void for_each_member(const tagged_value_t& object,
                      const std::function<void(std::string_view key, const tagged_value_t& value)>& f);
+
+// Reads `size` bytes as one document and hands its root to `f`; false (f not called) when nothing reads.
+bool with_document(const uint8_t* first, size_t size,
+                   const std::function<void(const tagged_value_t& root)>& f);
 
 // One parsed document and its root; empty when the bytes do not read.
 class parsed_document_t {

@@ -1,6 +1,7 @@
 // The game state store: holder flags and write cache, the revision counter, and the two resets.
 #include "data/GameState.h"
 #include "data/MasterTables.h"
+#include "data/SectionPrimitives.h"
 #include "qlib/btConfig.h"
 #include "tests/data/TableFixtures.h"
 #include "tests/support/qlib/LogCapture.h"
@@ -16,8 +17,9 @@ namespace {
 int decodes = 0, encodes = 0;
 void fake_decode(const tagged_value_t& root, std::vector<int32_t>& value) {
     ++decodes;
-    if (root.is_array() && !root.array()->empty())
-        value.push_back((*root.array())[0].as_int_or(-1));
+    element_cursor_t elements(root);
+    if (!elements.at_end())
+        value.push_back(elements.next().as_int_or(-1));
 }
 void fake_encode(const std::vector<int32_t>& value, std::vector<uint8_t>& out) {
     ++encodes;

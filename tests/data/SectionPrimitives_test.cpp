@@ -1,5 +1,7 @@
 // Byte-exact section writers: size classes, the merged end marks, the real-number rules.
 #include "data/SectionPrimitives.h"
+#include "data/StatusRecords.h"
+#include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +121,96 @@ TEST(SectionWriters, RealsAsIntegersOrTheNarrowestReal) {
     bytes_t nan = written([](auto& w) { w.write_double(std::nan("")); });
     ASSERT_EQ(nan.size(), 5u);
     EXPECT_EQ(nan[0], 0x36);
+}
+
+namespace {
+
+std::vector<uint8_t> doc_bytes(const std::string& json) {
+    std::string bytes = testsupport::tagged_from_json(json);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+TEST(SectionReaders, MembersSpansAndArrays) {
+    std::vector<uint8_t> bytes =
+        doc_bytes(R"({"n": 5, "a": [1, 2], "b": {"$binary": "0a0b"}, "e": {"$binary": ""}})");
+    parsed_document_t parsed(bytes.data(), bytes.size());
+    const tagged_value_t& root = parsed.root();
+    EXPECT_FALSE(find_array(root, "n").valid()); // a number is not an array
+    EXPECT_FALSE(find_array(root, "missing").valid());
+    element_cursor_t a = find_array(root, "a");
+    ASSERT_TRUE(a.valid());
+    EXPECT_EQ(a.remaining(), 2u);
+    EXPECT_EQ(a.next().as_int_or(0), 1);
+    byte_span_t b = find_span(root, "b");
+    EXPECT_EQ(std::vector<uint8_t>(b.first, b.last), (std::vector<uint8_t>{0x0A, 0x0B}));
+    EXPECT_TRUE(find_span(root, "missing").empty());
+    EXPECT_TRUE(find_span(root, "n").empty());
+    EXPECT_TRUE(find_span(root, "e").empty());
+    ASSERT_NE(find_member(root, "n"), nullptr);
+    EXPECT_EQ(section_reader_t::read_int(*find_member(root, "n")), 5);
+    EXPECT_EQ(section_reader_t::read_int(*find_member(root, "a")), std::nullopt);
+    EXPECT_EQ(find_member(*find_member(root, "a"), "x"), nullptr); // not an object
+
+    // A binary whose count runs past the document is no span.
+    std::vector<uint8_t> cut = {0x08, 0x1A, 0x09, 0x01, 0x02};
+    parsed_document_t truncated(cut.data(), cut.size());
+    element_cursor_t elements(truncated.root());
+    if (!elements.at_end())
+        EXPECT_TRUE(section_reader_t::read_pair(elements.next()).empty());
+}
+
+TEST(SectionReaders, SharedGenerators) {
+    using generator_t = std::shared_ptr<quillon::Xorshift::xorshift_t<64>>;
+    std::vector<uint8_t> bytes = doc_bytes(R"([null, 42, "x", 7, [1]])");
+    parsed_document_t parsed(bytes.data(), bytes.size());
+    element_cursor_t c(parsed.root());
+    generator_t g = std::make_shared<quillon::Xorshift::xorshift_t<64>>();
+    EXPECT_TRUE(section_reader_t::read_shared_generator(c, g)); // null: emptied
+    EXPECT_EQ(g, nullptr);
+    EXPECT_TRUE(section_reader_t::read_shared_generator(c, g)); // 42: made
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->state(), 42u);
+    auto* same = g.get();
+    EXPECT_FALSE(section_reader_t::read_shared_generator(c, g)); // "x": kept unchanged
+    EXPECT_EQ(g.get(), same);
+    EXPECT_EQ(g->state(), 42u);
+    EXPECT_TRUE(section_reader_t::read_shared_generator(c, g)); // 7: into the same generator
+    EXPECT_EQ(g.get(), same);
+    EXPECT_EQ(g->state(), 7u);
+    generator_t none;
+    EXPECT_FALSE(section_reader_t::read_shared_generator(c, none)); // an array: nothing made
+    EXPECT_EQ(none, nullptr);
+    EXPECT_FALSE(section_reader_t::read_shared_generator(c, g)); // at the end
+    EXPECT_EQ(g->state(), 7u);
+}
+
+TEST(SectionReaders, ReservationsFromArrays) {
+    struct case_t {
+        const char* json;
+        int kind;
+        int32_t a, b, c, d, e;
+    } cases[] = {
+        {"[1, 2, 3]", 3, 1, 2, 3, -1, -1},
+        {R"([null, "x", 5, 6, 7])", 3, 0, 0, 5, 6, 7},
+        {"[1, 2]", 2, 1, 2, 0, 0, 0},
+        {"[4, 5, 6, 7]", 1, 4, 5, 6, 0, 0},
+    };
+    for (const auto& t : cases) {
+        std::vector<uint8_t> bytes = doc_bytes(t.json);
+        parsed_document_t parsed(bytes.data(), bytes.size());
+        element_cursor_t values(parsed.root());
+        auto record = make_reserve(t.kind);
+        record->read(values);
+        EXPECT_EQ(record->a, t.a) << t.json;
+        EXPECT_EQ(record->b, t.b) << t.json;
+        EXPECT_EQ(record->c, t.c) << t.json;
+        if (t.kind == 2)
+            EXPECT_EQ(static_cast<reserve_t<2>*>(record.get())->d, t.d) << t.json;
+        if (t.kind == 3) {
+            EXPECT_EQ(static_cast<reserve_t<3>*>(record.get())->d, t.d) << t.json;
+            EXPECT_EQ(static_cast<reserve_t<3>*>(record.get())->e, t.e) << t.json;
+        }
+    }
 }
