@@ -91,8 +91,8 @@ bool read_game_data(const uint8_t* bytes, size_t size) {
     if (!root.is_object())
         return false;
     game_sections_t& s = sections();
-    if (const tagged_value_t* inf = find_member(root, "inf"); inf && inf->is_array())
-        read_inf(*inf);
+    if (tagged_value_t inf = find_member(root, "inf"); inf.is_array())
+        read_inf(inf);
     read_section(root, s.ivalue);
     read_section(root, s.fvalue);
     read_section(root, s.svalue);
@@ -122,9 +122,9 @@ bool read_game_data(const uint8_t* bytes, size_t size) {
         holder->load(span.first, span.size());
         install_dungeon(std::move(holder));
     }
-    if (const tagged_value_t* record = find_member(root, "dung2"); record && record->is_array()) {
+    if (tagged_value_t record = find_member(root, "dung2"); record.is_array()) {
         install_dung2(std::make_unique<dung2_t>());
-        read_dung2(*record, dung2());
+        read_dung2(record, dung2());
     }
     read_section(root, s.result);
     if (byte_span_t span = find_span(root, "battle"); !span.empty())

@@ -38,14 +38,14 @@ std::unique_ptr<btparam_store_t> btparam_store_t::load() {
             return;
         int32_t id = param_key_id(key);
         if (id != 0)
-            store->sets_.emplace(id, &value); // the first member of an id wins
+            store->sets_.emplace(id, value); // the first member of an id wins
     });
     return store;
 }
 
 const tagged_value_t* btparam_store_t::find(int32_t id) const {
     auto it = sets_.find(id);
-    return it == sets_.end() ? nullptr : it->second;
+    return it == sets_.end() ? nullptr : &it->second;
 }
 
 std::vector<int32_t> btparam_store_t::ids() const {
@@ -105,12 +105,10 @@ double param_key_weight(std::string_view key) {
 }
 
 double param_number(const tagged_value_t& set, std::string_view key, double def) {
-    const tagged_value_t* value = find_member(set, key);
-    if (!value)
-        return def;
-    if (is_number(*value))
-        return value->as_double_or(def);
-    element_cursor_t elements(*value);
+    tagged_value_t value = find_member(set, key);
+    if (is_number(value))
+        return value.as_double_or(def);
+    element_cursor_t elements(value);
     while (!elements.at_end()) {
         const tagged_value_t& element = elements.next();
         if (is_number(element))
@@ -122,12 +120,10 @@ double param_number(const tagged_value_t& set, std::string_view key, double def)
 double param_number_at(const tagged_value_t& set, std::string_view key,
                        const std::function<uint32_t()>& index, double def) {
     uint32_t i = index();
-    const tagged_value_t* value = find_member(set, key);
-    if (!value)
-        return def;
-    if (is_number(*value))
-        return value->as_double_or(def);
-    element_cursor_t elements(*value);
+    tagged_value_t value = find_member(set, key);
+    if (is_number(value))
+        return value.as_double_or(def);
+    element_cursor_t elements(value);
     if (!elements.valid())
         return def;
     size_t count = elements.remaining();
@@ -153,16 +149,16 @@ info::drop_candidates_t deliverable_candidates(const tagged_value_t& set, uint32
     size_t count = list.remaining();
     if (count == 0)
         return out;
-    const tagged_value_t* chosen = nullptr;
+    tagged_value_t chosen;
     for (size_t k = 0; !list.at_end(); ++k) {
-        const tagged_value_t& element = list.next();
+        tagged_value_t element = list.next();
         bool last = k + 1 == count;
         if (index < count ? (k >= index && element.is_object()) : (last && element.is_object())) {
-            chosen = &element;
+            chosen = element;
             break;
         }
     }
-    if (!chosen)
+    if (chosen.empty())
         return out;
     auto append = [&](double weight, int32_t id) {
         if (id == 0)
@@ -170,7 +166,7 @@ info::drop_candidates_t deliverable_candidates(const tagged_value_t& set, uint32
         out.entries.push_back({weight, id});
         out.total += weight;
     };
-    for_each_member(*chosen, [&](std::string_view key, const tagged_value_t& member) {
+    for_each_member(chosen, [&](std::string_view key, const tagged_value_t& member) {
         double weight = param_key_weight(key);
         if (!(weight > 0))
             return;

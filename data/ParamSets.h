@@ -34,7 +34,7 @@ class btparam_store_t {
   private:
     HLOCAL block_ = nullptr;
     std::unique_ptr<parsed_document_t> document_;
-    std::map<int32_t, const tagged_value_t*> sets_;
+    std::map<int32_t, tagged_value_t> sets_;
 };
 
 // The parameter set of an id (loading the store on first use); one shared empty set for unknown ids.

@@ -12,9 +12,9 @@ void write_named_pair(tagged_writer_t& out, const char* key, uint64_t value) {
 namespace quillon::data {
 
 element_cursor_t::element_cursor_t(const tagged_value_t& node) {
-    if (const tagged_value_t::array_t* elements = node.array()) {
-        current_ = elements->data();
-        end_ = elements->data() + elements->size();
+    if (node.is_array()) {
+        current_ = node.begin();
+        remaining_ = node.size();
         valid_ = true;
     }
 }
@@ -22,7 +22,7 @@ element_cursor_t::element_cursor_t(const tagged_value_t& node) {
 std::optional<int64_t> section_reader_t::read_int(const tagged_value_t& node) {
     if (!node.is_scalar())
         return std::nullopt;
-    auto r = to_int64(node.tag(), node.limit(), node.pool.get());
+    auto r = to_int64(node.tag(), node.limit(), node.pool());
     if (!r.valid)
         return std::nullopt;
     return r.value;
@@ -67,7 +67,7 @@ int64_t section_reader_t::int64_or(const tagged_value_t& node, int64_t def) {
 std::optional<uint64_t> section_reader_t::read_uint64(const tagged_value_t& node) {
     if (!node.is_scalar())
         return std::nullopt;
-    auto r = to_uint64(node.tag(), node.limit(), node.pool.get());
+    auto r = to_uint64(node.tag(), node.limit(), node.pool());
     if (!r.valid)
         return std::nullopt;
     return r.value;
@@ -88,7 +88,7 @@ bool section_reader_t::is_number(const tagged_value_t& node) {
 float section_reader_t::float_or(const tagged_value_t& node, float def) {
     if (!node.is_scalar())
         return def;
-    auto r = to_float(node.tag(), node.limit(), node.pool.get());
+    auto r = to_float(node.tag(), node.limit(), node.pool());
     return r.valid ? r.value : def;
 }
 
@@ -108,7 +108,7 @@ std::optional<int64_t> section_reader_t::integer_tag(const tagged_value_t& node)
 std::optional<bool> section_reader_t::read_bool(const tagged_value_t& node) {
     if (!node.is_scalar())
         return std::nullopt;
-    auto r = as_bool(node.tag(), node.limit(), node.pool.get());
+    auto r = as_bool(node.tag(), node.limit(), node.pool());
     if (!r.valid)
         return std::nullopt;
     return r.value;
@@ -125,31 +125,24 @@ std::optional<bool> section_reader_t::boolean_tag(const tagged_value_t& node) {
     return std::nullopt;
 }
 
-const tagged_value_t* find_member(const tagged_value_t& object, std::string_view key) {
-    const tagged_value_t::object_t* members = object.object();
-    if (!members)
-        return nullptr;
-    auto it = members->find(ansi_string_t(key.data(), int32_t(key.size())));
-    return it == members->end() ? nullptr : &it->second;
+tagged_value_t find_member(const tagged_value_t& object, std::string_view key) {
+    return object.is_object() ? object.member(key) : tagged_value_t();
 }
 
 byte_span_t find_span(const tagged_value_t& object, std::string_view key) {
-    const tagged_value_t* member = find_member(object, key);
-    return member ? section_reader_t::read_pair(*member) : byte_span_t{};
+    return section_reader_t::read_pair(find_member(object, key));
 }
 
 element_cursor_t find_array(const tagged_value_t& object, std::string_view key) {
-    const tagged_value_t* member = find_member(object, key);
-    return member ? element_cursor_t(*member) : element_cursor_t();
+    return element_cursor_t(find_member(object, key));
 }
 
 void for_each_member(const tagged_value_t& object,
                      const std::function<void(std::string_view key, const tagged_value_t& value)>& f) {
-    const tagged_value_t::object_t* members = object.object();
-    if (!members)
+    if (!object.is_object())
         return;
-    for (const auto& [key, value] : *members)
-        f(std::string_view(key.c_str(), size_t(key.size())), value);
+    for (tagged_value_t member : object)
+        f(member.key(), member);
 }
 
 bool with_document(const uint8_t* first, size_t size,
@@ -163,8 +156,10 @@ bool with_document(const uint8_t* first, size_t size,
 
 parsed_document_t::parsed_document_t(const uint8_t* first, size_t size) {
     const uint8_t* cursor = first;
-    if (first && size)
-        root_ = deserialize(cursor, first + size, false);
+    if (first && size) {
+        document_ = deserialize(cursor, first + size, false);
+        root_ = document_.root();
+    }
 }
 
 } // namespace quillon::data

@@ -44,26 +44,32 @@ struct byte_span_t {
     bool empty() const { return first == last; }
 };
 
-// Walks the elements of an array node; a node that is not an array walks nothing.
+// Walks the elements of an array node; a node that is not an array walks nothing. Elements are handles into
+// the document (valid while it lives).
 class element_cursor_t {
   public:
     element_cursor_t() = default;
     explicit element_cursor_t(const tagged_value_t& node);
     // Whether the node was an array.
     bool valid() const { return valid_; }
-    bool at_end() const { return current_ == end_; }
-    size_t remaining() const { return size_t(end_ - current_); }
+    bool at_end() const { return remaining_ == 0; }
+    size_t remaining() const { return remaining_; }
     // The next element (the cursor must not be at its end).
-    const tagged_value_t& next() { return *current_++; }
-    const tagged_value_t& peek() const { return *current_; }
+    tagged_value_t next() {
+        --remaining_;
+        return *current_++;
+    }
+    tagged_value_t peek() const { return *current_; }
     void skip() {
-        if (current_ != end_)
+        if (remaining_) {
             ++current_;
+            --remaining_;
+        }
     }
 
   private:
-    const tagged_value_t* current_ = nullptr;
-    const tagged_value_t* end_ = nullptr;
+    tagged_value_t::iterator current_;
+    size_t remaining_ = 0;
     bool valid_ = false;
 };
 
@@ -97,8 +103,8 @@ struct section_reader_t {
     static std::optional<bool> boolean_tag(const tagged_value_t& node);
 };
 
-// The member of an object node under `key`, or null.
-const tagged_value_t* find_member(const tagged_value_t& object, std::string_view key);
+// The member of an object node under `key`; an empty node when there is none.
+tagged_value_t find_member(const tagged_value_t& object, std::string_view key);
 // The binary payload of that member; empty when it is missing or not a binary.
 byte_span_t find_span(const tagged_value_t& object, std::string_view key);
 // The elements of that member when it is an array (check valid()).
@@ -115,9 +121,12 @@ bool with_document(const uint8_t* first, size_t size,
 class parsed_document_t {
   public:
     parsed_document_t(const uint8_t* first, size_t size);
+    parsed_document_t(const parsed_document_t&) = delete;
+    parsed_document_t& operator=(const parsed_document_t&) = delete;
     const tagged_value_t& root() const { return root_; }
 
   private:
+    tagged_document_t document_;
     tagged_value_t root_;
 };
 

@@ -219,7 +219,7 @@ inline const uint8_t* tagged_reader_t::read_key(const uint8_t* p, const uint8_t*
 inline uint32_t tagged_reader_t::find_in_frame(const frame_t& frame, const read_key_t& key,
                                                uint32_t prefix) const {
     if (frame.count > small_object)
-        return doc_.find_member(frame.node, key.text);
+        return doc_.find_indexed(frame.node, key.text);
     const key_t* first = keys_.data() + frame.keys;
     uint32_t length = uint32_t(key.text.size());
     for (uint32_t i = 0; i < frame.count; ++i) {
@@ -511,22 +511,27 @@ void tagged_tree_t::index_member(uint32_t object, uint32_t member, std::string_v
     size_t slot = h & mask;
     while (index_[slot].object)
         slot = (slot + 1) & mask;
-    index_[slot] = {object, member, h};
+    index_[slot] = {object + 1, member, h};
     ++index_used_;
+}
+
+uint32_t tagged_tree_t::find_indexed(uint32_t object, std::string_view key) const {
+    if (index_.empty())
+        return 0;
+    size_t mask = index_.size() - 1;
+    uint32_t h = hash_key(object, key);
+    for (size_t slot = h & mask; index_[slot].object; slot = (slot + 1) & mask) {
+        const index_entry_t& e = index_[slot];
+        if (e.object == object + 1 && e.hash == h && key_of(nodes_[e.member].key) == key)
+            return e.member;
+    }
+    return 0;
 }
 
 uint32_t tagged_tree_t::find_member(uint32_t object, std::string_view key) const {
     const node_t& o = nodes_[object];
-    if (o.word > small_object) {
-        size_t mask = index_.size() - 1;
-        uint32_t h = hash_key(object, key);
-        for (size_t slot = h & mask; index_[slot].object; slot = (slot + 1) & mask) {
-            const index_entry_t& e = index_[slot];
-            if (e.object == object && e.hash == h && key_of(nodes_[e.member].key) == key)
-                return e.member;
-        }
-        return 0;
-    }
+    if (o.word > small_object)
+        return find_indexed(object, key);
     uint32_t m = o.last;
     for (uint32_t i = 0; i < o.word; ++i) {
         m = next(m);

@@ -132,9 +132,9 @@ TEST_F(GameDataBlobTest, FullStateWritesReadsAndWritesTheSameBytes) {
     std::vector<uint8_t> second = save();
     parsed_document_t a(first.data(), first.size()), b(second.data(), second.size());
     for_each_member(a.root(), [&](std::string_view key, const tagged_value_t& value) {
-        const tagged_value_t* other = find_member(b.root(), key);
-        ASSERT_NE(other, nullptr) << key;
-        byte_span_t x = section_reader_t::read_pair(value), y = section_reader_t::read_pair(*other);
+        tagged_value_t other = find_member(b.root(), key);
+        ASSERT_FALSE(other.empty()) << key;
+        byte_span_t x = section_reader_t::read_pair(value), y = section_reader_t::read_pair(other);
         EXPECT_EQ(std::vector<uint8_t>(x.first, x.last), std::vector<uint8_t>(y.first, y.last)) << key;
     });
     EXPECT_EQ(second, first);
@@ -181,9 +181,9 @@ TEST_F(GameDataBlobTest, DocumentsOfTheWrongShape) {
     EXPECT_TRUE(battle_bytes().empty());
     std::vector<uint8_t> blob = save();
     parsed_document_t parsed(blob.data(), blob.size());
-    EXPECT_EQ(find_member(parsed.root(), "status"), nullptr);
-    EXPECT_EQ(find_member(parsed.root(), "dung2"), nullptr);
-    EXPECT_NE(find_member(parsed.root(), "result"), nullptr);
+    EXPECT_TRUE(find_member(parsed.root(), "status").empty());
+    EXPECT_TRUE(find_member(parsed.root(), "dung2").empty());
+    EXPECT_FALSE(find_member(parsed.root(), "result").empty());
 }
 
 TEST_F(GameDataBlobTest, BattleStateOnlyWhileABattleRuns) {
@@ -191,7 +191,7 @@ TEST_F(GameDataBlobTest, BattleStateOnlyWhileABattleRuns) {
     set_battle_state_source(&battle);
     std::vector<uint8_t> without = save();
     parsed_document_t none(without.data(), without.size());
-    EXPECT_EQ(find_member(none.root(), "battle"), nullptr);
+    EXPECT_TRUE(find_member(none.root(), "battle").empty());
 
     battle.running = true;
     std::vector<uint8_t> with = save();
@@ -204,7 +204,7 @@ TEST_F(GameDataBlobTest, BattleStateOnlyWhileABattleRuns) {
     battle.running = false;
     std::vector<uint8_t> after = save(); // the kept bytes are not written again
     parsed_document_t later(after.data(), after.size());
-    EXPECT_EQ(find_member(later.root(), "battle"), nullptr);
+    EXPECT_TRUE(find_member(later.root(), "battle").empty());
 }
 
 TEST(Dung2Inline, PairsQueueEntriesReservations) {

@@ -29,12 +29,26 @@ class ParamSetsTest : public datatest::MasterDataTest {
     }
 };
 
-std::vector<std::pair<double, int32_t>> sorted_entries(const quillon::info::drop_candidates_t& list) {
+std::vector<std::pair<double, int32_t>> entries(const quillon::info::drop_candidates_t& list) {
     std::vector<std::pair<double, int32_t>> out;
     for (const auto& e : list.entries)
         out.emplace_back(e.weight, e.id);
-    std::sort(out.begin(), out.end());
     return out;
+}
+
+// A document whose members keep the written order (JSON objects would sort their keys).
+std::string ordered(const std::vector<std::pair<std::string, int>>& sets) {
+    auto root = tagged_writer_t::begin_root(tagged_writer_t::object);
+    for (const auto& [key, life] : sets) {
+        root.put_string(key.c_str());
+        auto set = root.begin_child(tagged_writer_t::object);
+        set.put_string("life");
+        set.write_int(life);
+        set.end();
+    }
+    std::vector<uint8_t> out;
+    root.finish(out);
+    return std::string(out.begin(), out.end());
 }
 
 } // namespace
@@ -89,6 +103,16 @@ TEST_F(ParamSetsTest, SetsByIdAndOneSharedEmptySet) {
     EXPECT_EQ(param_number(btparam_entry(12), "life", -1), -1);
 }
 
+TEST_F(ParamSetsTest, TheFirstMemberOfAnIdWins) {
+    files.set(u"btParam", ordered({{"12", 1}, {"0012", 2}, {"x", 3}, {"+12", 4}, {"13", 5}}));
+    drop_btparam_store();
+    EXPECT_EQ(param_number(btparam_entry(12), "life", -1), 1);
+    EXPECT_EQ(param_number(btparam_entry(13), "life", -1), 5);
+    files.set(u"btParam", ordered({{"0012", 2}, {"12", 1}}));
+    drop_btparam_store();
+    EXPECT_EQ(param_number(btparam_entry(12), "life", -1), 2);
+}
+
 TEST_F(ParamSetsTest, NumbersFromValuesAndArrays) {
     store(
         R"({"1": {"a": [1, "x", 3], "b": ["x"], "c": 7, "d": "8", "e": [], "f": {"$uint": 9}, "g": ["x", 2.5]}})");
@@ -118,16 +142,14 @@ TEST_F(ParamSetsTest, DeliverableCandidates) {
               "2": {"deliverable": [{"1": 1}, 5]}, "3": {"deliverable": []}, "4": {"deliverable": 5}})");
     const tagged_value_t& set = btparam_entry(1);
     auto split = deliverable_candidates(set, 0, true);
-    EXPECT_EQ(sorted_entries(split),
-              (std::vector<std::pair<double, int32_t>>{{0.5, 17}, {1.0, 3}, {1.0, 4}}));
+    EXPECT_EQ(entries(split), (std::vector<std::pair<double, int32_t>>{{0.5, 17}, {1.0, 3}, {1.0, 4}}));
     EXPECT_DOUBLE_EQ(split.total, 2.5);
     auto whole = deliverable_candidates(set, 0, false);
-    EXPECT_EQ(sorted_entries(whole),
-              (std::vector<std::pair<double, int32_t>>{{0.5, 17}, {2.0, 3}, {2.0, 4}}));
+    EXPECT_EQ(entries(whole), (std::vector<std::pair<double, int32_t>>{{0.5, 17}, {2.0, 3}, {2.0, 4}}));
     EXPECT_DOUBLE_EQ(whole.total, 4.5);
-    EXPECT_EQ(sorted_entries(deliverable_candidates(set, 1, true)),
+    EXPECT_EQ(entries(deliverable_candidates(set, 1, true)),
               (std::vector<std::pair<double, int32_t>>{{7, 70}}));
-    EXPECT_EQ(sorted_entries(deliverable_candidates(set, 7, true)),
+    EXPECT_EQ(entries(deliverable_candidates(set, 7, true)),
               (std::vector<std::pair<double, int32_t>>{{7, 70}}));
     EXPECT_TRUE(deliverable_candidates(btparam_entry(2), 1, true).entries.empty());
     EXPECT_TRUE(deliverable_candidates(btparam_entry(3), 0, true).entries.empty());

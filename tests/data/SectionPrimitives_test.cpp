@@ -148,10 +148,11 @@ TEST(SectionReaders, MembersSpansAndArrays) {
     EXPECT_TRUE(find_span(root, "missing").empty());
     EXPECT_TRUE(find_span(root, "n").empty());
     EXPECT_TRUE(find_span(root, "e").empty());
-    ASSERT_NE(find_member(root, "n"), nullptr);
-    EXPECT_EQ(section_reader_t::read_int(*find_member(root, "n")), 5);
-    EXPECT_EQ(section_reader_t::read_int(*find_member(root, "a")), std::nullopt);
-    EXPECT_EQ(find_member(*find_member(root, "a"), "x"), nullptr); // not an object
+    ASSERT_FALSE(find_member(root, "n").empty());
+    EXPECT_TRUE(find_member(root, "missing").empty());
+    EXPECT_EQ(section_reader_t::read_int(find_member(root, "n")), 5);
+    EXPECT_EQ(section_reader_t::read_int(find_member(root, "a")), std::nullopt);
+    EXPECT_TRUE(find_member(find_member(root, "a"), "x").empty()); // not an object
 
     // A binary whose count runs past the document is no span.
     std::vector<uint8_t> cut = {0x08, 0x1A, 0x09, 0x01, 0x02};

@@ -257,6 +257,38 @@ TEST(TaggedReader, RepeatedKeysKeepTheFirstScalarAndMergeContainers) {
     EXPECT_EQ(member(member(root, "o"), "y").as_int_or(0), 2);
 }
 
+TEST(TaggedReader, FindsEveryMemberOfLargeObjectsAlsoAtTheRoot) {
+    // Objects past sixteen members are looked up through the index; the root object is node 0.
+    for (bool nested : {false, true}) {
+        auto root = tagged_writer_t::begin_root(nested ? tagged_writer_t::array : tagged_writer_t::object);
+        auto write_members = [](tagged_writer_t& object) {
+            for (int i = 0; i < 40; ++i) {
+                std::string key = "k" + std::to_string(i);
+                object.put_string(key.c_str());
+                object.write_int(i + 100);
+            }
+            object.put_string("k3");
+            object.write_int(-1); // a repeated key keeps the first value
+        };
+        if (nested) {
+            auto object = root.begin_child(tagged_writer_t::object);
+            write_members(object);
+            object.end();
+        } else {
+            write_members(root);
+        }
+        bytes_t bytes;
+        root.finish(bytes);
+        auto document = read(bytes);
+        tagged_value_t object = nested ? document.root().at(0) : document.root();
+        ASSERT_TRUE(object.is_object()) << nested;
+        EXPECT_EQ(object.size(), 40u);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(member(object, "k" + std::to_string(i)).as_int_or(0), i + 100) << nested << " " << i;
+        EXPECT_TRUE(member(object, "k40").empty());
+    }
+}
+
 TEST(TaggedReader, SkipsTheWholeContainerOfARepeatedKeyWhoseFirstValueIsAScalar) {
     // {"a":1, "a":{"x":[1,{"k":2}],"y":3}, "b":4}
     bytes_t doc{0x09, 0x17, 0x01, 'a',  0x14, 0x01, //
