@@ -11,6 +11,7 @@
 #include "app/DIApplication.h"
 #include "app/DialogSupport.h"
 #include "app/DirectSound.h"
+#include "app/FrameHooks.h"
 #include "app/GdiPlus.h"
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
@@ -127,6 +128,14 @@ class GameFrameServices : public IFrameServices {
         d->SetRenderState(D3DRS_ZENABLE, FALSE);
         d->SetRenderState(D3DRS_FOGENABLE, FALSE);
         SetBlendStates(d);
+    }
+    void UpdateSprites(double dt) override {
+        if (const auto& update = GetSpriteFrameHooks().updateSprites)
+            update(dt);
+    }
+    void DrawSprites() override {
+        if (const auto& draw = GetSpriteFrameHooks().drawSprites)
+            draw();
     }
     void UpdatePlanes(double dt) override {
         CriticalSectionLock lk(GraphicsLock());

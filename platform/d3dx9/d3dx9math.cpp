@@ -238,6 +238,25 @@ D3DXVECTOR3* D3DXVec3Unproject(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3D
     return D3DXVec3TransformCoord(out, &p, &m);
 }
 
+D3DXVECTOR3* D3DXVec3UnprojectArray(D3DXVECTOR3* out, UINT outStride, const D3DXVECTOR3* v, UINT vStride,
+                                    const D3DVIEWPORT9* viewport, const D3DXMATRIX* projection,
+                                    const D3DXMATRIX* view, const D3DXMATRIX* world, UINT n) {
+    D3DXMATRIX m = WorldViewProjection(projection, view, world);
+    if (D3DXMatrixInverse(&m, nullptr, &m) == nullptr)
+        return nullptr;
+    for (UINT i = 0; i < n; ++i) {
+        D3DXVECTOR3 p = *reinterpret_cast<const D3DXVECTOR3*>(reinterpret_cast<const char*>(v) + i * vStride);
+        if (viewport) {
+            p.x = 2.0f * (p.x - (float)viewport->X) / (float)viewport->Width - 1.0f;
+            p.y = 1.0f - 2.0f * (p.y - (float)viewport->Y) / (float)viewport->Height;
+            p.z = (p.z - viewport->MinZ) / (viewport->MaxZ - viewport->MinZ);
+        }
+        D3DXVec3TransformCoord(reinterpret_cast<D3DXVECTOR3*>(reinterpret_cast<char*>(out) + i * outStride), &p,
+                               &m);
+    }
+    return out;
+}
+
 // ---- Matrices
 // -------------------------------------------------------------------------------------------------
 
