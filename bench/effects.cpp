@@ -5,6 +5,7 @@
 //
 // Target: the fake-device frame under 1 ms of CPU time on the development machine.
 #include "app/D3DApplication.h"
+#include "bench/BenchFigure.h"
 #include "effects/Billboard.h"
 #include "effects/Effect.h"
 #include "effects/VertexMgr.h"
@@ -107,6 +108,8 @@ void BM_EffectFrameFakeDevice(benchmark::State& state) {
     Frame(state, true);
 }
 BENCHMARK(BM_EffectFrameFakeDevice)->Unit(benchmark::kMicrosecond);
+BENCH_FIGURE("effects: UpdateAll + two layers of 1,600 quads (fake device)", "BM_EffectFrameFakeDevice",
+             "1ms", 1.0);
 
 void BM_EffectFrameGlDevice(benchmark::State& state) {
     Frame(state, false);

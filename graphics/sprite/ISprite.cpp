@@ -167,7 +167,8 @@ void ISprite::GetRect(RECT* out) const {
 }
 
 int ISprite::CellBlendMode(const SpriteCell& cell) const {
-    const int textureMode = cell.texture >= 0 && cell.texture < kSpriteMaxTextures ? data->blendModes[cell.texture] : 0;
+    const int textureMode =
+        cell.texture >= 0 && cell.texture < kSpriteMaxTextures ? data->blendModes[cell.texture] : 0;
     if (blendMode == 5 || textureMode == 2 || textureMode == 3)
         return textureMode;
     return blendMode;

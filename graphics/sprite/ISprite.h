@@ -1,5 +1,5 @@
-// ISprite: an animated 2D picture made of cells of a sprite file, shown on screen or as camera-facing quads in
-// the 3D scene. Sprites share their file's SpriteData, sit in one registry in order of construction, play
+// ISprite: an animated 2D picture made of cells of a sprite file, shown on screen or as camera-facing quads
+// in the 3D scene. Sprites share their file's SpriteData, sit in one registry in order of construction, play
 // compiled animations frame by frame and draw the cells of their current frame.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 // Flag bits of ISprite::flags.
-constexpr uint32_t SPRITE_AUTO_DRAW = 0x1;    // drawn at the end of the frame (layer 0)
+constexpr uint32_t SPRITE_AUTO_DRAW = 0x1; // drawn at the end of the frame (layer 0)
 constexpr uint32_t SPRITE_MIRROR_X = 0x2;
 constexpr uint32_t SPRITE_MIRROR_Y = 0x4;
 constexpr uint32_t SPRITE_PLAYING = 0x8;
@@ -21,8 +21,9 @@ constexpr uint32_t SPRITE_UPRIGHT = 0x400;    // 3D: upright
 constexpr uint32_t SPRITE_LIT = 0x800;        // 3D: lit by the scene's lights
 constexpr uint32_t SPRITE_MIP_POINT = 0x1000; // point filtering between mip levels
 constexpr uint32_t SPRITE_NO_DEPTH_CULL = 0x10000;
-constexpr uint32_t SPRITE_QUAD_DEPTH = 0x20000;  // 2D: position z is the quad depth
-constexpr uint32_t SPRITE_FRACTIONAL = 0x40000;  // 2D: fractional positions; 3D: upright, clipped to the ground
+constexpr uint32_t SPRITE_QUAD_DEPTH = 0x20000; // 2D: position z is the quad depth
+constexpr uint32_t SPRITE_FRACTIONAL =
+    0x40000; // 2D: fractional positions; 3D: upright, clipped to the ground
 
 // A screen rectangle of one cell (x0, y0, x1, y1).
 struct SpriteRect {

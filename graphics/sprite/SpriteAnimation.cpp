@@ -174,7 +174,8 @@ ISprite::ListStep ISprite::StepLists(double dt, bool starting, bool& fresh) {
                 }
                 if (endSeen && !timeSinceEnd) {
                     // A whole pass that takes no time would loop here for ever.
-                    quillon::log_print("ISprite::Step: animation \"%s\" takes no time; stopped", animationName.c_str());
+                    quillon::log_print("ISprite::Step: animation \"%s\" takes no time; stopped",
+                                       animationName.c_str());
                     flags &= ~SPRITE_PLAYING;
                     return ListStep::Ended;
                 }

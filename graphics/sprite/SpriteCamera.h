@@ -6,7 +6,7 @@
 
 struct SpriteCamera {
     D3DXVECTOR3 position{0, 0, 0};
-    D3DXVECTOR3 viewVector{0, 0, 1}; // unit
+    D3DXVECTOR3 viewVector{0, 0, 1};   // unit
     float depthNear = 0, depthFar = 1; // z / w range of the view
     float pixelScale = 1;              // pixels per world unit at w = 1
     D3DXMATRIX viewProjection{};       // world to screen pixels (x, y) and depth z, before the divide by w

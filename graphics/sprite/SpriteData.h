@@ -35,7 +35,7 @@ struct SpritePointList {
 struct SpriteCell {
     uint16_t frameId = 0;
     int32_t texture = 0;
-    int32_t ox = 0, oy = 0;                  // left and top edge relative to the sprite's position
+    int32_t ox = 0, oy = 0;                           // left and top edge relative to the sprite's position
     int32_t left = 0, top = 0, right = 0, bottom = 0; // source rectangle in texels
     float angle[3] = {0, 0, 0};
     float scale[3] = {1, 1, 1};
@@ -43,10 +43,10 @@ struct SpriteCell {
 };
 
 struct SpriteAnimation {
-    const char* name = nullptr;     // inside the command block
+    const char* name = nullptr;      // inside the command block
     const uint16_t* block = nullptr; // the block: length word, name, stream, 0xFFFF
-    uint32_t totalMs = 0;           // sum of the durations of every frame listed
-    uint32_t frameCount = 0;        // frames listed
+    uint32_t totalMs = 0;            // sum of the durations of every frame listed
+    uint32_t frameCount = 0;         // frames listed
     // The first command after the name.
     const uint16_t* Commands() const;
 };

@@ -120,7 +120,8 @@ void ISprite::Draw(bool setBlendStates) {
         if (setBlendStates)
             SetBlendStates(device, CellBlendMode(cell));
         const MirroredCell m = Mirror(cell, flags);
-        const float X0 = m.ox * scaleX, X1 = (m.w + m.ox) * scaleX, Y0 = m.oy * scaleY, Y1 = (m.h + m.oy) * scaleY;
+        const float X0 = m.ox * scaleX, X1 = (m.w + m.ox) * scaleX, Y0 = m.oy * scaleY,
+                    Y1 = (m.h + m.oy) * scaleY;
         float x0, y0, x1, y1;
         if (flags & SPRITE_FRACTIONAL) {
             x0 = x + X0;
@@ -194,7 +195,8 @@ void ISprite::DrawAutoSprites() {
     for (const auto& [sprite, spriteId] : pass) {
         if (!spriteregistry::IsLive(sprite, spriteId))
             continue;
-        if (sprite->layer == 0 && sprite->data && (sprite->flags & SPRITE_AUTO_DRAW) && !sprite->drawnThisFrame) {
+        if (sprite->layer == 0 && sprite->data && (sprite->flags & SPRITE_AUTO_DRAW) &&
+            !sprite->drawnThisFrame) {
             sprite->Draw(true);
             sprite->drawnThisFrame = 1;
         }

@@ -57,7 +57,8 @@ D3DXVECTOR3 LightDirection(IDirect3DDevice9* device, const D3DXVECTOR3& anchor, 
             const float d = D3DXVec3Length(&l);
             if (d > light.Range)
                 continue;
-            const float denominator = light.Attenuation0 + light.Attenuation1 * d + light.Attenuation2 * d * d;
+            const float denominator =
+                light.Attenuation0 + light.Attenuation1 * d + light.Attenuation2 * d * d;
             attenuation = denominator != 0 ? 1.0f / denominator : 0.0f;
             if (!(attenuation > 0))
                 continue;
@@ -90,7 +91,8 @@ D3DXVECTOR3 LightDirection(IDirect3DDevice9* device, const D3DXVECTOR3& anchor, 
 }
 
 // The cell's screen corners (x0, y0, x1, y1) for the anchor at (sx, sy) and pixel scale k.
-void CellCorners(const MirroredCell& m, float sx, float sy, float k, float scaleX, float scaleY, float out[4]) {
+void CellCorners(const MirroredCell& m, float sx, float sy, float k, float scaleX, float scaleY,
+                 float out[4]) {
     out[0] = sx + m.ox * scaleX * k;
     out[1] = sy + m.oy * scaleY * k;
     out[2] = sx + (m.ox + m.w) * scaleX * k;
@@ -126,8 +128,9 @@ void ISprite::DrawTransformed(int pass) {
         device->GetTransform(D3DTS_VIEW, &view);
         device->GetTransform(D3DTS_WORLD, &world);
         D3DMATERIAL9 material{};
-        const float r = ((color >> 16) & 0xFF) * brightness / 255, g = ((color >> 8) & 0xFF) * brightness / 255,
-                    b = (color & 0xFF) * brightness / 255, a = (color >> 24) / 255.0f;
+        const float r = ((color >> 16) & 0xFF) * brightness / 255,
+                    g = ((color >> 8) & 0xFF) * brightness / 255, b = (color & 0xFF) * brightness / 255,
+                    a = (color >> 24) / 255.0f;
         material.Diffuse = material.Ambient = D3DCOLORVALUE{r, g, b, a};
         device->SetMaterial(&material);
         const D3DXVECTOR3 d = LightDirection(device, D3DXVECTOR3(x, y, z) + offset3D, cam.position);
@@ -235,7 +238,8 @@ void ISprite::DrawTransformed(int pass) {
             }
         } else {
             const Projected top = Project(cam, D3DXVECTOR3(anchor.x, yTop, anchor.z), lean, bias, noCull);
-            const Projected bottom = Project(cam, D3DXVECTOR3(anchor.x, yBottom, anchor.z), lean, bias, noCull);
+            const Projected bottom =
+                Project(cam, D3DXVECTOR3(anchor.x, yBottom, anchor.z), lean, bias, noCull);
             v[0] = {c[0], c[1], top.depth, top.rhw, color, u0, v0};
             v[1] = {c[2], c[1], top.depth, top.rhw, color, u1, v0};
             v[2] = {c[0], c[3], bottom.depth, bottom.rhw, color, u0, v1};
@@ -257,8 +261,8 @@ void ISprite::DrawTransformed(int pass) {
             D3DXVECTOR3 screen[6], placed[6];
             for (int i = 0; i < count; ++i)
                 screen[i] = D3DXVECTOR3(v[i].x, v[i].y, anchorDepth);
-            if (D3DXVec3UnprojectArray(placed, sizeof(D3DXVECTOR3), screen, sizeof(D3DXVECTOR3), &viewport, &projection,
-                                       &view, &world, (UINT)count) == nullptr)
+            if (D3DXVec3UnprojectArray(placed, sizeof(D3DXVECTOR3), screen, sizeof(D3DXVECTOR3), &viewport,
+                                       &projection, &view, &world, (UINT)count) == nullptr)
                 continue;
             for (int i = 0; i < count; ++i)
                 w[i] = {placed[i].x, placed[i].y, placed[i].z, normal.x, normal.y, normal.z, v[i].u, v[i].v};

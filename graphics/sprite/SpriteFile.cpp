@@ -30,7 +30,8 @@ constexpr uint32_t kPointListEnd = 0x7FFF7FFF;
 
 class Reader {
   public:
-    Reader(const uint8_t* bytes, size_t size, std::string* error) : bytes_(bytes), size_(size), error_(error) {}
+    Reader(const uint8_t* bytes, size_t size, std::string* error)
+        : bytes_(bytes), size_(size), error_(error) {}
     // Whether count records of `unit` bytes fit from `offset` on.
     bool Fits(size_t offset, uint64_t count, size_t unit, const char* what) {
         if (offset <= size_ && count * unit <= size_ - offset)
@@ -185,7 +186,8 @@ bool ReadSpriteFile(const uint8_t* bytes, size_t size, SpriteFileImage* out, std
             while (first < out->cells.size() && out->cells[first].frameId != frame)
                 ++first;
             const size_t target = first + part;
-            if (first == out->cells.size() || target >= out->cells.size() || out->cells[target].frameId != frame)
+            if (first == out->cells.size() || target >= out->cells.size() ||
+                out->cells[target].frameId != frame)
                 continue;
             SpriteCell& cell = out->cells[target];
             for (int k = 0; k < 3; ++k) {
@@ -223,10 +225,11 @@ constexpr size_t kMaxSoundName = 63;
 
 class TextCompiler {
   public:
-    TextCompiler(const char* text, size_t length, bool extended, SpriteData& data, const SpriteSoundLoader& loadSound,
-                 std::vector<uint16_t>& words, SpriteAnimation& anim, std::string* error)
-        : p_(text), end_(text + length), extended_(extended), data_(data), loadSound_(loadSound), words_(words),
-          anim_(anim), error_(error) {}
+    TextCompiler(const char* text, size_t length, bool extended, SpriteData& data,
+                 const SpriteSoundLoader& loadSound, std::vector<uint16_t>& words, SpriteAnimation& anim,
+                 std::string* error)
+        : p_(text), end_(text + length), extended_(extended), data_(data), loadSound_(loadSound),
+          words_(words), anim_(anim), error_(error) {}
 
     bool Compile() {
         const size_t streamStart = words_.size();
@@ -437,8 +440,8 @@ bool CompileSpriteAnimations(const SpriteFileImage& image, const uint8_t* bytes,
             const uint8_t hi = k + 1 < a.name.size() ? (uint8_t)a.name[k + 1] : 0;
             words.push_back((uint16_t)(lo | (hi << 8)));
         }
-        TextCompiler compiler(reinterpret_cast<const char*>(bytes + a.offset), a.length, image.extended, *data,
-                              loadSound, words, data->animations[i], error);
+        TextCompiler compiler(reinterpret_cast<const char*>(bytes + a.offset), a.length, image.extended,
+                              *data, loadSound, words, data->animations[i], error);
         if (!compiler.Compile())
             return false;
         if (words.size() >= kCommandWords) {

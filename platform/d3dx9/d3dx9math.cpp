@@ -251,8 +251,8 @@ D3DXVECTOR3* D3DXVec3UnprojectArray(D3DXVECTOR3* out, UINT outStride, const D3DX
             p.y = 1.0f - 2.0f * (p.y - (float)viewport->Y) / (float)viewport->Height;
             p.z = (p.z - viewport->MinZ) / (viewport->MaxZ - viewport->MinZ);
         }
-        D3DXVec3TransformCoord(reinterpret_cast<D3DXVECTOR3*>(reinterpret_cast<char*>(out) + i * outStride), &p,
-                               &m);
+        D3DXVec3TransformCoord(reinterpret_cast<D3DXVECTOR3*>(reinterpret_cast<char*>(out) + i * outStride),
+                               &p, &m);
     }
     return out;
 }

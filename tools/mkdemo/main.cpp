@@ -1,5 +1,6 @@
 // Makes the generated pictures and data of the demo game folder: the cursor sheet and its "mainCursor.dat",
-// the five frame-window pictures, and the effect pictures (soft discs and thunder streaks) of bmp/effect.
+// the five frame-window pictures, the effect pictures (soft discs and thunder streaks) of bmp/effect, and the
+// demo sprite's sheet.
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -106,6 +107,33 @@ bool WriteEffectTextures(const std::filesystem::path& out) {
     return true;
 }
 
+// The demo sprite's sheet: 4 x 2 cells of 32 x 32, a round green creature standing on the cell's bottom
+// edge. Row 1 bobs (idle), row 2 squashes, stretches and lands (hop).
+bool WriteDemoSpriteSheet(const std::filesystem::path& out) {
+    Canvas sheet(128, 64);
+    const float bob[4] = {0, 1, 2, 1};
+    const float squash[4] = {1.3f, 0.8f, 0.9f, 1.2f}; // width over height per hop frame
+    for (int frame = 0; frame < 8; ++frame) {
+        const int ox = (frame % 4) * 32, oy = (frame / 4) * 32;
+        const float k = frame < 4 ? 1.0f : squash[frame - 4];
+        const float rx = 11.0f * std::sqrt(k), ry = 11.0f / std::sqrt(k);
+        const float cx = 16.0f, cy = 31.0f - ry - (frame < 4 ? bob[frame] : (frame == 5 ? 6.0f : 0.0f));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const float dx = (x + 0.5f - cx) / rx, dy = (y + 0.5f - cy) / ry;
+                const float d = dx * dx + dy * dy;
+                if (d > 1.0f)
+                    continue;
+                uint32_t argb = d > 0.8f ? 0xFF1E5A28 : (dy < -0.3f && dx < 0.0f ? 0xFF8CE08C : 0xFF3CB44B);
+                const bool eye = std::fabs(dy + 0.15f) < 0.18f && std::fabs(std::fabs(dx) - 0.35f) < 0.12f;
+                if (eye)
+                    argb = 0xFF101010;
+                sheet.Set((uint32_t)(ox + x), (uint32_t)(oy + y), argb);
+            }
+    }
+    return WritePng(out / "sprite" / "demo_sheet.png", sheet);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -155,7 +183,7 @@ int main(int argc, char** argv) {
         if (!WritePng(out / "bmp" / ("frame" + std::to_string(i) + ".png"), frame))
             return 1;
     }
-    if (!WriteEffectTextures(out))
+    if (!WriteEffectTextures(out) || !WriteDemoSpriteSheet(out))
         return 1;
     return 0;
 }

@@ -140,7 +140,8 @@ bool ParseSpriteJson(std::string_view json, SpriteSource& out, std::string& erro
         const std::string where = "textures[" + std::to_string(i) + "]";
         const picojson::object* t = Object((*textures)[i], where, error);
         Texture texture;
-        if (!t || !Text(*t, "file", where, texture.file, error) || !Field(*t, "blend", where, texture.blend, error))
+        if (!t || !Text(*t, "file", where, texture.file, error) ||
+            !Field(*t, "blend", where, texture.blend, error))
             return false;
         out.textures.push_back(texture);
     }
@@ -151,8 +152,8 @@ bool ParseSpriteJson(std::string_view json, SpriteSource& out, std::string& erro
         if (!c || !Field(*c, "texture", where, cell.texture, error) ||
             !Field(*c, "frame", where, cell.frame, error, true) || !Field(*c, "x", where, cell.x, error) ||
             !Field(*c, "y", where, cell.y, error) || !Field(*c, "width", where, cell.width, error, true) ||
-            !Field(*c, "height", where, cell.height, error, true) || !Field(*c, "ox", where, cell.ox, error) ||
-            !Field(*c, "oy", where, cell.oy, error))
+            !Field(*c, "height", where, cell.height, error, true) ||
+            !Field(*c, "ox", where, cell.ox, error) || !Field(*c, "oy", where, cell.oy, error))
             return false;
         out.cells.push_back(cell);
     }
@@ -176,7 +177,8 @@ bool ParseSpriteJson(std::string_view json, SpriteSource& out, std::string& erro
         const picojson::object* t = Object((*transforms)[i], where, error);
         Transform transform;
         if (!t || !Field(*t, "frame", where, transform.frame, error, true) ||
-            !Field(*t, "part", where, transform.part, error) || !Floats(*t, "angle", where, transform.angle, error) ||
+            !Field(*t, "part", where, transform.part, error) ||
+            !Floats(*t, "angle", where, transform.angle, error) ||
             !Floats(*t, "scale", where, transform.scale, error))
             return false;
         out.transforms.push_back(transform);
@@ -185,7 +187,8 @@ bool ParseSpriteJson(std::string_view json, SpriteSource& out, std::string& erro
         const std::string where = "animations[" + std::to_string(i) + "]";
         const picojson::object* a = Object((*animations)[i], where, error);
         Animation animation;
-        if (!a || !Text(*a, "name", where, animation.name, error) || !Text(*a, "text", where, animation.text, error))
+        if (!a || !Text(*a, "name", where, animation.name, error) ||
+            !Text(*a, "text", where, animation.text, error))
             return false;
         out.animations.push_back(animation);
     }
@@ -198,7 +201,8 @@ bool WriteSprite(const SpriteSource& s, std::vector<uint8_t>& out, std::string& 
         error = "unknown magic \"" + s.magic + "\" (SPX0, SPX3, SPX4, SPX5, SPA2, SPA3, SPA4 or SPA5)";
         return false;
     }
-    if (s.textures.size() > 256 || s.cells.size() > 32767 || s.points.size() > 32767 || s.animations.size() > 32767) {
+    if (s.textures.size() > 256 || s.cells.size() > 32767 || s.points.size() > 32767 ||
+        s.animations.size() > 32767) {
         error = "too many textures (256), cells, point lists or animations (32767)";
         return false;
     }
@@ -217,7 +221,8 @@ bool WriteSprite(const SpriteSource& s, std::vector<uint8_t>& out, std::string& 
         }
     for (const Animation& a : s.animations)
         if (a.name.size() > 31 || !IsAscii(a.name) || !IsAscii(a.text) || a.text.size() > 65535) {
-            error = "animation \"" + a.name + "\": an ASCII name of at most 31 bytes and an ASCII text expected";
+            error =
+                "animation \"" + a.name + "\": an ASCII name of at most 31 bytes and an ASCII text expected";
             return false;
         }
     for (const auto& list : s.points) {

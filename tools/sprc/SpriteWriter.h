@@ -39,7 +39,7 @@ struct SpriteSource {
     std::vector<Texture> textures;
     std::vector<Cell> cells;
     std::vector<std::vector<uint32_t>> points; // versions 3 (at most 2 values each), 4 and 5
-    std::vector<Transform> transforms;          // version 5
+    std::vector<Transform> transforms;         // version 5
     std::vector<Animation> animations;
 };
 

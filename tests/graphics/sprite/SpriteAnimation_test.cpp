@@ -13,9 +13,11 @@ using spritetest::SpriteBytes;
 class SpriteAnimationTest : public ::testing::Test {
   protected:
     // A sprite of one file whose only animation is `text`.
-    ISprite* Make(const std::string& text, const std::string& magic = "SPA4", const std::string& name = "anim") {
+    ISprite* Make(const std::string& text, const std::string& magic = "SPA4",
+                  const std::string& name = "anim") {
         const std::string file = "s" + std::to_string(++files);
-        folder.Write("sprite/" + file + ".spr", SpriteBytes(spritetest::Source(magic, {}, {{"go", text}}, "")));
+        folder.Write("sprite/" + file + ".spr",
+                     SpriteBytes(spritetest::Source(magic, {}, {{"go", text}}, "")));
         const std::u16string wide(file.begin(), file.end());
         ISprite* s = ISprite::Create(wide.c_str(), 1);
         EXPECT_NE(s, nullptr) << log.text();
@@ -39,7 +41,8 @@ struct Record {
 
 int OnEnd(ISprite* s, double clock, void* user) {
     auto* r = static_cast<Record*>(user);
-    r->calls.push_back("end " + std::to_string(s->frameId) + " " + std::to_string((int)std::lround(clock * 1000)));
+    r->calls.push_back("end " + std::to_string(s->frameId) + " " +
+                       std::to_string((int)std::lround(clock * 1000)));
     return r->endResult;
 }
 int OnEvent(ISprite* s, int event, void* user) {

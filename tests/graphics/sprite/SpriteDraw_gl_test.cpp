@@ -21,7 +21,8 @@ class SpriteGlTest : public ::testing::Test {
         ASSERT_TRUE(D3DApplication::Create(false));
         InitPresentParameters(&g_presentParameters, kSize, kSize, nullptr, true, true);
         DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
-        ASSERT_EQ(app()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL), S_OK) << "headless OpenGL unavailable";
+        ASSERT_EQ(app()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL), S_OK)
+            << "headless OpenGL unavailable";
         D3DVIEWPORT9 vp{0, 0, kSize, kSize, 0, 1};
         app()->SetViewport(&vp);
         // 16 x 16 quadrants: red, green / blue, white.
@@ -29,8 +30,8 @@ class SpriteGlTest : public ::testing::Test {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
                 argb[y * 16 + x] = y < 8 ? (x < 8 ? kRed : kGreen) : (x < 8 ? kBlue : kWhite);
-        folder.Write("sprite/quad.png",
-                     imagefixtures::PictureFile(d3dxpic::FileKind::Png, 16, 16, argb, d3dxpic::PixelFormat::A8R8G8B8));
+        folder.Write("sprite/quad.png", imagefixtures::PictureFile(d3dxpic::FileKind::Png, 16, 16, argb,
+                                                                   d3dxpic::PixelFormat::A8R8G8B8));
         sprctool::SpriteSource source =
             spritetest::Source("SPA5", {{0, 1, 0, 0, 16, 16, -16, -32}}, {{"show", "p1"}}, "quad.png");
         folder.Write("sprite/quad.spr", spritetest::SpriteBytes(source));
@@ -60,7 +61,8 @@ class SpriteGlTest : public ::testing::Test {
         D3DLOCKED_RECT locked{};
         EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
         for (uint32_t y = 0; y < kSize; ++y)
-            std::memcpy(&pixels[y * kSize], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, kSize * 4);
+            std::memcpy(&pixels[y * kSize], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                        kSize * 4);
         back->UnlockRect();
         back->Release();
         return pixels;
@@ -132,6 +134,28 @@ TEST_F(SpriteGlTest, ALitSpriteStandsInTheSceneInItsMaterialColour) {
         brightest = std::max(brightest, p & 0xFFFFFF);
     EXPECT_NE(brightest, 0u) << "nothing drawn";
     testsupport::ExpectGolden("graphics", "sprite_lit.png", px, kSize, kSize, 24);
+}
+
+TEST_F(SpriteGlTest, TheDemoSpriteLoadsWithItsSheetAndPlays) {
+    setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1); // the folder's destructor puts the old value back
+    ISprite* s = ISprite::Create(u"demo", 1);
+    ASSERT_NE(s, nullptr) << log.text();
+    EXPECT_EQ(s->data->cellCount, 8);
+    ASSERT_NE(s->data->textures[0].get(), nullptr);
+    EXPECT_EQ(s->data->textures[0]->pictureWidth(), 128u);
+    EXPECT_TRUE(s->SetAnimation("idle", SPRITE_PLAYING | SPRITE_LOOP));
+    EXPECT_EQ(s->frameId, 1);
+    s->Step(0.2);
+    EXPECT_EQ(s->frameId, 2);
+    EXPECT_TRUE(s->SetAnimation("HOP", SPRITE_PLAYING));
+    EXPECT_EQ(s->frameId, 5);
+    s->x = 32;
+    s->y = 48;
+    s->Draw(true);
+    RECT r;
+    s->GetRect(&r);
+    EXPECT_EQ(r.left, 16);
+    EXPECT_EQ(r.top, 16);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Sprite drawing on the recording fake device: quad corners and texture coordinates, mirroring, rotation about
-// the pivot, the blend-mode table, the 3D passes, depth culling, the upright split and restored states.
+// Sprite drawing on the recording fake device: quad corners and texture coordinates, mirroring, rotation
+// about the pivot, the blend-mode table, the 3D passes, depth culling, the upright split and restored states.
 #include "graphics/sprite/ISprite.h"
 
 #include "app/D3DTexture.h"
@@ -147,10 +147,10 @@ struct BlendCase {
 TEST_F(SpriteDrawTest, BlendModesFollowTheTableAndTheTexturesMode) {
     AddCell(1, 0, 0, 8, 8, 0, 0);
     const BlendCase cases[] = {
-        {4, 2, D3DBLEND_SRCALPHA, D3DBLEND_ONE},        // additive textures stay additive
-        {4, 0, D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR},   // the sprite's mode
-        {0, 3, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},    // darkening textures stay darkening
-        {5, 4, D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR},   // 5: the texture's mode
+        {4, 2, D3DBLEND_SRCALPHA, D3DBLEND_ONE},         // additive textures stay additive
+        {4, 0, D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR},    // the sprite's mode
+        {0, 3, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},     // darkening textures stay darkening
+        {5, 4, D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR},    // 5: the texture's mode
         {1, 4, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, // plain alpha
     };
     for (const BlendCase& c : cases) {
@@ -159,7 +159,8 @@ TEST_F(SpriteDrawTest, BlendModesFollowTheTableAndTheTexturesMode) {
         device().ClearCalls();
         sprite->Draw(true);
         EXPECT_EQ(device().renderStates[D3DRS_SRCBLEND], c.src) << c.spriteMode << " over " << c.textureMode;
-        EXPECT_EQ(device().renderStates[D3DRS_DESTBLEND], c.dest) << c.spriteMode << " over " << c.textureMode;
+        EXPECT_EQ(device().renderStates[D3DRS_DESTBLEND], c.dest)
+            << c.spriteMode << " over " << c.textureMode;
     }
     // Without set-blend-states the caller's states stay.
     device().ClearCalls();
@@ -175,7 +176,8 @@ TEST_F(SpriteDrawTest, FiltersAreSetAndTheMipFilterRestored) {
     EXPECT_TRUE(device().Called("SetSamplerState(0, 6, 2)")); // minification
     EXPECT_TRUE(device().Called("SetSamplerState(0, 5, 2)")); // magnification
     EXPECT_TRUE(device().Called("SetSamplerState(0, 7, 2)")) << "linear mip filter while MipMap is on";
-    EXPECT_EQ(device().samplerStates[std::make_pair(0ul, (DWORD)D3DSAMP_MIPFILTER)], (DWORD)D3DTEXF_ANISOTROPIC);
+    EXPECT_EQ(device().samplerStates[std::make_pair(0ul, (DWORD)D3DSAMP_MIPFILTER)],
+              (DWORD)D3DTEXF_ANISOTROPIC);
 }
 
 // ---- 3D ----
@@ -220,7 +222,8 @@ TEST_F(SpriteDraw3DTest, QuadsAreScaledByDistanceAndStatesRestored) {
     EXPECT_TRUE(device().Called("SetRenderState(22, 1)"));
     EXPECT_EQ(device().renderStates[D3DRS_CULLMODE], (DWORD)D3DCULL_CW);
     EXPECT_EQ(device().samplerStates[std::make_pair(0ul, (DWORD)D3DSAMP_MIPFILTER)], (DWORD)D3DTEXF_POINT);
-    // At distance 10 with 360 pixels per unit at w = 1: 36 pixels per unit, 64 texels a unit: 0.5625 px/texel.
+    // At distance 10 with 360 pixels per unit at w = 1: 36 pixels per unit, 64 texels a unit: 0.5625
+    // px/texel.
     const std::vector<Vertex> v = Drawn();
     ASSERT_EQ(v.size(), 4u);
     EXPECT_NEAR(v[0].x, 640 - 16 * 0.5625f, 1e-3f);

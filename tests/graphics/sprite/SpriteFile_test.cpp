@@ -140,7 +140,8 @@ TEST(SpriteCompiler, StreamsBeyondTheirLimitsAreRefused) {
         EXPECT_FALSE(compiled->ok) << c.text;
         EXPECT_NE(compiled->error.find(c.reason), std::string::npos) << c.text << ": " << compiled->error;
     }
-    auto longest = Compile("SPA4", {{"a", "p1(012345678901234567890123456789012345678901234567890123456789012)"}});
+    auto longest =
+        Compile("SPA4", {{"a", "p1(012345678901234567890123456789012345678901234567890123456789012)"}});
     EXPECT_TRUE(longest->ok) << "63 characters are allowed";
 }
 
@@ -165,7 +166,8 @@ TEST(SpriteFileImage, VersionsCarryTheirSections) {
 
     // Version 5: directory, counted lists and transforms; stray entries change nothing.
     sprctool::SpriteSource v5 = spritetest::Source(
-        "SPX5", {{0, 1, 0, 0, 8, 8, 0, 0}, {0, 1, 8, 0, 8, 8, 0, 0}, {0, 2, 0, 8, 8, 8, 0, 0}}, {{"a", "p1"}});
+        "SPX5", {{0, 1, 0, 0, 8, 8, 0, 0}, {0, 1, 8, 0, 8, 8, 0, 0}, {0, 2, 0, 8, 8, 8, 0, 0}},
+        {{"a", "p1"}});
     v5.points = {{1, 2, 3}};
     v5.transforms = {{1, 1, {0, 0, 0.5f}, {2, 3, 1}}, // part 1 of frame 1: the second cell
                      {1, 2, {1, 1, 1}, {9, 9, 9}},    // runs onto frame 2's cell: ignored
@@ -231,7 +233,7 @@ class SpriteLoadTest : public ::testing::Test {
 TEST_F(SpriteLoadTest, NamesDifferingInCaseShareOneData) {
     // Textures load on the headless device (SpriteDraw_gl_test); this file has none.
     folder.Write("sprite/pelo.spr", SpriteBytes(spritetest::Source("SPA4", {{0, 1, 0, 0, 8, 8, 0, 0}},
-                                                                     {{"Walk", "p1"}, {"WALK", "p1-2"}}, "")));
+                                                                   {{"Walk", "p1"}, {"WALK", "p1-2"}}, "")));
     ISprite* a = ISprite::Create(u"pelo", 1);
     ASSERT_NE(a, nullptr) << log.text();
     ISprite* b = ISprite::Create(u"PELO", 3);

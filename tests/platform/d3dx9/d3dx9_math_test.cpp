@@ -183,6 +183,35 @@ TEST(D3DXMath, ProjectMapsIntoTheViewportAndUnprojectReturns) {
     EXPECT_NEAR(far.z, screen.z * 1000.0f, 1e-2f);
 }
 
+TEST(D3DXMath, UnprojectArrayWalksStridedPointsWithOneMatrix) {
+    D3DVIEWPORT9 vp{0, 0, 1280, 720, 0.0f, 1.0f};
+    D3DXMATRIX proj, view, world;
+    D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 4, 1280.0f / 720.0f, 1.0f, 100.0f);
+    const D3DXVECTOR3 eye(0, 2, -10), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixTranslation(&world, 1, 0, 0);
+    struct Vertex {
+        D3DXVECTOR3 p;
+        float pad;
+    } points[3] = {{{0, 0, 0}, 7}, {{1, 2, 3}, 7}, {{-2, 1, 5}, 7}};
+    Vertex screen[3];
+    for (int i = 0; i < 3; ++i) {
+        D3DXVec3Project(&screen[i].p, &points[i].p, &vp, &proj, &view, &world);
+        screen[i].pad = 7;
+    }
+    ASSERT_NE(D3DXVec3UnprojectArray(&screen[0].p, sizeof(Vertex), &screen[0].p, sizeof(Vertex), &vp, &proj,
+                                     &view, &world, 3),
+              nullptr);
+    for (int i = 0; i < 3; ++i) {
+        ExpectNear(screen[i].p, points[i].p.x, points[i].p.y, points[i].p.z, 1e-3f);
+        EXPECT_EQ(screen[i].pad, 7) << "the stride skips the rest of each record";
+    }
+    D3DXMATRIX flat{};
+    EXPECT_EQ(D3DXVec3UnprojectArray(&screen[0].p, sizeof(Vertex), &screen[0].p, sizeof(Vertex), &vp, &flat,
+                                     nullptr, nullptr, 3),
+              nullptr);
+}
+
 TEST(D3DXMath, QuaternionsAgreeWithMatrices) {
     D3DXQUATERNION q;
     D3DXVECTOR3 axis(0, 1, 0);

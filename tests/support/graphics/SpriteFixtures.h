@@ -19,7 +19,8 @@ namespace spritetest {
 std::vector<uint8_t> SpriteBytes(const sprctool::SpriteSource& source);
 // A source with one texture, the given cells and animations.
 sprctool::SpriteSource Source(const std::string& magic, std::vector<sprctool::Cell> cells,
-                              std::vector<sprctool::Animation> animations, const std::string& texture = "sheet.png");
+                              std::vector<sprctool::Animation> animations,
+                              const std::string& texture = "sheet.png");
 
 // A temporary program folder (VELMORRA_PROGRAM_DIR) with the file-name tables set up.
 class ProgramFolder {
