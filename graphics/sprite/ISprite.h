@@ -125,6 +125,9 @@ class ISprite {
   private:
     // Applies n move steps at once.
     void ApplyMoves(uint32_t n);
+    // Calls the event callback; false when the sprite no longer exists afterwards (destroyed by the callback
+    // or, on a 0 result, here).
+    bool FireEvent(int event);
     // Plays sound slot k of the data.
     void PlaySound(uint16_t slot);
     // The list boundary of one step: stopped by a callback, ended (the step returns at once) or going on.

@@ -75,6 +75,20 @@ void ISprite::PlaySound(uint16_t slot) {
     sound->buffer->Play(0, 0, 0);
 }
 
+bool ISprite::FireEvent(int event) {
+    if (onEvent == nullptr)
+        return true;
+    const int32_t self = id;
+    const int keep = onEvent(this, event, eventUser);
+    if (!spriteregistry::IsLive(this, self))
+        return false; // the callback destroyed the sprite itself
+    if (keep == 0) {
+        delete this;
+        return false;
+    }
+    return true;
+}
+
 bool ISprite::Step(double dt) {
     if (data == nullptr)
         return false;
@@ -120,15 +134,8 @@ ISprite::ListStep ISprite::StepLists(double dt, bool starting, bool& fresh) {
                 if (w == kSpriteEvent) {
                     const int event = listPosition[1] & 0xFF;
                     listPosition += 2;
-                    if (onEvent) {
-                        const int keep = onEvent(this, event, eventUser);
-                        if (!spriteregistry::IsLive(this, self))
-                            return ListStep::Stopped;
-                        if (keep == 0) {
-                            delete this;
-                            return ListStep::Stopped;
-                        }
-                    }
+                    if (!FireEvent(event))
+                        return ListStep::Stopped;
                     continue;
                 }
                 if (w == kSpriteSound) {
@@ -237,7 +244,6 @@ ISprite::ListStep ISprite::StepLists(double dt, bool starting, bool& fresh) {
 
 // Shows the frames whose time has come; events and sounds between frames fire just before the next frame.
 bool ISprite::AdvanceFrames(bool fresh) {
-    const int32_t self = id;
     for (;;) {
         if (!fresh && !(frameClock > frameDurationMs * 0.001))
             return true;
@@ -252,15 +258,8 @@ bool ISprite::AdvanceFrames(bool fresh) {
             if (w == kSpriteEvent) {
                 const int event = listPosition[1] & 0xFF;
                 listPosition += 2;
-                if (onEvent) {
-                    const int keep = onEvent(this, event, eventUser);
-                    if (!spriteregistry::IsLive(this, self))
-                        return false;
-                    if (keep == 0) {
-                        delete this;
-                        return false;
-                    }
-                }
+                if (!FireEvent(event))
+                    return false;
                 continue;
             }
             if (w == kSpriteSound) {

@@ -60,20 +60,10 @@ SpriteData::~SpriteData() = default;
 void SpriteData::Release() {
     if (refCount-- > 1)
         return;
-    for (TextureRef& t : textures)
-        t.reset();
-    for (DSSound*& s : sounds) {
-        if (s)
-            s->Release();
-        s = nullptr;
-    }
-    pointLists.clear();
-    pointValues.clear();
-    cells.clear();
-    commands.clear();
     Destroy();
 }
 
+// Also for half-built data: whatever was loaded is released.
 void SpriteData::Destroy() {
     Unregister();
     for (TextureRef& t : textures)
