@@ -5,6 +5,7 @@
 #include "qlib/log.h"
 #include "qlib/string_cast.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,19 @@ inline const uint8_t* skip(const uint8_t* p, const uint8_t* limit) {
     return extent >= left ? limit : p + extent;
 }
 
+// The bytes of a value's tag and number, by its tag byte; texts and byte strings have their counted bytes
+// added (marked by bit 7).
+constexpr auto head_extent = [] {
+    std::array<uint8_t, 256> table{};
+    for (unsigned t = 0; t < 256; ++t) {
+        unsigned s = tag_size_class(uint8_t(t)), code = tag_code(uint8_t(t));
+        table[t] = uint8_t(1 + (s == 0 ? 0 : 1u << (s - 1)));
+        if ((code == tag_text || code == tag_binary) && s <= 4)
+            table[t] |= 0x80;
+    }
+    return table;
+}();
+
 // Lower-cases a key by the current code page's rules: ASCII letters, with the trail bytes of double-byte
 // characters left alone.
 void lower_case_key(std::string& key) {
@@ -67,30 +81,41 @@ void lower_case_key(std::string& key) {
 // Bits of a text's bytes that decide whether a key can stay a view of the document.
 constexpr uint8_t text_not_ascii = 1;
 constexpr uint8_t text_has_upper = 2;
+constexpr uint64_t high_bits = 0x8080808080808080u;
 
-inline bool is_ascii(const uint8_t* p, size_t n) {
-    uint64_t high = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        high |= le_u64(p + i);
-    for (; i < n; ++i)
-        high |= p[i];
-    return !(high & 0x8080808080808080u);
+// ASCII letters A-Z among up to eight ASCII bytes.
+inline bool word_has_upper(uint64_t word) {
+    return ((word + 0x3F3F3F3F3F3F3F3Fu) & ~(word + 0x2525252525252525u) & high_bits) != 0;
 }
 
-inline bool has_upper(const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (uint8_t(p[i] - 'A') < 26)
-            return true;
-    return false;
-}
-
-// The bits of `refuse` that the text has.
-inline uint8_t text_flags(const uint8_t* p, size_t n, uint8_t refuse = text_not_ascii | text_has_upper) {
-    uint8_t flags = is_ascii(p, n) ? 0 : text_not_ascii;
-    if ((refuse & text_has_upper) && has_upper(p, n))
-        flags |= text_has_upper;
+// The flags of a text's bytes.
+uint8_t text_flags(const uint8_t* p, size_t n) {
+    uint8_t flags = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] >= 0x80)
+            flags |= text_not_ascii;
+        else if (uint8_t(p[i] - 'A') < 26)
+            flags |= text_has_upper;
+    }
     return flags;
+}
+
+// The first (up to) eight bytes of a key as a little-endian word, zero-padded: it decides most key
+// comparisons and whether the key is plain ASCII. `limit` bounds what may be read.
+inline uint64_t key_head(const uint8_t* p, size_t n, const uint8_t* limit) {
+    if (size_t(limit - p) >= 8) {
+        uint64_t word = le_u64(p);
+        return n >= 8 ? word : word & ((uint64_t(1) << (8 * n)) - 1);
+    }
+    uint64_t word = 0;
+    for (size_t i = 0; i < n && i < 8; ++i)
+        word |= uint64_t(p[i]) << (8 * i);
+    return word;
+}
+
+// One of 64 bits for a key, to pass over the scan for keys an object has not seen.
+inline uint64_t key_bit(uint64_t head, size_t n) {
+    return uint64_t(1) << (((head ^ n) * 0x9E3779B97F4A7C15u) >> 58);
 }
 
 } // namespace
@@ -115,38 +140,34 @@ class tagged_reader_t {
         uint32_t count;
         uint32_t keys; // the frame's first entry of keys_ (the members of a small object)
         bool object;
+        uint64_t seen; // key_bit of every key of a small object
     };
-    // A key of a small open object: its length and first bytes decide most comparisons.
+    // A key of a small open object.
     struct key_t {
         uint32_t ref;
         uint32_t length;
-        uint32_t prefix;
+        uint64_t head;
     };
     struct read_key_t {
         uint32_t ref;
         std::string_view text;
+        uint64_t head;
+        uint64_t bit; // key_bit of the key
     };
 
     const uint8_t* read_pool(const uint8_t* p, const uint8_t* limit);
     const uint8_t* read_key(const uint8_t* p, const uint8_t* limit, read_key_t& key);
-    read_key_t store_key(std::string text);
-    uint32_t find_in_frame(const frame_t& frame, const read_key_t& key, uint32_t prefix) const;
-    void remember_key(const frame_t& frame, uint32_t member, const read_key_t& key, uint32_t prefix);
+    uint32_t find_in_frame(const frame_t& frame, const read_key_t& key) const;
+    void remember_key(frame_t& frame, uint32_t member, const read_key_t& key);
     frame_t reenter(uint32_t node, bool object);
     void close(const frame_t& frame);
-
-    static uint32_t prefix_of(std::string_view key) {
-        uint32_t prefix = 0;
-        for (size_t i = 0; i < key.size() && i < 4; ++i)
-            prefix |= uint32_t(uint8_t(key[i])) << (8 * i);
-        return prefix;
-    }
 
     tagged_tree_t& doc_;
     bool lower_;
     std::vector<frame_t> stack_; // the open containers around the current one
     std::vector<key_t> keys_;
     std::vector<uint8_t> pool_flags_;
+    std::vector<std::pair<uint64_t, uint64_t>> pool_heads_; // key_head and key_bit of each pool entry
 };
 
 const uint8_t* tagged_reader_t::read_pool(const uint8_t* p, const uint8_t* limit) {
@@ -162,69 +183,72 @@ const uint8_t* tagged_reader_t::read_pool(const uint8_t* p, const uint8_t* limit
         }
         doc_.pool_.emplace_back(reinterpret_cast<const char8_t*>(p), n);
         pool_flags_.push_back(text_flags(p, n));
+        uint64_t head = key_head(p, n, p + n);
+        pool_heads_.push_back({head, key_bit(head, n)});
         p += n;
     }
     return p;
 }
 
-tagged_reader_t::read_key_t tagged_reader_t::store_key(std::string text) {
-    if (lower_)
-        lower_case_key(text);
-    auto& keys = doc_.keys_;
-    auto& bytes = doc_.key_bytes_;
-    uint32_t ref = tagged_tree_t::key_stored | uint32_t(keys.size());
-    keys.push_back({uint32_t(bytes.size()), uint32_t(text.size())});
-    bytes += text;
-    return {ref, std::string_view(bytes).substr(bytes.size() - text.size())};
-}
-
-// The key at p, and the position after it: a view of the document's bytes when it is plain ASCII text
-// that needs no lower-casing, else its text form converted to the ANSI code page (and lower-cased) in the
-// document's key store.
-inline const uint8_t* tagged_reader_t::read_key(const uint8_t* p, const uint8_t* limit, read_key_t& key) {
+// A key other than a short inline text (those the reading loop takes itself), and the position after it:
+// a view of the document's bytes when it is plain ASCII text that needs no lower-casing, else its text
+// form converted to the ANSI code page (and lower-cased) in the document's key store.
+const uint8_t* tagged_reader_t::read_key(const uint8_t* p, const uint8_t* limit, read_key_t& key) {
     uint8_t t = *p;
     unsigned code = tag_code(t), s = tag_size_class(t);
     key.ref = uint32_t(p - doc_.base_);
     uint8_t refuse = lower_ ? text_not_ascii | text_has_upper : text_not_ascii;
-    size_t left = size_t(limit - p) - 1;
-    if (code == tag_text && s <= 3) {
-        if (s == 0) {
-            key.text = {};
-            return p + 1;
-        }
-        size_t w = tag_width(s);
-        if (left >= w) {
-            size_t n = read_le(p + 1, w);
-            if (left - w >= n && !text_flags(p + 1 + w, n, refuse)) {
-                key.text = {reinterpret_cast<const char*>(p + 1 + w), n};
-                return p + 1 + w + n;
-            }
-        }
-    } else if (code == tag_pooled && s <= 3 && left >= tag_width(s)) {
-        uint64_t index = read_le(p + 1, tag_width(s));
+    size_t left = size_t(limit - p) - 1, w = tag_width(s);
+    const uint8_t* text = nullptr;
+    size_t n = 0;
+    const uint8_t* next = nullptr;
+    if (code == tag_text && s <= 3 && left >= w) {
+        n = read_le(p + 1, w);
+        text = p + 1 + w;
+        next = text + n;
+        if (left - w < n || (text_flags(text, n) & refuse))
+            text = nullptr;
+    } else if (code == tag_pooled && s <= 3 && left >= w) {
+        uint64_t index = read_le(p + 1, w);
         if (index < doc_.pool_.size() && !(pool_flags_[index] & refuse)) {
-            const std::u8string_view& entry = doc_.pool_[index];
-            key.text = {reinterpret_cast<const char*>(entry.data()), entry.size()};
-            return p + 1 + tag_width(s);
+            text = reinterpret_cast<const uint8_t*>(doc_.pool_[index].data());
+            n = doc_.pool_[index].size();
+            next = p + 1 + w;
         }
     }
-    // The text form, also the one a conversion that is not valid carries.
-    utf8_string_t text = to_text(p, limit, doc_.pool()).value;
-    ansi_string_t ansi = string_cast_t<char, char8_t>::cast(text);
-    key = store_key(std::string(ansi.c_str(), size_t(ansi.length())));
-    return skip(p, limit);
+    if (!text) {
+        // The text form, also the one a conversion that is not valid carries.
+        utf8_string_t form = to_text(p, limit, doc_.pool()).value;
+        ansi_string_t ansi = string_cast_t<char, char8_t>::cast(form);
+        std::string stored(ansi.c_str(), size_t(ansi.length()));
+        if (lower_)
+            lower_case_key(stored);
+        auto& bytes = doc_.key_bytes_;
+        key.ref = tagged_tree_t::key_stored | uint32_t(doc_.keys_.size());
+        doc_.keys_.push_back({uint32_t(bytes.size()), uint32_t(stored.size())});
+        bytes += stored;
+        key.text = std::string_view(bytes).substr(bytes.size() - stored.size());
+        next = skip(p, limit);
+    } else {
+        key.text = {reinterpret_cast<const char*>(text), n};
+    }
+    const uint8_t* first = reinterpret_cast<const uint8_t*>(key.text.data());
+    key.head = key_head(first, key.text.size(), first + key.text.size());
+    key.bit = key_bit(key.head, key.text.size());
+    return next;
 }
 
 // The member of the open object with the key, 0 when there is none.
-inline uint32_t tagged_reader_t::find_in_frame(const frame_t& frame, const read_key_t& key,
-                                               uint32_t prefix) const {
+inline uint32_t tagged_reader_t::find_in_frame(const frame_t& frame, const read_key_t& key) const {
     if (frame.count > small_object)
         return doc_.find_indexed(frame.node, key.text);
+    if (!(frame.seen & key.bit))
+        return 0;
     const key_t* first = keys_.data() + frame.keys;
     uint32_t length = uint32_t(key.text.size());
     for (uint32_t i = 0; i < frame.count; ++i) {
         const key_t& k = first[i];
-        if (k.length != length || k.prefix != prefix || (length > 4 && doc_.key_of(k.ref) != key.text))
+        if (k.length != length || k.head != key.head || (length > 8 && doc_.key_of(k.ref) != key.text))
             continue;
         // The member is the i-th of the object.
         uint32_t member = frame.first;
@@ -235,10 +259,10 @@ inline uint32_t tagged_reader_t::find_in_frame(const frame_t& frame, const read_
     return 0;
 }
 
-inline void tagged_reader_t::remember_key(const frame_t& frame, uint32_t member, const read_key_t& key,
-                                          uint32_t prefix) {
+inline void tagged_reader_t::remember_key(frame_t& frame, uint32_t member, const read_key_t& key) {
     if (frame.count <= small_object) {
-        keys_.push_back({key.ref, uint32_t(key.text.size()), prefix});
+        keys_.push_back({key.ref, uint32_t(key.text.size()), key.head});
+        frame.seen |= key.bit;
         return;
     }
     if (frame.count == small_object + 1) {
@@ -252,15 +276,20 @@ inline void tagged_reader_t::remember_key(const frame_t& frame, uint32_t member,
 
 // A frame for a container stored before that takes more members (the members of a repeated key join it).
 tagged_reader_t::frame_t tagged_reader_t::reenter(uint32_t node, bool object) {
-    frame_t frame{node, 0, 0, 0, uint32_t(keys_.size()), object};
+    frame_t frame{node, 0, 0, 0, uint32_t(keys_.size()), object, 0};
     const node_t& n = doc_.nodes_[node];
     frame.count = n.word;
     frame.last = n.last;
     frame.first = n.word ? doc_.next(n.last) : 0;
+    if (n.word)
+        doc_.nodes_[n.last].link &= ~tagged_tree_t::link_mask; // the ring closes again with the frame
     if (object && n.word <= small_object) {
         for (uint32_t i = 0, m = frame.first; i < n.word; ++i, m = doc_.next(m)) {
             std::string_view key = doc_.key_of(doc_.nodes_[m].key);
-            keys_.push_back({doc_.nodes_[m].key, uint32_t(key.size()), prefix_of(key)});
+            const uint8_t* first = reinterpret_cast<const uint8_t*>(key.data());
+            uint64_t head = key_head(first, key.size(), first + key.size());
+            keys_.push_back({doc_.nodes_[m].key, uint32_t(key.size()), head});
+            frame.seen |= key_bit(head, key.size());
         }
     }
     return frame;
@@ -272,10 +301,8 @@ inline void tagged_reader_t::close(const frame_t& frame) {
         node_t* nodes = doc_.nodes_.data;
         nodes[frame.node].word = frame.count;
         nodes[frame.node].last = frame.last;
-        if (frame.count) {
-            uint32_t& link = nodes[frame.last].link;
-            link = (link & ~tagged_tree_t::link_mask) | frame.first;
-        }
+        if (frame.count)
+            nodes[frame.last].link |= frame.first;
     }
     keys_.resize(frame.keys);
 }
@@ -292,15 +319,20 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
     node_t* nodes = table.data;
     uint32_t used = 0, capacity = table.capacity;
     const uint8_t* base = doc_.base_;
+    const uint64_t refuse = lower_ ? text_not_ascii | text_has_upper : text_not_ascii;
     bool root_object = tag_code(*p) == tag_object;
     nodes[used++] = {0, tagged_tree_t::no_key,
                      (root_object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array) << 30, 0};
-    frame_t cur{0, 0, 0, 0, 0, root_object};
+    frame_t cur{0, 0, 0, 0, 0, root_object, 0};
+    bool root_closed = false;
     ++p;
 
-    // A new node as the current frame's last member.
+    // A new node as the current frame's last member; false when the table is full. A member's link stays
+    // 0 until the next one comes.
     auto add = [&](uint32_t word, uint32_t key, uint32_t kind) {
-        if (used == capacity) {
+        if (used == capacity) [[unlikely]] {
+            if (capacity == max_nodes)
+                return uint32_t(0);
             table.size = used;
             table.reserve(std::min(size_t(capacity) * 2, max_nodes));
             nodes = table.data;
@@ -309,7 +341,7 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
         uint32_t index = used++;
         nodes[index] = {word, key, kind << 30, 0};
         if (cur.count)
-            nodes[cur.last].link = (nodes[cur.last].link & ~tagged_tree_t::link_mask) | index;
+            nodes[cur.last].link |= index;
         else
             cur.first = index;
         cur.last = index;
@@ -318,15 +350,15 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
     };
     auto open = [&](uint32_t node, bool object) {
         stack_.push_back(cur);
-        cur = {node, 0, 0, 0, uint32_t(keys_.size()), object};
+        cur = {node, 0, 0, 0, uint32_t(keys_.size()), object, 0};
     };
 
     while (p < limit) {
         uint8_t t = *p;
-        if (t & tag_close_bit) {
+        if (t & tag_close_bit) [[unlikely]] {
             close(cur);
             if (stack_.empty()) {
-                cur.node = skipped;
+                root_closed = true;
                 p = skip(p, limit);
                 break;
             }
@@ -337,29 +369,54 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
                 continue;
             }
         }
-        if (used >= max_nodes)
-            break;
-        read_key_t key{tagged_tree_t::no_key, {}};
-        uint32_t prefix = 0;
+        read_key_t key;
         if (cur.object) {
-            if (cur.node != skipped) {
-                p = read_key(p, limit, key);
-                prefix = prefix_of(key.text);
-            } else {
+            if (cur.node == skipped) [[unlikely]] {
                 p = skip(p, limit);
+            } else {
+                size_t left = size_t(limit - p);
+                const uint8_t* text = p + 2;
+                uint64_t head;
+                // The usual key: a short ASCII text, kept as a view.
+                if (t == (0x10 | tag_text) && left >= 2 && left - 2 >= p[1] &&
+                    !((head = key_head(text, p[1], limit)) & high_bits) &&
+                    (p[1] <= 8 || !(text_flags(text + 8, p[1] - 8u) & refuse)) &&
+                    !((refuse & text_has_upper) && word_has_upper(head))) {
+                    key = {uint32_t(p - base),
+                           {reinterpret_cast<const char*>(text), p[1]},
+                           head,
+                           key_bit(head, p[1])};
+                    p = text + p[1];
+                } else if (tag_code(t) == tag_pooled && t <= 0x2B && left > tag_width(tag_size_class(t)) &&
+                           read_le(p + 1, tag_width(tag_size_class(t))) < pool_flags_.size() &&
+                           !(pool_flags_[read_le(p + 1, tag_width(tag_size_class(t)))] & refuse)) {
+                    // A pooled key, its head known from the pool.
+                    size_t w = tag_width(tag_size_class(t)), index = read_le(p + 1, w);
+                    const std::u8string_view& entry = doc_.pool_[index];
+                    key = {uint32_t(p - base),
+                           {reinterpret_cast<const char*>(entry.data()), entry.size()},
+                           pool_heads_[index].first,
+                           pool_heads_[index].second};
+                    p += 1 + w;
+                } else {
+                    table.size = used;
+                    p = read_key(p, limit, key);
+                }
             }
             if (!(p < limit))
                 break;
+            t = *p;
+        } else {
+            key.ref = tagged_tree_t::no_key;
         }
-        unsigned code = tag_code(*p);
+        unsigned code = tag_code(t);
         if (code == tag_array || code == tag_object) {
-            if (stack_.size() + 1 >= max_nesting)
+            if (stack_.size() + 1 >= max_nesting) [[unlikely]]
                 break;
             bool object = code == tag_object;
-            uint32_t existing = cur.object && cur.node != skipped ? find_in_frame(cur, key, prefix) : 0;
             if (cur.node == skipped) {
                 open(skipped, object);
-            } else if (existing) {
+            } else if (uint32_t existing = cur.object ? find_in_frame(cur, key) : 0) [[unlikely]] {
                 // A repeated key: later members join the container stored first, read by its kind; after
                 // a scalar the container is read but not kept.
                 uint32_t kind = nodes[existing].link >> 30;
@@ -373,22 +430,33 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
             } else {
                 uint32_t node =
                     add(0, key.ref, object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array);
+                if (!node)
+                    break;
                 if (cur.object)
-                    remember_key(cur, node, key, prefix);
+                    remember_key(cur, node, key);
                 open(node, object);
             }
             ++p;
             continue;
         }
-        if (cur.node != skipped && !(cur.object && find_in_frame(cur, key, prefix))) {
+        if (cur.node != skipped && !(cur.object && find_in_frame(cur, key))) {
             uint32_t node = add(uint32_t(p - base), key.ref, tagged_tree_t::kind_scalar);
+            if (!node)
+                break;
             if (cur.object)
-                remember_key(cur, node, key, prefix);
+                remember_key(cur, node, key);
         }
-        p = skip(p, limit);
+        // Step over the scalar: its tag and number, and the bytes a text or byte string counts.
+        size_t extent = head_extent[t], left = size_t(limit - p);
+        if (extent & 0x80) [[unlikely]] {
+            extent &= 0x7F;
+            if (left >= extent)
+                extent += uint32_t(read_le(p + 1, extent - 1));
+        }
+        p = extent >= left ? limit : p + extent;
     }
     table.size = used;
-    if (cur.node != skipped || !stack_.empty()) {
+    if (!root_closed) {
         close(cur);
         while (!stack_.empty()) {
             close(stack_.back());
@@ -511,18 +579,16 @@ void tagged_tree_t::index_member(uint32_t object, uint32_t member, std::string_v
     size_t slot = h & mask;
     while (index_[slot].object)
         slot = (slot + 1) & mask;
-    index_[slot] = {object + 1, member, h};
+    index_[slot] = {object, member, h};
     ++index_used_;
 }
 
 uint32_t tagged_tree_t::find_indexed(uint32_t object, std::string_view key) const {
-    if (index_.empty())
-        return 0;
     size_t mask = index_.size() - 1;
     uint32_t h = hash_key(object, key);
     for (size_t slot = h & mask; index_[slot].object; slot = (slot + 1) & mask) {
         const index_entry_t& e = index_[slot];
-        if (e.object == object + 1 && e.hash == h && key_of(nodes_[e.member].key) == key)
+        if (e.object == object && e.hash == h && key_of(nodes_[e.member].key) == key)
             return e.member;
     }
     return 0;

@@ -37,14 +37,14 @@ enum tag_type_t : uint8_t {
 };
 
 constexpr uint8_t tag_close_bit = 0x80;
-inline unsigned tag_code(uint8_t tag) {
+constexpr unsigned tag_code(uint8_t tag) {
     return tag & 0x0F;
 }
-inline unsigned tag_size_class(uint8_t tag) {
+constexpr unsigned tag_size_class(uint8_t tag) {
     return (tag >> 4) & 7;
 }
 // Bytes of the size field or number of size class s: 0, 1, 2, 4, 8, 16, 32, 64.
-inline size_t tag_width(unsigned s) {
+constexpr size_t tag_width(unsigned s) {
     return s == 0 ? 0 : size_t(1) << (s - 1);
 }
 

@@ -158,10 +158,16 @@ class tagged_writer_t {
     // A little-endian 8-byte store that is not a character access, so that the compiler may keep the
     // state's cursor in a register across writes.
     typedef uint64_t unaligned_u64_t __attribute__((aligned(1)));
+    typedef uint16_t unaligned_u16_t __attribute__((aligned(1)));
     static void store_le_u64(uint8_t* p, uint64_t v) {
         if constexpr (std::endian::native == std::endian::big)
             v = __builtin_bswap64(v);
         *reinterpret_cast<unaligned_u64_t*>(p) = v;
+    }
+    static void store_le_u16(uint8_t* p, uint16_t v) {
+        if constexpr (std::endian::native == std::endian::big)
+            v = __builtin_bswap16(v);
+        *reinterpret_cast<unaligned_u16_t*>(p) = v;
     }
     static void put_tag(state_t& s, unsigned type, unsigned size_class) {
         put_tag_number(s, type, size_class, 0);
@@ -198,22 +204,36 @@ class tagged_writer_t {
         const uint8_t* src = reinterpret_cast<const uint8_t*>(text);
         if (s.pool || n >= 0x100)
             return put_long_ansi(s, text, n);
-        uint8_t* p = room(s, n + 2);
+        uint8_t* p = room(s, n + 2 + 8);
         bool merge = s.pending_close;
         p -= merge;
-        uint64_t high = 0;
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t word = le_u64(src + i);
-            high |= word;
-            put_le_u64(p + 2 + i, word);
+        // Whole words, the last overlapping the one before; texts shorter than a word in two halves or
+        // bytes. The room made has a word to spare past the text.
+        uint64_t high;
+        if (n >= 8) {
+            high = 0;
+            for (size_t i = 0; i + 8 < n; i += 8) {
+                uint64_t word = le_u64(src + i);
+                high |= word;
+                store_le_u64(p + 2 + i, word);
+            }
+            uint64_t last = le_u64(src + n - 8);
+            high |= last;
+            store_le_u64(p + 2 + n - 8, last);
+        } else if (n >= 4) {
+            uint32_t a = le_u32(src), b = le_u32(src + n - 4);
+            high = a | b;
+            store_le_u64(p + 2, a | (uint64_t(b) << (8 * (n - 4))));
+        } else {
+            uint64_t word = 0;
+            for (size_t i = 0; i < n; ++i)
+                word |= uint64_t(src[i]) << (8 * i);
+            high = word;
+            store_le_u64(p + 2, word);
         }
-        for (; i < n; ++i)
-            high |= p[2 + i] = src[i];
         if (high & 0x8080808080808080u)
             return put_long_ansi(s, text, n);
-        p[0] = uint8_t((merge ? tag_close_bit : 0) | (n ? 0x10 : 0) | tag_text);
-        p[1] = uint8_t(n);
+        store_le_u16(p, uint16_t((merge ? tag_close_bit : 0) | (n ? 0x10 : 0) | tag_text | (n << 8)));
         s.pending_close = false;
         s.body.cursor = p + (n ? 2 + n : 1);
     }

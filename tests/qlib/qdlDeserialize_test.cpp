@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 using namespace quillon::data;
 
@@ -347,6 +349,85 @@ TEST(TaggedReader, StopsAtTheNestingLimitWithoutCrashing) {
     EXPECT_EQ(copy.root().print(), document.root().print());
 }
 
+TEST(TaggedReader, LargeObjectsKeepTheRepeatedKeyRulesAndFindEveryMember) {
+    // {"big": {k0: 0 .. k39: 39, "k5": 500, "list": [1], "list": [2]}, "big": {"k40": 40, "k3": 300}}:
+    // past a handful of members an object is looked up through the document's index, also while it is
+    // read and when a repeated key enters it again.
+    auto root = tagged_writer_t::begin_root(tagged_writer_t::object);
+    {
+        root.put_string("big");
+        auto big = root.begin_child(tagged_writer_t::object);
+        for (int i = 0; i < 40; ++i) {
+            big.put_string(("k" + std::to_string(i)).c_str());
+            big.write_int(i);
+        }
+        big.put_string("k5");
+        big.write_int(500);
+        for (int i = 1; i <= 2; ++i) {
+            big.put_string("list");
+            big.begin_child(tagged_writer_t::array).write_int(i);
+        }
+    }
+    {
+        root.put_string("big");
+        auto again = root.begin_child(tagged_writer_t::object);
+        again.put_string("k40");
+        again.write_int(40);
+        again.put_string("k3");
+        again.write_int(300);
+    }
+    bytes_t doc;
+    root.finish(doc);
+    for (bool lower : {false, true}) {
+        auto document = read(doc, lower);
+        ASSERT_EQ(document.root().size(), 1u);
+        auto big = document.root().member("big");
+        ASSERT_EQ(big.size(), 42u);
+        for (int i = 0; i <= 40; ++i)
+            EXPECT_EQ(big.member("k" + std::to_string(i)).as_int_or(-1), i) << i;
+        EXPECT_EQ(big.member("list").print(), u"[1,2]");
+        EXPECT_TRUE(big.member("k41").empty());
+        // Document order, the members of the repeated key last.
+        int i = 0;
+        for (tagged_value_t m : big) {
+            std::string expected = i < 40 ? "k" + std::to_string(i) : i == 40 ? "list" : "k40";
+            EXPECT_EQ(m.key(), expected);
+            EXPECT_EQ(big.at(size_t(i)), m);
+            ++i;
+        }
+        EXPECT_EQ(i, 42);
+    }
+}
+
+TEST(TaggedReader, FindGivesAnIteratorOverTheMembersFromThere) {
+    bytes_t doc{0x09, 0x17, 0x01, 'a',  0x14, 0x01, 0x17, 0x01, 'b',
+                0x14, 0x02, 0x17, 0x01, 'c',  0x14, 0x03, 0x80};
+    auto document = read(doc);
+    auto root = document.root();
+    auto it = root.find("b");
+    ASSERT_NE(it, root.end());
+    EXPECT_EQ(it->as_int_or(0), 2);
+    ++it;
+    ASSERT_NE(it, root.end());
+    EXPECT_EQ((*it).key(), "c");
+    EXPECT_EQ(++it, root.end());
+    EXPECT_EQ(root.find("z"), root.end());
+    EXPECT_EQ(root.at(0).find("a"), root.at(0).end()); // not an object
+}
+
+TEST(TaggedReader, NodesStayValidWhenTheirDocumentMoves) {
+    bytes_t doc{0x08, 0x14, 0x07, 0x08, 0x14, 0x08, 0x80, 0x80};
+    auto document = read(doc);
+    tagged_value_t inner = document.root().at(1);
+    tagged_document_t moved = std::move(document);
+    EXPECT_EQ(inner.at(0).as_int_or(0), 8);
+    EXPECT_EQ(moved.root().at(1), inner);
+    std::vector<tagged_document_t> kept;
+    kept.push_back(std::move(moved));
+    kept.resize(8);
+    EXPECT_EQ(inner.print(), u"[8]");
+}
+
 TEST(TaggedReader, CopiesContainersDeeplyAndSharesThePool) {
     bytes_t doc{0x00, 0x01, 'p', 0x00, 0x08, 0x08, 0x0B, 0x80, 0x80};
     auto root = read(doc);
@@ -593,6 +674,41 @@ struct thread_code_page_t {
     }
 };
 } // namespace
+
+TEST(TaggedCodePages, WritesTextsOfEveryShortLengthWithAndWithoutCharactersBeyondAscii) {
+    thread_code_page_t cp(1252);
+    // Each length from 0 to 20, plain ASCII and with an "e acute" (0xE9 in 1252, two bytes in UTF-8) at the
+    // front, in the middle and at the end; after a close, whose byte the tag merges into.
+    std::vector<std::string> texts;
+    for (size_t n = 0; n <= 20; ++n) {
+        std::string plain;
+        for (size_t i = 0; i < n; ++i)
+            plain += char('a' + i % 26);
+        texts.push_back(plain);
+        for (size_t at : {size_t(0), n / 2, n ? n - 1 : 0}) {
+            if (at < n) {
+                std::string accented = plain;
+                accented[at] = '\xE9';
+                texts.push_back(accented);
+            }
+        }
+    }
+    bytes_t doc = write_array([&](tagged_writer_t& w) {
+        for (const std::string& text : texts) {
+            w.begin_child(tagged_writer_t::array).end();
+            w.put_string(text.c_str(), int(text.size()));
+        }
+    });
+    auto document = read(doc);
+    auto root = document.root();
+    ASSERT_EQ(root.size(), 2 * texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(root.at(2 * i).size(), 0u) << i;
+        EXPECT_EQ(sa(root.at(2 * i + 1).as_string().value), texts[i]) << i;
+        size_t accents = std::count(texts[i].begin(), texts[i].end(), '\xE9');
+        EXPECT_EQ(root.at(2 * i + 1).text_view().value.size(), texts[i].size() + accents) << i;
+    }
+}
 
 TEST(TaggedCodePages, WritesAnsiTextAsUtf8AndReadsKeysBackInTheThreadCodePage) {
     {
