@@ -566,10 +566,10 @@ void tagged_tree_t::index_member(uint32_t object, uint32_t member, std::string_v
         old.swap(index_);
         size_t mask = index_.size() - 1;
         for (const index_entry_t& e : old) {
-            if (!e.object)
+            if (!e.member)
                 continue;
             size_t slot = e.hash & mask;
-            while (index_[slot].object)
+            while (index_[slot].member)
                 slot = (slot + 1) & mask;
             index_[slot] = e;
         }
@@ -577,16 +577,18 @@ void tagged_tree_t::index_member(uint32_t object, uint32_t member, std::string_v
     size_t mask = index_.size() - 1;
     uint32_t h = hash_key(object, key);
     size_t slot = h & mask;
-    while (index_[slot].object)
+    while (index_[slot].member)
         slot = (slot + 1) & mask;
     index_[slot] = {object, member, h};
     ++index_used_;
 }
 
 uint32_t tagged_tree_t::find_indexed(uint32_t object, std::string_view key) const {
+    if (index_.empty())
+        return 0;
     size_t mask = index_.size() - 1;
     uint32_t h = hash_key(object, key);
-    for (size_t slot = h & mask; index_[slot].object; slot = (slot + 1) & mask) {
+    for (size_t slot = h & mask; index_[slot].member; slot = (slot + 1) & mask) {
         const index_entry_t& e = index_[slot];
         if (e.object == object && e.hash == h && key_of(nodes_[e.member].key) == key)
             return e.member;

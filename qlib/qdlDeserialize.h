@@ -182,8 +182,8 @@ class tagged_tree_t {
         uint32_t length;
     };
     struct index_entry_t {
-        uint32_t object; // node of the object, 0 for a free slot
-        uint32_t member;
+        uint32_t object; // node of the object
+        uint32_t member; // 0 for a free slot (the root is nobody's member)
         uint32_t hash;
     };
 

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -396,6 +399,41 @@ TEST(TaggedReader, LargeObjectsKeepTheRepeatedKeyRulesAndFindEveryMember) {
             ++i;
         }
         EXPECT_EQ(i, 42);
+    }
+
+    // The same rules on a large root object.
+    auto flat = tagged_writer_t::begin_root(tagged_writer_t::object);
+    for (int i = 0; i < 20; ++i) {
+        flat.put_string(("k" + std::to_string(i % 18)).c_str());
+        flat.write_int(i);
+    }
+    bytes_t flat_doc;
+    flat.finish(flat_doc);
+    auto flat_document = read(flat_doc);
+    ASSERT_EQ(flat_document.root().size(), 18u);
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(flat_document.root().member("k" + std::to_string(i)).as_int_or(-1), i) << i;
+}
+
+TEST(TaggedReader, FuzzFindingsReadWithEveryMemberFoundUnderItsKey) {
+    // Inputs the fuzz target once failed on, kept under tests/qlib/regressions.
+    const char* source = std::getenv("VELMORRA_TEST_SOURCE");
+    ASSERT_NE(source, nullptr);
+    for (const char* name : {"tagged_large_root_object.bin"}) {
+        std::ifstream in(std::string(source) + "/tests/qlib/regressions/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        bytes_t doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (bool lower : {false, true}) {
+            auto document = read(doc, lower);
+            auto root = document.root();
+            ASSERT_TRUE(root.is_object()) << name;
+            uint32_t count = 0;
+            for (tagged_value_t m : root) {
+                EXPECT_EQ(root.member(m.key()), m) << name << " " << m.key();
+                EXPECT_EQ(root.at(count++), m) << name;
+            }
+            EXPECT_EQ(count, root.size()) << name;
+        }
     }
 }
 
