@@ -192,6 +192,7 @@ class tagged_tree_t {
     const string_pool_t* pool() const { return has_pool_ ? &pool_ : nullptr; }
     std::string_view key_of(uint32_t key) const;
     uint32_t find_member(uint32_t object, std::string_view key) const;
+    // The member of a large object through the index (also while the object is being read), 0 when none.
     uint32_t find_indexed(uint32_t object, std::string_view key) const;
     void index_member(uint32_t object, uint32_t member, std::string_view key);
     static uint32_t hash_key(uint32_t object, std::string_view key);
