@@ -396,6 +396,12 @@ void D3DApplication::SetView(const D3DXVECTOR3* eyeIn, const D3DXVECTOR3* lookAt
     SetTransform(D3DTS_VIEW, &m);
 }
 
+void D3DApplication::UpdateViewValues() {
+    D3DXVECTOR3 d = lookAt - eye;
+    if (D3DXVec3LengthSq(&d) > 0.0f)
+        D3DXVec3Normalize(&viewDirection, &d);
+}
+
 // ---- Reports
 // --------------------------------------------------------------------------------------------------
 

@@ -83,6 +83,8 @@ class D3DApplication {
     // Keeps eye, look-at point and up vector as the device camera and sets their left-handed look-at matrix
     // as the view transform (kept in `view`).
     void SetView(const D3DXVECTOR3* eyeIn, const D3DXVECTOR3* lookAtIn, const D3DXVECTOR3* upIn);
+    // Recomputes the values derived from the stored eye and look-at (the normalised view direction).
+    void UpdateViewValues();
     void LogVideoMemory();
     void LogDisplayMode();
     // Shader use: "ShaderEnable" not 0, the scene's shader switch on, a device with vertex (pixel)
@@ -104,6 +106,7 @@ class D3DApplication {
     D3DMATRIX world{}, view{}, projection{};
     D3DXVECTOR3 eye{}, lookAt{}, up{}; // the camera of the last SetView
     D3DVIEWPORT9 viewport{};
+    D3DXVECTOR3 viewDirection{0, 0, 1}; // normalised look-at - eye, by UpdateViewValues
 
   private:
     D3DApplication() = default;

@@ -1,5 +1,6 @@
 #include "app/DIApplication.h"
 
+#include "app/WndProc.h"
 #include "qlib/HResult.h"
 #include "qlib/LocalText.h"
 #include "qlib/Lock.h"
@@ -129,10 +130,15 @@ DIApplication* DIApplication::Get() {
     return g_input;
 }
 
+void reset_joystick_state(DIJOYSTATE2* state) {
+    std::memset(state, 0, sizeof *state);
+    for (DWORD& pov : state->rgdwPOV)
+        pov = 0xFFFFFFFF;
+}
+
 void DIApplication::ClearPad(PadState& p) {
     std::memset(&p, 0, sizeof p);
-    for (DWORD& pov : p.js.rgdwPOV)
-        pov = 0xFFFFFFFF;
+    reset_joystick_state(&p.js);
 }
 
 HRESULT DIApplication::Initialize() {
@@ -520,6 +526,20 @@ bool DIApplication::IsKeyTrigger(UINT vk) const {
 bool DIApplication::IsPadButtonTrigger(UINT button) const {
     return button <= 127 && (pad_state_.js.rgbButtons[button] & 0x80) &&
            !(previousPad_.js.rgbButtons[button] & 0x80);
+}
+
+DWORD DIApplication::GetPadFlags() const {
+    return xinput_ ? (xinput_->current.buttonWord >> 16) & 3 : 0;
+}
+
+void poll_input_and_menu_button() {
+    DIApplication* in = DIApplication::Get();
+    if (!in)
+        return;
+    in->Poll(7);
+    if (in->IsPadButtonTrigger(9))
+        if (HWND main = GetMainWindow())
+            PostMessageA(main, WM_COMMAND, 41020, 0);
 }
 
 HRESULT DIApplication::SetPadDevice(const GUID* instance, DWORD userIndex) {

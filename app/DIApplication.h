@@ -76,6 +76,8 @@ class DIApplication {
     HRESULT SetPadRange();
     HRESULT SetAcquire(DWORD mask, bool acquire);
     bool IsPadButtonTrigger(UINT button) const;
+    // Bits 16 and 17 of the pad's status word (its triggers held) as bits 0 and 1; 0 without a pad.
+    DWORD GetPadFlags() const;
     void LogPad() const;
 
     static void BuildKeyTables();
@@ -129,6 +131,12 @@ class DIApplication {
     void RepeatStamps();
     static void ClearPad(PadState& p);
 };
+
+// A joystick record with nothing pressed: every byte 0 and the four POV values centred (0xFFFFFFFF).
+void reset_joystick_state(DIJOYSTATE2* state);
+// One extra poll of every device; when pad button 9 went down since the previous poll, asks the main window
+// to open the system menu (WM_COMMAND 41020).
+void poll_input_and_menu_button();
 
 // The MK_ bits of the mouse buttons and modifier keys now.
 WPARAM GetMouseKeyFlags();

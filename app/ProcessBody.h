@@ -2,8 +2,9 @@
 // immediate holder (updated and drawn as soon as it exists, let go when the core is done); the battle uses
 // the stepping holder (kept inactive below the overlays until the battle code activates it).
 //
-// A core type offers: step(CProcess* body, int32_t hold, double dt), bool draw(CProcess* body),
-// int handle_message(HWND, UINT, WPARAM); a stepping core also resume() and pause().
+// A core type offers: step(CProcess* body, bool hold, double dt), bool draw(CProcess* body) (true while
+// busy), bool window_message(HWND, UINT, WPARAM, LPARAM) (true for every message: the body hands the shell
+// "not consumed"); a stepping core also ready() (on activation) and pause().
 #pragma once
 
 #include "app/Process.h"
@@ -59,8 +60,8 @@ class process_t : public quillon::noncopyable {
             // The holder may let this body go here: nothing of it is touched afterwards.
             return owner_->on_finished();
         }
-        int WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) override {
-            return corePtr_->handle_message(hwnd, msg, wParam);
+        int WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
+            return corePtr_->window_message(hwnd, msg, wParam, lParam) ? 1 : 0;
         }
 
         process_t* owner_;
@@ -165,7 +166,7 @@ template <class Core> class process_t : public common::process_t {
             body->active_ = 1;
             body->hold_ = 0;
             body->updateEnabled_ = 1;
-            body->corePtr_->resume();
+            body->corePtr_->ready();
         }
         return true;
     }

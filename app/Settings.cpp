@@ -95,6 +95,7 @@ void ReadGameSettings(GameSettings& s) {
     Read(u"BumpEnable", s.bumpEnable);
     Read(u"ReflectLevel", s.reflectLevel);
 
+    Read(u"WheelEnable", s.wheelEnable);
     Read(u"CursorAutoMove", s.cursorAutoMove);
     Read(u"CursorSpeed", s.cursorSpeed);
     Read(u"CursorImage", s.cursorImage);

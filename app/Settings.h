@@ -31,6 +31,7 @@ struct GameSettings {
     // Graphics.
     DWORD shadowEnable = 1, glareEnable = 1, bumpEnable = 1, reflectLevel = 1;
     // Interface.
+    DWORD wheelEnable = 1; // mouse-wheel notches reach the scenes
     DWORD cursorAutoMove = 1, cursorSpeed = 4, cursorImage = 2, windowDisguiseType = 2,
           fullScreenDisguiseType = 2, captureFormat = 3;
     // Battle.

@@ -124,3 +124,11 @@ struct SystemMenuServices {
 };
 void SetSystemMenuServices(SystemMenuServices services);
 const SystemMenuServices& GetSystemMenuServices();
+
+// Listeners of the system menu (the scene cores): called with 1 when a system menu opens and 0 when it
+// closes. The system menu process notifies; without it nothing is ever called.
+typedef void (*SystemMenuListener)(int opened, void* data);
+void RegisterSystemMenuListener(SystemMenuListener listener, void* data);
+// Removes the first equal pair.
+void UnregisterSystemMenuListener(SystemMenuListener listener, void* data);
+void NotifySystemMenuListeners(int opened);

@@ -129,6 +129,7 @@ void toplevel_t::open(std::shared_ptr<menu_t> menu) {
         return;
     toplevel_t* top = g_toplevel ? g_toplevel : new toplevel_t;
     top->menus_.push_back(std::move(menu));
+    NotifySystemMenuListeners(1);
 }
 
 bool toplevel_t::is_system_menu_open() {
@@ -144,9 +145,12 @@ int32_t toplevel_t::open_count() {
 }
 
 void toplevel_t::drop_closed() {
-    menus_.erase(std::remove_if(menus_.begin(), menus_.end(),
-                                [](const std::shared_ptr<menu_t>& m) { return !m || m->closed(); }),
-                 menus_.end());
+    auto closed = std::remove_if(menus_.begin(), menus_.end(),
+                                 [](const std::shared_ptr<menu_t>& m) { return !m || m->closed(); });
+    const auto dropped = menus_.end() - closed;
+    menus_.erase(closed, menus_.end());
+    for (auto i = dropped; i > 0; --i)
+        NotifySystemMenuListeners(0);
 }
 
 bool toplevel_t::Update(double dt) {

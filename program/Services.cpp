@@ -2,6 +2,7 @@
 
 #include "graphics/FrameServices.h"
 #include "menus/SystemMenu.h"
+#include "program/SceneServices.h"
 #include "scene/graphic_scopes.h"
 
 namespace program {
@@ -10,6 +11,7 @@ void InstallServices() {
     graphics::InstallFrameServices();
     menus::InstallSystemMenus();
     quillon::graphic::install_shader_switch();
+    InstallSceneEffectServices();
 }
 
 } // namespace program

@@ -15,18 +15,21 @@ void draw::node_t::set_priority(priority_id p, float d) {
 
 void inputter::container_t::dispatch(state_t& state) {
     sort_if_stale();
-    std::shared_ptr<node_t> focused = focus.lock();
+    // The receiver points at a weak reference that lives through the call (the focus copy, or the node's own
+    // self-reference while the walk holds the node).
+    const std::weak_ptr<node_t> focus_copy = focus;
+    std::shared_ptr<node_t> focused = focus_copy.lock();
     if (focused) {
-        state.focus = focus;
+        state.focus = &focus_copy;
         focused->input(state);
     }
     walk([&](node_t& node) {
         if (&node == focused.get())
             return;
-        state.focus = node.self;
+        state.focus = &node.self;
         node.input(state);
     });
-    state.focus.reset();
+    state.focus = nullptr;
 }
 
 } // namespace quillon

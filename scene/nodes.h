@@ -100,6 +100,14 @@ class container_t : noncopyable,
         sort_if_stale();
         walk([&](node_t& node) { node.draw(context); });
     }
+    // The draw walk over the nodes whose priority lies in [lowest, highest].
+    void draw_band(const graphic::draw_context_t& context, int32_t lowest, int32_t highest) {
+        sort_if_stale();
+        walk([&](node_t& node) {
+            if (node.priority >= lowest && node.priority <= highest)
+                node.draw(context);
+        });
+    }
 };
 
 } // namespace detail
@@ -158,9 +166,9 @@ struct state_t {
     container_t* inputters = nullptr;
     input_info::input_inf_t* input_summary = nullptr;
     bool fresh_input = false;
-    // The receiver: the input node being called by the dispatch (a node makes itself the focus through it
-    // and `inputters`).
-    std::weak_ptr<node_t> focus;
+    // The receiver: the weak self-reference of the input node being called by the dispatch, null outside it
+    // (a node makes itself the focus with `inputters->focus = *focus`).
+    const std::weak_ptr<node_t>* focus = nullptr;
 };
 
 } // namespace inputter

@@ -74,6 +74,20 @@ template <class Node, class Key, class Entry> class container_t {
         return node;
     }
 
+    // Takes the node's entries out of the list (inside a walk they stay, emptied, for the walk to erase).
+    void remove(const Node* node) {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (traits::lock(*it).get() == node) {
+                if (depth == 0) {
+                    it = entries.erase(it);
+                    continue;
+                }
+                it->reset();
+            }
+            ++it;
+        }
+    }
+
     void prune_ends() {
         while (!entries.empty() && traits::expired(entries.back()))
             entries.pop_back();

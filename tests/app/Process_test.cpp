@@ -67,19 +67,19 @@ struct FakeCore {
     explicit FakeCore(std::vector<std::string>* l) : log(l) {}
     std::vector<std::string>* log;
     bool finished = false;
-    int consume = 1;
-    void step(CProcess*, int32_t hold, double dt) {
+    bool pass_on = true;
+    void step(CProcess*, bool hold, double dt) {
         log->push_back("step " + std::to_string(hold) + " " + std::to_string(dt));
     }
     bool draw(CProcess*) {
         log->push_back("draw");
         return !finished;
     }
-    int handle_message(HWND, UINT msg, WPARAM) {
+    bool window_message(HWND, UINT msg, WPARAM, LPARAM) {
         log->push_back("msg " + std::to_string(msg));
-        return consume;
+        return pass_on;
     }
-    void resume() { log->push_back("resume"); }
+    void ready() { log->push_back("ready"); }
     void pause() { log->push_back("pause"); }
     ~FakeCore() { log->push_back("core gone"); }
 };
@@ -132,7 +132,7 @@ TEST(ProcessBodyTest, BattleBodyGoesJustAboveTheScenarioPlayerInactive) {
     battle.suspend();
     EXPECT_EQ(StackNames(), "Title,Script,Battle,SystemMenu");
     EXPECT_EQ(battle.body()->updateEnabled_, 0);
-    std::vector<std::string> expect{"resume", "pause"};
+    std::vector<std::string> expect{"ready", "pause"};
     EXPECT_EQ(log, expect);
 }
 

@@ -1,10 +1,8 @@
 // Graphic state objects on the headless GL device at 1280 x 720: the flat 2D state draws texel-exact, every
 // blend and extended-blend preset gives the pixels of its equation, the inverting scope inverts.
 #include "app/D3DApplication.h"
-#include "app/MainWindow.h"
-#include "app/Startup.h"
-#include "platform/d3d9/d3d9test.h"
 #include "scene/graphic_scopes.h"
+#include "tests/support/scene/GlSceneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,39 +26,8 @@ struct TexturedVertex { // XYZRHW | DIFFUSE | TEX1
     float u, v;
 };
 
-class GraphicStateGl : public ::testing::Test {
+class GraphicStateGl : public scenetest::GlDeviceTest {
   protected:
-    void SetUp() override {
-        g_screen.width = 1280;
-        g_screen.height = 720;
-        g_picture = ComputePicturePlacement(1280, 720);
-        ASSERT_TRUE(D3DApplication::Create(false));
-        InitPresentParameters(&g_presentParameters, 1280, 720, nullptr, true, true);
-        DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
-        ASSERT_EQ(D3DApplication::Get()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL), S_OK)
-            << "headless OpenGL device unavailable";
-        reset_default_2d_filter();
-        d = D3DApplication::Get()->device;
-        unsupportedBefore = d3d9test::UnsupportedCount();
-    }
-    void TearDown() override {
-        EXPECT_EQ(d3d9test::UnsupportedCount(), unsupportedBefore) << "a state was logged as unsupported";
-        D3DApplication::Release();
-        reset_default_2d_filter();
-    }
-
-    // The back buffer's pixel as 0x00RRGGBB.
-    uint32_t Pixel(int x, int y) {
-        IDirect3DSurface9* back = nullptr;
-        d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-        D3DLOCKED_RECT locked{};
-        back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        uint32_t value;
-        std::memcpy(&value, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-        back->UnlockRect();
-        back->Release();
-        return value & 0xFFFFFF;
-    }
     // Covers exactly the pixels [x0, x1) x [y0, y1).
     void ColorQuad(int x0, int y0, int x1, int y1, D3DCOLOR color) {
         ColorVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, 0.0f, 1.0f, color},
@@ -92,20 +59,10 @@ class GraphicStateGl : public ::testing::Test {
     static uint32_t Texel(int x, int y) {
         return 0xFF000000u | (x * 31 + 7) << 16 | (y * 29 + 3) << 8 | (x * 13 + y * 17);
     }
-
-    IDirect3DDevice9Ex* d = nullptr;
-    unsigned unsupportedBefore = 0;
 };
 
 int Channel(uint32_t c, int shift) {
     return (int)((c >> shift) & 0xFF);
-}
-
-::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance = 1) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " != 0x" << expected;
-    return ::testing::AssertionSuccess();
 }
 
 // Applies a per-channel rule (source, destination and source alpha as 0..1) to two colours.
@@ -172,7 +129,8 @@ TEST_F(GraphicStateGl, EveryBlendPresetFollowsItsEquation) {
             ColorQuad(10, 10, 20, 20, kSource);
         }
         d->EndScene();
-        EXPECT_TRUE(Near(Pixel(15, 15), Blend(kSource, kBackground, c.rule))) << "blend preset " << c.preset;
+        EXPECT_TRUE(scenetest::ColourNear(Pixel(15, 15), Blend(kSource, kBackground, c.rule)))
+            << "blend preset " << c.preset;
         EXPECT_EQ(Pixel(25, 15), kBackground);
     }
 }
@@ -196,7 +154,7 @@ TEST_F(GraphicStateGl, EveryExtendedBlendPresetFollowsItsEquation) {
             ColorQuad(10, 10, 20, 20, kSource);
         }
         d->EndScene();
-        EXPECT_TRUE(Near(Pixel(15, 15), Blend(kSource, kBackground, c.rule)))
+        EXPECT_TRUE(scenetest::ColourNear(Pixel(15, 15), Blend(kSource, kBackground, c.rule)))
             << "blend-ex preset " << c.preset;
     }
 }
@@ -218,7 +176,7 @@ TEST_F(GraphicStateGl, TheInvertingScopeDrawsTheInverseTexelTimesTheDiffuseColou
         for (int x = 0; x < 8; x += 3) {
             uint32_t expected =
                 Blend(Texel(x, y), diffuse, [](double t, double c, double) { return (1 - t) * c; });
-            EXPECT_TRUE(Near(Pixel(300 + x, 300 + y), expected)) << x << "," << y;
+            EXPECT_TRUE(scenetest::ColourNear(Pixel(300 + x, 300 + y), expected)) << x << "," << y;
         }
     texture->Release();
 }

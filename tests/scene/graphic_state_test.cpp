@@ -3,7 +3,7 @@
 // the transform.
 #include "app/Settings.h"
 #include "scene/graphic_scopes.h"
-#include "tests/scene/SceneTestSupport.h"
+#include "tests/support/scene/SceneFixtures.h"
 
 #include <gtest/gtest.h>
 

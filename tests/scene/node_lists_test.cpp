@@ -154,7 +154,7 @@ struct input_node : inputter::node_t {
     void input(const inputter::state_t& state) override {
         g_trace.push_back(name);
         if (take_focus)
-            state.inputters->focus = state.focus;
+            state.inputters->focus = *state.focus;
     }
     std::string name;
     bool take_focus = false;
@@ -173,7 +173,7 @@ TEST_F(NodeLists, InputNodesGetInputInPushOrderWithTheFocusFirstAndOnlyOnce) {
     g_trace.clear();
     inputters.dispatch(state);
     EXPECT_EQ(g_trace, (std::vector<std::string>{"B", "A"}));
-    EXPECT_TRUE(state.focus.expired()) << "the receiver is cleared after the dispatch";
+    EXPECT_EQ(state.focus, nullptr) << "the receiver is cleared after the dispatch";
 }
 
 // ---- owner lists ----

@@ -1,6 +1,6 @@
 // Makes the generated pictures and data of the demo game folder: the cursor sheet and its "mainCursor.dat",
-// the five frame-window pictures, the effect pictures (soft discs and thunder streaks) of bmp/effect, and the
-// demo sprite's sheet.
+// the five frame-window pictures, the effect pictures (soft discs and thunder streaks) of bmp/effect, the
+// demo sprite's sheet and the battle's blob shadow.
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -134,6 +134,22 @@ bool WriteDemoSpriteSheet(const std::filesystem::path& out) {
     return WritePng(out / "sprite" / "demo_sheet.png", sheet);
 }
 
+// The blob under battle bodies: white, its alpha a soft round falloff from the centre (the shadow pass
+// subtracts colour times alpha from the ground).
+bool WriteShadow(const std::filesystem::path& out) {
+    const uint32_t size = 64;
+    Canvas c(size, size);
+    const float r = size / 2.0f;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float dx = (x + 0.5f - r) / r, dy = (y + 0.5f - r) / r;
+            const float k = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            const uint32_t a = (uint32_t)std::lround(255.0f * k * k * (3.0f - 2.0f * k));
+            c.Set(x, y, (a << 24) | 0xFFFFFF);
+        }
+    return WritePng(out / "bmp" / "battle" / "shadow.png", c);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +200,8 @@ int main(int argc, char** argv) {
             return 1;
     }
     if (!WriteEffectTextures(out) || !WriteDemoSpriteSheet(out))
+        return 1;
+    if (!WriteShadow(out))
         return 1;
     return 0;
 }

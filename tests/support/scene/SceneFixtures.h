@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace scenetest {
 
@@ -88,6 +89,38 @@ struct DeviceSnapshot {
         }
     }
     bool operator==(const DeviceSnapshot&) const = default;
+
+    // What differs from another snapshot, for failure messages.
+    std::string Diff(const DeviceSnapshot& o) const {
+        std::string out;
+        auto maps = [&](const char* what, const auto& a, const auto& b) {
+            for (const auto& [k, v] : a) {
+                auto it = b.find(k);
+                if (it == b.end() || it->second != v)
+                    out += std::string(what) + " differs; ";
+            }
+            for (const auto& [k, v] : b)
+                if (!a.count(k))
+                    out += std::string(what) + " appeared; ";
+        };
+        for (const auto& [k, v] : renderStates)
+            if (!o.renderStates.count(k) || o.renderStates.at(k) != v)
+                out += "render state " + std::to_string(k) + " " + std::to_string(v) + " -> " +
+                       (o.renderStates.count(k) ? std::to_string(o.renderStates.at(k)) : "0") + "; ";
+        for (const auto& [k, v] : o.renderStates)
+            if (!renderStates.count(k))
+                out += "render state " + std::to_string(k) + " 0 -> " + std::to_string(v) + "; ";
+        maps("stage state", stageStates, o.stageStates);
+        maps("sampler state", samplerStates, o.samplerStates);
+        maps("transform", transforms, o.transforms);
+        maps("light", lights, o.lights);
+        maps("light enable", lightEnabled, o.lightEnabled);
+        if (fvf != o.fvf)
+            out += "fvf; ";
+        if (texture0 != o.texture0 || texture0Refs != o.texture0Refs)
+            out += "texture 0; ";
+        return out;
+    }
 };
 
 } // namespace scenetest
