@@ -21,6 +21,11 @@ class battle_text_source_t {
         (void)group, (void)id, (void)n;
         return std::nullopt;
     }
+    // Form k (0: the first) of the entry (group, id); none when the entry or the form does not exist.
+    virtual std::optional<std::u16string> form(int32_t group, int32_t id, int32_t k) {
+        (void)group, (void)id, (void)k;
+        return std::nullopt;
+    }
     // Replaces tag `tag` of a battle text (2 is "<item>") with `value`, wrapped in `colour` ("[rrggbb]")
     // and "[]" when a colour is given.
     virtual void put_tag(std::u16string& text, int32_t tag, const std::u16string& value,

@@ -4,6 +4,7 @@
 #include "data/DropTables.h"
 #include "data/MasterTables.h"
 #include "data/ParamSets.h"
+#include "data/Passives.h"
 #include "data/SectionCodecs.h"
 #include "qlib/btConfig.h"
 #include "qlib/qdlDiagnostics.h"
@@ -80,10 +81,6 @@ template <class T> bool store_trimmed(std::vector<T>& v, uint32_t index, T value
     v.resize(index);
     v.push_back(std::move(value));
     return true;
-}
-
-void drop_passive_caches() {
-    // The party and per-unit passive maps are rebuilt on demand once they exist.
 }
 
 } // namespace
@@ -309,6 +306,11 @@ const storage_settings_t& storage_settings() {
 }
 
 void mark_storage_settings_stale() {
+    storage_stale = true;
+}
+
+void clear_storage_settings() {
+    storage_cache = storage_settings_t{};
     storage_stale = true;
 }
 

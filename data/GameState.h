@@ -145,6 +145,8 @@ void set_storage_settings_fetcher(storage_settings_fetcher_t fetcher);
 // The cached settings, fetched from the scripts first when stale.
 const storage_settings_t& storage_settings();
 void mark_storage_settings_stale();
+// Back to the start-of-process value {1, 1, 0, false}, stale (tests).
+void clear_storage_settings();
 bool storage_settings_stale();
 
 // ---- resets ----

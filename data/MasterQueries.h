@@ -4,6 +4,7 @@
 
 #include "data/MasterRows.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -75,6 +76,12 @@ struct level_t {
     info::level_result_t set_level(int32_t new_level, int32_t maximum, int32_t mode);
     bool operator==(const level_t&) const = default;
 };
+
+// A cost a payer with `amount` pays for a signed cost byte: v itself when v >= 0, else the larger of the
+// amount and -v.
+inline int32_t resolve_cost(int8_t v, int32_t amount) {
+    return v >= 0 ? int32_t(v) : std::max(amount, -int32_t(v));
+}
 
 // Level caps: kind 0 configuration entry 6, kind 2 32767, any other kind entry 8 (100 when absent).
 int32_t level_limit(int32_t kind);

@@ -2,6 +2,7 @@
 // valets, the dungeon record built from the dungeon seed, the second dungeon record and its reservations.
 #pragma once
 
+#include "data/ConditionMaps.h"
 #include "data/SectionHolder.h"
 #include "data/SectionPrimitives.h"
 #include "qlib/Xorshift.h"
@@ -18,17 +19,6 @@
 #include <vector>
 
 namespace quillon::data {
-
-// One lasting condition of a unit: its source, its passive id, the matching "btPassive" and "btCondition"
-// rows (or null) and a value. Kept in a hash multimap keyed by the passive's kind.
-struct condition_entry_t {
-    int32_t source = 0;
-    int32_t passive = 0;
-    const uint8_t* passive_row = nullptr;
-    const uint8_t* condition_row = nullptr;
-    double value = 0;
-};
-using condition_map_t = std::unordered_multimap<int32_t, condition_entry_t>;
 
 // A valet's battle state kept between battles.
 struct valet_state_value_t {

@@ -1,6 +1,7 @@
 #include "tests/data/TableFixtures.h"
 
 #include "data/DropTables.h"
+#include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
 
@@ -42,6 +43,8 @@ void unload_all() {
         entry.table().invalidate();
     quillon::btConfig::reset();
     quillon::info::reset_dungeon_style();
+    quillon::data::set_storage_settings_fetcher(nullptr);
+    quillon::data::clear_storage_settings();
 }
 
 void MasterDataTest::SetUp() {
