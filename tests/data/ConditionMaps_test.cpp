@@ -153,8 +153,6 @@ TEST_F(ConditionMapsTest, StorageExpansion) {
     EXPECT_EQ(next_storage_expansion(), -1); // every priced step bought
 
     EXPECT_EQ(apply_storage_expansion(0xFFFFFFFF), (std::pair<uint32_t, bool>{0, false})); // no settings yet
-    static bool ready;
-    ready = true;
     set_storage_settings_fetcher([]() -> storage_settings_fetch_t {
         return {true, std::array<int32_t, 3>{20, 60, 10}}; // base 20, cap 60, 10 per step
     });

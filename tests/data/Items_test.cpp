@@ -388,8 +388,9 @@ TEST_F(ItemsTest, OrderingIsStrictWeakAlsoForRotsThatAreNotNumbers) {
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end()));
     for (size_t i = 0; i < items.size(); ++i) {
         EXPECT_FALSE(items[i] < items[i]);
-        if (i + 1 < items.size())
+        if (i + 1 < items.size()) {
             EXPECT_FALSE(items[i + 1] < items[i]);
+        }
     }
     item_t a = stackable(potion, 1), b = stackable(potion, 1);
     b.set_rot(std::numeric_limits<float>::quiet_NaN());

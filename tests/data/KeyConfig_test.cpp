@@ -149,8 +149,9 @@ TEST_F(KeyConfigTest, FilesOfTheWrongShape) {
         store(t.json);
         KEYCFG c = KEYCFG::blank();
         EXPECT_EQ(c.load(), t.applied) << t.json;
-        if (!t.applied)
+        if (!t.applied) {
             EXPECT_EQ(c.action_1.binding, 0x2A2u) << t.json; // the defaults
+        }
     }
     store("[[], [], []]");
     KEYCFG empty = KEYCFG::blank();

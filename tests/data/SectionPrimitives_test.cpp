@@ -158,8 +158,9 @@ TEST(SectionReaders, MembersSpansAndArrays) {
     std::vector<uint8_t> cut = {0x08, 0x1A, 0x09, 0x01, 0x02};
     parsed_document_t truncated(cut.data(), cut.size());
     element_cursor_t elements(truncated.root());
-    if (!elements.at_end())
+    if (!elements.at_end()) {
         EXPECT_TRUE(section_reader_t::read_pair(elements.next()).empty());
+    }
 }
 
 TEST(SectionReaders, SharedGenerators) {
@@ -207,8 +208,9 @@ TEST(SectionReaders, ReservationsFromArrays) {
         EXPECT_EQ(record->a, t.a) << t.json;
         EXPECT_EQ(record->b, t.b) << t.json;
         EXPECT_EQ(record->c, t.c) << t.json;
-        if (t.kind == 2)
+        if (t.kind == 2) {
             EXPECT_EQ(static_cast<reserve_t<2>*>(record.get())->d, t.d) << t.json;
+        }
         if (t.kind == 3) {
             EXPECT_EQ(static_cast<reserve_t<3>*>(record.get())->d, t.d) << t.json;
             EXPECT_EQ(static_cast<reserve_t<3>*>(record.get())->e, t.e) << t.json;
