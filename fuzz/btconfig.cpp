@@ -1,30 +1,13 @@
 // Fuzzes the configuration store: loading, the checker and every getter over any data file.
+#include "fuzz/DataFileInput.h"
 #include "platform/windows.h"
 #include "qlib/btConfig.h"
 #include "qlib/qdlDiagnostics.h"
 
 #include <cstring>
 
-namespace {
-const uint8_t* input;
-size_t input_size;
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool once = [] {
-        SetDebugOutputSink([](const std::string&) {});
-        quillon::data::set_data_file_reader([](const char16_t*, size_t& out) -> HLOCAL {
-            HLOCAL block = LocalAlloc(LMEM_ZEROINIT, input_size + 4);
-            if (block && input_size)
-                std::memcpy(block, input, input_size);
-            out = block ? input_size : 0;
-            return block;
-        });
-        return true;
-    }();
-    (void)once;
-    input = data;
-    input_size = size;
+    fuzzinput::set(data, size);
     quillon::btConfig::reset();
     for (uint32_t n = 0; n < 260; ++n) {
         (void)quillon::btConfig::get_int_or(n, 1);

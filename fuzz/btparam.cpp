@@ -1,30 +1,13 @@
 // Fuzzes the parameter sets: any bytes as "btParam", then every set's numbers and weighted deliveries.
 #include "data/ParamSets.h"
+#include "fuzz/DataFileInput.h"
 #include "platform/windows.h"
 #include "qlib/qdlDiagnostics.h"
 
 #include <cstring>
 
-namespace {
-const uint8_t* input;
-size_t input_size;
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool once = [] {
-        SetDebugOutputSink([](const std::string&) {});
-        quillon::data::set_data_file_reader([](const char16_t*, size_t& out) -> HLOCAL {
-            HLOCAL block = LocalAlloc(LMEM_ZEROINIT, input_size + 4);
-            if (block && input_size)
-                std::memcpy(block, input, input_size);
-            out = block ? input_size : 0;
-            return block;
-        });
-        return true;
-    }();
-    (void)once;
-    input = data;
-    input_size = size;
+    fuzzinput::set(data, size);
     using namespace quillon::data;
     std::unique_ptr<btparam_store_t> store = btparam_store_t::load();
     std::vector<int32_t> ids = store->ids();

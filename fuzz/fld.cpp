@@ -3,6 +3,7 @@
 #include "data/DropTables.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
+#include "fuzz/DataFileInput.h"
 #include "platform/windows.h"
 #include "qlib/btConfig.h"
 #include "qlib/qdlDiagnostics.h"
@@ -19,9 +20,6 @@ template <size_t N> struct row_t {
     using fld_less = quillon::fld_detail::first_int32_less<row_t>;
     const uint8_t* p_;
 };
-
-const uint8_t* input;
-size_t input_size;
 
 template <size_t N> void exercise() {
     quillon::fld_t<row_t<N>, typename row_t<N>::fld_less> table(u"btFuzz");
@@ -75,20 +73,7 @@ void exercise_game_tables() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool once = [] {
-        SetDebugOutputSink([](const std::string&) {});
-        quillon::data::set_data_file_reader([](const char16_t*, size_t& out) -> HLOCAL {
-            HLOCAL block = LocalAlloc(LMEM_ZEROINIT, input_size + 4);
-            if (block && input_size)
-                std::memcpy(block, input, input_size);
-            out = block ? input_size : 0;
-            return block;
-        });
-        return true;
-    }();
-    (void)once;
-    input = data;
-    input_size = size;
+    fuzzinput::set(data, size);
     exercise<4>();
     exercise<7>();
     exercise<48>();
