@@ -1,4 +1,5 @@
 #include "app/MainLoop.h"
+#include "app/WndProc.h"
 
 #include "app/Process.h"
 #include "qlib/HResult.h"
@@ -263,7 +264,8 @@ int RunMessageLoop(HWND mainWindow, HACCEL accelerators) {
                 code = (int)msg.wParam;
                 break;
             }
-            if (!accelerators || !TranslateAcceleratorA(mainWindow, accelerators, &msg)) {
+            if (!accelerators || ProgramDialogActive() ||
+                !TranslateAcceleratorA(mainWindow, accelerators, &msg)) {
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
             }

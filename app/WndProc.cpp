@@ -25,6 +25,7 @@ constexpr LPARAM kMenuFromKey = 1;
 IShellServices g_defaultShell;
 IShellServices* g_shell = &g_defaultShell;
 HWND g_mainWindow = nullptr;
+IProgramDialog* g_programDialog = nullptr;
 std::shared_ptr<INPUTTEXTINFO> g_textInput;
 // Message box requests by id: messages carry the id, never a pointer.
 std::map<LPARAM, MessageBoxRequest> g_boxes;
@@ -536,10 +537,20 @@ std::string ReadTypedAccessWord(const char16_t* name, const char* builtIn) {
     return builtIn ? builtIn : "";
 }
 
+void SetProgramDialog(IProgramDialog* dialog) {
+    g_programDialog = dialog;
+}
+
+bool ProgramDialogActive() {
+    return g_programDialog != nullptr;
+}
+
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (FirstStage(hwnd, msg, wParam, lParam, &result))
         return result;
+    if (g_programDialog && g_programDialog->HandleMessage(hwnd, msg, wParam, lParam))
+        return 0;
 
     if (g_shell->MenusHandleMessage(msg, wParam, lParam) == 0)
         return 0;

@@ -67,6 +67,19 @@ std::string ReadTypedAccessWord(const char16_t* name, const char* builtIn);
 // Web addresses of the link commands (the maker's pages), from the setting "WebLinks" when present.
 const char* WebLinkAddress(int command);
 
+// A dialog of the program drawn inside the main window (the text box of the scripts). While one is open it
+// gets the main window's messages first, the main window's accelerators are off, and the scenario player
+// counts it as another window of the program being active.
+class IProgramDialog {
+  public:
+    virtual ~IProgramDialog() = default;
+    // True when the dialog consumed the message.
+    virtual bool HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+};
+// Opens (or with null closes) the program dialog.
+void SetProgramDialog(IProgramDialog* dialog);
+bool ProgramDialogActive();
+
 // The main window (null until it exists).
 HWND GetMainWindow();
 void SetMainWindow(HWND hwnd);

@@ -1,17 +1,37 @@
 #include "program/Services.h"
 
 #include "graphics/FrameServices.h"
+#include "app/Startup.h"
 #include "menus/SystemMenu.h"
 #include "program/SceneServices.h"
 #include "scene/graphic_scopes.h"
+#include "script/ScriptServices.h"
+#include "script/api/ScriptApi.h"
 
 namespace program {
+
+namespace {
+
+// The start-up steps that modules above the shell provide.
+class ProgramStartup : public IStartupServices {
+  public:
+    void SetupScripts() override { script::SetupScripts(); }
+    bool StartScripts() override { return script::StartScripts(); }
+    void CloseScripts() override { script::CloseScripts(); }
+};
+
+ProgramStartup g_startup;
+
+} // namespace
 
 void InstallServices() {
     graphics::InstallFrameServices();
     menus::InstallSystemMenus();
     quillon::graphic::install_shader_switch();
     InstallSceneEffectServices();
+    InstallScriptApi();
+    script::InstallScriptServices();
+    SetStartupServices(&g_startup);
 }
 
 } // namespace program

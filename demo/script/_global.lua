@@ -1,0 +1,48 @@
+-- Shared helpers of the demo scripts, loaded once per script state.
+--
+-- A script names its labels in a table of functions. Each label runs as a coroutine: it may wait for the
+-- player with wait_page() and ends by returning a hand-over (code, script, label):
+--   "j", "", "next"        jump to another label of the same script
+--   "e", "other", "label"  replace this script by a label of another one
+--   "c", "other", "label"  call a label of another script and come back here afterwards
+--   "r"                    return to the caller
+
+function reload()
+end
+
+function init()
+end
+
+-- Defines the label protocol of the script `name` over the label functions in `labels`.
+function define_labels(name, labels)
+    local running = {}
+    _G["_" .. name .. "_exist_"] = function(label)
+        return labels[label] ~= nil
+    end
+    _G["_" .. name .. "_jump_"] = function(label)
+        local body = labels[label]
+        if body then
+            running[label] = coroutine.create(body)
+        end
+    end
+    _G["_" .. name .. "_loop_"] = function(label)
+        local co = running[label]
+        if not co then
+            return "r", nil, nil
+        end
+        local result = { coroutine_resume(co) }
+        if not result[1] then
+            error(result[2], 0)
+        end
+        if coroutine.status(co) ~= "dead" then
+            return nil, nil, nil
+        end
+        running[label] = nil
+        return result[2] or "r", result[3], result[4]
+    end
+end
+
+-- Gives the frame back to the game until the next frame in which the label runs.
+function wait_frame()
+    coroutine.yield()
+end

@@ -1,0 +1,285 @@
+#include "script/GlobalHelpers.h"
+
+#include "app/ShellServices.h"
+#include "app/WndProc.h"
+#include "qlib/FileName.h"
+#include "qlib/Grapheme.h"
+#include "qlib/IntegerConversion.h"
+#include "script/LuaCall.h"
+#include "script/LuaScript.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+
+namespace {
+
+std::shared_ptr<INPUTTEXTINFO> g_pendingInput;
+ITextInputBox* g_textBox = nullptr;
+
+const char16_t* WideArg(lua_State* L, int i) {
+    return ToWideChar(lua_type(L, i) == LUA_TSTRING ? lua_tostring(L, i) : "");
+}
+
+int FindEntries(lua_State* L, bool folders) {
+    std::u16string pattern = u"*";
+    if (int n = lua_gettop(L); n >= 1)
+        pattern = ToWideChar(luaL_checklstring(L, n, nullptr));
+    std::u16string path = CreateFileName(0, pattern.c_str());
+    lua_settop(L, 0);
+    lua_newtable(L);
+    if (path.empty())
+        return 1;
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(path.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return 1;
+    int index = 0;
+    do {
+        const char16_t* name = data.cFileName[0] ? data.cFileName : data.cAlternateFileName;
+        // Hidden entries, the dot entries among them, are never listed.
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) || name[0] == u'.')
+            continue;
+        if (((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folders)
+            continue;
+        Script::PushWideString(L, name);
+        lua_rawseti(L, 1, ++index);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return 1;
+}
+
+int FindFile(lua_State* L) {
+    return FindEntries(L, false);
+}
+
+int FindDir(lua_State* L) {
+    return FindEntries(L, true);
+}
+
+int InputText(lua_State* L) {
+    std::u16string prompt = WideArg(L, 1);
+    std::u16string initial = WideArg(L, 2);
+    lua_settop(L, 0);
+    // No key press may leak into the box or back into the game.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_UNICHAR, PM_REMOVE)) {
+    }
+    ShellServices().InputRefresh(false);
+    auto request = std::make_shared<INPUTTEXTINFO>();
+    request->first = prompt;
+    request->second = initial;
+    request->maxLength = 0x7FFFFFFF;
+    g_pendingInput = request;
+    if (g_textBox)
+        g_textBox->Open(request);
+    return 0;
+}
+
+int InputedText(lua_State* L) {
+    lua_settop(L, 0);
+    std::shared_ptr<INPUTTEXTINFO> request = std::move(g_pendingInput);
+    g_pendingInput.reset();
+    if (!request) {
+        lua_pushnumber(L, -2);
+        return 1;
+    }
+    lua_pushnumber(L, request->accepted ? 1 : 0);
+    Script::PushWideString(L, request->second.c_str());
+    return 2;
+}
+
+int Argc(lua_State* L) {
+    lua_pushnumber(L, lua_gettop(L));
+    return 1;
+}
+
+int Argv(lua_State* L) {
+    int total = lua_gettop(L);
+    int n = lua_type(L, 1) == LUA_TNUMBER ? quillon::truncate_to_int32(lua_tonumber(L, 1)) : 0;
+    if (n < 0)
+        n += total;
+    if (n <= 0 || n >= total) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushvalue(L, n + 1);
+    return 1;
+}
+
+int Reduce(lua_State* L) {
+    int total = lua_gettop(L);
+    if (total == 0)
+        return luaL_error(L, "There is nothing in the arguments.");
+    int n = lua_type(L, 1) == LUA_TNUMBER ? quillon::truncate_to_int32(lua_tonumber(L, 1)) : 0;
+    int rest = total - 1;
+    if (n >= 0) {
+        int drop = n < rest ? n : rest;
+        return rest - drop; // the last values on the stack
+    }
+    long long keep = (long long)rest + n;
+    if (keep <= 0)
+        return 0;
+    lua_settop(L, 1 + (int)keep);
+    return (int)keep;
+}
+
+int NilCoalescing(lua_State* L) {
+    int total = lua_gettop(L);
+    for (int i = 1; i <= total; ++i)
+        if (!lua_isnil(L, i)) {
+            lua_pushvalue(L, i);
+            return 1;
+        }
+    return luaL_error(L, "There is no non-nil arguments.");
+}
+
+int RemoveNoPrint(lua_State* L) {
+    std::u16string text = WideArg(L, 1);
+    bool strip = lua_toboolean(L, 2) != 0;
+    std::u16string out = RemoveNoPrintChar(text, strip);
+    lua_settop(L, 0);
+    Script::PushWideString(L, out.c_str());
+    return 1;
+}
+
+template <int Kind> int Classify(lua_State* L) {
+    bool result = false;
+    if (lua_gettop(L) >= 1) {
+        if (lua_type(L, 1) == LUA_TNUMBER) {
+            double x = lua_tonumber(L, 1);
+            result = Kind == 0 ? std::isfinite(x) : Kind == 1 ? std::isinf(x) : std::isnan(x);
+        }
+        lua_settop(L, 0);
+    }
+    lua_pushboolean(L, result);
+    return 1;
+}
+
+bool IsTagCharacter(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool IsLineTerminator(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+}
+
+} // namespace
+
+void SetTextInputBox(ITextInputBox* box) {
+    g_textBox = box;
+}
+
+std::u16string RemoveNoPrintChar(const std::u16string& text, bool stripPrefix) {
+    std::u16string printable;
+    GRAPHEME::segment(text.c_str(), (int32_t)text.size(), [&](const GRAPHEME::SSEGMENT& g) {
+        int32_t len = g.end - g.begin;
+        if (GRAPHEME::is_class(GRAPHEME::CLASS_PRINT, text.c_str() + g.begin, len))
+            printable.append(text, (size_t)g.begin, (size_t)len);
+        return true;
+    });
+    size_t at = 0;
+    if (stripPrefix) {
+        const size_t n = printable.size();
+        for (;;) {
+            if (at < n && (printable[at] == u'*' || printable[at] == u'@' || printable[at] == u'+' ||
+                           printable[at] == u'!')) {
+                ++at;
+                continue;
+            }
+            if (at < n && printable[at] == u'&') {
+                size_t p = at + 1;
+                if (p + 1 < n && (printable[p] == u'+' || printable[p] == u'-') &&
+                    !IsLineTerminator(printable[p + 1]))
+                    at = p + 2;
+                else if (p < n && !IsLineTerminator(printable[p]))
+                    at = p + 1;
+                else
+                    break;
+                continue;
+            }
+            break;
+        }
+    }
+    std::u16string out;
+    for (size_t i = at; i < printable.size();) {
+        char16_t open = printable[i];
+        if (open == u'[' || open == u'{') {
+            char16_t close = open == u'[' ? u']' : u'}';
+            size_t j = i + 1;
+            while (j < printable.size() && IsTagCharacter(printable[j]))
+                ++j;
+            if (j < printable.size() && printable[j] == close) {
+                i = j + 1;
+                continue;
+            }
+        }
+        out += printable[i++];
+    }
+    return out;
+}
+
+bool bind_to_global_for_lua() {
+    Script* core = Script::Get();
+    if (!core)
+        return false;
+    lua_State* L = core->L;
+    if (!L)
+        return true;
+    static const luaL_Reg kHelpers[] = {
+        {"_find_file", FindFile},
+        {"_find_dir", FindDir},
+        {"_input_text", InputText},
+        {"_inputed_text", InputedText},
+        {"_argc", Argc},
+        {"_argv", Argv},
+        {"_reduce", Reduce},
+        {"_nil_coalescing", NilCoalescing},
+        {"_remove_no_print_char", RemoveNoPrint},
+        {"IsFinite", Classify<0>},
+        {"IsInfinite", Classify<1>},
+        {"IsNaN", Classify<2>},
+    };
+    for (const luaL_Reg& r : kHelpers) {
+        lua_pushcfunction(L, r.func);
+        lua_setglobal(L, r.name);
+    }
+    Script::StateHook binder = Script::BattleDataBinder();
+    quillon::lua::run_once_per_state(L, "_quillon::bind_to_global_for_lua", [binder](lua_State* state) {
+        if (binder)
+            binder(state);
+    });
+    return true;
+}
+
+void RestrictLibraries(lua_State* L) {
+    int top = lua_gettop(L);
+    auto drop = [L](const char* table, const char* name) {
+        lua_getglobal(L, table);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, name);
+        }
+        lua_pop(L, 1);
+    };
+    for (const char* name : {"execute", "exit", "remove", "rename", "tmpname"})
+        drop("os", name);
+    for (const char* name : {"popen", "open", "lines"})
+        drop("io", name);
+    drop("package", "loadlib");
+    for (const char* name : {"dofile", "loadfile"}) {
+        lua_pushnil(L);
+        lua_setglobal(L, name);
+    }
+    // Keep only the searcher of preloaded modules.
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "loaders");
+        if (lua_istable(L, -1))
+            for (int i = (int)lua_objlen(L, -1); i >= 2; --i) {
+                lua_pushnil(L);
+                lua_rawseti(L, -2, i);
+            }
+    }
+    lua_settop(L, top);
+}

@@ -1,0 +1,32 @@
+// The global helper functions every Lua state gets besides the script API (file listing, text input from the
+// player, variable-argument handling, text cleaning, floating-point classes), and the removal of the
+// standard functions that would let a script reach files or programs on its own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct lua_State;
+struct INPUTTEXTINFO;
+
+// Registers the helpers in the core's state and runs the battle data binder once per state; false when no
+// core exists.
+bool bind_to_global_for_lua();
+
+// Removes os.execute, os.exit, os.remove, os.rename, os.tmpname, io.popen, io.open, io.lines, dofile,
+// loadfile, package.loadlib and the file and native module searchers.
+void RestrictLibraries(lua_State* L);
+
+// The text box that shows a text-input request to the player; the request's `accepted` and `second` hold the
+// answer once the box has closed.
+class ITextInputBox {
+  public:
+    virtual ~ITextInputBox() = default;
+    virtual void Open(std::shared_ptr<INPUTTEXTINFO> request) = 0;
+};
+// The box of the running program (null: requests are kept but never shown).
+void SetTextInputBox(ITextInputBox* box);
+
+// The text without unprintable graphemes, optionally without its leading marker run ("*", "@", "+", "!", or
+// "&" with an optional sign and one more character), and without colour and icon tags.
+std::u16string RemoveNoPrintChar(const std::u16string& text, bool stripPrefix);

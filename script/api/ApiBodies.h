@@ -1,0 +1,25 @@
+// The bodies the generated script bindings call (the Lua names are given in the .pkg files). Numbers arrive
+// as Lua numbers and are truncated toward zero where an integer is meant.
+#pragma once
+
+// Variables.
+double api_GetVar(const char* name);
+double api_GetVarF(const char* name);
+double api_GetVarB1st(const char* name);
+double api_GetVarB2nd(const char* name);
+void api_SetVar(const char* name, double value);
+void api_SetVarF(const char* name, double value);
+void api_SetVarB(const char* name, double a, double b);
+bool api_HasVar(const char* name);
+void api_EraseVar(const char* name);
+void api_InitGlobalVar();
+double api_GetGlobalVar(const char* name);
+void api_SetGlobalVar(const char* name, double value);
+bool api_HasGlobalVar(const char* name);
+void api_AddMemoryVerName(const char* name);
+
+// System flags and debug output.
+bool api_SetSystemFlag(double id, double value);
+bool api_ResetSystemFlag(double id);
+bool api_GetSystemFlag(double id);
+void api_DispDebugMsg(const char* text);

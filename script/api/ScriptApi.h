@@ -1,0 +1,10 @@
+// The script API package: every binding of the program's functions for the scripts, opened into each new Lua
+// state by the script core.
+#pragma once
+
+struct lua_State;
+
+// Registers the generated bindings and the hand-written variadic ones in the state.
+void OpenScriptApi(lua_State* L);
+// Makes the script core open the package into every new state (called once at start-up).
+void InstallScriptApi();
