@@ -2,7 +2,9 @@
 
 #include "effects/Effect.h"
 #include "effects/EffectGraphics.h"
+#include "effects/EffectRandom.h"
 #include "effects/EffectView.h"
+#include "graphics/field/FieldPerspective.h"
 #include "scene/field_services.h"
 
 namespace program {
@@ -27,6 +29,8 @@ class SceneEffects : public quillon::core::IEffectServices {
 void InstallSceneEffectServices() {
     static SceneEffects effects;
     quillon::core::SetEffectServices(&effects);
+    // A shaken field camera draws its offsets from the effects' random source.
+    SetFieldRandomReal([](float lo, float hi) { return quillon::fx_random_real({lo, hi}); });
 }
 
 } // namespace program

@@ -2,6 +2,7 @@
 
 #include "graphics/FrameServices.h"
 #include "app/Startup.h"
+#include "graphics/field/FieldServices.h"
 #include "menus/SystemMenu.h"
 #include "program/SceneServices.h"
 #include "scene/graphic_scopes.h"
@@ -32,6 +33,7 @@ void InstallServices() {
     InstallScriptApi();
     script::InstallScriptServices();
     SetStartupServices(&g_startup);
+    graphics::InstallFieldServices();
 }
 
 } // namespace program

@@ -54,6 +54,19 @@ IEffectServices& EffectServices() {
     return *g_effects;
 }
 
+bool step_lagged(float* values, const float* targets, const float* lags, int count, double elapsed,
+                 double unit) {
+    if (unit == 0.0) {
+        for (int i = 0; i < count; ++i)
+            values[i] = targets[i];
+        return false;
+    }
+    bool moving = false;
+    for (int i = 0; i < count; ++i)
+        moving |= follow(values[i], targets[i], lags[i], elapsed, unit);
+    return moving;
+}
+
 // ---- plain_field_view_t ----
 
 plain_field_view_t::plain_field_view_t()
@@ -79,29 +92,11 @@ D3DXVECTOR3 plain_field_view_t::GetEyePosition(const graphic::raw_camera_t& c) {
 }
 
 bool plain_field_view_t::StepCamera(const graphic::raw_camera_t& target, double elapsed, double unit) {
-    float* values = &camera_.x;
-    const float* goals = &target.x;
-    if (unit == 0.0) {
-        camera_ = target;
-        return false;
-    }
-    bool moving = false;
-    for (int i = 0; i < 6; ++i)
-        moving |= follow(values[i], goals[i], camera_lags_[i], elapsed, unit);
-    return moving;
+    return step_lagged(&camera_.x, &target.x, camera_lags_, 6, elapsed, unit);
 }
 
 bool plain_field_view_t::StepPerspective(const graphic::_FLDPERS& target, double elapsed, double unit) {
-    float* values = &perspective_.fov;
-    const float* goals = &target.fov;
-    if (unit == 0.0) {
-        perspective_ = target;
-        return false;
-    }
-    bool moving = false;
-    for (int i = 0; i < 4; ++i)
-        moving |= follow(values[i], goals[i], perspective_lags_[i], elapsed, unit);
-    return moving;
+    return step_lagged(&perspective_.fov, &target.fov, perspective_lags_, 4, elapsed, unit);
 }
 
 void plain_field_view_t::SetupView() {

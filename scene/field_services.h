@@ -49,6 +49,11 @@ class field_view_t {
     virtual void ApplyLights() = 0;
 };
 
+// Moves `count` lagged values toward their targets (the rule of StepCamera above); with unit 0 every value
+// takes its target and the answer is false. True while a lagged value still moves.
+bool step_lagged(float* values, const float* targets, const float* lags, int count, double elapsed,
+                 double unit);
+
 // The default block: follows its targets and sets a left-handed look-at view; lights, ambient and fog as
 // plain device states.
 class plain_field_view_t : public field_view_t {
