@@ -1,6 +1,6 @@
 // Makes the generated pictures and data of the demo game folder: the cursor sheet and its "mainCursor.dat",
 // the five frame-window pictures, the effect pictures (soft discs and thunder streaks) of bmp/effect, the
-// demo sprite's sheet and the battle's blob shadow.
+// demo sprite's sheet, the battle's blob shadow and the demo field's textures (mesh/map).
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -150,6 +150,44 @@ bool WriteShadow(const std::filesystem::path& out) {
     return WritePng(out / "bmp" / "battle" / "shadow.png", c);
 }
 
+// The demo field's textures: a checkered ground with a fine detail layer, four frames of rippled water, a
+// brick wall, a striped pocket and a sky gradient, all 64 x 64.
+bool WriteFieldTextures(const std::filesystem::path& out) {
+    const uint32_t size = 64;
+    const std::filesystem::path folder = out / "mesh" / "map";
+    const auto write = [&](const std::string& name, auto colour) {
+        Canvas c(size, size);
+        for (uint32_t y = 0; y < size; ++y)
+            for (uint32_t x = 0; x < size; ++x)
+                c.Set(x, y, colour(x, y));
+        return WritePng(folder / name, c);
+    };
+    bool ok = write("ground.png", [](uint32_t x, uint32_t y) {
+        return ((x / 16 + y / 16) & 1) ? 0xFF6A8A4Au : 0xFF587A3Cu;
+    });
+    ok = ok && write("detail.png", [](uint32_t x, uint32_t y) {
+             const uint32_t v = 0xB0 + ((x * 7 + y * 13) % 5) * 0x10;
+             return 0xFF000000u | v << 16 | v << 8 | v;
+         });
+    for (int frame = 0; frame < 4 && ok; ++frame)
+        ok = write("sea" + std::to_string(frame + 1) + ".png", [frame](uint32_t x, uint32_t y) {
+            const float w = std::sin((x + frame * 4) * 0.39f) * std::cos((y + frame * 2) * 0.29f);
+            const uint32_t b = (uint32_t)(0xC0 + 0x30 * w), g = (uint32_t)(0x70 + 0x20 * w);
+            return 0xB0000000u | 0x20u << 16 | g << 8 | b;
+        });
+    ok = ok && write("wall.png", [](uint32_t x, uint32_t y) {
+             const bool mortar = y % 16 == 0 || (x + (y / 16 % 2) * 16) % 32 == 0;
+             return mortar ? 0xFFD0D0C8u : 0xFF9A4A3Au;
+         });
+    ok = ok &&
+         write("pocket.png", [](uint32_t x, uint32_t) { return (x / 8 & 1) ? 0xFFE0C040u : 0xFF303030u; });
+    ok = ok && write("sky.png", [](uint32_t, uint32_t y) {
+             const uint32_t k = y * 3;
+             return 0xFF000000u | (0x60 + k / 2) << 16 | (0x90 + k / 3) << 8 | 0xF0u;
+         });
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -201,7 +239,7 @@ int main(int argc, char** argv) {
     }
     if (!WriteEffectTextures(out) || !WriteDemoSpriteSheet(out))
         return 1;
-    if (!WriteShadow(out))
+    if (!WriteShadow(out) || !WriteFieldTextures(out))
         return 1;
     return 0;
 }
