@@ -102,13 +102,36 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The keywords are ASCII: a plain ASCII token is compared by folding ASCII letters (what the code-page
+// comparison gives for it, without converting); other tokens go through the code-page comparison.
+bool IsAscii(const char* token) {
+    for (; *token; ++token)
+        if ((unsigned char)*token >= 0x80)
+            return false;
+    return true;
+}
+
+bool AsciiEqualNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'A' && x <= 'Z')
+            x = (char)(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = (char)(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return *a == *b;
+}
+
 } // namespace
 
 int32_t FindTextKeyword(const char* token) {
     if (!token)
         return -1;
+    const bool ascii = IsAscii(token);
     for (int32_t i = 0; i < kTextKeywordCount; ++i)
-        if (lstrcmpiA(token, kKeywords[i]) == 0)
+        if (ascii ? AsciiEqualNoCase(token, kKeywords[i]) : lstrcmpiA(token, kKeywords[i]) == 0)
             return i;
     return -1;
 }
