@@ -419,17 +419,20 @@ void D3DFont::RestoreTextures(int, int, void*) {
     }
 }
 
-int D3DFont::SSharedObject::LookUpGlyph(const SGlyphKey& key) {
+int D3DFont::SSharedObject::LookUpGlyph(const SGlyphKey& key, SQuadRun* run) {
     if (cells.empty())
         return -1;
     int index = FindCell(cells, key);
-    return index >= 0 ? index : (int)RenderGlyph(key);
+    return index >= 0 ? index : (int)RenderGlyph(key, run);
 }
 
-uint32_t D3DFont::SSharedObject::RenderGlyph(const SGlyphKey& key) {
+uint32_t D3DFont::SSharedObject::RenderGlyph(const SGlyphKey& key, SQuadRun* run) {
     const uint32_t victim = ChooseVictim(&cells);
     if (cells.empty())
         return victim;
+    // A quad still waiting to be drawn from this cell keeps what the cell shows now.
+    if (run && run->shows(this, victim))
+        run->flush();
     SGlyphCell& cell = cells[victim];
     int adjustment = 0;
     auto font = GDIPLUS::GetFont(lf, &adjustment);

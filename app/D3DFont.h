@@ -142,6 +142,7 @@ class D3DFont {
 
     struct SSharedObject;
     struct SPlacement;
+    struct SQuadRun;
 
     // Makes a font (reference count 1) and registers it; the font is handed out even when its creation
     // failed, with that failure's HRESULT. E_POINTER without out.
@@ -225,16 +226,42 @@ struct D3DFont::SSharedObject {
     int32_t cellWidth = 0, cellHeight = 0;
     std::vector<SGlyphCell> cells;
 
-    // Finds or rasterises the grapheme's cell, uploads pending cells and draws it; *advance gets the cell's.
+    // Finds or rasterises the grapheme's cell and draws it (into at.run when given); *advance gets the
+    // cell's.
     HRESULT DrawGlyph(const SGlyphKey& key, const SPlacement& at, float* advance);
-    // Rasterises the grapheme into a cell and returns the cell's index.
-    uint32_t RenderGlyph(const SGlyphKey& key);
+    // Rasterises the grapheme into a cell and returns the cell's index. Quads of `run` that still show the
+    // cell chosen for it are drawn first.
+    uint32_t RenderGlyph(const SGlyphKey& key, SQuadRun* run = nullptr);
     // The cell of a grapheme, rasterised when missing (-1 without cells).
-    int LookUpGlyph(const SGlyphKey& key);
-    // One glyph quad per offset.
+    int LookUpGlyph(const SGlyphKey& key, SQuadRun* run = nullptr);
+    // One glyph quad per offset, added to `run` (drawn at once without one); `cell` is the glyph cell shown,
+    // or -1 for the atlas.
     HRESULT DrawQuads(float x, float y, const float (*offsets)[2], int offsetCount, const RECT& source,
                       D3DCOLOR colour, float scaleX, float scaleY, const RECT& clip, D3DTexture* texture,
-                      const struct D3DFont_Rotation* rotation);
+                      const struct D3DFont_Rotation* rotation, SQuadRun* run = nullptr, int cell = -1);
+};
+
+// The glyph quads of one Draw waiting for the device: consecutive quads with the same texture and filtering
+// are drawn together with the states set once, and the glyph texture's new cells are uploaded once before.
+struct D3DFont::SQuadRun {
+    SQuadRun() = default;
+    SQuadRun(const SQuadRun&) = delete;
+    SQuadRun& operator=(const SQuadRun&) = delete;
+    // Readies the run for quads of this texture (drawing what it holds when they differ).
+    HRESULT use(SSharedObject* so, D3DTexture* texture, bool filtered);
+    // Adds one quad: four corners and its two triangles as corner numbers (drawing what the run holds
+    // first when it is full).
+    HRESULT add(const void* corners, const WORD (&triangles)[6], int cell);
+    // Draws what the run holds.
+    HRESULT flush();
+    // True while a pending quad shows that cell of that font.
+    bool shows(const SSharedObject* so, uint32_t cell) const;
+
+  private:
+    SSharedObject* so_ = nullptr;
+    D3DTexture* texture_ = nullptr;
+    bool filtered_ = false;
+    size_t quads_ = 0;
 };
 
 // Where and how one grapheme is drawn.
@@ -246,6 +273,7 @@ struct D3DFont::SPlacement {
     float scaleX, scaleY;
     RECT clip;
     const struct D3DFont_Rotation* rotation;
+    SQuadRun* run = nullptr; // where the quads go; null: drawn at once
 };
 
 namespace smart_ptr {

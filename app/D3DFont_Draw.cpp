@@ -14,14 +14,19 @@
 
 namespace {
 
-struct QuadVertex {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
+using Vertex = D3DTexture::ScreenVertex;
 
-thread_local std::vector<QuadVertex> t_vertices;
+// Scratch of the quad runs: one Draw at a time per thread.
+thread_local std::vector<Vertex> t_vertices;
 thread_local std::vector<WORD> t_indices;
+thread_local std::vector<std::pair<const D3DFont::SSharedObject*, uint32_t>> t_cells;
+
+// A lone quad is drawn as the strip it was (the device splits a strip this way); quads for offset lists keep
+// their own split.
+constexpr WORD kStripTriangles[6] = {0, 1, 2, 1, 3, 2};
+constexpr WORD kOffsetTriangles[6] = {0, 1, 3, 3, 2, 0};
+// Sixteen-bit indices reach this many corners.
+constexpr size_t kMaxRunQuads = 65536 / 4;
 
 D3DFont_GlyphMetrics MetricsOf(const D3DFont::SSharedObject* so) {
     D3DFont_GlyphMetrics m;
@@ -40,17 +45,68 @@ std::shared_ptr<D3DFont_UserIcon> SheetFor(const std::shared_ptr<D3DFont_UserIco
 
 } // namespace
 
-HRESULT D3DFont::SSharedObject::DrawQuads(float x, float y, const float (*offsets)[2], int offsetCount,
-                                          const RECT& source, D3DCOLOR colour, float scaleX, float scaleY,
-                                          const RECT& clip, D3DTexture* texture,
-                                          const D3DFont_Rotation* rotation) {
-    IDirect3DDevice9Ex* device = GraphicsDevice();
-    if (!device || !texture)
-        return E_FAIL;
-    D3DFont_Quad q;
-    if (!D3DFont_ClipQuad(x, y, source, scaleX, scaleY, rotation, clip, &q))
+HRESULT D3DFont::SQuadRun::use(SSharedObject* so, D3DTexture* texture, bool filtered) {
+    HRESULT hr = S_OK;
+    if (quads_ > 0 && (texture != texture_ || filtered != filtered_ || so != so_))
+        hr = flush();
+    so_ = so;
+    texture_ = texture;
+    filtered_ = filtered;
+    return hr;
+}
+
+HRESULT D3DFont::SQuadRun::add(const void* corners, const WORD (&triangles)[6], int cell) {
+    HRESULT hr = S_OK;
+    if (quads_ >= kMaxRunQuads)
+        hr = flush();
+    const WORD base = WORD(t_vertices.size());
+    const auto* v = static_cast<const Vertex*>(corners);
+    t_vertices.insert(t_vertices.end(), v, v + 4);
+    for (WORD k : triangles)
+        t_indices.push_back(WORD(base + k));
+    if (cell >= 0)
+        t_cells.emplace_back(so_, (uint32_t)cell);
+    ++quads_;
+    return hr;
+}
+
+bool D3DFont::SQuadRun::shows(const SSharedObject* so, uint32_t cell) const {
+    if (quads_ == 0)
+        return false;
+    for (const auto& c : t_cells)
+        if (c.first == so && c.second == cell)
+            return true;
+    return false;
+}
+
+HRESULT D3DFont::SQuadRun::flush() {
+    if (quads_ == 0)
         return S_OK;
-    const bool a8 = texture->format() == D3DFMT_A8;
+    const UINT quads = (UINT)quads_;
+    quads_ = 0;
+    IDirect3DDevice9Ex* device = GraphicsDevice();
+    if (!device || !texture_) {
+        t_vertices.clear();
+        t_indices.clear();
+        t_cells.clear();
+        return E_FAIL;
+    }
+    // Cells filled since the last upload travel now, once for all the glyphs drawn from them.
+    if (so_ && texture_ == so_->glyph && so_->glyphDirty) {
+        so_->glyphDirty = 0;
+        if (so_->glyphStaging)
+            device->UpdateTexture(so_->glyphStaging->texture(), so_->glyph->texture());
+    }
+    HRESULT hr = device->SetTexture(0, texture_->texture());
+    if (FAILED(hr)) {
+        quillon::log_print("%s: %s", "D3D_SetTexture", HResultName(hr));
+        t_vertices.clear();
+        t_indices.clear();
+        t_cells.clear();
+        return hr;
+    }
+    // A8 glyphs take their colour from a white constant and their coverage from the texture.
+    const bool a8 = texture_->format() == D3DFMT_A8;
     DWORD savedArg = 0, savedConstant = 0, savedMin = 0, savedMag = 0;
     if (a8) {
         device->GetTextureStageState(0, D3DTSS_COLORARG1, &savedArg);
@@ -58,19 +114,51 @@ HRESULT D3DFont::SSharedObject::DrawQuads(float x, float y, const float (*offset
         device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_CONSTANT);
         device->SetTextureStageState(0, D3DTSS_CONSTANT, 0xFFFFFFFF);
     }
-    const bool filtered = rotation || scaleX != 1.0f || scaleY != 1.0f;
-    if (filtered) {
+    if (filtered_) {
         device->GetSamplerState(0, D3DSAMP_MINFILTER, &savedMin);
         device->GetSamplerState(0, D3DSAMP_MAGFILTER, &savedMag);
         device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     }
+    device->SetFVF(D3DTexture::SCREEN_VERTEX_FVF);
+    hr = device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(t_vertices.size()), 2 * quads,
+                                        t_indices.data(), D3DFMT_INDEX16, t_vertices.data(), sizeof(Vertex));
+    if (filtered_) {
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, savedMin);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, savedMag);
+    }
+    if (a8) {
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, savedArg);
+        device->SetTextureStageState(0, D3DTSS_CONSTANT, savedConstant);
+    }
+    t_vertices.clear();
+    t_indices.clear();
+    t_cells.clear();
+    return hr;
+}
+
+HRESULT D3DFont::SSharedObject::DrawQuads(float x, float y, const float (*offsets)[2], int offsetCount,
+                                          const RECT& source, D3DCOLOR colour, float scaleX, float scaleY,
+                                          const RECT& clip, D3DTexture* texture,
+                                          const D3DFont_Rotation* rotation, SQuadRun* run, int cell) {
+    if (!GraphicsDevice() || !texture)
+        return E_FAIL;
+    D3DFont_Quad q;
+    if (!D3DFont_ClipQuad(x, y, source, scaleX, scaleY, rotation, clip, &q))
+        return S_OK;
+    SQuadRun alone;
+    SQuadRun& r = run ? *run : alone;
+    const bool filtered = rotation || scaleX != 1.0f || scaleY != 1.0f;
+    HRESULT hr = r.use(this, texture, filtered);
     const float angle = rotation ? rotation->angle : 0.0f;
-    HRESULT hr;
     if (offsetCount <= 1 && (!offsets || offsetCount == 0 || (offsets[0][0] == 0 && offsets[0][1] == 0))) {
         const float dest[4] = {q.x0, q.y0, q.x1, q.y1};
         const float src[4] = {q.u0, q.v0, q.u1, q.v1};
-        hr = D3DTexture::DrawQuad(texture, dest, src, colour, angle);
+        Vertex v[4];
+        D3DTexture::ScreenQuad(texture, dest, src, colour, angle, v);
+        HRESULT added = r.add(v, kStripTriangles, cell);
+        if (FAILED(added))
+            hr = added;
     } else {
         const float tw = (float)texture->width(), th = (float)texture->height();
         float fx = 1, fy = 1; // pictures smaller than their surface
@@ -79,65 +167,40 @@ HRESULT D3DFont::SSharedObject::DrawQuads(float x, float y, const float (*offset
         if (texture->pictureHeight() && texture->usedHeight() != texture->pictureHeight())
             fy = (float)texture->usedHeight() / (float)texture->pictureHeight();
         const float u0 = q.u0 * fx / tw, u1 = q.u1 * fx / tw, v0 = q.v0 * fy / th, v1 = q.v1 * fy / th;
-        t_vertices.clear();
-        const size_t needed = (size_t)offsetCount * 6;
-        for (size_t i = t_indices.size() / 6; t_indices.size() < needed; ++i) {
-            const WORD b = WORD(4 * i);
-            for (WORD k : {0, 1, 3, 3, 2, 0})
-                t_indices.push_back(WORD(b + k));
-        }
         const float c = std::cos(angle), s = std::sin(angle);
         for (int i = 0; i < offsetCount; ++i) {
             const float ox = offsets[i][0] - 0.5f, oy = offsets[i][1] - 0.5f;
-            QuadVertex v[4] = {{q.x0 + ox, q.y0 + oy, ScreenQuadDepth, 1, colour, u0, v0},
-                               {q.x1 + ox, q.y0 + oy, ScreenQuadDepth, 1, colour, u1, v0},
-                               {q.x0 + ox, q.y1 + oy, ScreenQuadDepth, 1, colour, u0, v1},
-                               {q.x1 + ox, q.y1 + oy, ScreenQuadDepth, 1, colour, u1, v1}};
+            Vertex v[4] = {{q.x0 + ox, q.y0 + oy, ScreenQuadDepth, 1, colour, u0, v0},
+                           {q.x1 + ox, q.y0 + oy, ScreenQuadDepth, 1, colour, u1, v0},
+                           {q.x0 + ox, q.y1 + oy, ScreenQuadDepth, 1, colour, u0, v1},
+                           {q.x1 + ox, q.y1 + oy, ScreenQuadDepth, 1, colour, u1, v1}};
             if (angle != 0.0f) {
                 const float cx = (v[0].x + v[3].x) / 2 + 0.5f, cy = (v[0].y + v[3].y) / 2 + 0.5f;
-                for (QuadVertex& p : v) {
+                for (Vertex& p : v) {
                     const float dx = p.x - cx, dy = p.y - cy;
                     p.x = cx + dx * c - dy * s;
                     p.y = cy + dx * s + dy * c;
                 }
             }
-            t_vertices.insert(t_vertices.end(), v, v + 4);
-        }
-        hr = device->SetTexture(0, texture->texture());
-        if (FAILED(hr)) {
-            quillon::log_print("%s: %s", "D3D_SetTexture", HResultName(hr));
-        } else {
-            device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-            hr = device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(4 * offsetCount),
-                                                UINT(2 * offsetCount), t_indices.data(), D3DFMT_INDEX16,
-                                                t_vertices.data(), sizeof(QuadVertex));
+            HRESULT added = r.add(v, kOffsetTriangles, cell);
+            if (FAILED(added))
+                hr = added;
         }
     }
-    if (filtered) {
-        device->SetSamplerState(0, D3DSAMP_MINFILTER, savedMin);
-        device->SetSamplerState(0, D3DSAMP_MAGFILTER, savedMag);
-    }
-    if (a8) {
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, savedArg);
-        device->SetTextureStageState(0, D3DTSS_CONSTANT, savedConstant);
-    }
+    if (!run)
+        hr = alone.flush();
     return hr;
 }
 
 HRESULT D3DFont::SSharedObject::DrawGlyph(const SGlyphKey& key, const SPlacement& at, float* advance) {
-    const int index = LookUpGlyph(key);
+    const int index = LookUpGlyph(key, at.run);
     if (index < 0)
         return S_OK;
-    if (glyphDirty) {
-        glyphDirty = 0;
-        if (glyphStaging && glyph && GraphicsDevice())
-            GraphicsDevice()->UpdateTexture(glyphStaging->texture(), glyph->texture());
-    }
     const SGlyphCell& cell = cells[index];
     if (advance)
         *advance = cell.advance;
     return DrawQuads(at.x, at.y, at.offsets, at.offsetCount, cell.rect, at.colour, at.scaleX, at.scaleY,
-                     at.clip, glyph, at.rotation);
+                     at.clip, glyph, at.rotation, at.run, index);
 }
 
 HRESULT D3DFont::Draw(int x, int y, const WCHAR* begin, const WCHAR* end, const float (*offsets)[2],
@@ -188,6 +251,8 @@ HRESULT D3DFont::Draw(SSharedObject* so, int x, int y, const float (*offsets)[2]
     state.icon_tint = D3DFont_IconTint(state.current, flags);
     const D3DFont_GlyphMetrics metrics = MetricsOf(so);
     std::shared_ptr<D3DFont_UserIcon> sheet;
+    // The line's quads gather here and go to the device together.
+    SQuadRun run;
 
     D3DFont_MarkupHandlers h;
     h.on_newline = [&]() {
@@ -202,9 +267,10 @@ HRESULT D3DFont::Draw(SSharedObject* so, int x, int y, const float (*offsets)[2]
         float advance = plan.advance;
         if (plan.source == D3DFONT_GLYPH_ATLAS)
             result = so->DrawQuads(penX, penY, offsets, offsetCount, so->asciiRects[key.text[0] - 0x20],
-                                   state.current, scaleX, scaleY, clip, so->ascii, rotation);
+                                   state.current, scaleX, scaleY, clip, so->ascii, rotation, &run);
         else if (plan.source == D3DFONT_GLYPH_CELLS) {
-            SPlacement at{penX, penY, offsets, offsetCount, state.current, scaleX, scaleY, clip, rotation};
+            SPlacement at{penX,   penY,   offsets, offsetCount, state.current,
+                          scaleX, scaleY, clip,    rotation,    &run};
             float cellAdvance = 0;
             result = so->DrawGlyph(key, at, &cellAdvance);
             if (plan.cell_advance)
@@ -219,6 +285,10 @@ HRESULT D3DFont::Draw(SSharedObject* so, int x, int y, const float (*offsets)[2]
         if (!sheet->texture)
             return;
         if (!(flags & D3DFONT_HIDE_ICONS)) {
+            // Icons go over the glyphs before them.
+            HRESULT flushed = run.flush();
+            if (FAILED(flushed))
+                result = flushed;
             const bool every = (flags & D3DFONT_ICONS_AT_OFFSETS) != 0;
             for (int i = 0; i < (every ? offsetCount : 1); ++i) {
                 const float ox = every ? offsets[i][0] : 0.0f, oy = every ? offsets[i][1] : 0.0f;
@@ -232,6 +302,9 @@ HRESULT D3DFont::Draw(SSharedObject* so, int x, int y, const float (*offsets)[2]
     };
     D3DFont_WalkMarkup(begin, (int32_t)std::min<ptrdiff_t>(end - begin, INT32_MAX), flags, so->lf.lfHeight,
                        &state, h);
+    HRESULT flushed = run.flush();
+    if (FAILED(flushed))
+        result = flushed;
     if (currentColour)
         *currentColour = state.current;
     if (FAILED(result))

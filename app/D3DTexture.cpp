@@ -610,18 +610,8 @@ void D3DTexture::ClearCacheNames() {
 
 // ---- Drawing ----
 
-namespace {
-
-struct QuadVertex { // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
-    float x, y, z, rhw;
-    D3DCOLOR color;
-    float u, v;
-};
-
-} // namespace
-
-HRESULT D3DTexture::DrawQuad(D3DTexture* texture, const float dest[4], const float* source, D3DCOLOR color,
-                             float angle) {
+void D3DTexture::ScreenQuad(const D3DTexture* texture, const float dest[4], const float* source,
+                            D3DCOLOR color, float angle, ScreenVertex out[4]) {
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     if (source != nullptr && texture != nullptr && texture->width_ > 0 && texture->height_ > 0) {
         float sx[2] = {source[0], source[2]}, sy[2] = {source[1], source[3]};
@@ -641,19 +631,27 @@ HRESULT D3DTexture::DrawQuad(D3DTexture* texture, const float dest[4], const flo
         v1 = sy[1];
     }
     const float l = dest[0] - 0.5f, t = dest[1] - 0.5f, r = dest[2] - 0.5f, b = dest[3] - 0.5f;
-    QuadVertex v[4] = {{l, t, ScreenQuadDepth, 1.0f, color, u0, v0},
-                       {r, t, ScreenQuadDepth, 1.0f, color, u1, v0},
-                       {l, b, ScreenQuadDepth, 1.0f, color, u0, v1},
-                       {r, b, ScreenQuadDepth, 1.0f, color, u1, v1}};
+    ScreenVertex* v = out;
+    v[0] = {l, t, ScreenQuadDepth, 1.0f, color, u0, v0};
+    v[1] = {r, t, ScreenQuadDepth, 1.0f, color, u1, v0};
+    v[2] = {l, b, ScreenQuadDepth, 1.0f, color, u0, v1};
+    v[3] = {r, b, ScreenQuadDepth, 1.0f, color, u1, v1};
     if (angle != 0.0f) {
         const float cx = (dest[0] + dest[2]) / 2, cy = (dest[1] + dest[3]) / 2;
         const float c = std::cos(angle), s = std::sin(angle);
-        for (QuadVertex& q : v) {
+        for (int i = 0; i < 4; ++i) {
+            ScreenVertex& q = v[i];
             const float dx = q.x - cx, dy = q.y - cy;
             q.x = cx + dx * c - dy * s;
             q.y = cy + dx * s + dy * c;
         }
     }
+}
+
+HRESULT D3DTexture::DrawQuad(D3DTexture* texture, const float dest[4], const float* source, D3DCOLOR color,
+                             float angle) {
+    ScreenVertex v[4];
+    ScreenQuad(texture, dest, source, color, angle, v);
     IDirect3DDevice9Ex* device = GraphicsDevice();
     if (device == nullptr)
         return E_FAIL;
@@ -662,7 +660,7 @@ HRESULT D3DTexture::DrawQuad(D3DTexture* texture, const float dest[4], const flo
         LogCall("D3D_SetTexture", hr);
         return hr;
     }
-    return DrawStrip(texture, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, v, sizeof(QuadVertex));
+    return DrawStrip(texture, SCREEN_VERTEX_FVF, v, sizeof(ScreenVertex));
 }
 
 HRESULT D3DTexture::Draw(D3DTexture* texture, const int dest[4], const int* source, D3DCOLOR color,

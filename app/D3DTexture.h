@@ -79,6 +79,16 @@ class D3DTexture {
     // ColorFill of level 0 (the rectangle clamped to the texture; null: all of it).
     HRESULT Fill(const RECT* rect, D3DCOLOR color);
 
+    // A vertex of the screen quads (FVF XYZRHW | DIFFUSE | TEX1).
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        D3DCOLOR color;
+        float u, v;
+    };
+    static constexpr DWORD SCREEN_VERTEX_FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    // The four corners, in triangle-strip order, of the quad DrawQuad draws.
+    static void ScreenQuad(const D3DTexture* texture, const float dest[4], const float* source,
+                           D3DCOLOR color, float angle, ScreenVertex out[4]);
     // A textured screen quad (texture may be null): destination and source rectangles (left, top, right,
     // bottom; the source in picture pixels, null: the whole texture), turned clockwise by `angle` radians.
     static HRESULT DrawQuad(D3DTexture* texture, const float dest[4], const float* source, D3DCOLOR color,

@@ -1,5 +1,6 @@
 // Graphemes drawn per second with D3DFont on a headless device, Latin and CJK, with a cold glyph cache (a new
-// font each pass, so every grapheme is rasterised) and a warm one (every grapheme already in a cell).
+// font each pass, so every grapheme is rasterised and uploaded) and a warm one (every grapheme already in a
+// cell).
 #include "app/D3DFont.h"
 #include "app/D3DTexture.h"
 #include "app/GdiPlus.h"
@@ -79,6 +80,7 @@ void DrawText(benchmark::State& state) {
     const LOGFONTW lf = cjk ? Face(u"MS Gothic", 128) : Face(u"DejaVu Sans", 0);
     const uint32_t flags = cjk ? 0 : D3DFont::FLAG_NO_ASCII | D3DFont::FLAG_PROPORTIONAL;
     const std::u16string text = Sample(cjk);
+    const std::u16string warmUp = cjk ? u"\u4E01" : u"#";
     int64_t graphemes = 0;
     std::u16string plain(text.size() + 1, u'\0');
     D3DFont::CopySegments(plain.data(), plain.size(), text.data(), text.data() + text.size(), 0);
@@ -88,13 +90,17 @@ void DrawText(benchmark::State& state) {
         D3DFont::CreateInstance(lf, 0, flags, &font);
         font->Draw(0, 0, text.data(), text.data() + text.size());
     }
-    int size = 1024; // a fresh description per cold pass so that nothing is shared
     for (auto _ : state) {
         if (!warm) {
+            // A fresh font per cold pass (the last one's cells die with it), with the glyph texture the game
+            // derives for the face.
             state.PauseTiming();
             if (font)
                 font->Release();
-            D3DFont::CreateInstance(lf, ++size, flags, &font);
+            D3DFont::CreateInstance(lf, 0, flags, &font);
+            // One grapheme outside the sample makes the device give the new texture its storage, a cost per
+            // font rather than per glyph.
+            font->Draw(0, 200, warmUp.data(), warmUp.data() + warmUp.size());
             state.ResumeTiming();
         }
         font->Draw(0, 100, text.data(), text.data() + text.size());
@@ -104,6 +110,10 @@ void DrawText(benchmark::State& state) {
         font->Release();
     state.SetItemsProcessed(state.iterations() * graphemes);
 }
-BENCHMARK(DrawText)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"cjk", "warm"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawText)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"cjk", "warm"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

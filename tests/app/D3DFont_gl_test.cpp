@@ -10,6 +10,7 @@
 #include "app/GraphicsDevice.h"
 #include "app/TextMarkup.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9test.h"
 #include "platform/d3dx9/PictureCodec.h"
 #include "platform/win32/paths.h"
 #include "tests/support/platform/GoldenPicture.h"
@@ -304,6 +305,56 @@ TEST_F(D3DFontTest, RefusedIconSheetLeavesTheGlobalOneAlone) {
     EXPECT_EQ(D3DFont::GlobalUserIcon()->size, 16);
     D3DFont_UserIcon zero(u"whatever.png", 0);
     EXPECT_EQ(zero.texture, nullptr);
+}
+
+TEST_F(D3DFontTest, ALineGoesToTheDeviceAsOneDrawAndLeavesItsStatesAsTheyWere) {
+    D3DFont* font = Make(Face(u"DejaVu Sans", 16), D3DFont::FLAG_NO_ASCII | D3DFont::FLAG_PROPORTIONAL);
+    device->SetTextureStageState(0, D3DTSS_CONSTANT, 0x12345678);
+    for (float scale : {1.0f, 2.0f}) {
+        font->scaleX = font->scaleY = scale;
+        Clear();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        const uint64_t before = d3d9test::GLDrawCount(device);
+        // Every glyph new the first time round (rasterised into its cell), all cached the second.
+        EXPECT_EQ(Draw(font, 4, 4, u"Twenty glyphs in one line"), S_OK);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(d3d9test::GLDrawCount(device) - before, 1u) << "scale " << scale;
+        DWORD arg = 0, constant = 0, minFilter = 0, magFilter = 0;
+        device->GetTextureStageState(0, D3DTSS_COLORARG1, &arg);
+        device->GetTextureStageState(0, D3DTSS_CONSTANT, &constant);
+        device->GetSamplerState(0, D3DSAMP_MINFILTER, &minFilter);
+        device->GetSamplerState(0, D3DSAMP_MAGFILTER, &magFilter);
+        EXPECT_EQ(arg, (DWORD)D3DTA_TEXTURE);
+        EXPECT_EQ(constant, 0x12345678u);
+        EXPECT_EQ(minFilter, (DWORD)D3DTEXF_POINT);
+        EXPECT_EQ(magFilter, (DWORD)D3DTEXF_POINT);
+    }
+}
+
+TEST_F(D3DFontTest, ALineWithMoreGraphemesThanCellsShowsEachOfThem) {
+    // A small glyph texture holds fewer cells than the line has graphemes, so cells are taken again while the
+    // line is drawn; the picture must be the one a texture with room for all of them gives.
+    D3DFont* small = Make(Face(u"MS Gothic", 24, 128), 0, 128);
+    D3DFont* roomy = Make(Face(u"MS Gothic", 24, 128), 0, 1024);
+    ASSERT_NE(small->shared(), roomy->shared());
+    const size_t cells = small->shared()->cells.size();
+    ASSERT_GT(cells, 0u);
+    ASSERT_LT(cells, 40u);
+    std::u16string line;
+    for (int i = 0; i < 12; ++i)
+        line += char16_t(0x4E00 + i * 3);
+    line += u"\r\n";
+    for (int i = 12; i < 40; ++i)
+        line += char16_t(0x4E00 + i * 3);
+    EXPECT_EQ(Draw(roomy, 0, 0, line), S_OK);
+    auto expected = ReadBack();
+    Clear();
+    EXPECT_EQ(Draw(small, 0, 0, line), S_OK);
+    auto pixels = ReadBack();
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        differing += pixels[i] != expected[i];
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(D3DFontTest, RestoringUploadsTheStagingCopiesAgain) {
