@@ -1,53 +1,143 @@
-// Start-up time to the first presented frame, on the demo data, headless (SDL's offscreen video driver and
-// dummy audio). Each run is a child process: the program can start only once per process.
+// Start-up time of the real program, from starting the executable under Xvfb with the demo data (build/game)
+// to its first frame shown in the window. Each run is a fresh process with fresh settings and documents
+// folders and the audio the machine offers; the program announces its first frame on a pipe named by
+// VELMORRA_FIRST_FRAME_FD and is then stopped.
 #include "bench/BenchFigure.h"
-#include "app/MainLoop.h"
-#include "app/Startup.h"
-#include "qlib/StaticInit.h"
 #include "tests/support/platform/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-void StartupToFirstFrame(benchmark::State& state) {
+// One Xvfb server for all runs; it chooses a free display number and tells it on a pipe.
+class XServer {
+  public:
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten",
+                   "tcp", "-noreset", (char*)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid_ < 0) {
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            display_ = ":" + number;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+XServer& Server() {
+    static XServer server;
+    return server;
+}
+
+// The game folder beside the benchmark programs (build/bin -> build/game).
+std::filesystem::path GameFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "game";
+}
+
+// Milliseconds from starting the program to its first shown frame; negative when it never showed one.
+double StartOnce(const std::filesystem::path& game, const std::string& display) {
     testsupport::TempDir home;
-    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // The demo game folder beside the benchmark programs (build/bin -> build/game).
-    if (!std::getenv("VELMORRA_PROGRAM_DIR")) {
-        std::filesystem::path game =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "game";
-        setenv("VELMORRA_PROGRAM_DIR", game.c_str(), 1);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (chdir(game.c_str()) != 0)
+            _exit(127);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("HOME", home.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+        setenv("VELMORRA_FIRST_FRAME_FD", std::to_string(fds[1]).c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("VELMORRA_PROGRAM_DIR");
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl("./velmorra_2", "velmorra_2", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    double ms = -1;
+    if (child > 0) {
+        pollfd p{fds[0], POLLIN, 0};
+        char byte = 0;
+        if (poll(&p, 1, 20000) > 0 && read(fds[0], &byte, 1) == 1)
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    close(fds[0]);
+    return ms;
+}
+
+void StartupToFirstFrame(benchmark::State& state) {
+    const std::string& display = Server().display();
+    if (display.empty()) {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    const std::filesystem::path game = GameFolder();
+    if (!std::filesystem::exists(game / "velmorra_2")) {
+        state.SkipWithError("no game folder beside the benchmarks");
+        return;
     }
     for (auto _ : state) {
-        pid_t child = fork();
-        if (child == 0) {
-            quillon::StaticInitialise();
-            // Leave as soon as a frame has been drawn and presented.
-            SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {
-                if (g_frame.drawCount > 0)
-                    _exit(0);
-            });
-            WinMain(nullptr, nullptr, nullptr, 1);
-            _exit(1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the program did not reach its first frame");
+        double ms = StartOnce(game, display);
+        if (ms < 0) {
+            state.SkipWithError("the program did not show its first frame");
             break;
         }
+        state.SetIterationTime(ms / 1000.0);
     }
 }
-BENCHMARK(StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCH_FIGURE("start-up to the first presented frame", "StartupToFirstFrame/iterations:5", "200ms", 1.0);
+BENCHMARK(StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCH_FIGURE("start-up to the first shown frame", "StartupToFirstFrame/iterations:10/manual_time", "200ms",
+             1.0);
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace d3d9gl {
 
@@ -11,6 +13,28 @@ namespace {
 void Identity(D3DMATRIX* m) {
     std::memset(m, 0, sizeof *m);
     m->_11 = m->_22 = m->_33 = m->_44 = 1.0f;
+}
+
+} // namespace
+
+namespace {
+
+// Start-up is measured to the first frame shown in a window: when VELMORRA_FIRST_FRAME_FD names a descriptor
+// (the start-up benchmark's pipe), one byte is written to it then, once per process.
+void AnnounceFirstFrame() {
+    static std::atomic<bool> announced{false};
+    if (announced.exchange(true))
+        return;
+    const char* fd = std::getenv("VELMORRA_FIRST_FRAME_FD");
+    if (fd == nullptr || *fd == '\0')
+        return;
+    char* end = nullptr;
+    long number = std::strtol(fd, &end, 10);
+    if (*end != '\0' || number < 0 || number > 65535)
+        return;
+    glFinish();
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = write((int)number, &byte, 1);
 }
 
 } // namespace
@@ -468,6 +492,7 @@ HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD) {
         context_->SwapBuffers();
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         dirty_ |= DG_SCISSOR;
+        AnnounceFirstFrame();
     } else {
         glFlush();
     }

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -69,39 +72,26 @@ class Mixer {
     std::vector<float> accum_;
 };
 
-// SDL audio is initialised while at least one device is open; a machine without a usable driver falls
-// back to SDL's dummy driver, which consumes sound in real time without an output.
+// SDL audio is initialised once, by the first enumeration or device, and stays until the process ends: the
+// driver SDL finds first is kept, and quitting a driver (its sound server connection) can block for a long
+// time. Without a driver, or when it opens no output, devices play into a silent output.
 std::mutex g_sdlMutex;
-int g_sdlUsers = 0;
+enum class SdlAudio { Untried, Ready, Unavailable };
+SdlAudio g_sdlAudio = SdlAudio::Untried;
+int g_openOutputs = 0; // SDL outputs open now (the driver may be changed only while none is)
 
-bool AcquireSdlAudio() {
+bool SdlAudioReady() {
     std::lock_guard<std::mutex> lock(g_sdlMutex);
-    if (g_sdlUsers > 0) {
-        ++g_sdlUsers;
-        return true;
-    }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        int rc = SDL_InitSubSystem(SDL_INIT_AUDIO);
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-        if (rc != 0)
-            return false;
-    }
-    ++g_sdlUsers;
-    return true;
-}
-
-void ReleaseSdlAudio() {
-    std::lock_guard<std::mutex> lock(g_sdlMutex);
-    if (g_sdlUsers > 0 && --g_sdlUsers == 0)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (g_sdlAudio == SdlAudio::Untried)
+        g_sdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? SdlAudio::Ready : SdlAudio::Unavailable;
+    return g_sdlAudio == SdlAudio::Ready;
 }
 
 void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len) {
     static_cast<Mixer*>(userdata)->Mix(reinterpret_cast<int16_t*>(stream), (DWORD)len / (kMixChannels * 2));
 }
 
-// Opens the output for a mixer: the named device, else the default one, else the dummy driver.
+// Opens the SDL output for a mixer: the named device, else the default one; 0 when neither opens.
 SDL_AudioDeviceID OpenOutput(const std::string& deviceName, Mixer* mixer) {
     SDL_AudioSpec want{};
     want.freq = DIRECTSOUND_MIX_RATE;
@@ -116,24 +106,58 @@ SDL_AudioDeviceID OpenOutput(const std::string& deviceName, Mixer* mixer) {
         id = SDL_OpenAudioDevice(deviceName.c_str(), 0, &want, &have, 0);
     if (id == 0)
         id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id == 0) {
+    if (id != 0) {
         std::lock_guard<std::mutex> lock(g_sdlMutex);
-        // Only switch drivers when no other device of ours uses the current one.
-        if (g_sdlUsers == 1) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-            int rc = SDL_InitSubSystem(SDL_INIT_AUDIO);
-            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-            if (rc == 0)
-                id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-            else
-                g_sdlUsers = 0;
-        }
-    }
-    if (id != 0)
+        ++g_openOutputs;
         SDL_PauseAudioDevice(id, 0);
+    }
     return id;
 }
+
+void CloseOutput(SDL_AudioDeviceID id) {
+    SDL_CloseAudioDevice(id); // waits for a running callback
+    std::lock_guard<std::mutex> lock(g_sdlMutex);
+    --g_openOutputs;
+}
+
+// The output of a machine without sound: mixes in real time into nothing, so that play cursors move and
+// one-shot sounds end as they would with a device.
+class SilentOutput {
+  public:
+    explicit SilentOutput(std::shared_ptr<Mixer> mixer)
+        : mixer_(std::move(mixer)), thread_([this] { Run(); }) {}
+    ~SilentOutput() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    SilentOutput(const SilentOutput&) = delete;
+    SilentOutput& operator=(const SilentOutput&) = delete;
+
+  private:
+    static constexpr DWORD kFrames = 1024;
+
+    void Run() {
+        const auto period = std::chrono::microseconds((int64_t)kFrames * 1000000 / DIRECTSOUND_MIX_RATE);
+        auto next = std::chrono::steady_clock::now() + period;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!wake_.wait_until(lock, next, [this] { return stop_; })) {
+            lock.unlock();
+            mixer_->Mix(nullptr, kFrames);
+            lock.lock();
+            next += period;
+        }
+    }
+
+    std::shared_ptr<Mixer> mixer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_; // last: starts once the rest is ready
+};
 
 // ---------------------------------------------------------------------------------------------------------
 class SoundBuffer final
@@ -579,8 +603,12 @@ class PrimaryBuffer final : public ComObject<IDirectSoundBuffer, IID_IDirectSoun
 // ---------------------------------------------------------------------------------------------------------
 class SoundDevice final : public ComObject<IDirectSound8, IID_IDirectSound8, IID_IDirectSound> {
   public:
-    SoundDevice(std::shared_ptr<Mixer> mixer, SDL_AudioDeviceID output, bool sdlAcquired)
-        : mixer_(std::move(mixer)), output_(output), sdlAcquired_(sdlAcquired) {}
+    // An SDL output when one is given, else the pump (tests) or a silent output.
+    SoundDevice(std::shared_ptr<Mixer> mixer, SDL_AudioDeviceID output, bool pumped)
+        : mixer_(std::move(mixer)), output_(output) {
+        if (output_ == 0 && !pumped)
+            silent_ = std::make_unique<SilentOutput>(mixer_);
+    }
 
     HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) override {
         if (!buffer)
@@ -655,7 +683,7 @@ class SoundDevice final : public ComObject<IDirectSound8, IID_IDirectSound8, IID
     }
 
     HRESULT Pump(DWORD frames, SHORT* out) {
-        if (output_ != 0)
+        if (output_ != 0 || silent_)
             return DSERR_INVALIDCALL;
         mixer_->Mix(out, frames);
         return DS_OK;
@@ -663,16 +691,15 @@ class SoundDevice final : public ComObject<IDirectSound8, IID_IDirectSound8, IID
 
   private:
     ~SoundDevice() override {
-        // Closing waits for a running callback; buffers keep the mixer alive but no longer advance.
+        // Buffers keep the mixer alive but no longer advance.
         if (output_ != 0)
-            SDL_CloseAudioDevice(output_);
-        if (sdlAcquired_)
-            ReleaseSdlAudio();
+            CloseOutput(output_);
+        silent_.reset();
     }
 
     std::shared_ptr<Mixer> mixer_;
     SDL_AudioDeviceID output_;
-    bool sdlAcquired_;
+    std::unique_ptr<SilentOutput> silent_;
     DWORD coop_ = 0;
 };
 
@@ -693,11 +720,10 @@ HRESULT WINAPI DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, LPVOID context)
         return DSERR_INVALIDPARAM;
     std::vector<std::string> names;
     std::string driver = "unknown";
-    if (!g_pumpMode && AcquireSdlAudio()) {
+    if (!g_pumpMode && SdlAudioReady()) {
         names = OutputDeviceNames();
         if (const char* d = SDL_GetCurrentAudioDriver())
             driver = d;
-        ReleaseSdlAudio();
     }
     if (!callback(nullptr, "Primary Sound Driver", "", context))
         return DS_OK;
@@ -719,30 +745,28 @@ HRESULT WINAPI DirectSoundCreate8(LPCGUID device, LPDIRECTSOUND8* ds, LPUNKNOWN 
         return DSERR_NOAGGREGATION;
     auto mixer = std::make_shared<Mixer>();
     if (g_pumpMode) {
-        *ds = new SoundDevice(std::move(mixer), 0, false);
+        *ds = new SoundDevice(std::move(mixer), 0, true);
         return DS_OK;
     }
-    if (!AcquireSdlAudio())
-        return DSERR_NODRIVER;
     std::string name;
     if (device) {
         GUID base = *device;
         base.Data4[6] = base.Data4[7] = 0;
-        if (base != kDeviceIdBase) {
-            ReleaseSdlAudio();
+        if (base != kDeviceIdBase)
             return DSERR_NODRIVER;
+    }
+    SDL_AudioDeviceID output = 0;
+    if (SdlAudioReady()) {
+        if (device) {
+            size_t index = ((size_t)device->Data4[6] << 8) | device->Data4[7];
+            std::vector<std::string> names = OutputDeviceNames();
+            if (index < names.size())
+                name = names[index];
         }
-        size_t index = ((size_t)device->Data4[6] << 8) | device->Data4[7];
-        std::vector<std::string> names = OutputDeviceNames();
-        if (index < names.size())
-            name = names[index];
+        output = OpenOutput(name, mixer.get());
     }
-    SDL_AudioDeviceID output = OpenOutput(name, mixer.get());
-    if (output == 0) {
-        ReleaseSdlAudio();
-        return DSERR_NODRIVER;
-    }
-    *ds = new SoundDevice(std::move(mixer), output, true);
+    // No driver, or no output it can open: the device plays silently.
+    *ds = new SoundDevice(std::move(mixer), output, false);
     return DS_OK;
 }
 
@@ -757,6 +781,16 @@ HRESULT WINAPI DirectSoundCreate(LPCGUID device, LPDIRECTSOUND* ds, LPUNKNOWN ou
 
 void DirectSoundSetPumpMode(bool on) {
     g_pumpMode = on;
+}
+
+bool DirectSoundChooseDriverAgain() {
+    std::lock_guard<std::mutex> lock(g_sdlMutex);
+    if (g_openOutputs > 0)
+        return false;
+    if (g_sdlAudio == SdlAudio::Ready)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_sdlAudio = SdlAudio::Untried;
+    return true;
 }
 
 HRESULT DirectSoundPump(IDirectSound* ds, DWORD frames, SHORT* out) {

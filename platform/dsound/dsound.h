@@ -249,5 +249,8 @@ HRESULT WINAPI DirectSoundCreate8(LPCGUID device, LPDIRECTSOUND8* ds, LPUNKNOWN 
 void DirectSoundSetPumpMode(bool on);
 // Mixes `frames` stereo frames of the device into `out` (2 × frames samples; may be null to discard).
 HRESULT DirectSoundPump(IDirectSound* ds, DWORD frames, SHORT* out);
+// The audio driver is chosen once per process; this lets the next device choose again from the environment
+// (SDL_AUDIODRIVER). False, changing nothing, while a device has an output open.
+bool DirectSoundChooseDriverAgain();
 
 #define DIRECTSOUND_MIX_RATE 44100

@@ -538,25 +538,15 @@ TEST(DirectSoundDevice, EnumerationStartsWithThePrimaryDriverWithoutAnId) {
 
 TEST(DirectSoundDevice, UnknownDeviceIdHasNoDriver) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(DirectSoundChooseDriverAgain());
     GUID id = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     IDirectSound8* ds = reinterpret_cast<IDirectSound8*>(1);
     EXPECT_EQ(DirectSoundCreate8(&id, &ds, nullptr), DSERR_NODRIVER);
     EXPECT_EQ(ds, nullptr);
 }
 
-TEST(DirectSoundDevice, MissingDriverFallsBackToSilentOutput) {
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    IDirectSound8* ds = nullptr;
-    ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
-    ds->Release();
-    ::unsetenv("SDL_AUDIODRIVER");
-}
-
-// The dummy driver consumes sound in real time, so a one-shot sound ends on its own.
-TEST(DirectSoundDevice, DummyDriverPlaysOneShotsToTheirEnd) {
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    IDirectSound8* ds = nullptr;
-    ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
+// A device that consumes sound in real time ends a one-shot sound on its own.
+void ExpectOneShotEndsOnItsOwn(IDirectSound8* ds) {
     ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
     EXPECT_EQ(DirectSoundPump(ds, 10, nullptr), DSERR_INVALIDCALL);
     WAVEFORMATEX f = Pcm(1, 44100, 16);
@@ -574,6 +564,35 @@ TEST(DirectSoundDevice, DummyDriverPlaysOneShotsToTheirEnd) {
     }
     EXPECT_EQ(status, 0u);
     b->Release();
+}
+
+// Without a driver (or an output it can open) the device still plays, into silence, at the real pace.
+TEST(DirectSoundDevice, MissingDriverFallsBackToSilentOutput) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ASSERT_TRUE(DirectSoundChooseDriverAgain());
+    IDirectSound8* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
+    ExpectOneShotEndsOnItsOwn(ds);
+    ds->Release();
+    // The driver is chosen once: listing devices and making more of them tries no other.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto count = [](LPGUID, LPCSTR, LPCSTR, LPVOID ctx) -> BOOL {
+        ++*static_cast<int*>(ctx);
+        return TRUE;
+    };
+    int devices = 0;
+    EXPECT_EQ(DirectSoundEnumerateA(count, &devices), DS_OK);
+    EXPECT_EQ(devices, 1); // the primary driver only
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(DirectSoundDevice, DummyDriverPlaysOneShotsToTheirEnd) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(DirectSoundChooseDriverAgain());
+    IDirectSound8* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
+    EXPECT_FALSE(DirectSoundChooseDriverAgain()); // not while an output is open
+    ExpectOneShotEndsOnItsOwn(ds);
     ds->Release();
 }
 
@@ -583,6 +602,7 @@ TEST(DirectSoundDevice, DiskDriverWritesTheAttenuatedTone) {
     std::string file = (dir.path() / "out.raw").string();
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    ASSERT_TRUE(DirectSoundChooseDriverAgain());
     IDirectSound8* ds = nullptr;
     ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
     ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY);
