@@ -809,7 +809,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     GLuint framebuffer_ = 0, blitFramebuffer_ = 0, vao_ = 0;
     GLuint streamVbo_ = 0, streamIbo_ = 0;
     size_t streamVboHead_ = 0, streamIboHead_ = 0;
-    size_t streamVboSize_ = 4u << 20, streamIboSize_ = 1u << 20;
+    size_t streamVboSize_ = 2u << 20, streamIboSize_ = 512u << 10; // grown when a draw needs more
     std::vector<DWORD> activeLights_;
     // The key of the last flush stays valid until a change marks DG_PROGRAM.
     ProgramKey key_{};

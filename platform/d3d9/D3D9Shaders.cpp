@@ -293,6 +293,19 @@ const char* Source(uint8_t source, bool hasColor0, bool hasColor1, bool colorVer
     return out.c_str();
 }
 
+// Texture coordinate sets the stages read: only these travel from the vertex to the fragment stage.
+unsigned TexCoordSets(const ProgramKey& k) {
+    unsigned sets = 0;
+    for (int i = 0; i < kFixedStages; ++i) {
+        const StageKey& st = k.stages[i];
+        if (st.colorOp == D3DTOP_DISABLE)
+            break;
+        if (st.textureKind != 0)
+            sets |= 1u << (st.texCoordIndex & 7);
+    }
+    return sets;
+}
+
 } // namespace
 
 std::string GenerateVertexShader(const ProgramKey& k) {
@@ -306,8 +319,11 @@ std::string GenerateVertexShader(const ProgramKey& k) {
     for (int i = 0; i < 8; ++i)
         s << "layout(location = " << AS_TEXCOORD0 + i << ") in vec4 a_tex" << i << ";\n";
     const char* flat = k.flatShade ? "flat " : "";
-    s << flat << "out vec4 v_diffuse;\n"
-      << flat << "out vec4 v_specular;\nout vec4 v_tex[8];\nout float v_fog;\n";
+    s << flat << "out vec4 v_diffuse;\n" << flat << "out vec4 v_specular;\nout float v_fog;\n";
+    const unsigned sets = TexCoordSets(k);
+    for (int i = 0; i < 8; ++i)
+        if ((sets >> i) & 1)
+            s << "out vec4 v_tex" << i << ";\n";
     s << "uniform mat4 u_worldView;\nuniform mat4 u_proj;\nuniform mat3 u_normalMatrix;\n"
          "uniform vec4 u_viewportRect;\nuniform vec2 u_rhwDepth;\nuniform vec4 u_fogParams;\n";
     if (k.lighting) {
@@ -321,7 +337,8 @@ std::string GenerateVertexShader(const ProgramKey& k) {
     }
     s << "void main() {\n";
     for (int i = 0; i < 8; ++i)
-        s << "    v_tex[" << i << "] = a_tex" << i << ";\n";
+        if ((sets >> i) & 1)
+            s << "    v_tex" << i << " = a_tex" << i << ";\n";
     if (k.rhw) {
         // Pre-transformed: Direct3D puts pixel centres on integer coordinates.
         s << "    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n"
@@ -418,8 +435,11 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
     std::ostringstream s;
     s << "#version 330 core\n";
     const char* flat = k.flatShade ? "flat " : "";
-    s << flat << "in vec4 v_diffuse;\n"
-      << flat << "in vec4 v_specular;\nin vec4 v_tex[8];\nin float v_fog;\n";
+    s << flat << "in vec4 v_diffuse;\n" << flat << "in vec4 v_specular;\nin float v_fog;\n";
+    const unsigned sets = TexCoordSets(k);
+    for (int i = 0; i < 8; ++i)
+        if ((sets >> i) & 1)
+            s << "in vec4 v_tex" << i << ";\n";
     s << "out vec4 o_color;\n";
     s << "uniform vec4 u_tfactor;\nuniform vec4 u_constant[" << kFixedStages
       << "];\nuniform int u_alphaRef;\n"
@@ -438,11 +458,11 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
             break;
         std::string n = std::to_string(i);
         if (st.textureKind == 1)
-            s << "    vec4 tex" << n << " = texture(u_tex" << n << ", v_tex[" << (int)st.texCoordIndex
-              << "].xy);\n";
+            s << "    vec4 tex" << n << " = texture(u_tex" << n << ", v_tex" << (int)(st.texCoordIndex & 7)
+              << ".xy);\n";
         else if (st.textureKind == 2)
-            s << "    vec4 tex" << n << " = texture(u_tex" << n << ", v_tex[" << (int)st.texCoordIndex
-              << "].xyz);\n";
+            s << "    vec4 tex" << n << " = texture(u_tex" << n << ", v_tex" << (int)(st.texCoordIndex & 7)
+              << ".xyz);\n";
         else
             s << "    vec4 tex" << n << " = vec4(1.0);\n";
         std::string color = Op(i, st.colorOp, st.colorArg0, st.colorArg1, st.colorArg2, ".rgb");
