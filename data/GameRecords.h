@@ -54,6 +54,20 @@ struct valet_t {
     uint8_t transient = 0;
     level_t level;
     bool operator==(const valet_t&) const = default;
+
+    // Level changes under the valet cap (see data/Valets.h).
+    info::level_result_t set_level(int32_t new_level, int32_t mode);
+    // Experience (floored at 0) and the level derived from it under the valet cap.
+    info::level_result_t add_exp(int32_t delta);
+    void normalise(int32_t mode);
+    // Battle growth: stores the three values as they are and reports the change.
+    info::level_result_t assign_growth(int32_t new_level, int32_t new_best, int32_t experience);
+    // The level of the unit's best experience, or the current level when higher.
+    int32_t best_level() const;
+    // B (entry 187) less the points of the other kinds; B itself for index 4.
+    int32_t youkon_limit(int32_t index) const;
+    // The experience cost of raising slot `index` to `target` (limited); 0 without entry 188.
+    int32_t youkon_cost(int32_t index, int32_t target) const;
 };
 
 // The ten camp shortcut slots.

@@ -1,4 +1,5 @@
 #include "data/GameState.h"
+#include "data/Valets.h"
 
 #include "app/SoundCache.h"
 #include "data/DropTables.h"
@@ -393,6 +394,7 @@ void reset_game_state() {
     run_hook(reset_hook_t::clear_act_part_map);
     run_hook(reset_hook_t::free_motion_table);
     btConfig::reset();
+    clear_buildup_cost_table();
     run_hook(reset_hook_t::clear_buildup_cost_table);
 }
 

@@ -149,6 +149,19 @@ info::level_result_t level_t::set_level(int32_t new_level, int32_t maximum, int3
     return {};
 }
 
+info::level_result_t level_t::set_exp(int64_t e, int32_t cap) {
+    experience = int32_t(std::clamp<int64_t>(e, 0, INT32_MAX));
+    info::level_table_t& table = info::level_table();
+    // The rows as sorted by experience: the count of rows at or below the experience, less one.
+    std::vector<int32_t> sorted;
+    sorted.reserve(table.size());
+    for (info::levelinf_t row : table)
+        sorted.push_back(row.experience());
+    std::sort(sorted.begin(), sorted.end());
+    int64_t reached = std::upper_bound(sorted.begin(), sorted.end(), experience) - sorted.begin() - 1;
+    return set_level(int32_t(std::max<int64_t>(reached, 1)), cap, 0);
+}
+
 int32_t level_limit(int32_t kind) {
     if (kind == 2)
         return 32767;

@@ -74,6 +74,8 @@ struct level_t {
     // Clamps the experience into the level's range (mode 1 starts it from 0) and raises the best level.
     void normalize(int32_t mode);
     info::level_result_t set_level(int32_t new_level, int32_t maximum, int32_t mode);
+    // Experience max(e, 0); the level of the last "btLevel" row it reaches (at least 1) set under `cap`.
+    info::level_result_t set_exp(int64_t e, int32_t cap);
     bool operator==(const level_t&) const = default;
 };
 
