@@ -4,8 +4,11 @@
 
 #include "platform/windows.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+struct lua_State;
 
 class IScriptHost {
   public:
@@ -22,6 +25,13 @@ class IScriptHost {
     virtual void ToggleFastForward() {}
     // A full garbage collection of the Lua state, when one exists.
     virtual void CollectGarbage() {}
+    // The script host's Lua state; null while no script state exists.
+    virtual lua_State* LuaState() { return nullptr; }
+    // An integer script word (a named script variable such as "Difficulty"); 0 when it does not exist.
+    virtual int32_t GetWord(const std::string& name) {
+        (void)name;
+        return 0;
+    }
 };
 
 void SetScriptHost(IScriptHost* host);
