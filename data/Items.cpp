@@ -1,4 +1,5 @@
 #include "data/Items.h"
+#include "data/ItemText.h"
 
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
@@ -12,7 +13,7 @@ namespace quillon::data {
 
 namespace {
 
-item_short_name_t short_name_source = nullptr;
+item_short_name_t short_name_source = &item_short_name_text;
 
 int32_t stack_limit_of(const item_t& item) {
     return item.info ? std::max(1, info::unitinf_t(item.info).stack_limit()) : 1;
@@ -199,7 +200,7 @@ void item_t::count_suffix(std::u16string& text) const {
 }
 
 void set_item_short_name(item_short_name_t name) {
-    short_name_source = name;
+    short_name_source = name ? name : &item_short_name_text;
 }
 
 std::u16string item_short_name(const item_t& item) {

@@ -110,7 +110,7 @@ struct item_t {
     void count_suffix(std::u16string& text) const;
 };
 
-// The short name of an item (the item description builder installs the real one; the default is empty).
+// The short name of an item: the item texts' short name unless a test installs another (null: back to it).
 using item_short_name_t = std::u16string (*)(const item_t& item);
 void set_item_short_name(item_short_name_t name);
 std::u16string item_short_name(const item_t& item);

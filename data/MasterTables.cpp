@@ -329,6 +329,13 @@ int32_t current_difficulty_key = 0x7FFFFFFF;
 const uint8_t* current_difficulty_record = nullptr;
 } // namespace
 
+std::optional<int32_t> image_icon(int32_t id) {
+    std::optional<imageinf_t> row = table_named<image_table_t>(u"btImage").find(id);
+    if (!row)
+        return std::nullopt;
+    return fld_detail::le_i32(row->data() + 4);
+}
+
 difficultyinf_t current_difficulty_row(int32_t difficulty) {
     if (!current_difficulty_record || difficulty != current_difficulty_key) {
         current_difficulty_key = difficulty;

@@ -85,6 +85,8 @@ std::optional<captureinf_t> capture_row(int32_t id);
 std::optional<masterinf_t> master_row(int32_t unit_id);
 std::optional<unitinf_t> unit_row(int32_t id);
 std::optional<skillinf_t> skill_row(int32_t id);
+// The icon number of a "btImage" row (its second word), none without a row.
+std::optional<int32_t> image_icon(int32_t id);
 // A stage id (0x25000000-0x25FFFFFF) finds the first floor of that stage; any other id is a floor id.
 std::optional<floorinf_t> floor_row_of(int32_t id);
 

@@ -17,24 +17,7 @@ namespace {
 class DropTablesTest : public MasterDataTest {};
 
 // Battle texts served from a map keyed (group, id, n); n = -1 stands for text().
-class FakeTexts : public quillon::data::battle_text_source_t {
-  public:
-    FakeTexts() { quillon::data::set_battle_texts(this); }
-    ~FakeTexts() override { quillon::data::set_battle_texts(nullptr); }
-    std::optional<std::u16string> text(int32_t group, int32_t id) override { return get(group, id, -1); }
-    std::optional<std::u16string> text_at(int32_t group, int32_t id, int32_t n) override {
-        return get(group, id, n);
-    }
-    std::map<std::tuple<int, int, int>, std::u16string> texts;
-
-  private:
-    std::optional<std::u16string> get(int group, int id, int n) {
-        auto it = texts.find({group, id, n});
-        if (it == texts.end())
-            return std::nullopt;
-        return it->second;
-    }
-};
+using datatest::FakeTexts;
 
 std::vector<std::pair<double, int32_t>> entries(const drop_candidates_t& list) {
     std::vector<std::pair<double, int32_t>> out;

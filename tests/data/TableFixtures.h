@@ -2,11 +2,15 @@
 // store, and a test base that starts and ends every test with unloaded tables.
 #pragma once
 
+#include "data/BattleTextSource.h"
 #include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,6 +35,26 @@ class MasterDataTest : public ::testing::Test {
     // A configuration store of `count` entries (see config_store).
     void set_config(const std::vector<std::pair<size_t, std::string>>& overrides, size_t count = 240);
     testsupport::FakeDataFiles files;
+};
+
+// Battle texts from a map of (group, id, n) (n = -1 for the single text of text()); installed while alive.
+class FakeTexts : public quillon::data::battle_text_source_t {
+  public:
+    FakeTexts() { quillon::data::set_battle_texts(this); }
+    ~FakeTexts() override { quillon::data::set_battle_texts(nullptr); }
+    std::optional<std::u16string> text(int32_t group, int32_t id) override { return get(group, id, -1); }
+    std::optional<std::u16string> text_at(int32_t group, int32_t id, int32_t n) override {
+        return get(group, id, n);
+    }
+    std::map<std::tuple<int, int, int>, std::u16string> texts;
+
+  private:
+    std::optional<std::u16string> get(int group, int id, int n) {
+        auto it = texts.find({group, id, n});
+        if (it == texts.end())
+            return std::nullopt;
+        return it->second;
+    }
 };
 
 // Unloads every table of the registry and the configuration store.
