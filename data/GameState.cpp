@@ -1,4 +1,5 @@
 #include "data/GameState.h"
+#include "data/ScriptCallbacks.h"
 #include "data/Valets.h"
 
 #include "app/SoundCache.h"
@@ -24,7 +25,7 @@ item_selection_t selection;
 
 storage_settings_t storage_cache;
 bool storage_stale = true;
-storage_settings_fetcher_t storage_fetcher = nullptr;
+storage_settings_fetcher_t storage_fetcher = &fetch_storage_settings_from_scripts;
 
 std::array<std::function<void()>, size_t(reset_hook_t::count)> reset_hooks;
 
@@ -265,6 +266,14 @@ item_t* item_selection_t::selected() {
     return &items.items[size_t(index)];
 }
 
+int32_t item_selection_t::group() const {
+    if (copy)
+        return -1;
+    if (!list)
+        return 0;
+    return *list == item_list_id_t::items ? 1 : *list == item_list_id_t::strage ? 2 : 3;
+}
+
 void item_selection_t::clear() {
     list.reset();
     index = 0;
@@ -287,7 +296,7 @@ item_t* selected_item() {
 // ---- storage settings ----
 
 void set_storage_settings_fetcher(storage_settings_fetcher_t fetcher) {
-    storage_fetcher = fetcher;
+    storage_fetcher = fetcher ? fetcher : &fetch_storage_settings_from_scripts;
 }
 
 const storage_settings_t& storage_settings() {
@@ -320,6 +329,10 @@ bool storage_settings_stale() {
 }
 
 // ---- resets ----
+
+void run_reset_hook(reset_hook_t hook) {
+    run_hook(hook);
+}
 
 void set_reset_hook(reset_hook_t hook, std::function<void()> run) {
     reset_hooks[size_t(hook)] = std::move(run);

@@ -121,6 +121,8 @@ struct item_selection_t {
     void select(item_list_id_t list, int32_t index);
     // The owned copy, else the selected entry, else null (also for an index outside the list).
     item_t* selected();
+    // -1 an owned copy, 1 "items", 2 "strage", 3 "delivery", 0 nothing selected.
+    int32_t group() const;
     void clear();
 };
 item_selection_t& item_selection();
@@ -136,6 +138,7 @@ struct storage_settings_t {
     bool valid = false;
 };
 // Asks the scripts for {base, maximum, per expansion}; none when there is no script state or the call failed.
+// The default asks the script host's Lua state ("DAT_GetStorageSettings"); null restores it.
 struct storage_settings_fetch_t {
     bool script_exists = false;
     std::optional<std::array<int32_t, 3>> result;
@@ -168,6 +171,8 @@ enum class reset_hook_t {
     count
 };
 void set_reset_hook(reset_hook_t hook, std::function<void()> run);
+// Runs one hook (an empty one does nothing).
+void run_reset_hook(reset_hook_t hook);
 
 // New-game values of every holder.
 void init_game_state();
