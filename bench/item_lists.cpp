@@ -1,7 +1,9 @@
 // Item lists: compacting a 400-item storage, moving 15 held items into it, and the dry run of that move.
 #include "bench/BenchFigure.h"
 #include "data/GameState.h"
+#include "data/ItemText.h"
 #include "data/Items.h"
+#include "data/BattleTextSource.h"
 #include "data/MasterTables.h"
 #include "qlib/log.h"
 #include "tests/support/qlib/DataFixtures.h"
@@ -81,11 +83,40 @@ void BM_CanMoveAll(benchmark::State& state) {
     }
 }
 
+// Names for every item and affix texts for the append kinds.
+class Texts : public quillon::data::battle_text_source_t {
+  public:
+    std::optional<std::u16string> text_at(int32_t group, int32_t id, int32_t n) override {
+        if (group == 1 && n == 0)
+            return u"Item " + std::u16string(1, char16_t(u'A' + (id & 15)));
+        if (group == 0 && id >= 0x109 && id <= 0x111)
+            return u"Affix";
+        return std::nullopt;
+    }
+};
+
+// The texts of a camp storage list: the long description of each of 400 entries.
+void BM_StorageDescriptions(benchmark::State& state) {
+    quillon::data::item_list_t base = storage();
+    for (size_t i = 0; i < base.items.size(); ++i)
+        if (base.items[i].is_unique()) {
+            base.items[i].append(0) = int32_t(1 + i % 9);
+            base.items[i].level() = int32_t(i % 7) - 3;
+        }
+    Texts texts;
+    quillon::data::set_battle_texts(&texts);
+    for (auto _ : state)
+        for (const quillon::data::item_t& item : base.items)
+            benchmark::DoNotOptimize(quillon::data::item_long_description(item));
+    quillon::data::set_battle_texts(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(BM_CompactStacks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveAll)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CanMoveAll)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StorageDescriptions)->Unit(benchmark::kMicrosecond);
 
 BENCH_FIGURE("items: 15 held items into 400 stored", "BM_MoveAll", "1ms", 1.0);
 BENCH_FIGURE("items: dry run of 15 into 400", "BM_CanMoveAll", "1ms", 1.0);

@@ -304,3 +304,10 @@ TEST_F(ScriptCallbacksTest, StoringEverything) {
     EXPECT_EQ(storage().size(), 3u); // the herbs stack
     EXPECT_EQ(item_selection().group(), 0);
 }
+
+TEST_F(ScriptCallbacksTest, DoNothingFunctionsEmptyTheStack) {
+    lua_register(host.L, "BTL_ResetDisableZako", &script_noop);
+    host.run("results = select('#', BTL_ResetDisableZako(1, 'a', {}))");
+    lua_getglobal(host.L, "results");
+    EXPECT_EQ(lua_tonumber(host.L, -1), 0);
+}
