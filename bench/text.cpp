@@ -5,6 +5,7 @@
 #include "app/D3DTexture.h"
 #include "app/GdiPlus.h"
 #include "app/GraphicsDevice.h"
+#include "bench/BenchFigure.h"
 #include "platform/d3d9/d3d9.h"
 #include "qlib/Grapheme.h"
 
@@ -115,5 +116,14 @@ BENCHMARK(DrawText)
     ->ArgNames({"cjk", "warm"})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Yardsticks: the glyph path that rasterised into a copy of the whole glyph texture, uploaded it and drew
+// each glyph by itself drew about 3,300 Latin and 2,400 CJK new graphemes a second and spent about 7 us on
+// a cached one on this machine; per line of the samples above (57 Latin and 64 CJK graphemes) that is
+// 17.3 ms and 26.7 ms cold, 399 us and 448 us warm.
+BENCH_FIGURE("glyphs: cold Latin line vs the earlier glyph path", "DrawText/cjk:0/warm:0", "17.3ms", 5.0);
+BENCH_FIGURE("glyphs: cold CJK line vs the earlier glyph path", "DrawText/cjk:1/warm:0", "26.7ms", 5.0);
+BENCH_FIGURE("glyphs: warm Latin line vs the earlier glyph path", "DrawText/cjk:0/warm:1", "399us", 3.0);
+BENCH_FIGURE("glyphs: warm CJK line vs the earlier glyph path", "DrawText/cjk:1/warm:1", "448us", 3.0);
 
 } // namespace
