@@ -285,6 +285,7 @@ HRESULT D3DFont::CreateInstance(INTERNATIONAL::font_description desc, int textur
     if (!out)
         return E_POINTER;
     *out = nullptr;
+    const INTERNATIONAL::font_description given = desc;
     uint32_t draw = 0;
     desc = AdjustDescription(desc, &draw);
     if ((desc.flags & FLAG_DETECT_PITCH) && !(desc.flags & FLAG_PROPORTIONAL)) {
@@ -302,6 +303,7 @@ HRESULT D3DFont::CreateInstance(INTERNATIONAL::font_description desc, int textur
         g_fonts.push_back(font);
     }
     *out = font;
+    font->description = given;
     return font->Create(desc, textureSize, draw);
 }
 

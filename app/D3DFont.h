@@ -191,6 +191,8 @@ class D3DFont {
     D3DCOLOR currentColour = 0xFFFFFFFF;
     std::shared_ptr<D3DFont_UserIcon> icons; // empty: the global sheet
     float scaleX = 1.0f, scaleY = 1.0f;
+    // The description the font was made from, as the caller gave it.
+    INTERNATIONAL::font_description description{};
 
   private:
     D3DFont() = default;

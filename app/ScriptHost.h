@@ -32,6 +32,22 @@ class IScriptHost {
         (void)name;
         return 0;
     }
+    // The scenario player's modes and permissions, as the main window and its menu ask for them.
+    virtual void ToggleAutoMode() {}
+    virtual bool AutoModeOn() { return false; }
+    virtual void OpenBacklog() {}
+    virtual bool LoadAllowed() { return true; }
+    virtual bool SaveAllowed() { return true; }
+    virtual bool ReturnToTitleAllowed() { return true; }
+    virtual bool BacklogBlocked() { return false; }
+    virtual int BacklogCount() { return 0; }
+    virtual bool ScenarioAllowsModes() { return true; }
+    virtual void DumpScenarioState() {}
+    // Whether the scripts run (the frame then draws the top process).
+    virtual bool ScriptRunning() { return false; }
+    // The save-point snapshot: whether the frame should take the save thumbnail at its end, and taking it.
+    virtual bool SnapshotRequested() { return false; }
+    virtual void SnapshotForSave() {}
 };
 
 void SetScriptHost(IScriptHost* host);

@@ -70,6 +70,14 @@ void ReadGameSettings(GameSettings& s) {
         Read(u"WndColor", color);
         ArgbToHsv(color, s.wndHsv);
     }
+    Read(u"WndColor", s.wndColor);
+    {
+        BYTE font[sizeof(LOGFONTW) + 4];
+        DWORD got = 0;
+        s.messageFont.clear();
+        if (RegReadValue(u"main", u"MessageFont", font, sizeof font, &got) && got == sizeof(LOGFONTW))
+            s.messageFont.assign(font, font + got);
+    }
 
     Read(u"MasterVolume", s.masterVolume);
     Read(u"SoundVolume", s.soundVolume);

@@ -22,7 +22,8 @@ struct GameSettings {
           msgAutoNoVoiceToSkip = 0, msgUseRuby = 1, msgAlreadyColor = 0, msgBtnAutoHide = 0, voiceSkip = 0,
           balloonEnable = 1, balloonTime = 500, hSceneSkip = 1, movieSkip = 0, evrMode2 = 0,
           limitDifferenceCG = 0, enableImageCache = 0, advEffectEnable = 1, voicePower = 0;
-    // Message window colour as hue, saturation, value and alpha.
+    // Message window colour (ARGB) and the same as hue, saturation, value and alpha.
+    DWORD wndColor = 0x99FFFFFF;
     int32_t wndHsv[4] = {0, 0, 255, 153};
     bool wndHsvStored = false;
     // Sound percentages and mutes.
@@ -36,6 +37,8 @@ struct GameSettings {
           fullScreenDisguiseType = 2, captureFormat = 3;
     // Battle.
     DWORD btlSkipEnable = 0, btlTextVisible = 1, btlReopen = 1, btlExclamation = 1, btlSortMode = 2;
+    // The message font: a stored LOGFONTW (92 bytes), empty when none is stored.
+    std::vector<BYTE> messageFont;
     // Interface text size in pixels.
     int32_t interfaceTextSize = 25;
 };

@@ -121,6 +121,13 @@ struct SystemMenuServices {
     std::function<bool()> quitConfirmationOpen;
     std::function<bool()> canOpenSystemMenu;
     std::function<bool()> saveLoadFree;
+    // The frame buttons' way into the system menus: toggling the system menu, closing every system menu, the
+    // save and load screens, and the save-and-load commands (40400 quick save, 40200 quick load).
+    std::function<bool()> toggleSystemMenu;
+    std::function<bool()> closeSystemMenus;
+    std::function<bool()> openSaveMenu;
+    std::function<bool()> openLoadMenu;
+    std::function<void(int command, int a, int b)> runSaveLoadCommand;
 };
 void SetSystemMenuServices(SystemMenuServices services);
 const SystemMenuServices& GetSystemMenuServices();

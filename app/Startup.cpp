@@ -16,6 +16,7 @@
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/Music.h"
+#include "app/ScriptHost.h"
 #include "app/Settings.h"
 #include "app/ShellServices.h"
 #include "app/Volume.h"
@@ -155,7 +156,9 @@ class GameFrameServices : public IFrameServices {
         if (D3DApplication* app = D3DApplication::Get())
             app->Reset(&g_presentParameters);
     }
-    bool ScriptRunning() override { return scriptRunning; }
+    bool ScriptRunning() override { return scriptRunning || ScriptHost().ScriptRunning(); }
+    bool ScenarioEndOfFrameRequested() override { return ScriptHost().SnapshotRequested(); }
+    void ScenarioEndOfFrameStep() override { ScriptHost().SnapshotForSave(); }
     bool SystemMenuOpen() override {
         const auto& f = GetSystemMenuServices().systemMenuOpen;
         return f && f();
@@ -228,6 +231,19 @@ class GameFrameServices : public IFrameServices {
 // The main window's view of the rest of the program.
 class GameShellServices : public IShellServices {
   public:
+    // The scenario player answers through the script host.
+    void ToggleFastForward() override { ScriptHost().ToggleFastForward(); }
+    void ToggleAutoMode() override { ScriptHost().ToggleAutoMode(); }
+    void OpenBacklog() override { ScriptHost().OpenBacklog(); }
+    bool FastForwardOn() override { return ScriptHost().FastForwardOn(); }
+    bool AutoModeOn() override { return ScriptHost().AutoModeOn(); }
+    bool LoadAllowed() override { return ScriptHost().LoadAllowed(); }
+    bool SaveAllowed() override { return ScriptHost().SaveAllowed(); }
+    bool ReturnToTitleAllowed() override { return ScriptHost().ReturnToTitleAllowed(); }
+    bool BacklogBlocked() override { return ScriptHost().BacklogBlocked(); }
+    int BacklogCount() override { return ScriptHost().BacklogCount(); }
+    bool ScenarioAllowsModes() override { return ScriptHost().ScenarioAllowsModes(); }
+    void DumpScenarioState() override { ScriptHost().DumpScenarioState(); }
     bool InputExists() override { return DIApplication::Get() != nullptr; }
     bool InputHandleMessage(HWND, UINT* msg, WPARAM* wParam, LPARAM* lParam) override {
         DIApplication* in = DIApplication::Get();

@@ -334,6 +334,33 @@ bool IsSaveLoadFree() {
     return true;
 }
 
+bool can_open_system_menu() {
+    return CanOpenSystemMenu();
+}
+
+bool toggle_system_menu() {
+    if (toplevel_t::is_system_menu_open())
+        return close_system_menus();
+    return can_open_system_menu() && open_system_menu();
+}
+
+bool close_system_menus() {
+    // The system menu, its save and load screens do not exist yet, so none of them can be open.
+    return false;
+}
+
+bool open_save_menu() {
+    return false;
+}
+
+bool open_load_menu() {
+    return false;
+}
+
+void run_save_load_command(int command, int a, int b) {
+    RequestSaveLoad(command, a, b);
+}
+
 void InstallSystemMenus() {
     SystemMenuServices s;
     s.requestSaveLoad = RequestSaveLoad;
@@ -344,6 +371,11 @@ void InstallSystemMenus() {
     s.quitConfirmationOpen = IsQuitConfirmationOpen;
     s.canOpenSystemMenu = CanOpenSystemMenu;
     s.saveLoadFree = IsSaveLoadFree;
+    s.toggleSystemMenu = toggle_system_menu;
+    s.closeSystemMenus = close_system_menus;
+    s.openSaveMenu = open_save_menu;
+    s.openLoadMenu = open_load_menu;
+    s.runSaveLoadCommand = run_save_load_command;
     SetSystemMenuServices(std::move(s));
 }
 

@@ -111,6 +111,16 @@ bool IsQuitConfirmationOpen();
 bool CanOpenSystemMenu();
 bool IsSaveLoadFree();
 
+// What the frame buttons of the scenario player reach: whether the system menu may open now, opening it or
+// closing it, closing every system menu, the save and load screens (none exists yet: they refuse) and the
+// save-and-load commands.
+bool can_open_system_menu();
+bool toggle_system_menu();
+bool close_system_menus();
+bool open_save_menu();
+bool open_load_menu();
+void run_save_load_command(int command, int a, int b);
+
 // Puts these services into the shell (before WinMain).
 void InstallSystemMenus();
 

@@ -16,6 +16,7 @@ namespace {
 // The start-up steps that modules above the shell provide.
 class ProgramStartup : public IStartupServices {
   public:
+    void ReadMessageFontSetting() override { script::ReadMessageFontSetting(); }
     void SetupScripts() override { script::SetupScripts(); }
     bool StartScripts() override { return script::StartScripts(); }
     void CloseScripts() override { script::CloseScripts(); }

@@ -10,7 +10,7 @@
 #include "script/BitLibrary.h"
 #include "script/GlobalHelpers.h"
 #include "script/LuaCall.h"
-#include "script/ScriptProcess.h"
+#include "script/scenario/ScriptProcess.h"
 #include "script/SystemFlags.h"
 
 #include <lua.hpp>

@@ -101,6 +101,9 @@ class Script {
     // Makes the core on first use, loads "_global", registers the helpers, calls "reload" and (first start
     // only) "init". Always true; failures are logged and counted.
     static bool Init();
+    // Before a game starts or a save is restored: the core, an empty variable store with the global save's
+    // values, the game state reset for a new game (unless kept), and the script's "initialized".
+    static void SetupState(bool newGame, bool keepState);
     // Destroys the core and empties the script variables.
     static void Shutdown();
     // Replaces the Lua state by a fresh one (libraries, bit32, flag32, the script API package).

@@ -2,7 +2,18 @@
 
 #include "app/ScriptHost.h"
 #include "script/LuaScript.h"
+#include "script/ScenarioFlags.h"
+#include "script/SystemFlags.h"
 #include "script/TextInputBox.h"
+#include "script/scenario/FrameInput.h"
+#include "script/scenario/MessageFrame.h"
+#include "script/scenario/MessageVisibility.h"
+#include "script/scenario/MessageWindow.h"
+#include "script/scenario/ScenarioServices.h"
+#include "script/scenario/ScenarioState.h"
+#include "script/scenario/ScriptProcess.h"
+#include "script/scenario/VariablePanel.h"
+#include "script/scenario/TextPacing.h"
 
 #include <lua.hpp>
 
@@ -21,16 +32,55 @@ class ScriptHostImpl : public IScriptHost {
         if (Script* core = Script::Get(); core && core->L)
             lua_gc(core->L, LUA_GCCOLLECT, 0);
     }
+    bool SnapshotRequested() override { return scenario::snapshotRequest != 0; }
+    void SnapshotForSave() override { scenario::SnapshotForSave(); }
+    void SetAutoMode(bool on) override {
+        if ((scenario::autoMode != 0) != on)
+            scenario::ToggleAutoMode();
+    }
+    bool FastForwardOn() override { return scenario::skipMode != 0; }
+    void ToggleFastForward() override { scenario::ToggleSkipMode(); }
+    void ToggleAutoMode() override { scenario::ToggleAutoMode(); }
+    bool AutoModeOn() override { return scenario::autoMode != 0; }
+    void OpenBacklog() override { scenario::ToggleBacklogByKey(); }
+    bool LoadAllowed() override { return scenario::loadEnable == 1; }
+    bool SaveAllowed() override { return scenario::saveEnable == 1; }
+    bool ReturnToTitleAllowed() override { return scenario::restartEnable == 1; }
+    bool BacklogBlocked() override { return scenario::logForbidden == 1 || scenario::playerControlOff != 0; }
+    int BacklogCount() override { return (int)GetScenarioState().log.size(); }
+    bool ScenarioAllowsModes() override { return scenario::playerControlOff == 0; }
+    void DumpScenarioState() override { ::DumpScenarioState(); }
+    bool ScriptRunning() override { return Script::Get() != nullptr; }
 };
 
 ScriptHostImpl g_host;
+
+// Both windows start over when the dual-window flag changes.
+void ResetMessageWindows() {
+    for (MessageWindow& w : scenario::messageWindows) {
+        w.state = 0;
+        w.lineCount = -1;
+        w.Reset();
+    }
+}
+
+// The scenario objects that hold device resources, let go before the device goes.
+void ReleaseScenarioObjects() {
+    scenario::DestroyEnterCursor();
+    scenario::ReleaseFrameButtons();
+    scenario::ClearGlyphEvents();
+    scenario::MessageFontCache::Clear();
+    for (MessageWindow& w : scenario::messageWindows)
+        w.ReleaseObjects();
+    scenario::ReleaseSnapshotTextures();
+}
 
 } // namespace
 
 namespace script {
 
 void SetupScripts() {
-    Script::Init();
+    Script::SetupState(true, false);
 }
 
 bool StartScripts() {
@@ -41,12 +91,29 @@ bool StartScripts() {
 
 void CloseScripts() {
     TextInputBox::Instance().Shutdown();
+    scenario::VariablePanel::Instance().Shutdown();
     Script::Shutdown();
+    ReleaseScenarioObjects();
+}
+
+void ReadMessageFontSetting() {
+    scenario::ReadMessageFontSetting();
+    for (MessageWindow& w : scenario::messageWindows)
+        w.Reset();
 }
 
 void InstallScriptServices() {
     SetScriptHost(&g_host);
     SetTextInputBox(&TextInputBox::Instance());
+    SystemFlagHooks hooks;
+    hooks.toggleSkipMode = &scenario::ToggleSkipMode;
+    hooks.backlogOpen = [] { return scenario::BacklogOpen(); };
+    hooks.closeBacklog = [] {
+        if (auto& close = GetScenarioServices().closeBacklog)
+            close();
+    };
+    hooks.resetMessageWindows = &ResetMessageWindows;
+    SetSystemFlagHooks(hooks);
 }
 
 } // namespace script

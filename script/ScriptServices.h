@@ -3,12 +3,14 @@
 
 namespace script {
 
-// Creates the script core and its state ("_global", "reload", "init").
+// Creates the script core and sets up the script state for a new game.
 void SetupScripts();
 // Starts the main script "trial" at its label "top"; false when it did not start.
 bool StartScripts();
-// Destroys the script core.
+// Destroys the script core and lets the scenario's device objects go.
 void CloseScripts();
+// Reads the message font setting and puts both message windows on it.
+void ReadMessageFontSetting();
 // Installs the script host behind app's ScriptHost() (and the script API package).
 void InstallScriptServices();
 

@@ -1,10 +1,8 @@
 #include "script/TextInputBox.h"
 
 #include "app/D3DApplication.h"
-#include "app/D3DFont.h"
 #include "app/MainLoop.h"
 #include "app/Startup.h"
-#include "qlib/FontDesc.h"
 #include "qlib/VersionBlock.h"
 
 #include <algorithm>
@@ -25,10 +23,7 @@ bool IsSurrogateTrail(char16_t c) {
 
 } // namespace
 
-TextInputBox::~TextInputBox() {
-    if (font_)
-        font_->Release();
-}
+TextInputBox::~TextInputBox() = default;
 
 TextInputBox& TextInputBox::Instance() {
     static TextInputBox box;
@@ -70,10 +65,7 @@ void TextInputBox::Close(bool accept) {
 
 void TextInputBox::Shutdown() {
     Close(false);
-    if (font_)
-        font_->Release();
-    font_ = nullptr;
-    fontHeight_ = 0;
+    font_.Release();
 }
 
 bool TextInputBox::HandleMessage(HWND, UINT msg, WPARAM wParam, LPARAM) {
@@ -150,28 +142,9 @@ void TextInputBox::Draw() {
         return;
     const RECT& pic = g_picture.rect;
     double scale = (pic.right - pic.left) / 1280.0;
-    int height = std::max(12, (int)std::lround(24 * scale));
-    if (!font_ || fontHeight_ != height) {
-        if (font_)
-            font_->Release();
-        font_ = nullptr;
-        INTERNATIONAL::font_description desc = INTERNATIONAL::default_font().records[0];
-        desc.logfont.lfHeight = height;
-        D3DFont* font = nullptr;
-        if (FAILED(D3DFont::CreateInstance(desc, 0, &font)) || !font) {
-            if (font)
-                font->Release();
-            return;
-        }
-        font_ = font;
-        fontHeight_ = height;
-    }
-    IDirect3DDevice9Ex* d = app->device;
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    if (!font_.Get(std::max(12, (int)std::lround(24 * scale))))
+        return;
+    SetOverlayBlendStates();
 
     auto at = [&](double x, double y) {
         return POINT{pic.left + (LONG)(x * scale), pic.top + (LONG)(y * scale)};
@@ -183,11 +156,7 @@ void TextInputBox::Draw() {
     RECT edit{etl.x, etl.y, ebr.x, ebr.y};
     D3D_ColorFill(&edit, 0xFF000000);
 
-    auto draw = [&](POINT p, const std::u16string& s, D3DCOLOR colour) {
-        font_->defaultColour = font_->currentColour = colour;
-        font_->pendingColour = 0;
-        font_->Draw(p.x, p.y, s.c_str(), s.c_str() + s.size());
-    };
+    auto draw = [&](POINT p, const std::u16string& s, D3DCOLOR colour) { font_.Draw(p.x, p.y, s, colour); };
     const quillon::wstring_t& title = GetAppTitle();
     draw(at(344, 256), std::u16string(title.c_str()), 0xFFA0B0D0);
     draw(at(352, 310), request_->first, 0xFFFFFFFF);

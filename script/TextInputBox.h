@@ -5,11 +5,10 @@
 
 #include "app/WndProc.h"
 #include "script/GlobalHelpers.h"
+#include "script/OverlayFont.h"
 
 #include <memory>
 #include <string>
-
-class D3DFont;
 
 class TextInputBox : public ITextInputBox, public IProgramDialog {
   public:
@@ -36,6 +35,5 @@ class TextInputBox : public ITextInputBox, public IProgramDialog {
     std::u16string text_;
     size_t caret_ = 0;
     bool registered_ = false;
-    D3DFont* font_ = nullptr;
-    int fontHeight_ = 0;
+    OverlayFont font_;
 };

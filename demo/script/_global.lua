@@ -13,6 +13,10 @@ end
 function init()
 end
 
+-- Called when the script state is set up for a new game (true) or a restored one (false).
+function initialized(new_game)
+end
+
 -- Defines the label protocol of the script `name` over the label functions in `labels`.
 function define_labels(name, labels)
     local running = {}
@@ -42,7 +46,14 @@ function define_labels(name, labels)
     end
 end
 
--- Gives the frame back to the game until the next frame in which the label runs.
+-- Gives the frame back to the game; the label goes on in a later frame.
 function wait_frame()
+    coroutine.yield()
+end
+
+-- Shows the queued text as one page and waits until the player has read it (the label runs again only once
+-- the page is dismissed).
+function page()
+    _page()
     coroutine.yield()
 end

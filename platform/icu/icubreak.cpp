@@ -40,27 +40,45 @@ struct thread_iterator {
 };
 
 thread_local thread_iterator t_iterator;
+// Set while a walk uses the thread's iterator: a callback that walks another text (measuring a piece of the
+// text, say) gets its own copy, so the outer walk keeps its place.
+thread_local bool t_iterator_busy = false;
 
 } // namespace
 
 int for_each_grapheme(const char16_t* text, int32_t length, boundary_callback callback, void* context) {
     if (!text || length < 0)
         return E_INVALIDARG;
-    UBreakIterator* it = t_iterator.get();
-    if (!it)
+    UBreakIterator* shared = t_iterator.get();
+    if (!shared)
         return E_FAIL;
     UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = shared;
+    const bool nested = t_iterator_busy;
+    if (nested) {
+        it = ubrk_clone(shared, &status);
+        if (U_FAILURE(status) || !it) {
+            if (it)
+                ubrk_close(it);
+            return E_FAIL;
+        }
+    }
     UText* ut = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(text), length, &status);
     if (U_FAILURE(status) || !ut) {
         if (ut)
             utext_close(ut);
+        if (nested)
+            ubrk_close(it);
         return E_FAIL;
     }
     ubrk_setUText(it, ut, &status);
     if (U_FAILURE(status)) {
         utext_close(ut);
+        if (nested)
+            ubrk_close(it);
         return E_FAIL;
     }
+    t_iterator_busy = true;
     int result = 0;
     int32_t begin = ubrk_first(it);
     int32_t end = ubrk_next(it);
@@ -71,6 +89,12 @@ int for_each_grapheme(const char16_t* text, int32_t length, boundary_callback ca
         }
         begin = end;
         end = ubrk_next(it);
+    }
+    t_iterator_busy = nested;
+    if (nested) {
+        ubrk_close(it);
+        utext_close(ut);
+        return result;
     }
     // Detach the caller's text before the text object goes.
     UErrorCode reset = U_ZERO_ERROR;

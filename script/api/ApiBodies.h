@@ -23,3 +23,16 @@ bool api_SetSystemFlag(double id, double value);
 bool api_ResetSystemFlag(double id);
 bool api_GetSystemFlag(double id);
 void api_DispDebugMsg(const char* text);
+
+// Message windows and pages.
+void api_text(const char* text);
+void api_name(const char* name);
+void api_frame(const char* frame, const char* back, bool force);
+void api_page(double page, bool markRead, double wait);
+double api_GetMsgLength(const char* text, bool graphemes);
+void api_SetTextDrawTime(double seconds);
+void api_SetTextColumn(double columns);
+void api_SetTextDrawPoint(double x, double y);
+void api_SetEnterCursor(bool shown, bool followsText, bool plain);
+void api_InitVar(bool newGame);
+void api_snapshot_for_save(bool force);

@@ -10,6 +10,7 @@ int tolua_script_api_open(lua_State* L);
 void OpenScriptApi(lua_State* L) {
     int top = lua_gettop(L);
     tolua_script_api_open(L);
+    RegisterScenarioBindings(L);
     lua_settop(L, top);
 }
 

@@ -6,5 +6,7 @@ struct lua_State;
 
 // Registers the generated bindings and the hand-written variadic ones in the state.
 void OpenScriptApi(lua_State* L);
+// The hand-written bindings of the scenario processes (ApiScenario.cpp).
+void RegisterScenarioBindings(lua_State* L);
 // Makes the script core open the package into every new state (called once at start-up).
 void InstallScriptApi();

@@ -1,19 +1,45 @@
 // The program on the demo scripts under Xvfb with SDL's dummy audio: the scripts start from "trial" at its
-// label "top" and the log shows it, without a script error.
+// label "top", whose page shows in message window 0; a click leads into the story; Shift+Print Screen dumps
+// the scenario state.
+#include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
+#include "platform/d3dx9/PictureCodec.h"
 #include "platform/win32/registry.h"
-#include "qlib/StaticInit.h"
 #include "program/Services.h"
-#include "tests/support/qlib/ArchiveFixtures.h"
+#include "qlib/RegistrySettings.h"
+#include "qlib/StaticInit.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ArchiveFixtures.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The log of the run as ASCII (other characters as "?").
+std::string LogText() {
+    fs::path dir = fs::path(std::getenv("XDG_DATA_HOME")) / "Orvendale" / "velmorra_2_trial";
+    if (!fs::exists(dir))
+        return "";
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() != ".log")
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string ascii;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            ascii.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
+        return ascii;
+    }
+    return "";
+}
 
 class DemoOpeningTest : public ::testing::Test {
   protected:
@@ -27,52 +53,196 @@ class DemoOpeningTest : public ::testing::Test {
         // demo.pak as the build packs it, from the demo's script folder.
         const char* source = std::getenv("VELMORRA_TEST_SOURCE");
         ASSERT_NE(source, nullptr);
-        testsupport::PakWriter rooted;
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(source) + "/demo/script")) {
+        testsupport::PakWriter pak;
+        for (const auto& entry : fs::directory_iterator(fs::path(source) / "demo" / "script")) {
             std::ifstream in(entry.path(), std::ios::binary);
-            rooted.add_file("script/" + entry.path().filename().string(),
-                            std::string((std::istreambuf_iterator<char>(in)), {}));
+            pak.add_file("script/" + entry.path().filename().string(),
+                         std::string((std::istreambuf_iterator<char>(in)), {}));
         }
-        home.write("game/demo.pak", rooted.build());
+        home.write("game/demo.pak", pak.build());
         // The localisation files beside the program, as the build copies them.
-        std::filesystem::path demo = std::filesystem::path(source) / "demo";
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(demo))
-            if (entry.path().extension() == ".json") {
+        fs::path demo = fs::path(source) / "demo";
+        for (const auto& entry : fs::recursive_directory_iterator(demo))
+            if (entry.path().extension() == ".json" &&
+                entry.path().string().find("/tables/") == std::string::npos) {
                 std::ifstream in(entry.path(), std::ios::binary);
-                home.write("game/" + std::filesystem::relative(entry.path(), demo).string(),
+                home.write("game/" + fs::relative(entry.path(), demo).string(),
                            std::string((std::istreambuf_iterator<char>(in)), {}));
             }
+        // Text at once, no fades: the pictures are taken as soon as the page is up.
+        RegWriteDword(12, u"main", u"TextSpeed");
+        RegWriteDword(0, u"main", u"AdvEffectEnable");
         program::InstallServices();
     }
     void TearDown() override { SetStartupServices(nullptr); }
-    std::string LogText() {
-        std::filesystem::path dir = home.path() / "data" / "Orvendale" / "velmorra_2_trial";
-        for (const auto& e : std::filesystem::directory_iterator(dir)) {
-            if (e.path().extension() != ".log")
-                continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), {});
-            std::string ascii;
-            for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-                ascii.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
-            return ascii;
-        }
-        return "";
+
+    static std::vector<fs::path> Screenshots() {
+        std::vector<fs::path> out;
+        fs::path ss = fs::path(std::getenv("XDG_DATA_HOME")) / "Orvendale" / "velmorra_2_trial" / "ss";
+        if (fs::exists(ss))
+            for (const auto& e : fs::directory_iterator(ss))
+                out.push_back(e.path());
+        std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
+            return fs::last_write_time(a) < fs::last_write_time(b);
+        });
+        return out;
+    }
+    static std::vector<uint32_t> Pixels(const fs::path& file, uint32_t* w, uint32_t* h) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        d3dxpic::Picture pic;
+        std::string error;
+        EXPECT_TRUE(d3dxpic::DecodePicture(bytes.data(), bytes.size(), &pic, &error)) << error;
+        std::vector<uint32_t> argb((size_t)pic.width * pic.height);
+        d3dxpic::ReadArgb(pic.format, pic.Level(0, 0),
+                          d3dxpic::RowPitch(*d3dxpic::FindPixelFormat(pic.format), pic.width), pic.width,
+                          pic.height, argb.data());
+        *w = pic.width;
+        *h = pic.height;
+        return argb;
     }
     testsupport::TempDir home;
 };
 
-TEST_F(DemoOpeningTest, TheMainScriptStartsAtTop) {
-    SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
-    SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
+// The test's script of the run, stepped by a timer on the window thread.
+int g_step = 0;
+int g_ticks = 0;
+uint32_t g_frameAtStep = 0;
+
+SDL_Window* GameWindow() {
+    for (Uint32 id = 1; id < 32; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id))
+            return w;
+    return nullptr;
+}
+
+void PushMouse(bool down) {
+    SDL_Window* w = GameWindow();
+    if (!w)
+        return;
+    SDL_WarpMouseInWindow(w, 640, 650);
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(w);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = 640;
+    e.button.y = 650;
+    SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
+    SDL_Window* w = GameWindow();
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = w ? SDL_GetWindowID(w) : 0;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = code == SDL_SCANCODE_PRINTSCREEN ? KMOD_LSHIFT : KMOD_NONE;
+    SDL_PushEvent(&e);
+}
+
+// Waits a few drawn frames after a step before acting on it.
+bool Settled() {
+    return g_frame.drawCount >= g_frameAtStep + 10;
+}
+
+void Next() {
+    ++g_step;
+    g_frameAtStep = g_frame.drawCount;
+}
+
+void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    switch (g_step) {
+    case 0:
+        if (log.find("[demo] top") != std::string::npos && Settled()) {
+            PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); // F12
+            Next();
+        }
+        break;
+    case 1:
+        if (Settled()) {
+            PushMouse(true);
+            Next();
+        }
+        break;
+    case 2:
+        PushMouse(false);
+        Next();
+        break;
+    case 3:
+        if (log.find("[demo] page 1") != std::string::npos && Settled()) {
+            PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0);
+            Next();
+        }
+        break;
+    case 4:
+        if (Settled()) {
+            // Shift stays down until the Print Screen release has been handled (key states follow the queue).
+            PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+            PushKey(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, true);
+            PushKey(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, false);
+            Next();
+        }
+        break;
+    case 5:
+        if (Settled()) {
+            PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+            Next();
+        }
+        break;
+    default:
+        if (log.find("ScriptStack: ") != std::string::npos || g_ticks > 600)
+            PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+        break;
+    }
+    if (g_ticks > 600)
         PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
-    });
+}
+
+TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
+    g_step = 0;
+    g_ticks = 0;
+    g_frameAtStep = 0;
+    SetTimer(nullptr, 0, 100, &Tick);
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
     std::string log = LogText();
     EXPECT_NE(log.find("[demo] top"), std::string::npos) << log;
+    EXPECT_NE(log.find("[demo] page 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("ScriptStack: 1"), std::string::npos) << log;
     EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+
+    std::vector<fs::path> shots = Screenshots();
+    ASSERT_EQ(shots.size(), 2u);
+    uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
+    std::vector<uint32_t> first = Pixels(shots[0], &w, &h);
+    std::vector<uint32_t> second = Pixels(shots[1], &w2, &h2);
+    ASSERT_EQ(w, 1280u);
+    ASSERT_EQ(h, 720u);
+    auto bright = [](uint32_t p) {
+        return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160 && (p & 0xFF) > 160;
+    };
+    // Window 0's text rectangle: bright text; above the message window the screen stays black.
+    int text = 0, changed = 0, above = 0;
+    for (uint32_t y = 584; y < 720; ++y)
+        for (uint32_t x = 262; x < 1072; ++x) {
+            size_t i = (size_t)y * w + x;
+            text += bright(first[i]);
+            changed += (first[i] & 0xFFFFFF) != (second[i] & 0xFFFFFF);
+        }
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            above += (first[(size_t)y * w + x] & 0xFFFFFF) != 0;
+    EXPECT_GT(text, 100);
+    EXPECT_GT(changed, 100) << "the story's page replaced the opening's";
+    EXPECT_EQ(above, 0);
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        fs::copy_file(shots[0], keep, fs::copy_options::overwrite_existing);
 }
 
 } // namespace

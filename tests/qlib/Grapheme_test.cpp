@@ -105,6 +105,25 @@ TEST_P(GraphemeBothRules, LengthMinusOneStopsAtTheNulAndZeroGivesNoCallback) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST_P(GraphemeBothRules, AWalkInsideAWalkLeavesTheOuterWalkInPlace) {
+    // Text layout measures each piece while it walks the line; the inner walk must not end the outer one.
+    const std::u16string outer = u"Plain text", inner = u"xyz";
+    std::vector<Seg> got;
+    int innerCalls = 0;
+    EXPECT_EQ(GRAPHEME::segment(outer.c_str(), (int32_t)outer.size(),
+                                [&](const SSEGMENT& s) {
+                                    got.push_back({s.begin, s.end});
+                                    GRAPHEME::segment(inner.c_str(), (int32_t)inner.size(),
+                                                      [&](const SSEGMENT&) { return ++innerCalls, true; });
+                                    return true;
+                                }),
+              0);
+    EXPECT_EQ(got.size(), outer.size());
+    EXPECT_EQ(innerCalls, 3 * (int)outer.size());
+    EXPECT_EQ(segments(u"abc"), (std::vector<Seg>{{0, 1}, {1, 2}, {2, 3}}))
+        << "the thread's walker still works";
+}
+
 TEST_P(GraphemeBothRules, ALengthThatCutsAClusterEndsItThere) {
     // The mark lies beyond the given length; the cluster is cut at the length and nothing past it is read.
     EXPECT_EQ(segments(u"ae\u0301", 2), (std::vector<Seg>{{0, 1}, {1, 2}}));

@@ -1,6 +1,7 @@
 // Makes the generated pictures and data of the demo game folder: the cursor sheet and its "mainCursor.dat",
 // the five frame-window pictures, the effect pictures (soft discs and thunder streaks) of bmp/effect, the
-// demo sprite's sheet, the battle's blob shadow and the demo field's textures (mesh/map).
+// demo sprite's sheet, the battle's blob shadow, the demo field's textures (mesh/map) and the message window's
+// back picture.
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -240,6 +241,14 @@ int main(int argc, char** argv) {
     if (!WriteEffectTextures(out) || !WriteDemoSpriteSheet(out))
         return 1;
     if (!WriteShadow(out) || !WriteFieldTextures(out))
+        return 1;
+
+    // The back picture of the message window: a dark blue band across the bottom of the screen.
+    Canvas back(1280, 220);
+    for (uint32_t y = 0; y < 220; ++y)
+        for (uint32_t x = 0; x < 1280; ++x)
+            back.Set(x, y, 0xC0101830);
+    if (!WritePng(out / "sprite" / "MsgBack.png", back))
         return 1;
     return 0;
 }
