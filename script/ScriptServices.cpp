@@ -10,6 +10,7 @@
 #include "script/scenario/MessageVisibility.h"
 #include "script/scenario/MessageWindow.h"
 #include "script/scenario/ScenarioServices.h"
+#include "script/scenario/ScenarioSprites.h"
 #include "script/scenario/ScenarioState.h"
 #include "script/scenario/ScriptProcess.h"
 #include "script/scenario/VariablePanel.h"
@@ -51,6 +52,11 @@ class ScriptHostImpl : public IScriptHost {
     bool ScenarioAllowsModes() override { return scenario::playerControlOff == 0; }
     void DumpScenarioState() override { ::DumpScenarioState(); }
     bool ScriptRunning() override { return Script::Get() != nullptr; }
+    lua_State* LuaState() override {
+        Script* core = Script::Get();
+        return core ? core->L : nullptr;
+    }
+    int32_t GetWord(const std::string& name) override { return Script::GetWord(name.c_str()); }
 };
 
 ScriptHostImpl g_host;
@@ -114,6 +120,7 @@ void InstallScriptServices() {
     };
     hooks.resetMessageWindows = &ResetMessageWindows;
     SetSystemFlagHooks(hooks);
+    scenario::InstallScenarioSprites();
 }
 
 } // namespace script

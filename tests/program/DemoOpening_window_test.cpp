@@ -76,6 +76,7 @@ class DemoOpeningTest : public ::testing::Test {
     }
     void TearDown() override { SetStartupServices(nullptr); }
 
+  public:
     static std::vector<fs::path> Screenshots() {
         std::vector<fs::path> out;
         fs::path ss = fs::path(std::getenv("XDG_DATA_HOME")) / "Orvendale" / "velmorra_2_trial" / "ss";
@@ -204,7 +205,8 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
 }
 
-TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
+// Runs the program through the test's steps; the screenshots of the opening page and of the story's page.
+void RunOpening(std::vector<uint32_t>* first, std::vector<uint32_t>* second) {
     g_step = 0;
     g_ticks = 0;
     g_frameAtStep = 0;
@@ -217,32 +219,72 @@ TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
     EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 
-    std::vector<fs::path> shots = Screenshots();
+    std::vector<fs::path> shots = DemoOpeningTest::Screenshots();
     ASSERT_EQ(shots.size(), 2u);
     uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
-    std::vector<uint32_t> first = Pixels(shots[0], &w, &h);
-    std::vector<uint32_t> second = Pixels(shots[1], &w2, &h2);
+    *first = DemoOpeningTest::Pixels(shots[0], &w, &h);
+    *second = DemoOpeningTest::Pixels(shots[1], &w2, &h2);
     ASSERT_EQ(w, 1280u);
     ASSERT_EQ(h, 720u);
-    auto bright = [](uint32_t p) {
-        return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160 && (p & 0xFF) > 160;
-    };
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        fs::copy_file(shots[0], keep, fs::copy_options::overwrite_existing);
+}
+
+bool Bright(uint32_t p) {
+    return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160 && (p & 0xFF) > 160;
+}
+
+TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
+    std::vector<uint32_t> first, second;
+    RunOpening(&first, &second);
+    ASSERT_EQ(first.size(), 1280u * 720u);
+    ASSERT_EQ(second.size(), first.size());
     // Window 0's text rectangle: bright text; above the message window the screen stays black.
     int text = 0, changed = 0, above = 0;
     for (uint32_t y = 584; y < 720; ++y)
         for (uint32_t x = 262; x < 1072; ++x) {
-            size_t i = (size_t)y * w + x;
-            text += bright(first[i]);
+            size_t i = (size_t)y * 1280 + x;
+            text += Bright(first[i]);
             changed += (first[i] & 0xFFFFFF) != (second[i] & 0xFFFFFF);
         }
     for (uint32_t y = 0; y < 480; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            above += (first[(size_t)y * w + x] & 0xFFFFFF) != 0;
+        for (uint32_t x = 0; x < 1280; ++x)
+            above += (first[(size_t)y * 1280 + x] & 0xFFFFFF) != 0;
     EXPECT_GT(text, 100);
     EXPECT_GT(changed, 100) << "the story's page replaced the opening's";
     EXPECT_EQ(above, 0);
-    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
-        fs::copy_file(shots[0], keep, fs::copy_options::overwrite_existing);
+}
+
+TEST_F(DemoOpeningTest, WithTheDemoSpritesTheWindowHasItsBackFrameButtonsAndCursor) {
+    // The message back, the frame sprite "message" and the enter cursor "pelo" as the build makes them.
+    for (const char* name : {"MsgBack.png", "message_sheet.png", "message.spr", "pelo.spr"})
+        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / "sprite" / name, home.path() / "game" / "sprite" / name,
+                      fs::copy_options::overwrite_existing);
+    std::vector<uint32_t> first, second;
+    RunOpening(&first, &second);
+    ASSERT_EQ(first.size(), 1280u * 720u);
+    auto at = [&](int x, int y) { return first[(size_t)y * 1280 + x] & 0xFFFFFF; };
+    // The back picture tints the bottom band blue; the frame's top line lies above it.
+    const uint32_t back = at(100, 560);
+    EXPECT_GT(back & 0xFF, (back >> 16) & 0xFF) << std::hex << back;
+    int line = 0, buttons = 0, cursor = 0, text = 0;
+    for (int x = 0; x < 1280; ++x)
+        line += Bright(first[(size_t)498 * 1280 + x]);
+    EXPECT_GT(line, 1000) << "the frame's top line";
+    // The eight buttons at the lower right, each with its label.
+    for (int y = 692; y < 716; ++y)
+        for (int x = 744; x < 1272; ++x)
+            buttons += Bright(first[(size_t)y * 1280 + x]);
+    EXPECT_GT(buttons, 200);
+    // The enter cursor at the frame's point 0, the page's text below the name plate.
+    for (int y = 658; y < 670; ++y)
+        for (int x = 1172; x < 1188; ++x)
+            cursor += Bright(first[(size_t)y * 1280 + x]);
+    EXPECT_GT(cursor, 20);
+    for (int y = 560; y < 690; ++y)
+        for (int x = 262; x < 1072; ++x)
+            text += Bright(first[(size_t)y * 1280 + x]);
+    EXPECT_GT(text, 100);
 }
 
 } // namespace

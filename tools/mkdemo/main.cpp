@@ -1,7 +1,7 @@
 // Makes the generated pictures and data of the demo game folder: the cursor sheet and its "mainCursor.dat",
 // the five frame-window pictures, the effect pictures (soft discs and thunder streaks) of bmp/effect, the
-// demo sprite's sheet, the battle's blob shadow, the demo field's textures (mesh/map) and the message window's
-// back picture.
+// demo sprite's sheet, the battle's blob shadow, the demo field's textures (mesh/map), the message window's
+// back picture and its sprite sheet.
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -135,6 +135,68 @@ bool WriteDemoSpriteSheet(const std::filesystem::path& out) {
     return WritePng(out / "sprite" / "demo_sheet.png", sheet);
 }
 
+// A 3 x 5 pixel font for the frame buttons' labels (upper-case letters only), one row of three bits per line.
+uint8_t LabelGlyphRow(char ch, int row) {
+    static const struct {
+        char ch;
+        uint8_t rows[5];
+    } kGlyphs[] = {
+        {'A', {2, 5, 7, 5, 5}}, {'D', {6, 5, 5, 5, 6}}, {'E', {7, 4, 6, 4, 7}}, {'G', {3, 4, 5, 5, 3}},
+        {'I', {7, 2, 2, 2, 7}}, {'K', {5, 5, 6, 5, 5}}, {'L', {4, 4, 4, 4, 7}}, {'M', {5, 7, 7, 5, 5}},
+        {'N', {6, 5, 5, 5, 5}}, {'O', {2, 5, 5, 5, 2}}, {'P', {6, 5, 6, 4, 4}}, {'Q', {2, 5, 5, 6, 3}},
+        {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}}, {'U', {5, 5, 5, 5, 7}}, {'V', {5, 5, 5, 5, 2}},
+    };
+    for (const auto& g : kGlyphs)
+        if (g.ch == ch)
+            return g.rows[row];
+    return 0;
+}
+
+// The message window's sprite sheet: the frame's top line, the eight frame buttons in their four states
+// (ENABLE, OVER, DOWN, DISABLE) with their labels, and the enter cursor's triangle in three colours
+// (standard, automatic mode, skipping). demo/sprite/message.json and pelo.json cut their cells from it.
+bool WriteMessageSheet(const std::filesystem::path& out) {
+    Canvas sheet(1280, 136);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 1280; ++x)
+            sheet.Set(x, y, y == 0 ? 0xFFE0E8FF : 0xC08090C0);
+    const char* labels[8] = {"SKIP", "AUTO", "LOG", "MENU", "SAVE", "QSAVE", "LOAD", "QLOAD"};
+    const uint32_t fills[4] = {0xC0283048, 0xE0405880, 0xFF6080C0, 0x80202020};
+    const uint32_t edges[4] = {0xFF8090B0, 0xFFD0E0FF, 0xFFFFFFFF, 0xFF404040};
+    const uint32_t inks[4] = {0xFFD0D8E8, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF606060};
+    for (int b = 0; b < 8; ++b)
+        for (int s = 0; s < 4; ++s) {
+            const uint32_t ox = (uint32_t)b * 60, oy = 8 + (uint32_t)s * 28;
+            for (uint32_t y = 0; y < 24; ++y)
+                for (uint32_t x = 0; x < 56; ++x) {
+                    const bool edge = x == 0 || y == 0 || x == 55 || y == 23;
+                    const bool corner = (x == 0 || x == 55) && (y == 0 || y == 23);
+                    if (!corner)
+                        sheet.Set(ox + x, oy + y, edge ? edges[s] : fills[s]);
+                }
+            const std::string label = labels[b];
+            const uint32_t width = (uint32_t)label.size() * 8 - 2;
+            const uint32_t lx = ox + (56 - width) / 2, ly = oy + 7;
+            for (size_t i = 0; i < label.size(); ++i)
+                for (int row = 0; row < 5; ++row)
+                    for (int col = 0; col < 3; ++col)
+                        if (LabelGlyphRow(label[i], row) & (4 >> col))
+                            for (uint32_t d = 0; d < 4; ++d)
+                                sheet.Set(lx + (uint32_t)i * 8 + (uint32_t)col * 2 + d % 2,
+                                          ly + (uint32_t)row * 2 + d / 2, inks[s]);
+        }
+    const uint32_t cursors[3] = {0xFFFFFFFF, 0xFF80F090, 0xFFFFB040};
+    for (int k = 0; k < 3; ++k)
+        for (uint32_t y = 0; y < 12; ++y)
+            for (uint32_t x = 0; x < 16; ++x) {
+                const float half = 8.0f * (1.0f - (y + 0.5f) / 12.0f);
+                const float dx = std::fabs(x + 0.5f - 8.0f);
+                if (dx <= half)
+                    sheet.Set((uint32_t)k * 20 + x, 122 + y, dx > half - 1.2f ? 0xFF202020 : cursors[k]);
+            }
+    return WritePng(out / "sprite" / "message_sheet.png", sheet);
+}
+
 // The blob under battle bodies: white, its alpha a soft round falloff from the centre (the shadow pass
 // subtracts colour times alpha from the ground).
 bool WriteShadow(const std::filesystem::path& out) {
@@ -240,7 +302,7 @@ int main(int argc, char** argv) {
     }
     if (!WriteEffectTextures(out) || !WriteDemoSpriteSheet(out))
         return 1;
-    if (!WriteShadow(out) || !WriteFieldTextures(out))
+    if (!WriteShadow(out) || !WriteFieldTextures(out) || !WriteMessageSheet(out))
         return 1;
 
     // The back picture of the message window: a dark blue band across the bottom of the screen.
