@@ -221,21 +221,9 @@ bool PrepareMessageTexture() {
         const int half = ScreenHeight() - top;
         if (width <= 0 || half <= 0)
             return false;
-        D3DTexture* texture = nullptr;
-        HRESULT hr = D3DTexture::CreateNew((UINT)width, (UINT)(2 * half), D3DUSAGE_RENDERTARGET,
-                                           D3DFMT_R5G6B5, D3DPOOL_DEFAULT, &texture);
-        if (FAILED(hr) || !texture) {
-            if (texture)
-                texture->Release();
-            texture = nullptr;
-            hr = D3DTexture::CreateNew((UINT)width, (UINT)(2 * half), D3DUSAGE_RENDERTARGET, D3DFMT_UNKNOWN,
-                                       D3DPOOL_DEFAULT, &texture);
-        }
-        if (FAILED(hr) || !texture) {
-            if (texture)
-                texture->Release();
+        D3DTexture* texture = CreateRenderTargetTexture((UINT)width, (UINT)(2 * half), D3DFMT_R5G6B5);
+        if (!texture)
             return false;
-        }
         texture->Fill(nullptr, 0xFF000000);
         const bool upper = &w == &messageWindows[1];
         texture->SetName(upper ? u"UpperMSG" : u"MSG");

@@ -181,19 +181,13 @@ bool CaptureThumbnail() {
         return false;
     if (!g_thumbnailCache) {
         const UINT w = m ? 32 : 256, h = m ? 18 : 144;
-        D3DTexture* t = nullptr;
-        HRESULT hr = D3DTexture::CreateNew(w, h, D3DUSAGE_RENDERTARGET, D3DFMT_X1R5G5B5, D3DPOOL_DEFAULT, &t);
-        if (FAILED(hr) || !t || !t->texture()) {
-            if (t)
-                t->Release();
+        D3DTexture* t = CreateRenderTargetTexture(w, h, D3DFMT_X1R5G5B5);
+        if (t && !t->texture()) {
+            t->Release();
             t = nullptr;
-            hr = D3DTexture::CreateNew(w, h, D3DUSAGE_RENDERTARGET, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, &t);
         }
-        if (FAILED(hr) || !t || !t->texture()) {
-            if (t)
-                t->Release();
+        if (!t)
             return false;
-        }
         g_thumbnailCache = t;
     }
     IDirect3DSurface9* back = nullptr;

@@ -3,6 +3,7 @@
 #include "app/D3DFont.h"
 #include "app/D3DPlane.h"
 #include "app/D3DTexture.h"
+#include "app/GraphicsDevice.h"
 #include "app/Settings.h"
 #include "qlib/SystemTimer.h"
 #include "script/ScenarioFlags.h"
@@ -201,6 +202,46 @@ void MessageFontCache::Clear() {
     for (Entry& e : Entries())
         e.font->Release();
     Entries().clear();
+}
+
+namespace {
+
+bool RenderTargetOffered(D3DFORMAT format) {
+    IDirect3DDevice9Ex* device = GraphicsDevice();
+    IDirect3D9* d3d = nullptr;
+    if (!device || FAILED(device->GetDirect3D(&d3d)) || !d3d)
+        return false;
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    device->GetCreationParameters(&creation);
+    D3DDISPLAYMODE mode{};
+    D3DFORMAT adapterFormat = D3DFMT_X8R8G8B8;
+    if (SUCCEEDED(d3d->GetAdapterDisplayMode(creation.AdapterOrdinal, &mode)) &&
+        mode.Format != D3DFMT_UNKNOWN)
+        adapterFormat = mode.Format;
+    const bool offered =
+        SUCCEEDED(d3d->CheckDeviceFormat(creation.AdapterOrdinal, D3DDEVTYPE_HAL, adapterFormat,
+                                         D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, format));
+    d3d->Release();
+    return offered;
+}
+
+D3DTexture* TryRenderTarget(UINT width, UINT height, D3DFORMAT format) {
+    D3DTexture* texture = nullptr;
+    HRESULT hr =
+        D3DTexture::CreateNew(width, height, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture);
+    if (SUCCEEDED(hr) && texture)
+        return texture;
+    if (texture)
+        texture->Release();
+    return nullptr;
+}
+
+} // namespace
+
+D3DTexture* CreateRenderTargetTexture(UINT width, UINT height, D3DFORMAT preferred) {
+    D3DTexture* texture =
+        RenderTargetOffered(preferred) ? TryRenderTarget(width, height, preferred) : nullptr;
+    return texture ? texture : TryRenderTarget(width, height, D3DFMT_UNKNOWN);
 }
 
 } // namespace scenario

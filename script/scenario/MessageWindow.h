@@ -4,6 +4,7 @@
 // small cache of further fonts the backlog needs.
 #pragma once
 
+#include "platform/d3d9/d3d9types.h"
 #include "platform/windows.h"
 #include "qlib/FontDesc.h"
 #include "script/scenario/ScenarioSprite.h"
@@ -70,6 +71,10 @@ int MessageFontSize();
 void ReadMessageFontSetting();
 // The message font description with the height trunc(1.1 x size).
 INTERNATIONAL::font_description WindowFontDescription();
+
+// A render-target texture of the format, or of the device's default format when the device does not offer
+// that one (asked first, so no failed creation is logged); null when neither can be made.
+D3DTexture* CreateRenderTargetTexture(UINT width, UINT height, D3DFORMAT preferred);
 
 // Equal when option words, heights (a first height of 0 standing for the current window font's), weights,
 // italic, underline and strike-out bytes and face names are equal.
