@@ -8,6 +8,7 @@
 #include "qlib/StaticInit.h"
 #include "platform/d3dx9/PictureCodec.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/LogFile.h"
 
 #include <gtest/gtest.h>
 
@@ -46,18 +47,7 @@ class ProgramTest : public ::testing::Test {
         return v;
     }
     std::string LogText() {
-        std::filesystem::path dir = home.path() / "data" / "Orvendale" / "velmorra_2_trial";
-        for (const auto& e : std::filesystem::directory_iterator(dir)) {
-            if (e.path().extension() != ".log")
-                continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), {});
-            std::string ascii;
-            for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-                ascii.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
-            return ascii;
-        }
-        return "";
+        return testsupport::ReadLogFileAscii(home.path() / "data" / "Orvendale" / "velmorra_2_trial");
     }
     testsupport::TempDir home;
 };

@@ -11,6 +11,7 @@
 #include "qlib/StaticInit.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/ArchiveFixtures.h"
+#include "tests/support/qlib/LogFile.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -25,20 +26,8 @@ namespace fs = std::filesystem;
 
 // The log of the run as ASCII (other characters as "?").
 std::string LogText() {
-    fs::path dir = fs::path(std::getenv("XDG_DATA_HOME")) / "Orvendale" / "velmorra_2_trial";
-    if (!fs::exists(dir))
-        return "";
-    for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().extension() != ".log")
-            continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        std::string ascii;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            ascii.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
-        return ascii;
-    }
-    return "";
+    return testsupport::ReadLogFileAscii(fs::path(std::getenv("XDG_DATA_HOME")) / "Orvendale" /
+                                         "velmorra_2_trial");
 }
 
 class DemoOpeningTest : public ::testing::Test {
