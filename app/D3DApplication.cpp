@@ -64,6 +64,18 @@ IDisplaySettings& DisplaySettings() {
     return *g_displaySettings;
 }
 
+namespace {
+void (*g_stopMeshLoader)() = nullptr;
+} // namespace
+
+void SetStopMeshLoader(void (*stop)()) {
+    g_stopMeshLoader = stop;
+}
+
+void (*StopMeshLoader())() {
+    return g_stopMeshLoader;
+}
+
 void SetD3DResourceHooks(const D3DResourceHooks& hooks) {
     g_hooks = hooks;
 }

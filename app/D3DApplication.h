@@ -39,6 +39,9 @@ struct D3DResourceHooks {
     void (*clearImageCache)() = nullptr;
 };
 void SetD3DResourceHooks(const D3DResourceHooks& hooks);
+// The mesh registry's shutdown, which start-up puts into the hooks as stopMeshLoader (graphics installs it).
+void SetStopMeshLoader(void (*stop)());
+void (*StopMeshLoader())();
 
 // Where the Direct3D object comes from; tests hand in a fake.
 typedef HRESULT (*Direct3DFactory)(UINT sdkVersion, IDirect3D9Ex** d3d);

@@ -77,6 +77,7 @@ void InstallResourceHooks() {
         ImageCache::Instance().Clear();
         ImageCache::Instance().ReleaseFactory();
     };
+    hooks.stopMeshLoader = StopMeshLoader();
     D3DFont::AddFontHooks(&hooks);
     SetD3DResourceHooks(hooks);
 }

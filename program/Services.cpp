@@ -3,6 +3,7 @@
 #include "graphics/FrameServices.h"
 #include "app/Startup.h"
 #include "graphics/field/FieldServices.h"
+#include "graphics/mesh/D3DObject.h"
 #include "menus/SystemMenu.h"
 #include "program/SceneServices.h"
 #include "scene/graphic_scopes.h"
@@ -28,6 +29,7 @@ ProgramStartup g_startup;
 
 void InstallServices() {
     graphics::InstallFrameServices();
+    InstallMeshServices();
     menus::InstallSystemMenus();
     quillon::graphic::install_shader_switch();
     InstallSceneEffectServices();

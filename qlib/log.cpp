@@ -19,6 +19,7 @@
 namespace quillon {
 
 std::atomic<int32_t> log_enabled{1};
+std::atomic<int32_t> g_debugLogSwitch{0};
 
 namespace {
 thread_local int32_t thread_log_enabled = 1;

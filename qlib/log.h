@@ -32,6 +32,8 @@ int32_t log_thread_enabled();
 void set_log_thread_enabled(int32_t on);
 // Both switches are on.
 bool log_active();
+// The debug-log switch, 0 unless a script sets it: optional warning lines are written while it is not 0.
+extern std::atomic<int32_t> g_debugLogSwitch;
 
 // One line from a printf-style format (Microsoft rules, platform/win32/printf.h), cut at 262,143 characters.
 // A null or empty format, or an empty result, writes an empty line.

@@ -1,10 +1,12 @@
 // Makes the generated pictures and data of the demo game folder: the cursor sheet and its "mainCursor.dat",
 // the five frame-window pictures, the effect pictures (soft discs and thunder streaks) of bmp/effect, the
 // demo sprite's sheet, the battle's blob shadow, the demo field's textures (mesh/map), the message window's
-// back picture and its sprite sheet.
+// back picture and its sprite sheet, the demo figure's texture (mesh/figure.png) and its footstep sound
+// (sound/se001.wav).
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "platform/d3dx9/PictureCodec.h"
+#include "platform/win32/byteorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -251,6 +253,48 @@ bool WriteFieldTextures(const std::filesystem::path& out) {
     return ok;
 }
 
+// The demo figure's texture: a warm cloth colour in the lower half, a lighter tunic above, a seam between.
+bool WriteFigureTexture(const std::filesystem::path& out) {
+    Canvas c(32, 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            uint32_t argb = y < 15 ? 0xFFE0C070 : y > 16 ? 0xFF7050A0 : 0xFF302010;
+            if ((x / 4 + y / 4) % 2 == 0 && (y < 15 || y > 16))
+                argb -= 0x00101010;
+            c.Set(x, y, argb);
+        }
+    return WritePng(out / "mesh" / "figure.png", c);
+}
+
+// A short footstep: a falling thump of noise and a low tone, 16-bit mono PCM at 22,050 Hz.
+bool WriteFootstep(const std::filesystem::path& out) {
+    const uint32_t rate = 22050, samples = rate / 8;
+    std::vector<uint8_t> file;
+    auto tag = [&](const char* t) { file.insert(file.end(), t, t + 4); };
+    tag("RIFF");
+    append_le_u32(file, 36 + samples * 2);
+    tag("WAVE");
+    tag("fmt ");
+    append_le_u32(file, 16);
+    append_le_u16(file, 1);
+    append_le_u16(file, 1);
+    append_le_u32(file, rate);
+    append_le_u32(file, rate * 2);
+    append_le_u16(file, 2);
+    append_le_u16(file, 16);
+    tag("data");
+    append_le_u32(file, samples * 2);
+    uint32_t noise = 12345;
+    for (uint32_t i = 0; i < samples; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        const double t = double(i) / rate, fade = std::exp(-t * 40.0);
+        const double v =
+            fade * (0.5 * std::sin(2 * 3.14159265358979 * 90 * t) + 0.3 * ((noise >> 16) / 32768.0 - 1.0));
+        append_le_u16(file, uint16_t(int16_t(std::clamp(v, -1.0, 1.0) * 20000)));
+    }
+    return WriteFile(out / "sound" / "se001.wav", file);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -311,6 +355,8 @@ int main(int argc, char** argv) {
         for (uint32_t x = 0; x < 1280; ++x)
             back.Set(x, y, 0xC0101830);
     if (!WritePng(out / "sprite" / "MsgBack.png", back))
+        return 1;
+    if (!WriteFigureTexture(out) || !WriteFootstep(out))
         return 1;
     return 0;
 }
