@@ -1,12 +1,19 @@
-// Meshes: X-file parsing in MB/s (text and binary encodings of one large mesh file), and skinned vertices per
-// second, 16 containers skinned by the background pool against skinning them one after another at once.
+// Meshes: X-file parsing in MB/s (text and binary encodings of one large mesh file); skinned vertices per
+// second, 16 containers skinned by the background pool against skinning them one after another at once; the
+// animation step of 100 animated objects; CModel::UpdateAll over 100 skinned models; MoveBy calls on a
+// 10,000-face collision mesh.
+#include "graphics/collision/Collision.h"
 #include "graphics/mesh/D3DObject.h"
+#include "graphics/mesh/Model.h"
 #include "graphics/mesh/SkinningPool.h"
 #include "platform/d3dx9/d3dx9xof.h"
+#include "qlib/FileName.h"
+#include "tests/support/graphics/SpriteFixtures.h"
 #include "tests/support/platform/XFileFixtures.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -142,5 +149,107 @@ void BM_SkinImmediate(benchmark::State& state) {
     Skin(state, false);
 }
 BENCHMARK(BM_SkinImmediate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The column with a one-second set that turns "Bone2" to and fro.
+std::string AnimatedColumn(int rows) {
+    return SkinnedColumn(rows) + R"(AnimTicksPerSecond { 100; }
+AnimationSet sway { Animation { {Bone2} AnimationKey { 0; 3; 0; 4; 1,0,0,0;;, 50; 4; 0.9659,0,0,0.2588;;, 100; 4; 1,0,0,0;;; }
+ AnimationKey { 2; 1; 0; 3; 0,1,0;;; } } }
+)";
+}
+
+void BM_AdvanceTimeHundredObjects(benchmark::State& state) {
+    const std::string file = AnimatedColumn(4);
+    D3DObject* source = new D3DObject();
+    if (FAILED(source->LoadFromBytes(u"mesh\\sway.x", file.data(), file.size(), D3DXMESH_MANAGED)) ||
+        !source->controller) {
+        state.SkipWithError("animated column not loaded");
+        source->Release();
+        return;
+    }
+    source->AssignEvent();
+    std::vector<D3DObject*> objects;
+    for (int i = 0; i < 100; ++i) {
+        objects.push_back(source->Duplicate());
+        objects.back()->SetAnimation(0, 0);
+    }
+    for (auto _ : state)
+        for (D3DObject* o : objects)
+            o->AdvanceTime(1.0 / 60);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 100);
+    for (D3DObject* o : objects)
+        o->Release();
+    source->Release();
+}
+BENCHMARK(BM_AdvanceTimeHundredObjects)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateAllHundredSkinnedModels(benchmark::State& state) {
+    spritetest::ProgramFolder folder;
+    folder.Write("mesh/sway.x", AnimatedColumn(200));
+    std::vector<CModel*> models;
+    for (int i = 0; i < 100; ++i) {
+        CModel* m = new CModel();
+        if (FAILED(
+                m->Load(CreateFileName(20, u"sway"), nullptr, nullptr, nullptr, false, D3DXMESH_MANAGED))) {
+            state.SkipWithError("model not loaded");
+            m->Release();
+            break;
+        }
+        m->SetAnimation(0, 0);
+        models.push_back(m);
+    }
+    for (auto _ : state)
+        CModel::UpdateAll(nullptr, 1.0 / 60);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(models.size()));
+    for (CModel* m : models)
+        m->Release();
+    StopSkinningPool();
+}
+BENCHMARK(BM_UpdateAllHundredSkinnedModels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 10,000-face floor: a 71 x 71 grid of gently rolling squares (two faces each), and a body walking loops
+// over it, bumping into its edges.
+void BM_MoveByOnTenThousandFaces(benchmark::State& state) {
+    const int n = 71;
+    std::vector<D3DXVECTOR3> grid;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            grid.push_back(D3DXVECTOR3(float(x), 0.2f * std::sin(x * 0.3f) * std::cos(z * 0.2f), float(z)));
+    ID3DXMesh* mesh = nullptr;
+    D3DXCreateMeshFVF(DWORD(n * n * 2), DWORD(grid.size()), D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, nullptr, &mesh);
+    D3DXVECTOR3* v = nullptr;
+    mesh->LockVertexBuffer(0, (void**)&v);
+    std::copy(grid.begin(), grid.end(), v);
+    mesh->UnlockVertexBuffer();
+    uint16_t* ix = nullptr;
+    mesh->LockIndexBuffer(0, (void**)&ix);
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const uint16_t a = uint16_t(z * (n + 1) + x), b = uint16_t(a + n + 1);
+            const uint16_t quad[6] = {a, b, uint16_t(b + 1), a, uint16_t(b + 1), uint16_t(a + 1)};
+            std::copy(quad, quad + 6, ix + (z * n + x) * 6);
+        }
+    mesh->UnlockIndexBuffer();
+    D3DXMATERIAL material{};
+    material.MatD3D.Diffuse = {1, 1, 1, 1};
+    Collision collision;
+    if (FAILED(SetCollisionFromMesh(&collision, mesh, nullptr, &material, 1))) {
+        state.SkipWithError("collision not built");
+        mesh->Release();
+        return;
+    }
+    mesh->Release();
+    CollisionMover body(D3DXVECTOR3(0, 0, 0), 0.3f, 2.0f);
+    collision.Place(&body, D3DXVECTOR3(35, 0, 35));
+    const D3DXVECTOR3 moves[4] = {{0.25f, 0, 0.1f}, {0.1f, 0, -0.25f}, {-0.25f, 0, -0.1f}, {-0.1f, 0, 0.25f}};
+    int64_t steps = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 400; ++i)
+            Collision::MoveBy(&collision, &body, moves[(i / 100) % 4] * 2.0f);
+        steps += 400;
+    }
+    state.SetItemsProcessed(steps);
+}
+BENCHMARK(BM_MoveByOnTenThousandFaces)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,11 +1,47 @@
 #include "graphics/field/FieldServices.h"
 
 #include "graphics/field/FieldPerspective.h"
+#include "graphics/mesh/Model.h"
 
 namespace graphics {
 
 std::unique_ptr<quillon::core::field_view_t> FieldServices::MakeFieldView() {
     return std::make_unique<_FLDPERS>();
+}
+
+void FieldServices::UpdateAllModels(CFieldMap* map, double dt) {
+    CModel::UpdateAll(map, dt);
+}
+
+void FieldServices::ReleaseModel(CModel* model) {
+    if (model)
+        model->Release();
+}
+
+D3DObject* FieldServices::ModelMesh(CModel* model) {
+    return model ? model->object : nullptr;
+}
+
+const WCHAR* FieldServices::MeshName(D3DObject* mesh) {
+    return mesh && !mesh->fileName.empty() ? mesh->fileName.c_str() : nullptr;
+}
+
+void FieldServices::AddMeshRef(D3DObject* mesh) {
+    if (mesh)
+        mesh->AddRef();
+}
+
+void FieldServices::ReleaseMesh(D3DObject* mesh) {
+    if (mesh)
+        mesh->Release();
+}
+
+bool FieldServices::MeshHasAnimation(D3DObject* mesh) {
+    return mesh && mesh->controller;
+}
+
+HRESULT FieldServices::SetAnimation(D3DObject* mesh, UINT index) {
+    return mesh ? mesh->SetAnimation(0.0, int(index)) : E_FAIL;
 }
 
 FieldServices& GetFieldServices() {

@@ -9,6 +9,15 @@ namespace graphics {
 class FieldServices : public quillon::core::IFieldServices {
   public:
     std::unique_ptr<quillon::core::field_view_t> MakeFieldView() override;
+    // Models and meshes (graphics/mesh).
+    void UpdateAllModels(CFieldMap* map, double dt) override;
+    void ReleaseModel(CModel* model) override;
+    D3DObject* ModelMesh(CModel* model) override;
+    const WCHAR* MeshName(D3DObject* mesh) override;
+    void AddMeshRef(D3DObject* mesh) override;
+    void ReleaseMesh(D3DObject* mesh) override;
+    bool MeshHasAnimation(D3DObject* mesh) override;
+    HRESULT SetAnimation(D3DObject* mesh, UINT index) override;
 };
 
 // The program-wide instance.

@@ -4,6 +4,7 @@
 #include "app/D3DTexture.h"
 #include "app/DirectSound.h"
 #include "graphics/mesh/AllocateHierarchy.h"
+#include "graphics/mesh/Model.h"
 #include "graphics/mesh/SkinningPool.h"
 #include "qlib/File.h"
 #include "qlib/HResult.h"
@@ -185,6 +186,7 @@ D3DMesh::~D3DMesh() {
             texture->Release();
     if (pSkinInfo)
         pSkinInfo->Release();
+    DestroySubsetRecords(subsets);
     auto& list = Meshes();
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end())

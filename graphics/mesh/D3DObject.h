@@ -159,6 +159,9 @@ class D3DObject {
     int FindAnimation(const char* name);
     double GetAnimationPeriod(int index);
     HRESULT AssignEvent();
+    // Every set rebuilt as a compressed set with the callback keys of its event list and an end key (from
+    // sets already compressed when asked).
+    HRESULT RebuildAnimationSets(bool alreadyCompressed);
     HRESULT OnAnimationEvent(UINT track, LPVOID callbackData);
 
     uint32_t flags = 6;

@@ -717,16 +717,175 @@ HRESULT D3DXFrameDestroy(D3DXFRAME* root, ID3DXAllocateHierarchy* allocate) {
     return D3D_OK;
 }
 
+#include "platform/d3dx9/d3dx9anim.h"
+
+namespace {
+
+// The animation sets of a file: per set its name and per animated frame its keys (times in ticks).
+class AnimationReader final : public meshload::AnimationSink {
+  public:
+    struct Track {
+        std::string frame;
+        std::vector<D3DXKEY_VECTOR3> scale, translation;
+        std::vector<D3DXKEY_QUATERNION> rotation;
+    };
+    struct Set {
+        std::string name;
+        std::vector<Track> tracks;
+    };
+
+    HRESULT Read(ID3DXFileData* data) override {
+        if (TypeOf(data) == DXFILEOBJ_AnimTicksPerSecond) {
+            Locked locked(data);
+            if (FAILED(locked.hr))
+                return locked.hr;
+            DataReader r = locked.Reader();
+            DWORD ticks = 0;
+            if (!r.U32(ticks) || ticks == 0)
+                return Refused("a zero or missing AnimTicksPerSecond");
+            ticksPerSecond = ticks;
+            return S_OK;
+        }
+        Set set;
+        set.name = NameOf(data);
+        SIZE_T count = 0;
+        HRESULT hr = data->GetChildren(&count);
+        for (SIZE_T i = 0; SUCCEEDED(hr) && i < count; ++i) {
+            Ref<ID3DXFileData> child;
+            hr = data->GetChild(i, child.out());
+            if (SUCCEEDED(hr) && TypeOf(child.p) == TID_D3DRMAnimation)
+                hr = ReadAnimation(child.p, set);
+        }
+        if (SUCCEEDED(hr))
+            sets.push_back(std::move(set));
+        return hr;
+    }
+
+    double ticksPerSecond = 4800;
+    std::vector<Set> sets;
+
+  private:
+    static HRESULT Refused(const char* reason) {
+        Refuse(reason);
+        return D3DXFERR_BADFILE;
+    }
+    HRESULT ReadAnimation(ID3DXFileData* data, Set& set) {
+        Track track;
+        SIZE_T count = 0;
+        HRESULT hr = data->GetChildren(&count);
+        for (SIZE_T i = 0; SUCCEEDED(hr) && i < count; ++i) {
+            Ref<ID3DXFileData> child;
+            hr = data->GetChild(i, child.out());
+            if (FAILED(hr))
+                break;
+            GUID type = TypeOf(child.p);
+            if (type == TID_D3DRMFrame || child->IsReference())
+                track.frame = NameOf(child.p);
+            else if (type == TID_D3DRMAnimationKey)
+                hr = ReadKeys(child.p, track);
+        }
+        if (SUCCEEDED(hr) && !track.frame.empty())
+            set.tracks.push_back(std::move(track));
+        return hr;
+    }
+    static HRESULT ReadKeys(ID3DXFileData* data, Track& track) {
+        Locked locked(data);
+        if (FAILED(locked.hr))
+            return locked.hr;
+        DataReader r = locked.Reader();
+        DWORD kind = 0, keys = 0;
+        if (!r.U32(kind) || !r.U32(keys) || !r.Fits(keys, 8))
+            return Refused("an AnimationKey whose count lies");
+        for (DWORD k = 0; k < keys; ++k) {
+            DWORD time = 0, values = 0;
+            float v[16];
+            if (!r.U32(time) || !r.U32(values) || values > 16 || !r.Floats(v, values))
+                return Refused("a timed key that does not fit");
+            const float t = float(time);
+            if (kind == 0 && values == 4) {
+                track.rotation.push_back({t, D3DXQUATERNION(v[1], v[2], v[3], v[0])}); // stored w, x, y, z
+            } else if (kind == 1 && values == 3) {
+                track.scale.push_back({t, D3DXVECTOR3(v[0], v[1], v[2])});
+            } else if (kind == 2 && values == 3) {
+                track.translation.push_back({t, D3DXVECTOR3(v[0], v[1], v[2])});
+            } else if (kind == 4 && values == 16) {
+                D3DXMATRIX m(v);
+                D3DXVECTOR3 scale, move;
+                D3DXQUATERNION turn;
+                if (FAILED(D3DXMatrixDecompose(&scale, &turn, &move, &m)))
+                    return Refused("a matrix key that is not a transform");
+                track.scale.push_back({t, scale});
+                track.rotation.push_back({t, turn});
+                track.translation.push_back({t, move});
+            } else {
+                return Refused("an AnimationKey of an unknown kind or size");
+            }
+        }
+        return S_OK;
+    }
+};
+
+size_t NamedFrames(const D3DXFRAME* frame) {
+    size_t n = 0;
+    for (; frame; frame = frame->pFrameSibling)
+        n += (frame->Name ? 1 : 0) + NamedFrames(frame->pFrameFirstChild);
+    return n;
+}
+
+// A controller with the file's sets (in file order) on two tracks, the frames' matrices as its outputs and
+// the first set on track 0.
+HRESULT MakeController(const AnimationReader& reader, D3DXFRAME* root, ID3DXAnimationController** out) {
+    Ref<ID3DXAnimationController> controller;
+    HRESULT hr = D3DXCreateAnimationController(UINT(std::max<size_t>(NamedFrames(root), 1)),
+                                               UINT(reader.sets.size()), 2, 30, controller.out());
+    for (size_t i = 0; SUCCEEDED(hr) && i < reader.sets.size(); ++i) {
+        const AnimationReader::Set& s = reader.sets[i];
+        Ref<ID3DXKeyframedAnimationSet> set;
+        hr = D3DXCreateKeyframedAnimationSet(s.name.c_str(), reader.ticksPerSecond, D3DXPLAY_LOOP,
+                                             UINT(s.tracks.size()), 0, nullptr, set.out());
+        for (const AnimationReader::Track& t : s.tracks)
+            if (SUCCEEDED(hr))
+                hr = set->RegisterAnimationSRTKeys(t.frame.c_str(), UINT(t.scale.size()),
+                                                   UINT(t.rotation.size()), UINT(t.translation.size()),
+                                                   t.scale.data(), t.rotation.data(), t.translation.data(),
+                                                   nullptr);
+        if (SUCCEEDED(hr))
+            hr = controller->RegisterAnimationSet(set.p);
+    }
+    if (SUCCEEDED(hr))
+        hr = D3DXFrameRegisterNamedMatrices(root, controller.p);
+    if (SUCCEEDED(hr)) {
+        Ref<ID3DXAnimationSet> first;
+        if (SUCCEEDED(controller->GetAnimationSet(0, first.out()))) {
+            controller->SetTrackAnimationSet(0, first.p);
+            controller->SetTrackEnable(0, TRUE);
+        }
+        *out = controller.p;
+        controller.p = nullptr;
+    }
+    return hr;
+}
+
+} // namespace
+
 HRESULT D3DXLoadMeshHierarchyFromXInMemory(LPCVOID memory, DWORD size, DWORD options,
                                            IDirect3DDevice9* device, ID3DXAllocateHierarchy* allocate,
                                            ID3DXLoadUserData* userData, D3DXFRAME** rootFrame,
                                            ID3DXAnimationController** controller) {
     if (controller)
         *controller = nullptr;
-    return meshload::LoadHierarchy(memory, size, options, device, allocate, userData, nullptr, rootFrame);
+    AnimationReader animation;
+    HRESULT hr = meshload::LoadHierarchy(memory, size, options, device, allocate, userData,
+                                         controller ? &animation : nullptr, rootFrame);
+    if (SUCCEEDED(hr) && controller && !animation.sets.empty()) {
+        hr = MakeController(animation, *rootFrame, controller);
+        if (FAILED(hr)) {
+            D3DXFrameDestroy(*rootFrame, allocate);
+            *rootFrame = nullptr;
+        }
+    }
+    return hr;
 }
-
-#include "platform/d3dx9/d3dx9anim.h"
 
 namespace {
 HRESULT RegisterNamed(D3DXFRAME* frame, ID3DXAnimationController* controller) {

@@ -192,6 +192,14 @@ HRESULT D3DXFrameDestroy(D3DXFRAME* root, ID3DXAllocateHierarchy* allocate);
 
 // ---- creation and helpers ----
 
+// Every mesh of an X file placed by its frames and merged into one (in the first mesh's vertex format; 32-bit
+// indices when needed), with the materials of all meshes in file order (texture names inside the buffer).
+HRESULT D3DXLoadMeshFromXInMemory(LPCVOID memory, DWORD size, DWORD options, IDirect3DDevice9* device,
+                                  ID3DXBuffer** adjacency, ID3DXBuffer** materials, ID3DXBuffer** effects,
+                                  DWORD* materialCount, ID3DXMesh** mesh);
+// Vertex normals from the area-weighted normals of the faces around each vertex (adjacency not needed).
+HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD* adjacency);
+
 // A mesh made without a device (this port allows it) can be read and changed but not drawn.
 HRESULT D3DXCreateMeshFVF(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device,
                           ID3DXMesh** mesh);

@@ -152,6 +152,11 @@ TEST_F(MeshGlTest, TheDemoFigureLoadsWithItsTextureNamesTransformAndFootstep) {
     const D3DObjEventList& walk = object->eventLists->at("walk");
     ASSERT_EQ(walk.keys.size(), 1u);
     EXPECT_EQ(walk.keys[0].data.type, 0); // a sound key (no sound device here: its sound stays null)
+    ASSERT_NE(object->controller, nullptr);
+    EXPECT_EQ(object->FindAnimation("walk"), 0);
+    EXPECT_EQ(object->FindAnimation("idle"), 1);
+    EXPECT_NEAR(object->GetAnimationPeriod(1), 2.0, 1e-6);
+    ASSERT_EQ(object->SetAnimation(0, 1), S_OK);
 
     const D3DXVECTOR3 eye(0, 1, -4), at(0, 1, 0), up(0, 1, 0);
     app()->SetView(&eye, &at, &up);

@@ -1,0 +1,624 @@
+#include "graphics/mesh/Model.h"
+
+#include "app/D3DApplication.h"
+#include "app/D3DTexture.h"
+#include "graphics/mesh/MeshDraw.h"
+#include "graphics/mesh/SkinningPool.h"
+#include "qlib/HResult.h"
+#include "qlib/log.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <set>
+
+namespace {
+
+std::vector<CModel*>& ModelList() {
+    static std::vector<CModel*> list;
+    return list;
+}
+
+ModelFieldHooks g_hooks;
+CModelSubsetSetup g_setup = nullptr;
+void* g_setupContext = nullptr;
+double g_clock = 0;
+float g_lensFactor = 0;
+
+void RefreshPassTable() {
+    if (g_hooks.updateKindOrderMaxima)
+        g_hooks.updateKindOrderMaxima();
+}
+
+std::u16string FileNamePart(const WCHAR* path) {
+    std::u16string text = path ? path : u"";
+    size_t slash = text.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? text : text.substr(slash + 1);
+}
+
+bool HasSkin(D3DFrame* frame) {
+    for (D3DFrame* f = frame; f; f = static_cast<D3DFrame*>(f->pFrameSibling)) {
+        for (D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer)
+            if (c->pSkinInfo)
+                return true;
+        if (HasSkin(static_cast<D3DFrame*>(f->pFrameFirstChild)))
+            return true;
+    }
+    return false;
+}
+
+// The world transform D3DMesh::SetWorldTransform gives the container.
+D3DXMATRIX ContainerWorld(D3DFrame* frame, D3DMesh* container) {
+    D3DXMATRIX world;
+    if (container->pSkinInfo)
+        D3DXMatrixIdentity(&world);
+    else
+        world = frame->combined;
+    return world;
+}
+
+void Extend(D3DXVECTOR3* min, D3DXVECTOR3* max, const D3DXVECTOR3& p) {
+    min->x = std::min(min->x, p.x);
+    min->y = std::min(min->y, p.y);
+    min->z = std::min(min->z, p.z);
+    max->x = std::max(max->x, p.x);
+    max->y = std::max(max->y, p.y);
+    max->z = std::max(max->z, p.z);
+}
+
+void WaitOrSync() {
+    if (SkinningPending())
+        WaitSkinning();
+}
+
+bool KindInRange(int kind) {
+    return kind >= 0 && kind < CModelData::kKinds;
+}
+
+void SetSubsetTexture(IDirect3DDevice9* device, D3DMesh* container, DWORD i) {
+    D3DTexture* texture = i < container->textures.size() ? container->textures[i] : nullptr;
+    HRESULT hr = device->SetTexture(0, texture ? texture->texture() : nullptr);
+    if (FAILED(hr))
+        quillon::log_print("%s: %s", "D3D_SetTexture", HResultName(hr));
+}
+
+IDirect3DDevice9* Device() {
+    D3DApplication* app = D3DApplication::Get();
+    return app ? app->device : nullptr;
+}
+
+} // namespace
+
+CModelPassState& ModelPassState() {
+    static CModelPassState state;
+    return state;
+}
+
+void SetModelFieldHooks(const ModelFieldHooks& hooks) {
+    g_hooks = hooks;
+}
+
+const std::vector<CModel*>& Models() {
+    return ModelList();
+}
+
+double& GlobalModelClock() {
+    return g_clock;
+}
+
+void SetModelLensFactor(float m) {
+    g_lensFactor = m;
+}
+
+// ---- subset records ----
+
+void DestroySubsetRecords(std::vector<CModelSubset*>& subsets) {
+    for (CModelSubset* s : subsets)
+        delete s;
+    subsets.clear();
+}
+
+void ReleaseSubsets(D3DFrame* frame) {
+    for (D3DFrame* f = frame; f; f = static_cast<D3DFrame*>(f->pFrameSibling)) {
+        for (D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer) {
+            D3DMesh* container = static_cast<D3DMesh*>(c);
+            if (container->subsets.empty())
+                continue;
+            if (--container->subsetUsers <= 0) {
+                container->subsetUsers = 0;
+                DestroySubsetRecords(container->subsets);
+            }
+        }
+        ReleaseSubsets(static_cast<D3DFrame*>(f->pFrameFirstChild));
+    }
+}
+
+HRESULT CollectSubsetVertices(D3DMesh* container, int subset, std::vector<uint32_t>* list) {
+    list->clear();
+    ID3DXMesh* mesh = container->MeshData.pMesh;
+    if (!mesh)
+        return E_FAIL;
+    const bool wide = (mesh->GetOptions() & D3DXMESH_32BIT) != 0;
+    const size_t count = size_t(mesh->GetNumFaces()) * 3;
+    const uint8_t* indices = nullptr;
+    HRESULT hr = mesh->LockIndexBuffer(D3DLOCK_READONLY, (void**)&indices);
+    if (FAILED(hr))
+        return hr;
+    std::set<uint32_t> used;
+    for (const D3DXATTRIBUTERANGE& range : container->attributes) {
+        if (range.AttribId != DWORD(subset))
+            continue;
+        size_t first = size_t(range.FaceStart) * 3;
+        size_t last = std::min(count, (size_t(range.FaceStart) + range.FaceCount) * 3);
+        for (size_t i = first; i < last; ++i) {
+            uint32_t index;
+            if (wide) {
+                std::memcpy(&index, indices + i * 4, 4);
+            } else {
+                uint16_t narrow;
+                std::memcpy(&narrow, indices + i * 2, 2);
+                index = narrow;
+            }
+            used.insert(index);
+        }
+    }
+    mesh->UnlockIndexBuffer();
+    list->assign(used.begin(), used.end());
+    return S_OK;
+}
+
+HRESULT ComputeSubsetBoundingBox(D3DMesh* container, const CModelSubset* subset, D3DXVECTOR3* min,
+                                 D3DXVECTOR3* max) {
+    *min = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+    *max = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    ID3DXMesh* mesh = container->MeshData.pMesh;
+    if (!mesh)
+        return E_FAIL;
+    const DWORD stride = mesh->GetNumBytesPerVertex(), vertices = mesh->GetNumVertices();
+    const uint8_t* data = nullptr;
+    HRESULT hr = mesh->LockVertexBuffer(D3DLOCK_READONLY, (void**)&data);
+    if (FAILED(hr))
+        return hr;
+    for (uint32_t v : subset->vertices) {
+        if (v >= vertices)
+            continue;
+        D3DXVECTOR3 p;
+        std::memcpy(&p, data + size_t(v) * stride, sizeof(p));
+        Extend(min, max, p);
+    }
+    mesh->UnlockVertexBuffer();
+    return S_OK;
+}
+
+void SortDrawListByOrder(std::vector<CModelDrawEntry>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const CModelDrawEntry& a, const CModelDrawEntry& b) {
+        return a.subset->order < b.subset->order;
+    });
+}
+
+void SortDrawListByDepth(std::vector<CModelDrawEntry>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const CModelDrawEntry& a, const CModelDrawEntry& b) { return a.z > b.z; });
+}
+
+// ---- culling ----
+
+CullFlipGuard::CullFlipGuard(bool flip) {
+    if (!flip)
+        return;
+    IDirect3DDevice9* device = Device();
+    DWORD mode = 0;
+    if (!device || FAILED(device->GetRenderState(D3DRS_CULLMODE, &mode)))
+        return;
+    DWORD swapped = mode == D3DCULL_CW ? D3DCULL_CCW : mode == D3DCULL_CCW ? D3DCULL_CW : mode;
+    if (swapped == mode)
+        return;
+    device->SetRenderState(D3DRS_CULLMODE, swapped);
+    device_ = device;
+    old_ = mode;
+}
+
+CullFlipGuard::~CullFlipGuard() {
+    if (device_)
+        device_->SetRenderState(D3DRS_CULLMODE, old_);
+}
+
+// ---- the model ----
+
+CModel::CModel() {
+    D3DXMatrixIdentity(&world);
+    D3DXMatrixIdentity(&local);
+    ModelList().push_back(this);
+}
+
+CModel::~CModel() {
+    if (object) {
+        if (object->RefCount() == 1 && !object->releaseCallback) {
+            ReleaseSubsets(object->root);
+            std::free(object->perModel);
+            object->perModel = nullptr;
+        }
+        object->Release();
+        object = nullptr;
+    }
+    auto& list = ModelList();
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end())
+        list.erase(it);
+    RefreshPassTable();
+}
+
+void CModel::Release() {
+    if (--refCount == 0)
+        delete this;
+}
+
+void CModel::ReleaseModelData(D3DObject* object, uint32_t) {
+    ReleaseSubsets(object->root);
+    std::free(object->perModel);
+    object->perModel = nullptr;
+}
+
+HRESULT CModel::Load(const WCHAR* path, const void*, void* context, const D3DXMATRIX* extra, bool forceCopy,
+                     DWORD options) {
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+    WaitOrSync();
+    const std::u16string name = FileNamePart(path);
+    if (D3DObject* found = D3DObject::FindByName(name.c_str())) {
+        // Animated and skinned objects carry a pose of their own: each model gets its copy.
+        if (forceCopy || found->controller || HasSkin(found->root)) {
+            object = found->Duplicate();
+            if (object) {
+                object->eventCallback = nullptr;
+                object->eventUser = nullptr;
+            }
+        } else {
+            found->AddRef();
+            object = found;
+        }
+    }
+    if (!object) {
+        HRESULT hr = S_OK;
+        object = D3DObject::Create(path, options, &hr);
+        if (!object)
+            return FAILED(hr) ? hr : E_FAIL;
+    }
+    local = object->baseMatrix;
+    if (extra)
+        local = local * *extra;
+    if (object->perModel)
+        return S_OK;
+
+    object->AdvanceTime(0);
+    D3DXMatrixIdentity(&object->worldMatrix);
+    D3DFrame::UpdateMatrices(object->root, &object->worldMatrix);
+    CModelData* data = static_cast<CModelData*>(std::malloc(sizeof(CModelData)));
+    if (!data)
+        return E_FAIL;
+    data->boxMin = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+    data->boxMax = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    data->centre = D3DXVECTOR3(0, 0, 0);
+    data->radius = 0;
+    std::fill(std::begin(data->maxOrder), std::end(data->maxOrder), -1);
+    object->perModel = data;
+    g_setupContext = context;
+    g_setup = g_hooks.materialSetup;
+    HRESULT hr = PrepareSubsets(object->root, data);
+    RefreshPassTable();
+    data->centre = (data->boxMin + data->boxMax) * 0.5f;
+    D3DXVECTOR3 size = data->boxMax - data->boxMin;
+    data->radius = D3DXVec3Length(&size) * 0.5f;
+    object->releaseCallback = ReleaseModelData;
+    return hr;
+}
+
+HRESULT CModel::PrepareSubsets(D3DFrame* frame, CModelData* data) {
+    for (D3DFrame* f = frame; f; f = static_cast<D3DFrame*>(f->pFrameSibling)) {
+        for (D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer) {
+            D3DMesh* container = static_cast<D3DMesh*>(c);
+            if (++container->subsetUsers >= 2)
+                continue;
+            if (container->attributes.empty())
+                container->ReadAttributeTable();
+            if (container->extraTextures.empty())
+                container->extraTextures.assign(container->NumMaterials, nullptr);
+            if (container->subsets.empty())
+                for (DWORD i = 0; i < container->NumMaterials; ++i)
+                    container->subsets.push_back(new CModelSubset());
+            D3DMesh::SetWorldTransform(f, container);
+            D3DMesh::SkinNow(container);
+            D3DXMATRIX worldNow = ContainerWorld(f, container);
+            D3DXVECTOR3 mn, mx;
+            if (container->MeshData.pMesh &&
+                SUCCEEDED(ComputeMeshBoundingBox(container->MeshData.pMesh, &mn, &mx, &worldNow))) {
+                Extend(&data->boxMin, &data->boxMax, mn);
+                Extend(&data->boxMin, &data->boxMax, mx);
+            }
+            for (size_t i = 0; i < container->subsets.size(); ++i) {
+                CModelSubset* s = container->subsets[i];
+                s->index = int32_t(i);
+                CollectSubsetVertices(container, int(i), &s->vertices);
+                if (s->vertices.empty())
+                    continue;
+                s->centre[0] = s->centre[1] = s->centre[2] = 0;
+                D3DXVECTOR3 smin, smax;
+                if (SUCCEEDED(ComputeSubsetBoundingBox(container, s, &smin, &smax))) {
+                    s->centre[0] = (smin.x + smax.x) * 0.5f;
+                    s->centre[1] = (smin.y + smax.y) * 0.5f;
+                    s->centre[2] = (smin.z + smax.z) * 0.5f;
+                }
+                if (g_setup) {
+                    HRESULT hr = g_setup(this, f, container, s, g_setupContext);
+                    if (FAILED(hr))
+                        return hr;
+                }
+            }
+            for (CModelSubset* s : container->subsets)
+                if (KindInRange(s->kind))
+                    data->maxOrder[s->kind] = std::max(data->maxOrder[s->kind], s->order);
+        }
+        HRESULT hr = PrepareSubsets(static_cast<D3DFrame*>(f->pFrameFirstChild), data);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+void CModel::UpdateOrderMaxima(D3DFrame* frame) {
+    CModelData* data = object ? static_cast<CModelData*>(object->perModel) : nullptr;
+    if (!data)
+        return;
+    for (D3DFrame* f = frame; f; f = static_cast<D3DFrame*>(f->pFrameSibling)) {
+        for (D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer)
+            for (CModelSubset* s : static_cast<D3DMesh*>(c)->subsets)
+                if (KindInRange(s->kind))
+                    data->maxOrder[s->kind] = std::max(data->maxOrder[s->kind], s->order);
+        UpdateOrderMaxima(static_cast<D3DFrame*>(f->pFrameFirstChild));
+    }
+}
+
+void CModel::SetMatrix(const D3DXMATRIX& matrix) {
+    world = matrix;
+    if (object) {
+        object->worldMatrix = local * matrix;
+        object->flags |= D3DObject::kUpdateFrames;
+    }
+}
+
+void CModel::PlaceObject() {
+    object->worldMatrix = local * world;
+    D3DFrame::UpdateMatrices(object->root, &object->worldMatrix);
+}
+
+HRESULT CModel::SetAnimation(double transition, int index) {
+    return object ? object->SetAnimation(transition, index) : E_FAIL;
+}
+
+void CModel::Update(double dt, void* context) {
+    if (!object)
+        return;
+    double step;
+    if (flags & kGlobalClock) {
+        step = std::max(0.0, g_clock - clock);
+        clock = g_clock;
+    } else {
+        clock += dt * speed;
+        step = dt; // the animation runs by the plain step whatever the speed
+    }
+    object->AdvanceTime(step);
+    PlaceObject();
+    CModelPassState& pass = ModelPassState();
+    pass.context = context;
+    pass.mask = 0xFFFFFFFFu;
+    pass.callbackTime = step * speed;
+    UpdateFrame(object->root);
+}
+
+HRESULT CModel::UpdateFrame(D3DFrame* frame) {
+    CModelPassState& pass = ModelPassState();
+    for (D3DFrame* f = frame; f; f = static_cast<D3DFrame*>(f->pFrameSibling)) {
+        for (D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer) {
+            D3DMesh* container = static_cast<D3DMesh*>(c);
+            HRESULT hr = object->QueueSkinning(container);
+            if (FAILED(hr))
+                return hr;
+            bool placed = false;
+            for (CModelSubset* s : container->subsets) {
+                if (s->vertices.empty() || !s->update || !(s->mask & pass.mask))
+                    continue;
+                if (!placed) {
+                    D3DMesh::SetWorldTransform(f, container);
+                    placed = true;
+                }
+                s->update(this, f, container, s, pass.context, pass.callbackTime);
+            }
+        }
+        HRESULT hr = UpdateFrame(static_cast<D3DFrame*>(f->pFrameFirstChild));
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CModel::UpdateAll(void* fieldMap, double dt) {
+    void* context = fieldMap;
+    if (!context && g_hooks.firstFieldMap)
+        context = g_hooks.firstFieldMap();
+    g_clock += dt;
+    ++ModelUpdateDepth();
+    // By index: an update callback may add models (appended, stepped this frame too).
+    auto& list = ModelList();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]->flags & kUpdated)
+            list[i]->Update(dt, context);
+    if (--ModelUpdateDepth() == 0 && SkinningPending())
+        WaitSkinning();
+    RefreshPassTable();
+    return S_OK;
+}
+
+HRESULT CModel::Draw(int kind, int order, uint32_t mask, void* context) {
+    if (!object || !IsVisible())
+        return S_OK;
+    CModelPassState& pass = ModelPassState();
+    pass.kind = kind;
+    pass.order = order;
+    pass.mask = mask;
+    pass.context = context;
+    PlaceObject();
+    WaitOrSync();
+    if (drawCallback && drawCallback(this, 1, kind, order, mask, context, drawUser))
+        return S_OK;
+    HRESULT hr = S_OK;
+    {
+        CullFlipGuard cull((flags & kMirrored) != 0);
+        if (order == INT_MAX) {
+            const CModelData* data = static_cast<const CModelData*>(object->perModel);
+            if (data && KindInRange(kind))
+                for (int o = 0; o <= data->maxOrder[kind]; ++o) {
+                    pass.order = o;
+                    hr = DrawFrame(object->root);
+                    if (FAILED(hr))
+                        break;
+                }
+            pass.order = order;
+        } else {
+            hr = DrawFrame(object->root);
+        }
+        if (drawCallback)
+            drawCallback(this, 0, kind, order, mask, context, drawUser);
+    }
+    return hr;
+}
+
+HRESULT CModel::DrawFrame(D3DFrame* frame) {
+    const CModelPassState& pass = ModelPassState();
+    IDirect3DDevice9* device = Device();
+    if (!device)
+        return E_FAIL;
+    for (D3DFrame* f = frame; f; f = static_cast<D3DFrame*>(f->pFrameSibling)) {
+        for (D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer) {
+            D3DMesh* container = static_cast<D3DMesh*>(c);
+            bool placed = false;
+            for (CModelSubset* s : container->subsets) {
+                if (s->vertices.empty() || !(s->mask & pass.mask) || s->order != pass.order ||
+                    s->kind != pass.kind || !KindInRange(s->kind))
+                    continue;
+                if (!placed) {
+                    HRESULT hr = D3DMesh::SetWorldTransform(f, container);
+                    if (FAILED(hr))
+                        return hr;
+                    placed = true;
+                }
+                if (s->draw && s->draw(this, f, container, s, pass.context))
+                    continue;
+                const DWORD i = DWORD(s->index);
+                if (container->pMaterials && i < container->NumMaterials)
+                    device->SetMaterial(&container->pMaterials[i].MatD3D);
+                SetSubsetTexture(device, container, i);
+                if (!container->MeshData.pMesh)
+                    continue;
+                HRESULT hr = container->MeshData.pMesh->DrawSubset(i);
+                if (FAILED(hr))
+                    return hr;
+            }
+        }
+        HRESULT hr = DrawFrame(static_cast<D3DFrame*>(f->pFrameFirstChild));
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CModel::Collect() {
+    if (!object || !IsVisible())
+        return S_OK;
+    PlaceObject();
+    CullFlipGuard cull((flags & kMirrored) != 0);
+    return CollectFrame(object->root);
+}
+
+HRESULT CModel::CollectFrame(D3DFrame* frame) {
+    const CModelPassState& pass = ModelPassState();
+    D3DXMATRIX view;
+    if (pass.view)
+        view = *pass.view;
+    else if (D3DApplication* app = D3DApplication::Get())
+        view = D3DXMATRIX(app->view);
+    else
+        D3DXMatrixIdentity(&view);
+    for (D3DFrame* f = frame; f; f = static_cast<D3DFrame*>(f->pFrameSibling)) {
+        for (D3DXMESHCONTAINER* c = f->pMeshContainer; c; c = c->pNextMeshContainer) {
+            D3DMesh* container = static_cast<D3DMesh*>(c);
+            bool placed = false;
+            for (CModelSubset* s : container->subsets) {
+                if (s->vertices.empty() || !(s->mask & pass.mask) ||
+                    (pass.order != INT_MAX && s->order != pass.order) || s->kind != pass.kind ||
+                    !KindInRange(s->kind))
+                    continue;
+                if (!placed) {
+                    HRESULT hr = D3DMesh::SetWorldTransform(f, container);
+                    if (FAILED(hr))
+                        return hr;
+                    placed = true;
+                }
+                D3DXMATRIX toView = ContainerWorld(f, container) * view;
+                D3DXVECTOR3 centre(s->centre[0], s->centre[1], s->centre[2]), v;
+                D3DXVec3TransformCoord(&v, &centre, &toView);
+                if (pass.list)
+                    pass.list->push_back({v.x, v.y, v.z, this, f, container, s});
+            }
+        }
+        HRESULT hr = CollectFrame(static_cast<D3DFrame*>(f->pFrameFirstChild));
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+bool CModel::IsVisible() const {
+    const CModelData* data = object ? static_cast<const CModelData*>(object->perModel) : nullptr;
+    D3DApplication* app = D3DApplication::Get();
+    if (!data || !app)
+        return data != nullptr;
+    const float r = data->radius;
+    D3DXMATRIX placed = local * world;
+    D3DXMATRIX view(app->view);
+    D3DXVECTOR3 w, v;
+    D3DXVec3TransformCoord(&w, &data->centre, &placed);
+    D3DXVec3TransformCoord(&v, &w, &view);
+    const float zNear = app->zNear, zFar = app->zFar;
+    if (zNear > v.z + r || v.z - r > zFar)
+        return false;
+    if (IDirect3DDevice9* device = app->device) {
+        DWORD fog = FALSE, end = 0;
+        if (SUCCEEDED(device->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog &&
+            SUCCEEDED(device->GetRenderState(D3DRS_FOGEND, &end))) {
+            float fogEnd;
+            std::memcpy(&fogEnd, &end, sizeof(fogEnd));
+            if (fogEnd < v.z - r)
+                return false;
+        }
+    }
+    const float e = std::fabs(g_lensFactor) * 0.5f + 1.0f;
+    D3DXMATRIX identity, projection(app->projection);
+    D3DXMatrixIdentity(&identity);
+    // The margin: the sphere's (widened) radius at its near depth, in pixels from the screen's edges.
+    const D3DXVECTOR3 corner(r * e, -r * e, std::max(zNear, std::min(zFar, v.z - r)));
+    D3DXVECTOR4 h;
+    D3DXVec3Transform(&h, &corner, &projection);
+    const float hw = h.w != 0 ? h.w : 1.0f;
+    const D3DXVECTOR3 p(h.x / hw * app->viewport.Width * 0.5f, -h.y / hw * app->viewport.Height * 0.5f, 0);
+    const D3DXVECTOR3 middle(v.x, v.y, std::max(zNear, std::min(zFar, v.z)));
+    D3DXVECTOR3 q;
+    D3DXVec3Project(&q, &middle, &app->viewport, &projection, &identity, &identity);
+    const float width = float(app->presentParameters.BackBufferWidth);
+    const float height = float(app->presentParameters.BackBufferHeight);
+    return -p.x < q.x && q.x < width + p.x && -p.y < q.y && q.y < height + p.y;
+}
