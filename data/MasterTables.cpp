@@ -26,8 +26,6 @@ using effect_table_t = fld_t<Interface::effectinf_t, Interface::effectinf_t::fld
 using field_table_t =
     fld_t<stratum::fieldinf_t, stratum::fieldinf_t::fld_less, stratum::fieldinf_t::presort_t>;
 using room_table_t = fld_t<stratum::roominf_t, stratum::roominf_t::fld_less>;
-using image_table_t = fld_t<imageinf_t, imageinf_t::fld_less>;
-using charcode_table_t = fld_t<charcodeinf_t, charcodeinf_t::fld_less>;
 
 any_table_t& actor_table() {
     return table_named<actor_table_t>(u"btActor");
@@ -45,10 +43,10 @@ any_table_t& room_table() {
     return table_named<room_table_t>(u"btRoom");
 }
 any_table_t& image_table() {
-    return table_named<image_table_t>(u"btImage");
+    return quillon::image_table();
 }
 any_table_t& charcode_table() {
-    return table_named<charcode_table_t>(u"btChCode");
+    return quillon::charcode_table();
 }
 any_table_t& voice_table() {
     return sound::voice_table();

@@ -1,8 +1,10 @@
 // Row kinds of the master-data tables that belong to the presentation layers and the battle field. Only
 // the record size and the id order are fixed here; each owner adds its field readers (and btField its
-// pre-sort step) to its row kind when it is built.
+// pre-sort step) to its row kind when it is built. The widgets' picture tables, "btImage" and "btChCode",
+// are the shell's (app/ImageTables.h).
 #pragma once
 
+#include "app/ImageTables.h"
 #include "data/MasterRows.h"
 
 namespace quillon {
@@ -45,21 +47,8 @@ class roominf_t : public info::row_view_t<68> {
 };
 } // namespace stratum
 
-// "btImage"
-class imageinf_t : public info::row_view_t<64> {
-  public:
-    using row_view_t::row_view_t;
-    using fld_less = fld_detail::first_int32_less<imageinf_t>;
-};
-// "btChCode"
-class charcodeinf_t : public info::row_view_t<124> {
-  public:
-    using row_view_t::row_view_t;
-    using fld_less = fld_detail::first_int32_less<charcodeinf_t>;
-};
-
 static_assert(Interface::actorinf_t::size == 132 && Interface::singlyinf_t::size == 32);
 static_assert(Interface::effectinf_t::size == 92 && stratum::fieldinf_t::size == 44);
-static_assert(stratum::roominf_t::size == 68 && imageinf_t::size == 64 && charcodeinf_t::size == 124);
+static_assert(stratum::roominf_t::size == 68);
 
 } // namespace quillon

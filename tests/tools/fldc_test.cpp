@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,19 @@ TEST(Fldc, LaysOutRecordsByExplicitOffsetsAndSizes) {
                        "10000000"
                        "01000000"
                        "02000000");
+}
+
+TEST(Fldc, RealFieldsTakeNaNAsTextAndRefuseOtherTexts) {
+    const char* reals = R"({"record_size": 12, "fields": [
+        {"name": "x", "type": "f32"}, {"name": "y", "type": "f64"}]})";
+    std::string table = testsupport::fld_from_json(reals, R"([{"x": "NaN", "y": "NaN"}])");
+    ASSERT_EQ(table.size(), 16u + 12u);
+    EXPECT_TRUE(std::isnan(le_f32(reinterpret_cast<const uint8_t*>(table.data()) + 16)));
+    EXPECT_TRUE(std::isnan(le_f64(reinterpret_cast<const uint8_t*>(table.data()) + 20)));
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_FALSE(fldctool::build_table(reals, R"([{"x": "nan"}])", out, error));
+    EXPECT_NE(error.find("not a number"), std::string::npos);
 }
 
 TEST(Fldc, WritesDamagedHeadersForFixtures) {

@@ -156,11 +156,13 @@ bool parse_layout(const picojson::value& layout, std::string& magic, std::vector
 
 bool put_number(const field_t& f, const picojson::value& v, uint8_t* p, std::string& error) {
     if (f.kind == kind_t::real) {
-        if (!v.is<double>()) {
+        // JSON has no NaN: the text "NaN" stands for it (an unset coordinate in several tables).
+        const bool nan = v.is<std::string>() && v.get<std::string>() == "NaN";
+        if (!v.is<double>() && !nan) {
             error = "field " + f.name + ": not a number";
             return false;
         }
-        double d = v.get<double>();
+        double d = nan ? std::numeric_limits<double>::quiet_NaN() : v.get<double>();
         if (f.width == 4) {
             float x = float(d);
             uint32_t bits;

@@ -6,6 +6,7 @@
 #include "tests/support/platform/FakeDevice.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
+#include "tests/support/qlib/ProgramFolder.h"
 #include "tools/sprc/SpriteWriter.h"
 
 #include <gtest/gtest.h>
@@ -23,22 +24,7 @@ sprctool::SpriteSource Source(const std::string& magic, std::vector<sprctool::Ce
                               const std::string& texture = "sheet.png");
 
 // A temporary program folder (VELMORRA_PROGRAM_DIR) with the file-name tables set up.
-class ProgramFolder {
-  public:
-    ProgramFolder();
-    ~ProgramFolder();
-    // Writes a file below the folder ("sprite/pelo.spr").
-    void Write(const std::string& relative, const std::string& bytes);
-    void Write(const std::string& relative, const std::vector<uint8_t>& bytes);
-    // A flat picture of w x h pixels.
-    void Picture(const std::string& relative, uint32_t w, uint32_t h, uint32_t argb = 0xFFFFFFFF);
-    const testsupport::TempDir& dir() const { return dir_; }
-
-  private:
-    testsupport::TempDir dir_;
-    std::string saved_;
-    bool hadSaved_ = false;
-};
+using ProgramFolder = testsupport::ProgramFolder;
 
 // D3DApplication on the recording fake device (1280 x 720), released at the end.
 class FakeDeviceWorld {
