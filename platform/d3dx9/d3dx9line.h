@@ -1,6 +1,6 @@
 // D3DX lines: anti-aliased polylines of a given width, expanded into screen quads on the CPU (a feathered
-// edge one pixel wide when anti-aliasing is on) and drawn through the device's pre-transformed vertices. Every
-// strip drawn between Begin and End goes to the device as one draw.
+// edge one pixel wide when anti-aliasing is on) and drawn through the device's pre-transformed vertices.
+// Every strip drawn between Begin and End goes to the device as one draw.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"

@@ -8,8 +8,8 @@
 //     "wchar[N]" (UTF-16LE, zero padded), "bytes[N]" (hex digits); "offset" defaults to the end of the
 //     previous field; "count" > 1 makes an array of the type, given as a JSON array.
 // Rows (JSON array): each row an object by field name (missing fields are zero) or an array in field order.
-// Numbers are little-endian; a real field also takes the text "NaN"; a value that does not fit its field is an error, and so is a table of more than
-// 256 MiB of records (the header's sizes are 32-bit).
+// Numbers are little-endian; a real field also takes the text "NaN"; a value that does not fit its field is
+// an error, and so is a table of more than 256 MiB of records (the header's sizes are 32-bit).
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the five frame-window pictures, the effect pictures (soft discs and thunder streaks) of bmp/effect, the
 // demo sprite's sheet, the battle's blob shadow, the demo field's textures (mesh/map), the message window's
 // back picture and its sprite sheet, the demo figure's texture (mesh/figure.png) and its footstep sound
-// (sound/se001.wav).
+// (sound/se001.wav), and the widgets' digits, icons and gauge bar.
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -295,6 +295,93 @@ bool WriteFootstep(const std::filesystem::path& out) {
     return WriteFile(out / "sound" / "se001.wav", file);
 }
 
+// The widgets' demo pictures: "ui\digits" (glyphs 0-9 and a slash in 12 x 20 cells, seven-segment figures,
+// white with a dark edge), "ui\icons" (a 4 x 4 sheet of 16-pixel icons: disc, diamond, square, cross and
+// their tints) and "ui\gauge" (a 128 x 12 bar, green to yellow with a light top line).
+bool WriteWidgetPictures(const std::filesystem::path& out) {
+    // Segments a..g as rectangles in the cell: x0, y0, x1, y1 (exclusive ends).
+    // The outermost columns stay clear, so a scaled glyph never picks up its neighbour's edge.
+    static const int seg[7][4] = {{4, 1, 8, 3},   {8, 2, 10, 10}, {8, 10, 10, 18}, {4, 17, 8, 19},
+                                  {2, 10, 4, 18}, {2, 2, 4, 10},  {4, 9, 8, 11}};
+    static const uint8_t lit[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66,
+                                    0x6D, 0x7D, 0x07, 0x7F, 0x6F}; // bit n = a+n
+    const uint32_t cw = 12, ch = 20;
+    Canvas digits(cw * 11, ch);
+    std::vector<uint8_t> on((size_t)digits.pic.width * ch, 0);
+    auto fill = [&](uint32_t cell, int x, int y) {
+        if (x >= 0 && x < (int)cw && y >= 0 && y < (int)ch)
+            on[(size_t)y * digits.pic.width + cell * cw + x] = 1;
+    };
+    for (uint32_t d = 0; d < 10; ++d)
+        for (int s = 0; s < 7; ++s)
+            if (lit[d] & (1u << s))
+                for (int y = seg[s][1]; y < seg[s][3]; ++y)
+                    for (int x = seg[s][0]; x < seg[s][2]; ++x)
+                        fill(d, x, y);
+    for (int y = 1; y < 19; ++y) // the slash
+        for (int w = 0; w < 2; ++w)
+            fill(10, 8 - (y - 1) / 2 + w, y);
+    for (uint32_t y = 0; y < ch; ++y)
+        for (uint32_t x = 0; x < digits.pic.width; ++x) {
+            if (on[(size_t)y * digits.pic.width + x]) {
+                digits.Set(x, y, 0xFFFFFFFF);
+                continue;
+            }
+            bool edge = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = (int)x + dx, ny = (int)y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < (int)digits.pic.width && ny < (int)ch &&
+                        (nx / (int)cw) == (int)(x / cw) && on[(size_t)ny * digits.pic.width + nx])
+                        edge = true;
+                }
+            digits.Set(x, y, edge ? 0xFF101820 : 0x00000000);
+        }
+    if (!WritePng(out / "bmp" / "ui" / "digits.png", digits))
+        return false;
+
+    Canvas icons(64, 64);
+    static const uint32_t tints[4] = {0xFFE04040, 0xFF40A0E0, 0xFF60C060, 0xFFE0C040};
+    for (uint32_t cell = 0; cell < 16; ++cell) {
+        const uint32_t ox = (cell % 4) * 16, oy = (cell / 4) * 16, tint = tints[(cell / 4 + cell) % 4];
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const float dx = x + 0.5f - 8.0f, dy = y + 0.5f - 8.0f;
+                bool inside = false;
+                switch (cell % 4) {
+                case 0:
+                    inside = dx * dx + dy * dy <= 42.0f;
+                    break;
+                case 1:
+                    inside = std::fabs(dx) + std::fabs(dy) <= 7.0f;
+                    break;
+                case 2:
+                    inside = std::fabs(dx) <= 5.5f && std::fabs(dy) <= 5.5f;
+                    break;
+                default:
+                    inside = std::fabs(dx) <= 1.5f || std::fabs(dy) <= 1.5f;
+                    break;
+                }
+                if (inside)
+                    icons.Set(ox + x, oy + y, tint);
+            }
+    }
+    if (!WritePng(out / "bmp" / "ui" / "icons.png", icons))
+        return false;
+
+    Canvas gauge(128, 12);
+    for (uint32_t y = 0; y < 12; ++y)
+        for (uint32_t x = 0; x < 128; ++x) {
+            const float t = x / 127.0f;
+            uint32_t r = (uint32_t)(60 + 180 * t), g = 200, b = 60;
+            if (y == 2)
+                r = std::min(255u, r + 50), g = 250, b = 140;
+            const bool border = y == 0 || y == 11 || x == 0 || x == 127;
+            gauge.Set(x, y, border ? 0xFF202020 : (0xFF000000u | (r << 16) | (g << 8) | b));
+        }
+    return WritePng(out / "bmp" / "ui" / "gauge.png", gauge);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -346,7 +433,7 @@ int main(int argc, char** argv) {
     }
     if (!WriteEffectTextures(out) || !WriteDemoSpriteSheet(out))
         return 1;
-    if (!WriteShadow(out) || !WriteFieldTextures(out) || !WriteMessageSheet(out))
+    if (!WriteShadow(out) || !WriteFieldTextures(out) || !WriteMessageSheet(out) || !WriteWidgetPictures(out))
         return 1;
 
     // The back picture of the message window: a dark blue band across the bottom of the screen.

@@ -133,7 +133,8 @@ template <class Item, class Order> class CBaseContainer {
         Reordered();
     }
     typename std::deque<Element>::iterator Find(const Item& item) {
-        return std::find_if(elements_.begin(), elements_.end(), [&](const Element& e) { return e.item == item; });
+        return std::find_if(elements_.begin(), elements_.end(),
+                            [&](const Element& e) { return e.item == item; });
     }
 
     std::deque<Element> elements_;

@@ -69,7 +69,8 @@ std::shared_ptr<D3DFont> GetFont(const SFontStyle& style) {
 }
 
 std::shared_ptr<D3DFont> ITextEngine::CreateFont(const INTERNATIONAL::font_description& description,
-                                                 int textureSize, const std::shared_ptr<D3DFont_UserIcon>& icons) {
+                                                 int textureSize,
+                                                 const std::shared_ptr<D3DFont_UserIcon>& icons) {
     D3DFont* font = nullptr;
     HRESULT hr = D3DFont::CreateInstance(description, textureSize, &font);
     if (FAILED(hr)) {

@@ -21,8 +21,8 @@ D3DXVECTOR2 RoundPoint(float x, float y);
 
 // A text style: which localised font set, which of its four descriptions, and at which size.
 struct SFontStyle {
-    int32_t size = 20;    // the font height written into the description
-    int32_t fontSet = 1;  // 0..8 (see GetFontSet); other numbers use the message set
+    int32_t size = 20;     // the font height written into the description
+    int32_t fontSet = 1;   // 0..8 (see GetFontSet); other numbers use the message set
     bool variant1 = false; // with variant2 chooses description 2 x !variant2 + variant1
     bool variant2 = false;
     std::shared_ptr<D3DFont_UserIcon> icons; // the font's icon sheet; empty for the global one
@@ -46,7 +46,8 @@ class ITextEngine {
     virtual ~ITextEngine() = default;
     // A font for the description; empty on failure.
     virtual std::shared_ptr<D3DFont> CreateFont(const INTERNATIONAL::font_description& description,
-                                                int textureSize, const std::shared_ptr<D3DFont_UserIcon>& icons);
+                                                int textureSize,
+                                                const std::shared_ptr<D3DFont_UserIcon>& icons);
     // The size of the text at scale 1 with the font's current flags and icon sheet.
     virtual SIZE Measure(D3DFont& font, const WCHAR* begin, const WCHAR* end, int* lineCount);
     // Draws with the font's current flags, colour and icon sheet, once at each offset.

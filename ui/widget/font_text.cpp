@@ -65,7 +65,7 @@ offsets_t ring_offsets() {
     return out;
 }
 
-const offsets_t kSmall8 = {{0, -1},         {0, 1},         {-1, 0},         {1, 0},
+const offsets_t kSmall8 = {{0, -1},          {0, 1},          {-1, 0},         {1, 0},
                            {-0.71f, -0.71f}, {0.71f, -0.71f}, {-0.71f, 0.71f}, {0.71f, 0.71f}};
 
 const outline_kernel_t& kernel_at(int index) {
@@ -375,7 +375,8 @@ void font_text_t::draw_text(int x, int y, D3DCOLOR color) {
             f.drawFlags = (uint32_t(draw_flags) & ~7u) | 0x300u;
             f.defaultColour = (outline_color & 0xFFFFFF) | (a << 24);
             f.pendingColour = 0;
-            engine.Draw(f, x, y, b, e, reinterpret_cast<const float(*)[2]>(offsets.data()), int(offsets.size()));
+            engine.Draw(f, x, y, b, e, reinterpret_cast<const float(*)[2]>(offsets.data()),
+                        int(offsets.size()));
         }
     }
     f.drawFlags = uint32_t(draw_flags) & ~7u;

@@ -90,7 +90,8 @@ class image_gauge_t : public detail::image_box_t<image_gauge_t>,
                       public writable_range_t<image_gauge_t, double>,
                       public writable_dir_t<image_gauge_t, directional_t> {
   public:
-    image_gauge_t(int32_t image_id, directional_t dir, const D3DXVECTOR2& position, float scale, double alpha);
+    image_gauge_t(int32_t image_id, directional_t dir, const D3DXVECTOR2& position, float scale,
+                  double alpha);
     void prepare(const graphic::draw_context_t& context) override;
 
   private:

@@ -40,8 +40,8 @@ void build_set(set_cache_t& c, int32_t set_id) {
             const int32_t code = e.code();
             if (code < 0 || code > 0xFFFF) {
                 if (!reported)
-                    log_print("btChCode: character set %d has a glyph code out of range (%d); skipped", set_id,
-                              code);
+                    log_print("btChCode: character set %d has a glyph code out of range (%d); skipped",
+                              set_id, code);
                 reported = true;
                 continue;
             }
@@ -50,7 +50,8 @@ void build_set(set_cache_t& c, int32_t set_id) {
             glyphs[size_t(code)] = {code, e.image_id(), e.x_offset(), e.advance(), e.width()};
         }
     }
-    c.glyphs[set_id] = glyphs.empty() ? empty_glyphs : std::make_shared<const glyph_array_t>(std::move(glyphs));
+    c.glyphs[set_id] =
+        glyphs.empty() ? empty_glyphs : std::make_shared<const glyph_array_t>(std::move(glyphs));
     c.kerning[set_id] =
         kerning.empty() ? empty_kerning : std::make_shared<const kerning_map_t>(std::move(kerning));
 }
@@ -71,6 +72,13 @@ std::shared_ptr<const kerning_map_t> kerning_set(int32_t set_id) {
     if (!c.kerning.count(set_id))
         build_set(c, set_id);
     return c.kerning[set_id];
+}
+
+void release_character_sets() {
+    set_cache_t& c = cache();
+    std::lock_guard<std::mutex> lock(c.lock);
+    c.glyphs.clear();
+    c.kerning.clear();
 }
 
 image_text_t::image_text_t(int32_t set_id, const D3DXVECTOR2& position, double alpha, float scale)

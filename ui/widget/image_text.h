@@ -25,6 +25,8 @@ using kerning_map_t = std::map<int32_t, std::map<int32_t, float>>;
 // below 0 or above 0xFFFF are left out (one log line per set).
 std::shared_ptr<const glyph_array_t> glyph_set(int32_t set_id);
 std::shared_ptr<const kerning_map_t> kerning_set(int32_t set_id);
+// Forgets every cached set (texts keep the sets they hold); the next look-up reads the table again.
+void release_character_sets();
 
 class image_text_t : public draw::node_t,
                      public writable_position_t<image_text_t, D3DXVECTOR2>,

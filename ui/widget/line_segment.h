@@ -35,7 +35,8 @@ class line_segment_t : public draw::node_t,
                        public writable_color_t<line_segment_t>,
                        public writable_width_t<line_segment_t> {
   public:
-    line_segment_t(const D3DXVECTOR2& start, const D3DXVECTOR2& end, D3DCOLOR color, float width, double alpha);
+    line_segment_t(const D3DXVECTOR2& start, const D3DXVECTOR2& end, D3DCOLOR color, float width,
+                   double alpha);
     void draw(const graphic::draw_context_t& context) override;
 
     const D3DXVECTOR2& start() const { return start_; }

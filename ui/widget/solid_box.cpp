@@ -47,7 +47,8 @@ void solid_box_t::prepare(const graphic::draw_context_t&) {
 // ---- solid gauge ----
 
 solid_gauge_t::solid_gauge_t(const frect_t& rect, directional_t dir, D3DCOLOR color, double alpha)
-    : detail::solid_box_t<solid_gauge_t>(rect, color, alpha), writable_dir_t<solid_gauge_t, directional_t>(dir),
+    : detail::solid_box_t<solid_gauge_t>(rect, color, alpha), writable_dir_t<solid_gauge_t, directional_t>(
+                                                                  dir),
       built_content_(unbuilt(content)) {}
 
 void solid_gauge_t::prepare(const graphic::draw_context_t&) {

@@ -27,7 +27,8 @@ template <> class solid_box_t<void> : public draw::node_t, public virtual base_t
     D3DXVECTOR3 corners_[4] = {};
 };
 
-template <class T> class solid_box_t : public solid_box_t<void>, public writable_rect_t<T>, public writable_color_t<T> {
+template <class T>
+class solid_box_t : public solid_box_t<void>, public writable_rect_t<T>, public writable_color_t<T> {
   public:
     void draw(const graphic::draw_context_t& context) override {
         draw_quad(context, apply_opacity(this->color(), this->alpha() * context.alpha));
@@ -53,7 +54,9 @@ template <> class gradation_box_t<void> : public draw::node_t, public virtual ba
 };
 
 template <class T>
-class gradation_box_t : public gradation_box_t<void>, public writable_rect_t<T>, public writable_dir_t<T, directional_t> {
+class gradation_box_t : public gradation_box_t<void>,
+                        public writable_rect_t<T>,
+                        public writable_dir_t<T, directional_t> {
   protected:
     gradation_box_t(const frect_t& rect, directional_t dir)
         : writable_rect_t<T>(rect), writable_dir_t<T, directional_t>(dir) {}

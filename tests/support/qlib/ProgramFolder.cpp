@@ -32,8 +32,8 @@ void ProgramFolder::Write(const std::string& relative, const std::vector<uint8_t
 }
 
 void ProgramFolder::Picture(const std::string& relative, uint32_t w, uint32_t h, uint32_t argb) {
-    dir_.write(relative,
-               imagefixtures::FlatPicture(d3dxpic::FileKind::Png, w, h, argb, d3dxpic::PixelFormat::A8R8G8B8));
+    dir_.write(relative, imagefixtures::FlatPicture(d3dxpic::FileKind::Png, w, h, argb,
+                                                    d3dxpic::PixelFormat::A8R8G8B8));
 }
 
 } // namespace testsupport

@@ -7,8 +7,8 @@
 
 namespace uitest {
 
-std::string image_row(int32_t id, float origin_x, float origin_y, float left, float top, float right, float bottom,
-                      const std::string& picture, int32_t icon_cell) {
+std::string image_row(int32_t id, float origin_x, float origin_y, float left, float top, float right,
+                      float bottom, const std::string& picture, int32_t icon_cell) {
     std::string r(64, '\0');
     auto* p = reinterpret_cast<uint8_t*>(r.data());
     put_le_i32(p, id);
@@ -65,7 +65,8 @@ FixedTextEngine::~FixedTextEngine() {
 }
 
 std::shared_ptr<D3DFont> FixedTextEngine::CreateFont(const INTERNATIONAL::font_description& description,
-                                                     int textureSize, const std::shared_ptr<D3DFont_UserIcon>& icons) {
+                                                     int textureSize,
+                                                     const std::shared_ptr<D3DFont_UserIcon>& icons) {
     made.push_back(description);
     texture_sizes.push_back(textureSize);
     return menu2::ITextEngine::CreateFont(description, textureSize, icons);

@@ -16,8 +16,8 @@ namespace uitest {
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 // One "btImage" row.
-std::string image_row(int32_t id, float origin_x, float origin_y, float left, float top, float right, float bottom,
-                      const std::string& picture, int32_t icon_cell = 0);
+std::string image_row(int32_t id, float origin_x, float origin_y, float left, float top, float right,
+                      float bottom, const std::string& picture, int32_t icon_cell = 0);
 // One "btChCode" row of up to six entries.
 struct glyph {
     int32_t code, image;
@@ -69,6 +69,7 @@ class FixedTextEngine : public menu2::ITextEngine {
 };
 
 // A draw context with the matrix (the shared identity for null), the point flag and the alpha.
-quillon::graphic::draw_context_t context(const D3DXMATRIX* matrix = nullptr, bool point = true, double alpha = 1.0);
+quillon::graphic::draw_context_t context(const D3DXMATRIX* matrix = nullptr, bool point = true,
+                                         double alpha = 1.0);
 
 } // namespace uitest

@@ -22,7 +22,8 @@ TEST(MenuFonts, StyleChoosesTheDescriptionAndSetsSizeAndFlags) {
     style.size = 33;
     style.extraFlags = 0x400;
     const auto& set = *menu2::GetFontSet(0);
-    for (auto [v1, v2, index] : {std::tuple{false, false, 2}, {true, false, 3}, {false, true, 0}, {true, true, 1}}) {
+    for (auto [v1, v2, index] :
+         {std::tuple{false, false, 2}, {true, false, 3}, {false, true, 0}, {true, true, 1}}) {
         style.variant1 = v1;
         style.variant2 = v2;
         const INTERNATIONAL::font_description d = menu2::FontDescriptionFor(style);
@@ -36,7 +37,9 @@ TEST(MenuFonts, StyleChoosesTheDescriptionAndSetsSizeAndFlags) {
 }
 
 struct Member : menu2::CAdvancable {
-    explicit Member(std::vector<int>* log, int id) : log(log), id(id) { menu2::CAdvancables::Instance().Add(this); }
+    explicit Member(std::vector<int>* log, int id) : log(log), id(id) {
+        menu2::CAdvancables::Instance().Add(this);
+    }
     void Advance(double) override {
         log->push_back(id);
         if (on_advance)

@@ -54,7 +54,8 @@ class WidgetGl : public scenetest::GlDeviceTest {
         back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
         std::vector<uint32_t> out(size_t(w) * h);
         for (int y = 0; y < h; ++y)
-            std::memcpy(&out[size_t(y) * w], static_cast<uint8_t*>(locked.pBits) + (y0 + y) * locked.Pitch + x0 * 4,
+            std::memcpy(&out[size_t(y) * w],
+                        static_cast<uint8_t*>(locked.pBits) + (y0 + y) * locked.Pitch + x0 * 4,
                         size_t(w) * 4);
         back->UnlockRect();
         back->Release();
@@ -87,11 +88,11 @@ TEST_F(WidgetGl, PictureBoxesDrawTheirPictureAtScaleOneAndTwoAndTheGaugeCropsIt)
         for (int x = 0; x < 8; ++x)
             px[size_t(y) * 8 + x] = x == 0 && y == 0 ? 0xFF00FF00 : x < 4 ? 0xFFFF0000 : 0xFF0000FF;
     folder.Write("bmp/widget_test.png", imagefixtures::PictureFile(d3dxpic::FileKind::Png, 8, 8, px,
-                                                                    d3dxpic::PixelFormat::A8R8G8B8));
+                                                                   d3dxpic::PixelFormat::A8R8G8B8));
     testsupport::FakeDataFiles files;
-    files.set(u"btImage", uitest::table_file({uitest::image_row(1, 0, 0, 0, 0, uitest::NaN, uitest::NaN,
-                                                                 "widget_test")},
-                                             64));
+    files.set(
+        u"btImage",
+        uitest::table_file({uitest::image_row(1, 0, 0, 0, 0, uitest::NaN, uitest::NaN, "widget_test")}, 64));
     quillon::image_table().invalidate();
 
     Clear();

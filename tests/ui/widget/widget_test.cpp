@@ -54,8 +54,7 @@ TEST(WidgetColour, OpacityScalesTheAlphaByteAndKeepsTheColour) {
         {0xFF112233, 1.0, 0xFF112233},  // exactly 1: bit for bit
         {0xFF112233, 0.25, 0x3F112233}, // 255 x 0.25 = 63.75 -> 63
         {0x80FFFFFF, 2.0, 0xFFFFFFFF},  // clamped
-        {0xFF000000, -1.0, 0x00000000},
-        {0x00ABCDEF, 0.5, 0x00ABCDEF},
+        {0xFF000000, -1.0, 0x00000000}, {0x00ABCDEF, 0.5, 0x00ABCDEF},
     };
     for (const Case& c : cases)
         EXPECT_EQ(apply_opacity(c.colour, c.alpha), c.expected) << std::hex << c.colour << " x " << c.alpha;
@@ -64,7 +63,8 @@ TEST(WidgetColour, OpacityScalesTheAlphaByteAndKeepsTheColour) {
 }
 
 TEST(WidgetRounding, HalvesGoToTheEvenNeighbour) {
-    for (auto [in, out] : {std::pair{2.5f, 2.0f}, {3.5f, 4.0f}, {-2.5f, -2.0f}, {10.5f, 10.0f}, {11.5f, 12.0f}})
+    for (auto [in, out] :
+         {std::pair{2.5f, 2.0f}, {3.5f, 4.0f}, {-2.5f, -2.0f}, {10.5f, 10.0f}, {11.5f, 12.0f}})
         EXPECT_EQ(round_half_even(in), out) << in;
 }
 
@@ -80,9 +80,15 @@ TEST_F(WidgetTest, EqualSettersMoveNoCounterAndChangesMoveTheirOwn) {
         std::function<void()> change;
         int counter;
     } steps[] = {
-        {[&] { g.set_rect({0, 0, 20, 10}); }, geometry}, {[&] { g.set_dir(left); }, geometry},
-        {[&] { g.set_value(0.5); }, content},           {[&] { g.set_range(0.0, 2.0); }, content},
-        {[&] { g.set_color(0xFF00FF00); }, colour},     {[&] { g.set_alpha(0.5); }, colour},
+        {[&] {
+             g.set_rect({0, 0, 20, 10});
+         },
+         geometry},
+        {[&] { g.set_dir(left); }, geometry},
+        {[&] { g.set_value(0.5); }, content},
+        {[&] { g.set_range(0.0, 2.0); }, content},
+        {[&] { g.set_color(0xFF00FF00); }, colour},
+        {[&] { g.set_alpha(0.5); }, colour},
     };
     for (const Step& s : steps) {
         const auto before = counters();
@@ -153,7 +159,7 @@ TEST_F(WidgetTest, GaugeShowsThePartOfItsRectangleTheValueFills) {
         {{0, 0, 10, 100}, up, 0.25, 0, 1, {0, 75, 10, 100}},
         {{0, 0, 10, 100}, down, 0.25, 0, 1, {0, 0, 10, 25}},
         {{0, 0, 100, 10}, left, 0.25, 0, 1, {75, 0, 100, 10}},
-        {{0, 0, 100, 10}, right, -1, 0, 1, {0, 0, 0, 0}},   // below the minimum: empty
+        {{0, 0, 100, 10}, right, -1, 0, 1, {0, 0, 0, 0}},    // below the minimum: empty
         {{0, 0, 100, 10}, right, 5, 0, 1, {0, 0, 100, 10}},  // above: full
         {{0, 0, 100, 10}, right, -7, 3, 3, {0, 0, 100, 10}}, // no range: full
         {{0, 0, 100, 10}, right, NaN, 0, 1, {0, 0, 100, 10}},
@@ -180,8 +186,8 @@ TEST_F(WidgetTest, GradationBandLiesAtItsSideAndCoversTheWholeBoxForNaN) {
         directional_t dir;
         float inner; // y of the band's inner edge (up/down) or x (left/right)
     } cases[] = {
-        {30, up, 30},     {150, up, 100},  {NaN, up, 100},   {30, down, 70},
-        {30, right, 70},  {30, left, 30},  {NaN, left, 100},
+        {30, up, 30},    {150, up, 100}, {NaN, up, 100},   {30, down, 70},
+        {30, right, 70}, {30, left, 30}, {NaN, left, 100},
     };
     for (const Case& c : cases) {
         gradation_box_t g({0, 0, 100, 100}, c.dir, 0xFF0000FF, 0xFFFF0000, 1.0, c.band);
@@ -233,7 +239,8 @@ TEST_F(WidgetTest, PictureBoxSetsLinearFiltersOnlyWhenScaled) {
         device().ClearCalls();
         box.draw(uitest::context());
         EXPECT_EQ(device().Called("SetSamplerState(0, 6, 2)"), scale != 1.0f) << scale;
-        EXPECT_EQ(device().samplerStates[(std::pair<DWORD, DWORD>{0, D3DSAMP_MINFILTER})], DWORD(D3DTEXF_POINT));
+        EXPECT_EQ(device().samplerStates[(std::pair<DWORD, DWORD>{0, D3DSAMP_MINFILTER})],
+                  DWORD(D3DTEXF_POINT));
         EXPECT_TRUE(device().Called("DrawPrimitiveUP(6, 2, 28)"));
     }
 }
@@ -295,9 +302,9 @@ TEST_F(WidgetTest, NumberTextPenStartsOffTheNearestPixelAndAlignsVertically) {
         int align_y;
         float pen, y;
     } cases[] = {
-        {100.0f, 1, 100.15f, 50},   {100.4f, 1, 100.15f, 50}, {100.6f, 1, 100.85f, 50},
-        {100.0f, 2, 100.15f, 46},  // the lowest extent (4) on the position
-        {100.0f, 0, 100.15f, 54},  // centred: 50 - (16 / 2 - 12)
+        {100.0f, 1, 100.15f, 50}, {100.4f, 1, 100.15f, 50},
+        {100.6f, 1, 100.85f, 50}, {100.0f, 2, 100.15f, 46}, // the lowest extent (4) on the position
+        {100.0f, 0, 100.15f, 54},                           // centred: 50 - (16 / 2 - 12)
     };
     for (const Case& c : cases) {
         image_text_t text(901, {c.x, 50.0f}, 1.0, 1.0f);
@@ -310,8 +317,9 @@ TEST_F(WidgetTest, NumberTextPenStartsOffTheNearestPixelAndAlignsVertically) {
 }
 
 TEST_F(WidgetTest, CharacterSetsSkipCodesOutOfRangeWithOneLogLine) {
-    SetCharCodes({uitest::charcode_row(902, {uitest::glyph{-5, 1, 0, 1, 1}, uitest::glyph{0x10000, 1, 0, 1, 1},
-                                             uitest::glyph{3, 1, 0, 1, 1}})});
+    SetCharCodes(
+        {uitest::charcode_row(902, {uitest::glyph{-5, 1, 0, 1, 1}, uitest::glyph{0x10000, 1, 0, 1, 1},
+                                    uitest::glyph{3, 1, 0, 1, 1}})});
     auto set = glyph_set(902);
     ASSERT_EQ(set->size(), 4u); // sized by code 3, not by 0x10000
     EXPECT_EQ((*set)[3].code, 3);

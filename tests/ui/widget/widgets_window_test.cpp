@@ -1,0 +1,186 @@
+// The widget library in the real program under Xvfb: a scene core holds a panel of the demo widgets (boxes,
+// gauges, picture boxes, a picture number text, an outlined font text with an inline icon and a line) drawn
+// by the frame function from the demo game folder's tables and pictures; the screenshot of the panel is
+// compared with tests/ui/golden/widgets_window.png (VELMORRA_UPDATE_GOLDEN=1 rewrites it).
+#include "ui/widget/font_text.h"
+#include "ui/widget/image_box.h"
+#include "ui/widget/image_text.h"
+#include "ui/widget/line_segment.h"
+#include "ui/widget/solid_box.h"
+
+#include "app/D3DApplication.h"
+#include "app/MainLoop.h"
+#include "app/MainWindow.h"
+#include "app/ProcessBody.h"
+#include "app/Startup.h"
+#include "app/WndProc.h"
+#include "platform/d3dx9/PictureCodec.h"
+#include "platform/d3dx9/d3dx9tex.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/registry.h"
+#include "qlib/StaticInit.h"
+#include "scene/core.h"
+#include "tests/support/platform/GoldenPicture.h"
+#include "tests/support/platform/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::widget;
+
+struct window_core : core::core_t {
+    explicit window_core(const std::shared_ptr<window_core>& self) : core::core_t(self, nullptr, nullptr) {}
+};
+
+// Demo ids (demo/tables/btImage.json, btChCode.json).
+constexpr int32_t kIconSheet = 0x30000100, kFirstIcon = 0x30000101, kGaugeBar = 0x30000200, kDigits = 1;
+
+struct test_scene {
+    std::shared_ptr<window_core> core = pre_shared::make_pre_shared<window_core>();
+    std::vector<std::shared_ptr<draw::node_t>> widgets;
+    int steps = 0;
+
+    template <class W> std::shared_ptr<W> add(std::shared_ptr<W> w, int order) {
+        w->set_priority(draw::priority_id(order), 0.0f);
+        core->drawers->weak_list_push_pruned(std::shared_ptr<draw::node_t>(w));
+        widgets.push_back(w);
+        return w;
+    }
+    test_scene() {
+        add(std::make_shared<solid_box_t>(frect_t{40, 40, 440, 260}, 0xE0182030, 1.0), 1);
+        add(std::make_shared<gradation_box_t>(frect_t{40, 40, 440, 70}, down, 0xFF3A5A8A, 0x00182030, 1.0,
+                                              30.0f),
+            2);
+        auto hp = add(std::make_shared<solid_gauge_t>(frect_t{60, 84, 360, 96}, right, 0xFFD04040, 1.0), 3);
+        hp->set_value(0.7);
+        auto bar = add(std::make_shared<image_gauge_t>(kGaugeBar, right, D3DXVECTOR2{60, 106}, 1.0f, 1.0), 3);
+        bar->set_value(0.5);
+        for (int i = 0; i < 4; ++i)
+            add(std::make_shared<image_box_t>(kFirstIcon + i, D3DXVECTOR2{72.0f + 28.0f * i, 146}, 1.0,
+                                              i == 3 ? 1.5f : 1.0f),
+                3);
+        auto number = add(std::make_shared<image_text_t>(kDigits, D3DXVECTOR2{420, 160}, 1.0, 2.0f), 3);
+        number->set_number(1205);
+        number->set_align(1, 1);
+        auto text = add(std::make_shared<font_text_t>(24, D3DXVECTOR2{60, 200}, 0xFFFFFFFF, 1.0), 4);
+        text->style = 0;
+        text->outline_mode = 2;
+        text->draw_flags |= 0x800;
+        text->set_user_icon(make_user_icon(kIconSheet));
+        text->set_align(-1, 0).set_text(u"Widgets {02} 1205");
+        add(std::make_shared<line_segment_t>(D3DXVECTOR2{60, 236}, D3DXVECTOR2{420, 236}, 0xC0FFE080, 3.0f,
+                                             1.0),
+            4);
+    }
+    void step(CProcess* body, bool hold, double dt) {
+        core->step(body, hold, dt);
+        ++steps;
+    }
+    bool draw(CProcess* body) {
+        core->draw(body);
+        return true;
+    }
+    bool window_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        return core->window_message(hwnd, msg, wParam, lParam);
+    }
+};
+
+using holder_t = process::immediate::process_t<test_scene>;
+std::unique_ptr<holder_t> g_holder;
+std::shared_ptr<test_scene> g_scene;
+std::filesystem::path g_picture;
+bool g_saved = false;
+
+struct WidgetStartup : IStartupServices {
+    int ShowLauncher() override {
+        g_screen.width = 1280;
+        g_screen.height = 720;
+        return IDOK;
+    }
+    bool StartScripts() override {
+        g_holder = std::make_unique<holder_t>("Camp");
+        g_holder->start({[] { return g_scene = std::make_shared<test_scene>(); }});
+        return true;
+    }
+    void ShutdownGame() override {
+        g_holder.reset();
+        g_scene.reset();
+    }
+};
+
+void SaveFrame(void*) {
+    if (g_saved || !g_scene || g_scene->steps < 5)
+        return;
+    IDirect3DSurface9* target = nullptr;
+    D3DApplication::Get()->device->GetRenderTarget(0, &target);
+    const std::u16string path = GamePathFromHostPath(g_picture.string());
+    g_saved = SUCCEEDED(D3DXSaveSurfaceToFileW(path.c_str(), D3DXIFF_PNG, target, nullptr, nullptr));
+    target->Release();
+}
+
+class WidgetWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+        setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1); // the demo tables and pictures
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        platform::ResetRegistryForTesting();
+        quillon::StaticInitialise();
+        g_picture = home.path() / "frame.png";
+        g_saved = false;
+    }
+    testsupport::TempDir home;
+};
+
+TEST_F(WidgetWindow, DemoWidgetsDrawThroughTheFrameFunction) {
+    SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
+    WidgetStartup startup;
+    SetStartupServices(&startup);
+    AddPostDrawCallback(SaveFrame, nullptr);
+    static bool closed;
+    closed = false;
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (!g_saved)
+            return;
+        KillTimer(nullptr, id);
+        closed = true;
+        PostMessageA(GetMainWindow(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    RemovePostDrawCallback(SaveFrame, nullptr);
+    SetStartupServices(nullptr);
+    SetMessageBoxHook(nullptr);
+    ASSERT_TRUE(closed) << "the program ended before a frame was saved";
+    ASSERT_TRUE(g_saved);
+
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        std::filesystem::copy_file(g_picture, keep, std::filesystem::copy_options::overwrite_existing);
+    std::ifstream file(g_picture, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    d3dxpic::Picture pic;
+    std::string error;
+    ASSERT_TRUE(d3dxpic::DecodePicture(bytes.data(), bytes.size(), &pic, &error)) << error;
+    ASSERT_EQ(pic.width, 1280u);
+    ASSERT_EQ(pic.height, 720u);
+    std::vector<uint32_t> argb((size_t)pic.width * pic.height);
+    ASSERT_TRUE(d3dxpic::ReadArgb(pic.format, pic.Level(0, 0),
+                                  d3dxpic::RowPitch(*d3dxpic::FindPixelFormat(pic.format), pic.width),
+                                  pic.width, pic.height, argb.data()));
+    // The panel and a margin around it.
+    const int x0 = 30, y0 = 30, w = 420, h = 240;
+    std::vector<uint32_t> panel((size_t)w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            panel[(size_t)y * w + x] = argb[(size_t)(y0 + y) * pic.width + x0 + x] | 0xFF000000;
+    testsupport::ExpectGolden("ui", "widgets_window.png", panel, w, h);
+}
+
+} // namespace
