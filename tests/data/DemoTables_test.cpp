@@ -65,7 +65,7 @@ TEST_F(DemoTables, EveryGameTableLoadsAllItsRows) {
         EXPECT_GT(rows, 0u);
         ++checked;
     }
-    EXPECT_EQ(checked, 25); // the game's 26 tables but "btMaze"
+    EXPECT_EQ(checked, 27); // the game's 26 tables but "btMaze", and the widgets' "btImage" and "btChCode"
     ASSERT_NE(quillon::btConfig::at(0), nullptr);
     EXPECT_NE(quillon::btConfig::at(239), nullptr);
     EXPECT_EQ(quillon::btConfig::at(240), nullptr);
