@@ -2,7 +2,8 @@
 
 namespace {
 SpriteFrameHooks g_spriteHooks;
-}
+WidgetFrameHooks g_widgetHooks;
+} // namespace
 
 void SetSpriteFrameHooks(SpriteFrameHooks hooks) {
     g_spriteHooks = std::move(hooks);
@@ -10,4 +11,12 @@ void SetSpriteFrameHooks(SpriteFrameHooks hooks) {
 
 const SpriteFrameHooks& GetSpriteFrameHooks() {
     return g_spriteHooks;
+}
+
+void SetWidgetFrameHooks(WidgetFrameHooks hooks) {
+    g_widgetHooks = std::move(hooks);
+}
+
+const WidgetFrameHooks& GetWidgetFrameHooks() {
+    return g_widgetHooks;
 }

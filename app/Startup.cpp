@@ -139,6 +139,18 @@ class GameFrameServices : public IFrameServices {
         if (const auto& draw = GetSpriteFrameHooks().drawSprites)
             draw();
     }
+    void UpdateWidgets(double dt) override {
+        if (const auto& update = GetWidgetFrameHooks().updateWidgets)
+            update(dt);
+    }
+    void DrawWidgets() override {
+        if (const auto& draw = GetWidgetFrameHooks().drawWidgets)
+            draw();
+    }
+    void AdvanceWidgetSerial() override {
+        if (const auto& advance = GetWidgetFrameHooks().advanceWidgetSerial)
+            advance();
+    }
     void UpdatePlanes(double dt) override {
         CriticalSectionLock lk(GraphicsLock());
         D3DPlane::UpdatePass(dt);

@@ -9,6 +9,7 @@
 #include "scene/graphic_scopes.h"
 #include "script/ScriptServices.h"
 #include "script/api/ScriptApi.h"
+#include "ui/FrameServices.h"
 
 namespace program {
 
@@ -30,6 +31,7 @@ ProgramStartup g_startup;
 void InstallServices() {
     graphics::InstallFrameServices();
     InstallMeshServices();
+    ui::InstallFrameServices();
     menus::InstallSystemMenus();
     quillon::graphic::install_shader_switch();
     InstallSceneEffectServices();

@@ -1,8 +1,8 @@
 // Makes the generated pictures and data of the demo game folder: the cursor sheet and its "mainCursor.dat",
-// the five frame-window pictures, the effect pictures (soft discs and thunder streaks) of bmp/effect, the
-// demo sprite's sheet, the battle's blob shadow, the demo field's textures (mesh/map), the message window's
-// back picture and its sprite sheet, the demo figure's texture (mesh/figure.png) and its footstep sound
-// (sound/se001.wav), and the widgets' digits, icons and gauge bar.
+// the six frame-window pictures and "mainFrame.dat", the effect pictures (soft discs and thunder streaks) of
+// bmp/effect, the demo sprite's sheet, the battle's blob shadow, the demo field's textures (mesh/map), the
+// message window's back picture and its sprite sheet, the demo figure's texture (mesh/figure.png) and its
+// footstep sound (sound/se001.wav), and the widgets' digits, icons and gauge bar.
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -295,6 +295,75 @@ bool WriteFootstep(const std::filesystem::path& out) {
     return WriteFile(out / "sound" / "se001.wav", file);
 }
 
+// An arrow in a square cell (inset by one pixel) pointing towards `kind`: 0 up, 1 left, 2 down, 3 right.
+void DrawFrameArrow(Canvas& c, uint32_t ox, uint32_t oy, uint32_t side, int kind) {
+    const float h = (side - 2) / 2.0f;
+    for (uint32_t y = 1; y + 1 < side; ++y)
+        for (uint32_t x = 1; x + 1 < side; ++x) {
+            // u runs along the arrow (0 at the tip), v across it.
+            float fx = x + 0.5f - side / 2.0f, fy = y + 0.5f - side / 2.0f, u = 0, v = 0;
+            switch (kind) {
+            case 0:
+                u = fy + h, v = fx;
+                break;
+            case 2:
+                u = h - fy, v = fx;
+                break;
+            case 1:
+                u = fx + h, v = fy;
+                break;
+            default:
+                u = h - fx, v = fy;
+                break;
+            }
+            const float reach = u * 0.6f; // half width at this distance from the tip
+            if (u < 0 || u > 1.6f * h || std::fabs(v) > reach)
+                continue;
+            const bool edge = std::fabs(v) > reach - 1.2f || u > 1.6f * h - 1.2f;
+            c.Set(ox + x, oy + y, edge ? 0xFF604020 : 0xFFE8C878);
+        }
+}
+
+// frame4: upper half the scroll-bar thumb (left half: start cap in the first quarter of the height, end cap
+// in the second; right half: the body); lower half the arrows of kind 2 (left) and 0 (right). frame5: the
+// arrows of kind 1 (left half) and 3 (right half).
+bool WriteFramePieces(const std::filesystem::path& out) {
+    Canvas four(64, 64);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t lx = x % 32;
+            bool inside = lx >= 8 && lx < 24;
+            if (x < 32 && y < 16) // start cap: rounded at its top
+                inside =
+                    inside && (lx - 16.0f + 0.5f) * (lx - 16.0f + 0.5f) + (y - 16.0f) * (y - 16.0f) <= 64.0f;
+            else if (x < 32) // end cap: rounded at its bottom
+                inside =
+                    inside && (lx - 16.0f + 0.5f) * (lx - 16.0f + 0.5f) + (y - 16.0f) * (y - 16.0f) <= 64.0f;
+            if (inside)
+                four.Set(x, y, (lx == 8 || lx == 23) ? 0xFF604020 : 0xFFC8A060);
+        }
+    DrawFrameArrow(four, 0, 32, 32, 2);
+    DrawFrameArrow(four, 32, 32, 32, 0);
+    if (!WritePng(out / "bmp" / "frame4.png", four))
+        return false;
+    Canvas five(64, 32);
+    DrawFrameArrow(five, 0, 0, 32, 1);
+    DrawFrameArrow(five, 32, 0, 32, 3);
+    return WritePng(out / "bmp" / "frame5.png", five);
+}
+
+// "mainFrame.dat": sixteen little-endian int32 in frame pixels: corner width and height, the background's
+// insets (left, top, right, bottom), the scroll bar's offsets across and along, then the x, y offsets of
+// the arrow buttons of kinds 0, 2, 1 and 3.
+bool WriteFrameData(const std::filesystem::path& out) {
+    static const int32_t values[16] = {16, 16, 4, 4, 4, 4, -14, 6, 0, -10, 0, 10, -10, 0, 10, 0};
+    std::vector<uint8_t> bytes;
+    for (int32_t v : values)
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+    return WriteFile(out / "data" / "mainFrame.dat", bytes);
+}
+
 // The widgets' demo pictures: "ui\digits" (glyphs 0-9 and a slash in 12 x 20 cells, seven-segment figures,
 // white with a dark edge), "ui\icons" (a 4 x 4 sheet of 16-pixel icons: disc, diamond, square, cross and
 // their tints) and "ui\gauge" (a 128 x 12 bar, green to yellow with a light top line).
@@ -419,18 +488,20 @@ int main(int argc, char** argv) {
     if (!WriteFile(out / "data" / "mainCursor.dat", SerializeCursorTable(records)))
         return 1;
 
-    // Frame-window pictures: corners and edges of a simple bevelled frame.
-    for (int i = 0; i < 5; ++i) {
+    // Frame-window pictures: frame0-3 background, edges and corners of a simple bevelled frame; frame4 and
+    // frame5 the scroll-bar and arrow pieces.
+    for (int i = 0; i < 4; ++i) {
         Canvas frame(64, 64);
         for (uint32_t y = 0; y < 64; ++y)
             for (uint32_t x = 0; x < 64; ++x) {
                 bool border = x < 3 || y < 3 || x > 60 || y > 60;
-                uint32_t shade = border ? 0xE0C8A060 : 0xC0202838;
-                frame.Set(x, y, i == 4 && !border ? 0x80101820 : shade);
+                frame.Set(x, y, border ? 0xE0C8A060 : 0xC0202838);
             }
         if (!WritePng(out / "bmp" / ("frame" + std::to_string(i) + ".png"), frame))
             return 1;
     }
+    if (!WriteFramePieces(out) || !WriteFrameData(out))
+        return 1;
     if (!WriteEffectTextures(out) || !WriteDemoSpriteSheet(out))
         return 1;
     if (!WriteShadow(out) || !WriteFieldTextures(out) || !WriteMessageSheet(out) || !WriteWidgetPictures(out))

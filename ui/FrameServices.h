@@ -1,0 +1,10 @@
+// The ui module's per-frame services, installed into the shell at start-up.
+#pragma once
+
+namespace ui {
+
+// The frame updates the widget registry (input, cursor, advance registry) before the scene and draws it after
+// the classic menus, then steps its frame serial.
+void InstallFrameServices();
+
+} // namespace ui
