@@ -147,7 +147,35 @@ void Device::buildKey(const VertexLayout& layout, ProgramKey* key) {
         } else if (!StageUsesTexture(s)) {
             s.textureKind = 0;
         }
+        const DWORD transform = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
+        const DWORD count = transform & 0xFF;
+        if (s.textureKind != 0 && count >= D3DTTFF_COUNT1 && count <= D3DTTFF_COUNT4) {
+            s.transformFlags = (uint8_t)(count | ((transform & D3DTTFF_PROJECTED) ? 8 : 0));
+            s.transformInputSize = 2;
+            const int slot = AS_TEXCOORD0 + s.texCoordIndex;
+            if ((layout.present >> slot) & 1) {
+                switch (layout.type[slot]) {
+                case D3DDECLTYPE_FLOAT1:
+                    s.transformInputSize = 1;
+                    break;
+                case D3DDECLTYPE_FLOAT3:
+                    s.transformInputSize = 3;
+                    break;
+                case D3DDECLTYPE_FLOAT4:
+                    s.transformInputSize = 4;
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
     }
+    const DWORD clip = rs[D3DRS_CLIPPLANEENABLE];
+    if (clip & ~DWORD(D3DCLIPPLANE0))
+        LogUnsupportedOnce("D3DRS_CLIPPLANEENABLE planes 1 to 5");
+    // User clip planes are world-space planes of the transformed pipeline.
+    if (!layout.rhw)
+        key->clipPlanes = (uint8_t)(clip & D3DCLIPPLANE0);
 }
 
 Program* Device::programFor(const ProgramKey& key) {
@@ -188,6 +216,9 @@ Program* Device::programFor(const ProgramKey& key) {
     p.uLightDirection = loc("u_lightDirection");
     p.uLightAtten = loc("u_lightAtten");
     p.uLightSpot = loc("u_lightSpot");
+    p.uWorld = loc("u_world");
+    p.uClipPlane0 = loc("u_clipPlane0");
+    p.uTexMatrix = loc("u_texMatrix");
     glUseProgram(id);
     for (int i = 0; i < kFixedStages; ++i) {
         std::string name = "u_tex" + std::to_string(i);
@@ -213,6 +244,12 @@ void Device::uploadUniforms(Program& p) {
         NormalMatrix(worldView, normal);
         glUniformMatrix3fv(p.uNormalMatrix, 1, GL_FALSE, normal);
     }
+    if (p.uWorld >= 0)
+        glUniformMatrix4fv(p.uWorld, 1, GL_FALSE, &state_.world[0]._11);
+    if (p.uClipPlane0 >= 0)
+        glUniform4fv(p.uClipPlane0, 1, state_.clipPlanes[0]);
+    if (p.uTexMatrix >= 0)
+        glUniformMatrix4fv(p.uTexMatrix, kFixedStages, GL_FALSE, &state_.texture[0]._11);
     const D3DVIEWPORT9& vp = state_.viewport;
     glUniform4f(p.uViewportRect, (float)vp.X, (float)vp.Y, (float)vp.Width, (float)vp.Height);
     float n = std::clamp(vp.MinZ, 0.0f, 1.0f), f = std::clamp(vp.MaxZ, 0.0f, 1.0f);
@@ -473,9 +510,20 @@ void Device::forgetGLBindings() {
     boundProgram_ = 0;
     boundVertexBuffer_ = 0;
     currentProgram_ = nullptr;
+    clipDistanceEnabled_ = -1;
     dirty_ = DG_ALL;
     samplerDirty_ = (1u << kSamplers) - 1;
     ++uniformSerial_;
+}
+
+void Device::enableClipDistance(bool on) {
+    if (clipDistanceEnabled_ == (on ? 1 : 0))
+        return;
+    if (on)
+        glEnable(GL_CLIP_DISTANCE0);
+    else
+        glDisable(GL_CLIP_DISTANCE0);
+    clipDistanceEnabled_ = on ? 1 : 0;
 }
 
 bool Device::flush(const VertexLayout& layout) {
@@ -490,6 +538,7 @@ bool Device::flush(const VertexLayout& layout) {
             boundProgram_ = override_->program;
         }
         currentProgram_ = nullptr;
+        enableClipDistance(false);
         if (override_->apply)
             override_->apply(override_->user, override_->program);
         dirty_ &= ~(DG_PROGRAM | DG_UNIFORMS | DG_SAMPLERS | DG_TEXTURES);
@@ -508,6 +557,7 @@ bool Device::flush(const VertexLayout& layout) {
         boundProgram_ = program->id;
     }
     currentProgram_ = program;
+    enableClipDistance(key_.clipPlanes != 0);
     uploadUniforms(*program);
     for (int i = 0; i < kFixedStages; ++i)
         if (key_.stages[i].textureKind != 0)

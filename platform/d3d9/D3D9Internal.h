@@ -194,7 +194,9 @@ struct StageKey {
     uint8_t colorOp, colorArg0, colorArg1, colorArg2;
     uint8_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
     uint8_t resultArg, texCoordIndex, textureKind; // textureKind: 0 none, 1 2D, 2 cube
-    uint8_t transformFlags;                        // reserved for texture transforms
+    // Texture transform: the count of transformed components (1..4, 0 none) | 8 when projected, and the size
+    // of the coordinate set it transforms (missing components are filled as Direct3D fills them).
+    uint8_t transformFlags, transformInputSize;
 };
 
 // Everything the generated program depends on; compared bytewise, so always zero-filled first.
@@ -205,7 +207,7 @@ struct ProgramKey {
     uint8_t emissiveSource, lightCount, fogVertex, fogTable;
     uint8_t rangeFog, fogEnable, alphaFunc, flatShade; // alphaFunc 0: alpha test off
     uint8_t lightTypes[kMaxLights];
-    uint8_t clipPlanes, spare[7]; // spare bits for stencil, clip plane and texture-transform variants
+    uint8_t clipPlanes, spare[7]; // clipPlanes: bit 0 = user clip plane 0 (world space); spare for variants
     StageKey stages[kFixedStages];
 };
 
@@ -226,6 +228,7 @@ struct Program {
     GLint uLightDiffuse = -1, uLightSpecular = -1, uLightAmbient = -1, uLightPosition = -1,
           uLightDirection = -1, uLightAtten = -1, uLightSpot = -1;
     GLint uSampler[kFixedStages] = {-1, -1, -1, -1};
+    GLint uWorld = -1, uClipPlane0 = -1, uTexMatrix = -1;
 };
 
 GLuint CompileProgram(const std::string& vs, const std::string& fs, std::string* log);
@@ -754,6 +757,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
                         IndexBuffer* ib, UINT indexOffsetBytes, INT baseVertex);
     GLint uploadVertices(const VertexLayout& layout, const void* vertices, size_t bytes, UINT stride);
     bool flush(const VertexLayout& layout);
+    void enableClipDistance(bool on);
     void flushTargets();
     void flushFixedState();
     Program* programFor(const ProgramKey& key);
@@ -828,6 +832,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     std::unordered_map<ProgramKey, std::unique_ptr<Program>, HashKey, EqualKey> programs_;
     Program* currentProgram_ = nullptr;
     GLuint boundProgram_ = 0;
+    int clipDistanceEnabled_ = -1; // GL_CLIP_DISTANCE0 as last set; -1 unknown
     Surface* boundColor_ = nullptr;
     Surface* boundDepth_ = nullptr;
     UINT targetWidth_ = 0, targetHeight_ = 0;

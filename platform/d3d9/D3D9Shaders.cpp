@@ -335,10 +335,49 @@ std::string GenerateVertexShader(const ProgramKey& k) {
              "u_lightAtten[8];\n"
              "uniform vec4 u_lightSpot[8];\n";
     }
+    bool anyTransform = false;
+    for (int i = 0; i < kFixedStages; ++i) {
+        if (k.stages[i].colorOp == D3DTOP_DISABLE)
+            break;
+        if (k.stages[i].transformFlags) {
+            anyTransform = true;
+            s << "out vec4 v_stageTex" << i << ";\n";
+        }
+    }
+    if (anyTransform)
+        s << "uniform mat4 u_texMatrix[" << kFixedStages << "];\n";
+    if (k.clipPlanes)
+        s << "uniform mat4 u_world;\nuniform vec4 u_clipPlane0;\n";
     s << "void main() {\n";
     for (int i = 0; i < 8; ++i)
         if ((sets >> i) & 1)
             s << "    v_tex" << i << " = a_tex" << i << ";\n";
+    for (int i = 0; i < kFixedStages && anyTransform; ++i) {
+        const StageKey& st = k.stages[i];
+        if (st.colorOp == D3DTOP_DISABLE)
+            break;
+        if (!st.transformFlags)
+            continue;
+        // The coordinate set extended as Direct3D extends it: a 1 after the last given component, then 0, so
+        // that two-component coordinates take their translation from the third row.
+        const std::string a = "a_tex" + std::to_string(st.texCoordIndex);
+        std::string in;
+        switch (st.transformInputSize) {
+        case 1:
+            in = "vec4(" + a + ".x, 1.0, 0.0, 0.0)";
+            break;
+        case 3:
+            in = "vec4(" + a + ".xyz, 1.0)";
+            break;
+        case 4:
+            in = a;
+            break;
+        default:
+            in = "vec4(" + a + ".xy, 1.0, 0.0)";
+            break;
+        }
+        s << "    v_stageTex" << i << " = u_texMatrix[" << i << "] * " << in << ";\n";
+    }
     if (k.rhw) {
         // Pre-transformed: Direct3D puts pixel centres on integer coordinates.
         s << "    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n"
@@ -425,7 +464,10 @@ std::string GenerateVertexShader(const ProgramKey& k) {
         } else {
             s << "    v_fog = 1.0;\n";
         }
-        s << "    gl_ClipDistance[0] = 1.0;\n";
+        if (k.clipPlanes)
+            s << "    gl_ClipDistance[0] = dot(u_clipPlane0, u_world * vec4(a_position.xyz, 1.0));\n";
+        else
+            s << "    gl_ClipDistance[0] = 1.0;\n";
     }
     s << "}\n";
     return s.str();
@@ -440,6 +482,12 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
     for (int i = 0; i < 8; ++i)
         if ((sets >> i) & 1)
             s << "in vec4 v_tex" << i << ";\n";
+    for (int i = 0; i < kFixedStages; ++i) {
+        if (k.stages[i].colorOp == D3DTOP_DISABLE)
+            break;
+        if (k.stages[i].transformFlags)
+            s << "in vec4 v_stageTex" << i << ";\n";
+    }
     s << "out vec4 o_color;\n";
     s << "uniform vec4 u_tfactor;\nuniform vec4 u_constant[" << kFixedStages
       << "];\nuniform int u_alphaRef;\n"
@@ -457,12 +505,21 @@ std::string GenerateFragmentShader(const ProgramKey& k) {
         if (st.colorOp == D3DTOP_DISABLE)
             break;
         std::string n = std::to_string(i);
+        std::string coord = "v_tex" + std::to_string((int)(st.texCoordIndex & 7));
+        if (st.transformFlags) {
+            coord = "v_stageTex" + n;
+            const int count = st.transformFlags & 7;
+            static const char* const kKept[4] = {".x, 0.0, 0.0, 0.0)", ".xy, 0.0, 0.0)", ".xyz, 0.0)", ")"};
+            static const char* const kLast[4] = {".x", ".y", ".z", ".w"};
+            if (st.transformFlags & 8) // projected: divided by the last transformed component
+                coord = "(" + coord + " / " + coord + kLast[count - 1] + ")";
+            else // components beyond the count read as 0
+                coord = "vec4(" + coord + kKept[count - 1];
+        }
         if (st.textureKind == 1)
-            s << "    vec4 tex" << n << " = texture(u_tex" << n << ", v_tex" << (int)(st.texCoordIndex & 7)
-              << ".xy);\n";
+            s << "    vec4 tex" << n << " = texture(u_tex" << n << ", " << coord << ".xy);\n";
         else if (st.textureKind == 2)
-            s << "    vec4 tex" << n << " = texture(u_tex" << n << ", v_tex" << (int)(st.texCoordIndex & 7)
-              << ".xyz);\n";
+            s << "    vec4 tex" << n << " = texture(u_tex" << n << ", " << coord << ".xyz);\n";
         else
             s << "    vec4 tex" << n << " = vec4(1.0);\n";
         std::string color = Op(i, st.colorOp, st.colorArg0, st.colorArg1, st.colorArg2, ".rgb");

@@ -186,6 +186,15 @@ D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3D
     return D3DXVec4Transform(out, &v4, m);
 }
 
+D3DXVECTOR4* D3DXVec3TransformArray(D3DXVECTOR4* out, UINT outStride, const D3DXVECTOR3* v, UINT vStride,
+                                    const D3DXMATRIX* m, UINT n) {
+    for (UINT i = 0; i < n; ++i)
+        D3DXVec3Transform(
+            reinterpret_cast<D3DXVECTOR4*>(reinterpret_cast<char*>(out) + i * outStride),
+            reinterpret_cast<const D3DXVECTOR3*>(reinterpret_cast<const char*>(v) + i * vStride), m);
+    return out;
+}
+
 D3DXVECTOR4* D3DXVec4Transform(D3DXVECTOR4* out, const D3DXVECTOR4* v, const D3DXMATRIX* m) {
     D3DXVECTOR4 r;
     for (int c = 0; c < 4; ++c)
@@ -401,6 +410,49 @@ D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pit
     D3DXMatrixRotationX(&x, pitch);
     D3DXMatrixRotationY(&y, yaw);
     *out = z * x * y;
+    return out;
+}
+
+D3DXMATRIX* D3DXMatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scalingCenter,
+                                     const D3DXQUATERNION* scalingRotation, const D3DXVECTOR3* scaling,
+                                     const D3DXVECTOR3* rotationCenter, const D3DXQUATERNION* rotation,
+                                     const D3DXVECTOR3* translation) {
+    D3DXMATRIX m, step;
+    D3DXMatrixIdentity(&m);
+    if (scaling) {
+        D3DXMATRIX toCenter, fromCenter, turn, unturn;
+        D3DXMatrixIdentity(&toCenter);
+        D3DXMatrixIdentity(&fromCenter);
+        D3DXMatrixIdentity(&turn);
+        D3DXMatrixIdentity(&unturn);
+        if (scalingCenter) {
+            D3DXMatrixTranslation(&toCenter, -scalingCenter->x, -scalingCenter->y, -scalingCenter->z);
+            D3DXMatrixTranslation(&fromCenter, scalingCenter->x, scalingCenter->y, scalingCenter->z);
+        }
+        if (scalingRotation) {
+            D3DXMatrixRotationQuaternion(&turn, scalingRotation);
+            D3DXMatrixTranspose(&unturn, &turn); // a pure rotation's inverse
+        }
+        D3DXMatrixScaling(&step, scaling->x, scaling->y, scaling->z);
+        m = toCenter * unturn * step * turn * fromCenter;
+    }
+    if (rotation) {
+        D3DXMatrixRotationQuaternion(&step, rotation);
+        if (rotationCenter) {
+            D3DXMATRIX toCenter, fromCenter;
+            D3DXMatrixTranslation(&toCenter, -rotationCenter->x, -rotationCenter->y, -rotationCenter->z);
+            D3DXMatrixTranslation(&fromCenter, rotationCenter->x, rotationCenter->y, rotationCenter->z);
+            m = m * toCenter * step * fromCenter;
+        } else {
+            m = m * step;
+        }
+    }
+    if (translation) {
+        m._41 += translation->x;
+        m._42 += translation->y;
+        m._43 += translation->z;
+    }
+    *out = m;
     return out;
 }
 

@@ -294,4 +294,63 @@ TEST(D3DXMath, PlanesAndColours) {
     EXPECT_EQ((DWORD)D3DXCOLOR(2.0f, -1.0f, 0.5f, 1.0f), 0xFFFF0080u);
 }
 
+TEST(D3DXMath, TransformationScalesTurnsAboutCentresThenTranslates) {
+    // Scale 2 along x, a quarter turn about y (x -> -z), then move up by 5: (1, 0, 0) -> (2, 0, 0) ->
+    // (0, 0, -2) -> (0, 5, -2).
+    const D3DXVECTOR3 scale(2, 1, 1), move(0, 5, 0), yAxis(0, 1, 0);
+    D3DXQUATERNION quarter;
+    D3DXQuaternionRotationAxis(&quarter, &yAxis, D3DX_PI / 2);
+    D3DXMATRIX m;
+    D3DXMatrixTransformation(&m, nullptr, nullptr, &scale, nullptr, &quarter, &move);
+    ExpectNear(Transform(D3DXVECTOR3(1, 0, 0), m), 0, 5, -2);
+    ExpectNear(Transform(D3DXVECTOR3(0, 1, 0), m), 0, 6, 0);
+
+    // Turning about the centre (1, 0, 0) keeps the centre in place; (2, 0, 0) goes to (1, 0, -1).
+    const D3DXVECTOR3 center(1, 0, 0);
+    D3DXMatrixTransformation(&m, nullptr, nullptr, nullptr, &center, &quarter, nullptr);
+    ExpectNear(Transform(center, m), 1, 0, 0);
+    ExpectNear(Transform(D3DXVECTOR3(2, 0, 0), m), 1, 0, -1);
+
+    // Scaling about a centre in a frame turned a quarter about y: scale 3 along the frame's x, which is the
+    // world's -z. (1, 0, 1) relative to the centre (1, 0, 0) is (0, 0, 1): it becomes (0, 0, 3).
+    const D3DXVECTOR3 alongX(3, 1, 1);
+    D3DXMatrixTransformation(&m, &center, &quarter, &alongX, nullptr, nullptr, nullptr);
+    ExpectNear(Transform(D3DXVECTOR3(1, 0, 1), m), 1, 0, 3);
+    ExpectNear(Transform(D3DXVECTOR3(2, 0, 0), m), 2, 0, 0); // across the scaled axis nothing changes
+
+    D3DXMatrixTransformation(&m, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(D3DXMatrixIsIdentity(&m));
+}
+
+TEST(D3DXMath, TransformArrayKeepsWAndWalksStrides) {
+    struct Point {
+        D3DXVECTOR3 p;
+        float pad;
+    };
+    const Point in[2] = {{D3DXVECTOR3(1, 2, 3), 9}, {D3DXVECTOR3(-1, 0, 4), 9}};
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 2, 1.0f, 1.0f, 101.0f);
+    D3DXVECTOR4 out[2];
+    D3DXVec3TransformArray(out, sizeof(D3DXVECTOR4), &in[0].p, sizeof(Point), &projection, 2);
+    // No divide: w is the view depth, z = (z - 1) * 101 / 100.
+    EXPECT_FLOAT_EQ(out[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(out[0].y, 2.0f);
+    EXPECT_NEAR(out[0].z, 2.02f, kEps);
+    EXPECT_FLOAT_EQ(out[0].w, 3.0f);
+    EXPECT_FLOAT_EQ(out[1].x, -1.0f);
+    EXPECT_FLOAT_EQ(out[1].w, 4.0f);
+}
+
+TEST(D3DXMath, Vec2TransformCoordUsesTheFourthRowAsTranslation) {
+    D3DXMATRIX m;
+    D3DXMatrixScaling(&m, 0.5f, 0.25f, 1.0f);
+    m._41 = 0.5f;
+    m._42 = 0.125f;
+    const D3DXVECTOR2 uv(1, 1);
+    D3DXVECTOR2 out;
+    D3DXVec2TransformCoord(&out, &uv, &m);
+    EXPECT_FLOAT_EQ(out.x, 1.0f);
+    EXPECT_FLOAT_EQ(out.y, 0.375f);
+}
+
 } // namespace

@@ -1,0 +1,211 @@
+// Pixel tests of what procedural effect meshes draw with: user clip plane 0, texture-coordinate transforms,
+// MODULATE4X, and default-pool vertex and index buffers edited through locks and drawn indexed.
+#include "tests/support/platform/D3D9DeviceFixture.h"
+
+#include <cstring>
+
+namespace {
+
+using Transforms = D3D9DeviceTest;
+
+struct XyzColor { // D3DFVF_XYZ | D3DFVF_DIFFUSE
+    float x, y, z;
+    D3DCOLOR color;
+};
+struct XyzColorTex { // D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+};
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+// A quad over the whole viewport in clip space (identity view and projection), at depth 0.5.
+void FullQuad(IDirect3DDevice9Ex* device, D3DCOLOR color) {
+    const XyzColor v[4] = {
+        {-1, 1, 0.5f, color}, {1, 1, 0.5f, color}, {-1, -1, 0.5f, color}, {1, -1, 0.5f, color}};
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+}
+
+TEST_F(Transforms, ClipPlaneZeroCutsInWorldSpaceOnlyWhileEnabled) {
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    // Keep y >= 0.25 in world space: the top rows (clip y up) survive down to a quarter above the middle.
+    const float plane[4] = {0, 1, 0, -0.25f};
+    ASSERT_EQ(device->SetClipPlane(0, plane), S_OK);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+    FullQuad(device, 0xFFFF0000);
+    EXPECT_EQ(Pixel(32, 4), 0xFF0000u);
+    EXPECT_EQ(Pixel(32, 22), 0xFF0000u);
+    EXPECT_EQ(Pixel(32, 26), 0u) << "below y = 0.25 (row 24) is clipped";
+    EXPECT_EQ(Pixel(32, 60), 0u);
+
+    // The plane stays put in the world while the world transform moves the quad down by 0.5: the quad now
+    // ends at y = 0.5 (row 16) and is cut at y = 0.25 (row 24) as before.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    D3DMATRIX world = Identity();
+    world._42 = -0.5f;
+    device->SetTransform(D3DTS_WORLD, &world);
+    FullQuad(device, 0xFF00FF00);
+    EXPECT_EQ(Pixel(32, 12), 0u);
+    EXPECT_EQ(Pixel(32, 20), 0x00FF00u);
+    EXPECT_EQ(Pixel(32, 26), 0u);
+
+    // Pre-transformed vertices are not clipped, and switching the plane off draws everything again.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    PixelQuad(0, 40, 8, 48, 0xFF0000FF);
+    EXPECT_EQ(Pixel(4, 44), 0x0000FFu);
+    const D3DMATRIX identity = Identity();
+    device->SetTransform(D3DTS_WORLD, &identity);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    FullQuad(device, 0xFFFFFFFF);
+    EXPECT_EQ(Pixel(32, 60), 0xFFFFFFu);
+    float back[4] = {};
+    ASSERT_EQ(device->GetClipPlane(0, back), S_OK);
+    EXPECT_EQ(std::memcmp(back, plane, sizeof plane), 0);
+}
+
+TEST_F(Transforms, TextureTransformCount2TakesTwoDimensionalTranslationFromTheThirdRow) {
+    // A 2 x 2 texture: red, green / blue, white; point filtered.
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    const uint32_t texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, texels[y], 8);
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    const XyzColorTex quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},
+                                 {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
+                                 {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1},
+                                 {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}};
+    auto draw = [&] {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), S_OK);
+    };
+    draw();
+    EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
+    EXPECT_EQ(Pixel(56, 56), 0xFFFFFFu);
+
+    // Half the window, moved right by a half: u' = 0.5 u + 0.5, v' = 0.5 v. The translation sits in the
+    // third row, the row two-component coordinates use; the fourth row must be ignored.
+    D3DMATRIX m = Identity();
+    m._11 = 0.5f;
+    m._22 = 0.5f;
+    m._31 = 0.5f;
+    m._41 = 0.75f;
+    m._42 = 0.75f;
+    device->SetTransform(D3DTS_TEXTURE0, &m);
+    draw();
+    EXPECT_EQ(Pixel(8, 8), 0xFF0000u) << "without the flags the matrix is not used";
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    draw();
+    EXPECT_EQ(Pixel(8, 8), 0x00FF00u);
+    EXPECT_EQ(Pixel(56, 56), 0x00FF00u) << "the whole quad shows the top-right texel";
+
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(Transforms, Modulate4xQuadruplesTheProductAndSaturates) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    *static_cast<uint32_t*>(locked.pBits) = 0xFF808080;
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE4X);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetFVF(kFvfTLTex);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    const TLTexVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFF201040, 0, 0},
+                              {7.5f, -0.5f, 0, 1, 0xFF201040, 1, 0},
+                              {-0.5f, 7.5f, 0, 1, 0xFF201040, 0, 1},
+                              {7.5f, 7.5f, 0, 1, 0xFF201040, 1, 1}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+    // 0.502 x 4 x (0x20, 0x10, 0x40) = (0x40, 0x20, 0x80).
+    EXPECT_TRUE(ColorNear(Pixel(4, 4), 0x402080, 2));
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(Transforms, DefaultPoolBuffersEditedThroughLocksDrawIndexed) {
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // Two quads side by side, left half and right half of the viewport, sharing no vertices.
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(XyzColor), 0, D3DFVF_XYZ | D3DFVF_DIFFUSE,
+                                         D3DPOOL_DEFAULT, &vb, nullptr),
+              S_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(12 * 2, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib, nullptr), S_OK);
+    auto fill = [&](D3DCOLOR left, D3DCOLOR right) {
+        void* data = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_NOSYSLOCK), S_OK);
+        auto* v = static_cast<XyzColor*>(data);
+        const float xs[2][2] = {{-1, 0}, {0, 1}};
+        for (int q = 0; q < 2; ++q) {
+            const D3DCOLOR c = q == 0 ? left : right;
+            v[q * 4 + 0] = {xs[q][0], 1, 0.5f, c};
+            v[q * 4 + 1] = {xs[q][1], 1, 0.5f, c};
+            v[q * 4 + 2] = {xs[q][0], -1, 0.5f, c};
+            v[q * 4 + 3] = {xs[q][1], -1, 0.5f, c};
+        }
+        ASSERT_EQ(vb->Unlock(), S_OK);
+    };
+    fill(0xFFFF0000, 0xFF00FF00);
+    void* data = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &data, D3DLOCK_NOSYSLOCK), S_OK);
+    const WORD indices[12] = {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6};
+    std::memcpy(data, indices, sizeof indices);
+    ASSERT_EQ(ib->Unlock(), S_OK);
+
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetStreamSource(0, vb, 0, sizeof(XyzColor));
+    device->SetIndices(ib);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 4), S_OK);
+    EXPECT_EQ(Pixel(16, 32), 0xFF0000u);
+    EXPECT_EQ(Pixel(48, 32), 0x00FF00u);
+
+    // The second quad alone by its start index; then the first quad's indices read from vertex 4 on
+    // through the base vertex.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 4, 6, 2), S_OK);
+    EXPECT_EQ(Pixel(16, 32), 0u);
+    EXPECT_EQ(Pixel(48, 32), 0x00FF00u);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 0, 4, 0, 2), S_OK);
+    EXPECT_EQ(Pixel(48, 32), 0x00FF00u);
+    EXPECT_EQ(Pixel(16, 32), 0u);
+
+    // A whole-buffer edit between draws reaches the next draw.
+    fill(0xFF0000FF, 0xFFFFFF00);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 4), S_OK);
+    EXPECT_EQ(Pixel(16, 32), 0x0000FFu);
+    EXPECT_EQ(Pixel(48, 32), 0xFFFF00u);
+
+    // Indices past the buffer's end are refused.
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 6, 4), D3DERR_INVALIDCALL);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+}
+
+} // namespace
