@@ -229,6 +229,8 @@ HRESULT FakeBuffer::GetDevice(IDirect3DDevice9** device) {
 }
 
 HRESULT FakeBuffer::Lock(UINT offset, UINT, void** data, DWORD) {
+    if (FAILED(device_->bufferLockResult))
+        return device_->bufferLockResult;
     if (offset > bytes_.size())
         return D3DERR_INVALIDCALL;
     *data = bytes_.data() + offset;

@@ -115,6 +115,8 @@ class FakeDevice final : public IDirect3DDevice9Ex {
     D3DPRESENT_PARAMETERS presentParameters{};
     D3DDISPLAYMODE displayMode{1920, 1080, 60, D3DFMT_X8R8G8B8};
     UINT availableTextureMem = 256u << 20;
+    // What Lock of every vertex and index buffer answers while it is a failure code.
+    HRESULT bufferLockResult = D3D_OK;
     ULONG refs() const { return refs_; }
     std::map<DWORD, DWORD> renderStates;
     std::map<std::pair<DWORD, DWORD>, DWORD> stageStates, samplerStates;

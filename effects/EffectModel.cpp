@@ -1,0 +1,152 @@
+// The model effect: track animation of a procedural mesh and its guarded draw.
+#include "effects/EffectModel.h"
+
+#include "app/D3DApplication.h"
+#include "effects/EffectView.h"
+#include "effects/RenderStateGuard.h"
+#include "qlib/HResult.h"
+#include "qlib/log.h"
+
+#include <cmath>
+
+namespace {
+
+D3DXVECTOR4 ColorFloats(D3DCOLOR c) {
+    return D3DXVECTOR4((float)((c >> 16) & 0xFF) / 255.0f, (float)((c >> 8) & 0xFF) / 255.0f,
+                       (float)(c & 0xFF) / 255.0f, (float)(c >> 24) / 255.0f);
+}
+
+// An alpha byte scaled by a track factor, truncated; a factor that is not finite gives 0.
+int ScaledAlpha(D3DCOLOR c, float factor) {
+    const double v = (double)(c >> 24) * (double)factor;
+    if (!std::isfinite(v) || v >= 2147483647.0 || v <= -2147483648.0)
+        return 0;
+    return (int)v;
+}
+
+} // namespace
+
+CEffectModel::CEffectModel(double durationIn, const SModelParam* param, int layerIn)
+    : CEffect(layerIn, kEffectGroupNormal, 1, 0.0, 5), initial(*param), duration(durationIn),
+      position(param->position), scale(param->scale), angle(param->angle), topColor(param->topColor),
+      bottomColor(param->bottomColor), uv(param->uv) {
+    model.color = param->topColor;
+}
+
+CEffectModel::~CEffectModel() {
+    texture.reset();
+}
+
+bool CEffectModel::Update(double) {
+    if (duration <= time)
+        return finish ? finish(this) : false;
+    positionTrack.Run(&position, &initial.position, time, duration);
+    scaleTrack.Run(&scale, &initial.scale, time, duration);
+    angleTrack.Run(&angle, &initial.angle, time, duration);
+    rectTrack.Run(&uv, &initial.uv, time, duration);
+
+    if (!topColorTrack.IsNone() || !bottomColorTrack.IsNone()) {
+        const D3DXVECTOR4 topStart = ColorFloats(initial.topColor),
+                          bottomStart = ColorFloats(initial.bottomColor);
+        D3DXVECTOR4 top = topStart, bottom = bottomStart;
+        topColorTrack.Run(&top, &topStart, time, duration);
+        bottomColorTrack.Run(&bottom, &bottomStart, time, duration);
+        const D3DCOLOR newTop = ColorValueToD3DColor(top.x, top.y, top.z, top.w);
+        const D3DCOLOR newBottom = ColorValueToD3DColor(bottom.x, bottom.y, bottom.z, bottom.w);
+        if (newTop != topColor || newBottom != bottomColor) {
+            if (newTop == newBottom)
+                model.SetUniformColor(newTop);
+            else
+                model.SetColorGradient(top.x, top.y, top.z, top.w, bottom.x, bottom.y, bottom.z, bottom.w,
+                                       colorCurve);
+        }
+        topColor = newTop;
+        bottomColor = newBottom;
+    }
+
+    if (!alphaTrack.IsNone()) {
+        const float one = 1.0f;
+        float factor = 1.0f;
+        alphaTrack.Run(&factor, &one, time, duration);
+        const int top = ScaledAlpha(initial.topColor, factor);
+        const int bottom = ScaledAlpha(initial.bottomColor, factor);
+        if ((uint32_t)top != topColor >> 24 || (uint32_t)bottom != bottomColor >> 24) {
+            if (top == bottom)
+                model.SetUniformAlpha(top);
+            else
+                model.SetAlphaGradient(top, bottom, alphaCurve);
+        }
+        // The low 8 bits are kept, as the packed colours always did.
+        topColor = (topColor & 0x00FFFFFFu) | ((D3DCOLOR)top & 0xFF) << 24;
+        bottomColor = (bottomColor & 0x00FFFFFFu) | ((D3DCOLOR)bottom & 0xFF) << 24;
+    }
+    return true;
+}
+
+void CEffectModel::BuildWorldMatrix(D3DXMATRIX* out) const {
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXQUATERNION q;
+    if (tiltToAxis) {
+        D3DXQUATERNION spin, tilt;
+        if (angle == 0.0f)
+            D3DXQuaternionIdentity(&spin);
+        else
+            D3DXQuaternionRotationAxis(&spin, &up, angle);
+        D3DXVECTOR3 axis;
+        float between = 0;
+        MatrixRotationAxisBetween(&axis, &between, &up, &rotationAxis);
+        D3DXQuaternionRotationAxis(&tilt, &axis, between);
+        D3DXQuaternionMultiply(&q, &spin, &tilt);
+    } else {
+        D3DXQuaternionRotationAxis(&q, &rotationAxis, angle);
+    }
+    if (faceCamera) {
+        const D3DXVECTOR3 toCamera = -CEffectView::Get()->direction;
+        D3DXVECTOR3 axis;
+        float between = 0;
+        MatrixRotationAxisBetween(&axis, &between, &up, &toCamera);
+        D3DXQUATERNION face, turned;
+        D3DXQuaternionRotationAxis(&face, &axis, between);
+        D3DXQuaternionMultiply(&turned, &q, &face);
+        q = turned;
+    }
+    D3DXMatrixTransformation(out, nullptr, nullptr, &scale, nullptr, &q, &position);
+}
+
+bool CEffectModel::Draw() {
+    D3DApplication* app = EffectApplication();
+    IDirect3DDevice9Ex* device = EffectDevice();
+    if (app == nullptr || device == nullptr)
+        return true;
+    D3DXMATRIX world;
+    BuildWorldMatrix(&world);
+    app->SetTransform(D3DTS_WORLD, &world);
+
+    CTextureStageStateGuard transformFlags(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    const D3DXVECTOR3 window(uv.z - uv.x, uv.w - uv.y, 0), offset(uv.x, uv.y, 0);
+    D3DXMATRIX textureMatrix;
+    D3DXMatrixTransformation(&textureMatrix, nullptr, nullptr, &window, nullptr, nullptr, &offset);
+    // Two-component coordinates take their translation from the third row.
+    textureMatrix._31 = textureMatrix._41;
+    textureMatrix._32 = textureMatrix._42;
+    textureMatrix._33 = textureMatrix._43;
+    textureMatrix._34 = textureMatrix._44;
+    device->SetTransform(D3DTS_TEXTURE0, &textureMatrix);
+
+    const HRESULT hr = device->SetTexture(0, texture ? texture->texture() : nullptr);
+    if (FAILED(hr))
+        quillon::log_print("%s: %s", "D3D_SetTexture", HResultName(hr));
+
+    CRenderStateGuard cull(D3DRS_CULLMODE, cullBack ? D3DCULL_CCW : D3DCULL_NONE);
+    CRenderStateGuard depth(D3DRS_ZENABLE, depthTest ? TRUE : FALSE);
+    CSamplerStateGuard addressU(0, D3DSAMP_ADDRESSU, (DWORD)addressMode);
+    CSamplerStateGuard addressV(0, D3DSAMP_ADDRESSV, (DWORD)addressMode);
+    if (clipEnable) {
+        device->SetClipPlane(0, clipPlane);
+        CRenderStateGuard clip(D3DRS_CLIPPLANEENABLE, 1);
+        model.Draw();
+    } else {
+        model.Draw();
+    }
+    return true;
+}

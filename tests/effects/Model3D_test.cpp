@@ -1,0 +1,362 @@
+// Procedural meshes and the model effect on the recording device: grid layout of cones and sphere bands,
+// colour and alpha gradients, buffer resizing (also when a lock fails), the indexed draw, the burst into
+// triangles, the rotation helpers, and the model effect's tracks, world matrix and guarded draw.
+#include "effects/Billboard.h"
+#include "effects/EffectModel.h"
+#include "effects/Model3D.h"
+#include "effects/VertexMgr.h"
+#include "tests/effects/EffectFixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using effecttest::EffectTest;
+
+class Model3DTest : public EffectTest {
+  protected:
+    std::vector<SModelVertex> Vertices(const C3DModel& model) {
+        void* data = nullptr;
+        EXPECT_EQ(model.mesh->vertices.buffer->Lock(0, 0, &data, 0), S_OK);
+        const auto* v = static_cast<const SModelVertex*>(data);
+        std::vector<SModelVertex> out(v, v + model.mesh->vertices.count);
+        model.mesh->vertices.buffer->Unlock();
+        return out;
+    }
+    std::vector<uint16_t> Indices(const C3DModel& model) {
+        void* data = nullptr;
+        EXPECT_EQ(model.mesh->indices.buffer->Lock(0, 0, &data, 0), S_OK);
+        const auto* i = static_cast<const uint16_t*>(data);
+        std::vector<uint16_t> out(i, i + model.mesh->indices.count);
+        model.mesh->indices.buffer->Unlock();
+        return out;
+    }
+    static std::vector<uint32_t> RowAlphas(const std::vector<SModelVertex>& v, uint32_t columns) {
+        std::vector<uint32_t> out;
+        for (size_t i = 0; i < v.size(); i += columns)
+            out.push_back(v[i].color >> 24);
+        return out;
+    }
+};
+
+TEST_F(Model3DTest, ConeIsOneRingOfQuadsWithASeamColumn) {
+    C3DModel model;
+    ASSERT_TRUE(model.CreateCone(32, 0.5f, 1.0f));
+    ASSERT_NE(model.mesh, nullptr);
+    EXPECT_EQ(model.mesh->vertices.count, 66u);
+    EXPECT_EQ(model.mesh->indices.count, 192u);
+    EXPECT_TRUE(device().Called("CreateVertexBuffer(1584, 0, 322, 0)")) << "default pool, FVF 0x142";
+    EXPECT_TRUE(device().Called("CreateIndexBuffer(384, 0, 101, 0)"));
+    const std::vector<SModelVertex> v = Vertices(model);
+    EXPECT_NEAR(v[0].x, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(v[0].y, 1.0f);
+    EXPECT_FLOAT_EQ(v[0].z, -0.5f);
+    EXPECT_FLOAT_EQ(v[0].u, 0.0f);
+    EXPECT_NEAR(v[32].x, v[0].x, 1e-6f);
+    EXPECT_NEAR(v[32].z, v[0].z, 1e-6f);
+    EXPECT_FLOAT_EQ(v[32].u, 1.0f);
+    EXPECT_FLOAT_EQ(v[33].y, 0.0f);
+    EXPECT_FLOAT_EQ(v[33].z, -1.0f) << "the bottom row on radius 1";
+    EXPECT_FLOAT_EQ(v[33].v, 1.0f);
+    for (const SModelVertex& each : v)
+        EXPECT_EQ(each.color, 0xFFFFFFFFu);
+    // Two triangles per quad: a, a + 1, b, a + 1, b + 1, b.
+    const std::vector<uint16_t> i = Indices(model);
+    EXPECT_EQ(std::vector<uint16_t>(i.begin(), i.begin() + 12),
+              (std::vector<uint16_t>{0, 1, 33, 1, 34, 33, 1, 2, 34, 2, 35, 34}));
+}
+
+TEST_F(Model3DTest, SphereBandRowsRunFromPoleToPoleAndTheEquatorIsMirrored) {
+    C3DModel model;
+    ASSERT_TRUE(model.CreateSphere(4, 2, 0.0f, kEffectPi));
+    const std::vector<SModelVertex> v = Vertices(model);
+    ASSERT_EQ(v.size(), 15u);
+    EXPECT_NEAR(v[0].y, 1.0f, 1e-6f);
+    EXPECT_NEAR(v[5].y, 0.0f, 1e-6f);
+    EXPECT_NEAR(v[10].y, -1.0f, 1e-6f);
+    // Ring factor cos(pi) = -1 on the middle row: the point at angle -pi/2 lands on +z.
+    EXPECT_NEAR(v[5].x, 0.0f, 1e-6f);
+    EXPECT_NEAR(v[5].z, 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(v[5].v, 0.5f);
+    EXPECT_FLOAT_EQ(v[6].u, 0.25f);
+}
+
+TEST_F(Model3DTest, GradientsWriteRowsAlongTheCurve) {
+    C3DModel model;
+    ASSERT_TRUE(model.CreateSphere(2, 2, 0.0f, kEffectPi));
+    ASSERT_TRUE(model.SetColorGradient(1, 0.5f, 0, 1, 0, 0, 1, 0.5f, nullptr));
+    std::vector<SModelVertex> v = Vertices(model);
+    EXPECT_EQ(v[0].color, 0xFFFF8000u) << "0.5 rounds to 128";
+    EXPECT_EQ(v[3].color, 0xBF804080u);
+    EXPECT_EQ(v[8].color, 0x800000FFu);
+    EXPECT_EQ(model.color, 0xFFFF8000u);
+
+    // 255 to 0 over three rows: the middle row's -127.5 truncates toward zero.
+    ASSERT_TRUE(model.SetAlphaGradient(255, 0, &EaseLinear));
+    v = Vertices(model);
+    EXPECT_EQ(RowAlphas(v, 3), (std::vector<uint32_t>{255, 128, 0}));
+    EXPECT_EQ(v[3].color & 0xFFFFFF, 0x804080u) << "colour bytes kept";
+    EXPECT_EQ(model.color, 0xFFFF8000u) << "the model's colour is not changed by an alpha gradient";
+    ASSERT_TRUE(model.SetAlphaGradient(-40, 400, &EaseLinear));
+    EXPECT_EQ(RowAlphas(Vertices(model), 3), (std::vector<uint32_t>{0, 180, 255})) << "clamped";
+
+    // Equal ends give one colour whatever the curve.
+    ASSERT_TRUE(model.SetColorGradient(0.2f, 0.4f, 0.6f, 0.8f, 0.2f, 0.4f, 0.6f, 0.8f, &EaseSqrt));
+    for (const SModelVertex& each : Vertices(model))
+        EXPECT_EQ(each.color, Vertices(model)[0].color);
+
+    // A lock failure changes nothing.
+    device().bufferLockResult = D3DERR_INVALIDCALL;
+    EXPECT_FALSE(model.SetAlphaGradient(0, 0, nullptr));
+    EXPECT_FALSE(model.SetUniformColor(0));
+    device().bufferLockResult = D3D_OK;
+    EXPECT_EQ(Vertices(model)[0].color >> 24, 204u);
+}
+
+TEST_F(Model3DTest, ResizeCarriesDataOverAndKeepsTheOldBuffersWhenItCannot) {
+    C3DModel model;
+    ASSERT_TRUE(model.CreateCone(4, 1, 1));
+    IDirect3DVertexBuffer9* before = model.mesh->vertices.buffer;
+    const std::vector<SModelVertex> old = Vertices(model);
+
+    device().bufferLockResult = D3DERR_INVALIDCALL;
+    EXPECT_FALSE(model.mesh->Resize(20, 60));
+    device().bufferLockResult = D3D_OK;
+    EXPECT_EQ(model.mesh->vertices.buffer, before);
+    EXPECT_EQ(model.mesh->vertices.count, 10u);
+
+    device().Fail("CreateVertexBuffer", D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_FALSE(model.mesh->Resize(20, 60));
+    device().Fail("CreateVertexBuffer", D3D_OK);
+    EXPECT_EQ(model.mesh->vertices.count, 10u);
+
+    EXPECT_FALSE(model.mesh->Resize(65537, 6));
+    EXPECT_TRUE(log.contains("65537 vertices")) << log.text();
+    EXPECT_EQ(model.mesh->vertices.count, 10u);
+
+    ASSERT_TRUE(model.mesh->Resize(20, 24));
+    EXPECT_NE(model.mesh->vertices.buffer, before);
+    const std::vector<SModelVertex> grown = Vertices(model);
+    ASSERT_EQ(grown.size(), 20u);
+    for (size_t i = 0; i < old.size(); ++i)
+        EXPECT_EQ(std::memcmp(&grown[i], &old[i], sizeof old[i]), 0) << i;
+    ASSERT_TRUE(model.mesh->Resize(0, 0));
+    EXPECT_EQ(model.mesh->vertices.buffer, nullptr);
+    EXPECT_EQ(model.mesh->indices.count, 0u);
+    // A grid past 16-bit indices is refused before anything is made.
+    EXPECT_FALSE(model.Create(256, 256));
+}
+
+TEST_F(Model3DTest, DrawBindsTheBuffersAndDrawsIndexedWithoutLighting) {
+    C3DModel model;
+    ASSERT_TRUE(model.CreateCone(8, 1, 1));
+    device().renderStates[D3DRS_LIGHTING] = TRUE;
+    device().ClearCalls();
+    ASSERT_TRUE(model.Draw());
+    std::vector<std::string> calls =
+        CallsOf({"SetIndices", "SetStreamSource", "SetFVF", "DrawIndexedPrimitive", "SetRenderState(137"});
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls[0], "SetRenderState(137, 0)");
+    EXPECT_EQ(calls[1].rfind("SetIndices(", 0), 0u);
+    EXPECT_EQ(calls[2].substr(calls[2].size() - 8), ", 0, 24)") << calls[2];
+    EXPECT_EQ(calls[3], "SetFVF(322)");
+    EXPECT_EQ(calls[4], "DrawIndexedPrimitive(4, 0, 0, 18, 0, 16)");
+    EXPECT_EQ(calls[5], "SetRenderState(137, 1)");
+    device().Fail("SetStreamSource", D3DERR_INVALIDCALL);
+    EXPECT_FALSE(model.Draw());
+    EXPECT_EQ(device().Count("DrawIndexedPrimitive"), 1u) << "a failing call ends the draw";
+}
+
+TEST_F(Model3DTest, ShatterSendsEveryTriangleFlyingAwayFromTheCentre) {
+    C3DModel model;
+    ASSERT_TRUE(model.CreateCone(2, 1, 1));
+    ASSERT_TRUE(model.Shatter(u"missing", 5, nullptr, nullptr, 3.0f, 1.0));
+    CVertexMgr* manager = CVertexMgr::ForLayer(5);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->LiveCount(), 4u);
+    const D3DXVECTOR3 centre(0, 0.5f, 0);
+    for (CBillboard* b : manager->primitives) {
+        auto* t = dynamic_cast<CTriangle*>(b);
+        ASSERT_NE(t, nullptr);
+        EXPECT_GE(t->duration, 0.7);
+        EXPECT_LT(t->duration, 1.3);
+        const D3DXVECTOR3 out = t->initial.position - centre;
+        EXPECT_GT(D3DXVec3Dot(&out, &t->positionTrack.a), 0.0f) << "flies outward";
+        const float speed = D3DXVec3Length(&t->positionTrack.a);
+        EXPECT_GE(speed, 0.7f * 3.0f - 1e-4f);
+        EXPECT_LE(speed, 1.3f * 3.0f + 1e-4f);
+        // The corners around the triangle's centre add up to nothing.
+        const D3DXVECTOR3 sum = t->points[0] + t->points[1] + t->points[2];
+        EXPECT_NEAR(D3DXVec3Length(&sum), 0.0f, 1e-5f);
+        EXPECT_EQ(t->alphaTrack.func, &TrackFadeEnvelope);
+        EXPECT_FLOAT_EQ(t->alphaTrack.b, 0.7f);
+    }
+    EXPECT_EQ(model.mesh->vertices.count, 6u) << "the model itself stays";
+}
+
+TEST_F(Model3DTest, RotationBetweenDirections) {
+    struct Case {
+        D3DXVECTOR3 a, b;
+        float angle;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {1, 0, 0}, 0.0f},
+        {{1, 0, 0}, {-1, 0, 0}, kEffectPi},
+        {{0, 1, 0}, {0, -1, 0}, kEffectPi},
+        {{1, 0, 0}, {0, 1, 0}, kEffectHalfPi},
+        {{1, 0, 0}, {-0.70710677f, 0.70710677f, 0}, 3 * kEffectPi / 4},
+    };
+    for (const Case& c : cases) {
+        D3DXVECTOR3 axis;
+        float angle = -1;
+        MatrixRotationAxisBetween(&axis, &angle, &c.a, &c.b);
+        EXPECT_NEAR(angle, c.angle, 1e-5f);
+        EXPECT_GT(D3DXVec3Length(&axis), 1e-6f);
+        EXPECT_NEAR(D3DXVec3Dot(&axis, &c.a), 0.0f, 1e-6f) << "the axis stands across a";
+        // Turning a by the angle about the axis lands on b.
+        D3DXMATRIX m;
+        D3DXMatrixRotationAxis(&m, &axis, angle);
+        D3DXVECTOR3 turned;
+        D3DXVec3TransformNormal(&turned, &c.a, &m);
+        EXPECT_NEAR(turned.x, c.b.x, 1e-5f);
+        EXPECT_NEAR(turned.y, c.b.y, 1e-5f);
+        EXPECT_NEAR(turned.z, c.b.z, 1e-5f);
+    }
+    // Align: +z onto +x, then the carried up (still +y) onto +z.
+    const D3DXVECTOR3 z(0, 0, 1), y(0, 1, 0), x(1, 0, 0);
+    D3DXMATRIX m;
+    MatrixRotationAlign(&m, &z, &y, &x, &z);
+    D3DXVECTOR3 p;
+    D3DXVec3TransformNormal(&p, &y, &m);
+    EXPECT_NEAR(p.z, 1.0f, 1e-5f);
+    D3DXVec3TransformNormal(&p, &z, &m);
+    EXPECT_NEAR(p.x, 1.0f, 1e-5f);
+}
+
+// ---- CEffectModel ----
+
+SModelParam Param(D3DCOLOR top, D3DCOLOR bottom) {
+    SModelParam p;
+    p.position = D3DXVECTOR3(0, 0, 10);
+    p.topColor = top;
+    p.bottomColor = bottom;
+    return p;
+}
+
+TEST_F(Model3DTest, ModelEffectFinishesAtItsDurationOrAsItsCallbackSays) {
+    const SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
+    auto* e = new CEffectModel(1.0, &p, 5);
+    EXPECT_EQ(e->layer, 5);
+    EXPECT_EQ(e->timeGroup, kEffectGroupNormal);
+    EXPECT_EQ(e->drawMask, 1);
+    ASSERT_TRUE(e->model.CreateCone(8, 1, 1));
+    e->time = 0.999;
+    EXPECT_TRUE(e->Update(0.1));
+    e->time = 1.0;
+    EXPECT_FALSE(e->Update(0.1));
+    int asked = 0;
+    e->finish = [&](CEffectModel*) { return ++asked < 2; };
+    EXPECT_TRUE(e->Update(0.1));
+    EXPECT_FALSE(e->Update(0.1));
+    EXPECT_EQ(asked, 2);
+    delete e;
+}
+
+TEST_F(Model3DTest, ModelEffectTracksRewriteVertexColoursOnlyWhenThePackedValueChanges) {
+    const SModelParam p = Param(0xFFFF0000, 0x80FF0000);
+    auto* e = new CEffectModel(1.0, &p, 5);
+    ASSERT_TRUE(e->model.CreateCone(4, 1, 1));
+    EXPECT_EQ(e->model.color, 0xFFFF0000u);
+    // The alpha factor falls from 1 to 0 over the duration: 0.5 at half time gives 127 and 64.
+    e->alphaTrack.func = &TrackLerpFloat;
+    e->alphaTrack.a = 0.0f;
+    e->time = 0.5;
+    ASSERT_TRUE(e->Update(0.5));
+    EXPECT_EQ(RowAlphas(Vertices(e->model), 5), (std::vector<uint32_t>{127, 64}));
+    EXPECT_EQ(e->topColor >> 24, 127u);
+    EXPECT_EQ(e->bottomColor >> 24, 64u);
+
+    // Nothing changes: no lock is taken.
+    device().bufferLockResult = D3DERR_INVALIDCALL;
+    ASSERT_TRUE(e->Update(0.0));
+    device().bufferLockResult = D3D_OK;
+
+    delete e;
+
+    // Equal packed colours are written in one pass into every vertex and the model's colour.
+    const SModelParam red = Param(0xFFFF0000, 0xFFFF0000);
+    e = new CEffectModel(1.0, &red, 5);
+    ASSERT_TRUE(e->model.CreateCone(4, 1, 1));
+    e->topColorTrack.func = &TrackLerpColor;
+    e->topColorTrack.a = D3DXVECTOR4(0, 0, 1, 1);
+    e->bottomColorTrack.func = &TrackLerpColor;
+    e->bottomColorTrack.a = D3DXVECTOR4(0, 0, 1, 1);
+    e->time = 0.99999;
+    ASSERT_TRUE(e->Update(0.1));
+    for (const SModelVertex& v : Vertices(e->model))
+        EXPECT_EQ(v.color, e->topColor);
+    EXPECT_EQ(e->model.color, e->topColor);
+    EXPECT_EQ(e->topColor & 0xFF, 254u) << "truncated, not rounded";
+    delete e;
+}
+
+TEST_F(Model3DTest, ModelEffectDrawsWithItsGuardsAndClipPlane) {
+    SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
+    p.uv = D3DXVECTOR4(0.25f, 0.5f, 0.75f, 1.0f);
+    p.scale = D3DXVECTOR3(2, 2, 2);
+    auto* e = new CEffectModel(1.0, &p, 5);
+    ASSERT_TRUE(e->model.CreateCone(4, 1, 1));
+    e->clipEnable = true;
+    e->cullBack = true;
+    e->depthTest = false;
+    e->addressMode = D3DTADDRESS_CLAMP;
+    device().renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+    device().ClearCalls();
+    ASSERT_TRUE(e->Draw());
+    const D3DMATRIX& t = device().transforms[D3DTS_TEXTURE0];
+    EXPECT_FLOAT_EQ(t._11, 0.5f);
+    EXPECT_FLOAT_EQ(t._22, 0.5f);
+    EXPECT_FLOAT_EQ(t._31, 0.25f) << "translation in the third row";
+    EXPECT_FLOAT_EQ(t._32, 0.5f);
+    const D3DMATRIX& w = device().transforms[D3DTS_WORLD];
+    EXPECT_FLOAT_EQ(w._11, 2.0f);
+    EXPECT_FLOAT_EQ(w._43, 10.0f);
+    EXPECT_EQ(app()->world._43, 10.0f) << "the cached world follows";
+    EXPECT_TRUE(device().Called("SetClipPlane(0)"));
+    EXPECT_TRUE(device().Called("SetRenderState(152, 1)"));
+    EXPECT_TRUE(device().Called("SetTextureStageState(0, 24, 2)"));
+    EXPECT_TRUE(device().Called("SetRenderState(22, 3)"));
+    EXPECT_TRUE(device().Called("SetSamplerState(0, 1, 3)"));
+    EXPECT_EQ(device().Count("DrawIndexedPrimitive("), 1u);
+    // Every state is put back.
+    EXPECT_EQ(device().renderStates[D3DRS_CLIPPLANEENABLE], 0u);
+    EXPECT_EQ(device().renderStates[D3DRS_ZENABLE], (DWORD)D3DZB_TRUE);
+    EXPECT_EQ((device().stageStates[{0, D3DTSS_TEXTURETRANSFORMFLAGS}]), (DWORD)D3DTTFF_DISABLE);
+    delete e;
+}
+
+TEST_F(Model3DTest, WorldMatrixTiltsTheSpunModelOntoItsAxis) {
+    SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
+    p.angle = kEffectHalfPi;
+    CEffectModel e(1.0, &p, 5);
+    e.tiltToAxis = true;
+    e.rotationAxis = D3DXVECTOR3(1, 0, 0);
+    D3DXMATRIX m;
+    e.BuildWorldMatrix(&m);
+    // The model's y axis ends on the rotation axis; its x axis was first spun about y (x -> -z).
+    D3DXVECTOR3 y(0, 1, 0), x(1, 0, 0), out;
+    D3DXVec3TransformNormal(&out, &y, &m);
+    EXPECT_NEAR(out.x, 1.0f, 1e-5f);
+    D3DXVec3TransformNormal(&out, &x, &m);
+    EXPECT_NEAR(out.z, -1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(m._43, 10.0f);
+    // Without the tilt the angle turns about the axis itself.
+    e.tiltToAxis = false;
+    e.BuildWorldMatrix(&m);
+    D3DXVec3TransformNormal(&out, &y, &m);
+    EXPECT_NEAR(out.z, 1.0f, 1e-5f);
+}
+
+} // namespace
