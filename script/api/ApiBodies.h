@@ -36,3 +36,15 @@ void api_SetTextDrawPoint(double x, double y);
 void api_SetEnterCursor(bool shown, bool followsText, bool plain);
 void api_InitVar(bool newGame);
 void api_snapshot_for_save(bool force);
+
+// Ambient scene particles.
+void api_SceneSetInfo(double kind, double speed, double size, double rate, const char* texture);
+void api_SceneSetArea(double w, double top, double bottom);
+void api_SceneSetCamera(double blendTime, double yaw, double pitch, double roll);
+void api_SceneSetFov(double degrees);
+void api_SceneExec(bool prewarm);
+void api_SceneSetActive(bool on);
+void api_SceneSetVisible(bool on);
+bool api_SceneIsActive();
+bool api_SceneIsVisible();
+void api_SceneRelease();
