@@ -11,6 +11,7 @@
 
 class D3DObject;
 class CFieldMap;
+class CModel;
 class CEffect;
 
 // One mesh container of a field model as the vertex fade sees it.
@@ -49,6 +50,8 @@ class IEffectGraphics {
     virtual void AddMeshObjectRef(D3DObject* object) { (void)object; }
     // One reference less; destroyed at 0.
     virtual void ReleaseMeshObject(D3DObject* object) { (void)object; }
+    // A shared model of a catalog effect: one reference less, deleted at 0.
+    virtual void ReleaseModel(CModel* model) { (void)model; }
 
     // Field models: a loaded one whose model file equals the path ignoring case (no reference added), a new
     // one loaded with its material extension (one reference) or null, the count, the model's bounding box,
