@@ -10,6 +10,7 @@
 #include "app/D3DTexture.h"
 #include "platform/win32/paths.h"
 #include "qlib/FileName.h"
+#include "tests/effects/EffectGlFixture.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/qlib/LogCapture.h"
 #include "tests/support/platform/PictureFixtures.h"
@@ -24,55 +25,28 @@
 
 namespace {
 
-constexpr uint32_t kSize = 64;
-
-class EffectDrawGl : public ::testing::Test {
+class EffectDrawGl : public effecttest::EffectGlTest {
   protected:
     void SetUp() override {
-        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
-        ASSERT_TRUE(D3DApplication::Create(false));
-        InitPresentParameters(&g_presentParameters, kSize, kSize, nullptr, true, true);
-        DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
-        ASSERT_EQ(app()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL), S_OK)
-            << "headless OpenGL unavailable";
-        D3DVIEWPORT9 vp{0, 0, kSize, kSize, 0, 1};
-        app()->SetViewport(&vp);
-        const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
-        app()->SetView(&eye, &at, &up);
-        app()->SetPerspective(D3DX_PI / 2, 1.0f, 1.0f, 100.0f);
+        EffectGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
         savedProgramDir = std::getenv("VELMORRA_PROGRAM_DIR") ? std::getenv("VELMORRA_PROGRAM_DIR") : "";
         setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
     }
     void TearDown() override {
-        CEffect::ClearAll();
+        EffectGlTest::TearDown();
         EffectTextureQuality = 0;
         if (savedProgramDir.empty())
             unsetenv("VELMORRA_PROGRAM_DIR");
         else
             setenv("VELMORRA_PROGRAM_DIR", savedProgramDir.c_str(), 1);
-        D3DTexture::ReleaseAll();
-        D3DApplication::Release();
     }
-    D3DApplication* app() { return D3DApplication::Get(); }
-    IDirect3DDevice9Ex* device() { return app()->device; }
     void State(D3DRENDERSTATETYPE s, DWORD v) { device()->SetRenderState(s, v); }
     void StateFloat(D3DRENDERSTATETYPE s, float f) {
         DWORD v;
         std::memcpy(&v, &f, 4);
         device()->SetRenderState(s, v);
-    }
-    std::vector<uint32_t> ReadBack() {
-        std::vector<uint32_t> pixels(kSize * kSize);
-        IDirect3DSurface9* back = nullptr;
-        EXPECT_EQ(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
-        for (uint32_t y = 0; y < kSize; ++y)
-            std::memcpy(&pixels[y * kSize], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
-                        kSize * 4);
-        back->UnlockRect();
-        back->Release();
-        return pixels;
     }
     // A picture file in the temporary program folder; returns its game path.
     std::u16string Picture(const std::string& relative, uint32_t w, uint32_t h,

@@ -10,6 +10,7 @@
 #include "app/D3DTexture.h"
 #include "platform/win32/paths.h"
 #include "qlib/FileName.h"
+#include "tests/effects/EffectGlFixture.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/platform/PictureFixtures.h"
 #include "tests/support/platform/TempDir.h"
@@ -21,46 +22,19 @@
 
 namespace {
 
-constexpr uint32_t kSize = 64;
-
-class EffectShapesGl : public ::testing::Test {
+class EffectShapesGl : public effecttest::EffectGlTest {
   protected:
     void SetUp() override {
-        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
-        ASSERT_TRUE(D3DApplication::Create(false));
-        InitPresentParameters(&g_presentParameters, kSize, kSize, nullptr, true, true);
-        DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
-        ASSERT_EQ(app()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL), S_OK)
-            << "headless OpenGL unavailable";
-        D3DVIEWPORT9 vp{0, 0, kSize, kSize, 0, 1};
-        app()->SetViewport(&vp);
-        const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
-        app()->SetView(&eye, &at, &up);
-        app()->SetPerspective(D3DX_PI / 2, 1.0f, 1.0f, 100.0f);
+        EffectGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
         CEffectView::Get()->Update();
         device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         ASSERT_EQ(device()->BeginScene(), S_OK);
     }
-    void TearDown() override {
-        CEffect::ClearAll();
-        D3DTexture::ReleaseAll();
-        D3DApplication::Release();
-    }
-    D3DApplication* app() { return D3DApplication::Get(); }
-    IDirect3DDevice9Ex* device() { return app()->device; }
     std::vector<uint32_t> ReadBack() {
         device()->EndScene();
-        std::vector<uint32_t> pixels(kSize * kSize);
-        IDirect3DSurface9* back = nullptr;
-        EXPECT_EQ(device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
-        for (uint32_t y = 0; y < kSize; ++y)
-            std::memcpy(&pixels[y * kSize], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
-                        kSize * 4);
-        back->UnlockRect();
-        back->Release();
-        return pixels;
+        return EffectGlTest::ReadBack();
     }
     static uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[y * kSize + x] & 0xFFFFFF; }
     static int Channel(uint32_t c, int shift) { return (int)((c >> shift) & 0xFF); }
