@@ -4,7 +4,9 @@
 
 #include "platform/windows.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,42 @@ class IScriptHost {
     // The save-point snapshot: whether the frame should take the save thumbnail at its end, and taking it.
     virtual bool SnapshotRequested() { return false; }
     virtual void SnapshotForSave() {}
+
+    // ---- what saves and loads need ----
+    using VarCell = std::array<uint8_t, 8>;
+    using VarStore = std::map<std::string, VarCell>;
+    // The script-variable store (names in byte order, cells as the store holds them); null: no store.
+    virtual VarStore* Variables() { return nullptr; }
+    // The names on the memory-variable list, in list order.
+    virtual std::vector<std::string> MemoryVariableNames() { return {}; }
+    // The script file name and label at the top of the script stack; false when no script runs.
+    virtual bool ScriptStackTop(std::u16string& fileName, std::string& label) {
+        (void)fileName, (void)label;
+        return false;
+    }
+    // Whether a script of this base name exists in the script folder or the archives.
+    virtual bool ScriptExists(const std::u16string& baseName) {
+        (void)baseName;
+        return false;
+    }
+    // Ends the running game (scripts, scenes) before a load.
+    virtual void ShutdownGame() {}
+    // Script::Init, then ExecScript(path, label); false when the script does not run.
+    virtual bool RestartScript(const std::u16string& scriptPath, const std::string& label) {
+        (void)scriptPath, (void)label;
+        return false;
+    }
+    // Calls a global script function without arguments.
+    virtual void CallFunction(const std::string& name) { (void)name; }
+    // The scenario player's resume state: the step count to save (0 when its last save point had a label or
+    // it replays) and its 8-byte records; Resume hands a loaded state back and starts the catch-up replay.
+    virtual uint32_t ResumeStepCount() { return 0; }
+    virtual std::vector<VarCell> ResumeRecords() { return {}; }
+    virtual void Resume(uint32_t stepCount, const std::vector<VarCell>& records) {
+        (void)stepCount, (void)records;
+    }
+    // After a load: the scenario player's load/save/title permissions on, music restarted on next request.
+    virtual void AfterLoad() {}
 };
 
 void SetScriptHost(IScriptHost* host);

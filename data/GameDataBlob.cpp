@@ -84,6 +84,11 @@ bool write_game_data(std::vector<uint8_t>& out) {
     return true;
 }
 
+bool game_data_readable(const uint8_t* bytes, size_t size) {
+    parsed_document_t document(bytes, size);
+    return document.root().is_object();
+}
+
 bool read_game_data(const uint8_t* bytes, size_t size) {
     reset_game_state();
     parsed_document_t document(bytes, size);

@@ -32,5 +32,7 @@ bool write_game_data(std::vector<uint8_t>& out);
 // Resets the game state, then loads every section the blob holds; false when the blob's root is not an
 // object.
 bool read_game_data(const uint8_t* bytes, size_t size);
+// Whether the bytes read as a blob (a tagged object at the root); nothing is changed.
+bool game_data_readable(const uint8_t* bytes, size_t size);
 
 } // namespace quillon::data
