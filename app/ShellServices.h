@@ -128,6 +128,8 @@ struct SystemMenuServices {
     std::function<bool()> openSaveMenu;
     std::function<bool()> openLoadMenu;
     std::function<void(int command, int a, int b)> runSaveLoadCommand;
+    // A pop-up of the main menu opens (after the menu state rules): the save slot lists refresh.
+    std::function<void(HMENU whole, HMENU popup)> menuPopup;
 };
 void SetSystemMenuServices(SystemMenuServices services);
 const SystemMenuServices& GetSystemMenuServices();

@@ -634,6 +634,8 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         HMENU whole = g_shell->Windowed() ? GetMenu(hwnd) : FullScreenMenu();
         ApplyMenuState(whole ? whole : (HMENU)wParam, (HMENU)wParam,
                        ComputeMenuState(CurrentMenuStateInput()));
+        if (const auto& f = GetSystemMenuServices().menuPopup)
+            f(whole, (HMENU)wParam);
         return 0;
     }
     case WM_ENTERMENULOOP:

@@ -1,4 +1,5 @@
 #include "menus/SystemMenu.h"
+#include "menus/SaveSlotMenu.h"
 
 #include "app/D3DApplication.h"
 #include "app/D3DFont.h"
@@ -292,8 +293,8 @@ int messagebox_t::handle_message(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
 // --- Services
 
 void RequestSaveLoad(int command, int direction, int quick) {
-    quillon::log_print("save/load request %d (direction %d, quick %d): saving is not available yet", command,
-                       direction, quick);
+    (void)direction, (void)quick;
+    RequestSlotSaveLoad(command);
 }
 
 void ConfirmReturnToTitle() {
@@ -376,6 +377,7 @@ void InstallSystemMenus() {
     s.openSaveMenu = open_save_menu;
     s.openLoadMenu = open_load_menu;
     s.runSaveLoadCommand = run_save_load_command;
+    s.menuPopup = OnMenuPopup;
     SetSystemMenuServices(std::move(s));
 }
 

@@ -2,6 +2,7 @@
 
 #include "graphics/FrameServices.h"
 #include "app/Startup.h"
+#include "data/SaveSlots.h"
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/D3DObject.h"
 #include "menus/SystemMenu.h"
@@ -22,6 +23,8 @@ class ProgramStartup : public IStartupServices {
     void SetupScripts() override { script::SetupScripts(); }
     bool StartScripts() override { return script::StartScripts(); }
     void CloseScripts() override { script::CloseScripts(); }
+    // A consumed interrupt save comes back before anything lists the slots.
+    void ReadSaveSlotList() override { quillon::data::RestoreInterruptSave(); }
 };
 
 ProgramStartup g_startup;

@@ -1,0 +1,154 @@
+#include "menus/SaveSlotMenu.h"
+
+#include "data/SaveImage.h"
+#include "data/SaveSlots.h"
+#include "menus/SystemMenu.h"
+#include "platform/user/Menu.h"
+#include "platform/win32/time.h"
+#include "qlib/LocalText.h"
+#include "qlib/log.h"
+
+#include <cstdio>
+
+namespace menus {
+
+namespace {
+
+HMENU g_fileMenu = nullptr;
+
+using namespace quillon::data;
+
+std::u16string ascii(const char* s) {
+    return std::u16string(s, s + std::char_traits<char>::length(s));
+}
+
+bool holds_command(HMENU menu, UINT id) {
+    return menu && GetMenuState(menu, id, MF_BYCOMMAND) != UINT(-1);
+}
+
+// The File popup: the popup whose first sub-menu holds the first load command.
+HMENU file_popup_of(HMENU whole) {
+    for (int i = 0; whole && i < GetMenuItemCount(whole); ++i) {
+        HMENU popup = GetSubMenu(whole, i);
+        if (popup && holds_command(GetSubMenu(popup, 0), load_command_base))
+            return popup;
+    }
+    return nullptr;
+}
+
+void set_item(HMENU menu, UINT id, const std::u16string& text, UINT state) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE | MIIM_STRING;
+    info.fState = state;
+    std::u16string copy = text;
+    info.dwTypeData = copy.data();
+    info.cch = UINT(copy.size());
+    SetMenuItemInfoW(menu, id, FALSE, &info);
+}
+
+} // namespace
+
+std::u16string SlotMenuText(int slot) {
+    const SlotCacheEntry& entry = slot_cache_entry(slot);
+    if (!entry.valid) {
+        const WCHAR* text = INTERNATIONAL::saveload_text.get(6);
+        return text && text[0] ? std::u16string(text) : std::u16string(u"\u30c7\u30fc\u30bf\u7121\u3057");
+    }
+    FILETIME utc{DWORD(entry.time), DWORD(entry.time >> 32)}, local{};
+    SYSTEMTIME t{};
+    FileTimeToLocalFileTime(&utc, &local);
+    FileTimeToSystemTime(&local, &t);
+    char date[32], time[16];
+    std::snprintf(date, sizeof date, "%04u/%02u/%02u", unsigned(t.wYear), unsigned(t.wMonth),
+                  unsigned(t.wDay));
+    std::snprintf(time, sizeof time, "%02u:%02u", unsigned(t.wHour), unsigned(t.wMinute));
+    std::u16string text = ascii(date) + u" " + ascii(time) + u" " + entry.header.name();
+    if (text.size() > 1023)
+        text.resize(1023);
+    return text;
+}
+
+void ClearDefaultMenuItems(HMENU menu) {
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        HMENU sub = GetSubMenu(menu, i);
+        for (int k = 0; sub && k < GetMenuItemCount(sub); ++k) {
+            UINT id = GetMenuItemID(sub, k);
+            if (id == UINT(-1) || id == 0 || !(GetMenuState(sub, UINT(k), MF_BYPOSITION) & MF_DEFAULT))
+                continue;
+            RemoveMenu(sub, UINT(k), MF_BYPOSITION);
+            InsertMenuA(sub, UINT(k), MF_BYPOSITION | MF_STRING, id, "");
+        }
+    }
+}
+
+void UpdateSlotMenuItems(HMENU menu, int slot, bool isNewest) {
+    const std::u16string text = SlotMenuText(slot);
+    const bool occupied = slot_cache_entry(slot).valid != 0;
+    const UINT mark = isNewest ? MFS_DEFAULT : 0;
+    HMENU load = GetSubMenu(menu, 0), save = GetSubMenu(menu, 1);
+    if (save && holds_command(save, UINT(save_command_base + slot)))
+        set_item(save, UINT(save_command_base + slot), text,
+                 mark | (slot >= first_auto_slot ? MFS_GRAYED : 0));
+    if (load && holds_command(load, UINT(load_command_base + slot)))
+        set_item(load, UINT(load_command_base + slot), text, mark | (occupied ? 0 : MFS_GRAYED));
+}
+
+void ScanSaveSlots(HMENU fileMenu) {
+    if (fileMenu)
+        g_fileMenu = fileMenu;
+    if (!g_fileMenu)
+        return;
+    LoadSlotCache(false);
+    const int newestNormal = FindNewestSlot(0, first_auto_slot);
+    const int newestAuto = FindNewestSlot(first_auto_slot, interrupt_slot);
+    ClearDefaultMenuItems(g_fileMenu);
+    for (int slot = 0; slot < save_slot_count; ++slot)
+        UpdateSlotMenuItems(g_fileMenu, slot, slot == (slot < first_auto_slot ? newestNormal : newestAuto));
+    MENUITEMINFOA exit{};
+    exit.cbSize = sizeof exit;
+    exit.fMask = MIIM_BITMAP;
+    exit.hbmpItem = HBMMENU_POPUP_CLOSE;
+    SetMenuItemInfoA(g_fileMenu, 41003, FALSE, &exit);
+}
+
+void OnMenuPopup(HMENU whole, HMENU popup) {
+    HMENU file = file_popup_of(whole);
+    if (!file)
+        return;
+    if (popup == file || popup == GetSubMenu(file, 0) || popup == GetSubMenu(file, 1))
+        ScanSaveSlots(file);
+}
+
+void RequestSlotSaveLoad(int command) {
+    if (std::optional<int> slot = save_command_slot(command)) {
+        // A menu save writes the image as it stands; a game that never built one gets a fresh one.
+        if (main_save_image().data.empty() && WriteSaveImage(u"", nullptr, false, false, 0) != 0) {
+            quillon::log_print("saveload: the game data could not be written\n");
+            return;
+        }
+        auto write = [command](bool force) {
+            int result = SaveGameData(command, force);
+            if (result != 0)
+                quillon::log_print("saveload: save %d answered %d\n", command, result);
+            ScanSaveSlots(nullptr);
+        };
+        if (*slot < first_auto_slot && slot_cache_entry(*slot).valid) {
+            toplevel_t::open(std::make_shared<messagebox_t>(u"Save over this slot?", [write](int answer) {
+                if (answer == IDYES)
+                    write(true);
+            }));
+            return;
+        }
+        write(false);
+        return;
+    }
+    if (load_command_slot(command)) {
+        int result = LoadGameData(command);
+        if (result != 0)
+            quillon::log_print("saveload: load %d refused (%d)\n", command, result);
+        ScanSaveSlots(nullptr);
+    }
+}
+
+} // namespace menus
