@@ -106,6 +106,12 @@ const SlotCacheEntry& slot_cache_entry(int slot) {
     return slot >= 0 && slot < save_slot_count ? cache[size_t(slot)] : none;
 }
 
+void set_slot_cache_entry(int slot, const SlotCacheEntry& entry) {
+    LoadSlotCache(false);
+    if (slot >= 0 && slot < save_slot_count)
+        cache[size_t(slot)] = entry;
+}
+
 int FindNewestSlot(int first, int end) {
     LoadSlotCache(false);
     int best = -1;

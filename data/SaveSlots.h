@@ -38,6 +38,8 @@ struct SlotCacheEntry {
 // Fills the cache when not loaded yet (or always with force).
 void LoadSlotCache(bool force);
 const SlotCacheEntry& slot_cache_entry(int slot);
+// Replaces a slot's entry (slot copies, exchanges and deletions).
+void set_slot_cache_entry(int slot, const SlotCacheEntry& entry);
 // The newest slot holding a save among [first, end); the lowest index on equal times; -1 for none.
 int FindNewestSlot(int first, int end);
 void FindCurrentAutoSlot();
