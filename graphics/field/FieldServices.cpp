@@ -1,7 +1,9 @@
 #include "graphics/field/FieldServices.h"
 
+#include "graphics/field/FieldMap.h"
 #include "graphics/field/FieldPerspective.h"
 #include "graphics/mesh/Model.h"
+#include "platform/d3dx9/d3dx9fieldfx.h"
 
 namespace graphics {
 
@@ -44,12 +46,27 @@ HRESULT FieldServices::SetAnimation(D3DObject* mesh, UINT index) {
     return mesh ? mesh->SetAnimation(0.0, int(index)) : E_FAIL;
 }
 
+CFieldMap* FieldServices::MakeFieldMap() {
+    return new CFieldMap();
+}
+
+void FieldServices::ReleaseFieldMap(CFieldMap* map) {
+    if (map)
+        map->Release();
+}
+
+void FieldServices::SetStageHook(quillon::core::field_stage_hook_t hook, void* context) {
+    FieldState().hook = hook;
+    FieldState().hookContext = context;
+}
+
 FieldServices& GetFieldServices() {
     static FieldServices services;
     return services;
 }
 
 void InstallFieldServices() {
+    D3DXRegisterFieldEffects();
     quillon::core::SetFieldServices(&GetFieldServices());
 }
 

@@ -1,8 +1,10 @@
 // The graphics assets behind the 3D layer's field services: the field perspective record as its view block
-// (field maps, models and meshes join as they arrive).
+// and field maps with their shared state (models and meshes join as they arrive).
 #pragma once
 
 #include "scene/field_services.h"
+
+class CFieldMap;
 
 namespace graphics {
 
@@ -18,6 +20,9 @@ class FieldServices : public quillon::core::IFieldServices {
     void ReleaseMesh(D3DObject* mesh) override;
     bool MeshHasAnimation(D3DObject* mesh) override;
     HRESULT SetAnimation(D3DObject* mesh, UINT index) override;
+    CFieldMap* MakeFieldMap() override;
+    void ReleaseFieldMap(CFieldMap* map) override;
+    void SetStageHook(quillon::core::field_stage_hook_t hook, void* context) override;
 };
 
 // The program-wide instance.

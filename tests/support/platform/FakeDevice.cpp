@@ -860,8 +860,9 @@ HRESULT FakeDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT a
 }
 HRESULT FakeDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
                                         D3DRESOURCETYPE resourceType, D3DFORMAT format) {
-    return record("CheckDeviceFormat", Args(adapter, (DWORD)type, (DWORD)adapterFormat, usage,
-                                            (DWORD)resourceType, (DWORD)format));
+    const HRESULT hr = record("CheckDeviceFormat", Args(adapter, (DWORD)type, (DWORD)adapterFormat, usage,
+                                                        (DWORD)resourceType, (DWORD)format));
+    return SUCCEEDED(hr) && refusedFormats.count(format) ? D3DERR_NOTAVAILABLE : hr;
 }
 HRESULT FakeDirect3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format,
                                                  BOOL windowed, D3DMULTISAMPLE_TYPE multisample, DWORD*) {

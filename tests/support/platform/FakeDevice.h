@@ -5,6 +5,7 @@
 #include "platform/d3d9/d3d9.h"
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +258,8 @@ class FakeDirect3D final : public IDirect3D9Ex {
     D3DCAPS9 caps{};
     D3DDISPLAYMODE displayMode{1920, 1080, 60, D3DFMT_X8R8G8B8};
     D3DADAPTER_IDENTIFIER9 identifier{};
+    // CheckDeviceFormat answers D3DERR_NOTAVAILABLE for these formats.
+    std::set<D3DFORMAT> refusedFormats;
     DWORD lastBehavior = 0;
     bool lastHadFullscreenMode = false;
     D3DDISPLAYMODEEX lastFullscreenMode{};

@@ -1,0 +1,115 @@
+// CFieldMap: one loaded field (a model whose materials are field materials), the list of live field maps and
+// the field render state they share (render flags, pass bits, the field pass textures, the draw hook and the
+// water plane).
+#pragma once
+
+#include "app/TextureRef.h"
+#include "graphics/field/ShadowMap.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "scene/field_services.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CModel;
+class CXFileExtend;
+
+// Render flag bits of the field features; material bits are those of the material flags (kMaterial*).
+enum : uint32_t {
+    kFieldBackground = 0x1000000,
+    kFieldSky = 0x2000000,
+    kFieldUnder = 0x4000000,
+    kFieldGlare = 0x8000000,
+    kFieldShadow = 0x30000000,
+    // Requested by every successful load; whether they come into being is decided each frame.
+    kFieldAlwaysRequested = 0x3B000000,
+};
+
+// Pass bits.
+enum : uint32_t {
+    kPassMain = 0,
+    kPassReflect = 0x20,
+    kPassUnder = 0x4000000,
+    kPassShadowMap = 0x10000000,
+    kPassShadowReceive = 0x20000000,
+};
+
+// What the field material set-up gathers while a field's model loads.
+struct FieldLoadRecord {
+    CXFileExtend* extend = nullptr;
+    void* user = nullptr;
+    uint32_t collectedFlags = 0;
+    D3DXVECTOR3 waterPointSum{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 waterNormal{0.0f, 0.0f, 0.0f}; // the most upward vertex normal of the water subsets
+    uint32_t waterCount = 0;
+    // The lowest vertex height of all water subsets (the point must lie on the single water surface).
+    float waterLowest = 0.0f;
+
+    // Adds one water subset: its centre and its lowest vertex height (when its box is known).
+    void AddWaterSubset(const D3DXVECTOR3& centre, const float* lowest);
+};
+
+// The state every field map shares; it exists from the first live map to the last.
+struct FieldRenderState {
+    uint32_t renderFlags = 0;
+    uint32_t passBits = 0;
+    TextureRef background, reflect, under, sky, scene, glare;
+    std::unique_ptr<ShadowMap> shadowMap;
+    quillon::core::field_stage_hook_t hook = nullptr;
+    void* hookContext = nullptr;
+    D3DXVECTOR3 waterPoint{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 waterNormal{0.0f, 0.0f, 0.0f};
+    D3DXPLANE waterPlane{0.0f, 0.0f, 0.0f, 0.0f};
+};
+FieldRenderState& FieldState();
+
+// How field maps reach models: loading a model with the field material set-up, releasing it and naming its
+// mesh file. The default loads nothing.
+class IFieldModels {
+  public:
+    virtual ~IFieldModels() = default;
+    // A new model of the mesh file whose subsets are set up with `record` as context, or null.
+    virtual CModel* LoadModel(LPCWSTR path, FieldLoadRecord& record, int32_t option1, int32_t option2,
+                              uint32_t option3) {
+        (void)path, (void)record, (void)option1, (void)option2, (void)option3;
+        return nullptr;
+    }
+    virtual void ReleaseModel(CModel* model) { (void)model; }
+    virtual const WCHAR* MeshFileName(CModel* model) {
+        (void)model;
+        return nullptr;
+    }
+};
+void SetFieldModels(IFieldModels* models); // null restores the default
+IFieldModels& FieldModels();
+
+class CFieldMap {
+  public:
+    // Joins the list; the first live map resets the shared state.
+    CFieldMap();
+    // Leaves the list; the last one frees the shared textures and the shadow map.
+    virtual ~CFieldMap();
+    CFieldMap(const CFieldMap&) = delete;
+    CFieldMap& operator=(const CFieldMap&) = delete;
+
+    LONG AddRef() { return ++refs; }
+    // Deletes the map at zero.
+    LONG Release();
+
+    // The first live map (in creation order) whose model's mesh file has this name, without regard to case.
+    static CFieldMap* FindByMeshName(LPCWSTR path);
+    // Loads the map's model (the old one goes); a first load of a mesh file adds its flags and water surface
+    // to the shared state. The caller's extension ends unchanged. Null when the model cannot be loaded.
+    CModel* Load(LPCWSTR path, CXFileExtend* extend, void* user, int32_t option1, int32_t option2,
+                 uint32_t option3);
+    // Live maps.
+    static size_t Count();
+
+    LONG refs = 1;
+    CModel* model = nullptr;
+    std::u16string name;
+
+  private:
+    void ReleaseModel();
+};
