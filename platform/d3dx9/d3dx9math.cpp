@@ -1,6 +1,8 @@
 // D3DX maths: matrices, vectors, quaternions, planes and colours.
 #include "platform/d3dx9/d3dx9math.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -658,4 +660,29 @@ D3DXCOLOR* D3DXColorLerp(D3DXCOLOR* out, const D3DXCOLOR* a, const D3DXCOLOR* b,
 D3DXCOLOR* D3DXColorModulate(D3DXCOLOR* out, const D3DXCOLOR* a, const D3DXCOLOR* b) {
     *out = {a->r * b->r, a->g * b->g, a->b * b->b, a->a * b->a};
     return out;
+}
+
+BOOL D3DXBoxBoundProbe(const D3DXVECTOR3* min, const D3DXVECTOR3* max, const D3DXVECTOR3* rayPosition,
+                       const D3DXVECTOR3* rayDirection) {
+    // Slabs: the ray's parameter range inside each pair of planes must overlap, beyond the ray's start.
+    float enter = 0.0f, leave = INFINITY;
+    const float* lo = *min;
+    const float* hi = *max;
+    const float* p = *rayPosition;
+    const float* d = *rayDirection;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0.0f) {
+            if (p[i] < lo[i] || p[i] > hi[i])
+                return FALSE;
+            continue;
+        }
+        float t0 = (lo[i] - p[i]) / d[i], t1 = (hi[i] - p[i]) / d[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return FALSE;
+    }
+    return TRUE;
 }

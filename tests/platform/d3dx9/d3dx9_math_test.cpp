@@ -353,4 +353,23 @@ TEST(D3DXMath, Vec2TransformCoordUsesTheFourthRowAsTranslation) {
     EXPECT_FLOAT_EQ(out.y, 0.375f);
 }
 
+TEST(D3DXMath, BoxBoundProbeMeetsTheBoxAheadOfTheRayOnly) {
+    const D3DXVECTOR3 lo(-1, -1, -1), hi(1, 1, 1);
+    const struct {
+        D3DXVECTOR3 from, dir;
+        BOOL hit;
+    } cases[] = {
+        {{0, 0, -5}, {0, 0, 1}, TRUE},   // straight at it
+        {{0, 0, -5}, {0, 0, -1}, FALSE}, // away from it
+        {{0, 0, 0}, {1, 0, 0}, TRUE},    // starting inside
+        {{0, 3, -5}, {0, 0, 1}, FALSE},  // parallel, beside it
+        {{-5, -5, 0}, {1, 1, 0}, TRUE},  // through a corner diagonal
+        {{-5, 0, -5}, {1, 0, 3}, FALSE}, // passing by
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(D3DXBoxBoundProbe(&lo, &hi, &c.from, &c.dir), c.hit)
+            << c.from.x << " " << c.from.y << " " << c.from.z << " -> " << c.dir.x << " " << c.dir.y << " "
+            << c.dir.z;
+}
+
 } // namespace
