@@ -425,3 +425,16 @@ CTextLoader::Optional CTextLoader::OptionalNumber(float& out, char*& token) {
     out = ToNumber(token);
     return Optional::value;
 }
+
+CTextLoader::Optional CTextLoader::OptionalNumbers(float* out, int count, char*& token, int* read) {
+    int n = 0;
+    Optional last = Optional::absent;
+    for (; n < count; ++n) {
+        last = OptionalNumber(out[n], token);
+        if (last != Optional::value)
+            break;
+    }
+    if (read)
+        *read = n;
+    return last == Optional::bad ? Optional::bad : (n ? Optional::value : Optional::absent);
+}

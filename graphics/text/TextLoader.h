@@ -61,6 +61,8 @@ class CTextLoader {
     enum class Optional { value, absent, bad };
     Optional OptionalInteger(int32_t& out, char*& token);
     Optional OptionalNumber(float& out, char*& token);
+    // Up to `count` optional numbers in order (the rest keep their values); `read` receives how many came.
+    Optional OptionalNumbers(float* out, int count, char*& token, int* read = nullptr);
 
   private:
     char* Tokenize(char* start);

@@ -136,15 +136,11 @@ bool CXFileExtend::ParseMaterialKeyword(SXFileMaterialExtend& r, int32_t keyword
         r.waterValues[0] = 0.06f;
         r.waterValues[1] = 0.02f;
         const WCHAR* message = u"水面の指定が間違ってます。%s";
-        for (float& value : r.waterValues) {
-            const Optional o = OptionalNumber(f, t);
-            if (o == Optional::bad)
-                return Error(message, t);
-            if (o == Optional::absent)
-                return true;
-            value = f;
-        }
-        SetFlag(r.flags, kMaterialUnder, r.waterValues[1] != 0.0f);
+        int read = 0;
+        if (OptionalNumbers(r.waterValues, 2, t, &read) == Optional::bad)
+            return Error(message, t);
+        if (read == 2)
+            SetFlag(r.flags, kMaterialUnder, r.waterValues[1] != 0.0f);
         return true;
     }
     case kwReflect:
@@ -194,14 +190,8 @@ bool CXFileExtend::ParseMaterialKeyword(SXFileMaterialExtend& r, int32_t keyword
         if (!RequireName(t))
             return Error(message, t);
         r.multiName = WideName(t);
-        for (float& value : r.multiValues) {
-            const Optional o = OptionalNumber(f, t);
-            if (o == Optional::bad)
-                return Error(message, t);
-            if (o == Optional::absent)
-                return true;
-            value = f;
-        }
+        if (OptionalNumbers(r.multiValues, 2, t) == Optional::bad)
+            return Error(message, t);
         return true;
     }
     case kwScroll: {
@@ -209,14 +199,8 @@ bool CXFileExtend::ParseMaterialKeyword(SXFileMaterialExtend& r, int32_t keyword
         if (!RequireInteger(i, t) || i < 0 || i > 2)
             return Error(message, t);
         r.scrollKind = i;
-        for (float& value : r.scrollValues) {
-            const Optional o = OptionalNumber(f, t);
-            if (o == Optional::bad)
-                return Error(message, t);
-            if (o == Optional::absent)
-                return true;
-            value = f;
-        }
+        if (OptionalNumbers(r.scrollValues, 3, t) == Optional::bad)
+            return Error(message, t);
         return true;
     }
     case kwAnime: {

@@ -6,6 +6,20 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+// Applies a one-vector transform to n vectors laid out with byte strides.
+template <class Out, class In>
+Out* TransformStrided(Out* out, UINT outStride, const In* v, UINT vStride, const D3DXMATRIX* m, UINT n,
+                      Out* (*one)(Out*, const In*, const D3DXMATRIX*)) {
+    for (UINT i = 0; i < n; ++i)
+        one(reinterpret_cast<Out*>(reinterpret_cast<char*>(out) + i * outStride),
+            reinterpret_cast<const In*>(reinterpret_cast<const char*>(v) + i * vStride), m);
+    return out;
+}
+
+} // namespace
+
 // ---- Operators
 // ------------------------------------------------------------------------------------------------
 
@@ -112,11 +126,7 @@ D3DXVECTOR2* D3DXVec2TransformCoord(D3DXVECTOR2* out, const D3DXVECTOR2* v, cons
 
 D3DXVECTOR2* D3DXVec2TransformCoordArray(D3DXVECTOR2* out, UINT outStride, const D3DXVECTOR2* v, UINT vStride,
                                          const D3DXMATRIX* m, UINT n) {
-    for (UINT i = 0; i < n; ++i)
-        D3DXVec2TransformCoord(
-            reinterpret_cast<D3DXVECTOR2*>(reinterpret_cast<char*>(out) + i * outStride),
-            reinterpret_cast<const D3DXVECTOR2*>(reinterpret_cast<const char*>(v) + i * vStride), m);
-    return out;
+    return TransformStrided(out, outStride, v, vStride, m, n, &D3DXVec2TransformCoord);
 }
 
 float D3DXVec3Length(const D3DXVECTOR3* v) {
@@ -169,11 +179,7 @@ D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, cons
 
 D3DXVECTOR3* D3DXVec3TransformCoordArray(D3DXVECTOR3* out, UINT outStride, const D3DXVECTOR3* v, UINT vStride,
                                          const D3DXMATRIX* m, UINT n) {
-    for (UINT i = 0; i < n; ++i)
-        D3DXVec3TransformCoord(
-            reinterpret_cast<D3DXVECTOR3*>(reinterpret_cast<char*>(out) + i * outStride),
-            reinterpret_cast<const D3DXVECTOR3*>(reinterpret_cast<const char*>(v) + i * vStride), m);
-    return out;
+    return TransformStrided(out, outStride, v, vStride, m, n, &D3DXVec3TransformCoord);
 }
 
 D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
