@@ -196,11 +196,7 @@ D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3D
 
 D3DXVECTOR4* D3DXVec3TransformArray(D3DXVECTOR4* out, UINT outStride, const D3DXVECTOR3* v, UINT vStride,
                                     const D3DXMATRIX* m, UINT n) {
-    for (UINT i = 0; i < n; ++i)
-        D3DXVec3Transform(
-            reinterpret_cast<D3DXVECTOR4*>(reinterpret_cast<char*>(out) + i * outStride),
-            reinterpret_cast<const D3DXVECTOR3*>(reinterpret_cast<const char*>(v) + i * vStride), m);
-    return out;
+    return TransformStrided(out, outStride, v, vStride, m, n, &D3DXVec3Transform);
 }
 
 D3DXVECTOR4* D3DXVec4Transform(D3DXVECTOR4* out, const D3DXVECTOR4* v, const D3DXMATRIX* m) {
