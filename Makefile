@@ -45,8 +45,12 @@ FUZZ_SECONDS ?= 30
 fuzz: deps
 	[ -f build-fuzz/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DBUILD_BENCH=OFF
 	cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/bin/fuzz_*; do echo "== $$f"; mkdir -p build-fuzz/corpus/$$(basename $$f); \
-	  $$f -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$(basename $$f) || exit 1; done
+	@# Findings land in build-fuzz/artifacts/NAME/; the inputs kept in tests/fuzz/NAME/ seed each run.
+	@for f in build-fuzz/bin/fuzz_*; do n=$$(basename $$f); echo "== $$f"; \
+	  mkdir -p build-fuzz/corpus/$$n build-fuzz/artifacts/$$n; kept=tests/fuzz/$${n#fuzz_}; \
+	  [ -d $$kept ] || kept=; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/artifacts/$$n/ build-fuzz/corpus/$$n $$kept \
+	    || exit 1; done
 
 clean:
 	rm -rf $(BUILD) build-asan build-bench build-fuzz

@@ -1,13 +1,11 @@
 // Fuzzes the configuration store: loading, the checker and every getter over any data file.
-#include "fuzz/DataFileInput.h"
+#include "fuzz/harness/FuzzHarness.h"
 #include "platform/windows.h"
 #include "qlib/btConfig.h"
-#include "qlib/qdlDiagnostics.h"
-
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzinput::set(data, size);
+    fuzzharness::Quiet();
+    fuzzharness::ServeAsDataFiles(data, size);
     quillon::btConfig::reset();
     for (uint32_t n = 0; n < 260; ++n) {
         (void)quillon::btConfig::get_int_or(n, 1);

@@ -1,13 +1,11 @@
 // Fuzzes the parameter sets: any bytes as "btParam", then every set's numbers and weighted deliveries.
 #include "data/ParamSets.h"
-#include "fuzz/DataFileInput.h"
+#include "fuzz/harness/FuzzHarness.h"
 #include "platform/windows.h"
-#include "qlib/qdlDiagnostics.h"
-
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzinput::set(data, size);
+    fuzzharness::Quiet();
+    fuzzharness::ServeAsDataFiles(data, size);
     using namespace quillon::data;
     std::unique_ptr<btparam_store_t> store = btparam_store_t::load();
     std::vector<int32_t> ids = store->ids();

@@ -3,7 +3,7 @@
 #include "data/DropTables.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
-#include "fuzz/DataFileInput.h"
+#include "fuzz/harness/FuzzHarness.h"
 #include "platform/windows.h"
 #include "qlib/btConfig.h"
 #include "qlib/qdlDiagnostics.h"
@@ -73,7 +73,8 @@ void exercise_game_tables() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzinput::set(data, size);
+    fuzzharness::Quiet();
+    fuzzharness::ServeAsDataFiles(data, size);
     exercise<4>();
     exercise<7>();
     exercise<48>();

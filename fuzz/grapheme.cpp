@@ -1,4 +1,5 @@
 // Fuzzes text segmentation and the markup walk with ICU and with the built-in cluster rule.
+#include "platform/win32/byteorder.h"
 #include "qlib/Grapheme.h"
 
 #include <cstdlib>
@@ -7,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string text;
     for (size_t i = 0; i + 1 < size; i += 2)
-        text.push_back(char16_t(data[i] | (data[i + 1] << 8)));
+        text.push_back(char16_t(le_u16(data + i)));
     for (bool icu : {true, false}) {
         GRAPHEME::use_icu(icu);
         int32_t last_end = 0;

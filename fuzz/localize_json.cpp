@@ -1,5 +1,5 @@
 // Fuzzes the two JSON readers of the language layer: "localize.json" and the text groups of "local.json".
-#include "platform/win32/debug.h"
+#include "fuzz/harness/FuzzHarness.h"
 #include "qlib/FontDesc.h"
 #include "qlib/LocalText.h"
 #include "qlib/LocalizeInfo.h"
@@ -7,11 +7,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool once = [] {
-        SetDebugOutputSink([](const std::string&) {});
-        return true;
-    }();
-    (void)once;
+    fuzzharness::Quiet();
     std::string bytes(reinterpret_cast<const char*>(data), size);
 
     INTERNATIONAL::LocalizeInfoEx::environment env;

@@ -1,15 +1,10 @@
 // Fuzzes "ZF" blob unpacking over any bytes.
+#include "fuzz/harness/FuzzHarness.h"
 #include "platform/windows.h"
-#include "qlib/log.h"
 #include "qlib/Zip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool once = [] {
-        quillon::LOG::SetLogFileNameForTesting(u"");
-        SetDebugOutputSink([](const std::string&) {});
-        return true;
-    }();
-    (void)once;
+    fuzzharness::Quiet();
     DWORD out_size = 0;
     BYTE* out = ZipToByte(data, size, &out_size);
     if (out) {
