@@ -546,6 +546,16 @@ bool ProgramDialogActive() {
 }
 
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The end of the session (logging off, the system stopping the program) takes the orderly way out at
+    // once: no confirmation, whatever the disguise, the input layer or an open menu would do with other
+    // messages.
+    if (msg == WM_QUERYENDSESSION)
+        return TRUE;
+    if (msg == WM_ENDSESSION) {
+        if (wParam)
+            CloseNow(hwnd);
+        return 0;
+    }
     LRESULT result = 0;
     if (FirstStage(hwnd, msg, wParam, lParam, &result))
         return result;

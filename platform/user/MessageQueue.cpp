@@ -379,6 +379,7 @@ void InstallTimerHook() {
 }
 
 void PumpEvents() {
+    DeliverSessionEnd();
     if (!VideoStarted())
         return;
     SDL_Event e;
@@ -411,6 +412,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     if (!msg)
         return FALSE;
     InstallTimerHook();
+    InstallSessionEndSignals();
     PumpEvents();
     bool remove = (removeMsg & PM_REMOVE) != 0;
     if (!Take(msg, hwnd, filterMin, filterMax, remove)) {
@@ -430,6 +432,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg)
         return -1;
     InstallTimerHook();
+    InstallSessionEndSignals();
     for (;;) {
         PumpEvents();
         if (Take(msg, hwnd, filterMin, filterMax, true))

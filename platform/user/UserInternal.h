@@ -27,6 +27,13 @@ void PumpEvents();
 // Wakes a GetMessage that waits on another thread.
 void WakeMessageLoop();
 
+// Catches the signals that end the session (once; window creation and the message functions call it).
+void InstallSessionEndSignals();
+// Hands a caught signal to the main window as the end of the session (the pump calls it).
+void DeliverSessionEnd();
+// Forgets a delivered signal, so a test can end the session again.
+void ResetSessionEndForTesting();
+
 // Keyboard state kept from the translated key messages (index = virtual-key code).
 void SetKeyDown(int vk, bool down);
 

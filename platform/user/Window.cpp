@@ -127,6 +127,8 @@ void InstallColourCursor() {
 bool EnsureVideo() {
     if (g_videoStarted)
         return true;
+    // The signals that end the session are ours (see InstallSessionEndSignals), not a quit event of SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         g_videoStarted = true;
         // Devices made on a window of ours draw with the GL context of its SDL window.
@@ -246,6 +248,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             delete w;
             return nullptr;
         }
+        // From the first window on, the end of the session reaches the program as messages.
+        InstallSessionEndSignals();
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
         if (style & WS_POPUP)
             flags |= SDL_WINDOW_BORDERLESS;

@@ -96,7 +96,9 @@ struct DEVMODEW {
 #define WM_KILLFOCUS 0x0008
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
+#define WM_QUERYENDSESSION 0x0011
 #define WM_QUIT 0x0012
+#define WM_ENDSESSION 0x0016
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_ACTIVATEAPP 0x001C
@@ -351,6 +353,15 @@ HWND GetCapture();
 // ---------------------------------------------------------------------------------- Every queue is this
 // process's own: messages come from SDL events, from PostMessage/SendMessage of this program and from the
 // timer queue. A message never carries an owning pointer from outside the program.
+//
+// The end of the session: once a window or a message loop exists, SIGTERM and SIGINT (ENDSESSION_CLOSEAPP)
+// and SIGHUP (ENDSESSION_LOGOFF) reach the main window as WM_QUERYENDSESSION (sent; its answer cannot refuse)
+// and then WM_ENDSESSION with wParam TRUE (posted), as a logging-off desktop ends a program. A signal that
+// comes before the main window exists waits for it; a second signal before the program has ended ends it at
+// once.
+#define ENDSESSION_CLOSEAPP 0x00000001
+#define ENDSESSION_CRITICAL 0x40000000
+#define ENDSESSION_LOGOFF 0x80000000
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);

@@ -5,6 +5,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -177,6 +180,53 @@ TEST_F(WindowTest, SetWindowPosResizesAndReportsTheNewSize) {
     const MSG* size = Find(WM_SIZE);
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(LOWORD(size->lParam), 400);
+}
+
+TEST_F(WindowTest, SignalsEndingTheSessionReachTheMainWindowOnceAsTheEndOfTheSession) {
+    const struct {
+        int signo;
+        LPARAM reason;
+    } cases[] = {{SIGTERM, (LPARAM)ENDSESSION_CLOSEAPP},
+                 {SIGINT, (LPARAM)ENDSESSION_CLOSEAPP},
+                 {SIGHUP, (LPARAM)ENDSESSION_LOGOFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signo);
+        platform::user::ResetSessionEndForTesting();
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE); // the loop catches the signals from now on
+        g_got.clear();
+        ASSERT_EQ(raise(c.signo), 0);
+        Pump();
+        Pump();
+        std::vector<MSG> session;
+        for (const MSG& got : g_got)
+            if (got.message == WM_QUERYENDSESSION || got.message == WM_ENDSESSION)
+                session.push_back(got);
+        ASSERT_EQ(session.size(), 2u);
+        EXPECT_EQ(session[0].message, (UINT)WM_QUERYENDSESSION);
+        EXPECT_EQ(session[0].lParam, c.reason);
+        EXPECT_EQ(session[1].message, (UINT)WM_ENDSESSION);
+        EXPECT_EQ(session[1].wParam, (WPARAM)TRUE);
+        EXPECT_EQ(session[1].lParam, c.reason);
+    }
+    platform::user::ResetSessionEndForTesting();
+}
+
+TEST_F(WindowTest, ASecondSignalBeforeTheEndEndsTheProgramAtOnce) {
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::user::ResetSessionEndForTesting();
+        raise(SIGTERM); // caught: the orderly end is on its way
+        raise(SIGTERM); // not waited for
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
 } // namespace

@@ -1,0 +1,125 @@
+// The whole program under Xvfb ends in order when the session ends: SIGTERM, SIGINT or SIGHUP while its
+// window is open writes the settings, clears the crash guard, leaves a complete log and exits with status 0,
+// without a confirmation.
+#include "platform/win32/registry.h"
+#include "qlib/RegistrySettings.h"
+#include "tests/support/platform/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SessionEndTest : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+        program = bin / "velmorra_2";
+        game = bin.parent_path() / "game";
+        ASSERT_TRUE(fs::exists(program)) << program;
+        ASSERT_TRUE(fs::exists(game)) << game;
+        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+        setenv("VELMORRA_PROGRAM_DIR", game.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
+    fs::path Folder() const { return home.path() / "data" / "Orvendale" / "velmorra_2_trial"; }
+
+    // The log as ASCII (UTF-16LE with a byte-order mark on disk); raw receives the bytes.
+    std::string LogText(std::string* raw = nullptr) const {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(Folder(), ec)) {
+            if (e.path().extension() != ".log")
+                continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            if (raw)
+                *raw = bytes;
+            std::string ascii;
+            for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+                ascii.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
+            return ascii;
+        }
+        return "";
+    }
+
+    DWORD Setting(const char16_t* name) const {
+        platform::ResetRegistryForTesting();
+        DWORD v = 0xFFFFFFFF;
+        RegReadValue(u"main", name, &v, sizeof v);
+        return v;
+    }
+
+    testsupport::TempDir home;
+    fs::path program, game;
+};
+
+TEST_P(SessionEndTest, TheSignalEndsTheRunningProgramInOrder) {
+    const int signo = GetParam();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(program.c_str(), program.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    // Wait until the window is open and the device made (the log reaches the input section).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool started = false;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (LogText().find("Keyboard: ") != std::string::npos) {
+            started = true;
+            break;
+        }
+        ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the program ended before its window opened";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!started)
+        kill(child, SIGKILL);
+    ASSERT_TRUE(started) << LogText();
+    EXPECT_EQ(Setting(u"SafetyQuit"), 1u);
+
+    ASSERT_EQ(kill(child, signo), 0);
+    pid_t ended = 0;
+    while (std::chrono::steady_clock::now() < deadline && (ended = waitpid(child, &status, WNOHANG)) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the program did not end after the signal";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The settings were written on the way out: the crash guard is off and the window's place is kept.
+    EXPECT_EQ(Setting(u"SafetyQuit"), 0u);
+    LONG rect[4] = {};
+    EXPECT_TRUE(RegReadValue(u"main", u"WindowRect", rect, sizeof rect));
+    EXPECT_GT(rect[2] - rect[0], 0);
+    // The log is complete: whole UTF-16 lines up to the last one.
+    std::string raw;
+    const std::string log = LogText(&raw);
+    EXPECT_EQ(raw.size() % 2, 0u);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SessionEndTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM  ? "Term"
+                                                : info.param == SIGINT ? "Interrupt"
+                                                                       : "HangUp");
+                         });
+
+} // namespace
