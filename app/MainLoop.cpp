@@ -1,6 +1,7 @@
 #include "app/MainLoop.h"
 #include "app/WndProc.h"
 
+#include "app/CommandIds.h"
 #include "app/Process.h"
 #include "qlib/HResult.h"
 #include "qlib/SystemTimer.h"
@@ -158,7 +159,7 @@ void RunFrame(bool full) {
     if (full) {
         s.PollInput();
         if (s.PadButton9WentDown())
-            s.PostToMainWindow(WM_COMMAND, 41020, 0);
+            s.PostToMainWindow(WM_COMMAND, CMD_SYSTEM_MENU, 0);
     }
 
     s.UpdateSprites(dt);

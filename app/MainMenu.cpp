@@ -1,5 +1,6 @@
 #include "app/MainMenu.h"
 
+#include "app/CommandIds.h"
 #include "qlib/LocalText.h"
 #include "qlib/LocalizeInfo.h"
 #include "qlib/VersionBlock.h"
@@ -135,63 +136,65 @@ HMENU BuildMainMenu(int family) {
     HMENU file = Popup(bar, T(family, T_FILE));
     HMENU load = Popup(file, T(family, T_LOAD));
     for (int i = 0; i < kLoadSlots; ++i)
-        Item(load, 40200 + (UINT)i, INTERNATIONAL::format_local(T(family, T_SLOT), {int64_t{i + 1}}).c_str());
+        Item(load, CMD_LOAD_SLOT_FIRST + (UINT)i,
+             INTERNATIONAL::format_local(T(family, T_SLOT), {int64_t{i + 1}}).c_str());
     HMENU save = Popup(file, T(family, T_SAVE));
     for (int i = 0; i < kSaveSlots; ++i)
-        Item(save, 40400 + (UINT)i, INTERNATIONAL::format_local(T(family, T_SLOT), {int64_t{i + 1}}).c_str());
+        Item(save, CMD_SAVE_SLOT_FIRST + (UINT)i,
+             INTERNATIONAL::format_local(T(family, T_SLOT), {int64_t{i + 1}}).c_str());
     Separator(file);
-    Item(file, 41000, T(family, T_QUICK_LOAD));
-    Item(file, 41001, T(family, T_QUICK_SAVE));
+    Item(file, CMD_QUICK_LOAD, T(family, T_QUICK_LOAD));
+    Item(file, CMD_QUICK_SAVE, T(family, T_QUICK_SAVE));
     Separator(file);
-    Item(file, 41002, T(family, T_TITLE));
-    Item(file, 41036, T(family, T_RESTART));
+    Item(file, CMD_RETURN_TO_TITLE, T(family, T_TITLE));
+    Item(file, CMD_RESTART, T(family, T_RESTART));
     Separator(file);
-    Item(file, 41003, T(family, T_EXIT));
+    Item(file, CMD_EXIT, T(family, T_EXIT));
 
     HMENU view = Popup(bar, T(family, T_VIEW));
-    Item(view, 41004, T(family, T_FULL_SCREEN));
-    Item(view, 41016, T(family, T_FRAME_RATE));
+    Item(view, CMD_DISPLAY_MODE, T(family, T_FULL_SCREEN));
+    Item(view, CMD_FRAME_RATE, T(family, T_FRAME_RATE));
     Separator(view);
-    Item(view, 41005, T(family, T_SCREENSHOT));
-    Item(view, 41006, T(family, T_SCREENSHOT_POST));
+    Item(view, CMD_SCREENSHOT, T(family, T_SCREENSHOT));
+    Item(view, CMD_SCREENSHOT_POST, T(family, T_SCREENSHOT_POST));
     HMENU format = Popup(view, T(family, T_CAPTURE_FORMAT));
-    Item(format, 41007, u"JPEG");
-    Item(format, 41008, u"PNG");
-    Item(format, 41009, u"BMP");
-    Item(view, 41010, T(family, T_SS_FOLDER));
+    Item(format, CMD_CAPTURE_JPEG, u"JPEG");
+    Item(format, CMD_CAPTURE_PNG, u"PNG");
+    Item(format, CMD_CAPTURE_BMP, u"BMP");
+    Item(view, CMD_SCREENSHOT_FOLDER, T(family, T_SS_FOLDER));
     Separator(view);
-    Item(view, 41027, T(family, T_DISGUISE));
+    Item(view, CMD_DISGUISE, T(family, T_DISGUISE));
 
     HMENU game = Popup(bar, T(family, T_GAME));
-    Item(game, 41017, T(family, T_FAST_FORWARD));
-    Item(game, 41018, T(family, T_AUTO));
-    Item(game, 41019, T(family, T_BACKLOG));
-    Item(game, 41020, T(family, T_SYSTEM_MENU));
+    Item(game, CMD_FAST_FORWARD, T(family, T_FAST_FORWARD));
+    Item(game, CMD_AUTO_MODE, T(family, T_AUTO));
+    Item(game, CMD_BACKLOG, T(family, T_BACKLOG));
+    Item(game, CMD_SYSTEM_MENU, T(family, T_SYSTEM_MENU));
 
     HMENU settings = Popup(bar, T(family, T_SETTINGS));
-    Item(settings, 41050, T(family, T_SETTINGS_ALL));
+    Item(settings, CMD_SETTINGS, T(family, T_SETTINGS_ALL));
     Separator(settings);
-    Item(settings, 41011, T(family, T_PAGE_DISPLAY));
-    Item(settings, 41012, T(family, T_PAGE_SOUND));
-    Item(settings, 41013, T(family, T_PAGE_MESSAGE));
-    Item(settings, 41014, T(family, T_PAGE_INPUT));
-    Item(settings, 41015, T(family, T_PAGE_OTHER));
-    Item(settings, 41051, T(family, T_PAGE_VOICE));
+    Item(settings, CMD_SETTINGS_DISPLAY, T(family, T_PAGE_DISPLAY));
+    Item(settings, CMD_SETTINGS_SOUND, T(family, T_PAGE_SOUND));
+    Item(settings, CMD_SETTINGS_MESSAGE, T(family, T_PAGE_MESSAGE));
+    Item(settings, CMD_SETTINGS_INPUT, T(family, T_PAGE_INPUT));
+    Item(settings, CMD_SETTINGS_OTHER, T(family, T_PAGE_OTHER));
+    Item(settings, CMD_SETTINGS_VOICE, T(family, T_PAGE_VOICE));
 
     HMENU help = Popup(bar, T(family, T_HELP));
-    Item(help, 41021, T(family, T_HOME));
-    Item(help, 41022, T(family, T_PRODUCT));
-    Item(help, 41023, T(family, T_APPEND));
-    Item(help, 41024, T(family, T_MANUAL));
-    Item(help, 41025, T(family, T_STORE));
-    Item(help, 41038, T(family, T_STORE));
-    Item(help, 41039, T(family, T_STORE));
-    Item(help, 41040, T(family, T_STORE));
-    Item(help, 41028, T(family, T_UPDATES));
-    Item(help, 41037, T(family, T_COMMUNITY));
+    Item(help, CMD_HOME_PAGE, T(family, T_HOME));
+    Item(help, CMD_PRODUCT_PAGE, T(family, T_PRODUCT));
+    Item(help, CMD_APPEND, T(family, T_APPEND));
+    Item(help, CMD_MANUAL, T(family, T_MANUAL));
+    Item(help, CMD_STORE_PAGE, T(family, T_STORE));
+    Item(help, CMD_STORE_PAGE_2, T(family, T_STORE));
+    Item(help, CMD_STORE_PAGE_3, T(family, T_STORE));
+    Item(help, CMD_STORE_PAGE_4, T(family, T_STORE));
+    Item(help, CMD_UPDATES, T(family, T_UPDATES));
+    Item(help, CMD_COMMUNITY, T(family, T_COMMUNITY));
     Separator(help);
-    Item(help, 41026, T(family, T_MAIL));
-    Item(help, 41029, T(family, T_VERSION));
+    Item(help, CMD_SUPPORT_MAIL, T(family, T_MAIL));
+    Item(help, CMD_VERSION, T(family, T_VERSION));
     return bar;
 }
 
@@ -240,7 +243,8 @@ void Enable(HMENU whole, UINT id, bool enable) {
     if (id == kLoadSubMenuItem || id == kSaveSubMenuItem) {
         HMENU parent = nullptr;
         int position = 0;
-        if (FindSubMenuHolding(whole, id == kLoadSubMenuItem ? 40200 : 40400, &parent, &position))
+        if (FindSubMenuHolding(whole, id == kLoadSubMenuItem ? CMD_LOAD_SLOT_FIRST : CMD_SAVE_SLOT_FIRST,
+                               &parent, &position))
             EnableMenuItem(parent, (UINT)position, MF_BYPOSITION | flags);
         return;
     }
@@ -257,15 +261,15 @@ void RegisterMainMenuResources() {
 void FixUpMenu(HMENU menu) {
     if (!menu)
         return;
-    for (UINT id : {41028u, 41024u, 41037u, 41023u})
+    for (UINT id : {CMD_UPDATES, CMD_MANUAL, CMD_COMMUNITY, CMD_APPEND})
         DeleteMenu(menu, id, MF_BYCOMMAND);
-    SetItemText(menu, 41021,
+    SetItemText(menu, CMD_HOME_PAGE,
                 INTERNATIONAL::format_local(
-                    SystemText(230, u"%sへ移動%s"),
+                    SystemText(INTERNATIONAL::SYSTEM_ITEM_COMPANY_PAGE, u"%sへ移動%s"),
                     {std::u16string_view(GetCompanyName().c_str()), std::u16string_view(u"(&O)")}));
-    SetItemText(menu, 41022,
+    SetItemText(menu, CMD_PRODUCT_PAGE,
                 INTERNATIONAL::format_local(
-                    SystemText(231, u"%sのページへ移動%s"),
+                    SystemText(INTERNATIONAL::SYSTEM_ITEM_PRODUCT_PAGE, u"%sのページへ移動%s"),
                     {std::u16string_view(GetProductName().c_str()), std::u16string_view(u"(&P)")}));
 }
 
@@ -305,8 +309,10 @@ void EnsureFullScreenMenu() {
     }
     DestroyMenu(copy);
     Separator(context);
-    Item(context, 41042,
-         INTERNATIONAL::format_local(u"%s(&R)", {std::u16string_view(SystemText(226, u"もどる"))}).c_str());
+    Item(context, CMD_MENU_BACK,
+         INTERNATIONAL::format_local(
+             u"%s(&R)", {std::u16string_view(SystemText(INTERNATIONAL::SYSTEM_ITEM_BACK, u"もどる"))})
+             .c_str());
     g_fullScreenRoot = CreatePopupMenu();
     AppendMenuW(g_fullScreenRoot, MF_POPUP, (UINT_PTR)context, u"Menu");
     g_fullScreenMenu = context;
@@ -325,46 +331,48 @@ void ReleaseMainMenus() {
 MenuStateResult ComputeMenuState(const MenuStateInput& in) {
     MenuStateResult r;
     r.fullScreenText = INTERNATIONAL::format_local(
-        u"%s\tAlt+Enter", {std::u16string_view(in.windowed ? SystemText(123, u"フルスクリーンにする")
-                                                           : SystemText(122, u"ウィンドウ表示にする"))});
-    r.checked[41017] = in.fastForwardOn;
-    r.checked[41018] = in.autoModeOn;
-    r.checked[41027] = in.disguiseActive;
-    r.checked[41007] = in.captureFormat == 1;
-    r.checked[41008] = in.captureFormat == 3;
-    r.checked[41009] = in.captureFormat == 0;
+        u"%s\tAlt+Enter",
+        {std::u16string_view(
+            in.windowed ? SystemText(INTERNATIONAL::SYSTEM_ITEM_FULL_SCREEN, u"フルスクリーンにする")
+                        : SystemText(INTERNATIONAL::SYSTEM_ITEM_WINDOW_MODE, u"ウィンドウ表示にする"))});
+    r.checked[CMD_FAST_FORWARD] = in.fastForwardOn;
+    r.checked[CMD_AUTO_MODE] = in.autoModeOn;
+    r.checked[CMD_DISGUISE] = in.disguiseActive;
+    r.checked[CMD_CAPTURE_JPEG] = in.captureFormat == 1;
+    r.checked[CMD_CAPTURE_PNG] = in.captureFormat == 3;
+    r.checked[CMD_CAPTURE_BMP] = in.captureFormat == 0;
     if (in.disguiseActive) {
         r.enableAllFirst = false;
-        r.enabled[41003] = r.enabled[41027] = r.enabled[41032] = true;
+        r.enabled[CMD_EXIT] = r.enabled[CMD_DISGUISE] = r.enabled[CMD_DISGUISE_OFF] = true;
         return r;
     }
     bool free = in.saveLoadFree;
     bool load = free && in.loadAllowed && !in.systemMenuOpen;
     bool save = free && in.saveAllowed && !in.systemMenuOpen;
     r.enabled[kLoadSubMenuItem] = load;
-    r.enabled[41000] = load && in.quickSaveExists;
+    r.enabled[CMD_QUICK_LOAD] = load && in.quickSaveExists;
     r.enabled[kSaveSubMenuItem] = save;
-    r.enabled[41001] = save;
-    r.enabled[41002] = free && in.returnToTitleAllowed;
-    r.enabled[41003] = free && !in.quitConfirmationOpen;
+    r.enabled[CMD_QUICK_SAVE] = save;
+    r.enabled[CMD_RETURN_TO_TITLE] = free && in.returnToTitleAllowed;
+    r.enabled[CMD_EXIT] = free && !in.quitConfirmationOpen;
 
     bool scenarioFree = in.scriptOnTop && !in.systemMenuOpen;
-    r.enabled[41019] = scenarioFree && !in.backlogBlocked && in.backlogCount > 0;
-    r.enabled[41020] = in.canOpenSystemMenu;
-    r.enabled[41050] = in.saveLoadFree;
+    r.enabled[CMD_BACKLOG] = scenarioFree && !in.backlogBlocked && in.backlogCount > 0;
+    r.enabled[CMD_SYSTEM_MENU] = in.canOpenSystemMenu;
+    r.enabled[CMD_SETTINGS] = in.saveLoadFree;
     bool modes = scenarioFree && in.scenarioAllowsModes && in.menusAllHidden;
-    r.enabled[41018] = in.autoModeOn || modes;
-    r.enabled[41017] = in.fastForwardOn || modes;
-    r.enabled[41027] = in.canToggleDisguise;
-    r.enabled[41004] = in.windowed;
-    r.enabled[41006] = in.postingReady;
+    r.enabled[CMD_AUTO_MODE] = in.autoModeOn || modes;
+    r.enabled[CMD_FAST_FORWARD] = in.fastForwardOn || modes;
+    r.enabled[CMD_DISGUISE] = in.canToggleDisguise;
+    r.enabled[CMD_DISPLAY_MODE] = in.windowed;
+    r.enabled[CMD_SCREENSHOT_POST] = in.postingReady;
     return r;
 }
 
 void ApplyMenuState(HMENU whole, HMENU popup, const MenuStateResult& result) {
     if (!whole)
         return;
-    SetItemText(whole, 41004, result.fullScreenText);
+    SetItemText(whole, CMD_DISPLAY_MODE, result.fullScreenText);
     for (const auto& [id, on] : result.checked)
         CheckMenuItem(whole, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
     if (popup) {

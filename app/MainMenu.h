@@ -20,7 +20,7 @@ HMENU LoadMainMenu(int family);
 // The window's main menu, loaded once for the current interface family.
 HMENU MainMenu();
 // Makes the full-screen menu when it does not exist yet: the pop-up "Menu" holding a fixed-up copy of the
-// main menu followed by a separator and the "back" item 41042.
+// main menu followed by a separator and the "back" item CMD_MENU_BACK.
 void EnsureFullScreenMenu();
 // The copy shown as a context menu in full screen, or null before it is made.
 HMENU FullScreenMenu();
@@ -51,7 +51,8 @@ struct MenuStateInput {
     bool postingReady = false; // "ConnectNetwork" 1, a user account stored and the posting service there
 };
 
-// Pseudo ids of the File menu's load and save sub-menus (the sub-menus holding 40200 and 40400).
+// Pseudo ids of the File menu's load and save sub-menus (the sub-menus holding the first load and save
+// slots).
 constexpr UINT kLoadSubMenuItem = 0x10001;
 constexpr UINT kSaveSubMenuItem = 0x10002;
 
@@ -60,7 +61,7 @@ struct MenuStateResult {
     bool enableAllFirst = true;
     std::map<UINT, bool> enabled; // by command id, applied after the pop-up's items, in id order
     std::map<UINT, bool> checked;
-    std::u16string fullScreenText; // the text of 41004
+    std::u16string fullScreenText; // the text of CMD_DISPLAY_MODE
 };
 
 MenuStateResult ComputeMenuState(const MenuStateInput& in);

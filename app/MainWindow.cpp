@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/CommandIds.h"
 #include "app/DialogSupport.h"
 #include "app/MainLoop.h"
 #include "app/MainMenu.h"
@@ -72,14 +73,14 @@ void SetDisplayDeviceHooks(const DisplayDeviceHooks& hooks) {
 
 HACCEL LoadMainAccelerators() {
     static const ACCEL kTable[] = {
-        {FVIRTKEY | FALT, VK_F4, 41003}, {FVIRTKEY | FALT, VK_RETURN, 41004},
-        {FVIRTKEY, VK_F12, 41005},       {FVIRTKEY | FCONTROL, VK_F12, 41006},
-        {FVIRTKEY, VK_F7, 41011},        {FVIRTKEY, VK_F8, 41012},
-        {FVIRTKEY, VK_F9, 41013},        {FVIRTKEY, VK_F10, 41014},
-        {FVIRTKEY, VK_F11, 41015},       {FVIRTKEY | FSHIFT, 'I', 41016},
-        {FVIRTKEY, VK_F3, 41017},        {FVIRTKEY, VK_F4, 41018},
-        {FVIRTKEY, VK_F5, 41019},        {FVIRTKEY, VK_F6, 41020},
-        {FVIRTKEY, VK_F1, 41027},
+        {FVIRTKEY | FALT, VK_F4, CMD_EXIT},      {FVIRTKEY | FALT, VK_RETURN, CMD_DISPLAY_MODE},
+        {FVIRTKEY, VK_F12, CMD_SCREENSHOT},      {FVIRTKEY | FCONTROL, VK_F12, CMD_SCREENSHOT_POST},
+        {FVIRTKEY, VK_F7, CMD_SETTINGS_DISPLAY}, {FVIRTKEY, VK_F8, CMD_SETTINGS_SOUND},
+        {FVIRTKEY, VK_F9, CMD_SETTINGS_MESSAGE}, {FVIRTKEY, VK_F10, CMD_SETTINGS_INPUT},
+        {FVIRTKEY, VK_F11, CMD_SETTINGS_OTHER},  {FVIRTKEY | FSHIFT, 'I', CMD_FRAME_RATE},
+        {FVIRTKEY, VK_F3, CMD_FAST_FORWARD},     {FVIRTKEY, VK_F4, CMD_AUTO_MODE},
+        {FVIRTKEY, VK_F5, CMD_BACKLOG},          {FVIRTKEY, VK_F6, CMD_SYSTEM_MENU},
+        {FVIRTKEY, VK_F1, CMD_DISGUISE},
     };
     RegisterAcceleratorResource(103, kTable, (int)(sizeof kTable / sizeof kTable[0]));
     return LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(103));

@@ -619,7 +619,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (quillon::log_enabled)
         quillon::log_print("\r\n[Direct3D]");
     if (FAILED(g_startup->SetDevice())) {
-        MessageBoxW(hwnd, INTERNATIONAL::system_text.get(47),
+        MessageBoxW(hwnd, INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_DEVICE_FAILED),
                     INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_TITLE_ERROR), MB_ICONERROR);
         return Exit();
     }

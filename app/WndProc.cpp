@@ -1,5 +1,6 @@
 #include "app/WndProc.h"
 
+#include "app/CommandIds.h"
 #include "app/DialogSupport.h"
 #include "app/MainLoop.h"
 #include "app/MainMenu.h"
@@ -19,7 +20,7 @@ WindowProcState g_wnd;
 
 namespace {
 
-// lParam of command 41041 when the menu key asked for the menu (the mouse at the top edge sends 0).
+// lParam of command CMD_MENU when the menu key asked for the menu (the mouse at the top edge sends 0).
 constexpr LPARAM kMenuFromKey = 1;
 
 IShellServices g_defaultShell;
@@ -46,7 +47,7 @@ bool AskLeaveFullScreen(HWND hwnd) {
     if (g_shell->Windowed())
         return true;
     EnableDialogBox(true);
-    int answer = MessageBoxW(hwnd, INTERNATIONAL::system_text.get(111),
+    int answer = MessageBoxW(hwnd, INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_LEAVE_FULL_SCREEN),
                              INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_TITLE_WARNING),
                              MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
     EnableDialogBox(false);
@@ -132,34 +133,34 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     int cmd = LOWORD(wParam);
     bool noDisguise = !g_shell->DisguiseActive();
     switch (cmd) {
-    case 41000:
+    case CMD_QUICK_LOAD:
         if (noDisguise)
-            g_shell->RequestSaveLoad(40200, 1, -1);
+            g_shell->RequestSaveLoad(CMD_LOAD_SLOT_FIRST, 1, -1);
         return 0;
-    case 41001:
+    case CMD_QUICK_SAVE:
         if (noDisguise)
-            g_shell->RequestSaveLoad(40400, -1, -1);
+            g_shell->RequestSaveLoad(CMD_SAVE_SLOT_FIRST, -1, -1);
         return 0;
-    case 41002:
+    case CMD_RETURN_TO_TITLE:
         if (noDisguise)
             g_shell->ConfirmReturnToTitle();
         return 0;
-    case 41003:
+    case CMD_EXIT:
         g_wnd.closing = 1;
         SendMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
-    case 41004:
+    case CMD_DISPLAY_MODE:
         if (noDisguise) {
             g_shell->SaveWindowRect();
             g_shell->ToggleDisplayMode();
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case 41005:
-    case 41006: {
+    case CMD_SCREENSHOT:
+    case CMD_SCREENSHOT_POST: {
         g_shell->PlayMenuSound("se005");
         char16_t path[MAX_PATH] = {};
         bool saved = g_shell->SaveScreenshot(path, MAX_PATH);
-        if (cmd == 41006 && saved && ReadDword(u"ConnectNetwork", 0) == 1 &&
+        if (cmd == CMD_SCREENSHOT_POST && saved && ReadDword(u"ConnectNetwork", 0) == 1 &&
             RegValueExists(u"main", u"UserAccount") && g_shell->PostingAvailable()) {
             EnableDialogBox(true);
             g_shell->OpenPostingDialog(path);
@@ -167,59 +168,59 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
-    case 41007:
+    case CMD_CAPTURE_JPEG:
         SetCaptureFormat(1);
         return 0;
-    case 41008:
+    case CMD_CAPTURE_PNG:
         SetCaptureFormat(3);
         return 0;
-    case 41009:
+    case CMD_CAPTURE_BMP:
         SetCaptureFormat(0);
         return 0;
-    case 41010:
+    case CMD_SCREENSHOT_FOLDER:
         if (noDisguise && AskLeaveFullScreen(hwnd))
             g_shell->OpenScreenshotFolder();
         return 0;
-    case 41011:
-    case 41012:
-    case 41013:
-    case 41014:
-    case 41015:
-    case 41051:
+    case CMD_SETTINGS_DISPLAY:
+    case CMD_SETTINGS_SOUND:
+    case CMD_SETTINGS_MESSAGE:
+    case CMD_SETTINGS_INPUT:
+    case CMD_SETTINGS_OTHER:
+    case CMD_SETTINGS_VOICE:
         if (noDisguise) {
             g_shell->ShowSettingsSheet(cmd);
             Refresh();
         }
         return 0;
-    case 41016:
+    case CMD_FRAME_RATE:
         if (noDisguise) {
             g_wnd.frameRateOverlay = !g_wnd.frameRateOverlay;
             g_shell->ToggleFrameRateOverlay();
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case 41017:
+    case CMD_FAST_FORWARD:
         if (noDisguise)
             g_shell->ToggleFastForward();
         return 0;
-    case 41018:
+    case CMD_AUTO_MODE:
         if (noDisguise)
             g_shell->ToggleAutoMode();
         return 0;
-    case 41019:
+    case CMD_BACKLOG:
         if (noDisguise)
             g_shell->OpenBacklog();
         return 0;
-    case 41020:
+    case CMD_SYSTEM_MENU:
         if (noDisguise && g_shell->SystemMenuKeyAllowed())
             g_shell->PlayMenuSound(g_shell->OpenSystemMenu() ? "se001" : "se003");
         return 0;
-    case 41026:
+    case CMD_SUPPORT_MAIL:
         if (AskLeaveFullScreen(hwnd))
             g_shell->ComposeSupportMail();
         return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case 41027:
-    case 41032:
-        if (cmd == 41032 && noDisguise)
+    case CMD_DISGUISE:
+    case CMD_DISGUISE_OFF:
+        if (cmd == CMD_DISGUISE_OFF && noDisguise)
             return 0;
         if (g_shell->CanToggleDisguise()) {
             g_shell->ToggleDisguise();
@@ -230,7 +231,7 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         g_shell->InputRefresh(true);
         return 0;
-    case 41029:
+    case CMD_VERSION:
         if (noDisguise) {
             EnableDialogBox(true);
             g_shell->ShowVersionDialog();
@@ -238,10 +239,10 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Refresh();
         }
         return 0;
-    case 41036:
+    case CMD_RESTART:
         g_shell->RestartGame();
         return 0;
-    case 41041: {
+    case CMD_MENU: {
         // There is no menu bar: in a window the menu key shows the window's menu as the in-game list too.
         bool fromKey = lParam == kMenuFromKey;
         if (fromKey && !g_shell->Windowed())
@@ -261,10 +262,10 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    case 41042:
+    case CMD_MENU_BACK:
         g_shell->PlayMenuSound("se002");
         return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case 41050:
+    case CMD_SETTINGS:
         if (!noDisguise)
             return 0;
         if (GetKeyState(VK_RETURN) & 0x8000) {
@@ -279,7 +280,7 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         g_shell->ShowSettingsSheet(cmd);
         Refresh();
         return 0;
-    case 1337: {
+    case CMD_BATTLE_TEXT: {
         DWORD visible = ReadDword(u"BtlTextVisible", 1) ? 0 : 1;
         RegWriteDwordIfChanged(visible, 1, u"main", u"BtlTextVisible");
         PostMessageA(hwnd, WM_APP_SETTINGS_CHANGED, 0, 0);
@@ -293,7 +294,9 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (OpenWebLink(hwnd, msg, wParam, lParam, &result))
         return result;
-    int direction = HIWORD(wParam) == 0x7F01 ? -1 : HIWORD(wParam) == 0x7F00 ? 1 : 0;
+    int direction = HIWORD(wParam) == kSaveLoadDirectionSave   ? -1
+                    : HIWORD(wParam) == kSaveLoadDirectionLoad ? 1
+                                                               : 0;
     g_shell->RequestSaveLoad(cmd, direction, 0);
     return 0;
 }
@@ -370,7 +373,7 @@ bool FirstStage(HWND hwnd, UINT& msg, WPARAM& wParam, LPARAM& lParam, LRESULT* r
         if (!g_shell->Windowed() && GET_Y_LPARAM(lParam) <= 0 && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
             (!g_shell->DisguiseActive() || g_shell->DisguiseTypeFullScreen() == 1)) {
             EnsureFullScreenMenu();
-            PostMessageA(hwnd, WM_COMMAND, 41041, 0);
+            PostMessageA(hwnd, WM_COMMAND, CMD_MENU, 0);
         }
         break;
     case WM_LBUTTONDOWN:
@@ -453,14 +456,14 @@ void CloseImeIfOpen(HWND) {
 
 const char* WebLinkAddress(int command) {
     switch (command) {
-    case 41021:
+    case CMD_HOME_PAGE:
         return "https://orvendale.example/";
-    case 41022:
+    case CMD_PRODUCT_PAGE:
         return "https://orvendale.example/velmorra2/";
-    case 41025:
-    case 41038:
-    case 41039:
-    case 41040:
+    case CMD_STORE_PAGE:
+    case CMD_STORE_PAGE_2:
+    case CMD_STORE_PAGE_3:
+    case CMD_STORE_PAGE_4:
         return "https://orvendale.example/store/";
     default:
         return nullptr;
@@ -602,13 +605,13 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_SYSKEYDOWN:
         // F10 (and Shift+F10) opens the menu when no accelerator took the key.
         if (wParam == VK_F10 && !g_shell->DisguiseActive()) {
-            PostMessageA(hwnd, WM_COMMAND, 41041, kMenuFromKey);
+            PostMessageA(hwnd, WM_COMMAND, CMD_MENU, kMenuFromKey);
             return 0;
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_KEYDOWN:
         if (wParam == VK_APPS && !g_shell->DisguiseActive()) {
-            PostMessageA(hwnd, WM_COMMAND, 41041, kMenuFromKey);
+            PostMessageA(hwnd, WM_COMMAND, CMD_MENU, kMenuFromKey);
             return 0;
         }
         if (wParam == VK_PAUSE && !g_shell->DisguiseActive()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/windows.h"
+#include "qlib/SystemTextIds.h"
 
 #include <picojson.h>
 
@@ -187,21 +188,6 @@ extern KeyNameTable key_name_table;
 extern const default_list default_app, default_system, default_saveload, default_pad_dinput,
     default_pad_xinput;
 extern const LocalTextRef app_text, system_text, saveload_text, pad_dinput_text, pad_xinput_text;
-
-// Ids of "system" named by the program.
-constexpr uint32_t SYSTEM_YES = 5;
-constexpr uint32_t SYSTEM_NO = 6;
-constexpr uint32_t SYSTEM_LINE_START_PROHIBITED = 10;
-constexpr uint32_t SYSTEM_LINE_END_PROHIBITED = 11;
-constexpr uint32_t SYSTEM_WHITE_SPACE = 13;
-constexpr uint32_t SYSTEM_TITLE_ERROR = 235;
-constexpr uint32_t SYSTEM_TITLE_WARNING = 236;
-constexpr uint32_t SYSTEM_TITLE_QUESTION = 237;
-constexpr uint32_t SYSTEM_TITLE_INFORMATION = 238;
-constexpr uint32_t SYSTEM_HALFWIDTH_ASCII = 241;
-constexpr uint32_t SYSTEM_FULLWIDTH_ASCII = 242;
-constexpr uint32_t SYSTEM_HALFWIDTH_KANA = 243;
-constexpr uint32_t SYSTEM_FULLWIDTH_KANA = 244;
 
 // Translated texts are data: they are never handed to printf or compiled as a pattern as they stand.
 

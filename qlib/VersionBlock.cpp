@@ -139,7 +139,7 @@ const quillon::wstring_t& GetAppTitle() {
     static const quillon::wstring_t title = [] {
         const quillon::wstring_t description =
             text_or(GetVersionString(u"FileDescription"), GetProgramName());
-        const WCHAR* suffix = INTERNATIONAL::system_text.get(148);
+        const WCHAR* suffix = INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_TITLE_SUFFIX);
         if (suffix && suffix[0])
             return quillon::wstring_t(FormatW(u"%s %s", description.c_str(), suffix).c_str());
         return description;

@@ -1,4 +1,5 @@
 // The frame with a fake clock and recording services: time steps, pausing, the update pass and drawing.
+#include "app/CommandIds.h"
 #include "app/MainLoop.h"
 #include "app/Process.h"
 
@@ -212,7 +213,7 @@ TEST_F(FrameTest, PadButtonNineOpensTheSystemMenuAndDriverErrorsResetTheDevice) 
     fake.padButton9 = true;
     fake.present = (HRESULT)0x88760827;
     Step(0.02);
-    EXPECT_EQ(fake.calls[1], "post 273 41020 0");
+    EXPECT_EQ(fake.calls[1], "post 273 " + std::to_string(CMD_SYSTEM_MENU) + " 0");
     EXPECT_EQ(fake.calls.back(), "reset");
 }
 

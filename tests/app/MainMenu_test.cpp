@@ -1,4 +1,5 @@
 // The main menu data of the four interface families, its fix-up, the full-screen copy and the state rules.
+#include "app/CommandIds.h"
 #include "app/MainMenu.h"
 #include "qlib/LocalText.h"
 #include "qlib/VersionBlock.h"
@@ -40,12 +41,19 @@ TEST(MainMenu, EveryFamilyOffersTheSameCommandsAfterTheFixUp) {
         ASSERT_NE(m, nullptr) << family;
         std::set<UINT> ids;
         CollectIds(m, &ids);
-        for (UINT gone : {41028u, 41024u, 41037u, 41023u})
+        for (UINT gone : {CMD_UPDATES, CMD_MANUAL, CMD_COMMUNITY, CMD_APPEND})
             EXPECT_EQ(ids.count(gone), 0u) << family << " " << gone;
-        for (UINT kept :
-             {40200u, 40400u, 41000u, 41001u, 41002u, 41003u, 41004u, 41005u, 41006u, 41007u, 41008u,
-              41009u, 41010u, 41011u, 41015u, 41016u, 41017u, 41018u, 41019u, 41020u, 41021u, 41022u,
-              41025u, 41026u, 41027u, 41029u, 41036u, 41038u, 41039u, 41040u, 41050u, 41051u})
+        for (UINT kept : {CMD_LOAD_SLOT_FIRST,   CMD_SAVE_SLOT_FIRST,  CMD_QUICK_LOAD,
+                          CMD_QUICK_SAVE,        CMD_RETURN_TO_TITLE,  CMD_EXIT,
+                          CMD_DISPLAY_MODE,      CMD_SCREENSHOT,       CMD_SCREENSHOT_POST,
+                          CMD_CAPTURE_JPEG,      CMD_CAPTURE_PNG,      CMD_CAPTURE_BMP,
+                          CMD_SCREENSHOT_FOLDER, CMD_SETTINGS_DISPLAY, CMD_SETTINGS_OTHER,
+                          CMD_FRAME_RATE,        CMD_FAST_FORWARD,     CMD_AUTO_MODE,
+                          CMD_BACKLOG,           CMD_SYSTEM_MENU,      CMD_HOME_PAGE,
+                          CMD_PRODUCT_PAGE,      CMD_STORE_PAGE,       CMD_SUPPORT_MAIL,
+                          CMD_DISGUISE,          CMD_VERSION,          CMD_RESTART,
+                          CMD_STORE_PAGE_2,      CMD_STORE_PAGE_3,     CMD_STORE_PAGE_4,
+                          CMD_SETTINGS,          CMD_SETTINGS_VOICE})
             EXPECT_EQ(ids.count(kept), 1u) << family << " " << kept;
         if (family == 0)
             first = ids;
@@ -59,13 +67,13 @@ TEST(MainMenu, FixUpNamesTheWebLinksAfterTheMakerAndTheProduct) {
     HMENU m = LoadMainMenu(1);
     ASSERT_NE(m, nullptr);
     std::u16string company(GetCompanyName().c_str()), product(GetProductName().c_str());
-    EXPECT_NE(Text(m, 41021).find(company), std::u16string::npos);
-    if (!*INTERNATIONAL::system_text.get(230)) {
-        EXPECT_EQ(Text(m, 41021), company + u"へ移動(&O)") << "the built-in default";
+    EXPECT_NE(Text(m, CMD_HOME_PAGE).find(company), std::u16string::npos);
+    if (!*INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_ITEM_COMPANY_PAGE)) {
+        EXPECT_EQ(Text(m, CMD_HOME_PAGE), company + u"へ移動(&O)") << "the built-in default";
     }
-    EXPECT_NE(Text(m, 41021).find(u"(&O)"), std::u16string::npos);
-    EXPECT_NE(Text(m, 41022).find(product), std::u16string::npos);
-    EXPECT_NE(Text(m, 41022).find(u"(&P)"), std::u16string::npos);
+    EXPECT_NE(Text(m, CMD_HOME_PAGE).find(u"(&O)"), std::u16string::npos);
+    EXPECT_NE(Text(m, CMD_PRODUCT_PAGE).find(product), std::u16string::npos);
+    EXPECT_NE(Text(m, CMD_PRODUCT_PAGE).find(u"(&P)"), std::u16string::npos);
     DestroyMenu(m);
     HMENU fallback = LoadMainMenu(9);
     EXPECT_NE(fallback, nullptr) << "an unknown family falls back to family 0";
@@ -82,13 +90,13 @@ TEST(MainMenu, FullScreenMenuIsTheMainMenuWithABackItem) {
     EXPECT_EQ(FullScreenMenu(), context) << "made once";
     int n = GetMenuItemCount(context);
     ASSERT_GE(n, 3);
-    EXPECT_EQ(GetMenuItemID(context, n - 1), 41042u);
+    EXPECT_EQ(GetMenuItemID(context, n - 1), CMD_MENU_BACK);
     EXPECT_NE(GetMenuState(context, n - 2, MF_BYPOSITION) & MF_SEPARATOR, 0u);
-    EXPECT_NE(Text(context, 41042).find(u"(&R)"), std::u16string::npos);
+    EXPECT_NE(Text(context, CMD_MENU_BACK).find(u"(&R)"), std::u16string::npos);
     std::set<UINT> ids;
     CollectIds(context, &ids);
-    EXPECT_EQ(ids.count(41003), 1u);
-    EXPECT_EQ(ids.count(40200), 1u);
+    EXPECT_EQ(ids.count(CMD_EXIT), 1u);
+    EXPECT_EQ(ids.count(CMD_LOAD_SLOT_FIRST), 1u);
     ReleaseMainMenus();
     EXPECT_EQ(FullScreenMenu(), nullptr);
 }
@@ -122,68 +130,77 @@ TEST(MainMenu, StateRulesEnableAndGreyByTheGameState) {
          Base(),
          {{kLoadSubMenuItem, true},
           {kSaveSubMenuItem, true},
-          {41000, true},
-          {41001, true},
-          {41002, true},
-          {41003, true},
-          {41019, true},
-          {41020, true},
-          {41050, true},
-          {41017, true},
-          {41018, true},
-          {41027, true},
-          {41004, true},
-          {41006, true}}},
+          {CMD_QUICK_LOAD, true},
+          {CMD_QUICK_SAVE, true},
+          {CMD_RETURN_TO_TITLE, true},
+          {CMD_EXIT, true},
+          {CMD_BACKLOG, true},
+          {CMD_SYSTEM_MENU, true},
+          {CMD_SETTINGS, true},
+          {CMD_FAST_FORWARD, true},
+          {CMD_AUTO_MODE, true},
+          {CMD_DISGUISE, true},
+          {CMD_DISPLAY_MODE, true},
+          {CMD_SCREENSHOT_POST, true}}},
         {"no quick save yet",
          With([](auto& i) { i.quickSaveExists = false; }),
-         {{41000, false}, {kLoadSubMenuItem, true}}},
+         {{CMD_QUICK_LOAD, false}, {kLoadSubMenuItem, true}}},
         {"load forbidden",
          With([](auto& i) { i.loadAllowed = false; }),
-         {{41000, false}, {kLoadSubMenuItem, false}, {41001, true}}},
+         {{CMD_QUICK_LOAD, false}, {kLoadSubMenuItem, false}, {CMD_QUICK_SAVE, true}}},
         {"save forbidden",
          With([](auto& i) { i.saveAllowed = false; }),
-         {{41001, false}, {kSaveSubMenuItem, false}, {41000, true}}},
+         {{CMD_QUICK_SAVE, false}, {kSaveSubMenuItem, false}, {CMD_QUICK_LOAD, true}}},
         {"system menu open",
          With([](auto& i) { i.systemMenuOpen = true; }),
-         {{41000, false}, {41001, false}, {41019, false}, {41017, false}, {41018, false}, {41002, true}}},
+         {{CMD_QUICK_LOAD, false},
+          {CMD_QUICK_SAVE, false},
+          {CMD_BACKLOG, false},
+          {CMD_FAST_FORWARD, false},
+          {CMD_AUTO_MODE, false},
+          {CMD_RETURN_TO_TITLE, true}}},
         {"save-load busy",
          With([](auto& i) { i.saveLoadFree = false; }),
          {{kLoadSubMenuItem, false},
           {kSaveSubMenuItem, false},
-          {41000, false},
-          {41001, false},
-          {41002, false},
-          {41003, false},
-          {41050, false},
-          {41019, true}}},
+          {CMD_QUICK_LOAD, false},
+          {CMD_QUICK_SAVE, false},
+          {CMD_RETURN_TO_TITLE, false},
+          {CMD_EXIT, false},
+          {CMD_SETTINGS, false},
+          {CMD_BACKLOG, true}}},
         {"return to title forbidden",
          With([](auto& i) { i.returnToTitleAllowed = false; }),
-         {{41002, false}}},
-        {"quit confirmation open", With([](auto& i) { i.quitConfirmationOpen = true; }), {{41003, false}}},
+         {{CMD_RETURN_TO_TITLE, false}}},
+        {"quit confirmation open", With([](auto& i) { i.quitConfirmationOpen = true; }), {{CMD_EXIT, false}}},
         {"script not on top",
          With([](auto& i) { i.scriptOnTop = false; }),
-         {{41019, false}, {41017, false}, {41018, false}}},
+         {{CMD_BACKLOG, false}, {CMD_FAST_FORWARD, false}, {CMD_AUTO_MODE, false}}},
         {"script not on top but fast-forward on",
          With([](auto& i) {
              i.scriptOnTop = false;
              i.fastForwardOn = true;
          }),
-         {{41017, true}, {41018, false}}},
+         {{CMD_FAST_FORWARD, true}, {CMD_AUTO_MODE, false}}},
         {"a frame-window menu shown",
          With([](auto& i) { i.menusAllHidden = false; }),
-         {{41017, false}, {41018, false}, {41019, true}}},
+         {{CMD_FAST_FORWARD, false}, {CMD_AUTO_MODE, false}, {CMD_BACKLOG, true}}},
         {"scenario forbids the modes, auto on",
          With([](auto& i) {
              i.scenarioAllowsModes = false;
              i.autoModeOn = true;
          }),
-         {{41017, false}, {41018, true}}},
-        {"backlog empty", With([](auto& i) { i.backlogCount = 0; }), {{41019, false}}},
-        {"backlog blocked", With([](auto& i) { i.backlogBlocked = true; }), {{41019, false}}},
-        {"system menu may not open", With([](auto& i) { i.canOpenSystemMenu = false; }), {{41020, false}}},
-        {"full screen", With([](auto& i) { i.windowed = false; }), {{41004, false}}},
-        {"no disguise to toggle", With([](auto& i) { i.canToggleDisguise = false; }), {{41027, false}}},
-        {"posting not ready", With([](auto& i) { i.postingReady = false; }), {{41006, false}}},
+         {{CMD_FAST_FORWARD, false}, {CMD_AUTO_MODE, true}}},
+        {"backlog empty", With([](auto& i) { i.backlogCount = 0; }), {{CMD_BACKLOG, false}}},
+        {"backlog blocked", With([](auto& i) { i.backlogBlocked = true; }), {{CMD_BACKLOG, false}}},
+        {"system menu may not open",
+         With([](auto& i) { i.canOpenSystemMenu = false; }),
+         {{CMD_SYSTEM_MENU, false}}},
+        {"full screen", With([](auto& i) { i.windowed = false; }), {{CMD_DISPLAY_MODE, false}}},
+        {"no disguise to toggle",
+         With([](auto& i) { i.canToggleDisguise = false; }),
+         {{CMD_DISGUISE, false}}},
+        {"posting not ready", With([](auto& i) { i.postingReady = false; }), {{CMD_SCREENSHOT_POST, false}}},
     };
     for (const RuleCase& c : cases) {
         MenuStateResult r = ComputeMenuState(c.in);
@@ -205,16 +222,16 @@ TEST(MainMenu, StateRulesCheckModesDisguiseAndCaptureFormat) {
         MenuStateInput in = Base();
         in.captureFormat = c.format;
         MenuStateResult r = ComputeMenuState(in);
-        EXPECT_EQ(r.checked.at(41007), c.jpeg) << c.format;
-        EXPECT_EQ(r.checked.at(41008), c.png) << c.format;
-        EXPECT_EQ(r.checked.at(41009), c.bmp) << c.format;
+        EXPECT_EQ(r.checked.at(CMD_CAPTURE_JPEG), c.jpeg) << c.format;
+        EXPECT_EQ(r.checked.at(CMD_CAPTURE_PNG), c.png) << c.format;
+        EXPECT_EQ(r.checked.at(CMD_CAPTURE_BMP), c.bmp) << c.format;
     }
     MenuStateInput in = Base();
     in.fastForwardOn = true;
     MenuStateResult r = ComputeMenuState(in);
-    EXPECT_TRUE(r.checked.at(41017));
-    EXPECT_FALSE(r.checked.at(41018));
-    EXPECT_FALSE(r.checked.at(41027));
+    EXPECT_TRUE(r.checked.at(CMD_FAST_FORWARD));
+    EXPECT_FALSE(r.checked.at(CMD_AUTO_MODE));
+    EXPECT_FALSE(r.checked.at(CMD_DISGUISE));
     EXPECT_NE(r.fullScreenText.find(u"\tAlt+Enter"), std::u16string::npos);
     in.windowed = false;
     EXPECT_NE(ComputeMenuState(in).fullScreenText, r.fullScreenText) << "the other mode's text";
@@ -230,14 +247,14 @@ TEST(MainMenu, DisguiseGreysThePopupButLeavesExitAndTheDisguiseToggle) {
     MenuStateResult r = ComputeMenuState(in);
     EXPECT_FALSE(r.enableAllFirst);
     ApplyMenuState(m, file, r);
-    EXPECT_FALSE(Enabled(m, 41000));
-    EXPECT_FALSE(Enabled(m, 41002));
-    EXPECT_TRUE(Enabled(m, 41003));
+    EXPECT_FALSE(Enabled(m, CMD_QUICK_LOAD));
+    EXPECT_FALSE(Enabled(m, CMD_RETURN_TO_TITLE));
+    EXPECT_TRUE(Enabled(m, CMD_EXIT));
     EXPECT_EQ(GetMenuState(file, 0, MF_BYPOSITION) & MF_GRAYED, (UINT)MF_GRAYED) << "the load sub-menu";
     ApplyMenuState(m, view, r);
-    EXPECT_TRUE(Enabled(m, 41027));
-    EXPECT_TRUE(Checked(m, 41027));
-    EXPECT_FALSE(Enabled(m, 41016));
+    EXPECT_TRUE(Enabled(m, CMD_DISGUISE));
+    EXPECT_TRUE(Checked(m, CMD_DISGUISE));
+    EXPECT_FALSE(Enabled(m, CMD_FRAME_RATE));
 
     // Without the disguise the pop-up opens enabled again, then the rules grey by command.
     in.disguiseActive = false;
@@ -245,10 +262,10 @@ TEST(MainMenu, DisguiseGreysThePopupButLeavesExitAndTheDisguiseToggle) {
     ApplyMenuState(m, file, ComputeMenuState(in));
     EXPECT_EQ(GetMenuState(file, 0, MF_BYPOSITION) & MF_GRAYED, 0u + MF_GRAYED) << "load still forbidden";
     EXPECT_EQ(GetMenuState(file, 1, MF_BYPOSITION) & MF_GRAYED, 0u) << "the save sub-menu";
-    EXPECT_TRUE(Enabled(m, 41001));
-    EXPECT_FALSE(Enabled(m, 41000));
-    EXPECT_TRUE(Enabled(m, 41002));
-    EXPECT_EQ(Text(m, 41004), r.fullScreenText);
+    EXPECT_TRUE(Enabled(m, CMD_QUICK_SAVE));
+    EXPECT_FALSE(Enabled(m, CMD_QUICK_LOAD));
+    EXPECT_TRUE(Enabled(m, CMD_RETURN_TO_TITLE));
+    EXPECT_EQ(Text(m, CMD_DISPLAY_MODE), r.fullScreenText);
     DestroyMenu(m);
 }
 

@@ -1,4 +1,5 @@
 // The main window under Xvfb: size and placement, display-mode toggling, pause keys and closing.
+#include "app/CommandIds.h"
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/ShellServices.h"
@@ -84,7 +85,7 @@ TEST_F(MainWindowTest, OpensAtTheScreenSizeClampedOntoThePrimaryMonitor) {
 
 TEST_F(MainWindowTest, AltEnterGoesFullScreenThroughADeviceResetAndBack) {
     int before = resets;
-    SendMessageA(hwnd, WM_COMMAND, 41004, 0);
+    SendMessageA(hwnd, WM_COMMAND, CMD_DISPLAY_MODE, 0);
     Pump();
     EXPECT_FALSE(g_screen.windowed);
     EXPECT_GT(resets, before);
@@ -92,7 +93,7 @@ TEST_F(MainWindowTest, AltEnterGoesFullScreenThroughADeviceResetAndBack) {
     GetWindowRect(hwnd, &r);
     EXPECT_EQ(r.right - r.left, 640);
     EXPECT_NE((DWORD)GetWindowLongA(hwnd, GWL_STYLE) & WS_POPUP, 0u);
-    SendMessageA(hwnd, WM_COMMAND, 41004, 0);
+    SendMessageA(hwnd, WM_COMMAND, CMD_DISPLAY_MODE, 0);
     Pump();
     EXPECT_TRUE(g_screen.windowed);
     EXPECT_EQ((DWORD)GetWindowLongA(hwnd, GWL_STYLE) & WS_POPUP, 0u);
@@ -117,15 +118,15 @@ TEST_F(MainWindowTest, ClosingAsksTheInGameConfirmationAndKeepsTheWindow) {
     EXPECT_EQ(shell.confirmQuit, before + 1);
     EXPECT_TRUE(IsWindow(hwnd));
     // Alt+F4 goes the same way.
-    SendMessageA(hwnd, WM_COMMAND, 41003, 0);
+    SendMessageA(hwnd, WM_COMMAND, CMD_EXIT, 0);
     EXPECT_EQ(shell.confirmQuit, before + 2);
     EXPECT_TRUE(IsWindow(hwnd));
 }
 
 TEST_F(MainWindowTest, CaptureFormatCommandsStoreOnlyChangedValues) {
-    SendMessageA(hwnd, WM_COMMAND, 41008, 0); // PNG, the default: nothing stored
+    SendMessageA(hwnd, WM_COMMAND, CMD_CAPTURE_PNG, 0); // PNG, the default: nothing stored
     EXPECT_EQ(RegValueExists(u"main", u"CaptureFormat"), 0);
-    SendMessageA(hwnd, WM_COMMAND, 41007, 0); // JPEG
+    SendMessageA(hwnd, WM_COMMAND, CMD_CAPTURE_JPEG, 0); // JPEG
     DWORD v = 0;
     ASSERT_TRUE(RegReadValue(u"main", u"CaptureFormat", &v, sizeof v));
     EXPECT_EQ(v, 1u);

@@ -1,5 +1,6 @@
 // The main window procedure with the menus: the menu key opens the window's menu through the chooser, the
 // state rules run when it opens and the chosen command reaches the command table (message-only window).
+#include "app/CommandIds.h"
 #include "app/MainMenu.h"
 #include "app/ShellServices.h"
 #include "app/WndProc.h"
@@ -41,7 +42,7 @@ class MenuCommandsTest : public ::testing::Test {
         SetMenuChooser([this](HMENU shown, int, int, HWND) {
             shownMenus.push_back(shown);
             // The rules ran before the list showed: without "Script" on top the backlog is greyed.
-            backlogGreyed = (GetMenuState(shown, 41019, MF_BYCOMMAND) & MF_GRAYED) != 0;
+            backlogGreyed = (GetMenuState(shown, CMD_BACKLOG, MF_BYCOMMAND) & MF_GRAYED) != 0;
             return answer;
         });
         Drain();
@@ -64,7 +65,7 @@ class MenuCommandsTest : public ::testing::Test {
     HMENU menu = nullptr;
     std::vector<HMENU> shownMenus;
     bool backlogGreyed = false;
-    UINT answer = 41017;
+    UINT answer = CMD_FAST_FORWARD;
 };
 
 TEST_F(MenuCommandsTest, MenuKeysOpenTheWindowsMenuAndTheChoiceRunsItsCommand) {
@@ -98,7 +99,7 @@ TEST_F(MenuCommandsTest, NoMenuOpensWhileADisguiseIsActive) {
 }
 
 TEST_F(MenuCommandsTest, TheTopEdgeCommandNeedsTheFullScreenMenuAndIgnoresTheWindowsMenu) {
-    SendMessageA(hwnd, WM_COMMAND, 41041, 0);
+    SendMessageA(hwnd, WM_COMMAND, CMD_MENU, 0);
     Drain();
     EXPECT_TRUE(shownMenus.empty()) << "in a window only the menu key shows the menu";
 }

@@ -1,5 +1,6 @@
 // The whole program under Xvfb with SDL's dummy audio: start-up, a few seconds of frames, an orderly quit
 // through the close confirmation, and the crash guard after a killed run.
+#include "app/CommandIds.h"
 #include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
@@ -67,10 +68,10 @@ TEST_F(ProgramTest, StartsRunsFramesAndQuitsInOrderThroughTheConfirmation) {
         stepFrame = g_frame.drawCount;
         switch (step++) {
         case 0:
-            PostMessageA(GetMainWindow(), WM_COMMAND, 41016, 0); // Shift+I: frame-rate overlay on
+            PostMessageA(GetMainWindow(), WM_COMMAND, CMD_FRAME_RATE, 0); // Shift+I: frame-rate overlay on
             break;
         case 1:
-            PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); // F12: screenshot
+            PostMessageA(GetMainWindow(), WM_COMMAND, CMD_SCREENSHOT, 0); // F12: screenshot
             break;
         default:
             KillTimer(nullptr, id);

@@ -20,7 +20,7 @@ std::u16string str(const quillon::wstring_t& s) {
 
 TEST(VersionBlockTest, ProgramNamesComeFromTheGeneratedBlock) {
     // No local.json beside the tests: the title has the built-in suffix, which is empty.
-    const WCHAR* suffix = INTERNATIONAL::system_text.get(148);
+    const WCHAR* suffix = INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_TITLE_SUFFIX);
     const std::u16string title =
         suffix && suffix[0] ? u"Velmorra 2 Trial " + std::u16string(suffix) : u"Velmorra 2 Trial";
     EXPECT_EQ(str(GetProgramName()), u"qlib_tests");

@@ -1,0 +1,36 @@
+// Ids of the "system" text group (local.json) that the program names. Every "system" text number lives here.
+#pragma once
+
+#include <cstdint>
+
+namespace INTERNATIONAL {
+
+constexpr uint32_t SYSTEM_YES = 5;
+constexpr uint32_t SYSTEM_NO = 6;
+constexpr uint32_t SYSTEM_LINE_START_PROHIBITED = 10;
+constexpr uint32_t SYSTEM_LINE_END_PROHIBITED = 11;
+constexpr uint32_t SYSTEM_WHITE_SPACE = 13;
+// The message when the Direct3D device cannot be made.
+constexpr uint32_t SYSTEM_DEVICE_FAILED = 47;
+// The question before a command leaves full screen.
+constexpr uint32_t SYSTEM_LEAVE_FULL_SCREEN = 111;
+// The display-mode menu item: in full screen, and in a window.
+constexpr uint32_t SYSTEM_ITEM_WINDOW_MODE = 122;
+constexpr uint32_t SYSTEM_ITEM_FULL_SCREEN = 123;
+// Put after the description in the program's title.
+constexpr uint32_t SYSTEM_TITLE_SUFFIX = 148;
+// The "back" item of the full-screen menu.
+constexpr uint32_t SYSTEM_ITEM_BACK = 226;
+// The web-link items: formats with the company or product name and the access key.
+constexpr uint32_t SYSTEM_ITEM_COMPANY_PAGE = 230;
+constexpr uint32_t SYSTEM_ITEM_PRODUCT_PAGE = 231;
+constexpr uint32_t SYSTEM_TITLE_ERROR = 235;
+constexpr uint32_t SYSTEM_TITLE_WARNING = 236;
+constexpr uint32_t SYSTEM_TITLE_QUESTION = 237;
+constexpr uint32_t SYSTEM_TITLE_INFORMATION = 238;
+constexpr uint32_t SYSTEM_HALFWIDTH_ASCII = 241;
+constexpr uint32_t SYSTEM_FULLWIDTH_ASCII = 242;
+constexpr uint32_t SYSTEM_HALFWIDTH_KANA = 243;
+constexpr uint32_t SYSTEM_FULLWIDTH_KANA = 244;
+
+} // namespace INTERNATIONAL
