@@ -1,4 +1,7 @@
-// The program's entry: start-up in a fixed order, the message loop, and the common exit path.
+// The program's entry. WinMain checks the crash guard of the last run, opens the log and the pack archives,
+// makes the Direct3D object, reads the settings and the language, asks the launcher, marks the run in
+// "SafetyQuit", opens the main window with its sound, device and input, starts the scripts and runs the
+// message loop; every way out goes through one exit path that releases what was made, in the reverse order.
 #pragma once
 
 #include "platform/windows.h"
@@ -21,7 +24,8 @@ class IStartupServices {
     virtual int ShowLauncher() { return IDOK; }
     virtual void ReadMessageFontSetting() {}
 
-    // Direct3D: the object (step 12) and the device (step 28), by default through D3DApplication.
+    // Direct3D, by default through D3DApplication: the object is made before the settings are read, the
+    // device once the main window is open.
     virtual bool CreateDirect3D(bool prefer9On12);
     virtual HRESULT SetDevice();
     virtual bool DeviceExists();

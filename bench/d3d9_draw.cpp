@@ -5,6 +5,7 @@
 #include "bench/BenchFigure.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9test.h"
+#include "tests/support/platform/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,26 +27,19 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 28);
 
 struct Device {
-    IDirect3D9Ex* d3d = nullptr;
-    IDirect3DDevice9Ex* device = nullptr;
+    testsupport::HeadlessDevice headless{Options()};
+    IDirect3DDevice9Ex* device = headless.device();
     IDirect3DTexture9* texture = nullptr;
+    static testsupport::HeadlessDeviceOptions Options() {
+        testsupport::HeadlessDeviceOptions options;
+        options.width = kWidth;
+        options.height = kHeight;
+        options.depthStencil = D3DFMT_D24S8;
+        options.behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED;
+        return options;
+    }
     Device() {
-        if (FAILED(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d)))
-            std::abort();
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (FAILED(d3d->CreateDeviceEx(0, D3DDEVTYPE_HAL, nullptr,
-                                       D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp,
-                                       nullptr, &device))) {
+        if (!device) {
             std::fprintf(stderr, "no headless OpenGL device\n");
             std::abort();
         }
@@ -58,11 +52,7 @@ struct Device {
                     0x80000000u | (DWORD)(x * 8) << 16 | (DWORD)(y * 8);
         texture->UnlockRect(0);
     }
-    ~Device() {
-        texture->Release();
-        device->Release();
-        d3d->Release();
-    }
+    ~Device() { texture->Release(); }
 };
 
 Device& Shared() {

@@ -6,6 +6,7 @@
 #include "platform/d3dx9/PictureCodec.h"
 #include "platform/d3dx9/d3dx9tex.h"
 #include "platform/d3dx9/picturetest.h"
+#include "tests/support/platform/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,34 +74,18 @@ void BM_LibjpegTurboDecode1280x720(benchmark::State& state) {
 }
 BENCHMARK(BM_LibjpegTurboDecode1280x720)->Unit(benchmark::kMillisecond);
 
-// A headless device with a 1280x720 back buffer for the device benchmarks.
-struct HeadlessDevice {
-    IDirect3D9Ex* d3d = nullptr;
-    IDirect3DDevice9Ex* device = nullptr;
-    HeadlessDevice() {
-        if (FAILED(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d)))
-            return;
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        d3d->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                            D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, nullptr,
-                            &device);
-        SetGraphicsDevice(device);
-    }
-    ~HeadlessDevice() {
-        SetGraphicsDevice(nullptr);
-        if (device)
-            device->Release();
-        if (d3d)
-            d3d->Release();
+// A headless device with a 1280x720 back buffer for the device benchmarks, installed as the graphics device.
+struct BenchDevice {
+    testsupport::HeadlessDevice headless{Options()};
+    IDirect3DDevice9Ex* device = headless.device();
+    BenchDevice() { SetGraphicsDevice(device); }
+    ~BenchDevice() { SetGraphicsDevice(nullptr); }
+    static testsupport::HeadlessDeviceOptions Options() {
+        testsupport::HeadlessDeviceOptions options;
+        options.width = kWidth;
+        options.height = kHeight;
+        options.depthStencil = D3DFMT_D16;
+        return options;
     }
 };
 
@@ -111,7 +96,7 @@ struct TexVertex {
 };
 
 void BM_TextureUpload1280x720(benchmark::State& state) {
-    HeadlessDevice headless;
+    BenchDevice headless;
     if (headless.device == nullptr) {
         state.SkipWithError("no headless device");
         return;
@@ -144,7 +129,7 @@ void BM_TextureUpload1280x720(benchmark::State& state) {
 BENCHMARK(BM_TextureUpload1280x720)->Unit(benchmark::kMillisecond);
 
 void BM_PlanePass(benchmark::State& state) {
-    HeadlessDevice headless;
+    BenchDevice headless;
     if (headless.device == nullptr) {
         state.SkipWithError("no headless device");
         return;

@@ -8,6 +8,7 @@
 #include "bench/BenchFigure.h"
 #include "platform/d3d9/d3d9.h"
 #include "qlib/Grapheme.h"
+#include "tests/support/platform/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,22 +17,9 @@
 namespace {
 
 struct Device {
-    IDirect3D9Ex* d3d = nullptr;
-    IDirect3DDevice9Ex* device = nullptr;
+    testsupport::HeadlessDevice headless{Options()};
+    IDirect3DDevice9Ex* device = headless.device();
     Device() {
-        if (Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d) != S_OK)
-            return;
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 1280;
-        pp.BackBufferHeight = 720;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (d3d->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, nullptr, &device) != S_OK)
-            device = nullptr;
         SetGraphicsDevice(device);
         GDIPLUS::Initialize();
     }
@@ -40,10 +28,13 @@ struct Device {
         D3DTexture::ReleaseAll();
         GDIPLUS::Uninitialize();
         SetGraphicsDevice(nullptr);
-        if (device)
-            device->Release();
-        if (d3d)
-            d3d->Release();
+    }
+    static testsupport::HeadlessDeviceOptions Options() {
+        testsupport::HeadlessDeviceOptions options;
+        options.width = 1280;
+        options.height = 720;
+        options.behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+        return options;
     }
 };
 

@@ -13,7 +13,8 @@
 #   *_gl_test.cpp      -> MODULE_gl_tests      (labels MODULE;gl: need a GL context, headless EGL)
 #   *_window_test.cpp  -> MODULE_window_tests  (labels MODULE;window: run under xvfb-run, serially)
 #   *_heavy_test.cpp   -> MODULE_heavy_tests   (labels MODULE;heavy: long-running cases in their own program)
-#   everything else    -> MODULE_tests
+#   other *_test.cpp   -> MODULE_tests
+#   Other sources of the folder (fixtures its tests share) go into each of these programs.
 #   A name outside the table (tools) reads tests/<name>/ and links exactly DEPS.
 
 # Reads GAME_MODULES into GAME_MODULE_NAMES, GAME_MODULE_DIR_<name> and GAME_MODULE_USES_<name>.
@@ -137,11 +138,15 @@ function(game_tests module)
       list(FILTER all EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/tests/${GAME_MODULE_DIR_${other}}/")
     endif()
   endforeach()
+  # Sources that are not tests (fixtures of this folder's tests) go into every program of the folder.
+  set(helpers ${all})
+  list(FILTER helpers EXCLUDE REGEX "_test\\.cpp$")
   set(kinds plain gl window heavy)
   foreach(kind IN LISTS kinds)
     set(files ${all})
     if(kind STREQUAL "plain")
       list(FILTER files EXCLUDE REGEX "_(gl|window|heavy)_test\\.cpp$")
+      list(FILTER files INCLUDE REGEX "_test\\.cpp$")
       set(target ${module}_tests)
       set(labels ${module})
     else()
@@ -152,7 +157,7 @@ function(game_tests module)
     if(NOT files)
       continue()
     endif()
-    add_executable(${target} ${files})
+    add_executable(${target} ${files} ${helpers})
     target_link_libraries(${target} PRIVATE ${links} ${GT_DEPS} GTest::gmock GTest::gtest_main)
     set(props "")
     set(env "VELMORRA_TEST_SOURCE=${CMAKE_SOURCE_DIR}")

@@ -1,6 +1,7 @@
 // The device object on the real headless device: colour fills read back, lost and recovered resets.
 #include "app/D3DApplication.h"
 #include "platform/d3d9/d3d9test.h"
+#include "tests/support/platform/HeadlessDevice.h"
 #include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,11 @@ class D3DApplicationGl : public ::testing::Test {
         ASSERT_EQ(D3DApplication::Get()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL), S_OK)
             << "headless OpenGL device unavailable";
     }
-    void TearDown() override { D3DApplication::Release(); }
+    void TearDown() override {
+        D3DApplication::Release();
+        EXPECT_EQ(unsupported.NewUnsupported(), 0u) << "a state or value was logged as unsupported";
+    }
+    testsupport::UnsupportedStateWatch unsupported;
 
     uint32_t Pixel(int x, int y) {
         IDirect3DSurface9* back = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/d3dx9/PictureCodec.h"
 #include "platform/win32/paths.h"
 #include "tests/support/platform/GoldenPicture.h"
+#include "tests/support/platform/HeadlessDevice.h"
 #include "tests/support/qlib/LogCapture.h"
 #include "tests/support/platform/PictureFixtures.h"
 #include "tests/support/platform/TempDir.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,25 +35,17 @@ constexpr UINT kWidth = 320, kHeight = 96;
 
 class D3DFontTest : public ::testing::Test {
   protected:
-    IDirect3D9Ex* d3d = nullptr;
+    std::unique_ptr<testsupport::HeadlessDevice> headless;
     IDirect3DDevice9Ex* device = nullptr;
 
     void SetUp() override {
-        ASSERT_EQ(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d), S_OK);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                      D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp,
-                                      nullptr, &device),
-                  S_OK)
-            << "EGL surfaceless OpenGL 3.3 core context unavailable";
+        testsupport::HeadlessDeviceOptions options;
+        options.width = kWidth;
+        options.height = kHeight;
+        options.behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE;
+        headless = std::make_unique<testsupport::HeadlessDevice>(options);
+        device = headless->device();
+        ASSERT_EQ(headless->result(), S_OK) << "EGL surfaceless OpenGL 3.3 core context unavailable";
         SetGraphicsDevice(device);
         GDIPLUS::Initialize();
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -73,24 +67,17 @@ class D3DFontTest : public ::testing::Test {
         GDIPLUS::Uninitialize();
         SetGraphicsDevice(nullptr);
         if (device) {
-            EXPECT_EQ(device->Release(), 0u);
+            EXPECT_EQ(headless->ReleaseDevice(), 0u);
         }
-        if (d3d)
-            d3d->Release();
+        EXPECT_EQ(headless->NewUnsupported(), 0u) << "a state or value was logged as unsupported";
+        headless.reset();
     }
     void Clear() { device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0); }
 
     std::vector<uint32_t> ReadBack() {
-        std::vector<uint32_t> pixels(kWidth * kHeight);
-        IDirect3DSurface9* back = nullptr;
-        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
-        for (UINT y = 0; y < kHeight; ++y)
-            std::memcpy(&pixels[y * kWidth], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
-                        kWidth * 4);
-        back->UnlockRect();
-        back->Release();
+        std::vector<uint32_t> pixels = headless->ReadBack();
+        EXPECT_EQ(pixels.size(), (size_t)kWidth * kHeight) << "the back buffer could not be read";
+        pixels.resize((size_t)kWidth * kHeight);
         for (uint32_t& p : pixels)
             p |= 0xFF000000u;
         return pixels;

@@ -4,9 +4,8 @@
 #include "app/SoundDecoder.h"
 #include "platform/user/TimerQueue.h"
 #include "platform/win32/wstring.h"
+#include "tests/app/MusicTestSupport.h"
 #include "tests/support/platform/SoundFixtures.h"
-#include "tests/app/SoundTestSupport.h"
-#include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,70 +14,9 @@
 #include <thread>
 
 using namespace soundtest;
+using namespace musictest;
 
 namespace {
-
-// Stereo frames whose samples tell where they come from: left = base + index, right = -(left).
-std::vector<int16_t> Marked(int base, int frames) {
-    std::vector<int16_t> s;
-    for (int i = 0; i < frames; ++i) {
-        auto v = (int16_t)((base + i) % 30000 + 1);
-        s.push_back(v);
-        s.push_back((int16_t)-v);
-    }
-    return s;
-}
-
-class MusicWorld : public SoundWorld {
-  protected:
-    void TearDown() override {
-        DestroyMusicWindow();
-        g_Music.paused = 0;
-        g_Music.cap = 10000;
-        g_Music.mode = 1;
-        g_Music.startTime = 0;
-        g_Music.currentPath.clear();
-        SoundWorld::TearDown();
-    }
-
-    std::u16string Write(const std::string& name, const std::vector<int16_t>& frames) {
-        return Utf8ToUtf16(
-            dir.write(name, soundfixtures::Wav(2, 44100, 16, soundfixtures::Pcm16(frames))).string());
-    }
-
-    // Plays `seconds` of music in 100 ms steps with a refill after each, as the thread does; `stallAt` adds
-    // 1/15 s of playing without a refill before that step.
-    std::vector<int16_t> Stream(MusicStreamer& m, double seconds, int stallAt = -1) {
-        std::vector<int16_t> out;
-        int steps = (int)(seconds * 10);
-        for (int i = 0; i < steps; ++i) {
-            unsigned frames = 4410 + (i == stallAt ? 2940 : 0);
-            std::vector<int16_t> part = Pump(frames);
-            out.insert(out.end(), part.begin(), part.end());
-            EXPECT_TRUE(m.Refill());
-        }
-        return out;
-    }
-
-    testsupport::TempDir dir;
-};
-
-void ExpectSameStart(const std::vector<int16_t>& got, const std::vector<int16_t>& expected) {
-    ASSERT_GE(expected.size(), got.size());
-    for (size_t i = 0; i < got.size(); ++i)
-        if (got[i] != expected[i]) {
-            FAIL() << "first difference at sample " << i << " (frame " << i / 2 << "): " << got[i]
-                   << " instead of " << expected[i];
-        }
-}
-
-std::vector<int16_t> IntroThenLoops(const std::vector<int16_t>& intro, const std::vector<int16_t>& loop,
-                                    size_t samples) {
-    std::vector<int16_t> e = intro;
-    while (e.size() < samples)
-        e.insert(e.end(), loop.begin(), loop.end());
-    return e;
-}
 
 TEST_F(MusicWorld, IntroThenLoopFileStreamsWithoutAGap) {
     std::vector<int16_t> intro = Marked(0, 22050), loop = Marked(10000, 35280);
@@ -325,26 +263,6 @@ TEST_F(MusicWorld, VolumeAboveTheCapStoresTheLevelButPlaysAtTheCap) {
     SendMessageA(g_Music.hwnd, WM_MUSIC_VOLUME, 8000, 0);
     EXPECT_EQ(g_Music.current, 8000);
     EXPECT_EQ(MusicBufferVolume(), quillon::sound::gain_to_volume(0.5));
-}
-
-TEST_F(MusicWorld, ThreadKeepsTheRingFilledWhileTheMixerPlays) {
-    ASSERT_NE(CreateMusicWindow(window), nullptr);
-    std::vector<int16_t> intro = Marked(0, 22050), loop = Marked(7000, 30000);
-    std::u16string a = Write("live_a.wav", intro);
-    Write("live_b.wav", loop);
-    SendMessageA(g_Music.hwnd, WM_MUSIC_PLAY, 2, (LPARAM)a.c_str());
-    ASSERT_EQ(g_Music.run, 1);
-    // Roughly real time: 50 ms of sound every 50 ms for three seconds, the thread refilling on its own.
-    std::vector<int16_t> out;
-    for (int i = 0; i < 60; ++i) {
-        std::vector<int16_t> part = Pump(2205);
-        out.insert(out.end(), part.begin(), part.end());
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ExpectSameStart(out, IntroThenLoops(intro, loop, out.size()));
-    DestroyMusicWindow();
-    EXPECT_EQ(g_Music.run, 0);
-    EXPECT_TRUE(g_pDirectSound->sounds.empty());
 }
 
 TEST_F(MusicWorld, ReleasingTheDeviceEndsTheThreadQuietly) {

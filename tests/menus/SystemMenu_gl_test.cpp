@@ -4,6 +4,7 @@
 #include "app/GdiPlus.h"
 #include "app/MainWindow.h"
 #include "menus/SystemMenu.h"
+#include "tests/support/platform/HeadlessDevice.h"
 #include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ class SystemMenuGl : public ::testing::Test {
     void TearDown() override {
         GDIPLUS::Uninitialize();
         D3DApplication::Release();
+        EXPECT_EQ(unsupported.NewUnsupported(), 0u) << "a state or value was logged as unsupported";
     }
     std::vector<uint32_t> ReadBack() {
         std::vector<uint32_t> pixels((size_t)kWidth * kHeight);
@@ -56,6 +58,7 @@ class SystemMenuGl : public ::testing::Test {
         return pixels;
     }
     testsupport::LogCapture log;
+    testsupport::UnsupportedStateWatch unsupported;
 };
 
 TEST_F(SystemMenuGl, QuitBoxShowsItsButtonsAndText) {

@@ -1,6 +1,11 @@
 // Result-code names and conversions, the CRC-32 of 128-byte blocks and byte-size texts.
 #include "qlib/HResult.h"
 
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9effect.h"
+#include "platform/dinput/dinput.h"
+#include "platform/dsound/dsound.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,51 +16,60 @@
 
 namespace {
 
-TEST(HResultNameTest, NamesEveryCodeOfTheTable) {
+// Each name is checked against the value the platform's headers give it, so the table cannot drift from them.
+#define NAMED(code)                                                                                          \
+    Case {                                                                                                   \
+        static_cast<uint32_t>(code), #code                                                                   \
+    }
+
+TEST(HResultNameTest, NamesCodesAsTheHeadersDefineThem) {
     struct Case {
         uint32_t code;
         const char* name;
     };
     const Case cases[] = {
-        {0x00000000, "S_OK"},
-        {0x00000001, "S_FALSE"},
-        {0x80004005, "E_FAIL"},
-        {0x80070057, "E_INVALIDARG"},
-        {0x8007000E, "E_OUTOFMEMORY"},
-        {0x80004001, "E_NOTIMPL"},
-        {0x80004002, "E_NOINTERFACE"},
-        {0x80070005, "E_ACCESSDENIED"},
-        {0x8007007A, "STRSAFE_E_INSUFFICIENT_BUFFER"},
-        {0x8007054F, "ERROR_INTERNAL_ERROR"},
-        {0x0876086F, "D3DOK_NOAUTOGEN"},
-        {0x08760878, "S_PRESENT_OCCLUDED"},
-        {0x8876017C, "D3DERR_OUTOFVIDEOMEMORY"},
-        {0x8876021C, "D3DERR_WASSTILLDRAWING"},
-        {0x88760818, "D3DERR_WRONGTEXTUREFORMAT"},
-        {0x88760827, "D3DERR_DRIVERINTERNALERROR"},
-        {0x88760866, "D3DERR_NOTFOUND"},
-        {0x88760867, "D3DERR_MOREDATA"},
-        {0x88760868, "D3DERR_DEVICELOST"},
-        {0x88760869, "D3DERR_DEVICENOTRESET"},
-        {0x8876086A, "D3DERR_NOTAVAILABLE"},
-        {0x8876086C, "D3DERR_INVALIDCALL"},
-        {0x88760870, "D3DERR_DEVICEREMOVED"},
-        {0x88760884, "D3DERR_PRESENT_STATISTICS_DISJOINT"},
-        {0x88760384, "D3DXFERR_BADOBJECT"},
-        {0x88760393, "D3DXFERR_NOMOREOBJECTS"},
-        {0x88760395, "D3DXFERR_BADCACHEFILE"},
-        {0x88760B54, "D3DXERR_CANNOTMODIFYINDEXBUFFER"},
-        {0x88760B59, "D3DXERR_INVALIDDATA"},
-        {0x88760B5C, "D3DXERR_CANNOTREMOVELASTITEM"},
-        {0x88780032, "DSERR_INVALIDCALL"},
-        {0x88780064, "DSERR_BADFORMAT"},
-        {0x88780096, "DSERR_BUFFERLOST"},
-        {0x8007001E, "DIERR_INPUTLOST"},
-        {0x80040209, "DIERR_UNPLUGGED"},
+        NAMED(S_OK),
+        NAMED(S_FALSE),
+        NAMED(E_FAIL),
+        NAMED(E_INVALIDARG),
+        NAMED(E_OUTOFMEMORY),
+        NAMED(E_NOTIMPL),
+        NAMED(E_NOINTERFACE),
+        NAMED(E_ACCESSDENIED),
+        NAMED(STRSAFE_E_INSUFFICIENT_BUFFER),
+        Case{static_cast<uint32_t>(HRESULT_FROM_WIN32(ERROR_INTERNAL_ERROR)), "ERROR_INTERNAL_ERROR"},
+        NAMED(D3DOK_NOAUTOGEN),
+        NAMED(S_PRESENT_OCCLUDED),
+        NAMED(D3DERR_OUTOFVIDEOMEMORY),
+        NAMED(D3DERR_WASSTILLDRAWING),
+        NAMED(D3DERR_WRONGTEXTUREFORMAT),
+        NAMED(D3DERR_DRIVERINTERNALERROR),
+        NAMED(D3DERR_NOTFOUND),
+        NAMED(D3DERR_MOREDATA),
+        NAMED(D3DERR_DEVICELOST),
+        NAMED(D3DERR_DEVICENOTRESET),
+        NAMED(D3DERR_NOTAVAILABLE),
+        NAMED(D3DERR_INVALIDCALL),
+        NAMED(D3DERR_DEVICEREMOVED),
+        NAMED(D3DERR_PRESENT_STATISTICS_DISJOINT),
+        // The X-file errors have no header here; they follow the D3DX facility's numbering.
+        Case{static_cast<uint32_t>(MAKE_DDHRESULT(900)), "D3DXFERR_BADOBJECT"},
+        Case{static_cast<uint32_t>(MAKE_DDHRESULT(915)), "D3DXFERR_NOMOREOBJECTS"},
+        Case{static_cast<uint32_t>(MAKE_DDHRESULT(917)), "D3DXFERR_BADCACHEFILE"},
+        NAMED(D3DXERR_CANNOTMODIFYINDEXBUFFER),
+        NAMED(D3DXERR_INVALIDDATA),
+        NAMED(D3DXERR_CANNOTREMOVELASTITEM),
+        NAMED(DSERR_INVALIDCALL),
+        NAMED(DSERR_BADFORMAT),
+        NAMED(DSERR_BUFFERLOST),
+        NAMED(DIERR_INPUTLOST),
+        NAMED(DIERR_UNPLUGGED),
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(HResultName(static_cast<HRESULT>(c.code)), c.name);
+        EXPECT_STREQ(HResultName(static_cast<HRESULT>(c.code)), c.name) << std::hex << c.code;
 }
+
+#undef NAMED
 
 TEST(HResultNameTest, UnknownCodesGiveSuccessOrTheErrorText) {
     EXPECT_STREQ(HResultName(0x12345), "Success");

@@ -1,6 +1,7 @@
 // The DirectSound stand-in: buffer semantics, cursors, volume and pan laws, mixing and the SDL drivers.
 #include "platform/dsound/dsound.h"
 
+#include "tests/platform/dsound/DsoundTestSupport.h"
 #include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,41 +18,7 @@
 
 namespace {
 
-WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits) {
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = (WORD)(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    return f;
-}
-
-// 16-bit samples as little-endian bytes.
-std::vector<uint8_t> Bytes16(const std::vector<int16_t>& samples) {
-    std::vector<uint8_t> out;
-    for (int16_t s : samples) {
-        out.push_back((uint8_t)(s & 0xFF));
-        out.push_back((uint8_t)((uint16_t)s >> 8));
-    }
-    return out;
-}
-
-std::vector<int16_t> Sine(double hz, DWORD rate, size_t frames, double amplitude) {
-    std::vector<int16_t> s(frames);
-    for (size_t i = 0; i < frames; ++i)
-        s[i] = (int16_t)std::lround(amplitude * std::sin(2.0 * M_PI * hz * (double)i / rate));
-    return s;
-}
-
-double Rms(const std::vector<int16_t>& interleaved, int channel, size_t from = 0) {
-    double sum = 0;
-    size_t n = 0;
-    for (size_t i = from * 2 + channel; i < interleaved.size(); i += 2, ++n)
-        sum += (double)interleaved[i] * interleaved[i];
-    return n ? std::sqrt(sum / n) : 0.0;
-}
+using namespace dsoundtest;
 
 class PumpedSound : public ::testing::Test {
   protected:
@@ -484,11 +451,13 @@ TEST_F(PumpedSound, BuffersOutliveTheirDevice) {
 }
 
 TEST_F(PumpedSound, WritersAndTheMixerRunConcurrently) {
-    // The streaming pattern: one thread locks behind the play cursor while another mixes.
+    // The streaming pattern: one thread locks behind the play cursor while another mixes. What the writer
+    // writes (samples of 0x0101) must come out of the mix.
     const DWORD size = 44100 * 4 / 4;
     IDirectSoundBuffer8* b = Make(Pcm(2, 44100, 16), std::vector<uint8_t>(size));
     b->Play(0, 0, DSBPLAY_LOOPING);
     std::atomic<bool> stop{false};
+    std::atomic<int> writes{0};
     std::thread writer([&] {
         DWORD written = 0;
         while (!stop) {
@@ -505,15 +474,23 @@ TEST_F(PumpedSound, WritersAndTheMixerRunConcurrently) {
                         std::memset(p2, 1, n2);
                     b->Unlock(p1, n1, p2, n2);
                     written = play;
+                    ++writes;
                 }
             }
             std::this_thread::yield();
         }
     });
-    for (int i = 0; i < 400; ++i)
-        Pump(256);
+    // At least 400 rounds together; then on until the written samples were heard (a busy machine may start
+    // the writer late), for at most half a minute.
+    bool heard = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; (i < 400 || !heard) && std::chrono::steady_clock::now() < deadline; ++i)
+        for (int16_t sample : Pump(256))
+            heard = heard || sample == 0x0101;
     stop = true;
     writer.join();
+    EXPECT_GT(writes.load(), 0);
+    EXPECT_TRUE(heard) << "the written bytes never reached the mix";
     b->Release();
 }
 
@@ -594,56 +571,6 @@ TEST(DirectSoundDevice, DummyDriverPlaysOneShotsToTheirEnd) {
     EXPECT_FALSE(DirectSoundChooseDriverAgain()); // not while an output is open
     ExpectOneShotEndsOnItsOwn(ds);
     ds->Release();
-}
-
-// The disk driver writes what the mixer renders to a file: a 1 kHz tone at -1000 comes out 10 dB down.
-TEST(DirectSoundDevice, DiskDriverWritesTheAttenuatedTone) {
-    testsupport::TempDir dir;
-    std::string file = (dir.path() / "out.raw").string();
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    ASSERT_TRUE(DirectSoundChooseDriverAgain());
-    IDirectSound8* ds = nullptr;
-    ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
-    ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY);
-    WAVEFORMATEX f = Pcm(1, 44100, 16);
-    std::vector<uint8_t> tone = Bytes16(Sine(1000, 44100, 44100, 20000));
-    DSBUFFERDESC desc{};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DSBCAPS_CTRLVOLUME;
-    desc.dwBufferBytes = (DWORD)tone.size();
-    desc.lpwfxFormat = &f;
-    IDirectSoundBuffer* b = nullptr;
-    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b, nullptr), DS_OK);
-    void *p1, *p2;
-    DWORD n1, n2;
-    ASSERT_EQ(b->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER), DS_OK);
-    std::memcpy(p1, tone.data(), n1);
-    b->Unlock(p1, n1, p2, n2);
-    b->SetVolume(-1000);
-    b->Play(0, 0, DSBPLAY_LOOPING);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    b->Stop();
-    b->Release();
-    ds->Release();
-    ::unsetenv("SDL_DISKAUDIOFILE");
-
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> out(raw.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = (int16_t)(uint16_t)((uint8_t)raw[2 * i] | ((uint8_t)raw[2 * i + 1] << 8));
-    // The output starts before the buffer plays (later on a busy machine): measure whole 1 kHz cycles from
-    // 10 ms after the first sound.
-    size_t first = 0;
-    while (first < out.size() && out[first] == 0)
-        ++first;
-    first = first / 2 + 441;
-    ASSERT_GE(out.size(), 2 * (first + 2205));
-    std::vector<int16_t> steady(out.begin() + 2 * first, out.begin() + 2 * (first + 2205));
-    double expected = 20000 / std::sqrt(2.0) * std::pow(10.0, -0.5);
-    EXPECT_NEAR(20 * std::log10(Rms(steady, 0) / expected), 0.0, 0.2);
-    EXPECT_NEAR(20 * std::log10(Rms(steady, 1) / expected), 0.0, 0.2);
 }
 
 } // namespace

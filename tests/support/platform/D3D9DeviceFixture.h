@@ -1,13 +1,16 @@
-// A headless device (EGL surfaceless on Mesa) with a lockable back buffer, and pixel read-back helpers.
+// The fixture of the device tests: a 64 x 64 headless device with a depth buffer that must log nothing as
+// unsupported, and the drawing and pixel helpers the tests share.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9test.h"
+#include "tests/support/platform/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 struct TLVertex { // D3DFVF_XYZRHW | D3DFVF_DIFFUSE
@@ -27,50 +30,33 @@ class D3D9DeviceTest : public ::testing::Test {
     static constexpr UINT kWidth = 64, kHeight = 64;
 
     void SetUp() override {
-        ASSERT_EQ(Direct3DCreate9Ex(D3D_SDK_VERSION, &d3d), S_OK);
-        pp = {};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D16;
-        pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER | D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        testsupport::HeadlessDeviceOptions options;
+        options.width = kWidth;
+        options.height = kHeight;
+        options.depthStencil = D3DFMT_D16;
+        headless = std::make_unique<testsupport::HeadlessDevice>(options);
+        d3d = headless->d3d();
+        device = headless->device();
+        pp = headless->pp();
         // A failure here means no headless GL: the graphics tests must not pass without drawing.
-        ASSERT_EQ(d3d->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                      D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED |
-                                          D3DCREATE_FPU_PRESERVE,
-                                      &pp, nullptr, &device),
-                  S_OK)
-            << "EGL surfaceless OpenGL 3.3 core context unavailable";
+        ASSERT_EQ(headless->result(), S_OK) << "EGL surfaceless OpenGL 3.3 core context unavailable";
         unsupportedBefore = d3d9test::UnsupportedCount();
     }
 
     void TearDown() override {
         if (device) {
-            EXPECT_EQ(device->Release(), 0u);
+            EXPECT_EQ(headless->ReleaseDevice(), 0u);
         }
-        if (d3d)
-            d3d->Release();
+        headless.reset();
         EXPECT_EQ(d3d9test::UnsupportedCount(), unsupportedBefore)
             << "a state or value was logged as unsupported";
     }
 
     // The back buffer, top row first, as 0xAARRGGBB values.
     std::vector<uint32_t> ReadBack() {
-        std::vector<uint32_t> pixels(kWidth * kHeight);
-        IDirect3DSurface9* back = nullptr;
-        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
-        for (UINT y = 0; y < kHeight; ++y)
-            std::memcpy(&pixels[y * kWidth], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
-                        kWidth * 4);
-        back->UnlockRect();
-        back->Release();
+        std::vector<uint32_t> pixels = headless->ReadBack();
+        EXPECT_EQ(pixels.size(), (size_t)kWidth * kHeight) << "the back buffer could not be read";
+        pixels.resize((size_t)kWidth * kHeight);
         return pixels;
     }
 
@@ -90,6 +76,7 @@ class D3D9DeviceTest : public ::testing::Test {
         Quad(x0 - 0.5f, y0 - 0.5f, x1 - 0.5f, y1 - 0.5f, color);
     }
 
+    std::unique_ptr<testsupport::HeadlessDevice> headless;
     IDirect3D9Ex* d3d = nullptr;
     IDirect3DDevice9Ex* device = nullptr;
     D3DPRESENT_PARAMETERS pp{};
