@@ -1,5 +1,6 @@
 #include "tools/fldc/FldcTable.h"
 
+#include "platform/win32/byteorder.h"
 #include "platform/win32/wstring.h"
 #include "qlib/Json.h"
 
@@ -28,11 +29,6 @@ struct field_t {
         return kind == kind_t::text || kind == kind_t::wide || kind == kind_t::bytes ? width : width * count;
     }
 };
-
-void put_le(uint8_t* p, uint64_t v, size_t w) {
-    for (size_t i = 0; i < w; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
 
 bool parse_type(const std::string& type, field_t& f) {
     static const struct {
@@ -167,11 +163,11 @@ bool put_number(const field_t& f, const picojson::value& v, uint8_t* p, std::str
             float x = float(d);
             uint32_t bits;
             std::memcpy(&bits, &x, 4);
-            put_le(p, bits, 4);
+            put_le_uint(p, bits, 4);
         } else {
             uint64_t bits;
             std::memcpy(&bits, &d, 8);
-            put_le(p, bits, 8);
+            put_le_uint(p, bits, 8);
         }
         return true;
     }
@@ -205,7 +201,7 @@ bool put_number(const field_t& f, const picojson::value& v, uint8_t* p, std::str
                 " bits";
         return false;
     }
-    put_le(p, bits, f.width);
+    put_le_uint(p, bits, f.width);
     return true;
 }
 
@@ -228,7 +224,7 @@ bool put_field(const field_t& f, const picojson::value& v, uint8_t* p, std::stri
             return false;
         }
         for (size_t i = 0; i < w.size(); ++i)
-            put_le(p + 2 * i, w[i], 2);
+            put_le_uint(p + 2 * i, w[i], 2);
         return true;
     }
     case kind_t::bytes: {
@@ -343,11 +339,12 @@ std::vector<uint8_t> write_table(const header_t& header, uint32_t record_size,
         out[i] = uint8_t(header.magic[i]);
     out.insert(out.end(), records.begin(), records.end());
     uint64_t file_size = header.file_size >= 0 ? uint64_t(header.file_size) : out.size();
-    put_le(out.data() + 4, file_size, 4);
+    put_le_uint(out.data() + 4, file_size, 4);
     if (v1) {
         uint64_t count = record_size ? records.size() / record_size : 0;
-        put_le(out.data() + 8, header.element_size >= 0 ? uint64_t(header.element_size) : record_size, 4);
-        put_le(out.data() + 12, header.element_count >= 0 ? uint64_t(header.element_count) : count, 4);
+        put_le_uint(out.data() + 8, header.element_size >= 0 ? uint64_t(header.element_size) : record_size,
+                    4);
+        put_le_uint(out.data() + 12, header.element_count >= 0 ? uint64_t(header.element_count) : count, 4);
     }
     return out;
 }

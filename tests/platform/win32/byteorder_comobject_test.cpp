@@ -7,7 +7,7 @@
 #include <cmath>
 
 TEST(ByteOrder, ReadsAndWritesEveryWidthAtAnyAlignment) {
-    std::vector<uint8_t> bytes{0xAA};  // odd start: fields are read unaligned
+    std::vector<uint8_t> bytes{0xAA}; // odd start: fields are read unaligned
     append_le_u16(bytes, 0x1234);
     append_le_i32(bytes, -2);
     append_le_u64(bytes, 0x0102030405060708ull);
@@ -30,6 +30,19 @@ TEST(ByteOrder, ReadsAndWritesEveryWidthAtAnyAlignment) {
     EXPECT_EQ(le_u16(two), 0xFFFF);
 }
 
+TEST(ByteOrder, FieldsOfAWidthGivenByTheData) {
+    uint8_t field[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0xEE};
+    for (size_t width : {1u, 2u, 3u, 4u, 8u}) {
+        put_le_uint(field, 0x0807060504030201ull, width);
+        EXPECT_EQ(field[0], 0x01) << width;
+        EXPECT_EQ(le_uint(field, width),
+                  0x0807060504030201ull & (width == 8 ? ~0ull : (1ull << (8 * width)) - 1))
+            << width;
+    }
+    EXPECT_EQ(field[8], 0xEE) << "nothing is written past eight bytes";
+    EXPECT_EQ(le_uint(field, 0), 0u);
+}
+
 namespace {
 
 const IID IID_ITestThing = {0x7e57, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
@@ -47,7 +60,7 @@ class Thing final : public ComObject<ITestThing, IID_ITestThing> {
     ~Thing() override { ++g_destroyed; }
 };
 
-}  // namespace
+} // namespace
 
 TEST(ComObject, AnswersItsInterfacesAndDiesAtItsLastRelease) {
     g_destroyed = 0;
