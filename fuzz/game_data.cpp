@@ -3,6 +3,7 @@
 #include "data/GameDataBlob.h"
 #include "data/GameState.h"
 #include "data/SectionCodecs.h"
+#include "fuzz/harness/FuzzHarness.h"
 #include "platform/windows.h"
 #include "qlib/qdlDiagnostics.h"
 
@@ -41,8 +42,8 @@ void touch_everything() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzharness::Quiet();
     static bool once = [] {
-        SetDebugOutputSink([](const std::string&) {});
         set_data_file_reader([](const char16_t*, size_t& out) -> HLOCAL {
             out = 0;
             return nullptr;

@@ -1,13 +1,10 @@
 // Fuzzes the key configuration file: any bytes as save910.dat, then the texts and the file written back.
 #include "data/KeyConfig.h"
+#include "fuzz/harness/FuzzHarness.h"
 #include "platform/windows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool once = [] {
-        SetDebugOutputSink([](const std::string&) {});
-        return true;
-    }();
-    (void)once;
+    fuzzharness::Quiet();
     using quillon::data::KEYCFG;
     KEYCFG c = KEYCFG::blank();
     if (!c.apply(data, size))
