@@ -1,6 +1,6 @@
 // Fuzzes script text through the core's chunk loader: compiling, running under an instruction budget and
 // a memory limit, and the error reports with their call stack dumps.
-#include "platform/win32/debug.h"
+#include "fuzz/harness/FuzzHarness.h"
 #include "script/LuaScript.h"
 
 #include <lua.hpp>
@@ -34,8 +34,8 @@ void Budget(lua_State* L, lua_Debug*) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzharness::Quiet();
     static bool once = [] {
-        SetDebugOutputSink([](const std::string&) {});
         Script::Init();
         return true;
     }();

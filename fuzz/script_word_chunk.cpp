@@ -1,15 +1,11 @@
 // Fuzzes the reader of the script-variable chunk of saves: any bytes with any stated count.
-#include "platform/win32/debug.h"
+#include "fuzz/harness/FuzzHarness.h"
 #include "script/LuaScript.h"
 
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool once = [] {
-        SetDebugOutputSink([](const std::string&) {});
-        return true;
-    }();
-    (void)once;
+    fuzzharness::Quiet();
     // The chunk lies in its own block, so reading one byte past the stated count is caught.
     std::unique_ptr<BYTE[]> chunk(new BYTE[size ? size : 1]);
     if (size)
