@@ -95,10 +95,8 @@ BOOL AdjustWindowRectForDpi(RECT* rect, DWORD style, BOOL hasMenu, DWORD exStyle
 }
 
 HWND CreateMainWindow() {
+    // A copy of the program in another process was kept out at start-up by the single-instance lock.
     if (FindWindowW(kClassNameW, AppTitle()))
-        return nullptr;
-    // A copy of the program in another process holds the lock in the user's write folder.
-    if (!AcquireSingleInstanceLock(DocumentsFolder().c_str()))
         return nullptr;
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;

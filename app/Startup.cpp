@@ -8,6 +8,7 @@
 #include "app/D3DFont.h"
 #include "app/D3DTexture.h"
 #include "app/ImageCache.h"
+#include "app/InstanceGuard.h"
 #include "app/DIApplication.h"
 #include "app/DialogSupport.h"
 #include "app/DirectSound.h"
@@ -493,7 +494,12 @@ std::string FormatLogTime(const SYSTEMTIME& local, int offsetMinutes, bool haveZ
 }
 
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+    const char16_t* const userRoot = u"Orvendale\\velmorra_2_trial";
+    SetupFileNameTables(userRoot);
+    // Before anything of the user's is touched: a second copy ends here, changing nothing of the first.
+    const InstanceGuard guard = GuardInstance(userRoot);
+    if (guard.lock == InstanceLock::HeldElsewhere)
+        return 0;
 
     // Crash guard: the last run did not end in order.
     if (ReadDword(u"SafetyQuit", 0) != 0) {
@@ -512,6 +518,9 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     g_screen.height = size.height;
     LogSystemInformation();
     LogStartLines();
+    // Settings trouble from before the log existed, and what the instance guard found.
+    StartSettingsReports();
+    LogInstanceGuard(guard);
 
     const auto& info = INTERNATIONAL::LocalizeInfoEx::instance();
     quillon::log_print_w(u"Locale           %s", info.tag.c_str());

@@ -3,7 +3,12 @@
 
 #include "qlib/log.h"
 
+#include "platform/win32/debug.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/wstring.h"
+
 #include <mutex>
+#include <vector>
 #include <string>
 
 namespace {
@@ -11,11 +16,34 @@ namespace {
 const char16_t kCompany[] = u"Orvendale";
 const char16_t kProductKey[] = u"velmorra_2_trial";
 
-// Reports of the settings store (a damaged file) go to the program's log.
+struct Reports {
+    std::mutex mutex;
+    bool started = false;
+    std::vector<std::string> held;
+};
+
+Reports& reports() {
+    static Reports* r = new Reports(); // settings are written by static destructors too
+    return *r;
+}
+
+// Reports of the settings store go to the program's log, once there is one; until then they wait (and show
+// on the debugger output, in case the log never starts).
 void ensure_log_sink() {
     static std::once_flag once;
     std::call_once(once, [] {
-        platform::SetRegistryLogSink([](const char* line) { quillon::log_print_u8("%s", line); });
+        platform::SetRegistryLogSink([](const char* line) {
+            Reports& r = reports();
+            {
+                std::lock_guard<std::mutex> lock(r.mutex);
+                if (!r.started) {
+                    r.held.emplace_back(line);
+                    OutputDebugStringW((Utf8ToUtf16(line) + u"\r\n").c_str());
+                    return;
+                }
+            }
+            quillon::log_print_u8("%s", line);
+        });
     });
 }
 
@@ -146,4 +174,21 @@ DWORD GetKeyCustom(int index) {
         loaded = true;
     }
     return words[index];
+}
+
+void StartSettingsReports() {
+    ensure_log_sink();
+    std::vector<std::string> held;
+    {
+        Reports& r = reports();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.started = true;
+        held.swap(r.held);
+    }
+    for (const std::string& line : held)
+        quillon::log_print_u8("%s", line.c_str());
+}
+
+std::u16string GetSettingsFolder() {
+    return GamePathFromHostPath(SettingsFolder()) + u"\\" + kCompany + u"\\" + kProductKey;
 }

@@ -5,6 +5,8 @@
 
 #include "platform/win32/registry.h"
 
+#include <string>
+
 // 1 when the value exists, else 0.
 int RegValueExists(const WCHAR* section, const WCHAR* name);
 // Reads the value into buffer. bufferSize 0 = no limit. 1 on success with the byte count in *outSize; 0 on
@@ -24,6 +26,13 @@ int RegWriteDword(DWORD value, const WCHAR* section, const WCHAR* name);
 int RegWriteDwordIfChanged(DWORD value, DWORD def, const WCHAR* section, const WCHAR* name);
 // 1 when the value is gone afterwards (also when the key or the value never existed), else 0.
 int RegEraseValue(const WCHAR* section, const WCHAR* name);
+
+// Reports of the settings store (a damaged file set aside, a write that failed) go to the program's log.
+// Those made before the log file is started are held, and written by this call, which start-up makes once it
+// has started the log; later ones go to the log at once.
+void StartSettingsReports();
+// The folder of the settings file (game path), where its temporary files are made.
+std::u16string GetSettingsFolder();
 
 // Word `index` (0 to 11) of the key customisation ("KeyCustom" in section "custom", twelve 32-bit words).
 // Until the value has been read once successfully, each call tries again and answers the built-in default;

@@ -1,10 +1,15 @@
 #include "qlib/SaveFile.h"
 
 #include "platform/win32/files.h"
+#include "platform/win32/time.h"
 #include "qlib/Zip.h"
 #include "qlib/log.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,9 +32,28 @@ int call_writer(const FileWriter& writer, _CFile& file) {
     }
 }
 
+const SaveTempFileOps* g_temp_ops = nullptr;
+
+DWORD make_new_file(LPCWSTR path) {
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_ALREADY_EXISTS ? (DWORD)ERROR_FILE_EXISTS : error;
+    }
+    CloseHandle(h);
+    return ERROR_SUCCESS;
+}
+
+const SaveTempFileOps& file_system_ops() {
+    static const SaveTempFileOps ops{
+        [](LPCWSTR folder, LPCWSTR prefix, LPWSTR out) { return GetTempFileNameW(folder, prefix, 0, out); },
+        make_new_file};
+    return ops;
+}
+
 // Makes the temporary file next to the target; creates a missing target folder once.
 UINT make_temp(const std::u16string& folder, WCHAR* temp) {
-    UINT n = GetTempFileNameW(folder.c_str(), u"ZQV", 0, temp);
+    UINT n = MakeSaveTempFile(folder.c_str(), temp, g_temp_ops);
     if (n != 0)
         return n;
     const DWORD error = GetLastError();
@@ -42,7 +66,7 @@ UINT make_temp(const std::u16string& folder, WCHAR* temp) {
         SetLastError((DWORD)made);
         return 0;
     }
-    return GetTempFileNameW(folder.c_str(), u"ZQV", 0, temp);
+    return MakeSaveTempFile(folder.c_str(), temp, g_temp_ops);
 }
 
 } // namespace
@@ -141,4 +165,81 @@ int SaveZippedFile(LPCWSTR path, const void* data, DWORD size, BYTE flush) {
         dash_line("SaveZippedFile:SaveFile: error. --");
     LocalFree(blob);
     return result;
+}
+
+UINT MakeSaveTempFile(LPCWSTR folder, LPWSTR out, const SaveTempFileOps* ops) {
+    const SaveTempFileOps& o = ops ? *ops : file_system_ops();
+    if (!folder || !out) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const UINT numbered = o.make_numbered(folder, u"ZQV", out);
+    if (numbered != 0 || GetLastError() != ERROR_FILE_EXISTS)
+        return numbered;
+    // Every 16-bit name is taken: wider numbers, from a start of this call's own, until one is free.
+    std::u16string base = folder;
+    if (!base.empty() && base.back() != u'\\' && base.back() != u'/')
+        base += u'\\';
+    base += u"ZQV";
+    static std::atomic<uint32_t> seed{(uint32_t)GetTickCount() * 2654435761u + 1};
+    uint32_t x = seed.fetch_add(0x9E3779B9u) | 1;
+    constexpr int kAttempts = 1 << 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        const UINT n = x | 0x10000u; // never a 16-bit name, never 0
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X", n);
+        std::u16string path = base;
+        for (const char* p = hex; *p; ++p)
+            path += (char16_t)*p;
+        path += u".TMP";
+        if (path.size() >= MAX_PATH) {
+            SetLastError(ERROR_BUFFER_OVERFLOW);
+            return 0;
+        }
+        const DWORD made = o.make_new(path.c_str());
+        if (made == ERROR_FILE_EXISTS)
+            continue;
+        if (made != ERROR_SUCCESS) {
+            SetLastError(made);
+            return 0;
+        }
+        std::copy(path.begin(), path.end(), out);
+        out[path.size()] = 0;
+        return n;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return 0;
+}
+
+void SetSaveTempFileOpsForTesting(const SaveTempFileOps* ops) {
+    g_temp_ops = ops;
+}
+
+int RemoveLeftOverSaveFiles(LPCWSTR folder, int depth) {
+    if (!folder || !*folder || depth < 0)
+        return 0;
+    std::u16string base = folder;
+    if (base.back() != u'\\' && base.back() != u'/')
+        base += u'\\';
+    int removed = 0;
+    std::vector<std::u16string> subfolders;
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW((base + u"*").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        const std::u16string name = d.cFileName;
+        if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (name != u"." && name != u"..")
+                subfolders.push_back(base + name);
+        } else if (MatchFileWildcard(u"ZQV*.TMP", name) && DeleteFileW((base + name).c_str())) {
+            ++removed;
+        }
+    } while (FindNextFileW(h, &d));
+    FindClose(h);
+    if (depth > 0)
+        for (const std::u16string& sub : subfolders)
+            removed += RemoveLeftOverSaveFiles(sub.c_str(), depth - 1);
+    return removed;
 }

@@ -6,6 +6,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <mutex>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -348,18 +351,62 @@ BOOL SetClipboardTextW(LPCWSTR text) {
 // --- Single instance
 // ----------------------------------------------------------------------------------------
 
-bool AcquireSingleInstanceLock(const char* folder) {
-    static int fd = -1;
-    if (fd >= 0)
-        return true;
-    std::string path = std::string(folder ? folder : ".") + "/velmorra_2.lock";
-    int f = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (f < 0)
-        return true; // without a lock file there is nothing to compare with: let the program start
-    if (flock(f, LOCK_EX | LOCK_NB) != 0) {
-        close(f);
-        return false;
+namespace {
+
+// Makes the folder and the folders above it (private to the user, as lock folders should be).
+bool MakeFolders(const std::string& folder) {
+    for (size_t at = 1; at <= folder.size(); ++at) {
+        if (at != folder.size() && folder[at] != '/')
+            continue;
+        const std::string part = folder.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
     }
-    fd = f;
     return true;
+}
+
+} // namespace
+
+InstanceLock AcquireSingleInstanceLock(const std::vector<std::string>& folders, std::string* held_in) {
+    static std::mutex mutex;
+    static std::vector<int> held;
+    static std::string first;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (!held.empty()) {
+        if (held_in)
+            *held_in = first;
+        return InstanceLock::Taken;
+    }
+    std::vector<int> taken;
+    std::string where;
+    for (const std::string& folder : folders) {
+        if (folder.empty() || !MakeFolders(folder))
+            continue;
+        const std::string path = folder + "/velmorra_2.lock";
+        int f = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (f < 0)
+            f = open(path.c_str(), O_RDONLY | O_CLOEXEC); // an existing file in a folder we cannot write
+        if (f < 0)
+            continue;
+        if (flock(f, LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            close(f);
+            if (busy) {
+                for (int t : taken)
+                    close(t);
+                return InstanceLock::HeldElsewhere;
+            }
+            continue;
+        }
+        taken.push_back(f);
+        if (where.empty())
+            where = folder;
+    }
+    if (taken.empty())
+        return InstanceLock::Unavailable;
+    held = std::move(taken);
+    first = where;
+    if (held_in)
+        *held_in = first;
+    return InstanceLock::Taken;
 }

@@ -9,6 +9,9 @@
 #include "platform/user/rawinput.h"
 #include "platform/user/Menu.h"
 
+#include <string>
+#include <vector>
+
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 struct MSG {
@@ -454,7 +457,15 @@ UINT GetDpiForWindow(HWND hwnd);
 BOOL SetClipboardTextW(LPCWSTR text);
 
 // --- Single instance
-// ---------------------------------------------------------------------------------------- Takes the
-// program-wide lock file in the given folder (UTF-8 host path). False when another running copy of the
-// program holds it. The lock is released when the process ends.
-bool AcquireSingleInstanceLock(const char* folder);
+// ----------------------------------------------------------------------------------------
+enum class InstanceLock {
+    Taken,         // this copy holds the lock
+    HeldElsewhere, // another running copy holds it
+    Unavailable,   // no lock file could be made in any of the folders
+};
+// Takes the program-wide lock file "velmorra_2.lock" in each of the folders (UTF-8 host paths, created as
+// needed) where one can be made, so copies that could not use the same folder still meet in another. held_in
+// (may be null) receives the first folder whose lock this copy holds. The locks last until the process ends;
+// calling again answers Taken without looking again once they are held.
+InstanceLock AcquireSingleInstanceLock(const std::vector<std::string>& folders,
+                                       std::string* held_in = nullptr);

@@ -333,6 +333,11 @@ std::string SettingsFolder() {
     return XdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
+std::string RuntimeFolder() {
+    std::string v = Env("XDG_RUNTIME_DIR");
+    return !v.empty() && v[0] == '/' ? WithoutTrailingSlash(v) : std::string();
+}
+
 std::string TempFolder() {
     std::string tmp = Env("TMPDIR");
     return tmp.empty() ? std::string("/tmp") : WithoutTrailingSlash(tmp);

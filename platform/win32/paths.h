@@ -31,6 +31,8 @@ std::string ProgramFilePath(); // the executable's path inside ProgramFolder()
 std::string DocumentsFolder();
 std::string SettingsFolder();
 std::string TempFolder();
+// The user's runtime folder: $XDG_RUNTIME_DIR when it is an absolute path, else empty (there is none).
+std::string RuntimeFolder();
 
 // --- Windows-shaped entry points -----------------------------------------------------------------------
 

@@ -404,15 +404,20 @@ bool write_all(int fd, const std::string& data) {
     return true;
 }
 
-// Writes the whole file through a temporary file in the same folder, synced before and after the rename.
-LSTATUS persist(const Store& store) {
+// Writes the whole file through a temporary file in the same folder, synced before and after the rename. The
+// temporary name is one the program removes at start-up when a write was interrupted ("ZQV*.TMP").
+LSTATUS persist_once(const Store& store, int* error) {
+    auto failed = [&](int e) {
+        *error = e;
+        return error_from_errno(e);
+    };
     const std::string folder = store.file.substr(0, store.file.rfind('/'));
     if (!make_folders(folder))
-        return error_from_errno(errno);
-    std::string temp = folder + "/ZQVXXXXXX";
-    const int fd = mkstemp(temp.data());
+        return failed(errno);
+    std::string temp = folder + "/ZQVXXXXXX.TMP";
+    const int fd = mkstemps(temp.data(), 4);
     if (fd < 0)
-        return error_from_errno(errno);
+        return failed(errno);
     const std::string text = serialise(store);
     const bool durable = g_durable.load(std::memory_order_relaxed);
     bool ok = write_all(fd, text) && (!durable || fsync(fd) == 0);
@@ -427,7 +432,7 @@ LSTATUS persist(const Store& store) {
     }
     if (!ok) {
         unlink(temp.c_str());
-        return error_from_errno(err);
+        return failed(err);
     }
     const int dir = durable ? open(folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
     if (dir >= 0) {
@@ -437,11 +442,26 @@ LSTATUS persist(const Store& store) {
     return ERROR_SUCCESS;
 }
 
+// persist_once, with a report when writing starts to fail (one line until a write succeeds again, so a
+// read-only folder does not fill the log). Called under the registry's lock.
+LSTATUS persist(const Store& store) {
+    static std::set<std::string> failing;
+    int error = 0;
+    const LSTATUS status = persist_once(store, &error);
+    if (status == ERROR_SUCCESS) {
+        failing.erase(store.file);
+    } else if (failing.insert(store.file).second) {
+        report("Settings file " + store.file + " cannot be written (" + std::strerror(error) +
+               "); changed settings are not kept.");
+    }
+    return status;
+}
+
 bool read_file(const std::string& path, std::string& text, bool& exists) {
     exists = false;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
-        return errno == ENOENT;
+        return errno == ENOENT || errno == ENOTDIR; // no file there (ENOTDIR: a file stands in for a folder)
     exists = true;
     char buffer[65536];
     size_t n;
@@ -495,7 +515,10 @@ class Registry {
                 store.keys.clear();
             return;
         }
-        const std::string bad = store.file + ".bad";
+        // An earlier damaged file stays: the new one takes the first free of .bad, .bad.2, .bad.3, ...
+        std::string bad = store.file + ".bad";
+        for (int n = 2; n <= 1000 && access(bad.c_str(), F_OK) == 0; ++n)
+            bad = store.file + ".bad." + std::to_string(n);
         const bool kept = rename(store.file.c_str(), bad.c_str()) == 0;
         report("Settings file " + store.file + " is damaged (" + error + "); " +
                (kept ? "kept as " + bad : std::string("could not be moved aside")) + ", defaults are used.");

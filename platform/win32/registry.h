@@ -7,8 +7,9 @@
 // do.
 //
 // The file is read once, on first use; every change rewrites it through a temporary file, fsync and rename,
-// so that an interrupted write leaves the previous file. A change that cannot be written fails and is undone.
-// A damaged file is reported, kept aside as settings.ini.bad and treated as absent (the program's defaults).
+// so that an interrupted write leaves the previous file. A change that cannot be written fails and is undone,
+// and the first failure in a row is reported. A damaged file is reported, kept aside as settings.ini.bad (or
+// .bad.2, .bad.3, ... when earlier ones are there) and treated as absent (the program's defaults).
 // The store is never destroyed, so destructors of static objects can still read and write settings at exit.
 #pragma once
 

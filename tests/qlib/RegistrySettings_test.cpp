@@ -142,18 +142,32 @@ TEST_F(RegistrySettingsTest, KeyCustomAnswersDefaultsUntilReadThenKeepsWhatItRea
     EXPECT_EQ(GetKeyCustom(0), 0x11u);
 }
 
-TEST_F(RegistrySettingsTest, DamagedSettingsFileIsReportedInTheLog) {
+// Settings are first read before start-up has made the log: what the store reports then waits for the log.
+TEST_F(RegistrySettingsTest, SettingsTroubleWaitsForTheLogAndThenReachesIt) {
     testsupport::TempDir logDir;
     const std::filesystem::path log = logDir.path() / "velmorra_2.log";
     quillon::LOG::SetLogFileNameForTesting(Utf8ToUtf16(log.string()).c_str());
+    auto log_text = [&] {
+        std::ifstream in(log, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::u16string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += (char16_t)((unsigned char)bytes[i] | (unsigned char)bytes[i + 1] << 8);
+        return Utf16ToUtf8(text);
+    };
     dir.write("Orvendale/velmorra_2_trial/settings.ini", "[main]\ngarbage\n");
     EXPECT_EQ(RegValueExists(u"main", u"Volume"), 0);
-    quillon::LOG::SetLogFileNameForTesting(u"");
-    std::ifstream in(log, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text += (char16_t)((unsigned char)bytes[i] | (unsigned char)bytes[i + 1] << 8);
-    EXPECT_NE(text.find(u"settings.ini is damaged"), std::u16string::npos) << Utf16ToUtf8(text);
     EXPECT_TRUE(std::filesystem::exists(file.string() + ".bad"));
+    EXPECT_EQ(log_text().find("settings.ini is damaged"), std::string::npos)
+        << "not before the log is started";
+
+    StartSettingsReports();
+    EXPECT_NE(log_text().find("settings.ini is damaged"), std::string::npos) << log_text();
+    // Once the log runs, trouble reaches it at once: here a file stands where the settings folder should be.
+    std::filesystem::remove_all(dir.path() / "Orvendale" / "velmorra_2_trial");
+    dir.write("Orvendale/velmorra_2_trial", "not a folder");
+    platform::ResetRegistryForTesting();
+    EXPECT_EQ(RegWriteDword(1, u"main", u"Volume"), 0);
+    EXPECT_NE(log_text().find("settings.ini cannot be written"), std::string::npos) << log_text();
+    quillon::LOG::SetLogFileNameForTesting(u"");
 }

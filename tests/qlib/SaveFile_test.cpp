@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -185,3 +187,125 @@ TEST_F(SaveFileTest, ZippedFilesAreZfBlobs) {
 }
 
 } // namespace
+
+namespace {
+
+// A folder listing in memory: names taken so far, and the system's 16-bit search over them.
+struct FakeFolder {
+    std::set<std::u16string> taken;
+    int new_calls = 0;
+    DWORD new_failure = ERROR_SUCCESS;
+
+    static std::u16string name(const std::u16string& folder, UINT n) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X", n);
+        std::u16string out = folder + u"\\ZQV";
+        for (const char* p = hex; *p; ++p)
+            out += (char16_t)*p;
+        return out + u".TMP";
+    }
+    SaveTempFileOps ops() {
+        SaveTempFileOps o;
+        o.make_numbered = [this](LPCWSTR folder, LPCWSTR, LPWSTR out) -> UINT {
+            for (UINT n = 1; n <= 0xFFFF; ++n) {
+                const std::u16string path = name(folder, n);
+                if (taken.insert(path).second) {
+                    std::copy(path.begin(), path.end(), out);
+                    out[path.size()] = 0;
+                    return n;
+                }
+            }
+            SetLastError(ERROR_FILE_EXISTS);
+            return 0;
+        };
+        o.make_new = [this](LPCWSTR path) -> DWORD {
+            ++new_calls;
+            if (new_failure != ERROR_SUCCESS)
+                return new_failure;
+            return taken.insert(path).second ? (DWORD)ERROR_SUCCESS : (DWORD)ERROR_FILE_EXISTS;
+        };
+        return o;
+    }
+};
+
+} // namespace
+
+// Interrupted saves leave their temporary files; once every 16-bit name is taken, saves still find names.
+TEST(SaveTempFileTest, NamesGoOnPastTheSixteenBitNumbersAndFailOnlyWhenTheFolderTakesNoFile) {
+    const std::u16string folder = u"\\saves";
+    FakeFolder fake;
+    for (UINT n = 1; n <= 0xFFFF; ++n)
+        fake.taken.insert(FakeFolder::name(folder, n));
+    // 70,000 stale names: all of the 16-bit ones and some wider ones too.
+    for (UINT n = 0x10000; fake.taken.size() < 70000; ++n)
+        fake.taken.insert(FakeFolder::name(folder, n));
+    const SaveTempFileOps ops = fake.ops();
+    WCHAR out[MAX_PATH];
+    for (int save = 0; save < 10; ++save) {
+        const size_t before = fake.taken.size();
+        ASSERT_NE(MakeSaveTempFile(folder.c_str(), out, &ops), 0u) << save;
+        EXPECT_EQ(fake.taken.size(), before + 1) << "a name no other file had";
+        const std::u16string name = out;
+        EXPECT_EQ(name.rfind(u"\\saves\\ZQV", 0), 0u);
+        EXPECT_TRUE(MatchFileWildcard(u"ZQV*.TMP", name.substr(7))) << "removable as a left-over later";
+    }
+
+    fake.new_failure = ERROR_DISK_FULL;
+    fake.new_calls = 0;
+    EXPECT_EQ(MakeSaveTempFile(folder.c_str(), out, &ops), 0u);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_DISK_FULL);
+    EXPECT_EQ(fake.new_calls, 1) << "a folder that takes no file ends the search at once";
+
+    // A folder where every name is taken ends the search too, after a bounded number of tries.
+    FakeFolder full;
+    SaveTempFileOps full_ops = full.ops();
+    full_ops.make_new = [&](LPCWSTR) -> DWORD {
+        ++full.new_calls;
+        return ERROR_FILE_EXISTS;
+    };
+    for (UINT n = 1; n <= 0xFFFF; ++n)
+        full.taken.insert(FakeFolder::name(folder, n));
+    EXPECT_EQ(MakeSaveTempFile(folder.c_str(), out, &full_ops), 0u);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_EXISTS);
+    EXPECT_GT(full.new_calls, 1000);
+}
+
+TEST_F(SaveFileTest, SavesWorkWhileEverySixteenBitTemporaryNameIsTaken) {
+    // The real folder stands behind the fake listing: the fake says which names are taken, the file is made
+    // on disk so the save can go on.
+    FakeFolder fake;
+    const std::u16string folder = at("save");
+    for (UINT n = 1; n <= 0xFFFF; ++n)
+        fake.taken.insert(FakeFolder::name(folder, n));
+    SaveTempFileOps ops = fake.ops();
+    ops.make_new = [&](LPCWSTR path) -> DWORD {
+        if (!fake.taken.insert(path).second)
+            return ERROR_FILE_EXISTS;
+        HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return GetLastError();
+        CloseHandle(h);
+        return ERROR_SUCCESS;
+    };
+    dir.write("save/slot.dat", "old");
+    SetSaveTempFileOpsForTesting(&ops);
+    const int saved = SaveFile(at("save/slot.dat").c_str(), "new", 3, 1);
+    SetSaveTempFileOpsForTesting(nullptr);
+    EXPECT_EQ(saved, 1) << log.text();
+    EXPECT_EQ(content("save/slot.dat"), "new");
+    EXPECT_EQ(temp_files(), 0);
+}
+
+TEST_F(SaveFileTest, LeftOverTemporaryFilesAreRemovedDownToTheGivenDepth) {
+    for (const char* name :
+         {"ZQV1.TMP", "zqv2a.tmp", "save/ZQV10000.TMP", "save/deep/ZQVFF.TMP", "save/deep/deeper/ZQV3.TMP"})
+        dir.write(name, "interrupted");
+    for (const char* name : {"slot.dat", "save/ZQV.dat", "save/ZQV4.TMP.keep", "ZQ1.TMP", "save/other.TMP"})
+        dir.write(name, "kept");
+    EXPECT_EQ(RemoveLeftOverSaveFiles(at("").c_str(), 2), 4);
+    EXPECT_TRUE(fs::exists(dir.path() / "save/deep/deeper/ZQV3.TMP")) << "below the depth asked for";
+    EXPECT_EQ(temp_files(), 3) << "ZQV.dat, ZQV4.TMP.keep and the deep one";
+    for (const char* name : {"slot.dat", "save/ZQV.dat", "save/ZQV4.TMP.keep", "ZQ1.TMP", "save/other.TMP"})
+        EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+    EXPECT_EQ(RemoveLeftOverSaveFiles(at("missing").c_str(), 2), 0);
+}

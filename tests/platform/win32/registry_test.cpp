@@ -268,6 +268,51 @@ TEST_F(RegistryTest, DamagedFileIsKeptAsideAndDefaultsAreUsed) {
     EXPECT_EQ(reports.size(), 1u);
 }
 
+TEST_F(RegistryTest, EveryDamagedFileIsKeptAsideUnderItsOwnName) {
+    const std::string texts[] = {"[main\n", "A=dword:-1\n", "A\n"};
+    for (const std::string& text : texts) {
+        platform::ResetRegistryForTesting();
+        dir.write("Orvendale/velmorra_2_trial/settings.ini", text);
+        HKEY key;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProduct, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    }
+    EXPECT_EQ(read_text(file.string() + ".bad"), texts[0]);
+    EXPECT_EQ(read_text(file.string() + ".bad.2"), texts[1]);
+    EXPECT_EQ(read_text(file.string() + ".bad.3"), texts[2]);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_NE(reports[1].find("kept as " + file.string() + ".bad.2"), std::string::npos) << reports[1];
+}
+
+// A folder the settings cannot be written to (here a file stands where the folder should be, which holds even
+// for root): the change fails and is undone, and the trouble is reported once until a write works again.
+TEST_F(RegistryTest, FailingWritesAreReportedOnceUntilTheyWorkAgain) {
+    const fs::path folder = dir.path() / "Orvendale" / "velmorra_2_trial";
+    auto block = [&] {
+        fs::remove_all(folder);
+        dir.write("Orvendale/velmorra_2_trial", "not a folder");
+    };
+    auto unblock = [&] {
+        fs::remove(folder);
+        fs::create_directories(folder);
+    };
+    ASSERT_EQ(set(kMain, u"A", REG_DWORD, dword(1)), ERROR_SUCCESS);
+    block();
+    EXPECT_NE(set(kMain, u"B", REG_DWORD, dword(2)), ERROR_SUCCESS);
+    EXPECT_NE(set(kMain, u"C", REG_DWORD, dword(3)), ERROR_SUCCESS);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("cannot be written"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find(file.string()), std::string::npos) << reports[0];
+    std::vector<BYTE> out(4);
+    EXPECT_EQ(get(kMain, u"B", out), ERROR_FILE_NOT_FOUND) << "the failed change was undone";
+
+    unblock();
+    ASSERT_EQ(set(kMain, u"D", REG_DWORD, dword(4)), ERROR_SUCCESS);
+    EXPECT_EQ(reports.size(), 1u);
+    block();
+    EXPECT_NE(set(kMain, u"E", REG_DWORD, dword(5)), ERROR_SUCCESS);
+    EXPECT_EQ(reports.size(), 2u) << "failing again after a write that worked is reported again";
+}
+
 TEST_F(RegistryTest, EachKindOfDamageIsDetected) {
     const char* damaged[] = {
         "[main\nA=dword:1\n", "A=dword:4294967296\n", "A=dword:-1\n",
