@@ -45,12 +45,14 @@ FUZZ_SECONDS ?= 30
 fuzz: deps
 	[ -f build-fuzz/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DBUILD_BENCH=OFF
 	cmake --build build-fuzz -j $(JOBS)
-	@# Findings land in build-fuzz/artifacts/NAME/; the inputs kept in tests/fuzz/NAME/ seed each run.
+	build-fuzz/bin/mkfuzzseeds build-fuzz/seeds .
+	@# Each fuzzer: its options (fuzz/NAME.options), its corpus, then read only the seeds made in code and the
+	@# inputs kept in tests/fuzz/NAME/. Findings land in build-fuzz/artifacts/NAME/.
 	@for f in build-fuzz/bin/fuzz_*; do n=$$(basename $$f); echo "== $$f"; \
 	  mkdir -p build-fuzz/corpus/$$n build-fuzz/artifacts/$$n; kept=tests/fuzz/$${n#fuzz_}; \
-	  [ -d $$kept ] || kept=; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/artifacts/$$n/ build-fuzz/corpus/$$n $$kept \
-	    || exit 1; done
+	  [ -d $$kept ] || kept=; seeds=build-fuzz/seeds/$$n; [ -d $$seeds ] || seeds=; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) $$(cat fuzz/$${n#fuzz_}.options 2>/dev/null) \
+	    -artifact_prefix=build-fuzz/artifacts/$$n/ build-fuzz/corpus/$$n $$seeds $$kept || exit 1; done
 
 clean:
 	rm -rf $(BUILD) build-asan build-bench build-fuzz

@@ -1,0 +1,107 @@
+// mkfuzzseeds OUT SOURCE: writes the fuzz targets' seed inputs into OUT/fuzz_<target>/ (make fuzz hands them
+// to the fuzzers beside their corpora). Seeds are made in code (or taken from the demo data in SOURCE), so
+// the fuzzers start from inputs that pass the formats' outer checks and reach the program's own code.
+#include "tests/support/platform/SoundFixtures.h"
+#include "tools/tagc/TagcJson.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool g_ok = true;
+
+void Write(const fs::path& folder, const std::string& name, const std::string& bytes) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), (std::streamsize)bytes.size());
+    if (!out) {
+        std::fprintf(stderr, "mkfuzzseeds: cannot write %s\n", (folder / name).c_str());
+        g_ok = false;
+    }
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Nested(int depth, const std::string& open, const std::string& inner, const std::string& close) {
+    std::string out;
+    for (int i = 0; i < depth; ++i)
+        out += open;
+    out += inner;
+    for (int i = 0; i < depth; ++i)
+        out += close;
+    return out;
+}
+
+void OggSeeds(const fs::path& out) {
+    using namespace soundfixtures;
+    const fs::path folder = out / "fuzz_ogg";
+    Write(folder, "mono_8k.ogg", Ogg(1, 8000, Tone(440, 8000, 1, 1600, 0.5)));
+    Write(folder, "stereo_22k.ogg", Ogg(2, 22050, Tone(220, 22050, 2, 2205, 0.3)));
+    Write(folder, "stereo_44k.ogg", Ogg(2, 44100, Tone(880, 44100, 2, 4410, 0.8)));
+    Write(folder, "silence_mono_44k.ogg", Ogg(1, 44100, std::vector<int16_t>(441, 0)));
+}
+
+// The language files: the demo's own, and texts at the nesting bound (100 levels) and just past it.
+void JsonSeeds(const fs::path& out, const fs::path& source) {
+    const fs::path folder = out / "fuzz_localize_json";
+    Write(folder, "localize.json", Read(source / "demo" / "localize.json"));
+    for (const char* language : {"en-US", "ja-JP", "zh-CN", "zh-TW"})
+        Write(folder, std::string("local_") + language + ".json",
+              Read(source / "demo" / language / "data" / "local.json"));
+    Write(folder, "arrays_100.json", "{\"app\": " + Nested(99, "[", "\"x\"", "]") + "}");
+    Write(folder, "objects_100.json", Nested(100, "{\"app\":", "[]", "}"));
+    Write(folder, "mixed_102.json", Nested(51, "{\"a\":[", "1", "]}") + " ");
+    Write(folder, "numbers.json", "{\"app\": [1e308, -1e-308, 9223372036854775807, 1.5e309, -0]}");
+}
+
+// Tagged documents: ordinary ones through the tool's encoder, with and without a string pool, and nesting at
+// the reader's bound.
+void TaggedSeeds(const fs::path& out) {
+    std::vector<std::pair<std::string, std::string>> docs;
+    const char* json[] = {
+        R"({"name": "seed", "list": [1, -2, 2.5, true, null, "text", {"$uint": 4000000000}], "sub": {"a": []}})",
+        R"([{"$binary": "00ff10"}, {"$float": 0.25}, {"$real": "nan"}, {"$int": "-9007199254740993"}])",
+        R"({"unit": [{"id": 1, "hp": 30}, {"id": 2, "hp": 45}], "flags": [0, 1, 0, 1]})",
+    };
+    for (int i = 0; i < 3; ++i)
+        for (bool pool : {false, true}) {
+            std::vector<uint8_t> doc;
+            std::string error;
+            if (!tagctool::encode_json(json[i], doc, error, pool)) {
+                std::fprintf(stderr, "mkfuzzseeds: %s\n", error.c_str());
+                g_ok = false;
+                continue;
+            }
+            docs.emplace_back("doc" + std::to_string(i) + (pool ? "_pool" : "") + ".dat",
+                              std::string(doc.begin(), doc.end()));
+        }
+    docs.emplace_back("arrays_1024.dat", std::string(1024, '\x08') + std::string(1024, '\x80'));
+    docs.emplace_back("arrays_1025.dat", std::string(1025, '\x08') + "\x14\x01" + std::string(1025, '\x80'));
+    for (const char* target : {"fuzz_tagged_value", "fuzz_btconfig"})
+        for (const auto& [name, bytes] : docs)
+            Write(out / target, name, bytes);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkfuzzseeds OUT SOURCE\n");
+        return 1;
+    }
+    const fs::path out = argv[1];
+    OggSeeds(out);
+    JsonSeeds(out, argv[2]);
+    TaggedSeeds(out);
+    return g_ok ? 0 : 1;
+}
