@@ -1,5 +1,6 @@
 // DirectSound device and buffers over our own mixer, driven by SDL2 audio or pumped by tests.
 #include "platform/dsound/dsound.h"
+#include "platform/win32/byteorder.h"
 #include "platform/win32/comobject.h"
 
 #include <SDL2/SDL.h>
@@ -405,7 +406,7 @@ class SoundBuffer final
         size_t at = frame * format_.nBlockAlign + (size_t)channel * (format_.wBitsPerSample / 8);
         if (format_.wBitsPerSample == 8)
             return ((int)data_[at] - 128) << 8;
-        return (int16_t)(uint16_t)(data_[at] | (data_[at + 1] << 8));
+        return le_i16(data_.data() + at);
     }
 
     std::shared_ptr<Mixer> mixer_;

@@ -1,6 +1,7 @@
 // The registry over settings files: parsing, the in-memory store and the safe rewrite of the file.
 #include "platform/win32/registry.h"
 
+#include "platform/win32/byteorder.h"
 #include "platform/win32/debug.h"
 #include "platform/win32/hex.h"
 #include "platform/win32/paths.h"
@@ -215,15 +216,10 @@ LSTATUS error_from_errno(int e) {
 
 std::string encode_value(const Value& v) {
     if (v.type == REG_DWORD && v.data.size() == 4) {
-        const uint32_t n = (uint32_t)v.data[0] | (uint32_t)v.data[1] << 8 | (uint32_t)v.data[2] << 16 |
-                           (uint32_t)v.data[3] << 24;
-        return "dword:" + std::to_string(n);
+        return "dword:" + std::to_string(le_u32(v.data.data()));
     }
     if (v.type == REG_QWORD && v.data.size() == 8) {
-        uint64_t n = 0;
-        for (int i = 7; i >= 0; --i)
-            n = (n << 8) | v.data[(size_t)i];
-        return "qword:" + std::to_string(n);
+        return "qword:" + std::to_string(le_u64(v.data.data()));
     }
     if (v.type == REG_BINARY)
         return "binary:" + to_hex(v.data);
@@ -231,7 +227,7 @@ std::string encode_value(const Value& v) {
         // Text form only for exactly one zero-terminated string, so that it reads back byte for byte.
         std::u16string text;
         for (size_t i = 0; i + 1 < v.data.size(); i += 2)
-            text += (char16_t)(v.data[i] | v.data[i + 1] << 8);
+            text += (char16_t)le_u16(v.data.data() + i);
         std::string utf8;
         if (text.back() == 0 && text.find(u'\0') == text.size() - 1 &&
             to_utf8(text.substr(0, text.size() - 1), utf8))
@@ -250,7 +246,8 @@ bool decode_value(const std::string& s, Value& v) {
         if (!parse_decimal(payload, 0xFFFFFFFFu, n))
             return false;
         v.type = REG_DWORD;
-        v.data = {(BYTE)n, (BYTE)(n >> 8), (BYTE)(n >> 16), (BYTE)(n >> 24)};
+        v.data.clear();
+        append_le_u32(v.data, (uint32_t)n);
         return true;
     }
     if (kind == "qword") {
@@ -258,8 +255,7 @@ bool decode_value(const std::string& s, Value& v) {
             return false;
         v.type = REG_QWORD;
         v.data.clear();
-        for (int i = 0; i < 8; ++i)
-            v.data.push_back((BYTE)(n >> (8 * i)));
+        append_le_u64(v.data, n);
         return true;
     }
     if (kind == "binary") {
@@ -273,12 +269,9 @@ bool decode_value(const std::string& s, Value& v) {
             return false;
         v.type = REG_SZ;
         v.data.clear();
-        for (char16_t c : text) {
-            v.data.push_back((BYTE)c);
-            v.data.push_back((BYTE)(c >> 8));
-        }
-        v.data.push_back(0);
-        v.data.push_back(0);
+        for (char16_t c : text)
+            append_le_u16(v.data, c);
+        append_le_u16(v.data, 0);
         return true;
     }
     if (kind.size() > 5 && kind.compare(0, 4, "hex(") == 0 && kind.back() == ')') {

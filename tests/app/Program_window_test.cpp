@@ -9,7 +9,8 @@
 #include "qlib/StaticInit.h"
 #include "platform/d3dx9/PictureCodec.h"
 #include "tests/support/platform/TempDir.h"
-#include "tests/support/qlib/LogFile.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include <gtest/gtest.h>
 
@@ -33,22 +34,11 @@ struct RecordingStartup : IStartupServices {
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-        setenv("VELMORRA_PROGRAM_DIR", (home.path() / "game").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::filesystem::create_directories(home.path() / "game");
-        platform::ResetRegistryForTesting();
+        testsupport::UseProgramHome(home.path());
         quillon::StaticInitialise();
     }
-    DWORD Setting(const char16_t* name) {
-        platform::ResetRegistryForTesting();
-        DWORD v = 0xFFFFFFFF;
-        RegReadValue(u"main", name, &v, sizeof v);
-        return v;
-    }
     std::string LogText() {
-        return testsupport::ReadLogFileAscii(home.path() / "data" / "Orvendale" / "velmorra_2_trial");
+        return testsupport::ReadLogInFolder(testsupport::ProgramDataFolder(home.path()));
     }
     testsupport::TempDir home;
 };
@@ -79,7 +69,7 @@ TEST_F(ProgramTest, StartsRunsFramesAndQuitsInOrderThroughTheConfirmation) {
         }
     });
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
-    EXPECT_EQ(Setting(u"SafetyQuit"), 0u);
+    EXPECT_EQ(testsupport::MainSetting(u"SafetyQuit"), 0u);
     std::string log = LogText();
     for (const char* section : {"[Information]", "Product:", "Time:", "ExecutePath:", "[DirectSound]",
                                 "[Direct3D]", "[Input]", "Mouse: ", "Keyboard: "})
@@ -125,9 +115,9 @@ TEST_F(ProgramTest, AKilledRunLeadsTheNextStartIntoTheCrashGuard) {
         _exit(0);
     }
     // Wait until the child has marked its run, then kill it.
-    for (int i = 0; i < 200 && Setting(u"SafetyQuit") != 1; ++i)
+    for (int i = 0; i < 200 && testsupport::MainSetting(u"SafetyQuit") != 1; ++i)
         usleep(50000);
-    ASSERT_EQ(Setting(u"SafetyQuit"), 1u);
+    ASSERT_EQ(testsupport::MainSetting(u"SafetyQuit"), 1u);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -136,7 +126,7 @@ TEST_F(ProgramTest, AKilledRunLeadsTheNextStartIntoTheCrashGuard) {
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
     SetStartupServices(nullptr);
     EXPECT_EQ(startup.safetyDialogs, 1);
-    EXPECT_EQ(Setting(u"SafetyQuit"), 1u); // cancelled: nothing was started or cleared
+    EXPECT_EQ(testsupport::MainSetting(u"SafetyQuit"), 1u); // cancelled: nothing was started or cleared
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +35,7 @@ struct CountingStartup : IStartupServices {
 class SingleInstanceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (home.path() / "run").c_str(), 1);
-        setenv("VELMORRA_PROGRAM_DIR", (home.path() / "game").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        fs::create_directories(home.path() / "game");
-        fs::create_directories(home.path() / "run");
-        platform::ResetRegistryForTesting();
+        testsupport::UseProgramHome(home.path());
         quillon::StaticInitialise();
     }
     void TearDown() override {
@@ -48,12 +43,6 @@ class SingleInstanceTest : public ::testing::Test {
             kill(first, SIGKILL);
             waitpid(first, nullptr, 0);
         }
-    }
-    DWORD Setting(const char16_t* name) {
-        platform::ResetRegistryForTesting();
-        DWORD v = 0xFFFFFFFF;
-        RegReadValue(u"main", name, &v, sizeof v);
-        return v;
     }
     // Starts the first copy and waits until its window is made (it has written "SafetyQuit").
     void StartFirstCopy() {
@@ -63,9 +52,9 @@ class SingleInstanceTest : public ::testing::Test {
             WinMain(nullptr, nullptr, nullptr, 1);
             _exit(0);
         }
-        for (int i = 0; i < 600 && Setting(u"SafetyQuit") != 1; ++i)
+        for (int i = 0; i < 600 && testsupport::MainSetting(u"SafetyQuit") != 1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(Setting(u"SafetyQuit"), 1u);
+        ASSERT_EQ(testsupport::MainSetting(u"SafetyQuit"), 1u);
     }
     // Runs a second copy: its exit status is the number of safety dialogs it showed, -1 when it did not end
     // by itself within a minute (it would run a game of its own).
@@ -87,7 +76,7 @@ class SingleInstanceTest : public ::testing::Test {
         waitpid(second, nullptr, 0);
         return -1;
     }
-    fs::path UserFolder() const { return home.path() / "data" / "Orvendale" / "velmorra_2_trial"; }
+    fs::path UserFolder() const { return testsupport::ProgramDataFolder(home.path()); }
     static std::string Slurp(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -138,12 +127,8 @@ TEST_F(SingleInstanceTest, AStartRemovesTemporaryFilesThatInterruptedSavesLeft) 
             left += e.path().filename().string().rfind("ZQV", 0) == 0;
     EXPECT_EQ(left, 0);
     EXPECT_TRUE(fs::exists(UserFolder() / "save" / "save000.dat"));
-    std::string log = Slurp(UserFolder() / "velmorra_2.log");
-    std::string ascii;
-    for (size_t i = 2; i + 1 < log.size(); i += 2)
-        ascii.push_back(log[i + 1] == 0 ? log[i] : '?');
-    EXPECT_NE(ascii.find("Removed 3 temporary file(s) left by interrupted saves."), std::string::npos)
-        << ascii;
+    const std::string log = testsupport::ReadLogFile(UserFolder() / "velmorra_2.log");
+    EXPECT_NE(log.find("Removed 3 temporary file(s) left by interrupted saves."), std::string::npos) << log;
 }
 
 } // namespace

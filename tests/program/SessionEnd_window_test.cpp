@@ -4,6 +4,8 @@
 #include "platform/win32/registry.h"
 #include "qlib/RegistrySettings.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include <gtest/gtest.h>
 
@@ -29,37 +31,14 @@ class SessionEndTest : public ::testing::TestWithParam<int> {
         game = bin.parent_path() / "game";
         ASSERT_TRUE(fs::exists(program)) << program;
         ASSERT_TRUE(fs::exists(game)) << game;
-        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-        setenv("VELMORRA_PROGRAM_DIR", game.c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        testsupport::UseProgramHome(home.path(), game);
     }
 
-    fs::path Folder() const { return home.path() / "data" / "Orvendale" / "velmorra_2_trial"; }
+    fs::path Folder() const { return testsupport::ProgramDataFolder(home.path()); }
 
-    // The log as ASCII (UTF-16LE with a byte-order mark on disk); raw receives the bytes.
+    // The log as UTF-8 (UTF-16LE with a byte-order mark on disk); raw receives the bytes.
     std::string LogText(std::string* raw = nullptr) const {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(Folder(), ec)) {
-            if (e.path().extension() != ".log")
-                continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), {});
-            if (raw)
-                *raw = bytes;
-            std::string ascii;
-            for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-                ascii.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
-            return ascii;
-        }
-        return "";
-    }
-
-    DWORD Setting(const char16_t* name) const {
-        platform::ResetRegistryForTesting();
-        DWORD v = 0xFFFFFFFF;
-        RegReadValue(u"main", name, &v, sizeof v);
-        return v;
+        return testsupport::ReadLogInFolder(Folder(), raw);
     }
 
     testsupport::TempDir home;
@@ -89,7 +68,7 @@ TEST_P(SessionEndTest, TheSignalEndsTheRunningProgramInOrder) {
     if (!started)
         kill(child, SIGKILL);
     ASSERT_TRUE(started) << LogText();
-    EXPECT_EQ(Setting(u"SafetyQuit"), 1u);
+    EXPECT_EQ(testsupport::MainSetting(u"SafetyQuit"), 1u);
 
     ASSERT_EQ(kill(child, signo), 0);
     pid_t ended = 0;
@@ -103,7 +82,7 @@ TEST_P(SessionEndTest, TheSignalEndsTheRunningProgramInOrder) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // The settings were written on the way out: the crash guard is off and the window's place is kept.
-    EXPECT_EQ(Setting(u"SafetyQuit"), 0u);
+    EXPECT_EQ(testsupport::MainSetting(u"SafetyQuit"), 0u);
     LONG rect[4] = {};
     EXPECT_TRUE(RegReadValue(u"main", u"WindowRect", rect, sizeof rect));
     EXPECT_GT(rect[2] - rect[0], 0);

@@ -4,6 +4,7 @@
 #include "qlib/FileName.h"
 #include "qlib/log.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include "platform/win32/wstring.h"
 
@@ -29,13 +30,8 @@ class LogCapture {
     }
     ~LogCapture() { quillon::LOG::SetLogFileNameForTesting(u""); }
     std::vector<std::string> lines() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text.push_back(char16_t((unsigned char)bytes[i] | ((unsigned char)bytes[i + 1] << 8)));
         std::vector<std::string> out;
-        std::string utf8 = Utf16ToUtf8(text);
+        const std::string utf8 = testsupport::ReadLogFile(path_);
         std::istringstream s(utf8);
         std::string line;
         while (std::getline(s, line)) {

@@ -5,6 +5,7 @@
 #include "qlib/log.h"
 
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -147,14 +148,7 @@ TEST_F(RegistrySettingsTest, SettingsTroubleWaitsForTheLogAndThenReachesIt) {
     testsupport::TempDir logDir;
     const std::filesystem::path log = logDir.path() / "velmorra_2.log";
     quillon::LOG::SetLogFileNameForTesting(Utf8ToUtf16(log.string()).c_str());
-    auto log_text = [&] {
-        std::ifstream in(log, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += (char16_t)((unsigned char)bytes[i] | (unsigned char)bytes[i + 1] << 8);
-        return Utf16ToUtf8(text);
-    };
+    auto log_text = [&] { return testsupport::ReadLogFile(log); };
     dir.write("Orvendale/velmorra_2_trial/settings.ini", "[main]\ngarbage\n");
     EXPECT_EQ(RegValueExists(u"main", u"Volume"), 0);
     EXPECT_TRUE(std::filesystem::exists(file.string() + ".bad"));

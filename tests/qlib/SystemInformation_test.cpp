@@ -8,6 +8,7 @@
 
 #include "qlib/log.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include "platform/win32/wstring.h"
 
@@ -211,12 +212,7 @@ TEST(SystemInformationTest, ThisMachineFillsThePlausibleRecordAndWritesTheBlockO
     SystemInformation* r = LogSystemInformation();
     LogSystemInformation();
     quillon::LOG::SetLogFileNameForTesting(u"");
-    std::ifstream in(dir.path() / "info.log", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text.push_back(char16_t((unsigned char)bytes[i] | ((unsigned char)bytes[i + 1] << 8)));
-    std::string log = Utf16ToUtf8(text);
+    const std::string log = testsupport::ReadLogFile(dir.path() / "info.log");
     EXPECT_EQ(log.rfind("\r\n[Information]\r\n", 0), 0u) << log;
     EXPECT_NE(log.find("\r\nOS:              "), std::string::npos) << log;
     EXPECT_NE(log.find("\r\nMemory:          "), std::string::npos) << log;

@@ -6,6 +6,7 @@
 #include "platform/win32/wstring.h"
 #include "qlib/FileName.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -147,9 +148,7 @@ TEST_F(LogTest, TwoThreadsWritingTenThousandLinesEachLoseNone) {
     b.join();
     const std::string bytes = read_bytes(file);
     ASSERT_EQ(bytes.substr(0, 2), kBom);
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text += (char16_t)((unsigned char)bytes[i] | (unsigned char)bytes[i + 1] << 8);
+    const std::u16string text = Utf8ToUtf16(testsupport::ReadLogFile(file));
     std::vector<int> next(3, 0);
     size_t pos = 0, lines = 0;
     while (pos < text.size()) {

@@ -15,6 +15,7 @@
 #include "qlib/StaticInit.h"
 #include "scene/core.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include <gtest/gtest.h>
 
@@ -106,12 +107,7 @@ Observed g_seen;
 class SceneWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-        setenv("VELMORRA_PROGRAM_DIR", (home.path() / "game").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::filesystem::create_directories(home.path() / "game");
-        platform::ResetRegistryForTesting();
+        testsupport::UseProgramHome(home.path());
         quillon::StaticInitialise();
         g_seen = Observed{};
         g_seen.picture = home.path() / "frame.png";

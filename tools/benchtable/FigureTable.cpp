@@ -1,6 +1,6 @@
 #include "tools/benchtable/FigureTable.h"
 
-#include <picojson.h>
+#include "qlib/Json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +80,8 @@ std::string FormatTime(double ns) {
 
 bool FigureTable::addResults(const std::string& json, std::string* error) {
     picojson::value root;
-    std::string parseError = picojson::parse(root, json);
-    if (!parseError.empty()) {
+    std::string parseError;
+    if (!quillon::ParseJson(json, root, &parseError)) {
         *error = "not JSON: " + parseError;
         return false;
     }
