@@ -75,7 +75,7 @@ TEST_F(ProgramTest, StartsRunsFramesAndQuitsInOrderThroughTheConfirmation) {
                                 "[Direct3D]", "[Input]", "Mouse: ", "Keyboard: "})
         EXPECT_NE(log.find(section), std::string::npos) << section;
     // The screenshot is a PNG of the game picture, named by date and time.
-    std::filesystem::path ss = home.path() / "data" / "Orvendale" / "velmorra_2_trial" / "ss";
+    std::filesystem::path ss = testsupport::ProgramDataFolder(home.path()) / "ss";
     int pictures = 0;
     if (std::filesystem::exists(ss))
         for (const auto& e : std::filesystem::directory_iterator(ss)) {
@@ -105,6 +105,32 @@ TEST_F(ProgramTest, StartsRunsFramesAndQuitsInOrderThroughTheConfirmation) {
                 std::filesystem::copy_file(e.path(), keep, std::filesystem::copy_options::overwrite_existing);
         }
     EXPECT_EQ(pictures, 1);
+}
+
+// Language files nested 60,000 objects deep would overflow the stack of a reader that recursed into them: the
+// program says in its log that it refused them and runs on its built-in texts.
+TEST_F(ProgramTest, DeeplyNestedLanguageFilesAreRefusedAndTheProgramRunsOnItsDefaults) {
+    std::string deep;
+    for (int i = 0; i < 60000; ++i)
+        deep += "{\"app\":";
+    deep += "1" + std::string(60000, '}');
+    home.write("game/localize.json", deep);
+    home.write("game/en-US/data/local.json", deep);
+    SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
+    static uint32_t closeAfter;
+    closeAfter = g_frame.drawCount + 5;
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (g_frame.drawCount < closeAfter)
+            return;
+        KillTimer(nullptr, id);
+        PostMessageA(GetMainWindow(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(testsupport::MainSetting(u"SafetyQuit"), 0u);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Localize information load error."), std::string::npos) << log;
+    EXPECT_NE(log.find("nesting deeper than 100 levels"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error: local.json: nesting deeper than 100 levels"), std::string::npos) << log;
 }
 
 TEST_F(ProgramTest, AKilledRunLeadsTheNextStartIntoTheCrashGuard) {
