@@ -2,14 +2,15 @@
 // terminator included) and "btChCode" character sets built from any bytes (glyph codes out of range,
 // kerning pairs, repeated ids), with every glyph's picture row looked up.
 #include "app/ImageTables.h"
-#include "fuzz/DataFileInput.h"
+#include "fuzz/harness/FuzzHarness.h"
 #include "ui/widget/image_box.h"
 #include "ui/widget/image_text.h"
 
 #include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzinput::set(data, size);
+    fuzzharness::Quiet();
+    fuzzharness::ServeAsDataFiles(data, size);
     quillon::image_table().invalidate();
     quillon::charcode_table().invalidate();
     quillon::widget::release_character_sets();
