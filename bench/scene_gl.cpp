@@ -10,6 +10,7 @@
 #include "app/D3DApplication.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "bench/BenchDevice.h"
 #include "bench/BenchFigure.h"
 #include "platform/d3d9/d3d9test.h"
 #include "scene/has_3d.h"
@@ -26,28 +27,10 @@ namespace {
 
 using namespace quillon;
 
-void MakeDevice() {
-    static bool made = false;
-    if (made)
-        return;
-    made = true;
-    g_screen.width = 1280;
-    g_screen.height = 720;
-    g_picture = ComputePicturePlacement(1280, 720);
-    if (!D3DApplication::Create(false)) {
-        std::fprintf(stderr, "no Direct3D object\n");
-        std::abort();
-    }
-    InitPresentParameters(&g_presentParameters, 1280, 720, nullptr, true, false);
-    DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
-    if (FAILED(D3DApplication::Get()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL))) {
-        std::fprintf(stderr, "no headless OpenGL device\n");
-        std::abort();
-    }
-}
+using benchdevice::MakeAppDevice;
 
 void FlatStateRoundTrip(benchmark::State& bench) {
-    MakeDevice();
+    MakeAppDevice();
     for (auto _ : bench) {
         graphic::flat_state_t flat;
         benchmark::ClobberMemory();
@@ -73,7 +56,7 @@ struct triangle_node : render::node_t {
 };
 
 void LayerDrawWithoutField(benchmark::State& bench) {
-    MakeDevice();
+    MakeAppDevice();
     core::has_3d_t layer;
     layer.impl->load_field(nullptr); // no field: the default view block's camera, the triangles a few pixels
     layer.impl->advance_camera(1.0 / 60.0);
@@ -98,7 +81,7 @@ struct no_texture : graphic::texture_t {
 };
 
 void ThirtyShadows(benchmark::State& bench) {
-    MakeDevice();
+    MakeAppDevice();
     core::has_3d_t layer;
     auto shadow = std::make_shared<core::ROUND_SHADOW::shadow_t>(std::make_shared<no_texture>());
     layer.impl->shadows.push_back(shadow);

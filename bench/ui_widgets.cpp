@@ -10,6 +10,7 @@
 #include "app/D3DApplication.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "bench/BenchDevice.h"
 #include "bench/BenchFigure.h"
 #include "platform/win32/byteorder.h"
 #include "tests/support/qlib/DataFixtures.h"
@@ -30,25 +31,7 @@ namespace {
 using namespace quillon;
 using namespace quillon::widget;
 
-void MakeDevice() {
-    static bool made = false;
-    if (made)
-        return;
-    made = true;
-    g_screen.width = 1280;
-    g_screen.height = 720;
-    g_picture = ComputePicturePlacement(1280, 720);
-    if (!D3DApplication::Create(false)) {
-        std::fprintf(stderr, "no Direct3D object\n");
-        std::abort();
-    }
-    InitPresentParameters(&g_presentParameters, 1280, 720, nullptr, true, false);
-    DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
-    if (FAILED(D3DApplication::Get()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL))) {
-        std::fprintf(stderr, "no headless OpenGL device\n");
-        std::abort();
-    }
-}
+using benchdevice::MakeAppDevice;
 
 // The program folder with one 16 x 16 picture and its "btImage" row (id 1, whole picture).
 struct picture_world {
@@ -74,7 +57,7 @@ struct picture_world {
 };
 
 void UpdateUnchanged(benchmark::State& bench) {
-    MakeDevice();
+    MakeAppDevice();
     std::vector<std::shared_ptr<draw::node_t>> widgets;
     for (int i = 0; i < 1000; ++i) {
         const float x = float(i % 40) * 30, y = float(i / 40) * 28;
@@ -97,7 +80,7 @@ BENCHMARK(UpdateUnchanged);
 BENCH_FIGURE("ui: update of 1,000 unchanged widgets (1 us each at most)", "UpdateUnchanged", "1ms", 10.0);
 
 void DrawPictureBoxes(benchmark::State& bench) {
-    MakeDevice();
+    MakeAppDevice();
     picture_world world;
     std::vector<std::unique_ptr<image_box_t>> boxes;
     for (int i = 0; i < bench.range(0); ++i)

@@ -1,0 +1,34 @@
+// The application's device on the headless GL driver at 1280 x 720 (the layout rectangle the whole screen),
+// made once per benchmark program; without a device the program ends, since no figure would mean anything.
+#pragma once
+
+#include "app/D3DApplication.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace benchdevice {
+
+inline void MakeAppDevice() {
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    g_screen.width = 1280;
+    g_screen.height = 720;
+    g_picture = ComputePicturePlacement(1280, 720);
+    if (!D3DApplication::Create(false)) {
+        std::fprintf(stderr, "no Direct3D object\n");
+        std::abort();
+    }
+    InitPresentParameters(&g_presentParameters, 1280, 720, nullptr, true, false);
+    DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
+    if (FAILED(D3DApplication::Get()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL))) {
+        std::fprintf(stderr, "no headless OpenGL device\n");
+        std::abort();
+    }
+}
+
+} // namespace benchdevice
