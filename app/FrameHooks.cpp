@@ -3,6 +3,7 @@
 namespace {
 SpriteFrameHooks g_spriteHooks;
 WidgetFrameHooks g_widgetHooks;
+MenuFrameHooks g_menuHooks;
 } // namespace
 
 void SetSpriteFrameHooks(SpriteFrameHooks hooks) {
@@ -19,4 +20,12 @@ void SetWidgetFrameHooks(WidgetFrameHooks hooks) {
 
 const WidgetFrameHooks& GetWidgetFrameHooks() {
     return g_widgetHooks;
+}
+
+void SetMenuFrameHooks(MenuFrameHooks hooks) {
+    g_menuHooks = std::move(hooks);
+}
+
+const MenuFrameHooks& GetMenuFrameHooks() {
+    return g_menuHooks;
 }

@@ -3,6 +3,8 @@
 // them before WinMain; an empty member does nothing.
 #pragma once
 
+#include "platform/windows.h"
+
 #include <functional>
 
 struct SpriteFrameHooks {
@@ -21,3 +23,16 @@ struct WidgetFrameHooks {
 };
 void SetWidgetFrameHooks(WidgetFrameHooks hooks);
 const WidgetFrameHooks& GetWidgetFrameHooks();
+
+// The frame menus' share of the frame and the window procedure: update (before the widgets), drawing (after
+// the sprites), whether every menu is hidden, the window messages (never consumed) and loading the window
+// frame pictures at start-up.
+struct MenuFrameHooks {
+    std::function<void(double dt)> updateMenus;
+    std::function<void()> drawMenus;
+    std::function<bool()> menusAllHidden;
+    std::function<void(UINT msg, WPARAM wParam, LPARAM lParam)> menusHandleMessage;
+    std::function<void()> loadWindowFrame;
+};
+void SetMenuFrameHooks(MenuFrameHooks hooks);
+const MenuFrameHooks& GetMenuFrameHooks();

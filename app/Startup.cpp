@@ -140,6 +140,14 @@ class GameFrameServices : public IFrameServices {
         if (const auto& draw = GetSpriteFrameHooks().drawSprites)
             draw();
     }
+    void UpdateMenus(double dt) override {
+        if (const auto& update = GetMenuFrameHooks().updateMenus)
+            update(dt);
+    }
+    void DrawMenus() override {
+        if (const auto& draw = GetMenuFrameHooks().drawMenus)
+            draw();
+    }
     void UpdateWidgets(double dt) override {
         if (const auto& update = GetWidgetFrameHooks().updateWidgets)
             update(dt);
@@ -258,6 +266,16 @@ class GameShellServices : public IShellServices {
     int BacklogCount() override { return ScriptHost().BacklogCount(); }
     bool ScenarioAllowsModes() override { return ScriptHost().ScenarioAllowsModes(); }
     void DumpScenarioState() override { ScriptHost().DumpScenarioState(); }
+    // The frame menus see every message and never consume one.
+    LRESULT MenusHandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (const auto& handle = GetMenuFrameHooks().menusHandleMessage)
+            handle(msg, wParam, lParam);
+        return 1;
+    }
+    bool MenusAllHidden() override {
+        const auto& f = GetMenuFrameHooks().menusAllHidden;
+        return f ? f() : true;
+    }
     bool InputExists() override { return DIApplication::Get() != nullptr; }
     bool InputHandleMessage(HWND, UINT* msg, WPARAM* wParam, LPARAM* lParam) override {
         DIApplication* in = DIApplication::Get();
@@ -661,6 +679,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     if (!GDIPLUS::Initialize() || !g_startup->DeviceExists())
         return Exit();
+    if (const auto& load = GetMenuFrameHooks().loadWindowFrame)
+        load();
     D3DApplication::AddResetListener(D3DFont::RestoreTextures, nullptr);
     g_fontListener = true;
     SetCursorType(0);

@@ -1,6 +1,8 @@
 #include "ui/FrameServices.h"
 
 #include "app/FrameHooks.h"
+#include "qlib/FileName.h"
+#include "ui/framemenu/FrameMenu.h"
 #include "ui/menu2/Widgets.h"
 
 namespace ui {
@@ -11,6 +13,20 @@ void InstallFrameServices() {
     hooks.drawWidgets = [] { menu2::CWidgets::GetInstance().Draw(); };
     hooks.advanceWidgetSerial = [] { menu2::CWidgets::GetInstance().AdvanceSerial(); };
     SetWidgetFrameHooks(std::move(hooks));
+
+    MenuFrameHooks menus;
+    menus.updateMenus = [](double dt) { CMenu::Update(dt); };
+    menus.drawMenus = [] { CMenu::DrawAll(); };
+    menus.menusAllHidden = [] { return CMenu::AreAllHidden(); };
+    menus.menusHandleMessage = [](UINT msg, WPARAM wParam, LPARAM lParam) {
+        CMenu::OnWindowMessage(msg, wParam, lParam);
+    };
+    menus.loadWindowFrame = [] {
+        WCHAR path[MAX_PATH * 2];
+        if (SUCCEEDED(CreateFileName(path, std::size(path), 17, u"frame.png")))
+            LoadWindowFrame(path);
+    };
+    SetMenuFrameHooks(std::move(menus));
 }
 
 } // namespace ui

@@ -4,7 +4,8 @@
 namespace ui {
 
 // The frame updates the widget registry (input, cursor, advance registry) before the scene and draws it after
-// the classic menus, then steps its frame serial.
+// the classic menus, then steps its frame serial; the frame menus update before the widgets, draw after the
+// sprites, see every window message and load the window frame pictures at start-up.
 void InstallFrameServices();
 
 } // namespace ui

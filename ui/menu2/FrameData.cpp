@@ -13,7 +13,7 @@
 
 namespace menu2 {
 
-void ReadFrameData(int32_t out[kFrameDataCount]) {
+void ReadFrameData(int32_t out[kFrameDataCount], bool logSizeError) {
     for (int i = 0; i < kFrameDataCount; ++i)
         out[i] = 0;
     WCHAR path[MAX_PATH * 2];
@@ -26,7 +26,7 @@ void ReadFrameData(int32_t out[kFrameDataCount]) {
     if (size == 4 * kFrameDataCount) {
         for (int i = 0; i < kFrameDataCount; ++i)
             out[i] = le_i32(block + 4 * i);
-    } else {
+    } else if (logSizeError) {
         quillon::log_print("error: mainFrame size error. %d != %d", 4 * kFrameDataCount, int(size));
     }
     LocalFree(block);

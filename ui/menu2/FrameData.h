@@ -31,8 +31,8 @@ enum EFrameData : int {
 // zeros; a file of another size than 64 bytes logs "error: mainFrame size error. 64 != N" and gives zeros.
 const int32_t* GetFrameData();
 // The reading step of GetFrameData, for tests: fills `out` from the file (zeros when it is missing or of the
-// wrong size).
-void ReadFrameData(int32_t out[kFrameDataCount]);
+// wrong size; the wrong size is logged unless `logSizeError` is false).
+void ReadFrameData(int32_t out[kFrameDataCount], bool logSizeError = true);
 
 // The shared texture of frame picture 0..5; empty when it cannot be loaded (tried again on the next call)
 // or for another index.
