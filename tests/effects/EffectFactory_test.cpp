@@ -3,6 +3,7 @@
 #include "effects/EffectRequest.h"
 #include "effects/catalog/EffectCatalog.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/effects/RecordingCatalog.h"
 
 #include <string>
 #include <vector>
@@ -12,43 +13,7 @@ namespace {
 using effecttest::EffectTest;
 using effecttest::Probe;
 
-// Records every call as "Name(args)" (P position, T target, R request, numbers as written) and hands back a
-// fresh registered probe effect.
-class RecordingCatalog : public IEffectCatalog {
-  public:
-    CEffect* Call(CatalogOp op, const SEffectRequest& request, std::span<const CatalogArg> args) override {
-        std::string text = std::string(CatalogOpName(op)) + "(";
-        for (size_t i = 0; i < args.size(); ++i) {
-            if (i)
-                text += ", ";
-            switch (args[i].kind) {
-            case CatalogArg::Kind::Position:
-                text += "P";
-                break;
-            case CatalogArg::Kind::Target:
-                text += "T";
-                break;
-            case CatalogArg::Kind::Request:
-                text += "R";
-                break;
-            default: {
-                char number[32];
-                std::snprintf(number, sizeof number, "%g", args[i].number);
-                text += number;
-            }
-            }
-        }
-        calls.push_back(text + ")");
-        requests.push_back(request);
-        if (!makeEffects)
-            return nullptr;
-        return new Probe(nullptr, "made", 16, 1, 1, 0, registerMode);
-    }
-    std::vector<std::string> calls;
-    std::vector<SEffectRequest> requests;
-    bool makeEffects = true;
-    int registerMode = 1;
-};
+using effecttest::RecordingCatalog;
 
 class EffectFactoryTest : public EffectTest {
   protected:

@@ -1,0 +1,694 @@
+// Composite rows of ids 300 to 731: several catalog calls, objects the entry builds itself, returned main
+// effects and the sounds that depend on the request. Constants the rows do not fix are chosen here once.
+#include "effects/EffectFactoryRows.h"
+
+#include "effects/Effect.h"
+#include "effects/EffectRandom.h"
+#include "effects/Lightning.h"
+#include "qlib/Xorshift.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace effectfactory {
+namespace {
+
+RowEntry Entry(RowBody body, uint8_t flags = 0, int32_t aux = 0) {
+    RowEntry e;
+    e.body = body;
+    e.flags = flags;
+    e.aux = aux;
+    return e;
+}
+
+CEffect* PS(RowContext& r, CatalogOp op) {
+    return r.Call(op, {r.P(), r.S()});
+}
+void Repeat(RowContext& r, CatalogOp op, int n) {
+    for (int k = 0; k < n; ++k)
+        r.Call(op, {r.P(), r.S(), r.I(k)});
+}
+
+// A slash: position, flag, s, two floats, two floats, an integer, a count, start 0.
+struct Slash {
+    int id;
+    int32_t flag;
+    bool fromRequest; // `value` and angle, else the largest float twice
+    float a;
+    float bTimesS; // s x this (0: 0)
+    int32_t c, count;
+};
+constexpr Slash kSlashes[] = {{321, 0, true, 1.0f, 0, 0, 4},  {322, 1, true, 1.4f, 1.5f, 0, 4},
+                              {323, 1, true, 3.0f, 2, 1, 4},  {468, 1, false, 3.0f, 2, 1, 4},
+                              {610, 1, false, 3.0f, 0, 1, 4}, {611, 1, false, 3.0f, 0, 1, 3}};
+
+CEffect* SlashRow(RowContext& r) {
+    const Slash& x = kSlashes[r.row.aux];
+    const float first = x.fromRequest ? r.value : FLT_MAX;
+    const float second = x.fromRequest ? r.angle : FLT_MAX;
+    return r.Call(Op::SpawnSlashHit, {r.P(), r.I(x.flag), r.S(), r.F(first), r.F(second), r.F(x.a),
+                                      r.F(r.s * x.bTimesS), r.I(x.c), r.I(x.count), r.D(0.0)});
+}
+
+// Id 331's combo colours by `value` truncated.
+CEffect* Row331(RowContext& r) {
+    static constexpr uint32_t pairs[][2] = {{0x64C86432, 0x78C83232}, {0x646464C8, 0x783232C8},
+                                            {0x6464FA14, 0x78145014}, {0x64969632, 0x78502814},
+                                            {0x64643296, 0x7828143C}, {0x64C86432, 0x78502814}};
+    const int32_t selector = r.ValueTrunc();
+    const uint32_t first = selector >= 1 && selector <= 6 ? pairs[selector - 1][0] : 0x646464C8;
+    const uint32_t second = selector >= 1 && selector <= 6 ? pairs[selector - 1][1] : 0x786464C8;
+    return r.Call(Op::CCombo, {r.P(), r.S(), r.C(first), r.C(second)});
+}
+
+CEffect* Row372(RowContext& r) {
+    if (r.value == 0)
+        r.Call(Op::CUpper, {r.P(), r.C(0xC8000000), r.F(r.value2), r.I(1), r.I(5)});
+    return r.Call(Op::CEffectEnchant, {r.P(), r.F(r.value2 * r.s), r.C(0x64000000)});
+}
+
+CEffect* Row392(RowContext& r) {
+    r.Call(Op::SpawnEffect20, {r.P(), r.S(), r.F(r.value)});
+    const D3DXVECTOR3 raised = r.q.position + D3DXVECTOR3(0, r.value, 0);
+    for (int k = 0; k < 2; ++k)
+        r.Call(Op::CSakura, {r.I(16), r.I(1), r.D(-0.2 * k), r.I(5), r.N("leaf00"), r.I(0), r.D(2.125),
+                             r.Pt(raised), r.F(0.5f), r.C(0xD2FFFFFF), r.F(r.s * 1.3f * 1.4f),
+                             r.I(TruncToInt(r.s * 1.3f * 10)), r.I(0), r.F(r.q.position.y), r.I(2), r.I(1)});
+    return nullptr;
+}
+
+CEffect* Row405(RowContext& r) {
+    for (int k = 0; k < 3; ++k) {
+        const D3DXVECTOR3 at = r.q.position + D3DXVECTOR3(0, k * r.s * 0.4f, 0);
+        const float size = r.s + 0.1f * k;
+        r.Call(Op::SpawnEffect404, {r.Pt(at), r.F(0.6f), r.F(size), r.F(size), r.D(1.0), r.D(k * 0.3)});
+    }
+    r.Call(Op::SpawnEffect405, {r.P(), r.F(0.4f), r.S(), r.D(0)});
+    return r.Call(Op::CUpper, {r.P(), r.C(0xC864FA14), r.S(), r.F(1.0f), r.I(1), r.I(5)});
+}
+
+CEffect* Row422(RowContext& r) {
+    CEffect* rain = r.Call(Op::CCurseRain, {r.I(16), r.I(1), r.D(0), r.I(5), r.P(), r.S(), r.I(0), r.I(0)});
+    r.Sound(u"ef940");
+    for (int k = 0; k < 3; ++k)
+        r.Sound(u"ef077", 100, k);
+    for (int k = 0; k < 5; ++k)
+        r.Sound(u"ef807z", 100, 0.75 + 0.5 * k);
+    for (int k = 0; k < 40; ++k) {
+        r.Sound(u"ef703", 100, 0.75 + 2 * EffectRandomReal(kEffectUnitDoubleBelowOne));
+        r.Sound(u"ef704", 100, 0.75 + 2 * EffectRandomReal(kEffectUnitDoubleBelowOne));
+    }
+    return rain;
+}
+
+CEffect* Row455(RowContext& r) {
+    for (int k = 0; k < 5; ++k) {
+        const double start = -0.07 * k;
+        r.Call(Op::SpawnImpactFlash, {r.P(), r.S(), r.D(start)});
+        r.Call(Op::SpawnHitStreaksN, {r.P(), r.S(), r.I(8), r.D(start)});
+        r.Call(Op::SpawnHitBurst, {r.P(), r.S(), r.D(start)});
+    }
+    return nullptr;
+}
+
+// Id 461's spark and streak colours by `variant`.
+CEffect* Row461(RowContext& r) {
+    static constexpr uint32_t pairs[][2] = {{0xC8C85032, 0xF0C83232}, {0xC86464C8, 0xF03232C8},
+                                            {0xC864FA14, 0xF0145014}, {0xC8969632, 0xF03C3C14},
+                                            {0xC8643296, 0xF050283C}, {0xC8C86432, 0xF0C85032}};
+    const int32_t v = r.q.variant;
+    const uint32_t spark = v >= 1 && v <= 6 ? pairs[v - 1][0] : 0xC8C86432;
+    const uint32_t streak = v >= 1 && v <= 6 ? pairs[v - 1][1] : 0xF0C83232;
+    r.Call(Op::SpawnSparkBurstScaled, {r.P(), r.C(spark), r.S(), r.Q()});
+    PS(r, Op::SpawnHitBurst);
+    return r.Call(Op::SpawnHitStreakFan, {r.P(), r.C(streak), r.S()});
+}
+
+// Id 511's skill colour by `variant`.
+CEffect* Row511(RowContext& r) {
+    static constexpr uint32_t colours[] = {0xC8C85032, 0xC86464C8, 0xA064FA14, 0xC8969632,
+                                           0xC8643296, 0xC8C86432, 0xC86464C8};
+    const int32_t v = r.q.variant;
+    return r.Call(Op::CSkill, {r.P(), r.S(), r.C(v >= 1 && v <= 7 ? colours[v - 1] : 0xC8FFFFFF)});
+}
+
+CEffect* Row552(RowContext& r) {
+    r.Call(Op::SpawnCylinderWave, {r.P(), r.S(), r.C(0x4B6464C8), r.D(0.4)});
+    return r.Call(Op::CWaveImpact, {r.I(16), r.I(1), r.D(0), r.I(5), r.D(0.4), r.D(0.1), r.P(), r.S(),
+                                    r.C(0x4B6464C8), r.C(0x5AC86432), r.I(3), r.I(1)});
+}
+
+CEffect* Row585(RowContext& r) {
+    for (int k = 0; k < 2; ++k)
+        r.Call(Op::SpawnSpreadPlaneSqrt,
+               {r.P(), r.N("circle_11"), r.C(0x64FFFFFF), r.S(4), r.D(0.4), r.D(-0.08 * k)});
+    return r.Call(Op::CResonance, {r.I(16), r.I(1), r.D(0), r.I(5), r.P(), r.S(), r.I(0)});
+}
+
+// Id 606's colour by `variant`.
+CEffect* Row606(RowContext& r) {
+    static constexpr uint32_t colours[] = {0x6EFA5032, 0x823C3CFA, 0x6432C832, 0x64789632,
+                                           0x785032A0, 0x6EC88232, 0x6E64A0DC};
+    const int32_t v = r.q.variant;
+    const uint32_t colour = v >= 1 && v <= 7 ? colours[v - 1] : 0x64787878;
+    r.Call(Op::CHokaku, {r.P(), r.S(), r.C(colour)});
+    return r.Call(Op::SpawnEffect606, {r.P(), r.S(), r.C(colour)});
+}
+
+CEffect* Row660(RowContext& r) { // 660-662: aux is the number of waves
+    const bool flag = r.value != 0;
+    double t = 0;
+    for (int k = 0; k < r.row.aux; ++k)
+        t = r.CallTimed(Op::SpawnEffect660, {r.P(), r.I(r.q.variant), r.S(), r.I(flag), r.D(0.08 * k)});
+    r.Sound(u"ef037");
+    if (flag) {
+        r.Sound(u"ef906", 90, t);
+        r.Sound(u"ef014", 100, t);
+    } else {
+        r.Sound(u"se023", 100, t);
+    }
+    return nullptr;
+}
+
+CEffect* Row672(RowContext& r) {
+    const float mirror = r.AngleTrunc() < 0 ? -1.0f : 1.0f;
+    return r.Call(Op::CCutIn,
+                  {r.I(r.ValueTrunc()), r.I(0), r.I(r.Value2Trunc()), r.F(1.0f), r.Pt(D3DXVECTOR3(0, 0, 0)),
+                   r.Pt(D3DXVECTOR3(mirror, 1.0f, 0)), r.I(0), r.I(0)});
+}
+
+// Id 673's combo colours by `variant`.
+CEffect* Row673(RowContext& r) {
+    uint32_t first = 0xC832C832, second = 0x78145014;
+    switch (r.q.variant) {
+    case 1:
+        first = 0xC8C86432, second = 0x78C83232;
+        break;
+    case 4:
+        first = 0xC8969632, second = 0x78502814;
+        break;
+    case 5:
+        first = 0xC8643296, second = 0x7828143C;
+        break;
+    case 7:
+        first = 0xC86464C8, second = 0x783232C8;
+        break;
+    default:
+        break;
+    }
+    const uint32_t halved = ((first >> 24) / 2) << 24 | (first & 0x00FFFFFF);
+    r.Call(Op::CCombo, {r.P(), r.S(), r.C(halved), r.C(second)});
+    r.Call(Op::CUpper, {r.P(), r.C(first), r.F(1.0f), r.I(1), r.I(5)});
+    return r.Call(Op::CEffectEnchant, {r.P(), r.S(), r.C(second)});
+}
+
+// Id 679 draws its strikes from a fixed seed, so the pattern is the same on every call; the program's
+// random state is put back afterwards, as if the row had drawn nothing.
+constexpr quillon::Xorshift::global_state_t kStrikeSeed{0x6B43A9B5u, 0x1F83D9ABu, 0x5BE0CD19u, 0x2545F491u};
+
+CEffect* Row679(RowContext& r) {
+    const quillon::Xorshift::global_state_t saved = quillon::Xorshift::global_state;
+    quillon::Xorshift::global_state = kStrikeSeed;
+    for (int k = 0; k < 16; ++k) {
+        const double reach = r.s * 5 * EffectRandomReal(kEffectUnitDouble);
+        D3DXVECTOR3 direction;
+        EffectRandomFlatDirection(&direction);
+        const D3DXVECTOR3 at = r.q.position + direction * (float)reach;
+        const double delay = EffectRandomReal(kEffectUnitDouble) * 1.2;
+        r.Call(Op::CThunderVolt, {r.Pt(at), r.F(r.s * 2 / 3), r.D(delay), r.D(r.value)});
+        r.Sound(u"ef933", 100, r.value + delay);
+        r.Sound(u"ef931", 100, r.value + delay);
+    }
+    quillon::Xorshift::global_state = saved;
+    r.Sound(u"ef930", 100, r.value);
+    return nullptr;
+}
+
+CEffect* Row686(RowContext& r) {
+    for (int k = 0; k < 20; ++k) {
+        D3DXVECTOR3 direction;
+        EffectRandomDirection(&direction);
+        const D3DXVECTOR3 at = r.q.position + direction * (k * r.s * 0.8f / 20);
+        const double size = (0.2 * EffectRandomReal(kEffectUnitDoubleBelowOne) + 0.2) * r.s;
+        r.Call(Op::SpawnExplosionSprites, {r.Pt(at), r.I(0), r.D(0.7), r.F((float)size), r.D(-0.006 * k)});
+    }
+    for (int k = 0; k < 3; ++k)
+        r.Call(Op::CExplode,
+               {r.P(), r.S(0.3f), r.I(0), r.S(), r.I(1), r.C(0x8CC85032), r.I(1), r.I(0), r.D(0.7)});
+    return nullptr;
+}
+
+CEffect* Row713(RowContext& r) {
+    uint32_t colour = 0xC8C85032;
+    int32_t kind = 5;
+    if ((colour & 0x00FFFFFF) == 0) {
+        colour |= 0x00FFFFFF;
+        kind = 6;
+    }
+    CEffect* barrier = r.Call(
+        Op::CMagicBarrier, {r.I(16), r.I(1), r.D(0), r.I(0), r.P(), r.S(), r.C(colour), r.I(255), r.I(kind)});
+    // The barrier starts fully built: its emission steps of the first 18 s run now.
+    for (int k = 0; k < 60; ++k)
+        r.Call(Op::SpawnEffect713, {r.E(barrier), r.D(0.3 * k)});
+    return barrier;
+}
+
+} // namespace
+
+void AddCompositeRowsHigh(RowTable& table) {
+    SetRows(table, {300}, Entry([](RowContext& r) { return HitSetGlowRow(r, Op::GetHitColorSet3, false); }));
+    SetRows(table, {301}, Entry([](RowContext& r) { return HitSetGlowRow(r, Op::GetHitColorSet3, false); }));
+    SetRows(table, {302}, Entry([](RowContext& r) { return HitSetGlowRow(r, Op::GetHitColorSet3, true); }));
+    SetRows(table, {320}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnCylinderWaveNoDepth, 8);
+                return (CEffect*)nullptr;
+            }));
+    for (size_t i = 0; i < sizeof kSlashes / sizeof kSlashes[0]; ++i)
+        SetRows(table, {kSlashes[i].id}, Entry(SlashRow, 0, (int32_t)i));
+    SetRows(table, {331}, Entry(Row331, kRowInterface));
+    SetRows(table, {338}, Entry([](RowContext& r) { return PS(r, Op::CGlaciation); }));
+    SetRows(table, {341}, Entry([](RowContext& r) { return r.Call(Op::CMoveTornado, {r.Q(), r.S()}); }));
+    SetRows(table, {342}, Entry([](RowContext& r) {
+                return r.Call(Op::CThunderVolt, {r.P(), r.S(), r.D(r.q.startTime)});
+            }));
+    SetRows(table, {343}, Entry([](RowContext& r) {
+                HitSetGlowRow(r, Op::GetHitColorSet2, false);
+                CEffect* volt = r.Call(Op::CThunderVolt, {r.P(), r.S(), r.D(r.q.startTime)});
+                r.Sound(u"ef933");
+                r.Sound(u"ef931", 100, r.value);
+                return volt;
+            }));
+    SetRows(table, {344}, Entry([](RowContext& r) { return PS(r, Op::CYayoiSkill7); }));
+    SetRows(table, {363}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect363); }));
+    SetRows(table, {364}, Entry([](RowContext& r) { return PS(r, Op::CBatFailItem); }));
+    SetRows(table, {365}, Entry([](RowContext& r) {
+                return r.Call(Op::CBatBlind,
+                              {r.I(16), r.I(1), r.D(0), r.I(5), r.P(), r.S(), r.C(0xA0C86432), r.I(0)});
+            }));
+    SetRows(table, {372}, Entry(Row372, kRowReturns));
+    SetRows(table, {373}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnHitStreaksDelayed, {r.P(), r.S(), r.D(0.1)});
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 2);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {385}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadPlaneSqrt, 3);
+                Repeat(r, Op::SpawnSparkShower, 2);
+                return r.Call(Op::CHitThrust3, {r.P(), r.S(), r.F(r.angle)});
+            }));
+    SetRows(table, {392}, Entry(Row392));
+    SetRows(table, {394}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect330, {r.P(), r.C(0xC86464C8), r.C(0xC86464C8), r.S()});
+                return (CEffect*)CThunderBall::Create(&r.q.position, r.s, 1.0f, true, 1.0);
+            }));
+    SetRows(table, {396}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
+                PS(r, Op::CConcentrate);
+                return PS(r, Op::SpawnEffect93);
+            }));
+    SetRows(table, {397}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect94);
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 13);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {398}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect159);
+                r.Call(Op::SpawnSpreadBillboardSqrt, {r.P(), r.S(), r.I(0)});
+                return PS(r, Op::CConcentrate);
+            }));
+    SetRows(table, {399}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect63,
+                       {r.P(), r.T(), r.D(r.value), r.F(r.s == 0 ? 5.0f : r.s), r.I(1), r.I(0)});
+                return r.Call(Op::SpawnEffect82, {r.P(), r.T(), r.S(), r.I(0)});
+            }));
+    SetRows(table, {402},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CFlowerLight, {r.I(16), r.I(1), r.D(0), r.I(5), r.P(), r.S(), r.I(1)});
+                },
+                kRowReturns));
+    SetRows(table, {404}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect404, {r.P(), r.F(0.6f), r.S(), r.S(), r.D(1.0), r.D(0)});
+                return r.Call(Op::CUpper, {r.P(), r.C(0xC864FA14), r.S(0.8f), r.F(1.0f), r.I(0), r.I(5)});
+            }));
+    SetRows(table, {405}, Entry(Row405));
+    SetRows(table, {409}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect409, {r.P(), r.I(0), r.S(), r.S(2), r.I(0), r.F(0.3f), r.D(0)});
+                return PS(r, Op::CCrush);
+            }));
+    SetRows(table, {410}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect410); }));
+    SetRows(table, {412}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect412, {r.P(), r.S(), r.I(0)});
+            }));
+    SetRows(table, {413}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect412, {r.P(), r.S(), r.I(1)});
+            }));
+    SetRows(table, {414}, Entry([](RowContext& r) {
+                for (int k = 0; k < 9; ++k)
+                    r.Call(Op::SpawnEffect48,
+                           {r.P(), r.F(0.6f), r.F(0.9f), r.I(0), r.F(1.0f), r.F(4.0f), r.D(-0.1 * k)});
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {422}, Entry(Row422));
+    SetRows(table, {425}, Entry([](RowContext& r) { return PS(r, Op::CIceberg); }));
+    SetRows(table, {426}, Entry([](RowContext& r) { return PS(r, Op::CCatastrophe); }));
+    SetRows(table, {427}, Entry([](RowContext& r) { return PS(r, Op::CTempest); }));
+    SetRows(table, {430}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnEffect430, 5);
+                return PS(r, Op::SpawnEffect430b);
+            }));
+    SetRows(table, {435}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 10);
+                Repeat(r, Op::SpawnEffect435, 2);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {436}, Entry([](RowContext& r) { return r.Call(Op::CFireSpear, {r.P(), r.T(), r.S()}); }));
+    SetRows(table, {437, 626, 655}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnHitStreaks);
+                PS(r, Op::SpawnShineFlash);
+                PS(r, Op::SpawnHitStreakFan);
+                return PS(r, Op::SpawnHitBurst);
+            }));
+    SetRows(table, {441}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect441); }));
+    SetRows(table, {442}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 2);
+                PS(r, Op::CConcentrate);
+                return PS(r, Op::SpawnEffect441);
+            }));
+    SetRows(table, {443}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect443); }));
+    SetRows(table, {445}, Entry([](RowContext& r) {
+                for (int k = 0; k < 6; ++k)
+                    r.Call(Op::CHakutoHold, {r.P(), r.T(), r.S(), r.I(k)});
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {447}, Entry([](RowContext& r) {
+                for (int k = 0; k < 7; ++k)
+                    r.Call(Op::CHakutoGourai, {r.P(), r.T(), r.S(), r.I(k)});
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {450}, Entry([](RowContext& r) {
+                return r.Call(Op::CHakutoAttack, {r.P(), r.T(), r.S()});
+            }));
+    SetRows(table, {451, 452, 622, 623}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect175, {r.P(), r.C(0xC8C86432), r.S(), r.F(r.value), r.C(0xC8C83232)});
+                r.Call(Op::SpawnHitStreaksN, {r.P(), r.S(), r.I(8)});
+                return r.Call(Op::SpawnHitStreaksDelayed, {r.P(), r.S(), r.D(0.1)});
+            }));
+    SetRows(table, {453}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect83, {r.P(), r.C(0xC8643296), r.S(), r.I(5)});
+            }));
+    SetRows(table, {454}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnImpactFlash);
+                r.Call(Op::SpawnHitStreaksN, {r.P(), r.S(), r.I(8)});
+                PS(r, Op::SpawnHitStreakFan);
+                return PS(r, Op::SpawnHitBurst);
+            }));
+    SetRows(table, {455}, Entry(Row455));
+    SetRows(table, {456}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect456b);
+                PS(r, Op::SpawnEffect456);
+                return PS(r, Op::CRotateHit);
+            }));
+    SetRows(table, {457}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect387);
+                PS(r, Op::SpawnEffect456);
+                return PS(r, Op::CRotateHit);
+            }));
+    SetRows(table, {458}, Entry([](RowContext& r) {
+                r.Call(Op::CUpper, {r.P(), r.C(0xC8C83232), r.F(1.0f), r.I(0), r.I(5)});
+                r.Call(Op::CUpper, {r.P(), r.C(0xC8C85032), r.F(1.0f), r.I(1), r.I(5)});
+                for (int k = 0; k < 2; ++k)
+                    r.Call(Op::SpawnEffect140,
+                           {r.P(), r.C(0xA0F0F0F0), r.S(2), r.Pt(D3DXVECTOR3(0, 0, 0)), r.F(0.4f)});
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {461}, Entry(Row461));
+    SetRows(table, {463}, Entry([](RowContext& r) {
+                Repeat(r, Op::CYayoiSkill7, 8);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {464}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect83, {r.P(), r.C(0xC8643296), r.S(), r.I(5)});
+                r.Call(Op::SpawnEffect83, {r.P(), r.C(0xC83232C8), r.S(2), r.I(5)});
+                Repeat(r, Op::SpawnWindSwirl, 28);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {488}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect488); }));
+    SetRows(table, {505}, Entry([](RowContext& r) { return PS(r, Op::SpawnSparkBurst); }));
+    SetRows(table, {506, 507}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnSparkBurst);
+                Repeat(r, Op::SpawnHitStreakFan, 3);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {508}, Entry([](RowContext& r) {
+                return r.Call(Op::CCriticalHit, {r.P(), r.S(), r.I(0)});
+            }));
+    SetRows(table, {509}, Entry([](RowContext& r) {
+                return r.Call(Op::CCriticalHit, {r.P(), r.S(), r.I(1)});
+            }));
+    SetRows(table, {511}, Entry(Row511));
+    SetRows(table, {512}, Entry([](RowContext& r) {
+                return r.Call(Op::CSkill, {r.P(), r.S(), r.C(0xC8FFFFFF)});
+            }));
+    SetRows(table, {513}, Entry([](RowContext& r) { return PS(r, Op::CMagicSquare); }));
+    SetRows(table, {527}, Entry([](RowContext& r) {
+                return r.Call(Op::CMoveFire, {r.P(), r.T(), r.S(), r.C(0xC8C85032), r.D(r.value)});
+            }));
+    SetRows(table, {528}, Entry([](RowContext& r) {
+                return r.Call(Op::CMoveFire, {r.P(), r.T(), r.S(), r.C(0xC86464C8), r.D(r.value)});
+            }));
+    SetRows(table, {532}, Entry([](RowContext& r) { return r.Call(Op::CMolotov, {r.P(), r.S(), r.I(0)}); }));
+    SetRows(table, {533}, Entry([](RowContext& r) { return r.Call(Op::CMolotov, {r.P(), r.S(), r.I(1)}); }));
+    SetRows(table, {534}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadPlaneSqrt, 3);
+                return r.Call(Op::CMolotov, {r.P(), r.S(), r.I(2)});
+            }));
+    for (int id = 538; id <= 540; ++id)
+        SetRows(table, {id},
+                Entry(
+                    [](RowContext& r) {
+                        return r.Call(Op::CThunder, {r.P(), r.S(), r.I(r.row.aux)});
+                    },
+                    0, id - 537));
+    SetRows(table, {546, 550}, Entry([](RowContext& r) { return PS(r, Op::CRotateHit); }));
+    SetRows(table, {548}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
+                return PS(r, Op::CHoumeizan);
+            }));
+    SetRows(table, {551}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect551, {r.P(), r.S(), r.F(r.angle)});
+                return r.Call(Op::SpawnEffect549, {r.P()});
+            }));
+    SetRows(table, {552}, Entry(Row552));
+    SetRows(table, {553}, Entry([](RowContext& r) {
+                return r.Call(Op::CDirImpact, {r.P(), r.S(), r.F(r.angle)});
+            }));
+    SetRows(table, {565}, Entry([](RowContext& r) { return PS(r, Op::CGlaciation); }));
+    SetRows(table, {568}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect430b);
+                return PS(r, Op::SpawnEffect205);
+            }));
+    SetRows(table, {569}, Entry([](RowContext& r) { return PS(r, Op::CFireStorm); }));
+    SetRows(table, {571}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnSparkleRing, {r.P(), r.S(), r.F(r.value)});
+            }));
+    SetRows(table, {574}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect574, {r.P(), r.I(r.Value2Trunc()), r.S(), r.F(r.value)});
+            }));
+    SetRows(table, {575, 576}, Entry([](RowContext& r) {
+                return r.Call(Op::CHitThrust2, {r.P(), r.S(), r.F(r.angle)});
+            }));
+    SetRows(table, {577}, Entry([](RowContext& r) {
+                return r.Call(Op::CGodPower, {r.P(), r.S(), r.F(r.angle)});
+            }));
+    SetRows(table, {578, 579}, Entry([](RowContext& r) {
+                return r.Call(Op::CBubblePoison, {r.P(), r.S(), r.F(r.angle)});
+            }));
+    SetRows(table, {580}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnCylinderWave, {r.P(), r.S(), r.C(0x5AC86432), r.D(0.4)});
+                return PS(r, Op::SpawnEffect580);
+            }));
+    SetRows(
+        table, {582}, Entry([](RowContext& r) {
+            for (int k = 0; k < 32; ++k)
+                r.Call(Op::SpawnEffect409, {r.P(), r.I(0), r.S(), r.S(2), r.I(0), r.F(0.3f), r.D(-0.02 * k)});
+            return r.Call(Op::SpawnEffect544, {r.P(), r.I(0)});
+        }));
+    SetRows(table, {583}, Entry([](RowContext& r) { return PS(r, Op::CBatPoison); }));
+    SetRows(table, {584}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect493,
+                              {r.P(), r.C(0xA032C832), r.F(r.s / 3), r.S(), r.C(0x7832C832), r.I(5), r.Q()});
+            }));
+    SetRows(table, {585}, Entry(Row585));
+    SetRows(table, {586}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect586); }));
+    SetRows(table, {587}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect63,
+                       {r.P(), r.T(), r.D(r.value), r.F(r.s == 0 ? 5.0f : r.s), r.I(1), r.I(0)});
+                return r.Call(Op::SpawnEffect587, {r.P(), r.T(), r.S()});
+            }));
+    SetRows(table, {592}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect592); }));
+    SetRows(table, {593}, Entry([](RowContext& r) {
+                return r.Call(Op::CArrow, {r.P(), r.T(), r.D(r.value), r.F(r.value2), r.S(), r.I(3)});
+            }));
+    SetRows(table, {594}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnEffect594, 4);
+                return PS(r, Op::CSmokeBall);
+            }));
+    SetRows(table, {597}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnEffect597, 9);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {601}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
+                PS(r, Op::CYayoiSkill7);
+                return PS(r, Op::SpawnEffect601);
+            }));
+    SetRows(table, {602}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 6);
+                PS(r, Op::CConcentrate);
+                Repeat(r, Op::SpawnHitStreakFan, 16);
+                return PS(r, Op::SpawnEffect456b);
+            }));
+    SetRows(table, {603}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect523);
+                r.Call(Op::CUpper, {r.P(), r.C(0x64643296), r.F(1.0f), r.I(0), r.I(5)});
+                return r.Call(Op::CUpper, {r.P(), r.C(0x64969632), r.F(1.0f), r.I(1), r.I(5)});
+            }));
+    SetRows(table, {606}, Entry(Row606));
+    SetRows(table, {607}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
+                r.Call(Op::SpawnEffect167, {r.P(), r.S(), r.F(r.value), r.I(0)});
+                PS(r, Op::SpawnHitBurst);
+                return PS(r, Op::CUpperHitEx2);
+            }));
+    SetRows(table, {608}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect15, {r.P(), r.S(), r.F(r.value)});
+                return PS(r, Op::CDownHitEx);
+            }));
+    SetRows(table, {609}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect16, {r.P(), r.S(), r.F(r.value)});
+                return PS(r, Op::CDownHitEx);
+            }));
+    SetRows(table, {616}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect615, {r.P(), r.S(), r.F(r.value)});
+                return PS(r, Op::SpawnHitStreakFan);
+            }));
+    SetRows(table, {618}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect618); }));
+    SetRows(table, {625, 654}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnHitStreaks);
+                PS(r, Op::SpawnShineFlash);
+                return PS(r, Op::SpawnHitBurst);
+            }));
+    SetRows(table, {631}, Entry([](RowContext& r) { return PS(r, Op::CHoumeizan); }));
+    SetRows(table, {632}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
+                Repeat(r, Op::CYayoiSkill7, 6);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {634}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 2);
+                PS(r, Op::CConcentrate);
+                Repeat(r, Op::SpawnHitStreakFan, 2);
+                return PS(r, Op::SpawnEffect456b);
+            }));
+    SetRows(table, {635}, Entry([](RowContext& r) { return PS(r, Op::CReppa); }));
+    SetRows(table, {656}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 15);
+                for (int k = 0; k < 3; ++k)
+                    r.Call(Op::SpawnEffect656, {r.P(), r.S(), r.D(-0.15 * k)});
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {657}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
+                r.Call(Op::SpawnStandardHit, {r.P(), r.S(), r.F(r.value)});
+                PS(r, Op::SpawnHitBurst);
+                return PS(r, Op::CUpperHitEx2);
+            }));
+    SetRows(table, {660}, Entry(Row660, 0, 1));
+    SetRows(table, {661}, Entry(Row660, 0, 2));
+    SetRows(table, {662}, Entry(Row660, 0, 3));
+    SetRows(table, {664},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::SpawnEffect664, {r.P(), r.I(r.q.variant), r.S(), r.D(r.value)});
+                },
+                kRowReturns));
+    SetRows(table, {665}, Entry([](RowContext& r) {
+                return r.Call(Op::CHitThrust3, {r.P(), r.S(), r.Pt(r.q.direction)});
+            }));
+    SetRows(table, {666}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect666, {r.P(), r.S(), r.Pt(r.q.direction)});
+            }));
+    SetRows(table, {668}, Entry([](RowContext& r) { return PS(r, Op::CSpecialFire); }));
+    SetRows(table, {671}, Entry([](RowContext& r) {
+                for (int k = 0; k < 24; ++k)
+                    r.Call(Op::SpawnEffect669, {r.P(), r.I(5), r.S(), r.I(k % 2)});
+                return PS(r, Op::CGlaciation);
+            }));
+    SetRows(table, {672}, Entry(Row672, kRowInterface));
+    SetRows(table, {673}, Entry(Row673, kRowInterface | kRowReturns));
+    SetRows(table, {675}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnHitStreaks);
+                return PS(r, Op::SpawnEffect675);
+            }));
+    SetRows(table, {676}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnHitStreaks);
+                Repeat(r, Op::SpawnEffect676, 2);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {677}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnHitStreaks);
+                return PS(r, Op::SpawnEffect677);
+            }));
+    SetRows(table, {679}, Entry(Row679));
+    SetRows(table, {685},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CEnergyBall,
+                                  {r.I(5), r.I(1), r.D(0), r.I(0), r.P(), r.S(), r.I(r.q.variant)});
+                },
+                kRowReturns));
+    SetRows(table, {686}, Entry(Row686));
+    SetRows(table, {687},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CMagma, {r.I(5), r.I(1), r.D(0), r.I(0), r.P(), r.S()});
+                },
+                kRowReturns));
+    SetRows(table, {689}, Entry([](RowContext& r) {
+                for (int k = 0; k < 2; ++k)
+                    r.Call(Op::SpawnEffect689b,
+                           {r.P(), r.C(k ? 0x78C83232 : 0xC8C85032), r.S(), r.S(), r.F(r.value)});
+                Repeat(r, Op::SpawnEffect689, 6);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {699}, Entry([](RowContext& r) {
+                for (int k = 0; k < 2; ++k)
+                    r.Call(Op::CBlizzard, {r.P(), r.S(8), r.F((1 + 0.3f * k) * r.s * 12), r.I(1), r.I(1),
+                                           r.D(3.0), r.D(0.0)});
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {712}, Entry([](RowContext& r) { return PS(r, Op::CCircleTrap); }, kRowReturns));
+    SetRows(table, {713}, Entry(Row713, kRowReturns));
+    SetRows(table, {714},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CEncount, {r.I(16), r.I(1), r.D(0), r.I(0), r.P(), r.S(), r.I(255)});
+                },
+                kRowReturns));
+    SetRows(table, {715}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect715); }));
+    SetRows(
+        table, {721},
+        Entry(
+            [](RowContext& r) {
+                return r.Call(Op::CYinyang, {r.I(16), r.I(1), r.D(0), r.I(5), r.P(), r.S(), r.I(0), r.I(0)});
+            },
+            kRowReturns));
+    SetRows(table, {723}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect65);
+                PS(r, Op::SpawnEffect723);
+                return PS(r, Op::CRotateHit);
+            }));
+}
+
+} // namespace effectfactory

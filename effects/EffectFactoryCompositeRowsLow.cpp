@@ -1,0 +1,512 @@
+// Composite rows of ids 1 to 299: several catalog calls, objects the entry builds itself, returned main
+// effects and the sounds that depend on the request. Constants the rows do not fix are chosen here once.
+#include "effects/EffectFactoryRows.h"
+
+#include "app/D3DApplication.h"
+#include "effects/Billboard.h"
+#include "effects/Effect.h"
+#include "effects/EffectRandom.h"
+#include "effects/Lightning.h"
+#include "effects/VertexMgr.h"
+#include "qlib/log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace effectfactory {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+RowEntry Entry(RowBody body, uint8_t flags = 0, int32_t aux = 0) {
+    RowEntry e;
+    e.body = body;
+    e.flags = flags;
+    e.aux = aux;
+    return e;
+}
+
+// The usual call of a composite row's part: position and s.
+CEffect* PS(RowContext& r, CatalogOp op) {
+    return r.Call(op, {r.P(), r.S()});
+}
+// A part called n times; each call learns its index.
+void Repeat(RowContext& r, CatalogOp op, int n) {
+    for (int k = 0; k < n; ++k)
+        r.Call(op, {r.P(), r.S(), r.I(k)});
+}
+
+// Id 6's ring colour by `variant`.
+uint32_t RingColour(int32_t variant) {
+    static constexpr uint32_t colours[] = {0x64C85050, 0x646464C8, 0x5064FA14,
+                                           0x64969632, 0x78643296, 0x64C86432};
+    return variant >= 1 && variant <= 6 ? colours[variant - 1] : 0x64FFFFFF;
+}
+
+CEffect* Row6(RowContext& r) {
+    const uint32_t colour = RingColour(r.q.variant);
+    for (int k = 0; k < 6; ++k)
+        r.Call(Op::SpawnSpreadBillboardSqrt, {r.P(), r.C(colour), r.S(1.0f + 0.5f * k), r.D(-0.05 * k)});
+    for (int k = 0; k < 2; ++k)
+        r.Call(Op::CConcentrate, {r.P(), r.S(), r.C(colour), r.I(k)});
+    return nullptr;
+}
+
+CEffect* ComboRow(RowContext& r) { // 7, 8, 10: aux is the combo kind
+    r.Call(Op::CCombo, {r.P(), r.S(), r.I(r.row.aux)});
+    PS(r, Op::SpawnRisingGlows);
+    return nullptr;
+}
+
+// Sizes of a fire: from s 5 on a roar, from 7 a second one.
+void FireSounds(RowContext& r, const char16_t* first, const char16_t* second) {
+    r.Sound(first);
+    r.Sound(second);
+    if (r.s >= 5)
+        r.Sound(u"ef704");
+    if (r.s >= 7)
+        r.Sound(u"ef703");
+}
+
+CEffect* Row19(RowContext& r) {
+    D3DXVECTOR3 middle = (r.q.position + r.q.target) * 0.5f;
+    middle.y += r.value2;
+    return r.Call(Op::CProjectile, {r.I(0), r.I(1), r.D(0), r.I(1), r.I(0), r.D(r.value), r.P(), r.Pt(middle),
+                                    r.T(), r.S(1.5f), r.N("arrow01"), r.F(3.0f)});
+}
+
+CEffect* Row67(RowContext& r) {
+    SBillboardParam param(0, r.q.position, D3DXVECTOR2(r.s * 0.6f, r.s * 0.6f), 0xFF6464C8,
+                          D3DXVECTOR4(0, 0, 1, 1));
+    const D3DXVECTOR3 up(0, 1, 0);
+    auto* plate = new CPrimitive(&param, 5, true, &up, 0, 1.0);
+    if (CVertexMgr::AddPrimitiveTextured(plate, u"ball_03") == nullptr)
+        delete plate;
+    return r.Call(Op::CGodPower, {r.P(), r.S()});
+}
+
+CEffect* Row105(RowContext& r) {
+    const D3DApplication* app = D3DApplication::Get();
+    const D3DXVECTOR3 look = app ? app->lookAt : D3DXVECTOR3(0, 0, 0);
+    const D3DXVECTOR3 point(look.x, look.y, r.q.position.z - 1);
+    CEffect* beam =
+        r.Call(Op::CThunderBeam, {r.Pt(point), r.F(0), r.F(0), r.F(0), r.F(1.2f), r.F(0.4f), r.I(20)});
+    return r.Call(Op::CPlanetThunderSpark, {r.I(5), r.I(1), r.D(r.q.startTime), r.I(0), r.Pt(point), r.F(100),
+                                            r.F(100), r.C(0xFFFFFFFF), r.E(beam)});
+}
+
+CEffect* FireBallRow(RowContext& r) { // 110-113
+    return r.Call(Op::CFireBall, {r.Q(), r.S(), r.I(r.row.aux)});
+}
+
+CEffect* FireShootRow(RowContext& r) { // 114-117, 158: aux is the kind
+    PS(r, Op::SpawnShineFlash);
+    return r.Call(Op::SpawnEffect114, {r.Q(), r.I(r.row.aux)});
+}
+
+CEffect* FireBurstRow(RowContext& r) { // 121-125: aux is the colour
+    return r.Call(Op::SpawnEffect121, {r.Q(), r.C((uint32_t)r.row.aux), r.Q()});
+}
+
+CEffect* Row144(RowContext& r) {
+    r.Call(Op::SpawnEffect144, {r.P(), r.I(1), r.S(), r.F(162), r.F(0), r.F(1.0f), r.F(0), r.I(0), r.I(0)});
+    r.Call(Op::SpawnEffect137, {r.Q()});
+    r.Call(Op::CHitThrust2, {r.P(), r.S(), r.F(r.angle)});
+    return r.Call(Op::CFlareBurst, {r.Q(), r.S()});
+}
+
+CEffect* Row154(RowContext& r) {
+    SEffectRequest copy = r.q;
+    copy.SetValue(90.0f);
+    copy.SetValue2(3.0f);
+    r.CallFor(copy, Op::SpawnEffect154, {r.Q(), r.Pt(r.q.position), r.D(0)});
+    r.Sound(u"sb024");
+    const int32_t further = CappedCount(154, std::isfinite(r.value) ? (double)TruncToInt(r.value) - 1 : 0);
+    for (int32_t k = 1; k <= further; ++k) {
+        const D3DXVECTOR3 offset((float)(EffectRandomBetween(-r.s, r.s)),
+                                 (float)EffectRandomBetween(-r.s / 2, r.s / 2), 0);
+        r.CallFor(copy, Op::SpawnEffect154, {r.Q(), r.Pt(r.q.position + offset), r.D(k * 0.05)});
+        r.Sound(u"sb024", 100, k * 0.05);
+    }
+    return nullptr;
+}
+
+CEffect* Row175(RowContext& r) { // 175, 176 (aux 1: delayed streaks too)
+    r.Call(Op::SpawnEffect175, {r.P(), r.C(0xC8C86432), r.S(), r.F(r.value), r.C(0xC8C83232)});
+    r.Call(Op::SpawnHitStreaksN, {r.P(), r.S(), r.I(8)});
+    if (r.row.aux)
+        r.Call(Op::SpawnHitStreaksDelayed, {r.P(), r.S(), r.D(0.1)});
+    return nullptr;
+}
+
+CEffect* Row184(RowContext& r) {
+    r.Call(Op::SpawnEffect181, {r.P(), r.S(), r.I(0)});
+    for (int k = 0; k < 6; ++k) {
+        const double a = k * kPi / 3;
+        const D3DXVECTOR3 point =
+            r.q.position + D3DXVECTOR3((float)(std::cos(a) * r.s * 0.8), 0, (float)(std::sin(a) * r.s * 0.8));
+        r.Call(Op::CSkillHit10, {r.I(16), r.I(1), r.D(0), r.I(1), r.Pt(point), r.I(k)});
+    }
+    return nullptr;
+}
+
+CEffect* Row208(RowContext& r) {
+    return r.Call(Op::CVeskStrike, {r.I(16), r.I(1), r.D(0), r.I(5), r.I(1), r.N("effect\\obj033"), r.I(20),
+                                    r.F(1.0f), r.F(1.0f), r.I(0), r.D(0.5), r.D(0.5), r.D(0.5), r.F(r.s / 7),
+                                    r.S(), r.P(), r.F(25.0f), r.F(r.angle + (float)kPi), r.I(0)});
+}
+
+CEffect* FireBreathRow(RowContext& r) { // 216-219: aux is the colour
+    const D3DXVECTOR3 d = r.q.target - r.q.position;
+    const double duration = std::sqrt((double)d.x * d.x + (double)d.y * d.y + (double)d.z * d.z) / 100;
+    const int32_t n = std::max<int32_t>(1, CappedCount(r.q.id, std::isfinite(r.value) ? r.value / 0.2 : 0));
+    for (int32_t k = 0; k < n; ++k)
+        r.Call(Op::CFireBreath, {r.I(16), r.I(1), r.D(-0.2 * k), r.I(1), r.D(duration), r.P(), r.T(), r.S(),
+                                 r.C((uint32_t)r.row.aux), r.I(1)});
+    return nullptr;
+}
+
+CEffect* HitSetFlashRow(RowContext& r, bool fan) { // 292, 293
+    const uint32_t main = r.Colour(Op::GetHitColorSet, HitSelector(r));
+    r.Call(Op::SpawnImpactFlash, {r.P(), r.C(main), r.S()});
+    r.Call(Op::SpawnHitStreaksN, {r.P(), r.C(main), r.S(), r.I(8)});
+    if (fan)
+        r.Call(Op::SpawnHitStreakFan, {r.P(), r.C(main), r.S()});
+    return nullptr;
+}
+
+CEffect* Row295(RowContext& r) { // 295, 296 (aux 1: two rings too)
+    const int32_t selector = HitSelector(r);
+    const uint32_t hit = r.Colour(Op::GetHitColor, selector);
+    const uint32_t shade = r.Colour(Op::GetHitShadeColor, selector);
+    const uint32_t glow = r.Colour(Op::GetHitGlowColor, selector);
+    r.Call(Op::SpawnEffect295d, {r.P(), r.S(), r.C(hit), r.C(shade), r.C(glow)});
+    r.Call(Op::SpawnHitStreaksDelayed, {r.P(), r.C(hit), r.S(), r.D(0.1)});
+    if (r.row.aux)
+        for (int k = 0; k < 2; ++k)
+            r.Call(Op::SpawnSpreadBillboardSqrt,
+                   {r.P(), r.C(glow | 0x64000000), r.S(1.0f + k), r.D(-0.05 * k)});
+    return nullptr;
+}
+
+CEffect* Row285(RowContext& r) { // 285, 286 (aux 1: a fan too)
+    PS(r, Op::SpawnImpactGlow);
+    r.Call(Op::SpawnHitStreaksN, {r.P(), r.S(), r.I(8)});
+    if (r.row.aux)
+        PS(r, Op::SpawnHitStreakFan);
+    PS(r, Op::SpawnEffect285);
+    PS(r, Op::SpawnEffect285b);
+    PS(r, Op::SpawnEffect285c);
+    return nullptr;
+}
+
+} // namespace
+
+int32_t HitSelector(RowContext& r) {
+    return r.ValueTrunc();
+}
+
+CEffect* HitSetGlowRow(RowContext& r, CatalogOp set, bool fan) {
+    const uint32_t c = r.Colour(set, HitSelector(r));
+    r.Call(Op::SpawnImpactGlow, {r.P(), r.C(c), r.S()});
+    r.Call(Op::SpawnHitStreaksN, {r.P(), r.C(c), r.S(), r.I(8)});
+    if (fan)
+        r.Call(Op::SpawnHitStreakFan, {r.P(), r.C(c), r.S()});
+    return r.Call(Op::SpawnEffect285, {r.P(), r.S()});
+}
+
+int32_t CappedCount(int id, double wanted) {
+    const int32_t n = std::isfinite(wanted) && wanted > 0 ? TruncToInt(wanted) : 0;
+    if (n > kRowCountCap) {
+        quillon::log_print("CreateEffect: effect %d asks for %d effects; making %d", id, n, kRowCountCap);
+        return kRowCountCap;
+    }
+    return n;
+}
+
+void AddCompositeRowsLow(RowTable& table) {
+    SetRows(table, {1}, Entry([](RowContext& r) {
+                return r.Call(Op::CExplode, {r.P(), r.F(std::max(1.3f, r.s * 0.3f)), r.I(0), r.S(), r.I(1),
+                                             r.C(0x8CC85032), r.I(1), r.I(0), r.D(0.5)});
+            }));
+    SetRows(table, {2}, Entry([](RowContext& r) { return PS(r, Op::SpawnDustPuffs); }));
+    SetRows(table, {6}, Entry(Row6));
+    SetRows(table, {7}, Entry(ComboRow, 0, 0));
+    SetRows(table, {8}, Entry(ComboRow, 0, 1));
+    SetRows(table, {9}, Entry([](RowContext& r) {
+                PS(r, Op::CMagicSquare);
+                return PS(r, Op::SpawnRisingGlows);
+            }));
+    SetRows(table, {10}, Entry(ComboRow, kRowInterface, 2));
+    SetRows(table, {11}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnSparkBurstScaled, {r.P(), r.C(0xC8C86432), r.S(), r.Q()});
+                return PS(r, Op::SpawnHitBurst);
+            }));
+    SetRows(table, {18}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect18);
+                return PS(r, Op::SpawnHitBurst);
+            }));
+    SetRows(table, {19}, Entry(Row19));
+    SetRows(table, {34}, Entry([](RowContext& r) { return PS(r, Op::CBatPoison); }));
+    SetRows(table, {35}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect35); }));
+    SetRows(table, {36}, Entry([](RowContext& r) {
+                return (CEffect*)CThunderBall::Create(&r.q.position, r.s, 1.0f, false, 1.0);
+            }));
+    SetRows(table, {37}, Entry([](RowContext& r) { return PS(r, Op::CBatFailItem); }));
+    SetRows(table, {47}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect46);
+                return PS(r, Op::CFireStorm);
+            }));
+    SetRows(table, {49}, Entry([](RowContext& r) { return PS(r, Op::CGlaciation); }));
+    SetRows(table, {59}, Entry([](RowContext& r) { return PS(r, Op::CTornado); }));
+    SetRows(table, {60}, Entry([](RowContext& r) {
+                CEffect* fire = PS(r, Op::CFire);
+                FireSounds(r, u"ef064", u"ef228");
+                return fire;
+            }));
+    SetRows(table, {64}, Entry([](RowContext& r) {
+                PS(r, Op::CReppa);
+                for (int k = 0; k < 3; ++k)
+                    r.Call(Op::SpawnEffect64, {r.P(), r.S(), r.D(-0.1 * k)});
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {65}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect65); }));
+    SetRows(table, {67}, Entry(Row67));
+    SetRows(table, {73}, Entry([](RowContext& r) {
+                return r.Call(Op::CProjectile, {r.P(), r.T(), r.D(r.value), r.F(r.value2), r.S()});
+            }));
+    SetRows(table, {84}, Entry([](RowContext& r) {
+                PS(r, Op::CRotateHit);
+                for (int k = 0; k < 8; ++k)
+                    r.Call(Op::SpawnEffect13, {r.P(), r.S(), r.F(0.05f * k)});
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {90}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect90, {r.P(), r.S(), r.F(r.angle)});
+            }));
+    SetRows(table, {92}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect29);
+                return r.Call(Op::SpawnEffect81, {r.P(), r.T(), r.S(), r.I(0)});
+            }));
+    SetRows(table, {94}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect94); }));
+    SetRows(table, {95}, Entry([](RowContext& r) { return PS(r, Op::CMorningShot); }));
+    SetRows(table, {97, 126, 143},
+            Entry([](RowContext& r) { return r.Call(Op::SpawnEffect97, {r.Q()}); }, kRowReturns));
+    SetRows(table, {100},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CBlizzard, {r.Q(), r.S()});
+                },
+                kRowReturns));
+    SetRows(table, {101}, Entry([](RowContext& r) { return PS(r, Op::CGlaciation); }, kRowReturns));
+    SetRows(table, {102, 127},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CThunderVolt, {r.P(), r.S(), r.D(r.q.startTime)});
+                },
+                kRowReturns));
+    SetRows(table, {105}, Entry(Row105, kRowReturns));
+    SetRows(table, {107},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CBlackHole, {r.Q(), r.S(), r.D(r.value), r.P(), r.D(r.q.startTime)});
+                },
+                kRowReturns));
+    for (int id = 110; id <= 113; ++id)
+        SetRows(table, {id}, Entry(FireBallRow, kRowReturns, id - 110));
+    for (int id = 114; id <= 117; ++id)
+        SetRows(table, {id}, Entry(FireShootRow, kRowReturns, id - 114));
+    SetRows(table, {158}, Entry(FireShootRow, kRowReturns, 4));
+    SetRows(table, {118},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CRotateFireBall, {r.Q(), r.S()});
+                },
+                kRowReturns));
+    SetRows(table, {119},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CFireBreath2, {r.Q(), r.S(), r.I(0)});
+                },
+                kRowReturns));
+    SetRows(table, {120},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CFireBreath2, {r.Q(), r.S(), r.I(1)});
+                },
+                kRowReturns));
+    const uint32_t burstColours[] = {0xC8C85032, 0xC86464C8, 0xC832C832, 0xC8969632, 0xC8643296};
+    for (int id = 121; id <= 125; ++id)
+        SetRows(table, {id}, Entry(FireBurstRow, kRowReturns, (int32_t)burstColours[id - 121]));
+    SetRows(table, {131, 133, 156},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CUpperHitEx, {r.P(), r.S(), r.F(r.angle)});
+                },
+                kRowReturns));
+    SetRows(table, {137},
+            Entry(
+                [](RowContext& r) {
+                    r.Call(Op::SpawnEffect137, {r.Q()});
+                    return r.Call(Op::CHitThrust2, {r.P(), r.S(), r.F(r.angle)});
+                },
+                kRowReturns));
+    SetRows(table, {139}, Entry([](RowContext& r) { return PS(r, Op::SpawnSmokePuffPair); }));
+    SetRows(table, {144}, Entry(Row144, kRowReturns));
+    SetRows(table, {154}, Entry(Row154));
+    SetRows(table, {164}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnHitStreaks);
+                return PS(r, Op::SpawnHitBurst);
+            }));
+    SetRows(table, {165}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnHitStreaks);
+                PS(r, Op::SpawnHitBurst);
+                return PS(r, Op::SpawnHitStreakFan);
+            }));
+    SetRows(table, {168}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnImpactFlash);
+                return r.Call(Op::SpawnHitStreaksN, {r.P(), r.S(), r.I(8)});
+            }));
+    SetRows(table, {171}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnStandardHit, {r.P(), r.S(), r.F(r.value)});
+            }));
+    SetRows(table, {172}, Entry([](RowContext& r) { return PS(r, Op::SpawnSparkBurst); }));
+    SetRows(table, {175}, Entry(Row175, 0, 0));
+    SetRows(table, {176}, Entry(Row175, 0, 1));
+    SetRows(table, {178},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CCombo, {r.P(), r.S(), r.I(3)});
+                },
+                kRowInterface));
+    SetRows(table, {179},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CCombo, {r.P(), r.S(), r.I(4)});
+                },
+                kRowInterface));
+    SetRows(table, {184}, Entry(Row184));
+    SetRows(table, {185}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnHitStreaks);
+                return PS(r, Op::CSkillHit1);
+            }));
+    SetRows(table, {190}, Entry([](RowContext& r) {
+                return r.Call(Op::CIceNeedle2, {r.P(), r.S(), r.F(r.angle)});
+            }));
+    SetRows(table, {193}, Entry([](RowContext& r) {
+                return r.Call(Op::CGodPower, {r.P(), r.S(), r.F(r.angle)});
+            }));
+    SetRows(table, {194}, Entry([](RowContext& r) {
+                return r.Call(Op::CSwordSkill, {r.P(), r.S(), r.F(r.angle), r.I(0)});
+            }));
+    SetRows(table, {195}, Entry([](RowContext& r) {
+                return r.Call(Op::CSwordSkill, {r.P(), r.S(), r.F(r.angle), r.I(1)});
+            }));
+    SetRows(table, {196}, Entry([](RowContext& r) { return PS(r, Op::CYayoiSkill7); }));
+    SetRows(table, {197}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
+                return PS(r, Op::CSwordSkill04);
+            }));
+    SetRows(table, {198}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect198); }));
+    SetRows(table, {208}, Entry(Row208));
+    SetRows(table, {211}, Entry([](RowContext& r) {
+                PS(r, Op::CAria);
+                return PS(r, Op::CLimeBomb);
+            }));
+    SetRows(table, {212}, Entry([](RowContext& r) {
+                PS(r, Op::CAria);
+                return PS(r, Op::CSheenaBomb);
+            }));
+    SetRows(table, {215}, Entry([](RowContext& r) {
+                CEffect* fire = PS(r, Op::CFire);
+                FireSounds(r, u"ef063", u"ef064");
+                return fire;
+            }));
+    SetRows(table, {216}, Entry(FireBreathRow, 0, (int32_t)0xC8C85032));
+    SetRows(table, {217}, Entry(FireBreathRow, 0, (int32_t)0xC86464C8));
+    SetRows(table, {218}, Entry(FireBreathRow, 0, (int32_t)0xC8969632));
+    SetRows(table, {219}, Entry(FireBreathRow, 0, (int32_t)0xC832C832));
+    SetRows(table, {220}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnShineFlash);
+                return r.Call(Op::CLaser, {r.P(), r.S(), r.F(r.angle)});
+            }));
+    SetRows(table, {221}, Entry([](RowContext& r) {
+                return r.Call(Op::CLastCurse,
+                              {r.I(16), r.I(1), r.D(0), r.I(5), r.I(0), r.D(3.0), r.P(), r.F(r.s / 10)});
+            }));
+    SetRows(table, {222}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect180);
+                Repeat(r, Op::SpawnSpreadPlaneSqrt, 3);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {223}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect181, {r.P(), r.S(), r.I(0)});
+                Repeat(r, Op::SpawnSpreadPlaneSqrt, 2);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {234}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect234);
+                Repeat(r, Op::SpawnEffect234b, 10);
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {242}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect241);
+                return PS(r, Op::CThunderBeam);
+            }));
+    SetRows(table, {249}, Entry([](RowContext& r) {
+                for (int k = 0; k < 10; ++k)
+                    r.Call(Op::SpawnEffect90, {r.P(), r.S(), r.F(r.angle + (float)(k * 2 * kPi / 10))});
+                return (CEffect*)nullptr;
+            }));
+    SetRows(table, {255}, Entry([](RowContext& r) {
+                Repeat(r, Op::SpawnEffect255, 100);
+                PS(r, Op::SpawnSparkShower);
+                return PS(r, Op::SpawnEffect198);
+            }));
+    for (int id = 271; id <= 273; ++id)
+        SetRows(table, {id},
+                Entry(
+                    [](RowContext& r) {
+                        return r.Call(Op::CArrow,
+                                      {r.P(), r.T(), r.D(r.value), r.F(r.value2), r.S(), r.I(r.row.aux)});
+                    },
+                    0, id - 271));
+    SetRows(table, {278}, Entry([](RowContext& r) { return PS(r, Op::CSetTrap); }, kRowReturns));
+    SetRows(table, {280}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect280, {r.P(), r.S(), r.D(r.value)});
+            }));
+    SetRows(table, {281},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CSimpleHeal, {r.I(16), r.I(1), r.D(0), r.I(0), r.P(), r.S(),
+                                                    r.C(0x005050F0), r.I(200), r.I(2), r.I(0), r.I(0)});
+                },
+                kRowReturns));
+    SetRows(table, {282},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CGroundFire, {r.P(), r.S(), r.I(0)});
+                },
+                kRowReturns));
+    SetRows(table, {283},
+            Entry(
+                [](RowContext& r) {
+                    return r.Call(Op::CGroundFire, {r.P(), r.S(), r.I(1)});
+                },
+                kRowReturns));
+    SetRows(table, {285}, Entry(Row285, 0, 0));
+    SetRows(table, {286}, Entry(Row285, 0, 1));
+    SetRows(table, {292}, Entry([](RowContext& r) { return HitSetFlashRow(r, false); }));
+    SetRows(table, {293}, Entry([](RowContext& r) { return HitSetFlashRow(r, true); }));
+    SetRows(table, {295}, Entry(Row295, 0, 0));
+    SetRows(table, {296}, Entry(Row295, 0, 1));
+    SetRows(table, {297}, Entry([](RowContext& r) {
+                const uint32_t c = r.Colour(Op::GetHitColorSet2, HitSelector(r));
+                r.Call(Op::SpawnHitStreaksN, {r.P(), r.C(c), r.S(), r.I(8)});
+                return r.Call(Op::SpawnEffect285, {r.P(), r.S()});
+            }));
+    SetRows(table, {298}, Entry([](RowContext& r) { return HitSetGlowRow(r, Op::GetHitColorSet2, false); }));
+    SetRows(table, {299}, Entry([](RowContext& r) { return HitSetGlowRow(r, Op::GetHitColorSet2, true); }));
+}
+
+} // namespace effectfactory
