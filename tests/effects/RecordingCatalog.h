@@ -13,6 +13,7 @@
 #include "tests/effects/EffectFixture.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,49 @@ class SoundRecorder {
         return S_OK;
     }
     int32_t savedLevel_ = 0;
+};
+
+// The factory tests' set-up: the recording catalog installed, requests with known fields, calls as text.
+class EffectRowsTest : public EffectTest {
+  protected:
+    void SetUp() override {
+        EffectTest::SetUp();
+        SetEffectCatalog(&catalog);
+    }
+    void TearDown() override {
+        SetEffectCatalog(nullptr);
+        EffectTest::TearDown();
+    }
+    // Position (1, 2, 3), target (4, 5, 6), s 1.5, angle 0.25, variant 7, value 2.5, value2 0.
+    static SEffectRequest Request(int id, float value = 2.5f) {
+        SEffectRequest q;
+        q.id = id;
+        q.position = D3DXVECTOR3(1, 2, 3);
+        q.target = D3DXVECTOR3(4, 5, 6);
+        q.scale = D3DXVECTOR3(1.5f, 1.5f, 1.5f);
+        q.direction.x = 0.25f;
+        q.variant = 7;
+        q.SetValue(value);
+        return q;
+    }
+    // The calls of one request, joined by "; ", from a clean effect table.
+    std::string CallsOf(const SEffectRequest& q) {
+        CEffect::ClearAll();
+        catalog.Clear();
+        CreateEffect(q);
+        std::string out;
+        for (const std::string& call : catalog.calls)
+            out += (out.empty() ? "" : "; ") + call;
+        return out;
+    }
+    std::string CallsOf(int id) { return CallsOf(Request(id)); }
+    RecordingCatalog catalog;
+};
+
+// An id and what it is expected to give (calls, an outline or sounds).
+struct IdCall {
+    int id;
+    const char* calls;
 };
 
 } // namespace effecttest
