@@ -100,11 +100,18 @@ CEffect* CreateEffect(const SEffectRequest& request) {
     if (row.body == nullptr)
         return nullptr; // ids 106, 108 and 109 have no entry
     RowContext context(request, row);
-    if (row.flags & kRowInterface)
+    CEffect* made;
+    if (row.flags & kRowInterface) {
+        // The row's effects join the interface group; the flag is clear afterwards, even when a constructor
+        // throws (the sender restores its own value).
+        struct ClearFlag {
+            ~ClearFlag() { effectInterfaceFlag = 0; }
+        } clear;
         effectInterfaceFlag = 1;
-    CEffect* made = row.body(context);
-    if (row.flags & kRowInterface)
-        effectInterfaceFlag = 0;
+        made = row.body(context);
+    } else {
+        made = row.body(context);
+    }
     for (const SoundCue& cue : row.sounds)
         PlayEffectSE(cue.name, cue.volume, cue.delay);
     return (row.flags & kRowReturns) ? made : nullptr;

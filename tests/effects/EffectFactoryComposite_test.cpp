@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <map>
 #include <set>
 #include <string>
@@ -473,6 +474,12 @@ TEST_F(EffectRowsTest, InterfaceRowsMakeTheirEffectsInTheInterfaceGroupAndLeaveT
         EXPECT_EQ(catalog.interfaceFlags[0], 1) << id;
         EXPECT_EQ(effectInterfaceFlag, 0) << id;
     }
+    // A constructor that throws leaves the flag clear too; the failure reaches the caller.
+    catalog.throwing = true;
+    effectInterfaceFlag = 0;
+    EXPECT_THROW(CreateEffect(Request(10)), std::runtime_error);
+    EXPECT_EQ(effectInterfaceFlag, 0);
+    catalog.throwing = false;
     // Other rows leave the caller's flag as it is.
     effectInterfaceFlag = 1;
     CallsOf(7);

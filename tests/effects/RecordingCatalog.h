@@ -13,6 +13,7 @@
 #include "tests/effects/EffectFixture.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ class RecordingCatalog : public IEffectCatalog {
         calls.push_back(text + ")");
         requests.push_back(request);
         interfaceFlags.push_back(effectInterfaceFlag);
+        if (throwing)
+            throw std::runtime_error("a constructor failed");
         if (!makeEffects)
             return nullptr;
         return new Probe(nullptr, "made", 16, 1, 1, 0, registerMode);
@@ -99,6 +102,7 @@ class RecordingCatalog : public IEffectCatalog {
     std::vector<SEffectRequest> requests;
     std::vector<uint8_t> interfaceFlags;
     bool makeEffects = true;
+    bool throwing = false; // every call throws, as a failing constructor would
     int registerMode = 1;
     double answeredTime = 0;
 };
