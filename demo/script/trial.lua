@@ -1,8 +1,11 @@
--- The main script of the demo: "top" greets the player with the title page; a click leads into the story's
--- first two pages, and the story comes back to "top".
+-- The main script of the demo: "top" greets the player with the title page and fireflies drifting over it; a
+-- click leads into the story's first two pages (the fireflies leave with the title), and the story comes back
+-- to "top".
 define_labels("trial", {
     top = function()
         _DispDebugMsg("[demo] top")
+        _SceneSetInfo(1, 1, 1, 1)
+        _SceneExec(true)
         _frame()
         _name("System")
         _text("VELMORRA 2 - trial demo")
@@ -13,6 +16,7 @@ define_labels("trial", {
 
     story = function()
         _DispDebugMsg("[demo] page 1")
+        _SceneRelease()
         _name("Ilsa")
         _text("The lanterns of Marrowgate burn low tonight.")
         page()

@@ -58,6 +58,11 @@ class DemoOpeningTest : public ::testing::Test {
                 home.write("game/" + fs::relative(entry.path(), demo).string(),
                            std::string((std::istreambuf_iterator<char>(in)), {}));
             }
+        // The fireflies' picture as the build makes it.
+        fs::create_directories(home.path() / "game" / "bmp" / "effect");
+        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / "bmp" / "effect" / "firefly.png",
+                      home.path() / "game" / "bmp" / "effect" / "firefly.png",
+                      fs::copy_options::overwrite_existing);
         // Text at once, no fades: the pictures are taken as soon as the page is up.
         RegWriteDword(12, u"main", u"TextSpeed");
         RegWriteDword(0, u"main", u"AdvEffectEnable");
@@ -228,8 +233,9 @@ TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
     RunOpening(&first, &second);
     ASSERT_EQ(first.size(), 1280u * 720u);
     ASSERT_EQ(second.size(), first.size());
-    // Window 0's text rectangle: bright text; above the message window the screen stays black.
-    int text = 0, changed = 0, above = 0;
+    // Window 0's text rectangle: bright text. Above the message window the title's black screen shows only
+    // the fireflies' glow; the story's first page sends them away.
+    int text = 0, changed = 0, fireflies = 0, afterClick = 0;
     for (uint32_t y = 584; y < 720; ++y)
         for (uint32_t x = 262; x < 1072; ++x) {
             size_t i = (size_t)y * 1280 + x;
@@ -237,11 +243,15 @@ TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
             changed += (first[i] & 0xFFFFFF) != (second[i] & 0xFFFFFF);
         }
     for (uint32_t y = 0; y < 480; ++y)
-        for (uint32_t x = 0; x < 1280; ++x)
-            above += (first[(size_t)y * 1280 + x] & 0xFFFFFF) != 0;
+        for (uint32_t x = 0; x < 1280; ++x) {
+            const size_t i = (size_t)y * 1280 + x;
+            fireflies += (first[i] & 0xFFFFFF) != 0;
+            afterClick += (second[i] & 0xFFFFFF) != 0;
+        }
     EXPECT_GT(text, 100);
     EXPECT_GT(changed, 100) << "the story's page replaced the opening's";
-    EXPECT_EQ(above, 0);
+    EXPECT_GT(fireflies, 20) << "fireflies over the title";
+    EXPECT_EQ(afterClick, 0) << "the first story page released the fireflies";
 }
 
 TEST_F(DemoOpeningTest, WithTheDemoSpritesTheWindowHasItsBackFrameButtonsAndCursor) {
