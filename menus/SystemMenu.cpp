@@ -9,6 +9,7 @@
 #include "app/WndProc.h"
 #include "qlib/LocalText.h"
 #include "qlib/log.h"
+#include "scene/screen_geometry.h"
 
 #include <algorithm>
 
@@ -21,78 +22,12 @@ namespace {
 toplevel_t* g_toplevel = nullptr;
 messagebox_t* g_quitBox = nullptr; // the open quit confirmation, or null
 
-constexpr D3DCOLOR kShade = 0x80000000;
-constexpr D3DCOLOR kBoxBack = 0xFF202028;
-constexpr D3DCOLOR kBoxFrame = 0xFF808090;
-constexpr D3DCOLOR kButton = 0xFF404050;
-constexpr D3DCOLOR kButtonChosen = 0xFF3A5A9A;
-constexpr D3DCOLOR kText = 0xFFFFFFFF;
-
-constexpr int kButtonWidth = 120;
-constexpr int kButtonHeight = 32;
-constexpr int kPad = 24;
-
-// The device painter: filled rectangles with D3D_ColorFill, text with a font made on first use.
-class device_painter_t : public painter_t {
-  public:
-    void fill(const RECT& rect, D3DCOLOR colour) override { D3D_ColorFill(&rect, colour); }
-    void text(int x, int y, const std::u16string& text, D3DCOLOR colour) override {
-        if (D3DFont* f = font()) {
-            f->defaultColour = colour;
-            f->currentColour = colour;
-            f->Draw(x, y, text.data(), text.data() + text.size());
-        }
-    }
-    SIZE measure(const std::u16string& text) override {
-        SIZE size{(LONG)text.size() * 10, 20};
-        if (D3DFont* f = font())
-            D3DFont::GetTextExtent(f->shared(), &size, text.data(), text.data() + text.size(), f->drawFlags,
-                                   nullptr, f->icons);
-        return size;
-    }
-
-    // Lets the font go; the next text makes it again.
-    void release() {
-        if (font_)
-            font_->Release();
-        font_ = nullptr;
-    }
-
-  private:
-    D3DFont* font() {
-        D3DApplication* app = D3DApplication::Get();
-        if (!font_ && app && app->device) {
-            LOGFONTW lf{};
-            lf.lfHeight = -20;
-            lf.lfWeight = 400; // normal weight
-            lf.lfCharSet = 1;  // any character set
-            if (FAILED(D3DFont::CreateInstance(lf, 0, 0, &font_)) && font_) {
-                font_->Release();
-                font_ = nullptr;
-            }
-        }
-        return font_;
-    }
-    D3DFont* font_ = nullptr;
-};
-
-device_painter_t g_devicePainter;
-painter_t* g_painter = &g_devicePainter;
-
-bool Inside(const RECT& r, int x, int y) {
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
 std::u16string SystemText(uint32_t id, const char16_t* fallback) {
     const char16_t* t = INTERNATIONAL::system_text.get(id);
     return t && *t ? std::u16string(t) : std::u16string(fallback);
 }
 
 } // namespace
-
-void set_painter(painter_t* painter) {
-    g_painter = painter ? painter : &g_devicePainter;
-}
 
 // --- toplevel_t
 
@@ -194,97 +129,92 @@ int toplevel_t::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // --- messagebox_t
 
 messagebox_t::messagebox_t(std::u16string text, std::function<void(int)> answered, bool yesFirst)
-    : text_(std::move(text)), answered_(std::move(answered)), selected_(yesFirst ? IDYES : IDNO) {}
+    : answered_(std::move(answered)) {
+    const int32_t rows = std::max(1, (int32_t)(30 * quillon::screen_geometry::interface_scale()));
+    menu_ = (new CMenu)->Setup(kMenuAuto, 0, 0, rows, &messagebox_t::OnMenu, this, kMenuModal);
+    if (!menu_)
+        return;
+    SMenuItem question;
+    question.flags = kMenuItemNoHighlight | kMenuItemDisabled;
+    question.text = std::move(text);
+    menu_->AddItem(question);
+    const std::pair<int, std::u16string> answers[] = {
+        {IDYES, SystemText(INTERNATIONAL::SYSTEM_YES, u"Yes")},
+        {IDNO, SystemText(INTERNATIONAL::SYSTEM_NO, u"No")},
+    };
+    for (const auto& [id, label] : answers) {
+        SMenuItem item;
+        item.flags = kMenuItemCentred;
+        item.text = label;
+        item.value = id;
+        menu_->AddItem(item);
+    }
+    menu_->SetActive();
+    // The safer answer first: the selection leaves the question for "No" (or "Yes" when asked).
+    menu_->MoveSelection(yesFirst ? 1 : 2);
+}
 
-messagebox_t::layout_t messagebox_t::layout(int screenWidth, int screenHeight) const {
-    SIZE t = g_painter->measure(text_);
-    int width = std::max((int)t.cx + 2 * kPad, 2 * kButtonWidth + 3 * kPad);
-    int height = (int)t.cy + kButtonHeight + 3 * kPad;
-    int left = (screenWidth - width) / 2, top = (screenHeight - height) / 2;
-    layout_t l;
-    l.box = RECT{left, top, left + width, top + height};
-    int buttonsTop = top + height - kPad - kButtonHeight;
-    int mid = left + width / 2;
-    l.yes = RECT{mid - kPad / 2 - kButtonWidth, buttonsTop, mid - kPad / 2, buttonsTop + kButtonHeight};
-    l.no = RECT{mid + kPad / 2, buttonsTop, mid + kPad / 2 + kButtonWidth, buttonsTop + kButtonHeight};
-    return l;
+messagebox_t::~messagebox_t() {
+    if (CMenu* m = menu_) {
+        menu_ = nullptr;
+        m->callback = nullptr;
+        delete m;
+    }
+}
+
+int messagebox_t::selected() const {
+    return menu_ && menu_->selection == 1 ? IDYES : IDNO;
+}
+
+int messagebox_t::OnMenu(CMenu* menu, int code, intptr_t argument, void* self) {
+    auto* box = static_cast<messagebox_t*>(self);
+    switch (code) {
+    case 1:
+        if (argument >= 0 && argument < (intptr_t)menu->items.size()) {
+            const int32_t value = menu->items[(size_t)argument].value;
+            if (value == IDYES || value == IDNO)
+                box->answer(value);
+        }
+        return 0;
+    case 2:
+        box->answer(IDNO);
+        return 0;
+    case 20:
+        box->menu_ = nullptr; // destroyed by someone else
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 void messagebox_t::answer(int id) {
     if (closed_)
         return;
     closed_ = true;
+    // Deleting the frame menu inside its own callback is safe: its memory lives until the callback returns.
+    if (CMenu* m = menu_) {
+        menu_ = nullptr;
+        m->callback = nullptr;
+        delete m;
+    }
     if (answered_)
         answered_(id);
-    // The font lives only while a box is shown, so it never outlives the device (an answer may end the
-    // program).
-    if (!toplevel_t::get() ||
-        std::all_of(toplevel_t::get()->menus().begin(), toplevel_t::get()->menus().end(),
-                    [](const std::shared_ptr<menu_t>& m) { return m->closed(); }))
-        g_devicePainter.release();
 }
 
-void messagebox_t::draw() {
-    painter_t& p = *g_painter;
-    layout_t l = layout(g_screen.width, g_screen.height);
-    p.fill(RECT{0, 0, g_screen.width, g_screen.height}, kShade);
-    p.fill(RECT{l.box.left - 1, l.box.top - 1, l.box.right + 1, l.box.bottom + 1}, kBoxFrame);
-    p.fill(l.box, kBoxBack);
-    SIZE t = p.measure(text_);
-    p.text(l.box.left + (l.box.right - l.box.left - (int)t.cx) / 2, l.box.top + kPad, text_, kText);
-    const std::pair<const RECT*, int> buttons[] = {{&l.yes, IDYES}, {&l.no, IDNO}};
-    for (const auto& [rect, id] : buttons) {
-        p.fill(*rect, id == selected_ ? kButtonChosen : kButton);
-        std::u16string label = id == IDYES ? SystemText(INTERNATIONAL::SYSTEM_YES, u"Yes")
-                                           : SystemText(INTERNATIONAL::SYSTEM_NO, u"No");
-        SIZE s = p.measure(label);
-        p.text(rect->left + (rect->right - rect->left - (int)s.cx) / 2,
-               rect->top + (rect->bottom - rect->top - (int)s.cy) / 2, label, kText);
-    }
-}
-
-int messagebox_t::handle_message(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+int messagebox_t::handle_message(HWND, UINT msg, WPARAM, LPARAM) {
     switch (msg) {
     case WM_KEYDOWN:
-        switch (wParam) {
-        case VK_LEFT:
-            selected_ = IDYES;
-            break;
-        case VK_RIGHT:
-            selected_ = IDNO;
-            break;
-        case VK_RETURN:
-        case VK_SPACE:
-            answer(selected_);
-            break;
-        case VK_ESCAPE:
-            answer(IDNO);
-            break;
-        default:
-            break;
-        }
-        return 0;
     case WM_KEYUP:
     case WM_CHAR:
-        return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: {
-        layout_t l = layout(g_screen.width, g_screen.height);
-        int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-        int hit = Inside(l.yes, x, y) ? IDYES : Inside(l.no, x, y) ? IDNO : 0;
-        if (hit)
-            selected_ = hit;
-        if (msg == WM_LBUTTONUP && hit)
-            answer(hit);
-        return 0;
-    }
+    case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MOUSEWHEEL:
-        return 0;
+        return 0; // the game below waits for the answer
     default:
         return 1; // window events go on to the window procedure
     }

@@ -1,10 +1,11 @@
 // The "SystemMenu" process and what the shell asks of the title and system menus: the quit and
-// return-to-title confirmations as in-game Yes/No boxes, and the system-menu state queries. The system menu
-// itself has no content yet, so it never opens.
+// return-to-title confirmations as in-game Yes/No frame menus, and the system-menu state queries. The system
+// menu itself has no content yet, so it never opens.
 #pragma once
 
 #include "app/Process.h"
 #include "platform/d3d9/d3d9types.h"
+#include "ui/framemenu/FrameMenu.h"
 
 #include <cstdint>
 #include <functional>
@@ -63,36 +64,27 @@ class toplevel_t : public CProcess {
     std::vector<std::shared_ptr<menu_t>> menus_;
 };
 
-// Drawing of the boxes: filled rectangles and text (tests record, the program draws on the device).
-struct painter_t {
-    virtual ~painter_t() = default;
-    virtual void fill(const RECT& rect, D3DCOLOR colour) = 0;
-    virtual void text(int x, int y, const std::u16string& text, D3DCOLOR colour) = 0;
-    virtual SIZE measure(const std::u16string& text) = 0;
-};
-// The device painter (D3D_ColorFill and a D3DFont); tests replace it. Null restores the device painter.
-void set_painter(painter_t* painter);
-
-// An in-game Yes/No box. Left and Right move between the buttons, Enter and Space answer with the chosen
-// one, Esc answers No; a click on a button answers with it. `answered` gets IDYES or IDNO.
+// An in-game Yes/No box: a modal frame menu with the question (never highlighted, disabled) above "Yes" and
+// "No", starting on "No" (or "Yes"). Up and Down move, Enter or a click on the selected row answers with it;
+// Escape, Backspace, Space and a right click answer No. `answered` gets IDYES or IDNO. The frame menus draw
+// it and read its keys; the box only keeps the game below from seeing keyboard and mouse messages.
 class messagebox_t : public menu_t {
   public:
     messagebox_t(std::u16string text, std::function<void(int answer)> answered, bool yesFirst = false);
-    void draw() override;
+    ~messagebox_t() override;
+    void draw() override {}
     int handle_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-    // Layout in client pixels for a screen of this size.
-    struct layout_t {
-        RECT box, yes, no;
-    };
-    layout_t layout(int screenWidth, int screenHeight) const;
-    int selected() const { return selected_; } // IDYES or IDNO
+    int selected() const; // IDYES or IDNO
     void answer(int id);
+    // The frame menu while the box is open, else null.
+    CMenu* menu() const { return menu_; }
 
   private:
-    std::u16string text_;
+    static int OnMenu(CMenu* menu, int code, intptr_t argument, void* self);
+
     std::function<void(int)> answered_;
-    int selected_;
+    CMenu* menu_ = nullptr;
 };
 
 // The weak reference to the system-menu state (its first byte is the request flag of the system menus).

@@ -1,4 +1,5 @@
-// The quit confirmation drawn on the headless device: the shade, the box, both buttons and the text.
+// The quit confirmation drawn by the frame menus on the headless device: the question and both answers as
+// text, the pulsing highlight on the chosen row.
 #include "app/D3DApplication.h"
 #include "app/D3DFont.h"
 #include "app/GdiPlus.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -61,31 +63,38 @@ class SystemMenuGl : public ::testing::Test {
     testsupport::UnsupportedStateWatch unsupported;
 };
 
-TEST_F(SystemMenuGl, QuitBoxShowsItsButtonsAndText) {
+TEST_F(SystemMenuGl, QuitBoxShowsItsQuestionItsAnswersAndTheHighlight) {
+    CMenu::InputState().hoverTime = 0; // the highlight at full strength
     menus::messagebox_t box(u"Quit the game?", nullptr);
-    menus::messagebox_t::layout_t l = box.layout(kWidth, kHeight);
+    CMenu* m = box.menu();
+    ASSERT_NE(m, nullptr);
     IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
     device->BeginScene();
-    box.draw();
+    CMenu::DrawAll();
     device->EndScene();
     std::vector<uint32_t> px = ReadBack();
     auto at = [&](LONG x, LONG y) { return px[(size_t)y * kWidth + (size_t)x]; };
-    EXPECT_EQ(at(l.yes.left + 1, l.yes.top + 1), 0x404050u) << "Yes, not chosen";
-    EXPECT_EQ(at(l.no.left + 1, l.no.top + 1), 0x3A5A9Au) << "No, chosen first";
-    EXPECT_EQ(at(l.box.left + 2, l.box.top + 2), 0x202028u);
-    // Text: bright pixels inside the box above the buttons and inside each button.
-    auto bright = [&](const RECT& r) {
+    auto count = [&](const RECT& r, auto&& test) {
         int n = 0;
-        for (LONG y = r.top; y < r.bottom; ++y)
-            for (LONG x = r.left; x < r.right; ++x)
-                if ((at(x, y) & 0xFF) > 0xC0 && ((at(x, y) >> 8) & 0xFF) > 0xC0)
-                    ++n;
+        for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, kHeight); ++y)
+            for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, kWidth); ++x)
+                n += test(at(x, y));
         return n;
     };
-    EXPECT_GT(bright(RECT{l.box.left, l.box.top, l.box.right, l.yes.top}), 20) << "the question";
-    EXPECT_GT(bright(l.yes), 5) << "the Yes label";
-    EXPECT_GT(bright(l.no), 5) << "the No label";
-    box.answer(IDNO); // lets the box's font go
+    auto bright = [](uint32_t p) { return (p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0; };
+    RECT question{}, yes{}, no{};
+    ASSERT_TRUE(m->GetItemRect(&question, 0) && m->GetItemRect(&yes, 1) && m->GetItemRect(&no, 2));
+    EXPECT_GT(count(question, bright), 20) << "the question";
+    EXPECT_GT(count(yes, bright), 5) << "Yes";
+    EXPECT_GT(count(no, bright), 5) << "No";
+    // The blue glow lies on the chosen row only.
+    auto blue = [](uint32_t p) { return (p & 0xFF) >= 0x90 && ((p >> 16) & 0xFF) < 0x40; };
+    const RECT noLeft{no.left, no.top, no.left + 4, no.bottom},
+        yesLeft{yes.left, yes.top, yes.left + 4, yes.bottom};
+    EXPECT_GT(count(noLeft, blue), 4 * (no.bottom - no.top) / 2);
+    EXPECT_EQ(count(yesLeft, blue), 0);
+    box.answer(IDNO);
+    EXPECT_EQ(box.menu(), nullptr);
     D3DFont::ReleaseAll();
 }
 

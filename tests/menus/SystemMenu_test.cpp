@@ -1,14 +1,18 @@
-// The "SystemMenu" process, the in-game Yes/No box and the confirmations (message-only windows, no device).
+// The "SystemMenu" process, the in-game Yes/No frame menu and the confirmations (message-only windows, the
+// recording device, scripted keys and pointer).
 #include "menus/SystemMenu.h"
 
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/ShellServices.h"
 #include "app/WndProc.h"
+#include "tests/support/scene/CoreFixtures.h"
+#include "tests/support/ui/UiFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,17 +32,6 @@ struct FakeProcess : CProcess {
     }
 };
 
-struct RecordingPainter : menus::painter_t {
-    void fill(const RECT&, D3DCOLOR) override { ++fills; }
-    void text(int, int, const std::u16string& t, D3DCOLOR) override {
-        g_events.push_back("text");
-        texts.push_back(t);
-    }
-    SIZE measure(const std::u16string& t) override { return SIZE{(LONG)t.size() * 10, 20}; }
-    int fills = 0;
-    std::vector<std::u16string> texts;
-};
-
 struct RecordingShell : IShellServices {
     void PlayMenuSound(const char* name) override { sounds.push_back(name); }
     void RestartGame() override { ++restarts; }
@@ -53,12 +46,14 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-class SystemMenuTest : public ::testing::Test {
+class SystemMenuTest : public scenetest::CoreTest {
   protected:
     void SetUp() override {
+        CoreTest::SetUp();
+        CMenu::InputState() = SMenuInputState{};
+        scenetest::recorded().cursor = POINT{-100, -100};
         g_events.clear();
         g_mainMessages.clear();
-        menus::set_painter(&painter);
         SetShellServices(&shell);
         static bool registered = false;
         if (!registered) {
@@ -79,27 +74,53 @@ class SystemMenuTest : public ::testing::Test {
     void TearDown() override {
         // Close whatever a test left open and let the process go.
         while (menus::toplevel_t* top = menus::toplevel_t::get()) {
-            for (size_t i = 0; i < top->menus().size(); ++i)
-                top->WndProc(main, WM_KEYDOWN, VK_ESCAPE, 0);
+            for (const auto& m : top->menus())
+                if (auto* box = dynamic_cast<menus::messagebox_t*>(m.get()))
+                    box->answer(IDNO);
             top->Update(0);
         }
+        EXPECT_TRUE(CMenu::List().empty());
         SetMainWindow(nullptr);
         DestroyWindow(main);
         Drain();
         SetShellServices(nullptr);
-        menus::set_painter(nullptr);
+        CMenu::InputState() = SMenuInputState{};
+        CoreTest::TearDown();
+    }
+    // One frame of the frame menus, then the key tables move on.
+    void Step() {
+        CMenu::Update(1.0 / 60);
+        std::memcpy(in->previousKeys_, in->keys_, sizeof in->keys_);
+        in->previousMouse_ = in->mouse_state_;
     }
     static void Drain() {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&m);
     }
-    static int Key(int vk) {
-        menus::toplevel_t* top = menus::toplevel_t::get();
-        return top ? top->WndProc(nullptr, WM_KEYDOWN, (WPARAM)vk, 0) : -1;
+    // A key pressed and released as the frame menus see it (the box's lockout is over by then).
+    void Press(int vk) {
+        CMenu::InputState().lockout = 0;
+        Key((UINT)vk, true);
+        Step();
+        Key((UINT)vk, false);
+        Step();
     }
-    RecordingPainter painter;
+    void Click(int button, POINT at) {
+        scenetest::recorded().cursor = at;
+        CMenu::OnMouseMove();
+        in->mouse_state_.buttons[button] = 0x80;
+        Step();
+        in->mouse_state_.buttons[button] = 0;
+        Step();
+    }
+    static menus::messagebox_t* TopBox() {
+        menus::toplevel_t* top = menus::toplevel_t::get();
+        return top && !top->menus().empty() ? dynamic_cast<menus::messagebox_t*>(top->menus().back().get())
+                                            : nullptr;
+    }
     RecordingShell shell;
+    uitest::FixedTextEngine engine;
     HWND main = nullptr;
 };
 
@@ -118,43 +139,43 @@ TEST_F(SystemMenuTest, TheProcessHoldsTheGameBehindItsMenusAndLeavesWhenTheyClos
     menus::toplevel_t::get()->Draw();
     ASSERT_FALSE(g_events.empty());
     EXPECT_EQ(g_events.front(), "draw Script") << "the process below is drawn first";
-    EXPECT_EQ(painter.texts.front(), u"Sure?");
+    ASSERT_NE(TopBox(), nullptr);
+    EXPECT_EQ(TopBox()->menu()->items[0].text, u"Sure?");
 
     g_events.clear();
     game.drawEnabled_ = 0;
     menus::toplevel_t::get()->Draw();
     EXPECT_TRUE(std::find(g_events.begin(), g_events.end(), "draw Script") == g_events.end());
 
-    EXPECT_EQ(Key(VK_ESCAPE), 0);
+    EXPECT_EQ(menus::toplevel_t::get()->WndProc(nullptr, WM_KEYDOWN, VK_ESCAPE, 0), 0)
+        << "the game below does not see the keys";
+    Press(VK_ESCAPE);
     EXPECT_EQ(answer, IDNO);
+    EXPECT_TRUE(CMenu::List().empty()) << "the frame menu goes with the answer";
     menus::toplevel_t::get()->Update(0);
     EXPECT_EQ(menus::toplevel_t::get(), nullptr);
     EXPECT_TRUE(IsTopProcess("Script"));
     EXPECT_EQ(menus::toplevel_t::open_count(), 0);
 }
 
-struct FrameWithDevice : IFrameServices {
-    bool HasDevice() override { return true; }
-    bool ScriptRunning() override { return script; }
-    void Sleep(DWORD) override {}
-    bool script = false;
-};
-
-TEST_F(SystemMenuTest, TheBoxIsDrawnOnceAFrameWhetherOrNotTheFrameDrawsTheProcess) {
-    FakeProcess game("Script");
-    FrameWithDevice frame;
-    SetFrameServices(&frame);
+TEST_F(SystemMenuTest, TheBoxIsAModalFrameMenuWithTheQuestionAboveYesAndNo) {
     menus::ConfirmQuit();
-    for (bool script : {true, false, true}) {
-        frame.script = script;
-        painter.texts.clear();
-        RunFrame(false);
-        EXPECT_EQ(std::count(painter.texts.begin(), painter.texts.end(), u"Quit the game?"), 1) << script;
-    }
-    Key(VK_ESCAPE);
-    RunFrame(false);
-    EXPECT_EQ(menus::toplevel_t::get(), nullptr) << "the frame's update lets the closed process go";
-    SetFrameServices(nullptr);
+    menus::messagebox_t* box = TopBox();
+    ASSERT_NE(box, nullptr);
+    CMenu* m = box->menu();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(CMenu::Active(), m);
+    EXPECT_TRUE(m->flags & kMenuModal);
+    ASSERT_EQ(m->items.size(), 3u);
+    EXPECT_EQ(m->items[0].text, u"Quit the game?");
+    EXPECT_EQ(m->items[0].flags, kMenuItemNoHighlight | kMenuItemDisabled);
+    EXPECT_EQ(m->items[1].value, IDYES);
+    EXPECT_EQ(m->items[2].value, IDNO);
+    EXPECT_EQ(m->selection, 2) << "the safer answer first";
+    EXPECT_EQ(box->selected(), IDNO);
+    EXPECT_FALSE(CMenu::AreAllHidden());
+    menus::messagebox_t yes(u"Q", nullptr, true);
+    EXPECT_EQ(yes.selected(), IDYES);
 }
 
 TEST_F(SystemMenuTest, BoxAnswersByKeys) {
@@ -164,43 +185,49 @@ TEST_F(SystemMenuTest, BoxAnswersByKeys) {
         int answer;
     } cases[] = {
         {"enter takes the default No", {VK_RETURN}, IDNO},
-        {"left then enter says Yes", {VK_LEFT, VK_RETURN}, IDYES},
-        {"left, right, space says No", {VK_LEFT, VK_RIGHT, VK_SPACE}, IDNO},
-        {"left then space says Yes", {VK_LEFT, VK_SPACE}, IDYES},
-        {"escape says No even on Yes", {VK_LEFT, VK_ESCAPE}, IDNO},
-        {"other keys leave it open", {'A', VK_F5, VK_UP}, 0},
+        {"up then enter says Yes", {VK_UP, VK_RETURN}, IDYES},
+        {"up twice stays on Yes (the question is skipped)", {VK_UP, VK_UP, VK_RETURN}, IDYES},
+        {"up, down, enter says No", {VK_UP, VK_DOWN, VK_RETURN}, IDNO},
+        {"escape says No even on Yes", {VK_UP, VK_ESCAPE}, IDNO},
+        {"space says No", {VK_UP, VK_SPACE}, IDNO},
+        {"backspace says No", {VK_BACK}, IDNO},
+        {"other keys leave it open", {'A', VK_F5, VK_LEFT}, 0},
     };
     for (const Case& c : cases) {
         int answer = 0;
         auto box = std::make_shared<menus::messagebox_t>(u"Q", [&](int a) { answer = a; });
         for (int k : c.keys)
-            EXPECT_EQ(box->handle_message(nullptr, WM_KEYDOWN, (WPARAM)k, 0), 0) << c.name;
+            Press(k);
         EXPECT_EQ(answer, c.answer) << c.name;
         EXPECT_EQ(box->closed(), c.answer != 0) << c.name;
     }
 }
 
-TEST_F(SystemMenuTest, BoxAnswersByClicksOnItsButtonsOnly) {
-    g_screen.width = 1280;
-    g_screen.height = 720;
-    auto centre = [](const RECT& r) { return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+TEST_F(SystemMenuTest, BoxAnswersByClicksOnItsRowsOnly) {
     for (int button : {IDYES, IDNO}) {
         int answer = 0;
         menus::messagebox_t box(u"Question", [&](int a) { answer = a; });
-        menus::messagebox_t::layout_t l = box.layout(1280, 720);
-        EXPECT_LT(l.yes.right, l.no.left);
-        box.handle_message(nullptr, WM_LBUTTONUP, 0, MAKELPARAM(l.box.left + 1, l.box.top + 1));
-        EXPECT_EQ(answer, 0) << "a click beside the buttons";
-        LPARAM at = centre(button == IDYES ? l.yes : l.no);
-        box.handle_message(nullptr, WM_MOUSEMOVE, 0, at);
-        EXPECT_EQ(box.selected(), button) << "hovering chooses the button";
-        box.handle_message(nullptr, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        EXPECT_EQ(answer, 0) << "the press alone does not answer";
-        box.handle_message(nullptr, WM_LBUTTONUP, 0, at);
+        CMenu* m = box.menu();
+        RECT question{}, row{};
+        m->GetItemRect(&question, 0);
+        Click(0, POINT{question.left + 1, question.top + 1});
+        EXPECT_EQ(answer, 0) << "a click on the question";
+        Click(0, POINT{m->outer.right + 50, m->outer.bottom + 50});
+        EXPECT_EQ(answer, 0) << "a click beside the box";
+        m->GetItemRect(&row, button == IDYES ? 1 : 2);
+        scenetest::recorded().cursor = POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+        CMenu::OnMouseMove();
+        EXPECT_EQ(box.selected(), button) << "hovering chooses the row";
+        EXPECT_EQ(answer, 0);
+        Click(0, POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2});
         EXPECT_EQ(answer, button);
     }
-    menus::messagebox_t box(u"Q", nullptr);
-    EXPECT_NE(box.handle_message(nullptr, WM_SIZE, 0, 0), 0) << "window events go on";
+    int answer = 0;
+    menus::messagebox_t box(u"Q", [&](int a) { answer = a; });
+    Click(1, POINT{-100, -100});
+    EXPECT_EQ(answer, IDNO) << "a right click says No";
+    menus::messagebox_t other(u"Q", nullptr);
+    EXPECT_NE(other.handle_message(nullptr, WM_SIZE, 0, 0), 0) << "window events go on";
 }
 
 TEST_F(SystemMenuTest, QuitConfirmationOpensOnceAndYesClosesTheWindowAtOnce) {
@@ -210,8 +237,8 @@ TEST_F(SystemMenuTest, QuitConfirmationOpensOnceAndYesClosesTheWindowAtOnce) {
     menus::ConfirmQuit();
     EXPECT_EQ(menus::toplevel_t::open_count(), 1) << "a second request while open does nothing";
     EXPECT_EQ(shell.sounds, (std::vector<std::string>{"se001"}));
-    Key(VK_LEFT);
-    Key(VK_RETURN);
+    Press(VK_UP);
+    Press(VK_RETURN);
     EXPECT_FALSE(menus::IsQuitConfirmationOpen());
     Drain();
     EXPECT_EQ(g_mainMessages, (std::vector<UINT>{WM_APP_CLOSE_NOW}));
@@ -219,7 +246,7 @@ TEST_F(SystemMenuTest, QuitConfirmationOpensOnceAndYesClosesTheWindowAtOnce) {
 
 TEST_F(SystemMenuTest, QuitConfirmationNoKeepsTheGame) {
     menus::ConfirmQuit();
-    Key(VK_ESCAPE);
+    Press(VK_ESCAPE);
     Drain();
     EXPECT_TRUE(g_mainMessages.empty());
     EXPECT_FALSE(menus::IsQuitConfirmationOpen());
@@ -229,11 +256,11 @@ TEST_F(SystemMenuTest, QuitConfirmationNoKeepsTheGame) {
 
 TEST_F(SystemMenuTest, ReturnToTitleRestartsTheGameOnYes) {
     menus::ConfirmReturnToTitle();
-    Key(VK_RETURN);
+    Press(VK_RETURN);
     EXPECT_EQ(shell.restarts, 0);
     menus::ConfirmReturnToTitle();
-    Key(VK_LEFT);
-    Key(VK_SPACE);
+    Press(VK_UP);
+    Press(VK_RETURN);
     EXPECT_EQ(shell.restarts, 1);
     EXPECT_EQ(shell.sounds, (std::vector<std::string>{"se001", "se001"}));
 }

@@ -489,12 +489,15 @@ int main(int argc, char** argv) {
         return 1;
 
     // Frame-window pictures: frame0-3 background, edges and corners of a simple bevelled frame; frame4 and
-    // frame5 the scroll-bar and arrow pieces.
+    // frame5 the scroll-bar and arrow pieces. The background and the edges tile, so each carries only the
+    // lines that continue across its repeats: none on the background, the outer sides on the edge strips, all
+    // four on the corners.
     for (int i = 0; i < 4; ++i) {
         Canvas frame(64, 64);
         for (uint32_t y = 0; y < 64; ++y)
             for (uint32_t x = 0; x < 64; ++x) {
-                bool border = x < 3 || y < 3 || x > 60 || y > 60;
+                const bool across = x < 3 || x > 60, down = y < 3 || y > 60;
+                const bool border = i == 1 ? across : i == 2 ? down : i == 3 ? across || down : false;
                 frame.Set(x, y, border ? 0xE0C8A060 : 0xC0202838);
             }
         if (!WritePng(out / "bmp" / ("frame" + std::to_string(i) + ".png"), frame))
