@@ -14,6 +14,7 @@
 #include "script/LuaScript.h"
 #include "script/ScenarioFlags.h"
 #include "script/scenario/FrameInput.h"
+#include "script/scenario/MessageBoxCallback.h"
 #include "script/scenario/MessageFrame.h"
 #include "script/scenario/MessageLayout.h"
 #include "script/scenario/MessageVisibility.h"
@@ -396,6 +397,7 @@ bool CScriptProcess::Update(double dt) {
 
         // 20. The script step.
         curtainTime = skipActive ? 0 : std::max(0.0, curtainTime - dt);
+        messageBoxCloseDelay = std::max(0.0, messageBoxCloseDelay - dt);
         playMilliseconds += frameMs;
         if (playerControlOff || skipForbidden)
             skipMode = 0;
