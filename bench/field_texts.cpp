@@ -1,10 +1,17 @@
-// Reading the demo field's texts: the material text of the mesh and the field text into a fresh record.
+// Reading the demo field's texts: the material text of the mesh and the field text into a fresh record; and
+// loading the whole demo field on the headless device (material text, X file, model, material set-up with its
+// vertex formats and tangents, extra textures and frames).
+#include "bench/BenchDevice.h"
+#include "graphics/field/FieldMap.h"
 #include "graphics/field/FieldPerspective.h"
+#include "graphics/mesh/SkinningPool.h"
+#include "qlib/FileName.h"
 #include "graphics/text/FieldExtend.h"
 #include "graphics/text/XFileExtend.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,5 +45,27 @@ void BM_FieldText(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FieldText);
+
+void BM_LoadDemoField(benchmark::State& state) {
+    benchdevice::MakeAppDevice();
+    setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1);
+    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+    InstallFieldModels();
+    for (auto _ : state) {
+        LPCWSTR path = CreateFileName(21, u"demo01");
+        std::unique_ptr<CXFileExtend> extend = CreateXFileExtend(path);
+        CFieldMap* map = new CFieldMap();
+        CModel* model = map->Load(path, extend.get(), nullptr, 0, 0, 0x110);
+        if (!model) {
+            state.SkipWithError("the demo field does not load");
+            map->Release();
+            break;
+        }
+        benchmark::DoNotOptimize(model);
+        map->Release();
+        WaitSkinning();
+    }
+}
+BENCHMARK(BM_LoadDemoField)->Unit(benchmark::kMicrosecond);
 
 } // namespace

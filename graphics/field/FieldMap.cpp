@@ -1,5 +1,8 @@
 #include "graphics/field/FieldMap.h"
 
+#include "graphics/field/FieldMaterial.h"
+#include "graphics/field/FieldScenePass.h"
+#include "graphics/mesh/Model.h"
 #include "graphics/text/XFileExtend.h"
 #include "platform/win32/codepage.h"
 
@@ -13,6 +16,12 @@ std::list<CFieldMap*> g_maps;
 FieldRenderState g_state;
 IFieldModels g_defaultModels;
 IFieldModels* g_models = &g_defaultModels;
+
+std::u16string FilePart(const WCHAR* path) {
+    const std::u16string text = path;
+    const size_t slash = text.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? text : text.substr(slash + 1);
+}
 
 } // namespace
 
@@ -52,6 +61,7 @@ CFieldMap::~CFieldMap() {
         g_state.scene.reset();
         g_state.glare.reset();
         g_state.shadowMap.reset();
+        g_state.effect.reset();
     }
 }
 
@@ -66,6 +76,37 @@ size_t CFieldMap::Count() {
     return g_maps.size();
 }
 
+CFieldMap* CFieldMap::First() {
+    return g_maps.empty() ? nullptr : g_maps.front();
+}
+
+CModel* CModelFieldModels::LoadModel(LPCWSTR path, FieldLoadRecord& record, int32_t, int32_t option2,
+                                     uint32_t option3) {
+    CModel* model = new CModel();
+    if (FAILED(model->Load(path, nullptr, &record, nullptr, option2 != 0, option3))) {
+        model->Release();
+        return nullptr;
+    }
+    return model;
+}
+
+void CModelFieldModels::ReleaseModel(CModel* model) {
+    if (model)
+        model->Release();
+}
+
+const WCHAR* CModelFieldModels::MeshFileName(CModel* model) {
+    return model && model->object && !model->object->fileName.empty() ? model->object->fileName.c_str()
+                                                                      : nullptr;
+}
+
+void InstallFieldModels() {
+    static CModelFieldModels models;
+    SetFieldModels(&models);
+    SetModelFieldHooks(
+        {FieldMaterialSetup, UpdateKindOrderMaxima, [] { return static_cast<void*>(CFieldMap::First()); }});
+}
+
 void CFieldMap::ReleaseModel() {
     if (model)
         g_models->ReleaseModel(model);
@@ -75,11 +116,13 @@ void CFieldMap::ReleaseModel() {
 CFieldMap* CFieldMap::FindByMeshName(LPCWSTR path) {
     if (!path)
         return nullptr;
+    // Mesh objects keep the file name only: folders on either side are not compared.
+    const std::u16string name = FilePart(path);
     for (CFieldMap* map : g_maps) {
         if (!map->model)
             continue;
         const WCHAR* file = g_models->MeshFileName(map->model);
-        if (file && lstrcmpiW(file, path) == 0)
+        if (file && lstrcmpiW(FilePart(file).c_str(), name.c_str()) == 0)
             return map;
     }
     return nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/TextureRef.h"
+#include "graphics/field/FieldEffect.h"
 #include "graphics/field/ShadowMap.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "scene/field_services.h"
@@ -56,6 +57,7 @@ struct FieldRenderState {
     uint32_t passBits = 0;
     TextureRef background, reflect, under, sky, scene, glare;
     std::unique_ptr<ShadowMap> shadowMap;
+    std::unique_ptr<FieldEffect> effect;
     quillon::core::field_stage_hook_t hook = nullptr;
     void* hookContext = nullptr;
     D3DXVECTOR3 waterPoint{0.0f, 0.0f, 0.0f};
@@ -84,6 +86,17 @@ class IFieldModels {
 void SetFieldModels(IFieldModels* models); // null restores the default
 IFieldModels& FieldModels();
 
+// Field models made by CModel: loads run the field material set-up with the load record.
+class CModelFieldModels : public IFieldModels {
+  public:
+    CModel* LoadModel(LPCWSTR path, FieldLoadRecord& record, int32_t option1, int32_t option2,
+                      uint32_t option3) override;
+    void ReleaseModel(CModel* model) override;
+    const WCHAR* MeshFileName(CModel* model) override;
+};
+// Installs CModelFieldModels and the field's model hooks (material set-up, pass table, first field map).
+void InstallFieldModels();
+
 class CFieldMap {
   public:
     // Joins the list; the first live map resets the shared state.
@@ -105,6 +118,8 @@ class CFieldMap {
                  uint32_t option3);
     // Live maps.
     static size_t Count();
+    // The oldest live map, or null.
+    static CFieldMap* First();
 
     LONG refs = 1;
     CModel* model = nullptr;

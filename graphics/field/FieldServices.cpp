@@ -2,6 +2,7 @@
 
 #include "graphics/field/FieldMap.h"
 #include "graphics/field/FieldPerspective.h"
+#include "graphics/field/FieldScenePass.h"
 #include "graphics/mesh/Model.h"
 #include "platform/d3dx9/d3dx9fieldfx.h"
 
@@ -65,8 +66,22 @@ FieldServices& GetFieldServices() {
     return services;
 }
 
+bool FieldServices::BeginModelBatch() {
+    const bool outermost = !KindOrderSuspended();
+    SetKindOrderSuspended(true);
+    return outermost;
+}
+
+void FieldServices::EndModelBatch(bool outermost) {
+    if (!outermost)
+        return;
+    SetKindOrderSuspended(false);
+    UpdateKindOrderMaxima();
+}
+
 void InstallFieldServices() {
     D3DXRegisterFieldEffects();
+    InstallFieldModels();
     quillon::core::SetFieldServices(&GetFieldServices());
 }
 

@@ -23,6 +23,9 @@ class FieldServices : public quillon::core::IFieldServices {
     CFieldMap* MakeFieldMap() override;
     void ReleaseFieldMap(CFieldMap* map) override;
     void SetStageHook(quillon::core::field_stage_hook_t hook, void* context) override;
+    // The pass table is not recomputed during a batch; the outermost one's end refreshes it.
+    bool BeginModelBatch() override;
+    void EndModelBatch(bool outermost) override;
 };
 
 // The program-wide instance.

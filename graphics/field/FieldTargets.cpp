@@ -1,5 +1,7 @@
 #include "graphics/field/FieldTargets.h"
 
+#include "qlib/RegistrySettings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,4 +28,29 @@ FieldTargetSizes ComputeFieldTargetSizes(UINT backWidth, UINT backHeight, int32_
     s.glare = s.base / 8 / s.divisor;
     s.shadow = s.base / s.divisor;
     return s;
+}
+
+namespace {
+
+int32_t ReadSetting(const WCHAR* name, int32_t def) {
+    DWORD v = DWORD(def);
+    RegReadValue(u"main", name, &v, sizeof v);
+    return int32_t(v);
+}
+
+} // namespace
+
+FieldSettings ReadFieldSettings() {
+    FieldSettings s;
+    s.shaders = ReadSetting(u"ShaderEnable", 1) != 0;
+    s.bump = ReadSetting(u"BumpEnable", 1) != 0;
+    s.reflectLevel = ReadSetting(u"ReflectLevel", 1);
+    s.glare = ReadSetting(u"GlareEnable", 1) != 0;
+    s.shadow = ReadSetting(u"ShadowEnable", 1) != 0;
+    s.fieldReduce = ReadSetting(u"FieldReduce", 0);
+    return s;
+}
+
+UINT FieldReduceDivisor(int32_t fieldReduce) {
+    return std::max<UINT>(1, PowerOfTwo(fieldReduce));
 }

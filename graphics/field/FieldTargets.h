@@ -18,3 +18,16 @@ struct FieldTargetSizes {
 // Setting values outside reason (a level of 40) are held to powers of two up to 2^16, so no size overflows.
 FieldTargetSizes ComputeFieldTargetSizes(UINT backWidth, UINT backHeight, int32_t reflectLevel,
                                          int32_t fieldReduce);
+
+// The field's settings (section "main"): all on, "ReflectLevel" 1, "FieldReduce" 0 unless stored otherwise.
+struct FieldSettings {
+    bool shaders = true; // "ShaderEnable"
+    bool bump = true;    // "BumpEnable": shader materials and reflections
+    int32_t reflectLevel = 1;
+    bool glare = true;  // "GlareEnable"
+    bool shadow = true; // "ShadowEnable"
+    int32_t fieldReduce = 0;
+};
+FieldSettings ReadFieldSettings();
+// 2^FieldReduce, at least 1 (held to 2^16).
+UINT FieldReduceDivisor(int32_t fieldReduce);

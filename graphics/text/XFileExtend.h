@@ -89,6 +89,7 @@ struct _SMaterialExtend {
 struct SFieldMaterialExtend : _SMaterialExtend, SCommonMaterialExtend {
     int32_t blend = 1;                   // the kind in force; a faded subset returns to it
     std::unique_ptr<uint32_t[]> colours; // the subset mesh's vertex colours, kept for bump lighting
+    TextureRef normalMap;                // loaded when first drawn with the field effect
     void* further = nullptr;             // not owned
 };
 

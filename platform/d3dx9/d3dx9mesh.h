@@ -199,6 +199,22 @@ HRESULT D3DXLoadMeshFromXInMemory(LPCVOID memory, DWORD size, DWORD options, IDi
                                   DWORD* materialCount, ID3DXMesh** mesh);
 // Vertex normals from the area-weighted normals of the faces around each vertex (adjacency not needed).
 HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD* adjacency);
+// Tangents (and binormals) of every vertex from the directions in which the texture coordinates of set
+// `texStage` grow over the faces around it, made perpendicular to the vertex normal. Needs position, normal,
+// that coordinate set and a tangent or binormal element (usage indices as given); wrapping and adjacency are
+// not looked at.
+HRESULT D3DXComputeTangent(ID3DXMesh* mesh, DWORD texStage, DWORD tangentIndex, DWORD binormIndex, DWORD wrap,
+                           const DWORD* adjacency);
+// Whether the ray meets the triangle (both sides); u, v: the hit's weights of p1 and p2; distance in units of
+// the direction's length.
+BOOL D3DXIntersectTri(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2,
+                      const D3DXVECTOR3* rayPosition, const D3DXVECTOR3* rayDirection, float* u, float* v,
+                      float* distance);
+// The nearest face of attribute `attribId` the ray meets (hit, its face, weights and distance); countOfHits
+// counts every face met. No list of all hits is made (allHits receives null).
+HRESULT D3DXIntersectSubset(ID3DXBaseMesh* mesh, DWORD attribId, const D3DXVECTOR3* rayPosition,
+                            const D3DXVECTOR3* rayDirection, BOOL* hit, DWORD* faceIndex, float* u, float* v,
+                            float* distance, ID3DXBuffer** allHits, DWORD* countOfHits);
 
 // A mesh made without a device (this port allows it) can be read and changed but not drawn.
 HRESULT D3DXCreateMeshFVF(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device,

@@ -178,6 +178,42 @@ TEST_F(MeshTest, AdjacencyJoinsFacesAtEqualPositions) {
               (std::vector<DWORD>{none, 1, none, none, none, 0, none, none, none}));
 }
 
+// The quad's faces: attribute 1 below the diagonal (x > y), attribute 0 above it.
+TEST_F(MeshTest, RaysMeetOnlyTheFacesOfTheAskedAttribute) {
+    Ref<ID3DXMesh> mesh = Quad();
+    struct Case {
+        float x, y;
+        DWORD attribute;
+        BOOL hit;
+        DWORD face;
+    };
+    const Case cases[] = {{0.8f, 0.2f, 1, TRUE, 0},  {0.8f, 0.2f, 0, FALSE, 0}, {0.2f, 0.8f, 0, TRUE, 1},
+                          {0.2f, 0.8f, 1, FALSE, 0}, {1.5f, 0.5f, 1, FALSE, 0}, {0.5f, 0.5f, 2, FALSE, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " attribute " << c.attribute);
+        const D3DXVECTOR3 from(c.x, c.y, -4), toward(0, 0, 2);
+        BOOL hit = !c.hit;
+        DWORD face = 99, count = 99;
+        float distance = -1;
+        ASSERT_EQ(D3DXIntersectSubset(mesh.p, c.attribute, &from, &toward, &hit, &face, nullptr, nullptr,
+                                      &distance, nullptr, &count),
+                  S_OK);
+        EXPECT_EQ(hit, c.hit);
+        EXPECT_EQ(count, c.hit ? 1u : 0u);
+        if (c.hit) {
+            EXPECT_EQ(face, c.face);
+            EXPECT_FLOAT_EQ(distance, 2.0f); // in units of the direction's length
+        }
+    }
+    // Behind the ray's start nothing is met.
+    const D3DXVECTOR3 from(0.8f, 0.2f, 4), away(0, 0, 1);
+    BOOL hit = TRUE;
+    ASSERT_EQ(D3DXIntersectSubset(mesh.p, 1, &from, &away, &hit, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr),
+              S_OK);
+    EXPECT_FALSE(hit);
+}
+
 TEST(SkinInfo, SkinsPositionsAndNormalsByWeightedBonesAndCopiesTheRest) {
     // Vertices (position, normal): 0 on bone 0 alone, 1 half on each bone, 2 on no bone.
     Ref<ID3DXSkinInfo> skin;
