@@ -93,6 +93,15 @@ void D3DPlane::ReleaseTexture() {
     flags &= ~(uint32_t)kHasTexture;
 }
 
+void D3DPlane::SetTexture(D3DTexture* texture) {
+    if (texture)
+        texture->AddRef();
+    ReleaseTexture();
+    texture_ = texture;
+    if (texture)
+        flags |= kHasTexture;
+}
+
 HRESULT D3DPlane::ReleaseVB() {
     if (vertexBuffer_)
         vertexBuffer_->Release();

@@ -53,6 +53,10 @@ class D3DPlane {
     HRESULT CreateSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, LPCWSTR name);
     HRESULT LoadSurface(LPCWSTR path, D3DFORMAT format, D3DPOOL pool);
     HRESULT UseTwoTexCoords();
+    // Shows another texture (one more reference on it; null shows none); the quad stays as it is.
+    void SetTexture(D3DTexture* texture);
+    // The vertex copy, for owners that change texture coordinates; UpdateVertices(true) writes it out.
+    std::vector<uint8_t>& editableVertexCopy() { return vertices_; }
     HRESULT UpdateVertices(bool everything);
     HRESULT Draw(bool applyBlend);
     HRESULT Update(double dt);

@@ -130,6 +130,8 @@ struct SystemMenuServices {
     std::function<void(int command, int a, int b)> runSaveLoadCommand;
     // A pop-up of the main menu opens (after the menu state rules): the save slot lists refresh.
     std::function<void(HMENU whole, HMENU popup)> menuPopup;
+    // Marks a picture or motion (narrow name) as seen for the gallery.
+    std::function<void(const char* name, int flag)> setMeFlag;
 };
 void SetSystemMenuServices(SystemMenuServices services);
 const SystemMenuServices& GetSystemMenuServices();

@@ -1,4 +1,6 @@
 #include "menus/SystemMenu.h"
+
+#include "menus/Gallery.h"
 #include "menus/SaveSlotMenu.h"
 
 #include "app/D3DApplication.h"
@@ -308,6 +310,7 @@ void InstallSystemMenus() {
     s.openLoadMenu = open_load_menu;
     s.runSaveLoadCommand = run_save_load_command;
     s.menuPopup = OnMenuPopup;
+    s.setMeFlag = Title::SetMeFlag;
     SetSystemMenuServices(std::move(s));
 }
 

@@ -11,6 +11,8 @@
 #include "script/scenario/MessageWindow.h"
 #include "script/scenario/ScenarioServices.h"
 #include "script/scenario/ScenarioSprites.h"
+#include "script/scenario/SceneDraw.h"
+#include "script/scenario/SceneObjects.h"
 #include "script/scenario/ScenarioState.h"
 #include "script/scenario/ScriptProcess.h"
 #include "script/scenario/VariablePanel.h"
@@ -79,6 +81,7 @@ void ReleaseScenarioObjects() {
     for (MessageWindow& w : scenario::messageWindows)
         w.ReleaseObjects();
     scenario::ReleaseSnapshotTextures();
+    RemoveObjects(nullptr);
 }
 
 } // namespace
@@ -121,6 +124,7 @@ void InstallScriptServices() {
     hooks.resetMessageWindows = &ResetMessageWindows;
     SetSystemFlagHooks(hooks);
     scenario::InstallScenarioSprites();
+    scenario::InstallSceneObjects();
 }
 
 } // namespace script

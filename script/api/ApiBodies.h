@@ -48,3 +48,20 @@ void api_SceneSetVisible(bool on);
 bool api_SceneIsActive();
 bool api_SceneIsVisible();
 void api_SceneRelease();
+
+// Pictures, sprites, tracks and page animations of the scenario screen.
+void api_layer(const char* picture, const char* name, double a, double r, double g, double b, double priority,
+               double width, double height);
+void api_sprite(const char* file, const char* name, const char* animation, double x, double y, double flags);
+void api_effect(double type, double x, double y, double c1, double c2, double c3, double c4, double extra,
+                double duration, const char* name);
+void api_patch(const char* picture, const char* name, double x, double y);
+double api_preload_animepage(const char* picture, const char* name, double x, double y);
+void api_apply_animepage(const char* name, double page);
+void api_setanime(const char* name, const char* animation, const char* definition);
+void api_playanime(const char* name, const char* animation);
+void api_trans(const char* name, const char* mask, double value);
+void api_setbgcolor(double colour);
+void api_curtain(bool closing, double seconds);
+void api_clear(const char* name);
+void api_block_thumbnail(const char* name, bool flag);

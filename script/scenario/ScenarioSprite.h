@@ -16,6 +16,12 @@ class IScenarioSprite {
 
     virtual void SetPosition(float x, float y) = 0;
     virtual void SetScale(float s) = 0;
+    // The whole placement: position, rotation (radians) and scales.
+    struct Placement {
+        float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, scaleZ = 1;
+    };
+    virtual Placement GetPlacement() const = 0;
+    virtual void SetPlacement(const Placement& placement) = 0;
     virtual void SetFilter(int filter) = 0; // 1 point, 2 linear
     virtual void SetBlendMode(int mode) = 0;
     virtual DWORD Colour() const = 0;

@@ -24,6 +24,18 @@ class LayerSprite : public IScenarioSprite {
         sprite_->y = y;
     }
     void SetScale(float s) override { sprite_->scaleX = sprite_->scaleY = s; }
+    Placement GetPlacement() const override {
+        return Placement{sprite_->x,      sprite_->y,      sprite_->rotation,
+                         sprite_->scaleX, sprite_->scaleY, scaleZ_};
+    }
+    void SetPlacement(const Placement& p) override {
+        sprite_->x = p.x;
+        sprite_->y = p.y;
+        sprite_->rotation = p.rotation;
+        sprite_->scaleX = p.scaleX;
+        sprite_->scaleY = p.scaleY;
+        scaleZ_ = p.scaleZ;
+    }
     void SetFilter(int filter) override { sprite_->filter = filter; }
     void SetBlendMode(int mode) override { sprite_->blendMode = mode; }
     DWORD Colour() const override { return sprite_->color; }
@@ -103,6 +115,7 @@ class LayerSprite : public IScenarioSprite {
     ISprite* sprite_;
     bool visible_ = true;
     DWORD autoDraw_ = 0;
+    float scaleZ_ = 1.0f; // kept for the placement; 2D sprites have no depth scale
 };
 
 std::unique_ptr<IScenarioSprite> CreateLayerSprite(const char16_t* name) {

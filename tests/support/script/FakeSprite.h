@@ -27,7 +27,16 @@ class FakeSprite : public IScenarioSprite {
         x = px;
         y = py;
     }
-    void SetScale(float s) override { scale = s; }
+    void SetScale(float s) override { scale = scaleY = s; }
+    Placement GetPlacement() const override { return Placement{x, y, rotation, scale, scaleY, scaleZ}; }
+    void SetPlacement(const Placement& p) override {
+        x = p.x;
+        y = p.y;
+        rotation = p.rotation;
+        scale = p.scaleX;
+        scaleY = p.scaleY;
+        scaleZ = p.scaleZ;
+    }
     void SetFilter(int f) override { filter = f; }
     void SetBlendMode(int mode) override { blend = mode; }
     DWORD Colour() const override { return colour; }
@@ -77,7 +86,7 @@ class FakeSprite : public IScenarioSprite {
             stepCallback();
     }
 
-    float x = 0, y = 0, scale = 1;
+    float x = 0, y = 0, scale = 1, scaleY = 1, scaleZ = 1, rotation = 0;
     int filter = 0, blend = 0;
     DWORD colour = 0xFFFFFFFF, colourAtDraw = 0;
     bool visible = true;
