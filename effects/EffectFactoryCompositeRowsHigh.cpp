@@ -13,22 +13,6 @@
 namespace effectfactory {
 namespace {
 
-RowEntry Entry(RowBody body, uint8_t flags = 0, int32_t aux = 0) {
-    RowEntry e;
-    e.body = body;
-    e.flags = flags;
-    e.aux = aux;
-    return e;
-}
-
-CEffect* PS(RowContext& r, CatalogOp op) {
-    return r.Call(op, {r.P(), r.S()});
-}
-void Repeat(RowContext& r, CatalogOp op, int n) {
-    for (int k = 0; k < n; ++k)
-        r.Call(op, {r.P(), r.S(), r.I(k)});
-}
-
 // A slash: position, flag, s, two floats, two floats, an integer, a count, start 0.
 struct Slash {
     int id;

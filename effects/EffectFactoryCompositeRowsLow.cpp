@@ -18,24 +18,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-RowEntry Entry(RowBody body, uint8_t flags = 0, int32_t aux = 0) {
-    RowEntry e;
-    e.body = body;
-    e.flags = flags;
-    e.aux = aux;
-    return e;
-}
-
-// The usual call of a composite row's part: position and s.
-CEffect* PS(RowContext& r, CatalogOp op) {
-    return r.Call(op, {r.P(), r.S()});
-}
-// A part called n times; each call learns its index.
-void Repeat(RowContext& r, CatalogOp op, int n) {
-    for (int k = 0; k < n; ++k)
-        r.Call(op, {r.P(), r.S(), r.I(k)});
-}
-
 // Id 6's ring colour by `variant`.
 uint32_t RingColour(int32_t variant) {
     static constexpr uint32_t colours[] = {0x64C85050, 0x646464C8, 0x5064FA14,

@@ -6,7 +6,7 @@
 namespace effectfactory {
 namespace {
 
-RowEntry Entry(RowBody body, CatalogOp op = CatalogOp::Count, int32_t aux = 0, uint8_t flags = 0) {
+RowEntry FamilyRow(RowBody body, CatalogOp op = CatalogOp::Count, int32_t aux = 0, uint8_t flags = 0) {
     RowEntry e;
     e.body = body;
     e.op = op;
@@ -261,59 +261,59 @@ CEffect* LeavesRow(RowContext& r) {
 template <class T, size_t N>
 void SetTable(RowTable& table, const T (&rows)[N], RowBody body, uint8_t flags = 0) {
     for (size_t i = 0; i < N; ++i)
-        SetRows(table, {rows[i].id}, Entry(body, CatalogOp::Count, (int32_t)i, flags));
+        SetRows(table, {rows[i].id}, FamilyRow(body, CatalogOp::Count, (int32_t)i, flags));
 }
 
 } // namespace
 
 void AddFamilyRows(RowTable& table) {
     // Projectiles and beams.
-    SetRows(table, {69}, Entry(FlightKindFromValue2, Op::SpawnEffect69));
-    SetRows(table, {70}, Entry(FlightKindFromValue2, Op::SpawnEffect70));
-    SetRows(table, {71}, Entry(FlightKindFromValue2, Op::SpawnEffect71));
-    SetRows(table, {237, 327}, Entry(FlightKind, Op::SpawnEffect69, 0));
-    SetRows(table, {238, 328}, Entry(FlightKind, Op::SpawnEffect70, 0));
-    SetRows(table, {239, 329}, Entry(FlightKind, Op::SpawnEffect71, 0));
-    SetRows(table, {274}, Entry(FlightKind, Op::SpawnEffect69, 1));
-    SetRows(table, {275}, Entry(FlightKind, Op::SpawnEffect70, 1));
-    SetRows(table, {276}, Entry(FlightKind, Op::SpawnEffect71, 1));
-    SetRows(table, {74, 225, 265, 324}, Entry(FlightArc, Op::SpawnEffect74));
-    SetRows(table, {75, 226, 245, 266, 325}, Entry(FlightArc, Op::SpawnEffect75));
-    SetRows(table, {76, 227, 267, 326, 379}, Entry(FlightArcKind, Op::SpawnEffect76, 0));
-    SetRows(table, {617}, Entry(FlightArcKind, Op::SpawnEffect76, 1));
-    SetRows(table, {627}, Entry(FlightKind, Op::SpawnEffect627, 1));
-    SetRows(table, {63}, Entry([](RowContext& r) {
+    SetRows(table, {69}, FamilyRow(FlightKindFromValue2, Op::SpawnEffect69));
+    SetRows(table, {70}, FamilyRow(FlightKindFromValue2, Op::SpawnEffect70));
+    SetRows(table, {71}, FamilyRow(FlightKindFromValue2, Op::SpawnEffect71));
+    SetRows(table, {237, 327}, FamilyRow(FlightKind, Op::SpawnEffect69, 0));
+    SetRows(table, {238, 328}, FamilyRow(FlightKind, Op::SpawnEffect70, 0));
+    SetRows(table, {239, 329}, FamilyRow(FlightKind, Op::SpawnEffect71, 0));
+    SetRows(table, {274}, FamilyRow(FlightKind, Op::SpawnEffect69, 1));
+    SetRows(table, {275}, FamilyRow(FlightKind, Op::SpawnEffect70, 1));
+    SetRows(table, {276}, FamilyRow(FlightKind, Op::SpawnEffect71, 1));
+    SetRows(table, {74, 225, 265, 324}, FamilyRow(FlightArc, Op::SpawnEffect74));
+    SetRows(table, {75, 226, 245, 266, 325}, FamilyRow(FlightArc, Op::SpawnEffect75));
+    SetRows(table, {76, 227, 267, 326, 379}, FamilyRow(FlightArcKind, Op::SpawnEffect76, 0));
+    SetRows(table, {617}, FamilyRow(FlightArcKind, Op::SpawnEffect76, 1));
+    SetRows(table, {627}, FamilyRow(FlightKind, Op::SpawnEffect627, 1));
+    SetRows(table, {63}, FamilyRow([](RowContext& r) {
                 return r.Call(Op::SpawnEffect63,
                               {r.P(), r.T(), r.D(r.value), r.F(r.s == 0 ? 5.0f : r.s), r.I(1), r.I(0)});
             }));
-    SetRows(table, {68}, Entry([](RowContext& r) {
+    SetRows(table, {68}, FamilyRow([](RowContext& r) {
                 return r.Call(Op::SpawnEffect68, {r.P(), r.T(), r.S(), r.D(r.value)});
             }));
-    SetRows(table, {78}, Entry([](RowContext& r) {
+    SetRows(table, {78}, FamilyRow([](RowContext& r) {
                 return r.Call(Op::SpawnEffect78, {r.P(), r.T(), r.D(r.value)});
             }));
-    SetRows(table, {79}, Entry([](RowContext& r) {
+    SetRows(table, {79}, FamilyRow([](RowContext& r) {
                 return r.Call(Op::SpawnEffect79, {r.P(), r.T(), r.D(r.value)});
             }));
-    SetRows(table, {400}, Entry(FlightVariant, Op::SpawnEffect400));
-    SetRows(table, {462}, Entry(FlightVariant, Op::SpawnEffect462));
-    SetRows(table, {674}, Entry([](RowContext& r) {
+    SetRows(table, {400}, FamilyRow(FlightVariant, Op::SpawnEffect400));
+    SetRows(table, {462}, FamilyRow(FlightVariant, Op::SpawnEffect462));
+    SetRows(table, {674}, FamilyRow([](RowContext& r) {
                 return r.Call(Op::SpawnEffect674,
                               {r.P(), r.T(), r.D(r.value), r.F(r.s == 0 ? 3.0f : r.s), r.I(r.q.variant)});
             }));
-    SetRows(table, {72}, Entry(DrainSize, Op::SpawnEffect72, 0));
-    SetRows(table, {316}, Entry(DrainSize, Op::SpawnEffect72, 3));
-    SetRows(table, {315}, Entry(DrainSize, Op::SpawnEffect315, 3));
-    SetRows(table, {439}, Entry(DrainSize, Op::SpawnEffect439, 0));
-    SetRows(table, {440}, Entry(DrainSize, Op::SpawnEffect440, 0));
-    SetRows(table, {81}, Entry(DrainSizeZero, Op::SpawnEffect81, 0));
-    SetRows(table, {311}, Entry(DrainSizeZero, Op::SpawnEffect81, 3));
-    SetRows(table, {82}, Entry(DrainSizeZero, Op::SpawnEffect82, 0));
-    SetRows(table, {313}, Entry(DrainSizeZero, Op::SpawnEffect82, 3));
-    SetRows(table, {567}, Entry(DrainSizeZero, Op::SpawnEffect567, 0));
-    SetRows(table, {228}, Entry(CountedAt, Op::SpawnEffect228));
-    SetRows(table, {229, 246}, Entry(CountedAt, Op::SpawnEffect229));
-    SetRows(table, {230, 378}, Entry(CountedAt, Op::SpawnEffect230));
+    SetRows(table, {72}, FamilyRow(DrainSize, Op::SpawnEffect72, 0));
+    SetRows(table, {316}, FamilyRow(DrainSize, Op::SpawnEffect72, 3));
+    SetRows(table, {315}, FamilyRow(DrainSize, Op::SpawnEffect315, 3));
+    SetRows(table, {439}, FamilyRow(DrainSize, Op::SpawnEffect439, 0));
+    SetRows(table, {440}, FamilyRow(DrainSize, Op::SpawnEffect440, 0));
+    SetRows(table, {81}, FamilyRow(DrainSizeZero, Op::SpawnEffect81, 0));
+    SetRows(table, {311}, FamilyRow(DrainSizeZero, Op::SpawnEffect81, 3));
+    SetRows(table, {82}, FamilyRow(DrainSizeZero, Op::SpawnEffect82, 0));
+    SetRows(table, {313}, FamilyRow(DrainSizeZero, Op::SpawnEffect82, 3));
+    SetRows(table, {567}, FamilyRow(DrainSizeZero, Op::SpawnEffect567, 0));
+    SetRows(table, {228}, FamilyRow(CountedAt, Op::SpawnEffect228));
+    SetRows(table, {229, 246}, FamilyRow(CountedAt, Op::SpawnEffect229));
+    SetRows(table, {230, 378}, FamilyRow(CountedAt, Op::SpawnEffect230));
 
     // Element and level: aux = element x 10 + level.
     const struct {
@@ -322,7 +322,8 @@ void AddFamilyRows(RowTable& table) {
                     {4, {644, 645, 646}}, {6, {647, 648, 649}}, {7, {641, 642, 643}}};
     for (const auto& e : elements)
         for (int level = 1; level <= 3; ++level)
-            SetRows(table, {e.ids[level - 1]}, Entry(ElementLevel, CatalogOp::Count, e.element * 10 + level));
+            SetRows(table, {e.ids[level - 1]},
+                    FamilyRow(ElementLevel, CatalogOp::Count, e.element * 10 + level));
 
     SetTable(table, kExplosions, ExplosionRow);
     SetTable(table, kSmokes, SmokeRow);
@@ -336,11 +337,11 @@ void AddFamilyRows(RowTable& table) {
       downers[] = {{38, 0xC8969632}, {357, 0xC8643296}, {358, 0xC832C832}, {359, 0xC83232C8}},
       squareTraps[] = {{598, 0xC832C832}, {599, 0xC83232C8}};
     for (const auto& c : cures)
-        SetRows(table, {c.id}, Entry(CureRow, CatalogOp::Count, (int32_t)c.colour));
+        SetRows(table, {c.id}, FamilyRow(CureRow, CatalogOp::Count, (int32_t)c.colour));
     for (const auto& c : downers)
-        SetRows(table, {c.id}, Entry(DownerRow, CatalogOp::Count, (int32_t)c.colour));
+        SetRows(table, {c.id}, FamilyRow(DownerRow, CatalogOp::Count, (int32_t)c.colour));
     for (const auto& c : squareTraps)
-        SetRows(table, {c.id}, Entry(SquareTrapRow, CatalogOp::Count, (int32_t)c.colour, kRowReturns));
+        SetRows(table, {c.id}, FamilyRow(SquareTrapRow, CatalogOp::Count, (int32_t)c.colour, kRowReturns));
     SetTable(table, kTraps, TrapRow, kRowReturns);
     SetTable(table, kPointCures, PointCureRow);
     table[213 - 1].flags |= kRowReturns;
@@ -350,15 +351,15 @@ void AddFamilyRows(RowTable& table) {
     table[349 - 1].flags |= kRowReturns;
     SetTable(table, kRevivals, RevivalRow);
     SetTable(table, kDarkMagics, DarkMagicRow);
-    SetRows(table, {419, 420}, Entry(WorldEndRow));
-    SetRows(table, {702}, Entry(MarkRow, CatalogOp::Count, 10));
-    SetRows(table, {703}, Entry(MarkRow, CatalogOp::Count, 11));
+    SetRows(table, {419, 420}, FamilyRow(WorldEndRow));
+    SetRows(table, {702}, FamilyRow(MarkRow, CatalogOp::Count, 10));
+    SetRows(table, {703}, FamilyRow(MarkRow, CatalogOp::Count, 11));
     const int32_t styles[] = {0, 3, 0, 1, 2, 3, 4}; // 704 to 710
     for (int id = 704; id <= 710; ++id)
-        SetRows(table, {id}, Entry(NumberRow, CatalogOp::Count, styles[id - 704]));
-    SetRows(table, {557}, Entry(CutInRow, CatalogOp::Count, 10));
-    SetRows(table, {558}, Entry(CutInRow, CatalogOp::Count, 20));
-    SetRows(table, {559}, Entry(CutInRow, CatalogOp::Count, -1));
+        SetRows(table, {id}, FamilyRow(NumberRow, CatalogOp::Count, styles[id - 704]));
+    SetRows(table, {557}, FamilyRow(CutInRow, CatalogOp::Count, 10));
+    SetRows(table, {558}, FamilyRow(CutInRow, CatalogOp::Count, 20));
+    SetRows(table, {559}, FamilyRow(CutInRow, CatalogOp::Count, -1));
     SetTable(table, kLeaves, LeavesRow);
 }
 

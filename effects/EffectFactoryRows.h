@@ -103,6 +103,24 @@ void AddCompositeRowsLow(RowTable& table);  // composite rows of ids 1 to 299
 void AddCompositeRowsHigh(RowTable& table); // composite rows of ids 300 to 731
 void AddRowSounds(RowTable& table);         // the fixed sound lists
 
+// An entry of a composite row.
+inline RowEntry Entry(RowBody body, uint8_t flags = 0, int32_t aux = 0) {
+    RowEntry e;
+    e.body = body;
+    e.flags = flags;
+    e.aux = aux;
+    return e;
+}
+// The usual call of a composite row's part: position and s.
+inline CEffect* PS(RowContext& r, CatalogOp op) {
+    return r.Call(op, {r.P(), r.S()});
+}
+// A part called n times; each call learns its index.
+inline void Repeat(RowContext& r, CatalogOp op, int n) {
+    for (int k = 0; k < n; ++k)
+        r.Call(op, {r.P(), r.S(), r.I(k)});
+}
+
 // Puts an entry on each listed id.
 void SetRows(RowTable& table, std::initializer_list<int> ids, const RowEntry& entry);
 

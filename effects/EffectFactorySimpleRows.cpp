@@ -286,16 +286,7 @@ CEffect* CallByRecipe(RowContext& r) {
 
 // A row whose call takes a flag as its one varying constant: aux is the flag.
 RowEntry Flagged(RowBody body, int32_t flag) {
-    RowEntry e;
-    e.body = body;
-    e.aux = flag;
-    return e;
-}
-
-RowEntry Body(RowBody body) {
-    RowEntry e;
-    e.body = body;
-    return e;
+    return Entry(body, 0, flag);
 }
 
 } // namespace
@@ -311,10 +302,12 @@ void AddSimpleRows(RowTable& table) {
         table[id - 1].flags |= kRowReturns;
 
     // Constants in place of request fields.
-    SetRows(table, {46, 530}, Body([](RowContext& r) { return r.Call(Op::SpawnEffect46, {r.P(), r.F(3)}); }));
-    SetRows(table, {489}, Body([](RowContext& r) { return r.Call(Op::SpawnEffect489, {r.P(), r.F(3)}); }));
-    SetRows(table, {529}, Body([](RowContext& r) { return r.Call(Op::SpawnEffect333, {r.P(), r.F(2)}); }));
-    SetRows(table, {531}, Body([](RowContext& r) { return r.Call(Op::SpawnEffect335, {r.P(), r.F(4)}); }));
+    SetRows(table, {46, 530}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect46, {r.P(), r.F(3)});
+            }));
+    SetRows(table, {489}, Entry([](RowContext& r) { return r.Call(Op::SpawnEffect489, {r.P(), r.F(3)}); }));
+    SetRows(table, {529}, Entry([](RowContext& r) { return r.Call(Op::SpawnEffect333, {r.P(), r.F(2)}); }));
+    SetRows(table, {531}, Entry([](RowContext& r) { return r.Call(Op::SpawnEffect335, {r.P(), r.F(4)}); }));
     const RowBody by187 = [](RowContext& r) {
         return r.Call(Op::SpawnEffect187, {r.P(), r.S(), r.I(r.row.aux)});
     };
@@ -343,92 +336,92 @@ void AddSimpleRows(RowTable& table) {
     };
     SetRows(table, {556}, Flagged(by556, 0));
     SetRows(table, {628}, Flagged(by556, 1));
-    SetRows(table, {103}, Body([](RowContext& r) { return r.Call(Op::SpawnEffect103, {r.Q(), r.I(0)}); }));
+    SetRows(table, {103}, Entry([](RowContext& r) { return r.Call(Op::SpawnEffect103, {r.Q(), r.I(0)}); }));
     table[103 - 1].flags |= kRowReturns;
-    SetRows(table, {61}, Body([](RowContext& r) { return r.Call(Op::SpawnEffect61, {r.P(), r.F(15)}); }));
-    SetRows(table, {62}, Body([](RowContext& r) {
+    SetRows(table, {61}, Entry([](RowContext& r) { return r.Call(Op::SpawnEffect61, {r.P(), r.F(15)}); }));
+    SetRows(table, {62}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect62, {r.P(), r.F(15), r.F(r.angle)});
             }));
-    SetRows(table, {48}, Body([](RowContext& r) {
+    SetRows(table, {48}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect48,
                               {r.P(), r.F(0.6f), r.F(0.9f), r.I(0), r.F(1.0f), r.F(4.0f), r.D(0)});
             }));
-    SetRows(table, {50}, Body([](RowContext& r) {
+    SetRows(table, {50}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect50, {r.P(), r.F(1.0f), r.I(0)});
             }));
-    SetRows(table, {181}, Body([](RowContext& r) {
+    SetRows(table, {181}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect181, {r.P(), r.S(), r.I(0)});
             }));
-    SetRows(table, {167}, Body([](RowContext& r) {
+    SetRows(table, {167}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect167, {r.P(), r.S(), r.F(r.value), r.I(0)});
             }));
-    SetRows(table, {424}, Body([](RowContext& r) {
+    SetRows(table, {424}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect424, {r.P(), r.S(), r.I(3), r.I(1)});
             }));
-    SetRows(table, {667}, Body([](RowContext& r) {
+    SetRows(table, {667}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect424, {r.P(), r.S(), r.I(2), r.I(0)});
             }));
-    SetRows(table, {428}, Body([](RowContext& r) {
+    SetRows(table, {428}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect428, {r.P(), r.S(), r.I(1)});
             }));
-    SetRows(table, {681}, Body([](RowContext& r) {
+    SetRows(table, {681}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect428, {r.P(), r.S(), r.I(2)});
             }));
-    SetRows(table, {248, 268, 269, 270}, Body([](RowContext& r) {
+    SetRows(table, {248, 268, 269, 270}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect201, {r.P(), r.S(), r.F(180), r.F(0)});
             }));
-    SetRows(table, {252}, Body([](RowContext& r) {
+    SetRows(table, {252}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect144,
                               {r.P(), r.I(0), r.S(), r.F(162), r.F(0), r.F(1.0f), r.F(0), r.I(0), r.I(0)});
             }));
-    SetRows(table, {434}, Body([](RowContext& r) {
+    SetRows(table, {434}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect144,
                               {r.P(), r.I(0), r.S(), r.F(180), r.F(0), r.F(3.0f), r.F(0), r.I(1), r.I(1)});
             }));
-    SetRows(table, {308}, Body([](RowContext& r) {
+    SetRows(table, {308}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect308,
                               {r.P(), r.I(0), r.S(), r.F(r.value), r.F(r.angle), r.F(1.0f), r.F(0), r.I(0)});
             }));
-    SetRows(table, {309}, Body([](RowContext& r) {
+    SetRows(table, {309}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect308, {r.P(), r.I(1), r.S(), r.F(r.value), r.F(r.angle),
                                                    r.F(1.4f), r.S(1.5f), r.I(0)});
             }));
-    SetRows(table, {310}, Body([](RowContext& r) {
+    SetRows(table, {310}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect308,
                               {r.P(), r.I(1), r.S(), r.F(r.value), r.F(r.angle), r.F(3.0f), r.S(2), r.I(1)});
             }));
-    SetRows(table, {51}, Body([](RowContext& r) {
+    SetRows(table, {51}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect51, {r.P(), r.I(3), r.F(1.6f), r.Q(), r.I(1)});
             }));
-    SetRows(table, {53}, Body([](RowContext& r) {
+    SetRows(table, {53}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect53, {r.P(), r.I(3), r.F(2.0f), r.Q(), r.I(1)});
             }));
     SetRows(
-        table, {52}, Body([](RowContext& r) {
+        table, {52}, Entry([](RowContext& r) {
             return r.Call(Op::SpawnEffect51, {r.P(), r.I(r.ValueTrunc()), r.S(), r.Q(), r.I(r.Value2On())});
         }));
     SetRows(
-        table, {54}, Body([](RowContext& r) {
+        table, {54}, Entry([](RowContext& r) {
             return r.Call(Op::SpawnEffect53, {r.P(), r.I(r.ValueTrunc()), r.S(), r.Q(), r.I(r.Value2On())});
         }));
     SetRows(
-        table, {66}, Body([](RowContext& r) {
+        table, {66}, Entry([](RowContext& r) {
             return r.Call(Op::SpawnEffect66, {r.P(), r.I(16), r.I(8), r.I(0), r.C(0xA06464C8), r.D(0.03)});
         }));
     SetRows(
-        table, {389}, Body([](RowContext& r) {
+        table, {389}, Entry([](RowContext& r) {
             return r.Call(Op::SpawnEffect66, {r.P(), r.I(24), r.I(8), r.I(1), r.C(0xA06464C8), r.D(0.03)});
         }));
-    SetRows(table, {77}, Body([](RowContext& r) {
+    SetRows(table, {77}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect77, {r.P(), r.I(1), r.S(), r.I(0)});
             }));
-    SetRows(table, {83}, Body([](RowContext& r) {
+    SetRows(table, {83}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect83, {r.P(), r.C(0xC8643296), r.S(), r.I(5)});
             }));
-    SetRows(table, {312}, Body([](RowContext& r) {
+    SetRows(table, {312}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect83, {r.P(), r.C(0xC83232C8), r.S(2), r.I(5)});
             }));
-    SetRows(table, {403}, Body([](RowContext& r) {
+    SetRows(table, {403}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect83, {r.P(), r.C(0xC8969632), r.S(), r.I(5)});
             }));
     // SpawnEffect177 with the row's colour in aux.
@@ -442,47 +435,49 @@ void AddSimpleRows(RowTable& table) {
                       {562, 0xC8648CFF}, {563, 0xC8A028FF}, {564, 0xC8C8C8C8}};
     for (const auto& c : colours177)
         SetRows(table, {c.id}, Flagged(by177, (int32_t)c.colour));
-    SetRows(table, {157}, Body([](RowContext& r) {
+    SetRows(table, {157}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect157, {r.P(), r.C(0xC8643296), r.S()});
             }));
-    SetRows(table, {330}, Body([](RowContext& r) {
+    SetRows(table, {330}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect330, {r.P(), r.C(0xC8C83232), r.C(0xC8C83232), r.S()});
             }));
-    SetRows(table, {336}, Body([](RowContext& r) {
+    SetRows(table, {336}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect336, {r.P(), r.I(5), r.S(), r.I(0)});
             }));
-    SetRows(table, {337}, Body([](RowContext& r) {
+    SetRows(table, {337}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect336, {r.P(), r.I(9), r.S(), r.I(1)});
             }));
-    SetRows(table, {669}, Body([](RowContext& r) {
+    SetRows(table, {669}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect669, {r.P(), r.I(5), r.S(), r.I(0)});
             }));
-    SetRows(table, {670}, Body([](RowContext& r) {
+    SetRows(table, {670}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect669, {r.P(), r.I(5), r.S(), r.I(1)});
             }));
-    SetRows(table, {535}, Body([](RowContext& r) {
+    SetRows(table, {535}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect535, {r.P(), r.F(r.angle), r.F(0.45f), r.F(4.5f)});
             }));
-    SetRows(table, {536}, Body([](RowContext& r) {
+    SetRows(table, {536}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect535, {r.P(), r.F(r.angle), r.F(0.6f), r.F(5.5f)});
             }));
-    SetRows(table, {537}, Body([](RowContext& r) {
+    SetRows(table, {537}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect535, {r.P(), r.F(r.angle), r.F(0.75f), r.F(6.5f)});
             }));
-    SetRows(table, {541}, Body([](RowContext& r) {
+    SetRows(table, {541}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect541, {r.P(), r.F(-0.1f)});
             }));
-    SetRows(table, {542}, Body([](RowContext& r) { return r.Call(Op::SpawnEffect541, {r.P(), r.F(1.4f)}); }));
-    SetRows(table, {545}, Body([](RowContext& r) {
+    SetRows(table, {542}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect541, {r.P(), r.F(1.4f)});
+            }));
+    SetRows(table, {545}, Entry([](RowContext& r) {
                 for (int k = 0; k < 2; ++k)
                     r.Call(Op::SpawnEffect409,
                            {r.P(), r.I(0), r.F(3), r.F(6), r.I(0), r.F(0.3f), r.D(-0.02 * k)});
                 return (CEffect*)nullptr;
             }));
-    SetRows(table, {448}, Body([](RowContext& r) {
+    SetRows(table, {448}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect448, {r.N("spear_n"), r.P(), r.T()});
             }));
-    SetRows(table, {449}, Body([](RowContext& r) {
+    SetRows(table, {449}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect448, {r.N("sword_n"), r.P(), r.T()});
             }));
     const RowBody by406 = [](RowContext& r) {
@@ -491,7 +486,7 @@ void AddSimpleRows(RowTable& table) {
     };
     SetRows(table, {406}, Flagged(by406, 0));
     SetRows(table, {605}, Flagged(by406, 1));
-    SetRows(table, {140}, Body([](RowContext& r) {
+    SetRows(table, {140}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect140,
                               {r.P(), r.C(0xA0F0F0F0), r.S(), r.Pt(D3DXVECTOR3(r.value, 0, 0)), r.F(0.4f)});
             }));

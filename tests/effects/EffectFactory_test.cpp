@@ -15,33 +15,14 @@ using effecttest::Probe;
 
 using effecttest::RecordingCatalog;
 
-class EffectFactoryTest : public EffectTest {
+class EffectFactoryTest : public effecttest::EffectRowsTest {
   protected:
-    void SetUp() override {
-        EffectTest::SetUp();
-        SetEffectCatalog(&catalog);
-    }
-    void TearDown() override {
-        SetEffectCatalog(nullptr);
-        EffectTest::TearDown();
-    }
-    SEffectRequest Request(int id) {
-        SEffectRequest q;
-        q.id = id;
-        q.position = D3DXVECTOR3(1, 2, 3);
-        q.target = D3DXVECTOR3(4, 5, 6);
-        q.scale = D3DXVECTOR3(1.5f, 1.5f, 1.5f);
-        q.direction.x = 0.25f;
-        q.variant = 7;
-        q.SetValue(2.5f);
-        return q;
-    }
+    // The last call of a request of the id.
     std::string CallOf(int id) {
-        catalog.calls.clear();
+        catalog.Clear();
         CreateEffect(Request(id));
         return catalog.calls.empty() ? "" : catalog.calls.back();
     }
-    RecordingCatalog catalog;
 };
 
 TEST_F(EffectFactoryTest, IdsWithoutEntriesMakeNothing) {
