@@ -82,7 +82,8 @@ void Worker(size_t index) {
             break;
         Sleep(0);
         pool.lock.Enter();
-        if (WaitForSingleObject(pool.work[index], 0) != WAIT_OBJECT_0) {
+        // A job queued while the lock was free found no idle worker to wake: take it before going idle.
+        if (pool.pending.empty() && WaitForSingleObject(pool.work[index], 0) != WAIT_OBJECT_0) {
             SetEvent(pool.idle[index]);
             pool.lock.Leave();
             WaitForSingleObject(pool.work[index], INFINITE);
