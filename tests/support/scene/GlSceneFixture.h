@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace scenetest {
 
@@ -16,6 +17,8 @@ class GlDeviceTest : public ::testing::Test {
     void TearDown() override;
     // The back buffer's pixel as 0x00RRGGBB.
     uint32_t Pixel(int x, int y);
+    // A w x h block of the back buffer from (x0, y0), row by row, as opaque 0xFFRRGGBB (one read-back).
+    std::vector<uint32_t> Region(int x0, int y0, int w, int h);
 
     IDirect3DDevice9Ex* d = nullptr;
     unsigned unsupportedBefore = 0;

@@ -3,8 +3,10 @@
 // way, and the read-once frame data file.
 #include "ui/framemenu/FrameMenu.h"
 
+#include "app/GdiPlus.h"
 #include "platform/win32/byteorder.h"
 #include "qlib/FileName.h"
+#include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/qlib/ProgramFolder.h"
 #include "tests/support/scene/GlSceneFixture.h"
 #include "tests/support/ui/UiFixtures.h"
@@ -130,6 +132,35 @@ TEST_F(FrameMenuGlTest, TheFrameDataIsReadByTheFirstMenuOnlyAndOtherSizesActAsNo
         EXPECT_EQ(m->edgeWidth, 16) << size << " bytes: the margins come from the pictures";
         delete m;
     }
+}
+
+TEST_F(FrameMenuGlTest, AThreeItemMenuWithScrollMarksMatchesItsReferencePicture) {
+    ASSERT_TRUE(GDIPLUS::Initialize());
+    menu2::SetTextEngine(nullptr); // real glyphs
+    menu2::SFontStyle latin;
+    latin.fontSet = 0;
+    CMenu::SetDefaultFont(menu2::FontDescriptionFor(latin));
+    CMenu::InputState().hoverTime = 0;
+    CMenu* m = (new CMenu)->Setup(200, 0, 0, 30, nullptr, nullptr, kMenuNoLockout);
+    for (const char16_t* text : {u"Attack", u"Defend", u"Flee"}) {
+        SMenuItem item;
+        item.text = text;
+        m->AddItem(item);
+    }
+    m->x = 400;
+    m->width = 200;
+    m->height = 30; // one row in view: the middle one, with rows above and below
+    m->Layout();
+    m->SetActive();
+    m->MoveSelection(1);
+    EXPECT_EQ(m->scroll, 30);
+    Frame();
+    EXPECT_GT(m->upArrow.right, m->upArrow.left);
+    EXPECT_GT(m->downArrow.right, m->downArrow.left);
+    testsupport::ExpectGolden("ui", "frame_menu.png", Region(360, 150, 300, 160), 300, 160);
+    delete m;
+    D3DFont::ReleaseAll();
+    GDIPLUS::Uninitialize();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // pass's states and depths.
 #include "ui/framemenu/FrameMenu.h"
 
+#include "app/Cursor.h"
 #include "tests/support/scene/CoreFixtures.h"
 #include "tests/support/ui/UiFixtures.h"
 
@@ -377,6 +378,193 @@ TEST_F(FrameMenuTest, TheActiveMenuHearsEveryFrameAndMayKeepItsFrameTime) {
     r.answers[17] = 1;
     Step(0.25);
     EXPECT_EQ(m->frameTime, 0.25);
+}
+
+TEST_F(FrameMenuTest, PadStickAndButtonsActLikeTheirKeys) {
+    Recorder r;
+    CMenu* m = Make(r, {u"0", u"1", u"2", u"3", u"4", u"5"}, kMenuNoLockout);
+    m->height = 3 * 30;
+    m->Layout();
+    m->SetActive();
+    in->pad_ = reinterpret_cast<IDirectInputDevice8A*>(&r); // present; never called by the menus
+    in->rangeMax_ = 1000;
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        int button;
+        int32_t selection;
+        int code;
+    } cases[] = {
+        {"stick down", 0, 950, -1, 1, 10},
+        {"inside the dead zone", 0, 400, -1, 1, 0},
+        {"stick up beats a smaller sideways push", 300, -950, -1, 0, 9},
+        {"stick right", 950, 0, -1, 0, 8},
+        {"button 0 decides", 0, 0, 0, 0, 1},
+        {"button 2 cancels", 0, 0, 2, 0, 2},
+        {"button 5 pages down", 0, 0, 5, 3, 6},
+        {"button 6 pages up", 0, 0, 6, 0, 5},
+    };
+    for (const Case& c : cases) {
+        r.calls.clear();
+        in->pad_state_.combinedX = c.x;
+        in->pad_state_.combinedY = c.y;
+        if (c.button >= 0)
+            in->pad_state_.js.rgbButtons[c.button] = 0x80;
+        Step();
+        in->pad_state_ = PadState{};
+        Step();
+        EXPECT_EQ(m->selection, c.selection) << c.name;
+        if (c.code)
+            EXPECT_TRUE(r.Saw(c.code)) << c.name;
+        else
+            EXPECT_FALSE(r.Saw(9) || r.Saw(10)) << c.name;
+    }
+    in->pad_ = nullptr;
+}
+
+TEST_F(FrameMenuTest, PageKeysMoveByTheViewAndAnAnswerSkipsTheMove) {
+    Recorder r;
+    CMenu* m = Make(r, {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7"}, kMenuNoLockout);
+    m->height = 3 * 30;
+    m->Layout();
+    m->SetActive();
+    Tap(VK_NEXT);
+    EXPECT_EQ(m->selection, 3);
+    EXPECT_EQ(m->scroll, 30) << "the selection scrolled into view";
+    r.answers[6] = 1;
+    Tap(VK_NEXT);
+    EXPECT_EQ(m->selection, 3);
+    Tap(VK_PRIOR);
+    EXPECT_EQ(m->selection, 0);
+    // Page-wise up and down: to the top of the view, then past its bottom.
+    m->flags |= kMenuPageMove;
+    m->selection = 4;
+    m->scroll = 60;
+    Tap(VK_DOWN);
+    EXPECT_EQ(m->selection, 5) << "60 / 30 + 90 / 30 = the row just below the view";
+    Tap(VK_UP);
+    EXPECT_EQ(m->selection, 2);
+}
+
+TEST_F(FrameMenuTest, DraggingTheThumbScrollsByWholeRowsAndTakesTheSelectionAlong) {
+    Recorder r;
+    std::vector<std::u16string> rows(10, u"x");
+    CMenu* m = Make(r, rows, kMenuNoLockout);
+    m->height = 3 * 30;
+    m->Layout();
+    m->SetActive();
+    m->thumb = RECT{m->content.right, m->content.top, m->content.right + 10, m->content.top + 20};
+    recorded().cursor = POINT{m->content.right + 2, m->content.top + 5};
+    Mouse(0, true);
+    Step();
+    EXPECT_EQ(CMenu::InputState().mousePart, 3);
+    recorded().cursor.y += 35; // 35 of a 70-pixel track: 105 of 210, rounded to 4 rows
+    Step();
+    EXPECT_EQ(m->scroll, 120);
+    EXPECT_EQ(m->selection, 4);
+    Mouse(0, false);
+    Step();
+    EXPECT_EQ(CMenu::InputState().mousePart, 0);
+    // Over the scroll parts outside the frame the menu hears code 4.
+    recorded().cursor = POINT{m->thumb.left + 1, m->thumb.top + 1};
+    CMenu::OnMouseMove();
+    EXPECT_TRUE(r.Saw(4));
+}
+
+TEST_F(FrameMenuTest, TheBalloonOpensAfterTheHoverTimeAndClosesWithTheSelection) {
+    std::vector<std::pair<POINT, std::u16string>> opened;
+    int closed = 0;
+    FrameMenuHooks hooks;
+    hooks.openBalloon = [&](int32_t x, int32_t y, const WCHAR* text) -> void* {
+        opened.push_back({POINT{x, y}, text});
+        return &opened;
+    };
+    hooks.closeBalloon = [&](void*) { ++closed; };
+    SetFrameMenuHooks(hooks);
+    g_settings.balloonEnable = 1;
+    g_settings.balloonTime = 250;
+    Recorder r;
+    CMenu* m = Make(r, {u"a", u"b"}, kMenuNoLockout);
+    m->items[1].balloon = u"about b";
+    m->SetActive();
+    m->MoveSelection(1);
+    Step(0.125);
+    EXPECT_TRUE(opened.empty()) << "not before the balloon time";
+    Step(0.125);
+    Step(0.125);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].second, u"about b");
+    EXPECT_EQ(opened[0].first.x, (m->content.left + m->content.right) / 2);
+    EXPECT_EQ(opened[0].first.y, m->content.top + 30);
+    Tap(VK_UP);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(opened.size(), 1u) << "the first item has no second text";
+    SetFrameMenuHooks({});
+}
+
+TEST_F(FrameMenuTest, TheBackdropIsDrawnBehindTheFrameWhileAskedForAndLetGoAfterwards) {
+    std::vector<RECT> backdrops;
+    FrameMenuHooks hooks;
+    hooks.drawBackdrop = [&](std::shared_ptr<CVirtual>& slot, const RECT* rect, float opacity) {
+        if (!slot)
+            slot = std::make_shared<CVirtual>();
+        backdrops.push_back(*rect);
+        EXPECT_EQ(opacity, 1.0f);
+        return true;
+    };
+    SetFrameMenuHooks(hooks);
+    Recorder r;
+    CMenu* m = Make(r, {u"a"}, kMenuBackdrop);
+    CMenu::DrawAll();
+    ASSERT_EQ(backdrops.size(), 1u);
+    EXPECT_EQ(std::memcmp(&backdrops[0], &m->outer, sizeof(RECT)), 0);
+    EXPECT_TRUE(m->flags & kMenuBackdropMade);
+    EXPECT_TRUE(m->backdrop);
+    m->flags &= ~(kMenuBackdrop | kMenuDrawn);
+    CMenu::DrawAll();
+    EXPECT_FALSE(m->flags & kMenuBackdropMade);
+    EXPECT_FALSE(m->backdrop);
+    SetFrameMenuHooks({});
+}
+
+TEST_F(FrameMenuTest, ShrinkToFitGivesATooWideItemItsOwnNarrowerFontOnce) {
+    Recorder r;
+    CMenu* m = Make(r, {u"abcdef", u"ab"});
+    m->shrinkToFit = 1;
+    m->width = 30;
+    m->Layout();
+    const size_t before = engine.made.size();
+    CMenu::DrawAll();
+    ASSERT_EQ(engine.made.size(), before + 1) << "only the wide item";
+    EXPECT_EQ(engine.made.back().logfont.lfWidth, 5) << "10 x 30 / 60";
+    EXPECT_TRUE(m->itemFonts[0]);
+    EXPECT_FALSE(m->itemFonts[1]);
+    m->flags &= ~kMenuDrawn;
+    CMenu::DrawAll();
+    EXPECT_EQ(engine.made.size(), before + 1);
+}
+
+TEST_F(FrameMenuTest, ADrawRequestPointsTheSoftwareCursorAtTheSelectedRow) {
+    Recorder r;
+    CMenu* m = Make(r, {u"a", u"b"}, kMenuNoLockout);
+    m->width = 100;
+    m->Layout();
+    m->SetActive();
+    ResetCursorAutoMove();
+    recorded().cursor = POINT{0, 0};
+    CMenu::DrawAll();
+    EXPECT_EQ(g_cursor.target.x, m->content.left + 8) << "the pointer's x kept inside the row";
+    EXPECT_EQ(g_cursor.target.y, m->content.top + 15);
+    EXPECT_FALSE(m->flags & kMenuDrawRequest);
+    // With the pointer following, the hint is dropped and the pending follow is done.
+    m->flags |= kMenuPointerFollows;
+    Tap(VK_DOWN);
+    EXPECT_TRUE(m->flags & kMenuDrawRequest);
+    m->flags &= ~kMenuDrawn;
+    CMenu::DrawAll();
+    EXPECT_EQ(g_cursor.target.x, -1);
+    EXPECT_FALSE(m->flags & (kMenuFollowPending | kMenuDrawRequest));
+    ResetCursorAutoMove();
 }
 
 // --- Drawing on the recording device

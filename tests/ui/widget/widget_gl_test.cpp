@@ -47,22 +47,6 @@ class WidgetGl : public scenetest::GlDeviceTest {
         }
         d->EndScene();
     }
-    std::vector<uint32_t> Region(int x0, int y0, int w, int h) {
-        IDirect3DSurface9* back = nullptr;
-        d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-        D3DLOCKED_RECT locked{};
-        back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        std::vector<uint32_t> out(size_t(w) * h);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(&out[size_t(y) * w],
-                        static_cast<uint8_t*>(locked.pBits) + (y0 + y) * locked.Pitch + x0 * 4,
-                        size_t(w) * 4);
-        back->UnlockRect();
-        back->Release();
-        for (uint32_t& p : out)
-            p |= 0xFF000000;
-        return out;
-    }
 };
 
 TEST_F(WidgetGl, HalfGaugeFillsTheLeftHalfColumnsOnly) {
