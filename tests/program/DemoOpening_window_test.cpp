@@ -228,13 +228,19 @@ bool Bright(uint32_t p) {
     return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160 && (p & 0xFF) > 160;
 }
 
+// The fireflies' yellow-green: green leads, blue trails well behind.
+bool FireflyGlow(uint32_t p) {
+    const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return g > 40 && g >= r && g > b + 20;
+}
+
 TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
     std::vector<uint32_t> first, second;
     RunOpening(&first, &second);
     ASSERT_EQ(first.size(), 1280u * 720u);
     ASSERT_EQ(second.size(), first.size());
     // Window 0's text rectangle: bright text. Above the message window the title's black screen shows only
-    // the fireflies' glow; the story's first page sends them away.
+    // the fireflies' yellow-green glow; the story's first page sends them away.
     int text = 0, changed = 0, fireflies = 0, afterClick = 0;
     for (uint32_t y = 584; y < 720; ++y)
         for (uint32_t x = 262; x < 1072; ++x) {
@@ -245,7 +251,7 @@ TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
     for (uint32_t y = 0; y < 480; ++y)
         for (uint32_t x = 0; x < 1280; ++x) {
             const size_t i = (size_t)y * 1280 + x;
-            fireflies += (first[i] & 0xFFFFFF) != 0;
+            fireflies += FireflyGlow(first[i]);
             afterClick += (second[i] & 0xFFFFFF) != 0;
         }
     EXPECT_GT(text, 100);

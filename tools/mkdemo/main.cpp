@@ -61,7 +61,9 @@ void DrawArrow(Canvas& c, uint32_t ox, uint32_t oy, uint32_t tint) {
 }
 
 // Effect pictures: soft white discs fading out from the centre (alpha carries the shape), and thunder streaks
-// (a bright line across the picture with a glow that narrows towards both ends).
+// (a bright line across the picture with a glow that narrows towards both ends). The firefly is tinted at
+// half brightness: the scenario draws its particles with the colour doubled, which makes it a yellow-green
+// glow.
 bool WriteEffectTextures(const std::filesystem::path& out) {
     struct Disc {
         const char* name;
@@ -70,7 +72,7 @@ bool WriteEffectTextures(const std::filesystem::path& out) {
         uint32_t tint; // RGB
     };
     const Disc discs[] = {
-        {"ball_02", 64, 1.5f, 0xFFFFFF}, {"ball_03", 64, 3.0f, 0xFFF0C0}, {"firefly", 32, 2.0f, 0xE0FFA0}};
+        {"ball_02", 64, 1.5f, 0xFFFFFF}, {"ball_03", 64, 3.0f, 0xFFF0C0}, {"firefly", 32, 2.0f, 0x70A040}};
     for (const Disc& d : discs) {
         Canvas c(d.size, d.size);
         const float r = d.size / 2.0f;
