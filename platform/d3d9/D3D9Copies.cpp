@@ -140,13 +140,14 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
         return D3DERR_INVALIDCALL;
     if (!beginGLWork())
         return D3DERR_DEVICELOST;
+    // The destination first: binding the utility target binds both framebuffer slots, so the source's read
+    // framebuffer is bound after it.
+    bindUtilityTarget(dst);
     GLuint readFbo = 0;
     glGenFramebuffers(1, &readFbo);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, src->glTarget(), src->glObject(),
                            src->kind() == Surface::Kind::TextureLevel ? (GLint)src->level() : 0);
-    bindUtilityTarget(dst);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFramebuffer_);
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
                       filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);

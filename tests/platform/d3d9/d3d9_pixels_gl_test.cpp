@@ -672,4 +672,39 @@ TEST_F(Pixels, LinearFilterBlendsNeighboursAndClampStopsWrapping) {
     texture->Release();
 }
 
+TEST_F(Pixels, StretchRectCopiesBetweenTheBackBufferAndATextureTarget) {
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                    &target, nullptr),
+              S_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), S_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    D3DRECT red{4, 4, 8, 8};
+    device->Clear(1, &red, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+
+    // The back buffer's 8 x 8 corner into the texture, then the texture back at (40, 40), doubled.
+    RECT corner{0, 0, 8, 8};
+    ASSERT_EQ(device->StretchRect(back, &corner, level, &corner, D3DTEXF_POINT), S_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    RECT doubled{40, 40, 56, 56};
+    ASSERT_EQ(device->StretchRect(level, &corner, back, &doubled, D3DTEXF_POINT), S_OK);
+    EXPECT_EQ(Pixel(40, 40), 0x000000u);
+    EXPECT_EQ(Pixel(47, 47), 0x000000u);
+    EXPECT_EQ(Pixel(48, 48), 0xFF0000u);
+    EXPECT_EQ(Pixel(55, 55), 0xFF0000u);
+    EXPECT_EQ(Pixel(56, 56), 0x0000FFu) << "nothing beyond the destination rectangle";
+    EXPECT_EQ(Pixel(39, 39), 0x0000FFu);
+    // Within the back buffer, between rectangles that do not overlap.
+    RECT to{0, 0, 16, 16};
+    ASSERT_EQ(device->StretchRect(back, &doubled, back, &to, D3DTEXF_POINT), S_OK);
+    EXPECT_EQ(Pixel(0, 0), 0x000000u);
+    EXPECT_EQ(Pixel(12, 12), 0xFF0000u);
+    level->Release();
+    target->Release();
+    back->Release();
+}
+
 } // namespace
