@@ -20,6 +20,9 @@ struct WidgetFrameHooks {
     std::function<void(double dt)> updateWidgets;
     std::function<void()> drawWidgets;
     std::function<void()> advanceWidgetSerial;
+    // Speech balloons: the drawn marks cleared before the frame draws, the balloons nobody drew drawn last.
+    std::function<void()> clearBalloonMarks;
+    std::function<void()> drawBalloons;
 };
 void SetWidgetFrameHooks(WidgetFrameHooks hooks);
 const WidgetFrameHooks& GetWidgetFrameHooks();

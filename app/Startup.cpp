@@ -160,6 +160,14 @@ class GameFrameServices : public IFrameServices {
         if (const auto& advance = GetWidgetFrameHooks().advanceWidgetSerial)
             advance();
     }
+    void ClearBalloonMarks() override {
+        if (const auto& clear = GetWidgetFrameHooks().clearBalloonMarks)
+            clear();
+    }
+    void DrawBalloons() override {
+        if (const auto& draw = GetWidgetFrameHooks().drawBalloons)
+            draw();
+    }
     void UpdatePlanes(double dt) override {
         CriticalSectionLock lk(GraphicsLock());
         D3DPlane::UpdatePass(dt);

@@ -12,6 +12,8 @@ void InstallFrameServices() {
     hooks.updateWidgets = [](double dt) { menu2::CWidgets::GetInstance().Update(dt); };
     hooks.drawWidgets = [] { menu2::CWidgets::GetInstance().Draw(); };
     hooks.advanceWidgetSerial = [] { menu2::CWidgets::GetInstance().AdvanceSerial(); };
+    hooks.clearBalloonMarks = [] { ClearBalloonMarks(); };
+    hooks.drawBalloons = [] { DrawAllBalloons(); };
     SetWidgetFrameHooks(std::move(hooks));
 
     MenuFrameHooks menus;

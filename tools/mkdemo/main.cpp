@@ -366,6 +366,34 @@ bool WriteFrameData(const std::filesystem::path& out) {
     return WriteFile(out / "data" / "mainFrame.dat", bytes);
 }
 
+// "balloon": a 4 x 4 sheet of 16-pixel cells; columns 0-2 of rows 0-2 the nine frame pieces (a white body
+// with a dark rounded edge), column 3 of rows 0-1 the tail pointing down.
+bool WriteBalloon(const std::filesystem::path& out) {
+    const int cell = 16;
+    Canvas c(4 * cell, 4 * cell);
+    const uint32_t body = 0xF8FFFFFF, edge = 0xFF303848;
+    for (int y = 0; y < 3 * cell; ++y)
+        for (int x = 0; x < 3 * cell; ++x) {
+            // Distance outside the rounded inner box of the 48 x 48 frame block.
+            const float r = 6.0f, lo = 1.0f + r, hi = 3 * cell - 1.0f - r;
+            const float dx = std::max({lo - (x + 0.5f), 0.0f, (x + 0.5f) - hi});
+            const float dy = std::max({lo - (y + 0.5f), 0.0f, (y + 0.5f) - hi});
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d <= r - 1.5f)
+                c.Set(uint32_t(x), uint32_t(y), body);
+            else if (d <= r)
+                c.Set(uint32_t(x), uint32_t(y), edge);
+        }
+    for (int y = 0; y < 2 * cell; ++y) // the tail: a wedge narrowing downwards, its top over the frame's edge
+        for (int x = 0; x < cell; ++x) {
+            const float half = (2 * cell - y) * 0.22f, d = std::fabs(x + 0.5f - cell / 2.0f);
+            if (d <= half)
+                c.Set(uint32_t(3 * cell + x), uint32_t(y),
+                      d <= half - 1.5f && y < 2 * cell - 2 ? body : edge);
+        }
+    return WritePng(out / "bmp" / "balloon.png", c);
+}
+
 // The widgets' demo pictures: "ui\digits" (glyphs 0-9 and a slash in 12 x 20 cells, seven-segment figures,
 // white with a dark edge), "ui\icons" (a 4 x 4 sheet of 16-pixel icons: disc, diamond, square, cross and
 // their tints) and "ui\gauge" (a 128 x 12 bar, green to yellow with a light top line).
@@ -505,7 +533,7 @@ int main(int argc, char** argv) {
         if (!WritePng(out / "bmp" / ("frame" + std::to_string(i) + ".png"), frame))
             return 1;
     }
-    if (!WriteFramePieces(out) || !WriteFrameData(out))
+    if (!WriteFramePieces(out) || !WriteFrameData(out) || !WriteBalloon(out))
         return 1;
     if (!WriteEffectTextures(out) || !WriteDemoSpriteSheet(out))
         return 1;

@@ -397,6 +397,7 @@ void CStandardFrameAppearance::Draw(SDrawTransform* transform) {
             }
             backdropBox = {LONG(l), LONG(tp), LONG(r), LONG(b)};
         }
+        DrawBokeh(backdropHandle, &backdropBox, t->alpha);
     }
     DrawBatch(background, t);
     CSamplerStateScope mag(D3DSAMP_MAGFILTER, filtered ? D3DTEXF_LINEAR : D3DTEXF_POINT),

@@ -6,6 +6,7 @@
 #include "app/D3DTexture.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "ui/menu2/BaseContainer.h"
+#include "ui/menu2/Bokeh.h"
 
 #include <climits>
 #include <memory>
@@ -120,7 +121,8 @@ class CStandardFrameAppearance : public CFrameAppearance {
     int32_t insetLeft = INT_MIN, insetTop = INT_MIN, insetRight = INT_MIN, insetBottom = INT_MIN;
     SBatch background, verticalEdges, horizontalEdges, cornerBatch;
     bool backdrop = false;
-    // The on-screen box of the background quad at the last draw (what a backdrop blurs).
+    std::shared_ptr<bokeh_t> backdropHandle;
+    // The on-screen box of the background quad at the last draw (what the backdrop blurs).
     RECT backdropBox{};
 
   private:

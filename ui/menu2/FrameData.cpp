@@ -13,6 +13,19 @@
 
 namespace menu2 {
 
+bool ParseFrameData(const uint8_t* bytes, size_t size, int32_t out[kFrameDataCount], bool logSizeError) {
+    for (int i = 0; i < kFrameDataCount; ++i)
+        out[i] = 0;
+    if (size != 4 * kFrameDataCount) {
+        if (logSizeError)
+            quillon::log_print("error: mainFrame size error. %d != %d", 4 * kFrameDataCount, int(size));
+        return false;
+    }
+    for (int i = 0; i < kFrameDataCount; ++i)
+        out[i] = le_i32(bytes + 4 * i);
+    return true;
+}
+
 void ReadFrameData(int32_t out[kFrameDataCount], bool logSizeError) {
     for (int i = 0; i < kFrameDataCount; ++i)
         out[i] = 0;
@@ -23,12 +36,7 @@ void ReadFrameData(int32_t out[kFrameDataCount], bool logSizeError) {
     BYTE* block = LoadFile(path, &size);
     if (!block)
         return;
-    if (size == 4 * kFrameDataCount) {
-        for (int i = 0; i < kFrameDataCount; ++i)
-            out[i] = le_i32(block + 4 * i);
-    } else if (logSizeError) {
-        quillon::log_print("error: mainFrame size error. %d != %d", 4 * kFrameDataCount, int(size));
-    }
+    ParseFrameData(block, size, out, logSizeError);
     LocalFree(block);
 }
 

@@ -33,6 +33,10 @@ const int32_t* GetFrameData();
 // The reading step of GetFrameData, for tests: fills `out` from the file (zeros when it is missing or of the
 // wrong size; the wrong size is logged unless `logSizeError` is false).
 void ReadFrameData(int32_t out[kFrameDataCount], bool logSizeError = true);
+// The file's bytes as frame data: exactly 64 bytes give the sixteen values; any other size gives zeros
+// (false) and logs the size error unless `logSizeError` is false.
+bool ParseFrameData(const uint8_t* bytes, size_t size, int32_t out[kFrameDataCount],
+                    bool logSizeError = true);
 
 // The shared texture of frame picture 0..5; empty when it cannot be loaded (tried again on the next call)
 // or for another index.

@@ -21,7 +21,22 @@ double Now() {
 constexpr int32_t kPairs[][2] = {{1, 2},   {3, 4},   {9, 10},  {11, 12}, {13, 14},
                                  {15, 16}, {17, 18}, {19, 20}, {21, 22}};
 
+BalloonMaker& Maker() {
+    static BalloonMaker maker;
+    return maker;
+}
+
+int32_t NextBalloonSerial() {
+    static int32_t serial = 0;
+    serial = NextStamp(serial);
+    return serial;
+}
+
 } // namespace
+
+void SetBalloonMaker(BalloonMaker maker) {
+    Maker() = std::move(maker);
+}
 
 CWidgets& CWidgets::GetInstance() {
     static CWidgets* registry = new CWidgets;
@@ -86,6 +101,7 @@ bool CWidgets::IsGroupLeader(CWidget* widget) {
 
 bool CWidgets::BringToFront(CWidget* widget) {
     CriticalSectionLock lock(GetCriticalSection());
+    ResetBalloon();
     auto it = Find(widget);
     if (it == elements_.end() || it == elements_.begin())
         return true;
@@ -101,6 +117,7 @@ bool CWidgets::BringToFront(CWidget* widget) {
 
 void CWidgets::FrontFirstEnabled() {
     CriticalSectionLock lock(GetCriticalSection());
+    ResetBalloon();
     for (auto it = elements_.begin(); it != elements_.end(); ++it) {
         if (!it->item->IsInputEnabled())
             continue;
@@ -117,6 +134,7 @@ void CWidgets::FrontFirstEnabled() {
 
 void CWidgets::RaiseGroup(CWidget* widget) {
     CriticalSectionLock lock(GetCriticalSection());
+    ResetBalloon();
     const uint32_t old = widget->group;
     ++groupCounter;
     for (Element& e : elements_)
@@ -135,6 +153,7 @@ void CWidgets::RaiseGroup(CWidget* widget) {
 
 void CWidgets::NewGroup(CWidget* widget) {
     CriticalSectionLock lock(GetCriticalSection());
+    ResetBalloon();
     widget->group = ++groupCounter;
     needsSort_ = true;
     revision_ = NextStamp(revision_);
@@ -145,6 +164,7 @@ void CWidgets::JoinGroup(CWidget* widget, CWidget* other) {
     if (widget->group == other->group)
         return;
     widget->group = other->group;
+    ResetBalloon();
     needsSort_ = true;
     revision_ = NextStamp(revision_);
 }
@@ -438,6 +458,7 @@ void CWidgets::Update(double dt) {
         else
             ApplyHoverCursor(nullptr);
     }
+    BalloonStep(dt);
     if (!CAdvancables::Instance().Empty())
         CAdvancables::Instance().AdvanceAll(dt);
     if (cursorWarpGrace > 0 && (!g_settings.cursorAutoMove || !warpTarget))
@@ -504,12 +525,14 @@ void CWidgets::DrawWidget(CWidget* widget, bool mask) {
 }
 
 void CWidgets::Draw() {
-    if (elements_.empty())
-        return;
-    CriticalSectionLock lock(GetCriticalSection());
     IDirect3DDevice9* device = ScopeDevice();
     if (!device)
         return;
+    if (elements_.empty()) {
+        DrawOpenBalloon();
+        return;
+    }
+    CriticalSectionLock lock(GetCriticalSection());
     CDraw2DScope scope(false);
     if (stencil == 0) {
         stencil = -1;
@@ -592,6 +615,7 @@ void CWidgets::Draw() {
         device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
         pass(false);
         device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+        DrawOpenBalloon();
         return;
     }
     Walk(
@@ -600,6 +624,93 @@ void CWidgets::Draw() {
                 DrawWidget(w, false);
         },
         true);
+    DrawOpenBalloon();
+}
+
+int32_t CWidgets::OpenBalloon(const std::u16string& text, float x, float y, int32_t a, int32_t b, int32_t c) {
+    ResetBalloon();
+    if (!g_settings.balloonEnable || text.empty())
+        return 0;
+    BalloonFactory factory;
+    if (Maker()) {
+        factory = Maker()(text, a, b, c);
+    } else {
+        factory = [text, a](long px, long py) {
+            return BalloonPtr(CreateTextBalloon(int32_t(px), int32_t(py), text.c_str(), nullptr, a));
+        };
+    }
+    if (!factory)
+        return 0;
+    auto request = std::make_unique<SBalloonRequest>();
+    request->serial = NextBalloonSerial();
+    request->factory = std::move(factory);
+    request->x = x;
+    request->y = y;
+    request->delay = std::max(0.0, double(int32_t(g_settings.balloonTime)) / 1000.0);
+    pendingBalloon = std::move(request);
+    CriticalSectionLock lock(GetCriticalSection());
+    SortIfNeeded();
+    revisionAtOpening = revision_;
+    return pendingBalloon->serial;
+}
+
+void CWidgets::CloseBalloon(int32_t serial) {
+    if (serial == 0)
+        return;
+    if (serial == openSerial)
+        ResetBalloon();
+    else if (pendingBalloon && pendingBalloon->serial == serial)
+        pendingBalloon.reset();
+}
+
+void CWidgets::ResetBalloon() {
+    pendingBalloon.reset();
+    openBalloon.reset();
+    openSerial = 0;
+}
+
+void CWidgets::BalloonStep(double dt) {
+    if (pendingBalloon) {
+        pendingBalloon->delay -= dt;
+        if (pendingBalloon->delay <= 0) {
+            if (g_settings.balloonEnable) {
+                BalloonPtr made = pendingBalloon->factory
+                                      ? pendingBalloon->factory(long(std::trunc(pendingBalloon->x + 0.5f)),
+                                                                long(std::trunc(pendingBalloon->y + 0.5f)))
+                                      : BalloonPtr();
+                if (made)
+                    made->flags |= kBalloonOwnerDrawn;
+                openBalloon = std::move(made);
+                openSerial = openBalloon ? pendingBalloon->serial : 0;
+            } else {
+                openBalloon.reset();
+                openSerial = 0;
+            }
+            pendingBalloon.reset();
+            CriticalSectionLock lock(GetCriticalSection());
+            SortIfNeeded();
+            revisionAtOpening = revision_;
+        }
+    }
+    if (pendingBalloon || openBalloon) {
+        CriticalSectionLock lock(GetCriticalSection());
+        SortIfNeeded();
+        if (revision_ != revisionAtOpening || !g_settings.balloonEnable) {
+            revisionAtOpening = revision_;
+            ResetBalloon();
+        }
+    }
+}
+
+void CWidgets::DrawOpenBalloon() {
+    if (!openBalloon)
+        return;
+    CRenderStateScope zEnable(D3DRS_ZENABLE, FALSE), zWrite(D3DRS_ZWRITEENABLE, FALSE),
+        zFunc(D3DRS_ZFUNC, D3DCMP_LESSEQUAL), alphaTest(D3DRS_ALPHATESTENABLE, TRUE),
+        alphaFunc(D3DRS_ALPHAFUNC, D3DCMP_GREATER), alphaRef(D3DRS_ALPHAREF, 0);
+    CSamplerStateScope min(D3DSAMP_MINFILTER, D3DTEXF_POINT), mag(D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    CQuadDepthScope depth(0.0f);
+    DrawBalloon(openBalloon.get());
 }
 
 void CWidgets::AdvanceSerial() {

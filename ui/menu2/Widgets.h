@@ -6,10 +6,13 @@
 
 #include "ui/menu2/BaseContainer.h"
 #include "ui/menu2/Widget.h"
+#include "ui/widget/Balloon.h"
 
 #include <array>
 #include <climits>
 #include <deque>
+#include <functional>
+#include <string>
 
 namespace menu2 {
 
@@ -44,8 +47,23 @@ constexpr uint32_t kModShift = 0x01, kModCtrl = 0x02, kModAlt = 0x04, kModMouse1
 // Input result bits.
 constexpr uint32_t kInputConsumed = 0x1, kInputDelivered = 0x4, kInputOver = 0x8;
 
+// Makes the balloon of a request at its rounded position.
+using BalloonFactory = std::function<BalloonPtr(long x, long y)>;
+// Builds the factory of a tooltip from its text and the three words passed with it; the item balloon of the
+// grid menus installs its own, the default makes a plain text balloon with the first word as its flags.
+using BalloonMaker =
+    std::function<BalloonFactory(const std::u16string& text, int32_t a, int32_t b, int32_t c)>;
+void SetBalloonMaker(BalloonMaker maker); // empty: the default
+
 class CWidgets : public CBaseContainer<CWidget*, CWidget::GroupSortFunc> {
   public:
+    struct SBalloonRequest {
+        int32_t serial = 0;
+        BalloonFactory factory;
+        float x = 0, y = 0;
+        double delay = 0;
+    };
+
     static CWidgets& GetInstance();
 
     // Called by the widget constructor and destructor.
@@ -71,6 +89,16 @@ class CWidgets : public CBaseContainer<CWidget*, CWidget::GroupSortFunc> {
 
     // Forgets every button state and queued event (as after the last widget closed).
     void ResetInput();
+
+    // The tooltip slot: a request shown after "BalloonTime", closed by any registry change.
+    int32_t OpenBalloon(const std::u16string& text, float x, float y, int32_t a = 0, int32_t b = 0,
+                        int32_t c = 0);
+    void CloseBalloon(int32_t serial);
+    void ResetBalloon();
+    std::unique_ptr<SBalloonRequest> pendingBalloon;
+    BalloonPtr openBalloon;
+    int32_t openSerial = 0;
+    int32_t revisionAtOpening = 0;
 
     uint32_t groupCounter = 1;
     CWidget* focused = nullptr;
@@ -106,6 +134,8 @@ class CWidgets : public CBaseContainer<CWidget*, CWidget::GroupSortFunc> {
     void Dispatch(SInputEvent event, uint32_t frontGroup, std::shared_ptr<CHasChangeMouseCursor>* candidate);
     void ApplyHoverCursor(const std::shared_ptr<CHasChangeMouseCursor>& candidate);
     void DrawWidget(CWidget* widget, bool mask);
+    void DrawOpenBalloon();
+    void BalloonStep(double dt);
 };
 
 } // namespace menu2

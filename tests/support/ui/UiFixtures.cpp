@@ -3,6 +3,7 @@
 #include "app/D3DFont.h"
 #include "platform/win32/byteorder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace uitest {
@@ -74,10 +75,27 @@ std::shared_ptr<D3DFont> FixedTextEngine::CreateFont(const INTERNATIONAL::font_d
 
 SIZE FixedTextEngine::Measure(D3DFont& font, const WCHAR* begin, const WCHAR* end, int* lineCount) {
     ++measures;
+    if (!splitLines) {
+        if (lineCount)
+            *lineCount = 1;
+        const int h = PixelHeight(font);
+        return SIZE{LONG((end - begin) * Advance(h)), LONG(h)};
+    }
+    // Lines end at line feeds; the text is as wide as its longest line.
+    int lines = 1;
+    long longest = 0, current = 0;
+    for (const WCHAR* p = begin; p != end; ++p) {
+        if (*p == u'\n') {
+            ++lines;
+            current = 0;
+        } else {
+            longest = std::max(longest, ++current);
+        }
+    }
     if (lineCount)
-        *lineCount = 1;
+        *lineCount = lines;
     const int h = PixelHeight(font);
-    return SIZE{LONG((end - begin) * Advance(h)), LONG(h)};
+    return SIZE{LONG(longest * Advance(h)), LONG(h * lines)};
 }
 
 HRESULT FixedTextEngine::Draw(D3DFont& font, int x, int y, const WCHAR* begin, const WCHAR* end,

@@ -39,7 +39,8 @@ std::string charcode_row(int32_t id, const std::vector<charcode_entry>& entries)
 std::string table_file(const std::vector<std::string>& rows, uint32_t record_size);
 
 // Measures every code unit as half the font's height wide (rounded up) and the text as one line of the
-// height; records fonts made and draws.
+// height, or, with splitLines, every line (split at line feeds) as one font height and the text as wide as
+// its longest line, as the program's fonts measure; records fonts made and draws.
 class FixedTextEngine : public menu2::ITextEngine {
   public:
     FixedTextEngine();
@@ -66,6 +67,7 @@ class FixedTextEngine : public menu2::ITextEngine {
     std::vector<int> texture_sizes;
     std::vector<draw_t> draws;
     int measures = 0;
+    bool splitLines = false;
 };
 
 // A draw context with the matrix (the shared identity for null), the point flag and the alpha.

@@ -276,4 +276,40 @@ TEST_F(WidgetsTest, OnlyTheFrontGroupDrawnLastFrameGetsInputAndAConsumerStopsIt)
     Frame();
 }
 
+TEST_F(WidgetsTest, ATooltipOpensAfterTheBalloonTimeAndAnyWidgetChangeCancelsIt) {
+    static int made;
+    made = 0;
+    SetBalloonMaker([](const std::u16string&, int32_t, int32_t, int32_t) -> BalloonFactory {
+        return [](long, long) {
+            ++made;
+            return BalloonPtr();
+        };
+    });
+    g_settings.balloonEnable = 1;
+    g_settings.balloonTime = 500;
+    auto w = std::make_shared<test_widget>();
+    Frame();
+    EXPECT_NE(registry().OpenBalloon(u"Tip", 10, 10), 0);
+    Frame(0.3);
+    EXPECT_EQ(made, 0);
+    Frame(0.25);
+    EXPECT_EQ(made, 1) << "shown once the balloon time has passed";
+
+    const int32_t serial = registry().OpenBalloon(u"Tip", 10, 10);
+    EXPECT_NE(serial, 0);
+    Frame(0.3);
+    auto other = std::make_shared<test_widget>();
+    Frame(0.1);
+    EXPECT_EQ(made, 1) << "a new widget cancels the pending tooltip";
+    EXPECT_FALSE(registry().pendingBalloon);
+
+    registry().OpenBalloon(u"Tip", 10, 10);
+    registry().CloseBalloon(registry().pendingBalloon->serial);
+    EXPECT_FALSE(registry().pendingBalloon);
+    EXPECT_EQ(registry().OpenBalloon(u"", 10, 10), 0);
+    g_settings.balloonEnable = 0;
+    EXPECT_EQ(registry().OpenBalloon(u"Tip", 10, 10), 0);
+    SetBalloonMaker({});
+}
+
 } // namespace

@@ -17,11 +17,11 @@
 #include "platform/d3dx9/PictureCodec.h"
 #include "platform/d3dx9/d3dx9tex.h"
 #include "platform/win32/paths.h"
-#include "platform/win32/registry.h"
 #include "qlib/StaticInit.h"
 #include "scene/core.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include <gtest/gtest.h>
 
@@ -128,11 +128,7 @@ void SaveFrame(void*) {
 class WidgetWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-        setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1); // the demo tables and pictures
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        platform::ResetRegistryForTesting();
+        testsupport::UseProgramHome(home.path(), VELMORRA_GAME_DIR); // the demo tables and pictures
         quillon::StaticInitialise();
         g_picture = home.path() / "frame.png";
         g_saved = false;

@@ -1,0 +1,62 @@
+// The menu framework's per-frame costs on the headless GL device (llvmpipe): the widget registry's update
+// and draw of 50 widgets (each draws a standard cursor quad), and the blurred backdrop over a full screen at
+// 1280 x 720 (the grab squeezed into a 1024 texture and nine taps). Figures are recorded, not targets.
+#include "app/D3DApplication.h"
+#include "bench/BenchDevice.h"
+#include "bench/BenchFigure.h"
+#include "ui/menu2/Appearance.h"
+#include "ui/menu2/Bokeh.h"
+#include "ui/menu2/Widgets.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct quad_widget : menu2::CWidget {
+    quad_widget(float x, float y) : CWidget(x, y), cursor(40, 20) {}
+    void Draw(bool) override {
+        menu2::SDrawTransform t(x, y, 1, 1);
+        cursor.Render(&t);
+    }
+    uint32_t Input(const menu2::SInputEvent&, uint32_t flags) override { return flags; }
+    menu2::CStandardCursorAppearance cursor;
+};
+
+void RegistryFrame(benchmark::State& bench) {
+    benchdevice::MakeAppDevice();
+    std::vector<std::shared_ptr<quad_widget>> widgets;
+    for (int i = 0; i < 50; ++i)
+        widgets.push_back(std::make_shared<quad_widget>(float(i % 10) * 60.0f, float(i / 10) * 40.0f));
+    menu2::CWidgets& registry = menu2::CWidgets::GetInstance();
+    IDirect3DDevice9* d = D3DApplication::Get()->device;
+    for (auto _ : bench) {
+        registry.Update(1.0 / 60);
+        d->BeginScene();
+        registry.Draw();
+        d->EndScene();
+        registry.AdvanceSerial();
+        d->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(RegistryFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_FIGURE("ui: widget registry update and draw of 50 widgets (llvmpipe)", "RegistryFrame", "16ms", 1.0);
+
+void BokehFullScreen(benchmark::State& bench) {
+    benchdevice::MakeAppDevice();
+    std::shared_ptr<menu2::bokeh_t> slot;
+    RECT full{0, 0, 1280, 720};
+    IDirect3DDevice9* d = D3DApplication::Get()->device;
+    for (auto _ : bench) {
+        d->BeginScene();
+        menu2::DrawBokeh(slot, &full, 1.0f);
+        d->EndScene();
+        d->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(BokehFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_FIGURE("ui: blurred backdrop over 1280 x 720 (llvmpipe)", "BokehFullScreen", "16ms", 1.0);
+
+} // namespace

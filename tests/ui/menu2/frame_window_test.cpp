@@ -1,0 +1,173 @@
+// The menu framework in the real program under Xvfb: over a striped scene, a registry widget draws a
+// standard frame (demo pictures and "mainFrame.dat") on a blurred backdrop, and a tooltip balloon opens after
+// "BalloonTime"; the screenshot is compared with tests/ui/golden/frame_window.png (VELMORRA_UPDATE_GOLDEN=1
+// rewrites it).
+#include "ui/FrameServices.h"
+#include "ui/menu2/Appearance.h"
+#include "ui/menu2/Widgets.h"
+#include "ui/widget/solid_box.h"
+
+#include "app/D3DApplication.h"
+#include "app/MainLoop.h"
+#include "app/MainWindow.h"
+#include "app/ProcessBody.h"
+#include "app/Settings.h"
+#include "app/Startup.h"
+#include "app/WndProc.h"
+#include "platform/d3dx9/PictureCodec.h"
+#include "platform/d3dx9/d3dx9tex.h"
+#include "platform/win32/paths.h"
+#include "qlib/StaticInit.h"
+#include "scene/core.h"
+#include "tests/support/platform/GoldenPicture.h"
+#include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ProgramHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using namespace quillon;
+
+struct window_core : core::core_t {
+    explicit window_core(const std::shared_ptr<window_core>& self) : core::core_t(self, nullptr, nullptr) {}
+};
+
+// A registry widget that draws a framed panel with its backdrop blurred.
+struct framed_widget : menu2::CWidget {
+    framed_widget() : CWidget(200, 180), frame(360, 160) { frame.backdrop = true; }
+    void Draw(bool) override {
+        menu2::SDrawTransform t(x, y, 1, 1);
+        frame.Render(&t);
+    }
+    uint32_t Input(const menu2::SInputEvent&, uint32_t flags) override { return flags; }
+    menu2::CStandardFrameAppearance frame;
+};
+
+struct test_scene {
+    std::shared_ptr<window_core> core = pre_shared::make_pre_shared<window_core>();
+    std::vector<std::shared_ptr<draw::node_t>> stripes;
+    std::shared_ptr<framed_widget> panel = std::make_shared<framed_widget>();
+    int steps = 0;
+    bool asked = false;
+
+    test_scene() {
+        for (int i = 0; i < 16; ++i) {
+            const float x = 80.0f * i;
+            auto s = std::make_shared<widget::solid_box_t>(widget::frect_t{x, 0, x + 40, 720},
+                                                           i % 2 ? 0xFFE0C040 : 0xFF4080E0, 1.0);
+            core->drawers->weak_list_push_pruned(std::shared_ptr<draw::node_t>(s));
+            stripes.push_back(s);
+        }
+    }
+    void step(CProcess* body, bool hold, double dt) {
+        core->step(body, hold, dt);
+        if (++steps == 3 && !asked) {
+            asked = true;
+            menu2::CWidgets::GetInstance().OpenBalloon(u"A tooltip/on two lines", 760, 330);
+        }
+    }
+    bool draw(CProcess* body) {
+        core->draw(body);
+        return true;
+    }
+    bool window_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        return core->window_message(hwnd, msg, wParam, lParam);
+    }
+};
+
+using holder_t = process::immediate::process_t<test_scene>;
+std::unique_ptr<holder_t> g_holder;
+std::shared_ptr<test_scene> g_scene;
+std::filesystem::path g_picture;
+bool g_saved = false;
+int g_framesWithBalloon = 0;
+
+struct FrameStartup : IStartupServices {
+    int ShowLauncher() override {
+        g_screen.width = 1280;
+        g_screen.height = 720;
+        return IDOK;
+    }
+    bool StartScripts() override {
+        g_holder = std::make_unique<holder_t>("Camp");
+        g_holder->start({[] { return g_scene = std::make_shared<test_scene>(); }});
+        return true;
+    }
+    void ShutdownGame() override {
+        g_holder.reset();
+        g_scene.reset();
+    }
+};
+
+void SaveFrame(void*) {
+    if (g_saved || !g_scene || !menu2::CWidgets::GetInstance().openBalloon || ++g_framesWithBalloon < 3)
+        return;
+    IDirect3DSurface9* target = nullptr;
+    D3DApplication::Get()->device->GetRenderTarget(0, &target);
+    const std::u16string path = GamePathFromHostPath(g_picture.string());
+    g_saved = SUCCEEDED(D3DXSaveSurfaceToFileW(path.c_str(), D3DXIFF_PNG, target, nullptr, nullptr));
+    target->Release();
+}
+
+class FrameWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::UseProgramHome(home.path(), VELMORRA_GAME_DIR); // the demo frame pictures and balloon
+        quillon::StaticInitialise();
+        ui::InstallFrameServices();
+        g_picture = home.path() / "frame.png";
+        g_saved = false;
+        g_framesWithBalloon = 0;
+    }
+    testsupport::TempDir home;
+};
+
+TEST_F(FrameWindow, FramedWidgetOnABlurredBackdropWithATooltip) {
+    SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
+    FrameStartup startup;
+    SetStartupServices(&startup);
+    AddPostDrawCallback(SaveFrame, nullptr);
+    static bool closed;
+    closed = false;
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (!g_saved)
+            return;
+        KillTimer(nullptr, id);
+        closed = true;
+        PostMessageA(GetMainWindow(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    RemovePostDrawCallback(SaveFrame, nullptr);
+    SetStartupServices(nullptr);
+    SetMessageBoxHook(nullptr);
+    ASSERT_TRUE(closed) << "the program ended before the tooltip was shown";
+    ASSERT_TRUE(g_saved);
+
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        std::filesystem::copy_file(g_picture, keep, std::filesystem::copy_options::overwrite_existing);
+    std::ifstream file(g_picture, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    d3dxpic::Picture pic;
+    std::string error;
+    ASSERT_TRUE(d3dxpic::DecodePicture(bytes.data(), bytes.size(), &pic, &error)) << error;
+    ASSERT_EQ(pic.width, 1280u);
+    ASSERT_EQ(pic.height, 720u);
+    std::vector<uint32_t> argb((size_t)pic.width * pic.height);
+    ASSERT_TRUE(d3dxpic::ReadArgb(pic.format, pic.Level(0, 0),
+                                  d3dxpic::RowPitch(*d3dxpic::FindPixelFormat(pic.format), pic.width),
+                                  pic.width, pic.height, argb.data()));
+    const int x0 = 120, y0 = 120, w = 800, h = 300;
+    std::vector<uint32_t> area((size_t)w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            area[(size_t)y * w + x] = argb[(size_t)(y0 + y) * pic.width + x0 + x] | 0xFF000000;
+    testsupport::ExpectGolden("ui", "frame_window.png", area, w, h);
+}
+
+} // namespace
