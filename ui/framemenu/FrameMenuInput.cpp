@@ -307,13 +307,13 @@ void CMenu::Update(double dt) {
             m->Report(1, sel);
         break;
     case VK_PRIOR:
-        if (m->Report(5, sel) == 0)
-            delta = -((m->content.bottom - m->content.top) / rows);
+    case VK_NEXT: {
+        const bool up = key == VK_PRIOR;
+        // Read nothing of a menu its callback destroyed.
+        if (m->Report(up ? 5 : 6, sel) == 0 && IsRegistered(m))
+            delta = (up ? -1 : 1) * ((m->content.bottom - m->content.top) / rows);
         break;
-    case VK_NEXT:
-        if (m->Report(6, sel) == 0)
-            delta = (m->content.bottom - m->content.top) / rows;
-        break;
+    }
     case VK_LEFT:
         m->Report(7, sel);
         break;

@@ -366,6 +366,22 @@ TEST_F(FrameMenuTest, AMenuDeletedInItsOwnCallbackLeavesTheListAtOnceAndKeepsIts
     ASSERT_EQ(CMenu::List().size(), 1u);
     EXPECT_EQ(CMenu::List()[0], made);
     Step(); // no menu is active: nothing runs on the freed one
+
+    // Every code the input update reports may end the menu; the update then reads nothing more of it (the
+    // sanitizer build sees any read).
+    for (UINT vk : {VK_ESCAPE, VK_PRIOR, VK_NEXT, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}) {
+        Recorder d;
+        CMenu* doomed = Make(d, {u"a", u"b", u"c"}, kMenuNoLockout);
+        doomed->selection = 1;
+        doomed->SetActive();
+        d.hook = [](CMenu* menu, int code, intptr_t) {
+            if (code >= 2 && code <= 10)
+                delete menu;
+            return 0;
+        };
+        Tap(vk);
+        EXPECT_FALSE(CMenu::IsRegistered(doomed)) << vk;
+    }
 }
 
 TEST_F(FrameMenuTest, TheActiveMenuHearsEveryFrameAndMayKeepItsFrameTime) {
