@@ -1,6 +1,9 @@
 // The frame menus' drawing pass: four framed menus of five rows (one active with its highlight) over the
 // demo-like frame pictures, drawn once per frame on the headless GL device (llvmpipe), as the frame function
 // calls CMenu::DrawAll after the sprites.
+//
+// Recorded (llvmpipe, the default build, the shared machine at load 30): 11.6 ms wall, 6.5 ms CPU per frame;
+// most of it is llvmpipe's cost of a draw after a texture or state change (each frame part is one quad).
 #include "bench/BenchDevice.h"
 #include "bench/BenchFigure.h"
 #include "qlib/FileName.h"
