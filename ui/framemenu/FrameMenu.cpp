@@ -18,7 +18,19 @@ namespace {
 std::vector<CMenu*> g_menus;
 CMenu* g_active = nullptr;
 SMenuInputState g_input;
-FrameMenuHooks g_hooks;
+FrameMenuHooks DefaultHooks() {
+    FrameMenuHooks h;
+    h.openBalloon = [](int32_t x, int32_t y, const WCHAR* text) {
+        return CreateTextBalloon(x, y, text, nullptr, 0);
+    };
+    h.closeBalloon = [](CBalloon* balloon) { DestroyBalloon(balloon); };
+    h.drawBackdrop = [](std::shared_ptr<menu2::bokeh_t>& slot, const RECT* rect, float opacity) {
+        return menu2::DrawBokeh(slot, rect, opacity);
+    };
+    return h;
+}
+
+FrameMenuHooks g_hooks = DefaultHooks();
 
 int32_t g_frameData[menu2::kFrameDataCount] = {};
 bool g_frameDataRead = false;
@@ -59,6 +71,13 @@ void LoadFivePictures(const WCHAR* path, D3DTexture* out[5]) {
 } // namespace
 
 void SetFrameMenuHooks(FrameMenuHooks hooks) {
+    FrameMenuHooks defaults = DefaultHooks();
+    if (!hooks.openBalloon)
+        hooks.openBalloon = std::move(defaults.openBalloon);
+    if (!hooks.closeBalloon)
+        hooks.closeBalloon = std::move(defaults.closeBalloon);
+    if (!hooks.drawBackdrop)
+        hooks.drawBackdrop = std::move(defaults.drawBackdrop);
     g_hooks = std::move(hooks);
 }
 
@@ -165,7 +184,7 @@ void CMenu::ResetHover() {
     g_input.hoverTime = 0;
     g_input.balloonCountdown = (int32_t)g_settings.balloonTime;
     if (g_input.balloon) {
-        void* balloon = g_input.balloon;
+        CBalloon* balloon = g_input.balloon;
         g_input.balloon = nullptr;
         if (g_hooks.closeBalloon)
             g_hooks.closeBalloon(balloon);

@@ -6,8 +6,9 @@
 
 #include "app/D3DFont.h"
 #include "app/D3DTexture.h"
-#include "app/Process.h"
 #include "qlib/FontDesc.h"
+#include "ui/menu2/Bokeh.h"
+#include "ui/widget/Balloon.h"
 
 #include <cstdint>
 #include <functional>
@@ -85,16 +86,18 @@ struct SMenuInputState {
     int32_t lockout = 0;          // keys are ignored until a frame with none down
     double hoverTime = 0;         // since the last selection change
     int32_t balloonCountdown = 0; // milliseconds
-    void* balloon = nullptr;      // the open balloon, or null
+    CBalloon* balloon = nullptr;  // the open balloon, or null
 };
 
-// What the frame menus ask of the speech balloons and the blurred backdrop; an empty member has neither.
+// What the frame menus ask of the speech balloons and the blurred backdrop. By default the real ones
+// (CreateTextBalloon with the default font and no flags, DestroyBalloon, menu2::DrawBokeh); tests replace
+// them, and an empty member given to SetFrameMenuHooks keeps the default.
 struct FrameMenuHooks {
-    // A text balloon at the point with the default font and no flags; null when none was made.
-    std::function<void*(int32_t x, int32_t y, const WCHAR* text)> openBalloon;
-    std::function<void(void* balloon)> closeBalloon;
+    // A text balloon at the point; null when none was made.
+    std::function<CBalloon*(int32_t x, int32_t y, const WCHAR* text)> openBalloon;
+    std::function<void(CBalloon* balloon)> closeBalloon;
     // Draws the backdrop behind the rectangle through the menu's slot (made there on first use).
-    std::function<bool(std::shared_ptr<CVirtual>& slot, const RECT* rect, float opacity)> drawBackdrop;
+    std::function<bool(std::shared_ptr<menu2::bokeh_t>& slot, const RECT* rect, float opacity)> drawBackdrop;
 };
 void SetFrameMenuHooks(FrameMenuHooks hooks);
 const FrameMenuHooks& FrameMenuHooksInUse();
@@ -176,7 +179,7 @@ class CMenu {
     int32_t edgeWidth = 0, edgeHeight = 0, cornerWidth = 0, cornerHeight = 0;
     int32_t hitLevel = 0;
     POINT upOffset{}, downOffset{};
-    std::shared_ptr<CVirtual> backdrop;
+    std::shared_ptr<menu2::bokeh_t> backdrop;
     uint32_t flags = 0;
     int32_t x = kMenuAuto, y = kMenuAuto, width = kMenuAuto, height = kMenuAuto;
     int32_t contentWidth = 0, contentHeight = 0;

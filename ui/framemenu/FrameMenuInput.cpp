@@ -362,7 +362,7 @@ void CMenu::Update(double dt) {
                                           m->content.top + i * m->rowHeight - m->scroll,
                                           m->items[(size_t)i].balloon.c_str());
     } else if (!g_settings.balloonEnable || (m->flags & (kMenuHidden | kMenuSuspended))) {
-        void* balloon = s.balloon;
+        CBalloon* balloon = s.balloon;
         s.balloon = nullptr;
         if (hooks.closeBalloon)
             hooks.closeBalloon(balloon);

@@ -83,6 +83,10 @@ void PlaceBalloon(CBalloon* b) {
     b->rect = {left, top, left + W, top + H};
 }
 
+SIZE BalloonCellSize(const CBalloon* balloon) {
+    return balloon ? SIZE{CellWidth(balloon), CellHeight(balloon)} : SIZE{0, 0};
+}
+
 CBalloon* CreateTextBalloon(int32_t anchorX, int32_t anchorY, const WCHAR* text,
                             const INTERNATIONAL::font_description* font, int32_t flags) {
     CBalloon* b = NewBalloon();

@@ -57,6 +57,8 @@ size_t BalloonCount();
 std::u16string BalloonLines(const std::u16string& text, bool slashesStay);
 // Places a balloon's rectangle (its size at the origin) around its anchor.
 void PlaceBalloon(CBalloon* balloon);
+// The size of one of the frame picture's cells (a quarter of its sides; 0 x 0 without a picture).
+SIZE BalloonCellSize(const CBalloon* balloon);
 
 // Shared owners hold a balloon through this deleter.
 struct CBalloonDeleter {

@@ -4,6 +4,7 @@
 #include "ui/framemenu/FrameMenu.h"
 
 #include "app/GdiPlus.h"
+#include "app/Settings.h"
 #include "platform/win32/byteorder.h"
 #include "qlib/FileName.h"
 #include "tests/support/platform/GoldenPicture.h"
@@ -161,6 +162,28 @@ TEST_F(FrameMenuGlTest, AThreeItemMenuWithScrollMarksMatchesItsReferencePicture)
     delete m;
     D3DFont::ReleaseAll();
     GDIPLUS::Uninitialize();
+}
+
+TEST_F(FrameMenuGlTest, TheSecondTextOfTheSelectionOpensAsASpeechBalloonAfterTheHoverTime) {
+    folder.Picture("bmp/balloon.png", 64, 64, 0xFFE0E0E0);
+    const GameSettings saved = g_settings;
+    g_settings.balloonEnable = 1;
+    g_settings.balloonTime = 100;
+    CMenu* m = Make(2, 2);
+    m->items[0].balloon = u"What the first row does";
+    m->SetActive();
+    const size_t before = BalloonCount();
+    CMenu::Update(0.05);
+    EXPECT_EQ(BalloonCount(), before);
+    CMenu::Update(0.05);
+    CMenu::Update(0.05);
+    ASSERT_EQ(BalloonCount(), before + 1);
+    ASSERT_NE(CMenu::InputState().balloon, nullptr);
+    EXPECT_EQ(CMenu::InputState().balloon->text, u"What the first row does");
+    m->MoveSelection(1); // the hover starts again: the balloon closes
+    EXPECT_EQ(BalloonCount(), before);
+    EXPECT_EQ(CMenu::InputState().balloon, nullptr);
+    g_settings = saved;
 }
 
 } // namespace

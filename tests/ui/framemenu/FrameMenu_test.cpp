@@ -490,12 +490,16 @@ TEST_F(FrameMenuTest, DraggingTheThumbScrollsByWholeRowsAndTakesTheSelectionAlon
 TEST_F(FrameMenuTest, TheBalloonOpensAfterTheHoverTimeAndClosesWithTheSelection) {
     std::vector<std::pair<POINT, std::u16string>> opened;
     int closed = 0;
+    CBalloon stand_in;
     FrameMenuHooks hooks;
-    hooks.openBalloon = [&](int32_t x, int32_t y, const WCHAR* text) -> void* {
+    hooks.openBalloon = [&](int32_t x, int32_t y, const WCHAR* text) {
         opened.push_back({POINT{x, y}, text});
-        return &opened;
+        return &stand_in;
     };
-    hooks.closeBalloon = [&](void*) { ++closed; };
+    hooks.closeBalloon = [&](CBalloon* b) {
+        EXPECT_EQ(b, &stand_in);
+        ++closed;
+    };
     SetFrameMenuHooks(hooks);
     g_settings.balloonEnable = 1;
     g_settings.balloonTime = 250;
@@ -521,9 +525,9 @@ TEST_F(FrameMenuTest, TheBalloonOpensAfterTheHoverTimeAndClosesWithTheSelection)
 TEST_F(FrameMenuTest, TheBackdropIsDrawnBehindTheFrameWhileAskedForAndLetGoAfterwards) {
     std::vector<RECT> backdrops;
     FrameMenuHooks hooks;
-    hooks.drawBackdrop = [&](std::shared_ptr<CVirtual>& slot, const RECT* rect, float opacity) {
+    hooks.drawBackdrop = [&](std::shared_ptr<menu2::bokeh_t>& slot, const RECT* rect, float opacity) {
         if (!slot)
-            slot = std::make_shared<CVirtual>();
+            slot = std::make_shared<menu2::bokeh_t>();
         backdrops.push_back(*rect);
         EXPECT_EQ(opacity, 1.0f);
         return true;
