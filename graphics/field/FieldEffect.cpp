@@ -199,6 +199,12 @@ HRESULT FieldEffect::SetParameters(D3DTexture* texture, D3DTexture* normal, D3DT
     if (fog && end != start)
         fogValues = D3DXVECTOR4(end / (end - start), -1.0f / (end - start), 0, 0);
     fx->SetVector("vFog", &fogValues);
+    // The effect mixes the fog colour in itself.
+    DWORD fogColour = 0;
+    device->GetRenderState(D3DRS_FOGCOLOR, &fogColour);
+    const D3DXVECTOR4 fogRgb(float((fogColour >> 16) & 0xFF) / 255.0f,
+                             float((fogColour >> 8) & 0xFF) / 255.0f, float(fogColour & 0xFF) / 255.0f, 1.0f);
+    fx->SetVector("FogColor", &fogRgb);
 
     fx->SetTexture("DecaleTex", Raw(texture));
     for (int stage = 0; stage < 2; ++stage) {

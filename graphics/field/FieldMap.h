@@ -5,6 +5,7 @@
 
 #include "app/TextureRef.h"
 #include "graphics/field/FieldEffect.h"
+#include "graphics/field/FieldTargets.h"
 #include "graphics/field/ShadowMap.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "scene/field_services.h"
@@ -14,7 +15,12 @@
 #include <string>
 
 class CModel;
+class CModelSubset;
 class CXFileExtend;
+struct D3DFrame;
+struct D3DMesh;
+class _FLDPERS;
+class D3DTexture;
 
 // Render flag bits of the field features; material bits are those of the material flags (kMaterial*).
 enum : uint32_t {
@@ -63,6 +69,8 @@ struct FieldRenderState {
     D3DXVECTOR3 waterPoint{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 waterNormal{0.0f, 0.0f, 0.0f};
     D3DXPLANE waterPlane{0.0f, 0.0f, 0.0f, 0.0f};
+    FieldSettings settings;     // read once per frame by the target preparation
+    bool effectRefused = false; // the field effect file failed to load: not tried again while maps live
 };
 FieldRenderState& FieldState();
 
@@ -97,6 +105,16 @@ class CModelFieldModels : public IFieldModels {
 // Installs CModelFieldModels and the field's model hooks (material set-up, pass table, first field map).
 void InstallFieldModels();
 
+// The walk of a model's frames, containers and subset records (container and subset null at the levels
+// above them): 0 stops the walk, a negative answer skips what lies below.
+using ModelSubsetCallback = int (*)(CModel* model, D3DFrame* frame, D3DMesh* container, CModelSubset* subset,
+                                    void* user);
+// Nonzero when the walk completed.
+int ForEachModelSubset(CModel* model, ModelSubsetCallback callback, void* user);
+// Grows the box (two vectors: minimum, maximum) by the model-space vertices of receiving subsets.
+int FieldShadowBoundsCallback(CModel* model, D3DFrame* frame, D3DMesh* container, CModelSubset* subset,
+                              void* box);
+
 class CFieldMap {
   public:
     // Joins the list; the first live map resets the shared state.
@@ -116,6 +134,14 @@ class CFieldMap {
     // to the shared state. The caller's extension ends unchanged. Null when the model cannot be loaded.
     CModel* Load(LPCWSTR path, CXFileExtend* extend, void* user, int32_t option1, int32_t option2,
                  uint32_t option3);
+    // One frame of the field: targets brought in line with the settings (when a record is given), the
+    // reflection and under-water views, the background and the main view (into the scene target when glare
+    // is on), the glare. target null: the back buffer; map null: the first map.
+    static void Render(D3DTexture* target, _FLDPERS* record, const RECT* rect, CFieldMap* map);
+    static void PrepareTargets(_FLDPERS* record, CFieldMap* map);
+    // The ground plane of the landscape background, from the horizon down (nothing when the horizon lies
+    // below the rect).
+    static void DrawLandscape(const RECT& rect, D3DTexture* target, D3DCOLOR colour, const _FLDPERS& record);
     // Live maps.
     static size_t Count();
     // The oldest live map, or null.

@@ -316,19 +316,22 @@ int FieldMaterialDraw(CModel* model, D3DFrame*, D3DMesh* container, CModelSubset
         if ((mask & kMaterialReceiver) && shadow) {
             SetSceneTexture(texture);
             shadow->SetObjectMatrices(false, true);
-            if (shadow->effect && shadow->effect->effect)
-                shadow->effect->effect->SetFloat("LightAmbient", 1.0f - ext->fadeAlpha * shadow->darkness);
+            if (shadow->effect && shadow->effect->effect) {
+                const float a = 1.0f - ext->fadeAlpha * shadow->darkness;
+                const D3DXVECTOR4 ambient(a, a, a, 1.0f);
+                shadow->effect->effect->SetVector("LightAmbient", &ambient);
+            }
             CommitShadow();
             DrawSubsetWithOverrides(container, subset, reflection, mirrored);
         }
     } else {
         // 10.1 The normal map.
-        if (ReadFieldSettings().bump && (subset->mask & kMaterialNormalMap) && effect) {
+        if (state.settings.bump && (subset->mask & kMaterialNormalMap) && effect) {
             if (!ext->normalMap && texture) {
                 std::vector<WCHAR> path(32768);
                 D3DTexture* loaded = nullptr;
                 const int32_t oldDivisor = TextureSizeDivisor;
-                TextureSizeDivisor = int32_t(FieldReduceDivisor(ReadFieldSettings().fieldReduce));
+                TextureSizeDivisor = int32_t(FieldReduceDivisor(state.settings.fieldReduce));
                 const LPCWSTR base = SubsetTexture(container, subset->index)
                                          ? SubsetTexture(container, subset->index)->path()
                                          : nullptr;

@@ -51,6 +51,12 @@ CFieldMap* FieldServices::MakeFieldMap() {
     return new CFieldMap();
 }
 
+void FieldServices::RenderFieldMap(CFieldMap* map, quillon::core::field_view_t& view, const SIZE& size) {
+    const RECT rect{0, 0, size.cx, size.cy};
+    CFieldMap::Render(nullptr, dynamic_cast<_FLDPERS*>(&view), size.cx > 0 && size.cy > 0 ? &rect : nullptr,
+                      map);
+}
+
 void FieldServices::ReleaseFieldMap(CFieldMap* map) {
     if (map)
         map->Release();

@@ -21,6 +21,8 @@ class FieldServices : public quillon::core::IFieldServices {
     bool MeshHasAnimation(D3DObject* mesh) override;
     HRESULT SetAnimation(D3DObject* mesh, UINT index) override;
     CFieldMap* MakeFieldMap() override;
+    // One frame of the field into the back buffer with the view block's record.
+    void RenderFieldMap(CFieldMap* map, quillon::core::field_view_t& view, const SIZE& size) override;
     void ReleaseFieldMap(CFieldMap* map) override;
     void SetStageHook(quillon::core::field_stage_hook_t hook, void* context) override;
     // The pass table is not recomputed during a batch; the outermost one's end refreshes it.

@@ -81,4 +81,5 @@ HRESULT MakeShadowMap(IDirect3DDevice9* device, ID3DXEffect** effect, ID3DXBuffe
 
 void D3DXRegisterFieldEffects() {
     D3DXRegisterEffect("ShadowMap", &MakeShadowMap);
+    D3DXRegisterNormalMapEffect();
 }

@@ -110,7 +110,7 @@ TEST_F(FieldSetupGlTest, DemoFieldLoadsWithItsMaterials) {
         CModelDrawCallback draw;
     };
     const Expect expected[] = {
-        {1, 0, 0x3041, FieldMaterialDraw},    // ground, two layers
+        {1, 0, 0x2041, FieldMaterialDraw},    // ground, two layers, casting no shadow
         {9, 1, 0x4003031, FieldMaterialDraw}, // water: reflect, under value, alpha
         {9, 0, 0x3008, FieldTransDraw},       // wall (by material name)
         {1, 0, 0x3004, FieldClipDraw},        // clip mark (by material name)

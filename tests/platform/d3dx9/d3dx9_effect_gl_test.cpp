@@ -2,7 +2,9 @@
 #include "tests/support/platform/D3D9DeviceFixture.h"
 
 #include "platform/d3dx9/GLSLEffect.h"
+#include "platform/d3dx9/d3dx9fieldfx.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -213,6 +215,73 @@ TEST_F(Effects, TexturesOfAPassAreSampledWithTheDevicesSamplerStates) {
     EXPECT_EQ(Pixel(8, 8), 0xFF0000u);
     effect->Release();
     texture->Release();
+}
+
+} // namespace
+
+namespace {
+
+// The field materials' effect: every technique builds; the plain technique draws texture x vertex colour
+// and mixes the fog colour by the fog factor.
+TEST_F(Effects, FieldMaterialEffectBuildsEveryTechniqueAndDrawsThePlainOne) {
+    D3DXRegisterNormalMapEffect();
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(D3DXCreateEffectByPath(device, u"shader\\NormalMap.fxo", "x", 1, nullptr, nullptr, 0, nullptr,
+                                     &effect, nullptr),
+              S_OK);
+    std::string errors;
+    EXPECT_TRUE(static_cast<d3dx9gl::GLSLEffect*>(effect)->Compile(&errors)) << errors;
+    for (const char* name : {"DefaultMap", "DefaultMap2", "NormalMap", "ParallaxMap", "ReflectMap",
+                             "WaterMap", "UnderMap", "WaterUnderMap"})
+        EXPECT_NE(effect->GetTechniqueByName(name), nullptr) << name;
+
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    static_cast<uint32_t*>(locked.pBits)[0] = 0xFF80FFFF;
+    texture->UnlockRect(0);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    for (const char* m : {"mWV", "mP", "mTex0", "mTex1"})
+        effect->SetMatrix(m, &identity);
+    effect->SetTexture("DecaleTex", texture);
+    struct V {
+        float x, y, z;
+        DWORD colour;
+        float u, v;
+    } quad[4] = {{-1, 1, 0.5f, 0xFFFF8000, 0, 0},
+                 {1, 1, 0.5f, 0xFFFF8000, 1, 0},
+                 {-1, -1, 0.5f, 0xFFFF8000, 0, 1},
+                 {1, -1, 0.5f, 0xFFFF8000, 1, 1}};
+    auto draw = [&] {
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        UINT passes = 0;
+        ASSERT_EQ(effect->SetTechnique(effect->GetTechniqueByName("DefaultMap")), S_OK);
+        ASSERT_EQ(effect->Begin(&passes, 0), S_OK);
+        ASSERT_EQ(effect->BeginPass(0), S_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), S_OK);
+        effect->EndPass();
+        effect->End();
+    };
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2)
+                return false;
+        return true;
+    };
+    // Unlit: (0.5, 1, 1) x (1, 0.5, 0).
+    const D3DXVECTOR4 noFog(0, 0, 0, 0), allFog(0, 0.0001f, 0, 0), grey(0.2f, 0.4f, 0.6f, 1);
+    effect->SetVector("vFog", &noFog);
+    effect->SetVector("FogColor", &grey);
+    draw();
+    EXPECT_TRUE(near(Pixel(8, 8), 0x808000)) << std::hex << Pixel(8, 8);
+    // Fog factor 0 everywhere (depth 0.5 x a tiny slope): the fog colour alone.
+    effect->SetVector("vFog", &allFog);
+    draw();
+    EXPECT_TRUE(near(Pixel(8, 8), 0x336699)) << std::hex << Pixel(8, 8);
+    texture->Release();
+    EXPECT_EQ(effect->Release(), 0u);
 }
 
 } // namespace
