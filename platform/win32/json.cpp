@@ -1,4 +1,4 @@
-#include "qlib/Json.h"
+#include "platform/win32/json.h"
 
 #include <cmath>
 #include <cstdio>
