@@ -10,6 +10,7 @@
 #include "scene/graphic_scopes.h"
 #include "script/ScriptServices.h"
 #include "script/api/ScriptApi.h"
+#include "script/live2d/LAppContext.h"
 #include "ui/FrameServices.h"
 
 namespace program {
@@ -23,6 +24,9 @@ class ProgramStartup : public IStartupServices {
     void SetupScripts() override { script::SetupScripts(); }
     bool StartScripts() override { return script::StartScripts(); }
     void CloseScripts() override { script::CloseScripts(); }
+    // The character layer starts once the device exists; without it the characters stay away.
+    void StartLive2D() override { live2d::StartLive2D(); }
+    void StopLive2D() override { live2d::StopLive2D(); }
     // A consumed interrupt save comes back before anything lists the slots.
     void ReadSaveSlotList() override { quillon::data::RestoreInterruptSave(); }
 };

@@ -173,7 +173,9 @@ bool CubismOffscreenFrame_D3D9::CreateOffscreenFrame(IDirect3DDevice9* device, c
         texture_ = nullptr;
         return false;
     }
-    if (FAILED(texture_->GetSurfaceLevel(0, &surface_))) {
+    if (FAILED(texture_->GetSurfaceLevel(0, &surface_)) ||
+        FAILED(device->CreateDepthStencilSurface(width, height, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE,
+                                                 &depth_, nullptr))) {
         DestroyOffscreenFrame();
         return false;
     }
@@ -186,6 +188,14 @@ void CubismOffscreenFrame_D3D9::DestroyOffscreenFrame() {
     if (previous_) {
         previous_->Release();
         previous_ = nullptr;
+    }
+    if (previousDepth_) {
+        previousDepth_->Release();
+        previousDepth_ = nullptr;
+    }
+    if (depth_) {
+        depth_->Release();
+        depth_ = nullptr;
     }
     if (surface_) {
         surface_->Release();
@@ -207,7 +217,11 @@ void CubismOffscreenFrame_D3D9::BeginDraw(IDirect3DDevice9* device) {
         previous_ = nullptr;
         return;
     }
+    if (FAILED(device->GetDepthStencilSurface(&previousDepth_))) {
+        previousDepth_ = nullptr;
+    }
     device->SetRenderTarget(0, surface_);
+    device->SetDepthStencilSurface(depth_);
 }
 
 void CubismOffscreenFrame_D3D9::EndDraw(IDirect3DDevice9* device) {
@@ -215,9 +229,14 @@ void CubismOffscreenFrame_D3D9::EndDraw(IDirect3DDevice9* device) {
         return;
     }
     device->SetRenderTarget(0, previous_);
+    device->SetDepthStencilSurface(previousDepth_);
     device->SetViewport(&previousViewport_);
     previous_->Release();
     previous_ = nullptr;
+    if (previousDepth_) {
+        previousDepth_->Release();
+        previousDepth_ = nullptr;
+    }
 }
 
 void CubismOffscreenFrame_D3D9::Clear(IDirect3DDevice9* device, float r, float g, float b, float a) {

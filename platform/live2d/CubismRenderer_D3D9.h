@@ -48,8 +48,9 @@ class CubismRenderer_D3D9 {
     csmUint32 viewportWidth_ = 0, viewportHeight_ = 0, drawCount_ = 0;
 };
 
-// An off-screen colour target (A8R8G8B8 render-target texture) with its begin/end bracket: drawing between
-// them goes into the texture; the end puts the previous target and viewport back.
+// An off-screen colour target (A8R8G8B8 render-target texture) with a depth-stencil surface of its size, and
+// its begin/end bracket: drawing between them goes into the texture; the end puts the previous target, depth
+// surface and viewport back. (A depth surface smaller than the target would cut the drawing to its size.)
 class CubismOffscreenFrame_D3D9 {
   public:
     CubismOffscreenFrame_D3D9() = default;
@@ -70,7 +71,9 @@ class CubismOffscreenFrame_D3D9 {
   private:
     IDirect3DTexture9* texture_ = nullptr;
     IDirect3DSurface9* surface_ = nullptr;
+    IDirect3DSurface9* depth_ = nullptr;
     IDirect3DSurface9* previous_ = nullptr;
+    IDirect3DSurface9* previousDepth_ = nullptr;
     D3DVIEWPORT9 previousViewport_{};
     csmUint32 width_ = 0, height_ = 0;
 };

@@ -481,6 +481,50 @@ bool WriteWidgetPictures(const std::filesystem::path& out) {
     return WritePng(out / "bmp" / "ui" / "gauge.png", gauge);
 }
 
+// The demo character "Mirelle": her model picture (the canvas of the character layer), a placeholder moc, and
+// her face and stand pictures. A simple figure: round head, hair band, a dress widening to the hem.
+bool WriteMirelle(const std::filesystem::path& out) {
+    auto figure = [](Canvas& c, uint32_t w, uint32_t h) {
+        const float cx = w * 0.5f, headY = h * 0.2f, headR = w * 0.18f;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const float dx = x + 0.5f - cx, dy = y + 0.5f - headY;
+                uint32_t colour = 0;
+                if (dx * dx + dy * dy <= headR * headR)
+                    colour = dy < -headR * 0.45f ? 0xFF6A3C8C : 0xFFF2D2BE; // hair over the face
+                const float top = headY + headR * 0.9f;
+                if (y >= top && y < h * 0.97f) {
+                    const float t = (y - top) / (h * 0.97f - top);
+                    if (std::fabs(dx) <= w * (0.1f + 0.3f * t))
+                        colour = t < 0.08f ? 0xFFF2D2BE : 0xFF8E5CC2;
+                }
+                c.Set(x, y, colour);
+            }
+    };
+    Canvas model(256, 512);
+    figure(model, 256, 512);
+    if (!WritePng(out / "model" / "mirelle" / "mirelle.png", model))
+        return false;
+    Canvas stand(256, 512);
+    figure(stand, 256, 512);
+    if (!WritePng(out / "bmp" / "stand" / "mirelle.png", stand))
+        return false;
+    Canvas face(128, 128);
+    for (uint32_t y = 0; y < 128; ++y)
+        for (uint32_t x = 0; x < 128; ++x) {
+            const float dx = x + 0.5f - 64.0f, dy = y + 0.5f - 70.0f;
+            const bool head = dx * dx + dy * dy <= 52.0f * 52.0f;
+            const bool eye =
+                (std::fabs(dx - 18.0f) < 5.0f || std::fabs(dx + 18.0f) < 5.0f) && std::fabs(dy) < 7.0f;
+            face.Set(x, y, !head ? 0u : dy < -24.0f ? 0xFF6A3C8C : eye ? 0xFF3A2A5A : 0xFFF2D2BE);
+        }
+    if (!WritePng(out / "bmp" / "face" / "mirelle.png", face))
+        return false;
+    const std::string moc = "placeholder moc of the demo character";
+    return WriteFile(out / "model" / "mirelle" / "mirelle.moc3",
+                     std::vector<uint8_t>(moc.begin(), moc.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -547,7 +591,7 @@ int main(int argc, char** argv) {
             back.Set(x, y, 0xC0101830);
     if (!WritePng(out / "sprite" / "MsgBack.png", back))
         return 1;
-    if (!WriteFigureTexture(out) || !WriteFootstep(out))
+    if (!WriteFigureTexture(out) || !WriteFootstep(out) || !WriteMirelle(out))
         return 1;
     return 0;
 }
