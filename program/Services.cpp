@@ -11,6 +11,7 @@
 #include "script/ScriptServices.h"
 #include "script/api/ScriptApi.h"
 #include "script/live2d/LAppContext.h"
+#include "script/live2d/Live2DServices.h"
 #include "ui/FrameServices.h"
 
 namespace program {
@@ -44,6 +45,7 @@ void InstallServices() {
     InstallSceneEffectServices();
     InstallScriptApi();
     script::InstallScriptServices();
+    live2d::InstallSceneModelServices();
     SetStartupServices(&g_startup);
     graphics::InstallFieldServices();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/live2d/CubismUserModel.h"
+#include "script/scenario/SceneObjects.h"
 #include "script/live2d/ModelSettingJsonEx.h"
 
 #include <map>
@@ -61,7 +62,9 @@ class BreathEx {
     float fadeSeconds = 0.0f, fadeTime = 0.0f;
 };
 
-class LAppModel : public L2D::CubismUserModel {
+// The scene sees the model as its CL2DModel, whose placement fields (pivot, position, scale, rotation, alpha)
+// are the model's own.
+class LAppModel : public L2D::CubismUserModel, public CL2DModel {
   public:
     LAppModel();
     ~LAppModel() override;
@@ -78,7 +81,7 @@ class LAppModel : public L2D::CubismUserModel {
     int PlayMotion(const char* group, int index, int priority);
     int PlayRandomMotion(const char* group, int priority);
     // Mode 1 one-shot group; 2 idle group in order; others idle group at random (3 also starts at random).
-    int SetMotionGroup(const char* group, int mode);
+    int SetMotionGroup(const char* group, int mode) override;
     void ApplyExpression(const char* name, int slot);
     void ApplyNamedExpression(const char* name);
     const char* GetMotionMemo(const char* group);
@@ -87,7 +90,7 @@ class LAppModel : public L2D::CubismUserModel {
     // One step of model time (live2dDeltaTime x speed).
     void UpdateFrame();
     void BuildScreenMatrix(float out[16]) const;
-    void DrawFrame();
+    void DrawFrame() override;
     virtual bool HitTestArea(const char* name, float x, float y);
     bool GetHitAreaRect(const char* name, float* left, float* top, float* right, float* bottom);
     void MotionEventFired(const L2D::csmString& eventValue) override;
@@ -117,7 +120,6 @@ class LAppModel : public L2D::CubismUserModel {
     L2D::Rendering::CubismOffscreenFrame_D3D9 ownFrame;
     std::u16string settingsPath;
     int mipLevels = 1;
-    float alpha = 1.0f;
     std::string idleGroup, oneShotGroup, lastGroup;
     int idleMode = 2;
     int motionIndex = 0;
@@ -136,8 +138,6 @@ class LAppModel : public L2D::CubismUserModel {
     float breathWeight = 1.0f;
     bool lipSyncSwitch = true;
     std::vector<float> lipWeights, lipTimers;
-    float pivotX = 0.0f, pivotY = 0.0f, posX = 0.0f, posY = 0.0f, scaleX = 1.0f, scaleY = 1.0f,
-          rotation = 0.0f;
 
   private:
     // homeDir + the settings' file name (ANSI), "/" made "\".

@@ -128,7 +128,9 @@ CSprite::CSprite(std::unique_ptr<IScenarioSprite> s) : sprite(std::move(s)) {
 CSprite::~CSprite() = default;
 
 CL2DModel::~CL2DModel() = default;
-void CL2DModel::SetMotionGroup(const char*, int) {}
+int CL2DModel::SetMotionGroup(const char*, int) {
+    return 0;
+}
 void CL2DModel::DrawFrame() {}
 
 void SetSceneModelServices(SceneModelServices services) {

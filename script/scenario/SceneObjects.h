@@ -73,8 +73,9 @@ class CSprite {
 class CL2DModel {
   public:
     virtual ~CL2DModel();
-    // Starts a motion group (name in the thread's code page; mode as the Live2D layer takes it).
-    virtual void SetMotionGroup(const char* group, int mode);
+    // Starts a motion group (name in the thread's code page; mode as the Live2D layer takes it); the motion
+    // handle (0 when nothing started).
+    virtual int SetMotionGroup(const char* group, int mode);
     // Draws the model for the frame.
     virtual void DrawFrame();
 
