@@ -65,3 +65,8 @@ void api_setbgcolor(double colour);
 void api_curtain(bool closing, double seconds);
 void api_clear(const char* name);
 void api_block_thumbnail(const char* name, bool flag);
+
+// Live2D characters of the scenario screen.
+void api_l2d_layer(const char* model, const char* name, double priority);
+double api_l2d_motion(const char* group, const char* name, double mode);
+void api_l2d_express(const char* expression, const char* name);

@@ -2,7 +2,10 @@
 // drawn-for-skip, and refused while the character layer is not running.
 #include "Live2DTestModel.h"
 
+#include "app/ShellServices.h"
+#include "script/live2d/Live2DCommands.h"
 #include "script/live2d/Live2DServices.h"
+#include "script/scenario/PictureCommands.h"
 #include "script/scenario/SceneObjects.h"
 
 namespace {
@@ -54,6 +57,36 @@ TEST_F(SceneModelTest, NothingIsMadeWhileTheLayerIsNotRunning) {
     EXPECT_FALSE(GetSceneModelServices().running());
     EXPECT_EQ(CreateLive2DObject(ScenarioObject::kLive2DLayer, u"BG", u"mirelle\\mirelle", 0), nullptr);
     ASSERT_TRUE(live2d::StartLive2D()); // the fixture stops it again
+}
+
+TEST_F(SceneModelTest, CommandsPlaceTheCharacterStartItsMotionsAndMarkThemSeen) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    SystemMenuServices menus = GetSystemMenuServices();
+    SystemMenuServices recording = menus;
+    recording.setMeFlag = [](const char* name, int) { seen.emplace_back(name); };
+    SetSystemMenuServices(recording);
+
+    live2d::L2DLayerCommand(u"mirelle", u"", -1);
+    EXPECT_EQ(scenario::currentObjectName, u"BG");
+    ASSERT_NE(FindModelByName(u"BG"), nullptr);
+    int priority = -1;
+    for (auto& o : SceneObjects()) {
+        if (o->name == u"BG") {
+            priority = o->priority;
+        }
+    }
+    EXPECT_EQ(priority, 0);
+    EXPECT_GT(live2d::L2DMotionCommand("Idle", u"", 2), 0);
+    EXPECT_EQ(live2d::L2DMotionCommand("Nothing", u"", 2), 0); // marked although nothing starts
+    live2d::L2DExpressCommand("smile", u"bg");
+    EXPECT_EQ(live2d::L2DMotionCommand("Idle", u"nobody", 2), 0);
+    live2d::L2DLayerCommand(u"#", u"s_copy", -1); // "#" alone duplicates BG
+    ASSERT_NE(FindModelByName(u"s_copy"), nullptr);
+    EXPECT_EQ(scenario::currentObjectName, u"s_copy");
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"mirelle", "mirelle_Idle", "mirelle_Nothing", "mirelle_smile"}));
+    SetSystemMenuServices(menus);
 }
 
 } // namespace
