@@ -96,14 +96,7 @@ void ResetLive2DScene() {
             screen->listening = false;
         }
         screen->sprite.reset();
-        if (context->vertexDeclaration) {
-            context->vertexDeclaration->Release();
-            context->vertexDeclaration = nullptr;
-        }
-        if (context->effect) {
-            context->effect->Release();
-            context->effect = nullptr;
-        }
+        context->ReleaseShader();
         screen->frame.DestroyOffscreenFrame();
         if (LAppLive2DManager* manager = LAppLive2DManager::Existing()) {
             manager->ReleaseRenderers();
@@ -257,14 +250,7 @@ void LAppScreen::ReleaseSprite() {
         sprite.reset();
     }
     if (LAppContext* context = LAppContext::Existing()) {
-        if (context->vertexDeclaration) {
-            context->vertexDeclaration->Release();
-            context->vertexDeclaration = nullptr;
-        }
-        if (context->effect) {
-            context->effect->Release();
-            context->effect = nullptr;
-        }
+        context->ReleaseShader();
     }
 }
 
@@ -356,18 +342,13 @@ void LAppContext::Release() {
     }
     context->textureManager->ReleaseTextures();
     context->textureManager.reset();
-    if (context->vertexDeclaration) {
-        context->vertexDeclaration->Release();
-    }
-    if (context->effect) {
-        context->effect->Release();
-    }
+    context->ReleaseShader();
     delete context;
     g_context = nullptr;
     ForgetRenderTextureSize();
 }
 
-bool LAppContext::CreateShader() {
+void LAppContext::ReleaseShader() {
     if (vertexDeclaration) {
         vertexDeclaration->Release();
         vertexDeclaration = nullptr;
@@ -376,6 +357,10 @@ bool LAppContext::CreateShader() {
         effect->Release();
         effect = nullptr;
     }
+}
+
+bool LAppContext::CreateShader() {
+    ReleaseShader();
     IDirect3DDevice9* device = live2d::Device();
     if (!device) {
         return false;

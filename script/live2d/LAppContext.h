@@ -65,6 +65,8 @@ class LAppContext {
     static void Release();
     // Makes the compositing effect and its vertex declaration; false (logged) when either cannot be made.
     bool CreateShader();
+    // Releases the compositing effect and its vertex declaration.
+    void ReleaseShader();
     static void GetRenderTextureSize(int* width, int* height);
     static void SetRenderTextureSize(int width, int height);
     static void ForgetRenderTextureSize();
