@@ -3,6 +3,7 @@
 #include "app/FrameHooks.h"
 #include "qlib/FileName.h"
 #include "ui/framemenu/FrameMenu.h"
+#include "ui/menu2/Menu2.h"
 #include "ui/menu2/Widgets.h"
 
 namespace ui {
@@ -15,6 +16,8 @@ void InstallFrameServices() {
     hooks.clearBalloonMarks = [] { ClearBalloonMarks(); };
     hooks.drawBalloons = [] { DrawAllBalloons(); };
     SetWidgetFrameHooks(std::move(hooks));
+    // Tooltips and item balloons: the text in a font set, with a tail side and the slash rule.
+    menu2::SetBalloonMaker(menu2::MakeItemBalloonFactory);
 
     MenuFrameHooks menus;
     menus.updateMenus = [](double dt) { CMenu::Update(dt); };

@@ -312,4 +312,52 @@ TEST_F(WidgetsTest, ATooltipOpensAfterTheBalloonTimeAndAnyWidgetChangeCancelsIt)
     SetBalloonMaker({});
 }
 
+TEST_F(WidgetsTest, TwoGroupsAndTheBalloonPassPutBackEveryStateTheyChange) {
+    auto& d = device();
+    registry().stencil = 0;
+    // Distinct values first, so that a state left at what the registry set shows.
+    const D3DRENDERSTATETYPE seeded[] = {D3DRS_ZENABLE,          D3DRS_ZWRITEENABLE, D3DRS_ZFUNC,
+                                         D3DRS_ALPHATESTENABLE,  D3DRS_ALPHAFUNC,    D3DRS_ALPHAREF,
+                                         D3DRS_STENCILENABLE,    D3DRS_STENCILREF,   D3DRS_STENCILMASK,
+                                         D3DRS_STENCILWRITEMASK, D3DRS_STENCILFUNC,  D3DRS_STENCILFAIL,
+                                         D3DRS_STENCILZFAIL,     D3DRS_STENCILPASS,  D3DRS_CULLMODE,
+                                         D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,     D3DRS_DESTBLEND,
+                                         D3DRS_SCISSORTESTENABLE};
+    DWORD value = 0x51;
+    for (D3DRENDERSTATETYPE s : seeded)
+        d.SetRenderState(s, value++);
+    d.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+    d.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
+    const auto renderBefore = d.renderStates;
+    const auto samplerBefore = d.samplerStates;
+    const auto stageBefore = d.stageStates;
+    const float depthBefore = ScreenQuadDepth;
+
+    auto lower = std::make_shared<test_widget>();
+    auto front = std::make_shared<test_widget>();
+    registry().NewGroup(front.get());
+    // An open balloon without a frame picture: the pass sets and restores its states around it.
+    registry().openBalloon.reset(new CBalloon);
+    registry().openSerial = 1;
+    d.ClearCalls();
+    Frame();
+    EXPECT_EQ(registry().stencil, 1);
+    EXPECT_EQ(lower->draws, (std::vector<bool>{true, false})) << "two groups: a mask pass and a visible pass";
+    EXPECT_EQ(d.Count("Clear("), 2u) << "the stencil is cleared before and after";
+
+    // Every state the frame touched is back at its value from before (absent ones at the fake's 0).
+    auto expectRestored = [](const auto& before, const auto& after, const char* what) {
+        for (const auto& [key, v] : after) {
+            auto it = before.find(key);
+            EXPECT_EQ(v, it == before.end() ? 0u : it->second)
+                << what << " " << ::testing::PrintToString(key);
+        }
+    };
+    expectRestored(renderBefore, d.renderStates, "render state");
+    expectRestored(samplerBefore, d.samplerStates, "sampler state");
+    expectRestored(stageBefore, d.stageStates, "stage state");
+    EXPECT_EQ(ScreenQuadDepth, depthBefore);
+    registry().ResetBalloon();
+}
+
 } // namespace

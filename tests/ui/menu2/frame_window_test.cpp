@@ -69,7 +69,7 @@ struct test_scene {
         core->step(body, hold, dt);
         if (++steps == 3 && !asked) {
             asked = true;
-            menu2::CWidgets::GetInstance().OpenBalloon(u"A tooltip/on two lines", 760, 330);
+            menu2::CWidgets::GetInstance().OpenBalloon(u"A tooltip/on two lines", 760, 330, 7, 0, 1);
         }
     }
     bool draw(CProcess* body) {

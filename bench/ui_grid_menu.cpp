@@ -1,0 +1,60 @@
+// The grid menu's costs: a burst of 100 setter calls followed by one query (one layout for the whole burst),
+// and a frame of a two-column menu showing 20 rows on the headless GL device (llvmpipe).
+#include "app/D3DApplication.h"
+#include "bench/BenchDevice.h"
+#include "bench/BenchFigure.h"
+#include "ui/menu2/Menu2.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::shared_ptr<menu2::CMenu2> TwoColumns(int rows) {
+    auto menu = std::make_shared<menu2::CMenu2>(std::pair{200.0f, 40.0f}, std::pair{600.0f, 24.0f * 20});
+    menu->SetColumnCount(2);
+    for (int c = 0; c < 2; ++c) {
+        menu->currentColumn = c;
+        for (int r = 0; r < rows; ++r) {
+            const std::string s = "Item " + std::to_string(c) + "-" + std::to_string(r);
+            menu->Items().emplace_back(0u, std::u16string(s.begin(), s.end()));
+        }
+    }
+    menu->currentColumn = 0;
+    return menu;
+}
+
+void SetterBurst(benchmark::State& bench) {
+    benchdevice::MakeAppDevice();
+    auto menu = TwoColumns(40);
+    menu->GetCursor();
+    int i = 0;
+    for (auto _ : bench) {
+        for (int k = 0; k < 100; ++k) {
+            menu->GetItem(k % 40)->SetColor(0xFF000000u | uint32_t(++i));
+            menu->SetCellSize({0, float(k % 2)});
+        }
+        benchmark::DoNotOptimize(menu->GetCursor());
+    }
+}
+BENCHMARK(SetterBurst)->Unit(benchmark::kMicrosecond);
+BENCH_FIGURE("ui: 100 grid-menu setters then one query (one layout)", "SetterBurst", "1ms", 1.0);
+
+void GridMenuFrame(benchmark::State& bench) {
+    benchdevice::MakeAppDevice();
+    auto menu = TwoColumns(60);
+    IDirect3DDevice9* d = D3DApplication::Get()->device;
+    for (auto _ : bench) {
+        d->BeginScene();
+        menu->Draw(false);
+        d->EndScene();
+        d->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(GridMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCH_FIGURE("ui: a two-column grid menu of 20 visible rows per frame (llvmpipe)", "GridMenuFrame", "16ms",
+             1.0);
+
+} // namespace
