@@ -1,6 +1,7 @@
 #include "script/ScriptServices.h"
 
 #include "app/ScriptHost.h"
+#include "platform/d3dx9/d3dx9scenefx.h"
 #include "script/LuaScript.h"
 #include "script/ScenarioFlags.h"
 #include "script/SystemFlags.h"
@@ -125,6 +126,7 @@ void InstallScriptServices() {
     SetSystemFlagHooks(hooks);
     scenario::InstallScenarioSprites();
     scenario::InstallSceneObjects();
+    D3DXRegisterSceneEffects();
 }
 
 } // namespace script

@@ -1,9 +1,14 @@
--- The main script of the demo: "top" greets the player with the title page and fireflies drifting over it; a
--- click leads into the story's first two pages (the fireflies leave with the title), and the story comes back
--- to "top".
+-- The main script of the demo: "top" greets the player with the title picture fading in and fireflies drifting
+-- over it; a click leads into the story's first two pages, whose room wipes in over the title (the fireflies
+-- leave with it), and the story comes back to "top".
 define_labels("trial", {
     top = function()
         _DispDebugMsg("[demo] top")
+        _clear()
+        _layer("title", "BG")
+        _effect(4, 0)
+        _effect(4, 1, 0, 0, 0, 0, 0, 0, 0.5)
+        _effect(0)
         _SceneSetInfo(1, 1, 1, 1)
         _SceneExec(true)
         _frame()
@@ -17,9 +22,16 @@ define_labels("trial", {
     story = function()
         _DispDebugMsg("[demo] page 1")
         _SceneRelease()
+        -- The room wipes in from the right over the title.
+        _layer("room", "ROOM", 255, 0, 0, 0, 1)
+        _trans("ROOM", "wipe", 0.25)
+        _effect(4, 0)
+        _effect(4, 1, 0, 0, 0, 0, 0, 0, 1.0)
+        _effect(0)
         _name("Ilsa")
         _text("The lanterns of Marrowgate burn low tonight.")
         page()
+        _trans("ROOM", "")
         _DispDebugMsg("[demo] page 2")
         _name("Ilsa")
         _text("Stay close. The old road is not what it was.")

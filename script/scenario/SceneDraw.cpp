@@ -168,14 +168,16 @@ void DrawObject(IDirect3DDevice9Ex* d, ScenarioObject& o) {
             MakeMaskCoords(o.layer, o.texture);
         d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, o.layer && o.layer->maskCoordsState != 0 ? 1 : 0);
         if (o.effect && o.effect->effect && o.technique) {
+            // D3DEffect::Begin begins the effect itself (ending another active one).
             ID3DXEffect* e = o.effect->effect;
-            UINT passes = 0;
             e->SetTechnique(o.technique);
-            o.effect->Begin();
-            if (SUCCEEDED(e->Begin(&passes, 0)) && SUCCEEDED(e->BeginPass(0))) {
+            if (SUCCEEDED(o.effect->Begin()) && SUCCEEDED(e->BeginPass(0))) {
                 e->SetFloat(e->GetParameterByName(nullptr, "Smooth"), o.transitionValue);
                 e->CommitChanges();
                 effectBegun = true;
+            } else {
+                CriticalSectionLock lock(GraphicsLock());
+                o.effect->End();
             }
         } else if (o.transitionValue < 0) {
             d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -224,7 +226,6 @@ void DrawObject(IDirect3DDevice9Ex* d, ScenarioObject& o) {
     if (masked) {
         if (effectBegun) {
             o.effect->effect->EndPass();
-            o.effect->effect->End();
             CriticalSectionLock lock(GraphicsLock());
             o.effect->End();
         } else {

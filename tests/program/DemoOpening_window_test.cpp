@@ -1,6 +1,6 @@
 // The program on the demo scripts under Xvfb with SDL's dummy audio: the scripts start from "trial" at its
-// label "top", whose page shows in message window 0; a click leads into the story; Shift+Print Screen dumps
-// the scenario state.
+// label "top", whose page shows in message window 0 over the title picture; a click leads into the story and
+// its room; Shift+Print Screen dumps the scenario state.
 #include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
@@ -58,11 +58,14 @@ class DemoOpeningTest : public ::testing::Test {
                 home.write("game/" + fs::relative(entry.path(), demo).string(),
                            std::string((std::istreambuf_iterator<char>(in)), {}));
             }
-        // The fireflies' picture as the build makes it.
-        fs::create_directories(home.path() / "game" / "bmp" / "effect");
-        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / "bmp" / "effect" / "firefly.png",
-                      home.path() / "game" / "bmp" / "effect" / "firefly.png",
-                      fs::copy_options::overwrite_existing);
+        // The fireflies' picture, the scenario's pictures, the wipe mask and the transition's effect file as
+        // the build makes them.
+        for (const char* name : {"bmp/effect/firefly.png", "bmp/visual/title.png", "bmp/visual/room.png",
+                                 "bmp/visual/garden.png", "bmp/trans/wipe.png", "shader/transition.fx"}) {
+            fs::create_directories((home.path() / "game" / name).parent_path());
+            fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
+                          fs::copy_options::overwrite_existing);
+        }
         // Text at once, no fades: the pictures are taken as soon as the page is up.
         RegWriteDword(12, u"main", u"TextSpeed");
         RegWriteDword(0, u"main", u"AdvEffectEnable");
@@ -224,14 +227,18 @@ void RunOpening(std::vector<uint32_t>* first, std::vector<uint32_t>* second) {
         fs::copy_file(shots[0], keep, fs::copy_options::overwrite_existing);
 }
 
-bool Bright(uint32_t p) {
-    return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160 && (p & 0xFF) > 160;
+constexpr uint32_t kTitleViolet = 0x1E1440, kTitleGold = 0xD8B040, kRoomWall = 0x6E5034;
+
+// Every channel within a small tolerance.
+bool Near(uint32_t p, uint32_t rgb) {
+    for (int shift : {16, 8, 0})
+        if (std::abs((int)((p >> shift) & 0xFF) - (int)((rgb >> shift) & 0xFF)) > 6)
+            return false;
+    return true;
 }
 
-// The fireflies' yellow-green: green leads, blue trails well behind.
-bool FireflyGlow(uint32_t p) {
-    const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-    return g > 40 && g >= r && g > b + 20;
+bool Bright(uint32_t p) {
+    return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160 && (p & 0xFF) > 160;
 }
 
 TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
@@ -239,8 +246,9 @@ TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
     RunOpening(&first, &second);
     ASSERT_EQ(first.size(), 1280u * 720u);
     ASSERT_EQ(second.size(), first.size());
-    // Window 0's text rectangle: bright text. Above the message window the title's black screen shows only
-    // the fireflies' yellow-green glow; the story's first page sends them away.
+    // Window 0's text rectangle: bright text. Above the message window the title picture shows its gold disc
+    // on violet with the fireflies' glow; after the click the room's wall covers it and the fireflies are
+    // gone.
     int text = 0, changed = 0, fireflies = 0, afterClick = 0;
     for (uint32_t y = 584; y < 720; ++y)
         for (uint32_t x = 262; x < 1072; ++x) {
@@ -251,13 +259,20 @@ TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
     for (uint32_t y = 0; y < 480; ++y)
         for (uint32_t x = 0; x < 1280; ++x) {
             const size_t i = (size_t)y * 1280 + x;
-            fireflies += FireflyGlow(first[i]);
-            afterClick += (second[i] & 0xFFFFFF) != 0;
+            fireflies += !Near(first[i], kTitleViolet) && !Near(first[i], kTitleGold);
+            afterClick += !Near(second[i], kRoomWall);
         }
     EXPECT_GT(text, 100);
     EXPECT_GT(changed, 100) << "the story's page replaced the opening's";
+    int disc = 0;
+    for (int dy : {-40, 0, 40})
+        for (int dx : {-40, 0, 40})
+            disc += Near(first[(size_t)(260 + dy) * 1280 + 640 + dx], kTitleGold);
+    EXPECT_GE(disc, 6) << "the title's disc";
+    EXPECT_TRUE(Near(second[(size_t)120 * 1280 + 640], kRoomWall))
+        << std::hex << second[(size_t)120 * 1280 + 640];
     EXPECT_GT(fireflies, 20) << "fireflies over the title";
-    EXPECT_EQ(afterClick, 0) << "the first story page released the fireflies";
+    EXPECT_EQ(afterClick, 0) << "the room covers the title and the fireflies left";
 }
 
 TEST_F(DemoOpeningTest, WithTheDemoSpritesTheWindowHasItsBackFrameButtonsAndCursor) {

@@ -2,7 +2,8 @@
 // the six frame-window pictures and "mainFrame.dat", the effect pictures (soft discs and thunder streaks) of
 // bmp/effect, the demo sprite's sheet, the battle's blob shadow, the demo field's textures (mesh/map), the
 // message window's back picture and its sprite sheet, the demo figure's texture (mesh/figure.png) and its
-// footstep sound (sound/se001.wav), and the widgets' digits, icons and gauge bar.
+// footstep sound (sound/se001.wav), the widgets' digits, icons and gauge bar, and the scenario's pictures
+// (bmp/visual) and wipe mask (bmp/trans).
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -525,6 +526,27 @@ bool WriteMirelle(const std::filesystem::path& out) {
                      std::vector<uint8_t>(moc.begin(), moc.end()));
 }
 
+// The scenario's pictures (bmp/visual): the title (a gold disc on deep violet), the room (wall over floor)
+// and the garden (sky over grass), all 1280 x 720; and the wipe mask (bmp/trans/wipe.png), whose alpha (and
+// grey) ramps up from left to right.
+bool WriteVisuals(const std::filesystem::path& out) {
+    const uint32_t w = 1280, h = 720;
+    Canvas title(w, h), room(w, h), garden(w, h), wipe(w, h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const int dx = (int)x - 640, dy = (int)y - 260;
+            title.Set(x, y, dx * dx + dy * dy <= 120 * 120 ? 0xFFD8B040 : 0xFF1E1440);
+            room.Set(x, y, y < 480 ? 0xFF6E5034 : 0xFF3C2A1C);
+            garden.Set(x, y, y < 400 ? 0xFF78A8E0 : 0xFF3C8C3C);
+            const uint32_t g = x * 255 / (w - 1);
+            wipe.Set(x, y, g << 24 | g << 16 | g << 8 | g);
+        }
+    return WritePng(out / "bmp" / "visual" / "title.png", title) &&
+           WritePng(out / "bmp" / "visual" / "room.png", room) &&
+           WritePng(out / "bmp" / "visual" / "garden.png", garden) &&
+           WritePng(out / "bmp" / "trans" / "wipe.png", wipe);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -592,6 +614,8 @@ int main(int argc, char** argv) {
     if (!WritePng(out / "sprite" / "MsgBack.png", back))
         return 1;
     if (!WriteFigureTexture(out) || !WriteFootstep(out) || !WriteMirelle(out))
+        return 1;
+    if (!WriteVisuals(out))
         return 1;
     return 0;
 }
