@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS  ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps build test run asan bench fuzz clean
+.PHONY: all deps build test run asan tsan bench fuzz clean
 
 all: build
 
@@ -26,6 +26,14 @@ asan: deps
 	[ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DASAN=ON -DBUILD_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure --timeout 1200
+
+# The threaded parts (skinning pool, music thread and mixer, loader threads) under the thread sanitizer.
+TSAN_TESTS ?= platform_tests platform_heavy_tests qlib_tests qlib_heavy_tests app_tests app_heavy_tests graphics_tests
+tsan: deps
+	[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja -DTSAN=ON -DBUILD_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cd build-tsan && TSAN_OPTIONS=second_deadlock_stack=1 ctest -j $(JOBS) --output-on-failure --timeout 1200 \
+	  -L '^(platform|qlib|app|graphics)$$' -LE '^(gl|window)$$'
 
 # Every benchmark program runs BENCH_REPETITIONS times, interleaved; the figure table closes the run
 # (bench/BenchFigure.h declares its lines).
