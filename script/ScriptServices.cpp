@@ -10,12 +10,17 @@
 #include "script/scenario/MessageFrame.h"
 #include "script/scenario/MessageVisibility.h"
 #include "script/scenario/MessageWindow.h"
+#include "script/scenario/BackVoices.h"
+#include "script/scenario/NameTable.h"
+#include "script/scenario/PageCommands.h"
+#include "script/scenario/Voices.h"
 #include "script/scenario/ScenarioServices.h"
 #include "script/scenario/ScenarioSprites.h"
 #include "script/scenario/SceneDraw.h"
 #include "script/scenario/SceneObjects.h"
 #include "script/scenario/ScenarioState.h"
 #include "script/scenario/ScriptProcess.h"
+#include "script/scenario/SoundCommands.h"
 #include "script/scenario/VariablePanel.h"
 #include "script/scenario/TextPacing.h"
 
@@ -100,6 +105,10 @@ bool StartScripts() {
 }
 
 void CloseScripts() {
+    // The sounds go before the sound device does.
+    scenario::StopAllVoices();
+    scenario::DestroyBackVoices();
+    scenario::StopLoopingSounds();
     TextInputBox::Instance().Shutdown();
     scenario::VariablePanel::Instance().Shutdown();
     Script::Shutdown();
@@ -127,6 +136,9 @@ void InstallScriptServices() {
     scenario::InstallScenarioSprites();
     scenario::InstallSceneObjects();
     D3DXRegisterSceneEffects();
+    scenario::InstallVoiceServices();
+    GetScenarioHooks().updateBackVoices = &scenario::UpdateBackVoices;
+    scenario::SetNameTable(&scenario::FindNameInfoInTable);
 }
 
 } // namespace script

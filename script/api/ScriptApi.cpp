@@ -11,6 +11,7 @@ void OpenScriptApi(lua_State* L) {
     int top = lua_gettop(L);
     tolua_script_api_open(L);
     RegisterScenarioBindings(L);
+    RegisterVoiceBindings(L);
     lua_settop(L, top);
 }
 

@@ -8,5 +8,7 @@ struct lua_State;
 void OpenScriptApi(lua_State* L);
 // The hand-written bindings of the scenario processes (ApiScenario.cpp).
 void RegisterScenarioBindings(lua_State* L);
+// The hand-written bindings of voices, music, sounds and backlog recording (ApiVoice.cpp).
+void RegisterVoiceBindings(lua_State* L);
 // Makes the script core open the package into every new state (called once at start-up).
 void InstallScriptApi();

@@ -253,11 +253,6 @@ void SnapshotForSave() {
     }
 }
 
-int SetVoiceRowSettings(int, int, bool) {
-    // The voice table has no rows until the voices exist.
-    return 0;
-}
-
 RubySplit SplitRubyToken(char16_t closing, const std::u16string& token) {
     RubySplit r;
     if (closing != u'}')

@@ -66,9 +66,4 @@ bool VoicePlaying() {
     return g_services.voicePlaying && g_services.voicePlaying();
 }
 
-void StopAllVoices() {
-    if (g_services.stopAllVoices)
-        g_services.stopAllVoices();
-}
-
 } // namespace scenario

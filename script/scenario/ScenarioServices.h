@@ -71,5 +71,6 @@ void PlaySound(const char* name);
 bool BacklogOpen();
 bool VoicesEmpty();
 bool VoicePlaying();
+// Stops every scenario voice (script/scenario/Voices.h).
 void StopAllVoices();
 } // namespace scenario

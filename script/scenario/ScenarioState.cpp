@@ -54,16 +54,6 @@ void ScenarioState::AddVoice(const char16_t* name) {
     current.voices.emplace_back(name ? name : u"");
 }
 
-void ScenarioState::AppendLogText(const std::u16string& text) {
-    current.lines.push_back(text);
-}
-
-void ScenarioState::DumpLog() const {
-    quillon::log_print_w(u"speaker: %s", current.speaker.c_str());
-    for (const auto& l : current.lines)
-        quillon::log_print_w(u"  %s", l.c_str());
-}
-
 void ScenarioState::Clear() {
     logWindow.reset();
     current.Clear();

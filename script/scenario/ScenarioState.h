@@ -15,6 +15,8 @@ struct LogEntry {
     void Clear();
     // Voices, or a line with a character outside the blank set.
     bool HasContent() const;
+    // Writes the entry to the log file.
+    void Dump() const;
 
     std::u16string speaker;
     std::u16string face;
@@ -28,6 +30,8 @@ class IBacklogWindow {
   public:
     virtual ~IBacklogWindow() = default;
     virtual bool IsOpen() const = 0;
+    // The entries of the four slots, top to bottom (null for an empty slot).
+    virtual std::vector<const LogEntry*> VisibleEntries() const { return {}; }
 };
 
 struct ScenarioState {
@@ -39,8 +43,15 @@ struct ScenarioState {
     // The end of a message: a current entry with content moves into the log.
     void Commit();
     void AddVoice(const char16_t* name);
+    // Appends a piece of message text; after a line left inside an open colour the piece gets "[]" first.
     void AppendLogText(const std::u16string& text);
-    // Writes the current entry to the log (after a text that could not be laid out).
+    // Records a whole text as one entry (lines cut, markup and blank lines dropped, folded into three
+    // lines); the message being composed is left as it was. Nothing while the backlog window is open.
+    void RecordLog(const char16_t* text, const char16_t* speaker, const char16_t* voice,
+                   const char16_t* face);
+    // The face of the message being composed (unless the backlog window is open).
+    void SetLogFace(const char16_t* text);
+    // Writes the recorded entries to the log ("<none>" when there is none).
     void DumpLog() const;
     // Shutting the game down: no backlog window, nothing recorded.
     void Clear();

@@ -8,7 +8,7 @@
 #include "platform/windows.h"
 #include "qlib/log.h"
 #include "tests/support/platform/SoundFixtures.h"
-#include "tests/app/SoundTestSupport.h"
+#include "tests/support/app/SoundTestSupport.h"
 #include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "app/Music.h"
 #include "platform/win32/wstring.h"
-#include "tests/app/SoundTestSupport.h"
+#include "tests/support/app/SoundTestSupport.h"
 #include "tests/support/platform/SoundFixtures.h"
 #include "tests/support/platform/TempDir.h"
 

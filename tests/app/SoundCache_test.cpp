@@ -7,7 +7,7 @@
 #include "qlib/File.h"
 #include "qlib/log.h"
 #include "tests/support/platform/SoundFixtures.h"
-#include "tests/app/SoundTestSupport.h"
+#include "tests/support/app/SoundTestSupport.h"
 #include "tests/support/qlib/DataFixtures.h"
 #include "tests/support/platform/TempDir.h"
 

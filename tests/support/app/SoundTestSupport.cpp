@@ -1,5 +1,5 @@
 // Shared set-up of the sound tests.
-#include "tests/app/SoundTestSupport.h"
+#include "tests/support/app/SoundTestSupport.h"
 
 #include "platform/user/TimerQueue.h"
 #include "platform/win32/debug.h"

@@ -1,0 +1,74 @@
+// Background voices: numbered channels that murmur short voice clips one after another in a shuffled order,
+// falling silent with a short fade while the speaker of their clip says a foreground line or while the
+// background voices are muted. Window thread only.
+#pragma once
+
+#include "app/DirectSound.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace scenario {
+
+// Marsaglia's xorshift128 (shifts 11, 8, 19).
+struct Xorshift128 {
+    uint32_t x = 123456789, y = 362436069, z = 521288629, w = 88675123;
+    uint32_t Next();
+};
+
+class BackVoice {
+  public:
+    struct Candidate {
+        std::u16string name;
+        int32_t volume = 100;
+    };
+    using SoundPtr = std::shared_ptr<DSSound>;
+    struct Fading {
+        SoundPtr sound;
+        double level = 1.0;
+    };
+
+    BackVoice();
+    ~BackVoice();
+    BackVoice(const BackVoice&) = delete;
+    BackVoice& operator=(const BackVoice&) = delete;
+
+    // Fades the current clip out and forgets the candidates.
+    void Stop();
+    // Stops everything at once (the channel is destroyed).
+    void Clear();
+    void Update(double dt);
+
+    std::vector<Candidate> candidates;
+    std::vector<const Candidate*> bag;
+    Xorshift128 random;
+    SoundPtr current;
+    std::deque<Fading> fading;
+    std::u16string currentName;
+    uint8_t enabled = 0;
+    double timer = 0.0;
+
+  private:
+    void FadeOutCurrent();
+    const Candidate* Choose();
+};
+
+// Channels by number (never 0).
+extern std::map<int32_t, std::unique_ptr<BackVoice>> backVoiceChannels;
+
+// Every channel re-checks at its next update (a foreground voice started or stopped).
+void ForceBackVoiceChecks();
+void UpdateBackVoices(double dt);
+// Clears and destroys every channel (the game shuts down).
+void DestroyBackVoices();
+
+// Script bodies: _backvoice (channel, then up to ten name/volume pairs; empty names are skipped) and
+// _stopbackvoice (a channel, or 0 for all).
+void BackVoiceCommand(int32_t channel, const std::vector<BackVoice::Candidate>& pairs);
+void StopBackVoiceCommand(int32_t channel);
+
+} // namespace scenario
