@@ -42,6 +42,9 @@ class BackVoice {
     // Stops everything at once (the channel is destroyed).
     void Clear();
     void Update(double dt);
+    // The next candidate to try: the only one, or the last of the bag (refilled with every candidate twice
+    // and shuffled when empty). Needs at least one candidate.
+    const Candidate* Choose();
 
     std::vector<Candidate> candidates;
     std::vector<const Candidate*> bag;
@@ -54,7 +57,6 @@ class BackVoice {
 
   private:
     void FadeOutCurrent();
-    const Candidate* Choose();
 };
 
 // Channels by number (never 0).
