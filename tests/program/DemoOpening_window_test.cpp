@@ -58,10 +58,13 @@ class DemoOpeningTest : public ::testing::Test {
                 home.write("game/" + fs::relative(entry.path(), demo).string(),
                            std::string((std::istreambuf_iterator<char>(in)), {}));
             }
-        // The fireflies' picture, the scenario's pictures, the wipe mask and the transition's effect file as
-        // the build makes them.
-        for (const char* name : {"bmp/effect/firefly.png", "bmp/visual/title.png", "bmp/visual/room.png",
-                                 "bmp/visual/garden.png", "bmp/trans/wipe.png", "shader/transition.fx"}) {
+        // The fireflies' picture, the scenario's pictures, the wipe mask and the transition's effect file,
+        // and the demo's music, sounds, voices and name table as the build makes them.
+        for (const char* name :
+             {"bmp/effect/firefly.png", "bmp/visual/title.png", "bmp/visual/room.png",
+              "bmp/visual/garden.png", "bmp/trans/wipe.png", "shader/transition.fx", "music/bgm01a.wav",
+              "music/bgm01b.wav", "sound/se001.wav", "sound/se002.wav", "sound/se003.wav", "sound/se004.wav",
+              "sound/chime.wav", "voice/La0001.wav", "voice/La0002.wav", "data/mainName.dat"}) {
             fs::create_directories((home.path() / "game" / name).parent_path());
             fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
                           fs::copy_options::overwrite_existing);
@@ -212,6 +215,8 @@ void RunOpening(std::vector<uint32_t>* first, std::vector<uint32_t>* second) {
     std::string log = LogText();
     EXPECT_NE(log.find("[demo] top"), std::string::npos) << log;
     EXPECT_NE(log.find("[demo] page 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("[demo] music 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("[demo] voice 1"), std::string::npos) << log;
     EXPECT_NE(log.find("ScriptStack: 1"), std::string::npos) << log;
     EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;

@@ -2,10 +2,12 @@
 // the six frame-window pictures and "mainFrame.dat", the effect pictures (soft discs and thunder streaks) of
 // bmp/effect, the demo sprite's sheet, the battle's blob shadow, the demo field's textures (mesh/map), the
 // message window's back picture and its sprite sheet, the demo figure's texture (mesh/figure.png) and its
-// footstep sound (sound/se001.wav), the widgets' digits, icons and gauge bar, and the scenario's pictures
-// (bmp/visual) and wipe mask (bmp/trans).
+// footstep sound (sound/se001.wav), the widgets' digits, icons and gauge bar, the scenario's pictures
+// (bmp/visual) and wipe mask (bmp/trans), the music, interface sounds, chime and voice lines of the opening,
+// and the name display table (DemoSounds.h).
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
+#include "tools/mkdemo/DemoSounds.h"
 #include "platform/d3dx9/PictureCodec.h"
 #include "platform/win32/byteorder.h"
 
@@ -272,30 +274,15 @@ bool WriteFigureTexture(const std::filesystem::path& out) {
 // A short footstep: a falling thump of noise and a low tone, 16-bit mono PCM at 22,050 Hz.
 bool WriteFootstep(const std::filesystem::path& out) {
     const uint32_t rate = 22050, samples = rate / 8;
-    std::vector<uint8_t> file;
-    auto tag = [&](const char* t) { file.insert(file.end(), t, t + 4); };
-    tag("RIFF");
-    append_le_u32(file, 36 + samples * 2);
-    tag("WAVE");
-    tag("fmt ");
-    append_le_u32(file, 16);
-    append_le_u16(file, 1);
-    append_le_u16(file, 1);
-    append_le_u32(file, rate);
-    append_le_u32(file, rate * 2);
-    append_le_u16(file, 2);
-    append_le_u16(file, 16);
-    tag("data");
-    append_le_u32(file, samples * 2);
+    std::vector<double> wave(samples);
     uint32_t noise = 12345;
     for (uint32_t i = 0; i < samples; ++i) {
         noise = noise * 1103515245u + 12345u;
         const double t = double(i) / rate, fade = std::exp(-t * 40.0);
-        const double v =
+        wave[i] =
             fade * (0.5 * std::sin(2 * 3.14159265358979 * 90 * t) + 0.3 * ((noise >> 16) / 32768.0 - 1.0));
-        append_le_u16(file, uint16_t(int16_t(std::clamp(v, -1.0, 1.0) * 20000)));
     }
-    return WriteFile(out / "sound" / "se001.wav", file);
+    return WriteFile(out / "sound" / "se001.wav", mkdemo::MonoWav(wave, rate, 20000));
 }
 
 // An arrow in a square cell (inset by one pixel) pointing towards `kind`: 0 up, 1 left, 2 down, 3 right.
@@ -615,7 +602,7 @@ int main(int argc, char** argv) {
         return 1;
     if (!WriteFigureTexture(out) || !WriteFootstep(out) || !WriteMirelle(out))
         return 1;
-    if (!WriteVisuals(out))
+    if (!WriteVisuals(out) || !mkdemo::WriteDemoSounds(out) || !mkdemo::WriteNameTable(out))
         return 1;
     return 0;
 }

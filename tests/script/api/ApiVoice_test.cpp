@@ -37,14 +37,10 @@ TEST_F(ApiVoiceTest, VoiceFunctions) {
         const char* chunk;
         const char* expected;
     } cases[] = {
-        {"return _getvoicevolume('La0001')", "100"},
-        {"return _getvoicevolume('*La0001')", "0"},
-        {"return _getvoicevolume()", "0"},
-        {"return _getvoicetime()", "0"},
-        {"return _getvoicetime('*')", "0"},
-        {"return _playvoice('La0001')", "false"},
-        {"return _playvoice('*La0001')", "true"},
-        {"_stopvoice() return _getvoicetime()", "0"},
+        {"return _getvoicevolume('La0001')", "100"}, {"return _getvoicevolume('*La0001')", "0"},
+        {"return _getvoicevolume()", "0"},           {"return _getvoicetime()", "0"},
+        {"return _getvoicetime('*')", "0"},          {"return _playvoice('La0001')", "false"},
+        {"return _playvoice('*La0001')", "true"},    {"_stopvoice() return _getvoicetime()", "0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(c.chunk), c.expected) << c.chunk;

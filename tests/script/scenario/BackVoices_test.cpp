@@ -107,8 +107,9 @@ TEST_F(BackVoiceTest, ForegroundVoicesOfTheSameSpeakerFadeTheClip) {
             ASSERT_EQ(PlayVoiceCommand(k.foreground, false), true) << k.what;
         } else {
             DSSound* s = nullptr;
-            ASSERT_EQ(DirectSound::CreateWaveBuffer(CreateFileName(10, u"La01"), &s, DSBCAPS_CTRLVOLUME, 0, 1.0f),
-                      S_OK);
+            ASSERT_EQ(
+                DirectSound::CreateWaveBuffer(CreateFileName(10, u"La01"), &s, DSBCAPS_CTRLVOLUME, 0, 1.0f),
+                S_OK);
             s->buffer->Play(0, 0, 0);
             voiceList.push_back(s);
             ForceBackVoiceChecks();

@@ -54,8 +54,8 @@ TEST_F(BacklogRecordTest, LineSplittingAndMarks) {
     EXPECT_EQ(RemoveCommandMarks(u"&a&-b*well!said"), u"wellsaid");
     EXPECT_EQ(RemoveCommandMarks(u"mid &a line+@"), u"mid &a line");
     EXPECT_EQ(RemoveCommandMarks(u"&! x"), u"& x") << "an & command needs a word character";
-    EXPECT_EQ(SplitLeadingTags(u"  [C0]x [D0]  text", u'[', u']'), (std::pair<std::u16string, std::u16string>{
-                                                                        u"x [D0]  text", u"C0"}));
+    EXPECT_EQ(SplitLeadingTags(u"  [C0]x [D0]  text", u'[', u']'),
+              (std::pair<std::u16string, std::u16string>{u"x [D0]  text", u"C0"}));
     EXPECT_EQ(SplitLeadingTags(u" [open", u'[', u']').first, u"[open");
 }
 
@@ -134,7 +134,8 @@ TEST_F(BacklogRecordTest, DumpWritesTheNewestEntry) {
     EXPECT_TRUE(log.contains("         line two"));
 }
 
-std::string NameRecord(const std::u16string& name, const std::u16string& format, int32_t shift, uint32_t colour) {
+std::string NameRecord(const std::u16string& name, const std::u16string& format, int32_t shift,
+                       uint32_t colour) {
     std::vector<uint8_t> r(kNameRecordBytes, 0);
     for (size_t i = 0; i < name.size() && i < 32; ++i)
         put_le_u16(r.data() + 2 * i, name[i]);

@@ -42,7 +42,8 @@ class SoundCommandTest : public VoiceWorld {
             ASSERT_NE(RegisterClassExA(&wc), 0);
             registered = true;
         }
-        music = CreateWindowExA(0, "VoiceTestMusic", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        music =
+            CreateWindowExA(0, "VoiceTestMusic", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         g_Music.hwnd = music;
         g_Music.ready = 1;
         g_musicMessages.clear();
