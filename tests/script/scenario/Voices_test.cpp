@@ -59,8 +59,9 @@ TEST_F(VoiceTest, VolumeFollowsNamesSwitchesAndRows) {
         RegWriteDword(c.female, u"voice", u"female");
         for (const char16_t* n : {u"MENS", u"SAYANE", u"LADIES"})
             RegEraseValue(u"voice", n);
-        if (c.rowControl)
+        if (c.rowControl) {
             EXPECT_EQ(SetVoiceRowSettings(c.rowControl, c.rowVolume, c.rowEnabled), 3);
+        }
         EXPECT_EQ(GetCharacterVoiceVolume(c.name, false), c.volume) << c.what;
     }
     ResetVoiceSettingsForTesting();
