@@ -11,6 +11,7 @@
 #include "script/scenario/MessageVisibility.h"
 #include "script/scenario/MessageWindow.h"
 #include "script/scenario/BackVoices.h"
+#include "script/scenario/BacklogWindow.h"
 #include "script/scenario/NameTable.h"
 #include "script/scenario/PageCommands.h"
 #include "script/scenario/Voices.h"
@@ -109,6 +110,8 @@ void CloseScripts() {
     scenario::StopAllVoices();
     scenario::DestroyBackVoices();
     scenario::StopLoopingSounds();
+    // The backlog window holds a texture, which goes before the device does.
+    GetScenarioState().logWindow.reset();
     TextInputBox::Instance().Shutdown();
     scenario::VariablePanel::Instance().Shutdown();
     Script::Shutdown();
@@ -137,6 +140,7 @@ void InstallScriptServices() {
     scenario::InstallSceneObjects();
     D3DXRegisterSceneEffects();
     scenario::InstallVoiceServices();
+    scenario::InstallBacklog();
     GetScenarioHooks().updateBackVoices = &scenario::UpdateBackVoices;
     scenario::SetNameTable(&scenario::FindNameInfoInTable);
 }

@@ -45,7 +45,9 @@ struct ScenarioHooks {
     std::function<bool()> linkCancelLatch;
     std::function<void()> clearLinkCancelLatch;
     std::function<int(HWND, UINT, WPARAM, LPARAM)> linkMessage; // 0 consumed, 1 not (links only)
-    std::function<bool()> backlogInput;                         // true when it blocks the frame
+    // The backlog's input: the pointer, the frame time (made negligible while the backlog is active) and
+    // the frame's blocked flag (set when the backlog took the input).
+    std::function<void(POINT pointer, double& dt, bool& blocked)> backlogInput;
     std::function<void(double dt)> updateSceneObjects;
     std::function<void(double dt)> updateBackVoices;
     std::function<void(bool releaseStands)> leaveScenarioScreen;

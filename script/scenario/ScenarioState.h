@@ -2,6 +2,7 @@
 // game started, and the backlog window while it exists.
 #pragma once
 
+#include "platform/windows.h"
 #include "qlib/FontDesc.h"
 
 #include <deque>
@@ -53,6 +54,19 @@ struct ScenarioState {
     void SetLogFace(const char16_t* text);
     // Writes the recorded entries to the log ("<none>" when there is none).
     void DumpLog() const;
+    // The backlog window (BacklogWindow.cpp, BacklogDraw.cpp). Modes of Up/Down: 0 a step by key, 1 a step
+    // by wheel or arrow button, 2 a page, 3 home or end.
+    void OpenBacklog(bool atStart);
+    void CloseBacklog();
+    bool BacklogUp(int mode);
+    bool BacklogDown(int mode);
+    bool BacklogScrollTo(int offset);
+    int LayoutBacklog();
+    void RefreshBacklogScroll();
+    // Once per frame from the scenario update: the pointer in client pixels, the frame time (made negligible
+    // while the window is active) and whether the input was taken.
+    void BacklogInput(POINT pointer, double& dt, bool& handled);
+    void DrawBacklog();
     // Shutting the game down: no backlog window, nothing recorded.
     void Clear();
 };

@@ -265,8 +265,8 @@ bool CScriptProcess::Update(double dt) {
         // 14. Frame buttons and the backlog.
         UpdateFrameSlide(pointer, dt);
         if (!inputLatched) {
-            if (hooks.backlogInput && hooks.backlogInput())
-                blocked = true;
+            if (hooks.backlogInput)
+                hooks.backlogInput(pointer, dt, blocked);
             HandleFrameInput(blocked, pointer, dt, inClient);
         }
 

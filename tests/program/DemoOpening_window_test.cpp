@@ -242,6 +242,79 @@ bool Near(uint32_t p, uint32_t rgb) {
     return true;
 }
 
+// The backlog run: into the story's second page, a wheel-up there opens the backlog, Escape closes it;
+// a screenshot of the page, of the backlog and of the page again.
+void PushWheel(int notches) {
+    SDL_Window* w = GameWindow();
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = w ? SDL_GetWindowID(w) : 0;
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+}
+
+void BacklogTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    auto shot = [] { PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); };
+    switch (g_step) {
+    case 0:
+    case 2:
+        if (log.find(g_step == 0 ? "[demo] top" : "[demo] page 1") != std::string::npos && Settled()) {
+            PushMouse(true);
+            Next();
+        }
+        break;
+    case 1:
+    case 3:
+        PushMouse(false);
+        Next();
+        break;
+    case 4:
+        if (log.find("[demo] page 2") != std::string::npos && Settled()) {
+            shot();
+            Next();
+        }
+        break;
+    case 5:
+        if (Settled()) {
+            // Two notches up: beyond the wheel's threshold of one.
+            PushWheel(2);
+            Next();
+        }
+        break;
+    case 6:
+        if (Settled()) {
+            shot();
+            Next();
+        }
+        break;
+    case 7:
+        if (Settled()) {
+            PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+            Next();
+        }
+        break;
+    case 8:
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+        Next();
+        break;
+    case 9:
+        if (Settled()) {
+            shot();
+            Next();
+        }
+        break;
+    default:
+        if (Settled())
+            PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+        break;
+    }
+    if (g_ticks > 900)
+        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+}
+
 bool Bright(uint32_t p) {
     return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160 && (p & 0xFF) > 160;
 }
@@ -310,6 +383,63 @@ TEST_F(DemoOpeningTest, WithTheDemoSpritesTheWindowHasItsBackFrameButtonsAndCurs
         for (int x = 262; x < 1072; ++x)
             text += Bright(first[(size_t)y * 1280 + x]);
     EXPECT_GT(text, 100);
+}
+
+TEST_F(DemoOpeningTest, AWheelUpOnTheSecondPageOpensTheBacklogAndEscapeBringsThePageBack) {
+    for (const char* name : {"MsgBack.png", "message_sheet.png", "message.spr", "pelo.spr"})
+        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / "sprite" / name, home.path() / "game" / "sprite" / name,
+                      fs::copy_options::overwrite_existing);
+    g_step = 0;
+    g_ticks = 0;
+    g_frameAtStep = 0;
+    SetTimer(nullptr, 0, 100, &BacklogTick);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[demo] voice 1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    std::vector<fs::path> shots = Screenshots();
+    ASSERT_EQ(shots.size(), 3u) << log;
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> page = Pixels(shots[0], &w, &h), backlog = Pixels(shots[1], &w, &h),
+                                again = Pixels(shots[2], &w, &h);
+    ASSERT_EQ(page.size(), 1280u * 720u);
+    ASSERT_EQ(backlog.size(), page.size());
+    ASSERT_EQ(again.size(), page.size());
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        fs::copy_file(shots[1], keep, fs::copy_options::overwrite_existing);
+    auto luminance = [](const std::vector<uint32_t>& p, int x0, int y0, int x1, int y1) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t c = p[(size_t)y * 1280 + x];
+                sum += 0.299 * ((c >> 16) & 0xFF) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * (c & 0xFF);
+            }
+        return sum / ((x1 - x0) * (y1 - y0));
+    };
+    // The message back below the backlog's third row: darker behind the backlog's cover.
+    EXPECT_LT(luminance(backlog, 20, 505, 120, 535), luminance(page, 20, 505, 120, 535) - 3);
+    // The voice mark: yellow left of the text column, beside the row Mirelle spoke.
+    auto yellow = [](uint32_t c) {
+        return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) < 100;
+    };
+    int marks = 0, marksBefore = 0;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 120; x < 262; ++x) {
+            marks += yellow(backlog[(size_t)y * 1280 + x]);
+            marksBefore += yellow(page[(size_t)y * 1280 + x]);
+        }
+    EXPECT_GT(marks, 10);
+    EXPECT_EQ(marksBefore, 0);
+    // Escape: the page is back as it was.
+    int text = 0, differ = 0;
+    for (uint32_t y = 584; y < 720; ++y)
+        for (uint32_t x = 262; x < 1072; ++x) {
+            const size_t i = (size_t)y * 1280 + x;
+            text += Bright(again[i]);
+            differ += (again[i] & 0xFFFFFF) != (page[i] & 0xFFFFFF);
+        }
+    EXPECT_GT(text, 100);
+    EXPECT_LT(differ, 200);
 }
 
 } // namespace

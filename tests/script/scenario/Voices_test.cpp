@@ -1,6 +1,8 @@
 // Voices: the voice table and its settings, playing at the group's volume, the voice list and its queries.
 #include "qlib/RegistrySettings.h"
+#include "script/scenario/BacklogWindow.h"
 #include "script/scenario/MessageVisibility.h"
+#include "script/scenario/ScenarioInput.h"
 #include "tests/script/scenario/VoiceWorld.h"
 
 #include <cmath>
@@ -209,6 +211,31 @@ TEST_F(VoiceTest, PlayCommandRecordsTheVoiceAndForcesThroughSkipping) {
     EXPECT_EQ(GetScenarioState().current.voices.size(), 3u);
     recordDisabled = scenarioLoading = 0;
     EXPECT_FALSE(PlayVoiceCommand(u"La0404", false));
+}
+
+TEST_F(VoiceTest, ABacklogRowWithTwoVoicesReplaysBothUntilTheNextVoice) {
+    for (const char* n : {"Me0001", "La0001", "La0002"})
+        Voice(n);
+    ScenarioState& s = GetScenarioState();
+    s.log.emplace_back();
+    s.log.back().lines = {u"Two speak at once."};
+    s.log.back().voices = {u"Me0001", u"", u"La0001"};
+    s.OpenBacklog(false);
+    ASSERT_TRUE(IsBacklogOpen());
+    EXPECT_TRUE(BacklogSlotHasVoice(3));
+    Input() = ScenarioInput{};
+    Input().keys[VK_RETURN] = 0x80;
+    double dt = 0.016;
+    bool handled = false;
+    s.BacklogInput(POINT{-1, -1}, dt, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(VoiceNames(), (std::vector<std::u16string>{u"@@Me0001", u"@@La0001"}));
+    EXPECT_EQ(backlogReplaying, 1);
+    s.logWindow.reset();
+    PlayVoice(u"La0002", true);
+    EXPECT_EQ(VoiceNames(), std::vector<std::u16string>{u"La0002"})
+        << "the next voice stops the replayed ones";
+    Input() = ScenarioInput{};
 }
 
 } // namespace
