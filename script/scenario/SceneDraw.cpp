@@ -11,6 +11,7 @@
 #include "qlib/log.h"
 #include "script/ScenarioFlags.h"
 #include "script/scenario/MessageFrame.h"
+#include "script/scenario/MessageVisibility.h"
 #include "script/scenario/PlayerState.h"
 #include "script/scenario/SceneObjects.h"
 #include "script/scenario/SceneRunners.h"
@@ -398,6 +399,9 @@ void InstallSceneObjects() {
     hooks.updateSceneObjects = &UpdateSceneObjects;
     hooks.drawScene = [] { DrawScene(1.0f); };
     RegisterLayerPictureRestore();
+    SnapshotProbe probe;
+    probe.sceneAnimating = &SceneObjectsAnimating;
+    SetSnapshotProbe(probe);
 }
 
 } // namespace scenario

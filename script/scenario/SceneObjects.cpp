@@ -167,6 +167,26 @@ ObjectList& SceneObjects() {
     return g_objects;
 }
 
+bool SceneObjectsAnimating() {
+    for (const auto& object : g_objects) {
+        if (object->ignoredBySnapshot)
+            continue;
+        const TrackList* tracks = nullptr;
+        if (object->layer && !object->layer->tracks.empty())
+            tracks = &object->layer->tracks;
+        else if (object->sprite && !object->sprite->tracks.empty())
+            tracks = &object->sprite->tracks;
+        else if (object->model && !object->model->tracks.empty())
+            tracks = &object->model->tracks;
+        if (!tracks)
+            continue;
+        for (const Track& track : *tracks)
+            if (track.duration > 0 && track.duration <= 3.0)
+                return true;
+    }
+    return false;
+}
+
 // ---- look-ups ----
 
 ScenarioObject* FindObjectByLayer(const CLayer* layer) {

@@ -137,6 +137,10 @@ struct ScenarioObject {
 
 using ObjectList = std::list<std::unique_ptr<ScenarioObject>>;
 ObjectList& SceneObjects();
+// Whether short timed changes are on screen for the save snapshot: among the objects not ignored by the
+// snapshot, the first non-empty track list of each (layer, else sprite, else model) holds a track of more than
+// 0 and at most 3 seconds.
+bool SceneObjectsAnimating();
 
 // Look-ups (names compared ignoring case; null when nothing matches).
 ScenarioObject* FindObjectByLayer(const CLayer* layer);

@@ -279,4 +279,28 @@ TEST_F(SceneFixture, TransWithoutAMaskDropsTheTransitionAndClearResetsTheBackgro
     EXPECT_EQ(scenario::backgroundColour, 0xFF000000u);
 }
 
+// The save snapshot waits while short timed changes are on screen: tracks of more than 0 and at most 3 seconds in
+// the first non-empty track list of an object the snapshot does not ignore.
+TEST_F(SceneFixture, TheSnapshotWaitsForShortTracksOfObjectsItDoesNotIgnore) {
+    EXPECT_FALSE(SceneObjectsAnimating());
+    ASSERT_EQ(CreateColorLayer(u"a", 0xFFFFFFFF, 1, 10, 10), S_OK);
+    CLayer* layer = FindLayerByName(u"a");
+    ASSERT_NE(layer, nullptr);
+    const struct {
+        double duration;
+        bool animating;
+    } cases[] = {{0.0, false}, {0.5, true}, {3.0, true}, {3.5, false}};
+    for (const auto& c : cases) {
+        layer->tracks.clear();
+        layer->tracks.emplace_back(0, 0, 0.0f, 1.0f, c.duration);
+        EXPECT_EQ(SceneObjectsAnimating(), c.animating) << c.duration;
+    }
+    scenario::BlockThumbnailCommand(u"a", false);
+    layer->tracks.clear();
+    layer->tracks.emplace_back(0, 0, 0.0f, 1.0f, 1.0);
+    EXPECT_FALSE(SceneObjectsAnimating()) << "ignored by the snapshot";
+    scenario::BlockThumbnailCommand(u"a", true);
+    EXPECT_TRUE(SceneObjectsAnimating());
+}
+
 } // namespace
