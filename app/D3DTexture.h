@@ -115,6 +115,8 @@ class D3DTexture {
     UINT height() const { return height_; }
     UINT usedWidth() const { return usedWidth_; }
     UINT usedHeight() const { return usedHeight_; }
+    // The height drawn of the texture (a thumbnail shows only its top part).
+    void SetUsedHeight(UINT height) { usedHeight_ = height; }
     UINT pictureWidth() const { return pictureWidth_; }
     UINT pictureHeight() const { return pictureHeight_; }
     LONG refCount() const { return refs_.load(); }

@@ -54,8 +54,13 @@ class IScriptHost {
     // ---- what saves and loads need ----
     using VarCell = std::array<uint8_t, 8>;
     using VarStore = std::map<std::string, VarCell>;
-    // The script-variable store (names in byte order, cells as the store holds them); null: no store.
-    virtual VarStore* Variables() { return nullptr; }
+    // A copy of the script-variable store (names in byte order, cells as the store holds them); false when
+    // no store exists. SetVariables replaces the store's content.
+    virtual bool GetVariables(VarStore& out) {
+        (void)out;
+        return false;
+    }
+    virtual void SetVariables(VarStore store) { (void)store; }
     // The names on the memory-variable list, in list order.
     virtual std::vector<std::string> MemoryVariableNames() { return {}; }
     // The script file name and label at the top of the script stack; false when no script runs.
@@ -70,9 +75,9 @@ class IScriptHost {
     }
     // Ends the running game (scripts, scenes) before a load.
     virtual void ShutdownGame() {}
-    // Script::Init, then ExecScript(path, label); false when the script does not run.
-    virtual bool RestartScript(const std::u16string& scriptPath, const std::string& label) {
-        (void)scriptPath, (void)label;
+    // Script::Init, then ExecScript of the script of that base name at the label; false when it does not run.
+    virtual bool RestartScript(const std::u16string& scriptName, const std::string& label) {
+        (void)scriptName, (void)label;
         return false;
     }
     // Calls a global script function without arguments.
@@ -86,6 +91,10 @@ class IScriptHost {
     }
     // After a load: the scenario player's load/save/title permissions on, music restarted on next request.
     virtual void AfterLoad() {}
+    // Slot thumbnails from the scenario player's snapshot: written now from the current snapshot, or queued
+    // for the next one (an automatic save; nothing is queued while the player replays).
+    virtual void WriteSlotThumbnail(int slot) { (void)slot; }
+    virtual void QueueSlotThumbnail(int slot) { (void)slot; }
 };
 
 void SetScriptHost(IScriptHost* host);

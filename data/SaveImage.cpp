@@ -385,9 +385,9 @@ int WriteSaveImage(const char16_t* name, const char* label, bool write_now, bool
         image.data.clear();
         image.data.reserve(2048);
         image.chunks.clear();
-        static const IScriptHost::VarStore empty;
-        IScriptHost::VarStore* store = ScriptHost().Variables();
-        AppendScriptChunk(image.data, store ? *store : empty);
+        IScriptHost::VarStore store;
+        ScriptHost().GetVariables(store);
+        AppendScriptChunk(image.data, store);
         image.chunks.emplace_back(0, uint32_t(image.data.size()));
     }
     if (!AppendGameDataChunk(image.data, image.chunks))
@@ -428,7 +428,12 @@ int SaveGameData(int command, bool force) {
         if (!WriteSaveFile(global.c_str(), image, true))
             log_print("%s:%s: error. Global game data(%d) save error.\n", "saveload", "SaveGameData",
                       global_save_file);
+        // The automatic slot's old picture goes at once; the scenario player draws the new one with its next
+        // snapshot.
         DeleteSlotThumbnail(*slot);
+        host.QueueSlotThumbnail(*slot);
+    } else {
+        host.WriteSlotThumbnail(*slot);
     }
     record_slot_save(*slot, image.header);
     return 0;
@@ -473,8 +478,7 @@ int LoadGameData(int command) {
     IScriptHost& host = ScriptHost();
     host.ShutdownGame();
     if (!loaded.data.empty()) {
-        if (IScriptHost::VarStore* store = host.Variables())
-            *store = std::move(variables);
+        host.SetVariables(std::move(variables));
         host.AfterLoad();
         if (!read_game_data(loaded.data.data() + blob_at, loaded.data.size() - blob_at))
             return 3;
@@ -511,13 +515,14 @@ bool LoadMemoryVariables() {
     if (!ReadScriptChunk(image.data.data(), image.data.size(), file))
         return false;
     IScriptHost& host = ScriptHost();
-    IScriptHost::VarStore* store = host.Variables();
-    if (!store)
+    IScriptHost::VarStore store;
+    if (!host.GetVariables(store))
         return true;
     for (const std::string& name : host.MemoryVariableNames()) {
         auto it = file.find(name);
-        (*store)[name] = it == file.end() ? IScriptHost::VarCell{} : it->second;
+        store[name] = it == file.end() ? IScriptHost::VarCell{} : it->second;
     }
+    host.SetVariables(std::move(store));
     return true;
 }
 
@@ -530,14 +535,11 @@ bool StoreMemoryVariables(const std::string* name) {
     if (!ReadScriptChunk(image.data.data(), image.data.size(), ignored))
         return false;
     IScriptHost& host = ScriptHost();
-    IScriptHost::VarStore* store = host.Variables();
+    IScriptHost::VarStore store;
+    host.GetVariables(store);
     auto current = [&](const std::string& n) {
-        if (store) {
-            auto it = store->find(n);
-            if (it != store->end())
-                return it->second;
-        }
-        return IScriptHost::VarCell{};
+        auto it = store.find(n);
+        return it != store.end() ? it->second : IScriptHost::VarCell{};
     };
     IScriptHost::VarStore wanted;
     if (!name) {

@@ -2,6 +2,7 @@
 
 #include "platform/win32/byteorder.h"
 #include "platform/win32/files.h"
+#include "platform/win32/lasterror.h"
 #include "platform/win32/time.h"
 #include "qlib/File.h"
 #include "qlib/FileName.h"
@@ -174,9 +175,13 @@ void record_slot_save(int slot, const SaveHeader& header) {
     entry.valid = 1;
 }
 
-void DeleteSlotThumbnail(int slot) {
+bool DeleteSlotThumbnail(int slot) {
     std::u16string path = SlotFilePath(slot, u".bmp");
-    DeleteFileW(path.c_str());
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(path.c_str()))
+        return true;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 bool RestoreInterruptSave() {

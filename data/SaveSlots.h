@@ -51,8 +51,8 @@ int next_auto_slot();
 void record_slot_save(int slot, const SaveHeader& header);
 // Brings back a consumed interrupt save at start-up; always true.
 bool RestoreInterruptSave();
-// Deletes the slot's thumbnail picture.
-void DeleteSlotThumbnail(int slot);
+// Deletes the slot's thumbnail picture; true when it is gone (deleted now or never there).
+bool DeleteSlotThumbnail(int slot);
 // Start-of-process state (tests).
 void reset_slot_state_for_testing();
 

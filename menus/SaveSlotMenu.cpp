@@ -4,11 +4,10 @@
 #include "data/SaveSlots.h"
 #include "menus/SystemMenu.h"
 #include "platform/user/Menu.h"
+#include "platform/win32/datefmt.h"
 #include "platform/win32/time.h"
 #include "qlib/LocalText.h"
 #include "qlib/log.h"
-
-#include <cstdio>
 
 namespace menus {
 
@@ -17,10 +16,6 @@ namespace {
 HMENU g_fileMenu = nullptr;
 
 using namespace quillon::data;
-
-std::u16string ascii(const char* s) {
-    return std::u16string(s, s + std::char_traits<char>::length(s));
-}
 
 bool holds_command(HMENU menu, UINT id) {
     return menu && GetMenuState(menu, id, MF_BYCOMMAND) != UINT(-1);
@@ -59,11 +54,10 @@ std::u16string SlotMenuText(int slot) {
     SYSTEMTIME t{};
     FileTimeToLocalFileTime(&utc, &local);
     FileTimeToSystemTime(&local, &t);
-    char date[32], time[16];
-    std::snprintf(date, sizeof date, "%04u/%02u/%02u", unsigned(t.wYear), unsigned(t.wMonth),
-                  unsigned(t.wDay));
-    std::snprintf(time, sizeof time, "%02u:%02u", unsigned(t.wHour), unsigned(t.wMinute));
-    std::u16string text = ascii(date) + u" " + ascii(time) + u" " + entry.header.name();
+    WCHAR date[128] = {}, time[128] = {};
+    GetDateFormatW(LOCALE_USER_DEFAULT, 0, &t, nullptr, date, 128);
+    GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &t, nullptr, time, 128);
+    std::u16string text = std::u16string(date) + u" " + time + u" " + entry.header.name();
     if (text.size() > 1023)
         text.resize(1023);
     return text;

@@ -1,7 +1,15 @@
 #include "script/ScriptServices.h"
 
+#include "app/Music.h"
+#include "app/Process.h"
 #include "app/ScriptHost.h"
+#include "data/GameState.h"
+#include "data/SaveImage.h"
+#include "data/SaveSlots.h"
+#include "data/SlotThumbnails.h"
 #include "platform/d3dx9/d3dx9scenefx.h"
+#include "platform/win32/byteorder.h"
+#include "qlib/File.h"
 #include "script/LuaScript.h"
 #include "script/ScenarioFlags.h"
 #include "script/SystemFlags.h"
@@ -14,8 +22,10 @@
 #include "script/scenario/BacklogWindow.h"
 #include "script/scenario/NameTable.h"
 #include "script/scenario/PageCommands.h"
+#include "script/scenario/PlayerState.h"
 #include "script/scenario/Voices.h"
 #include "script/scenario/ScenarioServices.h"
+#include "script/scenario/ScenarioState.h"
 #include "script/scenario/ScenarioSprites.h"
 #include "script/scenario/SceneDraw.h"
 #include "script/scenario/SceneObjects.h"
@@ -27,7 +37,43 @@
 
 #include <lua.hpp>
 
+#include <cstring>
+
 namespace {
+
+void ResetMessageWindows();
+
+IScriptHost::VarCell CellOf(const ScriptWord& word) {
+    IScriptHost::VarCell cell{};
+    put_le_u32(cell.data(), (uint32_t)word.first);
+    put_le_u32(cell.data() + 4, (uint32_t)word.second);
+    return cell;
+}
+
+ScriptWord WordOf(const IScriptHost::VarCell& cell) {
+    return ScriptWord{(int32_t)le_u32(cell.data()), (int32_t)le_u32(cell.data() + 4)};
+}
+
+// The player's waits of the page that was on screen (the restarted script shows its own).
+void ResetPlayerWaits() {
+    scenario::pageWaiting = scenario::pageWaitingSaved = 0;
+    scenario::autoWaitMs = scenario::autoWaitSaved = 0;
+    scenario::autoWaitUntil = scenario::pageEndWait = 0;
+    scenario::advancePending = false;
+    scenario::scriptBusy = 0;
+    scenario::curtainTime = 0;
+    scenario::curtainClosing = false;
+}
+
+// Lets every scenario process go (one reference each, the one the script core's stack entry held).
+void ReleaseScriptProcesses() {
+    std::vector<CProcess*> scripts;
+    for (CProcess* p : GetProcessStack())
+        if (p && std::strcmp(p->GetName(), "Script") == 0)
+            scripts.push_back(p);
+    for (auto it = scripts.rbegin(); it != scripts.rend(); ++it)
+        (*it)->Release();
+}
 
 class ScriptHostImpl : public IScriptHost {
   public:
@@ -66,6 +112,58 @@ class ScriptHostImpl : public IScriptHost {
         return core ? core->L : nullptr;
     }
     int32_t GetWord(const std::string& name) override { return Script::GetWord(name.c_str()); }
+
+    // ---- saves and loads ----
+    bool GetVariables(VarStore& out) override {
+        out.clear();
+        for (const auto& [name, word] : ScriptVariables)
+            out.emplace_hint(out.end(), name, CellOf(word));
+        return true;
+    }
+    void SetVariables(VarStore store) override {
+        ScriptVariables.clear();
+        for (const auto& [name, cell] : store)
+            ScriptVariables.emplace_hint(ScriptVariables.end(), name, WordOf(cell));
+    }
+    std::vector<std::string> MemoryVariableNames() override { return Script::GlobalVarNames; }
+    bool ScriptStackTop(std::u16string& fileName, std::string& label) override {
+        Script* core = Script::Get();
+        if (!core || core->stack.empty())
+            return false;
+        fileName = core->stack.back().name;
+        label = core->stack.back().label;
+        return true;
+    }
+    bool ScriptExists(const std::u16string& baseName) override {
+        const std::u16string path = ScriptFileName(baseName.c_str());
+        return !path.empty() && FileExists(path.c_str());
+    }
+    // The running game ends before a load: its processes, the scenario's windows and log, the game state
+    // and the script state. The variables stay; the load replaces them.
+    void ShutdownGame() override {
+        ReleaseScriptProcesses();
+        ResetPlayerWaits();
+        ResetMessageWindows();
+        GetScenarioState().Clear();
+        scenario::pendingSaves.clear();
+        quillon::data::reset_game_state();
+        ScriptVariableStore keep = std::move(ScriptVariables);
+        Script::Shutdown();
+        ScriptVariables = std::move(keep);
+    }
+    bool RestartScript(const std::u16string& scriptName, const std::string& label) override {
+        Script::Init();
+        return ExecScript(ScriptFileName(scriptName.c_str()).c_str(), label.c_str());
+    }
+    void CallFunction(const std::string& name) override { Script::CallFunction(name.c_str()); }
+    void AfterLoad() override {
+        scenario::loadEnable = 1;
+        scenario::saveEnable = 1;
+        scenario::restartEnable = 1;
+        StopMusic();
+    }
+    void WriteSlotThumbnail(int slot) override { scenario::WriteSaveThumbnail(slot); }
+    void QueueSlotThumbnail(int slot) override { scenario::pendingSaves.push_back(slot); }
 };
 
 ScriptHostImpl g_host;
@@ -143,6 +241,14 @@ void InstallScriptServices() {
     scenario::InstallBacklog();
     GetScenarioHooks().updateBackVoices = &scenario::UpdateBackVoices;
     scenario::SetNameTable(&scenario::FindNameInfoInTable);
+    // The saves' part of the scenario player's services.
+    ScenarioServices& services = GetScenarioServices();
+    services.loadGlobalSaveData = [] { return quillon::data::LoadMemoryVariables(); };
+    services.resetGameState = [] { quillon::data::reset_game_state(); };
+    services.deleteSaveImage = [](int slot) { return quillon::data::DeleteSlotThumbnail(slot); };
+    services.writeSavePicture = [](D3DTexture* thumbnail, int slot, bool mosaic, const std::u16string& text) {
+        return quillon::data::SaveSlotThumbnail(slot, thumbnail, mosaic ? 1 : 0, text);
+    };
 }
 
 } // namespace script

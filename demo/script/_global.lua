@@ -17,6 +17,10 @@ end
 function initialized(new_game)
 end
 
+-- Called after a save has been loaded and its script restarted.
+function load_init()
+end
+
 -- Defines the label protocol of the script `name` over the label functions in `labels`.
 function define_labels(name, labels)
     local running = {}

@@ -34,7 +34,13 @@ class FakeHost : public IScriptHost {
   public:
     FakeHost() { SetScriptHost(this); }
     ~FakeHost() override { SetScriptHost(nullptr); }
-    VarStore* Variables() override { return &store; }
+    bool GetVariables(VarStore& out) override {
+        out = store;
+        return true;
+    }
+    void SetVariables(VarStore s) override { store = std::move(s); }
+    void WriteSlotThumbnail(int slot) override { thumbnails_written.push_back(slot); }
+    void QueueSlotThumbnail(int slot) override { thumbnails_queued.push_back(slot); }
     std::vector<std::string> MemoryVariableNames() override { return memory; }
     bool ScriptStackTop(std::u16string& file, std::string& label) override {
         file = top_file;
@@ -63,6 +69,7 @@ class FakeHost : public IScriptHost {
     std::vector<std::string> called;
     std::vector<VarCell> records, resumed;
     uint32_t resumed_steps = 0;
+    std::vector<int> thumbnails_written, thumbnails_queued;
 };
 
 class SaveTest : public datatest::MasterDataTest {
@@ -321,6 +328,19 @@ TEST_F(SaveTest, AutomaticRotation) {
     // Within a second of loading the current automatic slot, it is saved over again.
     ASSERT_EQ(LoadGameData(load_command_base + 103), 0);
     EXPECT_EQ(next_auto_slot(), 103);
+}
+
+TEST_F(SaveTest, ThumbnailsComeFromTheSnapshotNowOrQueuedForAnAutomaticSave) {
+    // A stale picture of the automatic slot goes at once; the player draws the new one later.
+    fs::create_directories(file(100).parent_path());
+    std::ofstream(file(100, u".bmp")) << "old";
+    save(3);
+    ASSERT_EQ(WriteSaveImage(u"Auto", nullptr, true, true, 0), 0);
+    ASSERT_EQ(WriteSaveImage(u"Break", nullptr, true, true, 1), 0);
+    EXPECT_EQ(host.thumbnails_written, (std::vector<int>{3, 110}));
+    EXPECT_EQ(host.thumbnails_queued, std::vector<int>{100});
+    EXPECT_FALSE(fs::exists(file(100, u".bmp")));
+    EXPECT_TRUE(DeleteSlotThumbnail(100)) << "a missing picture counts as deleted";
 }
 
 TEST_F(SaveTest, AFailedWriteKeepsTheSlotAsItWas) {

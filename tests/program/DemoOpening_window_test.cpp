@@ -49,6 +49,9 @@ class DemoOpeningTest : public ::testing::Test {
                          std::string((std::istreambuf_iterator<char>(in)), {}));
         }
         home.write("game/demo.pak", pak.build());
+        // The master data as the build makes it: a new game resets the game state from it.
+        fs::copy(fs::path(VELMORRA_GAME_DIR) / "data", home.path() / "game" / "data",
+                 fs::copy_options::recursive);
         // The localisation files beside the program, as the build copies them.
         fs::path demo = fs::path(source) / "demo";
         for (const auto& entry : fs::recursive_directory_iterator(demo))

@@ -1,22 +1,32 @@
 // The save slots in the running program under Xvfb: two seeded saves show in File > Load with their date,
 // time and title, the newer one marked, empty slots greyed with the empty-slot text; a save command writes
-// its slot file and the list shows it.
+// its slot file and the list shows it. On the demo scripts, loading a save restarts its script at its label
+// with its variables, and a save made in the story loads back to the same place.
+#include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
 #include "data/SaveImage.h"
 #include "data/SaveSlots.h"
 #include "platform/user/Menu.h"
+#include "platform/win32/datefmt.h"
+#include "platform/win32/time.h"
 #include "platform/win32/registry.h"
 #include "program/Services.h"
 #include "qlib/FileName.h"
+#include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
+#include "script/LuaScript.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ArchiveFixtures.h"
+#include "tests/support/qlib/LogFile.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -34,6 +44,12 @@ std::u16string ItemText(HMENU menu, UINT id) {
     char16_t buffer[1100] = {};
     GetMenuStringW(menu, id, buffer, 1100, MF_BYCOMMAND);
     return buffer;
+}
+
+fs::path Native(std::u16string p) {
+    std::string s(p.begin(), p.end());
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
 }
 
 HMENU FilePopup() {
@@ -70,11 +86,6 @@ class SaveSlotsWindowTest : public ::testing::Test {
         ASSERT_TRUE(WriteSaveFile(path.c_str(), image, false));
         fs::last_write_time(Native(path), fs::file_time_type(std::chrono::seconds(1700000000 + seconds)));
     }
-    static fs::path Native(std::u16string p) {
-        std::string s(p.begin(), p.end());
-        std::replace(s.begin(), s.end(), '\\', '/');
-        return s;
-    }
     testsupport::TempDir home;
 };
 
@@ -104,7 +115,16 @@ TEST_F(SaveSlotsWindowTest, TheLoadListShowsTheSeededSavesAndASaveAddsItsSlot) {
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
     ASSERT_TRUE(g_seen.sawMenu);
     EXPECT_NE(g_seen.slot3.find(u" Harbour"), std::u16string::npos);
-    EXPECT_EQ(g_seen.slot3.size(), std::u16string(u"2023/11/14 22:15 Harbour").size());
+    // The user's default date and time formats.
+    const uint64_t written = slot_cache_entry(3).time;
+    FILETIME utc{DWORD(written), DWORD(written >> 32)}, local{};
+    FileTimeToLocalFileTime(&utc, &local);
+    SYSTEMTIME t{};
+    FileTimeToSystemTime(&local, &t);
+    WCHAR date[64], time[64];
+    GetDateFormatW(LOCALE_USER_DEFAULT, 0, &t, nullptr, date, 64);
+    GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &t, nullptr, time, 64);
+    EXPECT_EQ(g_seen.slot3, std::u16string(date) + u" " + time + u" Harbour");
     EXPECT_NE(g_seen.slot7.find(u"Lighthouse"), std::u16string::npos);
     EXPECT_TRUE(g_seen.state7 & MF_DEFAULT);
     EXPECT_FALSE(g_seen.state3 & MF_DEFAULT);
@@ -113,6 +133,136 @@ TEST_F(SaveSlotsWindowTest, TheLoadListShowsTheSeededSavesAndASaveAddsItsSlot) {
     EXPECT_EQ(g_seen.slot0, u"\u30c7\u30fc\u30bf\u7121\u3057");
     EXPECT_TRUE(fs::exists(Native(SlotFilePath(5))));
     EXPECT_NE(g_seen.slot5, g_seen.slot0);
+}
+
+// ---- loading in the running game ----
+
+size_t Count(const std::string& text, const char* what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+struct LoadRun {
+    int step = 0, ticks = 0;
+    uint32_t frameAtStep = 0;
+    int32_t seenAfterFirstLoad = -1, seenAfterSecondLoad = -1;
+    std::u16string stackAfterFirstLoad;
+    std::string labelAfterFirstLoad;
+};
+LoadRun g_run;
+
+class SaveLoadWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::UseProgramHome(home.path());
+        quillon::StaticInitialise();
+        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+        // demo.pak as the build packs it, from the demo's script folder.
+        const char* source = std::getenv("VELMORRA_TEST_SOURCE");
+        ASSERT_NE(source, nullptr);
+        testsupport::PakWriter pak;
+        for (const auto& entry : fs::directory_iterator(fs::path(source) / "demo" / "script")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            pak.add_file("script/" + entry.path().filename().string(),
+                         std::string((std::istreambuf_iterator<char>(in)), {}));
+        }
+        home.write("game/demo.pak", pak.build());
+        // The master data as the build makes it: a new game resets the game state from it.
+        fs::copy(fs::path(VELMORRA_GAME_DIR) / "data", home.path() / "game" / "data",
+                 fs::copy_options::recursive);
+        RegWriteDword(12, u"main", u"TextSpeed");
+        RegWriteDword(0, u"main", u"AdvEffectEnable");
+        // Slot 3: the story's label of the demo script, with one variable.
+        SaveImage image;
+        image.header.set_marker(save_marker);
+        image.header.set_name(u"Marrowgate");
+        image.header.set_filename("trial");
+        image.header.set_label("story");
+        AppendScriptChunk(image.data, {{"Seen", {5, 0, 0, 0, 0, 0, 0, 0}}});
+        image.chunks.emplace_back(0, uint32_t(image.data.size()));
+        ASSERT_TRUE(AppendGameDataChunk(image.data, image.chunks));
+        ASSERT_TRUE(WriteSaveFile(SlotFilePath(3).c_str(), image, false));
+        program::InstallServices();
+    }
+    void TearDown() override { SetStartupServices(nullptr); }
+    testsupport::TempDir home;
+};
+
+std::string RunLog() {
+    return testsupport::ReadLogFileAscii(fs::path(std::getenv("XDG_DATA_HOME")) / "Orvendale" /
+                                         "velmorra_2_trial");
+}
+
+void NextStep() {
+    ++g_run.step;
+    g_run.frameAtStep = g_frame.drawCount;
+}
+
+bool StepSettled() {
+    return g_frame.drawCount >= g_run.frameAtStep + 10;
+}
+
+void LoadTick(HWND, UINT, UINT_PTR, DWORD) {
+    HWND hwnd = GetMainWindow();
+    const std::string log = RunLog();
+    switch (g_run.step) {
+    case 0:
+        if (log.find("[demo] top") != std::string::npos && StepSettled()) {
+            SendMessageW(hwnd, WM_COMMAND, 40203, 0); // File > Load > slot 3
+            NextStep();
+        }
+        break;
+    case 1:
+        if (Count(log, "[demo] page 1") >= 1 && StepSettled()) {
+            g_run.seenAfterFirstLoad = Script::GetWord("Seen");
+            if (const char16_t* name = Script::GetStackName(0))
+                g_run.stackAfterFirstLoad = name;
+            if (const char* label = Script::GetStackLabel(0))
+                g_run.labelAfterFirstLoad = label;
+            // A save point in the story, then File > Save > slot 5; the variable changes afterwards.
+            Script::SetWord("Seen", 7);
+            WriteSaveImage(u"Mid-story", nullptr, false, false, 0);
+            SendMessageW(hwnd, WM_COMMAND, 40405, 0);
+            Script::SetWord("Seen", 1);
+            SendMessageW(hwnd, WM_COMMAND, 40205, 0); // File > Load > slot 5
+            NextStep();
+        }
+        break;
+    case 2:
+        if (Count(log, "[demo] page 1") >= 2 && StepSettled()) {
+            g_run.seenAfterSecondLoad = Script::GetWord("Seen");
+            NextStep();
+        }
+        break;
+    default:
+        PostMessageA(hwnd, WM_APP_CLOSE_NOW, 0, 0);
+        break;
+    }
+    if (++g_run.ticks > 600)
+        PostMessageA(hwnd, WM_APP_CLOSE_NOW, 0, 0);
+}
+
+TEST_F(SaveLoadWindowTest, ALoadedSaveRestartsItsScriptAtItsLabelAndASaveMadeThereLoadsBack) {
+    g_run = LoadRun{};
+    SetTimer(nullptr, 0, 100, &LoadTick);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    const std::string log = RunLog();
+    EXPECT_EQ(g_run.step, 3) << log;
+    EXPECT_EQ(g_run.seenAfterFirstLoad, 5);
+    EXPECT_EQ(g_run.stackAfterFirstLoad, u"trial");
+    EXPECT_EQ(g_run.labelAfterFirstLoad, "story");
+    EXPECT_EQ(g_run.seenAfterSecondLoad, 7);
+    EXPECT_EQ(log.find("saveload"), std::string::npos) << log; // every save and load line names it
+    EXPECT_EQ(log.find("LoadScriptData"), std::string::npos) << log;
+    // Slot 5 holds the story's place and title; its picture is the player's snapshot of the page.
+    SaveImage image;
+    ASSERT_TRUE(ReadSaveFile(SlotFilePath(5).c_str(), 0, image));
+    EXPECT_EQ(image.header.filename(), "trial");
+    EXPECT_EQ(image.header.label(), "story");
+    EXPECT_EQ(image.header.name(), u"Mid-story");
+    EXPECT_TRUE(fs::exists(Native(SlotFilePath(5, u".bmp"))));
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+// Saves interrupted at any moment: a child process saves, writes automatic saves and thumbnails, copies and
+// exchanges slots in a loop and is killed at a random moment, a thousand times over. After every kill each
+// slot file, the global save and each thumbnail is whole: an earlier or a later version, readable and
+// loadable, never a torn one.
+#include "data/GameDataBlob.h"
+#include "data/GameState.h"
+#include "data/SaveImage.h"
+#include "data/SaveSlots.h"
+#include "data/SlotFiles.h"
+#include "platform/win32/byteorder.h"
+#include "platform/win32/paths.h"
+#include "qlib/FileName.h"
+#include "tests/data/TableFixtures.h"
+#include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quillon::data;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A script host whose store holds one counter and whose script exists.
+class CounterHost : public IScriptHost {
+  public:
+    CounterHost() { SetScriptHost(this); }
+    ~CounterHost() override { SetScriptHost(nullptr); }
+    bool GetVariables(VarStore& out) override {
+        out = store;
+        return true;
+    }
+    void SetVariables(VarStore s) override { store = std::move(s); }
+    bool ScriptExists(const std::u16string& name) override { return name == u"main"; }
+    bool ScriptStackTop(std::u16string& file, std::string& label) override {
+        file = u"main";
+        label = "start";
+        return true;
+    }
+    VarStore store;
+};
+
+std::vector<uint8_t> Picture(uint8_t shade) {
+    std::vector<uint8_t> b(54 + 4 * 4 * 3, shade);
+    std::fill(b.begin(), b.begin() + 54, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put_le_u32(b.data() + 2, uint32_t(b.size()));
+    put_le_u32(b.data() + 10, 54);
+    put_le_u32(b.data() + 14, 40);
+    put_le_u32(b.data() + 18, 4);
+    put_le_u32(b.data() + 22, 4);
+    put_le_u16(b.data() + 26, 1);
+    put_le_u16(b.data() + 28, 24);
+    return b;
+}
+
+class SaveCrashTest : public datatest::MasterDataTest {
+  protected:
+    void SetUp() override {
+        MasterDataTest::SetUp();
+        set_config({});
+        setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+        reset_save_state_for_testing();
+        reset_slot_state_for_testing();
+        testsupport::LogCapture quiet;
+        reset_game_state();
+    }
+    void TearDown() override {
+        reset_slot_state_for_testing();
+        unsetenv("XDG_DATA_HOME");
+        MasterDataTest::TearDown();
+    }
+
+    // One step of the child's work, chosen by n.
+    void Work(uint32_t n) {
+        host.store["Counter"] = IScriptHost::VarCell{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16)};
+        set_ivalue(5, int32_t(n));
+        const std::u16string title = u"T" + std::u16string(1, char16_t(u'a' + n % 26));
+        switch (n % 6) {
+        case 0:
+        case 1:
+            WriteSaveImage(title.c_str(), nullptr, false, false, 0);
+            SaveGameData(save_command_base + int(n % 2) + 1, true);
+            break;
+        case 2:
+            WriteSaveImage(title.c_str(), nullptr, true, true, 0); // an automatic save and the global save
+            break;
+        case 3: {
+            const std::vector<uint8_t> picture = Picture(uint8_t(n));
+            const int slot = int(n / 6 % 2) + 1;
+            WriteThumbnailFile(SlotFilePath(slot, u".bmp"), uint32_t(slot), &title, picture.data(),
+                               picture.size(), 0);
+            break;
+        }
+        case 4:
+            CopySaveSlot(2, 1);
+            break;
+        case 5:
+            SwapSaveSlots(1, 2);
+            break;
+        }
+    }
+
+    // Every save and thumbnail on disk is whole.
+    void ExpectWhole(int round) {
+        std::vector<std::u16string> saves = {SlotFilePath(1), SlotFilePath(2),
+                                             SaveFilePath(global_save_file)};
+        for (int slot = first_auto_slot; slot < interrupt_slot; ++slot)
+            saves.push_back(SlotFilePath(slot));
+        for (const std::u16string& path : saves) {
+            if (!fs::exists(HostPathFromGamePath(path)))
+                continue;
+            SaveImage image;
+            ASSERT_TRUE(ReadSaveFile(path.c_str(), 0, image)) << "round " << round;
+            EXPECT_EQ(image.header.name().substr(0, 1), u"T") << "round " << round;
+            IScriptHost::VarStore variables;
+            ASSERT_TRUE(ReadScriptChunk(image.data.data(), image.data.size(), variables))
+                << "round " << round;
+            const uint32_t blob = le_u32(image.data.data() + 8);
+            EXPECT_TRUE(game_data_readable(image.data.data() + blob, image.data.size() - blob)) << round;
+        }
+        for (int slot : {1, 2}) {
+            const fs::path file = HostPathFromGamePath(SlotFilePath(slot, u".bmp"));
+            if (!fs::exists(file))
+                continue;
+            std::ifstream in(file, std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_TRUE(read_snapshot_record(bytes.data(), bytes.size(), 0)) << "round " << round;
+        }
+    }
+
+    testsupport::TempDir home;
+    CounterHost host;
+};
+
+TEST_F(SaveCrashTest, AKilledSaveNeverTearsAFile) {
+    // Both normal slots hold a save and a thumbnail before the first kill.
+    for (uint32_t n : {0u, 1u, 3u, 9u})
+        Work(n);
+    ASSERT_TRUE(fs::exists(HostPathFromGamePath(SlotFilePath(1))));
+    ASSERT_TRUE(fs::exists(HostPathFromGamePath(SlotFilePath(2))));
+
+    std::mt19937 random(12345);
+    int killedWhileWorking = 0;
+    for (int round = 0; round < 1000; ++round) {
+        const uint32_t start = random();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            reset_slot_state_for_testing();
+            for (uint32_t n = start;; ++n)
+                Work(n);
+        }
+        usleep(useconds_t(random() % 4000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        killedWhileWorking += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 1 : 0;
+        ExpectWhole(round);
+        if (HasFatalFailure() || HasFailure())
+            break;
+    }
+    EXPECT_EQ(killedWhileWorking, 1000);
+}
+
+} // namespace
