@@ -10,7 +10,7 @@
 #include "platform/win32/byteorder.h"
 #include "platform/win32/paths.h"
 #include "qlib/FileName.h"
-#include "tests/data/TableFixtures.h"
+#include "tests/data/SaveFixtures.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
 
@@ -47,39 +47,8 @@ class CounterHost : public IScriptHost {
     VarStore store;
 };
 
-std::vector<uint8_t> Picture(uint8_t shade) {
-    std::vector<uint8_t> b(54 + 4 * 4 * 3, shade);
-    std::fill(b.begin(), b.begin() + 54, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    put_le_u32(b.data() + 2, uint32_t(b.size()));
-    put_le_u32(b.data() + 10, 54);
-    put_le_u32(b.data() + 14, 40);
-    put_le_u32(b.data() + 18, 4);
-    put_le_u32(b.data() + 22, 4);
-    put_le_u16(b.data() + 26, 1);
-    put_le_u16(b.data() + 28, 24);
-    return b;
-}
-
-class SaveCrashTest : public datatest::MasterDataTest {
+class SaveCrashTest : public savetest::SaveFolderTest {
   protected:
-    void SetUp() override {
-        MasterDataTest::SetUp();
-        set_config({});
-        setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
-        reset_save_state_for_testing();
-        reset_slot_state_for_testing();
-        testsupport::LogCapture quiet;
-        reset_game_state();
-    }
-    void TearDown() override {
-        reset_slot_state_for_testing();
-        unsetenv("XDG_DATA_HOME");
-        MasterDataTest::TearDown();
-    }
-
     // One step of the child's work, chosen by n.
     void Work(uint32_t n) {
         host.store["Counter"] = IScriptHost::VarCell{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16)};
@@ -95,7 +64,7 @@ class SaveCrashTest : public datatest::MasterDataTest {
             WriteSaveImage(title.c_str(), nullptr, true, true, 0); // an automatic save and the global save
             break;
         case 3: {
-            const std::vector<uint8_t> picture = Picture(uint8_t(n));
+            const std::vector<uint8_t> picture = savetest::SmallBmp(4, 4, uint8_t(n));
             const int slot = int(n / 6 % 2) + 1;
             WriteThumbnailFile(SlotFilePath(slot, u".bmp"), uint32_t(slot), &title, picture.data(),
                                picture.size(), 0);
@@ -129,16 +98,15 @@ class SaveCrashTest : public datatest::MasterDataTest {
             EXPECT_TRUE(game_data_readable(image.data.data() + blob, image.data.size() - blob)) << round;
         }
         for (int slot : {1, 2}) {
-            const fs::path file = HostPathFromGamePath(SlotFilePath(slot, u".bmp"));
-            if (!fs::exists(file))
+            const fs::path picture = HostPathFromGamePath(SlotFilePath(slot, u".bmp"));
+            if (!fs::exists(picture))
                 continue;
-            std::ifstream in(file, std::ios::binary);
+            std::ifstream in(picture, std::ios::binary);
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
             EXPECT_TRUE(read_snapshot_record(bytes.data(), bytes.size(), 0)) << "round " << round;
         }
     }
 
-    testsupport::TempDir home;
     CounterHost host;
 };
 

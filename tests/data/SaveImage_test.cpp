@@ -6,7 +6,7 @@
 #include "data/SaveSlots.h"
 #include "platform/win32/byteorder.h"
 #include "qlib/FileName.h"
-#include "tests/data/TableFixtures.h"
+#include "tests/data/SaveFixtures.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
 
@@ -72,32 +72,8 @@ class FakeHost : public IScriptHost {
     std::vector<int> thumbnails_written, thumbnails_queued;
 };
 
-class SaveTest : public datatest::MasterDataTest {
+class SaveTest : public savetest::SaveFolderTest {
   protected:
-    void SetUp() override {
-        MasterDataTest::SetUp();
-        set_config({});
-        setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
-        reset_save_state_for_testing();
-        reset_slot_state_for_testing();
-        testsupport::LogCapture quiet;
-        reset_game_state();
-    }
-    void TearDown() override {
-        reset_save_state_for_testing();
-        reset_slot_state_for_testing();
-        testsupport::LogCapture quiet;
-        reset_game_state();
-        unsetenv("XDG_DATA_HOME");
-        MasterDataTest::TearDown();
-    }
-    static fs::path file(int slot, const char16_t* ext = u".dat") { return native(SlotFilePath(slot, ext)); }
-    static fs::path native(const std::u16string& p) {
-        std::string s(p.begin(), p.end());
-        std::replace(s.begin(), s.end(), '\\', '/');
-        return fs::path(s);
-    }
     // A save of the current state in a slot (no check of the slot cache).
     void save(int slot, const char16_t* title = u"Title") {
         ASSERT_EQ(WriteSaveImage(title, "here", false, false, 0), 0);
@@ -111,7 +87,6 @@ class SaveTest : public datatest::MasterDataTest {
     static void set_time(int slot, int seconds) {
         fs::last_write_time(file(slot), fs::file_time_type(std::chrono::seconds(1700000000 + seconds)));
     }
-    testsupport::TempDir home;
     FakeHost host;
 };
 

@@ -6,7 +6,7 @@
 #include "platform/win32/files.h"
 #include "qlib/FileName.h"
 #include "qlib/HResult.h"
-#include "tests/data/TableFixtures.h"
+#include "tests/data/SaveFixtures.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
 
@@ -23,18 +23,7 @@ namespace {
 
 // A 2 x 2 picture of 24 bits (no colour table); its first pixel byte is `shade`.
 std::vector<uint8_t> bmp(uint8_t shade) {
-    std::vector<uint8_t> b(70, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    put_le_u32(b.data() + 2, 70);
-    put_le_u32(b.data() + 10, 54);
-    put_le_u32(b.data() + 14, 40);
-    put_le_u32(b.data() + 18, 2);
-    put_le_u32(b.data() + 22, 2);
-    put_le_u16(b.data() + 26, 1);
-    put_le_u16(b.data() + 28, 24);
-    b[54] = shade;
-    return b;
+    return savetest::SmallBmp(2, 2, shade);
 }
 
 // Makes the copy of one path fail with a sharing violation, every time.
@@ -48,25 +37,11 @@ struct LockedTarget : win32::FileOperationHook {
     }
 };
 
-class SlotFilesTest : public datatest::MasterDataTest {
+class SlotFilesTest : public savetest::SaveFolderTest {
   protected:
-    void SetUp() override {
-        MasterDataTest::SetUp();
-        set_config({});
-        setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
-        reset_slot_state_for_testing();
-    }
     void TearDown() override {
         win32::SetFileOperationHook(nullptr);
-        reset_slot_state_for_testing();
-        unsetenv("XDG_DATA_HOME");
-        MasterDataTest::TearDown();
-    }
-    static fs::path native(const std::u16string& p) {
-        std::string s(p.begin(), p.end());
-        std::replace(s.begin(), s.end(), '\\', '/');
-        return s;
+        SaveFolderTest::TearDown();
     }
     // A save in the slot (title) and its thumbnail (shade).
     void seed(int slot, const char16_t* title, uint8_t shade) {
@@ -90,7 +65,6 @@ class SlotFilesTest : public datatest::MasterDataTest {
                 return true;
         return false;
     }
-    testsupport::TempDir home;
 };
 
 } // namespace

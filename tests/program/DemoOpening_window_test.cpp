@@ -42,13 +42,7 @@ class DemoOpeningTest : public ::testing::Test {
         // demo.pak as the build packs it, from the demo's script folder.
         const char* source = std::getenv("VELMORRA_TEST_SOURCE");
         ASSERT_NE(source, nullptr);
-        testsupport::PakWriter pak;
-        for (const auto& entry : fs::directory_iterator(fs::path(source) / "demo" / "script")) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            pak.add_file("script/" + entry.path().filename().string(),
-                         std::string((std::istreambuf_iterator<char>(in)), {}));
-        }
-        home.write("game/demo.pak", pak.build());
+        home.write("game/demo.pak", testsupport::DemoScriptPak(source));
         // The master data as the build makes it: a new game resets the game state from it.
         fs::copy(fs::path(VELMORRA_GAME_DIR) / "data", home.path() / "game" / "data",
                  fs::copy_options::recursive);

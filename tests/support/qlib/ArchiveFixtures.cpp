@@ -3,6 +3,9 @@
 
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace testsupport {
 
 std::string raw_deflate(const std::string& bytes, int level) {
@@ -73,6 +76,16 @@ std::string make_zf_blob(const std::string& bytes, const ZfOptions& o) {
     put(raw, 4);
     put(pk, 4);
     return out + packed;
+}
+
+std::string DemoScriptPak(const std::filesystem::path& source) {
+    PakWriter pak;
+    for (const auto& entry : std::filesystem::directory_iterator(source / "demo" / "script")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        pak.add_file("script/" + entry.path().filename().string(),
+                     std::string((std::istreambuf_iterator<char>(in)), {}));
+    }
+    return pak.build();
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include "qlib/PackArchiveFormat.h"
 #include "tools/pak/PakWriter.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,8 @@ struct ZfOptions {
     long long packed_size = -1; // -1: the real size
 };
 std::string make_zf_blob(const std::string& bytes, const ZfOptions& options = {});
+
+// "demo.pak" as the build packs it from the demo's script folder under the source tree.
+std::string DemoScriptPak(const std::filesystem::path& source);
 
 } // namespace testsupport
