@@ -1,0 +1,305 @@
+// The grid menu in the real program under Xvfb: a two-column menu with item balloons stands over a striped
+// scene, framed with the demo pictures and "mainFrame.dat"; synthetic SDL key, wheel and mouse events go
+// through the window's message queue, the input layer and the frame function to the menu, which moves its
+// cursor, decides the clicked cell and opens the hovered item's balloon. The screenshot is compared with
+// tests/ui/golden/grid_menu_window.png (VELMORRA_UPDATE_GOLDEN=1 rewrites it).
+#include "ui/FrameServices.h"
+#include "ui/menu2/Menu2.h"
+#include "ui/menu2/Widgets.h"
+#include "ui/widget/solid_box.h"
+
+#include "app/D3DApplication.h"
+#include "app/MainLoop.h"
+#include "app/MainWindow.h"
+#include "app/ProcessBody.h"
+#include "app/Startup.h"
+#include "app/WndProc.h"
+#include "platform/d3dx9/PictureCodec.h"
+#include "platform/d3dx9/d3dx9tex.h"
+#include "platform/win32/paths.h"
+#include "qlib/StaticInit.h"
+#include "scene/core.h"
+#include "tests/support/platform/GoldenPicture.h"
+#include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ProgramHome.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quillon;
+using menu2::Grid;
+
+struct window_core : core::core_t {
+    explicit window_core(const std::shared_ptr<window_core>& self) : core::core_t(self, nullptr, nullptr) {}
+};
+
+SDL_Window* GameWindow() {
+    for (Uint32 id = 1; id < 32; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id))
+            return w;
+    return nullptr;
+}
+
+void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
+    SDL_Window* w = GameWindow();
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = w ? SDL_GetWindowID(w) : 0;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+}
+
+void PushWheel(int y) {
+    SDL_Window* w = GameWindow();
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = w ? SDL_GetWindowID(w) : 0;
+    e.wheel.y = y;
+    SDL_PushEvent(&e);
+}
+
+void PushMouseMove(int x, int y) {
+    SDL_Window* w = GameWindow();
+    if (!w)
+        return;
+    SDL_WarpMouseInWindow(w, x, y);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(w);
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+void PushMouseButton(int x, int y, bool down) {
+    SDL_Window* w = GameWindow();
+    if (!w)
+        return;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(w);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+struct selection_t {
+    bool decided;
+    std::optional<Grid> pos;
+    bool fromPointer;
+};
+
+// What the script saw, read by the test after the program ended.
+struct observed_t {
+    Grid afterKeys{-1, -1};
+    Grid afterWheel{-1, -1};
+    std::vector<selection_t> selections;
+};
+observed_t g_seen;
+
+struct test_scene {
+    std::shared_ptr<window_core> core = pre_shared::make_pre_shared<window_core>();
+    std::vector<std::shared_ptr<draw::node_t>> stripes;
+    std::shared_ptr<menu2::CMenu2> menu;
+    int steps = 0;
+    int clickAt = -1;
+    POINT target{};
+
+    test_scene() {
+        for (int i = 0; i < 16; ++i) {
+            const float x = 80.0f * i;
+            auto s = std::make_shared<widget::solid_box_t>(widget::frect_t{x, 0, x + 40, 720},
+                                                           i % 2 ? 0xFFE0C040 : 0xFF4080E0, 1.0);
+            core->drawers->weak_list_push_pruned(std::shared_ptr<draw::node_t>(s));
+            stripes.push_back(s);
+        }
+        menu = std::make_shared<menu2::CMenu2>(std::pair{340.0f, 140.0f}, std::pair{600.0f, 300.0f});
+        menu->SetColumnCount(2);
+        static const char16_t* const names[2] = {u"Potion", u"Ether"};
+        for (int c = 0; c < 2; ++c) {
+            menu->currentColumn = c;
+            for (int r = 0; r < 16; ++r) {
+                const std::u16string n = std::u16string(names[c]) + u" " + Number(r + 1);
+                menu->Items().emplace_back(0u, n);
+                menu->Items().back().secondText = n + u"/restores a little";
+            }
+        }
+        menu->currentColumn = 0;
+        menu->onSelect = [](menu2::CMenu2&, bool decided, const Grid* pos, bool fromPointer) {
+            g_seen.selections.push_back(
+                {decided, pos ? std::optional<Grid>(*pos) : std::nullopt, fromPointer});
+        };
+    }
+    static std::u16string Number(int n) {
+        const std::string s = std::to_string(n);
+        return std::u16string(s.begin(), s.end());
+    }
+    // The script: two downs and a right, one wheel notch down, then a click on a cell that stays hovered.
+    void act() {
+        switch (steps) {
+        case 10:
+        case 18:
+            PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, true);
+            break;
+        case 14:
+        case 22:
+            PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, false);
+            break;
+        case 26:
+            PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT, true);
+            break;
+        case 30:
+            PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT, false);
+            break;
+        case 36:
+            g_seen.afterKeys = menu->GetCursor();
+            PushWheel(-1);
+            break;
+        case 44: {
+            g_seen.afterWheel = menu->GetCursor();
+            const menu2::SFloatRect cell = menu->GetCellRect(Grid{0, 5});
+            target = POINT{LONG(cell.left + 30), LONG((cell.top + cell.bottom) / 2)};
+            PushMouseMove(target.x, target.y);
+            break;
+        }
+        case 50:
+            PushMouseButton(target.x, target.y, true);
+            break;
+        case 54:
+            PushMouseButton(target.x, target.y, false);
+            break;
+        default:
+            break;
+        }
+    }
+    void step(CProcess* body, bool hold, double dt) {
+        core->step(body, hold, dt);
+        ++steps;
+        act();
+    }
+    bool draw(CProcess* body) {
+        core->draw(body);
+        return true;
+    }
+    bool window_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        return core->window_message(hwnd, msg, wParam, lParam);
+    }
+};
+
+using holder_t = process::immediate::process_t<test_scene>;
+std::unique_ptr<holder_t> g_holder;
+std::shared_ptr<test_scene> g_scene;
+std::filesystem::path g_picture;
+bool g_saved = false;
+int g_framesWithBalloon = 0;
+
+struct MenuStartup : IStartupServices {
+    int ShowLauncher() override {
+        g_screen.width = 1280;
+        g_screen.height = 720;
+        return IDOK;
+    }
+    bool StartScripts() override {
+        g_holder = std::make_unique<holder_t>("Camp");
+        g_holder->start({[] { return g_scene = std::make_shared<test_scene>(); }});
+        return true;
+    }
+    void ShutdownGame() override {
+        g_holder.reset();
+        g_scene.reset();
+    }
+};
+
+void SaveFrame(void*) {
+    if (g_saved || !g_scene || g_scene->steps < 60 || !menu2::CWidgets::GetInstance().openBalloon ||
+        ++g_framesWithBalloon < 3)
+        return;
+    IDirect3DSurface9* target = nullptr;
+    D3DApplication::Get()->device->GetRenderTarget(0, &target);
+    const std::u16string path = GamePathFromHostPath(g_picture.string());
+    g_saved = SUCCEEDED(D3DXSaveSurfaceToFileW(path.c_str(), D3DXIFF_PNG, target, nullptr, nullptr));
+    target->Release();
+}
+
+class GridMenuWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::UseProgramHome(home.path(), VELMORRA_GAME_DIR); // the demo frame pictures and balloon
+        quillon::StaticInitialise();
+        ui::InstallFrameServices();
+        g_picture = home.path() / "menu.png";
+        g_saved = false;
+        g_framesWithBalloon = 0;
+        g_seen = observed_t{};
+    }
+    testsupport::TempDir home;
+};
+
+TEST_F(GridMenuWindow, KeysWheelAndMouseDriveATwoColumnMenuWithItemBalloons) {
+    SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
+    MenuStartup startup;
+    SetStartupServices(&startup);
+    AddPostDrawCallback(SaveFrame, nullptr);
+    static bool closed;
+    static int ticks;
+    closed = false;
+    ticks = 0;
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        // Gives up after a minute so that a menu that never shows its balloon fails instead of hanging.
+        if (!g_saved && ++ticks < 1200)
+            return;
+        KillTimer(nullptr, id);
+        closed = g_saved;
+        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+    });
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    RemovePostDrawCallback(SaveFrame, nullptr);
+    SetStartupServices(nullptr);
+    SetMessageBoxHook(nullptr);
+
+    EXPECT_EQ(g_seen.afterKeys, (Grid{1, 2})) << "two downs and a right";
+    EXPECT_EQ(g_seen.afterWheel, (Grid{1, 3})) << "a wheel notch down moves one row";
+    ASSERT_EQ(g_seen.selections.size(), 1u);
+    EXPECT_TRUE(g_seen.selections[0].decided);
+    EXPECT_EQ(g_seen.selections[0].pos, (Grid{0, 5}));
+    EXPECT_TRUE(g_seen.selections[0].fromPointer);
+    ASSERT_TRUE(closed) << "the hovered item's balloon never opened";
+    ASSERT_TRUE(g_saved);
+
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        std::filesystem::copy_file(g_picture, keep, std::filesystem::copy_options::overwrite_existing);
+    std::ifstream file(g_picture, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    d3dxpic::Picture pic;
+    std::string error;
+    ASSERT_TRUE(d3dxpic::DecodePicture(bytes.data(), bytes.size(), &pic, &error)) << error;
+    ASSERT_EQ(pic.width, 1280u);
+    ASSERT_EQ(pic.height, 720u);
+    std::vector<uint32_t> argb((size_t)pic.width * pic.height);
+    ASSERT_TRUE(d3dxpic::ReadArgb(pic.format, pic.Level(0, 0),
+                                  d3dxpic::RowPitch(*d3dxpic::FindPixelFormat(pic.format), pic.width),
+                                  pic.width, pic.height, argb.data()));
+    // The menu, its balloon, scroll bar and arrow button, and a margin.
+    const int x0 = 300, y0 = 100, w = 720, h = 400;
+    std::vector<uint32_t> area((size_t)w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            area[(size_t)y * w + x] = argb[(size_t)(y0 + y) * pic.width + x0 + x] | 0xFF000000;
+    testsupport::ExpectGolden("ui", "grid_menu_window.png", area, w, h);
+}
+
+} // namespace
