@@ -2,6 +2,7 @@
 #include "script/LuaCall.h"
 #include "script/api/ApiBodies.h"
 #include "script/live2d/Live2DCommands.h"
+#include "script/live2d/StandCommands.h"
 
 using quillon::truncate_to_int32;
 
@@ -18,4 +19,29 @@ double api_l2d_motion(const char* group, const char* name, double mode) {
 
 void api_l2d_express(const char* expression, const char* name) {
     live2d::L2DExpressCommand(expression ? expression : "", name ? ToWideChar(name) : u"");
+}
+
+void api_l2d_touch(const char* hitArea, const char* motion, const char* voices, const char* name) {
+    const std::u16string wideVoices = voices ? ToWideChar(voices) : u"";
+    live2d::L2DTouchCommand(hitArea, motion, wideVoices, name ? ToWideChar(name) : u"");
+}
+
+void api_stand_free(const char* name, const char* text, double value) {
+    live2d::StandFreeCommand(name ? ToWideChar(name) : u"", text, value);
+}
+
+double api_wait(const char* name, bool clearText, double seconds) {
+    return live2d::WaitCommand(name ? ToWideChar(name) : u"", clearText, seconds);
+}
+
+void api_l2d_speed(const char* name, double speed) {
+    live2d::L2DSpeedCommand(name ? ToWideChar(name) : u"", speed);
+}
+
+void api_l2d_lipsync(const char* name, bool on) {
+    live2d::L2DLipSyncCommand(name ? ToWideChar(name) : u"", on);
+}
+
+const char* api_l2d_motion_memo(const char* group, const char* name) {
+    return live2d::L2DMotionMemoCommand(group, name ? ToWideChar(name) : u"");
 }

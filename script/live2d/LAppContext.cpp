@@ -1,4 +1,5 @@
 #include "script/live2d/LAppContext.h"
+#include "script/live2d/StandCommands.h"
 
 #include "app/D3DApplication.h"
 #include "app/MainWindow.h"
@@ -84,6 +85,7 @@ void StopLive2D() {
 }
 
 void ResetLive2DScene() {
+    ClearStandRecords();
     if (live2dClock) {
         *live2dClock = Live2DClock{0.0, 1.0};
     }
