@@ -76,3 +76,4 @@ double api_wait(const char* name, bool clearText, double seconds);
 void api_l2d_speed(const char* name, double speed);
 void api_l2d_lipsync(const char* name, bool on);
 const char* api_l2d_motion_memo(const char* group, const char* name);
+void api_face(const char* name);

@@ -1,6 +1,7 @@
 #include "qlib/IntegerConversion.h"
 #include "script/LuaCall.h"
 #include "script/api/ApiBodies.h"
+#include "script/live2d/Faces.h"
 #include "script/live2d/Live2DCommands.h"
 #include "script/live2d/StandCommands.h"
 
@@ -44,4 +45,8 @@ void api_l2d_lipsync(const char* name, bool on) {
 
 const char* api_l2d_motion_memo(const char* group, const char* name) {
     return live2d::L2DMotionMemoCommand(group, name ? ToWideChar(name) : u"");
+}
+
+void api_face(const char* name) {
+    live2d::SetFace(name ? ToWideChar(name) : nullptr);
 }
