@@ -65,7 +65,7 @@ void SetFace(const char16_t* name) {
     plane->callback = &FaceDrawCallback;
     plane->callbackUser = &w;
     w.facePlane = plane;
-    GetScenarioState().current.face = name; // the backlog entry being composed
+    GetScenarioState().SetLogFace(name);
 }
 
 int FaceDrawCallback(D3DPlane* plane, double, void* user) {
