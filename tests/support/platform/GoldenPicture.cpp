@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -70,6 +71,39 @@ void ExpectGolden(const std::string& folder, const std::string& name, const std:
             }
         }
     EXPECT_LE(differing, argb.size() / 200) << name << ": " << differing << " pixels differ";
+}
+
+void ExpectGoldenScreenshotArea(const std::string& screenshot, uint32_t width, uint32_t height,
+                                const std::string& folder, const std::string& name, uint32_t x0, uint32_t y0,
+                                uint32_t w, uint32_t h, int tolerance) {
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        std::filesystem::copy_file(screenshot, keep, std::filesystem::copy_options::overwrite_existing);
+    std::ifstream in(screenshot, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    d3dxpic::Picture pic;
+    std::string error;
+    if (bytes.empty() || !d3dxpic::DecodePicture(bytes.data(), bytes.size(), &pic, &error)) {
+        ADD_FAILURE() << "screenshot " << screenshot << " unreadable: " << error;
+        return;
+    }
+    if (pic.width != width || pic.height != height) {
+        ADD_FAILURE() << "screenshot is " << pic.width << "x" << pic.height << ", not " << width << "x"
+                      << height;
+        return;
+    }
+    const d3dxpic::PixelFormatInfo* format = d3dxpic::FindPixelFormat(pic.format);
+    std::vector<uint32_t> argb((size_t)pic.width * pic.height);
+    if (!format || x0 + w > width || y0 + h > height ||
+        !d3dxpic::ReadArgb(pic.format, pic.Level(0, 0), d3dxpic::RowPitch(*format, pic.width), pic.width,
+                           pic.height, argb.data())) {
+        ADD_FAILURE() << "screenshot " << screenshot << ": unknown format or area outside the picture";
+        return;
+    }
+    std::vector<uint32_t> area((size_t)w * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            area[(size_t)y * w + x] = argb[(size_t)(y0 + y) * pic.width + x0 + x] | 0xFF000000u;
+    ExpectGolden(folder, name, area, w, h, tolerance);
 }
 
 } // namespace testsupport

@@ -149,25 +149,8 @@ TEST_F(FrameWindow, FramedWidgetOnABlurredBackdropWithATooltip) {
     ASSERT_TRUE(closed) << "the program ended before the tooltip was shown";
     ASSERT_TRUE(g_saved);
 
-    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
-        std::filesystem::copy_file(g_picture, keep, std::filesystem::copy_options::overwrite_existing);
-    std::ifstream file(g_picture, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-    d3dxpic::Picture pic;
-    std::string error;
-    ASSERT_TRUE(d3dxpic::DecodePicture(bytes.data(), bytes.size(), &pic, &error)) << error;
-    ASSERT_EQ(pic.width, 1280u);
-    ASSERT_EQ(pic.height, 720u);
-    std::vector<uint32_t> argb((size_t)pic.width * pic.height);
-    ASSERT_TRUE(d3dxpic::ReadArgb(pic.format, pic.Level(0, 0),
-                                  d3dxpic::RowPitch(*d3dxpic::FindPixelFormat(pic.format), pic.width),
-                                  pic.width, pic.height, argb.data()));
-    const int x0 = 120, y0 = 120, w = 800, h = 300;
-    std::vector<uint32_t> area((size_t)w * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            area[(size_t)y * w + x] = argb[(size_t)(y0 + y) * pic.width + x0 + x] | 0xFF000000;
-    testsupport::ExpectGolden("ui", "frame_window.png", area, w, h);
+    testsupport::ExpectGoldenScreenshotArea(g_picture, 1280, 720, "ui", "frame_window.png", 120, 120, 800,
+                                            300);
 }
 
 } // namespace
