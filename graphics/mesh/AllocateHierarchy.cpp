@@ -3,6 +3,7 @@
 #include "app/D3DTexture.h"
 #include "app/DirectSound.h"
 #include "platform/win32/byteorder.h"
+#include "platform/win32/comref.h"
 #include "qlib/FileName.h"
 #include "qlib/HResult.h"
 #include "qlib/TextEncoding.h"
@@ -25,18 +26,7 @@ const char kMeshMaterialNameTemplate[] =
 
 namespace {
 
-template <class T> struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref(Ref&& other) noexcept : p(other.p) { other.p = nullptr; }
-    ~Ref() {
-        if (p)
-            p->Release();
-    }
-    T** out() { return &p; }
-    T* operator->() const { return p; }
-};
+template <class T> using Ref = ComRef<T>;
 
 void LogResult(const char* operation, HRESULT hr) {
     quillon::log_print("%s: %s", operation, HResultName(hr));

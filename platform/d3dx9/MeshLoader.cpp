@@ -5,6 +5,7 @@
 
 #include "platform/d3dx9/d3dx9mesh.h"
 #include "platform/win32/byteorder.h"
+#include "platform/win32/comref.h"
 #include "platform/win32/debug.h"
 
 #include <algorithm>
@@ -16,18 +17,7 @@
 
 namespace {
 
-template <class T> struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref(Ref&& other) noexcept : p(other.p) { other.p = nullptr; }
-    ~Ref() {
-        if (p)
-            p->Release();
-    }
-    T** out() { return &p; }
-    T* operator->() const { return p; }
-};
+template <class T> using Ref = ComRef<T>;
 
 // Bounds-checked reading of a data object's locked bytes.
 class DataReader {

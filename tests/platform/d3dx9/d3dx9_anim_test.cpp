@@ -2,6 +2,7 @@
 // keyed events, callback keys and the mix into its outputs.
 #include "platform/d3dx9/d3dx9anim.h"
 #include "platform/d3dx9/d3dx9mesh.h"
+#include "platform/win32/comref.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@
 
 namespace {
 
-template <class T> struct Ref {
-    T* p = nullptr;
-    ~Ref() {
-        if (p)
-            p->Release();
-    }
-    T** out() { return &p; }
-    T* operator->() const { return p; }
-};
+template <class T> using Ref = ComRef<T>;
 
 // A set of one animation "bone": translation x from 0 at tick 0 to 10 at tick 100 (100 ticks a second, so a
 // period of one second), a quarter turn about y over the same time.

@@ -1,6 +1,7 @@
 // D3DX meshes on the recording device: declarations, subsets and their draws, clones, adjacency, skinning,
 // and frame hierarchies loaded from X files through an allocator and a user-data reader.
 #include "platform/d3dx9/d3dx9mesh.h"
+#include "platform/win32/comref.h"
 #include "tests/support/platform/FakeDevice.h"
 #include "tests/support/platform/XFileFixtures.h"
 
@@ -12,15 +13,7 @@
 
 namespace {
 
-template <class T> struct Ref {
-    T* p = nullptr;
-    ~Ref() {
-        if (p)
-            p->Release();
-    }
-    T** out() { return &p; }
-    T* operator->() const { return p; }
-};
+template <class T> using Ref = ComRef<T>;
 
 struct MeshTest : ::testing::Test {
     testsupport::FakeDevice* device = new testsupport::FakeDevice();

@@ -1,6 +1,7 @@
 // The X-file reader: templates, data objects, references and their data in every encoding; refusal of broken
 // and lying files.
 #include "platform/d3dx9/d3dx9xof.h"
+#include "platform/win32/comref.h"
 #include "tests/support/platform/XFileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +39,7 @@ Sample first {
 Vector lone { 0.5; 0.25; 0.125; }
 )";
 
-template <class T> struct Ref {
-    T* p = nullptr;
-    ~Ref() {
-        if (p)
-            p->Release();
-    }
-    T** out() { return &p; }
-    T* operator->() const { return p; }
-};
+template <class T> using Ref = ComRef<T>;
 
 struct Reader {
     Ref<ID3DXFile> file;
