@@ -43,6 +43,14 @@ std::string NameOf(ID3DXFileData* data) {
     return name;
 }
 
+// The part of a path after its last backslash or slash.
+std::string FilePart(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
 char* CopyName(const char* name) {
     if (!name)
         return nullptr;
@@ -52,14 +60,6 @@ char* CopyName(const char* name) {
         std::memcpy(copy, name, n);
     return copy;
 }
-
-// The part of a path after its last backslash or slash.
-std::string FilePart(const std::string& path) {
-    size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
 
 // ---- material names ----
 

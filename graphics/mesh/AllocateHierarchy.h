@@ -15,6 +15,9 @@ extern const GUID DXFILEOBJ_D3DObjEvent;
 // The template text of MeshMaterialName, registered before material names are gathered.
 extern const char kMeshMaterialNameTemplate[];
 
+// A copy of a frame or mesh name made with new[] (freed with delete[]); null for null or when memory runs out.
+char* CopyName(const char* name);
+
 class AllocateHierarchy final : public ID3DXAllocateHierarchy {
   public:
     // `object` may be null for destruction only.

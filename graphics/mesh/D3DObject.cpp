@@ -67,16 +67,6 @@ void LogLoadFailure(HRESULT hr, const WCHAR* path) {
     quillon::log_print_w(u"%S: %S \"%s\"", "", HResultName(hr), path ? path : u"(NILL)");
 }
 
-char* CopyName(const char* name) {
-    if (!name)
-        return nullptr;
-    size_t n = std::strlen(name) + 1;
-    char* copy = new (std::nothrow) char[n];
-    if (copy)
-        std::memcpy(copy, name, n);
-    return copy;
-}
-
 IDirect3DDevice9* Device() {
     D3DApplication* app = D3DApplication::Get();
     return app ? app->device : nullptr;
