@@ -14,6 +14,7 @@
 #include "platform/win32/registry.h"
 #include "qlib/StaticInit.h"
 #include "scene/core.h"
+#include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/ProgramHome.h"
 
@@ -119,18 +120,11 @@ class SceneWindow : public ::testing::Test {
 void SaveFrame(void*) {
     if (g_seen.saved || g_seen.picture.empty() || !g_scene || g_scene->steps.size() < 5)
         return;
-    IDirect3DSurface9* target = nullptr;
-    D3DApplication::Get()->device->GetRenderTarget(0, &target);
-    const std::u16string path = GamePathFromHostPath(g_seen.picture.string());
-    g_seen.saved = SUCCEEDED(D3DXSaveSurfaceToFileW(path.c_str(), D3DXIFF_PNG, target, nullptr, nullptr));
-    target->Release();
+    g_seen.saved = testsupport::SaveBackBuffer(g_seen.picture);
 }
 
 TEST_F(SceneWindow, TheFrameLoopRunsACoreWithBarsPauseAndFastForward) {
-    SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
     SceneStartup startup;
-    SetStartupServices(&startup);
-    AddPostDrawCallback(SaveFrame, nullptr);
     static int step;
     static uint32_t mark;
     static int ticks;
@@ -138,7 +132,7 @@ TEST_F(SceneWindow, TheFrameLoopRunsACoreWithBarsPauseAndFastForward) {
     mark = 0;
     ticks = 0;
     // Each step waits for drawn frames (or, while paused, for timer ticks), never for the clock alone.
-    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+    testsupport::RunProgramUntil(startup, [] {
         ++ticks;
         const uint32_t drawn = g_frame.drawCount;
         auto frames_since = [&](uint32_t n) { return drawn >= mark + n; };
@@ -146,32 +140,32 @@ TEST_F(SceneWindow, TheFrameLoopRunsACoreWithBarsPauseAndFastForward) {
         switch (step) {
         case 0: // frames run; the picture is saved
             if (!frames_since(10) || !g_seen.saved)
-                return;
+                return false;
             g_seen.before_pause = g_scene->counter->total;
             PostMessageA(main, WM_KEYDOWN, VK_PAUSE, 0);
             break;
         case 1: // paused: the running time stands still over several ticks
             if (!g_pause.paused)
-                return;
+                return false;
             g_seen.paused_a = g_scene->counter->total;
             ticks = 0;
             break;
         case 2:
             if (ticks < 6)
-                return;
+                return false;
             g_seen.paused_b = g_scene->counter->total;
             PostMessageA(main, WM_KEYDOWN, VK_PAUSE, 0);
             break;
         case 3: // running again; then Ctrl is held
             if (g_pause.paused)
-                return;
+                return false;
             mark = drawn;
             DIApplication::Get()->keyboard_->keys[VK_LCONTROL] = 0x80;
             g_scene->steps.clear();
             break;
         case 4:
             if (!frames_since(8))
-                return;
+                return false;
             DIApplication::Get()->keyboard_->keys[VK_LCONTROL] = 0;
             // The first step may run before the next poll saw the key.
             for (size_t i = 1; i < g_scene->steps.size(); ++i) {
@@ -185,17 +179,13 @@ TEST_F(SceneWindow, TheFrameLoopRunsACoreWithBarsPauseAndFastForward) {
                 else
                     ++g_seen.other_steps;
             }
-            KillTimer(nullptr, id);
-            PostMessageA(main, WM_CLOSE, 0, 0);
-            break;
+            ++step;
+            return true;
         }
         mark = drawn;
         ++step;
-    });
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
-    RemovePostDrawCallback(SaveFrame, nullptr);
-    SetStartupServices(nullptr);
-    SetMessageBoxHook(nullptr);
+        return false;
+    }, SaveFrame);
     ASSERT_EQ(step, 5) << "the program ended before the steps were done";
 
     EXPECT_GT(g_seen.before_pause, 0.0);

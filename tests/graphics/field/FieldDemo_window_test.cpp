@@ -22,6 +22,7 @@
 #include "platform/win32/paths.h"
 #include "qlib/FileName.h"
 #include "qlib/StaticInit.h"
+#include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
@@ -107,11 +108,7 @@ struct FieldStartup : IStartupServices {
 void SaveFrame(void*) {
     if (g_saved || !g_scene || g_scene->frames < kFramesBeforeShot)
         return;
-    IDirect3DSurface9* target = nullptr;
-    D3DApplication::Get()->device->GetRenderTarget(0, &target);
-    const std::u16string path = GamePathFromHostPath(g_picture.string());
-    g_saved = SUCCEEDED(D3DXSaveSurfaceToFileW(path.c_str(), D3DXIFF_PNG, target, nullptr, nullptr));
-    target->Release();
+    g_saved = testsupport::SaveBackBuffer(g_picture);
 }
 
 class FieldWindow : public ::testing::Test {
@@ -126,30 +123,13 @@ class FieldWindow : public ::testing::Test {
 };
 
 TEST_F(FieldWindow, DemoFieldDrawsInTheProgramWindow) {
-    SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
     FieldStartup startup;
-    SetStartupServices(&startup);
-    AddPostDrawCallback(SaveFrame, nullptr);
-    static bool closed, loadFailed;
-    closed = loadFailed = false;
-    // WM_APP_CLOSE_NOW ends the program without the quit question.
-    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-        if (g_scene && !g_scene->loaded) {
-            KillTimer(nullptr, id);
-            loadFailed = true;
-            PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
-            return;
-        }
-        if (!g_saved)
-            return;
-        KillTimer(nullptr, id);
-        closed = true;
-        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
-    });
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
-    RemovePostDrawCallback(SaveFrame, nullptr);
-    SetStartupServices(nullptr);
-    SetMessageBoxHook(nullptr);
+    static bool loadFailed;
+    loadFailed = false;
+    const bool closed = testsupport::RunProgramUntil(startup, [] {
+        loadFailed = g_scene && !g_scene->loaded;
+        return loadFailed || g_saved;
+    }, SaveFrame) && !loadFailed;
     ASSERT_FALSE(loadFailed) << "the demo field did not load (see the log above)";
     ASSERT_TRUE(closed) << "the program ended before a frame was saved";
     ASSERT_TRUE(g_saved);

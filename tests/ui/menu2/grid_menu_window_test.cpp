@@ -19,6 +19,7 @@
 #include "platform/win32/paths.h"
 #include "qlib/StaticInit.h"
 #include "scene/core.h"
+#include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/ProgramHome.h"
@@ -228,11 +229,7 @@ void SaveFrame(void*) {
     if (g_saved || !g_scene || g_scene->steps < 60 || !menu2::CWidgets::GetInstance().openBalloon ||
         ++g_framesWithBalloon < 3)
         return;
-    IDirect3DSurface9* target = nullptr;
-    D3DApplication::Get()->device->GetRenderTarget(0, &target);
-    const std::u16string path = GamePathFromHostPath(g_picture.string());
-    g_saved = SUCCEEDED(D3DXSaveSurfaceToFileW(path.c_str(), D3DXIFF_PNG, target, nullptr, nullptr));
-    target->Release();
+    g_saved = testsupport::SaveBackBuffer(g_picture);
 }
 
 class GridMenuWindow : public ::testing::Test {
@@ -250,26 +247,12 @@ class GridMenuWindow : public ::testing::Test {
 };
 
 TEST_F(GridMenuWindow, KeysWheelAndMouseDriveATwoColumnMenuWithItemBalloons) {
-    SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
     MenuStartup startup;
-    SetStartupServices(&startup);
-    AddPostDrawCallback(SaveFrame, nullptr);
-    static bool closed;
     static int ticks;
-    closed = false;
     ticks = 0;
-    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-        // Gives up after a minute so that a menu that never shows its balloon fails instead of hanging.
-        if (!g_saved && ++ticks < 1200)
-            return;
-        KillTimer(nullptr, id);
-        closed = g_saved;
-        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
-    });
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
-    RemovePostDrawCallback(SaveFrame, nullptr);
-    SetStartupServices(nullptr);
-    SetMessageBoxHook(nullptr);
+    // Gives up after a minute so that a menu that never shows its balloon fails instead of hanging.
+    testsupport::RunProgramUntil(startup, [] { return g_saved || ++ticks >= 1200; }, SaveFrame);
+    const bool closed = g_saved;
 
     EXPECT_EQ(g_seen.afterKeys, (Grid{1, 2})) << "two downs and a right";
     EXPECT_EQ(g_seen.afterWheel, (Grid{1, 3})) << "a wheel notch down moves one row";

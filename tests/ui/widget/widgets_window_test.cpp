@@ -19,6 +19,7 @@
 #include "platform/win32/paths.h"
 #include "qlib/StaticInit.h"
 #include "scene/core.h"
+#include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/ProgramHome.h"
@@ -118,11 +119,7 @@ struct WidgetStartup : IStartupServices {
 void SaveFrame(void*) {
     if (g_saved || !g_scene || g_scene->steps < 5)
         return;
-    IDirect3DSurface9* target = nullptr;
-    D3DApplication::Get()->device->GetRenderTarget(0, &target);
-    const std::u16string path = GamePathFromHostPath(g_picture.string());
-    g_saved = SUCCEEDED(D3DXSaveSurfaceToFileW(path.c_str(), D3DXIFF_PNG, target, nullptr, nullptr));
-    target->Release();
+    g_saved = testsupport::SaveBackBuffer(g_picture);
 }
 
 class WidgetWindow : public ::testing::Test {
@@ -137,23 +134,8 @@ class WidgetWindow : public ::testing::Test {
 };
 
 TEST_F(WidgetWindow, DemoWidgetsDrawThroughTheFrameFunction) {
-    SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
     WidgetStartup startup;
-    SetStartupServices(&startup);
-    AddPostDrawCallback(SaveFrame, nullptr);
-    static bool closed;
-    closed = false;
-    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-        if (!g_saved)
-            return;
-        KillTimer(nullptr, id);
-        closed = true;
-        PostMessageA(GetMainWindow(), WM_CLOSE, 0, 0);
-    });
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
-    RemovePostDrawCallback(SaveFrame, nullptr);
-    SetStartupServices(nullptr);
-    SetMessageBoxHook(nullptr);
+    const bool closed = testsupport::RunProgramUntil(startup, [] { return g_saved; }, SaveFrame);
     ASSERT_TRUE(closed) << "the program ended before a frame was saved";
     ASSERT_TRUE(g_saved);
 

@@ -1,0 +1,23 @@
+// Shared set-up of the window tests that run the real program (WinMain) under Xvfb: one run with the test's
+// start-up services, message boxes answered, a per-frame callback and a timer that decides when to close; and
+// the back buffer saved as a picture.
+#pragma once
+
+#include "app/Startup.h"
+
+#include <filesystem>
+
+namespace testsupport {
+
+// Runs WinMain with `startup` installed. Message boxes answer Yes to yes/no questions and OK otherwise.
+// `postDraw` (when given) runs after every drawn frame; `tick` runs every `tickMs` milliseconds from a
+// window timer and answers true to close the program at once (WM_APP_CLOSE_NOW, no quit box). Everything
+// installed is taken away again before returning. True when `tick` closed the program, false when it ended
+// on its own; WinMain's exit code is checked to be 0.
+bool RunProgramUntil(IStartupServices& startup, bool (*tick)(), void (*postDraw)(void*) = nullptr,
+                     unsigned tickMs = 50);
+
+// The running program's back buffer (render target 0) saved as a PNG; true when written.
+bool SaveBackBuffer(const std::filesystem::path& picture);
+
+} // namespace testsupport
