@@ -55,7 +55,8 @@ void BoostedStep(benchmark::State& bench) {
     bench.SetItemsProcessed((int64_t)passes * 20 * 2500);
 }
 BENCHMARK(BoostedStep);
-BENCH_FIGURE("scene: boosted step (20 substeps) over 2,000 advance and 500 input nodes", "BoostedStep", "1ms",
+// The limit: a boosted frame must leave most of a battle frame's budget to the battle itself.
+BENCH_FIGURE("scene: boosted step (20 substeps) over 2,000 advance and 500 input nodes", "BoostedStep", "500us",
              1.0);
 
 } // namespace
