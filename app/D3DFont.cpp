@@ -393,14 +393,34 @@ D3DFont::~D3DFont() {
     shared_.reset();
 }
 
-void D3DFont::ReleaseAll() {
+namespace {
+std::vector<void (*)()>& release_listeners() {
+    static std::vector<void (*)()> listeners;
+    return listeners;
+}
+} // namespace
+
+void D3DFont::AddReleaseListener(void (*listener)()) {
     CriticalSectionLock lock(FontLock());
-    while (!g_fonts.empty()) {
-        D3DFont* font = g_fonts.front();
-        while (font->Release() > 0) {
+    auto& listeners = release_listeners();
+    if (listener && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
+}
+
+void D3DFont::ReleaseAll() {
+    std::vector<void (*)()> listeners;
+    {
+        CriticalSectionLock lock(FontLock());
+        while (!g_fonts.empty()) {
+            D3DFont* font = g_fonts.front();
+            while (font->Release() > 0) {
+            }
         }
+        g_globalIcons.reset();
+        listeners = release_listeners();
     }
-    g_globalIcons.reset();
+    for (auto listener : listeners)
+        listener();
 }
 
 void D3DFont::RestoreTextures(int, int, void*) {

@@ -151,8 +151,10 @@ class D3DFont {
     ULONG AddRef() { return (ULONG)(refs_.fetch_add(1) + 1); }
     ULONG Release();
 
-    // Shut-down: destroys every font, resets the global icon sheet.
+    // Shut-down: destroys every font, resets the global icon sheet, then calls the release listeners.
     static void ReleaseAll();
+    // A function ReleaseAll calls after the fonts are gone (caches of icon sheets drop theirs); added once.
+    static void AddReleaseListener(void (*listener)());
     // Reset listener: uploads every staging texture to its drawn texture again.
     static void RestoreTextures(int phase, int success, void* user);
     // Puts ReleaseAll into the device's release hooks; start-up also registers RestoreTextures with

@@ -1,10 +1,12 @@
 #include "ui/FrameServices.h"
 
+#include "app/D3DFont.h"
 #include "app/FrameHooks.h"
 #include "qlib/FileName.h"
 #include "ui/framemenu/FrameMenu.h"
 #include "ui/menu2/Menu2.h"
 #include "ui/menu2/Widgets.h"
+#include "ui/widget/menu/icon_sheets.h"
 
 namespace ui {
 
@@ -32,6 +34,8 @@ void InstallFrameServices() {
             LoadWindowFrame(path);
     };
     SetMenuFrameHooks(std::move(menus));
+    // The text menus' shared icon sheets go with the device's fonts.
+    D3DFont::AddReleaseListener(&quillon::widget::menu::clear_default_icon_sheets);
 }
 
 } // namespace ui

@@ -213,6 +213,12 @@ bool CMenu2::SetColumnCaption(const CMenu2Item& item, unsigned column) {
     return true;
 }
 
+CMenu2Item* CMenu2::GetColumnCaption(int column) {
+    if (column < 0 || column >= int(columns_.size()))
+        return nullptr;
+    return &columns_[size_t(column)]->caption;
+}
+
 bool CMenu2::HasColumnCaptions() const {
     for (const auto& c : columns_)
         if (!c->caption.text.empty())

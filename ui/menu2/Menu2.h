@@ -164,6 +164,8 @@ class CMenu2 : public CWidget, public CAdvancable, public CHasChangeMouseCursor 
     bool SetColumnCaption(CMenu2Item&& item, unsigned column);
     bool SetColumnCaption(const CMenu2Item& item, unsigned column);
     bool HasColumnCaptions() const;
+    // The caption of a column, or null outside the columns.
+    CMenu2Item* GetColumnCaption(int column);
     int GetRowCount() const;
     void Clear();
     void ClearColumn();
