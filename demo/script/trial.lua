@@ -1,7 +1,8 @@
 -- The main script of the demo: "top" greets the player with the title picture fading in and fireflies drifting
 -- over it; a click leads into the story's first two pages, whose room wipes in over the title (the fireflies
 -- leave with it), and the story comes back to "top".
--- Music 1 plays from the title on; Mirelle speaks the first page and a chime rings on the second.
+-- Music 1 plays from the title on; Mirelle speaks the first page (her face beside the text) and a chime rings
+-- on the second, where Ilsa and Mirelle stand.
 define_labels("trial", {
     top = function()
         _DispDebugMsg("[demo] top")
@@ -39,9 +40,20 @@ define_labels("trial", {
         _trans("ROOM", "")
         _DispDebugMsg("[demo] page 2")
         _playsound("chime")
+        -- Ilsa's picture stands on the left, Mirelle as a Live2D character on the right; a touch on Mirelle
+        -- makes her answer and nod.
+        _stand("ilsa", 4, 0.3, "Ilsa")
+        _l2d_stand("mirelle", 5, 0.3, "Mirelle")
+        local motion = _l2d_motion("Idle", "s_Mirelle", 2)
+        if motion ~= 0 and motion ~= -1 then
+            _DispDebugMsg("[demo] l2d ok")
+        end
+        _l2d_touch("Body", "Nod", "La0002", "s_Mirelle")
         _name("Ilsa")
         _text("Stay close. The old road is not what it was.")
         page()
+        _stand("", 1, 0, "Ilsa")
+        _l2d_stand("", 1, 0, "Mirelle")
         return "j", "", "top"
     end,
 })

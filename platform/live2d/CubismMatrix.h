@@ -101,6 +101,8 @@ class CubismTargetPoint {
     void Update(csmFloat32 deltaTimeSeconds);
     csmFloat32 GetX() const { return faceX_; }
     csmFloat32 GetY() const { return faceY_; }
+    csmFloat32 GetTargetX() const { return targetX_; }
+    csmFloat32 GetTargetY() const { return targetY_; }
     // Places the face at once (no easing).
     void Reset(csmFloat32 x, csmFloat32 y) {
         faceX_ = targetX_ = x;

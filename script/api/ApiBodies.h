@@ -77,3 +77,6 @@ void api_l2d_speed(const char* name, double speed);
 void api_l2d_lipsync(const char* name, bool on);
 const char* api_l2d_motion_memo(const char* group, const char* name);
 void api_face(const char* name);
+void api_stand(const char* picture, double slot, double fade, const char* character);
+void api_l2d_stand(const char* model, double slot, double fade, const char* character);
+void api_stand_touch(const char* layer, const char* function, double x, double y, double w, double h);

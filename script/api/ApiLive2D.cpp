@@ -4,6 +4,7 @@
 #include "script/live2d/Faces.h"
 #include "script/live2d/Live2DCommands.h"
 #include "script/live2d/StandCommands.h"
+#include "script/live2d/Stands.h"
 
 using quillon::truncate_to_int32;
 
@@ -49,4 +50,21 @@ const char* api_l2d_motion_memo(const char* group, const char* name) {
 
 void api_face(const char* name) {
     live2d::SetFace(name ? ToWideChar(name) : nullptr);
+}
+
+void api_stand(const char* picture, double slot, double fade, const char* character) {
+    const std::u16string widePicture = picture ? ToWideChar(picture) : u"";
+    live2d::ShowStand(widePicture, truncate_to_int32(slot), static_cast<float>(fade),
+                      character ? ToWideChar(character) : u"");
+}
+
+void api_l2d_stand(const char* model, double slot, double fade, const char* character) {
+    const std::u16string wideModel = model ? ToWideChar(model) : u"";
+    live2d::ShowL2DStand(wideModel, truncate_to_int32(slot), static_cast<float>(fade),
+                         character ? ToWideChar(character) : u"");
+}
+
+void api_stand_touch(const char* layer, const char* function, double x, double y, double w, double h) {
+    live2d::AddStandTouch(layer ? ToWideChar(layer) : u"", function, static_cast<float>(x),
+                          static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
 }

@@ -3,6 +3,7 @@
 #include "script/LuaScript.h"
 #include "script/ScenarioFlags.h"
 #include "script/api/ApiBodies.h"
+#include "script/live2d/Faces.h"
 #include "script/scenario/MessageLayout.h"
 #include "script/scenario/MessageVisibility.h"
 #include "script/scenario/MessageWindow.h"
@@ -15,8 +16,11 @@ void api_text(const char* text) {
     scenario::CurrentWindow().texts.emplace_back(ToWideChar(text));
 }
 
+// The speaker's name also chooses the face beside the text ("face\<name>"; none when there is no such
+// picture).
 void api_name(const char* name) {
     scenario::CurrentWindow().speakerName = ToWideChar(name);
+    live2d::SetFace(scenario::CurrentWindow().speakerName.c_str());
 }
 
 void api_frame(const char* frame, const char* back, bool force) {

@@ -1,6 +1,7 @@
 #include "script/live2d/Faces.h"
 
 #include "app/D3DPlane.h"
+#include "qlib/File.h"
 #include "qlib/FileName.h"
 #include "qlib/log.h"
 #include "script/ScenarioFlags.h"
@@ -44,6 +45,9 @@ void SetFace(const char16_t* name) {
         return;
     }
     const std::u16string path = CreateFileName(17, (u"face\\" + std::u16string(name)).c_str());
+    if (path.empty() || !FileExists(path.c_str())) {
+        return; // most speakers have no face: no load, no failure line
+    }
     const bool right = scenario::faceRight == 1;
     D3DPlane* plane = new D3DPlane();
     const HRESULT hr = plane->LoadTexture(path.c_str(), right ? static_cast<DWORD>(D3DPlane::kMirrored) : 0u,

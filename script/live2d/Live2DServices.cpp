@@ -2,6 +2,7 @@
 
 #include "script/live2d/LAppContext.h"
 #include "script/live2d/LAppModel.h"
+#include "script/live2d/Stands.h"
 #include "script/scenario/SceneObjects.h"
 
 namespace live2d {
@@ -56,6 +57,7 @@ void InstallSceneModelServices() {
         }
     };
     SetSceneModelServices(std::move(services));
+    InstallStandHooks();
 }
 
 } // namespace live2d

@@ -4,7 +4,7 @@
 
 namespace live2d {
 
-// Installs the scene's model services; the program calls it at start-up.
+// Installs the scene's model services and the stands' per-frame hooks; the program calls it at start-up.
 void InstallSceneModelServices();
 // Runs every set-up model once with a step of 1 s (new motions show at once while skipping).
 void StepLive2DOnce();

@@ -5,6 +5,7 @@
 #include "script/ScenarioFlags.h"
 #include "script/ScriptDiagnostics.h"
 #include "script/live2d/LAppModel.h"
+#include "script/live2d/Stands.h"
 #include "script/scenario/MessageVisibility.h"
 #include "script/scenario/PageCommands.h"
 #include "script/scenario/PictureCommands.h"
@@ -88,6 +89,7 @@ StandRecord* FindStandRecord(const std::u16string& name) {
 void ClearStandRecords() {
     l2dStandActions.clear();
     standRecords.clear();
+    ClearLayerTouches();
 }
 
 void L2DTouchCommand(const char* hitArea, const char* motion, const std::u16string& voices,

@@ -37,7 +37,7 @@ struct StandRecord {
 extern std::vector<StandRecord> standRecords;
 StandRecord* FindStandRecord(const std::u16string& name);
 
-// Forgets every stand action and record (leaving the scenario screen).
+// Forgets every stand action, record and layer touch (leaving the scenario screen).
 void ClearStandRecords();
 
 // Appends a kind-2 action: `hitArea` and `motion` cut to 31 bytes, `voices` to 63 characters, never inside a

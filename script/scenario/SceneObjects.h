@@ -51,6 +51,7 @@ class CLayer : public D3DPlane {
     double animeTime = 0;
     int32_t hasMoveTracks = 0;
     float scaleFactor = 1.0f;
+    int32_t slot = 0; // the stand slot of a stand picture (0 for other layers)
 };
 
 // A scene sprite: a sprite of the sprite layer with the scenario's name, tracks and shake.
@@ -89,6 +90,7 @@ class CL2DModel {
     float homeX = 0, homeY = 0;
     double shakeTimer = 0;
     int32_t hasMoveTracks = 0;
+    int32_t slot = 0; // the stand slot of a Live2D stand (0 for other models)
 };
 
 // What the scene asks of the Live2D layer; every empty member answers "Live2D is not running".
@@ -138,8 +140,8 @@ struct ScenarioObject {
 using ObjectList = std::list<std::unique_ptr<ScenarioObject>>;
 ObjectList& SceneObjects();
 // Whether short timed changes are on screen for the save snapshot: among the objects not ignored by the
-// snapshot, the first non-empty track list of each (layer, else sprite, else model) holds a track of more than
-// 0 and at most 3 seconds.
+// snapshot, the first non-empty track list of each (layer, else sprite, else model) holds a track of more
+// than 0 and at most 3 seconds.
 bool SceneObjectsAnimating();
 
 // Look-ups (names compared ignoring case; null when nothing matches).

@@ -440,3 +440,123 @@ TEST_F(DemoOpeningTest, AWheelUpOnTheSecondPageOpensTheBacklogAndEscapeBringsThe
 }
 
 } // namespace
+
+namespace {
+
+// The characters' run: the face beside Mirelle's page, then on the second page Ilsa's stand picture and
+// Mirelle's Live2D stand; once her idle motion has rested, a click on her answers with a voice and a nod.
+void PushMouseAt(int x, int y, bool down) {
+    SDL_Window* w = GameWindow();
+    if (!w)
+        return;
+    SDL_WarpMouseInWindow(w, x, y);
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(w);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+constexpr int kMirelleX = 960, kMirelleY = 324; // slot 5
+
+int g_ticksAtStep = 0;
+
+void CharactersTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    auto next = [] {
+        Next();
+        g_ticksAtStep = g_ticks;
+    };
+    switch (g_step) {
+    case 0:
+    case 3:
+        if (log.find(g_step == 0 ? "[demo] top" : "[demo] page 1") != std::string::npos && Settled()) {
+            if (g_step == 3)
+                PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); // F12: the face
+            PushMouse(true);
+            next();
+        }
+        break;
+    case 1:
+    case 4:
+        PushMouse(false);
+        next();
+        break;
+    case 2:
+        next();
+        break;
+    case 5:
+        if (log.find("[demo] page 2") != std::string::npos && Settled()) {
+            PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); // F12: the stands
+            next();
+        }
+        break;
+    case 6:
+        // The idle motion (3 s) must have rested: at least 4.5 s of wall time and of frame time (frames step
+        // the model by at most 1/15 s each).
+        if (g_ticks - g_ticksAtStep >= 45 && g_frame.drawCount >= g_frameAtStep + 70) {
+            PushMouseAt(kMirelleX, kMirelleY, true);
+            next();
+        }
+        break;
+    case 7:
+        PushMouseAt(kMirelleX, kMirelleY, false);
+        next();
+        break;
+    default:
+        if ((log.find("[APP]touch") != std::string::npos && Settled()) || g_ticks > 900)
+            PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+        break;
+    }
+    if (g_ticks > 900)
+        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+}
+
+TEST_F(DemoOpeningTest, MirellesFaceAndTheStandsShowAndATouchOnHerAnswers) {
+    for (const char* name : {"bmp/face/mirelle.png", "bmp/stand/ilsa.png", "model/mirelle/mirelle.png",
+                             "model/mirelle/mirelle.moc3"}) {
+        fs::create_directories((home.path() / "game" / name).parent_path());
+        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
+                      fs::copy_options::overwrite_existing);
+    }
+    g_step = 0;
+    g_ticks = 0;
+    g_frameAtStep = 0;
+    SetTimer(nullptr, 0, 100, &CharactersTick);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[demo] l2d ok"), std::string::npos) << log;
+    EXPECT_NE(log.find("[APP]touch s_Mirelle Body: voice La0002, motion Nod started"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    std::vector<fs::path> shots = Screenshots();
+    ASSERT_EQ(shots.size(), 2u) << log;
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> page1 = Pixels(shots[0], &w, &h), page2 = Pixels(shots[1], &w, &h);
+    ASSERT_EQ(page1.size(), 1280u * 720u);
+    ASSERT_EQ(page2.size(), page1.size());
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT")) {
+        fs::copy_file(shots[0], std::string(keep) + ".page1.png", fs::copy_options::overwrite_existing);
+        fs::copy_file(shots[1], std::string(keep) + ".page2.png", fs::copy_options::overwrite_existing);
+    }
+    constexpr uint32_t kSkin = 0xF2D2BE, kMirelleHair = 0x6A3C8C, kMirelleDress = 0x8E5CC2,
+                       kIlsaHair = 0xC8783C, kIlsaDress = 0x3C8E5C;
+    auto at = [](const std::vector<uint32_t>& p, int x, int y) { return p[(size_t)y * 1280 + x] & 0xFFFFFF; };
+    // Page 1: Mirelle's face at the interface's bottom-left corner, beside the text.
+    EXPECT_TRUE(Near(at(page1, 64, 670), kSkin)) << std::hex << at(page1, 64, 670);
+    EXPECT_TRUE(Near(at(page1, 64, 620), kMirelleHair)) << std::hex << at(page1, 64, 620);
+    // Page 2: Ilsa's stand picture around slot 4 (320, 324), Mirelle's model around slot 5 (960, 324), both
+    // at scale 0.8; the room's wall between them.
+    EXPECT_TRUE(Near(at(page2, 320, 400), kIlsaDress)) << std::hex << at(page2, 320, 400);
+    EXPECT_TRUE(Near(at(page2, 320, 175), kIlsaHair)) << std::hex << at(page2, 320, 175);
+    EXPECT_TRUE(Near(at(page2, kMirelleX, 400), kMirelleDress)) << std::hex << at(page2, kMirelleX, 400);
+    EXPECT_TRUE(Near(at(page2, kMirelleX, 135), kMirelleHair)) << std::hex << at(page2, kMirelleX, 135);
+    EXPECT_TRUE(Near(at(page2, 640, 200), kRoomWall)) << std::hex << at(page2, 640, 200);
+}
+
+} // namespace

@@ -469,33 +469,38 @@ bool WriteWidgetPictures(const std::filesystem::path& out) {
     return WritePng(out / "bmp" / "ui" / "gauge.png", gauge);
 }
 
-// The demo character "Mirelle": her model picture (the canvas of the character layer), a placeholder moc, and
-// her face and stand pictures. A simple figure: round head, hair band, a dress widening to the hem.
+// The demo characters: Mirelle's model picture (the canvas of the character layer), a placeholder moc, her
+// face and stand pictures, and Ilsa's stand picture. A simple figure: round head, hair band, a dress widening
+// to the hem.
 bool WriteMirelle(const std::filesystem::path& out) {
-    auto figure = [](Canvas& c, uint32_t w, uint32_t h) {
+    auto figure = [](Canvas& c, uint32_t w, uint32_t h, uint32_t hair, uint32_t dress) {
         const float cx = w * 0.5f, headY = h * 0.2f, headR = w * 0.18f;
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) {
                 const float dx = x + 0.5f - cx, dy = y + 0.5f - headY;
                 uint32_t colour = 0;
                 if (dx * dx + dy * dy <= headR * headR)
-                    colour = dy < -headR * 0.45f ? 0xFF6A3C8C : 0xFFF2D2BE; // hair over the face
+                    colour = dy < -headR * 0.45f ? hair : 0xFFF2D2BE; // hair over the face
                 const float top = headY + headR * 0.9f;
                 if (y >= top && y < h * 0.97f) {
                     const float t = (y - top) / (h * 0.97f - top);
                     if (std::fabs(dx) <= w * (0.1f + 0.3f * t))
-                        colour = t < 0.08f ? 0xFFF2D2BE : 0xFF8E5CC2;
+                        colour = t < 0.08f ? 0xFFF2D2BE : dress;
                 }
                 c.Set(x, y, colour);
             }
     };
     Canvas model(256, 512);
-    figure(model, 256, 512);
+    figure(model, 256, 512, 0xFF6A3C8C, 0xFF8E5CC2);
     if (!WritePng(out / "model" / "mirelle" / "mirelle.png", model))
         return false;
     Canvas stand(256, 512);
-    figure(stand, 256, 512);
+    figure(stand, 256, 512, 0xFF6A3C8C, 0xFF8E5CC2);
     if (!WritePng(out / "bmp" / "stand" / "mirelle.png", stand))
+        return false;
+    Canvas ilsa(256, 512);
+    figure(ilsa, 256, 512, 0xFFC8783C, 0xFF3C8E5C);
+    if (!WritePng(out / "bmp" / "stand" / "ilsa.png", ilsa))
         return false;
     Canvas face(128, 128);
     for (uint32_t y = 0; y < 128; ++y)
