@@ -2,6 +2,7 @@
 // motion, their mouths following the playing voice, and the click areas and idle timers of layers.
 #include "app/DirectSound.h"
 #include "app/ShellServices.h"
+#include "platform/win32/wstring.h"
 #include "qlib/Xorshift.h"
 #include "script/LuaScript.h"
 #include "script/live2d/LAppContext.h"
@@ -126,13 +127,7 @@ bool LipRowMatches(const ScenarioObject& o, const char16_t* voice) {
             continue;
         }
         if (stand) {
-            const std::u16string_view rest = std::u16string_view(o.name).substr(2);
-            const std::u16string_view layer(row->layer);
-            if (rest.size() == layer.size() &&
-                std::equal(rest.begin(), rest.end(), layer.begin(), [](char16_t a, char16_t b) {
-                    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-                    return lower(a) == lower(b);
-                })) {
+            if (Utf16EqualsIgnoreCaseAscii(std::u16string_view(o.name).substr(2), row->layer)) {
                 return true;
             }
         } else if (o.kind == ScenarioObject::kLive2DStand || o.kind == ScenarioObject::kLive2DLayer) {

@@ -2,6 +2,7 @@
 
 #include "app/ImageCache.h"
 #include "app/Settings.h"
+#include "platform/win32/wstring.h"
 #include "qlib/File.h"
 #include "qlib/FileName.h"
 #include "qlib/IntegerConversion.h"
@@ -38,11 +39,6 @@ char16_t Lower(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
-}
-
 bool IsLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
@@ -56,7 +52,8 @@ bool StandNameMatches(std::u16string_view name, std::u16string_view character, b
         return false;
     }
     const std::u16string_view rest = name.substr(2);
-    if (rest.size() < character.size() || !EqualIgnoringCase(rest.substr(0, character.size()), character)) {
+    if (rest.size() < character.size() ||
+        !Utf16EqualsIgnoreCaseAscii(rest.substr(0, character.size()), character)) {
         return false;
     }
     if (rest.size() == character.size()) {
@@ -169,7 +166,7 @@ ScenarioObject* MakeStand(Content content, const std::u16string& what, const std
 
 void AddLookAction(const std::u16string& layer) {
     for (const L2DStandAction& a : l2dStandActions) {
-        if (a.kind == 1 && EqualIgnoringCase(a.layer, layer)) {
+        if (a.kind == 1 && Utf16EqualsIgnoreCaseAscii(a.layer, layer)) {
             return;
         }
     }
@@ -295,8 +292,9 @@ void AddStandTouch(const std::u16string& layer, const char* function, float x, f
     if (name.empty() || !function || !*function) {
         return;
     }
-    auto record = std::find_if(layerTouches.begin(), layerTouches.end(),
-                               [&](const LayerTouch& t) { return EqualIgnoringCase(t.layer, name); });
+    auto record = std::find_if(layerTouches.begin(), layerTouches.end(), [&](const LayerTouch& t) {
+        return Utf16EqualsIgnoreCaseAscii(t.layer, name);
+    });
     if (record == layerTouches.end()) {
         layerTouches.push_back(LayerTouch{name, {}, {}});
         record = layerTouches.end() - 1;

@@ -114,20 +114,24 @@ SDL_Window* GameWindow() {
     return nullptr;
 }
 
-void PushMouse(bool down) {
+void PushMouseAt(int x, int y, bool down) {
     SDL_Window* w = GameWindow();
     if (!w)
         return;
-    SDL_WarpMouseInWindow(w, 640, 650);
+    SDL_WarpMouseInWindow(w, x, y);
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.windowID = SDL_GetWindowID(w);
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.clicks = 1;
-    e.button.x = 640;
-    e.button.y = 650;
+    e.button.x = x;
+    e.button.y = y;
     SDL_PushEvent(&e);
+}
+
+void PushMouse(bool down) {
+    PushMouseAt(640, 650, down);
 }
 
 void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
@@ -445,22 +449,6 @@ namespace {
 
 // The characters' run: the face beside Mirelle's page, then on the second page Ilsa's stand picture and
 // Mirelle's Live2D stand; once her idle motion has rested, a click on her answers with a voice and a nod.
-void PushMouseAt(int x, int y, bool down) {
-    SDL_Window* w = GameWindow();
-    if (!w)
-        return;
-    SDL_WarpMouseInWindow(w, x, y);
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = SDL_GetWindowID(w);
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
-}
-
 constexpr int kMirelleX = 960, kMirelleY = 324; // slot 5
 
 int g_ticksAtStep = 0;
