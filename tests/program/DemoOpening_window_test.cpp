@@ -543,7 +543,7 @@ TEST_F(DemoOpeningTest, MirellesFaceAndTheStandsShowAndATouchOnHerAnswers) {
     EXPECT_TRUE(Near(at(page2, 320, 400), kIlsaDress)) << std::hex << at(page2, 320, 400);
     EXPECT_TRUE(Near(at(page2, 320, 175), kIlsaHair)) << std::hex << at(page2, 320, 175);
     EXPECT_TRUE(Near(at(page2, kMirelleX, 400), kMirelleDress)) << std::hex << at(page2, kMirelleX, 400);
-    EXPECT_TRUE(Near(at(page2, kMirelleX, 135), kMirelleHair)) << std::hex << at(page2, kMirelleX, 135);
+    EXPECT_TRUE(Near(at(page2, kMirelleX, 175), kMirelleHair)) << std::hex << at(page2, kMirelleX, 175);
     EXPECT_TRUE(Near(at(page2, 640, 200), kRoomWall)) << std::hex << at(page2, 640, 200);
 }
 
