@@ -1,6 +1,7 @@
 // Drawing of the backlog window: the darkened scene, the four entries with their speakers, the highlight bar,
 // the arrow buttons, the scroll bar and the voice marks, faded in and out with the window.
 #include "app/D3DFont.h"
+#include "app/D3DPlane.h"
 #include "app/D3DTexture.h"
 #include "app/GraphicsDevice.h"
 #include "app/TextMarkup.h"
@@ -57,12 +58,16 @@ class BacklogRenderStates {
 
   private:
     static constexpr D3DRENDERSTATETYPE kStates[] = {
-        D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,     D3DRS_DESTBLEND, D3DRS_SEPARATEALPHABLENDENABLE,
-        D3DRS_ALPHATESTENABLE,  D3DRS_ZWRITEENABLE, D3DRS_ZENABLE};
+        D3DRS_ALPHABLENDENABLE,         D3DRS_SRCBLEND,      D3DRS_DESTBLEND,
+        D3DRS_SEPARATEALPHABLENDENABLE, D3DRS_SRCBLENDALPHA, D3DRS_DESTBLENDALPHA,
+        D3DRS_ALPHATESTENABLE,          D3DRS_ZWRITEENABLE,  D3DRS_ZENABLE};
     IDirect3DDevice9Ex* d_;
     DWORD mag_ = 0, min_ = 0;
     DWORD saved_[std::size(kStates)] = {};
 };
+
+// The voice mark when the "voice" sprite and the system text are both missing.
+constexpr const char16_t* kVoiceMark = u"\u266A";
 
 int Clamp255(double v) {
     return std::clamp((int)v, 0, 255);
@@ -126,6 +131,72 @@ void DrawText(D3DFont* font, int x, int y, const std::u16string& text, D3DCOLOR 
         return;
     LayoutColourState state{colour, colour};
     DrawBacklogText(x, y, font, colour, &state, text.c_str(), (int)text.size());
+}
+
+// Makes the page on this device unless that was tried already: a render target of the interface size in the
+// back buffer's format, placed at the interface rectangle's corner.
+D3DPlane* EnsurePage(BacklogWindow* w, IDirect3DDevice9Ex* d, const RECT& area) {
+    if (w->pageDevice == d)
+        return w->page;
+    w->ReleasePage();
+    w->pageDevice = d;
+    const LONG width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    D3DTexture* texture = nullptr;
+    if (SUCCEEDED(D3DTexture::CreateNew((UINT)width, (UINT)height, D3DUSAGE_RENDERTARGET, D3DFMT_UNKNOWN,
+                                        D3DPOOL_DEFAULT, &texture)) &&
+        texture) {
+        texture->SetName(u"BACK MSG MESSAGE");
+        const RECT whole{0, 0, width, height};
+        D3DPlane* plane = nullptr;
+        if (SUCCEEDED(D3DPlane::CreateFromTexture(texture, &plane, &whole)) && plane) {
+            plane->SetName(u"BACK MSG MESSAGE");
+            plane->x = (float)area.left;
+            plane->y = (float)area.top;
+            plane->filter = D3DTEXF_POINT;
+            plane->flags |= D3DPlane::kPlacementChanged;
+            w->page = plane;
+        }
+    }
+    if (texture)
+        texture->Release();
+    return w->page;
+}
+
+// Renders the page: the scene under the interface rectangle (opaque black when it cannot be copied), the
+// backdrop at half alpha and the entries at full alpha. False when the page cannot be made the render target.
+bool RenderPage(BacklogWindow* w, IDirect3DDevice9Ex* d, const Geometry& g) {
+    D3DTexture* texture = w->page->texture();
+    auto* level = texture ? static_cast<IDirect3DTexture9*>(texture->texture()) : nullptr;
+    IDirect3DSurface9* target = nullptr;
+    if (!level || FAILED(level->GetSurfaceLevel(0, &target)) || !target)
+        return false;
+    IDirect3DSurface9* kept = nullptr;
+    D3DVIEWPORT9 viewport{};
+    d->GetViewport(&viewport);
+    const bool ok =
+        SUCCEEDED(d->GetRenderTarget(0, &kept)) && kept && SUCCEEDED(d->SetRenderTarget(0, target));
+    if (ok) {
+        IDirect3DSurface9* back = nullptr;
+        HRESULT hr = d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        if (SUCCEEDED(hr) && back)
+            hr = d->StretchRect(back, &g.area, target, nullptr, D3DTEXF_POINT);
+        if (back)
+            back->Release();
+        if (FAILED(hr))
+            d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        const RECT whole{0, 0, g.area.right - g.area.left, g.area.bottom - g.area.top};
+        DrawQuad(d, whole, WithAlpha(0, 0x80));
+        backlogTextAlpha = 255;
+        DrawBacklogEntries(g.columnLeft - g.area.left, 0);
+        d->SetRenderTarget(0, kept);
+        d->SetViewport(&viewport);
+    }
+    if (kept)
+        kept->Release();
+    target->Release();
+    return ok;
 }
 
 } // namespace
@@ -192,10 +263,12 @@ void DrawBacklogEntries(int x, int y) {
         const LayoutMetrics metrics = MetricsOf(font);
         const int advance = metrics.height + g.k - g.lh;
         int ly = textTop + (int)std::trunc(4 * scale) + g.k;
+        // A colour tag left open on one line of the entry colours the next ones too.
+        LayoutColourState colour{0xFFFFFFFF, 0xFFFFFFFF};
         for (const auto& line : e->lines) {
             int lines = 1, glyphs = 0;
             LayoutMessageText(x - g.lh, ly, advance, line.c_str(), 0xFFFFFFFF, &DrawBacklogText, font,
-                              metrics, false, lines, glyphs);
+                              metrics, false, lines, glyphs, &colour);
             ly += lines * advance;
         }
     }
@@ -224,12 +297,35 @@ void ScenarioState::DrawBacklog() {
     const Geometry g = BacklogGeometry();
     BacklogRenderStates states(d);
 
-    // The darkened scene and the entries.
-    const RECT screen{0, 0, ScreenWidth(), ScreenHeight()};
-    DrawQuad(d, screen, WithAlpha(0, Clamp255(a * 128)));
+    // The darkened scene and the entries: rendered into the page once per layout, else drawn directly.
+    if (EnsurePage(w, d, g.area) && !w->pageDrawn)
+        w->pageDrawn = RenderPage(w, d, g);
     backlogTextAlpha = Clamp255(a * 255);
-    DrawBacklogEntries(g.columnLeft, g.area.top);
-    w->pageDrawn = true;
+    if (w->page && w->pageDrawn) {
+        D3DPlane* page = w->page;
+        const D3DCOLOR colour = WithAlpha(0xFFFFFF, backlogTextAlpha);
+        if (page->color != colour) {
+            page->color = colour;
+            page->flags |= D3DPlane::kAlphaChanged;
+        }
+        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        d->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+        d->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_SRCCOLOR);
+        d->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_INVSRCCOLOR);
+        page->Draw(true);
+        d->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
+        d->SetTexture(0, nullptr);
+        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    } else {
+        const RECT screen{0, 0, ScreenWidth(), ScreenHeight()};
+        DrawQuad(d, screen, WithAlpha(0, Clamp255(a * 128)));
+        DrawBacklogEntries(g.columnLeft, g.area.top);
+    }
 
     // The highlight brightens the selected row.
     if (w->selected >= 0 && w->selected < 4) {
@@ -296,9 +392,8 @@ void ScenarioState::DrawBacklog() {
                 continue;
             }
         }
-        std::u16string mark = INTERNATIONAL::system_text.get(12);
-        if (mark.empty())
-            mark = u"\u266A";
+        const std::u16string text = INTERNATIONAL::system_text.get(12);
+        const std::u16string mark(text.empty() ? kVoiceMark : text.c_str());
         DrawText(CurrentWindow().font, g.columnLeft - 3 * g.lh, markY, mark, 0xFFFFFF00);
     }
 }

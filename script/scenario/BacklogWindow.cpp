@@ -1,5 +1,7 @@
 #include "script/scenario/BacklogWindow.h"
 
+#include "app/D3DApplication.h"
+#include "app/D3DPlane.h"
 #include "app/D3DTexture.h"
 #include "app/MainWindow.h"
 #include "app/Process.h"
@@ -150,9 +152,33 @@ void BacklogScrollBar::Place() {
     rect = RECT{thumbRect.left, thumbRect.top + y, thumbRect.right, thumbRect.bottom + y};
 }
 
+namespace {
+
+// The page lives in video memory: a device reset takes it down, and the next draw makes and renders it anew.
+void ReleasePageAtReset(int phase, int, void* user) {
+    if (phase == 0)
+        static_cast<BacklogWindow*>(user)->ReleasePage();
+}
+
+} // namespace
+
+BacklogWindow::BacklogWindow() {
+    D3DApplication::AddResetListener(&ReleasePageAtReset, this);
+}
+
 BacklogWindow::~BacklogWindow() {
+    D3DApplication::RemoveResetListener(&ReleasePageAtReset, this);
+    ReleasePage();
     if (pieces)
         pieces->Release();
+}
+
+void BacklogWindow::ReleasePage() {
+    if (page)
+        page->Release();
+    page = nullptr;
+    pageDrawn = false;
+    pageDevice = nullptr;
 }
 
 std::vector<const LogEntry*> BacklogWindow::VisibleEntries() const {

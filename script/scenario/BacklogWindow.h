@@ -14,6 +14,8 @@
 
 class CMenu;
 class D3DFont;
+class D3DPlane;
+struct IDirect3DDevice9Ex;
 class D3DTexture;
 class IScenarioSprite;
 
@@ -52,7 +54,10 @@ struct BacklogScrollBar {
 
 class BacklogWindow : public IBacklogWindow {
   public:
+    BacklogWindow();
     ~BacklogWindow() override;
+    BacklogWindow(const BacklogWindow&) = delete;
+    BacklogWindow& operator=(const BacklogWindow&) = delete;
     bool IsOpen() const override { return open != 0; }
     std::vector<const LogEntry*> VisibleEntries() const override;
 
@@ -70,7 +75,12 @@ class BacklogWindow : public IBacklogWindow {
     std::vector<CMenu*> hiddenMenus; // frame menus hidden while the window is open
     double fade = 0.0;
     uint8_t hiddenWindows[3] = {};
-    bool pageDrawn = false;       // the entries were laid out since the last scroll
+    // "BACK MSG MESSAGE": the darkened scene of the interface rectangle with the entries over it, rendered
+    // once after each layout and then drawn as one quad. Made on first draw, released at device resets.
+    D3DPlane* page = nullptr;
+    bool pageDrawn = false;                   // page holds the slots shown now
+    IDirect3DDevice9Ex* pageDevice = nullptr; // the device page was made (or failed) on; null: try again
+    void ReleasePage();
     bool firstFrame = true;       // the pointer is not compared on the first frame
     uint16_t lastMouseCode = 0;   // the target the left button was pressed on
     D3DTexture* pieces = nullptr; // "frame4": arrows and the scroll bar

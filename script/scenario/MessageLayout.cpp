@@ -380,6 +380,9 @@ class Layout {
         wordDivider_ = INTERNATIONAL::LocalizeInfoEx::instance().worddivider;
     }
 
+    void ContinueIn(DWORD colour) { colour_.current = colour; }
+    DWORD Colour() const { return colour_.current; }
+
     bool Run(const char16_t* text, int& lines, int& glyphs) {
         text_ = text;
         const int32_t n = (int32_t)std::char_traits<char16_t>::length(text);
@@ -638,13 +641,18 @@ class Layout {
 
 bool LayoutMessageText(int x, int y, int lineAdvance, const char16_t* text, DWORD colour,
                        GlyphCallback callback, D3DFont* font, const LayoutMetrics& metrics, bool animate,
-                       int& lines, int& glyphs) {
+                       int& lines, int& glyphs, LayoutColourState* carried) {
     lines = 1;
     glyphs = 0;
     if (!text || !*text)
         return true;
     Layout layout(x, y, lineAdvance, colour, callback, font, metrics, animate);
-    return layout.Run(text, lines, glyphs);
+    if (carried && carried->current)
+        layout.ContinueIn(carried->current);
+    const bool ok = layout.Run(text, lines, glyphs);
+    if (carried)
+        carried->current = layout.Colour();
+    return ok;
 }
 
 void DrawGlyph(int x, int y, D3DFont* font, DWORD colour, LayoutColourState* state, const char16_t* text,

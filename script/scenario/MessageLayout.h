@@ -73,10 +73,12 @@ LayoutMetrics MetricsOf(D3DFont* font);
 
 bool LayoutMessageText(int x, int y, int lineAdvance, const char16_t* text, DWORD colour,
                        GlyphCallback callback, D3DFont* font, bool animate, int& lines, int& glyphs);
-// The engine, over given metrics (the font is only handed to the callback).
+// The engine, over given metrics (the font is only handed to the callback). With `carried`, the text starts
+// in its current colour (when not 0) and the colour in force at the end is handed back, so a colour tag runs
+// on into the next text laid out with the same state ("[]" still returns to `colour`).
 bool LayoutMessageText(int x, int y, int lineAdvance, const char16_t* text, DWORD colour,
                        GlyphCallback callback, D3DFont* font, const LayoutMetrics& metrics, bool animate,
-                       int& lines, int& glyphs);
+                       int& lines, int& glyphs, LayoutColourState* carried = nullptr);
 
 // Draws glyphs into the current window's text texture: silver masks in the upper half, colours below.
 void DrawGlyph(int x, int y, D3DFont* font, DWORD colour, LayoutColourState* state, const char16_t* text,

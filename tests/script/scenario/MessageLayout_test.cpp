@@ -93,6 +93,34 @@ TEST_F(MessageLayoutTest, ColourTagsChangeTheFollowingRunAndLineBreaksAdvance) {
     EXPECT_EQ(g_drawn[3].y, 39);
 }
 
+TEST_F(MessageLayoutTest, ACarriedColourRunsOnIntoTheNextTextUntilItIsClosed) {
+    LayoutColourState carried{0xFFFFFFFF, 0xFFFFFFFF};
+    int lines = 0, glyphs = 0;
+    auto lay = [&](const char16_t* text) {
+        return LayoutMessageText(0, 0, 39, text, 0xFFFFFFFF, &Record, nullptr, Fixed(10), false, lines,
+                                 glyphs, &carried);
+    };
+    ASSERT_TRUE(lay(u"a[ff0000]open"));
+    EXPECT_EQ(carried.current, 0xFFFF0000u) << "the colour in force at the end is handed back";
+    ASSERT_TRUE(lay(u"still"));
+    ASSERT_TRUE(lay(u"red[]white"));
+    ASSERT_TRUE(lay(u"plain"));
+    ASSERT_EQ(g_drawn.size(), 6u);
+    EXPECT_EQ(g_drawn[2].text, u"still");
+    EXPECT_EQ(g_drawn[2].colour, 0xFFFF0000u);
+    EXPECT_EQ(g_drawn[3].colour, 0xFFFF0000u);
+    EXPECT_EQ(g_drawn[4].text, u"white");
+    EXPECT_EQ(g_drawn[4].colour, 0xFFFFFFFFu) << "\"[]\" returns to the text's own colour";
+    EXPECT_EQ(g_drawn[5].colour, 0xFFFFFFFFu);
+
+    // Without a carried state every text starts in its own colour.
+    g_drawn.clear();
+    ASSERT_TRUE(Lay(u"[00ff00]green", 10, false, lines, glyphs));
+    ASSERT_TRUE(Lay(u"white", 10, false, lines, glyphs));
+    ASSERT_EQ(g_drawn.size(), 2u);
+    EXPECT_EQ(g_drawn[1].colour, 0xFFFFFFFFu);
+}
+
 TEST_F(MessageLayoutTest, PlainRunsMakeGlyphEventsOnlyWhileTheTextIsRevealedGradually) {
     int lines = 0, glyphs = 0;
     ASSERT_TRUE(Lay(u"abc", 10, true, lines, glyphs));
