@@ -1,10 +1,13 @@
 // The backlog window's state: layout of the slots, scrolling and selection by mode, opening and closing, the
 // key repeater and the input mapping (keys, wheel, scroll-bar drag).
+#include "app/GraphicsDevice.h"
+#include "app/Settings.h"
 #include "script/ScenarioFlags.h"
 #include "script/scenario/BacklogWindow.h"
 #include "script/scenario/MessageWindow.h"
 #include "script/scenario/PlayerState.h"
 #include "script/scenario/ScenarioInput.h"
+#include "tests/support/platform/FakeDevice.h"
 #include "tests/support/script/ScenarioFixture.h"
 
 namespace scripttest {
@@ -208,6 +211,73 @@ TEST_F(BacklogWindowTest, WhileActiveTheFrameTimeIsNegligible) {
     dt = 0.016;
     s.BacklogInput(POINT{-1, -1}, dt, handled);
     EXPECT_EQ(dt, 0.016);
+}
+
+// The page on a recording device: rendered once (scene copied, then drawn as one quad per frame), again after
+// a scroll; a page that cannot be the render target falls back to direct drawing every frame, and a scene
+// that cannot be copied leaves the page cleared to opaque black.
+class BacklogPageTest : public BacklogWindowTest {
+  protected:
+    void SetUp() override {
+        BacklogWindowTest::SetUp();
+        SetGraphicsDevice(&device);
+        g_settings.advEffectEnable = 0;
+    }
+    void TearDown() override {
+        GetScenarioState().logWindow.reset();
+        SetGraphicsDevice(nullptr);
+        BacklogWindowTest::TearDown();
+    }
+    // One frame of drawing; the calls it made.
+    void Draw() {
+        device.ClearCalls();
+        GetScenarioState().DrawBacklog();
+    }
+    testsupport::FakeDevice device;
+};
+
+TEST_F(BacklogPageTest, ThePageIsRenderedOnceAndDrawnAsOneQuadUntilTheNextScroll) {
+    Fill(8);
+    ScenarioState& s = GetScenarioState();
+    s.OpenBacklog(false);
+    BacklogWindow* w = Backlog();
+    Draw();
+    ASSERT_NE(w->page, nullptr);
+    EXPECT_TRUE(w->pageDrawn);
+    EXPECT_EQ(device.Count("StretchRect"), 1u) << "the scene under the window is copied into the page";
+    EXPECT_EQ(device.Count("SetRenderTarget"), 2u) << "into the page and back";
+    EXPECT_EQ(device.Count("DrawPrimitive("), 1u) << "the page itself";
+
+    Draw();
+    EXPECT_EQ(device.Count("StretchRect"), 0u);
+    EXPECT_EQ(device.Count("SetRenderTarget"), 0u);
+    EXPECT_EQ(device.Count("DrawPrimitive("), 1u);
+
+    ASSERT_TRUE(s.BacklogUp(1));
+    Draw();
+    EXPECT_EQ(device.Count("StretchRect"), 1u) << "a scroll renders the page again";
+}
+
+TEST_F(BacklogPageTest, WithoutARenderTargetTheWindowIsDrawnDirectlyEveryFrame) {
+    Fill(5);
+    device.Fail("SetRenderTarget", D3DERR_INVALIDCALL);
+    GetScenarioState().OpenBacklog(false);
+    BacklogWindow* w = Backlog();
+    for (int frame = 0; frame < 2; ++frame) {
+        Draw();
+        EXPECT_FALSE(w->pageDrawn);
+        EXPECT_EQ(device.Count("DrawPrimitive("), 0u);
+        EXPECT_GE(device.Count("DrawPrimitiveUP"), 2u) << "the backdrop and the highlight, frame " << frame;
+    }
+}
+
+TEST_F(BacklogPageTest, ASceneThatCannotBeCopiedLeavesThePageOpaqueBlack) {
+    Fill(5);
+    device.Fail("StretchRect", D3DERR_INVALIDCALL);
+    GetScenarioState().OpenBacklog(false);
+    Draw();
+    EXPECT_TRUE(Backlog()->pageDrawn);
+    EXPECT_EQ(device.Count("Clear(0, 1, 4278190080"), 1u) << "cleared to opaque black";
 }
 
 } // namespace
