@@ -172,6 +172,7 @@ bool menu_t::aux_button_t::input(inputter::node_t& menuNode, const inputter::sta
         return false;
     float px = std::numeric_limits<float>::quiet_NaN(), py = px;
     if (st.input_summary) {
+        st.input_summary->cursor.update();
         px = st.input_summary->cursor.x();
         py = st.input_summary->cursor.y();
     }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -62,11 +63,12 @@ class AuxButtonTest : public uitest::Menu2Test {
         b->picture = {-20, -10, 0, 10};
         return b;
     }
-    // One frame: the pointer and the left button, the menu's button draw, then its input pass.
+    // One frame: the pointer (read by the buttons through the input summary) and the left button, the menu's
+    // button draw, then its input pass.
     void Frame(menu_t& menu, float x, float y, bool held) {
         in->previousMouse_ = in->mouse_state_;
         in->mouse_state_.buttons[0] = held ? 0x80 : 0;
-        summary.cursor.value = {D3DXVECTOR2(x, y), true};
+        scenetest::recorded().cursor = POINT{LONG(std::floor(x)), LONG(std::floor(y))}; // the system pointer
         menu.raw()->onDrawEnd(*menu.raw(), false);
         quillon::inputter::state_t st;
         st.fresh_input = true;

@@ -1,0 +1,60 @@
+#include "tests/support/platform/SdlEvents.h"
+
+namespace testsupport {
+
+SDL_Window* GameWindow() {
+    for (Uint32 id = 1; id < 32; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id))
+            return w;
+    return nullptr;
+}
+
+void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
+    SDL_Window* w = GameWindow();
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = w ? SDL_GetWindowID(w) : 0;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+}
+
+void PushWheel(int y) {
+    SDL_Window* w = GameWindow();
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = w ? SDL_GetWindowID(w) : 0;
+    e.wheel.y = y;
+    SDL_PushEvent(&e);
+}
+
+void PushMouseMove(int x, int y) {
+    SDL_Window* w = GameWindow();
+    if (!w)
+        return;
+    SDL_WarpMouseInWindow(w, x, y);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(w);
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+void PushMouseButton(int x, int y, bool down, Uint8 button) {
+    SDL_Window* w = GameWindow();
+    if (!w)
+        return;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(w);
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+} // namespace testsupport

@@ -1,0 +1,17 @@
+// Synthetic SDL input for window tests: key, wheel and mouse events for the program's window, pushed into
+// SDL's queue so that they reach the game through its message loop and input layer like a player's.
+#pragma once
+
+#include <SDL.h>
+
+namespace testsupport {
+
+// The first SDL window (the game's), or null.
+SDL_Window* GameWindow();
+void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down);
+void PushWheel(int y);
+// Warps the pointer there (client pixels) and reports the motion.
+void PushMouseMove(int x, int y);
+void PushMouseButton(int x, int y, bool down, Uint8 button = SDL_BUTTON_LEFT);
+
+} // namespace testsupport
