@@ -21,8 +21,10 @@
 #include "scene/core.h"
 #include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/GoldenPicture.h"
+#include "tests/support/platform/SdlEvents.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/ProgramHome.h"
+#include "tests/support/scene/WindowScene.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -39,65 +41,6 @@ namespace {
 using namespace quillon;
 using menu2::Grid;
 
-struct window_core : core::core_t {
-    explicit window_core(const std::shared_ptr<window_core>& self) : core::core_t(self, nullptr, nullptr) {}
-};
-
-SDL_Window* GameWindow() {
-    for (Uint32 id = 1; id < 32; ++id)
-        if (SDL_Window* w = SDL_GetWindowFromID(id))
-            return w;
-    return nullptr;
-}
-
-void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
-    SDL_Window* w = GameWindow();
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = w ? SDL_GetWindowID(w) : 0;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = sym;
-    SDL_PushEvent(&e);
-}
-
-void PushWheel(int y) {
-    SDL_Window* w = GameWindow();
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = w ? SDL_GetWindowID(w) : 0;
-    e.wheel.y = y;
-    SDL_PushEvent(&e);
-}
-
-void PushMouseMove(int x, int y) {
-    SDL_Window* w = GameWindow();
-    if (!w)
-        return;
-    SDL_WarpMouseInWindow(w, x, y);
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = SDL_GetWindowID(w);
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-}
-
-void PushMouseButton(int x, int y, bool down) {
-    SDL_Window* w = GameWindow();
-    if (!w)
-        return;
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = SDL_GetWindowID(w);
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
-}
-
 struct selection_t {
     bool decided;
     std::optional<Grid> pos;
@@ -112,11 +55,9 @@ struct observed_t {
 };
 observed_t g_seen;
 
-struct test_scene {
-    std::shared_ptr<window_core> core = pre_shared::make_pre_shared<window_core>();
+struct test_scene : scenetest::window_scene_t {
     std::vector<std::shared_ptr<draw::node_t>> stripes;
     std::shared_ptr<menu2::CMenu2> menu;
-    int steps = 0;
     int clickAt = -1;
     POINT target{};
 
@@ -150,84 +91,53 @@ struct test_scene {
         return std::u16string(s.begin(), s.end());
     }
     // The script: two downs and a right, one wheel notch down, then a click on a cell that stays hovered.
-    void act() {
+    void act() override {
         switch (steps) {
         case 10:
         case 18:
-            PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, true);
+            testsupport::PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, true);
             break;
         case 14:
         case 22:
-            PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, false);
+            testsupport::PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, false);
             break;
         case 26:
-            PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT, true);
+            testsupport::PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT, true);
             break;
         case 30:
-            PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT, false);
+            testsupport::PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT, false);
             break;
         case 36:
             g_seen.afterKeys = menu->GetCursor();
-            PushWheel(-1);
+            testsupport::PushWheel(-1);
             break;
         case 44: {
             g_seen.afterWheel = menu->GetCursor();
             const menu2::SFloatRect cell = menu->GetCellRect(Grid{0, 5});
             target = POINT{LONG(cell.left + 30), LONG((cell.top + cell.bottom) / 2)};
-            PushMouseMove(target.x, target.y);
+            testsupport::PushMouseMove(target.x, target.y);
             break;
         }
         case 50:
-            PushMouseButton(target.x, target.y, true);
+            testsupport::PushMouseButton(target.x, target.y, true);
             break;
         case 54:
-            PushMouseButton(target.x, target.y, false);
+            testsupport::PushMouseButton(target.x, target.y, false);
             break;
         default:
             break;
         }
     }
-    void step(CProcess* body, bool hold, double dt) {
-        core->step(body, hold, dt);
-        ++steps;
-        act();
-    }
-    bool draw(CProcess* body) {
-        core->draw(body);
-        return true;
-    }
-    bool window_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        return core->window_message(hwnd, msg, wParam, lParam);
-    }
 };
 
-using holder_t = process::immediate::process_t<test_scene>;
-std::unique_ptr<holder_t> g_holder;
-std::shared_ptr<test_scene> g_scene;
+scenetest::window_scene_startup_t<test_scene>* g_startup = nullptr;
 std::filesystem::path g_picture;
 bool g_saved = false;
 int g_framesWithBalloon = 0;
 
-struct MenuStartup : IStartupServices {
-    int ShowLauncher() override {
-        g_screen.width = 1280;
-        g_screen.height = 720;
-        return IDOK;
-    }
-    bool StartScripts() override {
-        g_holder = std::make_unique<holder_t>("Camp");
-        g_holder->start({[] { return g_scene = std::make_shared<test_scene>(); }});
-        return true;
-    }
-    void ShutdownGame() override {
-        g_holder.reset();
-        g_scene.reset();
-    }
-};
-
 void SaveFrame(void*) {
-    if (g_saved || !g_scene || g_scene->steps < 60 || !menu2::CWidgets::GetInstance().openBalloon ||
-        ++g_framesWithBalloon < 3)
+    if (g_saved || !g_startup || !g_startup->scene || g_startup->scene->steps < 60 ||
+        !menu2::CWidgets::GetInstance().openBalloon || ++g_framesWithBalloon < 3)
         return;
     g_saved = testsupport::SaveBackBuffer(g_picture);
 }
@@ -247,11 +157,14 @@ class GridMenuWindow : public ::testing::Test {
 };
 
 TEST_F(GridMenuWindow, KeysWheelAndMouseDriveATwoColumnMenuWithItemBalloons) {
-    MenuStartup startup;
+    scenetest::window_scene_startup_t<test_scene> startup;
+    g_startup = &startup;
     static int ticks;
     ticks = 0;
     // Gives up after a minute so that a menu that never shows its balloon fails instead of hanging.
-    testsupport::RunProgramUntil(startup, [] { return g_saved || ++ticks >= 1200; }, SaveFrame);
+    testsupport::RunProgramUntil(
+        startup, [] { return g_saved || ++ticks >= 1200; }, SaveFrame);
+    g_startup = nullptr;
     const bool closed = g_saved;
 
     EXPECT_EQ(g_seen.afterKeys, (Grid{1, 2})) << "two downs and a right";

@@ -9,14 +9,11 @@
 #include "ui/widget/menu/menu.h"
 #include "ui/widget/solid_box.h"
 
-#include "app/MainWindow.h"
-#include "app/ProcessBody.h"
-#include "app/Startup.h"
 #include "qlib/StaticInit.h"
-#include "scene/core.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/ProgramHome.h"
+#include "tests/support/scene/WindowScene.h"
 #include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/SdlEvents.h"
 
@@ -48,10 +45,6 @@ any::CAny V(int v) {
     return any::CAny::scalar(2, int32_t(v));
 }
 
-struct scene_core : core::core_t {
-    explicit scene_core(const std::shared_ptr<scene_core>& self) : core::core_t(self, nullptr, nullptr) {}
-};
-
 struct still_cursor : menu2::CStandardCursorAppearance {
     still_cursor() : menu2::CStandardCursorAppearance(0, 0) { custom = true; }
     void Advance(double) override {}
@@ -63,9 +56,7 @@ struct fresh_probe : inputter::node_t {
     int streak = 0;
 };
 
-struct menu_scene {
-    std::shared_ptr<scene_core> core = pre_shared::make_pre_shared<scene_core>();
-    int steps = 0;
+struct menu_scene : scenetest::window_scene_t {
     int phase = 0, wait = 0;
     bool done = false;
     std::vector<std::shared_ptr<draw::node_t>> stripes;
@@ -136,25 +127,13 @@ struct menu_scene {
         const widget::frect_t& h = menu->button(slot)->hit;
         return POINT{LONG((h.left + h.right) / 2), LONG((h.top + h.bottom) / 2)};
     }
-    void step(CProcess* body, bool hold, double dt) {
-        core->step(body, hold, dt);
-        ++steps;
-        act();
-    }
-    bool draw(CProcess* body) {
-        core->draw(body);
-        return true;
-    }
-    bool window_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        return core->window_message(hwnd, msg, wParam, lParam);
-    }
     // The script: each step waits for the previous one to show in the menu, so a slow frame never loses an
     // input.
     void next(int frames) {
         ++phase;
         wait = steps + frames;
     }
-    void act() {
+    void act() override {
         // Keys are pushed only while the scene takes input: a queued key is dropped when its step's input is
         // not.
         if (steps < wait || probe->streak < 3)
@@ -227,31 +206,12 @@ struct menu_scene {
     }
 };
 
-using holder_t = process::immediate::process_t<menu_scene>;
-std::unique_ptr<holder_t> g_holder;
-std::shared_ptr<menu_scene> g_scene;
+scenetest::window_scene_startup_t<menu_scene>* g_startup = nullptr;
 std::filesystem::path g_picture;
 bool g_saved = false;
 
-struct MenuStartup : IStartupServices {
-    int ShowLauncher() override {
-        g_screen.width = 1280;
-        g_screen.height = 720;
-        return IDOK;
-    }
-    bool StartScripts() override {
-        g_holder = std::make_unique<holder_t>("Camp");
-        g_holder->start({[] { return g_scene = std::make_shared<menu_scene>(); }});
-        return true;
-    }
-    void ShutdownGame() override {
-        g_holder.reset();
-        g_scene.reset();
-    }
-};
-
 void SaveFrame(void*) {
-    if (!g_saved && g_scene && g_scene->done)
+    if (!g_saved && g_startup && g_startup->scene && g_startup->scene->done)
         g_saved = testsupport::SaveBackBuffer(g_picture);
 }
 
@@ -264,8 +224,7 @@ class TextMenuWindow : public ::testing::Test {
         g_seen = observed_t{};
     }
     void TearDown() override {
-        g_holder.reset();
-        g_scene.reset();
+        g_startup = nullptr;
         widget::menu::default_shadow_color() = 0;
     }
     testsupport::TempDir home;
@@ -274,12 +233,14 @@ class TextMenuWindow : public ::testing::Test {
 TEST_F(TextMenuWindow, KeysAndTheMouseDriveATwoColumnMenuWithPictureButtons) {
     g_picture = home.path() / "menu.png";
     g_saved = false;
-    MenuStartup startup;
+    scenetest::window_scene_startup_t<menu_scene> startup;
+    g_startup = &startup;
     static int ticks;
     ticks = 0;
     // Gives up after a minute so that a script that stalls fails instead of hanging.
     testsupport::RunProgramUntil(
         startup, [] { return g_saved || ++ticks >= 1200; }, SaveFrame);
+    g_startup = nullptr;
     const bool saved = g_saved;
     ASSERT_TRUE(saved) << "the script stopped in phase " << g_seen.phase;
 
