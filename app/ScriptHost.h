@@ -91,6 +91,18 @@ class IScriptHost {
     }
     // After a load: the scenario player's load/save/title permissions on, music restarted on next request.
     virtual void AfterLoad() {}
+    // Restarts the game from the main script: the running game shuts down, then the main script starts at its
+    // label "restart".
+    virtual void RestartGame() {}
+    // A load asked for while the running scripts cannot be taken down (inside a call into Lua or the scenario
+    // player's update): true when the host keeps the command and runs it at the end of the frame.
+    virtual bool DeferLoad(int command) {
+        (void)command;
+        return false;
+    }
+    // What waits for the end of the frame (a restart or a load asked for while scripts ran), and running it.
+    virtual bool DeferredWorkPending() { return false; }
+    virtual void RunDeferredWork() {}
     // Slot thumbnails from the scenario player's snapshot: written now from the current snapshot, or queued
     // for the next one (an automatic save; nothing is queued while the player replays).
     virtual void WriteSlotThumbnail(int slot) { (void)slot; }

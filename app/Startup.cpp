@@ -187,8 +187,14 @@ class GameFrameServices : public IFrameServices {
             app->Reset(&g_presentParameters);
     }
     bool ScriptRunning() override { return scriptRunning || ScriptHost().ScriptRunning(); }
-    bool ScenarioEndOfFrameRequested() override { return ScriptHost().SnapshotRequested(); }
-    void ScenarioEndOfFrameStep() override { ScriptHost().SnapshotForSave(); }
+    bool ScenarioEndOfFrameRequested() override {
+        return ScriptHost().SnapshotRequested() || ScriptHost().DeferredWorkPending();
+    }
+    void ScenarioEndOfFrameStep() override {
+        if (ScriptHost().SnapshotRequested())
+            ScriptHost().SnapshotForSave();
+        ScriptHost().RunDeferredWork();
+    }
     bool SystemMenuOpen() override {
         const auto& f = GetSystemMenuServices().systemMenuOpen;
         return f && f();
@@ -324,6 +330,7 @@ class GameShellServices : public IShellServices {
         if (const auto& f = GetSystemMenuServices().requestSaveLoad)
             f(command, direction, quick);
     }
+    void RestartGame() override { ScriptHost().RestartGame(); }
     void ConfirmReturnToTitle() override {
         if (const auto& f = GetSystemMenuServices().confirmReturnToTitle)
             f();

@@ -1,5 +1,6 @@
 #include "menus/SaveSlotMenu.h"
 
+#include "app/ScriptHost.h"
 #include "data/SaveImage.h"
 #include "data/SaveSlots.h"
 #include "menus/SystemMenu.h"
@@ -138,6 +139,9 @@ void RequestSlotSaveLoad(int command) {
         return;
     }
     if (load_command_slot(command)) {
+        // A load takes the running scripts down: asked for from inside them, it waits for the frame's end.
+        if (ScriptHost().DeferLoad(command))
+            return;
         int result = LoadGameData(command);
         if (result != 0)
             quillon::log_print("saveload: load %d refused (%d)\n", command, result);

@@ -24,6 +24,7 @@ class ProgramStartup : public IStartupServices {
     void ReadMessageFontSetting() override { script::ReadMessageFontSetting(); }
     void SetupScripts() override { script::SetupScripts(); }
     bool StartScripts() override { return script::StartScripts(); }
+    void ShutdownGame() override { script::ShutdownGame(); }
     void CloseScripts() override { script::CloseScripts(); }
     // The character layer starts once the device exists; without it the characters stay away.
     void StartLive2D() override { live2d::StartLive2D(); }

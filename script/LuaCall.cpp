@@ -47,7 +47,9 @@ call_result_t call_t::pcall() {
         lua_insert(L, b + 1);
         handler = b + 1;
     }
+    ++Script::CallDepth;
     int status = lua_pcall(L, nargs, LUA_MULTRET, handler);
+    --Script::CallDepth;
     if (handler)
         lua_remove(L, handler);
     base = -1;

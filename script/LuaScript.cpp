@@ -19,6 +19,7 @@
 #include <cstring>
 
 int32_t Script::ErrorCount = 0;
+int32_t Script::CallDepth = 0;
 std::vector<std::string> Script::GlobalVarNames;
 
 namespace {
@@ -312,7 +313,9 @@ bool Script::LoadBuffer(const BYTE* bytes, size_t size, const char16_t* path, bo
     int status = luaL_loadbuffer(L, (const char*)bytes, size, path ? chunkName.c_str() : nullptr);
     if (status == 0) {
         context = "executing buffer";
+        ++CallDepth;
         status = lua_pcall(L, 0, 0, top + 1);
+        --CallDepth;
     }
     if (status != 0) {
         ReportError(L, status, context);
@@ -340,7 +343,9 @@ bool Script::CallFunction(const char* name, ScriptValues* results, int count, co
         return false;
     }
     int nargs = arguments ? arguments->Push(L) : 0;
+    ++CallDepth;
     int status = lua_pcall(L, nargs, count, top + 1);
+    --CallDepth;
     if (status != 0) {
         ReportError(L, status, context.c_str());
         lua_settop(L, top);

@@ -125,6 +125,8 @@ class Script {
 
     // Errors since the last reset; RunScript does nothing while it is not 0.
     static int32_t ErrorCount;
+    // Protected calls into Lua in progress (chunks and functions); while it is not 0 the state must stay.
+    static int32_t CallDepth;
     // Script-variable names restored from the global save.
     static std::vector<std::string> GlobalVarNames;
 

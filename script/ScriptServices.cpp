@@ -3,6 +3,7 @@
 #include "app/Music.h"
 #include "app/Process.h"
 #include "app/ScriptHost.h"
+#include "app/ShellServices.h"
 #include "data/GameState.h"
 #include "data/SaveImage.h"
 #include "data/SaveSlots.h"
@@ -15,6 +16,8 @@
 #include "script/SystemFlags.h"
 #include "script/TextInputBox.h"
 #include "script/scenario/FrameInput.h"
+#include "script/scenario/GameRestart.h"
+#include "script/scenario/RecordedChoices.h"
 #include "script/scenario/MessageFrame.h"
 #include "script/scenario/MessageVisibility.h"
 #include "script/scenario/MessageWindow.h"
@@ -38,6 +41,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -52,27 +56,6 @@ IScriptHost::VarCell CellOf(const ScriptWord& word) {
 
 ScriptWord WordOf(const IScriptHost::VarCell& cell) {
     return ScriptWord{(int32_t)le_u32(cell.data()), (int32_t)le_u32(cell.data() + 4)};
-}
-
-// The player's waits of the page that was on screen (the restarted script shows its own).
-void ResetPlayerWaits() {
-    scenario::pageWaiting = scenario::pageWaitingSaved = 0;
-    scenario::autoWaitMs = scenario::autoWaitSaved = 0;
-    scenario::autoWaitUntil = scenario::pageEndWait = 0;
-    scenario::advancePending = false;
-    scenario::scriptBusy = 0;
-    scenario::curtainTime = 0;
-    scenario::curtainClosing = false;
-}
-
-// Lets every scenario process go (one reference each, the one the script core's stack entry held).
-void ReleaseScriptProcesses() {
-    std::vector<CProcess*> scripts;
-    for (CProcess* p : GetProcessStack())
-        if (p && std::strcmp(p->GetName(), "Script") == 0)
-            scripts.push_back(p);
-    for (auto it = scripts.rbegin(); it != scripts.rend(); ++it)
-        (*it)->Release();
 }
 
 class ScriptHostImpl : public IScriptHost {
@@ -138,19 +121,8 @@ class ScriptHostImpl : public IScriptHost {
         const std::u16string path = ScriptFileName(baseName.c_str());
         return !path.empty() && FileExists(path.c_str());
     }
-    // The running game ends before a load: its processes, the scenario's windows and log, the game state
-    // and the script state. The variables stay; the load replaces them.
-    void ShutdownGame() override {
-        ReleaseScriptProcesses();
-        ResetPlayerWaits();
-        ResetMessageWindows();
-        GetScenarioState().Clear();
-        scenario::pendingSaves.clear();
-        quillon::data::reset_game_state();
-        ScriptVariableStore keep = std::move(ScriptVariables);
-        Script::Shutdown();
-        ScriptVariables = std::move(keep);
-    }
+    // The running game ends before a load (or a restart): the whole scenario side returns to its start.
+    void ShutdownGame() override { scenario::ShutdownGame(); }
     bool RestartScript(const std::u16string& scriptName, const std::string& label) override {
         Script::Init();
         return ExecScript(ScriptFileName(scriptName.c_str()).c_str(), label.c_str());
@@ -161,9 +133,66 @@ class ScriptHostImpl : public IScriptHost {
         scenario::saveEnable = 1;
         scenario::restartEnable = 1;
         StopMusic();
+        // The loaded scene's music plays even when it has the number that played before the load.
+        scenario::musicRestart = true;
+    }
+    int CallLabel(const std::u16string& scriptPath, const std::string& label) override {
+        return scenario::CallLabel(scriptPath.empty() ? nullptr : scriptPath.c_str(), label.c_str());
+    }
+    uint32_t ResumeStepCount() override { return scenario::ResumeStepCount(); }
+    std::vector<VarCell> ResumeRecords() override {
+        std::vector<VarCell> cells;
+        cells.reserve(scenario::recordedChoices.size());
+        for (const scenario::RecordedChoice& c : scenario::recordedChoices) {
+            VarCell cell{};
+            put_le_u32(cell.data(), (uint32_t)c.first);
+            put_le_u32(cell.data() + 4, (uint32_t)c.second);
+            cells.push_back(cell);
+        }
+        return cells;
+    }
+    void Resume(uint32_t stepCount, const std::vector<VarCell>& records) override {
+        std::vector<int32_t> pairs;
+        pairs.reserve(records.size() * 2);
+        for (const VarCell& cell : records) {
+            pairs.push_back((int32_t)le_u32(cell.data()));
+            pairs.push_back((int32_t)le_u32(cell.data() + 4));
+        }
+        scenario::ResumeFromSave(stepCount, pairs.data(), records.size());
+    }
+    void RestartGame() override {
+        if (scenario::GameSwitchMustWait()) {
+            deferredRestart_ = true;
+            return;
+        }
+        scenario::RestartGame();
+    }
+    bool DeferLoad(int command) override {
+        if (!scenario::GameSwitchMustWait())
+            return false;
+        deferredLoad_ = command;
+        return true;
+    }
+    bool DeferredWorkPending() override { return deferredRestart_ || deferredLoad_ != 0; }
+    void RunDeferredWork() override {
+        if (scenario::GameSwitchMustWait())
+            return;
+        if (deferredRestart_) {
+            deferredRestart_ = false;
+            deferredLoad_ = 0;
+            scenario::RestartGame();
+            return;
+        }
+        if (const int command = std::exchange(deferredLoad_, 0))
+            if (const auto& request = GetSystemMenuServices().requestSaveLoad)
+                request(command, 1, -1);
     }
     void WriteSlotThumbnail(int slot) override { scenario::WriteSaveThumbnail(slot); }
     void QueueSlotThumbnail(int slot) override { scenario::pendingSaves.push_back(slot); }
+
+  private:
+    bool deferredRestart_ = false;
+    int deferredLoad_ = 0;
 };
 
 ScriptHostImpl g_host;
@@ -192,6 +221,12 @@ void ReleaseScenarioObjects() {
 } // namespace
 
 namespace script {
+
+void ShutdownGame() {
+    // Nothing to take down when the scripts never started.
+    if (Script::Get())
+        scenario::ShutdownGame();
+}
 
 void SetupScripts() {
     Script::SetupState(true, false);
@@ -240,6 +275,8 @@ void InstallScriptServices() {
     scenario::InstallVoiceServices();
     scenario::InstallBacklog();
     GetScenarioHooks().updateBackVoices = &scenario::UpdateBackVoices;
+    GetScenarioHooks().leaveScenarioScreen = &scenario::LeaveScenarioScreen;
+    GetScenarioHooks().restartGame = [] { scenario::RestartGame(); };
     scenario::SetNameTable(&scenario::FindNameInfoInTable);
     // The saves' part of the scenario player's services.
     ScenarioServices& services = GetScenarioServices();

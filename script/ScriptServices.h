@@ -7,6 +7,8 @@ namespace script {
 void SetupScripts();
 // Starts the main script "trial" at its label "top"; false when it did not start.
 bool StartScripts();
+// Returns the scenario side to its start state (the program's exit path); nothing when no script started.
+void ShutdownGame();
 // Destroys the script core and lets the scenario's device objects go.
 void CloseScripts();
 // Reads the message font setting and puts both message windows on it.

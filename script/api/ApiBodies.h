@@ -80,3 +80,13 @@ void api_face(const char* name);
 void api_stand(const char* picture, double slot, double fade, const char* character);
 void api_l2d_stand(const char* model, double slot, double fade, const char* character);
 void api_stand_touch(const char* layer, const char* function, double x, double y, double w, double h);
+
+// Save points, movies, the end of a replay, labels started from a script, the restart, the battle's flag.
+bool api_save(const char* label, const char* title, double kind);
+bool api_playmovie(const char* name);
+void api_InterruptSkip();
+void api_abort_save_point();
+double api_CallVisual(const char* script, const char* label);
+double api_MeCall(const char* label);
+bool api_FromStartScript();
+void api_BTL_SetVisible(bool visible);

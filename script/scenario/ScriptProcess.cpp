@@ -14,6 +14,7 @@
 #include "script/LuaScript.h"
 #include "script/ScenarioFlags.h"
 #include "script/scenario/FrameInput.h"
+#include "script/scenario/GameRestart.h"
 #include "script/scenario/MessageBoxCallback.h"
 #include "script/scenario/MessageFrame.h"
 #include "script/scenario/MessageLayout.h"
@@ -110,6 +111,7 @@ CScriptProcess* CScriptProcess::TopMost() {
 }
 
 bool CScriptProcess::Update(double dt) {
+    ScenarioWorkScope working;
     ReadScenarioInput();
     ScenarioInput& in = Input();
     ScenarioHooks& hooks = GetScenarioHooks();
@@ -486,6 +488,7 @@ bool CScriptProcess::Update(double dt) {
 }
 
 int CScriptProcess::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    ScenarioWorkScope working;
     if (Input().paused || g_pause.paused)
         return 1;
     switch (msg) {

@@ -102,6 +102,13 @@ void SetSoundVolumeLimit(int32_t limit) {
         }
 }
 
+void SetStoredSoundVolumeLimit(int32_t limit) {
+    g_pendingLimit = limit;
+    CriticalSectionLock lock(SoundLock());
+    if (g_pDirectSound)
+        g_pDirectSound->deviceLimit = limit;
+}
+
 int32_t SoundVolumeLimit() {
     return g_pDirectSound ? g_pDirectSound->deviceLimit : g_pendingLimit;
 }

@@ -50,5 +50,7 @@ DSSound* FindSoundByTag(const std::u16string& tag);
 // The limit (hundredths of a decibel) every sound is held under; kept while there is no sound device.
 void SetSoundVolumeLimit(int32_t limit);
 int32_t SoundVolumeLimit();
+// Sets the limit sounds started from now on get, leaving the sounds already playing as they are.
+void SetStoredSoundVolumeLimit(int32_t limit);
 
 } // namespace scenario
