@@ -124,18 +124,22 @@ std::shared_ptr<void> ImageCache::ConvertToBitmap(const BYTE* data, DWORD size) 
         return {};
     d3dxpic::Picture picture;
     std::string error;
-    std::vector<uint8_t> bmp;
-    if (!d3dxpic::DecodePicture(data, size, &picture, &error) ||
-        !d3dxpic::EncodePicture(d3dxpic::FileKind::Bmp, picture, &bmp, &error))
+    if (!d3dxpic::DecodePicture(data, size, &picture, &error))
         return {};
-    ++conversions_;
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bmp.size());
+    // The BMP file is written straight into the block the cache keeps.
+    const size_t bytes = d3dxpic::EncodedBmpSize(picture);
+    if (bytes == 0 || bytes > 0xFFFFFFFFu)
+        return {};
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (handle == nullptr)
         return {};
-    void* bits = GlobalLock(handle);
-    std::memcpy(bits, bmp.data(), bmp.size());
+    std::shared_ptr<void> image(handle, smart_ptr::global_freer_t());
+    const bool written = d3dxpic::EncodeBmpInto(picture, static_cast<uint8_t*>(GlobalLock(handle)), bytes);
     GlobalUnlock(handle);
-    return std::shared_ptr<void>(handle, smart_ptr::global_freer_t());
+    if (!written)
+        return {};
+    ++conversions_;
+    return image;
 }
 
 PictureData ImageCache::Load(LPCWSTR resolvedPath, DWORD* size) {

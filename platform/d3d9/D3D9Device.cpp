@@ -388,7 +388,7 @@ HRESULT Device::SetCursorProperties(UINT x, UINT y, IDirect3DSurface9* bitmap) {
         if (!readSurface(s, RECT{0, 0, (LONG)desc.Width, (LONG)desc.Height}, pixels.data(), pitch))
             return D3DERR_INVALIDCALL;
     } else {
-        pixels = s->pixels();
+        pixels.assign(s->pixels().begin(), s->pixels().end());
         pitch = s->pitch();
     }
     std::lock_guard<std::mutex> lock(g_cursorMutex);

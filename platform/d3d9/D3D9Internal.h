@@ -10,9 +10,11 @@
 #include <array>
 #include <bit>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -251,6 +253,29 @@ struct GLGarbage {
 
 class TextureBase;
 
+// Texel memory of system-memory surfaces. It comes zeroed from calloc, which hands out fresh pages without
+// writing them, so a picture loaded into a new texture touches its memory once instead of after a zero fill.
+// Value-initialised elements are left as the zeroed allocation made them: such a vector is sized when it is
+// made and copied whole, never grown in place over bytes it used before.
+template <class T> struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U> ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        void* p = std::calloc(n, sizeof(T));
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) noexcept { std::free(p); }
+    template <class U> void construct(U*) noexcept {}
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U> bool operator==(const ZeroedAllocator<U>&) const noexcept { return true; }
+};
+using SurfaceBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
 class Surface final : public ComObject<IDirect3DSurface9, IID_IDirect3DResource9, IID_IDirect3DSurface9> {
   public:
     enum class Kind { Plain, TextureLevel, RenderTarget, DepthStencil, BackBuffer };
@@ -277,7 +302,7 @@ class Surface final : public ComObject<IDirect3DSurface9, IID_IDirect3DResource9
     const D3DSURFACE_DESC& desc() const { return desc_; }
     const FormatInfo& format() const { return *format_; }
     bool onGpu() const; // contents live in a GL object (render targets, depth, back buffer)
-    std::vector<uint8_t>& pixels() { return pixels_; }
+    SurfaceBytes& pixels() { return pixels_; }
     UINT pitch() const { return pitch_; }
     TextureBase* container() const { return container_; }
     UINT level() const { return level_; }
@@ -299,7 +324,7 @@ class Surface final : public ComObject<IDirect3DSurface9, IID_IDirect3DResource9
     const FormatInfo* format_;
     TextureBase* container_;
     UINT level_, face_;
-    std::vector<uint8_t> pixels_;
+    SurfaceBytes pixels_;
     UINT pitch_ = 0;
     GLuint gl_ = 0;
     bool locked_ = false;

@@ -36,7 +36,7 @@ Surface::Surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc, Texture
       format_(FindFormat(desc.Format)), container_(container), level_(level), face_(face) {
     if (!onGpu() && format_ != nullptr) {
         pitch_ = RowPitch(*format_, desc.Width);
-        pixels_.assign((size_t)pitch_ * RowCount(*format_, desc.Height), 0);
+        pixels_ = SurfaceBytes((size_t)pitch_ * RowCount(*format_, desc.Height));
     }
 }
 

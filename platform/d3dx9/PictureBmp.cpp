@@ -3,6 +3,7 @@
 #include "platform/d3dx9/PictureCodecInternal.h"
 
 #include <bit>
+#include <cstring>
 
 namespace d3dxpic {
 
@@ -267,7 +268,9 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std
     // Run-length data can describe many pixels in few bytes; refuse sizes no real file of this length has.
     if (rle && (uint64_t)h.width * h.height > (uint64_t)(size - h.pixelOffset) * 1024 + 65536)
         return Fail(error, "BMP: picture size does not fit the data");
-    if (!picture->Allocate(h.alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8, h.width, h.height))
+    // Every texel is written below (run-length pictures through a filled buffer).
+    if (!picture->Allocate(h.alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8, h.width, h.height, 1, 1,
+                           false))
         return Fail(error, "BMP: picture size refused");
     picture->info.width = h.width;
     picture->info.height = h.height;
@@ -278,15 +281,23 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std
         const uint8_t* e = data + h.paletteOffset + (size_t)i * h.paletteEntryBytes;
         palette[i] = 0xFF000000u | ((uint32_t)e[2] << 16) | ((uint32_t)e[1] << 8) | e[0];
     }
-    std::vector<uint32_t> argb((size_t)h.width * h.height, h.paletteCount ? palette[0] : 0xFF000000u);
     if (rle) {
+        // Runs may skip texels: those keep the first palette colour.
+        std::vector<uint32_t> argb((size_t)h.width * h.height, h.paletteCount ? palette[0] : 0xFF000000u);
         if (!DecodeRle(data, size, h, palette, argb.data(), error))
             return false;
+        WriteArgb(picture->format, argb.data(), h.width, h.height, picture->pixels.data(),
+                  (size_t)h.width * 4);
     } else {
+        // Rows are decoded as 0xAARRGGBB words straight into the picture's 32-bit texels.
+        static_assert(std::endian::native == std::endian::little,
+                      "texels are written as little-endian words");
+        uint32_t* texels = reinterpret_cast<uint32_t*>(picture->pixels.data());
+        const uint32_t opaque = h.alpha ? 0 : 0xFF000000u;
         for (uint32_t row = 0; row < h.height; ++row) {
             const uint8_t* src = data + h.pixelOffset + stride * row;
             const uint32_t y = h.topDown ? row : h.height - 1 - row;
-            uint32_t* out = argb.data() + (size_t)y * h.width;
+            uint32_t* out = texels + (size_t)y * h.width;
             for (uint32_t x = 0; x < h.width; ++x) {
                 switch (h.bitCount) {
                 case 1:
@@ -311,63 +322,82 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std
                     break;
                 }
             }
+            if (opaque)
+                for (uint32_t x = 0; x < h.width; ++x)
+                    out[x] |= opaque;
         }
     }
-    WriteArgb(picture->format, argb.data(), h.width, h.height, picture->pixels.data(), (size_t)h.width * 4);
     return true;
 }
 
-bool BmpEncode(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib,
-               std::vector<uint8_t>* file) {
+size_t BmpEncodedSize(uint32_t w, uint32_t h, bool alpha, bool dib) {
+    const uint32_t headerSize = alpha ? 108 : 40;
+    const size_t stride = (((size_t)w * (alpha ? 4 : 3)) + 3) & ~(size_t)3;
+    return (dib ? 0 : 14) + headerSize + stride * h;
+}
+
+void BmpWrite(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out) {
     const uint32_t headerSize = alpha ? 108 : 40;
     const uint32_t bytesPerPixel = alpha ? 4 : 3;
     const size_t stride = (((size_t)w * bytesPerPixel) + 3) & ~(size_t)3;
     const size_t imageBytes = stride * h;
     const size_t fileHeader = dib ? 0 : 14;
-    file->clear();
-    file->reserve(fileHeader + headerSize + imageBytes);
+    uint8_t* p = out;
+    auto u32 = [&p](uint32_t v) {
+        put_le_u32(p, v);
+        p += 4;
+    };
     if (!dib) {
-        file->push_back('B');
-        file->push_back('M');
-        append_le_u32(*file, (uint32_t)(fileHeader + headerSize + imageBytes));
-        append_le_u32(*file, 0);
-        append_le_u32(*file, (uint32_t)(fileHeader + headerSize));
+        *p++ = 'B';
+        *p++ = 'M';
+        u32((uint32_t)(fileHeader + headerSize + imageBytes));
+        u32(0);
+        u32((uint32_t)(fileHeader + headerSize));
     }
-    append_le_u32(*file, headerSize);
-    append_le_u32(*file, w);
-    append_le_u32(*file, h); // positive: bottom-up
-    append_le_u16(*file, 1);
-    append_le_u16(*file, bytesPerPixel * 8);
-    append_le_u32(*file, alpha ? kBiBitfields : kBiRgb);
-    append_le_u32(*file, (uint32_t)imageBytes);
-    append_le_u32(*file, 0); // pixels per metre: not stated
-    append_le_u32(*file, 0);
-    append_le_u32(*file, 0); // palette entries
-    append_le_u32(*file, 0);
+    u32(headerSize);
+    u32(w);
+    u32(h); // positive: bottom-up
+    put_le_u16(p, 1);
+    put_le_u16(p + 2, (uint16_t)(bytesPerPixel * 8));
+    p += 4;
+    u32(alpha ? kBiBitfields : kBiRgb);
+    u32((uint32_t)imageBytes);
+    u32(0); // pixels per metre: not stated
+    u32(0);
+    u32(0); // palette entries
+    u32(0);
     if (alpha) {
-        append_le_u32(*file, 0x00FF0000);
-        append_le_u32(*file, 0x0000FF00);
-        append_le_u32(*file, 0x000000FF);
-        append_le_u32(*file, 0xFF000000);
-        append_le_u32(*file, 0x73524742); // colour space "sRGB"
+        u32(0x00FF0000);
+        u32(0x0000FF00);
+        u32(0x000000FF);
+        u32(0xFF000000);
+        u32(0x73524742); // colour space "sRGB"
         for (int i = 0; i < 12; ++i)
-            append_le_u32(*file, 0); // end points and gamma
+            u32(0); // end points and gamma
     }
-    const size_t start = file->size();
-    file->resize(start + imageBytes, 0);
     for (uint32_t row = 0; row < h; ++row) {
-        uint8_t* dst = file->data() + start + stride * row;
+        uint8_t* dst = p + stride * row;
         const uint32_t* src = argb + (size_t)(h - 1 - row) * w;
-        for (uint32_t x = 0; x < w; ++x) {
+        if (alpha) {
+            for (uint32_t x = 0; x < w; ++x, dst += 4)
+                put_le_u32(dst, src[x]);
+            continue;
+        }
+        for (uint32_t x = 0; x < w; ++x, dst += 3) {
             const uint32_t v = src[x];
             dst[0] = (uint8_t)v;
             dst[1] = (uint8_t)(v >> 8);
             dst[2] = (uint8_t)(v >> 16);
-            if (alpha)
-                dst[3] = (uint8_t)(v >> 24);
-            dst += bytesPerPixel;
         }
+        // The row's padding bytes are part of the file: keep them defined.
+        std::memset(dst, 0, stride - (size_t)w * 3);
     }
+}
+
+bool BmpEncode(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib,
+               std::vector<uint8_t>* file) {
+    file->resize(BmpEncodedSize(w, h, alpha, dib));
+    BmpWrite(argb, w, h, alpha, dib, file->data());
     return true;
 }
 

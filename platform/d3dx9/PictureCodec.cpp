@@ -1,6 +1,7 @@
 // Picture files: the kind of a file by its signature, and the readers and writers chosen by kind.
 #include "platform/d3dx9/PictureCodecInternal.h"
 
+#include <bit>
 #include <cstring>
 
 namespace d3dxpic {
@@ -94,33 +95,70 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::stri
     return true;
 }
 
+namespace {
+
+bool HasPixels(const Picture& picture, const PixelFormatInfo* info) {
+    return info != nullptr && picture.width != 0 && picture.height != 0 &&
+           picture.pixels.size() >= picture.LevelOffset(picture.faces, 0);
+}
+
+// Level 0 of face 0 as 0xAARRGGBB words: 32-bit ARGB pictures are read in place (the writers ignore the
+// alpha byte of a picture without alpha), other layouts are converted into `converted`.
+const uint32_t* ArgbOf(const Picture& picture, const PixelFormatInfo& info,
+                       std::vector<uint32_t>* converted) {
+    static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+    if (picture.format == PixelFormat::A8R8G8B8 || picture.format == PixelFormat::X8R8G8B8)
+        return reinterpret_cast<const uint32_t*>(picture.Level(0, 0));
+    converted->resize((size_t)picture.width * picture.height);
+    ReadArgb(picture.format, picture.Level(0, 0), RowPitch(info, picture.width), picture.width,
+             picture.height, converted->data());
+    return converted->data();
+}
+
+} // namespace
+
 bool EncodePicture(FileKind kind, const Picture& picture, std::vector<uint8_t>* file, std::string* error) {
     file->clear();
     const PixelFormatInfo* info = FindPixelFormat(picture.format);
-    if (info == nullptr || picture.width == 0 || picture.height == 0 ||
-        picture.pixels.size() < picture.LevelOffset(picture.faces, 0)) {
+    if (!HasPixels(picture, info)) {
         *error = "no pixels to save";
         return false;
     }
     if (kind == FileKind::Dds)
         return DdsEncode(picture, file, error);
 
-    std::vector<uint32_t> argb((size_t)picture.width * picture.height);
-    ReadArgb(picture.format, picture.Level(0, 0), RowPitch(*info, picture.width), picture.width,
-             picture.height, argb.data());
+    std::vector<uint32_t> converted;
+    const uint32_t* argb = nullptr;
     switch (kind) {
     case FileKind::Png:
-        return PngEncode(argb.data(), picture.width, picture.height, info->alpha, file, error);
+        argb = ArgbOf(picture, *info, &converted);
+        return PngEncode(argb, picture.width, picture.height, info->alpha, file, error);
     case FileKind::Jpg:
-        return JpegEncode(argb.data(), picture.width, picture.height, 90, file, error);
+        argb = ArgbOf(picture, *info, &converted);
+        return JpegEncode(argb, picture.width, picture.height, 90, file, error);
     case FileKind::Bmp:
     case FileKind::Dib:
-        return BmpEncode(argb.data(), picture.width, picture.height, info->alpha, kind == FileKind::Dib,
-                         file);
+        argb = ArgbOf(picture, *info, &converted);
+        return BmpEncode(argb, picture.width, picture.height, info->alpha, kind == FileKind::Dib, file);
     default:
         *error = "unsupported picture file format for saving";
         return false;
     }
+}
+
+size_t EncodedBmpSize(const Picture& picture) {
+    const PixelFormatInfo* info = FindPixelFormat(picture.format);
+    return HasPixels(picture, info) ? BmpEncodedSize(picture.width, picture.height, info->alpha, false) : 0;
+}
+
+bool EncodeBmpInto(const Picture& picture, uint8_t* out, size_t size) {
+    const PixelFormatInfo* info = FindPixelFormat(picture.format);
+    if (!HasPixels(picture, info) || out == nullptr ||
+        size != BmpEncodedSize(picture.width, picture.height, info->alpha, false))
+        return false;
+    std::vector<uint32_t> converted;
+    BmpWrite(ArgbOf(picture, *info, &converted), picture.width, picture.height, info->alpha, false, out);
+    return true;
 }
 
 } // namespace d3dxpic

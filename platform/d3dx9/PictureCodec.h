@@ -5,6 +5,8 @@
 // include this header; PictureCodecInternal.h is private to the platform.
 #pragma once
 
+#include "platform/win32/uninitialized.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -94,17 +96,8 @@ struct PictureInfo {
 };
 
 // Bytes of a picture: growing the vector leaves new bytes as they are, so a decoder that writes every byte
-// pays for no zero fill first (`assign` with a value still fills).
-template <class T> struct UninitializedAllocator : std::allocator<T> {
-    template <class U> struct rebind { using other = UninitializedAllocator<U>; };
-    UninitializedAllocator() = default;
-    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... Args> void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-using PixelBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
+// pays for no zero fill first.
+using PixelBytes = UninitializedBytes;
 
 // A decoded picture: `faces` faces (6 for a cube map, else 1), each with `levels` mip levels, stored face
 // after face and level after level, every level's rows tightly packed (pitch = RowPitch).
@@ -152,6 +145,10 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture* picture, std::stri
 // 8-bit colour; BMP/DIB are 24-bit bottom-up without alpha, 32-bit with it), DDS with every level and face in
 // the picture's own layout. False with a reason for an unsupported kind or layout.
 bool EncodePicture(FileKind kind, const Picture& picture, std::vector<uint8_t>* file, std::string* error);
+// The BMP file EncodePicture writes, straight into memory the caller owns: its size (0 for a picture without
+// pixels), then the file itself (false unless `size` is that size).
+size_t EncodedBmpSize(const Picture& picture);
+bool EncodeBmpInto(const Picture& picture, uint8_t* out, size_t size);
 
 // ---- Pixel conversion ----
 

@@ -31,6 +31,9 @@ bool BmpInfo(const uint8_t* data, size_t size, bool dib, PictureInfo* info, std:
 bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std::string* error);
 bool BmpEncode(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib,
                std::vector<uint8_t>* file);
+// The size of that file, and the file written into `out` (that many bytes).
+size_t BmpEncodedSize(uint32_t w, uint32_t h, bool alpha, bool dib);
+void BmpWrite(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, bool dib, uint8_t* out);
 
 bool DdsInfo(const uint8_t* data, size_t size, PictureInfo* info, std::string* error);
 bool DdsDecode(const uint8_t* data, size_t size, Picture* picture, std::string* error);

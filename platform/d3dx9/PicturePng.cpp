@@ -72,7 +72,8 @@ bool DecodeInto(png_structp png, png_infop info, Picture* picture, std::vector<p
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != (size_t)width * 4)
         png_error(png, "unexpected row layout");
-    if (!picture->Allocate(alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8, width, height))
+    // png_read_image writes every row; a failed read discards the picture.
+    if (!picture->Allocate(alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8, width, height, 1, 1, false))
         png_error(png, "picture size refused");
     picture->info.width = width;
     picture->info.height = height;

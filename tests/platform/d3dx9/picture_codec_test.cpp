@@ -120,6 +120,45 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{FileKind::Dds, PixelFormat::DXT3, PixelFormat::DXT3, PixelFormat::DXT3},
         RoundTrip{FileKind::Dds, PixelFormat::DXT5, PixelFormat::DXT5, PixelFormat::DXT5}));
 
+// The image cache writes BMP files straight into its own blocks: the same bytes as the file writer, for
+// pictures read in place (32-bit ARGB) and converted ones, row padding included.
+TEST(PictureCodec, BmpWrittenIntoCallerMemoryIsTheWriterFile) {
+    struct Case {
+        PixelFormat format;
+        uint32_t w, h;
+    };
+    for (const Case& c : {Case{PixelFormat::X8R8G8B8, 13, 7}, Case{PixelFormat::A8R8G8B8, 13, 7},
+                          Case{PixelFormat::R5G6B5, 5, 3}, Case{PixelFormat::X8R8G8B8, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << (int)c.format << " " << c.w << "x" << c.h);
+        const Picture p =
+            MakePicture(c.format, c.w, c.h, Pattern(c.w, c.h, FindPixelFormat(c.format)->alpha));
+        const auto file = Encode(FileKind::Bmp, p);
+        ASSERT_EQ(EncodedBmpSize(p), file.size());
+        std::vector<uint8_t> out(file.size(), 0xCD);
+        ASSERT_TRUE(EncodeBmpInto(p, out.data(), out.size()));
+        EXPECT_EQ(out, file);
+        EXPECT_FALSE(EncodeBmpInto(p, out.data(), out.size() - 1));
+        EXPECT_FALSE(EncodeBmpInto(p, nullptr, out.size()));
+    }
+    EXPECT_EQ(EncodedBmpSize(Picture{}), 0u);
+    uint8_t byte = 0;
+    EXPECT_FALSE(EncodeBmpInto(Picture{}, &byte, 0));
+}
+
+// Opaque 32-bit pictures are written from their own texels: whatever their unused byte holds, every writer
+// gives the file of the same picture with that byte at 0xFF.
+TEST(PictureCodec, WritersIgnoreTheUnusedByteOfOpaquePictures) {
+    const auto argb = Pattern(9, 5, false);
+    const Picture clean = MakePicture(PixelFormat::X8R8G8B8, 9, 5, argb);
+    Picture noisy = clean;
+    for (size_t i = 3; i < noisy.pixels.size(); i += 4)
+        noisy.pixels[i] = (uint8_t)(i * 13);
+    for (FileKind kind : {FileKind::Png, FileKind::Jpg, FileKind::Bmp, FileKind::Dib}) {
+        SCOPED_TRACE((int)kind);
+        EXPECT_EQ(Encode(kind, noisy), Encode(kind, clean));
+    }
+}
+
 TEST(PictureCodec, JpegRoundTripIsCloseAndOpaque) {
     // A smooth picture, which JPEG keeps well.
     std::vector<uint32_t> argb(32 * 24);
