@@ -5,7 +5,9 @@
 // start, as a player's machine keeps the GL driver's compiled shaders between starts (a cold cache costs
 // about a quarter of the start's processor time in llvmpipe's shader compiler). The counter cpu_ms is the
 // processor time the program spent up to its first frame (all threads): on a busy machine the wall time
-// follows the load, this does not.
+// follows the load, this does not. StartupFloor starts bench/floor/startup_floor the same way: an SDL program
+// that only shows one cleared GL frame, the part of every start (SDL's video, the GL driver and its context)
+// that is not the program's own; its line in the table is the reference under the target.
 #include "bench/BenchFigure.h"
 #include "tests/support/platform/TempDir.h"
 
@@ -112,7 +114,8 @@ const std::filesystem::path& CacheFolder() {
 
 // Milliseconds from starting the program to its first shown frame; negative when it never showed one.
 // `cpuMs` receives the processor time it spent until then.
-double StartOnce(const std::filesystem::path& game, const std::string& display, double* cpuMs = nullptr) {
+double StartOnce(const std::filesystem::path& game, const std::string& display, double* cpuMs = nullptr,
+                 const std::filesystem::path& program = "./velmorra_2") {
     testsupport::TempDir home;
     int fds[2];
     if (pipe(fds) != 0)
@@ -137,7 +140,7 @@ double StartOnce(const std::filesystem::path& game, const std::string& display, 
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execl("./velmorra_2", "velmorra_2", (char*)nullptr);
+        execl(program.c_str(), program.filename().c_str(), (char*)nullptr);
         _exit(127);
     }
     close(fds[1]);
@@ -157,7 +160,8 @@ double StartOnce(const std::filesystem::path& game, const std::string& display, 
     return ms;
 }
 
-void StartupToFirstFrame(benchmark::State& state) {
+// Runs `program` (started in the game folder) ten times to its first frame.
+void MeasureStarts(benchmark::State& state, const std::filesystem::path& program) {
     const std::string& display = Server().display();
     if (display.empty()) {
         state.SkipWithError("no Xvfb");
@@ -168,12 +172,16 @@ void StartupToFirstFrame(benchmark::State& state) {
         state.SkipWithError("no game folder beside the benchmarks");
         return;
     }
+    if (!std::filesystem::exists(program.is_absolute() ? program : game / program)) {
+        state.SkipWithError("the program to start is missing");
+        return;
+    }
     static const bool warmed = StartOnce(game, display) >= 0; // fills the shader cache
     (void)warmed;
     double cpu = 0;
     for (auto _ : state) {
         double once = 0;
-        double ms = StartOnce(game, display, &once);
+        double ms = StartOnce(game, display, &once, program);
         if (ms < 0) {
             state.SkipWithError("the program did not show its first frame");
             break;
@@ -183,8 +191,20 @@ void StartupToFirstFrame(benchmark::State& state) {
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
+
+void StartupToFirstFrame(benchmark::State& state) {
+    MeasureStarts(state, "./velmorra_2");
+}
 BENCHMARK(StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCH_FIGURE("start-up to the first shown frame", "StartupToFirstFrame/iterations:10/manual_time", "200ms",
              1.0);
+
+// The floor program lives beside the benchmark programs (build/bin).
+void StartupFloor(benchmark::State& state) {
+    MeasureStarts(state, std::filesystem::read_symlink("/proc/self/exe").parent_path() / "startup_floor");
+}
+BENCHMARK(StartupFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCH_FIGURE("start-up reference: SDL + GL driver, one frame, nothing else",
+             "StartupFloor/iterations:10/manual_time", "200ms", 1.0);
 
 } // namespace
