@@ -4,6 +4,8 @@
 #include "qlib/Zip.h"
 #include "qlib/log.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -58,19 +60,21 @@ bool PackArchiveFile::open(LPCWSTR path, std::string* reason) {
     if (info_.index_size > kMaxIndexSize ||
         (ULONGLONG)info_.index_size > (ULONGLONG)info_.packed_index_size * kMaxInflateRatio)
         return refuse(ERROR_BAD_FORMAT, "index size out of proportion", reason);
-    std::vector<BYTE> packed(info_.packed_index_size);
+    UninitializedBytes packed(info_.packed_index_size);
     if (!file_.seek(packed_at) || !file_.read_exact(packed.data(), (DWORD)packed.size()))
         return refuse(ERROR_BAD_FORMAT, "packed index cut short", reason);
 
-    // One inflate call; one spare byte shows an index that inflates to more than it says.
-    index_.assign((size_t)info_.index_size + 1, 0);
-    _CZip z(0);
-    if (z.begin_inflate() != Z_OK)
+    // The whole index inflates in one call (a whole-buffer inflater, faster than a stream for this); one
+    // spare byte shows an index that inflates to more than it says.
+    index_.resize((size_t)info_.index_size + 1);
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (inflater == nullptr)
         return refuse(ERROR_NOT_ENOUGH_MEMORY, "inflater not available", reason);
-    z.set_input(packed.data(), packed.size());
-    z.set_output(index_.data(), index_.size());
-    const int r = z.flush(Z_FINISH);
-    if (r != Z_STREAM_END || z.produced() != info_.index_size)
+    size_t produced = 0;
+    const libdeflate_result r = libdeflate_deflate_decompress(inflater, packed.data(), packed.size(),
+                                                              index_.data(), index_.size(), &produced);
+    libdeflate_free_decompressor(inflater);
+    if (r != LIBDEFLATE_SUCCESS || produced != info_.index_size)
         return refuse(ERROR_BAD_FORMAT, "index does not inflate to its stated size", reason);
     index_.resize(info_.index_size);
 
@@ -90,7 +94,7 @@ std::string PackArchiveFile::name_of(const IndexRecord& r) const {
 }
 
 void PackArchiveFile::release_index() {
-    std::vector<BYTE>().swap(index_);
+    UninitializedBytes().swap(index_);
     std::vector<IndexRecord>().swap(records_);
 }
 

@@ -2,6 +2,7 @@
 // into one name tree (with language folders folded in) on loader threads.
 #pragma once
 
+#include "platform/win32/uninitialized.h"
 #include "platform/windows.h"
 #include "qlib/File.h"
 #include "qlib/PackArchiveFormat.h"
@@ -43,7 +44,7 @@ class PackArchiveFile {
 
     const quillon::pak::PakHeader& header() const { return header_; }
     const quillon::pak::PakInfo& info() const { return info_; }
-    const std::vector<BYTE>& index() const { return index_; }
+    const UninitializedBytes& index() const { return index_; }
     const std::vector<quillon::pak::IndexRecord>& records() const { return records_; }
     std::string name_of(const quillon::pak::IndexRecord& r) const;
     ULONGLONG file_size() const { return file_size_; }
@@ -67,7 +68,7 @@ class PackArchiveFile {
     _CFile file_;
     quillon::pak::PakHeader header_;
     quillon::pak::PakInfo info_;
-    std::vector<BYTE> index_;
+    UninitializedBytes index_; // inflated in place: never zero-filled first
     std::vector<quillon::pak::IndexRecord> records_;
     ULONGLONG file_size_ = 0;
     DWORD error_ = 0;

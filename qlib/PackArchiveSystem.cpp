@@ -77,14 +77,19 @@ class NameTree {
     uint32_t find(uint32_t scope, std::u16string_view key) const {
         return find(scope, key, hash_of(scope, key));
     }
-    uint32_t find(uint32_t scope, std::u16string_view key, uint32_t hash) const {
+    // `free_slot` (optional) receives the free slot that ended a failed search: where an insert of that key
+    // goes while the table does not grow.
+    uint32_t find(uint32_t scope, std::u16string_view key, uint32_t hash, size_t* free_slot = nullptr) const {
         if (slots_.empty())
             return kNone;
         const size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const uint32_t slot = slots_[i];
-            if (slot == 0)
+            if (slot == 0) {
+                if (free_slot)
+                    *free_slot = i;
                 return kNone;
+            }
             const Node& n = nodes_[slot - 1];
             if (n.hash == hash && n.parent_scope == scope && this->key(n) == key)
                 return slot - 1;
@@ -93,10 +98,14 @@ class NameTree {
 
     // Appends a child to the parent's children; the key must not be there yet. Keys longer than 65,535
     // units cannot come from an index (names are read into 32,768 units at most).
+    // `free_slot`: what a failed find of the key just gave, or kNoSlot.
+    static constexpr size_t kNoSlot = ~size_t(0);
     uint32_t insert(uint32_t parent, std::u16string_view key, uint32_t hash, const PakEntry& e, WORD archive,
-                    SHORT rank) {
-        if ((nodes_.size() + 1) * 2 > slots_.size())
+                    SHORT rank, size_t free_slot = kNoSlot) {
+        if ((nodes_.size() + 1) * 2 > slots_.size()) {
             grow();
+            free_slot = kNoSlot;
+        }
         const uint32_t index = (uint32_t)nodes_.size();
         Node n;
         n.key_length = (uint16_t)std::min<size_t>(key.size(), 0xFFFF);
@@ -119,7 +128,10 @@ class NameTree {
         else
             nodes_[p.last_child].next_sibling = index;
         p.last_child = index;
-        place(index);
+        if (free_slot != kNoSlot && free_slot < slots_.size() && slots_[free_slot] == 0)
+            slots_[free_slot] = index + 1;
+        else
+            place(index);
         return index;
     }
 
@@ -303,16 +315,18 @@ void merge_level(MergeContext& m, size_t count, uint32_t target, SHORT rank, int
             }
             const uint32_t scope = tree.node(target).scope;
             const uint32_t hash = NameTree::hash_of(scope, key);
-            uint32_t folder = tree.find(scope, key, hash);
+            size_t free_slot = NameTree::kNoSlot;
+            uint32_t folder = tree.find(scope, key, hash, &free_slot);
             if (folder == kNone)
-                folder = tree.insert(target, key, hash, r.entry, m.archive, rank);
+                folder = tree.insert(target, key, hash, r.entry, m.archive, rank, free_slot);
             merge_level(m, r.child_count, folder, rank, depth + 1);
         } else {
             const uint32_t scope = tree.node(target).scope;
             const uint32_t hash = NameTree::hash_of(scope, key);
-            const uint32_t found = tree.find(scope, key, hash);
+            size_t free_slot = NameTree::kNoSlot;
+            const uint32_t found = tree.find(scope, key, hash, &free_slot);
             if (found == kNone) {
-                tree.insert(target, key, hash, r.entry, m.archive, rank);
+                tree.insert(target, key, hash, r.entry, m.archive, rank, free_slot);
                 continue;
             }
             Node& old = tree.node(found);

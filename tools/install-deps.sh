@@ -9,7 +9,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libmsgpack-dev
   # foundation
-  zlib1g-dev libicu-dev picojson-dev
+  zlib1g-dev libdeflate-dev libicu-dev picojson-dev
   # scripts
   liblua5.1-0-dev libtolua++5.1-dev
   # sound
