@@ -639,6 +639,8 @@ constexpr std::array<const WCHAR*, 251> make_system() {
         u"ァィゥェォッャュョヮヵヶ!),.:;?]}｡｣､･ｰﾞﾟ";
     a[SYSTEM_LINE_END_PROHIBITED] = u"（［｛「『〔〈《【‘“([{｢";
     a[SYSTEM_WHITE_SPACE] = u"\u3000 \t\r\n";
+    a[SYSTEM_CHOICE_SPEAKER] = u"選択";
+    a[SYSTEM_CHOICE_CANCELLED] = u"キャンセル";
     a[SYSTEM_TITLE_ERROR] = u"Error";
     a[SYSTEM_TITLE_WARNING] = u"Warning";
     a[SYSTEM_TITLE_QUESTION] = u"Question";

@@ -17,6 +17,9 @@ constexpr uint32_t SYSTEM_LEAVE_FULL_SCREEN = 111;
 // The display-mode menu item: in full screen, and in a window.
 constexpr uint32_t SYSTEM_ITEM_WINDOW_MODE = 122;
 constexpr uint32_t SYSTEM_ITEM_FULL_SCREEN = 123;
+// The backlog's speaker of a choice's answer, and the text of a cancelled choice.
+constexpr uint32_t SYSTEM_CHOICE_SPEAKER = 128;
+constexpr uint32_t SYSTEM_CHOICE_CANCELLED = 129;
 // Put after the description in the program's title.
 constexpr uint32_t SYSTEM_TITLE_SUFFIX = 148;
 // The "back" item of the full-screen menu.

@@ -23,6 +23,7 @@
 #include "script/scenario/MessageWindow.h"
 #include "script/scenario/BackVoices.h"
 #include "script/scenario/BacklogWindow.h"
+#include "script/scenario/ChoiceCommands.h"
 #include "script/scenario/NameTable.h"
 #include "script/scenario/PageCommands.h"
 #include "script/scenario/PlayerState.h"
@@ -274,6 +275,7 @@ void InstallScriptServices() {
     D3DXRegisterSceneEffects();
     scenario::InstallVoiceServices();
     scenario::InstallBacklog();
+    scenario::InstallChoicesAndLinks();
     GetScenarioHooks().updateBackVoices = &scenario::UpdateBackVoices;
     GetScenarioHooks().leaveScenarioScreen = &scenario::LeaveScenarioScreen;
     GetScenarioHooks().restartGame = [] { scenario::RestartGame(); };

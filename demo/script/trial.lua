@@ -1,6 +1,6 @@
 -- The main script of the demo: "top" greets the player with the title picture fading in and fireflies drifting
 -- over it; a click leads into the story's first two pages, whose room wipes in over the title (the fireflies
--- leave with it), and the story comes back to "top".
+-- leave with it); page 3 asks a question in the choice menu, and the story comes back to "top".
 -- Music 1 plays from the title on; Mirelle speaks the first page (her face beside the text) and a chime rings
 -- on the second, where Ilsa and Mirelle stand.
 define_labels("trial", {
@@ -54,6 +54,32 @@ define_labels("trial", {
         page()
         _stand("", 1, 0, "Ilsa")
         _l2d_stand("", 1, 0, "Mirelle")
+        return "j", "", "question"
+    end,
+
+    -- Page 3: a question in the choice menu; the answer shows the garden (0) or keeps the room (1).
+    question = function()
+        _DispDebugMsg("[demo] page 3")
+        _name("Ilsa")
+        _text("Where shall we wait for the dawn?")
+        _select(10, false, 0, "Look at the garden", "Stay in the room")
+        -- The label goes on once the menu has closed.
+        wait_frame()
+        local answer = GetVar("Result")
+        _DispDebugMsg("[demo] choice " .. answer)
+        _name("Ilsa")
+        if answer == 0 then
+            _layer("garden", "ROOM", 255, 0, 0, 0, 1)
+            _text("The garden is quiet under the clouds.")
+        else
+            _text("Then we keep the lantern lit and wait here.")
+        end
+        page()
+        return "j", "", "after_question"
+    end,
+
+    -- What follows the question; the story then comes back to "top".
+    after_question = function()
         return "j", "", "top"
     end,
 })

@@ -622,6 +622,13 @@ SHORT GetAsyncKeyState(int virtKey) {
     return (SHORT)(GetKeyState(virtKey) & 0x8000);
 }
 
+BOOL GetKeyboardState(LPBYTE keyState) {
+    if (!keyState)
+        return FALSE;
+    std::memcpy(keyState, g_keys, sizeof(g_keys));
+    return TRUE;
+}
+
 UINT MapVirtualKeyW(UINT code, UINT mapType) {
     switch (mapType) {
     case MAPVK_VK_TO_VSC:

@@ -414,6 +414,9 @@ int TranslateAcceleratorW(HWND hwnd, HACCEL accel, LPMSG msg);
 // -------------------------------------------------------------------------------
 SHORT GetKeyState(int virtKey);
 SHORT GetAsyncKeyState(int virtKey);
+// The 256 key states of the window messages read so far (bit 7 down, bit 0 toggled), as GetKeyState gives
+// them one by one.
+BOOL GetKeyboardState(LPBYTE keyState);
 BOOL GetCursorPos(LPPOINT pt);
 BOOL SetCursorPos(int x, int y);
 int ShowCursor(BOOL show);

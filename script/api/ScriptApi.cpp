@@ -12,6 +12,7 @@ void OpenScriptApi(lua_State* L) {
     tolua_script_api_open(L);
     RegisterScenarioBindings(L);
     RegisterVoiceBindings(L);
+    RegisterChoiceBindings(L);
     lua_settop(L, top);
 }
 

@@ -10,5 +10,7 @@ void OpenScriptApi(lua_State* L);
 void RegisterScenarioBindings(lua_State* L);
 // The hand-written bindings of voices, music, sounds and backlog recording (ApiVoice.cpp).
 void RegisterVoiceBindings(lua_State* L);
+// The hand-written bindings of links and the choice menu (ApiChoice.cpp).
+void RegisterChoiceBindings(lua_State* L);
 // Makes the script core open the package into every new state (called once at start-up).
 void InstallScriptApi();

@@ -12,6 +12,8 @@
 #include "script/ScenarioFlags.h"
 #include "script/live2d/LAppContext.h"
 #include "script/scenario/BackVoices.h"
+#include "script/scenario/ChoiceCommands.h"
+#include "script/scenario/Links.h"
 #include "script/scenario/MessageFrame.h"
 #include "script/scenario/MessageLayout.h"
 #include "script/scenario/MessageVisibility.h"
@@ -172,8 +174,7 @@ bool RestartGame() {
 void LeaveScenarioScreen(bool releaseAll) {
     if (releaseAll)
         RemoveObjects(nullptr);
-    if (g_hooks.resetLinksAndChoices)
-        g_hooks.resetLinksAndChoices();
+    ClearLinks();
     faceRight = 0;
     dualWindows = 0;
     currentMessageWindow = 0;
@@ -232,8 +233,7 @@ void ShutdownGame() {
     autoWaitUntil = 0;
     if (autoVoiceWait != 0)
         autoVoiceWait = -1;
-    if (g_hooks.resetLinksAndChoices)
-        g_hooks.resetLinksAndChoices();
+    ResetChoicesAndLinks();
     frameShowRatio = g_settings.msgBtnAutoHide ? 0.0 : 1.0;
     scriptBusy = 0;
     wheelAccum = WheelRest();

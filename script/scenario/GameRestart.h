@@ -54,10 +54,8 @@ struct ScenarioWorkScope {
 };
 bool GameSwitchMustWait();
 
-// The scenario side's seams that other parts fill: the link and choice state (every link removed, the
-// selection state back to its start) and the layer touches. Empty members do nothing.
+// The scenario side's seams that other parts fill: the layer touches. Empty members do nothing.
 struct GameRestartHooks {
-    void (*resetLinksAndChoices)() = nullptr;
     void (*clearLayerTouches)() = nullptr;
 };
 GameRestartHooks& GetGameRestartHooks();

@@ -1,6 +1,6 @@
 // The program on the demo scripts under Xvfb with SDL's dummy audio: the scripts start from "trial" at its
 // label "top", whose page shows in message window 0 over the title picture; a click leads into the story and
-// its room; Shift+Print Screen dumps the scenario state.
+// its room; Shift+Print Screen dumps the scenario state; page 3's question is answered in the choice menu.
 #include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
@@ -384,6 +384,103 @@ TEST_F(DemoOpeningTest, WithTheDemoSpritesTheWindowHasItsBackFrameButtonsAndCurs
         for (int x = 262; x < 1072; ++x)
             text += Bright(first[(size_t)y * 1280 + x]);
     EXPECT_GT(text, 100);
+}
+
+// The choice run: through the story's first two pages to the question of page 3; a screenshot with the
+// choice menu, then Down and Enter answer "Stay in the room" and a screenshot of the answer's page.
+void ChoiceTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    auto shot = [] { PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); };
+    static const char* const kPages[] = {"[demo] top", "[demo] page 1", "[demo] page 2"};
+    switch (g_step) {
+    case 0:
+    case 2:
+    case 4:
+        if (log.find(kPages[g_step / 2]) != std::string::npos && Settled()) {
+            PushMouse(true);
+            Next();
+        }
+        break;
+    case 1:
+    case 3:
+    case 5:
+        PushMouse(false);
+        Next();
+        break;
+    case 6:
+        if (log.find("[demo] page 3") != std::string::npos && Settled()) {
+            shot();
+            Next();
+        }
+        break;
+    case 7:
+    case 8:
+        if (Settled()) {
+            PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, g_step == 7);
+            Next();
+        }
+        break;
+    case 9:
+    case 10:
+        if (Settled()) {
+            PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, g_step == 9);
+            Next();
+        }
+        break;
+    case 11:
+        if (log.find("[demo] choice") != std::string::npos && Settled()) {
+            shot();
+            Next();
+        }
+        break;
+    default:
+        if (Settled())
+            PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+        break;
+    }
+    if (g_ticks > 900)
+        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+}
+
+TEST_F(DemoOpeningTest, DownThenEnterInThePageThreeChoiceKeepsTheRoom) {
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "bmp/frame" + std::to_string(i) + ".png";
+        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
+                      fs::copy_options::overwrite_existing);
+    }
+    g_step = 0;
+    g_ticks = 0;
+    g_frameAtStep = 0;
+    SetTimer(nullptr, 0, 100, &ChoiceTick);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[demo] page 3"), std::string::npos) << log;
+    EXPECT_NE(log.find("[demo] choice 1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    std::vector<fs::path> shots = Screenshots();
+    ASSERT_EQ(shots.size(), 2u) << log;
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> menu = Pixels(shots[0], &w, &h), answer = Pixels(shots[1], &w, &h);
+    ASSERT_EQ(menu.size(), 1280u * 720u);
+    ASSERT_EQ(answer.size(), menu.size());
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        fs::copy_file(shots[0], keep, fs::copy_options::overwrite_existing);
+    // The menu stands in the middle of the room's wall; after the answer the wall is whole again.
+    int menuPixels = 0, menuText = 0, wallAfter = 0;
+    for (uint32_t y = 240; y < 480; ++y)
+        for (uint32_t x = 320; x < 960; ++x) {
+            const size_t i = (size_t)y * 1280 + x;
+            menuPixels += !Near(menu[i], kRoomWall);
+            menuText += Bright(menu[i]);
+        }
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 1280; ++x)
+            wallAfter += !Near(answer[(size_t)y * 1280 + x], kRoomWall);
+    EXPECT_GT(menuPixels, 2000) << "the choice menu's frame";
+    EXPECT_GT(menuText, 100) << "the answers' text";
+    EXPECT_TRUE(Near(menu[(size_t)60 * 1280 + 640], kRoomWall)) << std::hex << menu[(size_t)60 * 1280 + 640];
+    EXPECT_EQ(wallAfter, 0) << "answer 1 keeps the room and the menu has gone";
 }
 
 TEST_F(DemoOpeningTest, AWheelUpOnTheSecondPageOpensTheBacklogAndEscapeBringsThePageBack) {

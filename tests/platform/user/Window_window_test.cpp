@@ -98,6 +98,29 @@ TEST_F(WindowTest, KeyEventsBecomeKeyMessagesWithVirtualKeysAndScanCodes) {
     EXPECT_FALSE(GetKeyState(VK_RIGHT) & 0x8000);
 }
 
+TEST_F(WindowTest, TheKeyboardStateFollowsTheKeyMessagesAsGetKeyStateDoes) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = Id();
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_Y;
+    SDL_PushEvent(&e);
+    Pump();
+    BYTE keys[256] = {};
+    ASSERT_TRUE(GetKeyboardState(keys));
+    EXPECT_TRUE(keys['Y'] & 0x80);
+    EXPECT_FALSE(keys['N'] & 0x80);
+    for (int vk = 0; vk < 256; ++vk)
+        EXPECT_EQ(keys[vk], (BYTE)((GetKeyState(vk) & 0x8000 ? 0x80 : 0) | (GetKeyState(vk) & 1))) << vk;
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+    Pump();
+    ASSERT_TRUE(GetKeyboardState(keys));
+    EXPECT_FALSE(keys['Y'] & 0x80);
+    EXPECT_FALSE(GetKeyboardState(nullptr));
+}
+
 TEST_F(WindowTest, TextInputBecomesCharacterMessages) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
