@@ -102,6 +102,9 @@ class Layer : public scenetest::CoreTest {
     core::field_view_t& working() { return *impl->view->working; }
 
     recording_effects effects;
+    // Installed by the tests that need a field; the layer (reset in TearDown) releases its models and field
+    // through it, so it outlives the layer.
+    fake_field field;
     std::unique_ptr<has_3d_t> layer;
     has_3d_t::implement_t* impl = nullptr;
     std::shared_ptr<pass_node> node;
@@ -197,7 +200,6 @@ TEST_F(Layer, WithoutAFieldThePassesAndEffectLayersRunInTheirOrder) {
 }
 
 TEST_F(Layer, WithAFieldTheStagesOfTheRendererPlaceThePasses) {
-    fake_field field;
     core::SetFieldServices(&field);
     EXPECT_FALSE(impl->load_field(nullptr)) << "no loader";
     ASSERT_NE(impl->field, nullptr);
@@ -212,7 +214,6 @@ TEST_F(Layer, WithAFieldTheStagesOfTheRendererPlaceThePasses) {
 }
 
 TEST_F(Layer, TheDrawLeavesTheDevicesStatesAsItFoundThem) {
-    fake_field field;
     for (bool with_field : {false, true}) {
         core::SetFieldServices(with_field ? &field : nullptr);
         impl->load_field(nullptr);
@@ -285,7 +286,6 @@ TEST_F(Layer, LightsDebugTextAndMeshes) {
     EXPECT_EQ(std::u16string(impl->debug_text(1)).substr(0, 4), u"Fov:");
     EXPECT_EQ(impl->debug_text(2), nullptr);
 
-    fake_field field;
     field.mesh_of = {{11, 100}, {12, 200}, {13, 300}};
     field.names = {{100, u"hill"}, {200, u"hill"}, {300, u"tree"}};
     core::SetFieldServices(&field);
