@@ -1,6 +1,7 @@
 -- The main script of the demo: "top" greets the player with the title picture fading in and fireflies drifting
 -- over it; a click leads into the story's first two pages, whose room wipes in over the title (the fireflies
--- leave with it); page 3 asks a question in the choice menu, and the story comes back to "top".
+-- leave with it); page 3 asks a question in the choice menu, page 4 is a save point, and after page 5 the story
+-- comes back to "top".
 -- Music 1 plays from the title on; Mirelle speaks the first page (her face beside the text) and a chime rings
 -- on the second, where Ilsa and Mirelle stand.
 define_labels("trial", {
@@ -78,8 +79,26 @@ define_labels("trial", {
         return "j", "", "after_question"
     end,
 
-    -- What follows the question; the story then comes back to "top".
+    -- What follows the question.
     after_question = function()
+        return "j", "", "after_choice"
+    end,
+
+    -- Page 4 is a save point: a game saved on this page or the next loads here and replays up to the page it
+    -- was saved on. The label sets its own scene, so a loaded game shows the same picture. Page 5 leads back
+    -- to "top".
+    after_choice = function()
+        _save("after_choice", "After the choice", 0)
+        _clear()
+        _layer("room", "ROOM", 255, 0, 0, 0, 1)
+        _DispDebugMsg("[demo] page 4")
+        _name("Mirelle")
+        _text("Morning will come. Rest while you can.")
+        page()
+        _DispDebugMsg("[demo] page 5")
+        _name("Ilsa")
+        _text("The road waits for us at first light.")
+        page()
         return "j", "", "top"
     end,
 })

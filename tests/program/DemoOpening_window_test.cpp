@@ -1,6 +1,7 @@
 // The program on the demo scripts under Xvfb with SDL's dummy audio: the scripts start from "trial" at its
 // label "top", whose page shows in message window 0 over the title picture; a click leads into the story and
-// its room; Shift+Print Screen dumps the scenario state; page 3's question is answered in the choice menu.
+// its room; Shift+Print Screen dumps the scenario state; page 3's question is answered in the choice menu; a
+// quick save on page 4 loads back by replay.
 #include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
@@ -61,7 +62,7 @@ class DemoOpeningTest : public ::testing::Test {
              {"bmp/effect/firefly.png", "bmp/visual/title.png", "bmp/visual/room.png",
               "bmp/visual/garden.png", "bmp/trans/wipe.png", "shader/transition.fx", "music/bgm01a.wav",
               "music/bgm01b.wav", "sound/se001.wav", "sound/se002.wav", "sound/se003.wav", "sound/se004.wav",
-              "sound/chime.wav", "voice/La0001.wav", "voice/La0002.wav", "data/mainName.dat"}) {
+              "sound/se005.wav", "sound/chime.wav", "voice/La0001.wav", "voice/La0002.wav", "data/mainName.dat"}) {
             fs::create_directories((home.path() / "game" / name).parent_path());
             fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
                           fs::copy_options::overwrite_existing);
@@ -481,6 +482,155 @@ TEST_F(DemoOpeningTest, DownThenEnterInThePageThreeChoiceKeepsTheRoom) {
     EXPECT_GT(menuText, 100) << "the answers' text";
     EXPECT_TRUE(Near(menu[(size_t)60 * 1280 + 640], kRoomWall)) << std::hex << menu[(size_t)60 * 1280 + 640];
     EXPECT_EQ(wallAfter, 0) << "answer 1 keeps the room and the menu has gone";
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The save-point run: through the question (Down and Enter) to page 4, a screenshot, a quick save and a quick
+// load (the game restarts at the save point and replays up to page 4), a second screenshot; then page 5 and
+// back to "top".
+void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    auto shot = [] { PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); };
+    static const char* const kPages[] = {"[demo] top", "[demo] page 1", "[demo] page 2"};
+    switch (g_step) {
+    case 0:
+    case 2:
+    case 4:
+        if (log.find(kPages[g_step / 2]) != std::string::npos && Settled()) {
+            PushMouse(true);
+            Next();
+        }
+        break;
+    case 1:
+    case 3:
+    case 5:
+    case 12:
+    case 19:
+    case 21:
+        PushMouse(false);
+        Next();
+        break;
+    case 6:
+        if (log.find("[demo] page 3") != std::string::npos && Settled())
+            Next();
+        break;
+    case 7:
+    case 8:
+        if (Settled()) {
+            PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, g_step == 7);
+            Next();
+        }
+        break;
+    case 9:
+    case 10:
+        if (Settled()) {
+            PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, g_step == 9);
+            Next();
+        }
+        break;
+    case 11: // the answer's page; a click leads to the save point
+        if (log.find("[demo] choice") != std::string::npos && Settled()) {
+            PushMouse(true);
+            Next();
+        }
+        break;
+    case 13:
+        if (log.find("[demo] page 4") != std::string::npos && Settled()) {
+            shot();
+            Next();
+        }
+        break;
+    case 14:
+        if (Settled()) {
+            PostMessageA(GetMainWindow(), WM_COMMAND, 40400, 0); // quick save
+            Next();
+        }
+        break;
+    case 15:
+        if (Settled()) {
+            PostMessageA(GetMainWindow(), WM_COMMAND, 40200, 0); // quick load
+            Next();
+        }
+        break;
+    case 16:
+        if (CountOf(log, "[demo] page 4") >= 2 && Settled()) {
+            shot();
+            Next();
+        }
+        break;
+    case 17:
+        if (Settled())
+            Next();
+        break;
+    case 18:
+        if (Settled()) {
+            PushMouse(true);
+            Next();
+        }
+        break;
+    case 20:
+        if (log.find("[demo] page 5") != std::string::npos && Settled()) {
+            PushMouse(true);
+            Next();
+        }
+        break;
+    default:
+        if (CountOf(log, "[demo] top") >= 2 && Settled())
+            PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+        break;
+    }
+    if (g_ticks > 1200)
+        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+}
+
+TEST_F(DemoOpeningTest, AQuickSaveOnTheSavePointPageLoadsBackByReplayWithTheSamePicture) {
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "bmp/frame" + std::to_string(i) + ".png";
+        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
+                      fs::copy_options::overwrite_existing);
+    }
+    g_step = 0;
+    g_ticks = 0;
+    g_frameAtStep = 0;
+    SetTimer(nullptr, 0, 100, &SavePointTick);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[demo] choice 1"), std::string::npos) << log;
+    EXPECT_EQ(CountOf(log, "[demo] page 4"), 2u) << "once played, once replayed by the load\n" << log;
+    EXPECT_NE(log.find("[demo] page 5"), std::string::npos) << log;
+    EXPECT_EQ(CountOf(log, "[demo] top"), 2u) << "page 5 leads back to the title\n" << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Replay:"), std::string::npos) << "the replay reached its page\n" << log;
+    std::vector<fs::path> shots = Screenshots();
+    ASSERT_EQ(shots.size(), 2u) << log;
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> saved = Pixels(shots[0], &w, &h), loaded = Pixels(shots[1], &w, &h);
+    ASSERT_EQ(saved.size(), 1280u * 720u);
+    ASSERT_EQ(loaded.size(), saved.size());
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT")) {
+        fs::copy_file(shots[0], std::string(keep) + ".saved.png", fs::copy_options::overwrite_existing);
+        fs::copy_file(shots[1], std::string(keep) + ".loaded.png", fs::copy_options::overwrite_existing);
+    }
+    // The loaded page looks like the saved one: the room and page 4's text (the enter cursor bobs, so its
+    // corner of the window is left out).
+    size_t differing = 0, text = 0;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const size_t x = i % 1280, y = i / 1280;
+        if (x >= 1010 && x < 1080 && y >= 650)
+            continue;
+        differing += !Near(saved[i], loaded[i] & 0xFFFFFF);
+        text += y >= 480 && Bright(saved[i]);
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(text, 100u) << "page 4's text";
+    EXPECT_TRUE(Near(saved[(size_t)60 * 1280 + 640], kRoomWall)) << std::hex << saved[(size_t)60 * 1280 + 640];
 }
 
 TEST_F(DemoOpeningTest, AWheelUpOnTheSecondPageOpensTheBacklogAndEscapeBringsThePageBack) {

@@ -11,7 +11,7 @@ namespace mkdemo {
 
 // A 16-bit mono PCM WAV file of the samples (-1..1, scaled to `peak`) at `rate`.
 std::vector<uint8_t> MonoWav(const std::vector<double>& samples, uint32_t rate, double peak = 30000);
-// music/bgm01a.wav and bgm01b.wav (intro and loop), sound/se002-se004.wav and chime.wav, voice/La0001.wav and
+// music/bgm01a.wav and bgm01b.wav (intro and loop), sound/se002-se005.wav and chime.wav, voice/La0001.wav and
 // La0002.wav.
 bool WriteDemoSounds(const std::filesystem::path& out);
 
