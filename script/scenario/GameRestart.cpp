@@ -11,6 +11,7 @@
 #include "script/LuaScript.h"
 #include "script/ScenarioFlags.h"
 #include "script/live2d/LAppContext.h"
+#include "script/live2d/Stands.h"
 #include "script/scenario/BackVoices.h"
 #include "script/scenario/ChoiceCommands.h"
 #include "script/scenario/Links.h"
@@ -45,8 +46,6 @@ bool savePointWithoutLabel = true;
 int32_t scenarioWorkDepth = 0;
 
 namespace {
-
-GameRestartHooks g_hooks;
 
 int32_t WheelRest() {
     return Input().wheelRest;
@@ -136,10 +135,6 @@ void RestartLoopingSounds() {
 
 } // namespace
 
-GameRestartHooks& GetGameRestartHooks() {
-    return g_hooks;
-}
-
 bool GameSwitchMustWait() {
     return scenarioWorkDepth > 0 || Script::CallDepth > 0;
 }
@@ -186,8 +181,7 @@ void LeaveScenarioScreen(bool releaseAll) {
     MessageFontCache::Clear();
     if (releaseAll) {
         live2d::ResetLive2DScene();
-        if (g_hooks.clearLayerTouches)
-            g_hooks.clearLayerTouches();
+        live2d::ClearLayerTouches();
     }
 }
 
@@ -219,8 +213,7 @@ void ShutdownGame() {
     CEffect::ClearAll();
     if (const auto& reset = GetScenarioServices().resetGameState)
         reset();
-    if (g_hooks.clearLayerTouches)
-        g_hooks.clearLayerTouches();
+    live2d::ClearLayerTouches();
     DestroyFrameMenus();
 
     backgroundColour = 0xFF000000u;

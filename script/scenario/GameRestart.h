@@ -54,10 +54,4 @@ struct ScenarioWorkScope {
 };
 bool GameSwitchMustWait();
 
-// The scenario side's seams that other parts fill: the layer touches. Empty members do nothing.
-struct GameRestartHooks {
-    void (*clearLayerTouches)() = nullptr;
-};
-GameRestartHooks& GetGameRestartHooks();
-
 } // namespace scenario
