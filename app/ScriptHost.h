@@ -91,8 +91,8 @@ class IScriptHost {
     }
     // After a load: the scenario player's load/save/title permissions on, music restarted on next request.
     virtual void AfterLoad() {}
-    // Restarts the game from the main script: the running game shuts down, then the main script starts at its
-    // label "restart".
+    // Restarts the game from the main script at the end of the frame: the running game shuts down, then the
+    // main script starts at its label "restart".
     virtual void RestartGame() {}
     // A load asked for while the running scripts cannot be taken down (inside a call into Lua or the scenario
     // player's update): true when the host keeps the command and runs it at the end of the frame.

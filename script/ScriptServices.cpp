@@ -161,13 +161,9 @@ class ScriptHostImpl : public IScriptHost {
         }
         scenario::ResumeFromSave(stepCount, pairs.data(), records.size());
     }
-    void RestartGame() override {
-        if (scenario::GameSwitchMustWait()) {
-            deferredRestart_ = true;
-            return;
-        }
-        scenario::RestartGame();
-    }
+    // The restart takes down every process and menu, also the one whose answer asked for it: it always runs at
+    // the end of the frame.
+    void RestartGame() override { deferredRestart_ = true; }
     bool DeferLoad(int command) override {
         if (!scenario::GameSwitchMustWait())
             return false;

@@ -4,6 +4,7 @@
 #include "app/ShellServices.h"
 #include "app/Startup.h"
 #include "program/Services.h"
+#include "script/LuaScript.h"
 #include "script/scenario/GameRestart.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,12 @@ TEST(DeferredGameSwitch, ALoadAskedForDuringTheScenarioUpdateRunsAtTheEndOfTheFr
     host.RunDeferredWork();
     EXPECT_EQ(g_requests, std::vector<int>{40201});
     EXPECT_FALSE(host.DeferredWorkPending());
+
+    host.RestartGame();
+    EXPECT_TRUE(host.DeferredWorkPending()) << "a restart always waits for the end of the frame";
+    host.RunDeferredWork();
+    EXPECT_FALSE(host.DeferredWorkPending());
+    Script::Shutdown();
     SetStartupServices(nullptr);
 }
 
