@@ -5,6 +5,7 @@
 #include "app/D3DApplication.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "tests/support/scene/SceneFixtures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,5 +31,28 @@ inline void MakeAppDevice() {
         std::abort();
     }
 }
+
+// The application's device over the recording fake at 1280 x 720, for the life of the object (no GL work).
+struct RecordingDevice {
+    RecordingDevice() {
+        scenetest::fake_d3d() = new testsupport::FakeDirect3D();
+        SetDirect3DFactory(&scenetest::FakeFactory);
+        g_screen.width = 1280;
+        g_screen.height = 720;
+        g_picture = ComputePicturePlacement(1280, 720);
+        InitPresentParameters(&g_presentParameters, 1280, 720, nullptr, true, true);
+        DefaultDisplaySettings().ApplyDisplaySettings(&g_presentParameters);
+        D3DApplication::Create(false);
+        D3DApplication::Get()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL);
+    }
+    ~RecordingDevice() {
+        D3DApplication::Release();
+        SetDirect3DFactory(nullptr);
+        scenetest::fake_d3d()->Release();
+        scenetest::fake_d3d() = nullptr;
+    }
+    RecordingDevice(const RecordingDevice&) = delete;
+    RecordingDevice& operator=(const RecordingDevice&) = delete;
+};
 
 } // namespace benchdevice

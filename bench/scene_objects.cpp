@@ -1,5 +1,6 @@
 // The scene objects' per-frame work: sorting 50 objects and running their tracks (moves, fades and shakes)
 // on the recording device.
+#include "bench/BenchDevice.h"
 #include "script/scenario/SceneObjects.h"
 #include "script/scenario/SceneRunners.h"
 #include "tests/support/scene/SceneFixtures.h"
@@ -8,25 +9,9 @@
 
 namespace {
 
-struct World {
-    World() {
-        scenetest::fake_d3d() = new testsupport::FakeDirect3D();
-        SetDirect3DFactory(&scenetest::FakeFactory);
-        g_screen.width = 1280;
-        g_screen.height = 720;
-        g_picture = ComputePicturePlacement(1280, 720);
-        InitPresentParameters(&g_presentParameters, 1280, 720, nullptr, true, true);
-        DefaultDisplaySettings().ApplyDisplaySettings(&g_presentParameters);
-        D3DApplication::Create(false);
-        D3DApplication::Get()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL);
-    }
-    ~World() {
-        RemoveObjects(nullptr);
-        D3DApplication::Release();
-        SetDirect3DFactory(nullptr);
-        scenetest::fake_d3d()->Release();
-        scenetest::fake_d3d() = nullptr;
-    }
+// The scene objects go before the device does.
+struct World : benchdevice::RecordingDevice {
+    ~World() { RemoveObjects(nullptr); }
 };
 
 // 50 layers over five priorities, each with a looping move, a fade and a shake.

@@ -1,6 +1,5 @@
 // Label calls, the restart, the shut-down and the restore of a loaded game by replay: a small scripted game
-// of five pages whose page command stands in for the drawn one (it counts the page, records its text and
-// leaves the window shown and waiting, as a drawn page does), over a pumped sound device.
+// of five pages whose page command stands in for the drawn one, over a pumped sound device.
 #include "app/Process.h"
 #include "qlib/log.h"
 #include "script/LuaCall.h"
@@ -17,6 +16,7 @@
 #include "script/scenario/TextPacing.h"
 #include "tests/script/scenario/VoiceWorld.h"
 #include "tests/support/qlib/LogCapture.h"
+#include "tests/support/script/PageScript.h"
 
 #include <lua.hpp>
 
@@ -28,29 +28,6 @@ namespace voicetest {
 namespace {
 
 using namespace scenario;
-
-constexpr const char* kGlobal = R"(
-function reload() end
-function initialized(new_game) end
-function define_labels(name, labels)
-    local running = {}
-    _G["_" .. name .. "_exist_"] = function(label) return labels[label] ~= nil end
-    _G["_" .. name .. "_jump_"] = function(label)
-        if labels[label] then running[label] = coroutine.create(labels[label]) end
-    end
-    _G["_" .. name .. "_loop_"] = function(label)
-        local co = running[label]
-        if not co then return "r", nil, nil end
-        local result = { coroutine_resume(co) }
-        if not result[1] then error(result[2], 0) end
-        if coroutine.status(co) ~= "dead" then return nil, nil, nil end
-        running[label] = nil
-        return result[2] or "r", result[3], result[4]
-    end
-end
-function page() _page() coroutine.yield() end
-function wait_frame() coroutine.yield() end
-)";
 
 constexpr const char* kGame = R"(
 define_labels("game", {
@@ -95,21 +72,7 @@ std::u16string Wide(lua_State* L, int i) {
 
 // The commands the game uses, over the bodies under test; the page command stands in for the drawn page.
 void OpenTestCommands(lua_State* L) {
-    lua_register(L, "_text", [](lua_State* L) {
-        CurrentWindow().texts.push_back(Wide(L, 1));
-        return 0;
-    });
-    lua_register(L, "_page", [](lua_State*) {
-        ++pageCounter;
-        MessageWindow& w = CurrentWindow();
-        for (const std::u16string& t : w.texts)
-            GetScenarioState().AppendLogText(t);
-        w.texts.clear();
-        w.lineCount = 1;
-        w.state = 2;
-        pageWaiting = 1;
-        return 0;
-    });
+    scripttest::RegisterPageStandIns(L);
     lua_register(L, "_playmusic", [](lua_State* L) {
         PlayMusicCommand((int32_t)lua_tonumber(L, 1), kMusicDefaultFlags, 100);
         return 0;
@@ -146,7 +109,7 @@ class GameRestartTest : public VoiceWorld {
   protected:
     void SetUp() override {
         VoiceWorld::SetUp();
-        home.write("game/script/_global.lua", kGlobal);
+        home.write("game/script/_global.lua", scripttest::kLabelProtocol);
         home.write("game/script/game.lua", kGame);
         std::string trial = kGame;
         trial.replace(trial.find("\"game\""), 6, "\"trial\"");
