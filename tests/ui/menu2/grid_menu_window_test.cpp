@@ -97,14 +97,16 @@ struct test_scene : scenetest::window_scene_t {
         case 18:
             testsupport::PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, true);
             break;
-        case 14:
-        case 22:
+        // Each key is let go one step after its press: under a loaded machine a longer hold can outlast the
+        // key-repeat delay and move the cursor a second time.
+        case 11:
+        case 19:
             testsupport::PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, false);
             break;
         case 26:
             testsupport::PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT, true);
             break;
-        case 30:
+        case 27:
             testsupport::PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT, false);
             break;
         case 36:
