@@ -10,6 +10,7 @@
 #include "program/Services.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
+#include "tests/support/platform/SdlEvents.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/ArchiveFixtures.h"
 #include "tests/support/qlib/LogFile.h"
@@ -108,43 +109,13 @@ int g_step = 0;
 int g_ticks = 0;
 uint32_t g_frameAtStep = 0;
 
-SDL_Window* GameWindow() {
-    for (Uint32 id = 1; id < 32; ++id)
-        if (SDL_Window* w = SDL_GetWindowFromID(id))
-            return w;
-    return nullptr;
-}
-
-void PushMouseAt(int x, int y, bool down) {
-    SDL_Window* w = GameWindow();
-    if (!w)
-        return;
-    SDL_WarpMouseInWindow(w, x, y);
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = SDL_GetWindowID(w);
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
-}
-
 void PushMouse(bool down) {
-    PushMouseAt(640, 650, down);
+    testsupport::PushClickAt(640, 650, down);
 }
 
+// Shift goes with Print Screen (the screenshot command's dump of the scenario state).
 void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
-    SDL_Window* w = GameWindow();
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = w ? SDL_GetWindowID(w) : 0;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = code == SDL_SCANCODE_PRINTSCREEN ? KMOD_LSHIFT : KMOD_NONE;
-    SDL_PushEvent(&e);
+    testsupport::PushKey(code, sym, down, code == SDL_SCANCODE_PRINTSCREEN ? KMOD_LSHIFT : KMOD_NONE);
 }
 
 // Waits a few drawn frames after a step before acting on it.
@@ -247,13 +218,7 @@ bool Near(uint32_t p, uint32_t rgb) {
 // The backlog run: into the story's second page, a wheel-up there opens the backlog, Escape closes it;
 // a screenshot of the page, of the backlog and of the page again.
 void PushWheel(int notches) {
-    SDL_Window* w = GameWindow();
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = w ? SDL_GetWindowID(w) : 0;
-    e.wheel.y = notches;
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    SDL_PushEvent(&e);
+    testsupport::PushWheel(notches);
 }
 
 void BacklogTick(HWND, UINT, UINT_PTR, DWORD) {
@@ -735,12 +700,12 @@ void CharactersTick(HWND, UINT, UINT_PTR, DWORD) {
         // The idle motion (3 s) must have rested: at least 4.5 s of wall time and of frame time (frames step
         // the model by at most 1/15 s each).
         if (g_ticks - g_ticksAtStep >= 45 && g_frame.drawCount >= g_frameAtStep + 70) {
-            PushMouseAt(kMirelleX, kMirelleY, true);
+            testsupport::PushClickAt(kMirelleX, kMirelleY, true);
             next();
         }
         break;
     case 7:
-        PushMouseAt(kMirelleX, kMirelleY, false);
+        testsupport::PushClickAt(kMirelleX, kMirelleY, false);
         next();
         break;
     default:

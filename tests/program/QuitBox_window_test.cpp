@@ -10,6 +10,7 @@
 #include "program/Services.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
+#include "tests/support/platform/SdlEvents.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/ArchiveFixtures.h"
 #include "tests/support/qlib/LogFile.h"
@@ -70,19 +71,6 @@ int g_ticks = 0;
 uint32_t g_frameAtStep = 0;
 int g_answeredNo = 0;
 
-void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
-    SDL_Window* window = nullptr;
-    for (Uint32 id = 1; id < 32 && !window; ++id)
-        window = SDL_GetWindowFromID(id);
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = window ? SDL_GetWindowID(window) : 0;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = sym;
-    SDL_PushEvent(&e);
-}
-
 bool Settled() {
     return g_frame.drawCount >= g_frameAtStep + 10;
 }
@@ -104,13 +92,13 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 1:
         if (open && Settled()) {
-            PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+            testsupport::PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
             Next();
         }
         break;
     case 2:
         if (Settled()) {
-            PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+            testsupport::PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
             Next();
         }
         break;
@@ -129,25 +117,25 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 5:
         if (Settled()) {
-            PushKey(SDL_SCANCODE_UP, SDLK_UP, true);
+            testsupport::PushKey(SDL_SCANCODE_UP, SDLK_UP, true);
             Next();
         }
         break;
     case 6:
         if (Settled()) {
-            PushKey(SDL_SCANCODE_UP, SDLK_UP, false);
+            testsupport::PushKey(SDL_SCANCODE_UP, SDLK_UP, false);
             Next();
         }
         break;
     case 7:
         if (Settled()) {
-            PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, true);
+            testsupport::PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, true);
             Next();
         }
         break;
     case 8:
         if (Settled()) {
-            PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, false);
+            testsupport::PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, false);
             Next();
         }
         break;

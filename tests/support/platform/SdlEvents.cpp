@@ -9,7 +9,7 @@ SDL_Window* GameWindow() {
     return nullptr;
 }
 
-void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
+void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down, Uint16 mod) {
     SDL_Window* w = GameWindow();
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -17,6 +17,7 @@ void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.scancode = code;
     e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
     SDL_PushEvent(&e);
 }
 
@@ -26,6 +27,7 @@ void PushWheel(int y) {
     e.type = SDL_MOUSEWHEEL;
     e.wheel.windowID = w ? SDL_GetWindowID(w) : 0;
     e.wheel.y = y;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     SDL_PushEvent(&e);
 }
 
@@ -55,6 +57,12 @@ void PushMouseButton(int x, int y, bool down, Uint8 button) {
     e.button.x = x;
     e.button.y = y;
     SDL_PushEvent(&e);
+}
+
+void PushClickAt(int x, int y, bool down) {
+    if (SDL_Window* w = GameWindow())
+        SDL_WarpMouseInWindow(w, x, y);
+    PushMouseButton(x, y, down);
 }
 
 } // namespace testsupport

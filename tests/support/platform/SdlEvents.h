@@ -8,10 +8,12 @@ namespace testsupport {
 
 // The first SDL window (the game's), or null.
 SDL_Window* GameWindow();
-void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down);
+void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down, Uint16 mod = KMOD_NONE);
 void PushWheel(int y);
 // Warps the pointer there (client pixels) and reports the motion.
 void PushMouseMove(int x, int y);
 void PushMouseButton(int x, int y, bool down, Uint8 button = SDL_BUTTON_LEFT);
+// Warps the pointer there without a motion event, then presses or lets go of the left button.
+void PushClickAt(int x, int y, bool down);
 
 } // namespace testsupport
