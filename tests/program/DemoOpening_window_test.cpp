@@ -352,12 +352,10 @@ TEST_F(DemoOpeningTest, WithTheDemoSpritesTheWindowHasItsBackFrameButtonsAndCurs
     EXPECT_GT(text, 100);
 }
 
-// The choice run: through the story's first two pages to the question of page 3; a screenshot with the
-// choice menu, then Down and Enter answer "Stay in the room" and a screenshot of the answer's page.
-void ChoiceTick(HWND, UINT, UINT_PTR, DWORD) {
-    ++g_ticks;
-    const std::string log = LogText();
-    auto shot = [] { PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); };
+// Steps 0-10 of the runs that answer page 3's question: clicks through "top" and the story's two pages, then
+// Down and Enter in the choice menu (with `menuShot`, a screenshot of the menu first). False once these steps
+// are done and the caller's own steps (from 11 on) take over.
+bool StepThroughTheQuestion(const std::string& log, bool menuShot) {
     static const char* const kPages[] = {"[demo] top", "[demo] page 1", "[demo] page 2"};
     switch (g_step) {
     case 0:
@@ -367,33 +365,50 @@ void ChoiceTick(HWND, UINT, UINT_PTR, DWORD) {
             PushMouse(true);
             Next();
         }
-        break;
+        return true;
     case 1:
     case 3:
     case 5:
         PushMouse(false);
         Next();
-        break;
+        return true;
     case 6:
         if (log.find("[demo] page 3") != std::string::npos && Settled()) {
-            shot();
+            if (menuShot)
+                PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0);
             Next();
         }
-        break;
+        return true;
     case 7:
     case 8:
         if (Settled()) {
             PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, g_step == 7);
             Next();
         }
-        break;
+        return true;
     case 9:
     case 10:
         if (Settled()) {
             PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, g_step == 9);
             Next();
         }
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The choice run: through the story's first two pages to the question of page 3; a screenshot with the
+// choice menu, then Down and Enter answer "Stay in the room" and a screenshot of the answer's page.
+void ChoiceTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    auto shot = [] { PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); };
+    if (g_ticks > 900)
+        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+    if (StepThroughTheQuestion(log, true))
+        return;
+    switch (g_step) {
     case 11:
         if (log.find("[demo] choice") != std::string::npos && Settled()) {
             shot();
@@ -405,8 +420,6 @@ void ChoiceTick(HWND, UINT, UINT_PTR, DWORD) {
             PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
         break;
     }
-    if (g_ticks > 900)
-        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
 }
 
 TEST_F(DemoOpeningTest, DownThenEnterInThePageThreeChoiceKeepsTheRoom) {
@@ -463,42 +476,16 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
     auto shot = [] { PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); };
-    static const char* const kPages[] = {"[demo] top", "[demo] page 1", "[demo] page 2"};
+    if (g_ticks > 1200)
+        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+    if (StepThroughTheQuestion(log, false))
+        return;
     switch (g_step) {
-    case 0:
-    case 2:
-    case 4:
-        if (log.find(kPages[g_step / 2]) != std::string::npos && Settled()) {
-            PushMouse(true);
-            Next();
-        }
-        break;
-    case 1:
-    case 3:
-    case 5:
     case 12:
     case 19:
     case 21:
         PushMouse(false);
         Next();
-        break;
-    case 6:
-        if (log.find("[demo] page 3") != std::string::npos && Settled())
-            Next();
-        break;
-    case 7:
-    case 8:
-        if (Settled()) {
-            PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, g_step == 7);
-            Next();
-        }
-        break;
-    case 9:
-    case 10:
-        if (Settled()) {
-            PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, g_step == 9);
-            Next();
-        }
         break;
     case 11: // the answer's page; a click leads to the save point
         if (log.find("[demo] choice") != std::string::npos && Settled()) {
@@ -551,8 +538,6 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
             PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
         break;
     }
-    if (g_ticks > 1200)
-        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
 }
 
 TEST_F(DemoOpeningTest, AQuickSaveOnTheSavePointPageLoadsBackByReplayWithTheSamePicture) {
