@@ -101,6 +101,8 @@ class DemoOpeningTest : public ::testing::Test {
         *h = pic.height;
         return argb;
     }
+    // Runs the program with the frame menus' pictures (the choice menu's frame), stepped by `tick` every 100 ms.
+    void RunWithFramePictures(TIMERPROC tick);
     testsupport::TempDir home;
 };
 
@@ -108,6 +110,19 @@ class DemoOpeningTest : public ::testing::Test {
 int g_step = 0;
 int g_ticks = 0;
 uint32_t g_frameAtStep = 0;
+
+void DemoOpeningTest::RunWithFramePictures(TIMERPROC tick) {
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "bmp/frame" + std::to_string(i) + ".png";
+        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
+                      fs::copy_options::overwrite_existing);
+    }
+    g_step = 0;
+    g_ticks = 0;
+    g_frameAtStep = 0;
+    SetTimer(nullptr, 0, 100, tick);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+}
 
 void PushMouse(bool down) {
     testsupport::PushClickAt(640, 650, down);
@@ -423,16 +438,7 @@ void ChoiceTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(DemoOpeningTest, DownThenEnterInThePageThreeChoiceKeepsTheRoom) {
-    for (int i = 0; i < 5; ++i) {
-        const std::string name = "bmp/frame" + std::to_string(i) + ".png";
-        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
-                      fs::copy_options::overwrite_existing);
-    }
-    g_step = 0;
-    g_ticks = 0;
-    g_frameAtStep = 0;
-    SetTimer(nullptr, 0, 100, &ChoiceTick);
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    RunWithFramePictures(&ChoiceTick);
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] page 3"), std::string::npos) << log;
     EXPECT_NE(log.find("[demo] choice 1"), std::string::npos) << log;
@@ -541,16 +547,7 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(DemoOpeningTest, AQuickSaveOnTheSavePointPageLoadsBackByReplayWithTheSamePicture) {
-    for (int i = 0; i < 5; ++i) {
-        const std::string name = "bmp/frame" + std::to_string(i) + ".png";
-        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
-                      fs::copy_options::overwrite_existing);
-    }
-    g_step = 0;
-    g_ticks = 0;
-    g_frameAtStep = 0;
-    SetTimer(nullptr, 0, 100, &SavePointTick);
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    RunWithFramePictures(&SavePointTick);
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] choice 1"), std::string::npos) << log;
     EXPECT_EQ(CountOf(log, "[demo] page 4"), 2u) << "once played, once replayed by the load\n" << log;
