@@ -20,6 +20,7 @@
 #include "qlib/StaticInit.h"
 #include "scene/core.h"
 #include "tests/support/app/WindowProgram.h"
+#include "tests/support/scene/WindowScene.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/ProgramHome.h"
@@ -82,32 +83,14 @@ struct test_scene {
     }
 };
 
-using holder_t = process::immediate::process_t<test_scene>;
-std::unique_ptr<holder_t> g_holder;
-std::shared_ptr<test_scene> g_scene;
+scenetest::window_scene_startup_t<test_scene>* g_startup = nullptr;
 std::filesystem::path g_picture;
 bool g_saved = false;
 int g_framesWithBalloon = 0;
 
-struct FrameStartup : IStartupServices {
-    int ShowLauncher() override {
-        g_screen.width = 1280;
-        g_screen.height = 720;
-        return IDOK;
-    }
-    bool StartScripts() override {
-        g_holder = std::make_unique<holder_t>("Camp");
-        g_holder->start({[] { return g_scene = std::make_shared<test_scene>(); }});
-        return true;
-    }
-    void ShutdownGame() override {
-        g_holder.reset();
-        g_scene.reset();
-    }
-};
-
 void SaveFrame(void*) {
-    if (g_saved || !g_scene || !menu2::CWidgets::GetInstance().openBalloon || ++g_framesWithBalloon < 3)
+    if (g_saved || !g_startup || !g_startup->scene || !menu2::CWidgets::GetInstance().openBalloon ||
+        ++g_framesWithBalloon < 3)
         return;
     g_saved = testsupport::SaveBackBuffer(g_picture);
 }
@@ -126,8 +109,10 @@ class FrameWindow : public ::testing::Test {
 };
 
 TEST_F(FrameWindow, FramedWidgetOnABlurredBackdropWithATooltip) {
-    FrameStartup startup;
+    scenetest::window_scene_startup_t<test_scene> startup;
+    g_startup = &startup;
     const bool closed = testsupport::RunProgramUntil(startup, [] { return g_saved; }, SaveFrame);
+    g_startup = nullptr;
     ASSERT_TRUE(closed) << "the program ended before the tooltip was shown";
     ASSERT_TRUE(g_saved);
 
