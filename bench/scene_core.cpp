@@ -1,9 +1,13 @@
 // The scene core's step: a boosted frame (time scale 5 at the frame clamp of 1/15 s: 20 substeps) over 2,000
 // advance nodes and 500 input nodes. A battle frame has about 2 ms of CPU.
 //
-// Recorded (RelWithDebInfo, the shared build machine): about 0.65 ms of CPU per boosted step, nearly all of
-// it the 50,000 node visits, each of which locks and releases the node's weak entry (two atomic operations,
-// some 12 ns); the lists hold weak pointers so that no list keeps a node alive.
+// The program always runs other threads (sound, music, archive loading), so the C++ library's reference
+// counts take their atomic path; the benchmark starts and joins one thread first to measure that path and
+// not the cheaper one a single-threaded process gets.
+//
+// Recorded (Release, the shared 2.1 GHz build machine, quiet): about 0.71 ms per boosted step, some 90% of it
+// the two locked instructions of each of the 50,000 node visits (locking the node's weak entry and letting
+// the node go); the lists hold weak pointers so that no list keeps a node alive.
 #include "app/Process.h"
 #include "app/Startup.h"
 #include "bench/BenchFigure.h"
@@ -12,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,6 +39,7 @@ struct input_node : inputter::node_t {
 };
 
 void BoostedStep(benchmark::State& bench) {
+    std::thread([] {}).join(); // as in the program: reference counts are atomic from here on
     g_picture = ComputePicturePlacement(1280, 720);
     CProcess body("Battle");
     auto c = pre_shared::make_pre_shared<plain_core>();

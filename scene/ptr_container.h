@@ -97,17 +97,22 @@ template <class Node, class Key, class Entry> class container_t {
 
     // Calls f(Node&) for every live node. The outermost walk erases expired entries and takes each
     // successor before the call; a nested walk erases nothing and takes the successor after the call.
+    // The outermost walk lets go of a node only after it has locked the next one: releasing a count right
+    // after the lock that raised it stalls on the counter's cache line, and a node that ended in its own
+    // call still dies inside the walk, one visit later.
     template <class F> void walk(F&& f) {
         struct depth_guard {
             int32_t& d;
             ~depth_guard() { --d; }
         } guard{++depth};
         if (depth == 1) {
+            std::shared_ptr<Node> held;
             for (auto it = entries.begin(); it != entries.end();) {
                 auto next = std::next(it);
-                if (auto node = traits::lock(*it))
+                if (auto node = traits::lock(*it)) {
                     f(*node);
-                else
+                    held = std::move(node);
+                } else
                     entries.erase(it);
                 it = next;
             }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +75,25 @@ TEST_F(NodeLists, ANodeThatDropsItsLastOwnerInItsAdvanceLivesUntilTheCallReturns
     EXPECT_EQ(list.size(), 2u) << "the push pruned the expired entry at the end first";
     list.for_each(state);
     EXPECT_EQ(g_trace, (std::vector<std::string>{"b", "c"}));
+}
+
+TEST_F(NodeLists, ANodeThatEndsInItsAdvanceIsGoneWhenTheWalkReturnsAndItsEntryLeavesAtTheNextWalk) {
+    auto a = std::make_shared<advance_node>("a", 0);
+    list.weak_list_push_pruned(a);
+    auto b = list.weak_list_push_pruned(std::make_shared<advance_node>("b", 1));
+    std::weak_ptr<advance_node> watch = a;
+    a->action = [&](const inputter::state_t&) { a.reset(); };
+    list.for_each(state);
+    EXPECT_TRUE(watch.expired());
+    ASSERT_GE(g_trace.size(), 3u);
+    EXPECT_EQ(g_trace.front(), "a");
+    EXPECT_NE(std::find(g_trace.begin(), g_trace.end(), "b"), g_trace.end()) << "the next node is still called";
+    EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "~a"), 1);
+    EXPECT_EQ(list.size(), 2u);
+    g_trace.clear();
+    list.for_each(state);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(list.size(), 1u);
 }
 
 TEST_F(NodeLists, OnlyTheOutermostWalkErasesAndNestedWalksDoNotSort) {
