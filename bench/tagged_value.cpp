@@ -30,7 +30,7 @@ std::string name_of(int i) {
     return "unit_" + std::to_string(i % 977) + "_name";
 }
 
-void write_tagged(std::vector<uint8_t>& out, bool pool = false) {
+tagged_bytes_t write_tagged(bool pool = false) {
     auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
     if (pool)
         root.attach_pool();
@@ -50,7 +50,7 @@ void write_tagged(std::vector<uint8_t>& out, bool pool = false) {
         for (int k = 0; k < 6; ++k)
             stats.write_int(int32_t((i * (k + 3)) % 70000));
     }
-    root.finish(out);
+    return root.finish();
 }
 
 void write_msgpack(msgpack::sbuffer& out) {
@@ -77,7 +77,7 @@ const std::vector<uint8_t>& tagged_document(bool pool) {
     static std::vector<uint8_t> docs[2];
     std::vector<uint8_t>& doc = docs[pool];
     if (doc.empty())
-        write_tagged(doc, pool);
+        doc = write_tagged(pool).to_vector();
     return doc;
 }
 
@@ -131,13 +131,9 @@ BENCHMARK(BM_TaggedDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TaggedEncode(benchmark::State& state) {
     size_t size = 0;
-    {
-        std::vector<uint8_t> out;
-        write_tagged(out);
-    }
+    write_tagged();
     for (auto _ : state) {
-        std::vector<uint8_t> out;
-        write_tagged(out);
+        tagged_bytes_t out = write_tagged();
         size = out.size();
         benchmark::DoNotOptimize(out.data());
     }

@@ -12,7 +12,7 @@ battle_state_source_t no_battle;
 battle_state_source_t* installed_battle = nullptr;
 
 template <class T> void write_section(tagged_writer_t& root, section_t<T>& holder) {
-    const std::vector<uint8_t>& bytes = holder.encoded();
+    const tagged_bytes_t& bytes = holder.encoded();
     root.put_string(holder.key);
     root.put_binary(bytes.data(), bytes.data() + bytes.size());
 }
@@ -75,8 +75,7 @@ bool write_game_data(std::vector<uint8_t>& out) {
     if (battle.battle_running()) {
         auto state = tagged_writer_t::begin_root(tagged_writer_t::object);
         battle.save_state(state);
-        std::vector<uint8_t> bytes;
-        state.finish(bytes);
+        tagged_bytes_t bytes = state.finish();
         root.put_string("battle");
         root.put_binary(bytes.data(), bytes.data() + bytes.size());
     }

@@ -207,7 +207,7 @@ bool KEYCFG::load() {
     return applied;
 }
 
-std::vector<uint8_t> KEYCFG::encode() const {
+tagged_bytes_t KEYCFG::encode() const {
     std::vector<row_t> all = const_cast<KEYCFG*>(this)->rows();
     auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
     {
@@ -228,16 +228,14 @@ std::vector<uint8_t> KEYCFG::encode() const {
             values.write_int(int32_t(*r.word));
         values.end();
     }
-    std::vector<uint8_t> out;
-    root.finish(out);
-    return out;
+    return root.finish();
 }
 
 bool KEYCFG::save() const {
     std::u16string path = file_path();
     if (path.empty())
         return false;
-    std::vector<uint8_t> bytes = encode();
+    tagged_bytes_t bytes = encode();
     return SaveFile(path.c_str(), bytes.data(), DWORD(bytes.size()), 1) != 0;
 }
 

@@ -3,6 +3,8 @@
 // them.
 #pragma once
 
+#include "qlib/qdlTaggedWriter.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,7 +75,7 @@ class KEYCFG {
     // The file's path.
     static std::u16string file_path();
     // The bytes save() writes.
-    std::vector<uint8_t> encode() const;
+    tagged_bytes_t encode() const;
 
     struct binding_ref_t {
         int32_t id;

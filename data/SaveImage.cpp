@@ -329,10 +329,8 @@ bool ReadScriptChunk(const uint8_t* bytes, size_t length, IScriptHost::VarStore&
 bool AppendGameDataChunk(std::vector<uint8_t>& data, std::vector<std::pair<uint32_t, uint32_t>>& chunks) {
     const size_t start = data.size();
     chunks.emplace_back(uint32_t(start), 0);
-    std::vector<uint8_t> blob;
-    if (!write_game_data(blob))
+    if (!write_game_data(data)) // appends the finished document only
         return false;
-    data.insert(data.end(), blob.begin(), blob.end());
     chunks.back().second = uint32_t(data.size() - start);
     return true;
 }

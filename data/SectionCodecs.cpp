@@ -17,10 +17,10 @@ namespace {
 using reader = section_reader_t;
 
 // A document whose root is an array written by `fill`.
-template <class F> void encode_array(std::vector<uint8_t>& out, F fill) {
+template <class F> void encode_array(tagged_bytes_t& out, F fill) {
     auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
     fill(root);
-    root.finish(out);
+    out = root.finish();
 }
 
 int32_t next_int(element_cursor_t& c, int32_t def) {
@@ -52,7 +52,7 @@ void decode_ivalue(const tagged_value_t& root, std::vector<int32_t>& v) {
     while (!c.at_end())
         v.push_back(c.next().as_int_or(0));
 }
-void encode_ivalue(const std::vector<int32_t>& v, std::vector<uint8_t>& out) {
+void encode_ivalue(const std::vector<int32_t>& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         for (int32_t x : v)
             x == 0 ? w.write_null() : w.write_int(x);
@@ -65,7 +65,7 @@ void decode_fvalue(const tagged_value_t& root, std::vector<double>& v) {
     while (!c.at_end())
         v.push_back(c.next().as_double_or(0.0));
 }
-void encode_fvalue(const std::vector<double>& v, std::vector<uint8_t>& out) {
+void encode_fvalue(const std::vector<double>& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         for (double x : v)
             x == 0.0 ? w.write_null() : w.write_double(x);
@@ -79,7 +79,7 @@ void decode_svalue(const tagged_value_t& root, std::vector<wide_t>& v) {
     while (!c.at_end())
         v.push_back(c.next().as_wstring().value);
 }
-void encode_svalue(const std::vector<wide_t>& v, std::vector<uint8_t>& out) {
+void encode_svalue(const std::vector<wide_t>& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         for (const wide_t& s : v) {
             std::string utf8 = Utf16ToUtf8(s.c_str(), size_t(s.size()));
@@ -96,7 +96,7 @@ void decode_pc(const tagged_value_t& root, level_t& v) {
     v.best = next_int(c, 1);
     v.experience = next_int(c, 0);
 }
-void encode_pc(const level_t& v, std::vector<uint8_t>& out) {
+void encode_pc(const level_t& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         w.write_int(v.level);
         w.write_int(v.best);
@@ -113,7 +113,7 @@ void decode_set(const tagged_value_t& root, int_set_t& v) {
         if (std::optional<int32_t> id = next_int_opt(c); id && *id != 0)
             v.insert(*id);
 }
-void encode_set(const int_set_t& v, std::vector<uint8_t>& out) {
+void encode_set(const int_set_t& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         for (int32_t id : v)
             w.write_int(id);
@@ -129,7 +129,7 @@ void decode_map(const tagged_value_t& root, int_map_t& v) {
             v[*key] = value;
     }
 }
-void encode_map(const int_map_t& v, std::vector<uint8_t>& out) {
+void encode_map(const int_map_t& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         for (const auto& [key, value] : v) {
             w.write_int(key);
@@ -166,7 +166,7 @@ void decode_dvalet(const tagged_value_t& root, std::map<int32_t, valet_t>& v) {
                 *targets[k] = *fields[k];
     }
 }
-void encode_dvalet(const std::map<int32_t, valet_t>& v, std::vector<uint8_t>& out) {
+void encode_dvalet(const std::map<int32_t, valet_t>& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         for (int k = 0; k < 7; ++k) {
             auto column = w.begin_child(tagged_writer_t::array);
@@ -201,7 +201,7 @@ void decode_rdrp(const tagged_value_t& root, std::array<streak_rng_t, 2>& v) {
                 s.state.set_state(*state);
     }
 }
-void encode_rdrp(const std::array<streak_rng_t, 2>& v, std::vector<uint8_t>& out) {
+void encode_rdrp(const std::array<streak_rng_t, 2>& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         for (const streak_rng_t& s : v) {
             w.write_bool(s.last);
@@ -255,7 +255,7 @@ void decode_delivery(const tagged_value_t& root, item_list_t& list) {
     decode_item_list(root, list);
     list.limit = 0xFFFFFFFFu;
 }
-void encode_item_list(const item_list_t& list, std::vector<uint8_t>& out) {
+void encode_item_list(const item_list_t& list, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         w.write_uint(list.limit);
         for (const item_t& item : list.items)
@@ -298,7 +298,7 @@ void decode_build(const tagged_value_t& root, std::map<int32_t, valet_build_t>& 
         v.emplace(race, b);
     });
 }
-void encode_build(const std::map<int32_t, valet_build_t>& v, std::vector<uint8_t>& out) {
+void encode_build(const std::map<int32_t, valet_build_t>& v, tagged_bytes_t& out) {
     auto root = tagged_writer_t::begin_root(tagged_writer_t::object);
     for (const auto& [race, b] : v) {
         char key[16];
@@ -312,7 +312,7 @@ void encode_build(const std::map<int32_t, valet_build_t>& v, std::vector<uint8_t
         row.write_int(b.best_exp);
         row.end();
     }
-    root.finish(out);
+    out = root.finish();
 }
 
 // ---- shortcut, result ----
@@ -327,7 +327,7 @@ void decode_shortcut(const tagged_value_t& root, shortcuts_t& v) {
         slot = {int32_t(uint32_t(uint64_t(word))), int32_t(uint32_t(uint64_t(word) >> 32))};
     }
 }
-void encode_shortcut(const shortcuts_t& v, std::vector<uint8_t>& out) {
+void encode_shortcut(const shortcuts_t& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         auto row = w.begin_child(tagged_writer_t::array);
         for (const auto& [first, second] : v)
@@ -345,7 +345,7 @@ void decode_result(const tagged_value_t& root, last_result_t& v) {
     v.flags = c.at_end() ? 0u : c.next().as_uint_or(0);
     v.boss_alive = c.at_end() ? false : c.next().as_bool_or(false);
 }
-void encode_result(const last_result_t& v, std::vector<uint8_t>& out) {
+void encode_result(const last_result_t& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         w.write_int(v.code);
         w.write_int(v.value);
@@ -409,7 +409,7 @@ void decode_valet_state(const tagged_value_t& root, valet_state_value_t& v) {
     decode_conditions(c, v.conditions);
     v.extra = next_int(c, v.extra);
 }
-void encode_valet_state(const valet_state_value_t& v, std::vector<uint8_t>& out) {
+void encode_valet_state(const valet_state_value_t& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         w.write_double(v.hp);
         encode_conditions(w, v.conditions);
@@ -441,7 +441,7 @@ void decode_status(const tagged_value_t& root, status_t& v) {
         v.valet_state(*id).load(bytes.first, bytes.size());
     }
 }
-void encode_status(const status_t& v, std::vector<uint8_t>& out) {
+void encode_status(const status_t& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         auto player = w.begin_child(tagged_writer_t::array);
         player.write_double(v.hp);
@@ -453,7 +453,7 @@ void encode_status(const status_t& v, std::vector<uint8_t>& out) {
         for (const auto& [id, state] : v.valet_states) {
             auto entry = w.begin_child(tagged_writer_t::array);
             entry.write_int(id);
-            const std::vector<uint8_t>& bytes = const_cast<valet_state_t&>(state).encoded();
+            const tagged_bytes_t& bytes = const_cast<valet_state_t&>(state).encoded();
             entry.put_binary(bytes.data(), bytes.data() + bytes.size());
             entry.end();
         }
@@ -477,7 +477,7 @@ void decode_identified(const tagged_value_t& root, identified_map_t& v) {
         }
     }
 }
-void encode_identified(const identified_map_t& v, std::vector<uint8_t>& out) {
+void encode_identified(const identified_map_t& v, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         for (const auto& [id, e] : v) {
             w.write_int(id);
@@ -586,12 +586,11 @@ void decode_dungeon(const tagged_value_t& root, dungeon_t& d) {
     d.seed[5].discard(n % 13);
 }
 
-void encode_dungeon(const dungeon_t& d, std::vector<uint8_t>& out) {
+void encode_dungeon(const dungeon_t& d, tagged_bytes_t& out) {
     encode_array(out, [&](tagged_writer_t& w) {
         auto seed = [&](int k) { w.write_uint(d.seed[k].x); };
         w.write_uint(uint32_t(d.first));
-        const std::vector<uint8_t>& identified =
-            const_cast<section_t<identified_map_t>&>(d.identified).encoded();
+        const tagged_bytes_t& identified = const_cast<section_t<identified_map_t>&>(d.identified).encoded();
         w.put_binary(identified.data(), identified.data() + identified.size());
         for (int k : {1, 2, 4, 5, 6, 3, 7, 8, 9, 10, 11, 12})
             seed(k);

@@ -5,7 +5,7 @@
 
 namespace quillon::data {
 
-void decode_section_bytes(const char* key, const std::vector<uint8_t>& bytes,
+void decode_section_bytes(const char* key, const tagged_bytes_t& bytes,
                           const std::function<void(const tagged_value_t& root)>& decode) {
     if (!with_document(bytes.data(), bytes.size(), decode)) {
         if (!bytes.empty()) {

@@ -14,13 +14,13 @@ namespace quillon::data {
 
 // Reads `bytes` as one tagged document and hands its root to `decode`; a non-empty buffer that does not read
 // as a document writes one warning naming the section and decodes nothing.
-void decode_section_bytes(const char* key, const std::vector<uint8_t>& bytes,
+void decode_section_bytes(const char* key, const tagged_bytes_t& bytes,
                           const std::function<void(const tagged_value_t& root)>& decode);
 
 template <class T> class section_t {
   public:
     using decode_fn = void (*)(const tagged_value_t& root, T& value);
-    using encode_fn = void (*)(const T& value, std::vector<uint8_t>& out);
+    using encode_fn = void (*)(const T& value, tagged_bytes_t& out);
     using reset_fn = void (*)(T& value);
 
     explicit section_t(const char* section_key, reset_fn reset_value = nullptr)
@@ -30,7 +30,7 @@ template <class T> class section_t {
 
     T value{};
     int32_t decoded = 0;
-    std::vector<uint8_t> bytes;
+    tagged_bytes_t bytes;
     int32_t bytes_valid = 0;
 
     const char* key;
@@ -55,11 +55,11 @@ template <class T> class section_t {
         return v;
     }
     // The encoded document, re-encoded first when the value changed.
-    const std::vector<uint8_t>& encoded() {
+    const tagged_bytes_t& encoded() {
         if (bytes_valid)
             return bytes;
         const T& v = get();
-        std::vector<uint8_t> fresh;
+        tagged_bytes_t fresh;
         if (encoder)
             encoder(v, fresh);
         bytes = std::move(fresh);
@@ -68,7 +68,7 @@ template <class T> class section_t {
     }
     // Takes loaded bytes: valid, not yet decoded.
     void load(const uint8_t* first, size_t size) {
-        bytes.assign(first, first + size);
+        bytes = tagged_bytes_t::copy_of(first, size);
         bytes_valid = 1;
         decoded = 0;
     }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int id : {0, 1, 2, 3, 6, 9, 14, 50, 53, 57, 100, 109})
         for (int kind : {1, 2, 255})
             c.binding_text(text, kind, id, all);
-    std::vector<uint8_t> bytes = c.encode();
+    quillon::data::tagged_bytes_t bytes = c.encode();
     KEYCFG back = KEYCFG::blank();
     back.apply(bytes.data(), bytes.size());
     return 0;

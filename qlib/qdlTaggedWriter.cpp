@@ -107,6 +107,44 @@ void tagged_writer_t::take_document(std::vector<uint8_t>& out, bool append) {
     state_->pending_close = false;
 }
 
+tagged_bytes_t tagged_writer_t::finish() {
+    end();
+    state_->pending_close = false;
+    body_t& body = state_->body;
+    size_t used = size_t(body.cursor - body.data);
+    pool_t* pool = state_->pool.get();
+    if (!pool || pool->buffer.empty()) {
+        // The body is the document: hand the block over as it stands (like a vector, it may hold spare room).
+        tagged_bytes_t document(body.data, used);
+        body.data = body.cursor = body.end = nullptr;
+        return document;
+    }
+    // The pool goes first: one new block for both.
+    size_t head = pool->buffer.size() + 1;
+    check_size(head, used);
+    auto* block = static_cast<uint8_t*>(std::malloc(head + used));
+    if (!block)
+        throw std::bad_alloc();
+    std::memcpy(block, pool->buffer.data(), head - 1);
+    block[head - 1] = 0x00;
+    if (used)
+        std::memcpy(block + head, body.data, used);
+    pool->buffer.clear();
+    pool->index.clear();
+    body.cursor = body.data;
+    return tagged_bytes_t(block, head + used);
+}
+
+tagged_bytes_t tagged_bytes_t::copy_of(const uint8_t* first, size_t size) {
+    if (!size)
+        return tagged_bytes_t();
+    auto* block = static_cast<uint8_t*>(std::malloc(size));
+    if (!block)
+        throw std::bad_alloc();
+    std::memcpy(block, first, size);
+    return tagged_bytes_t(block, size);
+}
+
 void tagged_writer_t::finish(std::vector<uint8_t>& out) {
     take_document(out, false);
 }

@@ -8,13 +8,67 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quillon::data {
+
+// A finished document: the block the writer wrote it into, handed over whole (malloc'd, freed here).
+class tagged_bytes_t {
+  public:
+    tagged_bytes_t() = default;
+    tagged_bytes_t(tagged_bytes_t&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    tagged_bytes_t& operator=(tagged_bytes_t&& other) noexcept {
+        if (this != &other) {
+            std::free(data_);
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
+    tagged_bytes_t(const tagged_bytes_t&) = delete;
+    tagged_bytes_t& operator=(const tagged_bytes_t&) = delete;
+    ~tagged_bytes_t() { std::free(data_); }
+
+    using value_type = uint8_t;
+    using const_iterator = const uint8_t*;
+    using iterator = const_iterator;
+
+    // A block of its own holding a copy of `size` bytes (bytes read from elsewhere).
+    static tagged_bytes_t copy_of(const uint8_t* first, size_t size);
+
+    const uint8_t* data() const noexcept { return data_; }
+    size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const uint8_t* begin() const noexcept { return data_; }
+    const uint8_t* end() const noexcept { return data_ + size_; }
+    void clear() noexcept { *this = tagged_bytes_t(); }
+    std::vector<uint8_t> to_vector() const { return std::vector<uint8_t>(begin(), end()); }
+
+    friend bool operator==(const tagged_bytes_t& a, const tagged_bytes_t& b) noexcept {
+        return same_bytes(a.data_, a.size_, b.data_, b.size_);
+    }
+    friend bool operator==(const tagged_bytes_t& a, const std::vector<uint8_t>& b) noexcept {
+        return same_bytes(a.data_, a.size_, b.data(), b.size());
+    }
+
+  private:
+    friend class tagged_writer_t;
+    tagged_bytes_t(uint8_t* data, size_t size) noexcept : data_(data), size_(size) {}
+    static bool same_bytes(const uint8_t* a, size_t an, const uint8_t* b, size_t bn) noexcept {
+        return an == bn && (an == 0 || std::memcmp(a, b, an) == 0);
+    }
+
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
 
 // Writes one document. The root scope owns the state; child scopes share it.
 class tagged_writer_t {
@@ -111,6 +165,9 @@ class tagged_writer_t {
         s.body.cursor += 1;
         s.pending_close = true;
     }
+    // Closes the root and hands the document over in the writer's own block, without copying the body.
+    tagged_bytes_t finish();
+    // Closes the root and copies the document into `out` (replacing it, or after what it holds).
     void finish(std::vector<uint8_t>& out);
     void finish_append(std::vector<uint8_t>& out);
 

@@ -21,11 +21,11 @@ void fake_decode(const tagged_value_t& root, std::vector<int32_t>& value) {
     if (!elements.at_end())
         value.push_back(elements.next().as_int_or(-1));
 }
-void fake_encode(const std::vector<int32_t>& value, std::vector<uint8_t>& out) {
+void fake_encode(const std::vector<int32_t>& value, tagged_bytes_t& out) {
     ++encodes;
     auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
     root.write_int(value.empty() ? 0 : value[0]);
-    root.finish(out);
+    out = root.finish();
 }
 
 std::vector<uint8_t> bytes_of(const std::string& s) {

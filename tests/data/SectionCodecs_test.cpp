@@ -26,7 +26,7 @@ template <class T> T& load(section_t<T>& holder, const std::string& json) {
 
 template <class T> std::vector<uint8_t> reencoded(section_t<T>& holder) {
     holder.bytes_valid = 0;
-    return holder.encoded();
+    return holder.encoded().to_vector();
 }
 
 class SectionCodecsTest : public datatest::MasterDataTest {
@@ -234,7 +234,7 @@ TEST_F(SectionCodecsTest, OnlyChangedValetStatesAreEncodedAgain) {
     status_t& st = status().get();
     st.valet_state(1).hp() = 20.0;
     st.valet_state(2).hp() = 30.0;
-    std::vector<uint8_t> saved = status().encoded();
+    std::vector<uint8_t> saved = status().encoded().to_vector();
     install_status(nullptr);
     status().load(saved.data(), saved.size());
     status_t& again = status().get();
@@ -242,14 +242,14 @@ TEST_F(SectionCodecsTest, OnlyChangedValetStatesAreEncodedAgain) {
     original = again.valet_states.at(1).encoder;
     encoded_states = 0;
     for (auto& [id, state] : again.valet_states)
-        state.encoder = [](const valet_state_value_t& v, std::vector<uint8_t>& out) {
+        state.encoder = [](const valet_state_value_t& v, tagged_bytes_t& out) {
             ++encoded_states;
             original(v, out);
         };
     again.valet_states.at(2).hp() = 31.0;
     again.valet_states.at(2).bytes_valid = 0;
     status().bytes_valid = 0;
-    std::vector<uint8_t> next = status().encoded();
+    std::vector<uint8_t> next = status().encoded().to_vector();
     EXPECT_EQ(encoded_states, 1);
     EXPECT_EQ(again.valet_states.at(1).decoded, 0); // never read: copied as bytes
     install_status(nullptr);
@@ -321,7 +321,7 @@ TEST_F(SectionCodecsTest, DungeonDocument) {
     full.byte_flags[3] = 0x80;
     full.after_seed17[1] = -1;
     full.identified.edit()[5] = {3, 0};
-    std::vector<uint8_t> first = holder.encoded();
+    std::vector<uint8_t> first = holder.encoded().to_vector();
     holder.load(first.data(), first.size());
     holder.get();
     EXPECT_EQ(holder.get().first, -3);

@@ -212,6 +212,89 @@ TEST(TaggedWriter, AppendedDocumentsReadOneAfterAnother) {
     EXPECT_EQ(second.root().at(0).as_int_or(0), 2);
 }
 
+// The hand-over gives exactly the bytes the copying finish gives: plain documents small and grown many
+// times over, pooled ones (pool first), a pool attached but never used, an empty object root.
+TEST(TaggedWriter, HandedOverDocumentHasTheCopiedBytes) {
+    struct case_t {
+        const char* name;
+        tagged_writer_t::container_t root;
+        bool pool;
+        void (*fill)(tagged_writer_t&);
+    };
+    const case_t cases[] = {
+        {"small array", tagged_writer_t::array, false,
+         [](tagged_writer_t& w) {
+             w.write_int(-5);
+             w.put_string("abc");
+             w.begin_child(tagged_writer_t::array).write_bool(true);
+         }},
+        {"grown many times", tagged_writer_t::array, false,
+         [](tagged_writer_t& w) {
+             for (int i = 0; i < 100000; ++i) {
+                 auto rec = w.begin_child(tagged_writer_t::object);
+                 rec.put_string("id");
+                 rec.write_int(i * 37);
+                 rec.put_string("rate");
+                 rec.write_double(i * 0.25);
+             }
+         }},
+        {"pooled texts", tagged_writer_t::object, true,
+         [](tagged_writer_t& w) {
+             for (int i = 0; i < 50; ++i) {
+                 std::string key = "k" + std::to_string(i % 7);
+                 w.put_string(key.c_str());
+                 w.put_string(i % 2 ? "odd" : "even");
+             }
+         }},
+        {"pool never used", tagged_writer_t::array, true, [](tagged_writer_t& w) { w.write_int(7); }},
+        {"empty object", tagged_writer_t::object, false, [](tagged_writer_t&) {}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto copied = tagged_writer_t::begin_root(c.root);
+        auto handed = tagged_writer_t::begin_root(c.root);
+        if (c.pool) {
+            copied.attach_pool();
+            handed.attach_pool();
+        }
+        c.fill(copied);
+        c.fill(handed);
+        bytes_t expected;
+        copied.finish(expected);
+        tagged_bytes_t document = handed.finish();
+        ASSERT_FALSE(document.empty());
+        EXPECT_EQ(document.to_vector(), expected);
+        EXPECT_TRUE(document == expected);
+        const uint8_t* cursor = document.data();
+        auto read_doc = deserialize(cursor, document.end(), false);
+        EXPECT_FALSE(read_doc.empty());
+        EXPECT_EQ(cursor, document.end()); // read whole
+    }
+}
+
+TEST(TaggedWriter, DocumentBytesMoveAndCopyAsOneOwner) {
+    auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+    root.write_int(300);
+    tagged_bytes_t first = root.finish();
+    const bytes_t expected{0x08, 0x24, 0x2C, 0x01, 0x80};
+    EXPECT_TRUE(first == expected);
+
+    const uint8_t* block = first.data();
+    tagged_bytes_t moved(std::move(first));
+    EXPECT_EQ(moved.data(), block); // the same block, not a copy
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(first.begin(), first.end());
+
+    tagged_bytes_t copy = tagged_bytes_t::copy_of(moved.data(), moved.size());
+    EXPECT_NE(copy.data(), moved.data());
+    EXPECT_TRUE(copy == moved);
+    moved = std::move(copy); // frees the block it held
+    EXPECT_TRUE(moved == expected);
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(tagged_bytes_t::copy_of(nullptr, 0).empty());
+}
+
 TEST(TaggedReader, ReadsEmptyForNothingAPoolOnlyOrAScalarRoot) {
     EXPECT_TRUE(read({}).empty());
     EXPECT_TRUE(read({0x00, 0x01, 'a', 0x00}).empty());
