@@ -127,14 +127,17 @@ TEST_F(WidgetGl, ThreePixelLineBlendsItsAlphaAndSurvivesADeviceReset) {
 TEST_F(WidgetGl, OutlinedFontTextMatchesItsReferencePicture) {
     ASSERT_TRUE(GDIPLUS::Initialize());
     Clear(0xFF406080);
-    font_text_t text(24, {20, 20}, 0xFFFFFFFF, 1.0);
-    text.style = 0; // the proportional set of the built-in English settings
-    text.outline_mode = 2;
-    text.outline_color = 0xFF000000;
-    text.set_align(-1, -1).set_text(u"Gauge 1205");
-    Draw(text, uitest::context());
-    ASSERT_TRUE(text.font());
-    testsupport::ExpectGolden("ui", "font_text_outline.png", Region(10, 10, 180, 40), 180, 40);
+    {
+        // The text holds its font: it goes before ReleaseAll deletes every font.
+        font_text_t text(24, {20, 20}, 0xFFFFFFFF, 1.0);
+        text.style = 0; // the proportional set of the built-in English settings
+        text.outline_mode = 2;
+        text.outline_color = 0xFF000000;
+        text.set_align(-1, -1).set_text(u"Gauge 1205");
+        Draw(text, uitest::context());
+        ASSERT_TRUE(text.font());
+        testsupport::ExpectGolden("ui", "font_text_outline.png", Region(10, 10, 180, 40), 180, 40);
+    }
     D3DFont::ReleaseAll();
     GDIPLUS::Uninitialize();
 }
