@@ -40,14 +40,19 @@ class DemoOpeningTest : public ::testing::Test {
         setenv("VELMORRA_PROGRAM_DIR", (home.path() / "game").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         platform::ResetRegistryForTesting();
-        quillon::StaticInitialise();
-        // demo.pak as the build packs it, from the demo's script folder.
+        // The game folder as the build ships it: pictures, message sprites, sounds, music, voices, models,
+        // the master data (a new game resets the game state from it) and the name table. The program itself
+        // stays out; demo.pak and the localisation files come from the source tree below, so the test follows
+        // the scripts as they are edited.
         const char* source = std::getenv("VELMORRA_TEST_SOURCE");
         ASSERT_NE(source, nullptr);
+        fs::create_directories(home.path() / "game");
+        for (const auto& entry : fs::directory_iterator(VELMORRA_GAME_DIR))
+            if (entry.is_directory())
+                fs::copy(entry.path(), home.path() / "game" / entry.path().filename(),
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        // demo.pak as the build packs it, from the demo's script folder.
         home.write("game/demo.pak", testsupport::DemoScriptPak(source));
-        // The master data as the build makes it: a new game resets the game state from it.
-        fs::copy(fs::path(VELMORRA_GAME_DIR) / "data", home.path() / "game" / "data",
-                 fs::copy_options::recursive);
         // The localisation files beside the program, as the build copies them.
         fs::path demo = fs::path(source) / "demo";
         for (const auto& entry : fs::recursive_directory_iterator(demo))
@@ -57,17 +62,8 @@ class DemoOpeningTest : public ::testing::Test {
                 home.write("game/" + fs::relative(entry.path(), demo).string(),
                            std::string((std::istreambuf_iterator<char>(in)), {}));
             }
-        // The fireflies' picture, the scenario's pictures, the wipe mask and the transition's effect file,
-        // and the demo's music, sounds, voices and name table as the build makes them.
-        for (const char* name :
-             {"bmp/effect/firefly.png", "bmp/visual/title.png", "bmp/visual/room.png",
-              "bmp/visual/garden.png", "bmp/trans/wipe.png", "shader/transition.fx", "music/bgm01a.wav",
-              "music/bgm01b.wav", "sound/se001.wav", "sound/se002.wav", "sound/se003.wav", "sound/se004.wav",
-              "sound/se005.wav", "sound/chime.wav", "voice/La0001.wav", "voice/La0002.wav", "data/mainName.dat"}) {
-            fs::create_directories((home.path() / "game" / name).parent_path());
-            fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
-                          fs::copy_options::overwrite_existing);
-        }
+        // The locale and fonts come from the localisation file written above.
+        quillon::StaticInitialise();
         // Text at once, no fades: the pictures are taken as soon as the page is up.
         RegWriteDword(12, u"main", u"TextSpeed");
         RegWriteDword(0, u"main", u"AdvEffectEnable");
@@ -101,8 +97,8 @@ class DemoOpeningTest : public ::testing::Test {
         *h = pic.height;
         return argb;
     }
-    // Runs the program with the frame menus' pictures (the choice menu's frame), stepped by `tick` every 100 ms.
-    void RunWithFramePictures(TIMERPROC tick);
+    // Runs the program stepped by `tick` every 100 ms.
+    void RunStepped(TIMERPROC tick);
     testsupport::TempDir home;
 };
 
@@ -111,12 +107,7 @@ int g_step = 0;
 int g_ticks = 0;
 uint32_t g_frameAtStep = 0;
 
-void DemoOpeningTest::RunWithFramePictures(TIMERPROC tick) {
-    for (int i = 0; i < 5; ++i) {
-        const std::string name = "bmp/frame" + std::to_string(i) + ".png";
-        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
-                      fs::copy_options::overwrite_existing);
-    }
+void DemoOpeningTest::RunStepped(TIMERPROC tick) {
     g_step = 0;
     g_ticks = 0;
     g_frameAtStep = 0;
@@ -336,10 +327,6 @@ TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
 }
 
 TEST_F(DemoOpeningTest, WithTheDemoSpritesTheWindowHasItsBackFrameButtonsAndCursor) {
-    // The message back, the frame sprite "message" and the enter cursor "pelo" as the build makes them.
-    for (const char* name : {"MsgBack.png", "message_sheet.png", "message.spr", "pelo.spr"})
-        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / "sprite" / name, home.path() / "game" / "sprite" / name,
-                      fs::copy_options::overwrite_existing);
     std::vector<uint32_t> first, second;
     RunOpening(&first, &second);
     ASSERT_EQ(first.size(), 1280u * 720u);
@@ -438,7 +425,7 @@ void ChoiceTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(DemoOpeningTest, DownThenEnterInThePageThreeChoiceKeepsTheRoom) {
-    RunWithFramePictures(&ChoiceTick);
+    RunStepped(&ChoiceTick);
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] page 3"), std::string::npos) << log;
     EXPECT_NE(log.find("[demo] choice 1"), std::string::npos) << log;
@@ -547,7 +534,7 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(DemoOpeningTest, AQuickSaveOnTheSavePointPageLoadsBackByReplayWithTheSamePicture) {
-    RunWithFramePictures(&SavePointTick);
+    RunStepped(&SavePointTick);
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] choice 1"), std::string::npos) << log;
     EXPECT_EQ(CountOf(log, "[demo] page 4"), 2u) << "once played, once replayed by the load\n" << log;
@@ -565,25 +552,24 @@ TEST_F(DemoOpeningTest, AQuickSaveOnTheSavePointPageLoadsBackByReplayWithTheSame
         fs::copy_file(shots[0], std::string(keep) + ".saved.png", fs::copy_options::overwrite_existing);
         fs::copy_file(shots[1], std::string(keep) + ".loaded.png", fs::copy_options::overwrite_existing);
     }
-    // The loaded page looks like the saved one: the room and page 4's text (the enter cursor bobs, so its
-    // corner of the window is left out).
+    // The loaded page looks like the saved one: the room, the name and page 4's text. Left out: the enter
+    // cursor at the frame's point 0, which bobs, and the frame's button bar, whose quick-load button lights
+    // up once the quick save exists.
     size_t differing = 0, text = 0;
     for (size_t i = 0; i < saved.size(); ++i) {
         const size_t x = i % 1280, y = i / 1280;
-        if (x >= 1010 && x < 1080 && y >= 650)
+        if ((x >= 1160 && x < 1200 && y >= 640 && y < 690) || (x >= 740 && y >= 690))
             continue;
         differing += !Near(saved[i], loaded[i] & 0xFFFFFF);
         text += y >= 480 && Bright(saved[i]);
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(text, 100u) << "page 4's text";
-    EXPECT_TRUE(Near(saved[(size_t)60 * 1280 + 640], kRoomWall)) << std::hex << saved[(size_t)60 * 1280 + 640];
+    EXPECT_TRUE(Near(saved[(size_t)60 * 1280 + 640], kRoomWall))
+        << std::hex << saved[(size_t)60 * 1280 + 640];
 }
 
 TEST_F(DemoOpeningTest, AWheelUpOnTheSecondPageOpensTheBacklogAndEscapeBringsThePageBack) {
-    for (const char* name : {"MsgBack.png", "message_sheet.png", "message.spr", "pelo.spr"})
-        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / "sprite" / name, home.path() / "game" / "sprite" / name,
-                      fs::copy_options::overwrite_existing);
     g_step = 0;
     g_ticks = 0;
     g_frameAtStep = 0;
@@ -700,12 +686,6 @@ void CharactersTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(DemoOpeningTest, MirellesFaceAndTheStandsShowAndATouchOnHerAnswers) {
-    for (const char* name : {"bmp/face/mirelle.png", "bmp/stand/ilsa.png", "model/mirelle/mirelle.png",
-                             "model/mirelle/mirelle.moc3"}) {
-        fs::create_directories((home.path() / "game" / name).parent_path());
-        fs::copy_file(fs::path(VELMORRA_GAME_DIR) / name, home.path() / "game" / name,
-                      fs::copy_options::overwrite_existing);
-    }
     g_step = 0;
     g_ticks = 0;
     g_frameAtStep = 0;

@@ -37,7 +37,6 @@ class QuitBoxTest : public ::testing::Test {
     void SetUp() override {
         testsupport::UseProgramHome(home.path(), home.path() / "game");
         platform::ResetRegistryForTesting();
-        quillon::StaticInitialise();
         const char* source = std::getenv("VELMORRA_TEST_SOURCE");
         ASSERT_NE(source, nullptr);
         testsupport::PakWriter pak;
@@ -49,6 +48,8 @@ class QuitBoxTest : public ::testing::Test {
             if (entry.path().extension() == ".json" &&
                 entry.path().string().find("/tables/") == std::string::npos)
                 home.write("game/" + fs::relative(entry.path(), demo).string(), ReadWhole(entry.path()));
+        // The locale and fonts come from the localisation file just written.
+        quillon::StaticInitialise();
         // The frame pictures and the frame data as the build makes them.
         for (int i = 0; i < 5; ++i) {
             const std::string name = "bmp/frame" + std::to_string(i) + ".png";
