@@ -336,6 +336,16 @@ void MenuList::Draw(Painter& painter) const {
     }
 }
 
+INTERNATIONAL::font_description MenuListFontDescription() {
+    LOGFONTW lf{};
+    lf.lfHeight = -16;
+    lf.lfWeight = 400; // normal weight
+    lf.lfCharSet = 1;  // any character set
+    // Menu texts are ordinary text: a variable-pitch face advances each glyph by its own width (a fixed half
+    // cell per Latin letter runs wide letters into their neighbours).
+    return INTERNATIONAL::font_description{lf, D3DFont::FLAG_DETECT_PITCH};
+}
+
 // --- The chooser over the running game
 // ----------------------------------------------------------------------
 
@@ -352,11 +362,7 @@ void AcquireMenuFont() {
     D3DApplication* app = D3DApplication::Get();
     if (g_font || !app || !app->device)
         return;
-    LOGFONTW lf{};
-    lf.lfHeight = -16;
-    lf.lfWeight = 400; // normal weight
-    lf.lfCharSet = 1;  // any character set
-    if (FAILED(D3DFont::CreateInstance(lf, 0, 0, &g_font)) && g_font) {
+    if (FAILED(D3DFont::CreateInstance(MenuListFontDescription(), 0, &g_font)) && g_font) {
         g_font->Release();
         g_font = nullptr;
     }

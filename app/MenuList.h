@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/d3d9types.h"
 #include "platform/windows.h"
+#include "qlib/FontDesc.h"
 
 #include <functional>
 #include <string>
@@ -71,3 +72,5 @@ class MenuList {
 // chooser of the window layer by `InstallMenuListChooser`.
 UINT RunMenuList(HMENU menu, int x, int y, HWND owner);
 void InstallMenuListChooser();
+// The list's font: 16 pixels, the default face in any character set, its pitch taken from the face.
+INTERNATIONAL::font_description MenuListFontDescription();

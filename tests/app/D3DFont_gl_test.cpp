@@ -8,6 +8,7 @@
 #include "app/D3DTexture.h"
 #include "app/GdiPlus.h"
 #include "app/GraphicsDevice.h"
+#include "app/MenuList.h"
 #include "app/TextMarkup.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9test.h"
@@ -179,6 +180,23 @@ TEST_F(D3DFontTest, ProportionalFaceDetectedAndDrawnFromCells) {
     ASSERT_GE(i, 0);
     EXPECT_GT(so->cells[w].advance, so->cells[i].advance);
     EXPECT_EQ(so->glyphDirty, 0);
+}
+
+TEST_F(D3DFontTest, TheMenuListFontAdvancesEachLetterByItsOwnWidth) {
+    // A fixed half cell per Latin letter drew "Game" as "Gane": the m ran under the e.
+    D3DFont* font = nullptr;
+    ASSERT_EQ(D3DFont::CreateInstance(MenuListFontDescription(), 0, &font), S_OK);
+    ASSERT_TRUE(font);
+    auto width = [&](const std::u16string& text) {
+        SIZE size{};
+        D3DFont::GetTextExtent(font->shared(), &size, text.data(), text.data() + text.size(), font->drawFlags,
+                               nullptr, font->icons);
+        return (int)size.cx;
+    };
+    EXPECT_GT(width(u"mmmmmm"), 2 * width(u"iiiiii"));
+    EXPECT_GE(width(u"Game"), width(u"G") + width(u"a") + width(u"m") + width(u"e") - 4);
+    EXPECT_EQ(Draw(font, 4, 4, u"Game"), S_OK);
+    font->Release();
 }
 
 TEST_F(D3DFontTest, CellsAreReusedAfterTheLastOne) {
