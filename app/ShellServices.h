@@ -121,6 +121,8 @@ struct SystemMenuServices {
     std::function<bool()> quitConfirmationOpen;
     std::function<bool()> canOpenSystemMenu;
     std::function<bool()> saveLoadFree;
+    // Whether the quick-save slot holds a save (quick load needs one).
+    std::function<bool()> quickSaveExists;
     // The frame buttons' way into the system menus: toggling the system menu, closing every system menu, the
     // save and load screens, and the save-and-load commands (40400 quick save, 40200 quick load).
     std::function<bool()> toggleSystemMenu;

@@ -355,6 +355,10 @@ class GameShellServices : public IShellServices {
         const auto& f = GetSystemMenuServices().saveLoadFree;
         return f ? f() : true;
     }
+    bool QuickSaveExists() override {
+        const auto& f = GetSystemMenuServices().quickSaveExists;
+        return f ? f() : false;
+    }
     // Without the in-game system menus, the quit confirmation is a Yes/No box over the game.
     void ConfirmQuit() override {
         if (const auto& f = GetSystemMenuServices().confirmQuit) {

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/ShellServices.h"
 #include "app/WndProc.h"
+#include "data/SaveSlots.h"
 #include "qlib/LocalText.h"
 #include "qlib/log.h"
 #include "scene/screen_geometry.h"
@@ -304,6 +305,7 @@ void InstallSystemMenus() {
     s.quitConfirmationOpen = IsQuitConfirmationOpen;
     s.canOpenSystemMenu = CanOpenSystemMenu;
     s.saveLoadFree = IsSaveLoadFree;
+    s.quickSaveExists = [] { return quillon::data::slot_cache_entry(0).valid != 0; };
     s.toggleSystemMenu = toggle_system_menu;
     s.closeSystemMenus = close_system_menus;
     s.openSaveMenu = open_save_menu;

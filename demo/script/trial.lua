@@ -7,6 +7,8 @@
 define_labels("trial", {
     top = function()
         _DispDebugMsg("[demo] top")
+        -- Nothing to save on the title page; the story allows saving (system flag 1).
+        _ResetSystemFlag(1)
         _clear()
         _layer("title", "BG")
         _effect(4, 0)
@@ -26,6 +28,7 @@ define_labels("trial", {
 
     story = function()
         _DispDebugMsg("[demo] page 1")
+        _SetSystemFlag(1)
         _SceneRelease()
         -- The room wipes in from the right over the title.
         _layer("room", "ROOM", 255, 0, 0, 0, 1)

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/ShellServices.h"
 #include "app/WndProc.h"
+#include "data/SaveSlots.h"
 #include "tests/support/scene/CoreFixtures.h"
 #include "tests/support/ui/UiFixtures.h"
 
@@ -276,6 +277,16 @@ TEST_F(SystemMenuTest, InstalledServicesAnswerTheShellsQuestions) {
     s.confirmQuit();
     EXPECT_TRUE(s.quitConfirmationOpen());
     s.requestSaveLoad(40200, 1, -1); // logs only
+    // Quick load needs a save in the quick-save slot (slot 0); other slots do not count.
+    ASSERT_TRUE(s.quickSaveExists);
+    quillon::data::SlotCacheEntry held{};
+    held.valid = 1;
+    quillon::data::set_slot_cache_entry(0, {});
+    quillon::data::set_slot_cache_entry(1, held);
+    EXPECT_FALSE(s.quickSaveExists());
+    quillon::data::set_slot_cache_entry(0, held);
+    EXPECT_TRUE(s.quickSaveExists());
+    quillon::data::reset_slot_state_for_testing();
     SetSystemMenuServices({});
 }
 
