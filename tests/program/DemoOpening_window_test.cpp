@@ -97,8 +97,6 @@ class DemoOpeningTest : public ::testing::Test {
         *h = pic.height;
         return argb;
     }
-    // Runs the program stepped by `tick` every 100 ms.
-    void RunStepped(TIMERPROC tick);
     testsupport::TempDir home;
 };
 
@@ -107,12 +105,27 @@ int g_step = 0;
 int g_ticks = 0;
 uint32_t g_frameAtStep = 0;
 
-void DemoOpeningTest::RunStepped(TIMERPROC tick) {
+// The step at which a run's tick limit closed the program (-1 while none did): a run that stalls says which
+// step it waited at.
+int g_stalledAtStep = -1;
+
+void CloseAtTickLimit(int limit) {
+    if (g_ticks <= limit)
+        return;
+    if (g_stalledAtStep < 0)
+        g_stalledAtStep = g_step;
+    PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+}
+
+// Runs the program stepped by `tick` every 100 ms until a step closes it.
+void RunStepped(TIMERPROC tick) {
     g_step = 0;
     g_ticks = 0;
     g_frameAtStep = 0;
+    g_stalledAtStep = -1;
     SetTimer(nullptr, 0, 100, tick);
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(g_stalledAtStep, -1) << "the run stalled at step " << g_stalledAtStep << "\n" << LogText();
 }
 
 void PushMouse(bool down) {
@@ -176,21 +189,16 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     default:
-        if (log.find("ScriptStack: ") != std::string::npos || g_ticks > 600)
+        if (log.find("ScriptStack: ") != std::string::npos)
             PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
         break;
     }
-    if (g_ticks > 600)
-        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+    CloseAtTickLimit(600);
 }
 
 // Runs the program through the test's steps; the screenshots of the opening page and of the story's page.
 void RunOpening(std::vector<uint32_t>* first, std::vector<uint32_t>* second) {
-    g_step = 0;
-    g_ticks = 0;
-    g_frameAtStep = 0;
-    SetTimer(nullptr, 0, 100, &Tick);
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    RunStepped(&Tick);
     std::string log = LogText();
     EXPECT_NE(log.find("[demo] top"), std::string::npos) << log;
     EXPECT_NE(log.find("[demo] page 1"), std::string::npos) << log;
@@ -284,8 +292,7 @@ void BacklogTick(HWND, UINT, UINT_PTR, DWORD) {
             PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
         break;
     }
-    if (g_ticks > 900)
-        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+    CloseAtTickLimit(900);
 }
 
 bool Bright(uint32_t p) {
@@ -406,8 +413,7 @@ void ChoiceTick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
     auto shot = [] { PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); };
-    if (g_ticks > 900)
-        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+    CloseAtTickLimit(900);
     if (StepThroughTheQuestion(log, true))
         return;
     switch (g_step) {
@@ -469,8 +475,7 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
     auto shot = [] { PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); };
-    if (g_ticks > 1200)
-        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+    CloseAtTickLimit(1200);
     if (StepThroughTheQuestion(log, false))
         return;
     switch (g_step) {
@@ -570,11 +575,7 @@ TEST_F(DemoOpeningTest, AQuickSaveOnTheSavePointPageLoadsBackByReplayWithTheSame
 }
 
 TEST_F(DemoOpeningTest, AWheelUpOnTheSecondPageOpensTheBacklogAndEscapeBringsThePageBack) {
-    g_step = 0;
-    g_ticks = 0;
-    g_frameAtStep = 0;
-    SetTimer(nullptr, 0, 100, &BacklogTick);
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    RunStepped(&BacklogTick);
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] voice 1"), std::string::npos) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
@@ -677,20 +678,15 @@ void CharactersTick(HWND, UINT, UINT_PTR, DWORD) {
         next();
         break;
     default:
-        if ((log.find("[APP]touch") != std::string::npos && Settled()) || g_ticks > 900)
+        if (log.find("[APP]touch") != std::string::npos && Settled())
             PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
         break;
     }
-    if (g_ticks > 900)
-        PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+    CloseAtTickLimit(900);
 }
 
 TEST_F(DemoOpeningTest, MirellesFaceAndTheStandsShowAndATouchOnHerAnswers) {
-    g_step = 0;
-    g_ticks = 0;
-    g_frameAtStep = 0;
-    SetTimer(nullptr, 0, 100, &CharactersTick);
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    RunStepped(&CharactersTick);
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] l2d ok"), std::string::npos) << log;
     EXPECT_NE(log.find("[APP]touch s_Mirelle Body: voice La0002, motion Nod started"), std::string::npos)
