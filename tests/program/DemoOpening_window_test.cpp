@@ -3,6 +3,7 @@
 // its room; Shift+Print Screen dumps the scenario state; page 3's question is answered in the choice menu; a
 // quick save on page 4 loads back by replay.
 #include "app/MainLoop.h"
+#include "app/ShellServices.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -468,6 +469,12 @@ size_t CountOf(const std::string& text, const std::string& part) {
     return n;
 }
 
+// What the File menu and the frame buttons are told on page 4: saving allowed, and whether a quick save
+// exists before and after the quick save.
+struct {
+    bool allowedOnPage4 = false, quickSaveBefore = true, quickSaveAfter = false;
+} g_saving;
+
 // The save-point run: through the question (Down and Enter) to page 4, a screenshot, a quick save and a quick
 // load (the game restarts at the save point and replays up to page 4), a second screenshot; then page 5 and
 // back to "top".
@@ -499,12 +506,15 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 14:
         if (Settled()) {
+            g_saving.allowedOnPage4 = ShellServices().SaveAllowed();
+            g_saving.quickSaveBefore = ShellServices().QuickSaveExists();
             PostMessageA(GetMainWindow(), WM_COMMAND, 40400, 0); // quick save
             Next();
         }
         break;
     case 15:
         if (Settled()) {
+            g_saving.quickSaveAfter = ShellServices().QuickSaveExists();
             PostMessageA(GetMainWindow(), WM_COMMAND, 40200, 0); // quick load
             Next();
         }
@@ -541,6 +551,9 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(DemoOpeningTest, AQuickSaveOnTheSavePointPageLoadsBackByReplayWithTheSamePicture) {
     RunStepped(&SavePointTick);
     const std::string log = LogText();
+    EXPECT_TRUE(g_saving.allowedOnPage4) << "the story allows saving";
+    EXPECT_FALSE(g_saving.quickSaveBefore);
+    EXPECT_TRUE(g_saving.quickSaveAfter) << "quick load is offered once the quick save exists";
     EXPECT_NE(log.find("[demo] choice 1"), std::string::npos) << log;
     EXPECT_EQ(CountOf(log, "[demo] page 4"), 2u) << "once played, once replayed by the load\n" << log;
     EXPECT_NE(log.find("[demo] page 5"), std::string::npos) << log;
