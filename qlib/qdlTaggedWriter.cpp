@@ -82,7 +82,7 @@ void tagged_writer_t::put_pooled(state_t& s, const char* text, size_t n) {
         pool.buffer.insert(pool.buffer.end(), key.begin(), key.end());
         pool.index.emplace(key, index);
     }
-    put_tag_number(s, tag_pooled, unsigned_class(index), index);
+    put_tag_unsigned(s, tag_pooled, index);
 }
 
 void tagged_writer_t::take_document(std::vector<uint8_t>& out, bool append) {

@@ -114,10 +114,19 @@ class tagged_writer_t {
     void write_null() { put_tag(*state_, tag_null, 0); }
     void write_bool(bool b) { put_tag(*state_, b ? tag_true : tag_false, 0); }
     void write_int(int32_t v) {
-        // Smallest class: the magnitude bits, counted without branches (values vary record by record).
+        // Smallest class by branches on the magnitude: a field's values mostly keep their class from one
+        // record to the next, and a predicted branch lets the next write start before this one's size is
+        // known (a class computed without branches makes every write wait for the one before).
         uint32_t m = uint32_t(v ^ (v >> 31));
-        unsigned s = unsigned(v != 0) + unsigned(m >= 0x80) + unsigned(m >= 0x8000);
-        put_tag_number(*state_, tag_int, s, uint64_t(int64_t(v)));
+        uint64_t bits = uint64_t(int64_t(v));
+        if (m >= 0x8000)
+            put_tag_number(*state_, tag_int, 3, bits);
+        else if (m >= 0x80)
+            put_tag_number(*state_, tag_int, 2, bits);
+        else if (v != 0)
+            put_tag_number(*state_, tag_int, 1, bits);
+        else
+            put_tag(*state_, tag_int, 0);
     }
     void write_int(int64_t v) {
         if (v >= INT32_MIN && v <= INT32_MAX)
@@ -125,7 +134,7 @@ class tagged_writer_t {
         else
             put_tag_number(*state_, tag_int, 4, uint64_t(v));
     }
-    void write_uint(uint32_t v) { put_tag_number(*state_, tag_uint, unsigned_class(v), v); }
+    void write_uint(uint32_t v) { put_tag_unsigned(*state_, tag_uint, v); }
     void write_uint(uint64_t v) {
         if ((v >> 32) == 0)
             write_uint(uint32_t(v));
@@ -161,7 +170,9 @@ class tagged_writer_t {
             return;
         open_ = false;
         state_t& s = *state_;
-        *room(s, 1) = tag_close_bit;
+        // A word store (room made for it) rather than a byte store, which the compiler would have to
+        // assume changes the state too.
+        store_le_u64(room(s, 8), tag_close_bit);
         s.body.cursor += 1;
         s.pending_close = true;
     }
@@ -209,7 +220,7 @@ class tagged_writer_t {
         size_t w = (size_t(1) << size_class) >> 1;
         store_le_u64(p, tag | (v << 8));
         if (w == 8)
-            p[8] = uint8_t(v >> 56);
+            store_le_u64(p + 1, v);
         s.body.cursor = p + 1 + w;
     }
     // A little-endian 8-byte store that is not a character access, so that the compiler may keep the
@@ -239,14 +250,21 @@ class tagged_writer_t {
         std::memcpy(&bits, &d, 8);
         return bits;
     }
-    // The smallest class of an unsigned 32-bit number.
-    static unsigned unsigned_class(uint32_t v) {
-        return unsigned(v != 0) + unsigned(v > 0xFF) + unsigned(v > 0xFFFF);
+    // The tag and v in the smallest unsigned class, chosen by branches as in write_int.
+    static void put_tag_unsigned(state_t& s, unsigned type, uint32_t v) {
+        if (v > 0xFFFF)
+            put_tag_number(s, type, 3, v);
+        else if (v > 0xFF)
+            put_tag_number(s, type, 2, v);
+        else if (v != 0)
+            put_tag_number(s, type, 1, v);
+        else
+            put_tag(s, type, 0);
     }
     static void put_inline(state_t& s, unsigned type, const uint8_t* bytes, size_t n) {
         if (n > 0xFFFFFFFFu)
             too_long();
-        put_tag_number(s, type, unsigned_class(uint32_t(n)), n);
+        put_tag_unsigned(s, type, uint32_t(n));
         if (n) {
             std::memcpy(room(s, n), bytes, n);
             s.body.cursor += n;
