@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quillon::widget::release_character_sets();
     double sum = 0;
     for (quillon::imageinf_t row : quillon::image_table()) {
-        sum += row.id() + row.icon_cell() + row.picture_name().size();
+        // In double: ids and cells from the input may be anywhere in the int range.
+        sum += double(row.id()) + double(row.icon_cell()) + double(row.picture_name().size());
         const float v = row.origin_x() + row.origin_y() + row.source_left() + row.source_top() +
                         row.source_right() + row.source_bottom();
         if (std::isfinite(v))
