@@ -1,5 +1,6 @@
-// Pictures: PNG and JPEG decoding of a 1280x720 picture, a texture upload of that size, and the frame's plane
-// passes (update and overlay) over a few hundred planes, on a headless device.
+// Pictures: PNG, JPEG and BMP decoding of a 1280x720 picture (the BMP with an alpha channel, as the image
+// cache keeps pictures), a texture upload of that size, and the frame's plane passes (update and overlay)
+// over a few hundred planes, on a headless device.
 #include "app/D3DPlane.h"
 #include "bench/BenchFigure.h"
 #include "app/GraphicsDevice.h"
@@ -21,9 +22,10 @@ namespace {
 constexpr uint32_t kWidth = 1280, kHeight = 720;
 
 // A picture with smooth areas and detail, as game pictures have.
-std::vector<uint8_t> ScenePicture(d3dxpic::FileKind kind) {
+std::vector<uint8_t> ScenePicture(d3dxpic::FileKind kind,
+                                  d3dxpic::PixelFormat format = d3dxpic::PixelFormat::X8R8G8B8) {
     d3dxpic::Picture picture;
-    picture.Allocate(d3dxpic::PixelFormat::X8R8G8B8, kWidth, kHeight);
+    picture.Allocate(format, kWidth, kHeight);
     uint32_t seed = 12345;
     for (uint32_t y = 0; y < kHeight; ++y)
         for (uint32_t x = 0; x < kWidth; ++x) {
@@ -39,8 +41,9 @@ std::vector<uint8_t> ScenePicture(d3dxpic::FileKind kind) {
     return file;
 }
 
-void Decode(benchmark::State& state, d3dxpic::FileKind kind) {
-    const auto file = ScenePicture(kind);
+void Decode(benchmark::State& state, d3dxpic::FileKind kind,
+            d3dxpic::PixelFormat format = d3dxpic::PixelFormat::X8R8G8B8) {
+    const auto file = ScenePicture(kind, format);
     for (auto _ : state) {
         d3dxpic::Picture picture;
         std::string error;
@@ -56,8 +59,12 @@ void BM_DecodePng1280x720(benchmark::State& state) {
 void BM_DecodeJpeg1280x720(benchmark::State& state) {
     Decode(state, d3dxpic::FileKind::Jpg);
 }
+void BM_DecodeBmp1280x720(benchmark::State& state) {
+    Decode(state, d3dxpic::FileKind::Bmp, d3dxpic::PixelFormat::A8R8G8B8);
+}
 BENCHMARK(BM_DecodePng1280x720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpeg1280x720)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBmp1280x720)->Unit(benchmark::kMillisecond);
 
 // The same JPEG file decoded by libjpeg-turbo alone into a new BGRA buffer: what our decoder adds is the
 // difference.

@@ -184,18 +184,24 @@ bool ReadHeader(const uint8_t* data, size_t size, bool dib, BmpHeader* h, std::s
     return true;
 }
 
-// Widens a masked channel to 8 bits; an absent channel reads as `missing`.
-inline uint32_t Channel(uint32_t value, uint32_t mask, uint32_t missing) {
-    if (mask == 0)
-        return missing;
-    const int shift = std::countr_zero(mask);
-    const int bits = std::popcount(mask);
-    const uint32_t v = (value & mask) >> shift;
-    if (bits >= 8)
-        return v >> (bits - 8);
-    const uint32_t max = (1u << bits) - 1;
-    return (v * 255 + max / 2) / max;
-}
+// One masked channel, measured once per picture: its shift and width, widened to 8 bits per texel; an absent
+// channel reads as `missing`.
+struct MaskChannel {
+    MaskChannel(uint32_t mask, uint32_t missing)
+        : mask(mask), missing(missing), shift(mask ? std::countr_zero(mask) : 0),
+          bits(mask ? std::popcount(mask) : 0), max(bits > 0 && bits < 8 ? (1u << bits) - 1 : 0) {}
+    uint32_t operator()(uint32_t value) const {
+        if (mask == 0)
+            return missing;
+        const uint32_t v = (value & mask) >> shift;
+        if (bits >= 8)
+            return v >> (bits - 8);
+        return (v * 255 + max / 2) / max;
+    }
+    uint32_t mask, missing;
+    int shift, bits;
+    uint32_t max;
+};
 
 bool DecodeRle(const uint8_t* data, size_t size, const BmpHeader& h, const uint32_t* palette, uint32_t* out,
                std::string* error) {
@@ -294,11 +300,19 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std
                       "texels are written as little-endian words");
         uint32_t* texels = reinterpret_cast<uint32_t*>(picture->pixels.data());
         const uint32_t opaque = h.alpha ? 0 : 0xFF000000u;
+        const MaskChannel red(h.masks[0], 0), green(h.masks[1], 0), blue(h.masks[2], 0),
+            alpha(h.masks[3], 0xFF);
+        // 32-bit rows laid out as the picture's own texels (blue, green, red, alpha bytes) are copied as they
+        // stand; the image cache's pictures are all of this kind.
+        const bool texelRows = h.bitCount == 32 && h.masks[0] == 0x00FF0000u && h.masks[1] == 0x0000FF00u &&
+                               h.masks[2] == 0x000000FFu && (h.masks[3] == 0xFF000000u || h.masks[3] == 0);
         for (uint32_t row = 0; row < h.height; ++row) {
             const uint8_t* src = data + h.pixelOffset + stride * row;
             const uint32_t y = h.topDown ? row : h.height - 1 - row;
             uint32_t* out = texels + (size_t)y * h.width;
-            for (uint32_t x = 0; x < h.width; ++x) {
+            if (texelRows)
+                std::memcpy(out, src, (size_t)h.width * 4);
+            for (uint32_t x = 0; x < h.width && !texelRows; ++x) {
                 switch (h.bitCount) {
                 case 1:
                 case 4:
@@ -312,8 +326,7 @@ bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std
                 case 16:
                 case 32: {
                     const uint32_t v = h.bitCount == 16 ? le_u16(src + 2 * x) : le_u32(src + 4 * x);
-                    out[x] = (Channel(v, h.masks[3], 0xFF) << 24) | (Channel(v, h.masks[0], 0) << 16) |
-                             (Channel(v, h.masks[1], 0) << 8) | Channel(v, h.masks[2], 0);
+                    out[x] = (alpha(v) << 24) | (red(v) << 16) | (green(v) << 8) | blue(v);
                     break;
                 }
                 case 24:

@@ -454,6 +454,55 @@ TEST(PictureCodec, BmpSixteenBitsWithAndWithoutBitFields) {
     EXPECT_EQ(p.info.format, PixelFormat::R5G6B5);
 }
 
+// 32-bit rows: the texel layout (blue, green, red, alpha bytes) with or without its alpha mask, and layouts
+// that need every channel moved or widened. Two texels each, bottom-up.
+TEST(PictureCodec, BmpThirtyTwoBitLayoutsReadEveryChannel) {
+    auto masks = [](std::initializer_list<uint32_t> m) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t v : m)
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back((uint8_t)(v >> (8 * i)));
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        uint32_t compression;
+        std::vector<uint8_t> masks;
+        std::vector<uint8_t> pixels;
+        std::vector<uint32_t> argb;
+    };
+    const std::vector<Case> cases = {
+        // Plain 32-bit: the unused byte (noise here) reads as opaque.
+        {"plain", 0, {}, {0x10, 0x20, 0x30, 0x7F, 0xFF, 0x00, 0x80, 0x00}, {0xFF302010u, 0xFF8000FFu}},
+        {"texel masks without alpha",
+         3,
+         masks({0x00FF0000, 0x0000FF00, 0x000000FF}),
+         {0x10, 0x20, 0x30, 0x7F, 0xFF, 0x00, 0x80, 0x00},
+         {0xFF302010u, 0xFF8000FFu}},
+        {"texel masks with alpha",
+         6,
+         masks({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}),
+         {0x10, 0x20, 0x30, 0x7F, 0xFF, 0x00, 0x80, 0x00},
+         {0x7F302010u, 0x008000FFu}},
+        {"red, green, blue, alpha from the top byte down",
+         6,
+         masks({0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}),
+         {0x40, 0x30, 0x20, 0x10, 0x80, 0x00, 0x00, 0xFF},
+         {0x40102030u, 0x80FF0000u}},
+        {"ten bits per colour, two of alpha",
+         6,
+         masks({0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}),
+         {0xFF, 0x03, 0x00, 0xC0, 0x00, 0x00, 0xF0, 0x7F},
+         {0xFF0000FFu, 0x55FF0000u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture p;
+        ASSERT_TRUE(Decode(BmpBuilder::Make(2, 1, 32, c.compression, {}, c.masks, c.pixels), &p));
+        EXPECT_EQ(ToArgb(p), c.argb);
+    }
+}
+
 TEST(PictureCodec, BmpRunLengthCodingOfEightAndFourBits) {
     Picture p;
     // RLE8 4x2: bottom row "run of 3 x index 1, 1 x index 2", end of line; top row delta (+1, 0), absolute 3
