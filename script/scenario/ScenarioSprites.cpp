@@ -1,6 +1,7 @@
 #include "script/scenario/ScenarioSprites.h"
 
 #include "graphics/sprite/ISprite.h"
+#include "graphics/sprite/SpriteData.h"
 #include "script/scenario/ScenarioSprite.h"
 
 #include <memory>
@@ -125,14 +126,47 @@ std::unique_ptr<IScenarioSprite> CreateLayerSprite(const char16_t* name) {
     return std::make_unique<LayerSprite>(sprite);
 }
 
+// The data of the sprite the last existence check loaded, kept until the next sprite is made: a check is
+// mostly followed by making that sprite, which then shares the data (sprites of one name do) instead of
+// decoding its pictures a second time. A plain pointer: data still kept when the program ends is left to
+// the process, never released after the device is gone.
+SpriteData* g_checkedData = nullptr;
+
+void ReleaseCheckedData() {
+    if (g_checkedData) {
+        g_checkedData->Release();
+        g_checkedData = nullptr;
+    }
+}
+
+std::unique_ptr<IScenarioSprite> CreateCheckedLayerSprite(const char16_t* name) {
+    std::unique_ptr<IScenarioSprite> sprite = CreateLayerSprite(name);
+    ReleaseCheckedData();
+    return sprite;
+}
+
+// A sprite exists when it loads (a broken file answers "no" and logs its failure here, as making it would).
+bool LayerSpriteExists(const char16_t* name) {
+    ISprite* sprite = name && *name ? ISprite::Create(name, 1) : nullptr;
+    ReleaseCheckedData();
+    if (!sprite)
+        return false;
+    if (sprite->data) {
+        g_checkedData = sprite->data;
+        g_checkedData->AddRef();
+    }
+    delete sprite;
+    return true;
+}
+
 } // namespace
 
 namespace scenario {
 
 void InstallScenarioSprites() {
     ScenarioSpriteFactory factory;
-    factory.create = &CreateLayerSprite;
-    factory.exists = [](const char16_t* name) { return CreateLayerSprite(name) != nullptr; };
+    factory.create = &CreateCheckedLayerSprite;
+    factory.exists = &LayerSpriteExists;
     SetScenarioSpriteFactory(std::move(factory));
 }
 
