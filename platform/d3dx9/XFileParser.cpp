@@ -30,6 +30,8 @@ const Template* Templates::Find(const GUID& id) const {
 void Templates::Add(std::shared_ptr<const Template> entry) {
     auto it = byName_.find(entry->name);
     if (it != byName_.end()) {
+        // Objects read under the earlier definition point at it: it stays alive with the set.
+        replaced_.push_back(std::move(list_[it->second]));
         list_[it->second] = std::move(entry);
         return;
     }

@@ -41,13 +41,15 @@ class Templates {
   public:
     const Template* Find(std::string_view name) const;
     const Template* Find(const GUID& id) const;
-    // A template of a name already known replaces the earlier one.
+    // A template of a name already known replaces the earlier one for what is read next; objects already read
+    // keep theirs.
     void Add(std::shared_ptr<const Template> entry);
     size_t Count() const { return list_.size(); }
 
   private:
     std::vector<std::shared_ptr<const Template>> list_;
     std::map<std::string, size_t, std::less<>> byName_;
+    std::vector<std::shared_ptr<const Template>> replaced_;
 };
 
 struct Object {

@@ -171,6 +171,20 @@ template Pair { <AAAAAAAA-0000-0000-0000-000000000001> DWORD a; DWORD b; }
     EXPECT_EQ(Describe(other.p), "");
 }
 
+TEST(XFile, ATemplateRedefinedLaterLeavesTheObjectsReadBeforeWithTheirOwnType) {
+    Reader reader;
+    Ref<ID3DXFileEnumObject> file;
+    ASSERT_EQ(reader.Open(R"(xof 0303txt 0032
+template Pair { <AAAAAAAA-0000-0000-0000-000000000001> DWORD a; DWORD b; }
+Pair p { 1; 2; }
+template Pair { <BBBBBBBB-0000-0000-0000-000000000002> DWORD a; }
+Pair q { 3; }
+)",
+                          file),
+              S_OK);
+    EXPECT_EQ(Describe(file.p), "aaaaaaaa p 0100000002000000\nbbbbbbbb q 03000000\n");
+}
+
 TEST(XFile, RefusesBrokenAndLyingFiles) {
     struct Case {
         std::string bytes;
