@@ -2,6 +2,8 @@
 
 #include "graphics/sprite/ISprite.h"
 #include "graphics/sprite/SpriteData.h"
+#include "qlib/File.h"
+#include "qlib/FileName.h"
 #include "script/scenario/ScenarioSprite.h"
 
 #include <memory>
@@ -145,9 +147,15 @@ std::unique_ptr<IScenarioSprite> CreateCheckedLayerSprite(const char16_t* name) 
     return sprite;
 }
 
-// A sprite exists when it loads (a broken file answers "no" and logs its failure here, as making it would).
+// A sprite exists when its file is in the sprite folder and loads. The message frame, the enter cursor and
+// the voice mark are optional: a missing file is a plain "no"; a file that is there but broken also answers
+// "no" and logs its failure here, as making it would.
 bool LayerSpriteExists(const char16_t* name) {
-    ISprite* sprite = name && *name ? ISprite::Create(name, 1) : nullptr;
+    if (!name || !*name || (!SpriteData::Find(name) && !FileExists(CreateFileName(5, name)))) {
+        ReleaseCheckedData();
+        return false;
+    }
+    ISprite* sprite = ISprite::Create(name, 1);
     ReleaseCheckedData();
     if (!sprite)
         return false;

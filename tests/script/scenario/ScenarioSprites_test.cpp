@@ -1,5 +1,5 @@
 // The scenario's sprite factory over the sprite layer: an existence check loads the sprite once for the
-// sprite made after it, and keeps nothing of a broken or missing one.
+// sprite made after it, keeps nothing of a broken or missing one and logs only a broken one.
 #include "script/scenario/ScenarioSprites.h"
 
 #include "graphics/sprite/ISprite.h"
@@ -53,11 +53,18 @@ TEST_F(ScenarioSpritesTest, ChecksOfBrokenOrMissingSpritesAnswerNoAndDropWhatAnE
     folder.Write("sprite/bad.spr", std::string("SPX2") + std::string(40, '\0'));
     ASSERT_TRUE(ScenarioSpriteExists(u"pelo"));
     EXPECT_EQ(SpriteData::CacheSize(), 1u);
-    for (const char16_t* name : {u"bad", u"missing", u""}) {
+    // A sprite that is not there is a plain "no" (they are optional); only one that is there and broken is
+    // logged.
+    for (const char16_t* name : {u"missing", u""}) {
         EXPECT_FALSE(ScenarioSpriteExists(name));
         EXPECT_EQ(SpriteData::CacheSize(), 0u);
         EXPECT_TRUE(ISprite::Registry().empty());
+        ASSERT_TRUE(ScenarioSpriteExists(u"pelo"));
     }
+    EXPECT_FALSE(log.contains("LoadSpriteFile")) << log.text();
+    EXPECT_FALSE(ScenarioSpriteExists(u"bad"));
+    EXPECT_EQ(SpriteData::CacheSize(), 0u);
+    EXPECT_TRUE(ISprite::Registry().empty());
     EXPECT_TRUE(log.contains("LoadSpriteFile")) << log.text();
     // A sprite of another name made after a check does not keep the checked data either.
     ASSERT_TRUE(ScenarioSpriteExists(u"pelo"));
