@@ -64,6 +64,20 @@ void JsonSeeds(const fs::path& out, const fs::path& source) {
     Write(folder, "numbers.json", "{\"app\": [1e308, -1e-308, 9223372036854775807, 1.5e309, -0]}");
 }
 
+// X files: the demo's own meshes (a figure and two maps) for every target that reads X files; without them
+// these fuzzers spend their time getting past the file header.
+void XFileSeeds(const fs::path& out, const fs::path& source) {
+    const fs::path mesh = source / "demo" / "mesh";
+    const std::pair<const char*, fs::path> files[] = {
+        {"figure.x", mesh / "figure.x"},
+        {"demo01.x", mesh / "map" / "demo01.x"},
+        {"demo01wayB.x", mesh / "map" / "demo01wayB.x"},
+    };
+    for (const char* target : {"fuzz_xfile", "fuzz_xfile_extend", "fuzz_mesh_hierarchy", "fuzz_collision"})
+        for (const auto& [name, path] : files)
+            Write(out / target, name, Read(path));
+}
+
 // Tagged documents: ordinary ones through the tool's encoder, with and without a string pool, and nesting at
 // the reader's bound.
 void TaggedSeeds(const fs::path& out) {
@@ -102,6 +116,7 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     OggSeeds(out);
     JsonSeeds(out, argv[2]);
+    XFileSeeds(out, argv[2]);
     TaggedSeeds(out);
     return g_ok ? 0 : 1;
 }
