@@ -2,11 +2,11 @@
 // compares its counters and returns) and the draw of 1,000 picture boxes of one 16 x 16 picture on the
 // headless GL device (llvmpipe), inside the flat 2D state as a scene's draw tree runs them.
 //
-// Recorded (llvmpipe, RelWithDebInfo, the shared build machine): the update of 1,000 unchanged widgets about
-// 3.7 us (under 4 ns per widget); the draw of 1,000 picture boxes 55-470 ms wall against 0.5 ms for the frame
-// alone: each box puts the stage-0 texture back after its fan, so every fan ends the device's batch, and each
-// submitted batch costs llvmpipe a flush of the whole frame (a memcpy of the colour tiles). The device
-// could keep a batch open across a texture set back to the batch's own texture.
+// Recorded (llvmpipe, Release, the shared build machine): the update of 1,000 unchanged widgets about 2.4 us;
+// the draw of 1,000 picture boxes about 2.5 ms wall against 0.4 ms for the frame alone. Each box sets its
+// texture and vertex format, draws one fan and puts both back; the device keeps its batch open across a
+// texture or format set back to the batch's own, so the boxes go out as one draw (it was 125-470 ms when
+// every set-back ended the batch and llvmpipe flushed the whole frame per batch).
 #include "app/D3DApplication.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"

@@ -107,10 +107,22 @@ GLint Device::uploadVertices(const VertexLayout& layout, const void* vertices, s
     return 0;
 }
 
-bool Device::joinsBatch(UINT stride) const {
+bool Device::joinsBatch(UINT stride, const VertexLayout& layout) const {
     if (!batch_.open || !batching_ || override_ != nullptr || dirty_ != 0 || samplerDirty_ != 0 ||
         uniformSerial_ != batch_.uniformSerial || stride != batch_.stride)
         return false;
+    // Textures and vertex formats changed since the batch began join only when they are the batch's own again: the same objects,
+    // and for the sampled stages the same GL names (a texture made at a released one's address has another).
+    if (vertexFormatChanged_ && (fvf_ != batch_.fvf || decl_ != batch_.decl ||
+                                 std::memcmp(&layout, &batch_.layout, sizeof layout) != 0))
+        return false;
+    if (texturesChanged_) {
+        if (!std::equal(std::begin(textures_), std::end(textures_), std::begin(batch_.textures)))
+            return false;
+        for (int i = 0; i < kFixedStages; ++i)
+            if (key_.stages[i].textureKind != 0 && AsTextureBase(textures_[i])->glName() != boundTextures_[i])
+                return false;
+    }
     // A texture filled since the batch began must reach GL before the next draw samples it.
     for (int i = 0; i < kFixedStages; ++i)
         if (key_.stages[i].textureKind != 0 && AsTextureBase(textures_[i])->contentDirty())
@@ -177,7 +189,7 @@ HRESULT Device::drawUp(D3DPRIMITIVETYPE type, UINT count, const void* vertices, 
     if (indices && !indexedUpInRange(indices, indexFormat, elements, vertexCount))
         return D3DERR_INVALIDCALL;
     const bool batchable = primitive->assembly != Assembly::None;
-    if (batchable && joinsBatch(stride)) {
+    if (batchable && joinsBatch(stride, layout)) {
         if (batch_.vertexBytes.size() + (size_t)vertexCount * stride > kMaxBatchVertexBytes) {
             submitBatch();
             batch_.open = true;
@@ -196,6 +208,9 @@ HRESULT Device::drawUp(D3DPRIMITIVETYPE type, UINT count, const void* vertices, 
         batch_.stride = stride;
         batch_.layout = layout;
         batch_.uniformSerial = uniformSerial_;
+        std::copy(std::begin(textures_), std::end(textures_), std::begin(batch_.textures));
+        batch_.fvf = fvf_;
+        batch_.decl = decl_;
         appendToBatch(*primitive, count, vertices, vertexCount, stride, indices, indexFormat);
         if (!batching_)
             submitBatch();

@@ -527,6 +527,10 @@ void Device::enableClipDistance(bool on) {
 }
 
 bool Device::flush(const VertexLayout& layout) {
+    if (texturesChanged_ || vertexFormatChanged_) {
+        dirty_ |= (texturesChanged_ ? DG_TEXTURES : 0u) | DG_PROGRAM;
+        texturesChanged_ = vertexFormatChanged_ = false;
+    }
     flushTargets();
     flushFixedState();
     flushSamplerStates();

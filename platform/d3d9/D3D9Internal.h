@@ -362,6 +362,7 @@ class TextureBase {
     // thread only).
     GLuint bindForSampling();
     GLuint glTexture(); // creates storage without uploading (render targets)
+    GLuint glName() const { return gl_; } // 0 before GL has the texture
     GLenum glTarget() const { return faces_ == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
     Device* device() const { return device_; }
     bool autoGenMips() const { return (usage_ & D3DUSAGE_AUTOGENMIPMAP) != 0; }
@@ -574,8 +575,9 @@ struct LightSlot {
 // Draws: consecutive UP draws of triangles with no state change between them are gathered into one batch
 // (vertices and triangle indices staged in memory) and go to GL as one indexed draw when anything else needs
 // GL: a state, texture, target, stream or transform change before the next draw, any other draw, Clear,
-// Present, EndScene, locks and read-backs of GPU surfaces, copies and StretchRect. GL state is only changed
-// after the pending batch went out, so every draw keeps the state it was made with.
+// Present, EndScene, locks and read-backs of GPU surfaces, copies and StretchRect. Textures and vertex formats
+// set for one draw and set back to the batch's own before the next one do not end it. GL state is only
+// changed after the pending batch went out, so every draw keeps the state it was made with.
 class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, IID_IDirect3DDevice9Ex> {
   public:
     Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior);
@@ -752,10 +754,13 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         bool indexed = false; // indices were given or several draws joined
         UINT draws = 0;
         UINT vertices = 0;
+        IDirect3DBaseTexture9* textures[kSamplers] = {}; // set when the batch began
+        DWORD fvf = 0;
+        IDirect3DVertexDeclaration9* decl = nullptr;
         std::vector<uint8_t> vertexBytes;
         std::vector<uint32_t> indices;
     };
-    bool joinsBatch(UINT stride) const;
+    bool joinsBatch(UINT stride, const VertexLayout& layout) const;
     void appendToBatch(const PrimitiveRow& primitive, UINT count, const void* vertices, UINT vertexCount,
                        UINT stride, const void* indices, D3DFORMAT indexFormat);
     // Hands the pending batch to GL (no-op when none is open).
@@ -815,6 +820,11 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     ShadowState state_;
     std::unordered_map<DWORD, LightSlot> lights_;
     IDirect3DBaseTexture9* textures_[kSamplers] = {};
+    // Texture and vertex-format changes not yet folded into dirty_: a draw whose textures and vertex format
+    // are again those of the open batch (set for one draw and then set back) joins the batch; anything else
+    // folds them in before GL work.
+    bool texturesChanged_ = false;
+    bool vertexFormatChanged_ = false;
     DWORD fvf_ = 0;
     VertexDeclaration* decl_ = nullptr;
     VertexBuffer* stream0_ = nullptr;

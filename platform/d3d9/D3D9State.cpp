@@ -285,7 +285,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     if (textures_[stage])
         textures_[stage]->Release();
     textures_[stage] = texture;
-    dirty_ |= DG_TEXTURES | DG_PROGRAM;
+    texturesChanged_ = true;
     return D3D_OK;
 }
 
@@ -360,7 +360,7 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
         decl_->Release();
     decl_ = d;
     fvf_ = 0;
-    dirty_ |= DG_PROGRAM;
+    vertexFormatChanged_ = true;
     return D3D_OK;
 }
 
@@ -383,7 +383,7 @@ HRESULT Device::SetFVF(DWORD fvf) {
         decl_ = nullptr;
     }
     fvf_ = fvf;
-    dirty_ |= DG_PROGRAM;
+    vertexFormatChanged_ = true;
     return D3D_OK;
 }
 

@@ -194,6 +194,60 @@ TEST_F(Batches, QuadsWithNothingChangedBetweenThemGoOutAsOneDraw) {
     EXPECT_EQ(drawsFor([&](int i) { device->SetSamplerState(1, D3DSAMP_ADDRESSU, i & 1 ? 1 : 3); }), 50u);
 }
 
+TEST_F(Batches, ATextureAndVertexFormatSetAndSetBackBetweenDrawsKeepTheBatchAndAnotherTextureEndsIt) {
+    IDirect3DTexture9* red = MakeTexture(4, 4, D3DPOOL_DEFAULT, [](UINT, UINT) -> uint32_t { return 0xFFFF0000; });
+    IDirect3DTexture9* blue =
+        MakeTexture(4, 4, D3DPOOL_DEFAULT, [](UINT, UINT) -> uint32_t { return 0xFF0000FF; });
+    // Each quad sets its texture and vertex format, draws and puts those before back, as the widgets do;
+    // `own` picks the texture of quad i.
+    auto run = [&](IDirect3DTexture9* (*own)(int, IDirect3DTexture9*, IDirect3DTexture9*),
+                   IDirect3DBaseTexture9* setBack, DWORD fvfBack) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetTexture(0, setBack);
+        uint64_t before = d3d9test::GLDrawCount(device);
+        for (int i = 0; i < 8; ++i) {
+            device->SetTexture(0, own(i, red, blue));
+            TexturedQuad(i * 8, 0, 4, 4.0f);
+            device->SetTexture(0, setBack);
+            if (fvfBack)
+                device->SetFVF(fvfBack);
+        }
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        return std::make_pair(d3d9test::GLDrawCount(device) - before, ReadBack());
+    };
+    auto allRed = [](int, IDirect3DTexture9* r, IDirect3DTexture9*) { return r; };
+    auto alternate = [](int i, IDirect3DTexture9* r, IDirect3DTexture9* b) { return i & 1 ? b : r; };
+    struct Case {
+        const char* name;
+        IDirect3DTexture9* (*own)(int, IDirect3DTexture9*, IDirect3DTexture9*);
+        IDirect3DBaseTexture9* setBack;
+        DWORD fvfBack;
+        uint64_t draws;
+    } cases[] = {
+        {"one texture, set back to none", allRed, nullptr, 0, 1},
+        {"one texture, set back to another", allRed, blue, 0, 1},
+        {"one texture and its vertex format, both set back", allRed, blue, kFvfTL, 1},
+        {"two textures in turn", alternate, nullptr, kFvfTL, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d3d9test::SetBatching(device, true);
+        auto [draws, batched] = run(c.own, c.setBack, c.fvfBack);
+        d3d9test::SetBatching(device, false);
+        auto [singleDraws, single] = run(c.own, c.setBack, c.fvfBack);
+        EXPECT_EQ(draws, c.draws);
+        EXPECT_EQ(singleDraws, 8u);
+        EXPECT_EQ(batched, single);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(batched[1 * kWidth + i * 8 + 1], c.own(i, red, blue) == red ? 0xFFFF0000u : 0xFF0000FFu)
+                << "quad " << i;
+    }
+    d3d9test::SetBatching(device, true);
+    device->SetTexture(0, nullptr);
+    red->Release();
+    blue->Release();
+}
+
 TEST_F(Batches, ASamplerChangedBetweenDrawsFiltersOnlyTheLaterDraw) {
     IDirect3DTexture9* texture = MakeTexture(
         2, 1, D3DPOOL_DEFAULT, [](UINT x, UINT) -> uint32_t { return x ? 0xFF0000FF : 0xFFFF0000; });
