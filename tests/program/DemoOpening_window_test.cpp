@@ -143,6 +143,11 @@ bool Settled() {
     return g_frame.drawCount >= g_frameAtStep + 10;
 }
 
+// The log shows the mark and a few frames have been drawn since the last step.
+bool SettledAfter(const std::string& log, const char* mark) {
+    return log.find(mark) != std::string::npos && Settled();
+}
+
 void Next() {
     ++g_step;
     g_frameAtStep = g_frame.drawCount;
@@ -153,7 +158,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     const std::string log = LogText();
     switch (g_step) {
     case 0:
-        if (log.find("[demo] top") != std::string::npos && Settled()) {
+        if (SettledAfter(log, "[demo] top")) {
             PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); // F12
             Next();
         }
@@ -169,7 +174,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         Next();
         break;
     case 3:
-        if (log.find("[demo] page 1") != std::string::npos && Settled()) {
+        if (SettledAfter(log, "[demo] page 1")) {
             PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0);
             Next();
         }
@@ -243,7 +248,7 @@ void BacklogTick(HWND, UINT, UINT_PTR, DWORD) {
     switch (g_step) {
     case 0:
     case 2:
-        if (log.find(g_step == 0 ? "[demo] top" : "[demo] page 1") != std::string::npos && Settled()) {
+        if (SettledAfter(log, g_step == 0 ? "[demo] top" : "[demo] page 1")) {
             PushMouse(true);
             Next();
         }
@@ -254,7 +259,7 @@ void BacklogTick(HWND, UINT, UINT_PTR, DWORD) {
         Next();
         break;
     case 4:
-        if (log.find("[demo] page 2") != std::string::npos && Settled()) {
+        if (SettledAfter(log, "[demo] page 2")) {
             shot();
             Next();
         }
@@ -371,7 +376,7 @@ bool StepThroughTheQuestion(const std::string& log, bool menuShot) {
     case 0:
     case 2:
     case 4:
-        if (log.find(kPages[g_step / 2]) != std::string::npos && Settled()) {
+        if (SettledAfter(log, kPages[g_step / 2])) {
             PushMouse(true);
             Next();
         }
@@ -383,7 +388,7 @@ bool StepThroughTheQuestion(const std::string& log, bool menuShot) {
         Next();
         return true;
     case 6:
-        if (log.find("[demo] page 3") != std::string::npos && Settled()) {
+        if (SettledAfter(log, "[demo] page 3")) {
             if (menuShot)
                 PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0);
             Next();
@@ -419,7 +424,7 @@ void ChoiceTick(HWND, UINT, UINT_PTR, DWORD) {
         return;
     switch (g_step) {
     case 11:
-        if (log.find("[demo] choice") != std::string::npos && Settled()) {
+        if (SettledAfter(log, "[demo] choice")) {
             shot();
             Next();
         }
@@ -493,13 +498,13 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
         Next();
         break;
     case 11: // the answer's page; a click leads to the save point
-        if (log.find("[demo] choice") != std::string::npos && Settled()) {
+        if (SettledAfter(log, "[demo] choice")) {
             PushMouse(true);
             Next();
         }
         break;
     case 13:
-        if (log.find("[demo] page 4") != std::string::npos && Settled()) {
+        if (SettledAfter(log, "[demo] page 4")) {
             shot();
             Next();
         }
@@ -536,7 +541,7 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     case 20:
-        if (log.find("[demo] page 5") != std::string::npos && Settled()) {
+        if (SettledAfter(log, "[demo] page 5")) {
             PushMouse(true);
             Next();
         }
@@ -657,7 +662,7 @@ void CharactersTick(HWND, UINT, UINT_PTR, DWORD) {
     switch (g_step) {
     case 0:
     case 3:
-        if (log.find(g_step == 0 ? "[demo] top" : "[demo] page 1") != std::string::npos && Settled()) {
+        if (SettledAfter(log, g_step == 0 ? "[demo] top" : "[demo] page 1")) {
             if (g_step == 3)
                 PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); // F12: the face
             PushMouse(true);
@@ -673,7 +678,7 @@ void CharactersTick(HWND, UINT, UINT_PTR, DWORD) {
         next();
         break;
     case 5:
-        if (log.find("[demo] page 2") != std::string::npos && Settled()) {
+        if (SettledAfter(log, "[demo] page 2")) {
             PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); // F12: the stands
             next();
         }
@@ -691,7 +696,7 @@ void CharactersTick(HWND, UINT, UINT_PTR, DWORD) {
         next();
         break;
     default:
-        if (log.find("[APP]touch") != std::string::npos && Settled())
+        if (SettledAfter(log, "[APP]touch"))
             PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
         break;
     }
