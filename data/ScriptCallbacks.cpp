@@ -33,25 +33,15 @@ int32_t level_cap_6() {
     return btConfig::get_int_or(6, 100);
 }
 
-// The process-wide generator of the seed words: xorshift128 over (x, y, z, w), seeded once from a fresh
-// random identifier.
-struct seed_words_t {
-    uint32_t x = 0, y = 0, z = 0, w = 0;
-    bool seeded = false;
-    uint32_t next() {
-        if (!seeded) {
-            id128_t id = make_random_id128();
-            x = id.words[0], y = id.words[1], z = id.words[2], w = id.words[3];
-            seeded = true;
-        }
-        uint32_t t = x ^ (x << 11);
-        x = y;
-        y = z;
-        z = w;
-        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+// The process-wide generator of the seed words, seeded once from a fresh random identifier.
+Xorshift::xorshift_t<128>& seed_words() {
+    static Xorshift::xorshift_t<128> words = [] {
+        Xorshift::xorshift_t<128> w;
+        w.seed_random();
         return w;
-    }
-};
+    }();
+    return words;
+}
 
 random64_t& reroll_generator() {
     static random64_t generator = [] {
@@ -140,7 +130,7 @@ void restore_pc_best() {
 }
 
 bool reseed_game_data() {
-    static seed_words_t words;
+    Xorshift::xorshift_t<128>& words = seed_words();
     for (int32_t k = 8; k <= 11; ++k)
         set_ivalue(k, int32_t(words.next()));
     run_reset_hook(reset_hook_t::clear_field_pair_cache);

@@ -86,8 +86,12 @@ namespace Xorshift {
 global_state_t global_state = {0, 0, 0, 0};
 
 void seed_global_state() {
-    id128_t id = make_random_id128();
-    global_state = {id.words[0], id.words[1], id.words[2], id.words[3]};
+    global_state.seed_random();
+}
+
+void xorshift_t<128>::seed_random() {
+    const id128_t id = make_random_id128();
+    *this = {id.words[0], id.words[1], id.words[2], id.words[3]};
 }
 
 void xorshift_t<64>::seed_random() {

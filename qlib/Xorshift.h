@@ -82,22 +82,45 @@ struct keyed_source_t {
     explicit keyed_source_t(uint32_t k) : key(k), engine(k != 0) {}
 };
 
-// The program-wide 128-bit state (x, y, z, w), filled once at start-up from a random identifier. Other
-// code may save it and store a saved value back to replay a sequence.
-struct global_state_t {
-    uint32_t x, y, z, w;
+// Marsaglia's xorshift128 over four 32-bit words (shifts 11, 8, 19); each output is the new w. Starts at
+// the published state; an aggregate, so a saved state is written back as {x, y, z, w}.
+template <> struct xorshift_t<128> {
+    static constexpr int output_bits = 32;
+
+    uint32_t x = 123456789u;
+    uint32_t y = 362436069u;
+    uint32_t z = 521288629u;
+    uint32_t w = 88675123u;
+
+    uint32_t next() {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        return w;
+    }
+    uint32_t operator()() { return next(); }
+    void discard(uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i)
+            next();
+    }
+    // A fresh random identifier copied in unchanged: its four words become x, y, z and w.
+    void seed_random();
+
+    friend bool operator==(const xorshift_t&, const xorshift_t&) = default;
 };
+
+static_assert(sizeof(xorshift_t<128>) == 16, "the 128-bit state is saved as four words");
+
+// The program-wide 128-bit state, filled once at start-up from a random identifier. Other code may save it
+// and store a saved value back to replay a sequence.
+using global_state_t = xorshift_t<128>;
 extern global_state_t global_state;
 
 // One step of the global state; the output is the new w.
 inline uint32_t global_rand() {
-    global_state_t& g = global_state;
-    uint32_t t = g.x ^ (g.x << 11);
-    g.x = g.y;
-    g.y = g.z;
-    g.z = g.w;
-    g.w = g.w ^ (g.w >> 19) ^ t ^ (t >> 8);
-    return g.w;
+    return global_state.next();
 }
 
 // The global state seen as an engine for the draws (32 bits per output).

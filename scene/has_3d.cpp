@@ -36,10 +36,8 @@ const inputter::state_t& zero_state() {
 // The layer family's private random state, seeded once from a fresh random id.
 Xorshift::global_state_t& private_random() {
     static Xorshift::global_state_t state = [] {
-        const id128_t id = make_random_id128();
         Xorshift::global_state_t s;
-        static_assert(sizeof s == sizeof id);
-        std::memcpy(&s, &id, sizeof s);
+        s.seed_random();
         return s;
     }();
     return state;

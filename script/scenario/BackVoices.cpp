@@ -15,15 +15,6 @@ namespace scenario {
 
 std::map<int32_t, std::unique_ptr<BackVoice>> backVoiceChannels;
 
-uint32_t Xorshift128::Next() {
-    const uint32_t t = x ^ (x << 11);
-    x = y;
-    y = z;
-    z = w;
-    w = w ^ (w >> 19) ^ t ^ (t >> 8);
-    return w;
-}
-
 namespace {
 
 BackVoice::SoundPtr Adopt(DSSound* sound) {
@@ -46,11 +37,10 @@ void StopBuffer(const BackVoice::SoundPtr& s) {
 } // namespace
 
 BackVoice::BackVoice() {
-    const quillon::id128_t id = quillon::make_random_id128();
-    random.x = id.words[0] ? id.words[0] : 1;
-    random.y = id.words[1] ? id.words[1] : 1;
-    random.z = id.words[2] ? id.words[2] : 1;
-    random.w = id.words[3] ? id.words[3] : 1;
+    // A zero word would leave part of the state stuck at zero for a while; each is kept non-zero.
+    random.seed_random();
+    for (uint32_t* word : {&random.x, &random.y, &random.z, &random.w})
+        *word = *word ? *word : 1;
 }
 
 BackVoice::~BackVoice() {
@@ -90,14 +80,8 @@ const BackVoice::Candidate* BackVoice::Choose() {
             bag.push_back(&c);
             bag.push_back(&c);
         }
-        for (size_t i = 1; i < bag.size(); ++i) {
-            const uint32_t k = uint32_t(i + 1);
-            uint32_t r;
-            do
-                r = random.Next();
-            while (!(r / k < 0xFFFFFFFFu / k || 0xFFFFFFFFu % k == k - 1));
-            std::swap(bag[i], bag[r % k]);
-        }
+        for (size_t i = 1; i < bag.size(); ++i)
+            std::swap(bag[i], bag[quillon::Xorshift::uniform_int(random, 0, int32_t(i))]);
     }
     const Candidate* c = bag.back();
     bag.pop_back();

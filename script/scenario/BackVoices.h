@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/DirectSound.h"
+#include "qlib/Xorshift.h"
 
 #include <cstdint>
 #include <deque>
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace scenario {
-
-// Marsaglia's xorshift128 (shifts 11, 8, 19).
-struct Xorshift128 {
-    uint32_t x = 123456789, y = 362436069, z = 521288629, w = 88675123;
-    uint32_t Next();
-};
 
 class BackVoice {
   public:
@@ -48,7 +43,7 @@ class BackVoice {
 
     std::vector<Candidate> candidates;
     std::vector<const Candidate*> bag;
-    Xorshift128 random;
+    quillon::Xorshift::xorshift_t<128> random;
     SoundPtr current;
     std::deque<Fading> fading;
     std::u16string currentName;

@@ -56,6 +56,34 @@ TEST(XorshiftTest, EnginesFollowTheirVectors) {
     global_state = saved;
 }
 
+TEST(XorshiftTest, The128BitEngineIsTheGlobalStep) {
+    // The default state is the published one; its outputs are the published sequence.
+    xorshift_t<128> e;
+    EXPECT_EQ(e, (xorshift_t<128>{123456789, 362436069, 521288629, 88675123}));
+    EXPECT_EQ(e.next(), 3701687786u);
+    EXPECT_EQ(e(), 458299110u);
+    xorshift_t<128> skipped;
+    skipped.discard(2);
+    EXPECT_EQ(skipped, e);
+
+    // The program-wide state steps by the same rule, word for word.
+    global_state_t saved = global_state;
+    xorshift_t<128> local{1, 2, 3, 0xFFFFFFFFu};
+    global_state = local;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(global_rand(), local.next()) << i;
+    EXPECT_EQ(global_state, local);
+    global_state = saved;
+
+    // An all-zero state stays zero; seeding gives a fresh state each time.
+    xorshift_t<128> zero{0, 0, 0, 0};
+    EXPECT_EQ(zero.next(), 0u);
+    xorshift_t<128> a, b;
+    a.seed_random();
+    b.seed_random();
+    EXPECT_NE(a, b);
+}
+
 TEST(XorshiftTest, GlobalStateIsSeededBeforeTheProgramRuns) {
     EXPECT_TRUE(global_state.x | global_state.y | global_state.z | global_state.w);
 }

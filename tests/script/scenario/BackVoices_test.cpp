@@ -18,12 +18,6 @@ class BackVoiceTest : public VoiceWorld {
     }
 };
 
-TEST_F(BackVoiceTest, XorshiftStepIsMarsaglias) {
-    Xorshift128 r;
-    EXPECT_EQ(r.Next(), 3701687786u);
-    EXPECT_EQ(r.Next(), 458299110u);
-}
-
 TEST_F(BackVoiceTest, DrawsRepeatOneCandidateAndUseEachOfThreeTwicePerSix) {
     BackVoice one;
     one.candidates = {{u"La01", 100}};
@@ -31,7 +25,8 @@ TEST_F(BackVoiceTest, DrawsRepeatOneCandidateAndUseEachOfThreeTwicePerSix) {
         EXPECT_EQ(one.Choose()->name, u"La01");
 
     BackVoice three;
-    three.random = Xorshift128{}; // a fixed generator: the orders below are always the same
+    three.random =
+        quillon::Xorshift::xorshift_t<128>{}; // a fixed generator: the orders below are always the same
     three.candidates = {{u"La01", 100}, {u"La02", 100}, {u"La03", 100}};
     std::vector<std::u16string> order;
     for (int round = 0; round < 4; ++round) {
