@@ -106,6 +106,18 @@ void TaggedSeeds(const fs::path& out) {
             Write(out / target, name, bytes);
 }
 
+// The puppet data: the demo's own, encoded as the build encodes it.
+void PuppetSeeds(const fs::path& out, const fs::path& source) {
+    std::vector<uint8_t> doc;
+    std::string error;
+    if (!tagctool::encode_json(Read(source / "demo" / "tables" / "btPuppet.json"), doc, error)) {
+        std::fprintf(stderr, "mkfuzzseeds: btPuppet: %s\n", error.c_str());
+        g_ok = false;
+        return;
+    }
+    Write(out / "fuzz_bt_puppet", "btPuppet.dat", std::string(doc.begin(), doc.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -118,5 +130,6 @@ int main(int argc, char** argv) {
     JsonSeeds(out, argv[2]);
     XFileSeeds(out, argv[2]);
     TaggedSeeds(out);
+    PuppetSeeds(out, argv[2]);
     return g_ok ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 
 #include "effects/RenderStateGuard.h"
 #include "effects/VertexMgr.h"
-#include "tests/effects/EffectFixture.h"
+#include "tests/support/effects/EffectFixture.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include "effects/Lightning.h"
 #include "effects/catalog/EffectCatalog.h"
 #include "qlib/Xorshift.h"
-#include "tests/effects/EffectFixture.h"
-#include "tests/effects/RecordingCatalog.h"
+#include "tests/support/effects/EffectFixture.h"
+#include "tests/support/effects/RecordingCatalog.h"
 
 #include <cmath>
 #include <limits>

@@ -2,8 +2,8 @@
 // calls and arguments, and the readings of the request fields at their edges.
 #include "effects/EffectRequest.h"
 #include "effects/catalog/EffectCatalog.h"
-#include "tests/effects/EffectFixture.h"
-#include "tests/effects/RecordingCatalog.h"
+#include "tests/support/effects/EffectFixture.h"
+#include "tests/support/effects/RecordingCatalog.h"
 
 #include <cmath>
 #include <limits>

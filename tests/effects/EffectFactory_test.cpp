@@ -2,8 +2,8 @@
 // returned main effects, the front ends and the empty catalog's log.
 #include "effects/EffectRequest.h"
 #include "effects/catalog/EffectCatalog.h"
-#include "tests/effects/EffectFixture.h"
-#include "tests/effects/RecordingCatalog.h"
+#include "tests/support/effects/EffectFixture.h"
+#include "tests/support/effects/RecordingCatalog.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 #include "effects/EffectSound.h"
 
 #include "app/Volume.h"
-#include "tests/effects/EffectFixture.h"
+#include "tests/support/effects/EffectFixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // camera it sets while users exist.
 #include "effects/EffectView.h"
 
-#include "tests/effects/EffectFixture.h"
+#include "tests/support/effects/EffectFixture.h"
 
 #include <cmath>
 

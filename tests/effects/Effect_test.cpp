@@ -3,7 +3,7 @@
 #include "effects/Effect.h"
 
 #include "effects/EffectSound.h"
-#include "tests/effects/EffectFixture.h"
+#include "tests/support/effects/EffectFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "effects/Billboard.h"
 #include "effects/Lightning.h"
 #include "effects/VertexMgr.h"
-#include "tests/effects/EffectFixture.h"
+#include "tests/support/effects/EffectFixture.h"
 
 #include <cmath>
 #include <cstring>

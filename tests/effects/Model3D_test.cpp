@@ -5,7 +5,7 @@
 #include "effects/EffectModel.h"
 #include "effects/Model3D.h"
 #include "effects/VertexMgr.h"
-#include "tests/effects/EffectFixture.h"
+#include "tests/support/effects/EffectFixture.h"
 
 #include <cmath>
 #include <cstring>

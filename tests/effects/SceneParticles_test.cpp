@@ -2,7 +2,7 @@
 // (and their limits), pre-warming, reuse of dead particles, the scene camera blend, inactive and invisible
 // managers, the batched draw, and the manager's lifetime.
 #include "effects/SceneParticles.h"
-#include "tests/effects/EffectFixture.h"
+#include "tests/support/effects/EffectFixture.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "effects/VertexMgr.h"
 
 #include "effects/Billboard.h"
-#include "tests/effects/EffectFixture.h"
+#include "tests/support/effects/EffectFixture.h"
 
 namespace {
 

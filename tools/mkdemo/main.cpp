@@ -4,9 +4,11 @@
 // message window's back picture and its sprite sheet, the demo figure's texture (mesh/figure.png) and its
 // footstep sound (sound/se001.wav), the widgets' digits, icons and gauge bar, the scenario's pictures
 // (bmp/visual) and wipe mask (bmp/trans), the music, interface sounds, chime and voice lines of the opening,
-// and the name display table (DemoSounds.h).
+// the name display table (DemoSounds.h) and the battle puppets' pictures (DemoPuppets.h).
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
+#include "tools/mkdemo/DemoCanvas.h"
+#include "tools/mkdemo/DemoPuppets.h"
 #include "tools/mkdemo/DemoSounds.h"
 #include "platform/d3dx9/PictureCodec.h"
 #include "platform/win32/byteorder.h"
@@ -21,36 +23,9 @@
 
 namespace {
 
-struct Canvas {
-    d3dxpic::Picture pic;
-    Canvas(uint32_t w, uint32_t h) { pic.Allocate(d3dxpic::PixelFormat::A8R8G8B8, w, h); }
-    void Set(uint32_t x, uint32_t y, uint32_t argb) {
-        if (x >= pic.width || y >= pic.height)
-            return;
-        uint8_t* p = pic.pixels.data() + ((size_t)y * pic.width + x) * 4;
-        p[0] = (uint8_t)argb;
-        p[1] = (uint8_t)(argb >> 8);
-        p[2] = (uint8_t)(argb >> 16);
-        p[3] = (uint8_t)(argb >> 24);
-    }
-};
-
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-    return (bool)out;
-}
-
-bool WritePng(const std::filesystem::path& path, const Canvas& c) {
-    std::vector<uint8_t> file;
-    std::string error;
-    if (!d3dxpic::EncodePicture(d3dxpic::FileKind::Png, c.pic, &file, &error)) {
-        std::fprintf(stderr, "mkdemo: %s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    return WriteFile(path, file);
-}
+using mkdemo::Canvas;
+using mkdemo::WriteFile;
+using mkdemo::WritePng;
 
 // An arrow pointer, white with a black edge, in a 32 x 32 cell; `tint` colours it for the other types.
 void DrawArrow(Canvas& c, uint32_t ox, uint32_t oy, uint32_t tint) {
@@ -608,6 +583,8 @@ int main(int argc, char** argv) {
     if (!WriteFigureTexture(out) || !WriteFootstep(out) || !WriteMirelle(out))
         return 1;
     if (!WriteVisuals(out) || !mkdemo::WriteDemoSounds(out) || !mkdemo::WriteNameTable(out))
+        return 1;
+    if (!mkdemo::WriteDemoPuppets(out))
         return 1;
     return 0;
 }

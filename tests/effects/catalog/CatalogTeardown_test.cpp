@@ -6,7 +6,7 @@
 #include "effects/EffectResources.h"
 #include "effects/EffectView.h"
 #include "effects/catalog/CatalogTeardown.h"
-#include "tests/effects/EffectFixture.h"
+#include "tests/support/effects/EffectFixture.h"
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 #include "effects/EffectRequest.h"
 #include "effects/EffectSound.h"
 #include "effects/catalog/EffectCatalog.h"
-#include "tests/effects/EffectFixture.h"
+#include "tests/support/effects/EffectFixture.h"
 
 #include <cstdio>
 #include <stdexcept>

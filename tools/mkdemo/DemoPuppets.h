@@ -1,0 +1,12 @@
+// The battle puppets' demo pictures: the demo beast's body texture and its faces (mesh/ENEMY).
+#pragma once
+
+#include <filesystem>
+
+namespace mkdemo {
+
+// mesh/ENEMY/DEMOBEAST.png, and the faces beast_face.png (open eyes), beast_blink.png, beast_hurt.png and
+// beast_angry.png beside it.
+bool WriteDemoPuppets(const std::filesystem::path& out);
+
+} // namespace mkdemo
