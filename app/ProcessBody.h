@@ -176,6 +176,16 @@ template <class Core> class process_t : public common::process_t {
         return true;
     }
 
+    // Lets the body go (the core goes with its last owner); the next body starts inactive again.
+    void release() {
+        active_ = 0;
+        if (body_) {
+            CProcess* b = body_;
+            body_ = nullptr;
+            b->Release();
+        }
+    }
+
     bool active() const { return active_ != 0; }
 
   private:

@@ -32,6 +32,15 @@ class battle_text_source_t {
                          const char16_t* colour) {
         (void)text, (void)tag, (void)value, (void)colour;
     }
+    // Battle message `id` (group 2), variant n, with its display markup removed; empty when missing.
+    virtual std::u16string expand(int32_t id, uint32_t n) {
+        (void)id, (void)n;
+        return std::u16string();
+    }
+    // Fills "<unit>" of a battle text with the name of `race` (group 1) in `colour` (none: uncoloured).
+    virtual void put_unit_coloured(std::u16string& text, int32_t race, const char16_t* colour) {
+        (void)text, (void)race, (void)colour;
+    }
 };
 
 // The installed source, or one that has no text.

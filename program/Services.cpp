@@ -2,6 +2,7 @@
 
 #include "graphics/FrameServices.h"
 #include "app/Startup.h"
+#include "battle/api/BattleServices.h"
 #include "data/SaveSlots.h"
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/D3DObject.h"
@@ -49,6 +50,7 @@ void InstallServices() {
     live2d::InstallSceneModelServices();
     SetStartupServices(&g_startup);
     graphics::InstallFieldServices();
+    quillon::battle::install_battle_services();
 }
 
 } // namespace program

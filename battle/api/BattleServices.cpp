@@ -1,0 +1,55 @@
+#include "battle/api/BattleServices.h"
+
+#include "battle/btGlobals.h"
+#include "battle/btProcess.h"
+#include "battle/btText.h"
+#include "data/GameState.h"
+#include "script/LuaScript.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <lua.hpp>
+
+// Made by tolua++ from battle.pkg.
+int tolua_battle_open(lua_State* L);
+
+namespace quillon::battle {
+
+namespace {
+
+std::vector<script_binder_t>& further_binders() {
+    static std::vector<script_binder_t> binders;
+    return binders;
+}
+
+} // namespace
+
+void bind_battle_script(lua_State* L) {
+    if (!L)
+        return;
+    const int top = lua_gettop(L);
+    tolua_battle_open(L);
+    lua_settop(L, top);
+    for (script_binder_t binder : further_binders()) {
+        binder(L);
+        lua_settop(L, top);
+    }
+}
+
+void add_script_binder(script_binder_t binder) {
+    auto& binders = further_binders();
+    if (binder && std::find(binders.begin(), binders.end(), binder) == binders.end())
+        binders.push_back(binder);
+}
+
+void install_battle_services() {
+    Script::SetBattleDataBinder(&bind_battle_script);
+    data::set_reset_hook(data::reset_hook_t::release_battle_process, &release_battle_process);
+    data::set_reset_hook(data::reset_hook_t::clear_battle_count_cache,
+                         [] { battle_globals().drop_caches(); });
+    data::set_reset_hook(data::reset_hook_t::reset_battle_texts, &btText::reset);
+    btText::install_text_source();
+}
+
+} // namespace quillon::battle

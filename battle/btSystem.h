@@ -1,0 +1,261 @@
+// The battle system: the scene core of one battle (process "Battle"). It owns the battle's random state,
+// difficulty row, presentation link, unit map and registries, current floor, turn values, battle-wide
+// conditions and turn warnings; the battle logic and the input controller reach the battle through it.
+#pragma once
+
+#include "battle/unit/registry.h"
+#include "battle/unit/unit_key_t.h"
+#include "data/MasterRows.h"
+#include "qlib/Xorshift.h"
+#include "scene/core.h"
+#include "scene/has_3d.h"
+#include "scene/has_adv.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quillon::Interface {
+class interface_t;
+}
+namespace quillon::stratum {
+class floor_t;
+}
+namespace quillon::info {
+struct deviltry_set_t;
+}
+
+namespace quillon::battle {
+
+class presentation_link_t;
+namespace unit {
+class object_t;
+class unit_t;
+class player_unit_t;
+} // namespace unit
+
+// What the battle asks of its input controller; the controller answers for itself once it exists.
+class controller_link_t {
+  public:
+    virtual ~controller_link_t() = default;
+    // The player is ready for input (fast-forward is then off unless "BtlSkipEnable" is on).
+    virtual bool ready_for_input() const { return false; }
+};
+
+// The battle-wide conditions. Invariant: `combined` is the OR of the four base flag bytes and the masks of
+// every pair; recompute() after each change of the pairs.
+struct condition_record_t {
+    struct timed_t { // "alert" and "anacoustic"
+        int32_t a = 1;
+        float b = 1.0f;
+        int32_t c = 0;
+    };
+    struct stop_world_t { // "stw"
+        int32_t value = 1;
+        std::shared_ptr<void> presentation;
+    };
+
+    // With the difficulty's flag bit 0 the first base byte starts with bits 0-6.
+    explicit condition_record_t(const info::difficultyinf_t& difficulty);
+    void recompute();
+
+    uint32_t combined = 0;
+    std::array<uint8_t, 4> base{};
+    std::array<uint32_t, 3> further{};               // the first two are saved in "general"
+    std::vector<std::pair<int32_t, uint32_t>> pairs; // "gacnd": (id, mask)
+    bool flag = false;
+    std::unique_ptr<timed_t> alert;
+    std::unique_ptr<timed_t> anacoustic;
+    std::unique_ptr<int32_t> loss;
+    std::unique_ptr<float> dkfh; // darkness
+    std::unique_ptr<stop_world_t> stw;
+    std::array<int32_t, 2> trailing{}; // game variable 25 mirrors trailing[0] != 0
+};
+
+// The battle's view of the floor, shared with the presentation: the current floor first.
+struct field_view_t {
+    std::shared_ptr<stratum::floor_t> floor;
+    std::array<uintptr_t, 3> words{};
+};
+
+// How the current floor was chosen (saved as "stratum"): type 1 by rank, 2 a raw floor by size.
+struct floor_holder_t {
+    int32_t type = 0;
+    int32_t version = 0;
+    std::u16string name;
+    int32_t rank = 0;
+    int32_t x = 0;
+    int32_t z = 0;
+};
+
+// The "turn" values; elements 2 and 3 are flags (1 or 0). `first_turn` is true while element 1 is 1.
+struct turn_values_t {
+    std::array<uint32_t, 8> element{1, 1, 1, 1, 0, 0, 0, 0};
+    bool further = false; // not saved
+};
+
+// The "general" values kept outside the condition record.
+struct general_values_t {
+    int32_t player_start_cell = -1;
+    int32_t win_event = 0;   // 2 after _BTL_ReserveWinEvent; the controller clears it or sets 1
+    int32_t accumulator = 0; // kept by the turn processing
+    bool zako_reserved = false;
+    int32_t mutant_reserved = 0;
+    bool defeat = false;
+};
+
+struct warning_state_t {
+    int32_t last_warned = 0;
+    int32_t next_threshold = 0;
+    int32_t threshold_level = 0;
+    int32_t current_level = -1;
+    bool last_reached = false;
+};
+
+// A floor row cache slot: the row and whether it was looked up.
+struct floor_entry_slot_t {
+    const uint8_t* row = nullptr;
+    bool computed = false;
+};
+
+struct turn_timer_t {
+    int32_t mark = 0;
+    double seconds = 0.0;
+};
+
+class system_t : public core::stepping::core_t, public core::has_3d_t, public core::has_adv_t {
+  public:
+    // The two generators of the race distributer (saved as "renemy").
+    struct race_distributer_t {
+        std::array<Xorshift::xorshift_t<64>, 2> generators;
+    };
+
+    system_t(const std::shared_ptr<system_t>& self, bool first, bool second);
+    ~system_t() override;
+
+    // The process body steps and draws the scene core (the 3D layer's own draw is reached through it).
+    using core::stepping::core_t::draw;
+
+    // 1.0 while "BtlSkipEnable" is off and the player controller reports the player ready; else the
+    // scene's fast-forward factor.
+    double boost_factor() override;
+
+    // ---- random state ----
+    // The master state from game variables 6 to 11.
+    static Xorshift::xorshift_t<128> seed_state();
+    // A 64-bit generator from the master state: parameter p picks and rotates a word, then n steps.
+    static Xorshift::xorshift_t<64> derive(const Xorshift::xorshift_t<128>& seeds, uint32_t p, uint64_t n);
+    // Every generator of the battle derived again from `seeds`.
+    void derive_generators();
+
+    // ---- registry ----
+    void register_object(const std::shared_ptr<unit::object_t>& object);
+    void register_and_renumber(const std::shared_ptr<unit::object_t>& object);
+    void register_all(std::vector<std::shared_ptr<unit::object_t>> objects);
+    void renumber_registry();
+
+    // ---- units ----
+    // Inserts into `units` (advancing the change counter, never to 0).
+    void insert_unit(const std::shared_ptr<unit::unit_t>& unit);
+
+    // Pushes a command that lets the presentation's animations and the effects catch up at once (30 steps of
+    // 1/30 s).
+    void push_settle_command();
+    // Hands a unit's removal to the scripts: "seize" for outcome 1 or more, else "kill"; its callback sets
+    // "BtlParam" (the row id) and "BtlResult".
+    void hand_over_removal(int32_t row_id, int32_t outcome, bool result_flag);
+
+    // ---- fields, in the order of the design ----
+    info::difficultyinf_t difficulty;
+    Xorshift::xorshift_t<128> seeds;
+    condition_record_t condition_record;
+    std::unique_ptr<field_view_t> field_view;
+    std::unique_ptr<int32_t> shared_counter;
+    std::shared_ptr<Interface::interface_t> presentation;
+    std::unique_ptr<floor_holder_t> stratum;
+    std::unique_ptr<std::set<int32_t>> marked_ids;
+    std::weak_ptr<unit::player_unit_t> cached_player;
+    bool distributer_pending = false;
+    unit::object_registry_t object_registry;
+    std::map<int32_t, unit_key_t> object_keys;
+    std::map<int32_t, std::weak_ptr<unit::object_t>> by_row_id;
+    std::map<int32_t, std::weak_ptr<unit::object_t>> by_unit_id;
+    std::unique_ptr<std::array<int32_t, 7>> stage_record;
+    std::unique_ptr<int32_t> saved_value; // the battle flag word
+    std::weak_ptr<controller_link_t> player_controller;
+    Xorshift::xorshift_t<64> rng_locate;
+    Xorshift::xorshift_t<64> rng_trap;
+    Xorshift::xorshift_t<64> rng_reloc;
+    std::unique_ptr<race_distributer_t> race_distributer;
+    std::shared_ptr<int32_t> setup_token;
+    std::shared_ptr<int32_t> keep_alive_b;
+    bool first_placement;
+    bool second;
+    std::array<std::unique_ptr<std::vector<int32_t>>, 2> blocking_cells;
+    warning_state_t warning_state;
+    std::set<int32_t> lyki;
+    std::set<int32_t> lyriki;
+    floor_entry_slot_t item_entry, current_entry, reward_entry, trap_entry;
+    std::map<int32_t, std::shared_ptr<unit::unit_t>> units;
+    int32_t units_change = 0;
+    std::vector<std::pair<int32_t, std::shared_ptr<unit::object_t>>> lowers;
+    int32_t lowers_refreshed = 0;
+    int32_t lowers_change = 0;
+    std::shared_ptr<presentation_link_t> presentation_link;
+    Xorshift::xorshift_t<64> rng_item;
+    std::array<Xorshift::xorshift_t<64>, 4> rng_acquire;
+    Xorshift::xorshift_t<64> rng_bomb;
+    turn_values_t turn;
+    general_values_t general;
+    bool first_step = true; // cleared by the input controller's first step
+    std::unique_ptr<std::deque<int32_t>> hi;
+    int32_t engine_value_a = 0;
+    int32_t engine_value_b = 0;
+    std::deque<int32_t> engine_queue;
+    std::deque<int32_t> effect_queue;
+    std::vector<std::shared_ptr<void>> owned_queue;
+    bool controller_flag = false;
+    uint32_t change_mark;
+    const info::deviltry_set_t* cached_deviltry = nullptr;
+    // Drop switches (kotodama, youkon, youriki; ordinary enemies then bosses), the finish switch and the
+    // save-disabled switch.
+    bool kotodama_zako = true;
+    bool kotodama_boss = true;
+    bool youkon_zako = true;
+    bool youkon_boss = true;
+    bool youriki_zako = true;
+    bool youriki_boss = true;
+    bool finish_asap = false;
+    bool save_disabled = false;
+    std::set<int32_t> hidden_enemies;
+    std::weak_ptr<void> exclamation_token;
+    std::set<int32_t> noticed;
+    std::shared_ptr<void> controller_hold;
+    int32_t warning_base = 0;
+    turn_timer_t turn_timer;
+    bool first_turn = true;
+    std::unordered_map<int32_t, std::shared_ptr<void>> controller_map;
+    std::vector<std::weak_ptr<unit::unit_t>> watch_list;
+    std::shared_ptr<int32_t> look_light;
+    bool look_moved = false;
+    double stop_1014_factor = std::numeric_limits<double>::quiet_NaN();
+    double watch_motion_length = std::numeric_limits<double>::quiet_NaN();
+
+  private:
+    void backup_resources();
+};
+
+// Visits every live unit of the battle's registry in key order (see unit::for_each_registered_unit).
+template <class Visit> bool for_each_registered_unit(system_t& battle, Visit&& visit) {
+    return unit::for_each_registered_unit(battle.object_registry, std::forward<Visit>(visit));
+}
+
+} // namespace quillon::battle

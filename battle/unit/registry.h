@@ -1,0 +1,75 @@
+// The registry of battle objects (the party): weak pointers ordered by registry key with a walk depth, and
+// the walk every pass over it uses. Expired entries are erased only by the outermost walk, after its iterator
+// has moved past them, so a visitor may start another walk or destroy units.
+#pragma once
+
+#include "battle/unit/unit_key_t.h"
+#include "battle/unit/unit_t.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace quillon::battle::unit {
+
+struct object_registry_t {
+    std::map<unit_key_t, std::weak_ptr<object_t>> entries;
+    int32_t depth = 0;
+};
+
+// Raises the walk depth for its lifetime; `outermost` tells whether no other walk was under way.
+class registry_walk_t {
+  public:
+    explicit registry_walk_t(object_registry_t& registry) : registry_(registry), outer_(registry.depth) {
+        ++registry_.depth;
+    }
+    ~registry_walk_t() { registry_.depth = outer_; }
+    registry_walk_t(const registry_walk_t&) = delete;
+    registry_walk_t& operator=(const registry_walk_t&) = delete;
+    bool outermost() const { return outer_ == 0; }
+
+  private:
+    object_registry_t& registry_;
+    int32_t outer_;
+};
+
+// Visits every live object of the registry in key order; `visit` (std::shared_ptr<object_t>&) answers true
+// to stop. Returns true when a visit stopped the walk.
+template <class Visit> bool walk_registry(object_registry_t& registry, Visit&& visit) {
+    registry_walk_t walk(registry);
+    auto& entries = registry.entries;
+    for (auto it = entries.begin(); it != entries.end();) {
+        std::shared_ptr<object_t> object = it->second.lock();
+        if (object) {
+            if (visit(object))
+                return true;
+            ++it;
+        } else if (walk.outermost()) {
+            it = entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return false;
+}
+
+// Visits every live unit of the registry in key order; `visit` (unit_t&) answers true to stop the walk,
+// which then answers true. Objects that are not units are passed over.
+template <class Visit> bool for_each_registered_unit(object_registry_t& registry, Visit&& visit) {
+    return walk_registry(registry, [&visit](std::shared_ptr<object_t>& object) {
+        unit_t* unit = dynamic_cast<unit_t*>(object.get());
+        return unit && visit(*unit);
+    });
+}
+
+// The first live unit holding condition `id` (0x24000028 for the floor-event check), else null.
+unit_t* find_unit_with_condition(object_registry_t& registry, int32_t id);
+// The first live unit holding condition `first` or, failing that, `second`.
+unit_t* find_unit_with_either_condition(object_registry_t& registry, int32_t first, int32_t second);
+
+// The next non-player member: among units whose key order is below the best found so far, `pick` answers 0
+// (stop the walk), 1 (a candidate, which becomes the best) or anything else (skip). Null when none.
+std::shared_ptr<unit_t> next_member(object_registry_t& registry, const std::function<int(unit_t&)>& pick);
+
+} // namespace quillon::battle::unit

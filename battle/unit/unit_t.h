@@ -1,0 +1,39 @@
+// Battle units as the battle system sees them: the flag word, life and the passive and condition tests. The
+// unit classes fill these in; the defaults answer "nothing" (no life, no passive, no condition).
+#pragma once
+
+#include "battle/unit/object_t.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillon::battle::unit {
+
+class unit_t : public object_t {
+  public:
+    explicit unit_t(system_t* battle = nullptr) : battle(battle) {}
+
+    // Current life; a unit counts as living at 1.0 or more.
+    virtual double life() const { return 0.0; }
+    virtual bool has_passive(int32_t kind) const {
+        (void)kind;
+        return false;
+    }
+    // The unit's current conditions, sorted ascending.
+    virtual const std::vector<int32_t>& conditions() const;
+    bool has_condition(int32_t id) const;
+
+    bool alive() const { return life() >= 1.0; }
+    // Bits 0-7: the player side (bit 0 the player, bit 1 a valet); bit 8 plain spawn, bit 9 variant A, bits
+    // 10 and 11 variant B; the high byte is the non-player kind byte.
+    uint8_t ally_flags() const { return uint8_t(flag_word); }
+    uint8_t npc_kind() const { return uint8_t(flag_word >> 24); }
+
+    system_t* battle;
+    uint32_t flag_word = 0;
+};
+
+class player_unit_t;
+class npc_unit_t;
+
+} // namespace quillon::battle::unit

@@ -1,0 +1,37 @@
+// A battle unit whose life, passives and conditions a test sets, with a way to make one with its own
+// master-data row bytes.
+#pragma once
+
+#include "battle/unit/unit_t.h"
+
+#include <array>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace battletest {
+
+class FakeUnit : public quillon::battle::unit::unit_t {
+  public:
+    FakeUnit() = default;
+    // A unit with id `unit_id`, master-data row id `row_id`, key (order, flag) and the given life.
+    FakeUnit(int32_t unit_id, int32_t row_id, uint32_t order = 0, bool flag = false, double life = 10.0);
+
+    double life() const override { return life_value; }
+    bool has_passive(int32_t kind) const override { return passives.count(kind) != 0; }
+    const std::vector<int32_t>& conditions() const override { return condition_ids; }
+
+    // Sets the row id the unit's master-data row starts with.
+    void set_row_id(int32_t id);
+
+    double life_value = 10.0;
+    std::set<int32_t> passives;
+    std::vector<int32_t> condition_ids; // kept sorted by the test
+    std::array<uint8_t, 76> row_bytes{};
+};
+
+// A shared fake unit.
+std::shared_ptr<FakeUnit> MakeUnit(int32_t unit_id, int32_t row_id, uint32_t order = 0, bool flag = false,
+                                   double life = 10.0);
+
+} // namespace battletest
