@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "battle/btGlobals.h"
 #include "battle/btPresentationLink.h"
+#include "battle/btServices.h"
 #include "battle/unit/object_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
@@ -188,10 +189,8 @@ system_t::system_t(const std::shared_ptr<system_t>& self, bool first, bool secon
     data::set_ivalue(25, condition_record.trailing[0] != 0 ? 1 : 0);
 
     if (impl && impl->view) {
-        impl->view->camera_ones = std::make_shared<graphic::raw_camera_t>(
-            graphic::raw_camera_t{11.0f, 11.0f, 11.0f, 11.0f, 11.0f, 11.0f});
-        impl->view->perspective_factors =
-            std::make_shared<graphic::_FLDPERS>(graphic::_FLDPERS{11.0f, 11.0f, 11.0f, 11.0f});
+        set_camera_values(impl->view->camera_ones, 11.0f, 11.0f, 11.0f, 11.0f, 11.0f, 11.0f);
+        set_field_perspective(impl->view->perspective_factors, 11.0f, 11.0f, 11.0f, 11.0f);
     }
     if (has_3d)
         has_3d->attach(*this);

@@ -203,16 +203,24 @@ void remove_display_tags(std::u16string& text) {
     text.swap(out);
 }
 
-void replace_all(std::u16string& text, std::u16string_view tag, std::u16string_view value) {
+// Replaces every `tag` by colour, value and colour end (no marks without a colour). The output goes into a
+// scratch buffer that is swapped with the text, so repeated fills reuse their storage.
+void replace_all(std::u16string& text, std::u16string_view tag, std::u16string_view value,
+                 const char16_t* colour) {
     size_t at = text.find(tag);
     if (at == std::u16string::npos)
         return;
-    std::u16string out;
-    out.reserve(text.size() + value.size());
+    const std::u16string_view open = colour ? std::u16string_view(colour) : std::u16string_view();
+    const std::u16string_view close = colour ? std::u16string_view(colour_end) : std::u16string_view();
+    thread_local std::u16string out;
+    out.clear();
+    out.reserve(text.size() + open.size() + value.size() + close.size());
     size_t from = 0;
     for (; at != std::u16string::npos; at = text.find(tag, from)) {
         out.append(text, from, at - from);
+        out.append(open);
         out.append(value);
+        out.append(close);
         from = at + tag.size();
     }
     out.append(text, from, std::u16string::npos);
@@ -325,17 +333,10 @@ message_t expand(text_id id, uint32_t n) {
 message_t& message_t::put_tag(uint32_t tag, std::u16string_view value, const char16_t* colour) {
     if (tag >= 8)
         return *this;
-    std::u16string coloured;
-    if (colour) {
-        coloured = colour;
-        coloured += value;
-        coloured += colour_end;
-        value = coloured;
-    }
     std::u16string_view pattern = kTags[tag];
     if (tag == 2)
         pattern = item_uses++ == 0 ? kTags[2] : kTags[3];
-    replace_all(text, pattern, value);
+    replace_all(text, pattern, value, colour);
     return *this;
 }
 
@@ -365,8 +366,12 @@ message_t& message_t::put_name(text_id id) {
 }
 
 message_t& message_t::put_num(int32_t value) {
-    const std::string digits = std::to_string(value);
-    return put_tag(5, std::u16string(digits.begin(), digits.end()), nullptr);
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    char16_t wide[16];
+    for (char* p = digits; p != end; ++p)
+        wide[p - digits] = char16_t(*p);
+    return put_tag(5, std::u16string_view(wide, size_t(end - digits)), nullptr);
 }
 
 message_t& message_t::put_col(const char16_t* colour) {

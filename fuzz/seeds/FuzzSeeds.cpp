@@ -118,6 +118,21 @@ void PuppetSeeds(const fs::path& out, const fs::path& source) {
     Write(out / "fuzz_bt_puppet", "btPuppet.dat", std::string(doc.begin(), doc.end()));
 }
 
+// The battle texts: the demo's own, encoded with and without a string pool.
+void BattleTextSeeds(const fs::path& out, const fs::path& source) {
+    for (bool pool : {false, true}) {
+        std::vector<uint8_t> doc;
+        std::string error;
+        if (!tagctool::encode_json(Read(source / "demo" / "tables" / "btText.json"), doc, error, pool)) {
+            std::fprintf(stderr, "mkfuzzseeds: btText: %s\n", error.c_str());
+            g_ok = false;
+            return;
+        }
+        Write(out / "fuzz_bttext", pool ? "btText_pool.dat" : "btText.dat",
+              std::string(doc.begin(), doc.end()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -131,5 +146,6 @@ int main(int argc, char** argv) {
     XFileSeeds(out, argv[2]);
     TaggedSeeds(out);
     PuppetSeeds(out, argv[2]);
+    BattleTextSeeds(out, argv[2]);
     return g_ok ? 0 : 1;
 }

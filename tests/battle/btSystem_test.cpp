@@ -4,7 +4,11 @@
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
 #include "data/GameState.h"
+#include "battle/btServices.h"
+#include "battle/btText.h"
+#include "scene/graphic_records.h"
 #include "tests/support/battle/BattleFixture.h"
+#include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +267,58 @@ TEST_F(BattleCore, TearDownForgetsActiveValetsThatKeepDarkness) {
     battle.reset();
     EXPECT_EQ(data::sections().avalet.get(), (data::int_set_t{0x100051}));
     data::sections().avalet.edit().clear();
+}
+
+} // namespace
+
+namespace {
+
+using namespace quillon;
+
+class BattleObjects : public battletest::BattleFixture {
+  protected:
+    void TearDown() override {
+        btText::reset();
+        BattleFixture::TearDown();
+    }
+};
+
+TEST_F(BattleObjects, AnObjectIsNamedByTheTextOfItsRowId) {
+    testsupport::FakeDataFiles files;
+    files.set(u"btText", testsupport::tagged_from_json(R"({"1": {"536875009": "Cave Rat"}})"));
+    btText::reset();
+    auto rat = battletest::MakeUnit(0x20000010, 0x20001001);
+    EXPECT_EQ(std::u16string(rat->name().c_str()), u"Cave Rat");
+    EXPECT_EQ(std::u16string(rat->display_name().c_str()), u"Cave Rat");
+    auto nameless = battletest::MakeUnit(0x20000011, 0x20001002);
+    EXPECT_EQ(nameless->name().length(), 0);
+    battletest::FakeUnit rowless;
+    EXPECT_EQ(rowless.row_id(), 0);
+    EXPECT_EQ(rat->shared_object(), rat);
+}
+
+TEST_F(BattleObjects, TheCameraRecordsTheBattleSets) {
+    EXPECT_EQ(battle::static_camera().get(), battle::static_camera().get());
+    auto battle = MakeBattle();
+    ASSERT_TRUE(battle->impl && battle->impl->view);
+    const graphic::raw_camera_t& c = *battle->impl->view->camera_ones;
+    for (float v : {c.x, c.y, c.z, c.yaw, c.pitch, c.distance})
+        EXPECT_EQ(v, 11.0f);
+    const graphic::_FLDPERS& p = *battle->impl->view->perspective_factors;
+    for (float v : {p.fov, p.aspect, p.zn, p.zf})
+        EXPECT_EQ(v, 11.0f);
+    std::shared_ptr<graphic::raw_camera_t> slot = battle::static_camera();
+    battle::set_camera_values(slot, 1, 2, 3, 4, 5, 6);
+    EXPECT_NE(slot, battle::static_camera());
+    EXPECT_EQ(slot->distance, 6.0f);
+}
+
+TEST_F(BattleObjects, TheStreakChanceIsTheGameDatasDraw) {
+    data::streak_rng_t a, b;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(battle::streak_chance(a, 0.4), b.roll(0.4)) << i;
+    EXPECT_EQ(a.state.state(), b.state.state());
+    EXPECT_EQ(a.streak, b.streak);
 }
 
 } // namespace

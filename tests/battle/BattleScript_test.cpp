@@ -1,0 +1,251 @@
+// The battle's script functions on a real Lua state: each one's answer without a battle, the lifecycle of
+// the "Battle" process (creation, running, switching, release), the switches and the queries.
+#include "battle/api/BattleServices.h"
+#include "battle/btGlobals.h"
+#include "battle/btProcess.h"
+#include "battle/btSystem.h"
+#include "data/DropTables.h"
+#include "data/GameState.h"
+#include "script/scenario/SavePointCommands.h"
+#include "tests/support/battle/BattleFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::battle;
+
+class BattleScript : public battletest::BattleFixture {
+  protected:
+    void SetUp() override {
+        BattleFixture::SetUp();
+        Script::SetBattleDataBinder(&bind_battle_script);
+        Start({});
+    }
+    void TearDown() override {
+        Script::SetBattleDataBinder(nullptr);
+        BattleFixture::TearDown();
+    }
+    system_t& Battle() {
+        EXPECT_EQ(Eval("return _BTL_Initialize(false)"), "true");
+        return *current_battle();
+    }
+};
+
+TEST_F(BattleScript, WithoutABattleNothingHappensAndTestersAnswerNo) {
+    const char* const calls[][2] = {
+        {"_BTL_Run()", "false"},
+        {"BTL_IsActive()", "false"},
+        {"BTL_IsVisible()", "false"},
+        {"BTL_ReserveMutant()", "false"},
+        {"BTL_ReserveZako()", "false"},
+        {"_BTL_ZakoKotodamaCanceller()", "false"},
+        {"_BTL_ZakoYoukonCanceller()", "false"},
+        {"_BTL_ZakoYourikiCanceller()", "false"},
+        {"_BTL_BossGrabCanceller()", "false"},
+        {"BTL_FinishAsSoonAsPossible()", "false"},
+        {"BTL_DisableSave()", "false"},
+        {"BTL_IsFinishAsSoonAsPossible()", "false"},
+        {"_BTL_ReserveWinEvent()", "false"},
+        {"BTL_IsRainFloor()", "false"},
+        {"BTL_IsSnowFloor()", "false"},
+        {"BTL_IsAccelHungry()", "false"},
+        {"BTL_GetRoomSizeX()", "0"},
+        {"BTL_GetRoomSizeZ()", "0"},
+        {"BTL_IsStopTheWorld()", "false"},
+        {"BTL_GetDeadTime()", "0"},
+        {"BTL_IsBossAlive()", "false"},
+        {"BTL_IsStayEnemy()", "false"},
+        {"BTL_GetEnemyCount()", "0"},
+    };
+    data::last_result() = data::last_result_t{};
+    for (const auto& call : calls)
+        EXPECT_EQ(Eval(std::string("return ") + call[0]), call[1]) << call[0];
+    EXPECT_TRUE(Run("_BTL_SetActive(true, false) BTL_SetVisible(true) _BTL_Release()"));
+    EXPECT_EQ(current_battle(), nullptr);
+    EXPECT_TRUE(scenario::battleVisible);
+    EXPECT_TRUE(Run("BTL_SetVisible(false)"));
+    EXPECT_FALSE(scenario::battleVisible);
+    // Argument errors are the script API's.
+    EXPECT_NE(Eval("return _BTL_Initialize(3)").find("argument #1"), std::string::npos);
+}
+
+TEST_F(BattleScript, ReservationsAndSwitchesSetTheirFlags) {
+    system_t& b = Battle();
+    EXPECT_EQ(Eval("return BTL_ReserveMutant(), BTL_ReserveMutant()"), "true,true");
+    EXPECT_EQ(b.general.mutant_reserved, 1);
+    EXPECT_EQ(Eval("return BTL_ReserveZako(), _BTL_ReserveWinEvent()"), "true,true");
+    EXPECT_TRUE(b.general.zako_reserved);
+    EXPECT_EQ(b.general.win_event, 2);
+    EXPECT_EQ(Eval("return _BTL_ZakoKotodamaCanceller(), _BTL_ZakoYoukonCanceller(), "
+                   "_BTL_ZakoYourikiCanceller()"),
+              "true,true,true");
+    EXPECT_FALSE(b.kotodama_zako || b.youkon_zako || b.youriki_zako);
+    EXPECT_TRUE(b.kotodama_boss && b.youkon_boss && b.youriki_boss);
+    EXPECT_EQ(Eval("return _BTL_BossGrabCanceller()"), "true");
+    EXPECT_FALSE(b.kotodama_boss || b.youkon_boss || b.youriki_boss);
+    EXPECT_EQ(Eval("return BTL_IsFinishAsSoonAsPossible(), BTL_FinishAsSoonAsPossible(), "
+                   "BTL_IsFinishAsSoonAsPossible()"),
+              "false,true,true");
+    EXPECT_FALSE(b.save_disabled);
+    EXPECT_EQ(Eval("return BTL_DisableSave()"), "true");
+    EXPECT_TRUE(b.save_disabled);
+}
+
+TEST_F(BattleScript, QueriesReadTheFloorWordsAndTheUnits) {
+    system_t& b = Battle();
+    struct Case {
+        int32_t flags;
+        const char* answers; // rain, snow, accel
+    };
+    const Case cases[] = {{0, "false,false,false"},
+                          {1, "true,false,false"},
+                          {2, "false,true,false"},
+                          {0x401, "true,false,true"},
+                          {0x203, "false,false,false"}};
+    for (const Case& c : cases) {
+        *b.saved_value = c.flags;
+        EXPECT_EQ(Eval("return BTL_IsRainFloor(), BTL_IsSnowFloor(), BTL_IsAccelHungry()"), c.answers)
+            << c.flags;
+    }
+    (*b.stage_record)[5] = 12;
+    (*b.stage_record)[6] = 9;
+    EXPECT_EQ(Eval("return BTL_GetRoomSizeX(), BTL_GetRoomSizeZ()"), "12,9");
+    EXPECT_EQ(Eval("return BTL_IsStopTheWorld()"), "false");
+    b.condition_record.stw = std::make_unique<condition_record_t::stop_world_t>();
+    EXPECT_EQ(Eval("return BTL_IsStopTheWorld()"), "true");
+    for (double t :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 2.5}) {
+        b.watch_motion_length = t;
+        EXPECT_EQ(Eval("return BTL_GetDeadTime()"), std::isfinite(t) ? "2.5" : "0");
+    }
+
+    // Units: the player, a plain enemy, a living variant-A boss and a fallen enemy.
+    auto player = battletest::MakeUnit(0x20000001, 10);
+    player->flag_word = 1;
+    auto plain = battletest::MakeUnit(0x20000002, 0x20001001);
+    plain->flag_word = 0x01000100;
+    auto boss = battletest::MakeUnit(0x20000003, 0x20001003);
+    boss->flag_word = 0x02000200;
+    auto fallen = battletest::MakeUnit(0x20000004, 0x20001002, 0, false, 0.5);
+    fallen->flag_word = 0x01000100;
+    for (const auto& u : {player, plain, boss, fallen})
+        b.insert_unit(u);
+    EXPECT_EQ(b.units_change, 4);
+    EXPECT_EQ(Eval("return BTL_GetEnemyCount()"), "3");
+
+    data::last_result() = data::last_result_t{};
+    EXPECT_EQ(Eval("return BTL_IsBossAlive()"), "true");
+    boss->life_value = 0.9;
+    EXPECT_EQ(Eval("return BTL_IsBossAlive()"), "false");
+    // With a result the kept byte answers.
+    data::last_result() = data::last_result_t{1, 0, 0, true};
+    EXPECT_EQ(Eval("return BTL_IsBossAlive()"), "true");
+    data::last_result() = data::last_result_t{};
+
+    // Before the second turn enemies always stay; afterwards a living one must.
+    b.turn.element[1] = 1;
+    plain->life_value = 0;
+    EXPECT_EQ(Eval("return BTL_IsStayEnemy()"), "true");
+    b.turn.element[1] = 2;
+    EXPECT_EQ(Eval("return BTL_IsStayEnemy()"), "false");
+    plain->life_value = 1.0;
+    EXPECT_EQ(Eval("return BTL_IsStayEnemy()"), "true");
+}
+
+TEST_F(BattleScript, SwitchingStepsAndDrawing) {
+    Battle();
+    battle_body_t* body = battle_body();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->updateEnabled_, 0);
+    EXPECT_EQ(body->drawEnabled_, 0);
+    struct Case {
+        const char* call;
+        int32_t run_mode, hold;
+        int update;
+        const char* active;
+    };
+    const Case cases[] = {
+        {"_BTL_SetActive(false, true)", -1, 1, 1, "false"}, {"_BTL_SetActive(true, false)", 1, 0, 1, "true"},
+        {"_BTL_SetActive(false, false)", 0, 0, 0, "false"}, {"_BTL_SetActive(true)", 1, 0, 1, "true"},
+        {"_BTL_SetActive(false)", 0, 0, 0, "false"}, // nil reads false
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Run(c.call)) << c.call;
+        EXPECT_EQ(body->active_, c.run_mode) << c.call;
+        EXPECT_EQ(body->hold_, c.hold) << c.call;
+        EXPECT_EQ(body->updateEnabled_, c.update) << c.call;
+        EXPECT_EQ(Eval("return BTL_IsActive()"), c.active) << c.call;
+    }
+    EXPECT_EQ(Eval("BTL_SetVisible(true) return BTL_IsVisible()"), "true");
+    EXPECT_EQ(body->drawEnabled_, 1);
+    EXPECT_TRUE(scenario::battleVisible);
+    EXPECT_EQ(Eval("BTL_SetVisible(false) return BTL_IsVisible()"), "false");
+    EXPECT_FALSE(scenario::battleVisible);
+}
+
+TEST_F(BattleScript, EveryBattleOfARunStepsOnceRunAndAgainAfterASuspend) {
+    int openings = 0;
+    set_battle_opening([&](system_t&) { ++openings; });
+    for (int round = 0; round < 2; ++round) {
+        Battle();
+        battle_body_t* body = battle_body();
+        EXPECT_EQ(body->updateEnabled_, 0) << round;
+        EXPECT_EQ(Eval("return _BTL_Run()"), "true");
+        EXPECT_EQ(GetTopProcess(), body);
+        EXPECT_EQ(body->updateEnabled_, 1) << round;
+        EXPECT_EQ(Eval("return BTL_IsActive()"), "true") << round;
+        EXPECT_FALSE(current_battle()->stepping_token) << round;
+        // A second run only moves the body to the top and replays the opening.
+        EXPECT_TRUE(Run("_BTL_SetActive(false, true)"));
+        EXPECT_EQ(Eval("return _BTL_Run()"), "true");
+        EXPECT_EQ(body->active_, -1) << round;
+    }
+    EXPECT_EQ(openings, 4);
+
+    // After a suspend the same body runs again.
+    battle_process().suspend();
+    battle_body_t* body = battle_body();
+    EXPECT_EQ(body->updateEnabled_, 0);
+    EXPECT_EQ(Eval("return _BTL_Run()"), "true");
+    EXPECT_EQ(body->updateEnabled_, 1);
+    EXPECT_EQ(body->active_, 1);
+}
+
+TEST_F(BattleScript, TheLastBattlesResourcesStayWithTheScriptsUntilRelease) {
+    auto resource = std::make_shared<std::vector<int>>(1000, 7);
+    std::weak_ptr<void> watch = resource;
+    presentation->resources = {resource};
+    resource.reset();
+    Battle();
+    // The next battle lets the first go: its resources are kept for the scripts.
+    Battle();
+    presentation->resources.clear();
+    EXPECT_EQ(Eval("return type(btl_backuped_resource)"), "userdata");
+    EXPECT_FALSE(watch.expired());
+    const char* count = "collectgarbage() return collectgarbage('count')";
+    const double before = std::stod(Eval(count));
+    EXPECT_TRUE(Run("_BTL_Release()"));
+    EXPECT_EQ(current_battle(), nullptr);
+    EXPECT_EQ(Eval("return btl_backuped_resource"), "nil");
+    EXPECT_TRUE(watch.expired());
+    EXPECT_LT(std::stod(Eval(count)), before);
+}
+
+TEST_F(BattleScript, ReleaseResetsTheBattleModeValues) {
+    Battle();
+    battle_globals().battle_mode = true;
+    battle_globals().valet_panel = 1;
+    info::set_dungeon_style(3, 2, 5, true);
+    EXPECT_TRUE(Run("_BTL_Release()"));
+    EXPECT_FALSE(battle_globals().battle_mode);
+    EXPECT_EQ(battle_globals().valet_panel, 0);
+    EXPECT_EQ(info::dungeon_style().style, 0);
+    EXPECT_EQ(info::dungeon_style().maze_like, 0);
+}
+
+} // namespace
