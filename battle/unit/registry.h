@@ -6,10 +6,13 @@
 #include "battle/unit/unit_key_t.h"
 #include "battle/unit/unit_t.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace quillon::battle::unit {
 
@@ -63,6 +66,23 @@ template <class Visit> bool for_each_registered_unit(object_registry_t& registry
     });
 }
 
+// ---- the passes over the registry ----
+
+// Occupied cells: y * width + x of every cell of each unit's area (-1 outside the grid); units that fail
+// their visibility test are left out unless `every_unit`.
+void collect_occupied_cells(object_registry_t& registry, int32_t width, int32_t height, bool every_unit,
+                            std::deque<int32_t>& cells);
+// The area origin (x0, y0) of every unit.
+void collect_area_origins(object_registry_t& registry, std::vector<std::pair<int32_t, int32_t>>& origins);
+// The area of every unit.
+void collect_areas(object_registry_t& registry, std::set<area_t>& areas);
+// The reference search: `any` when a living unit (life 1.0 or more) carries the data flag or passive 134;
+// `match` (and the walk stops) when such a unit's reference value is `value`.
+struct reference_search_t {
+    bool any = false;
+    bool match = false;
+};
+reference_search_t search_reference(object_registry_t& registry, int32_t value);
 // The first live unit holding condition `id` (0x24000028 for the floor-event check), else null.
 unit_t* find_unit_with_condition(object_registry_t& registry, int32_t id);
 // The first live unit holding condition `first` or, failing that, `second`.
@@ -71,5 +91,10 @@ unit_t* find_unit_with_either_condition(object_registry_t& registry, int32_t fir
 // The next non-player member: among units whose key order is below the best found so far, `pick` answers 0
 // (stop the walk), 1 (a candidate, which becomes the best) or anything else (skip). Null when none.
 std::shared_ptr<unit_t> next_member(object_registry_t& registry, const std::function<int(unit_t&)>& pick);
+
+// Runs `tally` with the row id of every living unit (the youriki award).
+void tally_living(object_registry_t& registry, const std::function<void(unit_t&, int32_t row_id)>& tally);
+// The sum of the values of every unit's passives of kind 15 (the experience factor), living or not.
+double experience_bonus(object_registry_t& registry);
 
 } // namespace quillon::battle::unit

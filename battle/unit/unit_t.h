@@ -9,6 +9,13 @@
 
 namespace quillon::battle::unit {
 
+// A unit's area on the grid: x0, y0 inclusive, x1, y1 exclusive; its origin is the unit's position.
+struct area_t {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    friend bool operator==(const area_t&, const area_t&) = default;
+    friend auto operator<=>(const area_t&, const area_t&) = default;
+};
+
 class unit_t : public object_t {
   public:
     explicit unit_t(system_t* battle = nullptr) : battle(battle) {}
@@ -19,6 +26,13 @@ class unit_t : public object_t {
         (void)kind;
         return false;
     }
+    // The values of the unit's passives of a kind, in the unit's passive order.
+    virtual std::vector<double> passive_values(int32_t kind) const {
+        (void)kind;
+        return {};
+    }
+    // Hidden from the other side (non-player units while their hide orders stand).
+    virtual bool is_hidden() const { return false; }
     // The unit's current conditions, sorted ascending.
     virtual const std::vector<int32_t>& conditions() const;
     bool has_condition(int32_t id) const;
@@ -31,6 +45,9 @@ class unit_t : public object_t {
 
     system_t* battle;
     uint32_t flag_word = 0;
+    area_t area;
+    int32_t reference_value = 0; // of a non-player unit
+    bool data_flag = false;      // flag 0x04 of byte 73 of the unit's data row
 };
 
 class player_unit_t;

@@ -7,7 +7,10 @@
 #include "data/DropTables.h"
 #include "data/GameState.h"
 #include "script/scenario/SavePointCommands.h"
+#include "battle/btText.h"
+#include "data/BattleTextSource.h"
 #include "tests/support/battle/BattleFixture.h"
+#include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +249,40 @@ TEST_F(BattleScript, ReleaseResetsTheBattleModeValues) {
     EXPECT_EQ(battle_globals().valet_panel, 0);
     EXPECT_EQ(info::dungeon_style().style, 0);
     EXPECT_EQ(info::dungeon_style().maze_like, 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace quillon;
+
+class BattleServices : public battletest::BattleFixture {};
+
+TEST_F(BattleServices, TheResetHooksReleaseTheBattleDropTheCachesAndForgetTheTexts) {
+    battle::install_battle_services();
+    EXPECT_EQ(Script::BattleDataBinder(), &battle::bind_battle_script);
+    ASSERT_TRUE(battle::initialize_battle(false));
+    battle::battle_globals().config70 = 2.0f;
+    battle::battle_globals().save_pending = true;
+    data::run_reset_hook(data::reset_hook_t::release_battle_process);
+    EXPECT_EQ(battle::current_battle(), nullptr);
+    data::run_reset_hook(data::reset_hook_t::clear_battle_count_cache);
+    EXPECT_FALSE(battle::battle_globals().config70);
+    EXPECT_TRUE(battle::battle_globals().save_pending); // not a cache
+    testsupport::FakeDataFiles files;
+    files.set(u"btText", testsupport::tagged_from_json(R"({"1": {"1": "old"}})"));
+    data::run_reset_hook(data::reset_hook_t::reset_battle_texts);
+    EXPECT_EQ(data::battle_texts().text(1, 1), u"old");
+    files.set(u"btText", testsupport::tagged_from_json(R"({"1": {"1": "new"}})"));
+    data::run_reset_hook(data::reset_hook_t::reset_battle_texts);
+    EXPECT_EQ(data::battle_texts().text(1, 1), u"new");
+    btText::reset();
+    data::set_battle_texts(nullptr);
+    Script::SetBattleDataBinder(nullptr);
+    for (auto hook : {data::reset_hook_t::release_battle_process,
+                      data::reset_hook_t::clear_battle_count_cache, data::reset_hook_t::reset_battle_texts})
+        data::set_reset_hook(hook, nullptr);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -117,6 +119,104 @@ TEST(RegistryPasses, ConditionSearchesAndTheNextMember) {
     int asked = 0;
     EXPECT_EQ(unit::next_member(last, [&](unit::unit_t&) { return ++asked, 1; }), nullptr);
     EXPECT_EQ(asked, 0);
+}
+
+// Every pass over the party: what it collects from the same four units, and where it stops.
+TEST(RegistryPasses, EachPassOverTheSameParty) {
+    unit::object_registry_t registry;
+    auto a = MakeUnit(1, 0x10, 1), b = MakeUnit(2, 0x20, 2), c = MakeUnit(3, 0x30, 3),
+         d = MakeUnit(4, 0x40, 4);
+    a->area = {0, 0, 1, 1};
+    b->area = {2, 1, 4, 2}; // two cells
+    b->hidden = true;
+    c->area = {3, 3, 4, 5}; // half outside a 4 x 4 grid
+    d->area = {0, 0, 1, 1}; // shares a's area
+    c->life_value = 0.5;
+    b->data_flag = true;
+    b->reference_value = 7;
+    c->data_flag = true;
+    c->reference_value = 9; // dead: never qualifies
+    d->passives = {134};
+    d->reference_value = 9;
+    a->passive_value_lists[15] = {0.25, 0.5};
+    c->passive_value_lists[15] = {1.0};
+    for (const auto& u : {a, b, c, d})
+        registry.entries.emplace(u->key, u);
+
+    auto join = [](const auto& values) {
+        std::string out;
+        for (const auto& v : values)
+            out += (out.empty() ? "" : " ") + std::to_string(v);
+        return out;
+    };
+    struct Case {
+        const char* pass;
+        std::function<std::string()> run;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"occupied cells of the visible",
+         [&] {
+             std::deque<int32_t> cells;
+             unit::collect_occupied_cells(registry, 4, 4, false, cells);
+             return join(cells);
+         },
+         "0 15 -1 0"},
+        {"occupied cells of every unit",
+         [&] {
+             std::deque<int32_t> cells;
+             unit::collect_occupied_cells(registry, 4, 4, true, cells);
+             return join(cells);
+         },
+         "0 6 7 15 -1 0"},
+        {"area origins",
+         [&] {
+             std::vector<std::pair<int32_t, int32_t>> origins;
+             unit::collect_area_origins(registry, origins);
+             std::string out;
+             for (auto [x, y] : origins)
+                 out += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+             return out;
+         },
+         "(0,0)(2,1)(3,3)(0,0)"},
+        {"area set",
+         [&] {
+             std::set<unit::area_t> areas;
+             unit::collect_areas(registry, areas);
+             return std::to_string(areas.size());
+         },
+         "3"},
+        {"reference search, a match",
+         [&] {
+             auto r = unit::search_reference(registry, 7);
+             return std::to_string(r.any) + std::to_string(r.match);
+         },
+         "11"},
+        {"reference search, the living passive-134 unit",
+         [&] {
+             auto r = unit::search_reference(registry, 9);
+             return std::to_string(r.any) + std::to_string(r.match);
+         },
+         "11"},
+        {"reference search, no match",
+         [&] {
+             auto r = unit::search_reference(registry, 3);
+             return std::to_string(r.any) + std::to_string(r.match);
+         },
+         "10"},
+        {"youriki tally of the living",
+         [&] {
+             std::vector<int32_t> rows;
+             unit::tally_living(registry, [&](unit::unit_t&, int32_t row) { rows.push_back(row); });
+             return join(rows);
+         },
+         "16 32 64"},
+        {"experience bonus, living or not", [&] { return std::to_string(unit::experience_bonus(registry)); },
+         "1.750000"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(k.run(), k.result) << k.pass;
+    EXPECT_EQ(registry.depth, 0);
 }
 
 class Registration : public battletest::BattleFixture {

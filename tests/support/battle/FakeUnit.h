@@ -5,6 +5,7 @@
 #include "battle/unit/unit_t.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -20,6 +21,11 @@ class FakeUnit : public quillon::battle::unit::unit_t {
     double life() const override { return life_value; }
     bool has_passive(int32_t kind) const override { return passives.count(kind) != 0; }
     const std::vector<int32_t>& conditions() const override { return condition_ids; }
+    std::vector<double> passive_values(int32_t kind) const override {
+        auto it = passive_value_lists.find(kind);
+        return it == passive_value_lists.end() ? std::vector<double>() : it->second;
+    }
+    bool is_hidden() const override { return hidden; }
 
     // Sets the row id the unit's master-data row starts with.
     void set_row_id(int32_t id);
@@ -27,6 +33,8 @@ class FakeUnit : public quillon::battle::unit::unit_t {
     double life_value = 10.0;
     std::set<int32_t> passives;
     std::vector<int32_t> condition_ids; // kept sorted by the test
+    std::map<int32_t, std::vector<double>> passive_value_lists;
+    bool hidden = false;
     std::array<uint8_t, 76> row_bytes{};
 };
 
