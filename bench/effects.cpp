@@ -5,6 +5,7 @@
 //
 // Target: the fake-device frame under 1 ms of CPU time on the development machine.
 #include "app/D3DApplication.h"
+#include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
 #include "effects/Beam.h"
 #include "effects/Billboard.h"
@@ -12,21 +13,12 @@
 #include "effects/Lightning.h"
 #include "effects/SceneParticles.h"
 #include "effects/VertexMgr.h"
-#include "tests/support/platform/FakeDevice.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
 namespace {
-
-testsupport::FakeDirect3D* g_fake = nullptr;
-
-HRESULT FakeFactory(UINT, IDirect3D9Ex** out) {
-    g_fake->AddRef();
-    *out = g_fake;
-    return S_OK;
-}
 
 // A controller on the logic layer that hands its billboards to the managers and lives on.
 class Emitter : public CEffect {
@@ -55,35 +47,8 @@ class Quiet : public CEffect {
     bool Update(double) override { return false; }
 };
 
-bool MakeDevice(bool fake) {
-    if (fake) {
-        g_fake = new testsupport::FakeDirect3D();
-        SetDirect3DFactory(&FakeFactory);
-    }
-    if (!D3DApplication::Create(false))
-        return false;
-    InitPresentParameters(&g_presentParameters, 1280, 720, nullptr, true, false);
-    DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
-    if (FAILED(D3DApplication::Get()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL)))
-        return false;
-    D3DApplication* app = D3DApplication::Get();
-    D3DVIEWPORT9 vp{0, 0, 1280, 720, 0, 1};
-    app->SetViewport(&vp);
-    const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
-    app->SetView(&eye, &at, &up);
-    app->SetPerspective(D3DX_PI / 4, 16.0f / 9.0f, 1.0f, 1000.0f);
-    return true;
-}
-
-void DropDevice(bool fake) {
-    CEffect::ClearAll();
-    D3DApplication::Release();
-    if (fake) {
-        SetDirect3DFactory(nullptr);
-        g_fake->Release();
-        g_fake = nullptr;
-    }
-}
+using benchfx::DropDevice;
+using benchfx::MakeDevice;
 
 // 50 flickering 16-segment bolts and 50 trails of 64 points across the view, and fireflies at rate 4.
 void AddStripsAndParticles() {
@@ -123,7 +88,7 @@ void Frame(benchmark::State& state, bool fake, bool strips = false) {
         CEffect::DrawLayer(5, -1);
         device->EndScene();
         if (fake)
-            g_fake->device->ClearCalls();
+            benchfx::Fake()->device->ClearCalls();
     }
     state.counters["quads"] = 1600;
     DropDevice(fake);

@@ -33,18 +33,12 @@ uint32_t RowContext::Colour(CatalogOp lookup, int32_t selector) {
     return EffectCatalog().LookUpColour(lookup, selector);
 }
 
-void RowContext::Sound(const char16_t* name, int32_t volume, double delay) {
-    PlayEffectSE(name, volume, delay);
+std::array<uint32_t, 4> RowContext::Colours(CatalogOp lookup, int32_t selector) {
+    return EffectCatalog().LookUpColours(lookup, selector);
 }
 
-int32_t TruncToInt(double v) {
-    if (!std::isfinite(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return (int32_t)v;
+void RowContext::Sound(const char16_t* name, int32_t volume, double delay) {
+    PlayEffectSE(name, volume, delay);
 }
 
 int32_t RowContext::ValueTrunc() const {
@@ -63,6 +57,40 @@ void SetRows(RowTable& table, std::initializer_list<int> ids, const RowEntry& en
 }
 
 } // namespace effectfactory
+
+int32_t TruncToInt(double v) {
+    if (!std::isfinite(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return (int32_t)v;
+}
+
+uint32_t TruncToCount(double v, uint32_t cap) {
+    if (!(v >= 0)) // NaN too
+        return 0;
+    return v >= (double)cap ? cap : (uint32_t)v;
+}
+
+float HitAngleRadians(float degrees, float directionX) {
+    float a = degrees;
+    if (a < 0)
+        a += 360.0f;
+    if (directionX < 0)
+        a = 360.0f - a;
+    return a * 0.017453292f;
+}
+
+int32_t CappedCount(int id, double wanted) {
+    const int32_t n = std::isfinite(wanted) && wanted > 0 ? TruncToInt(wanted) : 0;
+    if (n > kRowCountCap) {
+        quillon::log_print("CreateEffect: effect %d asks for %d effects; making %d", id, n, kRowCountCap);
+        return kRowCountCap;
+    }
+    return n;
+}
 
 namespace {
 

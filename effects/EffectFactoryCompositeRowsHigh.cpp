@@ -85,12 +85,18 @@ CEffect* Row422(RowContext& r) {
     return rain;
 }
 
+// Fans of streaks one after another, 0.05 s apart.
+void FanTrain(RowContext& r, int fans) {
+    for (int k = 0; k < fans; ++k)
+        r.Call(Op::SpawnHitStreakFan, {r.P(), r.S(1.2f), r.D(0.05 * k)});
+}
+
 CEffect* Row455(RowContext& r) {
     for (int k = 0; k < 5; ++k) {
-        const double start = -0.07 * k;
-        r.Call(Op::SpawnImpactFlash, {r.P(), r.S(), r.D(start)});
-        r.Call(Op::SpawnHitStreaksN, {r.P(), r.S(), r.I(8), r.D(start)});
-        r.Call(Op::SpawnHitBurst, {r.P(), r.S(), r.D(start)});
+        const double delay = 0.07 * k;
+        r.Call(Op::SpawnImpactFlash, {r.P(), r.S(), r.D(delay)});
+        r.Call(Op::SpawnHitStreaksN, {r.P(), r.S(), r.I(8), r.D(delay)});
+        r.Call(Op::SpawnHitBurst, {r.P(), r.S(), r.D(delay)});
     }
     return nullptr;
 }
@@ -103,7 +109,7 @@ CEffect* Row461(RowContext& r) {
     const int32_t v = r.q.variant;
     const uint32_t spark = v >= 1 && v <= 6 ? pairs[v - 1][0] : 0xC8C86432;
     const uint32_t streak = v >= 1 && v <= 6 ? pairs[v - 1][1] : 0xF0C83232;
-    r.Call(Op::SpawnSparkBurstScaled, {r.P(), r.C(spark), r.S(), r.Q()});
+    r.Call(Op::SpawnSparkBurstScaled, {r.P(), r.C(spark), r.S()});
     PS(r, Op::SpawnHitBurst);
     return r.Call(Op::SpawnHitStreakFan, {r.P(), r.C(streak), r.S()});
 }
@@ -240,11 +246,19 @@ CEffect* Row713(RowContext& r) {
 } // namespace
 
 void AddCompositeRowsHigh(RowTable& table) {
-    SetRows(table, {300}, Entry([](RowContext& r) { return HitSetGlowRow(r, Op::GetHitColorSet3, false); }));
-    SetRows(table, {301}, Entry([](RowContext& r) { return HitSetGlowRow(r, Op::GetHitColorSet3, false); }));
-    SetRows(table, {302}, Entry([](RowContext& r) { return HitSetGlowRow(r, Op::GetHitColorSet3, true); }));
+    SetRows(table, {300}, Entry([](RowContext& r) {
+                return HitSetGlowRow(r, Op::GetHitColorSet3, HitGlow::Half, false, HitSelector(r), r.s, 0);
+            }));
+    SetRows(table, {301}, Entry([](RowContext& r) {
+                return HitSetGlowRow(r, Op::GetHitColorSet3, HitGlow::Full, false, HitSelector(r), r.s, 0);
+            }));
+    SetRows(table, {302}, Entry([](RowContext& r) {
+                return HitSetGlowRow(r, Op::GetHitColorSet3, HitGlow::Full, true, HitSelector(r), r.s, 0);
+            }));
     SetRows(table, {320}, Entry([](RowContext& r) {
-                Repeat(r, Op::SpawnCylinderWaveNoDepth, 8);
+                for (int k = 0; k < 8; ++k)
+                    r.Call(Op::SpawnCylinderWaveNoDepth, {r.P(), r.S(), r.C(0x3C6464C8), r.D(0.7),
+                                                          r.C(0x4664FA14), r.F(1.0f), r.D(-0.07 * k)});
                 return (CEffect*)nullptr;
             }));
     for (size_t i = 0; i < sizeof kSlashes / sizeof kSlashes[0]; ++i)
@@ -256,10 +270,12 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return r.Call(Op::CThunderVolt, {r.P(), r.S(), r.D(r.q.startTime)});
             }));
     SetRows(table, {343}, Entry([](RowContext& r) {
-                HitSetGlowRow(r, Op::GetHitColorSet2, false);
+                // The yellow set at 5/3 of the size, everything after `value` seconds.
+                const double delay = std::isfinite(r.value) ? r.value : 0.0;
+                HitSetGlowRow(r, Op::GetHitColorSet2, HitGlow::Full, false, 4, r.s * 5 / 3, delay);
                 CEffect* volt = r.Call(Op::CThunderVolt, {r.P(), r.S(), r.D(r.q.startTime)});
-                r.Sound(u"ef933");
-                r.Sound(u"ef931", 100, r.value);
+                r.Sound(u"ef933", 100, delay);
+                r.Sound(u"ef931", 100, delay);
                 return volt;
             }));
     SetRows(table, {344}, Entry([](RowContext& r) { return PS(r, Op::CYayoiSkill7); }));
@@ -272,7 +288,8 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {372}, Entry(Row372, kRowReturns));
     SetRows(table, {373}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnHitStreaksDelayed, {r.P(), r.S(), r.D(0.1)});
-                Repeat(r, Op::SpawnSpreadBillboardSqrt, 2);
+                for (int k = 0; k < 2; ++k)
+                    r.Call(Op::SpawnSpreadBillboardSqrt, {r.P(), r.S(1.5f), r.D(-0.05 * k)});
                 return (CEffect*)nullptr;
             }));
     SetRows(table, {385}, Entry([](RowContext& r) {
@@ -421,7 +438,7 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {505}, Entry([](RowContext& r) { return PS(r, Op::SpawnSparkBurst); }));
     SetRows(table, {506, 507}, Entry([](RowContext& r) {
                 PS(r, Op::SpawnSparkBurst);
-                Repeat(r, Op::SpawnHitStreakFan, 3);
+                FanTrain(r, 3);
                 return (CEffect*)nullptr;
             }));
     SetRows(table, {508}, Entry([](RowContext& r) {
@@ -530,7 +547,7 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {602}, Entry([](RowContext& r) {
                 Repeat(r, Op::SpawnSpreadBillboardSqrt, 6);
                 PS(r, Op::CConcentrate);
-                Repeat(r, Op::SpawnHitStreakFan, 16);
+                FanTrain(r, 16);
                 return PS(r, Op::SpawnEffect456b);
             }));
     SetRows(table, {603}, Entry([](RowContext& r) {
@@ -541,7 +558,7 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {606}, Entry(Row606));
     SetRows(table, {607}, Entry([](RowContext& r) {
                 Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
-                r.Call(Op::SpawnEffect167, {r.P(), r.S(), r.F(r.value), r.I(0)});
+                r.Call(Op::SpawnEffect167, {r.P(), r.S(), r.F(r.value), r.D(0)});
                 PS(r, Op::SpawnHitBurst);
                 return PS(r, Op::CUpperHitEx2);
             }));
@@ -555,7 +572,8 @@ void AddCompositeRowsHigh(RowTable& table) {
             }));
     SetRows(table, {616}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnEffect615, {r.P(), r.S(), r.F(r.value)});
-                return PS(r, Op::SpawnHitStreakFan);
+                return r.Call(Op::SpawnHitStreakFan,
+                              {r.P(), r.C(0xF0C85032), r.S(1.2f), r.I(12), r.F(0.5f), r.D(0.2), r.D(0.8)});
             }));
     SetRows(table, {618}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect618); }));
     SetRows(table, {625, 654}, Entry([](RowContext& r) {
@@ -572,7 +590,7 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {634}, Entry([](RowContext& r) {
                 Repeat(r, Op::SpawnSpreadBillboardSqrt, 2);
                 PS(r, Op::CConcentrate);
-                Repeat(r, Op::SpawnHitStreakFan, 2);
+                FanTrain(r, 2);
                 return PS(r, Op::SpawnEffect456b);
             }));
     SetRows(table, {635}, Entry([](RowContext& r) { return PS(r, Op::CReppa); }));

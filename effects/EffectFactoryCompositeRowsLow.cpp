@@ -148,12 +148,14 @@ CEffect* FireBreathRow(RowContext& r) { // 216-219: aux is the colour
     return nullptr;
 }
 
-CEffect* HitSetFlashRow(RowContext& r, bool fan) { // 292, 293
-    const uint32_t main = r.Colour(Op::GetHitColorSet, HitSelector(r));
-    r.Call(Op::SpawnImpactFlash, {r.P(), r.C(main), r.S()});
-    r.Call(Op::SpawnHitStreaksN, {r.P(), r.C(main), r.S(), r.I(8)});
+CEffect* HitSetFlashRow(RowContext& r, bool fan) { // 292, 293: the element from `value2`, the angle from `value`
+    const auto c = r.Colours(Op::GetHitColorSet, r.Value2Trunc()); // core, glow, streak, fan
+    const float rotation = HitAngleRadians(r.value, r.angle);
+    r.Call(Op::SpawnImpactFlash,
+           {r.P(), r.C(c[0]), r.S(), r.F(rotation), r.C(c[1]), r.F(1.2f), r.I(1), r.D(0)});
+    r.Call(Op::SpawnHitStreaksN, {r.P(), r.C(c[2]), r.S(1.1f), r.I(8), r.F(0.15f), r.D(0), r.D(0.6)});
     if (fan)
-        r.Call(Op::SpawnHitStreakFan, {r.P(), r.C(main), r.S()});
+        r.Call(Op::SpawnHitStreakFan, {r.P(), r.C(c[3]), r.S(1.2f), r.I(12), r.F(0.5f), r.D(0), r.D(0.8)});
     return nullptr;
 }
 
@@ -162,12 +164,14 @@ CEffect* Row295(RowContext& r) { // 295, 296 (aux 1: two rings too)
     const uint32_t hit = r.Colour(Op::GetHitColor, selector);
     const uint32_t shade = r.Colour(Op::GetHitShadeColor, selector);
     const uint32_t glow = r.Colour(Op::GetHitGlowColor, selector);
-    r.Call(Op::SpawnEffect295d, {r.P(), r.S(), r.C(hit), r.C(shade), r.C(glow)});
-    r.Call(Op::SpawnHitStreaksDelayed, {r.P(), r.C(hit), r.S(), r.D(0.1)});
-    if (r.row.aux)
+    r.Call(Op::SpawnEffect295d, {r.P(), r.C(hit), r.S(), r.C(glow), r.C(shade)});
+    r.Call(Op::SpawnHitStreaksDelayed, {r.P(), r.C(hit), r.S(), r.I(12), r.F(1.0f), r.D(0), r.D(1.0)});
+    if (r.row.aux) {
+        const uint32_t ring = (hit & 0x00FFFFFFu) | ((hit >> 25) << 24); // alpha halved
         for (int k = 0; k < 2; ++k)
             r.Call(Op::SpawnSpreadBillboardSqrt,
-                   {r.P(), r.C(glow | 0x64000000), r.S(1.0f + k), r.D(-0.05 * k)});
+                   {r.P(), r.C(ring), r.S(1.5f), r.D(-0.05 * k), r.N("circle_11"), r.D(0.4)});
+    }
     return nullptr;
 }
 
@@ -188,22 +192,16 @@ int32_t HitSelector(RowContext& r) {
     return r.ValueTrunc();
 }
 
-CEffect* HitSetGlowRow(RowContext& r, CatalogOp set, bool fan) {
-    const uint32_t c = r.Colour(set, HitSelector(r));
-    r.Call(Op::SpawnImpactGlow, {r.P(), r.C(c), r.S()});
-    r.Call(Op::SpawnHitStreaksN, {r.P(), r.C(c), r.S(), r.I(8)});
+CEffect* HitSetGlowRow(RowContext& r, CatalogOp set, HitGlow glow, bool fan, int32_t type, float size,
+                       double delay) {
+    const auto c = r.Colours(set, type); // streak, ring, glow, fan
+    if (glow != HitGlow::None)
+        r.Call(Op::SpawnImpactGlow, {r.P(), r.C(c[2]), r.F(glow == HitGlow::Half ? size / 2 : size), r.D(delay)});
+    r.Call(Op::SpawnHitStreaksN, {r.P(), r.C(c[0]), r.F(1.1f * size), r.I(8), r.F(0.15f), r.D(delay), r.D(0.6)});
     if (fan)
-        r.Call(Op::SpawnHitStreakFan, {r.P(), r.C(c), r.S()});
-    return r.Call(Op::SpawnEffect285, {r.P(), r.S()});
-}
-
-int32_t CappedCount(int id, double wanted) {
-    const int32_t n = std::isfinite(wanted) && wanted > 0 ? TruncToInt(wanted) : 0;
-    if (n > kRowCountCap) {
-        quillon::log_print("CreateEffect: effect %d asks for %d effects; making %d", id, n, kRowCountCap);
-        return kRowCountCap;
-    }
-    return n;
+        r.Call(Op::SpawnHitStreakFan,
+               {r.P(), r.C(c[3]), r.F(1.2f * size), r.I(12), r.F(0.5f), r.D(delay), r.D(0.8)});
+    return r.Call(Op::SpawnEffect285, {r.P(), r.C(c[1]), r.F(0.8f * size), r.D(delay)});
 }
 
 void AddCompositeRowsLow(RowTable& table) {
@@ -221,12 +219,12 @@ void AddCompositeRowsLow(RowTable& table) {
             }));
     SetRows(table, {10}, Entry(ComboRow, kRowInterface, 2));
     SetRows(table, {11}, Entry([](RowContext& r) {
-                r.Call(Op::SpawnSparkBurstScaled, {r.P(), r.C(0xC8C86432), r.S(), r.Q()});
+                r.Call(Op::SpawnSparkBurstScaled, {r.P(), r.C(0xC8C86432), r.S()});
                 return PS(r, Op::SpawnHitBurst);
             }));
     SetRows(table, {18}, Entry([](RowContext& r) {
                 PS(r, Op::SpawnEffect18);
-                return PS(r, Op::SpawnHitBurst);
+                return r.Call(Op::SpawnHitBurst, {r.P(), r.C(0xF0C85032), r.S(), r.I(2), r.F(1.0f)});
             }));
     SetRows(table, {19}, Entry(Row19));
     SetRows(table, {34}, Entry([](RowContext& r) { return PS(r, Op::CBatPoison); }));
@@ -333,7 +331,9 @@ void AddCompositeRowsLow(RowTable& table) {
                     return r.Call(Op::CHitThrust2, {r.P(), r.S(), r.F(r.angle)});
                 },
                 kRowReturns));
-    SetRows(table, {139}, Entry([](RowContext& r) { return PS(r, Op::SpawnSmokePuffPair); }));
+    SetRows(table, {139}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnSmokePuffPair, {r.P(), r.C(0xA0F0F0F0), r.S()});
+            }));
     SetRows(table, {144}, Entry(Row144, kRowReturns));
     SetRows(table, {154}, Entry(Row154));
     SetRows(table, {164}, Entry([](RowContext& r) {
@@ -482,13 +482,16 @@ void AddCompositeRowsLow(RowTable& table) {
     SetRows(table, {293}, Entry([](RowContext& r) { return HitSetFlashRow(r, true); }));
     SetRows(table, {295}, Entry(Row295, 0, 0));
     SetRows(table, {296}, Entry(Row295, 0, 1));
+    // 297 to 302: the element from `value`.
     SetRows(table, {297}, Entry([](RowContext& r) {
-                const uint32_t c = r.Colour(Op::GetHitColorSet2, HitSelector(r));
-                r.Call(Op::SpawnHitStreaksN, {r.P(), r.C(c), r.S(), r.I(8)});
-                return r.Call(Op::SpawnEffect285, {r.P(), r.S()});
+                return HitSetGlowRow(r, Op::GetHitColorSet2, HitGlow::None, false, HitSelector(r), r.s, 0);
             }));
-    SetRows(table, {298}, Entry([](RowContext& r) { return HitSetGlowRow(r, Op::GetHitColorSet2, false); }));
-    SetRows(table, {299}, Entry([](RowContext& r) { return HitSetGlowRow(r, Op::GetHitColorSet2, true); }));
+    SetRows(table, {298}, Entry([](RowContext& r) {
+                return HitSetGlowRow(r, Op::GetHitColorSet2, HitGlow::Full, false, HitSelector(r), r.s, 0);
+            }));
+    SetRows(table, {299}, Entry([](RowContext& r) {
+                return HitSetGlowRow(r, Op::GetHitColorSet2, HitGlow::Full, true, HitSelector(r), r.s, 0);
+            }));
 }
 
 } // namespace effectfactory

@@ -59,6 +59,8 @@ class RowContext {
     double CallTimed(CatalogOp op, std::initializer_list<CatalogArg> args);
     // A colour lookup of the catalog.
     uint32_t Colour(CatalogOp lookup, int32_t selector);
+    // The four colours of a colour-set lookup.
+    std::array<uint32_t, 4> Colours(CatalogOp lookup, int32_t selector);
     // Plays a sound now (delay 0) or after the delay.
     void Sound(const char16_t* name, int32_t volume = 100, double delay = 0);
 
@@ -83,18 +85,13 @@ class RowContext {
     bool Value2On() const { return q.value2 != 0; }
 };
 
-// Truncation of a float toward zero that never overflows (0 when not finite; clamped to int32).
-int32_t TruncToInt(double v);
-
-// Data-driven counts of a row stay within this many effects.
-constexpr int32_t kRowCountCap = 64;
-// A count asked for by request data: 0 for values that are not finite or not positive, at most
-// kRowCountCap (with a log line naming the id).
-int32_t CappedCount(int id, double wanted);
 // The colour selector of the hit rows (`value` truncated).
 int32_t HitSelector(RowContext& r);
-// The hit rows with a colour set, a glow, streaks (a fan when asked) and SpawnEffect285.
-CEffect* HitSetGlowRow(RowContext& r, CatalogOp set, bool fan);
+// The hit rows with a colour set (streak, ring, glow, fan colours for the element `type`): a glow (none, of
+// the size, or of half of it), streaks, a fan when asked and SpawnEffect285's ring pair, all after `delay`.
+enum class HitGlow { None, Full, Half };
+CEffect* HitSetGlowRow(RowContext& r, CatalogOp set, HitGlow glow, bool fan, int32_t type, float size,
+                       double delay);
 
 // The files that fill the table. Each sets only the ids of its part.
 void AddSimpleRows(RowTable& table);        // one call with request fields (and the constant variants)

@@ -353,7 +353,7 @@ void AddSimpleRows(RowTable& table) {
                 return r.Call(Op::SpawnEffect181, {r.P(), r.S(), r.I(0)});
             }));
     SetRows(table, {167}, Entry([](RowContext& r) {
-                return r.Call(Op::SpawnEffect167, {r.P(), r.S(), r.F(r.value), r.I(0)});
+                return r.Call(Op::SpawnEffect167, {r.P(), r.S(), r.F(r.value), r.D(0)});
             }));
     SetRows(table, {424}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect424, {r.P(), r.S(), r.I(3), r.I(1)});

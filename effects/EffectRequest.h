@@ -38,6 +38,21 @@ struct SEffectRequest {
     }
 };
 
+// Truncation of a float toward zero that never overflows (0 when not finite; clamped to int32).
+int32_t TruncToInt(double v);
+// A count read from request data: 0 when not finite or below 0, else truncated and at most `cap`.
+uint32_t TruncToCount(double v, uint32_t cap);
+
+// An angle word in degrees as hit effects read it: a negative value plus 360, then mirrored to 360 minus it
+// when the request faces the other way (direction x negative); in radians.
+float HitAngleRadians(float degrees, float directionX);
+
+// Data-driven counts of an entry stay within this many effects.
+constexpr int32_t kRowCountCap = 64;
+// A count asked for by request data: 0 for values that are not finite or not positive, at most
+// kRowCountCap (with a log line naming the id).
+int32_t CappedCount(int id, double wanted);
+
 // Creates the effects of the request's id and returns its main effect (null for ids without one, for ids
 // without an entry and for ids outside 1..731).
 CEffect* CreateEffect(const SEffectRequest& request);

@@ -113,6 +113,7 @@ void CEffectResources::ReleaseAll() {
         ReleaseD3DObjectRef(object);
     textures.clear();
     objects.clear();
+    ++generation;
 }
 
 D3DFORMAT MapEffectTextureFormat(D3DFORMAT picture, D3DFORMAT display) {

@@ -41,6 +41,8 @@ class CEffectResources {
 
     std::vector<D3DTexture*> textures;
     std::vector<D3DObject*> objects;
+    // Raised by every ReleaseAll, so that a holder of pointers into the lists knows they were let go.
+    uint32_t generation = 0;
 };
 
 // The picture's format (from its first 2048 bytes, else the whole file; 0 when unreadable) mapped for the

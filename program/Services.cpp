@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
 #include "data/SaveSlots.h"
+#include "effects/catalog/CatalogEffects.h"
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/D3DObject.h"
 #include "menus/SystemMenu.h"
@@ -45,6 +46,7 @@ void InstallServices() {
     menus::InstallSystemMenus();
     quillon::graphic::install_shader_switch();
     InstallSceneEffectServices();
+    InstallEffectCatalog();
     InstallScriptApi();
     script::InstallScriptServices();
     live2d::InstallSceneModelServices();

@@ -78,6 +78,11 @@ uint32_t IEffectCatalog::LookUpColour(CatalogOp op, int32_t selector) {
     }
 }
 
+std::array<uint32_t, 4> IEffectCatalog::LookUpColours(CatalogOp op, int32_t selector) {
+    const uint32_t colour = LookUpColour(op, selector);
+    return {colour, colour, colour, colour};
+}
+
 double IEffectCatalog::CallTimed(CatalogOp op, const SEffectRequest& request,
                                  std::span<const CatalogArg> args) {
     Call(op, request, args);

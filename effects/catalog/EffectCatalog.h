@@ -6,6 +6,7 @@
 
 #include "platform/d3dx9/d3dx9math.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -131,6 +132,9 @@ class IEffectCatalog {
     // The colour lookups of the hit rows (GetHitColor, GetHitShadeColor, GetHitGlowColor and the colour
     // sets) for a selector; the default answers the built-in hit colours.
     virtual uint32_t LookUpColour(CatalogOp op, int32_t selector);
+    // The four colours of a colour set (GetHitColorSet, GetHitColorSet2, GetHitColorSet3) for a selector;
+    // the default answers LookUpColour's colour in all four.
+    virtual std::array<uint32_t, 4> LookUpColours(CatalogOp op, int32_t selector);
     // An operation that answers a time in seconds (SpawnEffect660: when its hit lands, the moment the row's
     // sounds follow). The default runs Call and answers 0.
     virtual double CallTimed(CatalogOp op, const SEffectRequest& request, std::span<const CatalogArg> args);

@@ -5,6 +5,8 @@
 #include "tools/tagc/TagcJson.h"
 
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -133,6 +135,61 @@ void BattleTextSeeds(const fs::path& out, const fs::path& source) {
     }
 }
 
+// One effect request as the effect target reads it (72 bytes, little-endian).
+struct RequestSeed {
+    int32_t id;
+    float s = 1;
+    uint32_t value = 0, value2 = 0;
+    int32_t variant = 0;
+    double start = 0;
+};
+
+std::string RequestRecord(const RequestSeed& r) {
+    std::string out;
+    auto put = [&out](const void* p, size_t n) { out.append((const char*)p, n); };
+    put(&r.id, 4);
+    put(&r.start, 8);
+    const float fields[12] = {0, 0, 10, 5, 0, 10, 0.5f, 0, 0, r.s, r.s, r.s};
+    put(fields, sizeof fields);
+    put(&r.variant, 4);
+    put(&r.value, 4);
+    put(&r.value2, 4);
+    return out;
+}
+
+uint32_t FloatWord(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+// Requests of the catalog's ids with the words that broke readers before: NaN, infinities, huge counts and
+// sizes, negative and denormal values.
+void EffectRequestSeeds(const fs::path& out) {
+    const fs::path folder = out / "fuzz_effect_request";
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float words[] = {nan, inf, -inf, 3.4e38f, 1e9f, -90, 2.5f, 1e-40f};
+    const int ids[] = {12,  18,  154, 166, 171, 173, 174, 290, 291, 292,
+                       293, 295, 296, 297, 300, 302, 320, 343, 591, 615};
+    for (int id : ids) {
+        std::string all;
+        for (float w : words) {
+            RequestSeed r{id};
+            r.value = FloatWord(w);
+            r.value2 = FloatWord(w);
+            all += RequestRecord(r);
+        }
+        Write(folder, "id" + std::to_string(id) + "_words.bin", all);
+        std::string sizes;
+        for (float s : {nan, inf, 0.0f, 1e6f}) {
+            RequestSeed r{id};
+            r.s = s;
+            sizes += RequestRecord(r);
+        }
+        Write(folder, "id" + std::to_string(id) + "_sizes.bin", sizes);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -147,5 +204,6 @@ int main(int argc, char** argv) {
     TaggedSeeds(out);
     PuppetSeeds(out, argv[2]);
     BattleTextSeeds(out, argv[2]);
+    EffectRequestSeeds(out);
     return g_ok ? 0 : 1;
 }

@@ -666,7 +666,7 @@ TEST_F(EffectRowSoundsTest, SoundsThatFollowTheRequest) {
     catalog.answeredTime = 0.4;
     EXPECT_EQ(SoundsOf(Request(660, 0)), "ef037 se023+0.4");
     EXPECT_EQ(SoundsOf(Request(661, 1.0f)), "ef037 ef906@90+0.4 ef014+0.4");
-    EXPECT_EQ(SoundsOf(Request(343, 2.5f)), "ef933 ef931+2.5");
+    EXPECT_EQ(SoundsOf(Request(343, 2.5f)), "ef933+2.5 ef931+2.5");
     EXPECT_EQ(SoundsOf(Request(154, 3.0f)), "sb024 sb024+0.05 sb024+0.1");
 
     const std::string rain = SoundsOf(Request(422, 0));

@@ -388,7 +388,7 @@ TEST_F(EffectRowsTest, RequestFieldReadingsAtTheirEdges) {
     EXPECT_EQ(CallsOf(Request(331, 8)), "efEffect::CCombo(P, 1.5, 0x646464C8, 0x786464C8)");
     q = Request(461);
     q.variant = 0;
-    EXPECT_EQ(CallsOf(q), "SpawnSparkBurstScaled(P, 0xC8C86432, 1.5, R); SpawnHitBurst(P, 1.5); "
+    EXPECT_EQ(CallsOf(q), "SpawnSparkBurstScaled(P, 0xC8C86432, 1.5); SpawnHitBurst(P, 1.5); "
                           "SpawnHitStreakFan(P, 0xF0C83232, 1.5)");
     q = Request(511);
     EXPECT_EQ(CallsOf(q), "efEffect::CSkill(P, 1.5, 0xC86464C8)") << "variant 7 as 2";
@@ -396,8 +396,8 @@ TEST_F(EffectRowsTest, RequestFieldReadingsAtTheirEdges) {
     q.variant = 8;
     EXPECT_EQ(CallsOf(q), "efEffect::CHokaku(P, 1.5, 0x64787878); SpawnEffect606(P, 1.5, 0x64787878)");
     EXPECT_EQ(CallsOf(Request(295, 3)), "GetHitColor(3); GetHitShadeColor(3); GetHitGlowColor(3); "
-                                        "SpawnEffect295d(P, 1.5, 0xC832C832, 0x00145014, 0x0032C832); "
-                                        "SpawnHitStreaksDelayed(P, 0xC832C832, 1.5, 0.1)");
+                                        "SpawnEffect295d(P, 0xC832C832, 1.5, 0x0032C832, 0x00145014); "
+                                        "SpawnHitStreaksDelayed(P, 0xC832C832, 1.5, 12, 1, 0, 1)");
     // Values that are not finite truncate to 0.
     q = Request(406, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(CallsOf(q), "SpawnEffect406(0, 0, 1.5, 0, 0)");

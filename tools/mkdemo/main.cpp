@@ -4,10 +4,12 @@
 // message window's back picture and its sprite sheet, the demo figure's texture (mesh/figure.png) and its
 // footstep sound (sound/se001.wav), the widgets' digits, icons and gauge bar, the scenario's pictures
 // (bmp/visual) and wipe mask (bmp/trans), the music, interface sounds, chime and voice lines of the opening,
-// the name display table (DemoSounds.h) and the battle puppets' pictures (DemoPuppets.h).
+// the name display table (DemoSounds.h), the battle puppets' pictures (DemoPuppets.h) and the effect
+// catalog's pictures and sounds (DemoEffectAssets.h).
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "tools/mkdemo/DemoCanvas.h"
+#include "tools/mkdemo/DemoEffectAssets.h"
 #include "tools/mkdemo/DemoPuppets.h"
 #include "tools/mkdemo/DemoSounds.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -585,6 +587,8 @@ int main(int argc, char** argv) {
     if (!WriteVisuals(out) || !mkdemo::WriteDemoSounds(out) || !mkdemo::WriteNameTable(out))
         return 1;
     if (!mkdemo::WriteDemoPuppets(out))
+        return 1;
+    if (!mkdemo::WriteEffectCatalogPictures(out) || !mkdemo::WriteEffectCatalogSounds(out))
         return 1;
     return 0;
 }

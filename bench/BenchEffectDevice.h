@@ -1,0 +1,53 @@
+// The application's device for the effect benchmarks, made and dropped per benchmark: the recording fake
+// device (the effect code's own CPU time) or the headless GL device, 1280 x 720, a camera at the origin
+// looking down +z with a 45-degree view.
+#pragma once
+
+#include "app/D3DApplication.h"
+#include "effects/Effect.h"
+#include "tests/support/platform/FakeDevice.h"
+
+namespace benchfx {
+
+inline testsupport::FakeDirect3D*& Fake() {
+    static testsupport::FakeDirect3D* fake = nullptr;
+    return fake;
+}
+
+inline HRESULT FakeFactory(UINT, IDirect3D9Ex** out) {
+    Fake()->AddRef();
+    *out = Fake();
+    return S_OK;
+}
+
+inline bool MakeDevice(bool fake) {
+    if (fake) {
+        Fake() = new testsupport::FakeDirect3D();
+        SetDirect3DFactory(&FakeFactory);
+    }
+    if (!D3DApplication::Create(false))
+        return false;
+    InitPresentParameters(&g_presentParameters, 1280, 720, nullptr, true, false);
+    DisplaySettings().ApplyDisplaySettings(&g_presentParameters);
+    if (FAILED(D3DApplication::Get()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL)))
+        return false;
+    D3DApplication* app = D3DApplication::Get();
+    D3DVIEWPORT9 vp{0, 0, 1280, 720, 0, 1};
+    app->SetViewport(&vp);
+    const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
+    app->SetView(&eye, &at, &up);
+    app->SetPerspective(D3DX_PI / 4, 16.0f / 9.0f, 1.0f, 1000.0f);
+    return true;
+}
+
+inline void DropDevice(bool fake) {
+    CEffect::ClearAll();
+    D3DApplication::Release();
+    if (fake) {
+        SetDirect3DFactory(nullptr);
+        Fake()->Release();
+        Fake() = nullptr;
+    }
+}
+
+} // namespace benchfx

@@ -1,0 +1,178 @@
+// The conventions every catalog effect is built from.
+#include "effects/catalog/CatalogConventions.h"
+
+#include "effects/EffectResources.h"
+#include "effects/Lightning.h"
+#include "effects/VertexMgr.h"
+#include "qlib/Xorshift.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace catalogkit {
+
+namespace {
+
+const quillon::fx_real_range_t kUnit{0.0f, 1.0f};
+PieceGate g_gate = nullptr;
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
+};
+
+// The textures pieces take by name, held in the scene's resources (so the scene's end lets them go): one
+// path lookup per name and scene instead of one per piece. A name that does not load is remembered too.
+class NamedTextures {
+  public:
+    D3DTexture* Find(const WCHAR* name) {
+        CEffectResources& held = CEffectResources::Get();
+        if (generation_ != held.generation) {
+            textures_.clear();
+            generation_ = held.generation;
+        }
+        const std::u16string_view key(name);
+        auto it = textures_.find(key);
+        if (it != textures_.end())
+            return it->second;
+        D3DTexture* texture = nullptr;
+        if (LoadEffectTexture(&texture, name) && texture)
+            held.textures.push_back(texture); // the list keeps this reference
+        else
+            texture = nullptr;
+        textures_.emplace(std::u16string(key), texture);
+        return texture;
+    }
+
+  private:
+    std::unordered_map<std::u16string, D3DTexture*, NameHash, std::equal_to<>> textures_;
+    uint32_t generation_ = 0;
+};
+
+NamedTextures& Named() {
+    static NamedTextures named;
+    return named;
+}
+
+} // namespace
+
+float R() {
+    return quillon::fx_random_real(kUnit);
+}
+
+float RPrime() {
+    return quillon::fx_random_real(kFxUnitFloat);
+}
+
+uint32_t Raw() {
+    return quillon::Xorshift::global_rand();
+}
+
+D3DXVECTOR3 RandomDirection() {
+    const float yaw = kEffectTwoPi * RPrime();
+    const float pitch = kEffectTwoPi * RPrime();
+    D3DXVECTOR3 d;
+    DirectionFromAngles(&d, pitch, yaw);
+    return d;
+}
+
+int64_t Emissions(double time, double dt, double interval) {
+    return EffectTickCount(time, dt, interval);
+}
+
+SBillboardParam Param(const D3DXVECTOR3& position, float width, float height, D3DCOLOR colour, float rotation,
+                      const D3DXVECTOR4& uv) {
+    return SBillboardParam(rotation, position, D3DXVECTOR2(width, height), colour, uv);
+}
+
+CBillboard* AddPiece(CBillboard* piece, const WCHAR* texture) {
+    if (piece == nullptr)
+        return nullptr;
+    if ((g_gate && !g_gate(piece, texture)) || CVertexMgr::AddPrimitive(piece) == nullptr) {
+        delete piece;
+        return nullptr;
+    }
+    if (texture)
+        piece->texture.reset(Named().Find(texture));
+    return piece;
+}
+
+void SetPieceGate(PieceGate gate) {
+    g_gate = gate;
+}
+
+void SizeTo(CBillboard* b, float width, float height, EaseFunc curve) {
+    b->sizeTrack.func = &TrackLerpVec2;
+    b->sizeTrack.ease.curve = curve;
+    b->sizeTrack.a = D3DXVECTOR2(width, height);
+}
+
+void AnchorTo(CBillboard* b, float x, float y, EaseFunc curve) {
+    b->anchorTrack.func = &TrackLerpVec2;
+    b->anchorTrack.ease.curve = curve;
+    b->anchorTrack.a = D3DXVECTOR2(x, y);
+}
+
+void PositionTo(CBillboard* b, const D3DXVECTOR3& to, EaseFunc curve) {
+    b->positionTrack.func = &TrackLerpVec3;
+    b->positionTrack.ease.curve = curve;
+    b->positionTrack.a = to;
+}
+
+void RotationTo(CBillboard* b, float to, EaseFunc curve) {
+    b->rotationTrack.func = &TrackLerpFloat;
+    b->rotationTrack.ease.curve = curve;
+    b->rotationTrack.a = to;
+}
+
+void Ballistic(CBillboard* b, const D3DXVECTOR3& velocity, const D3DXVECTOR3& acceleration, EaseFunc curve) {
+    b->positionTrack.func = &TrackBallistic;
+    b->positionTrack.ease.curve = curve;
+    b->positionTrack.a = velocity;
+    b->positionTrack.b = acceleration;
+}
+
+void Drift(CBillboard* b, const D3DXVECTOR3& velocity, EaseFunc curve) {
+    b->positionTrack.func = &TrackRateVec3;
+    b->positionTrack.ease.curve = curve;
+    b->positionTrack.a = velocity;
+}
+
+void ColourTo(CBillboard* b, D3DCOLOR to, EaseFunc curve) {
+    b->colorTrack.func = &TrackLerpColor;
+    b->colorTrack.ease.curve = curve;
+    b->colorTrack.a = ColourChannels(to);
+}
+
+void Fade(CBillboard* b, double p1, double p2, EaseFunc curve) {
+    b->alphaTrack.func = &TrackFadeEnvelope;
+    b->alphaTrack.ease.curve = curve;
+    b->alphaTrack.a = (float)p1;
+    b->alphaTrack.b = (float)p2;
+}
+
+void GrowAndFade(CBillboard* b, float s, double p2, uint8_t depthTest, EaseFunc curve) {
+    SizeTo(b, s, s, curve);
+    Fade(b, 0, p2);
+    b->depthTest = depthTest;
+}
+
+D3DXVECTOR4 ColourChannels(D3DCOLOR c) {
+    return D3DXVECTOR4((float)((c >> 16) & 0xFF) / 255.0f, (float)((c >> 8) & 0xFF) / 255.0f,
+                       (float)(c & 0xFF) / 255.0f, (float)(c >> 24) / 255.0f);
+}
+
+void PreloadTextures(CEffectResources& resources, std::initializer_list<const WCHAR*> names) {
+    for (const WCHAR* name : names) {
+        D3DTexture* texture = nullptr;
+        if (LoadEffectTexture(&texture, name) && texture)
+            resources.textures.push_back(texture);
+    }
+}
+
+int32_t WordAsInt(uint32_t word) {
+    return TruncToInt(SEffectRequest::BitsAsFloat(word));
+}
+
+} // namespace catalogkit

@@ -1,0 +1,20 @@
+// The catalog's groups of operations, one line per group. A group is one source file (named after what it
+// makes) that defines `std::span<const CatalogOpRow> NAME()`, its table with one row per operation; adding
+// a group means adding its line here, adding an effect means adding a row to its group's table.
+#pragma once
+
+#include "effects/catalog/CatalogEffects.h"
+
+#include <span>
+
+// clang-format off
+#define EFFECT_CATALOG_GROUPS(G) \
+    G(SpreadSpawnerOps)          \
+    G(HitSpawnerOps)             \
+    G(HitPresetOps)              \
+    G(BloodAndSlashHitOps)
+// clang-format on
+
+#define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();
+EFFECT_CATALOG_GROUPS(EFFECT_CATALOG_GROUP_DECLARE)
+#undef EFFECT_CATALOG_GROUP_DECLARE

@@ -1,0 +1,229 @@
+#include "tools/mkdemo/DemoEffectAssets.h"
+
+#include "tools/mkdemo/DemoCanvas.h"
+#include "tools/mkdemo/DemoSounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mkdemo {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr uint32_t kRate = 22050;
+
+// A shape: the colour (0xAARRGGBB) at u, v in -1..1 across one cell.
+using Shape = std::function<uint32_t(float u, float v)>;
+
+uint32_t White(float alpha) {
+    return ((uint32_t)(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f) << 24) | 0xFFFFFF;
+}
+
+float Gauss(float x, float width) {
+    return std::exp(-(x * x) / (width * width));
+}
+
+// Smooth value noise of a lattice hashed from the seed, 0..1.
+float Noise(float x, float y, uint32_t seed) {
+    auto hash = [seed](int32_t i, int32_t j) {
+        uint32_t h = (uint32_t)i * 374761393u + (uint32_t)j * 668265263u + seed * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return (float)((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+    };
+    const int32_t i = (int32_t)std::floor(x), j = (int32_t)std::floor(y);
+    const float fx = x - (float)i, fy = y - (float)j;
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float a = hash(i, j), b = hash(i + 1, j), c = hash(i, j + 1), d = hash(i + 1, j + 1);
+    return a + (b - a) * sx + (c - a) * sy + (a - b - c + d) * sx * sy;
+}
+
+float Turbulence(float x, float y, uint32_t seed) {
+    return 0.5f * Noise(x, y, seed) + 0.3f * Noise(2 * x, 2 * y, seed + 1) +
+           0.2f * Noise(4 * x, 4 * y, seed + 2);
+}
+
+// A picture of `columns` x `rows` cells of `cell` pixels, cell k drawn by shape(k).
+bool WriteSheet(const std::filesystem::path& path, uint32_t cell, uint32_t columns, uint32_t rows,
+                const std::function<Shape(uint32_t)>& shapeOf) {
+    Canvas canvas(cell * columns, cell * rows);
+    for (uint32_t k = 0; k < columns * rows; ++k) {
+        const Shape shape = shapeOf(k);
+        const uint32_t ox = (k % columns) * cell, oy = (k / columns) * cell;
+        for (uint32_t y = 0; y < cell; ++y)
+            for (uint32_t x = 0; x < cell; ++x)
+                canvas.Set(
+                    ox + x, oy + y,
+                    shape(((float)x + 0.5f) / (float)cell * 2 - 1, ((float)y + 0.5f) / (float)cell * 2 - 1));
+    }
+    return WritePng(path, canvas);
+}
+
+// A ring of radius r and soft width w, its edge rippled by `ripple` over `lobes` lobes.
+Shape Ring(float r, float w, float ripple = 0, int lobes = 0, float inner = 0) {
+    return [=](float u, float v) {
+        const float d = std::hypot(u, v), a = std::atan2(v, u);
+        const float radius = r + ripple * std::sin((float)lobes * a);
+        return White(Gauss(d - radius, w) + inner * std::max(0.0f, 1 - d / radius));
+    };
+}
+
+// Bright rays from the centre with a soft core.
+Shape Star(int rays, float sharpness, float core) {
+    return [=](float u, float v) {
+        const float d = std::hypot(u, v), a = std::atan2(v, u);
+        const float ray =
+            std::pow(std::fabs(std::cos((float)rays * a / 2)), sharpness) * std::max(0.0f, 1 - d);
+        return White(ray + core * Gauss(d, 0.25f));
+    };
+}
+
+// A smoke puff: a round cloud eaten away by turbulence, pale grey.
+Shape Smoke(uint32_t seed, float scale) {
+    return [=](float u, float v) {
+        const float d = std::hypot(u, v);
+        const float t = Turbulence((u + 1) * scale, (v + 1) * scale, seed);
+        const float a = std::max(0.0f, 1 - d) * (0.35f + 0.9f * t);
+        const uint32_t grey = (uint32_t)(200 + 55 * t);
+        return ((uint32_t)(std::clamp(a, 0.0f, 1.0f) * 255) << 24) | grey << 16 | grey << 8 | grey;
+    };
+}
+
+// A spark: a bright head at the top trailing down to nothing; the quarter sets its width and tail.
+Shape Spark(uint32_t quarter) {
+    const float width = 0.25f + 0.1f * (float)quarter, tail = 1.2f + 0.25f * (float)quarter;
+    return [=](float u, float v) {
+        const float along = (v + 1) / 2; // 0 at the top
+        const float head = Gauss(std::hypot(u, (v + 0.7f) * 1.5f), 0.3f);
+        const float body = Gauss(u, width * (1 - along)) * std::max(0.0f, 1 - along * tail / 1.6f);
+        return White(head + body);
+    };
+}
+
+// A blood splash frame: a dark red blot with drops thrown outwards; `stage` 0..3 spreads it, `variant`
+// (the sheet's row) changes the drops.
+Shape Blood(uint32_t stage, uint32_t variant) {
+    const float spread = 0.3f + 0.2f * (float)stage, fade = 1 - 0.2f * (float)stage;
+    return [=](float u, float v) {
+        const float d = std::hypot(u, v), a = std::atan2(v, u);
+        const float edge = 0.25f + 0.1f * (float)stage + 0.08f * Noise(a * 3 + 10, (float)variant, 77);
+        float alpha = d < edge ? 1.0f : Gauss(d - edge, 0.06f);
+        for (int drop = 0; drop < 7; ++drop) {
+            const float da = (float)drop * 0.9f + (float)variant * 1.7f;
+            const float dd = spread + 0.25f * Noise((float)drop, (float)variant, 91);
+            const float px = dd * std::cos(da), py = dd * std::sin(da);
+            alpha = std::max(alpha, Gauss(std::hypot(u - px, v - py), 0.07f + 0.02f * (float)(drop % 3)));
+        }
+        return ((uint32_t)(std::clamp(alpha * fade, 0.0f, 1.0f) * 255) << 24) | 0x8A0C0C;
+    };
+}
+
+// The wave band: u runs around the ring, v from its inner to its outer edge.
+Shape WaveBand() {
+    return [](float u, float v) {
+        const float across = (v + 1) / 2, around = (u + 1) / 2;
+        const float band = std::pow(std::sin(kPi * across), 2.0f);
+        return White(band * (0.65f + 0.35f * std::sin(2 * kPi * 2 * around)));
+    };
+}
+
+Shape Cross() {
+    return [](float u, float v) {
+        const float bar =
+            std::max(Gauss(u, 0.06f) * (1 - std::fabs(v)), Gauss(v, 0.06f) * (1 - std::fabs(u)));
+        return White(bar + 0.6f * Gauss(std::hypot(u, v), 0.2f));
+    };
+}
+
+Shape Streak() {
+    return
+        [](float u, float v) { return White(Gauss(u, 0.12f) * std::pow(std::max(0.0f, 1 - v * v), 0.7f)); };
+}
+
+Shape Shine() {
+    return [](float u, float v) {
+        const float d = std::hypot(u, v), a = std::atan2(v, u);
+        const float rays = std::pow(std::fabs(std::cos(2 * a)), 24.0f) * std::max(0.0f, 1 - d) * 0.8f;
+        return White(rays + Gauss(d, 0.35f));
+    };
+}
+
+bool Picture(const std::filesystem::path& out, const char* name, uint32_t size, const Shape& shape) {
+    return WriteSheet(out / "bmp" / "effect" / (std::string(name) + ".png"), size, 1, 1,
+                      [&](uint32_t) { return shape; });
+}
+
+// ---- Sounds ----
+
+// A short effect sound: a tone gliding from f0 to f1 under an exponential decay, mixed with a noise burst.
+std::vector<double> Blip(double seconds, double f0, double f1, double decay, double noise, uint32_t seed) {
+    std::vector<double> s((size_t)(seconds * kRate));
+    double phase = 0, low = 0;
+    uint32_t n = seed * 2654435761u + 1;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double t = (double)i / kRate, f = f0 + (f1 - f0) * t / seconds;
+        phase += 2 * 3.14159265358979 * f / kRate;
+        n ^= n << 13;
+        n ^= n >> 17;
+        n ^= n << 5;
+        low += 0.3 * (((double)(n & 0xFFFF) / 32768.0 - 1) - low);
+        const double env = std::min(1.0, t * 600.0) * std::exp(-t * decay);
+        s[i] = env * ((1 - noise) * std::sin(phase) + noise * low * 2);
+    }
+    return s;
+}
+
+struct SoundRecipe {
+    const char* name;
+    double seconds, f0, f1, decay, noise;
+};
+
+} // namespace
+
+bool WriteEffectCatalogPictures(const std::filesystem::path& out) {
+    bool ok = Picture(out, "circle_04", 64, Ring(0.65f, 0.22f, 0, 0, 0.15f)) &&
+              Picture(out, "circle_11", 128, Ring(0.86f, 0.07f, 0, 0, 0.1f)) &&
+              Picture(out, "circle_18", 128, Ring(0.72f, 0.12f, 0.07f, 11, 0.05f)) &&
+              Picture(out, "circle_30", 128, Ring(0.6f, 0.2f)) && Picture(out, "cross_01", 64, Cross()) &&
+              Picture(out, "effect06", 64, WaveBand()) && Picture(out, "hit1", 64, Star(8, 12, 0.8f)) &&
+              Picture(out, "hit2", 64, Streak()) && Picture(out, "shine_00", 64, Shine()) &&
+              Picture(out, "smoke", 64, Smoke(5, 1.6f)) && Picture(out, "smoke_00", 64, Smoke(9, 1.2f));
+    ok = ok &&
+         WriteSheet(out / "bmp" / "effect" / "spark_ball.png", 64, 4, 1, [](uint32_t k) { return Spark(k); });
+    ok = ok && WriteSheet(out / "bmp" / "effect" / "blood_00.png", 64, 4, 4,
+                          [](uint32_t k) { return Blood(k % 4, k / 4); });
+    return ok;
+}
+
+bool WriteEffectCatalogSounds(const std::filesystem::path& out) {
+    const SoundRecipe recipes[] = {
+        // Hits: a knock of noise over a falling tone, lighter and shorter for the small ones.
+        {"sb000", 0.35, 220, 60, 12, 0.6},
+        {"sb002", 0.2, 520, 180, 20, 0.5},
+        {"sb005", 0.3, 660, 990, 14, 0.35},
+        {"sb006", 0.35, 440, 880, 12, 0.35},
+        {"sb020", 0.25, 900, 300, 16, 0.45},
+        {"sb021", 0.3, 1200, 400, 14, 0.45},
+        {"sb023", 0.4, 300, 150, 9, 0.3},
+        {"sb024", 0.25, 760, 250, 18, 0.5},
+        // Slashes, sparkles and the thunder of the element hits.
+        {"ef014", 0.5, 180, 900, 6, 0.8},
+        {"ef044", 0.3, 2400, 3200, 10, 0.2},
+        {"ef109b", 0.6, 1500, 1400, 5, 0.1},
+        {"ef931", 0.7, 90, 40, 5, 0.85},
+        {"ef933", 0.4, 1800, 200, 9, 0.7},
+    };
+    uint32_t seed = 1;
+    for (const SoundRecipe& r : recipes) {
+        const std::vector<uint8_t> wav =
+            MonoWav(Blip(r.seconds, r.f0, r.f1, r.decay, r.noise, seed++), kRate, 20000);
+        if (!WriteFile(out / "sound" / (std::string(r.name) + ".wav"), wav))
+            return false;
+    }
+    return true;
+}
+
+} // namespace mkdemo
