@@ -460,6 +460,31 @@ D3DXMATRIX* D3DXMatrixTransformation(D3DXMATRIX* out, const D3DXVECTOR3* scaling
     return out;
 }
 
+D3DXMATRIX* D3DXMatrixAffineTransformation(D3DXMATRIX* out, float scaling, const D3DXVECTOR3* rotationCenter,
+                                           const D3DXQUATERNION* rotation, const D3DXVECTOR3* translation) {
+    D3DXMATRIX m;
+    D3DXMatrixScaling(&m, scaling, scaling, scaling);
+    if (rotation) {
+        D3DXMATRIX step;
+        D3DXMatrixRotationQuaternion(&step, rotation);
+        if (rotationCenter) {
+            D3DXMATRIX toCenter, fromCenter;
+            D3DXMatrixTranslation(&toCenter, -rotationCenter->x, -rotationCenter->y, -rotationCenter->z);
+            D3DXMatrixTranslation(&fromCenter, rotationCenter->x, rotationCenter->y, rotationCenter->z);
+            m = m * toCenter * step * fromCenter;
+        } else {
+            m = m * step;
+        }
+    }
+    if (translation) {
+        m._41 += translation->x;
+        m._42 += translation->y;
+        m._43 += translation->z;
+    }
+    *out = m;
+    return out;
+}
+
 HRESULT D3DXMatrixDecompose(D3DXVECTOR3* scale, D3DXQUATERNION* rotation, D3DXVECTOR3* translation,
                             const D3DXMATRIX* m) {
     D3DXVECTOR3 row[3] = {{m->_11, m->_12, m->_13}, {m->_21, m->_22, m->_23}, {m->_31, m->_32, m->_33}};

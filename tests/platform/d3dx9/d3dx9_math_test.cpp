@@ -322,6 +322,28 @@ TEST(D3DXMath, TransformationScalesTurnsAboutCentresThenTranslates) {
     EXPECT_TRUE(D3DXMatrixIsIdentity(&m));
 }
 
+TEST(D3DXMath, AffineTransformationScalesTurnsAboutTheCentreThenTranslates) {
+    // Scale 2 about the origin, a quarter turn about y around (1, 0, 0), then up by 5 (worked by hand):
+    // (1, 0, 0) -> (2, 0, 0) -> relative (1, 0, 0) turned to (0, 0, -1) -> (1, 0, -1) -> (1, 5, -1).
+    const D3DXVECTOR3 center(1, 0, 0), move(0, 5, 0), yAxis(0, 1, 0);
+    D3DXQUATERNION quarter;
+    D3DXQuaternionRotationAxis(&quarter, &yAxis, D3DX_PI / 2);
+    D3DXMATRIX m;
+    D3DXMatrixAffineTransformation(&m, 2.0f, &center, &quarter, &move);
+    ExpectNear(Transform(D3DXVECTOR3(1, 0, 0), m), 1, 5, -1);
+    // The centre itself only scales away from it: (0.5, 0, 0) -> (1, 0, 0) stays, then moves up.
+    ExpectNear(Transform(D3DXVECTOR3(0.5f, 0, 0), m), 1, 5, 0);
+    ExpectNear(Transform(D3DXVECTOR3(0, 1, 0), m), 1, 7, 1);
+
+    // Without a centre the turn is about the origin; without a rotation only scale and move remain.
+    D3DXMatrixAffineTransformation(&m, 1.0f, nullptr, &quarter, nullptr);
+    ExpectNear(Transform(D3DXVECTOR3(1, 0, 0), m), 0, 0, -1);
+    D3DXMatrixAffineTransformation(&m, 3.0f, &center, nullptr, &move);
+    ExpectNear(Transform(D3DXVECTOR3(1, 1, 1), m), 3, 8, 3);
+    D3DXMatrixAffineTransformation(&m, 1.0f, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(D3DXMatrixIsIdentity(&m));
+}
+
 TEST(D3DXMath, TransformArrayKeepsWAndWalksStrides) {
     struct Point {
         D3DXVECTOR3 p;
