@@ -4,6 +4,7 @@
 #include "battle/btGlobals.h"
 #include "battle/btPresentationLink.h"
 #include "battle/btServices.h"
+#include "battle/stratum/floor_t.h"
 #include "battle/unit/object_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
@@ -215,6 +216,7 @@ system_t::~system_t() {
     deactivate();
     data::battle_bytes().clear();
     field_view->floor.reset();
+    stratum::release_floor();
 }
 
 void system_t::backup_resources() {

@@ -25,7 +25,6 @@ using singly_table_t = fld_t<Interface::singlyinf_t, Interface::singlyinf_t::fld
 using effect_table_t = fld_t<Interface::effectinf_t, Interface::effectinf_t::fld_less>;
 using field_table_t =
     fld_t<stratum::fieldinf_t, stratum::fieldinf_t::fld_less, stratum::fieldinf_t::presort_t>;
-using room_table_t = fld_t<stratum::roominf_t, stratum::roominf_t::fld_less>;
 
 any_table_t& actor_table() {
     return table_named<actor_table_t>(u"btActor");
@@ -38,9 +37,6 @@ any_table_t& effect_table() {
 }
 any_table_t& field_table() {
     return table_named<field_table_t>(u"btField");
-}
-any_table_t& room_table() {
-    return table_named<room_table_t>(u"btRoom");
 }
 any_table_t& image_table() {
     return quillon::image_table();
@@ -85,7 +81,7 @@ const table_entry_t registry[] = {
     {u"btDroppednightmare", 36, table_order_t::id, &as_any<dropped_table<drop_nightmare>>, game},
     {u"btDropped", 36, table_order_t::id, &as_any<dropped_table<drop_nml_dungeon>>, game},
     {u"btField", 44, table_order_t::id, &field_table, "battle field"},
-    {u"btRoom", 68, table_order_t::id, &room_table, "battle field"},
+    {u"btRoom", 68, table_order_t::key32, &as_any<room_table>, "battle field"},
     {u"btVoice", 80, table_order_t::id, &voice_table, "sound cache"},
     {u"btImage", 64, table_order_t::id, &image_table, "widgets"},
     {u"btChCode", 124, table_order_t::id, &charcode_table, "widgets"},
@@ -152,6 +148,9 @@ raceno_table_t& raceno_table() {
 }
 expansion_table_t& expansion_table() {
     return table_named<expansion_table_t>(u"btExpansion");
+}
+room_table_t& room_table() {
+    return table_named<room_table_t>(u"btRoom");
 }
 floor_table_t& floor_table() {
     return table_named<floor_table_t>(u"btFloorVelmorra");

@@ -32,6 +32,7 @@ using remover_table_t = fld_t<removerinf_t, removerinf_t::fld_less>;
 using raceno_table_t = fld_t<racenoinf_t, racenoinf_t::fld_less>;
 using expansion_table_t = fld_t<expansioninf_t, no_operate>;
 using floor_table_t = fld_t<floorinf_t, floorinf_t::fld_less, floorinf_t::modify_t>;
+using room_table_t = fld_t<stratum::roominf_t, stratum::roominf_t::fld_less>;
 template <int Kind>
 using dropped_table_t = fld_t<dropped_row_t<Kind>, typename dropped_row_t<Kind>::fld_less,
                               typename dropped_row_t<Kind>::check_steps_t>;
@@ -53,13 +54,15 @@ remover_table_t& remover_table();
 raceno_table_t& raceno_table();
 expansion_table_t& expansion_table();
 floor_table_t& floor_table();
+room_table_t& room_table();
 template <int Kind> dropped_table_t<Kind>& dropped_table();
 
 // ---- the registry ----
 
 using any_table_t = fld_t<>;
 
-enum class table_order_t { id, key64, file };
+// By the id read signed, by a 64-bit key, by the key read unsigned, or file order.
+enum class table_order_t { id, key64, key32, file };
 
 struct table_entry_t {
     const char16_t* name;

@@ -39,11 +39,42 @@ class fieldinf_t : public info::row_view_t<44> {
     // The field layer's step after loading; nothing until the field layer fills it in.
     using presort_t = fld_detail::no_operate;
 };
-// "btRoom"
+// "btRoom": the parameters of a random floor, ordered by their key read unsigned (a stable order, so rows
+// with one key keep their file order).
 class roominf_t : public info::row_view_t<68> {
   public:
     using row_view_t::row_view_t;
-    using fld_less = fld_detail::first_int32_less<roominf_t>;
+    struct key_less {
+        static uint32_t key_of(const roominf_t& r) { return r.key(); }
+        static uint32_t key_of(uint32_t key) { return key; }
+        template <class A, class B> bool operator()(const A& a, const B& b) const {
+            return key_of(a) < key_of(b);
+        }
+    };
+    using fld_less = key_less;
+
+    uint32_t key() const { return u32(0); }
+    // Field k (0..16) as a signed word.
+    int32_t field(int k) const { return i32(4 * size_t(k)); }
+    // The block layout: columns and rows, least and greatest rectangle size in blocks, rectangle count.
+    int32_t block_columns() const { return field(1); }
+    int32_t block_rows() const { return field(2); }
+    int32_t min_rect_width() const { return field(3); }
+    int32_t min_rect_height() const { return field(4); }
+    int32_t max_rect_width() const { return field(5); }
+    int32_t max_rect_height() const { return field(6); }
+    int32_t rect_count_low() const { return field(7); }
+    int32_t rect_count_high() const { return field(8); }
+    // The cells: least and greatest block size, least room size.
+    int32_t min_block_width() const { return field(9); }
+    int32_t min_block_height() const { return field(10); }
+    int32_t max_block_width() const { return field(11); }
+    int32_t max_block_height() const { return field(12); }
+    int32_t min_room_width() const { return field(13); }
+    int32_t min_room_height() const { return field(14); }
+    // The size of a floor of one room.
+    int32_t one_room_width() const { return field(15); }
+    int32_t one_room_height() const { return field(16); }
 };
 } // namespace stratum
 

@@ -3,6 +3,7 @@
 #include "graphics/FrameServices.h"
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
+#include "battle/stratum/floor_t.h"
 #include "data/SaveSlots.h"
 #include "effects/catalog/CatalogEffects.h"
 #include "graphics/field/FieldServices.h"
@@ -53,6 +54,7 @@ void InstallServices() {
     SetStartupServices(&g_startup);
     graphics::InstallFieldServices();
     quillon::battle::install_battle_services();
+    quillon::stratum::install_floor_services();
 }
 
 } // namespace program

@@ -169,6 +169,11 @@ template <class Engine> int32_t uniform_int(const uniform_int_param_t& p, Engine
 template <class Engine> int32_t uniform_int(Engine& e, int32_t lo, int32_t hi) {
     return uniform_int({lo, hi}, e);
 }
+// A uniform integer in [lo, hi] from the program-wide engine.
+inline int32_t uniform_int128(int32_t lo, int32_t hi) {
+    global_engine_t e;
+    return uniform_int({lo, hi}, e);
+}
 
 // (g1 + g2 * 2^B) / 2^(2B) from two outputs; 1.0 only through rounding.
 template <class Engine> double canonical(Engine& e) {

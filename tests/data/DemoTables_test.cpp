@@ -65,7 +65,8 @@ TEST_F(DemoTables, EveryGameTableLoadsAllItsRows) {
         EXPECT_GT(rows, 0u);
         ++checked;
     }
-    EXPECT_EQ(checked, 27); // the game's 26 tables but "btMaze", and the widgets' "btImage" and "btChCode"
+    // The game's 26 tables but "btMaze", the widgets' "btImage" and "btChCode", and the floors' "btRoom".
+    EXPECT_EQ(checked, 28);
     ASSERT_NE(quillon::btConfig::at(0), nullptr);
     EXPECT_NE(quillon::btConfig::at(239), nullptr);
     EXPECT_EQ(quillon::btConfig::at(240), nullptr);
@@ -83,5 +84,8 @@ TEST_F(DemoTables, DemoRowsAnswerTheQueries) {
     EXPECT_EQ(floor_row_of(0x25000003)->id(), 11);
     EXPECT_EQ(difficulty_row(9).id(), 2);
     EXPECT_EQ(unit_row(0x23000011)->category(), 1);
+    EXPECT_EQ(room_table().size(), 4u);
+    EXPECT_EQ(room_table().find(1000u)->one_room_width(), 15);
+    EXPECT_EQ(room_table().find(3u)->rect_count_high(), 10);
     EXPECT_EQ(log.text().find("error:"), std::string::npos) << log.text();
 }

@@ -42,6 +42,8 @@ TEST(MasterTableRegistry, HoldsEveryTableOnceWithItsRowSizeAndOrder) {
             EXPECT_EQ(entry.order, table_order_t::file);
         else if (entry.name == std::u16string(u"btRaceNo"))
             EXPECT_EQ(entry.order, table_order_t::key64);
+        else if (entry.name == std::u16string(u"btRoom"))
+            EXPECT_EQ(entry.order, table_order_t::key32);
         else
             EXPECT_EQ(entry.order, table_order_t::id);
     }
@@ -176,6 +178,20 @@ TEST_F(MasterTablesTest, FileOrderTablesAreNeverReordered) {
         prices.push_back(row.price());
     EXPECT_EQ(experience, (std::vector<int>{0, 50, 10}));
     EXPECT_EQ(prices, (std::vector<int>{300, 100, 200}));
+}
+
+TEST_F(MasterTablesTest, RoomRowsSortByTheirUnsignedKeyKeepingFileOrderOfEqualKeys) {
+    set_table(u"btRoom", "room", R"([{"key": 4294967295, "block_columns": 1}, {"key": 3, "block_columns": 2},
+        {"key": 2147483648, "block_columns": 3}, {"key": 3, "block_columns": 4}, {"key": 1, "block_columns": 5}])");
+    std::vector<std::pair<uint32_t, int32_t>> rows;
+    for (quillon::stratum::roominf_t row : room_table())
+        rows.emplace_back(row.key(), row.block_columns());
+    EXPECT_EQ(rows, (std::vector<std::pair<uint32_t, int32_t>>{
+                        {1, 5}, {3, 2}, {3, 4}, {2147483648u, 3}, {4294967295u, 1}}));
+    auto [first, last] = room_table().equal_range(3u);
+    EXPECT_EQ(last - first, 2);
+    EXPECT_EQ(room_table().find(2147483648u)->block_columns(), 3);
+    EXPECT_FALSE(room_table().find(2u));
 }
 
 TEST_F(MasterTablesTest, RaceNumbersByUnitAndKindWord) {

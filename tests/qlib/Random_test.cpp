@@ -130,6 +130,13 @@ TEST(UniformIntTest, ThinFormsMatchTheGeneralDraw) {
     EXPECT_EQ(uniform_int32(c, -5, 5), uniform_int(d, -5, 5));
     EXPECT_EQ(uniform_below32(c, 7), uniform_int({0, 6}, d));
     EXPECT_EQ(c.x, d.x);
+    // The program-wide form draws on the global state; the full range takes one output as it is.
+    const global_state_t saved = global_state;
+    xorshift_t<128> e = global_state;
+    EXPECT_EQ(uniform_int128(0, 2147483647), uniform_int(e, 0, 2147483647));
+    EXPECT_EQ(uniform_int128(-3, 9), uniform_int(e, -3, 9));
+    EXPECT_EQ(global_state, e);
+    global_state = saved;
 }
 
 TEST(CanonicalTest, TwoOutputsInOrder) {

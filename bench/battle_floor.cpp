@@ -1,0 +1,91 @@
+// The battle floor: a generated floor of the built-in parameter row (generator, links, graph), and the route
+// query across it with and without blocked corridor cells.
+#include "battle/stratum/floor_t.h"
+#include "bench/BenchFigure.h"
+#include "data/MasterTables.h"
+#include "platform/win32/byteorder.h"
+#include "platform/windows.h"
+#include "qlib/log.h"
+#include "tests/support/qlib/DataFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace quillon::stratum;
+
+BENCH_FIGURE("battle floor: a generated floor of the built-in row vs 2 ms", "MakeFloor", "2ms", 1.0);
+BENCH_FIGURE("battle floor: a route across the floor vs 100 us", "FindRoute/0", "100us", 1.0);
+BENCH_FIGURE("battle floor: a route around blocked corridors vs 200 us", "FindRoute/1", "200us", 1.0);
+
+// No "btRoom" rows: every floor takes the built-in row.
+struct State {
+    testsupport::FakeDataFiles files;
+    State() {
+        quillon::LOG::SetLogFileNameForTesting(u"");
+        SetDebugOutputSink([](const std::string&) {});
+        files.set(u"btRoom", testsupport::fld_table({}, 68, ""));
+        quillon::info::room_table().invalidate();
+    }
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+floor_seed_t seed_of(uint32_t n) {
+    floor_seed_t seed{};
+    put_le_u32(seed.data(), n * 2654435761u);
+    put_le_u32(seed.data() + 4, n);
+    put_le_u32(seed.data() + 8, ~n);
+    put_le_u32(seed.data() + 12, 0x5CEDC834u);
+    return seed;
+}
+
+void MakeFloor(benchmark::State& s) {
+    state();
+    uint32_t n = 0;
+    for (auto _ : s) {
+        make_floor(seed_of(++n), nullptr, nullptr, 0, 0);
+        benchmark::DoNotOptimize(held_floor());
+        release_floor();
+    }
+}
+BENCHMARK(MakeFloor);
+
+// From the first room to every other room of one floor; with the argument 1, the middle cell of every
+// corridor the free route takes is blocked.
+void FindRoute(benchmark::State& s) {
+    state();
+    make_floor(seed_of(7), nullptr, nullptr, 0, 0);
+    floor_t& floor = *held_floor();
+    struct query_t {
+        grid_no from, to;
+        std::vector<grid_no> blocked;
+    };
+    std::vector<query_t> queries;
+    for (int32_t room = 1; room < floor.room_count; ++room) {
+        query_t q{cell_index(floor.room_bounds(0).low), cell_index(floor.room_bounds(room).low), {}};
+        if (s.range(0) == 1) {
+            std::vector<grid_no> route = floor.find_route(q.from, q.to);
+            for (size_t i = 0; i + 1 < route.size(); ++i) {
+                auto from = floor.graph.find(route[i]);
+                if (from == floor.graph.end() || !from->second.count(route[i + 1]))
+                    continue;
+                if (const std::vector<grid_no>* path = from->second.at(route[i + 1]).path)
+                    q.blocked.push_back((*path)[path->size() / 2]);
+            }
+        }
+        queries.push_back(std::move(q));
+    }
+    size_t i = 0;
+    for (auto _ : s) {
+        const query_t& q = queries[i++ % queries.size()];
+        benchmark::DoNotOptimize(floor.find_route(q.from, q.to, q.blocked));
+    }
+    release_floor();
+}
+BENCHMARK(FindRoute)->Arg(0)->Arg(1);
+
+} // namespace
