@@ -7,14 +7,47 @@
 #include "app/ImageTables.h"
 #include "data/MasterRows.h"
 
+#include <string>
+
 namespace quillon {
 
 namespace Interface {
-// "btActor"
+// "btActor": one battle actor's look by race.
 class actorinf_t : public info::row_view_t<132> {
   public:
     using row_view_t::row_view_t;
     using fld_less = fld_detail::first_int32_less<actorinf_t>;
+
+    int32_t race() const { return i32(0); }
+    int32_t kind() const { return i32(4); } // 'E', 'M' or 'S'
+    int32_t sprite_no() const { return i32(8); }
+    // The texts in the thread's code page, read inside their fields (a field may fill up without a zero).
+    std::string model_name() const { return text(12, 32); }
+    std::string standing_motion() const { return text(44, 12); }
+    float folder_sign() const { return f32(56); }
+    float effect_param() const { return f32(60); }
+    float scale() const { return f32(64); }
+    float shadow_size() const { return f32(68); }
+    float centre_height() const { return f32(72); }
+    float depth() const { return f32(76); }
+    float hover() const { return f32(80); }
+    float width() const { return f32(84); }
+    float height() const { return f32(88); }
+    float hug_offset(size_t i) const { return i < 5 ? f32(92 + 4 * i) : 0.0f; }
+    float portrait_offset(size_t i) const { return i < 2 ? f32(112 + 4 * i) : 0.0f; }
+    float portrait_scale() const { return f32(120); }
+    float popup_scale() const { return f32(124); }
+    uint8_t flags() const { return u8(128); }
+    uint8_t flags2() const { return u8(129); }
+
+  private:
+    std::string text(size_t at, size_t bytes) const {
+        const char* p = reinterpret_cast<const char*>(p_ + at);
+        size_t n = 0;
+        while (n < bytes && p[n])
+            ++n;
+        return std::string(p, n);
+    }
 };
 // "btSingly"
 class singlyinf_t : public info::row_view_t<32> {

@@ -65,8 +65,9 @@ TEST_F(DemoTables, EveryGameTableLoadsAllItsRows) {
         EXPECT_GT(rows, 0u);
         ++checked;
     }
-    // The game's 26 tables but "btMaze", the widgets' "btImage" and "btChCode", and the floors' "btRoom".
-    EXPECT_EQ(checked, 28);
+    // The game's 26 tables but "btMaze", the widgets' "btImage" and "btChCode", the floors' "btRoom" and the
+    // battle actors' "btActor".
+    EXPECT_EQ(checked, 29);
     ASSERT_NE(quillon::btConfig::at(0), nullptr);
     EXPECT_NE(quillon::btConfig::at(239), nullptr);
     EXPECT_EQ(quillon::btConfig::at(240), nullptr);

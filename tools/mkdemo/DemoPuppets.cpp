@@ -55,6 +55,59 @@ bool WriteFace(const std::filesystem::path& path, Eyes eyes) {
     return WritePng(path, c);
 }
 
+// One figure of the unit sprite in a 32 x 48 cell: legs, a tunic coloured by the direction it faces (0 front
+// to 4 back), arms, and a head whose face shows from the front and the sides. `step` moves the legs apart
+// (running) and lifts the figure a pixel; `hurt` reddens it.
+void DrawUnit(Canvas& c, uint32_t ox, uint32_t oy, int direction, bool step, bool hurt) {
+    static const uint32_t tunic[5] = {0xFF3050C0, 0xFF3060B0, 0xFF4070A0, 0xFF5080A0, 0xFF6090A0};
+    const uint32_t lift = step ? 1 : 0;
+    auto put = [&](int x, int y, uint32_t argb) {
+        if (hurt)
+            argb = (argb & 0xFF00FFFF) | 0x00E00000;
+        c.Set(ox + uint32_t(x), oy + uint32_t(y) - lift, argb);
+    };
+    for (int y = 34; y < 48; ++y) { // legs
+        const int spread = step ? (y - 34) / 3 : 0;
+        for (int x = 0; x < 3; ++x) {
+            put(12 + x - spread, y, 0xFF403020);
+            put(18 + x + spread, y, 0xFF403020);
+        }
+    }
+    for (int y = 18; y < 34; ++y) // tunic and arms
+        for (int x = 9; x < 23; ++x)
+            put(x, y, (x < 11 || x > 20) ? 0xFFE0B090 : tunic[direction]);
+    for (int y = 4; y < 18; ++y) // head
+        for (int x = 10; x < 22; ++x) {
+            const int dx = x - 16, dy = y - 11;
+            if (dx * dx + dy * dy > 36)
+                continue;
+            const bool hair = y < 8 || direction == 4 || (direction == 3 && x > 14);
+            put(x, y, hair ? 0xFF402010 : 0xFFF0C8A0);
+        }
+    if (direction < 3) { // eyes
+        put(direction == 2 ? 15 : 13, 11, 0xFF101010);
+        if (direction == 0)
+            put(18, 11, 0xFF101010);
+    }
+}
+
+// sprite/UNIT/CH001.png: 21 cells of 32 x 48 in rows of seven: STAND of directions 0 to 4 (two frames each),
+// RUN likewise, then DAMAGE.
+bool WriteUnitSprite(const std::filesystem::path& out) {
+    Canvas c(224, 144);
+    for (int frame = 1; frame <= 21; ++frame) {
+        const int i = frame - 1;
+        const uint32_t ox = uint32_t(i % 7) * 32, oy = uint32_t(i / 7) * 48;
+        if (frame <= 10)
+            DrawUnit(c, ox, oy, i / 2, i % 2 == 1, false);
+        else if (frame <= 20)
+            DrawUnit(c, ox, oy, (i - 10) / 2, true, false);
+        else
+            DrawUnit(c, ox, oy, 0, false, true);
+    }
+    return WritePng(out / "sprite" / "UNIT" / "CH001.png", c);
+}
+
 } // namespace
 
 bool WriteDemoPuppets(const std::filesystem::path& out) {
@@ -62,7 +115,7 @@ bool WriteDemoPuppets(const std::filesystem::path& out) {
     return WriteBody(folder) && WriteFace(folder / "beast_face.png", Eyes::open) &&
            WriteFace(folder / "beast_blink.png", Eyes::shut) &&
            WriteFace(folder / "beast_hurt.png", Eyes::hurt) &&
-           WriteFace(folder / "beast_angry.png", Eyes::angry);
+           WriteFace(folder / "beast_angry.png", Eyes::angry) && WriteUnitSprite(out);
 }
 
 } // namespace mkdemo

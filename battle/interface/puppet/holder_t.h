@@ -81,6 +81,10 @@ class holder_t : noncopyable {
                                   D3DCOLOR colour) = 0;
     virtual void render(const render::param_t& context, int32_t alpha, render_param_t* source) = 0;
 
+    // Picks the directional variant for the target facing and view angle in the current direction mode:
+    // writes `direction` and `mirrored` and returns the mirroring.
+    bool choose_direction();
+
     bool playing = false;
     int32_t direction_mode = 0;
     int32_t direction = -1;
@@ -99,5 +103,10 @@ class holder_t : noncopyable {
 // The holder of a kind letter: 'M' a model, 'S' a sprite, any other a sprite holder without a sprite.
 std::unique_ptr<holder_t> make_holder(int32_t kind, const wide_t& name, bool fast_turn, int32_t is_model,
                                       int32_t is_sprite, implement_t* owner);
+
+// What make_holder makes holders with (tests give puppets bodies of their own); null restores the default.
+using holder_maker_t = std::unique_ptr<holder_t> (*)(int32_t kind, const wide_t& name, bool fast_turn,
+                                                     int32_t is_model, int32_t is_sprite, implement_t* owner);
+void set_holder_maker(holder_maker_t maker);
 
 } // namespace quillon::puppet

@@ -71,8 +71,9 @@ TEST_F(DemoPuppet, TheDataNamesTheDemoPuppets) {
 }
 
 TEST_F(DemoPuppet, TheBeastLoadsAndPlaysItsSets) {
-    auto beast =
-        std::make_shared<implement_t>(nullptr, nullptr, 'M', wide_t(u"ENEMY\\DEMOBEAST"), 1.0f, false);
+    auto beast = quillon::pre_shared::make_pre_shared<implement_t>(
+        static_cast<puppet_t*>(nullptr), static_cast<quillon::core::core_t*>(nullptr), 'M',
+        wide_t(u"ENEMY\\DEMOBEAST"), 1.0f, false);
     model_t& body = dynamic_cast<model_t&>(*beast->holder);
     ASSERT_NE(body.model, nullptr) << log.text();
     const struct {

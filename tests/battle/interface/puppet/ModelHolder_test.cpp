@@ -20,8 +20,9 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class ModelHolderTest : public PuppetWorld {
   protected:
-    std::shared_ptr<implement_t> Beast() {
-        return std::make_shared<implement_t>(nullptr, nullptr, 'M', wide_t(u"ENEMY\\BEAST"), 1.0f, false);
+    // A model body on its own, playing nothing.
+    static std::unique_ptr<model_t> Beast(bool fast_turn = false) {
+        return std::make_unique<model_t>(wide_t(u"ENEMY\\BEAST"), fast_turn, 0, nullptr);
     }
     static model_t& Body(implement_t& puppet) { return dynamic_cast<model_t&>(*puppet.holder); }
 };
@@ -58,8 +59,8 @@ TEST(WrapLoopStart, WholePeriodsUseUpLoops) {
 }
 
 TEST_F(ModelHolderTest, LoadsTheModelAndPlaysItsSets) {
-    auto puppet = Beast();
-    model_t& body = Body(*puppet);
+    auto owned = Beast();
+    model_t& body = *owned;
     ASSERT_NE(body.model, nullptr) << log.text();
     EXPECT_EQ(body.model->flags & (CModel::kDrawn | CModel::kUpdated), 0);
     EXPECT_EQ(body.frame_rate(), 60);
@@ -76,7 +77,7 @@ TEST_F(ModelHolderTest, LoadsTheModelAndPlaysItsSets) {
     EXPECT_FALSE(body.playing);
 
     // Models that fail to load leave a body that does nothing.
-    auto missing = std::make_shared<implement_t>(nullptr, nullptr, 'M', wide_t(u"NOWHERE"), 1.0f, false);
+    auto missing = puppettest::MakeBodyOf('M', u"NOWHERE");
     model_t& none = Body(*missing);
     EXPECT_EQ(none.model, nullptr);
     EXPECT_FALSE(none.play(narrow_t("STAND"), kNaN, false));
@@ -96,8 +97,8 @@ TEST_F(ModelHolderTest, NamesOutsideTheMeshFolderAreRefused) {
 }
 
 TEST_F(ModelHolderTest, CountedLoopsAndTheEndPose) {
-    auto puppet = Beast();
-    model_t& body = Body(*puppet);
+    auto owned = Beast();
+    model_t& body = *owned;
     // Start 1.25 into three loops of a 0.5 s set: two whole periods skipped, 0.25 with one loop left.
     ASSERT_TRUE(body.play_loop(narrow_t("DAMAGE"), 0.0, 1.25, 3));
     EXPECT_EQ(body.loop_count, 1);
@@ -118,8 +119,8 @@ TEST_F(ModelHolderTest, CountedLoopsAndTheEndPose) {
 }
 
 TEST_F(ModelHolderTest, ARestartFadesFromTheLastPoseShownLongEnough) {
-    auto puppet = Beast();
-    model_t& body = Body(*puppet);
+    auto owned = Beast();
+    model_t& body = *owned;
     ASSERT_TRUE(body.play(narrow_t("STAND"), kNaN, false));
     EXPECT_EQ(body.last_blend, 0.0) << "nothing was shown before";
     body.turn(0.9);
@@ -144,8 +145,8 @@ TEST_F(ModelHolderTest, ARestartFadesFromTheLastPoseShownLongEnough) {
 }
 
 TEST_F(ModelHolderTest, TurningTakesTheShortWayAndSnaps) {
-    auto puppet = Beast();
-    model_t& body = Body(*puppet);
+    auto owned = Beast();
+    model_t& body = *owned;
     body.target_facing = 350 * kDegree;
     body.turn(1.0 / 60);
     EXPECT_FLOAT_EQ(body.facing(), 350 * kDegree) << "the first turn takes the target";
@@ -169,13 +170,12 @@ TEST_F(ModelHolderTest, TurningTakesTheShortWayAndSnaps) {
     EXPECT_FLOAT_EQ(body.facing(), 90 * kDegree);
     EXPECT_FALSE(std::isnan(body.model->world._11));
     // A fast turner closes 1/6 per substep.
-    auto fast = std::make_shared<implement_t>(nullptr, nullptr, 'M', wide_t(u"ENEMY\\BEAST"), 1.0f, true);
-    EXPECT_EQ(Body(*fast).turn_rate, 10.0f);
+    EXPECT_EQ(Beast(true)->turn_rate, 10.0f);
 }
 
 TEST_F(ModelHolderTest, TheWorldMatrixFollowsPositionScaleFacingAndTilt) {
-    auto puppet = Beast();
-    model_t& body = Body(*puppet);
+    auto owned = Beast();
+    model_t& body = *owned;
     body.target_facing = 0.0f;
     body.update_transform(nullptr, D3DXVECTOR3(5, 0, -5), D3DXVECTOR2(2, 3), 0.0f, 0.0f, 0.0f, 0x80FFFFFF);
     EXPECT_EQ(body.alpha, 0x80);
@@ -208,8 +208,8 @@ TEST_F(ModelHolderTest, TheWorldMatrixFollowsPositionScaleFacingAndTilt) {
 
 TEST_F(ModelHolderTest, SharedMeshAlphaIsAppliedOnlyWhenItChanges) {
     files.set(u"btPuppet", testsupport::tagged_from_json(R"({"M": {"PROP": {}}})"));
-    auto a = std::make_shared<implement_t>(nullptr, nullptr, 'M', wide_t(u"PROP"), 1.0f, false);
-    auto b = std::make_shared<implement_t>(nullptr, nullptr, 'M', wide_t(u"PROP"), 1.0f, false);
+    auto a = puppettest::MakeBodyOf('M', u"PROP");
+    auto b = puppettest::MakeBodyOf('M', u"PROP");
     model_t& first = Body(*a);
     model_t& second = Body(*b);
     ASSERT_NE(first.model, nullptr);
@@ -232,7 +232,7 @@ TEST_F(ModelHolderTest, SharedMeshAlphaIsAppliedOnlyWhenItChanges) {
 }
 
 TEST_F(ModelHolderTest, LocatersFindFramesByTheEndOfTheirNames) {
-    auto puppet = Beast();
+    auto puppet = puppettest::MakeBodyOf('M', u"ENEMY\\BEAST");
     struct Case {
         const char* name;
         const char* frame; // null: none
@@ -259,7 +259,7 @@ TEST_F(ModelHolderTest, LocatersFindFramesByTheEndOfTheirNames) {
 }
 
 TEST_F(ModelHolderTest, LocatersReadTheFrameWhileThePuppetLivesAndNeutralValuesAfter) {
-    auto puppet = Beast();
+    auto puppet = puppettest::MakeBodyOf('M', u"ENEMY\\BEAST");
     auto tip = puppet->find_locater(narrow_t("TIP"));
     auto flat = puppet->find_locater(narrow_t("Flat"));
     ASSERT_TRUE(tip && flat);

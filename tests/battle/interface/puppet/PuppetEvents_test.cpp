@@ -34,7 +34,7 @@ class PuppetEventsTest : public puppettest::PuppetWorld {
         set_sound_player(&Record);
         catalog.makeEffects = false;
         SetEffectCatalog(&catalog);
-        puppet = std::make_shared<implement_t>(nullptr, nullptr, 'M', wide_t(u"ENEMY\\BEAST"), 1.5f, false);
+        puppet = puppettest::MakeBodyOf('M', u"ENEMY\\BEAST", 1.5f);
     }
     void TearDown() override {
         puppet.reset();
@@ -102,10 +102,11 @@ TEST_F(PuppetEventsTest, SmokeSpawnsAtTheLocaterScaledByThePuppet) {
 TEST_F(PuppetEventsTest, AccessoriesShowForTheRunningMotion) {
     show_accessory_t show;
     show.slot = 3;
+    puppet->player.reset();
     show.fire(nullptr, *puppet); // no motion runs
     EXPECT_EQ(puppet->motion_scope(), nullptr);
 
-    puppet->player = std::make_unique<implement_t::player_t>();
+    puppet->player = std::make_shared<implement_t::player_t>();
     puppet->accessories = std::make_unique<std::vector<std::shared_ptr<implement_t::accessory_t>>>(4);
     auto accessory =
         std::make_shared<implement_t::accessory_t>(3, wide_t(u"PROP"), puppet->find_locater_at(0));
@@ -146,7 +147,7 @@ TEST_F(PuppetEventsTest, AccessoriesShowForTheRunningMotion) {
     EXPECT_TRUE(accessory->show_tokens.back().expired());
 
     // Slots past the accessories and slot "none" change nothing.
-    puppet->player = std::make_unique<implement_t::player_t>();
+    puppet->player = std::make_shared<implement_t::player_t>();
     show.slot = 9;
     show.fire(nullptr, *puppet);
     EXPECT_EQ(puppet->motion_scope()->accessory_tokens.size(), 10u);

@@ -6,6 +6,7 @@
 #include "graphics/field/FieldMap.h"
 #include "graphics/mesh/Model.h"
 #include "graphics/mesh/SkinningPool.h"
+#include "tests/battle/interface/puppet/PuppetBody.h"
 #include "tests/support/graphics/SpriteFixtures.h"
 #include "tests/support/qlib/DataFixtures.h"
 #include "tests/support/qlib/LogCapture.h"
