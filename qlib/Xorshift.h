@@ -200,8 +200,8 @@ template <class T> struct weighted_entry_t {
 
 // Walks the list with u = canonical * total; the last value when the walk runs past the end; null for an
 // empty list.
-template <class T>
-const T* weighted_pick(xorshift_t<64>& e, const weighted_entry_t<T>* entries, size_t count, double total) {
+template <class T, class Engine = xorshift_t<64>>
+const T* weighted_pick(Engine& e, const weighted_entry_t<T>* entries, size_t count, double total) {
     if (!entries || count == 0)
         return nullptr;
     double u = canonical(e) * total;
@@ -259,6 +259,13 @@ template <class It> void shuffle31(It begin, It end, xorshift_t<32>& e) {
         if (j != i)
             std::swap(begin[i], begin[j]);
     }
+}
+// The same shuffle over records of three 32-bit words, and over records of a 64-bit and a 32-bit value.
+template <class It> void shuffle31_records(It begin, It end, xorshift_t<32>& e) {
+    shuffle31(begin, end, e);
+}
+template <class It> void shuffle31_wide_records(It begin, It end, xorshift_t<32>& e) {
+    shuffle31(begin, end, e);
 }
 
 } // namespace quillon::Xorshift

@@ -201,6 +201,113 @@ TEST(ShuffleTest, SwapsWithDrawsBelowIPlusOne) {
     EXPECT_EQ(e.state(), replay.state());
 }
 
+TEST(WeightedPickTest, ExactDrawsRoundingAndEmptyTablesOnAnyEngine) {
+    // The 32-bit engine's outputs are 31 bits: u = (o1 + o2 * 2^31) / 2^62.
+    constexpr uint32_t half = 1u << 30, top = (1u << 31) - 1;
+    const weighted_entry_t<int32_t> even[] = {{2.0, 1}, {2.0, 2}};
+    const weighted_entry_t<int32_t> zero_last[] = {{1.0, 1}, {3.0, 2}, {0.0, 3}};
+    const weighted_entry_t<int32_t> short_total[] = {{1.0, 1}, {1.0, 2}};
+    const weighted_entry_t<int32_t> zeros[] = {{0.0, 1}, {0.0, 2}};
+    struct Case {
+        const char* what;
+        const weighted_entry_t<int32_t>* entries;
+        size_t count;
+        double total;
+        std::vector<uint32_t> outputs;
+        int32_t picked; // 0: none
+        int used;
+    };
+    const Case cases[] = {
+        {"a draw equal to the first weight picks the first", even, 2, 4.0, {0, half}, 1, 2},
+        {"just above it picks the second", even, 2, 4.0, {0, half + 1}, 2, 2},
+        {"u rounding to 1 ends on the last positive weight", zero_last, 3, 4.0, {top, top}, 2, 2},
+        {"past every weight the fallback is the last entry", short_total, 2, 3.0, {top, top}, 2, 2},
+        {"a zero total draws and picks the first", zeros, 2, 0.0, {5, 7}, 1, 2},
+        {"an empty table draws nothing", even, 0, 4.0, {5, 7}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedEngine<31> e{{c.outputs.begin(), c.outputs.end()}};
+        const int32_t* picked = weighted_pick(e, c.entries, c.count, c.total);
+        EXPECT_EQ(picked ? *picked : 0, c.picked) << c.what;
+        EXPECT_EQ(e.used, c.used) << c.what;
+    }
+}
+
+// The four shuffles draw alike: golden orders from the published start states and draw counts.
+TEST(ShuffleTest, GoldenOrdersPerLengthForEachVariant) {
+    struct Case {
+        size_t n;
+        std::vector<int> order64, order32;
+        uint64_t draws;
+    };
+    const Case cases[] = {
+        {0, {}, {}, 0},
+        {1, {0}, {0}, 0},
+        {2, {1, 0}, {0, 1}, 1},
+        {5, {3, 0, 4, 2, 1}, {3, 4, 2, 0, 1}, 4},
+        {40,
+         {16, 37, 28, 39, 22, 29, 27, 38, 5, 11, 8, 32, 2, 13, 15, 18, 26, 30, 3, 20,
+          19, 4, 1, 24, 7, 33, 36, 31, 10, 25, 23, 9, 34, 21, 14, 0, 6, 17, 35, 12},
+         {14, 18, 17, 38, 31, 29, 25, 23, 8, 19, 4, 32, 33, 10, 26, 24, 28, 11, 36, 21,
+          37, 27, 9, 13, 30, 39, 3, 12, 0, 22, 35, 1, 15, 34, 6, 5, 7, 2, 16, 20},
+         39},
+    };
+    struct record3_t {
+        uint32_t a, b, c;
+    };
+    struct wide_record_t {
+        uint64_t a;
+        uint32_t b;
+    };
+    for (const Case& c : cases) {
+        std::vector<int> v(c.n);
+        for (size_t i = 0; i < c.n; ++i)
+            v[i] = int(i);
+        std::vector<int> v64 = v, v32 = v;
+        std::vector<record3_t> records(c.n);
+        std::vector<wide_record_t> wide(c.n);
+        for (size_t i = 0; i < c.n; ++i) {
+            records[i] = {uint32_t(i), 0, 0};
+            wide[i] = {uint64_t(i) << 40, uint32_t(i)};
+        }
+        xorshift_t<64> e64, after64;
+        xorshift_t<32> e32, e32r(2463534242u), e32w(2463534242u), after32;
+        shuffle(v64.begin(), v64.end(), e64);
+        shuffle31(v32.begin(), v32.end(), e32);
+        shuffle31_records(records.begin(), records.end(), e32r);
+        shuffle31_wide_records(wide.begin(), wide.end(), e32w);
+        EXPECT_EQ(v64, c.order64) << c.n;
+        EXPECT_EQ(v32, c.order32) << c.n;
+        for (size_t i = 0; i < c.n; ++i) {
+            EXPECT_EQ(int(records[i].a), c.order32[i]) << c.n;
+            EXPECT_EQ(int(wide[i].b), c.order32[i]) << c.n;
+            EXPECT_EQ(wide[i].a, uint64_t(c.order32[i]) << 40) << c.n;
+        }
+        after64.discard(c.draws);
+        after32.discard(c.draws);
+        EXPECT_EQ(e64.state(), after64.state()) << c.n;
+        EXPECT_EQ(e32.x, after32.x) << c.n;
+        EXPECT_EQ(e32r.x, after32.x) << c.n;
+    }
+}
+
+TEST(ShuffleTest, ARejectedOutputCostsOneMoreDraw) {
+    // States whose second output falls in the last, incomplete block for the draw below 3.
+    std::vector<int> v = {0, 1, 2};
+    xorshift_t<32> e32(0xb3f6ef05u), after32(0xb3f6ef05u);
+    shuffle31(v.begin(), v.end(), e32);
+    EXPECT_EQ(v, (std::vector<int>{2, 1, 0}));
+    after32.discard(3);
+    EXPECT_EQ(e32.x, after32.x);
+
+    v = {0, 1, 2};
+    auto e64 = xorshift_t<64>::from_state(0x34822034120ad29ull), after64 = e64;
+    shuffle(v.begin(), v.end(), e64);
+    EXPECT_EQ(v, (std::vector<int>{0, 2, 1}));
+    after64.discard(3);
+    EXPECT_EQ(e64.state(), after64.state());
+}
+
 TEST(RandomIdTest, IdentifiersDifferAndHaveNoZeroWords) {
     quillon::id128_t a = quillon::make_random_id128();
     quillon::id128_t b = quillon::make_random_id128();

@@ -1,5 +1,6 @@
 #include "tests/support/battle/FakeUnit.h"
 
+#include "platform/windows.h"
 #include "qlib/qdlFLD.h"
 
 namespace battletest {
@@ -15,6 +16,24 @@ void FakeUnit::set_row_id(int32_t id) {
     for (int i = 0; i < 4; ++i)
         row_bytes[size_t(i)] = uint8_t(uint32_t(id) >> (8 * i));
     row = row_bytes.data();
+}
+
+bool FakeUnit::any_passive_if(int32_t kind, const std::function<bool(const uint8_t* row)>& visit) const {
+    for (const auto& row : passive_rows)
+        if (quillon::fld_detail::le_i32(row.data() + 12) == kind && visit(row.data()))
+            return true;
+    return false;
+}
+
+void FakeUnit::AddPassiveRow(int32_t kind, float add, float second, int32_t condition, bool negated) {
+    std::array<uint8_t, 48> row{};
+    put_le_i32(row.data() + 8, condition);
+    put_le_i32(row.data() + 12, kind);
+    put_le_f32(row.data() + 32, add);
+    put_le_f32(row.data() + 36, second);
+    put_le_u32(row.data() + 44, negated ? 4u : 0u);
+    passive_rows.push_back(row);
+    passives.insert(kind);
 }
 
 std::shared_ptr<FakeUnit> MakeUnit(int32_t unit_id, int32_t row_id, uint32_t order, bool flag, double life) {

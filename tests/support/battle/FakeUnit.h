@@ -26,6 +26,13 @@ class FakeUnit : public quillon::battle::unit::unit_t {
         return it == passive_value_lists.end() ? std::vector<double>() : it->second;
     }
     bool is_hidden() const override { return hidden; }
+    double max_life() const override { return max_life_value; }
+    bool any_passive_if(int32_t kind, const std::function<bool(const uint8_t* row)>& visit) const override;
+
+    // Adds a "btPassive" row of a kind with its add value (float at byte 32), second value (byte 36) and
+    // condition word (negated: flag bit 2).
+    void AddPassiveRow(int32_t kind, float add, float second = 0.0f, int32_t condition = 0,
+                       bool negated = false);
 
     // Sets the row id the unit's master-data row starts with.
     void set_row_id(int32_t id);
@@ -35,6 +42,8 @@ class FakeUnit : public quillon::battle::unit::unit_t {
     std::vector<int32_t> condition_ids; // kept sorted by the test
     std::map<int32_t, std::vector<double>> passive_value_lists;
     bool hidden = false;
+    double max_life_value = 20.0;
+    std::vector<std::array<uint8_t, 48>> passive_rows;
     std::array<uint8_t, 76> row_bytes{};
 };
 

@@ -1,0 +1,17 @@
+// Which stream or field of the dungeon record ("dungeon" section) each battle rule draws from or keeps its
+// value in. The record names no roles itself; every role the battle reads is listed here with its slot.
+#pragma once
+
+#include <cstdint>
+
+namespace quillon::battle::logic {
+
+// The battle system's chance checks (the attack miss check among them): seed 26. The record's own layout
+// gives seed 26 to these checks, and no other battle rule draws from it.
+constexpr int32_t chance_seed = 26;
+
+// One Bernoulli draw with probability p from the record's chance stream; p not above 0 fails without a draw.
+// A draw marks the section changed, so a reloaded game repeats the outcome.
+bool dungeon_chance(double p);
+
+} // namespace quillon::battle::logic
