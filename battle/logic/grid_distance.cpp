@@ -8,20 +8,15 @@ namespace quillon::stratum {
 namespace {
 
 bool single(const rect_t& r) {
-    return r.x1 == r.x0 + 1 && r.y1 == r.y0 + 1;
+    return r.high.x == r.low.x + 1 && r.high.y == r.low.y + 1;
 }
 
 // The four corner cells.
 void corners(const rect_t& r, int32_t (&x)[4], int32_t (&y)[4]) {
-    x[0] = r.x0, y[0] = r.y0;
-    x[1] = r.x1 - 1, y[1] = r.y0;
-    x[2] = r.x0, y[2] = r.y1 - 1;
-    x[3] = r.x1 - 1, y[3] = r.y1 - 1;
-}
-
-float axis_centre(int32_t lo, int32_t hi) {
-    const float a = float(lo), b = float(int64_t(hi) - 1);
-    return a == b ? a : a + (b - a) * 0.5f;
+    x[0] = r.low.x, y[0] = r.low.y;
+    x[1] = r.high.x - 1, y[1] = r.low.y;
+    x[2] = r.low.x, y[2] = r.high.y - 1;
+    x[3] = r.high.x - 1, y[3] = r.high.y - 1;
 }
 
 } // namespace
@@ -40,17 +35,17 @@ int32_t chebyshev_to_rect(int32_t x, int32_t y, const rect_t& r) {
 }
 
 int32_t manhattan_to_rect(int32_t x, int32_t y, const rect_t& r) {
-    return std::min(std::abs(x - r.x0), std::abs(x - (r.x1 - 1))) +
-           std::min(std::abs(y - r.y0), std::abs(y - (r.y1 - 1)));
+    return std::min(std::abs(x - r.low.x), std::abs(x - (r.high.x - 1))) +
+           std::min(std::abs(y - r.low.y), std::abs(y - (r.high.y - 1)));
 }
 
 int32_t rect_distance(const rect_t& a, const rect_t& b) {
     if (single(a) && single(b))
-        return cell_distance(a.x0, a.y0, b.x0, b.y0);
+        return cell_distance(a.low.x, a.low.y, b.low.x, b.low.y);
     if (single(a))
-        return chebyshev_to_rect(a.x0, a.y0, b);
+        return chebyshev_to_rect(a.low.x, a.low.y, b);
     if (single(b))
-        return chebyshev_to_rect(b.x0, b.y0, a);
+        return chebyshev_to_rect(b.low.x, b.low.y, a);
     int32_t cx[4], cy[4];
     corners(a, cx, cy);
     int32_t best = chebyshev_to_rect(cx[0], cy[0], b);
@@ -61,11 +56,11 @@ int32_t rect_distance(const rect_t& a, const rect_t& b) {
 
 int32_t rect_manhattan_distance(const rect_t& a, const rect_t& b) {
     if (single(a) && single(b))
-        return std::abs(a.x0 - b.x0) + std::abs(a.y0 - b.y0);
+        return std::abs(a.low.x - b.low.x) + std::abs(a.low.y - b.low.y);
     if (single(a))
-        return manhattan_to_rect(a.x0, a.y0, b);
+        return manhattan_to_rect(a.low.x, a.low.y, b);
     if (single(b))
-        return manhattan_to_rect(b.x0, b.y0, a);
+        return manhattan_to_rect(b.low.x, b.low.y, a);
     int32_t cx[4], cy[4];
     corners(a, cx, cy);
     int32_t best = manhattan_to_rect(cx[0], cy[0], b);
@@ -75,16 +70,13 @@ int32_t rect_manhattan_distance(const rect_t& a, const rect_t& b) {
 }
 
 bool is_adjacent(const rect_t& a, const rect_t& b) {
-    return a.x0 - 1 < b.x1 && b.x0 < a.x1 + 1 && a.y0 - 1 < b.y1 && b.y0 < a.y1 + 1;
+    return a.low.x - 1 < b.high.x && b.low.x < a.high.x + 1 && a.low.y - 1 < b.high.y &&
+           b.low.y < a.high.y + 1;
 }
 
-centre_t rect_centre(const rect_t& r) {
-    return {axis_centre(r.x0, r.x1), axis_centre(r.y0, r.y1)};
-}
-
-bool nearer_to_point(const battle::unit::unit_t& a, const battle::unit::unit_t& b, centre_t point) {
+bool nearer_to_point(const battle::unit::unit_t& a, const battle::unit::unit_t& b, float_point point) {
     auto squared = [&](const battle::unit::unit_t& u) {
-        const centre_t c = rect_centre(u.area);
+        const float_point c = cell_center(u.area);
         const float dx = c.x - point.x, dy = c.y - point.y;
         return dx * dx + dy * dy;
     };

@@ -1,4 +1,4 @@
-// Step distances on the battle grid between cells and rectangles (x0, y0, x1, y1 with exclusive ends), the
+// Step distances on the battle grid between cells and rectangles (low corner, exclusive high corner), the
 // adjacency of two rectangles and the nearer-to-a-point order of floor objects.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace quillon::stratum {
 
-using rect_t = battle::unit::area_t;
+using rect_t = grid_rect;
 
 // max(|dx|, |dy|).
 int32_t cell_distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
@@ -22,12 +22,8 @@ int32_t rect_distance(const rect_t& a, const rect_t& b);
 int32_t rect_manhattan_distance(const rect_t& a, const rect_t& b);
 // The rectangles overlap or touch at an edge or a corner.
 bool is_adjacent(const rect_t& a, const rect_t& b);
-// The centre of a rectangle in grid units; a one-cell rectangle's centre is its cell.
-struct centre_t {
-    float x, y;
-};
-centre_t rect_centre(const rect_t& r);
-// True when the first object's area centre is nearer (squared distance) to the point than the second's.
-bool nearer_to_point(const battle::unit::unit_t& a, const battle::unit::unit_t& b, centre_t point);
+// True when the first object's area centre (cell_center) is nearer (squared distance) to the point than the
+// second's.
+bool nearer_to_point(const battle::unit::unit_t& a, const battle::unit::unit_t& b, float_point point);
 
 } // namespace quillon::stratum

@@ -8,8 +8,8 @@ void collect_occupied_cells(object_registry_t& registry, int32_t width, int32_t 
         if (!every_unit && unit.is_hidden())
             return false;
         const area_t& a = unit.area;
-        for (int32_t y = a.y0; y < a.y1; ++y)
-            for (int32_t x = a.x0; x < a.x1; ++x)
+        for (int32_t y = a.low.y; y < a.high.y; ++y)
+            for (int32_t x = a.low.x; x < a.high.x; ++x)
                 cells.push_back(x >= 0 && y >= 0 && x < width && y < height ? y * width + x : -1);
         return false;
     });
@@ -17,7 +17,7 @@ void collect_occupied_cells(object_registry_t& registry, int32_t width, int32_t 
 
 void collect_area_origins(object_registry_t& registry, std::vector<std::pair<int32_t, int32_t>>& origins) {
     for_each_registered_unit(registry, [&](unit_t& unit) {
-        origins.emplace_back(unit.area.x0, unit.area.y0);
+        origins.emplace_back(unit.area.low.x, unit.area.low.y);
         return false;
     });
 }

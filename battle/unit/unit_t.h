@@ -2,6 +2,7 @@
 // unit classes fill these in; the defaults answer "nothing" (no life, no passive, no condition).
 #pragma once
 
+#include "battle/stratum/grid.h"
 #include "battle/unit/object_t.h"
 
 #include <cstdint>
@@ -16,12 +17,9 @@ class ai_t;
 
 namespace quillon::battle::unit {
 
-// A unit's area on the grid: x0, y0 inclusive, x1, y1 exclusive; its origin is the unit's position.
-struct area_t {
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    friend bool operator==(const area_t&, const area_t&) = default;
-    friend auto operator<=>(const area_t&, const area_t&) = default;
-};
+// A unit's area on the grid: the low corner and the exclusive high corner; its low corner is the unit's
+// position.
+using area_t = stratum::grid_rect;
 
 class unit_t : public object_t {
   public:

@@ -18,6 +18,11 @@
 
 namespace {
 
+// A rectangle from its low corner and exclusive high corner.
+quillon::stratum::grid_rect R(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return {{x0, y0}, {x1, y1}};
+}
+
 using namespace quillon;
 using namespace quillon::battle::logic;
 using battletest::GridFixture;
@@ -53,8 +58,8 @@ TEST(BattlePicks, EachVariantDrawsTwoOutputsAndEmptyTablesNone) {
 }
 
 TEST(GridDistances, CellsRectanglesAndCorners) {
-    const rect_t five{10, 10, 15, 15};
-    const rect_t one{4, 4, 5, 5};
+    const rect_t five = R(10, 10, 15, 15);
+    const rect_t one = R(4, 4, 5, 5);
     struct Case {
         const char* what;
         int32_t got, expected;
@@ -67,11 +72,11 @@ TEST(GridDistances, CellsRectanglesAndCorners) {
         {"offset (3, 3), 8-way", stratum::chebyshev_to_rect(7, 7, one), 3},
         {"offset (3, 3), 4-way", stratum::manhattan_to_rect(7, 7, one), 6},
         {"cells", stratum::cell_distance(0, 0, -3, 2), 3},
-        {"two cells", stratum::rect_distance(one, rect_t{6, 7, 7, 8}), 3},
-        {"two cells, 4-way", stratum::rect_manhattan_distance(one, rect_t{6, 7, 7, 8}), 5},
-        {"touching 2 x 2", stratum::rect_distance(rect_t{0, 0, 2, 2}, rect_t{2, 0, 4, 2}), 1},
-        {"2 x 2 apart", stratum::rect_distance(rect_t{0, 0, 2, 2}, rect_t{5, 1, 7, 3}), 4},
-        {"2 x 2 apart, 4-way", stratum::rect_manhattan_distance(rect_t{0, 0, 2, 2}, rect_t{5, 1, 7, 3}), 4},
+        {"two cells", stratum::rect_distance(one, R(6, 7, 7, 8)), 3},
+        {"two cells, 4-way", stratum::rect_manhattan_distance(one, R(6, 7, 7, 8)), 5},
+        {"touching 2 x 2", stratum::rect_distance(R(0, 0, 2, 2), R(2, 0, 4, 2)), 1},
+        {"2 x 2 apart", stratum::rect_distance(R(0, 0, 2, 2), R(5, 1, 7, 3)), 4},
+        {"2 x 2 apart, 4-way", stratum::rect_manhattan_distance(R(0, 0, 2, 2), R(5, 1, 7, 3)), 4},
         {"cell to rectangle either way", stratum::rect_distance(five, one), 6},
         {"cell to rectangle, 4-way", stratum::rect_manhattan_distance(one, five), 12},
     };
@@ -84,18 +89,19 @@ TEST(GridDistances, CellsRectanglesAndCorners) {
     };
     const Adjacent pairs[] = {
         {five, five, true},
-        {one, rect_t{6, 4, 7, 5}, false},   // two apart in x
-        {one, rect_t{5, 5, 6, 6}, true},    // diagonal
-        {rect_t{9, 9, 10, 10}, five, true}, // a cell at the big rectangle's corner
-        {rect_t{8, 9, 9, 10}, five, false},
-        {rect_t{0, 0, 2, 2}, rect_t{2, 0, 4, 2}, true}, // edge to edge
+        {one, R(6, 4, 7, 5), false},   // two apart in x
+        {one, R(5, 5, 6, 6), true},    // diagonal
+        {R(9, 9, 10, 10), five, true}, // a cell at the big rectangle's corner
+        {R(8, 9, 9, 10), five, false},
+        {R(0, 0, 2, 2), R(2, 0, 4, 2), true}, // edge to edge
     };
     for (const Adjacent& p : pairs)
-        EXPECT_EQ(stratum::is_adjacent(p.a, p.b), p.adjacent) << p.a.x0 << "," << p.a.y0 << " " << p.b.x0;
+        EXPECT_EQ(stratum::is_adjacent(p.a, p.b), p.adjacent)
+            << p.a.low.x << "," << p.a.low.y << " " << p.b.low.x;
 
     battletest::FakeUnit near, far;
-    near.area = {2, 2, 3, 3};
-    far.area = {0, 0, 2, 2}; // centre (0.5, 0.5)
+    near.area = R(2, 2, 3, 3);
+    far.area = R(0, 0, 2, 2); // centre (0.5, 0.5)
     EXPECT_TRUE(stratum::nearer_to_point(near, far, {3.0f, 3.0f}));
     EXPECT_FALSE(stratum::nearer_to_point(far, near, {3.0f, 3.0f}));
     EXPECT_FALSE(stratum::nearer_to_point(near, near, {3.0f, 3.0f}));

@@ -12,6 +12,11 @@
 
 namespace {
 
+// A rectangle from its low corner and exclusive high corner.
+quillon::stratum::grid_rect R(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return {{x0, y0}, {x1, y1}};
+}
+
 using namespace quillon::battle;
 using battletest::FakeUnit;
 using battletest::MakeUnit;
@@ -126,11 +131,11 @@ TEST(RegistryPasses, EachPassOverTheSameParty) {
     unit::object_registry_t registry;
     auto a = MakeUnit(1, 0x10, 1), b = MakeUnit(2, 0x20, 2), c = MakeUnit(3, 0x30, 3),
          d = MakeUnit(4, 0x40, 4);
-    a->area = {0, 0, 1, 1};
-    b->area = {2, 1, 4, 2}; // two cells
+    a->area = R(0, 0, 1, 1);
+    b->area = R(2, 1, 4, 2); // two cells
     b->hidden = true;
-    c->area = {3, 3, 4, 5}; // half outside a 4 x 4 grid
-    d->area = {0, 0, 1, 1}; // shares a's area
+    c->area = R(3, 3, 4, 5); // half outside a 4 x 4 grid
+    d->area = R(0, 0, 1, 1); // shares a's area
     c->life_value = 0.5;
     b->data_flag = true;
     b->reference_value = 7;
