@@ -1,17 +1,16 @@
-// How the battle's presentation nodes read a scene step: whether it ticks, and by how much.
+// How puppets read a scene step: the presentation's one reading (battle/interface/step.h).
 #pragma once
 
-#include "scene/nodes.h"
+#include "battle/interface/step.h"
 
 namespace quillon::puppet {
 
-// Timed work happens only on ticking steps: the scene runs (in front, not paused or blocked).
+// Timed work happens only on ticking (live) steps.
 inline bool ticking(const inputter::state_t& step) {
-    return step.running;
+    return Interface::live(step);
 }
-// The time a ticking step advances by (0 while the scene holds).
 inline double step_time(const inputter::state_t& step) {
-    return step.running_dt;
+    return Interface::step_time(step);
 }
 
 } // namespace quillon::puppet

@@ -1,0 +1,42 @@
+// The owner of the battle screen's heads-up display. It makes no HUD object when it is built: each is made by
+// its own operation on first use. Its one animation of its own is the exclamation that pops over a cell.
+#pragma once
+
+#include "battle/stratum/grid.h"
+
+#include <memory>
+#include <vector>
+
+namespace quillon {
+namespace core {
+class core_t;
+}
+} // namespace quillon
+
+namespace quillon::Interface {
+
+class implement_t;
+
+class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
+  public:
+    // Turns the widget menus' frame backdrop on (nothing turns it off).
+    explicit cockpit_t(implement_t* implement);
+    ~cockpit_t();
+    cockpit_t(const cockpit_t&) = delete;
+    cockpit_t& operator=(const cockpit_t&) = delete;
+
+    // An exclamation mark over a cell for one second of live scene time, with the sound "sc701".
+    void pop_exclamation(stratum::grid_point cell);
+
+    implement_t* implement;
+    core::core_t* core;
+    std::vector<std::shared_ptr<void>> hold_tokens;
+    bool shown = true;
+    int32_t dp_value = 0;
+};
+
+// The exclamation's curves at t seconds: its opacity and its scale factor (the box's scale is 0.25 times it).
+double exclamation_opacity(double t);
+double exclamation_scale(double t);
+
+} // namespace quillon::Interface
