@@ -4,6 +4,7 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/free_cell.h"
 #include "battle/logic/grid_distance.h"
+#include "battle/logic/target_filters.h"
 #include "battle/logic/weighted_pick.h"
 #include "battle/unit/npc_unit_t.h"
 #include "data/MasterTables.h"
@@ -296,6 +297,42 @@ TEST(ArrayInts, NextValueOrTheDefault) {
         got.push_back(next_array_int(it, -99));
     EXPECT_EQ(got, (std::vector<int32_t>{7, -99, -99, -99, -99, -3, -99, 9, -99, -99}));
     EXPECT_TRUE(it.current == it.end);
+}
+
+} // namespace
+
+namespace {
+
+using namespace quillon;
+using stratum::grid_point;
+
+TEST(TargetFilters, EachKeepsTheOrderOfWhatRemains) {
+    // Direction 2 is to the right (directions run clockwise from up).
+    std::vector<grid_point> cells = {{5, 2}, {7, 5}, {5, 8}, {9, 5}, {2, 5}};
+    battle::logic::cells_facing_first(cells, {5, 5}, 2);
+    EXPECT_EQ(cells, (std::vector<grid_point>{{7, 5}, {9, 5}, {5, 2}, {5, 8}, {2, 5}}));
+    battle::logic::cells_failing(cells, [](grid_point c) { return c.x == 5; });
+    EXPECT_EQ(cells, (std::vector<grid_point>{{7, 5}, {9, 5}, {2, 5}}));
+
+    auto player = battletest::MakeUnit(1, 10), valet = battletest::MakeUnit(2, 11),
+         foe = battletest::MakeUnit(3, 12);
+    player->flag_word = 1;
+    valet->flag_word = 2;
+    player->area = R(0, 0, 1, 1);
+    valet->area = R(3, 3, 5, 5);
+    foe->area = R(8, 8, 9, 9);
+    std::vector<std::shared_ptr<battle::unit::unit_t>> units = {player, nullptr, valet, foe};
+    battle::logic::units_without_player(units);
+    EXPECT_EQ(units, (std::vector<std::shared_ptr<battle::unit::unit_t>>{nullptr, valet, foe}));
+    battle::logic::units_outside(units, R(4, 4, 8, 8)); // overlaps the valet, touches the foe's corner only
+    EXPECT_EQ(units, (std::vector<std::shared_ptr<battle::unit::unit_t>>{nullptr, foe}));
+
+    const std::vector<grid_point> sorted = {{3, 0}, {1, 1}, {4, 1}, {4, 1}, {0, 2}};
+    auto [first, last] = battle::logic::find_cell(sorted, {4, 1});
+    EXPECT_EQ(first - sorted.begin(), 2);
+    EXPECT_EQ(last - sorted.begin(), 4);
+    auto none = battle::logic::find_cell(sorted, {2, 1});
+    EXPECT_EQ(none.first, none.second);
 }
 
 } // namespace
