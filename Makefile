@@ -1,9 +1,9 @@
-# Entry points: make test, make run, make asan, make bench, make fuzz.
+# Entry points: make test, make run, make efftest, make asan, make bench, make fuzz.
 SHELL := /bin/bash
 JOBS  ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps build test run asan tsan bench fuzz clean
+.PHONY: all deps build test run efftest asan tsan bench fuzz clean
 
 all: build
 
@@ -21,6 +21,10 @@ test: build
 
 run: build
 	cd $(BUILD)/game && ./velmorra_2
+
+# The effect test harness: the demo field, a test character and any effect id typed in (efftest --help).
+efftest: build
+	cd $(BUILD)/game && ./efftest $(EFFTEST_ARGS)
 
 asan: deps
 	[ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DASAN=ON -DBUILD_BENCH=OFF

@@ -15,6 +15,7 @@
 #include "script/api/ScriptApi.h"
 #include "script/live2d/LAppContext.h"
 #include "script/live2d/Live2DServices.h"
+#include "tools/efftest/ApiEffTest.h"
 #include "ui/FrameServices.h"
 
 namespace program {
@@ -49,6 +50,8 @@ void InstallServices() {
     InstallSceneEffectServices();
     InstallEffectCatalog();
     InstallScriptApi();
+    // The effect test bench's script functions.
+    AddScriptApiPackage(&lumenta::OpenEffTestPackage);
     script::InstallScriptServices();
     live2d::InstallSceneModelServices();
     SetStartupServices(&g_startup);

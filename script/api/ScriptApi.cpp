@@ -4,8 +4,24 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <vector>
+
 // Made by tolua++ from script_api.pkg.
 int tolua_script_api_open(lua_State* L);
+
+namespace {
+std::vector<void (*)(lua_State*)>& Packages() {
+    static std::vector<void (*)(lua_State*)> packages;
+    return packages;
+}
+} // namespace
+
+void AddScriptApiPackage(void (*open)(lua_State* L)) {
+    auto& packages = Packages();
+    if (open && std::find(packages.begin(), packages.end(), open) == packages.end())
+        packages.push_back(open);
+}
 
 void OpenScriptApi(lua_State* L) {
     int top = lua_gettop(L);
@@ -13,6 +29,8 @@ void OpenScriptApi(lua_State* L) {
     RegisterScenarioBindings(L);
     RegisterVoiceBindings(L);
     RegisterChoiceBindings(L);
+    for (void (*open)(lua_State*) : Packages())
+        open(L);
     lua_settop(L, top);
 }
 

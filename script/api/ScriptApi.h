@@ -14,3 +14,6 @@ void RegisterVoiceBindings(lua_State* L);
 void RegisterChoiceBindings(lua_State* L);
 // Makes the script core open the package into every new state (called once at start-up).
 void InstallScriptApi();
+// Adds a package of a module above the script API (the composition root fills the list); each new state opens
+// the packages after the script API's own. Adding one twice opens it once.
+void AddScriptApiPackage(void (*open)(lua_State* L));

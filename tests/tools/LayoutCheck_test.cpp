@@ -19,6 +19,8 @@ set(GAME_MODULES
   "scene    scene      app"
   "menus    menus      scene"   # scene is not built here: menus still may use app below it
   "sub      menus/sub  menus"
+  "harness  tools/harness app"  # a module kept among the tools
+  "entry    entry      harness menus"
 )
 set(PLATFORM_PARTS win32 gl user)
 )";
@@ -49,6 +51,10 @@ void WriteCleanTree(const testsupport::TempDir& dir) {
         "#include <sys/wait.h>\n#include <SDL.h>\n");
     dir.write("tests/tools/pak_test.cpp", "#include \"tools/pak/W.h\"\n#include \"app/Shell.h\"\n");
     dir.write("tools/pak/W.cpp", "#include \"qlib/File.h\"\n");
+    dir.write("tools/harness/H.cpp", "#include \"app/Shell.h\"\n#include \"tools/harness/H.h\"\n");
+    dir.write("tools/harness/main.cpp", "#include \"entry/Root.h\"\n#include \"tools/harness/H.h\"\n");
+    dir.write("entry/Root.cpp", "#include \"tools/harness/H.h\"\n#include \"menus/Menu.h\"\n");
+    dir.write("tests/tools/harness/H_test.cpp", "#include \"tools/harness/H.h\"\n#include \"qlib/File.h\"\n");
     dir.write("bench/b.cpp", "#include \"menus/Menu.h\"\n#include <sys/wait.h>\n");
     dir.write("fuzz/f.cpp", "#include \"app/Shell.h\"\n#include <unistd.h>\n");
     // Build folders and commented-out lines are not looked at.
@@ -103,6 +109,14 @@ TEST(LayoutCheck, IncludeAgainstTheTableIsNamedByFileAndLine) {
          "app/Private.cpp:1: app may not include platform/user/UserInternal.h (private to platform)"},
         {"qlib/Tool.cpp", "#include \"tools/pak/W.h\"\n",
          "qlib/Tool.cpp:1: qlib may not include the tool header tools/pak/W.h"},
+        {"tools/harness/Up.cpp", "#include \"menus/Menu.h\"\n",
+         "tools/harness/Up.cpp:1: harness may not include menus/Menu.h (menus is not below harness)"},
+        {"app/Harness.cpp", "#include \"tools/harness/H.h\"\n",
+         "app/Harness.cpp:1: app may not include tools/harness/H.h (harness is not below app)"},
+        {"tests/tools/harness/Up_test.cpp", "#include \"entry/Root.h\"\n",
+         "tests/tools/harness/Up_test.cpp:1: tests of harness may not include entry/Root.h (entry is not "
+         "below "
+         "harness)"},
         {"tests/qlib/Up_test.cpp", "#include \"app/Shell.h\"\n",
          "tests/qlib/Up_test.cpp:1: tests of qlib may not include app/Shell.h (app is not below qlib)"},
         {"tests/platform/Log_test.cpp", "#include \"tests/support/qlib/Log.h\"\n",

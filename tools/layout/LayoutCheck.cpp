@@ -92,6 +92,10 @@ class Checker {
                 platform_ = (int)i;
     }
 
+    static bool IsProgramEntry(const std::string& path) {
+        return path.size() >= 9 && path.compare(path.size() - 9, 9, "/main.cpp") == 0;
+    }
+
     // The module whose folder is the longest prefix of path, or -1.
     int ModuleOf(const std::string& path) const {
         int best = -1;
@@ -116,7 +120,9 @@ class Checker {
             place.kind = place.module >= 0 ? Place::Test : Place::Driver;
         } else if (StartsWith(path, "bench/") || StartsWith(path, "fuzz/")) {
             place.kind = Place::Driver;
-        } else if (StartsWith(path, "tools/")) {
+        } else if (StartsWith(path, "tools/") && (ModuleOf(path) < 0 || IsProgramEntry(path))) {
+            // Build-time tools; a module kept under tools/ is checked as a module, but not the main() of its
+            // program, which stands beside the composition root.
             place.kind = Place::Tool;
         } else {
             place.module = ModuleOf(path);

@@ -7,6 +7,7 @@
 // - tests/<folder of M>/ and tests/support/<folder of M>/ follow M's rule and may include the test support
 //   of M and of the modules below it, and the tools; tests/<M>/ may include its own folder in tests/.
 // - A module includes no test or tool header; only platform and its tests include platform's *Internal.h.
+//   A module whose folder lies under tools/ is a module for these rules, except the main.cpp of its program.
 // - SDL, GL/epoxy/EGL, POSIX system headers, FreeType, fontconfig, ICU, mpg123, libcurl, GTK, libpng and
 //   libjpeg are included only in platform/ (and its tests and test support); tests/, bench/ and fuzz/ may
 //   include POSIX and SDL headers where they drive the platform.

@@ -4,12 +4,13 @@
 // message window's back picture and its sprite sheet, the demo figure's texture (mesh/figure.png) and its
 // footstep sound (sound/se001.wav), the widgets' digits, icons and gauge bar, the scenario's pictures
 // (bmp/visual) and wipe mask (bmp/trans), the music, interface sounds, chime and voice lines of the opening,
-// the name display table (DemoSounds.h), the battle puppets' pictures (DemoPuppets.h) and the effect
-// catalog's pictures and sounds (DemoEffectAssets.h).
+// the name display table (DemoSounds.h), the battle puppets' pictures (DemoPuppets.h), the effect test
+// character's sheet (DemoEffTest.h) and the effect catalog's pictures and sounds (DemoEffectAssets.h).
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "tools/mkdemo/DemoCanvas.h"
 #include "tools/mkdemo/DemoEffectAssets.h"
+#include "tools/mkdemo/DemoEffTest.h"
 #include "tools/mkdemo/DemoPuppets.h"
 #include "tools/mkdemo/DemoSounds.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -586,7 +587,7 @@ int main(int argc, char** argv) {
         return 1;
     if (!WriteVisuals(out) || !mkdemo::WriteDemoSounds(out) || !mkdemo::WriteNameTable(out))
         return 1;
-    if (!mkdemo::WriteDemoPuppets(out))
+    if (!mkdemo::WriteDemoPuppets(out) || !mkdemo::WriteEffTestSheet(out))
         return 1;
     if (!mkdemo::WriteEffectCatalogPictures(out) || !mkdemo::WriteEffectCatalogSounds(out))
         return 1;

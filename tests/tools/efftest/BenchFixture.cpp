@@ -2,6 +2,7 @@
 
 #include "effects/EffectView.h"
 #include "platform/d3dx9/d3dx9fieldfx.h"
+#include "tests/support/platform/PictureFixtures.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +19,13 @@ lumenta::BenchInput ReadFake() {
     return g_input;
 }
 
+std::string ToString(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
 } // namespace
 
-void WriteCharacterSprite(testsupport::ProgramFolder& folder, const std::string& name,
+void WriteCharacterSprite(const testsupport::TempDir& folder, const std::string& name,
                           const std::vector<std::string>& motions, int frameMs, bool withSheet) {
     std::vector<sprctool::Cell> cells;
     for (uint16_t f = 1; f <= 4; ++f)
@@ -31,16 +36,18 @@ void WriteCharacterSprite(testsupport::ProgramFolder& folder, const std::string&
         for (const char* suffix : {"_1", "_3"})
             animations.push_back({motion + suffix, text});
     const std::string sheet = withSheet ? name + "_sheet.png" : "";
-    folder.Write("sprite/" + name + ".spr",
-                 spritetest::SpriteBytes(spritetest::Source("SPA5", cells, animations, sheet)));
+    folder.write("sprite/" + name + ".spr",
+                 ToString(spritetest::SpriteBytes(spritetest::Source("SPA5", cells, animations, sheet))));
     if (withSheet)
-        folder.Picture("sprite/" + sheet, 128, 32, 0xFFFFFFFF);
+        folder.write("sprite/" + sheet,
+                     imagefixtures::FlatPicture(d3dxpic::FileKind::Png, 128, 32, 0xFFFFFFFF,
+                                                d3dxpic::PixelFormat::A8R8G8B8));
 }
 
-void CopyDemoFile(testsupport::ProgramFolder& folder, const std::string& relative) {
+void CopyDemoFile(const testsupport::TempDir& folder, const std::string& relative) {
     std::ifstream in(std::string(VELMORRA_GAME_DIR) + "/" + relative, std::ios::binary);
     ASSERT_TRUE(in) << relative << " is not in the game folder";
-    folder.Write(relative, std::string((std::istreambuf_iterator<char>(in)), {}));
+    folder.write(relative, std::string((std::istreambuf_iterator<char>(in)), {}));
 }
 
 lumenta::BenchInput& FakeInput() {

@@ -24,10 +24,10 @@ namespace efftest {
 
 // Writes sprite/NAME.spr whose animations are the motions with the suffixes _1 and _3, `frameMs` per frame,
 // four frames each; with a sheet (a white picture) only when asked (the recording device loads no pictures).
-void WriteCharacterSprite(testsupport::ProgramFolder& folder, const std::string& name,
+void WriteCharacterSprite(const testsupport::TempDir& folder, const std::string& name,
                           const std::vector<std::string>& motions, int frameMs = 100, bool withSheet = false);
-// Copies a file of the built game folder (the demo data) into the program folder.
-void CopyDemoFile(testsupport::ProgramFolder& folder, const std::string& relative);
+// Copies a file of the built game folder (the demo data) into a program folder.
+void CopyDemoFile(const testsupport::TempDir& folder, const std::string& relative);
 
 // The input a test hands the bench; ReadBenchInput answers it while a BenchTest runs.
 lumenta::BenchInput& FakeInput();

@@ -49,7 +49,7 @@ class FieldTest : public efftest::BenchTest {
         g_events.clear();
         for (const char* f :
              {"mesh/map/demo01.x", "mesh/map/demo01.txt", "mesh/map/demo01_env.txt", "mesh/map/ground.png"})
-            efftest::CopyDemoFile(folder, f);
+            efftest::CopyDemoFile(folder.dir(), f);
     }
     void TearDown() override {
         g_events.clear();

@@ -18,8 +18,8 @@ class ModelObjTest : public efftest::BenchTest {
   protected:
     void SetUp() override {
         BenchTest::SetUp();
-        efftest::CopyDemoFile(folder, "mesh/figure.x");
-        efftest::CopyDemoFile(folder, "mesh/figure.png");
+        efftest::CopyDemoFile(folder.dir(), "mesh/figure.x");
+        efftest::CopyDemoFile(folder.dir(), "mesh/figure.png");
     }
     std::shared_ptr<CModelObj> Figure() {
         return std::static_pointer_cast<CModelObj>(CreateTestObject(kObjectModel, u"figure"));

@@ -110,7 +110,7 @@ TEST(SpriteFacing, TemplatesReplaceTheirFinalNumberOnly) {
 class SpriteObjTest : public efftest::BenchTest {
   protected:
     std::shared_ptr<CSpriteObj> Hero() {
-        efftest::WriteCharacterSprite(folder, "hero", {"STAND", "RUN"}, 100);
+        efftest::WriteCharacterSprite(folder.dir(), "hero", {"STAND", "RUN"}, 100);
         auto hero = std::static_pointer_cast<CSpriteObj>(CreateTestObject(kObjectSprite, u"hero"));
         if (hero)
             hero->desc.directionMode = 4;

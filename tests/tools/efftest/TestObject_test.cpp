@@ -102,7 +102,7 @@ TEST_F(ObjectListTest, FindByTagAnswersTheFirstInListOrder) {
 }
 
 TEST_F(ObjectListTest, TheFactoryMakesCharactersOnlyFromFilesThatLoad) {
-    efftest::WriteCharacterSprite(folder, "hero", {"STAND"});
+    efftest::WriteCharacterSprite(folder.dir(), "hero", {"STAND"});
     auto plain = std::make_shared<CObject>();
     ObjectList() = {plain};
     EXPECT_EQ(CreateTestObject(4, u"hero"), nullptr);
