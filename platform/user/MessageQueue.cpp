@@ -25,14 +25,24 @@ namespace {
 
 std::mutex g_queueLock;
 std::condition_variable g_queueCv;
-std::deque<MSG> g_queue;
+// A queued message with the key-state changes it brings: the synchronous key table (GetKeyState) takes
+// them when the message is retrieved, so a key test made while handling a message sees the keys as they
+// were when that message's event happened, not as they are after the whole pump.
+struct QueuedMessage {
+    MSG msg;
+    uint8_t keyCount = 0;
+    BYTE keyVk[2] = {};
+    BYTE keyState[2] = {};
+};
+std::deque<QueuedMessage> g_queue;
 bool g_quitPosted = false;
 int g_quitCode = 0;
 std::vector<HWND> g_invalid; // windows waiting for WM_PAINT
 Uint32 g_wakeEvent = 0;
 DWORD g_lastMessageTime = 0;
-BYTE g_keys[256] = {};
-int g_mouseButtons = 0; // MK_* of buttons held
+BYTE g_keys[256] = {};     // the keys now, as the events left them (GetAsyncKeyState)
+BYTE g_syncKeys[256] = {}; // the keys as of the last message retrieved (GetKeyState)
+int g_mouseButtons = 0;    // MK_* of buttons held
 
 // Raw input: packets of the last events, named by a serial that WM_INPUT carries in lParam.
 bool g_rawKeyboard = false;
@@ -55,16 +65,38 @@ bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
     return m.message >= lo && m.message <= hi;
 }
 
-void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    MSG m{hwnd, msg, wParam, lParam, Now(), {0, 0}};
+// Posts a message that carries the new state of up to two keys (virtual-key codes; 0 ends the list).
+void PostWithKeys(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int vk1, int vk2) {
+    QueuedMessage q{MSG{hwnd, msg, wParam, lParam, Now(), {0, 0}}};
+    for (int vk : {vk1, vk2})
+        if (vk > 0 && vk < 256 && q.keyCount < 2) {
+            q.keyVk[q.keyCount] = (BYTE)vk;
+            q.keyState[q.keyCount] = g_keys[vk];
+            ++q.keyCount;
+        }
     {
         std::lock_guard<std::mutex> lk(g_queueLock);
-        g_queue.push_back(m);
+        g_queue.push_back(q);
     }
     g_queueCv.notify_all();
 }
 
-void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    PostWithKeys(hwnd, msg, wParam, lParam, 0, 0);
+}
+
+// An event's change of the physical key table (the synchronous one follows with the event's message).
+void SetAsyncKey(int vk, bool down) {
+    if (vk <= 0 || vk > 255)
+        return;
+    if (down) {
+        if (!(g_keys[vk] & 0x80))
+            g_keys[vk] ^= 1; // toggle bit, as for Caps Lock
+        g_keys[vk] |= 0x80;
+    } else {
+        g_keys[vk] &= (BYTE)~0x80;
+    }
+}
 
 void PostRaw(HWND hwnd, const RAWINPUT& packet) {
     uintptr_t serial = g_nextRaw++;
@@ -119,11 +151,11 @@ void TranslateKey(const SDL_KeyboardEvent& e, HWND hwnd) {
     else if (vk == VK_LMENU || vk == VK_RMENU)
         vk = VK_MENU;
     bool wasDown = (g_keys[vk] & 0x80) != 0;
-    SetKeyDown(k.vk, down);
+    SetAsyncKey(k.vk, down);
     if (vk != k.vk)
-        SetKeyDown(vk, down || (vk == VK_SHIFT && (g_keys[VK_LSHIFT] | g_keys[VK_RSHIFT]) & 0x80) ||
-                           (vk == VK_CONTROL && (g_keys[VK_LCONTROL] | g_keys[VK_RCONTROL]) & 0x80) ||
-                           (vk == VK_MENU && (g_keys[VK_LMENU] | g_keys[VK_RMENU]) & 0x80));
+        SetAsyncKey(vk, down || (vk == VK_SHIFT && (g_keys[VK_LSHIFT] | g_keys[VK_RSHIFT]) & 0x80) ||
+                            (vk == VK_CONTROL && (g_keys[VK_LCONTROL] | g_keys[VK_RCONTROL]) & 0x80) ||
+                            (vk == VK_MENU && (g_keys[VK_LMENU] | g_keys[VK_RMENU]) & 0x80));
     LPARAM lp = 1 | ((LPARAM)(k.scan & 0xFF) << 16);
     if (k.extended)
         lp |= (LPARAM)1 << 24;
@@ -148,7 +180,7 @@ void TranslateKey(const SDL_KeyboardEvent& e, HWND hwnd) {
         r.data.keyboard.Message = msg;
         PostRaw(hwnd, r);
     }
-    Post(hwnd, msg, vk, (LPARAM)(DWORD)lp);
+    PostWithKeys(hwnd, msg, vk, (LPARAM)(DWORD)lp, k.vk, vk != k.vk ? vk : 0);
 }
 
 void TranslateEvent(const SDL_Event& e) {
@@ -176,7 +208,9 @@ void TranslateEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             SendMessageA(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
             SendMessageA(hwnd, WM_ACTIVATEAPP, FALSE, 0);
+            // Keys let go in another window never send their release here.
             std::fill(std::begin(g_keys), std::end(g_keys), 0);
+            std::fill(std::begin(g_syncKeys), std::end(g_syncKeys), 0);
             g_mouseButtons = 0;
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -301,8 +335,8 @@ void TranslateEvent(const SDL_Event& e) {
             g_mouseButtons |= mk;
         else
             g_mouseButtons &= ~mk;
-        SetKeyDown(vk, down);
-        Post(hwnd, msg, MouseKeyState() | (hi << 16), MAKELPARAM(x, y));
+        SetAsyncKey(vk, down);
+        PostWithKeys(hwnd, msg, MouseKeyState() | (hi << 16), MAKELPARAM(x, y), vk, 0);
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -327,11 +361,14 @@ bool Take(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
     {
         std::lock_guard<std::mutex> lk(g_queueLock);
         for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
-            if (!Matches(*it, hwnd, lo, hi))
+            if (!Matches(it->msg, hwnd, lo, hi))
                 continue;
-            *out = *it;
-            if (remove)
+            *out = it->msg;
+            if (remove) {
+                for (uint8_t i = 0; i < it->keyCount; ++i)
+                    g_syncKeys[it->keyVk[i]] = it->keyState[i];
                 g_queue.erase(it);
+            }
             return true;
         }
         if (g_quitPosted && (lo == 0 && hi == 0 ? true : (WM_QUIT >= lo && WM_QUIT <= hi))) {
@@ -360,13 +397,8 @@ bool Take(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
 void SetKeyDown(int vk, bool down) {
     if (vk <= 0 || vk > 255)
         return;
-    if (down) {
-        if (!(g_keys[vk] & 0x80))
-            g_keys[vk] ^= 1; // toggle bit, as for Caps Lock
-        g_keys[vk] |= 0x80;
-    } else {
-        g_keys[vk] &= (BYTE)~0x80;
-    }
+    SetAsyncKey(vk, down);
+    g_syncKeys[vk] = g_keys[vk];
 }
 
 // Due timers become WM_TIMER messages of this queue (wParam the id, lParam the timer procedure or 0).
@@ -614,18 +646,20 @@ BOOL EndPaint(HWND, const PAINTSTRUCT*) {
 SHORT GetKeyState(int virtKey) {
     if (virtKey < 0 || virtKey > 255)
         return 0;
-    BYTE k = g_keys[virtKey];
+    BYTE k = g_syncKeys[virtKey];
     return (SHORT)(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
 
 SHORT GetAsyncKeyState(int virtKey) {
-    return (SHORT)(GetKeyState(virtKey) & 0x8000);
+    if (virtKey < 0 || virtKey > 255)
+        return 0;
+    return (SHORT)((g_keys[virtKey] & 0x80) ? 0x8000 : 0);
 }
 
 BOOL GetKeyboardState(LPBYTE keyState) {
     if (!keyState)
         return FALSE;
-    std::memcpy(keyState, g_keys, sizeof(g_keys));
+    std::memcpy(keyState, g_syncKeys, sizeof(g_syncKeys));
     return TRUE;
 }
 

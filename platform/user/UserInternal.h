@@ -34,7 +34,8 @@ void DeliverSessionEnd();
 // Forgets a delivered signal, so a test can end the session again.
 void ResetSessionEndForTesting();
 
-// Keyboard state kept from the translated key messages (index = virtual-key code).
+// Sets a key's state at once, in the physical key table (GetAsyncKeyState) and in the one of the messages
+// retrieved (GetKeyState); the translated events change the latter only when their message is retrieved.
 void SetKeyDown(int vk, bool down);
 
 } // namespace platform::user

@@ -14,8 +14,21 @@ namespace {
 
 std::vector<MSG> g_got;
 
+// The key states as the window procedure sees them while it handles a key or button message.
+struct SeenKeys {
+    UINT msg;
+    WPARAM wParam;
+    bool shift, leftShift, leftButton; // GetKeyState
+    bool asyncShift;                   // GetAsyncKeyState
+};
+std::vector<SeenKeys> g_seenKeys;
+
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     g_got.push_back(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
+    if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)
+        g_seenKeys.push_back(SeenKeys{
+            msg, wParam, (GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_LSHIFT) & 0x8000) != 0,
+            (GetKeyState(VK_LBUTTON) & 0x8000) != 0, (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0});
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
@@ -119,6 +132,62 @@ TEST_F(WindowTest, TheKeyboardStateFollowsTheKeyMessagesAsGetKeyStateDoes) {
     ASSERT_TRUE(GetKeyboardState(keys));
     EXPECT_FALSE(keys['Y'] & 0x80);
     EXPECT_FALSE(GetKeyboardState(nullptr));
+}
+
+TEST_F(WindowTest, GetKeyStateAnswersAsOfTheMessageBeingHandled) {
+    // Shift+I and a click, each pressed and let go before the program reads its queue (one slow frame):
+    // while each message is handled, GetKeyState tells the keys as they were when its event happened;
+    // GetAsyncKeyState tells them as they are now.
+    auto key = [&](SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = Id();
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.mod = code == SDL_SCANCODE_I ? KMOD_LSHIFT : KMOD_NONE;
+        SDL_PushEvent(&e);
+    };
+    auto button = [&](bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = Id();
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = 10;
+        e.button.y = 10;
+        SDL_PushEvent(&e);
+    };
+    key(SDL_SCANCODE_LSHIFT, true);
+    key(SDL_SCANCODE_I, true);
+    key(SDL_SCANCODE_I, false);
+    key(SDL_SCANCODE_LSHIFT, false);
+    button(true);
+    button(false);
+    g_seenKeys.clear();
+    Pump();
+    struct Expected {
+        UINT msg;
+        WPARAM wParam;
+        bool shift, leftShift, leftButton;
+    } expected[] = {
+        {WM_KEYDOWN, VK_SHIFT, true, true, false},
+        {WM_KEYDOWN, 'I', true, true, false},
+        {WM_KEYUP, 'I', true, true, false},
+        {WM_KEYUP, VK_SHIFT, false, false, false},
+        {WM_LBUTTONDOWN, MK_LBUTTON, false, false, true},
+        {WM_LBUTTONUP, 0, false, false, false},
+    };
+    ASSERT_EQ(g_seenKeys.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(g_seenKeys[i].msg, expected[i].msg) << i;
+        EXPECT_EQ(g_seenKeys[i].wParam, expected[i].wParam) << i;
+        EXPECT_EQ(g_seenKeys[i].shift, expected[i].shift) << i;
+        EXPECT_EQ(g_seenKeys[i].leftShift, expected[i].leftShift) << i;
+        EXPECT_EQ(g_seenKeys[i].leftButton, expected[i].leftButton) << i;
+        EXPECT_FALSE(g_seenKeys[i].asyncShift) << i << ": every event was in before the first message";
+    }
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
 }
 
 TEST_F(WindowTest, TextInputBecomesCharacterMessages) {
