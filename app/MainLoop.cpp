@@ -27,6 +27,7 @@ struct PostDrawEntry {
     void* user;
 };
 std::list<PostDrawEntry> g_postDraw;
+PostDrawEntry g_windowLayer{nullptr, nullptr};
 
 // Device results the frame reacts to.
 constexpr HRESULT kDeviceLost = (HRESULT)0x88760868;          // D3DERR_DEVICELOST
@@ -210,6 +211,8 @@ void RunFrame(bool full) {
     if (g_frame.periodStart == 0)
         g_frame.periodStart = t;
     s.DrawFrameRate();
+    if (g_windowLayer.callback)
+        g_windowLayer.callback(g_windowLayer.user);
     if (t - g_frame.periodStart > 1.0) {
         g_frame.framesLastPeriod = g_frame.framesCounted;
         g_frame.framesCounted = 1;
@@ -284,6 +287,10 @@ int RunMessageLoop(HWND mainWindow, HACCEL accelerators) {
 
 void AddPostDrawCallback(PostDrawCallback callback, void* user) {
     g_postDraw.push_back({callback, user});
+}
+
+void SetWindowLayerCallback(PostDrawCallback callback, void* user) {
+    g_windowLayer = PostDrawEntry{callback, user};
 }
 
 bool RemovePostDrawCallback(PostDrawCallback callback, void* user) {

@@ -122,3 +122,7 @@ typedef void (*PostDrawCallback)(void* user);
 void AddPostDrawCallback(PostDrawCallback callback, void* user);
 // Disables the last live entry with this callback and user data; true when one was found.
 bool RemovePostDrawCallback(PostDrawCallback callback, void* user);
+// The window's own layer, drawn last in every frame (after the frame-rate overlay, before the cursor) and
+// whether a system menu is open or not: the window's pop-up menu, which on a desktop is a window of its own
+// above the game. Null removes it.
+void SetWindowLayerCallback(PostDrawCallback callback, void* user);

@@ -419,7 +419,7 @@ UINT RunMenuList(HMENU menu, int x, int y, HWND owner) {
     MenuList list;
     list.Open(menu, at.x, at.y, bounds, owner, FontMeasure);
     g_shown = &list;
-    AddPostDrawCallback(DrawShownList, nullptr);
+    SetWindowLayerCallback(DrawShownList, nullptr);
     while (list.IsOpen()) {
         MSG msg;
         while (list.IsOpen() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -442,7 +442,7 @@ UINT RunMenuList(HMENU menu, int x, int y, HWND owner) {
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
     }
-    RemovePostDrawCallback(DrawShownList, nullptr);
+    SetWindowLayerCallback(nullptr, nullptr);
     g_shown = nullptr;
     ReleaseMenuFont();
     return list.Result();

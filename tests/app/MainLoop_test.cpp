@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct FakeServices : IFrameServices {
     HRESULT present = S_OK;
     bool padButton9 = false;
     bool systemMenuOpen = false;
+    bool recordOverlays = false; // the frame-rate overlay and the software cursor are recorded too
 
     double Now() override { return clock; }
     void Sleep(DWORD) override {
@@ -49,6 +51,12 @@ struct FakeServices : IFrameServices {
         return present;
     }
     void ResetDevice() override { calls.push_back("reset"); }
+    void DrawFrameRate() override {
+        if (recordOverlays)
+            calls.push_back("frame rate");
+    }
+    void DrawSoftwareCursor() override { calls.push_back("cursor"); }
+    bool HasSoftwareCursor() override { return recordOverlays; }
     bool SystemMenuOpen() override { return systemMenuOpen; }
     void Log(const char* line) override { calls.push_back(std::string("log ") + line); }
 };
@@ -255,6 +263,31 @@ TEST_F(FrameTest, PostDrawCallbacksRunUnlessASystemMenuIsOpenAndRemovalDisablesT
     Step(0.02);
     EXPECT_EQ(a, 3);
     EXPECT_EQ(b, 2);
+}
+
+std::vector<std::string>* g_calls = nullptr;
+void RecordWindowLayer(void*) {
+    g_calls->push_back("window layer");
+}
+
+TEST_F(FrameTest, TheWindowLayerDrawsOverTheFrameRateBeneathTheCursorEvenWithASystemMenuOpen) {
+    g_calls = &fake.calls;
+    fake.recordOverlays = true;
+    SetWindowLayerCallback(RecordWindowLayer, nullptr);
+    for (bool menuOpen : {false, true}) {
+        fake.systemMenuOpen = menuOpen;
+        fake.calls.clear();
+        Step(0.02);
+        std::vector<std::string> drawn;
+        for (const std::string& c : fake.calls)
+            if (c == "frame rate" || c == "window layer" || c == "cursor")
+                drawn.push_back(c);
+        EXPECT_EQ(drawn, (std::vector<std::string>{"frame rate", "window layer", "cursor"})) << menuOpen;
+    }
+    SetWindowLayerCallback(nullptr, nullptr);
+    fake.calls.clear();
+    Step(0.02);
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "window layer"), 0);
 }
 
 TEST_F(FrameTest, FrameRateCountsFramesPerSecondPeriods) {
