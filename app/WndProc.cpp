@@ -5,6 +5,7 @@
 #include "app/MainLoop.h"
 #include "app/MainMenu.h"
 #include "app/Process.h"
+#include "app/Settings.h"
 #include "app/ShellServices.h"
 #include "qlib/LocalText.h"
 #include "qlib/RegistrySettings.h"
@@ -83,8 +84,10 @@ MenuStateInput CurrentMenuStateInput() {
     return in;
 }
 
+// A setting the window's menu changes takes effect at once, not only at the next start.
 void SetCaptureFormat(DWORD value) {
     RegWriteDwordIfChanged(value, 3, u"main", u"CaptureFormat");
+    g_settings.captureFormat = value;
 }
 
 void ActivationChanged(HWND hwnd, bool active) {
@@ -283,6 +286,7 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CMD_BATTLE_TEXT: {
         DWORD visible = ReadDword(u"BtlTextVisible", 1) ? 0 : 1;
         RegWriteDwordIfChanged(visible, 1, u"main", u"BtlTextVisible");
+        g_settings.btlTextVisible = visible;
         PostMessageA(hwnd, WM_APP_SETTINGS_CHANGED, 0, 0);
         return 0;
     }
