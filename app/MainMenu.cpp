@@ -186,10 +186,8 @@ HMENU BuildMainMenu(int family) {
     Item(help, CMD_PRODUCT_PAGE, T(family, T_PRODUCT));
     Item(help, CMD_APPEND, T(family, T_APPEND));
     Item(help, CMD_MANUAL, T(family, T_MANUAL));
+    // The game is sold in one store: the further store commands open the same page and stay off the menu.
     Item(help, CMD_STORE_PAGE, T(family, T_STORE));
-    Item(help, CMD_STORE_PAGE_2, T(family, T_STORE));
-    Item(help, CMD_STORE_PAGE_3, T(family, T_STORE));
-    Item(help, CMD_STORE_PAGE_4, T(family, T_STORE));
     Item(help, CMD_UPDATES, T(family, T_UPDATES));
     Item(help, CMD_COMMUNITY, T(family, T_COMMUNITY));
     Separator(help);

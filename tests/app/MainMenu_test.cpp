@@ -52,13 +52,30 @@ TEST(MainMenu, EveryFamilyOffersTheSameCommandsAfterTheFixUp) {
                           CMD_BACKLOG,           CMD_SYSTEM_MENU,      CMD_HOME_PAGE,
                           CMD_PRODUCT_PAGE,      CMD_STORE_PAGE,       CMD_SUPPORT_MAIL,
                           CMD_DISGUISE,          CMD_VERSION,          CMD_RESTART,
-                          CMD_STORE_PAGE_2,      CMD_STORE_PAGE_3,     CMD_STORE_PAGE_4,
                           CMD_SETTINGS,          CMD_SETTINGS_VOICE})
             EXPECT_EQ(ids.count(kept), 1u) << family << " " << kept;
         if (family == 0)
             first = ids;
         else
             EXPECT_EQ(ids, first) << family;
+        DestroyMenu(m);
+    }
+}
+
+TEST(MainMenu, EveryPopupNamesEachOfItsItemsOnce) {
+    for (int family = 0; family < 4; ++family) {
+        HMENU m = LoadMainMenu(family);
+        ASSERT_NE(m, nullptr) << family;
+        for (int i = 0; i < GetMenuItemCount(m); ++i) {
+            HMENU popup = GetSubMenu(m, i);
+            std::set<std::u16string> names;
+            for (int k = 0; popup && k < GetMenuItemCount(popup); ++k) {
+                char16_t buf[256] = {};
+                if (GetMenuStringW(popup, (UINT)k, buf, 256, MF_BYPOSITION) <= 0)
+                    continue; // a separator
+                EXPECT_TRUE(names.insert(buf).second) << family << " popup " << i << " repeats an item";
+            }
+        }
         DestroyMenu(m);
     }
 }
