@@ -652,15 +652,23 @@ Status Graphics::MeasureString(const WCHAR* text, INT length, const Font* font, 
 }
 
 Status Graphics::MeasureString(const WCHAR* text, INT length, const Font* font, const PointF& origin,
-                               const StringFormat*, RectF* bounds) {
+                               const StringFormat* format, RectF* bounds) {
     if (!font || !font->Face() || !bounds || !text)
         return InvalidParameter;
     std::lock_guard<std::recursive_mutex> lk(g_ftLock);
     FaceData& d = *font->Face();
     auto lines = Lines(d, CodePoints(text, length), hint_);
+    // As GDI+ measures: the blanks at a line's end take no room unless the format asks for them, so a lone
+    // blank measures as the padding alone.
+    const bool trailing = format && (format->GetFormatFlags() & StringFormatFlagsMeasureTrailingSpaces);
     int width = 0;
-    for (const Line& l : lines)
-        width = std::max(width, l.width);
+    for (const Line& l : lines) {
+        int w = l.width;
+        for (size_t i = l.text.size();
+             !trailing && i > 0 && (l.text[i - 1] == U' ' || l.text[i - 1] == U'\t'); --i)
+            w -= Advance(d, l.text[i - 1], hint_);
+        width = std::max(width, w);
+    }
     float pad = GdiplusTextPadding(*font);
     bool empty = lines.size() == 1 && lines[0].text.empty();
     *bounds =

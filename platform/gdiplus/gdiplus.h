@@ -236,9 +236,13 @@ class Font {
     Status status_ = Ok;
 };
 
+// The measured width of a line includes the blanks at its end (without it they are left out).
+constexpr INT StringFormatFlagsMeasureTrailingSpaces = 0x0800;
+
 class StringFormat {
   public:
     StringFormat(INT flags = 0, LANGID language = 0x400) : flags_(flags), language_(language) {}
+    INT GetFormatFlags() const { return flags_; }
     Status SetMeasurableCharacterRanges(INT count, const CharacterRange* ranges);
     const std::vector<CharacterRange>& Ranges() const { return ranges_; }
 

@@ -199,6 +199,31 @@ TEST_F(D3DFontTest, TheMenuListFontAdvancesEachLetterByItsOwnWidth) {
     font->Release();
 }
 
+TEST_F(D3DFontTest, ABlankBetweenWordsAdvancesAsTheFacesOwnBlank) {
+    // The face's blank: the ASCII atlas measures each character by its advance alone.
+    D3DFont* atlas = Make(Face(u"DejaVu Sans", 25));
+    ASSERT_TRUE(atlas);
+    const RECT& blank = atlas->shared()->asciiRects[0];
+    const int faceBlank = (int)(blank.right - blank.left - 2);
+    atlas->Release();
+    ASSERT_GT(faceBlank, 4);
+    // Fonts whose every grapheme goes through the glyph cells, measured or not: one blank between two words
+    // is one blank wide, not one blank and the string's padding.
+    for (uint32_t flags : {(uint32_t)D3DFont::FLAG_NO_ASCII,
+                           (uint32_t)(D3DFont::FLAG_NO_ASCII | D3DFont::FLAG_PROPORTIONAL)}) {
+        D3DFont* font = Make(Face(u"DejaVu Sans", 25), flags);
+        ASSERT_TRUE(font);
+        auto width = [&](const std::u16string& text) {
+            SIZE size{};
+            D3DFont::GetTextExtent(font->shared(), &size, text.data(), text.data() + text.size(),
+                                   font->drawFlags, nullptr, font->icons);
+            return (int)size.cx;
+        };
+        EXPECT_NEAR(width(u"a a") - width(u"aa"), faceBlank, 1) << flags;
+        font->Release();
+    }
+}
+
 TEST_F(D3DFontTest, CellsAreReusedAfterTheLastOne) {
     D3DFont* font = Make(Face(u"MS Gothic", 24, 128), 0, 128);
     ASSERT_TRUE(font);

@@ -142,4 +142,28 @@ TEST(GdiRasteriser, DrawStringPutsWhiteGlyphsAfterThePaddingAndMeasuringAgrees) 
     GDIPLUS::Uninitialize();
 }
 
+TEST(GdiRasteriser, MeasuringLeavesOutBlanksAtTheLineEndUnlessTheFormatAsksForThem) {
+    ASSERT_TRUE(GDIPLUS::Initialize());
+    auto font = GDIPLUS::GetFont(Describe(u"DejaVu Sans", -24), nullptr);
+    ASSERT_TRUE(font);
+    Gdiplus::Bitmap bm(64, 64, Gdiplus::PixelFormat16bppRGB565);
+    Gdiplus::Graphics g(&bm);
+    Gdiplus::StringFormat plain, trailing(Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    auto width = [&](const char16_t* text, const Gdiplus::StringFormat* format) {
+        Gdiplus::RectF r;
+        EXPECT_EQ(g.MeasureString(text, -1, font.get(), Gdiplus::PointF(0, 0), format, &r), Gdiplus::Ok);
+        return r.Width;
+    };
+    const float pad = 2 * (24 / 6.0f); // the blank margin before and after a string
+    EXPECT_FLOAT_EQ(width(u" ", &plain), pad) << "a lone blank is the padding alone";
+    EXPECT_FLOAT_EQ(width(u" ", nullptr), pad);
+    EXPECT_FLOAT_EQ(width(u"a  ", &plain), width(u"a", &plain));
+    EXPECT_GT(width(u" a", &plain), width(u"a", &plain)) << "a leading blank counts";
+    const float blank = width(u"a ", &trailing) - width(u"a", &trailing);
+    EXPECT_GT(blank, 4.0f);
+    EXPECT_FLOAT_EQ(width(u" ", &trailing), pad + blank);
+    EXPECT_FLOAT_EQ(width(u"", &plain), 0.0f);
+    GDIPLUS::Uninitialize();
+}
+
 } // namespace
