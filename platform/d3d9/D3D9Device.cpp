@@ -128,6 +128,7 @@ void Device::precompileCommonPrograms() {
                          D3DTA_CURRENT,
                          0,
                          1,
+                         0,
                          0};
         programFor(key);
     }

@@ -84,7 +84,8 @@ TEST_F(MessageFrameTest, TheFramesPointsReplaceTheDefaultsScaledAndTheStarNameHa
     for (MessageWindow& m : messageWindows)
         m.Reset();
     ReleaseFrameButtons();
-    CurrentWindow().frameName = u"*";
+    // (Assigned as a string object: GCC 12 warns falsely on the literal's copy here.)
+    CurrentWindow().frameName = std::u16string(u"*");
     EXPECT_FALSE(BuildMessageFrame());
     EXPECT_FALSE(BuildMessageFrame());
     for (auto& b : frameButtons)
