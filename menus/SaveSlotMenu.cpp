@@ -47,10 +47,8 @@ void set_item(HMENU menu, UINT id, const std::u16string& text, UINT state) {
 
 std::u16string SlotMenuText(int slot) {
     const SlotCacheEntry& entry = slot_cache_entry(slot);
-    if (!entry.valid) {
-        const WCHAR* text = INTERNATIONAL::saveload_text.get(6);
-        return text && text[0] ? std::u16string(text) : std::u16string(u"\u30c7\u30fc\u30bf\u7121\u3057");
-    }
+    if (!entry.valid)
+        return SaveLoadText(INTERNATIONAL::SAVELOAD_EMPTY_SLOT);
     FILETIME utc{DWORD(entry.time), DWORD(entry.time >> 32)}, local{};
     SYSTEMTIME t{};
     FileTimeToLocalFileTime(&utc, &local);
@@ -129,10 +127,11 @@ void RequestSlotSaveLoad(int command) {
             ScanSaveSlots(nullptr);
         };
         if (*slot < first_auto_slot && slot_cache_entry(*slot).valid) {
-            toplevel_t::open(std::make_shared<messagebox_t>(u"Save over this slot?", [write](int answer) {
-                if (answer == IDYES)
-                    write(true);
-            }));
+            toplevel_t::open(std::make_shared<messagebox_t>(
+                SaveLoadText(INTERNATIONAL::SAVELOAD_OVERWRITE_QUESTION), [write](int answer) {
+                    if (answer == IDYES)
+                        write(true);
+                }));
             return;
         }
         write(false);

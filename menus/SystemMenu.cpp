@@ -32,6 +32,11 @@ std::u16string SystemText(uint32_t id, const char16_t* fallback) {
 
 } // namespace
 
+std::u16string SaveLoadText(uint32_t id) {
+    const char16_t* t = INTERNATIONAL::saveload_text.get(id);
+    return t ? std::u16string(t) : std::u16string();
+}
+
 // --- toplevel_t
 
 toplevel_t::toplevel_t() : CProcess("SystemMenu") {
@@ -200,6 +205,10 @@ void messagebox_t::answer(int id) {
         m->callback = nullptr;
         delete m;
     }
+    // The key or click that answered is still a fresh edge in this frame's input: without a refresh the
+    // game below, updated once the box is gone, would take it as its own (an Enter that saves would also
+    // turn the page). Every box answers through here.
+    ShellServices().InputRefresh(g_pause.paused != 0);
     if (answered_)
         answered_(id);
 }
@@ -232,22 +241,24 @@ void RequestSaveLoad(int command, int direction, int quick) {
 
 void ConfirmReturnToTitle() {
     ShellServices().PlayMenuSound("se001");
-    toplevel_t::open(std::make_shared<messagebox_t>(u"Return to the title screen?", [](int answer) {
-        if (answer == IDYES)
-            ShellServices().RestartGame();
-    }));
+    toplevel_t::open(
+        std::make_shared<messagebox_t>(SaveLoadText(INTERNATIONAL::SAVELOAD_TITLE_QUESTION), [](int answer) {
+            if (answer == IDYES)
+                ShellServices().RestartGame();
+        }));
 }
 
 void ConfirmQuit() {
     if (g_quitBox)
         return;
     ShellServices().PlayMenuSound("se001");
-    auto box = std::make_shared<messagebox_t>(u"Quit the game?", [](int answer) {
-        g_quitBox = nullptr;
-        if (answer == IDYES)
-            if (HWND w = GetMainWindow())
-                PostMessageA(w, WM_APP_CLOSE_NOW, 0, 0);
-    });
+    auto box =
+        std::make_shared<messagebox_t>(SaveLoadText(INTERNATIONAL::SAVELOAD_QUIT_QUESTION), [](int answer) {
+            g_quitBox = nullptr;
+            if (answer == IDYES)
+                if (HWND w = GetMainWindow())
+                    PostMessageA(w, WM_APP_CLOSE_NOW, 0, 0);
+        });
     g_quitBox = box.get();
     toplevel_t::open(box);
 }

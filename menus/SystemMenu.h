@@ -95,6 +95,9 @@ extern std::weak_ptr<SystemMenuState> g_systemMenuState;
 // The state object while it exists (its use count raised only when it is not 0), else empty.
 std::shared_ptr<SystemMenuState> LockSystemMenuState();
 
+// A text of the "saveload" group in the current language (the boxes' questions, the empty slot).
+std::u16string SaveLoadText(uint32_t id);
+
 void RequestSaveLoad(int command, int direction, int quick);
 void ConfirmReturnToTitle();
 void ConfirmQuit();

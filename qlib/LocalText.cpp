@@ -659,7 +659,15 @@ constexpr std::array<const WCHAR*, 251> make_system() {
 }
 constexpr std::array<const WCHAR*, 251> k_system = make_system();
 
-constexpr std::array<const WCHAR*, 63> k_saveload = empty_texts<63>(true);
+constexpr std::array<const WCHAR*, 63> make_saveload() {
+    auto a = empty_texts<63>(true);
+    a[SAVELOAD_EMPTY_SLOT] = u"データ無し";
+    a[SAVELOAD_OVERWRITE_QUESTION] = u"このスロットに上書きしますか？";
+    a[SAVELOAD_TITLE_QUESTION] = u"タイトル画面に戻りますか？";
+    a[SAVELOAD_QUIT_QUESTION] = u"ゲームを終了しますか？";
+    return a;
+}
+constexpr std::array<const WCHAR*, 63> k_saveload = make_saveload();
 
 constexpr std::array<const WCHAR*, 21> k_pad_dinput = {
     u"1",  u"2",  u"3",  u"4",  u"5",  u"6",  u"7",  u"8",  u"9",  u"10",   u"11",

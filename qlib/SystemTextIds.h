@@ -1,4 +1,5 @@
-// Ids of the "system" text group (local.json) that the program names. Every "system" text number lives here.
+// Ids of the "system" and "saveload" text groups (local.json) that the program names. Every "system" and
+// "saveload" text number lives here.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +36,11 @@ constexpr uint32_t SYSTEM_HALFWIDTH_ASCII = 241;
 constexpr uint32_t SYSTEM_FULLWIDTH_ASCII = 242;
 constexpr uint32_t SYSTEM_HALFWIDTH_KANA = 243;
 constexpr uint32_t SYSTEM_FULLWIDTH_KANA = 244;
+
+// "saveload": the text of an empty slot, and the questions of the in-game Yes/No boxes.
+constexpr uint32_t SAVELOAD_EMPTY_SLOT = 6;
+constexpr uint32_t SAVELOAD_OVERWRITE_QUESTION = 7;
+constexpr uint32_t SAVELOAD_TITLE_QUESTION = 8;
+constexpr uint32_t SAVELOAD_QUIT_QUESTION = 9;
 
 } // namespace INTERNATIONAL

@@ -4,6 +4,7 @@
 #include "app/D3DPlane.h"
 #include "app/D3DTexture.h"
 #include "app/GraphicsDevice.h"
+#include "app/Process.h"
 #include "app/Settings.h"
 #include "qlib/HResult.h"
 #include "qlib/RegistrySettings.h"
@@ -152,7 +153,11 @@ D3DTexture* Thumbnail() {
 }
 
 void UpdateSnapshotState() {
-    const bool due = snapshotLocked == 0 && !systemMenuOpen;
+    // While the system menus' process is up (a system menu, or a Yes/No box such as the one that asks
+    // before a save overwrites its slot) the screen shows it: the picture a save takes is the one from before
+    // it opened.
+    const bool menuShown = systemMenuOpen || CProcess::Find("SystemMenu") != nullptr;
+    const bool due = snapshotLocked == 0 && !menuShown;
     bool animating = g_probe.sceneAnimating && g_probe.sceneAnimating();
     if (!animating)
         animating = g_probe.battleBusy && g_probe.battleBusy();

@@ -36,8 +36,10 @@ struct FakeProcess : CProcess {
 struct RecordingShell : IShellServices {
     void PlayMenuSound(const char* name) override { sounds.push_back(name); }
     void RestartGame() override { ++restarts; }
+    void InputRefresh(bool clear) override { refreshes.push_back(clear); }
     std::vector<std::string> sounds;
     int restarts = 0;
+    std::vector<bool> refreshes;
 };
 
 std::vector<UINT> g_mainMessages;
@@ -168,7 +170,8 @@ TEST_F(SystemMenuTest, TheBoxIsAModalFrameMenuWithTheQuestionAboveYesAndNo) {
     EXPECT_EQ(CMenu::Active(), m);
     EXPECT_TRUE(m->flags & kMenuModal);
     ASSERT_EQ(m->items.size(), 3u);
-    EXPECT_EQ(m->items[0].text, u"Quit the game?");
+    // The question comes from the "saveload" texts: here the built-in ones, no local.json being loaded.
+    EXPECT_EQ(m->items[0].text, u"ゲームを終了しますか？");
     EXPECT_EQ(m->items[0].flags, kMenuItemNoHighlight | kMenuItemDisabled);
     EXPECT_EQ(m->items[1].value, IDYES);
     EXPECT_EQ(m->items[2].value, IDNO);
@@ -177,6 +180,27 @@ TEST_F(SystemMenuTest, TheBoxIsAModalFrameMenuWithTheQuestionAboveYesAndNo) {
     EXPECT_FALSE(CMenu::AreAllHidden());
     menus::messagebox_t yes(u"Q", nullptr, true);
     EXPECT_EQ(yes.selected(), IDYES);
+}
+
+TEST_F(SystemMenuTest, AnAnswerRefreshesTheInputBeforeAnyoneActsOnIt) {
+    // The answering key or click is still an edge of this frame's input; the refresh comes before the
+    // answer's own work, so neither the game below nor a save it starts sees it.
+    std::vector<size_t> refreshesAtAnswer;
+    for (int key : {VK_RETURN, VK_ESCAPE}) {
+        shell.refreshes.clear();
+        menus::toplevel_t::open(std::make_shared<menus::messagebox_t>(
+            u"Sure?", [&](int) { refreshesAtAnswer.push_back(shell.refreshes.size()); }));
+        Press(key);
+        EXPECT_EQ(shell.refreshes, std::vector<bool>{false}) << key;
+        menus::toplevel_t::get()->Update(0);
+    }
+    EXPECT_EQ(refreshesAtAnswer, (std::vector<size_t>{1, 1}));
+    g_pause.paused = 1;
+    shell.refreshes.clear();
+    menus::messagebox_t box(u"Q", nullptr);
+    box.answer(IDYES);
+    g_pause.paused = 0;
+    EXPECT_EQ(shell.refreshes, std::vector<bool>{true}) << "cleared while the game is paused";
 }
 
 TEST_F(SystemMenuTest, BoxAnswersByKeys) {

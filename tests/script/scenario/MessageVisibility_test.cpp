@@ -1,5 +1,6 @@
 // Showing and hiding the message windows, the plane fade, and when the snapshot is due.
 #include "app/D3DPlane.h"
+#include "app/Process.h"
 #include "app/Settings.h"
 #include "script/ScenarioFlags.h"
 #include "script/scenario/MessageVisibility.h"
@@ -95,6 +96,16 @@ TEST_F(MessageVisibilityTest, TheSnapshotIsDueOnlyOnACalmScreen) {
     UpdateSnapshotState();
     EXPECT_EQ(savesDue, 0);
     systemMenuOpen = 0;
+    {
+        // A Yes/No box over the scene (the system menus' process holds it): the screen is not the scene.
+        CProcess box("SystemMenu");
+        snapshotRequest = 0;
+        UpdateSnapshotState();
+        EXPECT_EQ(savesDue, 0);
+        EXPECT_EQ(snapshotRequest, 0);
+    }
+    UpdateSnapshotState();
+    EXPECT_EQ(snapshotRequest, 1) << "the box gone, the scene is taken again";
 }
 
 } // namespace
