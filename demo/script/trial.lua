@@ -88,10 +88,11 @@ define_labels("trial", {
     end,
 
     -- Page 4 is a save point: a game saved on this page or the next loads here and replays up to the page it
-    -- was saved on. The label sets its own scene, so a loaded game shows the same picture. Page 5 leads back
-    -- to "top".
+    -- was saved on. The save point names no label, so a load resumes this running label and counts its pages
+    -- (a named label would start afresh at that label's first page). The label sets its own scene, so a
+    -- loaded game shows the same picture. Page 5 leads back to "top".
     after_choice = function()
-        _save("after_choice", "After the choice", 0)
+        _save("", "After the choice", 0)
         _clear()
         _layer("room", "ROOM", 255, 0, 0, 0, 1)
         _DispDebugMsg("[demo] page 4")

@@ -96,11 +96,12 @@ void LookAtPointer(L2DStandAction& action, LAppModel& model, POINT pointer, doub
     model.SetDragging(x + (tx - x) * k, y + (ty - y) * k);
 }
 
-void AnswerTouch(const L2DStandAction& action, LAppModel& model, POINT pointer) {
+// True when the pointer is on the action's hit area and the model answered.
+bool AnswerTouch(const L2DStandAction& action, LAppModel& model, POINT pointer) {
     float left = 0, top = 0, right = 0, bottom = 0;
     if (!model.GetHitAreaRect(action.hitArea.c_str(), &left, &top, &right, &bottom) || pointer.x < left ||
         pointer.x >= right || pointer.y < top || pointer.y >= bottom) {
-        return;
+        return false;
     }
     const std::vector<std::u16string> voices = VoiceNames(action.voices);
     std::u16string voice;
@@ -117,6 +118,7 @@ void AnswerTouch(const L2DStandAction& action, LAppModel& model, POINT pointer) 
     }
     PrintDebugLineW(u"[APP]touch %s %S: voice %s, motion %S %s", action.layer.c_str(), action.hitArea.c_str(),
                     voice.c_str(), action.motion.c_str(), started ? u"started" : u"not started");
+    return true;
 }
 
 // Whether the voice's row of the lip-sync table names this object.
@@ -158,14 +160,15 @@ void NoteStandInput() {
     activity.lastPointer = in.pointer;
 }
 
-void UpdateL2DStands(double dt) {
+bool UpdateL2DStands(double dt) {
     if (l2dStandActions.empty() || InputTakenElsewhere()) {
-        return;
+        return false;
     }
     const ScenarioInput& in = scenario::Input();
     const POINT pointer = in.pointer;
     const bool press = in.MousePressed(0);
     const RECT rect = InterfaceRect();
+    bool answered = false;
     for (size_t i = 0; i < l2dStandActions.size();) {
         L2DStandAction& action = l2dStandActions[i];
         auto* model = dynamic_cast<LAppModel*>(FindModelByName(action.layer));
@@ -177,10 +180,11 @@ void UpdateL2DStands(double dt) {
             LookAtPointer(action, *model, pointer, dt);
         } else if (action.kind == 2 && action.enabled && press && !model->IsMotionPlaying() &&
                    Inside(rect, pointer)) {
-            AnswerTouch(action, *model, pointer);
+            answered = AnswerTouch(action, *model, pointer) || answered;
         }
         ++i;
     }
+    return answered;
 }
 
 void UpdateLipSync() {
@@ -207,9 +211,9 @@ void UpdateLipSync() {
     }
 }
 
-void UpdateLayerTouches(double dt) {
+bool UpdateLayerTouches(double dt) {
     if (layerTouches.empty() || InputTakenElsewhere()) {
-        return;
+        return false;
     }
     const ScenarioInput& in = scenario::Input();
     const POINT pointer = in.pointer;
@@ -218,6 +222,7 @@ void UpdateLayerTouches(double dt) {
     const bool quiet = !activity.active && !click;
     // The functions run after the walk: a script may change the records or the layers.
     std::vector<std::string> calls;
+    bool areaHit = false;
     for (auto it = layerTouches.begin(); it != layerTouches.end();) {
         CLayer* layer = FindLayerByName(it->layer);
         if (!layer) {
@@ -231,6 +236,7 @@ void UpdateLayerTouches(double dt) {
                 const float hw = area.w * layer->scaleX / 2.0f, hh = area.h * layer->scaleY / 2.0f;
                 if (std::fabs(pointer.x - cx) <= hw && std::fabs(pointer.y - cy) <= hh) {
                     calls.push_back(area.function);
+                    areaHit = true;
                 }
             }
         }
@@ -250,15 +256,16 @@ void UpdateLayerTouches(double dt) {
     for (const std::string& function : calls) {
         Script::CallFunction(function.c_str());
     }
+    return areaHit;
 }
 
 void InstallStandHooks() {
     ScenarioHooks& hooks = GetScenarioHooks();
     hooks.updateStands = [](double dt) {
         NoteStandInput();
-        UpdateL2DStands(dt);
+        return UpdateL2DStands(dt);
     };
-    hooks.updateLayerTouches = [](double dt) { UpdateLayerTouches(dt); };
+    hooks.updateLayerTouches = [](double dt) { return UpdateLayerTouches(dt); };
     GetSceneModelServices().updateLipSync = [] { UpdateLipSync(); };
 }
 

@@ -69,8 +69,9 @@ extern const LipSyncRow kLipSyncTable[];
 void NoteStandInput();
 // Per frame (dt > 0 for the look-at timers): the Live2D stands' look-at and touch voices, and the layers'
 // click areas and idle timers; both do nothing while a menu, the system menu or the backlog has the input.
-void UpdateL2DStands(double dt);
-void UpdateLayerTouches(double dt);
+// True when a character answered the frame's click (the click is then the character's alone).
+bool UpdateL2DStands(double dt);
+bool UpdateLayerTouches(double dt);
 // Per frame from the scene update: each Live2D model with lip sync on opens its mouth to the level of the
 // newest playing voice of its row (0 without one).
 void UpdateLipSync();

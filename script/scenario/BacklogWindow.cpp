@@ -548,8 +548,9 @@ void ScenarioState::BacklogInput(POINT pointer, double& dt, bool& handled) {
                     fromWheelOrButton = true;
                 }
             }
-            // Wheel.
-            if (wheelAccum < -in.wheelNotch) {
+            // Wheel. A closed backlog has nothing to scroll down to: a turn toward the player stays in the
+            // accumulator for the scenario's page advance, which runs after this step.
+            if (wheelAccum < -in.wheelNotch && IsBacklogOpen()) {
                 key = kDown;
                 wheelAccum = in.wheelRest;
                 fromWheelOrButton = true;

@@ -60,8 +60,11 @@ void ReadScenarioInput() {
     in.stickY = di->pad_state_.combinedY;
     in.stickRange = di->rangeMax_ > 0 ? di->rangeMax_ : 1000;
     in.wheel = di->mouse_state_.wheel;
-    in.wheelNotch = di->wheelStep_ > 0 ? di->wheelStep_ : 120;
-    in.wheelRest = 0;
+    // Wheel gestures are counted against half a notch, and the accumulator rests just short of that half on
+    // the side opposite the last gesture: one notch (120) from rest crosses the threshold, half of one does
+    // not. Without a wheel both are 0 and the wheel is ignored.
+    in.wheelNotch = di->halfWheelStep_;
+    in.wheelRest = di->halfWheelStepMinusOne_;
     in.repeatDelay = di->repeatDelay_;
     in.repeatInterval = di->repeatInterval_;
 }

@@ -14,9 +14,9 @@ struct ScenarioInput {
     BYTE pad[128]{}, previousPad[128]{};
     int32_t stickX = 0, stickY = 0;
     int32_t stickRange = 1000;
-    int32_t wheel = 0; // the frame's wheel movement
-    int32_t wheelNotch = 120;
-    int32_t wheelRest = 0;
+    int32_t wheel = 0;       // the frame's wheel movement
+    int32_t wheelNotch = 60; // a gesture's threshold: half a notch of 120
+    int32_t wheelRest = 59;  // where the accumulator rests after a gesture
     double repeatDelay = 0.5, repeatInterval = 0.04;
     bool ctrlDown = false; // the Ctrl key, asynchronously
     bool mainWindowActive = true;

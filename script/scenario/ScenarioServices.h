@@ -39,8 +39,9 @@ struct ScenarioServices {
 // objects and their drawing, background voices, leaving the screen, the restart). Empty members do nothing;
 // the scene drawing then fills the screen with the background colour.
 struct ScenarioHooks {
-    std::function<void(double dt)> updateStands;
-    std::function<void(double dt)> updateLayerTouches;
+    // Both answer true when a character took the frame's click (a touch voice, a click area).
+    std::function<bool(double dt)> updateStands;
+    std::function<bool(double dt)> updateLayerTouches;
     std::function<int()> linkCount;
     std::function<bool()> linkCancelLatch;
     std::function<void()> clearLinkCancelLatch;

@@ -172,15 +172,17 @@ bool CScriptProcess::Update(double dt) {
         }
 
         // 8. Stands and touches; the device's transforms back to its record's.
-        if (hooks.updateStands)
-            hooks.updateStands(dt);
+        bool clickAnswered = hooks.updateStands && hooks.updateStands(dt);
         if (D3DApplication* app = D3DApplication::Get(); app && app->device) {
             app->device->SetTransform(D3DTS_PROJECTION, &app->projection);
             app->device->SetTransform(D3DTS_VIEW, &app->view);
             app->device->SetTransform(D3DTS_WORLD, &app->world);
         }
-        if (hooks.updateLayerTouches)
-            hooks.updateLayerTouches(dt);
+        if (hooks.updateLayerTouches && hooks.updateLayerTouches(dt))
+            clickAnswered = true;
+        // A character that answered a click has it alone: the click turns no page and presses no button.
+        if (clickAnswered)
+            in.previousMouse[0] = in.mouse[0];
 
         // 9. Pad keys while links exist.
         const int32_t threshold = in.StickThreshold();
@@ -366,7 +368,9 @@ bool CScriptProcess::Update(double dt) {
         glyphClock += dt;
         if (!AreGlyphEventsDone() && PrepareMessageTexture())
             FireDueGlyphEvents(glyphClock);
-        SetEnterCursorVisible(AreGlyphEventsDone());
+        // The arrow belongs to a revealed page in a shown window: hidden by the player (Escape, a right
+        // click) or by the backlog, the page keeps its arrow hidden until the window comes back.
+        SetEnterCursorVisible(AreGlyphEventsDone() && CurrentWindow().state == 2);
 
         // 19. Page cancel.
         if (!playerControlOff && !blocked && !SystemMenuIsOpen() &&

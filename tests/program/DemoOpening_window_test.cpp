@@ -1,157 +1,19 @@
 // The program on the demo scripts under Xvfb with SDL's dummy audio: the scripts start from "trial" at its
 // label "top", whose page shows in message window 0 over the title picture; a click leads into the story and
 // its room; Shift+Print Screen dumps the scenario state; page 3's question is answered in the choice menu; a
-// quick save on page 4 loads back by replay.
+// quick save on page 4 or 5 loads back by replay onto its own page.
 #include "app/MainLoop.h"
 #include "app/ShellServices.h"
-#include "app/Startup.h"
 #include "app/WndProc.h"
-#include "platform/d3dx9/PictureCodec.h"
-#include "platform/win32/registry.h"
-#include "program/Services.h"
-#include "qlib/RegistrySettings.h"
-#include "qlib/StaticInit.h"
+#include "script/scenario/BacklogWindow.h"
+#include "tests/program/DemoRun.h"
 #include "tests/support/platform/SdlEvents.h"
-#include "tests/support/platform/TempDir.h"
-#include "tests/support/qlib/ArchiveFixtures.h"
-#include "tests/support/qlib/LogFile.h"
-
-#include <SDL.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace demorun;
 
-// The log of the run as ASCII (other characters as "?").
-std::string LogText() {
-    return testsupport::ReadLogFileAscii(fs::path(std::getenv("XDG_DATA_HOME")) / "Orvendale" /
-                                         "velmorra_2_trial");
-}
-
-class DemoOpeningTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-        setenv("VELMORRA_PROGRAM_DIR", (home.path() / "game").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        platform::ResetRegistryForTesting();
-        // The game folder as the build ships it: pictures, message sprites, sounds, music, voices, models,
-        // the master data (a new game resets the game state from it) and the name table. The program itself
-        // stays out; demo.pak and the localisation files come from the source tree below, so the test follows
-        // the scripts as they are edited.
-        const char* source = std::getenv("VELMORRA_TEST_SOURCE");
-        ASSERT_NE(source, nullptr);
-        fs::create_directories(home.path() / "game");
-        for (const auto& entry : fs::directory_iterator(VELMORRA_GAME_DIR))
-            if (entry.is_directory())
-                fs::copy(entry.path(), home.path() / "game" / entry.path().filename(),
-                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        // demo.pak as the build packs it, from the demo's script folder.
-        home.write("game/demo.pak", testsupport::DemoScriptPak(source));
-        // The localisation files beside the program, as the build copies them.
-        fs::path demo = fs::path(source) / "demo";
-        for (const auto& entry : fs::recursive_directory_iterator(demo))
-            if (entry.path().extension() == ".json" &&
-                entry.path().string().find("/tables/") == std::string::npos) {
-                std::ifstream in(entry.path(), std::ios::binary);
-                home.write("game/" + fs::relative(entry.path(), demo).string(),
-                           std::string((std::istreambuf_iterator<char>(in)), {}));
-            }
-        // The locale and fonts come from the localisation file written above.
-        quillon::StaticInitialise();
-        // Text at once, no fades: the pictures are taken as soon as the page is up.
-        RegWriteDword(12, u"main", u"TextSpeed");
-        RegWriteDword(0, u"main", u"AdvEffectEnable");
-        program::InstallServices();
-    }
-    void TearDown() override { SetStartupServices(nullptr); }
-
-  public:
-    static std::vector<fs::path> Screenshots() {
-        std::vector<fs::path> out;
-        fs::path ss = fs::path(std::getenv("XDG_DATA_HOME")) / "Orvendale" / "velmorra_2_trial" / "ss";
-        if (fs::exists(ss))
-            for (const auto& e : fs::directory_iterator(ss))
-                out.push_back(e.path());
-        std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
-            return fs::last_write_time(a) < fs::last_write_time(b);
-        });
-        return out;
-    }
-    static std::vector<uint32_t> Pixels(const fs::path& file, uint32_t* w, uint32_t* h) {
-        std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-        d3dxpic::Picture pic;
-        std::string error;
-        EXPECT_TRUE(d3dxpic::DecodePicture(bytes.data(), bytes.size(), &pic, &error)) << error;
-        std::vector<uint32_t> argb((size_t)pic.width * pic.height);
-        d3dxpic::ReadArgb(pic.format, pic.Level(0, 0),
-                          d3dxpic::RowPitch(*d3dxpic::FindPixelFormat(pic.format), pic.width), pic.width,
-                          pic.height, argb.data());
-        *w = pic.width;
-        *h = pic.height;
-        return argb;
-    }
-    testsupport::TempDir home;
-};
-
-// The test's script of the run, stepped by a timer on the window thread.
-int g_step = 0;
-int g_ticks = 0;
-uint32_t g_frameAtStep = 0;
-
-// The step at which a run's tick limit closed the program (-1 while none did): a run that stalls says which
-// step it waited at.
-int g_stalledAtStep = -1;
-
-void CloseAtTickLimit(int limit) {
-    if (g_ticks <= limit)
-        return;
-    if (g_stalledAtStep < 0)
-        g_stalledAtStep = g_step;
-    PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
-}
-
-// Runs the program stepped by `tick` every 100 ms until a step closes it.
-void RunStepped(TIMERPROC tick) {
-    g_step = 0;
-    g_ticks = 0;
-    g_frameAtStep = 0;
-    g_stalledAtStep = -1;
-    SetTimer(nullptr, 0, 100, tick);
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
-    EXPECT_EQ(g_stalledAtStep, -1) << "the run stalled at step " << g_stalledAtStep << "\n" << LogText();
-}
-
-void PushMouse(bool down) {
-    testsupport::PushClickAt(640, 650, down);
-}
-
-// Shift goes with Print Screen (the screenshot command's dump of the scenario state).
-void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
-    testsupport::PushKey(code, sym, down, code == SDL_SCANCODE_PRINTSCREEN ? KMOD_LSHIFT : KMOD_NONE);
-}
-
-// Waits a few drawn frames after a step before acting on it.
-bool Settled() {
-    return g_frame.drawCount >= g_frameAtStep + 10;
-}
-
-// The log shows the mark and a few frames have been drawn since the last step.
-bool SettledAfter(const std::string& log, const char* mark) {
-    return log.find(mark) != std::string::npos && Settled();
-}
-
-void Next() {
-    ++g_step;
-    g_frameAtStep = g_frame.drawCount;
-}
+using DemoOpeningTest = DemoGameTest;
 
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
@@ -159,7 +21,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     switch (g_step) {
     case 0:
         if (SettledAfter(log, "[demo] top")) {
-            PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); // F12
+            Shot();
             Next();
         }
         break;
@@ -175,7 +37,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 3:
         if (SettledAfter(log, "[demo] page 1")) {
-            PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0);
+            Shot();
             Next();
         }
         break;
@@ -196,7 +58,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     default:
         if (log.find("ScriptStack: ") != std::string::npos)
-            PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+            CloseNow();
         break;
     }
     CloseAtTickLimit(600);
@@ -214,66 +76,42 @@ void RunOpening(std::vector<uint32_t>* first, std::vector<uint32_t>* second) {
     EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 
-    std::vector<fs::path> shots = DemoOpeningTest::Screenshots();
+    std::vector<fs::path> shots = Screenshots();
     ASSERT_EQ(shots.size(), 2u);
     uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
-    *first = DemoOpeningTest::Pixels(shots[0], &w, &h);
-    *second = DemoOpeningTest::Pixels(shots[1], &w2, &h2);
+    *first = Pixels(shots[0], &w, &h);
+    *second = Pixels(shots[1], &w2, &h2);
     ASSERT_EQ(w, 1280u);
     ASSERT_EQ(h, 720u);
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
         fs::copy_file(shots[0], keep, fs::copy_options::overwrite_existing);
 }
 
-constexpr uint32_t kTitleViolet = 0x1E1440, kTitleGold = 0xD8B040, kRoomWall = 0x6E5034;
-
-// Every channel within a small tolerance.
-bool Near(uint32_t p, uint32_t rgb) {
-    for (int shift : {16, 8, 0})
-        if (std::abs((int)((p >> shift) & 0xFF) - (int)((rgb >> shift) & 0xFF)) > 6)
-            return false;
-    return true;
-}
-
 // The backlog run: into the story's second page, a wheel-up there opens the backlog, Escape closes it;
 // a screenshot of the page, of the backlog and of the page again.
-void PushWheel(int notches) {
-    testsupport::PushWheel(notches);
-}
-
 void BacklogTick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
-    auto shot = [] { PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); };
+    CloseAtTickLimit(900);
+    if (ClickAfter(log, "[demo] top", 0) || ClickAfter(log, "[demo] page 1", 2))
+        return;
     switch (g_step) {
-    case 0:
-    case 2:
-        if (SettledAfter(log, g_step == 0 ? "[demo] top" : "[demo] page 1")) {
-            PushMouse(true);
-            Next();
-        }
-        break;
-    case 1:
-    case 3:
-        PushMouse(false);
-        Next();
-        break;
     case 4:
         if (SettledAfter(log, "[demo] page 2")) {
-            shot();
+            Shot();
             Next();
         }
         break;
     case 5:
         if (Settled()) {
-            // Two notches up: beyond the wheel's threshold of one.
-            PushWheel(2);
+            // One notch up, as a person turns the wheel once.
+            testsupport::PushWheel(1);
             Next();
         }
         break;
     case 6:
         if (Settled()) {
-            shot();
+            Shot();
             Next();
         }
         break;
@@ -289,20 +127,15 @@ void BacklogTick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 9:
         if (Settled()) {
-            shot();
+            Shot();
             Next();
         }
         break;
     default:
         if (Settled())
-            PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+            CloseNow();
         break;
     }
-    CloseAtTickLimit(900);
-}
-
-bool Bright(uint32_t p) {
-    return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160 && (p & 0xFF) > 160;
 }
 
 TEST_F(DemoOpeningTest, TheOpeningShowsItsPageAndAClickLeadsIntoTheStory) {
@@ -367,71 +200,24 @@ TEST_F(DemoOpeningTest, WithTheDemoSpritesTheWindowHasItsBackFrameButtonsAndCurs
     EXPECT_GT(text, 100);
 }
 
-// Steps 0-10 of the runs that answer page 3's question: clicks through "top" and the story's two pages, then
-// Down and Enter in the choice menu (with `menuShot`, a screenshot of the menu first). False once these steps
-// are done and the caller's own steps (from 11 on) take over.
-bool StepThroughTheQuestion(const std::string& log, bool menuShot) {
-    static const char* const kPages[] = {"[demo] top", "[demo] page 1", "[demo] page 2"};
-    switch (g_step) {
-    case 0:
-    case 2:
-    case 4:
-        if (SettledAfter(log, kPages[g_step / 2])) {
-            PushMouse(true);
-            Next();
-        }
-        return true;
-    case 1:
-    case 3:
-    case 5:
-        PushMouse(false);
-        Next();
-        return true;
-    case 6:
-        if (SettledAfter(log, "[demo] page 3")) {
-            if (menuShot)
-                PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0);
-            Next();
-        }
-        return true;
-    case 7:
-    case 8:
-        if (Settled()) {
-            PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN, g_step == 7);
-            Next();
-        }
-        return true;
-    case 9:
-    case 10:
-        if (Settled()) {
-            PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, g_step == 9);
-            Next();
-        }
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The choice run: through the story's first two pages to the question of page 3; a screenshot with the
 // choice menu, then Down and Enter answer "Stay in the room" and a screenshot of the answer's page.
 void ChoiceTick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
-    auto shot = [] { PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); };
     CloseAtTickLimit(900);
     if (StepThroughTheQuestion(log, true))
         return;
     switch (g_step) {
     case 11:
         if (SettledAfter(log, "[demo] choice")) {
-            shot();
+            Shot();
             Next();
         }
         break;
     default:
         if (Settled())
-            PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+            CloseNow();
         break;
     }
 }
@@ -467,13 +253,6 @@ TEST_F(DemoOpeningTest, DownThenEnterInThePageThreeChoiceKeepsTheRoom) {
     EXPECT_EQ(wallAfter, 0) << "answer 1 keeps the room and the menu has gone";
 }
 
-size_t CountOf(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 // What the File menu and the frame buttons are told on page 4: saving allowed, and whether a quick save
 // exists before and after the quick save.
 struct {
@@ -486,7 +265,6 @@ struct {
 void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
-    auto shot = [] { PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); };
     CloseAtTickLimit(1200);
     if (StepThroughTheQuestion(log, false))
         return;
@@ -505,7 +283,7 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 13:
         if (SettledAfter(log, "[demo] page 4")) {
-            shot();
+            Shot();
             Next();
         }
         break;
@@ -526,7 +304,7 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 16:
         if (CountOf(log, "[demo] page 4") >= 2 && Settled()) {
-            shot();
+            Shot();
             Next();
         }
         break;
@@ -548,7 +326,7 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     default:
         if (CountOf(log, "[demo] top") >= 2 && Settled())
-            PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+            CloseNow();
         break;
     }
 }
@@ -590,6 +368,55 @@ TEST_F(DemoOpeningTest, AQuickSaveOnTheSavePointPageLoadsBackByReplayWithTheSame
     EXPECT_GT(text, 100u) << "page 4's text";
     EXPECT_TRUE(Near(saved[(size_t)60 * 1280 + 640], kRoomWall))
         << std::hex << saved[(size_t)60 * 1280 + 640];
+}
+
+// The run past the save point: page 5 saved into File > Save > slot 3 and quick saved, then quick loaded and
+// loaded from slot 3; each load replays from the save point onto page 5, whose click leads to "top".
+void PageFiveTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    CloseAtTickLimit(1500);
+    if (StepToPageFour(log) || ClickAfter(log, "[demo] page 4", 14) || ClickAfter(log, "[demo] page 5", 20))
+        return;
+    switch (g_step) {
+    case 16:
+        if (SettledAfter(log, "[demo] page 5")) {
+            PostMessageA(GetMainWindow(), WM_COMMAND, 40403, 0); // File > Save > slot 3
+            PostMessageA(GetMainWindow(), WM_COMMAND, 40400, 0); // quick save
+            Next();
+        }
+        break;
+    case 17:
+        if (Settled()) {
+            PostMessageA(GetMainWindow(), WM_COMMAND, 40200, 0); // quick load
+            Next();
+        }
+        break;
+    case 18:
+        if (CountOf(log, "[demo] page 5") >= 2 && Settled()) {
+            PostMessageA(GetMainWindow(), WM_COMMAND, 40203, 0); // File > Load > slot 3
+            Next();
+        }
+        break;
+    case 19:
+        if (CountOf(log, "[demo] page 5") >= 3 && Settled())
+            Next();
+        break;
+    default:
+        if (CountOf(log, "[demo] top") >= 2 && Settled())
+            CloseNow();
+        break;
+    }
+}
+
+TEST_F(DemoOpeningTest, AGameSavedOnThePageAfterTheSavePointLoadsOnThatPage) {
+    RunStepped(&PageFiveTick);
+    const std::string log = LogText();
+    EXPECT_EQ(CountOf(log, "[demo] page 5"), 3u) << "played once, replayed by each load\n" << log;
+    EXPECT_EQ(CountOf(log, "[demo] page 4"), 3u) << "each replay passes page 4 silently\n" << log;
+    EXPECT_EQ(CountOf(log, "[demo] top"), 2u) << "one click on the loaded page 5 leads to the title\n" << log;
+    EXPECT_EQ(log.find("Replay:"), std::string::npos) << "the replay reached its page\n" << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 
 TEST_F(DemoOpeningTest, AWheelUpOnTheSecondPageOpensTheBacklogAndEscapeBringsThePageBack) {
@@ -642,9 +469,70 @@ TEST_F(DemoOpeningTest, AWheelUpOnTheSecondPageOpensTheBacklogAndEscapeBringsThe
     EXPECT_LT(differ, 200);
 }
 
+// The wheel as a person turns it, one notch at a time: down turns page 1, up opens the backlog on page 2,
+// down past its newest entry closes it, and down once more (after the wheel's short rest) turns page 2.
+struct {
+    bool openAfterUp = false, openAfterDown = true;
+} g_wheel;
+
+void WheelTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    CloseAtTickLimit(900);
+    if (StepToPageOne(log))
+        return;
+    switch (g_step) {
+    case 3:
+        testsupport::PushWheel(-1);
+        Next();
+        break;
+    case 4:
+        if (SettledAfter(log, "[demo] page 2")) {
+            testsupport::PushWheel(1);
+            Next();
+        }
+        break;
+    case 5:
+        if (Settled()) {
+            g_wheel.openAfterUp = scenario::IsBacklogOpen();
+            testsupport::PushWheel(-1);
+            Next();
+        }
+        break;
+    case 6:
+        if (Settled()) {
+            g_wheel.openAfterDown = scenario::IsBacklogOpen();
+            Next();
+        }
+        break;
+    case 7:
+        if (g_frame.drawCount >= g_frameAtStep + 40) { // the wheel rests 0.5 s after the backlog closed
+            testsupport::PushWheel(-1);
+            Next();
+        }
+        break;
+    default:
+        if (SettledAfter(log, "[demo] page 3"))
+            CloseNow();
+        break;
+    }
+}
+
+TEST_F(DemoOpeningTest, OneWheelNotchTurnsThePageOrOpensAndLeavesTheBacklog) {
+    g_wheel = {};
+    RunStepped(&WheelTick);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[demo] page 2"), std::string::npos) << "a notch down turned page 1\n" << log;
+    EXPECT_TRUE(g_wheel.openAfterUp) << "a notch up opened the backlog";
+    EXPECT_FALSE(g_wheel.openAfterDown) << "a notch down past the newest entry closed it";
+    EXPECT_NE(log.find("[demo] page 3"), std::string::npos) << "a notch down turned page 2\n" << log;
+}
+
 } // namespace
 
 namespace {
+
+using namespace demorun;
 
 // The characters' run: the face beside Mirelle's page, then on the second page Ilsa's stand picture and
 // Mirelle's Live2D stand; once her idle motion has rested, a click on her answers with a voice and a nod.
@@ -664,7 +552,7 @@ void CharactersTick(HWND, UINT, UINT_PTR, DWORD) {
     case 3:
         if (SettledAfter(log, g_step == 0 ? "[demo] top" : "[demo] page 1")) {
             if (g_step == 3)
-                PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); // F12: the face
+                Shot(); // F12: the face
             PushMouse(true);
             next();
         }
@@ -679,7 +567,7 @@ void CharactersTick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 5:
         if (SettledAfter(log, "[demo] page 2")) {
-            PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0); // F12: the stands
+            Shot(); // F12: the stands
             next();
         }
         break;
@@ -697,7 +585,7 @@ void CharactersTick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     default:
         if (SettledAfter(log, "[APP]touch"))
-            PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+            CloseNow();
         break;
     }
     CloseAtTickLimit(900);
@@ -709,6 +597,8 @@ TEST_F(DemoOpeningTest, MirellesFaceAndTheStandsShowAndATouchOnHerAnswers) {
     EXPECT_NE(log.find("[demo] l2d ok"), std::string::npos) << log;
     EXPECT_NE(log.find("[APP]touch s_Mirelle Body: voice La0002, motion Nod started"), std::string::npos)
         << log;
+    EXPECT_EQ(log.find("[demo] page 3"), std::string::npos) << "the click was Mirelle's; the page stays\n"
+                                                            << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
     std::vector<fs::path> shots = Screenshots();
     ASSERT_EQ(shots.size(), 2u) << log;

@@ -182,6 +182,28 @@ TEST_F(ScriptProcessTest, AWheelTurnTowardThePlayerRevealsAndRemembersTheAdvance
     EXPECT_FALSE(advancePending);
 }
 
+TEST_F(ScriptProcessTest, AClickACharacterAnswersTurnsNoPage) {
+    struct Case {
+        const char* name;
+        bool stand, touch, advances;
+    } cases[] = {
+        {"nobody answers", false, false, true},
+        {"a Live2D stand answers", true, false, false},
+        {"a click area answers", false, true, false},
+    };
+    for (const Case& c : cases) {
+        ScenarioHooks& hooks = GetScenarioHooks();
+        hooks.updateStands = [&](double) { return c.stand; };
+        hooks.updateLayerTouches = [&](double) { return c.touch; };
+        Page(0);
+        mouse = {0};
+        Frame();
+        EXPECT_EQ(pageWaiting == 0, c.advances) << c.name;
+        mouse = {};
+        Frame();
+    }
+}
+
 TEST_F(ScriptProcessTest, WhileADialogIsActiveOnlyTheTailRuns) {
     Page(0);
     dialog = true;
