@@ -19,7 +19,9 @@ build: deps $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
 
-run: build
+# Only the game, its build-time tools and its data: the tests and benchmarks are `make test`'s.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target game
 	cd $(BUILD)/game && ./velmorra_2
 
 # The effect test harness: the demo field, a test character and any effect id typed in (efftest --help).
