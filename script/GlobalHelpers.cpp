@@ -5,12 +5,16 @@
 #include "qlib/FileName.h"
 #include "qlib/Grapheme.h"
 #include "qlib/IntegerConversion.h"
+#include "qlib/log.h"
 #include "script/LuaCall.h"
 #include "script/LuaScript.h"
+#include "script/ScriptLimits.h"
 
 #include <lua.hpp>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -252,34 +256,169 @@ bool bind_to_global_for_lua() {
     return true;
 }
 
+namespace {
+
+// Where the calling script stands: "script\main.lua(12)".
+std::string CallerPosition(lua_State* L) {
+    lua_Debug ar;
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
+        return std::string(ar.short_src) + "(" + std::to_string(ar.currentline) + ")";
+    return "(no script)";
+}
+
+// A library function scripts may not use: every call is logged and fails.
+int Refuse(lua_State* L) {
+    const char* name = lua_tostring(L, lua_upvalueindex(1));
+    quillon::log_print("error: %s: %s is not available to scripts.", CallerPosition(L).c_str(), name);
+    return luaL_error(L, "%s is not available to scripts", name);
+}
+
+void PushRefusal(lua_State* L, const std::string& name) {
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushcclosure(L, &Refuse, 1);
+}
+
+// Any field of a refused library reads as a refusal named after it.
+int RefusedLibraryField(lua_State* L) {
+    const char* library = lua_tostring(L, lua_upvalueindex(1));
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "?";
+    PushRefusal(L, std::string(library) + "." + key);
+    return 1;
+}
+
+// A table that stands for a whole library: empty, read-only, every field a refusal.
+void PushRefusedLibrary(lua_State* L, const char* name) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, &RefusedLibraryField, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, &Refuse, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+}
+
+// Lua runs precompiled chunks without checking them, so text is the only thing a script may compile.
+int RefuseBytecode(lua_State* L, const char* function) {
+    quillon::log_print("error: %s: %s: a precompiled chunk is accepted only from the program's archives.",
+                       CallerPosition(L).c_str(), function);
+    lua_pushnil(L);
+    lua_pushstring(L, "precompiled chunks are not accepted");
+    return 2;
+}
+
+int LoadText(lua_State* L, const char* text, size_t length, const char* chunkName, const char* function) {
+    if (length > 0 && text[0] == LUA_SIGNATURE[0])
+        return RefuseBytecode(L, function);
+    if (luaL_loadbuffer(L, text, length, chunkName) == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+int SafeLoadString(lua_State* L) {
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    const char* chunkName = luaL_optstring(L, 2, text);
+    return LoadText(L, text, length, chunkName, "loadstring");
+}
+
+// load: the reader's pieces are joined first, so the whole chunk is seen before it compiles.
+int SafeLoad(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char* chunkName = luaL_optstring(L, 2, "=(load)");
+    std::string text;
+    for (;;) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "reader function must return a string");
+        size_t length = 0;
+        const char* piece = lua_tolstring(L, -1, &length);
+        if (length == 0) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (text.size() + length > ScriptLimits::Current().memory)
+            return luaL_error(L, "not enough memory");
+        text.append(piece, length);
+        lua_pop(L, 1);
+    }
+    return LoadText(L, text.data(), text.size(), chunkName, "load");
+}
+
+} // namespace
+
 void RestrictLibraries(lua_State* L) {
     int top = lua_gettop(L);
-    auto drop = [L](const char* table, const char* name) {
-        lua_getglobal(L, table);
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            lua_setfield(L, -2, name);
-        }
-        lua_pop(L, 1);
-    };
-    for (const char* name : {"execute", "exit", "remove", "rename", "tmpname"})
-        drop("os", name);
-    for (const char* name : {"popen", "open", "lines"})
-        drop("io", name);
-    drop("package", "loadlib");
-    for (const char* name : {"dofile", "loadfile"}) {
-        lua_pushnil(L);
-        lua_setglobal(L, name);
-    }
-    // Keep only the searcher of preloaded modules.
-    lua_getglobal(L, "package");
+    // os keeps its clock and calendar; everything that reaches the process, its files or its locale goes.
+    lua_getglobal(L, "os");
     if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "loaders");
+        std::vector<std::string> names;
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pop(L, 1);
+            if (lua_type(L, -1) == LUA_TSTRING)
+                names.emplace_back(lua_tostring(L, -1));
+        }
+        for (const std::string& name : names) {
+            if (name == "clock" || name == "date" || name == "difftime" || name == "time")
+                continue;
+            PushRefusal(L, "os." + name);
+            lua_setfield(L, -2, name.c_str());
+        }
+    }
+    lua_pop(L, 1);
+    // io and debug go whole, also where require would find them.
+    lua_getglobal(L, "package");
+    const bool havePackage = lua_istable(L, -1);
+    int loaded = 0;
+    if (havePackage) {
+        lua_getfield(L, -1, "loaded");
+        if (lua_istable(L, -1))
+            loaded = lua_gettop(L);
+    }
+    for (const char* library : {"io", "debug"}) {
+        PushRefusedLibrary(L, library);
+        if (loaded) {
+            lua_pushvalue(L, -1);
+            lua_setfield(L, loaded, library);
+        }
+        lua_setglobal(L, library);
+    }
+    // Keep only the searcher of preloaded modules; no native library may be opened.
+    if (havePackage) {
+        PushRefusal(L, "package.loadlib");
+        lua_setfield(L, top + 1, "loadlib");
+        lua_getfield(L, top + 1, "loaders");
         if (lua_istable(L, -1))
             for (int i = (int)lua_objlen(L, -1); i >= 2; --i) {
                 lua_pushnil(L);
                 lua_rawseti(L, -2, i);
             }
     }
+    lua_settop(L, top);
+    lua_getglobal(L, "string");
+    if (lua_istable(L, -1)) {
+        PushRefusal(L, "string.dump");
+        lua_setfield(L, -2, "dump");
+    }
+    lua_pop(L, 1);
+    for (const char* name : {"dofile", "loadfile"}) {
+        PushRefusal(L, name);
+        lua_setglobal(L, name);
+    }
+    lua_pushcfunction(L, &SafeLoad);
+    lua_setglobal(L, "load");
+    lua_pushcfunction(L, &SafeLoadString);
+    lua_setglobal(L, "loadstring");
     lua_settop(L, top);
 }

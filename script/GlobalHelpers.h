@@ -1,6 +1,6 @@
 // The global helper functions every Lua state gets besides the script API (file listing, text input from the
 // player, variable-argument handling, text cleaning, floating-point classes), and the removal of the
-// standard functions that would let a script reach files or programs on its own.
+// standard functions that would let a script reach files, programs or the process on its own.
 #pragma once
 
 #include <memory>
@@ -13,8 +13,10 @@ struct INPUTTEXTINFO;
 // core exists.
 bool bind_to_global_for_lua();
 
-// Removes os.execute, os.exit, os.remove, os.rename, os.tmpname, io.popen, io.open, io.lines, dofile,
-// loadfile, package.loadlib and the file and native module searchers.
+// Confines scripts to the game: the io and debug libraries, every os function but the clock and calendar
+// ones, string.dump, dofile, loadfile, package.loadlib and the file and native module searchers are replaced
+// by refusals that log the calling script and fail; load and loadstring compile text only (a precompiled
+// chunk is refused with a log line).
 void RestrictLibraries(lua_State* L);
 
 // The text box that shows a text-input request to the player; the request's `accepted` and `second` hold the

@@ -2,6 +2,7 @@
 
 #include "qlib/TextEncoding.h"
 #include "script/LuaScript.h"
+#include "script/ScriptLimits.h"
 
 #include <lua.hpp>
 
@@ -47,6 +48,7 @@ call_result_t call_t::pcall() {
         lua_insert(L, b + 1);
         handler = b + 1;
     }
+    ScriptLimits::CallScope scope(L, "calling a script function");
     ++Script::CallDepth;
     int status = lua_pcall(L, nargs, LUA_MULTRET, handler);
     --Script::CallDepth;

@@ -4,12 +4,14 @@
 #include "qlib/File.h"
 #include "qlib/FileName.h"
 #include "qlib/Grapheme.h"
+#include "qlib/SystemServices.h"
 #include "qlib/TextEncoding.h"
 #include "qlib/log.h"
 #include "qlib/string_cast.h"
 #include "script/BitLibrary.h"
 #include "script/GlobalHelpers.h"
 #include "script/LuaCall.h"
+#include "script/ScriptLimits.h"
 #include "script/scenario/ScriptProcess.h"
 #include "script/SystemFlags.h"
 
@@ -31,6 +33,29 @@ Script::StateHook g_battleDataBinder = nullptr;
 
 // Longest script name (file name without folder and extension) the core accepts.
 constexpr size_t kMaxScriptName = 255;
+// Deepest script stack: a label that keeps calling labels without returning stops here.
+constexpr size_t kMaxScriptStack = 256;
+// Hand-overs one RunScript may make: a label that keeps jumping without ever waiting for a frame stops here.
+constexpr int kMaxHandOvers = 10000;
+// The text before the marker of a localised path, kept out of chunk names.
+constexpr char16_t kLocalisedMarker[] = u"@LOCALIZAE_POINT@|\\";
+
+// The name a chunk carries in Lua's messages: its path inside the program's folder, without the localisation
+// marker, so that the script's own name stays in view (Lua keeps only the start of a long name, and a leading
+// "@" would mark the name a file's).
+std::string ChunkName(const char16_t* path) {
+    std::u16string name = path;
+    const std::u16string marker = kLocalisedMarker;
+    if (size_t at = name.find(marker); at != std::u16string::npos)
+        name.erase(at, marker.size());
+    std::u16string folder = GetProgramFolder();
+    if (!folder.empty() && folder.back() != u'\\')
+        folder += u'\\';
+    if (!folder.empty() && name.size() > folder.size() &&
+        StrToUpperW(name.substr(0, folder.size()).c_str()) == StrToUpperW(folder.c_str()))
+        name.erase(0, folder.size());
+    return ToMultiByteWork(name);
+}
 
 std::string Narrow(const std::u16string& text) {
     return ToMultiByteWork(text);
@@ -232,7 +257,7 @@ bool Script::NewState() {
         return false;
     Clear();
     ErrorCount = 0;
-    lua_State* L = luaL_newstate();
+    lua_State* L = ScriptLimits::NewState();
     core->L = L;
     if (L) {
         luaL_openlibs(L);
@@ -241,6 +266,7 @@ bool Script::NewState() {
         lua_setglobal(L, "print");
         lua_atpanic(L, &Script::Print);
         RestrictLibraries(L);
+        ScriptLimits::BoundLibraries(L);
         RegisterBitLibraries(L);
         lua_pushcfunction(L, &Script::CoroutineResume);
         lua_setglobal(L, "coroutine_resume");
@@ -262,7 +288,7 @@ void Script::Clear() {
         lua_State* L = core->L;
         core->L = nullptr;
         core->message_handler = nullptr;
-        lua_close(L);
+        ScriptLimits::Close(L);
     }
     core->message_handler = nullptr;
     core->stack.clear();
@@ -299,7 +325,7 @@ bool Script::LoadBuffer(const BYTE* bytes, size_t size, const char16_t* path, bo
     if (!core || !core->L)
         return false;
     lua_State* L = core->L;
-    std::string chunkName = path ? ToMultiByteWork(path) : std::string();
+    std::string chunkName = path ? ChunkName(path) : std::string();
     ErrorCount = 0;
     if (size > 0 && bytes[0] == 0x1B && !trusted) {
         quillon::log_print("%s : %s : %s", SourcePath(), "loading buffer",
@@ -308,6 +334,8 @@ bool Script::LoadBuffer(const BYTE* bytes, size_t size, const char16_t* path, bo
         return false;
     }
     int top = lua_gettop(L);
+    const std::string what = "running " + (path ? chunkName : std::string("a chunk"));
+    ScriptLimits::CallScope scope(L, what.c_str());
     lua_pushcfunction(L, core->message_handler);
     const char* context = "loading buffer";
     int status = luaL_loadbuffer(L, (const char*)bytes, size, path ? chunkName.c_str() : nullptr);
@@ -342,6 +370,7 @@ bool Script::CallFunction(const char* name, ScriptValues* results, int count, co
         lua_settop(L, top);
         return false;
     }
+    ScriptLimits::CallScope scope(L, context.c_str());
     int nargs = arguments ? arguments->Push(L) : 0;
     ++CallDepth;
     int status = lua_pcall(L, nargs, count, top + 1);
@@ -356,6 +385,27 @@ bool Script::CallFunction(const char* name, ScriptValues* results, int count, co
     lua_settop(L, top);
     return ErrorCount == 0;
 }
+
+namespace {
+
+// False only when the script answers for its labels and denies this one: a label that does not exist would
+// otherwise run nothing, frame after frame.
+bool LabelMayExist(const std::u16string& luaName, const std::string& label) {
+    Script* core = Script::Get();
+    const std::string exist = FormatName("_%s_exist_", luaName);
+    lua_getglobal(core->L, exist.c_str());
+    const bool answers = lua_isfunction(core->L, -1);
+    lua_pop(core->L, 1);
+    if (!answers)
+        return true;
+    ScriptValues args, results;
+    args.AddString(label.c_str());
+    if (!Script::CallFunction(exist.c_str(), &results, 1, &args))
+        return false;
+    return results.size() >= 1 && results[0].type == LUA_TBOOLEAN && results[0].boolean;
+}
+
+} // namespace
 
 bool CallScript(const char16_t* path, const char* label, const char* tag) {
     Script* core = Script::Get();
@@ -376,6 +426,18 @@ bool CallScript(const char16_t* path, const char* label, const char* tag) {
     }
     entry.label = label ? label : "";
     entry.lua_name = ScriptLuaName(entry.name);
+    if (core->stack.size() >= kMaxScriptStack) {
+        quillon::log_print_w(u"error%S the script stack is full (%d labels called without a return). %s[%S]",
+                             tag ? tag : "", (int)kMaxScriptStack, path, entry.label.c_str());
+        WriteScriptCallStack();
+        return false;
+    }
+    if (!LabelMayExist(entry.lua_name, entry.label)) {
+        quillon::log_print_w(u"error%S label is not found. %s[%S]", tag ? tag : "", path,
+                             entry.label.c_str());
+        WriteScriptCallStack();
+        return false;
+    }
     core->stack.push_back(entry);
     ScriptValues args;
     args.AddString(entry.label.c_str());
@@ -491,9 +553,19 @@ bool RunScript() {
         return false;
     if (Script::ErrorCount != 0)
         return false;
-    for (;;) {
+    // One budget for the whole frame's run, however many labels hand over in it.
+    ScriptLimits::CallScope scope(core->L, "RunScript");
+    for (int handOvers = 0;; ++handOvers) {
         if (core->stack.empty())
             return true;
+        if (handOvers == kMaxHandOvers) {
+            quillon::log_print_w(u"error: RunScript: %d hand-overs in one frame without a pause. %s[%S]",
+                                 kMaxHandOvers, core->stack.back().path.c_str(),
+                                 core->stack.back().label.c_str());
+            WriteScriptCallStack();
+            ++Script::ErrorCount;
+            return false;
+        }
         ScriptValues results;
         std::string label = core->stack.back().label;
         ScriptValues args;

@@ -4,6 +4,7 @@
 #include "platform/win32/crtrand.h"
 #include "qlib/File.h"
 #include "qlib/TextEncoding.h"
+#include "qlib/log.h"
 #include "script/live2d/LAppContext.h"
 
 #include <algorithm>
@@ -19,9 +20,26 @@ std::string MotionName(const char* group, int index) {
     return name;
 }
 
-// The whole file through the file layer; the block is freed when the holder goes.
+// A file a model's settings name stays in the model's folder or below: no absolute path, no drive, no "..".
+bool InsideModelFolder(const std::u16string& name) {
+    if (name.empty() || name[0] == u'\\' || name.find(u':') != std::u16string::npos)
+        return false;
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i)
+        if (i == name.size() || name[i] == u'\\') {
+            if (name.compare(start, i - start, u"..") == 0)
+                return false;
+            start = i + 1;
+        }
+    return true;
+}
+
+// The whole file through the file layer (nothing for an empty path); the block is freed when the holder goes.
 struct FileBlock {
-    explicit FileBlock(const std::u16string& path) { data = LoadFile(path.c_str(), &size); }
+    explicit FileBlock(const std::u16string& path) {
+        if (!path.empty())
+            data = LoadFile(path.c_str(), &size);
+    }
     ~FileBlock() {
         if (data) {
             LocalFree(data);
@@ -74,9 +92,14 @@ LAppModel::~LAppModel() {
 }
 
 std::u16string LAppModel::ModelPath(const char* fileName) const {
-    std::u16string path = homeDir + TRANS_CODE::to_std_wide(CP_THREAD_ACP, fileName ? fileName : "");
-    std::replace(path.begin(), path.end(), u'/', u'\\');
-    return path;
+    std::u16string name = TRANS_CODE::to_std_wide(CP_THREAD_ACP, fileName ? fileName : "");
+    std::replace(name.begin(), name.end(), u'/', u'\\');
+    if (!InsideModelFolder(name)) {
+        quillon::log_print_w(u"error: Live2D model %s: the file \"%s\" lies outside the model's folder.",
+                             settingsPath.c_str(), name.c_str());
+        return std::u16string();
+    }
+    return homeDir + name;
 }
 
 bool LAppModel::LoadFromPath(const WCHAR* path, int levels) {
@@ -195,11 +218,12 @@ void LAppModel::BindTextures() {
     }
     for (int i = 0; i < settings->GetTextureCount(); ++i) {
         const char* file = settings->GetTextureFileName(i);
-        if (file[0] == '\0') {
+        const std::u16string path = file[0] == '\0' ? std::u16string() : ModelPath(file);
+        if (path.empty()) {
             continue;
         }
         LAppTextureManager::TextureInfo* info =
-            context->textureManager->CreateTextureFromFile(ModelPath(file), mipLevels);
+            context->textureManager->CreateTextureFromFile(path, mipLevels);
         if (!info) {
             continue;
         }

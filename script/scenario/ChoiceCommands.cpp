@@ -144,6 +144,18 @@ void SelectCommand(int32_t choice, bool cancelable, int32_t defaultCursor,
         menu->AddItem(std::move(item));
     }
     choiceId = choice;
+    if (menu && menu->items.empty()) {
+        // A question without answers could never be answered: it ends at once, as a cancel would.
+        quillon::log_print("error: _select(%d): the choice has no answers; it ends with the result -1.",
+                           choice);
+        Script::SetWord("Result", -1);
+        Script::SetWord("Code", -1);
+        recordedChoices.push_back(RecordedChoice{-1, -1});
+        if (CMenu::IsRegistered(menu))
+            delete menu;
+        menu = nullptr;
+        choiceRunning = false;
+    }
     if (menu) {
         PlaceChoiceMenu();
         const int32_t cursor = defaultCursor > 0 ? defaultCursor : rememberedCursor;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <sstream>
 
 namespace scenario {
@@ -512,15 +513,21 @@ class Layout {
         lines_ = breaks_ + 1;
     }
 
-    size_t Prefix() const {
-        size_t n = line_.size();
-        std::vector<int> ends(n);
+    size_t Prefix() {
+        const size_t n = line_.size();
+        // Items behind the first one that ends past both edges can never stand on this line, so a long
+        // paragraph costs one line's worth of items per line.
+        const int widest = std::max(right_, hang_);
+        std::vector<int>& ends = ends_;
+        ends.clear();
         int cx = x_;
-        for (size_t i = 0; i < n; ++i) {
-            cx += line_[i].width;
-            ends[i] = cx;
+        while (ends.size() < n) {
+            cx += line_[ends.size()].width;
+            ends.push_back(cx);
+            if (cx > widest)
+                break;
         }
-        for (size_t k = n; k >= 1; --k) {
+        for (size_t k = ends.size(); k >= 1; --k) {
             if (k < n && line_[k].joined)
                 continue;
             const int edge = line_[k - 1].hangs ? hang_ : right_;
@@ -633,7 +640,8 @@ class Layout {
     LayoutColourState colour_;
     std::u16string lineStartBreak_, lineEndBreak_;
     bool wordDivider_ = true;
-    std::vector<Item> line_;
+    std::deque<Item> line_; // taken from the front line by line
+    std::vector<int> ends_; // scratch of Prefix
     int lines_ = 0, breaks_ = 0, glyphs_ = 0;
 };
 

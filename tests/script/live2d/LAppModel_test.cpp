@@ -60,6 +60,31 @@ TEST_F(LAppModelTest, SettingsThatCannotBeReadRegisterNothing) {
     EXPECT_TRUE(LAppLive2DManager::Instance()->models.empty());
 }
 
+TEST_F(LAppModelTest, FilesNamedOutsideTheModelsFolderAreNeverOpened) {
+    // Readable files one folder up, where a settings file could reach with "..".
+    folder.Write("model/outside.moc3", "moc");
+    folder.Write("model/outside.motion3.json", HoldMotion("ParamA", 1.0f, 1.0f));
+    folder.Write("model/outside.exp3.json", R"({"Parameters": [{"Id": "ParamSmile", "Value": 1}]})");
+    folder.Picture("model/outside.png", 64, 128, 0xFFFF0000);
+    testsupport::LogCapture log;
+    EXPECT_EQ(Load(R"({"FileReferences": {"Moc": "../outside.moc3"}})"), nullptr);
+    EXPECT_TRUE(log.contains("the file \"..\\outside.moc3\" lies outside the model's folder.")) << log.text();
+
+    LAppModel* model = Load(R"({"Version": 3, "FileReferences": {"Moc": "mirelle.moc3",
+        "Textures": ["textures/../../outside.png"],
+        "Expressions": [{"Name": "smile", "File": "/etc/passwd"}, {"Name": "frown", "File": "C:outside.exp3.json"}],
+        "Motions": {"Idle": [{"File": "..\\outside.motion3.json"}, {"File": "idle1.motion3.json"}]}}})");
+    ASSERT_NE(model, nullptr) << "the model itself is inside";
+    model->SetMotionGroup("Idle", 2);
+    EXPECT_EQ(model->motions["Idle_0"], nullptr);
+    EXPECT_NE(model->motions["Idle_1"], nullptr);
+    for (const char* name : {"textures\\..\\..\\outside.png", "\\etc\\passwd", "C:outside.exp3.json",
+                             "..\\outside.motion3.json"})
+        EXPECT_TRUE(log.contains(std::string("the file \"") + name + "\" lies outside"))
+            << name << log.text();
+    EXPECT_NE(model->GetModel()->GetCanvasWidthPixel(), 64.0f) << "the picture outside was not read";
+}
+
 TEST_F(LAppModelTest, AutomaticPriorityReservesTheNextOneAndForcesFromTwo) {
     LAppModel* model = Load(Settings(kMotions));
     ASSERT_NE(model, nullptr);

@@ -139,6 +139,23 @@ TEST_F(ChoiceCommandsTest, SelectWithACursorHookMakesTwoPaddedItemsAndShowsTheMe
     EXPECT_EQ(snapshotRequest, 1);
 }
 
+TEST_F(ChoiceCommandsTest, ASelectWithoutAnswersEndsAtOnceWithALine) {
+    const std::vector<std::vector<std::u16string>> questions = {{}, {u""}, {u"$on_cursor"}, {u"", u"later"}};
+    for (const auto& texts : questions) {
+        log.clear();
+        ResetRecordedChoices();
+        Script::SetWord("Result", 5);
+        SelectCommand(12, false, 0, texts);
+        EXPECT_TRUE(CMenu::List().empty()) << texts.size();
+        EXPECT_FALSE(choiceRunning) << texts.size();
+        EXPECT_EQ(Script::GetWord("Result"), -1) << texts.size();
+        EXPECT_EQ(Script::GetWord("Code"), -1) << texts.size();
+        ASSERT_EQ(recordedChoices.size(), 1u) << "a replay meets the same answer";
+        EXPECT_EQ(recordedChoices[0].first, -1);
+        EXPECT_NE(log.text().find("_select(12): the choice has no answers"), std::string::npos) << log.text();
+    }
+}
+
 TEST_F(ChoiceCommandsTest, SelectPlacesTheCursorOnTheDefaultElseOnTheRememberedItem) {
     SelectCommand(1, false, 2, {u"a", u"b", u"c"});
     EXPECT_EQ(OnlyMenu()->selection, 2);

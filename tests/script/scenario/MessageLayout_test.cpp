@@ -67,6 +67,26 @@ TEST_F(MessageLayoutTest, ClosingPunctuationHangsUpToOneAndAHalfWidths) {
     EXPECT_EQ(g_drawn[1].text, u"----,");
 }
 
+TEST_F(MessageLayoutTest, AMegabytePageWrapsLineByLine) {
+    // 200,000 words of five units, colour tags between some: each line of 30 columns holds 16 words.
+    std::u16string page;
+    for (int i = 0; i < 200000; ++i)
+        page += i % 1000 == 0 ? u"[FF0000]word " : u"word ";
+    int lines = 0, glyphs = 0;
+    ASSERT_TRUE(Lay(page.c_str(), 10, false, lines, glyphs));
+    EXPECT_EQ(glyphs, 1000000);
+    EXPECT_EQ(lines, 200000 / 16);
+    for (const Drawn& d : g_drawn)
+        ASSERT_LE(d.x + 10 * (int)d.text.size(), 810 + 50) << "every run stays inside its line";
+
+    // One unbreakable word of a million units stands on one line.
+    g_drawn.clear();
+    const std::u16string word(1000000, u'x');
+    ASSERT_TRUE(Lay(word.c_str(), 10, false, lines, glyphs));
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(glyphs, 1000000);
+}
+
 TEST_F(MessageLayoutTest, EnglishWrapsBetweenWordsWithTheSpaceOnTheFirstLine) {
     textColumns = 6; // 8 columns of 27 pixels: the edge at 216
     int lines = 0, glyphs = 0;
