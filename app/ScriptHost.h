@@ -73,6 +73,12 @@ class IScriptHost {
         (void)baseName;
         return false;
     }
+    // Whether the script of that base name answers for the label; true when it cannot tell (no script state,
+    // or a script without the answer).
+    virtual bool LabelExists(const std::u16string& baseName, const std::string& label) {
+        (void)baseName, (void)label;
+        return true;
+    }
     // Ends the running game (scripts, scenes) before a load.
     virtual void ShutdownGame() {}
     // Script::Init, then ExecScript of the script of that base name at the label; false when it does not run.

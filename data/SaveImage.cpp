@@ -14,6 +14,7 @@
 #include "qlib/log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace quillon::data {
@@ -87,15 +88,28 @@ uint32_t product_version() {
            (info->dwProductVersionLS >> 16 & 0xFFFF);
 }
 
-// A length word and the bytes behind it, read only when they lie inside the content.
-bool read_section(const uint8_t* bytes, size_t length, size_t& at, std::vector<uint8_t>& out) {
-    if (length < at || length - at < 4)
+// A length word and the bytes behind it, read only when they lie inside the content; what the length word did
+// goes into `notes`.
+bool read_section(const uint8_t* bytes, size_t length, size_t& at, std::vector<uint8_t>& out,
+                  const char* what, std::vector<std::string>* notes) {
+    auto note = [notes](std::string text) {
+        if (notes)
+            notes->push_back(std::move(text));
+    };
+    if (length < at || length - at < 4) {
+        note(std::string("the content ends before the length word of its ") + what + " section");
         return false;
+    }
     const uint32_t n = le_u32(bytes + at);
     at += 4;
-    if (n != 0 && n <= length - at) {
+    if (n == 0) {
+        note(std::string("the length word of its ") + what + " section is 0");
+    } else if (n <= length - at) {
         out.assign(bytes + at, bytes + at + n);
         at += n;
+    } else {
+        note(std::string("the length word of its ") + what + " section claims " + std::to_string(n) +
+             " bytes, more than the " + std::to_string(length - at) + " left; the section is left empty");
     }
     return true;
 }
@@ -256,7 +270,8 @@ std::vector<uint8_t> SaveContent(const SaveImage& image) {
     return out;
 }
 
-bool ParseSaveContent(const uint8_t* bytes, size_t length, UINT code_page, SaveImage& out) {
+bool ParseSaveContent(const uint8_t* bytes, size_t length, UINT code_page, SaveImage& out,
+                      std::vector<std::string>* notes) {
     out = SaveImage{};
     out.data.reserve(2048);
     if (!bytes || length < 8)
@@ -265,8 +280,8 @@ bool ParseSaveContent(const uint8_t* bytes, size_t length, UINT code_page, SaveI
     if (!at)
         return false;
     size_t pos = *at;
-    if (read_section(bytes, length, pos, out.data))
-        read_section(bytes, length, pos, out.resume);
+    if (read_section(bytes, length, pos, out.data, "data", notes))
+        read_section(bytes, length, pos, out.resume, "resume", notes);
     return true;
 }
 
@@ -275,17 +290,86 @@ bool WriteSaveFile(const char16_t* path, const SaveImage& image, bool flush) {
     return SaveZippedFile(path, content.data(), DWORD(content.size()), flush ? 1 : 0) != 0;
 }
 
-bool ReadSaveFile(const char16_t* path, UINT code_page, SaveImage& out) {
+bool ReadSaveFile(const char16_t* path, UINT code_page, SaveImage& out, std::string* why,
+                  std::vector<std::string>* notes) {
     out = SaveImage{};
+    auto refuse = [why](const char* reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    FileFindData find;
+    if (!path || !FileExists(path, &find))
+        return refuse("the file does not exist");
+    if (find.size > max_save_file_size)
+        return refuse("the file is larger than any save");
     DWORD size = 0;
     LocalBlock file{LoadFile(path, &size)};
-    if (!file.p || size < 12)
-        return false;
+    if (!file.p)
+        return refuse("the file cannot be read");
+    if (size < 12)
+        return refuse("the file is too short");
     DWORD raw_size = 0;
     LocalBlock raw{ZipToByte(file.p, size, &raw_size)};
-    if (!raw.p || raw_size < 8)
+    if (!raw.p)
+        return refuse("the file does not unpack");
+    if (raw_size < 8)
+        return refuse("the content is too short");
+    if (!ParseSaveContent(raw.p, raw_size, code_page, out, notes))
+        return refuse("the content has no header of a known version");
+    return true;
+}
+
+bool ReadSaveFileHeader(const char16_t* path, UINT code_page, SaveHeader& out, std::string* why) {
+    auto refuse = [why](const char* reason) {
+        if (why)
+            *why = reason;
         return false;
-    return ParseSaveContent(raw.p, raw_size, code_page, out);
+    };
+    FileFindData find;
+    if (!path || !FileExists(path, &find))
+        return refuse("the file does not exist");
+    if (find.size > max_save_file_size)
+        return refuse("the file is larger than any save");
+    // A prefix of the packed stream is read, four times longer each round, until the header unpacks.
+    for (DWORD want = 4096;; want *= 4) {
+        DWORD got = 0;
+        LocalBlock head{LoadFile(path, &got, want)};
+        if (!head.p)
+            return refuse("the file cannot be read");
+        if (got < zf::kHeaderSize || find.size < zf::kHeaderSize)
+            return refuse("the file is too short");
+        zf::Header h;
+        zf::read_header(head.p, h);
+        if (h.magic != zf::kMagic || h.version != zf::kVersion)
+            return refuse("the file is not a packed save");
+        if (h.packed_size > find.size - zf::kHeaderSize || h.raw_size > zf::kMaxRawSize)
+            return refuse("the file's sizes cannot be");
+        if (h.raw_size == 0)
+            return refuse("the content is empty");
+        uint8_t bytes[save_header_size];
+        const DWORD wanted = std::min<DWORD>(h.raw_size, save_header_size);
+        _CZip z(0);
+        int r = z.begin_inflate();
+        if (r == Z_OK) {
+            z.set_input(head.p + zf::kHeaderSize, std::min<size_t>(got - zf::kHeaderSize, h.packed_size));
+            z.set_output(bytes, wanted);
+            r = z.flush(Z_SYNC_FLUSH);
+        }
+        if (z.produced() < wanted) {
+            const bool more = got < find.size && got - zf::kHeaderSize < h.packed_size;
+            if ((r == Z_OK || r == Z_BUF_ERROR) && more)
+                continue;
+            return refuse("the file does not unpack");
+        }
+        if (!ReadSaveHeader(&out, bytes, size_t(z.produced()), code_page))
+            return refuse("the content has no header of a known version");
+        if (out.size() == 0)
+            return refuse("the header's size is 0");
+        if (out.marker() != save_marker)
+            return refuse("the header's marker is not a save's");
+        return true;
+    }
 }
 
 void AppendScriptChunk(std::vector<uint8_t>& data, const IScriptHost::VarStore& store) {
@@ -335,22 +419,40 @@ bool AppendGameDataChunk(std::vector<uint8_t>& data, std::vector<std::pair<uint3
     return true;
 }
 
-bool SaveNamesAcceptable(const SaveHeader& header) {
+bool SaveNamesAcceptable(const SaveHeader& header, std::string* why) {
+    auto refuse = [why](const char* reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     if (!header.label_terminated())
-        return false;
+        return refuse("its label has no end");
     const std::string name = header.filename();
-    if (name.empty() || name.find("..") != std::string::npos)
-        return false;
+    if (name.empty())
+        return refuse("it names no script");
+    if (name.find("..") != std::string::npos)
+        return refuse("its script name is not a plain name");
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':')
-            return false;
+            return refuse("its script name is not a plain name");
     const std::u16string wide = wide_from_utf8(name);
     if (wide.empty())
-        return false;
+        return refuse("its script name is not UTF-8");
     for (char16_t c : wide)
         if (c < 0x20 || (c >= 0x7F && c < 0xA0))
-            return false;
-    return ScriptHost().ScriptExists(wide);
+            return refuse("its script name is not a plain name");
+    // The global script holds the shared functions and no labels to resume at.
+    std::string lower = name;
+    for (char& c : lower)
+        c = char(std::tolower((unsigned char)c));
+    if (lower == "_global")
+        return refuse("it names the global script");
+    IScriptHost& host = ScriptHost();
+    if (!host.ScriptExists(wide))
+        return refuse("its script does not exist");
+    if (!host.LabelExists(wide, header.label()))
+        return refuse("its label does not exist in its script");
+    return true;
 }
 
 // ---- saving and loading ----
@@ -365,6 +467,24 @@ int WriteSaveImage(const char16_t* name, const char* label, bool write_now, bool
             image.chunks.resize(1);
         }
     } else {
+        // A name that does not fit its field would resume somewhere else: such a save is not made at all.
+        std::u16string file;
+        std::string top_label;
+        const bool running = ScriptHost().ScriptStackTop(file, top_label);
+        const std::string file_name = running ? utf8_from_wide(file) : std::string();
+        const std::string resume_label = label && label[0] ? std::string(label)
+                                         : running         ? top_label
+                                                           : std::string();
+        if (file_name.size() > save_name_limit) {
+            log_print_u8("%s:%s: error. the script name \"%s\" is longer than %u bytes; no save is made.",
+                         "saveload", "WriteSaveImage", file_name.c_str(), unsigned(save_name_limit));
+            return 3;
+        }
+        if (resume_label.size() > save_name_limit) {
+            log_print("%s:%s: error. the label \"%s\" is longer than %u bytes; no save is made.", "saveload",
+                      "WriteSaveImage", resume_label.c_str(), unsigned(save_name_limit));
+            return 3;
+        }
         image.header.set_size(save_header_size);
         put_le_u32(image.header.bytes.data() + 4, 6);
         image.header.set_marker(save_marker);
@@ -372,12 +492,8 @@ int WriteSaveImage(const char16_t* name, const char* label, bool write_now, bool
         image.header.set_product_name("velmorra_2");
         if (name[0] != 0 && name[0] != u'*')
             image.header.set_name(name);
-        std::u16string file;
-        std::string top_label;
-        IScriptHost& host = ScriptHost();
-        const bool running = host.ScriptStackTop(file, top_label);
-        image.header.set_filename(running ? utf8_cut(utf8_from_wide(file), 31) : std::string());
-        image.header.set_label(label && label[0] ? std::string(label) : running ? top_label : std::string());
+        image.header.set_filename(file_name);
+        image.header.set_label(resume_label);
     }
     if (!keep_chunk) {
         image.data.clear();
@@ -413,13 +529,22 @@ int SaveGameData(int command, bool force) {
         image.resume.insert(image.resume.end(), r.begin(), r.end());
 
     const std::u16string path = SlotFilePath(*slot);
+    // The slot's old picture stands aside while the save is written: a save and a picture of another save
+    // never meet, whenever the program may stop. It comes back only when the write fails.
+    const std::u16string picture = SlotFilePath(*slot, u".bmp"), aside = SlotFilePath(*slot, u".bmp.old");
+    const bool put_aside =
+        MoveFileExW(picture.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!WriteSaveFile(path.c_str(), image, true)) {
+        if (put_aside)
+            MoveFileExW(aside.c_str(), picture.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         static const char* const kinds[] = {"Auto", "Interrupt", "Normal"};
         log_print("%s:%s: error. %s game data(%zu) save error.\n", "saveload", "SaveGameData",
                   kinds[slot_kind_word_index(*slot)], size_t(slot_file_number(*slot)));
         // The previous file stays whole on disk; the slot list keeps showing it.
         return 2;
     }
+    if (put_aside)
+        DeleteFileW(aside.c_str());
     if (*slot >= first_auto_slot && *slot < interrupt_slot) {
         // The global save follows the latest automatic save, written whole or not at all.
         const std::u16string global = SaveFilePath(global_save_file);
@@ -443,8 +568,17 @@ int LoadGameData(int command) {
         return 4;
     SaveImage loaded;
     const std::u16string path = SlotFilePath(*slot);
-    if (!ReadSaveFile(path.c_str(), 0, loaded))
+    // Every refusal names the file it refuses.
+    auto refuse = [&path](const std::string& reason) {
+        log_print_w(u"%s:%s: error. %s is refused: %S.", u"saveload", u"LoadGameData", path.c_str(),
+                    reason.c_str());
+    };
+    std::string why;
+    std::vector<std::string> notes;
+    if (!ReadSaveFile(path.c_str(), 0, loaded, &why, &notes)) {
+        refuse(why);
         return 1;
+    }
     // Everything the load will use is checked before the running game is given up.
     IScriptHost::VarStore variables;
     size_t blob_at = 0;
@@ -452,11 +586,13 @@ int LoadGameData(int command) {
         if (!ReadScriptChunk(loaded.data.data(), loaded.data.size(), variables)) {
             log_print_w(u"%s:%s: error. Script::SetData\n", u"script", u"LoadScriptData");
             log_print("%s:%s: error. LoadScriptData\n", "saveload", "LoadGameData");
+            refuse("its script variables are damaged");
             return 3;
         }
         blob_at = le_u32(loaded.data.data() + 8);
         if (!game_data_readable(loaded.data.data() + blob_at, loaded.data.size() - blob_at)) {
             log_print("%s:%s: error. game data\n", "saveload", "LoadGameData");
+            refuse("its game data does not read");
             return 3;
         }
     }
@@ -465,12 +601,20 @@ int LoadGameData(int command) {
     const bool has_resume = !loaded.resume.empty();
     if (has_resume && !parse_resume(loaded.resume, steps, records)) {
         log_print("%s:%s: error. resume section\n", "saveload", "LoadGameData");
+        refuse("its resume section is damaged");
         return 3;
     }
-    if (!SaveNamesAcceptable(loaded.header)) {
+    if (!SaveNamesAcceptable(loaded.header, &why)) {
         log_print("%s:%s: error. the save names no script that can start\n", "saveload", "LoadGameData");
+        refuse(why);
         return 3;
     }
+    // What the length words did is kept as the format asks, and said.
+    for (const std::string& note : notes)
+        log_print_w(u"%s:%s: %s: %S.", u"saveload", u"LoadGameData", path.c_str(), note.c_str());
+    if (loaded.data.empty())
+        log_print_w(u"%s:%s: %s holds no data; the running game's variables and game data stay.", u"saveload",
+                    u"LoadGameData", path.c_str());
 
     (*slot == interrupt_slot ? interrupt_image : main_image) = loaded;
     IScriptHost& host = ScriptHost();

@@ -19,6 +19,10 @@ namespace quillon::data {
 constexpr uint32_t save_header_size = 272;
 constexpr uint32_t save_header_v5_size = 208;
 constexpr uint32_t save_marker = 0xFFFFFFFF;
+// The widest script file name (UTF-8) and label a header holds.
+constexpr size_t save_name_limit = 31;
+// No save file is larger: a packed blob of the largest content the unpacker accepts, with room to spare.
+constexpr uint64_t max_save_file_size = uint64_t(257) << 20;
 
 // The version-6 header, kept as its bytes; fields read and written at their offsets.
 struct SaveHeader {
@@ -64,9 +68,19 @@ SaveImage& interrupt_save_image();
 std::optional<size_t> ReadSaveHeader(SaveHeader* out, const uint8_t* bytes, size_t length, UINT code_page);
 // The uncompressed content of a save file: header, L1 and data, L2 and resume; false without a header.
 std::vector<uint8_t> SaveContent(const SaveImage& image);
-bool ParseSaveContent(const uint8_t* bytes, size_t length, UINT code_page, SaveImage& out);
+// `notes` (when given) receives what the content's length words did: a section of length 0, or one whose
+// length word claims more bytes than the content holds (that section is left empty).
+bool ParseSaveContent(const uint8_t* bytes, size_t length, UINT code_page, SaveImage& out,
+                      std::vector<std::string>* notes = nullptr);
 bool WriteSaveFile(const char16_t* path, const SaveImage& image, bool flush);
-bool ReadSaveFile(const char16_t* path, UINT code_page, SaveImage& out);
+// `why` (when given) receives the reason of a false result; `notes` as for ParseSaveContent. A file larger
+// than any save is refused before it is read.
+bool ReadSaveFile(const char16_t* path, UINT code_page, SaveImage& out, std::string* why = nullptr,
+                  std::vector<std::string>* notes = nullptr);
+// The header of a save file read from the first bytes of its packed blob, so that a slot scan never reads a
+// whole file: false with the reason when the file cannot hold a save (too short or too large, not a packed
+// blob, sizes that cannot be, an empty content, no header of a known version, size 0 or another marker).
+bool ReadSaveFileHeader(const char16_t* path, UINT code_page, SaveHeader& out, std::string* why);
 
 // Appends a "SCR " chunk of the store (names in store order).
 void AppendScriptChunk(std::vector<uint8_t>& data, const IScriptHost::VarStore& store);
@@ -76,12 +90,14 @@ bool ReadScriptChunk(const uint8_t* bytes, size_t length, IScriptHost::VarStore&
 bool AppendGameDataChunk(std::vector<uint8_t>& data, std::vector<std::pair<uint32_t, uint32_t>>& chunks);
 
 // Whether a loaded header names a script the load may start: a plain base name of printable characters
-// without '/', '\', ':' or "..", of a script that exists, and a label terminated within its field.
-bool SaveNamesAcceptable(const SaveHeader& header);
+// without '/', '\', ':' or "..", not the global script, of a script that exists and answers for the label,
+// and a label terminated within its field. `why` receives the reason of a refusal.
+bool SaveNamesAcceptable(const SaveHeader& header, std::string* why = nullptr);
 
 // ---- saving and loading ----
 
-// Builds the main (interrupt 0) or interrupt image; name null keeps the header, "" or "*..." the title.
+// Builds the main (interrupt 0) or interrupt image; name null keeps the header, "" or "*..." the title. A
+// script name or label that does not fit its header field is refused with a log line (3, nothing changed).
 int WriteSaveImage(const char16_t* name, const char* label, bool write_now, bool force, int interrupt);
 // 0 done, 2 the file could not be written, 4 not a save command, 5 an occupied normal slot without force.
 int SaveGameData(int command, bool force);

@@ -1,5 +1,6 @@
 #include "data/SaveSlots.h"
 
+#include "data/SlotFiles.h"
 #include "platform/win32/byteorder.h"
 #include "platform/win32/files.h"
 #include "platform/win32/lasterror.h"
@@ -9,6 +10,7 @@
 #include "qlib/SaveFile.h"
 #include "qlib/SystemTimer.h"
 #include "qlib/Zip.h"
+#include "qlib/log.h"
 
 #include <array>
 #include <memory>
@@ -84,19 +86,17 @@ void LoadSlotCache(bool force) {
         FileFindData find;
         if (!FileExists(path.c_str(), &find))
             continue;
-        DWORD size = 0;
-        LocalBlock file{LoadFile(path.c_str(), &size)};
-        if (!file.p || size < 12)
-            continue;
-        DWORD raw_size = 0;
-        LocalBlock raw{ZipToByte(file.p, size, &raw_size)};
+        // Only the header is read: a slot list never waits for (or fills memory with) a whole file.
         SaveHeader header;
-        if (raw.p && raw_size != 0 && ReadSaveHeader(&header, raw.p, raw_size, 0) && header.size() != 0 &&
-            header.marker() == save_marker) {
-            entry.header = header;
-            entry.time = filetime_value(find.write_time);
-            entry.valid = 1;
+        std::string why;
+        if (!ReadSaveFileHeader(path.c_str(), 0, header, &why)) {
+            log_print_w(u"%s:%s: %s shows as an empty slot: %S.", u"saveload", u"LoadSlotCache", path.c_str(),
+                        why.c_str());
+            continue;
         }
+        entry.header = header;
+        entry.time = filetime_value(find.write_time);
+        entry.valid = 1;
     }
     cache_loaded = true;
 }
@@ -185,6 +185,8 @@ bool DeleteSlotThumbnail(int slot) {
 }
 
 bool RestoreInterruptSave() {
+    if (RecoverSlotOperations())
+        LoadSlotCache(true);
     std::u16string interrupt = SlotFilePath(interrupt_slot);
     std::u16string consumed = SaveFilePath(consumed_interrupt_file);
     if (!FileExists(interrupt.c_str()) && FileExists(consumed.c_str())) {

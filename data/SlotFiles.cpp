@@ -8,6 +8,7 @@
 #include "qlib/HResult.h"
 #include "qlib/SaveFile.h"
 #include "qlib/TextEncoding.h"
+#include "qlib/log.h"
 
 #include <chrono>
 #include <cstring>
@@ -50,6 +51,53 @@ std::u16string work(const char16_t* extension) {
 
 bool slot_has_save(int slot) {
     return slot_cache_entry(slot).valid != 0;
+}
+
+// The journal of a copy or exchange: written once every backup and work file stands, removed once the
+// destination files are written (or put back). While it exists the destinations may be half done, and the
+// work files hold everything needed to finish.
+const char16_t* const copy_journal = u".copy";
+const char16_t* const swap_journal = u".swap";
+
+bool write_journal(const char16_t* extension, int first, int second) {
+    uint8_t bytes[8];
+    put_le_u32(bytes, uint32_t(first));
+    put_le_u32(bytes + 4, uint32_t(second));
+    return SaveFile(work(extension).c_str(), bytes, sizeof bytes, 1) != 0;
+}
+
+std::optional<std::pair<int, int>> read_journal(const char16_t* extension) {
+    if (!FileExists(work(extension).c_str()))
+        return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes = read_whole(work(extension));
+    if (!bytes || bytes->size() != 8)
+        return std::nullopt;
+    const uint32_t first = le_u32(bytes->data()), second = le_u32(bytes->data() + 4);
+    if (first >= uint32_t(first_auto_slot + 10) || second >= uint32_t(first_auto_slot + 10))
+        return std::nullopt;
+    return std::make_pair(int(first), int(second));
+}
+
+// Deletes every file of the save folder whose name ends with the suffix.
+void delete_files_ending(const std::u16string& suffix) {
+    const std::u16string any = SaveFilePath(1);
+    const size_t slash = any.find_last_of(u"\\/");
+    if (slash == std::u16string::npos)
+        return;
+    const std::u16string folder = any.substr(0, slash + 1);
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW((folder + u"*" + suffix).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::u16string> names;
+    do {
+        const std::u16string name = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.size() > suffix.size())
+            names.push_back(name);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    for (const std::u16string& name : names)
+        DeleteFileRetry(folder + name);
 }
 
 } // namespace
@@ -300,17 +348,25 @@ bool CopySaveSlot(int destination, int source) {
     const std::u16string dest_body = SlotFilePath(destination),
                          dest_snap = SlotFilePath(destination, u".bmp");
     const SlotCacheEntry kept = slot_cache_entry(destination);
-    bool ok = CopyFileRetry(body_bak, dest_body) && CopyFileRetry(snap_bak, dest_snap) &&
-              CopyFileRetry(snap_wrk, SlotFilePath(source, u".bmp")) &&
-              RetagThumbnail(snap_wrk, uint32_t(destination), uint32_t(source)) &&
-              CopyFileRetry(dest_body, SlotFilePath(source)) && CopyFileRetry(dest_snap, snap_wrk);
+    int taken = 0; // backups taken: 1 the body, 2 the thumbnail
+    const bool prepared = (CopyFileRetry(body_bak, dest_body) && ++taken) &&
+                          (CopyFileRetry(snap_bak, dest_snap) && ++taken) &&
+                          CopyFileRetry(snap_wrk, SlotFilePath(source, u".bmp")) &&
+                          RetagThumbnail(snap_wrk, uint32_t(destination), uint32_t(source)) &&
+                          write_journal(copy_journal, destination, source);
+    const bool ok =
+        prepared && CopyFileRetry(dest_body, SlotFilePath(source)) && CopyFileRetry(dest_snap, snap_wrk);
     if (ok) {
         set_slot_cache_entry(destination, slot_cache_entry(source));
     } else {
-        CopyFileRetry(dest_body, body_bak);
-        CopyFileRetry(dest_snap, snap_bak);
+        // Only a backup that was taken is put back: copying one that is not there would delete the file.
+        if (taken >= 1)
+            CopyFileRetry(dest_body, body_bak);
+        if (taken >= 2)
+            CopyFileRetry(dest_snap, snap_bak);
         set_slot_cache_entry(destination, kept);
     }
+    DeleteFileRetry(work(copy_journal));
     for (const std::u16string& f : {body_bak, snap_bak, snap_wrk})
         DeleteFileRetry(f);
     return ok;
@@ -327,16 +383,18 @@ bool SwapSaveSlots(int a, int b) {
                          a_snap_wrk = work(u".a.snap.wrk"), b_snap_wrk = work(u".b.snap.wrk");
     const SlotCacheEntry kept_a = slot_cache_entry(a), kept_b = slot_cache_entry(b);
     int taken = 0; // backups taken: 1 b.body, 2 a.body, 3 b.snap, 4 a.snap
-    bool ok = (CopyFileRetry(b_body_bak, SlotFilePath(a)) && ++taken) &&
-              (CopyFileRetry(a_body_bak, SlotFilePath(b)) && ++taken) &&
-              (CopyFileRetry(b_snap_bak, SlotFilePath(a, u".bmp")) && ++taken) &&
-              (CopyFileRetry(a_snap_bak, SlotFilePath(b, u".bmp")) && ++taken) &&
-              CopyFileRetry(a_snap_wrk, a_snap_bak) && CopyFileRetry(b_snap_wrk, b_snap_bak) &&
-              RetagThumbnail(a_snap_wrk, uint32_t(a), uint32_t(b)) &&
-              RetagThumbnail(b_snap_wrk, uint32_t(b), uint32_t(a)) &&
-              CopyFileRetry(SlotFilePath(a), a_body_bak) && CopyFileRetry(SlotFilePath(b), b_body_bak) &&
-              CopyFileRetry(SlotFilePath(a, u".bmp"), a_snap_wrk) &&
-              CopyFileRetry(SlotFilePath(b, u".bmp"), b_snap_wrk);
+    const bool prepared = (CopyFileRetry(b_body_bak, SlotFilePath(a)) && ++taken) &&
+                          (CopyFileRetry(a_body_bak, SlotFilePath(b)) && ++taken) &&
+                          (CopyFileRetry(b_snap_bak, SlotFilePath(a, u".bmp")) && ++taken) &&
+                          (CopyFileRetry(a_snap_bak, SlotFilePath(b, u".bmp")) && ++taken) &&
+                          CopyFileRetry(a_snap_wrk, a_snap_bak) && CopyFileRetry(b_snap_wrk, b_snap_bak) &&
+                          RetagThumbnail(a_snap_wrk, uint32_t(a), uint32_t(b)) &&
+                          RetagThumbnail(b_snap_wrk, uint32_t(b), uint32_t(a)) &&
+                          write_journal(swap_journal, a, b);
+    const bool ok = prepared && CopyFileRetry(SlotFilePath(a), a_body_bak) &&
+                    CopyFileRetry(SlotFilePath(b), b_body_bak) &&
+                    CopyFileRetry(SlotFilePath(a, u".bmp"), a_snap_wrk) &&
+                    CopyFileRetry(SlotFilePath(b, u".bmp"), b_snap_wrk);
     if (ok) {
         set_slot_cache_entry(a, kept_b);
         set_slot_cache_entry(b, kept_a);
@@ -352,9 +410,45 @@ bool SwapSaveSlots(int a, int b) {
         set_slot_cache_entry(a, kept_a);
         set_slot_cache_entry(b, kept_b);
     }
+    DeleteFileRetry(work(swap_journal));
     for (const std::u16string& f : {a_body_bak, b_body_bak, a_snap_bak, b_snap_bak, a_snap_wrk, b_snap_wrk})
         DeleteFileRetry(f);
     return ok;
+}
+
+bool RecoverSlotOperations() {
+    bool changed = false;
+    // A copy or exchange that was writing its destinations is finished from its work files; one that had not
+    // begun to write them left the slots as they were.
+    if (std::optional<std::pair<int, int>> copy = read_journal(copy_journal)) {
+        const auto [destination, source] = *copy;
+        log_print("%s:%s: finishing the copy of slot %d into slot %d that was interrupted.", "saveload",
+                  "RecoverSlotOperations", source, destination);
+        if (CopyFileRetry(SlotFilePath(destination), SlotFilePath(source)) &&
+            CopyFileRetry(SlotFilePath(destination, u".bmp"), work(u".snap.wrk")))
+            DeleteFileRetry(work(copy_journal));
+        changed = true;
+    }
+    if (std::optional<std::pair<int, int>> swap = read_journal(swap_journal)) {
+        const auto [a, b] = *swap;
+        log_print("%s:%s: finishing the exchange of slots %d and %d that was interrupted.", "saveload",
+                  "RecoverSlotOperations", a, b);
+        if (CopyFileRetry(SlotFilePath(a), work(u".a.body.bak")) &&
+            CopyFileRetry(SlotFilePath(b), work(u".b.body.bak")) &&
+            CopyFileRetry(SlotFilePath(a, u".bmp"), work(u".a.snap.wrk")) &&
+            CopyFileRetry(SlotFilePath(b, u".bmp"), work(u".b.snap.wrk")))
+            DeleteFileRetry(work(swap_journal));
+        changed = true;
+    }
+    // Work files of an operation that had finished or never began, and copies cut off before their rename.
+    if (!FileExists(work(copy_journal).c_str()) && !FileExists(work(swap_journal).c_str()))
+        for (const char16_t* extension :
+             {u".body.bak", u".snap.bak", u".snap.wrk", u".a.body.bak", u".b.body.bak", u".a.snap.bak",
+              u".b.snap.bak", u".a.snap.wrk", u".b.snap.wrk"})
+            DeleteFileRetry(work(extension));
+    delete_files_ending(u".copying");
+    delete_files_ending(u".bmp.old");
+    return changed;
 }
 
 bool DeleteSaveSlot(int slot) {

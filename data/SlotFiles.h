@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon::data {
@@ -46,8 +47,15 @@ std::u16string PlainCaption(const std::u16string& caption);
 // The drawing height of a thumbnail: at most width x 720 / 1280.
 int ClampThumbnailHeight(int width, int height);
 
+// Copy and exchange write their destinations only once every backup and work file stands, marked by a
+// journal work file (".copy" or ".swap", file number 112, holding the two slot numbers as u32 each) that
+// goes when the destinations are written.
 bool CopySaveSlot(int destination, int source);
 bool SwapSaveSlots(int a, int b);
 bool DeleteSaveSlot(int slot);
+// At start-up: finishes a copy or exchange whose journal is still there, deletes the work files of one that
+// never began to write, copies cut off before their rename ("*.copying") and thumbnails put aside by an
+// interrupted save ("*.bmp.old"). True when slot files may have changed.
+bool RecoverSlotOperations();
 
 } // namespace quillon::data

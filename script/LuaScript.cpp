@@ -390,7 +390,7 @@ namespace {
 
 // False only when the script answers for its labels and denies this one: a label that does not exist would
 // otherwise run nothing, frame after frame.
-bool LabelMayExist(const std::u16string& luaName, const std::string& label) {
+bool LabelAnswered(const std::u16string& luaName, const std::string& label) {
     Script* core = Script::Get();
     const std::string exist = FormatName("_%s_exist_", luaName);
     lua_getglobal(core->L, exist.c_str());
@@ -406,6 +406,15 @@ bool LabelMayExist(const std::u16string& luaName, const std::string& label) {
 }
 
 } // namespace
+
+bool LabelMayExist(const char16_t* path, const char* label) {
+    Script* core = Script::Get();
+    if (!core || !core->L)
+        return true;
+    if (!path || !LoadScript(path))
+        return false;
+    return LabelAnswered(ScriptLuaName(ScriptNameFromPath(path)), label ? label : "");
+}
 
 bool CallScript(const char16_t* path, const char* label, const char* tag) {
     Script* core = Script::Get();
@@ -432,7 +441,7 @@ bool CallScript(const char16_t* path, const char* label, const char* tag) {
         WriteScriptCallStack();
         return false;
     }
-    if (!LabelMayExist(entry.lua_name, entry.label)) {
+    if (!LabelAnswered(entry.lua_name, entry.label)) {
         quillon::log_print_w(u"error%S label is not found. %s[%S]", tag ? tag : "", path,
                              entry.label.c_str());
         WriteScriptCallStack();

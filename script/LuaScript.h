@@ -177,6 +177,9 @@ std::u16string ScriptFileNameA(const char* name);
 
 // Runs a script file once per path.
 bool LoadScript(const char16_t* path);
+// Whether a label of a script may be started: false when the script does not run, or when it answers for its
+// labels ("_%s_exist_") and denies this one. True while no script state exists (nothing to ask).
+bool LabelMayExist(const char16_t* path, const char* label);
 // Pushes a label of a script; `tag` names the caller in the failure line (": CallScript:").
 bool CallScript(const char16_t* path, const char* label, const char* tag);
 // Replaces the top entry by a label of another script.

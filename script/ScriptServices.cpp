@@ -122,6 +122,9 @@ class ScriptHostImpl : public IScriptHost {
         const std::u16string path = ScriptFileName(baseName.c_str());
         return !path.empty() && FileExists(path.c_str());
     }
+    bool LabelExists(const std::u16string& baseName, const std::string& label) override {
+        return LabelMayExist(ScriptFileName(baseName.c_str()).c_str(), label.c_str());
+    }
     // The running game ends before a load (or a restart): the whole scenario side returns to its start.
     void ShutdownGame() override { scenario::ShutdownGame(); }
     bool RestartScript(const std::u16string& scriptName, const std::string& label) override {
@@ -161,8 +164,8 @@ class ScriptHostImpl : public IScriptHost {
         }
         scenario::ResumeFromSave(stepCount, pairs.data(), records.size());
     }
-    // The restart takes down every process and menu, also the one whose answer asked for it: it always runs at
-    // the end of the frame.
+    // The restart takes down every process and menu, also the one whose answer asked for it: it always runs
+    // at the end of the frame.
     void RestartGame() override { deferredRestart_ = true; }
     bool DeferLoad(int command) override {
         if (!scenario::GameSwitchMustWait())

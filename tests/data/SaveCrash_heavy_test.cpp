@@ -1,7 +1,8 @@
 // Saves interrupted at any moment: a child process saves, writes automatic saves and thumbnails, copies and
 // exchanges slots in a loop and is killed at a random moment, a thousand times over. After every kill each
 // slot file, the global save and each thumbnail is whole: an earlier or a later version, readable and
-// loadable, never a torn one.
+// loadable, never a torn one. Exchanges and copies killed at random moments leave, after the start-up
+// recovery, the two saves they exchanged (each with its own picture or none) and the copy or the old save.
 #include "data/GameDataBlob.h"
 #include "data/GameState.h"
 #include "data/SaveImage.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +109,31 @@ class SaveCrashTest : public savetest::SaveFolderTest {
         }
     }
 
+    // A save titled `title` in the slot and its picture captioned with the title.
+    static void Seed(int slot, const char16_t* title) {
+        SaveImage image;
+        image.header.set_marker(save_marker);
+        image.header.set_name(title);
+        ASSERT_TRUE(WriteSaveFile(SlotFilePath(slot).c_str(), image, false));
+        const std::vector<uint8_t> picture = savetest::SmallBmp(4, 4, 1);
+        const std::u16string caption = title;
+        ASSERT_TRUE(WriteThumbnailFile(SlotFilePath(slot, u".bmp"), uint32_t(slot), &caption, picture.data(),
+                                       picture.size(), 0));
+    }
+    // The title of the slot's save ("" for none); a picture the slot shows must be its own save's.
+    static std::u16string Holds(int slot, int round) {
+        SaveImage image;
+        const bool saved = fs::exists(HostPathFromGamePath(SlotFilePath(slot))) &&
+                           ReadSaveFile(SlotFilePath(slot).c_str(), 0, image);
+        std::u16string caption;
+        if (fs::exists(HostPathFromGamePath(SlotFilePath(slot, u".bmp"))) &&
+            LoadSlotThumbnailPicture(slot, 0, nullptr, &caption)) {
+            EXPECT_EQ(caption, saved ? image.header.name() : u"(none)")
+                << "slot " << slot << ", round " << round;
+        }
+        return saved ? image.header.name() : u"";
+    }
+
     CounterHost host;
 };
 
@@ -141,3 +168,46 @@ TEST_F(SaveCrashTest, AKilledSaveNeverTearsAFile) {
 }
 
 } // namespace
+
+TEST_F(SaveCrashTest, AKilledExchangeOrCopyKeepsEverySaveWithItsOwnPicture) {
+    Seed(1, u"A");
+    Seed(2, u"B");
+    Seed(3, u"C");
+    std::mt19937 random(54321);
+    for (int round = 0; round < 400; ++round) {
+        const uint32_t start = random();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            reset_slot_state_for_testing();
+            for (uint32_t n = start;; ++n)
+                if (n % 3 == 0)
+                    CopySaveSlot(4, 3);
+                else
+                    SwapSaveSlots(1, 2);
+        }
+        usleep(useconds_t(random() % 3000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        // What the next start does first.
+        reset_slot_state_for_testing();
+        {
+            testsupport::LogCapture quiet;
+            RestoreInterruptSave();
+        }
+        const std::set<std::u16string> exchanged = {Holds(1, round), Holds(2, round)};
+        EXPECT_EQ(exchanged, (std::set<std::u16string>{u"A", u"B"})) << "round " << round;
+        EXPECT_EQ(Holds(3, round), u"C") << "round " << round;
+        const std::u16string four = Holds(4, round);
+        EXPECT_TRUE(four.empty() || four == u"C") << "round " << round;
+        for (const auto& e :
+             fs::directory_iterator(fs::path(HostPathFromGamePath(SlotFilePath(0))).parent_path())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name.rfind("save112", 0) != 0 && name.find(".copying") == std::string::npos)
+                << name << " left after round " << round;
+        }
+        if (HasFailure())
+            break;
+    }
+}

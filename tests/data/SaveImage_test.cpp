@@ -5,7 +5,10 @@
 #include "data/SaveImage.h"
 #include "data/SaveSlots.h"
 #include "platform/win32/byteorder.h"
+#include "qlib/File.h"
 #include "qlib/FileName.h"
+#include "qlib/SaveFile.h"
+#include "qlib/Zip.h"
 #include "tests/data/SaveFixtures.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
@@ -47,7 +50,10 @@ class FakeHost : public IScriptHost {
         label = top_label;
         return !top_file.empty();
     }
-    bool ScriptExists(const std::u16string& name) override { return name == u"main" || name == u"\u3042"; }
+    bool ScriptExists(const std::u16string& name) override {
+        return name == u"main" || name == u"\u3042" || name == u"_global";
+    }
+    bool LabelExists(const std::u16string&, const std::string& label) override { return label != "gone"; }
     void ShutdownGame() override { ++shutdowns; }
     bool RestartScript(const std::u16string& path, const std::string& label) override {
         started = path + u"|" + std::u16string(label.begin(), label.end());
@@ -245,6 +251,174 @@ TEST_F(SaveTest, CraftedSavesAreRefusedBeforeShutdown) {
         EXPECT_EQ(LoadGameData(load_command_base + 2), 3) << c.what;
         EXPECT_EQ(host.shutdowns, 0) << c.what;
     }
+}
+
+TEST_F(SaveTest, SavesThatCannotResumeAreRefusedBeforeShutdownWithALineNamingTheFile) {
+    save(1);
+    SaveImage good;
+    ASSERT_TRUE(ReadSaveFile(SlotFilePath(1).c_str(), 0, good));
+    struct case_t {
+        const char* what;
+        std::function<void(SaveImage&)> damage;
+        const char* line;
+    } cases[] = {
+        {"missing label", [](SaveImage& i) { i.header.set_label("gone"); },
+         "its label does not exist in its script"},
+        {"global script", [](SaveImage& i) { i.header.set_filename("_global"); },
+         "it names the global script"},
+        {"global script, other case", [](SaveImage& i) { i.header.set_filename("_GLOBAL"); },
+         "it names the global script"},
+        {"unknown script", [](SaveImage& i) { i.header.set_filename("other"); }, "its script does not exist"},
+        {"no script", [](SaveImage& i) { i.header.set_filename(""); }, "it names no script"},
+        {"not a chunk", [](SaveImage& i) { i.data[0] = 'X'; }, "its script variables are damaged"},
+    };
+    const std::string name = native(SlotFilePath(2)).filename().string();
+    for (const case_t& c : cases) {
+        SaveImage bad = good;
+        c.damage(bad);
+        write_raw(2, bad);
+        testsupport::LogCapture log;
+        EXPECT_EQ(LoadGameData(load_command_base + 2), 3) << c.what;
+        EXPECT_EQ(host.shutdowns, 0) << c.what;
+        EXPECT_TRUE(log.contains(name + " is refused: " + c.line)) << c.what << "\n" << log.text();
+    }
+    // A file that is not there or does not unpack is refused with its name too.
+    testsupport::LogCapture log;
+    EXPECT_EQ(LoadGameData(load_command_base + 7), 1);
+    EXPECT_TRUE(log.contains("save008.dat is refused: the file does not exist")) << log.text();
+    fs::create_directories(file(9).parent_path());
+    std::ofstream(file(9), std::ios::binary) << "ZF not a save at all";
+    EXPECT_EQ(LoadGameData(load_command_base + 9), 1);
+    EXPECT_TRUE(log.contains("save010.dat is refused: the file does not unpack")) << log.text();
+}
+
+TEST_F(SaveTest, NamesThatDoNotFitTheHeaderAreNeverSaved) {
+    save(1);
+    const SaveImage before = main_save_image();
+    const std::string long_name(32, 'n');
+    struct case_t {
+        std::u16string top_file;
+        const char* label;
+        const char* line;
+    } cases[] = {
+        {u"main", "a_label_of_exactly_thirty_two_b", nullptr}, // 31 bytes fit
+        {u"main", "a_label_of_exactly_thirty_two_by",
+         "the label \"a_label_of_exactly_thirty_two_by\" is longer"},
+        {std::u16string(32, u'n'), nullptr, "the script name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\" is longer"},
+        {std::u16string(11, u'\u3042'), nullptr, "is longer than 31 bytes"}, // 33 bytes of UTF-8
+    };
+    for (const case_t& c : cases) {
+        host.top_file = c.top_file;
+        main_save_image() = before;
+        testsupport::LogCapture log;
+        const int result = WriteSaveImage(u"Long", c.label, true, true, 0);
+        if (!c.line) {
+            EXPECT_EQ(result, 0) << c.label;
+            EXPECT_EQ(main_save_image().header.label(), c.label);
+            continue;
+        }
+        EXPECT_EQ(result, 3) << c.line;
+        EXPECT_TRUE(log.contains(c.line)) << log.text();
+        EXPECT_TRUE(log.contains("no save is made")) << log.text();
+        EXPECT_EQ(main_save_image().header.bytes, before.header.bytes) << "the image is left as it was";
+    }
+}
+
+TEST_F(SaveTest, LengthWordsLoadAsTheFormatSaysWithALineNamingTheFile) {
+    host.store = {{"A", cell(1)}};
+    set_ivalue(5, 42);
+    save(1);
+    // The raw content of the slot file, with its length words rewritten.
+    DWORD packed_size = 0;
+    const std::u16string path = SlotFilePath(1);
+    BYTE* packed = LoadFile(path.c_str(), &packed_size);
+    ASSERT_NE(packed, nullptr);
+    DWORD raw_size = 0;
+    BYTE* raw = ZipToByte(packed, packed_size, &raw_size);
+    LocalFree(packed);
+    ASSERT_NE(raw, nullptr);
+    const std::vector<uint8_t> content(raw, raw + raw_size);
+    LocalFree(raw);
+    struct case_t {
+        uint32_t data_length;
+        const char* line;
+    } cases[] = {
+        {0, "the length word of its data section is 0"},
+        {0xFFFFFFF0u, "the length word of its data section claims 4294967280 bytes"},
+    };
+    for (const case_t& c : cases) {
+        std::vector<uint8_t> crafted = content;
+        put_le_u32(crafted.data() + save_header_size, c.data_length);
+        ASSERT_TRUE(SaveZippedFile(SlotFilePath(2).c_str(), crafted.data(), DWORD(crafted.size()), 0));
+        host.store = {{"Z", cell(9)}};
+        set_ivalue(5, 7);
+        host.called.clear();
+        testsupport::LogCapture log;
+        // The data section is empty: the running game's variables and game data stay, and loading goes on.
+        EXPECT_EQ(LoadGameData(load_command_base + 2), 0) << c.line;
+        EXPECT_EQ(host.store.count("Z"), 1u);
+        EXPECT_EQ(ivalue_at(5), 7);
+        EXPECT_EQ(host.called, std::vector<std::string>{"load_init"});
+        EXPECT_TRUE(log.contains("save003.dat: " + std::string(c.line))) << log.text();
+        EXPECT_TRUE(log.contains("save003.dat holds no data")) << log.text();
+    }
+}
+
+TEST_F(SaveTest, TheSlotScanReadsHeadersAndSaysWhyAFileShowsAsEmpty) {
+    // A save large enough that its packed stream runs over several reads.
+    for (int k = 0; k < 20000; ++k)
+        host.store["V" + std::to_string(k)] = cell(uint64_t(k) * 2654435761u);
+    save(1, u"Big");
+    const uintmax_t whole = fs::file_size(file(1));
+    ASSERT_GT(whole, 16384u);
+    // The same save with the end of its stream damaged, and one cut in half.
+    fs::copy_file(file(1), file(2));
+    {
+        std::fstream damage(file(2), std::ios::in | std::ios::out | std::ios::binary);
+        damage.seekp(std::streamoff(whole - 64));
+        damage.write(std::string(48, '\xA5').data(), 48);
+    }
+    fs::copy_file(file(1), file(8));
+    fs::resize_file(file(8), whole / 2);
+    // A header at the start of a file larger than any save, the rest of it never written.
+    fs::copy_file(file(1), file(3));
+    fs::resize_file(file(3), uintmax_t(600) << 20);
+    fs::create_directories(file(4)); // a folder in the slot's place
+    std::ofstream(file(5), std::ios::binary).close();
+    SaveImage wrong_marker;
+    write_raw(6, wrong_marker);
+    SaveImage wrong_version;
+    wrong_version.header.set_marker(save_marker);
+    put_le_u32(wrong_version.header.bytes.data() + 4, 7);
+    write_raw(7, wrong_version);
+
+    testsupport::LogCapture log;
+    LoadSlotCache(true);
+    for (int slot : {1, 2}) {
+        EXPECT_TRUE(slot_cache_entry(slot).valid) << "the header alone is read: " << slot;
+        EXPECT_EQ(slot_cache_entry(slot).header.name(), u"Big");
+    }
+    struct case_t {
+        int slot;
+        const char* why;
+    } cases[] = {
+        {3, "the file is larger than any save"},
+        {4, "the file cannot be read"},
+        {5, "the file is too short"},
+        {6, "the header's marker is not a save's"},
+        {7, "the content has no header of a known version"},
+        {8, "the file's sizes cannot be"},
+    };
+    for (const case_t& c : cases) {
+        EXPECT_FALSE(slot_cache_entry(c.slot).valid) << c.slot;
+        const std::string name = file(c.slot).filename().string();
+        EXPECT_TRUE(log.contains(name + " shows as an empty slot: " + c.why)) << name << "\n" << log.text();
+    }
+    EXPECT_FALSE(log.contains("save010.dat shows")) << "a missing file is simply empty";
+    // The damaged save is refused when it is loaded, before anything is shut down.
+    EXPECT_EQ(LoadGameData(load_command_base + 2), 1);
+    EXPECT_EQ(host.shutdowns, 0);
+    EXPECT_TRUE(log.contains("save003.dat is refused: the file does not unpack")) << log.text();
 }
 
 TEST_F(SaveTest, MemoryVariablesLiveInTheGlobalSave) {

@@ -145,6 +145,18 @@ TEST_F(ScriptCoreTest, LuaNamesReplaceEveryCharacterThatIsNotAWordCharacter) {
     EXPECT_EQ(ScriptLuaName(u"x.y z"), u"x_y_z");
 }
 
+TEST_F(ScriptCoreTest, ALabelMayStartWhenItsScriptRunsAndDoesNotDenyIt) {
+    EXPECT_TRUE(LabelMayExist(ScriptPath("main").c_str(), "top")) << "no core: nothing to ask";
+    StartWith({{"main.lua", R"(labels("main", { top = {nil} }))"},
+               {"silent.lua", "function _silent_jump_() end"},
+               {"broken.lua", "this is not lua"}});
+    EXPECT_TRUE(LabelMayExist(ScriptPath("main").c_str(), "top"));
+    EXPECT_FALSE(LabelMayExist(ScriptPath("main").c_str(), "nowhere"));
+    EXPECT_TRUE(LabelMayExist(ScriptPath("silent").c_str(), "any")) << "a script that does not answer";
+    EXPECT_FALSE(LabelMayExist(ScriptPath("broken").c_str(), "top"));
+    EXPECT_FALSE(LabelMayExist(ScriptPath("absent").c_str(), "top"));
+}
+
 TEST_F(ScriptCoreTest, LabelExistsWithAnEmptyStackLoadsNothing) {
     StartWith({{"counted.lua", "loads = (loads or 0) + 1"}});
     EXPECT_FALSE(Script::LabelExists(ScriptPath("counted").c_str(), "top"));
