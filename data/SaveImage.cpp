@@ -103,7 +103,10 @@ bool read_section(const uint8_t* bytes, size_t length, size_t& at, std::vector<u
     const uint32_t n = le_u32(bytes + at);
     at += 4;
     if (n == 0) {
-        note(std::string("the length word of its ") + what + " section is 0");
+        // An empty resume section is an ordinary save's; an empty data section keeps the running game's
+        // state.
+        if (std::strcmp(what, "data") == 0)
+            note("the length word of its data section is 0");
     } else if (n <= length - at) {
         out.assign(bytes + at, bytes + at + n);
         at += n;
