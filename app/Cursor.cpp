@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 CursorState g_cursor;
 
@@ -72,7 +73,14 @@ std::vector<BYTE> SerializeCursorTable(const std::vector<CursorRecord>& records)
     return out;
 }
 
+namespace {
+// Entries of the table whose sheet could not be loaded: never tried again, so a damaged table costs one line
+// per entry and not one per frame.
+std::set<uint32_t> g_failedSheets;
+} // namespace
+
 void LoadCursorTable() {
+    g_failedSheets.clear();
     DWORD size = 0;
     BYTE* data = LoadFile(CreateFileName(4, u"mainCursor.dat"), &size);
     g_cursor.table = ParseCursorTable(data, data ? size : 0);
@@ -252,7 +260,8 @@ bool HasPicture(const CursorRecord* r) {
 
 bool LoadSheet(const CursorRecord& r) {
     DWORD size = 0;
-    BYTE* data = LoadFile(CreateFileName(17, r.name.c_str()), &size);
+    const std::u16string path = CreateFileName(17, r.name.c_str());
+    BYTE* data = path.empty() ? nullptr : LoadFile(path.c_str(), &size);
     if (!data)
         return false;
     d3dxpic::Picture pic;
@@ -286,6 +295,23 @@ bool CopyInto(IDirect3DSurface9* surface, const std::vector<uint32_t>& cell, int
 
 } // namespace
 
+bool CursorSheetFailed(uint32_t record) {
+    return g_failedSheets.count(record) != 0;
+}
+
+bool LoadCursorSheet(uint32_t record) {
+    if (record >= g_cursor.table.size() || CursorSheetFailed(record))
+        return false;
+    if (LoadSheet(g_cursor.table[record]))
+        return true;
+    g_failedSheets.insert(record);
+    quillon::log_print_w(
+        u"Cursor: the picture \"%s\" of entry %u of mainCursor.dat cannot be used; the system's "
+        u"arrow is shown instead.",
+        g_cursor.table[record].name.c_str(), (unsigned)record);
+    return false;
+}
+
 std::vector<uint32_t> CutCursorCell(const std::vector<uint32_t>& sheet, int sheetWidth, int sheetHeight,
                                     int cellWidth, int cellHeight, int column, int frame) {
     std::vector<uint32_t> cell((size_t)std::max(cellWidth, 0) * (size_t)std::max(cellHeight, 0), 0);
@@ -307,7 +333,7 @@ bool CanUseHardwareCursor() {
 }
 
 bool CursorHasPicture() {
-    return HasPicture(CurrentRecord());
+    return HasPicture(CurrentRecord()) && !CursorSheetFailed(g_settings.cursorImage);
 }
 bool HasSoftwareCursor() {
     return g_dev.software != nullptr;
@@ -374,7 +400,7 @@ bool UpdateCursor(double dt) {
     if (g_cursor.appliedRecord == (int32_t)g_settings.cursorImage && g_cursor.applied != CSRTYPE_HIDDEN &&
         g_cursor.applied == t && !changed)
         return true;
-    if (!HasPicture(rec)) {
+    if (!HasPicture(rec) || CursorSheetFailed(g_settings.cursorImage)) {
         SetCursor(t == 0 || t == CSRTYPE_HIDDEN ? nullptr : LoadCursorW(nullptr, IDC_ARROW));
         g_cursor.applied = t;
         g_cursor.appliedRecord = (int32_t)g_settings.cursorImage;
@@ -384,7 +410,7 @@ bool UpdateCursor(double dt) {
             return false;
         bool hardware = CanUseHardwareCursor();
         D3DFORMAT format = hardware ? D3DFMT_A8R8G8B8 : D3DFMT_A1R5G5B5;
-        if (!g_dev.sheetLoaded && !LoadSheet(*rec)) {
+        if (!g_dev.sheetLoaded && !LoadCursorSheet(g_settings.cursorImage)) {
             g_settings.cursorImage = 0;
             return false;
         }

@@ -45,6 +45,10 @@ extern CursorState g_cursor;
 
 // Reads "mainCursor.dat" into the table and keeps "CursorImage" below the number of records.
 void LoadCursorTable();
+// Loads the picture sheet of a table entry for the device cursor. A sheet that cannot be loaded is reported
+// once and not tried again until the table is read anew; such an entry shows the system's arrow.
+bool LoadCursorSheet(uint32_t record);
+bool CursorSheetFailed(uint32_t record);
 // The animation frame of a column after advancing the clock by dt (the clock is advanced in place).
 int32_t AdvanceCursorFrame(const CursorRecord* record, int column, double* clock, double dt, bool* changed);
 // Where the cursor's picture for a type starts: column = type (0 for the hidden type).

@@ -131,7 +131,8 @@ HRESULT D3DEffect::Load(LPCWSTR file) {
         }
     }
     if (FAILED(hr))
-        quillon::log_print_w(u"%S: %S \"%s\"", "", HResultName(hr), file ? file : u"(NILL)");
+        quillon::log_print_w(u"%S: %S \"%s\"", "D3DEffect::Load", HResultName(hr),
+                             PathForMessages(file).c_str());
     return hr;
 }
 

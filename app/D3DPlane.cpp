@@ -28,8 +28,8 @@ void LogCall(const char* operation, HRESULT hr) {
     quillon::log_print("%s: %s", operation, HResultName(hr));
 }
 
-void LogNamed(HRESULT hr, LPCWSTR name, const char16_t* fallback) {
-    quillon::log_print_w(u"%S: %S \"%s\"", "", HResultName(hr), name ? name : fallback);
+void LogNamed(const char* caller, HRESULT hr, LPCWSTR name, const char16_t* fallback) {
+    quillon::log_print_w(u"%S: %S \"%s\"", caller, HResultName(hr), PathForMessages(name, fallback).c_str());
 }
 
 struct QuadVertex { // FVF 0x144
@@ -74,8 +74,8 @@ HRESULT D3DPlane::SetName(LPCWSTR name) {
     return S_OK;
 }
 
-void D3DPlane::LogNamedFailure(HRESULT hr) const {
-    LogNamed(hr, name(), u"no name");
+void D3DPlane::LogNamedFailure(const char* caller, HRESULT hr) const {
+    LogNamed(caller, hr, name(), u"no name");
 }
 
 void D3DPlane::ReleaseSurfaces() {
@@ -131,7 +131,7 @@ HRESULT D3DPlane::CreateVB(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertice
     HRESULT hr = device->CreateVertexBuffer(count * stride, usage, fvf, pool, &vb, nullptr);
     if (FAILED(hr)) {
         vertices_.clear();
-        LogNamedFailure(hr);
+        LogNamedFailure("D3DPlane::CreateVB", hr);
         return hr;
     }
     vertexBuffer_ = vb;
@@ -168,7 +168,7 @@ HRESULT D3DPlane::UpdateVertices(bool everything) {
     void* locked = nullptr;
     HRESULT hr = vertexBuffer_->Lock(0, 0, &locked, 0);
     if (FAILED(hr)) {
-        LogNamedFailure(hr);
+        LogNamedFailure("D3DPlane::UpdateVertices", hr);
         return hr;
     }
     auto* out = static_cast<uint8_t*>(locked);
@@ -286,7 +286,7 @@ HRESULT D3DPlane::LoadTexture(LPCWSTR path, DWORD textureFlags, DWORD usage, D3D
         }
     }
     if (FAILED(hr))
-        LogNamed(hr, path, u"(NILL)");
+        LogNamed("D3DPlane::LoadTexture", hr, path, u"(NILL)");
     return hr;
 }
 
@@ -299,7 +299,7 @@ HRESULT D3DPlane::CreateSurface(UINT w, UINT h, D3DFORMAT format, D3DPOOL pool, 
         hr = device->CreateOffscreenPlainSurface(w, h, format, D3DPOOL_SYSTEMMEM, &systemSurface_, nullptr);
     if (FAILED(hr)) {
         ReleaseSurfaces();
-        LogNamed(hr, surfaceName, u"(NILL)");
+        LogNamed("D3DPlane::CreateSurface", hr, surfaceName, u"(NILL)");
         return hr;
     }
     flags |= kHasSurface;
@@ -348,7 +348,7 @@ HRESULT D3DPlane::LoadSurface(LPCWSTR path, D3DFORMAT format, D3DPOOL pool) {
     }
     ReleaseSurfaces();
     flags &= ~(uint32_t)kHasSurface;
-    LogNamed(hr, path, u"(NILL)");
+    LogNamed("D3DPlane::LoadSurface", hr, path, u"(NILL)");
     return hr;
 }
 
@@ -384,7 +384,7 @@ HRESULT D3DPlane::Draw(bool applyBlend) {
             hr = device->DrawPrimitive(primitiveType_, 0, vertexCount_ >= 2 ? vertexCount_ - 2 : 0);
     }
     if (FAILED(hr))
-        LogNamedFailure(hr);
+        LogNamedFailure("D3DPlane::Draw", hr);
     return hr;
 }
 
@@ -392,7 +392,7 @@ HRESULT D3DPlane::Update(double dt) {
     if (callback == nullptr)
         return S_OK;
     if (callback(this, dt, callbackUser) == 0) {
-        LogNamedFailure(E_FAIL);
+        LogNamedFailure("D3DPlane::Update", E_FAIL);
         return E_FAIL;
     }
     return S_OK;
@@ -504,7 +504,7 @@ HRESULT D3DPlane::SurfacesRestore() {
         if (SUCCEEDED(hr))
             hr = device->UpdateSurface(plane->systemSurface_, nullptr, plane->surface_, nullptr);
         if (FAILED(hr)) {
-            plane->LogNamedFailure(hr);
+            plane->LogNamedFailure("D3DPlane::SurfacesRestore", hr);
             return hr;
         }
     }

@@ -110,7 +110,8 @@ class D3DPlane {
     void ReleaseSurfaces();
     void ReleaseTexture();
     HRESULT MakeQuad(UINT w, UINT h, D3DTexture* texture, bool mirrored, D3DPOOL pool);
-    void LogNamedFailure(HRESULT hr) const;
+    // Logs "<caller>: <code name> "<plane's name>"".
+    void LogNamedFailure(const char* caller, HRESULT hr) const;
 
     std::atomic<LONG> refs_{1};
     std::u16string name_;

@@ -76,7 +76,8 @@ HRESULT D3DSurface::OnResetDevice() {
                                             d.MultiSampleQuality, s->lockable, &s->surface, nullptr);
         if (FAILED(hr)) {
             s->surface = nullptr;
-            quillon::log_print_w(u"%S: %S \"%s\"", "", HResultName(hr), s->name ? s->name : u"no name");
+            quillon::log_print_w(u"%S: %S \"%s\"", "D3DSurface::OnResetDevice", HResultName(hr),
+                                 s->name ? s->name : u"no name");
             return hr;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "app/GraphicsDevice.h"
 #include "platform/d3dx9/d3dx9tex.h"
+#include "qlib/File.h"
 #include "qlib/HResult.h"
 #include "qlib/log.h"
 #include "qlib/string_cast.h"
@@ -33,9 +34,9 @@ std::unordered_map<std::u16string, std::vector<D3DTexture*>>& Cache() {
     return cache;
 }
 
-// "<text>: <code name> "<wide name>"" with an empty first text.
-void LogNamed(HRESULT hr, LPCWSTR name, const char16_t* fallback) {
-    quillon::log_print_w(u"%S: %S \"%s\"", "", HResultName(hr), name ? name : fallback);
+// "<caller>: <code name> "<wide name>"", the name without the localisation marker.
+void LogNamed(const char* caller, HRESULT hr, LPCWSTR name, const char16_t* fallback) {
+    quillon::log_print_w(u"%S: %S \"%s\"", caller, HResultName(hr), PathForMessages(name, fallback).c_str());
 }
 
 void LogCall(const char* operation, HRESULT hr) {
@@ -225,7 +226,7 @@ HRESULT D3DTexture::AcquireImpl(LPCWSTR path, D3DTexture** out, DWORD flags, DWO
     DWORD size = 0;
     PictureData data = LoadPictureFile(path, ImageCacheInUse(), &size);
     if (data.Empty()) {
-        LogNamed(E_FAIL, path, u"(NILL)");
+        LogNamed("D3DTexture::Acquire", E_FAIL, path, u"(NILL)");
         texture->Release();
         return E_FAIL;
     }
@@ -238,7 +239,7 @@ HRESULT D3DTexture::AcquireImpl(LPCWSTR path, D3DTexture** out, DWORD flags, DWO
         return hr;
     }
     if (!texture->SetPath(path)) {
-        LogNamed(E_OUTOFMEMORY, path, u"(NILL)");
+        LogNamed("D3DTexture::Acquire", E_OUTOFMEMORY, path, u"(NILL)");
         texture->Release();
         return E_OUTOFMEMORY;
     }
@@ -341,7 +342,7 @@ HRESULT D3DTexture::CreateFromMemoryImpl(const void* data, DWORD size, DWORD usa
         if (cube)
             LogCall("D3DTexture::CreateCubeTex(memory)", hr);
         else
-            LogNamed(hr, pathForMessages, u"(NILL)");
+            LogNamed("D3DTexture::CreateFromMemory", hr, pathForMessages, u"(NILL)");
         return hr;
     }
     const UINT divisor = TextureSizeDivisor > 0 ? (UINT)TextureSizeDivisor : 1;
@@ -376,7 +377,7 @@ HRESULT D3DTexture::CreateFromMemoryImpl(const void* data, DWORD size, DWORD usa
         if (cube)
             LogCall("D3DTexture::CreateCubeTex(memory)", hr);
         else
-            LogNamed(hr, pathForMessages, u"(NILL)");
+            LogNamed("D3DTexture::CreateFromMemory", hr, pathForMessages, u"(NILL)");
         return hr;
     }
     ReleaseTexture();
@@ -508,7 +509,7 @@ HRESULT D3DTexture::Backup() {
     if (SUCCEEDED(hr))
         hr = CopyFaces(backup_, texture_, cube);
     if (FAILED(hr))
-        LogNamed(hr, name(), u"no name");
+        LogNamed("D3DTexture::Backup", hr, name(), u"no name");
     return hr;
 }
 
@@ -544,7 +545,7 @@ HRESULT D3DTexture::Restore() {
             hr = Fill(nullptr, 0xFF000000u);
     }
     if (FAILED(hr))
-        LogNamed(hr, name(), u"no name");
+        LogNamed("D3DTexture::Restore", hr, name(), u"no name");
     return hr;
 }
 
@@ -696,6 +697,6 @@ HRESULT D3DTexture::DrawStrip(D3DTexture* texture, DWORD fvf, const void* vertic
             hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, stride);
     }
     if (FAILED(hr))
-        LogNamed(hr, texture ? texture->name() : nullptr, u"no name");
+        LogNamed("D3DTexture::DrawStrip", hr, texture ? texture->name() : nullptr, u"no name");
     return hr;
 }

@@ -10,6 +10,16 @@
 
 const WCHAR kLocalizeMarker[] = u"@LOCALIZAE_POINT@|\\";
 
+std::u16string PathForMessages(LPCWSTR path, const WCHAR* fallback) {
+    if (!path)
+        return fallback ? fallback : u"";
+    std::u16string text = path;
+    const std::u16string marker = kLocalizeMarker;
+    for (size_t at = text.find(marker); at != std::u16string::npos; at = text.find(marker, at))
+        text.erase(at, marker.size());
+    return text;
+}
+
 namespace {
 
 constexpr size_t kMarkerLength = 19;

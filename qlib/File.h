@@ -82,6 +82,8 @@ struct ResolveInfo {
 
 // The marker a localisable path carries where the language folder goes.
 extern const WCHAR kLocalizeMarker[]; // u"@LOCALIZAE_POINT@|\\"
+// A path as log lines show it: without the marker (null gives the fallback).
+std::u16string PathForMessages(LPCWSTR path, const WCHAR* fallback = u"(NILL)");
 
 // Replaces the marker by the first of the current language's folder, no folder and "en-US" under which the
 // file exists on disk, else by no folder.

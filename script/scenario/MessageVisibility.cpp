@@ -87,7 +87,7 @@ int MessagePlaneCallback(D3DPlane* plane, double, void* user) {
 void RefreshMessagePlanes() {
     ForEachMessagePlane([](D3DPlane* p) {
         if (p->callback && !p->callback(p, 0, p->callbackUser))
-            quillon::log_print_w(u"%S: %S \"%s\"", "", HResultName(E_FAIL),
+            quillon::log_print_w(u"%S: %S \"%s\"", "RefreshMessagePlanes", HResultName(E_FAIL),
                                  p->name() ? p->name() : u"no name");
     });
 }

@@ -1,6 +1,10 @@
 // Cursor table, animation frames, the automatic glide and screenshot names.
 #include "app/Cursor.h"
 #include "app/Settings.h"
+#include "qlib/FileName.h"
+#include "tests/support/platform/PictureFixtures.h"
+#include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +167,42 @@ TEST(CursorTableTest, ACursorImageBeyondTheTableBecomesItsLastRecord) {
     g_settings.cursorImage = 1;
     LoadCursorTable();
     EXPECT_EQ(g_settings.cursorImage, 1u);
+    unsetenv("VELMORRA_PROGRAM_DIR");
+}
+
+TEST(CursorTableTest, ASheetThatCannotBeLoadedIsReportedOnceAndNotTriedAgain) {
+    testsupport::TempDir dir;
+    setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
+    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+    std::vector<CursorRecord> records{Record(u"good", 1, 0), Record(u"missing", 1, 0), Record(u"bad", 1, 0)};
+    std::vector<BYTE> bytes = SerializeCursorTable(records);
+    dir.write("data/mainCursor.dat", std::string(bytes.begin(), bytes.end()));
+    dir.write("bmp/good.png", imagefixtures::FlatPicture(d3dxpic::FileKind::Png, 64, 32, 0xFF00FF00));
+    dir.write("bmp/bad.png", "not a picture at all");
+    g_settings.cursorImage = 0;
+    LoadCursorTable();
+    testsupport::LogCapture log;
+    for (int frame = 0; frame < 100; ++frame) {
+        EXPECT_TRUE(LoadCursorSheet(0));
+        EXPECT_FALSE(LoadCursorSheet(1));
+        EXPECT_FALSE(LoadCursorSheet(2));
+    }
+    EXPECT_TRUE(CursorSheetFailed(1));
+    EXPECT_FALSE(CursorSheetFailed(0));
+    auto count = [&log](const std::string& piece) {
+        size_t n = 0;
+        for (size_t at = log.text().find(piece); at != std::string::npos; at = log.text().find(piece, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Cursor: the picture \"missing\" of entry 1"), 1u) << log.text();
+    EXPECT_EQ(count("Cursor: the picture \"bad\" of entry 2"), 1u) << log.text();
+    EXPECT_EQ(count("File not found."), 1u) << log.text();
+    // A table read anew tries again.
+    LoadCursorTable();
+    EXPECT_FALSE(CursorSheetFailed(1));
+    EXPECT_FALSE(LoadCursorSheet(1));
+    EXPECT_EQ(count("of entry 1"), 2u);
     unsetenv("VELMORRA_PROGRAM_DIR");
 }
 
