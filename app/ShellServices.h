@@ -138,6 +138,18 @@ struct SystemMenuServices {
 void SetSystemMenuServices(SystemMenuServices services);
 const SystemMenuServices& GetSystemMenuServices();
 
+// The launcher's dialogs that the main window opens: the version dialog, the dialog after a failed switch of
+// the display mode and the support mail. The program installs them before WinMain; an empty member keeps the
+// shell's own answer.
+struct LauncherShellServices {
+    std::function<void(HWND owner)> showVersionDialog;
+    // IDOK to go on, IDNO to quit; windowFailed when the switch to window mode failed.
+    std::function<int(HWND owner, bool windowFailed)> showModeFailedDialog;
+    std::function<void(HWND owner)> sendSupportMail;
+};
+void SetLauncherShellServices(LauncherShellServices services);
+const LauncherShellServices& GetLauncherShellServices();
+
 // Listeners of the system menu (the scene cores): called with 1 when a system menu opens and 0 when it
 // closes. The system menu process notifies; without it nothing is ever called.
 typedef void (*SystemMenuListener)(int opened, void* data);

@@ -313,6 +313,18 @@ class GameShellServices : public IShellServices {
     void PauseSound(bool paused) override { PauseMusic(paused ? 1 : 0); }
     bool SaveScreenshot(char16_t* path, size_t capacity) override { return ::SaveScreenshot(path, capacity); }
     bool CursorHasPicture() override { return ::CursorHasPicture(); }
+    void ShowVersionDialog() override {
+        if (const auto& f = GetLauncherShellServices().showVersionDialog)
+            f(GetMainWindow());
+    }
+    int ShowDisplayModeFailureDialog(bool windowFailed) override {
+        const auto& f = GetLauncherShellServices().showModeFailedDialog;
+        return f ? f(GetMainWindow(), windowFailed) : IDOK;
+    }
+    void ComposeSupportMail() override {
+        if (const auto& f = GetLauncherShellServices().sendSupportMail)
+            f(GetMainWindow());
+    }
     void OpenUrl(const char* url) override {
         std::u16string wide(url, url + std::strlen(url));
         ShellExecuteW(GetMainWindow(), u"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

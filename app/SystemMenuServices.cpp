@@ -6,6 +6,7 @@
 
 namespace {
 SystemMenuServices g_systemMenuServices;
+LauncherShellServices g_launcherShellServices;
 std::vector<std::pair<SystemMenuListener, void*>> g_systemMenuListeners;
 } // namespace
 
@@ -15,6 +16,14 @@ void SetSystemMenuServices(SystemMenuServices services) {
 
 const SystemMenuServices& GetSystemMenuServices() {
     return g_systemMenuServices;
+}
+
+void SetLauncherShellServices(LauncherShellServices services) {
+    g_launcherShellServices = std::move(services);
+}
+
+const LauncherShellServices& GetLauncherShellServices() {
+    return g_launcherShellServices;
 }
 
 void RegisterSystemMenuListener(SystemMenuListener listener, void* data) {

@@ -135,6 +135,9 @@ double StartOnce(const std::filesystem::path& game, const std::string& display, 
         std::filesystem::create_directories(home.path() / "run");
         setenv("VELMORRA_FIRST_FRAME_FD", std::to_string(fds[1]).c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
+        // The first-start dialogs answer as a player who starts at once: the offered language, no network,
+        // start.
+        setenv("VELMORRA_DIALOG_ANSWERS", "language=1,consent=7,launcher=1", 1);
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("VELMORRA_PROGRAM_DIR");
         int null = open("/dev/null", O_WRONLY);

@@ -8,6 +8,9 @@
 #include "effects/catalog/CatalogEffects.h"
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/D3DObject.h"
+#include "launcher/LauncherServices.h"
+#include "launcher/SafetyDialog.h"
+#include "launcher/VersionDialogs.h"
 #include "menus/SystemMenu.h"
 #include "program/SceneServices.h"
 #include "scene/graphic_scopes.h"
@@ -35,6 +38,13 @@ class ProgramStartup : public IStartupServices {
     void StopLive2D() override { live2d::StopLive2D(); }
     // A consumed interrupt save comes back before anything lists the slots.
     void ReadSaveSlotList() override { quillon::data::RestoreInterruptSave(); }
+    // The launcher's dialogs; one that cannot be shown keeps start-up's own answer.
+    int ShowSafetyDialog() override { return launcher::ShowSafetyDialog() == 2 ? IDCANCEL : IDOK; }
+    int ShowLanguageDialog(LANGID* chosen) override {
+        int r = launcher::ChooseLanguageAtStart(chosen);
+        return r == 1 ? IDOK : r == 2 ? IDCANCEL : IStartupServices::ShowLanguageDialog(chosen);
+    }
+    bool ShaderCompilerPresent() override { return launcher::CheckDirectXRuntime(); }
 };
 
 ProgramStartup g_startup;
@@ -54,6 +64,7 @@ void InstallServices() {
     AddScriptApiPackage(&lumenta::OpenEffTestPackage);
     script::InstallScriptServices();
     live2d::InstallSceneModelServices();
+    launcher::InstallLauncherServices();
     SetStartupServices(&g_startup);
     graphics::InstallFieldServices();
     quillon::battle::install_battle_services();

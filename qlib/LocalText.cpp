@@ -641,6 +641,16 @@ constexpr std::array<const WCHAR*, 251> make_system() {
     a[SYSTEM_WHITE_SPACE] = u"\u3000 \t\r\n";
     a[SYSTEM_CHOICE_SPEAKER] = u"選択";
     a[SYSTEM_CHOICE_CANCELLED] = u"キャンセル";
+    a[SYSTEM_VERSION_FORMAT] = u"%s Ver.%d.%02d%s%s%s";
+    a[SYSTEM_BUTTON_OK] = u"ＯＫ";
+    a[SYSTEM_SUPPORT_MAIL_BODY] = u"%0D%0ACtrlキーを押しながら、Vを押してください。%0D%0A"
+                                  u"前回動作時のレポートが貼り付けられます。%0D%0A";
+    a[SYSTEM_SUPPORT_MAIL_SUBJECT] = u":サポート依頼";
+    a[SYSTEM_VERSION_LOGIN] = u"\r\n\u3000'%s' でログインしています。";
+    a[SYSTEM_VERSION_CAPTION] = u"%sについて";
+    a[SYSTEM_HINT_LANGUAGE_LIST] = u"表示する言語を指定します。";
+    a[SYSTEM_HINT_LANGUAGE_CANCEL] = u"変更を取り消して、閉じます。";
+    a[SYSTEM_HINT_LANGUAGE_NEXT] = u"選択した言語でプレイします。";
     a[SYSTEM_TITLE_ERROR] = u"Error";
     a[SYSTEM_TITLE_WARNING] = u"Warning";
     a[SYSTEM_TITLE_QUESTION] = u"Question";

@@ -11,6 +11,8 @@ constexpr uint32_t SYSTEM_NO = 6;
 constexpr uint32_t SYSTEM_LINE_START_PROHIBITED = 10;
 constexpr uint32_t SYSTEM_LINE_END_PROHIBITED = 11;
 constexpr uint32_t SYSTEM_WHITE_SPACE = 13;
+// The version text: title, major, two-digit minor, revision letter, line break and legal notice.
+constexpr uint32_t SYSTEM_VERSION_FORMAT = 53;
 // The message when the Direct3D device cannot be made.
 constexpr uint32_t SYSTEM_DEVICE_FAILED = 47;
 // The question before a command leaves full screen.
@@ -21,8 +23,17 @@ constexpr uint32_t SYSTEM_ITEM_FULL_SCREEN = 123;
 // The backlog's speaker of a choice's answer, and the text of a cancelled choice.
 constexpr uint32_t SYSTEM_CHOICE_SPEAKER = 128;
 constexpr uint32_t SYSTEM_CHOICE_CANCELLED = 129;
+// The language dialog's buttons in its settings mode.
+constexpr uint32_t SYSTEM_BUTTON_OK = 130;
+constexpr uint32_t SYSTEM_BUTTON_CANCEL = 129;
 // Put after the description in the program's title.
 constexpr uint32_t SYSTEM_TITLE_SUFFIX = 148;
+// The support mail: its body (already URL-escaped) and what follows the title in its subject.
+constexpr uint32_t SYSTEM_SUPPORT_MAIL_BODY = 149;
+constexpr uint32_t SYSTEM_SUPPORT_MAIL_SUBJECT = 159;
+// The version dialog: the login line and the caption.
+constexpr uint32_t SYSTEM_VERSION_LOGIN = 173;
+constexpr uint32_t SYSTEM_VERSION_CAPTION = 216;
 // The "back" item of the full-screen menu.
 constexpr uint32_t SYSTEM_ITEM_BACK = 226;
 // The web-link items: formats with the company or product name and the access key.
@@ -33,6 +44,10 @@ constexpr uint32_t SYSTEM_TITLE_WARNING = 236;
 constexpr uint32_t SYSTEM_TITLE_QUESTION = 237;
 constexpr uint32_t SYSTEM_TITLE_INFORMATION = 238;
 constexpr uint32_t SYSTEM_HALFWIDTH_ASCII = 241;
+// Hints of the language dialog: the list, the cancel button and the next button.
+constexpr uint32_t SYSTEM_HINT_LANGUAGE_LIST = 247;
+constexpr uint32_t SYSTEM_HINT_LANGUAGE_CANCEL = 248;
+constexpr uint32_t SYSTEM_HINT_LANGUAGE_NEXT = 249;
 constexpr uint32_t SYSTEM_FULLWIDTH_ASCII = 242;
 constexpr uint32_t SYSTEM_HALFWIDTH_KANA = 243;
 constexpr uint32_t SYSTEM_FULLWIDTH_KANA = 244;

@@ -171,3 +171,21 @@ AboutInfo GetAboutInfo() {
     }
     return info;
 }
+
+std::u16string FormatVersionText(const AboutInfo& info) {
+    std::u16string revision;
+    if (info.productThird >= 1 && info.productThird <= 26)
+        revision = std::u16string(1, (char16_t)(u'a' + info.productThird - 1));
+    const WCHAR* title = info.title.c_str();
+    const WCHAR* legal = info.legal.c_str();
+    return INTERNATIONAL::format_local(INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_VERSION_FORMAT),
+                                       {std::u16string_view(title ? title : u""), (int64_t)info.productMajor,
+                                        (int64_t)info.productMinor, std::u16string_view(revision),
+                                        std::u16string_view(u"\r\n"),
+                                        std::u16string_view(legal ? legal : u"")});
+}
+
+const std::u16string& GetVersionText() {
+    static const std::u16string text = FormatVersionText(GetAboutInfo());
+    return text;
+}

@@ -5,6 +5,7 @@
 #include "platform/win32/version.h"
 #include "qlib/basic_string.h"
 
+#include <string>
 #include <vector>
 
 struct AboutInfo {
@@ -38,6 +39,11 @@ const quillon::wstring_t& GetProductName();
 // "CompanyName", or "Orvendale".
 const quillon::wstring_t& GetCompanyName();
 AboutInfo GetAboutInfo();
+// The version dialog's text: "system" text 53 with the title, the major and two-digit minor version, the
+// third number as a lower-case letter ('a' for 1, nothing for 0), a line break and the legal notice.
+std::u16string FormatVersionText(const AboutInfo& info);
+// FormatVersionText of the executable's version block, made once.
+const std::u16string& GetVersionText();
 
 // The version resource the build gives the executable (registered for its path on first use).
 platform::VersionResourceDesc ProgramVersionResource();

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -347,6 +348,8 @@ struct FontObject {
     LOGFONTW lf;
     std::shared_ptr<FaceData> face;
 };
+// The font objects alive, so a handle can be told from anything else.
+std::set<FontObject*> g_fonts;
 
 } // namespace
 
@@ -382,7 +385,10 @@ HFONT CreateFontIndirectW(const LOGFONTW* lf) {
     auto face = OpenFace(*lf);
     if (!face)
         return nullptr;
-    return (HFONT) new FontObject{*lf, face};
+    auto* font = new FontObject{*lf, face};
+    std::lock_guard<std::recursive_mutex> lk(g_ftLock);
+    g_fonts.insert(font);
+    return (HFONT)font;
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
@@ -402,8 +408,25 @@ BOOL DeleteObject(HGDIOBJ object) {
     for (auto& [dc, st] : g_dcs)
         if ((HGDIOBJ)st.font == object)
             st.font = nullptr;
+    g_fonts.erase((FontObject*)object);
     delete (FontObject*)object;
     return TRUE;
+}
+
+int GetObjectW(HGDIOBJ object, int size, void* out) {
+    std::lock_guard<std::recursive_mutex> lk(g_ftLock);
+    if (!g_fonts.count((FontObject*)object) || size < (int)sizeof(LOGFONTW) || !out)
+        return 0;
+    std::memcpy(out, &((FontObject*)object)->lf, sizeof(LOGFONTW));
+    return (int)sizeof(LOGFONTW);
+}
+
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
+    std::lock_guard<std::recursive_mutex> lk(g_ftLock);
+    auto it = g_dcs.find(hdc);
+    if (type != OBJ_FONT || it == g_dcs.end())
+        return nullptr;
+    return (HGDIOBJ)it->second.font;
 }
 
 BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {

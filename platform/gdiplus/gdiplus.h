@@ -106,6 +106,11 @@ int GetDeviceCaps(HDC hdc, int index);
 HFONT CreateFontIndirectW(const LOGFONTW* lf);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);
+// The logical font of a font object (size sizeof(LOGFONTW)); 0 for anything else.
+int GetObjectW(HGDIOBJ object, int size, void* out);
+#define OBJ_FONT 6
+// The font selected into a device context, or null.
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
 BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm);
 UINT GetOutlineTextMetricsA(HDC hdc, UINT size, OUTLINETEXTMETRICA* otm);
 // Calls the procedure once when a family of that name (or a substitute the program knows for it) is

@@ -81,6 +81,10 @@ int GetSystemMetrics(int index) {
     case SM_CXDRAG:
     case SM_CYDRAG:
         return 4;
+    case SM_CXVSCROLL:
+    case SM_CYVSCROLL:
+        return 17; // the classic scroll bar at 96 dots per inch
+
     case SM_SWAPBUTTON:
         return 0;
     case SM_MOUSEWHEELPRESENT:

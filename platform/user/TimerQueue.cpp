@@ -40,6 +40,15 @@ BOOL TimerQueue::Kill(HWND hwnd, UINT_PTR id) {
     return timers_.erase({(uintptr_t)hwnd, id}) ? TRUE : FALSE;
 }
 
+void TimerQueue::KillWindow(HWND hwnd) {
+    if (!hwnd)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = timers_.lower_bound({(uintptr_t)hwnd, 0});
+    while (it != timers_.end() && it->first.first == (uintptr_t)hwnd)
+        it = timers_.erase(it);
+}
+
 int TimerQueue::Service() {
     struct Due {
         Key key;

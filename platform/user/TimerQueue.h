@@ -25,6 +25,8 @@ class TimerQueue {
 
     UINT_PTR Set(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
     BOOL Kill(HWND hwnd, UINT_PTR id);
+    // Removes every timer of a window (a destroyed window's timers go with it).
+    void KillWindow(HWND hwnd);
     int Service();
     BOOL DispatchTimer(HWND hwnd, WPARAM id, LPARAM proc);
 

@@ -38,4 +38,28 @@ void ResetSessionEndForTesting();
 // retrieved (GetKeyState); the translated events change the latter only when their message is retrieved.
 void SetKeyDown(int vk, bool down);
 
+// Windows kept by a later part of the platform (dialogs and their controls). The window functions hand a
+// handle that is not one of their own to these operations, so dialogs answer IsWindow, SendMessage,
+// PostMessage, ShowWindow, SetWindowPos and the rest like any window. Rectangles are in screen coordinates.
+class ForeignWindows {
+  public:
+    virtual ~ForeignWindows() = default;
+    virtual bool Owns(HWND hwnd) = 0;
+    virtual BOOL Destroy(HWND hwnd) = 0;
+    virtual LONG_PTR GetLong(HWND hwnd, int index) = 0;
+    virtual LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value) = 0;
+    virtual BOOL Show(HWND hwnd, int cmdShow) = 0;
+    virtual BOOL Visible(HWND hwnd) = 0;
+    // x and y are in the parent's client coordinates, as SetWindowPos takes them.
+    virtual BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) = 0;
+    virtual BOOL WindowRect(HWND hwnd, RECT* rect) = 0;
+    virtual BOOL ClientRect(HWND hwnd, RECT* rect) = 0;
+    virtual BOOL SetText(HWND hwnd, LPCWSTR text) = 0;
+    virtual int GetText(HWND hwnd, LPWSTR text, int maxCount) = 0;
+    virtual void Focus(HWND hwnd) = 0;
+};
+void SetForeignWindows(ForeignWindows* windows);
+// The keeper of a handle that is not a window of platform/user, or null.
+ForeignWindows* ForeignKeeper(HWND hwnd);
+
 } // namespace platform::user

@@ -49,6 +49,7 @@ std::recursive_mutex
     g_lock; // windows are used on the window thread; the lock guards handle checks from others
 std::map<std::string, WindowClass> g_classes; // keyed by upper-cased name
 std::vector<Window*> g_windows;               // creation order
+ForeignWindows* g_foreign = nullptr;
 HWND g_active = nullptr;
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
@@ -123,6 +124,16 @@ void InstallColourCursor() {
 }
 
 } // namespace
+
+void SetForeignWindows(ForeignWindows* windows) {
+    g_foreign = windows;
+}
+
+ForeignWindows* ForeignKeeper(HWND hwnd) {
+    if (!hwnd || !g_foreign || FromHandle(hwnd))
+        return nullptr;
+    return g_foreign->Owns(hwnd) ? g_foreign : nullptr;
+}
 
 bool EnsureVideo() {
     if (g_videoStarted)
@@ -282,8 +293,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
 BOOL DestroyWindow(HWND hwnd) {
     Window* w = FromHandle(hwnd);
-    if (!w)
-        return FALSE;
+    if (!w) {
+        ForeignWindows* f = ForeignKeeper(hwnd);
+        return f ? f->Destroy(hwnd) : FALSE;
+    }
     w->proc(hwnd, WM_DESTROY, 0, 0);
     std::lock_guard<std::recursive_mutex> lk(g_lock);
     g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), w), g_windows.end());
@@ -301,7 +314,7 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-    return FromHandle(hwnd) ? TRUE : FALSE;
+    return FromHandle(hwnd) || ForeignKeeper(hwnd) ? TRUE : FALSE;
 }
 
 // The window only remembers its menu: there is no native menu bar, the game shows the menu in its picture.
@@ -371,8 +384,10 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     Window* w = FromHandle(hwnd);
-    if (!w)
-        return 0;
+    if (!w) {
+        ForeignWindows* f = ForeignKeeper(hwnd);
+        return f ? f->GetLong(hwnd, index) : 0;
+    }
     switch (index) {
     case GWL_STYLE:
         return (LONG_PTR)w->style;
@@ -389,8 +404,10 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     Window* w = FromHandle(hwnd);
-    if (!w)
-        return 0;
+    if (!w) {
+        ForeignWindows* f = ForeignKeeper(hwnd);
+        return f ? f->SetLong(hwnd, index, value) : 0;
+    }
     LONG_PTR old = GetWindowLongPtrA(hwnd, index);
     switch (index) {
     case GWL_STYLE:
@@ -422,8 +439,10 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
 
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
     Window* w = FromHandle(hwnd);
-    if (!w)
-        return FALSE;
+    if (!w) {
+        ForeignWindows* f = ForeignKeeper(hwnd);
+        return f ? f->Show(hwnd, cmdShow) : FALSE;
+    }
     BOOL wasVisible = w->visible ? TRUE : FALSE;
     switch (cmdShow) {
     case SW_HIDE:
@@ -477,8 +496,10 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     Window* w = FromHandle(hwnd);
-    if (!w)
-        return FALSE;
+    if (!w) {
+        ForeignWindows* f = ForeignKeeper(hwnd);
+        return f ? f->SetPos(hwnd, insertAfter, x, y, cx, cy, flags) : FALSE;
+    }
     if (!(flags & SWP_NOZORDER)) {
         if (insertAfter == HWND_TOPMOST)
             w->exStyle |= WS_EX_TOPMOST;
@@ -532,7 +553,11 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     Window* w = FromHandle(hwnd);
-    if (!w || !rect)
+    if (!w) {
+        ForeignWindows* f = ForeignKeeper(hwnd);
+        return f && rect ? f->WindowRect(hwnd, rect) : FALSE;
+    }
+    if (!rect)
         return FALSE;
     *rect = w->rect;
     return TRUE;
@@ -540,7 +565,11 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
     Window* w = FromHandle(hwnd);
-    if (!w || !rect)
+    if (!w) {
+        ForeignWindows* f = ForeignKeeper(hwnd);
+        return f && rect ? f->ClientRect(hwnd, rect) : FALSE;
+    }
+    if (!rect)
         return FALSE;
     int cx = w->rect.right - w->rect.left, cy = w->rect.bottom - w->rect.top;
     if (w->sdl)
@@ -550,20 +579,21 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT pt) {
-    Window* w = FromHandle(hwnd);
-    if (!w || !pt)
+    // Frames belong to the window manager, so the client area starts at the window rectangle's corner.
+    RECT r;
+    if (!pt || !GetWindowRect(hwnd, &r))
         return FALSE;
-    pt->x += w->rect.left;
-    pt->y += w->rect.top;
+    pt->x += r.left;
+    pt->y += r.top;
     return TRUE;
 }
 
 BOOL ScreenToClient(HWND hwnd, LPPOINT pt) {
-    Window* w = FromHandle(hwnd);
-    if (!w || !pt)
+    RECT r;
+    if (!pt || !GetWindowRect(hwnd, &r))
         return FALSE;
-    pt->x -= w->rect.left;
-    pt->y -= w->rect.top;
+    pt->x -= r.left;
+    pt->y -= r.top;
     return TRUE;
 }
 
@@ -591,13 +621,19 @@ BOOL IsZoomed(HWND hwnd) {
 
 BOOL IsWindowVisible(HWND hwnd) {
     Window* w = FromHandle(hwnd);
-    return w && w->visible ? TRUE : FALSE;
+    if (!w) {
+        ForeignWindows* f = ForeignKeeper(hwnd);
+        return f ? f->Visible(hwnd) : FALSE;
+    }
+    return w->visible ? TRUE : FALSE;
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
     Window* w = FromHandle(hwnd);
-    if (!w)
-        return FALSE;
+    if (!w) {
+        ForeignWindows* f = ForeignKeeper(hwnd);
+        return f ? f->SetText(hwnd, text) : FALSE;
+    }
     w->title = text ? text : u"";
     if (w->sdl)
         SDL_SetWindowTitle(w->sdl, Utf16ToUtf8(w->title).c_str());
@@ -611,8 +647,12 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
 
 int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount) {
     Window* w = FromHandle(hwnd);
-    if (!w || !text || maxCount <= 0)
+    if (!text || maxCount <= 0)
         return 0;
+    if (!w) {
+        ForeignWindows* f = ForeignKeeper(hwnd);
+        return f ? f->GetText(hwnd, text, maxCount) : 0;
+    }
     int n = (int)std::min<size_t>(w->title.size(), (size_t)maxCount - 1);
     std::copy(w->title.begin(), w->title.begin() + n, text);
     text[n] = 0;
@@ -646,11 +686,13 @@ HWND GetForegroundWindow() {
 HWND SetFocus(HWND hwnd) {
     HWND old = g_focus;
     g_focus = hwnd;
+    if (ForeignWindows* f = ForeignKeeper(hwnd))
+        f->Focus(hwnd);
     return old;
 }
 
 HWND GetFocus() {
-    return FromHandle(g_focus) ? g_focus : nullptr;
+    return IsWindow(g_focus) ? g_focus : nullptr;
 }
 
 HWND SetCapture(HWND hwnd) {

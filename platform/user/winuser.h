@@ -274,6 +274,8 @@ struct DEVMODEW {
 // System metrics and monitors.
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYVSCROLL 20
 #define SM_SWAPBUTTON 23
 #define SM_CXDRAG 68
 #define SM_CYDRAG 69

@@ -1,4 +1,5 @@
 #include "platform/win32/files.h"
+#include "platform/win32/sysinfo.h"
 
 #include "platform/win32/handle.h"
 #include "platform/win32/lasterror.h"
@@ -556,6 +557,8 @@ DWORD GetFileAttributesW(LPCWSTR path) {
         SetLastError(e);
         return INVALID_FILE_ATTRIBUTES;
     }
+    if (DWORD system = 0; SystemFolderAttributes(path, &system))
+        return system;
     const std::string host = HostPathFromGamePath(path);
     struct stat st;
     if (stat(host.c_str(), &st) != 0) {

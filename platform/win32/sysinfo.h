@@ -107,3 +107,15 @@ std::vector<drive_fact> drives_from_mounts(const std::string& mounts, const std:
 system_facts gather();
 
 } // namespace platform::sysinfo
+
+// The folders of the system's libraries. There is no separate folder of 32-bit libraries here:
+// GetSystemWow64DirectoryW fails with ERROR_CALL_NOT_IMPLEMENTED, as on a 32-bit system. The system folder is
+// a folder of names only, in which the libraries the program stands in for (the shader compiler
+// "D3DCompiler_43.dll") count as present files; GetFileAttributesW answers for it.
+UINT GetSystemWow64DirectoryW(LPWSTR buffer, UINT size);
+UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
+// The attributes of a path inside the system folder (INVALID_FILE_ATTRIBUTES with the last error set for a
+// name that is not there); false for any other path.
+bool SystemFolderAttributes(LPCWSTR path, DWORD* attributes);
+// Tests: lets a library of the system folder be missing (or present again).
+void SetSystemLibraryMissingForTesting(LPCWSTR name, bool missing);

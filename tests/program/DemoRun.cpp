@@ -35,6 +35,8 @@ void DemoGameTest::SetUp() {
     setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
     setenv("VELMORRA_PROGRAM_DIR", (home.path() / "game").c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The first-start dialogs answer as a player who starts at once: the offered language, no network, start.
+    setenv("VELMORRA_DIALOG_ANSWERS", "language=1,consent=7,launcher=1", 1);
     platform::ResetRegistryForTesting();
     // The game folder as the build ships it: pictures, message sprites, sounds, music, voices, models, the
     // master data (a new game resets the game state from it) and the name table. The program itself stays

@@ -68,6 +68,9 @@ class SaveSlotsWindowTest : public ::testing::Test {
         setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
         setenv("VELMORRA_PROGRAM_DIR", (home.path() / "game").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The first-start dialogs answer as a player who starts at once: the offered language, no network,
+        // start.
+        setenv("VELMORRA_DIALOG_ANSWERS", "language=1,consent=7,launcher=1", 1);
         fs::create_directories(home.path() / "game");
         platform::ResetRegistryForTesting();
         quillon::StaticInitialise();

@@ -517,11 +517,53 @@ bool WriteVisuals(const std::filesystem::path& out) {
            WritePng(out / "bmp" / "trans" / "wipe.png", wipe);
 }
 
+// The documents the dialogs show are UTF-16 text with a byte-order mark; their sources are UTF-8.
+int WriteUtf16Text(const std::filesystem::path& source, const std::filesystem::path& target) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "mkdemo: cannot read %s\n", source.string().c_str());
+        return 1;
+    }
+    std::string utf8((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> bytes{0xFF, 0xFE};
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = (unsigned char)utf8[i];
+        const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > utf8.size()) {
+            std::fprintf(stderr, "mkdemo: %s is not UTF-8\n", source.string().c_str());
+            return 1;
+        }
+        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (int k = 1; k < n; ++k)
+            cp = cp << 6 | ((unsigned char)utf8[i + k] & 0x3F);
+        i += n;
+        // Line ends become CR LF, as the documents carry them.
+        if (cp == '\n' && !(bytes.size() >= 4 && bytes[bytes.size() - 2] == '\r' && bytes.back() == 0)) {
+            bytes.push_back('\r');
+            bytes.push_back(0);
+        }
+        auto unit = [&](uint32_t u) {
+            bytes.push_back((uint8_t)(u & 0xFF));
+            bytes.push_back((uint8_t)(u >> 8));
+        };
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    std::filesystem::create_directories(target.parent_path());
+    return WriteFile(target, bytes) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "text")
+        return WriteUtf16Text(argv[2], argv[3]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdemo OUT_DIR\n");
+        std::fprintf(stderr, "usage: mkdemo OUT_DIR | mkdemo text UTF8_SOURCE UTF16_TARGET\n");
         return 1;
     }
     std::filesystem::path out = argv[1];

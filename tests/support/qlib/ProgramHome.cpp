@@ -14,6 +14,8 @@ void UseProgramHome(const std::filesystem::path& home, const std::filesystem::pa
     setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     setenv("VELMORRA_PROGRAM_DIR", program.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The first-start dialogs answer as a player who starts at once: the offered language, no network, start.
+    setenv("VELMORRA_DIALOG_ANSWERS", "language=1,consent=7,launcher=1", 1);
     std::filesystem::create_directories(home / "run");
     std::filesystem::create_directories(program);
     platform::ResetRegistryForTesting();

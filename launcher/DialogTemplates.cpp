@@ -1,0 +1,190 @@
+#include "launcher/DialogTemplates.h"
+
+#include "platform/dialog/DialogTemplate.h"
+#include "platform/dialog/dialog.h"
+#include "qlib/LocalizeInfo.h"
+
+#include <algorithm>
+
+namespace launcher {
+
+namespace {
+
+constexpr DWORD kVisible = WS_VISIBLE;
+constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kDefault = WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
+constexpr DWORD kLabel = WS_VISIBLE | SS_LEFT;
+
+const DialogTemplate kLanguage{
+    "language",
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
+    180,
+    124,
+    {u"言語", u"Language"},
+    {
+        {-1,
+         WC_STATICW,
+         kLabel,
+         10,
+         8,
+         160,
+         10,
+         {u"プレイする言語を選んでください", u"Choose the language to play in"}},
+        {1439, WC_LISTBOXW, kVisible | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 10, 22, 160, 72, {}},
+        {1, WC_BUTTONW, kDefault, 66, 102, 50, 14, {u"次へ", u"Next"}},
+        {2, WC_BUTTONW, kButton, 120, 102, 50, 14, {u"終了", u"Quit"}},
+    }};
+
+const DialogTemplate kSafety{
+    "safety",
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
+    344,
+    206,
+    {u"お知らせ", u"Notice"},
+    {
+        {1267, WC_EDITW, kVisible | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 8, 8, 328, 164, {}},
+        {1430, WC_BUTTONW, kDefault, 8, 180, 104, 18, {u"ゲームを起動する(&G)", u"Start the &game"}},
+        {1431, WC_BUTTONW, kButton, 120, 180, 104, 18, {u"Windowsに戻る(&X)", u"E&xit to the desktop"}},
+        {41028, WC_BUTTONW, kButton, 232, 158, 104, 18, {u"マニュアルの表示(&M)", u"Show the &manual"}},
+        {1266,
+         WC_BUTTONW,
+         kButton,
+         232,
+         180,
+         104,
+         18,
+         {u"サポートにメールを送る(&S)", u"&Send a mail to support"}},
+        {2, WC_BUTTONW, kButton, 8, 240, 50, 14, {u"Cancel", u"Cancel"}},
+    }};
+
+const DialogTemplate kVersion{"version",
+                              DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                              0,
+                              0,
+                              230,
+                              76,
+                              {u"バージョン情報", u"About"},
+                              {
+                                  {1201, WC_STATICW, kVisible | SS_ICON, 10, 10, 21, 20, {u"100", u"100"}},
+                                  {1200, WC_STATICW, kVisible | SS_CENTER, 40, 10, 180, 36, {}},
+                                  {1, WC_BUTTONW, kDefault, 90, 54, 50, 14, {u"OK", u"OK"}},
+                              }};
+
+const DialogTemplate kModeFailed{
+    "modefailure",
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
+    270,
+    112,
+    {u"エラー", u"Error"},
+    {
+        {1311,
+         WC_STATICW,
+         kLabel,
+         10,
+         10,
+         250,
+         10,
+         {u"ウィンドウモードへの切り替えに失敗しました。", u"Switching to window mode failed."}},
+        {1272,
+         WC_STATICW,
+         kLabel,
+         10,
+         10,
+         250,
+         10,
+         {u"フルスクリーンモードへの切り替えに失敗しました。", u"Switching to full screen failed."}},
+        {1391,
+         WC_STATICW,
+         kLabel,
+         10,
+         24,
+         250,
+         10,
+         {u"未対応の解像度である可能性があります。", u"The resolution may not be supported."}},
+        {1312,
+         WC_STATICW,
+         kLabel,
+         10,
+         38,
+         250,
+         28,
+         {u"起動時の環境設定で、「フルスクリーン不可」と\u3000” 表示されていない "
+          u"”\u3000解像度で試してみてください。",
+          u"Try a resolution that the start-up settings do not mark as \u201Cnot possible in full "
+          u"screen\u201D."}},
+        {1434,
+         WC_BUTTONW,
+         kDefault,
+         10,
+         80,
+         160,
+         18,
+         {u"解像度を切り替えずに、ゲームを再開", u"Resume the game without switching"}},
+        {1435, WC_BUTTONW, kButton, 176, 80, 84, 18, {u"ゲームを終了", u"Quit the game"}},
+        {2,
+         WC_BUTTONW,
+         kButton,
+         10,
+         140,
+         160,
+         14,
+         {u"解像度を切り替えずにゲームを再開", u"Resume the game without switching"}},
+    }};
+
+const DialogTemplate kDirectX{
+    "directx",
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
+    270,
+    120,
+    {},
+    {
+        {1362,
+         WC_STATICW,
+         kLabel,
+         10,
+         10,
+         250,
+         70,
+         {u"ファイルが不足しており、一部のシーンで正常に表示できない可能性があります。\n\n"
+          u"「DirectX エンド ユーザー ランタイム Web "
+          u"インストーラ」をダウンロードし、再インストールすることをお勧めします。",
+          u"Some files are missing, so some scenes may not be shown correctly.\n\nDownloading and installing "
+          u"the "
+          u"\u201CDirectX End-User Runtime Web Installer\u201D again is recommended."}},
+        {1436, WC_BUTTONW, kDefault, 10, 90, 160, 18, {u"このままゲームをプレイする", u"Play the game now"}},
+        {1437, WC_BUTTONW, kButton, 176, 90, 84, 18, {u"DirectXをダウンロード", u"Download DirectX"}},
+        {2, WC_BUTTONW, kButton, 10, 150, 50, 14, {u"キャンセル", u"Cancel"}},
+    }};
+
+} // namespace
+
+void RegisterLauncherTemplates() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterDialogTemplate(&kLanguage, kLanguageDialog);
+    RegisterDialogTemplate(&kSafety, kSafetyDialog);
+    RegisterDialogTemplate(&kVersion, kVersionDialog);
+    RegisterDialogTemplate(&kModeFailed, kModeFailedDialog);
+    RegisterDialogTemplate(&kDirectX, kDirectXDialog);
+}
+
+WORD CurrentTemplate(const TemplateIds& ids) {
+    int index = INTERNATIONAL::LocalizeInfoEx::instance().ui_kind;
+    return ids[std::clamp(index, 0, 3)];
+}
+
+const char16_t* CurrentTemplateName(const TemplateIds& ids) {
+    return MAKEINTRESOURCEW(CurrentTemplate(ids));
+}
+
+} // namespace launcher

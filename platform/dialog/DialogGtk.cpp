@@ -1,0 +1,852 @@
+// The GTK 3 view of the dialogs: a top-level dialog is a GtkWindow holding a GtkFixed, every control a GTK
+// widget placed at its rectangle. The records stay the truth: the view follows their changes, and what the
+// user does in a widget reaches the records as the same actions the automation uses.
+#include "platform/dialog/DialogInternal.h"
+#include "platform/win32/wstring.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace platform::dialog {
+
+namespace {
+
+struct Widgets {
+    GtkWidget* outer = nullptr; // what sits in the container (the GtkWindow for a top-level dialog)
+    GtkWidget* main = nullptr;  // the control itself
+    GtkWidget* fixed = nullptr; // dialogs: where their children sit
+    GtkWidget* arrow = nullptr; // split buttons: the drop-down arrow
+    GtkWidget* tip = nullptr;   // tooltips: the pop-up window
+    GtkWidget* tipLabel = nullptr;
+    GtkWidget* container = nullptr;
+    GtkCssProvider* css = nullptr;
+    guint pulse = 0;
+    bool updating = false;
+};
+
+Widgets* W(Win* w) {
+    return static_cast<Widgets*>(w->view);
+}
+
+std::string Utf8(const std::u16string& text) {
+    return Utf16ToUtf8(text);
+}
+
+// Signals carry the handle, never the record, so a window destroyed meanwhile is simply not found.
+gpointer H(Win* w) {
+    return (gpointer)w->handle;
+}
+Win* FromData(gpointer data) {
+    return Find((HWND)data);
+}
+
+// The program icon: a small picture drawn here, as the program carries no icon files.
+GdkPixbuf* ProgramIcon(int size) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(s);
+    double r = size / 2.0;
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, size, size);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.35, 0.22, 0.62);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.12, 0.45, 0.70);
+    cairo_arc(cr, r, r, r - 1, 0, 2 * M_PI);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, std::max(2.0, size / 10.0));
+    cairo_move_to(cr, size * 0.28, size * 0.28);
+    cairo_line_to(cr, size * 0.5, size * 0.74);
+    cairo_line_to(cr, size * 0.72, size * 0.28);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(s, 0, 0, size, size);
+    cairo_surface_destroy(s);
+    return pixbuf;
+}
+
+void ApplyCss(GtkWidget* widget, GtkCssProvider** provider, const std::string& css) {
+    if (!*provider) {
+        *provider = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(*provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    gtk_css_provider_load_from_data(*provider, css.c_str(), -1, nullptr);
+}
+
+std::string FontCss(const char16_t* face, double pixels, LONG weight, bool italic) {
+    std::string css =
+        "* { font-family: \"" + Utf8(face) + "\", \"Noto Sans CJK JP\", \"DejaVu Sans\", sans-serif;";
+    char size[64];
+    std::snprintf(size, sizeof size, " font-size: %.1fpx;", pixels);
+    css += size;
+    if (weight >= 600)
+        css += " font-weight: bold;";
+    if (italic)
+        css += " font-style: italic;";
+    return css + " }";
+}
+
+// The dialog whose fixed holds a window's widget, and the window's position in that dialog's client area.
+Win* ContainerDialog(Win* w, POINT* at) {
+    Win* d = Find(w->parent);
+    while (d && !(d->kind == Kind::Dialog && d->view && W(d)->fixed))
+        d = Find(d->parent);
+    if (d && at) {
+        POINT a = ClientOrigin(w), b = ClientOrigin(d);
+        *at = {a.x - b.x, a.y - b.y};
+    }
+    return d;
+}
+
+void Place(Win* w) {
+    Widgets* v = W(w);
+    if (!v || !v->outer || GTK_IS_WINDOW(v->outer))
+        return;
+    POINT at{};
+    Win* d = ContainerDialog(w, &at);
+    if (!d)
+        return;
+    GtkWidget* fixed = W(d)->fixed;
+    if (v->container != fixed) {
+        if (v->container) {
+            g_object_ref(v->outer);
+            gtk_container_remove(GTK_CONTAINER(v->container), v->outer);
+            gtk_layout_put(GTK_LAYOUT(fixed), v->outer, at.x, at.y);
+            g_object_unref(v->outer);
+        } else {
+            gtk_layout_put(GTK_LAYOUT(fixed), v->outer, at.x, at.y);
+        }
+        v->container = fixed;
+    } else {
+        gtk_layout_move(GTK_LAYOUT(fixed), v->outer, at.x, at.y);
+    }
+    gtk_widget_set_size_request(v->outer, std::max<LONG>(1, w->rect.right - w->rect.left),
+                                std::max<LONG>(1, w->rect.bottom - w->rect.top));
+    // Children placed relative to this window move with it.
+    for (HWND c : w->children)
+        if (Win* cw = Find(c))
+            Place(cw);
+}
+
+// ---- signals ----------------------------------------------------------------------------------------
+
+void OnClicked(GtkWidget*, gpointer data) {
+    Win* w = FromData(data);
+    if (!w || W(w)->updating)
+        return;
+    HWND h = w->handle;
+    UserClick(w);
+    // The record decides the check state; GTK toggled on its own.
+    if (Win* again = Find(h); again && again->view)
+        Changed(again, Change::Check);
+}
+
+void OnArrow(GtkWidget*, gpointer data) {
+    if (Win* w = FromData(data); w && !W(w)->updating)
+        UserDropDown(w);
+}
+
+void OnEntryChanged(GtkEditable* editable, gpointer data) {
+    Win* w = FromData(data);
+    if (!w || W(w)->updating)
+        return;
+    UserSetText(w, Utf8ToUtf16(gtk_entry_get_text(GTK_ENTRY(editable))));
+}
+
+void OnBufferChanged(GtkTextBuffer* buffer, gpointer data) {
+    Win* w = FromData(data);
+    if (!w || W(w)->updating)
+        return;
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(buffer, &a, &b);
+    gchar* text = gtk_text_buffer_get_text(buffer, &a, &b, FALSE);
+    UserSetText(w, Utf8ToUtf16(text));
+    g_free(text);
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
+    if (Win* w = FromData(data))
+        UserLeave(w);
+    return FALSE;
+}
+
+void OnComboChanged(GtkComboBox* combo, gpointer data) {
+    Win* w = FromData(data);
+    if (!w || W(w)->updating)
+        return;
+    int index = gtk_combo_box_get_active(combo);
+    if (index >= 0)
+        UserSelect(w, index);
+}
+
+void OnListChanged(GtkTreeSelection* selection, gpointer data) {
+    Win* w = FromData(data);
+    if (!w || W(w)->updating)
+        return;
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter iter;
+    if (!gtk_tree_selection_get_selected(selection, &model, &iter))
+        return;
+    GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+    int index = gtk_tree_path_get_indices(path)[0];
+    gtk_tree_path_free(path);
+    UserSelect(w, index);
+}
+
+void OnSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer data) {
+    Win* w = FromData(data);
+    if (!w || W(w)->updating)
+        return;
+    HWND h = w->handle;
+    UserSelect(w, (int)page);
+    // A refused change shows the record's tab again once GTK has finished switching.
+    g_idle_add(
+        [](gpointer d) -> gboolean {
+            if (Win* again = FromData(d); again && again->view)
+                Changed(again, Change::Selection);
+            return G_SOURCE_REMOVE;
+        },
+        (gpointer)h);
+}
+
+void OnScaleChanged(GtkRange* range, gpointer data) {
+    Win* w = FromData(data);
+    if (!w || W(w)->updating)
+        return;
+    UserSlide(w, (int)std::lround(gtk_range_get_value(range)), false);
+}
+
+gboolean OnScaleReleased(GtkWidget* widget, GdkEvent*, gpointer data) {
+    if (Win* w = FromData(data))
+        UserSlide(w, (int)std::lround(gtk_range_get_value(GTK_RANGE(widget))), true);
+    return FALSE;
+}
+
+gboolean OnLink(GtkLabel*, gchar*, gpointer data) {
+    if (Win* w = FromData(data))
+        UserClick(w);
+    return TRUE;
+}
+
+gboolean OnMotion(GtkWidget* widget, GdkEventMotion* e, gpointer data) {
+    Win* w = FromData(data);
+    if (!w)
+        return FALSE;
+    // Event coordinates are relative to the widget that got the event; the control's client area starts at
+    // its outer widget.
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, W(w)->outer, (int)e->x, (int)e->y, &x, &y);
+    SendMessageW(w->handle, WM_MOUSEMOVE, (e->state & GDK_BUTTON1_MASK) ? MK_LBUTTON : 0, MAKELPARAM(x, y));
+    return FALSE;
+}
+
+gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) {
+    if (e->detail == GDK_NOTIFY_INFERIOR)
+        return FALSE;
+    if (Win* w = FromData(data))
+        SendMessageW(w->handle, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
+    return FALSE;
+}
+
+gboolean OnPress(GtkWidget*, GdkEventButton* e, gpointer data) {
+    if (Win* w = FromData(data); w && e->button == 1)
+        SendMessageW(w->handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((int)e->x, (int)e->y));
+    return FALSE;
+}
+
+gboolean OnKey(GtkWidget* window, GdkEventKey* e, gpointer data) {
+    Win* w = FromData(data);
+    if (!w)
+        return FALSE;
+    if (e->keyval == GDK_KEY_Escape) {
+        UserKey(w, VK_ESCAPE);
+        return TRUE;
+    }
+    if (e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        if (focus && GTK_IS_TEXT_VIEW(focus))
+            return FALSE;
+        UserKey(w, VK_RETURN);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    if (Win* w = FromData(data))
+        UserClose(w);
+    return TRUE; // the dialog's procedure decides; the window stays until the record goes
+}
+
+gboolean Pulse(gpointer data) {
+    Win* w = FromData(data);
+    if (!w || !w->view)
+        return G_SOURCE_REMOVE;
+    if (!w->marquee) {
+        W(w)->pulse = 0;
+        return G_SOURCE_REMOVE;
+    }
+    gtk_progress_bar_pulse(GTK_PROGRESS_BAR(W(w)->main));
+    return G_SOURCE_CONTINUE;
+}
+
+// The link control's text "<a>...</a>" as Pango markup with a link.
+std::string LinkMarkup(const std::u16string& text) {
+    std::string t = Utf8(text), out;
+    size_t at = 0;
+    while (at < t.size()) {
+        size_t open = t.find("<a", at);
+        if (open == std::string::npos) {
+            gchar* e = g_markup_escape_text(t.c_str() + at, (gssize)(t.size() - at));
+            out += e;
+            g_free(e);
+            break;
+        }
+        gchar* e = g_markup_escape_text(t.c_str() + at, (gssize)(open - at));
+        out += e;
+        g_free(e);
+        size_t gt = t.find('>', open);
+        size_t close = t.find("</a>", gt == std::string::npos ? open : gt);
+        if (gt == std::string::npos || close == std::string::npos)
+            break;
+        gchar* inner = g_markup_escape_text(t.c_str() + gt + 1, (gssize)(close - gt - 1));
+        out += std::string("<a href=\"#\">") + inner + "</a>";
+        g_free(inner);
+        at = close + 4;
+    }
+    return out;
+}
+
+void AddPointerSignals(Win* w, GtkWidget* box) {
+    gtk_widget_add_events(box, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(box, "motion-notify-event", G_CALLBACK(OnMotion), H(w));
+    g_signal_connect(box, "leave-notify-event", G_CALLBACK(OnLeave), H(w));
+    g_signal_connect(box, "button-press-event", G_CALLBACK(OnPress), H(w));
+}
+
+void SyncAll(Win* w);
+
+class GtkDialogView final : public View {
+  public:
+    void Create(Win* w) override {
+        if (w->view)
+            return;
+        auto* v = new Widgets;
+        w->view = v;
+        switch (w->kind) {
+        case Kind::Dialog:
+            MakeDialog(w, v);
+            break;
+        case Kind::Tooltip:
+            MakeTooltip(w, v);
+            break;
+        default:
+            MakeControl(w, v);
+            break;
+        }
+        Place(w);
+        SyncAll(w);
+        for (HWND c : w->children)
+            if (Win* cw = Find(c))
+                Create(cw);
+        if (w->kind == Kind::Dialog && !w->parent && w->visible)
+            gtk_widget_show(v->outer);
+    }
+
+    void Update(Win* w, Change change) override {
+        Widgets* v = W(w);
+        if (!v)
+            return;
+        v->updating = true;
+        Apply(w, v, change);
+        if (Win* again = Find(w->handle); again == w)
+            v->updating = false;
+    }
+
+    void Destroy(Win* w) override {
+        Widgets* v = W(w);
+        if (!v)
+            return;
+        if (v->pulse)
+            g_source_remove(v->pulse);
+        if (v->tip)
+            gtk_widget_destroy(v->tip);
+        if (v->outer)
+            gtk_widget_destroy(v->outer);
+        if (v->css)
+            g_object_unref(v->css);
+        delete v;
+        w->view = nullptr;
+    }
+
+    void Pump(int waitMs) override {
+        if (waitMs > 0) {
+            bool fired = false;
+            guint id = g_timeout_add((guint)waitMs,
+                                     [](gpointer d) -> gboolean {
+                                         *static_cast<bool*>(d) = true;
+                                         return G_SOURCE_REMOVE;
+                                     },
+                                     &fired);
+            g_main_context_iteration(nullptr, TRUE);
+            if (!fired)
+                g_source_remove(id);
+        }
+        for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
+        }
+    }
+
+    bool SavePicture(Win* dialog, const char* path) override {
+        Widgets* v = W(dialog);
+        if (!v || !GTK_IS_WINDOW(v->outer))
+            return false;
+        // Let the window reach its size and finish its pending drawing work first.
+        for (int round = 0; round < 5; ++round)
+            Pump(round == 0 ? 0 : 10);
+        GtkWidget* content = v->outer;
+        int width = gtk_widget_get_allocated_width(content),
+            height = gtk_widget_get_allocated_height(content);
+        if (width <= 1 || height <= 1)
+            return false;
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(s);
+        gtk_widget_draw(content, cr);
+        cairo_destroy(cr);
+        bool ok = cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(s);
+        return ok;
+    }
+
+  private:
+    void MakeDialog(Win* w, Widgets* v) {
+        // A layout, not a fixed: controls placed outside the client area stay out of sight and never widen
+        // it.
+        v->fixed = gtk_layout_new(nullptr, nullptr);
+        const int cx = std::max<LONG>(1, w->rect.right - w->rect.left);
+        const int cy = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+        gtk_layout_set_size(GTK_LAYOUT(v->fixed), (guint)cx, (guint)cy);
+        gtk_widget_set_size_request(v->fixed, cx, cy);
+        if (!w->parent) {
+            GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+            v->outer = v->main = window;
+            gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+            gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+            gtk_window_set_modal(GTK_WINDOW(window), w->modal ? TRUE : FALSE);
+            gtk_container_add(GTK_CONTAINER(window), v->fixed);
+            gtk_widget_show(v->fixed);
+            ApplyCss(window, &v->css,
+                     FontCss(DialogFace(w->language), kDialogPointSize * 96.0 / 72.0, FW_NORMAL, false));
+            if (GdkPixbuf* icon = ProgramIcon(32)) {
+                gtk_window_set_icon(GTK_WINDOW(window), icon);
+                g_object_unref(icon);
+            }
+            g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), H(w));
+            g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), H(w));
+        } else {
+            // A page: its own layout inside the dialog that holds it.
+            v->outer = v->main = v->fixed;
+        }
+    }
+
+    void MakeTooltip(Win*, Widgets* v) {
+        v->tip = gtk_window_new(GTK_WINDOW_POPUP);
+        gtk_style_context_add_class(gtk_widget_get_style_context(v->tip), "tooltip");
+        v->tipLabel = gtk_label_new("");
+        gtk_label_set_line_wrap(GTK_LABEL(v->tipLabel), TRUE);
+        gtk_widget_set_margin_start(v->tipLabel, 8);
+        gtk_widget_set_margin_end(v->tipLabel, 8);
+        gtk_widget_set_margin_top(v->tipLabel, 6);
+        gtk_widget_set_margin_bottom(v->tipLabel, 6);
+        gtk_container_add(GTK_CONTAINER(v->tip), v->tipLabel);
+        gtk_widget_show(v->tipLabel);
+    }
+
+    void MakeControl(Win* w, Widgets* v) {
+        GtkWidget* box = gtk_event_box_new();
+        gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
+        v->outer = box;
+        const DWORD type = w->style & BS_TYPEMASK;
+        switch (w->kind) {
+        case Kind::Button:
+            if (type == BS_GROUPBOX) {
+                v->main = gtk_frame_new(nullptr);
+            } else if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX || type == BS_3STATE ||
+                       type == BS_AUTO3STATE) {
+                v->main = gtk_check_button_new_with_mnemonic("");
+                g_signal_connect(v->main, "clicked", G_CALLBACK(OnClicked), H(w));
+            } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+                v->main = gtk_radio_button_new_with_mnemonic(nullptr, "");
+                g_signal_connect(v->main, "clicked", G_CALLBACK(OnClicked), H(w));
+            } else if (type == BS_SPLITBUTTON || type == BS_DEFSPLITBUTTON) {
+                GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+                gtk_style_context_add_class(gtk_widget_get_style_context(row), "linked");
+                GtkWidget* button = gtk_button_new_with_mnemonic("");
+                v->arrow = gtk_button_new_from_icon_name("pan-down-symbolic", GTK_ICON_SIZE_BUTTON);
+                gtk_box_pack_start(GTK_BOX(row), button, TRUE, TRUE, 0);
+                gtk_box_pack_start(GTK_BOX(row), v->arrow, FALSE, FALSE, 0);
+                g_signal_connect(button, "clicked", G_CALLBACK(OnClicked), H(w));
+                g_signal_connect(v->arrow, "clicked", G_CALLBACK(OnArrow), H(w));
+                gtk_widget_show(button);
+                gtk_widget_show(v->arrow);
+                v->main = button;
+                gtk_container_add(GTK_CONTAINER(box), row);
+                gtk_widget_show(row);
+            } else {
+                v->main = gtk_button_new_with_mnemonic("");
+                g_signal_connect(v->main, "clicked", G_CALLBACK(OnClicked), H(w));
+                if (type == BS_DEFPUSHBUTTON)
+                    gtk_style_context_add_class(gtk_widget_get_style_context(v->main), "suggested-action");
+            }
+            break;
+        case Kind::Static:
+            if ((w->style & SS_TYPEMASK) == SS_ICON || (w->style & SS_TYPEMASK) == SS_BITMAP) {
+                v->main = gtk_image_new();
+            } else {
+                v->main = gtk_label_new("");
+                gtk_label_set_line_wrap(GTK_LABEL(v->main), TRUE);
+                gtk_label_set_line_wrap_mode(GTK_LABEL(v->main), PANGO_WRAP_WORD_CHAR);
+                DWORD align = w->style & SS_TYPEMASK;
+                gtk_label_set_xalign(GTK_LABEL(v->main), align == SS_CENTER  ? 0.5f
+                                                         : align == SS_RIGHT ? 1.0f
+                                                                             : 0.0f);
+                gtk_label_set_justify(GTK_LABEL(v->main), align == SS_CENTER  ? GTK_JUSTIFY_CENTER
+                                                          : align == SS_RIGHT ? GTK_JUSTIFY_RIGHT
+                                                                              : GTK_JUSTIFY_LEFT);
+                gtk_label_set_yalign(GTK_LABEL(v->main), 0.0f);
+            }
+            break;
+        case Kind::Edit:
+            if (w->style & ES_MULTILINE) {
+                GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+                gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
+                gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER,
+                                               GTK_POLICY_AUTOMATIC);
+                GtkWidget* text = gtk_text_view_new();
+                gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text), GTK_WRAP_WORD_CHAR);
+                gtk_text_view_set_left_margin(GTK_TEXT_VIEW(text), 4);
+                gtk_text_view_set_right_margin(GTK_TEXT_VIEW(text), 4);
+                gtk_container_add(GTK_CONTAINER(scroll), text);
+                gtk_widget_show(text);
+                g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text)), "changed",
+                                 G_CALLBACK(OnBufferChanged), H(w));
+                g_signal_connect(text, "focus-out-event", G_CALLBACK(OnFocusOut), H(w));
+                v->main = text;
+                gtk_container_add(GTK_CONTAINER(box), scroll);
+                gtk_widget_show(scroll);
+            } else {
+                v->main = gtk_entry_new();
+                g_signal_connect(v->main, "changed", G_CALLBACK(OnEntryChanged), H(w));
+                g_signal_connect(v->main, "focus-out-event", G_CALLBACK(OnFocusOut), H(w));
+            }
+            break;
+        case Kind::ComboBox:
+            v->main = gtk_combo_box_text_new();
+            g_signal_connect(v->main, "changed", G_CALLBACK(OnComboChanged), H(w));
+            break;
+        case Kind::ListBox: {
+            GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
+            gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER,
+                                           GTK_POLICY_AUTOMATIC);
+            GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+            GtkWidget* tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+            g_object_unref(store);
+            gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tree), FALSE);
+            gtk_tree_view_append_column(GTK_TREE_VIEW(tree),
+                                        gtk_tree_view_column_new_with_attributes(
+                                            "", gtk_cell_renderer_text_new(), "text", 0, nullptr));
+            g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), "changed",
+                             G_CALLBACK(OnListChanged), H(w));
+            gtk_container_add(GTK_CONTAINER(scroll), tree);
+            gtk_widget_show(tree);
+            v->main = tree;
+            gtk_container_add(GTK_CONTAINER(box), scroll);
+            gtk_widget_show(scroll);
+            break;
+        }
+        case Kind::Tab:
+            v->main = gtk_notebook_new();
+            g_signal_connect(v->main, "switch-page", G_CALLBACK(OnSwitchPage), H(w));
+            break;
+        case Kind::Trackbar:
+            v->main = gtk_scale_new_with_range(
+                (w->style & TBS_VERT) ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
+            gtk_scale_set_draw_value(GTK_SCALE(v->main), FALSE);
+            g_signal_connect(v->main, "value-changed", G_CALLBACK(OnScaleChanged), H(w));
+            g_signal_connect(v->main, "button-release-event", G_CALLBACK(OnScaleReleased), H(w));
+            break;
+        case Kind::Progress:
+            v->main = gtk_progress_bar_new();
+            break;
+        case Kind::Link:
+            v->main = gtk_label_new("");
+            gtk_label_set_xalign(GTK_LABEL(v->main), 0.0f);
+            g_signal_connect(v->main, "activate-link", G_CALLBACK(OnLink), H(w));
+            break;
+        default:
+            v->main = gtk_label_new("");
+            break;
+        }
+        if (!gtk_widget_get_parent(v->main))
+            gtk_container_add(GTK_CONTAINER(box), v->main);
+        gtk_widget_show(v->main);
+        AddPointerSignals(w, box);
+    }
+
+  public:
+    static void Apply(Win* w, Widgets* v, Change change) {
+        switch (change) {
+        case Change::Visible:
+            if (w->kind == Kind::Tooltip)
+                break;
+            gtk_widget_set_visible(v->outer, w->visible ? TRUE : FALSE);
+            break;
+        case Change::Enabled:
+            if (v->outer)
+                gtk_widget_set_sensitive(v->outer, w->enabled ? TRUE : FALSE);
+            break;
+        case Change::Rect:
+            if (v->fixed) {
+                const int cx = std::max<LONG>(1, w->rect.right - w->rect.left);
+                const int cy = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+                gtk_layout_set_size(GTK_LAYOUT(v->fixed), (guint)cx, (guint)cy);
+                gtk_widget_set_size_request(v->fixed, cx, cy);
+            }
+            if (!(v->outer && GTK_IS_WINDOW(v->outer)))
+                Place(w);
+            break;
+        case Change::Parent:
+            Place(w);
+            break;
+        case Change::Text:
+            SetText(w, v);
+            break;
+        case Change::Check:
+            if (v->main && GTK_IS_TOGGLE_BUTTON(v->main)) {
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(v->main), w->check == BST_CHECKED);
+                gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(v->main), w->check == BST_INDETERMINATE);
+            }
+            break;
+        case Change::Items:
+        case Change::Selection:
+            SetItems(w, v, change == Change::Items);
+            break;
+        case Change::Range:
+        case Change::Position:
+            if (w->kind == Kind::Trackbar) {
+                gtk_range_set_range(GTK_RANGE(v->main), w->rangeMin, std::max(w->rangeMax, w->rangeMin + 1));
+                gtk_range_set_value(GTK_RANGE(v->main), w->position);
+            } else if (w->kind == Kind::Progress) {
+                int span = w->rangeMax - w->rangeMin;
+                if (w->marquee) {
+                    if (!v->pulse)
+                        v->pulse = g_timeout_add(100, Pulse, H(w));
+                } else {
+                    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(v->main),
+                                                  span > 0 ? (double)(w->position - w->rangeMin) / span
+                                                           : 0.0);
+                }
+            }
+            break;
+        case Change::Font:
+            if (w->font && v->main) {
+                LOGFONTW lf{};
+                if (GetObjectW(w->font, sizeof lf, &lf) == (int)sizeof lf) {
+                    double px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight > 0 ? lf.lfHeight * 0.8 : 12.0;
+                    ApplyCss(v->main, &v->css, FontCss(lf.lfFaceName, px, lf.lfWeight, lf.lfItalic != 0));
+                }
+            }
+            break;
+        case Change::Image:
+            if (v->main && GTK_IS_IMAGE(v->main)) {
+                UINT_PTR id = (UINT_PTR)w->image;
+                if (id >= 100 && id <= 102) {
+                    int side = std::max<LONG>(
+                        16, std::min(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
+                    if (GdkPixbuf* icon = ProgramIcon(side)) {
+                        gtk_image_set_from_pixbuf(GTK_IMAGE(v->main), icon);
+                        g_object_unref(icon);
+                    }
+                } else {
+                    gtk_image_clear(GTK_IMAGE(v->main));
+                }
+            }
+            break;
+        case Change::ReadOnly:
+            if (v->main && GTK_IS_TEXT_VIEW(v->main)) {
+                gtk_text_view_set_editable(GTK_TEXT_VIEW(v->main), !w->readOnly);
+                gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(v->main), !w->readOnly);
+            } else if (v->main && GTK_IS_ENTRY(v->main)) {
+                gtk_editable_set_editable(GTK_EDITABLE(v->main), !w->readOnly);
+            }
+            break;
+        case Change::Tooltip:
+            ShowTip(w, v);
+            break;
+        case Change::Focus:
+            if (v->main && gtk_widget_get_can_focus(v->main))
+                gtk_widget_grab_focus(v->main);
+            break;
+        }
+    }
+
+    static void SetText(Win* w, Widgets* v) {
+        if (w->kind == Kind::Dialog) {
+            if (GTK_IS_WINDOW(v->outer))
+                gtk_window_set_title(GTK_WINDOW(v->outer), Utf8(w->text).c_str());
+            return;
+        }
+        if (!v->main)
+            return;
+        switch (w->kind) {
+        case Kind::Button:
+            if (GTK_IS_FRAME(v->main))
+                gtk_frame_set_label(GTK_FRAME(v->main), Utf8(StripMnemonics(w->text, false)).c_str());
+            else
+                gtk_button_set_label(GTK_BUTTON(v->main), Utf8(StripMnemonics(w->text, true)).c_str());
+            if (GTK_IS_BIN(v->main))
+                if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(v->main)); label && GTK_IS_LABEL(label))
+                    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+            break;
+        case Kind::Static:
+            if (GTK_IS_LABEL(v->main))
+                gtk_label_set_text(
+                    GTK_LABEL(v->main),
+                    Utf8((w->style & SS_NOPREFIX) ? w->text : StripMnemonics(w->text, false)).c_str());
+            break;
+        case Kind::Edit:
+            if (GTK_IS_ENTRY(v->main)) {
+                gtk_entry_set_text(GTK_ENTRY(v->main), Utf8(w->text).c_str());
+                gtk_entry_set_visibility(GTK_ENTRY(v->main), (w->style & ES_PASSWORD) ? FALSE : TRUE);
+                gtk_entry_set_max_length(GTK_ENTRY(v->main), std::clamp(w->limit, 0, 65535));
+            } else if (GTK_IS_TEXT_VIEW(v->main)) {
+                gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(v->main)),
+                                         Utf8(w->text).c_str(), -1);
+            }
+            break;
+        case Kind::Link:
+            gtk_label_set_markup(GTK_LABEL(v->main), LinkMarkup(w->text).c_str());
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void SetItems(Win* w, Widgets* v, bool rebuild) {
+        switch (w->kind) {
+        case Kind::ComboBox:
+            if (rebuild) {
+                gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(v->main));
+                for (const ListItem& item : w->items)
+                    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(v->main), Utf8(item.text).c_str());
+            }
+            gtk_combo_box_set_active(GTK_COMBO_BOX(v->main), w->selection);
+            break;
+        case Kind::ListBox: {
+            GtkTreeView* tree = GTK_TREE_VIEW(v->main);
+            GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(tree));
+            if (rebuild) {
+                gtk_list_store_clear(store);
+                for (const ListItem& item : w->items) {
+                    GtkTreeIter it;
+                    gtk_list_store_append(store, &it);
+                    gtk_list_store_set(store, &it, 0, Utf8(item.text).c_str(), -1);
+                }
+            }
+            GtkTreeSelection* sel = gtk_tree_view_get_selection(tree);
+            if (w->selection >= 0) {
+                GtkTreePath* path = gtk_tree_path_new_from_indices(w->selection, -1);
+                gtk_tree_selection_select_path(sel, path);
+                gtk_tree_path_free(path);
+            } else {
+                gtk_tree_selection_unselect_all(sel);
+            }
+            break;
+        }
+        case Kind::Tab: {
+            GtkNotebook* book = GTK_NOTEBOOK(v->main);
+            if (rebuild) {
+                while (gtk_notebook_get_n_pages(book) > 0)
+                    gtk_notebook_remove_page(book, -1);
+                for (const ListItem& item : w->items) {
+                    GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+                    gtk_widget_show(page);
+                    gtk_notebook_append_page(book, page, gtk_label_new(Utf8(item.text).c_str()));
+                }
+            }
+            if (w->selection >= 0 && w->selection < gtk_notebook_get_n_pages(book))
+                gtk_notebook_set_current_page(book, w->selection);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    static void ShowTip(Win* w, Widgets* v) {
+        if (!v->tip)
+            return;
+        if (!w->tipShown) {
+            gtk_widget_hide(v->tip);
+            return;
+        }
+        std::u16string text;
+        for (const Tool& t : w->tools)
+            if (((t.flags & TTF_IDISHWND) ? (HWND)t.id : t.owner) == w->tipTool || w->tools.size() == 1)
+                text = t.text;
+        gtk_label_set_text(GTK_LABEL(v->tipLabel), Utf8(text).c_str());
+        if (w->maxTipWidth > 0)
+            gtk_label_set_max_width_chars(GTK_LABEL(v->tipLabel), std::max(10, w->maxTipWidth / 7));
+        // Below the tool, on the screen where its dialog is shown.
+        Win* tool = Find(w->tipTool);
+        Win* root = tool ? RootDialog(tool) : nullptr;
+        int x = 0, y = 0;
+        if (root && root->view && GTK_IS_WINDOW(W(root)->outer)) {
+            GtkWidget* window = W(root)->outer;
+            if (GdkWindow* gw = gtk_widget_get_window(window))
+                gdk_window_get_origin(gw, &x, &y);
+            POINT a = ClientOrigin(tool), b = ClientOrigin(root);
+            x += a.x - b.x;
+            y += a.y - b.y + (tool->rect.bottom - tool->rect.top) + 2;
+        }
+        gtk_window_move(GTK_WINDOW(v->tip), x, y);
+        gtk_widget_show(v->tip);
+    }
+};
+
+void SyncAll(Win* w) {
+    Widgets* v = W(w);
+    v->updating = true;
+    for (Change c : {Change::Text, Change::Check, Change::Items, Change::Range, Change::Font, Change::Image,
+                     Change::ReadOnly, Change::Enabled})
+        GtkDialogView::Apply(w, v, c);
+    if (w->kind != Kind::Dialog || w->parent)
+        if (w->kind != Kind::Tooltip)
+            gtk_widget_set_visible(v->outer, w->visible ? TRUE : FALSE);
+    v->updating = false;
+}
+
+} // namespace
+
+View* GtkView() {
+    static GtkDialogView* view = []() -> GtkDialogView* {
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+            return nullptr;
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!x11 || !*x11) && (!wayland || !*wayland))
+            return nullptr;
+        if (!gtk_init_check(nullptr, nullptr))
+            return nullptr;
+        return new GtkDialogView;
+    }();
+    return view;
+}
+
+} // namespace platform::dialog

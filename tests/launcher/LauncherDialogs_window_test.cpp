@@ -1,0 +1,72 @@
+// The start-up dialogs drawn with GTK under Xvfb: pictures of the language and safety dialogs, and the
+// support report read back from the clipboard.
+#include "launcher/SafetyDialog.h"
+#include "launcher/settings/LanguageDialog.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/wstring.h"
+#include "qlib/RegistrySettings.h"
+#include "qlib/log.h"
+#include "tests/launcher/LauncherFixture.h"
+#include "tests/support/platform/GoldenPicture.h"
+
+#include <SDL.h>
+
+namespace {
+
+class LauncherDialogsWindowTest : public testsupport::LauncherTest {
+  protected:
+    LauncherDialogsWindowTest() : LauncherTest(true) {}
+
+    // Runs a dialog, takes its picture once it is drawn and compares it with the reference.
+    void ExpectPicture(const std::string& golden, const std::function<void()>& run, int closeWith) {
+        const std::string file = (home.path() / "dialog.png").string();
+        bool saved = false;
+        driver.onIdle = [&](HWND d, int turn) {
+            if (turn == 3) {
+                saved = SaveDialogPicture(d, file.c_str());
+                SendMessageW(d, WM_COMMAND, MAKEWPARAM(closeWith, BN_CLICKED), 0);
+            }
+        };
+        run();
+        ASSERT_TRUE(saved);
+        std::vector<uint32_t> argb;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(testsupport::ReadPng(file, &argb, &w, &h));
+        testsupport::ExpectGolden("launcher", golden, argb, w, h);
+    }
+};
+
+TEST_F(LauncherDialogsWindowTest, LanguageDialogPicture) {
+    SetLanguages({{u"English", 0x0409}, {u"日本語", 0x0411}, {u"简体中文", 0x0804}, {u"繁體中文", 0x0404}},
+                 0x0409);
+    ExpectPicture(
+        "language_dialog.png", [] { EXPECT_EQ(launcher::ShowLanguageDialog(nullptr, 1), 2); }, IDCANCEL);
+}
+
+TEST_F(LauncherDialogsWindowTest, SafetyDialogPicture) {
+    SetLanguages({{u"日本語", 0x0411}}, 0x0411);
+    std::u16string notes =
+        u"\uFEFF前回、ゲームが正しく終了しませんでした。\r\nThe game did not end in order last time.";
+    home.write("game/doc/emergency.txt", std::string((const char*)notes.data(), notes.size() * 2));
+    ExpectPicture(
+        "safety_dialog.png", [] { EXPECT_EQ(launcher::ShowSafetyDialog(), 2); }, 1431);
+}
+
+TEST_F(LauncherDialogsWindowTest, SupportReportReachesTheClipboard) {
+    // The log's bytes directly followed by those of "support.txt".
+    std::u16string log = u"\uFEFF[Information]\r\nline\r\n", support = u"Machine: test\r\n";
+    const auto logFile =
+        home.write("log/velmorra_2.log", std::string((const char*)log.data(), log.size() * 2));
+    home.write("game/doc/support.txt", std::string((const char*)support.data(), support.size() * 2));
+    const std::u16string logPath = GamePathFromHostPath(logFile.string());
+    quillon::LOG::SetLogFileNameForTesting(logPath.c_str());
+    launcher::SendSupportMail(nullptr);
+    quillon::LOG::SetLogFileNameForTesting(nullptr);
+    char* text = SDL_GetClipboardText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text), Utf16ToUtf8(log + support));
+    SDL_free(text);
+    EXPECT_EQ(Opened().size(), 1u);
+}
+
+} // namespace
