@@ -1,5 +1,6 @@
 #include "battle/interface/interface_t.h"
 
+#include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/stage_light.h"
 #include "scene/core.h"
@@ -54,20 +55,32 @@ implement_t::implement_t(const std::shared_ptr<implement_t>& self, core::has_3d_
     side_raw = driver2.get();
     cockpit = std::make_shared<cockpit_t>(this);
     cockpit_raw = cockpit.get();
+    residua = std::make_shared<residua_t>();
+    residua_raw = residua.get();
+    if (stage.impl)
+        default_lags = stage.impl->target_lags;
     if (core && core->advancers)
         core->advancers->weak_list_push_pruned(self);
 }
 
 implement_t::~implement_t() {
+    puppet_cache.reset();
     time_stop_holder.reset();
     regard_holds.clear();
+    regard.reset();
+    scope_target.reset();
+    actor_cache = {};
+    actors.clear();
+    departed.clear();
+    marker_units.clear();
+    residua.reset();
     cockpit.reset();
     driver2.reset();
     driver.reset();
 }
 
 void implement_t::advance(const inputter::state_t&) {
-    // The camera regard follows an actor; without one set there is nothing to do.
+    update_regard();
 }
 
 std::shared_ptr<light_t> implement_t::light(const std::shared_ptr<void>& owner, const D3DLIGHT9& light,

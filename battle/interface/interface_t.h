@@ -4,13 +4,17 @@
 #pragma once
 
 #include "battle/interface/commands.h"
+#include "data/SectionHolder.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "scene/nodes.h"
 #include "scene/pre_shared.h"
 
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace quillon {
@@ -22,6 +26,10 @@ class has_adv_t;
 namespace driver {
 class container_t;
 }
+namespace puppet {
+class puppet_t;
+struct anime_timing_t;
+} // namespace puppet
 } // namespace quillon
 
 namespace quillon::Interface {
@@ -29,6 +37,25 @@ namespace quillon::Interface {
 class implement_t;
 class cockpit_t;
 class light_t;
+class actor_t;
+class actor_init_t;
+class action_informer_t;
+class residuum_t;
+using residua_t = std::map<int32_t, residuum_t>;
+
+// A race's puppet made ahead of its units: never drawn or advanced, kept for its motion timings and loads.
+struct preload_t {
+    std::shared_ptr<puppet::puppet_t> puppet;
+    std::shared_ptr<double> alpha;
+};
+
+// A unit's body as the one-shot effects size it.
+struct unit_size_t {
+    float scale = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    bool valid = false;
+};
 
 // The battle scene's record the radar map lives in (four words, owned by the scene).
 struct scene_record_t {
@@ -67,6 +94,28 @@ class interface_t {
     driver::node_ptr light(const std::shared_ptr<void>& owner, const D3DLIGHT9& light, double fade_in,
                            double fade_out) const;
 
+    // ---- actors ----
+    // A one-shot command that calls `action` with the unit's actor when it runs (nothing without one).
+    driver::node_ptr actor_callback(int32_t unit, std::function<void(actor_t&)> action) const;
+    // Waiters that finish once the commands now running in the main (or second) container for the units
+    // have finished; an odd wait counts for every unit.
+    driver::node_ptr visit_actor_commands(int32_t unit) const;
+    driver::node_ptr visit_actor_commands2(int32_t unit) const;
+    driver::node_ptr visit_units_commands(std::vector<int32_t> units) const;
+    // Units read from a strided array: `count` ids, `stride` bytes apart.
+    driver::node_ptr visit_units_commands(const int32_t* first, size_t count, size_t stride) const;
+    driver::node_ptr visit_units_commands2(const int32_t* first, size_t count, size_t stride) const;
+    // Hands a newly made actor the running time stop, when it lives in field time; always empty.
+    std::shared_ptr<void> offer_time_stop(actor_t& actor) const;
+    // The unit's body width and height (plus `extra`), (0, 0) without an actor.
+    D3DXVECTOR2 actor_extent(int32_t unit, float extra) const;
+    // A motion of the unit's puppet: its length in seconds and its timing block (zero without an actor).
+    double motion_length(int32_t unit, const char* name) const;
+    double motion_length(int32_t unit, int32_t motion_id) const;
+    const puppet::anime_timing_t& motion_info(int32_t unit, const char* name) const;
+    // The same from the race's preloaded puppet.
+    puppet::anime_timing_t race_motion_info(int32_t race, const char* name) const;
+
     std::shared_ptr<implement_t> owner;
     implement_t* implement = nullptr;
     core::core_t* core = nullptr;
@@ -94,6 +143,36 @@ class implement_t : public advancer::node_t, public pre_shared::enable_pre_share
     std::shared_ptr<light_t> light(const std::shared_ptr<void>& owner, const D3DLIGHT9& light, double fade_in,
                                    double fade_out);
 
+    // ---- the actor registry ----
+    // An actor for a unit initialiser (none for unit 0, a race without row or another kind of initialiser);
+    // it replaces the unit's earlier actor in the map.
+    std::shared_ptr<actor_t> create_actor(const actor_init_t* init);
+    std::shared_ptr<actor_t> find_actor(int32_t unit);
+    // A newly made actor living in field time takes the running time stop along; always empty.
+    std::shared_ptr<void> offer_time_stop(actor_t& actor);
+    // Hides the unit's actor for good and lets go of it (commands that hold it finish on their own).
+    void remove_actor(int32_t unit);
+    // The unit's geometry: its actor's, else the snapshot its last actor left, else null.
+    const action_informer_t* find_informer(int32_t unit);
+    // The actor's display position, or (NaN, NaN, NaN).
+    const D3DXVECTOR3& actor_position(int32_t unit);
+    unit_size_t unit_size(int32_t unit);
+    // The race's preload, made on first request (none for a race without row, tried again next time).
+    std::shared_ptr<preload_t> preload_puppet(int32_t race);
+    void preload(const std::vector<int32_t>& races);
+    // Appends the shared puppet load accelerator storage (the battle keeps it while it runs).
+    static void acquire_load_accelerator(std::vector<std::shared_ptr<void>>& out);
+
+    // ---- the camera regard ----
+    // The camera follows the unit's actor (none: it follows nothing).
+    void regard_unit(int32_t unit);
+    // A live regard target and no live regard hold.
+    bool regard_idle();
+    // The screen offset of the scope target from the camera's look-at point.
+    D3DXVECTOR2 regard_screen_offset();
+    // The follow step, every core step.
+    void update_regard();
+
     core::core_t* core = nullptr;
     core::has_3d_t* stage = nullptr;
     core::has_adv_t* adv = nullptr;
@@ -101,17 +180,37 @@ class implement_t : public advancer::node_t, public pre_shared::enable_pre_share
     std::shared_ptr<driver::container_t> driver;
     std::shared_ptr<driver::container_t> driver2;
     std::shared_ptr<cockpit_t> cockpit;
+    std::shared_ptr<residua_t> residua;
     interface_t* handle = nullptr;
     driver::container_t* main_raw = nullptr;
     driver::container_t* side_raw = nullptr;
     cockpit_t* cockpit_raw = nullptr;
-    int32_t follow_state = 0;
+    // The units whose radar markers stay revealed (saved with the battle).
+    data::section_t<std::set<int32_t>> marker_units{"marker"};
+    int32_t marker_mode = 0;
+    residua_t* residua_raw = nullptr;
+    std::map<int32_t, std::shared_ptr<actor_t>> actors;
+    // Removed actors that commands still hold: their geometry answers until they go and leave a snapshot.
+    std::map<int32_t, std::weak_ptr<actor_t>> departed;
+    int32_t actors_revision = 0;
+    struct actor_cache_entry_t {
+        int32_t unit = 0; // 0: empty
+        std::weak_ptr<actor_t> actor;
+    };
+    std::array<actor_cache_entry_t, 2> actor_cache; // the most recent lookup first
+    std::weak_ptr<actor_t> scope_target;
+    int32_t follow_state = 0; // 1: the camera sits on the target, -1: it travels, 0: undecided
     bool follow_moving = false;
-    D3DXVECTOR3 follow_velocity{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 follow_velocity{0.0f, 0.0f, 0.0f}; // the lead ahead of a moving target
     D3DXVECTOR3 follow_last{0.0f, 0.0f, 0.0f};
+    std::weak_ptr<actor_t> regard;
     std::vector<std::weak_ptr<void>> regard_holds;
     std::weak_ptr<void> time_stop_holder;
+    std::unique_ptr<std::map<int32_t, std::shared_ptr<preload_t>>> puppet_cache;
+    bool marker_applied = false;
     std::array<bool, 5> camera_overridden{};
+    // The 3D layer's camera lags when the presentation was made: the follow's default.
+    D3DXVECTOR3 default_lags{1.0f, 1.0f, 1.0f};
 };
 
 } // namespace quillon::Interface

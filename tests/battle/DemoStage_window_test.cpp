@@ -1,10 +1,14 @@
 // The battle stage in the real program window under Xvfb: a scene core with a 3D layer showing the demo
-// field, the demo beast (a model with faces) and the demo unit (a sprite) made from the demo's actor rows,
-// first hidden, then standing, then hit. The screenshots show each body where it stands, and its motion
-// changing.
-#include "battle/interface/actor/actor_table.h"
+// field and the presentation handle on it. Actors of the three demo races enter on grid cells (the beast a
+// model with faces, the unit a sprite, the flame an effect figure), a second unit rides in the beast's hug,
+// then the beast and the unit turn round. The screenshots show each body where it stands, the hugged unit
+// beside the beast, and the turned bodies.
+#include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/hug_t.h"
+#include "battle/interface/interface_t.h"
 #include "battle/interface/puppet/implement_t.h"
 #include "battle/interface/puppet/puppet_loader.h"
+#include "battle/stratum/grid.h"
 
 #include "app/D3DTexture.h"
 #include "app/MainWindow.h"
@@ -45,14 +49,15 @@ struct stage_core_t : core::core_t {
         : core::core_t(self, layer, nullptr) {}
 };
 
-// The stage: the demo field, two bodies, and the scripted steps of the test.
+// The stage: the demo field, the presentation and its actors, and the scripted steps of the test.
 struct stage_scene_t {
     core::has_3d_t layer;
     std::shared_ptr<stage_core_t> core = pre_shared::make_pre_shared<stage_core_t>(&layer);
     std::shared_ptr<puppet::load_accelerator_storage_t> loader =
         puppet::load_accelerator_storage_t::get_or_make();
-    std::shared_ptr<puppet::puppet_t> beast, unit;
-    std::shared_ptr<double> beast_fade, unit_fade;
+    Interface::scene_record_t record;
+    Interface::interface_t handle;
+    std::shared_ptr<Interface::actor_t> beast, unit, flame, hugged;
     bool loaded = false;
     int frames = 0;
 
@@ -65,31 +70,40 @@ struct stage_scene_t {
             return field->Load(path.c_str(), extend.get(), nullptr, 0, 0, 0x110) != nullptr && record &&
                    record->Load(u"mesh\\map\\demo01_env.txt");
         });
-        const std::optional<Interface::actorinf_t> model = Interface::actor_row(1),
-                                                   sprite = Interface::actor_row(2);
-        if (!model || !sprite) {
-            loaded = false;
-            return;
-        }
-        beast = Interface::make_actor_puppet(core.get(), *model, true, 6.0f, 1.0f, false, true).first;
-        unit = Interface::make_actor_puppet(core.get(), *sprite, true, 40.0f, 1.0f, false, true).first;
-        beast->impl->position = D3DXVECTOR3(-18, 0, 0);
-        unit->impl->position = D3DXVECTOR3(18, 0, 0);
-        beast_fade = beast->add_fade(0.0);
-        unit_fade = unit->add_fade(0.0);
-        for (auto* p : {beast.get(), unit.get()})
-            p->update_now(0.0);
+        // A 10 x 9 grid centred on the field: cell (x, y) stands at ((x - 5) * 5, 0, (3.5 - y) * 5).
+        stratum::set_grid_size(10, 9);
+        Interface::interface_t::make(handle, layer, nullptr, &record);
     }
     ~stage_scene_t() {
         beast.reset();
         unit.reset();
+        flame.reset();
+        hugged.reset();
+        handle = Interface::interface_t();
         core.reset();
+        stratum::clear_grid_size();
     }
-    void show() { *beast_fade = *unit_fade = 1.0; }
-    void hit() {
-        const double none = std::numeric_limits<double>::quiet_NaN();
-        beast->play_once(basic_string_t<char>("DAMAGE"), 0, true, false, none);
-        unit->play_once(basic_string_t<char>("DAMAGE"), 0, true, false, none);
+    std::shared_ptr<Interface::actor_t> enter(int32_t id, int32_t race, stratum::grid_point cell,
+                                              int32_t direction) {
+        Interface::unit_actor_init_t init;
+        init.unit = id;
+        init.race = race;
+        init.cell = cell;
+        init.direction = direction;
+        return handle.implement->create_actor(&init);
+    }
+    void enter_all() {
+        beast = enter(1, 1, {1, 4}, 2);
+        unit = enter(2, 2, {9, 4}, 6);
+        flame = enter(3, 3, {5, 3}, 4);
+        hugged = enter(4, 2, {5, 6}, 0);
+        loaded = beast && unit && flame && hugged;
+        if (loaded)
+            hugged->attach_hug(beast.get());
+    }
+    void turn_round() {
+        for (auto* a : {beast.get(), unit.get()})
+            a->puppet->impl->holder->target_facing += 3.1415927f;
     }
     void step(CProcess* body, bool hold, double dt) { core->step(body, hold, dt); }
     bool draw(CProcess* body) {
@@ -142,21 +156,30 @@ POINT Project(const D3DXVECTOR3& world) {
     return POINT{LONG(screen.x), LONG(screen.y)};
 }
 
-// Hidden bodies at frame 4, standing at frame 12 (they show from frame 6), hit at frame 20 (from frame 14).
+// The empty field at frame 4, the actors standing at frame 12 (they enter at frame 6), turned round at frame
+// 24 (from frame 14).
+POINT g_hugged{}, g_flame{};
+float g_hug_distance = 0.0f;
 void AfterDraw(void*) {
     if (!g_scene || !g_scene->loaded)
         return;
     const int f = g_scene->frames;
-    if (f == 4 || f == 12 || f == 20) {
+    if (f == 4 || f == 12 || f == 24) {
         if (testsupport::SaveBackBuffer(g_folder / ("shot" + std::to_string(g_shots) + ".png")))
             ++g_shots;
-        g_beast = Project(g_scene->beast->impl->world_position + D3DXVECTOR3(0, 6, 0));
-        g_unit = Project(g_scene->unit->impl->world_position + D3DXVECTOR3(0, 10, 0));
+    }
+    if (f == 12) {
+        g_beast = Project(g_scene->beast->puppet->impl->world_position + D3DXVECTOR3(0, 6, 0));
+        g_unit = Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
+        g_hugged = Project(g_scene->hugged->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
+        g_flame = Project(g_scene->flame->puppet->impl->world_position);
+        const D3DXVECTOR3 d = g_scene->hugged->puppet->impl->position - g_scene->beast->display_position();
+        g_hug_distance = std::hypot(d.x, d.z);
     }
     if (f == 6)
-        g_scene->show();
+        g_scene->enter_all();
     if (f == 14)
-        g_scene->hit();
+        g_scene->turn_round();
 }
 
 std::vector<uint32_t> Read(const std::filesystem::path& file) {
@@ -188,7 +211,7 @@ int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, POIN
     return n;
 }
 
-TEST(DemoStage, ModelAndSpriteBodiesStandAndGetHitOnTheDemoField) {
+TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     testsupport::TempDir home;
     testsupport::UseProgramHome(home.path(), VELMORRA_GAME_DIR);
     quillon::StaticInitialise();
@@ -207,21 +230,25 @@ TEST(DemoStage, ModelAndSpriteBodiesStandAndGetHitOnTheDemoField) {
     const std::string log = testsupport::ReadLogInFolder(home.path());
     ASSERT_FALSE(failed) << "the demo field or the actor rows did not load\n" << log;
     ASSERT_TRUE(closed) << log;
-    const std::vector<uint32_t> hidden = Read(home.path() / "shot0.png"),
+    const std::vector<uint32_t> empty = Read(home.path() / "shot0.png"),
                                 standing = Read(home.path() / "shot1.png"),
-                                hit = Read(home.path() / "shot2.png");
-    ASSERT_FALSE(hidden.empty() || standing.empty() || hit.empty());
+                                turned = Read(home.path() / "shot2.png");
+    ASSERT_FALSE(empty.empty() || standing.empty() || turned.empty());
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
         for (int i = 0; i < 3; ++i)
             std::filesystem::copy_file(home.path() / ("shot" + std::to_string(i) + ".png"),
                                        std::string(keep) + std::to_string(i) + ".png",
                                        std::filesystem::copy_options::overwrite_existing);
-    EXPECT_GT(Changed(hidden, standing, g_beast, 60), 400)
+    EXPECT_GT(Changed(empty, standing, g_beast, 60), 400)
         << "the beast stands at " << g_beast.x << "," << g_beast.y;
-    EXPECT_GT(Changed(hidden, standing, g_unit, 40), 100)
+    EXPECT_GT(Changed(empty, standing, g_unit, 40), 100)
         << "the unit stands at " << g_unit.x << "," << g_unit.y;
-    EXPECT_GT(Changed(standing, hit, g_beast, 60), 50) << "the beast leans back when hit";
-    EXPECT_GT(Changed(standing, hit, g_unit, 40), 50) << "the unit shows its hit frame";
+    EXPECT_GT(Changed(empty, standing, g_hugged, 40), 100)
+        << "the hugged unit shows at " << g_hugged.x << "," << g_hugged.y;
+    EXPECT_NEAR(g_hug_distance, 1.2f * 5.0f, 0.01f) << "the hugged unit stands at the beast's hug spot";
+    EXPECT_LT(std::abs(g_hugged.x - g_beast.x), std::abs(g_unit.x - g_beast.x)) << "beside the beast";
+    EXPECT_GT(Changed(standing, turned, g_beast, 60), 50) << "the beast turned round";
+    EXPECT_GT(Changed(standing, turned, g_unit, 40), 50) << "the unit turned round";
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 

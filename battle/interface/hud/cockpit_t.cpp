@@ -102,4 +102,10 @@ void cockpit_t::pop_exclamation(stratum::grid_point cell) {
     sound::play(u"sc701", 1.0f, 0.0f, nullptr);
 }
 
+void cockpit_t::unit_left(int32_t) {}
+
+cockpit_t::darkness_light_t cockpit_t::darkness_light() const {
+    return {}; // no darkness overlay on the stage
+}
+
 } // namespace quillon::Interface

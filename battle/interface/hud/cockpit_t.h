@@ -27,6 +27,16 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
 
     // An exclamation mark over a cell for one second of live scene time, with the sound "sc701".
     void pop_exclamation(stratum::grid_point cell);
+    // A unit's actor left the stage (the panels that show the unit let go of it).
+    void unit_left(int32_t unit);
+
+    // The stage light that darkens the field: actors draw selected objects with it off and its base ambient.
+    struct darkness_light_t {
+        bool active = false;
+        int32_t slot = -1;
+        uint32_t ambient = 0;
+    };
+    darkness_light_t darkness_light() const;
 
     implement_t* implement;
     core::core_t* core;

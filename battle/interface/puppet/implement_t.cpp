@@ -425,6 +425,28 @@ int implement_t::model_render_hook(CModel* model, int phase, int pass, int order
 
 // ---- accessories ----
 
+void implement_t::attach_accessory(uint32_t slot, const wide_t& name) {
+    const std::vector<int32_t>* anchors = record->accessory_anchors.get();
+    if (!name.empty() && anchors && slot < anchors->size() && (*anchors)[slot] >= 0 &&
+        size_t((*anchors)[slot]) < record->locater_names.size()) {
+        if (std::unique_ptr<locater_t> locater =
+                find_locater(record->locater_names[size_t((*anchors)[slot])])) {
+            if (!accessories)
+                accessories = std::make_unique<std::vector<std::shared_ptr<accessory_t>>>();
+            if (accessories->size() <= slot)
+                accessories->resize(size_t(slot) + 1);
+            (*accessories)[slot] = std::make_shared<accessory_t>(slot, name, std::move(locater));
+            return;
+        }
+    }
+    detach_accessory(slot);
+}
+
+void implement_t::detach_accessory(uint32_t slot) {
+    if (accessories && slot < accessories->size())
+        (*accessories)[slot].reset();
+}
+
 implement_t::accessory_t::accessory_t(uint32_t slot, const wide_t& name, std::unique_ptr<locater_t> locater)
     : slot(slot), name(name), locater(std::move(locater)) {
     model = load_model(name, 0, 0);

@@ -119,6 +119,10 @@ class implement_t : public advancer::node_t,
     std::unique_ptr<locater_t> find_locater_at(uint32_t index);
     // The running motion's scope, made on demand; null while no motion runs.
     motion_scope_t* motion_scope();
+    // Hangs the model of `name` in an accessory slot on the slot's locater; an empty name, a slot without
+    // anchor or a missing locater empties the slot instead.
+    void attach_accessory(uint32_t slot, const wide_t& name);
+    void detach_accessory(uint32_t slot);
     // Starts a trail on the puppet (slot 0xFFFFFFFF) or on an accessory; false when it cannot.
     bool begin_locus(uint32_t slot, const std::shared_ptr<const locus_param_t>& param);
 

@@ -9,6 +9,7 @@
 #include "graphics/field/FieldMap.h"
 #include "graphics/mesh/Model.h"
 #include "graphics/mesh/SkinningPool.h"
+#include "tests/support/battle/ActorStage.h"
 #include "tests/support/graphics/SpriteFixtures.h"
 #include "tests/support/qlib/DataFixtures.h"
 
@@ -19,18 +20,7 @@ namespace {
 using namespace quillon;
 using namespace quillon::Interface;
 
-const char kLayout[] = R"({"record_size": 132, "fields": [
-    {"name": "race", "type": "i32", "offset": 0}, {"name": "kind", "type": "i32", "offset": 4},
-    {"name": "sprite_no", "type": "i32", "offset": 8}, {"name": "model_name", "type": "char[32]", "offset": 12},
-    {"name": "standing_motion", "type": "char[12]", "offset": 44}, {"name": "folder_sign", "type": "f32", "offset": 56},
-    {"name": "effect_param", "type": "f32", "offset": 60}, {"name": "scale", "type": "f32", "offset": 64},
-    {"name": "shadow_size", "type": "f32", "offset": 68}, {"name": "centre_height", "type": "f32", "offset": 72},
-    {"name": "depth", "type": "f32", "offset": 76}, {"name": "hover", "type": "f32", "offset": 80},
-    {"name": "width", "type": "f32", "offset": 84}, {"name": "height", "type": "f32", "offset": 88},
-    {"name": "hug_offset", "type": "f32", "offset": 92, "count": 5},
-    {"name": "portrait_offset", "type": "f32", "offset": 112, "count": 2},
-    {"name": "portrait_scale", "type": "f32", "offset": 120}, {"name": "popup_scale", "type": "f32", "offset": 124},
-    {"name": "flags", "type": "u8", "offset": 128}, {"name": "flags2", "type": "u8", "offset": 129}]})";
+using battletest::kActorLayout;
 
 const char kHead[] = R"(xof 0303txt 0032
 template MeshMaterialName {
@@ -49,7 +39,7 @@ Frame Root {
 class ActorTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        files.set(u"btActor", testsupport::fld_from_json(kLayout, R"([
+        files.set(u"btActor", testsupport::fld_from_json(kActorLayout, R"([
             {"race": 1, "kind": 83, "sprite_no": 7, "scale": 1.5, "flags2": 1},
             {"race": 2, "kind": 83, "sprite_no": 1234, "scale": 1.0},
             {"race": 3, "kind": 83, "sprite_no": -1, "scale": 1.0},

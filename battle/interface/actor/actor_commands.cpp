@@ -1,0 +1,69 @@
+#include "battle/interface/actor/actor_commands.h"
+
+#include "battle/interface/actor/actor_t.h"
+#include "battle/interface/interface_t.h"
+
+#include <algorithm>
+
+namespace quillon::Interface {
+
+has_actors_t::has_actors_t(std::vector<int32_t> units) : units(std::move(units)) {
+    std::sort(this->units.begin(), this->units.end());
+}
+
+void moment_actor_command_t::perform() {
+    if (!implement)
+        return;
+    if (std::shared_ptr<actor_t> actor = implement->find_actor(unit))
+        perform_on(*actor);
+}
+
+void actor_callback_t::perform_on(actor_t& actor) {
+    if (actor_action)
+        actor_action(actor);
+}
+
+namespace {
+
+// The rules both predicates share: finished nodes never, odd waits always, else the node's units.
+template <class One, class Many> bool select(const driver::node_t& node, One&& one, Many&& many) {
+    if (node.finished)
+        return false;
+    if (dynamic_cast<const odd_t*>(&node))
+        return true;
+    if (const auto* single = dynamic_cast<const has_actor_t*>(&node))
+        return one(single->unit);
+    if (const auto* several = dynamic_cast<const has_actors_t*>(&node))
+        return many(several->units);
+    return false;
+}
+
+} // namespace
+
+bool is_actor_t::operator()(const driver::node_t& node) const {
+    return select(
+        node, [this](int32_t u) { return u == unit; },
+        [this](const std::vector<int32_t>& units) {
+            return std::binary_search(units.begin(), units.end(), unit);
+        });
+}
+
+is_actors_t::is_actors_t(std::vector<int32_t> units) : units(std::move(units)) {
+    std::sort(this->units.begin(), this->units.end());
+}
+
+bool is_actors_t::operator()(const driver::node_t& node) const {
+    auto contains = [this](int32_t u) { return std::binary_search(units.begin(), units.end(), u); };
+    return select(node, contains, [&contains](const std::vector<int32_t>& theirs) {
+        return std::any_of(theirs.begin(), theirs.end(), contains);
+    });
+}
+
+driver::node_ptr make_actor_callback(implement_t* implement, int32_t unit, std::shared_ptr<void> object) {
+    return std::make_shared<actor_callback_t>(implement, unit, [held = std::move(object)](actor_t& actor) {
+        if (held)
+            actor.held_objects.push_back(held);
+    });
+}
+
+} // namespace quillon::Interface

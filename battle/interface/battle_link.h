@@ -1,0 +1,34 @@
+// What the battle presentation asks of the battle it shows, through one link the battle installs. Until it
+// does, the link answers as a battle without units would.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace quillon::Interface {
+
+// A battle unit as the presentation reads it: the race of its master row and its two flag bytes (the party
+// flags; bits 2 and 3 of the first and bit 2 of the second mark its size class).
+struct battle_unit_look_t {
+    int32_t race = 0;
+    uint8_t first_flags = 0;
+    uint8_t second_flags = 0;
+};
+
+class battle_link_t {
+  public:
+    virtual ~battle_link_t() = default;
+    // The battle unit of an id, or none.
+    virtual std::optional<battle_unit_look_t> find_unit(int32_t unit) {
+        (void)unit;
+        return std::nullopt;
+    }
+};
+
+// The installed link, or the one with the default answers.
+battle_link_t& battle_link();
+// Installs a link (null: the default answers again).
+void set_battle_link(std::shared_ptr<battle_link_t> link);
+
+} // namespace quillon::Interface
