@@ -32,6 +32,10 @@ class presentation_link_t {
     virtual void rebuild_markers(const std::set<int32_t>& ids) { (void)ids; }
     // Adds the resources of the actors' puppet parts to `out` (kept for the scripts after the battle).
     virtual void collect_resources(std::vector<std::shared_ptr<void>>& out) { (void)out; }
+    // Appends a battle object's display data to the display list of its stage actor (found by the object id).
+    virtual void append_actor_view(int32_t object_id, std::shared_ptr<void> view) {
+        (void)object_id, (void)view;
+    }
     // Advances every registered animated presentation object by dt seconds.
     virtual void advance_animations(double dt) { (void)dt; }
 };

@@ -257,8 +257,8 @@ void system_t::register_object(const std::shared_ptr<unit::object_t>& object) {
             entries.emplace(object->key, object);
         }
     }
-    object_keys[object->unit_id] = object->key;
-    by_unit_id[object->unit_id] = object;
+    object_keys[object->id] = object->key;
+    by_unit_id[object->id] = object;
     by_row_id[object->row_id()] = object;
 }
 
@@ -302,7 +302,7 @@ void system_t::renumber_registry() {
     object_keys.clear();
     for (const auto& object : live) {
         object_registry.entries.emplace(object->key, object);
-        object_keys[object->unit_id] = object->key;
+        object_keys[object->id] = object->key;
     }
 }
 
@@ -311,7 +311,7 @@ void system_t::renumber_registry() {
 void system_t::insert_unit(const std::shared_ptr<unit::unit_t>& unit) {
     if (!unit)
         return;
-    units[unit->unit_id] = unit;
+    units[unit->id] = unit;
     if (++units_change == 0)
         units_change = 1;
 }

@@ -178,7 +178,7 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     Xorshift::xorshift_t<128> seeds;
     condition_record_t condition_record;
     std::unique_ptr<field_view_t> field_view;
-    std::unique_ptr<int32_t> shared_counter;
+    std::unique_ptr<int32_t> shared_counter; // the id counter of new objects
     std::shared_ptr<Interface::interface_t> presentation;
     std::unique_ptr<floor_holder_t> stratum;
     std::unique_ptr<std::set<int32_t>> marked_ids;
@@ -248,6 +248,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     bool look_moved = false;
     double stop_1014_factor = std::numeric_limits<double>::quiet_NaN();
     double watch_motion_length = std::numeric_limits<double>::quiet_NaN();
+    // Raised by every stir of a unit's seeds (the clock alone would repeat within one frame).
+    uint32_t stir_counter = 0;
 
   private:
     void backup_resources();

@@ -146,9 +146,8 @@ bool api_BTL_IsBossAlive() {
     if (result.code != -1)
         return result.boss_alive;
     system_t* battle = current_battle();
-    return battle && any_living(*battle, [](const quillon::battle::unit::unit_t& u) {
-               return (u.flag_word >> 9 & 1) != 0;
-           });
+    return battle &&
+           any_living(*battle, [](const quillon::battle::unit::unit_t& u) { return (u.type >> 9 & 1) != 0; });
 }
 
 bool api_BTL_IsStayEnemy() {

@@ -57,7 +57,7 @@ int32_t next_array_int(data::tagged_value_t::array_cursor_t& cursor, int32_t def
 }
 
 std::vector<int32_t> two_unit_ids(const unit::unit_t& a, const unit::unit_t& b) {
-    return {a.unit_id, b.unit_id};
+    return {a.id, b.id};
 }
 
 } // namespace quillon::battle::logic

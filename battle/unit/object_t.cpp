@@ -1,69 +1,84 @@
 #include "battle/unit/object_t.h"
 
+#include "battle/btPresentationLink.h"
+#include "battle/btSystem.h"
 #include "battle/btText.h"
-#include "battle/logic/controllers.h"
-#include "battle/unit/npc_unit_t.h"
-#include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"
-#include "qlib/btConfig.h"
+#include "qlib/qdlTaggedWriter.h"
 
-#include <algorithm>
+#include <string>
 
 namespace quillon::battle::unit {
 
+int32_t next_object_id(int32_t& counter) {
+    const int32_t id = int32_t(0x20000000u | (uint32_t(counter) & 0xFFFFFFu));
+    ++counter;
+    return id;
+}
+
+object_t::object_t(const object_init_t& init)
+    : system(init.system), id(init.id), view(init.view), origin_row(init.row), row(init.row) {}
+
 object_t::~object_t() {
-    held.reset();
+    view.reset();
 }
 
 int32_t object_t::row_id() const {
     return row ? fld_detail::le_i32(row) : 0;
 }
 
+int32_t object_t::origin_row_id() const {
+    return origin_row ? fld_detail::le_i32(origin_row) : 0;
+}
+
+void object_t::save(data::tagged_writer_t& writer) const {
+    writer.put_string("unit");
+    writer.write_int(id);
+    writer.put_string("race");
+    writer.write_int(origin_row_id());
+}
+
+bool object_t::relink(const id_map_t& ids) {
+    (void)ids;
+    return false;
+}
+
+void object_t::refresh_view() {
+    if (view && system && system->presentation_link)
+        system->presentation_link->append_actor_view(id, view);
+}
+
 basic_string_t<char16_t> object_t::name() const {
     return btText::entry_t::wide(btText::text(1, row_id()));
 }
 
-const std::vector<int32_t>& unit_t::conditions() const {
-    static const std::vector<int32_t> none;
-    return none;
+basic_string_t<char16_t> object_t::name_or_id() const {
+    basic_string_t<char16_t> n = name();
+    if (!n.empty())
+        return n;
+    const std::string text = "R(" + std::to_string(row_id()) + ")";
+    return basic_string_t<char16_t>(std::u16string(text.begin(), text.end()).c_str());
 }
 
-double unit_t::passive_total(int32_t kind) const {
-    double sum = 0.0;
-    any_passive_if(kind, [&](const uint8_t* row) {
-        const info::passiveinf_t passive(row);
-        const int32_t condition = passive.condition_word();
-        if (condition != 0 && has_condition(condition) == passive.condition_negated())
-            return false;
-        sum += passive.add_value();
-        return false;
-    });
-    return sum;
+std::vector<action_entry_t> object_t::available_actions(int32_t kind, int32_t extra) {
+    std::vector<action_entry_t> out;
+    append_actions(out, kind, extra);
+    return out;
 }
 
-bool unit_t::is_in_pinch() const {
-    const double l = life();
-    if (l < 1.0)
-        return true;
-    const btConfig::entry_t* entry = btConfig::at(26);
-    return l / max_life() <= (entry ? entry->as_double(0.2) : 0.2);
+void object_t::append_actions(std::vector<action_entry_t>& out, int32_t kind, int32_t extra) {
+    (void)extra;
+    if (row && (row[70] & 0x20) && can_act(kind))
+        out.push_back({row_id(), 0, kind});
 }
 
-logic::pc_t& unit_t::get_pc() {
-    if (!pc_slot)
-        pc_slot = std::make_shared<logic::pc_t>(*this);
-    return *pc_slot;
+bool object_t::can_act(int32_t kind) const {
+    (void)kind;
+    return true;
 }
 
-logic::ai_t& npc_unit_t::get_ai() {
-    if (!ai_slot)
-        ai_slot = std::make_shared<logic::ai_t>(*this);
-    return *ai_slot;
-}
-
-bool unit_t::has_condition(int32_t id) const {
-    const std::vector<int32_t>& ids = conditions();
-    return std::binary_search(ids.begin(), ids.end(), id);
+area_t object_t::occupied() const {
+    return {{cell_x, cell_y}, {cell_x + 1, cell_y + 1}};
 }
 
 } // namespace quillon::battle::unit

@@ -129,13 +129,13 @@ TEST_F(BattleScript, QueriesReadTheFloorWordsAndTheUnits) {
 
     // Units: the player, a plain enemy, a living variant-A boss and a fallen enemy.
     auto player = battletest::MakeUnit(0x20000001, 10);
-    player->flag_word = 1;
+    player->type = 1;
     auto plain = battletest::MakeUnit(0x20000002, 0x20001001);
-    plain->flag_word = 0x01000100;
+    plain->type = 0x01000100;
     auto boss = battletest::MakeUnit(0x20000003, 0x20001003);
-    boss->flag_word = 0x02000200;
+    boss->type = 0x02000200;
     auto fallen = battletest::MakeUnit(0x20000004, 0x20001002, 0, false, 0.5);
-    fallen->flag_word = 0x01000100;
+    fallen->type = 0x01000100;
     for (const auto& u : {player, plain, boss, fallen})
         b.insert_unit(u);
     EXPECT_EQ(b.units_change, 4);

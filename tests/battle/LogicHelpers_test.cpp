@@ -182,17 +182,17 @@ TEST(FreeCells, WrapIntoItsRange) {
 
 TEST(Controllers, MadeOnceOnFirstUse) {
     battletest::FakeUnit player;
-    EXPECT_FALSE(player.pc_slot);
-    pc_t& pc = player.get_pc();
-    EXPECT_EQ(&pc, &player.get_pc());
+    EXPECT_FALSE(player.pc);
+    pc_t& pc = *player.get_pc();
+    EXPECT_EQ(&pc, player.get_pc().get());
     EXPECT_EQ(pc.unit, &player);
-    EXPECT_EQ(pc.mark, -1);
-    EXPECT_TRUE(pc.entries.empty());
-    EXPECT_EQ(player.pc_slot.use_count(), 1);
+    EXPECT_EQ(pc.pc_id, 0xFFFFFFFFu);
+    EXPECT_TRUE(pc.passed_traps.empty());
+    EXPECT_EQ(player.pc.use_count(), 1);
 
     battle::unit::npc_unit_t npc;
-    ai_t& ai = npc.get_ai();
-    EXPECT_EQ(&ai, &npc.get_ai());
+    ai_t& ai = *npc.get_ai();
+    EXPECT_EQ(&ai, npc.get_ai().get());
     EXPECT_EQ(ai.unit, &npc);
 }
 
@@ -208,7 +208,7 @@ TEST(Fighters, SnapshotSidesPinchAndLife) {
         {0x00000001, 0, 0}, {0x00000100, 1, 1}, {0x00000200, 1, 2}, {0x00000600, 1, 2}, {0x01000400, 1, 1}};
     for (const Case& c : cases) {
         auto unit = battletest::MakeUnit(1, 10);
-        unit->flag_word = c.flag_word;
+        unit->type = c.flag_word;
         fighter_t f(unit);
         EXPECT_EQ(f.is_enemy, c.is_enemy) << std::hex << c.flag_word;
         EXPECT_EQ(f.side, c.side) << std::hex << c.flag_word;
@@ -316,8 +316,8 @@ TEST(TargetFilters, EachKeepsTheOrderOfWhatRemains) {
 
     auto player = battletest::MakeUnit(1, 10), valet = battletest::MakeUnit(2, 11),
          foe = battletest::MakeUnit(3, 12);
-    player->flag_word = 1;
-    valet->flag_word = 2;
+    player->type = 1;
+    valet->type = 2;
     player->area = R(0, 0, 1, 1);
     valet->area = R(3, 3, 5, 5);
     foe->area = R(8, 8, 9, 9);

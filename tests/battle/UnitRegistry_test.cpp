@@ -24,7 +24,7 @@ using battletest::MakeUnit;
 std::vector<int32_t> Walked(unit::object_registry_t& registry) {
     std::vector<int32_t> ids;
     unit::for_each_registered_unit(registry, [&](unit::unit_t& u) {
-        ids.push_back(u.unit_id);
+        ids.push_back(u.id);
         return false;
     });
     return ids;
@@ -54,7 +54,7 @@ TEST(RegistryWalk, VisitsInKeyOrderAndStopsWhenAsked) {
     int seen = 0;
     EXPECT_TRUE(unit::for_each_registered_unit(registry, [&](unit::unit_t& u) {
         ++seen;
-        return u.unit_id == 2;
+        return u.id == 2;
     }));
     EXPECT_EQ(seen, 2);
     EXPECT_EQ(registry.depth, 0);
@@ -75,7 +75,7 @@ TEST(RegistryWalk, OnlyTheOutermostWalkErasesExpiredEntries) {
     std::vector<int32_t> inner;
     size_t size_after_inner = 0;
     unit::for_each_registered_unit(registry, [&](unit::unit_t& u) {
-        if (u.unit_id == 2) {
+        if (u.id == 2) {
             c.reset();
             inner = Walked(registry);
             size_after_inner = registry.entries.size();
@@ -112,10 +112,10 @@ TEST(RegistryPasses, ConditionSearchesAndTheNextMember) {
     for (const Case& k : cases) {
         std::vector<int32_t> asked;
         auto found = unit::next_member(registry, [&](unit::unit_t& u) {
-            asked.push_back(u.unit_id);
-            return k.answers[size_t(u.unit_id - 1)];
+            asked.push_back(u.id);
+            return k.answers[size_t(u.id - 1)];
         });
-        EXPECT_EQ(found ? found->unit_id : 0, k.found);
+        EXPECT_EQ(found ? found->id : 0, k.found);
     }
     // Orders of 0xFFFFFFFF are never below the starting best: nothing is asked or found.
     unit::object_registry_t last;
@@ -230,7 +230,7 @@ class Registration : public battletest::BattleFixture {
         std::vector<std::pair<int32_t, unit_key_t>> out;
         for (const auto& [key, weak] : battle.object_registry.entries)
             if (auto o = weak.lock())
-                out.push_back({o->unit_id, key});
+                out.push_back({o->id, key});
         return out;
     }
 };

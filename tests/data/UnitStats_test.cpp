@@ -39,9 +39,9 @@ class UnitStatsTest : public datatest::MasterDataTest {
         set_table(u"btPassive", "passive", R"([
             {"source_id": 587202577, "passive_id": 1, "kind": 66, "add": 3},
             {"source_id": 587202593, "passive_id": 2, "kind": 67, "multiply": 2},
-            {"source_id": 587202593, "passive_id": 3, "kind": 60, "target": 587202577, "unread20": "00000000fbffffff",
+            {"source_id": 587202593, "passive_id": 3, "kind": 60, "target": 587202577, "unread24": "fbffffff",
              "add": 10, "multiply": 0.5},
-            {"source_id": 587202593, "passive_id": 4, "kind": 60, "target": 587202577, "unread20": "00000000b1000023",
+            {"source_id": 587202593, "passive_id": 4, "kind": 60, "target": 587202577, "unread24": "b1000023",
              "add": 1000},
             {"source_id": 536870913, "passive_id": 5, "kind": 1, "target": 0, "add": 7}])");
         testsupport::LogCapture quiet;

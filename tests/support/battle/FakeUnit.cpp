@@ -3,13 +3,29 @@
 #include "platform/windows.h"
 #include "qlib/qdlFLD.h"
 
+#include <algorithm>
+
 namespace battletest {
 
 FakeUnit::FakeUnit(int32_t unit_id, int32_t row_id, uint32_t order, bool flag, double life)
     : life_value(life) {
-    this->unit_id = unit_id;
+    this->id = unit_id;
     key = {order, flag};
     set_row_id(row_id);
+}
+
+const quillon::data::condition_map_t& FakeUnit::conditions() const {
+    condition_map_.clear();
+    for (int32_t c : condition_ids) {
+        quillon::data::condition_entry_t entry;
+        entry.source = c;
+        condition_map_.emplace(0, entry);
+    }
+    return condition_map_;
+}
+
+bool FakeUnit::has_condition(int32_t id) const {
+    return std::binary_search(condition_ids.begin(), condition_ids.end(), id);
 }
 
 void FakeUnit::set_row_id(int32_t id) {

@@ -20,7 +20,9 @@ class FakeUnit : public quillon::battle::unit::unit_t {
 
     double life() const override { return life_value; }
     bool has_passive(int32_t kind) const override { return passives.count(kind) != 0; }
-    const std::vector<int32_t>& conditions() const override { return condition_ids; }
+    // The listed ids as one entry each (kind 0, no rows).
+    const quillon::data::condition_map_t& conditions() const override;
+    bool has_condition(int32_t id) const override;
     std::vector<double> passive_values(int32_t kind) const override {
         auto it = passive_value_lists.find(kind);
         return it == passive_value_lists.end() ? std::vector<double>() : it->second;
@@ -45,6 +47,9 @@ class FakeUnit : public quillon::battle::unit::unit_t {
     double max_life_value = 20.0;
     std::vector<std::array<uint8_t, 48>> passive_rows;
     std::array<uint8_t, 76> row_bytes{};
+
+  private:
+    mutable quillon::data::condition_map_t condition_map_;
 };
 
 // A shared fake unit.

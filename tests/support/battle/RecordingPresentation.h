@@ -36,6 +36,9 @@ class RecordingPresentation : public quillon::battle::presentation_link_t {
         out.insert(out.end(), resources.begin(), resources.end());
     }
     void advance_animations(double dt) override { animation_steps.push_back(dt); }
+    void append_actor_view(int32_t object_id, std::shared_ptr<void> view) override {
+        actor_views.push_back({object_id, std::move(view)});
+    }
 
     // Runs and forgets every pushed callback, oldest first.
     void RunPushed();
@@ -45,6 +48,7 @@ class RecordingPresentation : public quillon::battle::presentation_link_t {
     std::vector<std::set<int32_t>> marker_rebuilds;
     std::vector<std::shared_ptr<void>> resources; // handed out by collect_resources
     std::vector<double> animation_steps;
+    std::vector<std::pair<int32_t, std::shared_ptr<void>>> actor_views; // (object id, view) handed over
 };
 
 // While it lives, every new battle gets `link` as its presentation link.

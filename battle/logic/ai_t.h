@@ -1,0 +1,90 @@
+// The non-player decision maker's record: its saved words and flags, its four random streams and the names
+// under which the decision makers, the turn cycle and the effects reach them.
+#pragma once
+
+#include "battle/logic/controllers.h"
+#include "qlib/Xorshift.h"
+
+#include <array>
+#include <map>
+#include <memory>
+
+namespace quillon::battle::logic {
+
+// A target triple; unset while its second value is -1.
+struct target_t {
+    uint32_t first = uint32_t(-1);
+    int32_t second = -1;
+    uint32_t third = uint32_t(-2);
+    void reset() { *this = target_t(); }
+    void set(uint32_t a, int32_t b, uint32_t c) { first = a, second = b, third = c; }
+    bool is_set() const { return second != -1; }
+};
+
+// A 64-bit generator state with a word beside it.
+struct ai_pair_t {
+    Xorshift::xorshift_t<64> generator;
+    int32_t value = 0;
+};
+
+class ai_t : public log_t {
+  public:
+    // A new record for `unit`: its four streams start from the unit's seeds (the second advanced by one draw,
+    // the third by two, the fourth by three); a unit of the player side with type bit 0x02 takes the valet
+    // counts of the "dung2" record.
+    explicit ai_t(unit::unit_t& unit);
+    // An empty record for the saved form to fill (streams at the published seed).
+    ai_t(unit::unit_t* unit, bool restoring);
+
+    void reset_turn_flags() override;
+
+    bool restoring = false;
+    std::deque<int32_t> remembered_cells;
+    uint32_t ai_id = uint32_t(-1);
+    std::array<Xorshift::xorshift_t<64>, 4> streams;
+    std::unique_ptr<Xorshift::xorshift_t<64>> own_generator; // made on first use by the actions that draw it
+    std::array<bool, 8> turn_flags{};                        // flags 1..8 at 0..7
+    int32_t word_1 = 0, word_2 = 0, word_3 = 0, word_4 = 0, word_5 = 0;
+    int32_t escape_counter = 0;
+    int32_t hits_taken = 0;
+    int32_t defeat_number = 0; // not saved
+    std::unique_ptr<ai_pair_t> ai_pair;
+    int32_t word_9 = 0;
+    uint32_t ai_id_2 = 0;
+    int32_t word_10 = 0;
+    uint32_t word_11 = 0;
+    int32_t valet_count_a = 0;
+    int32_t valet_count_b = 0;
+    uint32_t word_12 = 0;
+    uint32_t summon_counter = 0;
+    uint32_t last_contact_turn = 0;
+    bool hidden = false;
+    std::deque<int32_t> cells_b;
+    bool set_used = false;
+    std::set<uint32_t> ai_set;
+    uint32_t attacker_mask = 0;
+    std::map<int32_t, int32_t> unsaved_map; // with the three words below: working state, never saved
+    std::array<uint32_t, 3> unsaved_words{};
+    uint32_t word_15 = 0;
+    target_t target_a, target_b;
+    uint32_t word_16 = 0;
+
+    // ---- names the decision makers, the turn cycle and the effects use ----
+    // (a name that must survive a save maps onto a saved word of its type)
+    // | name          | word            |
+    // |---------------|-----------------|
+    // | alerted       | turn flag 5     |
+    // | robbed        | turn flag 6     |
+    // | kin_condition | turn flag 7     |
+    // | call_stage    | summon_counter  |
+    bool& alerted() { return turn_flags[4]; }
+    bool& robbed() { return turn_flags[5]; }
+    // Set when the unit gained the sleep-like condition 0x24000009 from a unit of its own kind.
+    bool& kin_condition() { return turn_flags[6]; }
+    uint32_t& call_stage() { return summon_counter; }
+    // The call actions draw from stream 3, their usage tests from stream 4.
+    Xorshift::xorshift_t<64>& call_stream() { return streams[2]; }
+    Xorshift::xorshift_t<64>& call_test_stream() { return streams[3]; }
+};
+
+} // namespace quillon::battle::logic
