@@ -146,6 +146,8 @@ struct LauncherShellServices {
     // IDOK to go on, IDNO to quit; windowFailed when the switch to window mode failed.
     std::function<int(HWND owner, bool windowFailed)> showModeFailedDialog;
     std::function<void(HWND owner)> sendSupportMail;
+    // The posting dialog for a screenshot just saved.
+    std::function<void(HWND owner, const char16_t* path)> openPostingDialog;
 };
 void SetLauncherShellServices(LauncherShellServices services);
 const LauncherShellServices& GetLauncherShellServices();

@@ -325,6 +325,10 @@ class GameShellServices : public IShellServices {
         if (const auto& f = GetLauncherShellServices().sendSupportMail)
             f(GetMainWindow());
     }
+    void OpenPostingDialog(const char16_t* path) override {
+        if (const auto& f = GetLauncherShellServices().openPostingDialog)
+            f(GetMainWindow(), path);
+    }
     void OpenUrl(const char* url) override {
         std::u16string wide(url, url + std::strlen(url));
         ShellExecuteW(GetMainWindow(), u"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

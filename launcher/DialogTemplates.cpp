@@ -164,6 +164,44 @@ const DialogTemplate kDirectX{
         {2, WC_BUTTONW, kButton, 10, 150, 50, 14, {u"キャンセル", u"Cancel"}},
     }};
 
+const DialogTemplate kDownload{"download",
+                               DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                               0,
+                               0,
+                               260,
+                               82,
+                               {u"更新プログラムをダウンロードしています...", u"Downloading the update..."},
+                               {
+                                   {1301, WC_STATICW, kVisible | SS_CENTER, 10, 8, 240, 24, {}},
+                                   {1302, PROGRESS_CLASSW, kVisible, 10, 38, 240, 12, {}},
+                                   {2, WC_BUTTONW, kButton, 100, 58, 60, 16, {u"キャンセル", u"Cancel"}},
+                               }};
+
+const DialogTemplate kScreenshotPost{
+    "screenshotpost",
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
+    320,
+    200,
+    {u"スクリーンショットの投稿", u"Post a screenshot"},
+    {
+        {1303, WC_STATICW, kLabel, 7, 7, 306, 126, {}},
+        {1304, WC_STATICW, kLabel, 7, 141, 40, 10, {u"タイトル", u"Title"}},
+        {1305, WC_EDITW, kVisible | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 50, 138, 263, 14, {}},
+        {1306,
+         WC_BUTTONW,
+         kVisible | WS_TABSTOP | BS_AUTOCHECKBOX,
+         7,
+         158,
+         306,
+         12,
+         {u"ネタバレ扱いにする（サムネイルに表示されません）",
+          u"Mark as a spoiler (not shown in thumbnails)"}},
+        {1433, WC_BUTTONW, kDefault, 179, 178, 64, 16, {u"送信する", u"Send"}},
+        {2, WC_BUTTONW, kButton, 249, 178, 64, 16, {u"キャンセル", u"Cancel"}},
+    }};
+
 } // namespace
 
 void RegisterLauncherTemplates() {
@@ -176,6 +214,8 @@ void RegisterLauncherTemplates() {
     RegisterDialogTemplate(&kVersion, kVersionDialog);
     RegisterDialogTemplate(&kModeFailed, kModeFailedDialog);
     RegisterDialogTemplate(&kDirectX, kDirectXDialog);
+    RegisterDialogTemplate(&kDownload, kDownloadDialog);
+    RegisterDialogTemplate(&kScreenshotPost, kScreenshotPostDialog);
 }
 
 WORD CurrentTemplate(const TemplateIds& ids) {

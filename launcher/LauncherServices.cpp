@@ -4,6 +4,9 @@
 #include "launcher/DialogTemplates.h"
 #include "launcher/SafetyDialog.h"
 #include "launcher/VersionDialogs.h"
+#include "launcher/online/ScreenshotPost.h"
+#include "platform/dialog/dialogtest.h"
+#include "qlib/LocalText.h"
 #include "launcher/settings/LanguageDialog.h"
 #include "qlib/RegistrySettings.h"
 
@@ -17,7 +20,17 @@ void InstallLauncherServices() {
         return ShowModeFailedDialog(owner, windowFailed) == 7 ? IDNO : IDOK;
     };
     services.sendSupportMail = [](HWND owner) { SendSupportMail(owner); };
+    services.openPostingDialog = [](HWND owner, const char16_t* path) { OpenScreenshotPost(owner, path); };
     SetLauncherShellServices(std::move(services));
+}
+
+bool AskNetworkConsent() {
+    int answer = 0;
+    if (FindDialogAnswer("consent", &answer))
+        return answer == IDYES;
+    return MessageBoxW(nullptr, INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_NETWORK_CONSENT),
+                       INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_TITLE_QUESTION),
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 int ChooseLanguageAtStart(LANGID* chosen) {

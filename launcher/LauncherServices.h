@@ -13,4 +13,7 @@ void InstallLauncherServices();
 // language was stored (no display, nothing to list): start-up then keeps its own choice.
 int ChooseLanguageAtStart(LANGID* chosen);
 
+// The first start's question for network consent (text 112): true for yes.
+bool AskNetworkConsent();
+
 } // namespace launcher

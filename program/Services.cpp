@@ -11,6 +11,7 @@
 #include "launcher/LauncherServices.h"
 #include "launcher/SafetyDialog.h"
 #include "launcher/VersionDialogs.h"
+#include "launcher/online/UpdateCheck.h"
 #include "menus/SystemMenu.h"
 #include "program/SceneServices.h"
 #include "scene/graphic_scopes.h"
@@ -45,6 +46,8 @@ class ProgramStartup : public IStartupServices {
         return r == 1 ? IDOK : r == 2 ? IDCANCEL : IStartupServices::ShowLanguageDialog(chosen);
     }
     bool ShaderCompilerPresent() override { return launcher::CheckDirectXRuntime(); }
+    bool AskNetworkConsent() override { return launcher::AskNetworkConsent(); }
+    bool UpdateEndsProgram() override { return launcher::RunUpdateCheck(nullptr) != 0; }
 };
 
 ProgramStartup g_startup;

@@ -646,6 +646,23 @@ constexpr std::array<const WCHAR*, 251> make_system() {
     a[SYSTEM_SUPPORT_MAIL_BODY] = u"%0D%0ACtrlキーを押しながら、Vを押してください。%0D%0A"
                                   u"前回動作時のレポートが貼り付けられます。%0D%0A";
     a[SYSTEM_SUPPORT_MAIL_SUBJECT] = u":サポート依頼";
+    a[SYSTEM_NETWORK_CONSENT] = u"起動時にインターネットで最新の情報を受け取ることが出来ます。\r\n"
+                                u"インターネットに接続するように設定しますか？";
+    a[SYSTEM_UPDATE_OFFER] = u"%s ver.%d.%02d%c が見つかりました。\nアップデートを行いますか？";
+    a[SYSTEM_UPDATE_TURN_OFF] = u"環境設定でアップデートのチェックを行わないようにすることが出来ます。";
+    a[SYSTEM_UPDATE_DOWNLOADING] = u"%s ver.%d.%02d%c をダウンロードしています...";
+    a[SYSTEM_UPDATE_CANCEL] = u"アップデートを中断しますか？";
+    a[SYSTEM_UPDATE_DOWNLOAD_ERROR] =
+        u"%s のダウンロードでエラーが発生しました。\nアップデートを中断します。";
+    a[SYSTEM_UPDATE_FILE_ERROR] = u"%s の作成に失敗しました。\nアップデートを中断します。";
+    a[SYSTEM_UPDATE_PROGRESS] = u"%s をダウンロードしています(%s/%s)\n%d.%01d%% 完了しました。";
+    a[SYSTEM_CONNECTION_FAILED] = u"サーバーとの接続に失敗しました。\nネットワーク接続に異常がなければ\n"
+                                  u"しばらく間を空けてから試してみてください。";
+    a[SYSTEM_POST_UPLOADING] = u"\nデータをアップロード中です...";
+    a[SYSTEM_POST_NO_TITLE] = u"タイトルを入力してください。";
+    a[SYSTEM_POST_CONFIRM] = u"この内容でアップロードしてもよろしいですか？";
+    a[SYSTEM_POST_NO_SPOILER] = u"ネタバレ属性：なし";
+    a[SYSTEM_POST_SPOILER] = u"ネタバレ属性：あり";
     a[SYSTEM_VERSION_LOGIN] = u"\r\n\u3000'%s' でログインしています。";
     a[SYSTEM_VERSION_CAPTION] = u"%sについて";
     a[SYSTEM_HINT_LANGUAGE_LIST] = u"表示する言語を指定します。";

@@ -17,6 +17,8 @@ constexpr uint32_t SYSTEM_VERSION_FORMAT = 53;
 constexpr uint32_t SYSTEM_DEVICE_FAILED = 47;
 // The question before a command leaves full screen.
 constexpr uint32_t SYSTEM_LEAVE_FULL_SCREEN = 111;
+// The question for network consent at the first start.
+constexpr uint32_t SYSTEM_NETWORK_CONSENT = 112;
 // The display-mode menu item: in full screen, and in a window.
 constexpr uint32_t SYSTEM_ITEM_WINDOW_MODE = 122;
 constexpr uint32_t SYSTEM_ITEM_FULL_SCREEN = 123;
@@ -31,6 +33,23 @@ constexpr uint32_t SYSTEM_TITLE_SUFFIX = 148;
 // The support mail: its body (already URL-escaped) and what follows the title in its subject.
 constexpr uint32_t SYSTEM_SUPPORT_MAIL_BODY = 149;
 constexpr uint32_t SYSTEM_SUPPORT_MAIL_SUBJECT = 159;
+// The update check: the offer, the note after declining, the download's title, the cancel question, the
+// download and file errors and the progress line.
+constexpr uint32_t SYSTEM_UPDATE_OFFER = 150;
+constexpr uint32_t SYSTEM_UPDATE_TURN_OFF = 151;
+constexpr uint32_t SYSTEM_UPDATE_DOWNLOADING = 152;
+constexpr uint32_t SYSTEM_UPDATE_CANCEL = 153;
+constexpr uint32_t SYSTEM_UPDATE_DOWNLOAD_ERROR = 154;
+constexpr uint32_t SYSTEM_UPDATE_FILE_ERROR = 155;
+constexpr uint32_t SYSTEM_UPDATE_PROGRESS = 156;
+// The connection to the server failed.
+constexpr uint32_t SYSTEM_CONNECTION_FAILED = 167;
+// Screenshot posting: the upload note, the empty title, the question and the spoiler lines.
+constexpr uint32_t SYSTEM_POST_UPLOADING = 175;
+constexpr uint32_t SYSTEM_POST_NO_TITLE = 176;
+constexpr uint32_t SYSTEM_POST_CONFIRM = 177;
+constexpr uint32_t SYSTEM_POST_NO_SPOILER = 178;
+constexpr uint32_t SYSTEM_POST_SPOILER = 179;
 // The version dialog: the login line and the caption.
 constexpr uint32_t SYSTEM_VERSION_LOGIN = 173;
 constexpr uint32_t SYSTEM_VERSION_CAPTION = 216;
