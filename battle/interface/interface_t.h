@@ -4,6 +4,7 @@
 #pragma once
 
 #include "battle/interface/commands.h"
+#include "battle/stratum/grid.h"
 #include "data/SectionHolder.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "scene/nodes.h"
@@ -41,6 +42,8 @@ class actor_t;
 class actor_init_t;
 class action_informer_t;
 class residuum_t;
+class warp_t;
+struct step_placement_t;
 using residua_t = std::map<int32_t, residuum_t>;
 
 // A race's puppet made ahead of its units: never drawn or advanced, kept for its motion timings and loads.
@@ -115,6 +118,46 @@ class interface_t {
     const puppet::anime_timing_t& motion_info(int32_t unit, const char* name) const;
     // The same from the race's preloaded puppet.
     puppet::anime_timing_t race_motion_info(int32_t race, const char* name) const;
+
+    // ---- stage directions: lasting commands on a unit's actor ----
+    // A glide to a cell over `seconds` (a negative time jumps).
+    driver::node_ptr fly(int32_t unit, stratum::grid_point cell, double seconds) const;
+    // A run to a cell at a pace, playing the run motion.
+    driver::node_ptr run(int32_t unit, stratum::grid_point cell, double seconds_per_cell) const;
+    // The rise to height 60, the sink to the floor and the fall through it, at a rate of the scene time.
+    driver::node_ptr launch(int32_t unit, double rate) const;
+    driver::node_ptr subside(int32_t unit, double rate) const;
+    driver::node_ptr drop(int32_t unit, double rate) const;
+    // A hop of the height to `height` and (with span 1) back over `duration`.
+    driver::node_ptr toss(int32_t unit, double height, double duration, double span) const;
+    driver::node_ptr blur(int32_t unit, std::weak_ptr<const void> watched) const;
+    // A one-shot command that starts the swap of the unit's puppet about a grid point beside the chain.
+    driver::node_ptr swap(int32_t unit, bool fade_in, stratum::float_point p,
+                          std::weak_ptr<const void> watched, double duration) const;
+    driver::node_ptr hiscale(int32_t unit, std::weak_ptr<const void> watched, float a, float b) const;
+    // Steps out to an apex and on to a cell. The full form; one without placement and apex point; one to an
+    // apex point; and the bump toward a direction and back without heights or warp.
+    driver::node_ptr step(int32_t unit, stratum::grid_point end, int32_t direction,
+                          const step_placement_t* placement, float h1, float h2, double d1, double d2,
+                          float distance, std::shared_ptr<warp_t> warp, const stratum::float_point* apex,
+                          double hold) const;
+    driver::node_ptr step(int32_t unit, stratum::grid_point end, int32_t direction, float h1, float h2,
+                          double d1, double d2, float distance, std::shared_ptr<warp_t> warp,
+                          double hold) const;
+    driver::node_ptr step_at(int32_t unit, stratum::grid_point end, stratum::float_point apex, float h1,
+                             float h2, double d1, double d2, std::shared_ptr<warp_t> warp, double hold) const;
+    driver::node_ptr step(int32_t unit, stratum::grid_point end, int32_t direction, float distance, double d1,
+                          double d2, double hold) const;
+    driver::node_ptr stepback(int32_t unit, stratum::float_point target, int32_t direction, float h,
+                              double duration) const;
+    driver::node_ptr move2(int32_t unit, stratum::grid_point target, int32_t direction, double duration,
+                           bool dust, float h) const;
+    driver::node_ptr recipro(int32_t unit, stratum::grid_point home, stratum::float_point visit, double t0,
+                             double t1, double t2) const;
+    driver::node_ptr dynamic(int32_t unit, int32_t target_unit, uint32_t locater_index, double duration,
+                             float height) const;
+    // Holds the unit's commands up while the watched object lives.
+    driver::node_ptr unit_wait(int32_t unit, std::weak_ptr<const void> watched) const;
 
     std::shared_ptr<implement_t> owner;
     implement_t* implement = nullptr;

@@ -1,10 +1,12 @@
 // The battle stage in the real program window under Xvfb: a scene core with a 3D layer showing the demo
 // field and the presentation handle on it. Actors of the three demo races enter on grid cells (the beast a
 // model with faces, the unit a sprite, the flame an effect figure), a second unit rides in the beast's hug,
-// then the beast and the unit turn round. The screenshots show each body where it stands, the hugged unit
-// beside the beast, and the turned bodies.
+// then the beast and the unit turn round. Then the unit runs two cells while the beast steps out and back
+// with a hop, and the beast warps to another cell and back. The screenshots show each body where it stands,
+// the hugged unit beside the beast, the turned bodies, the run's end and the warp's shrinking copy.
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/hug_t.h"
+#include "battle/interface/actor/warp.h"
 #include "battle/interface/interface_t.h"
 #include "battle/interface/puppet/implement_t.h"
 #include "battle/interface/puppet/puppet_loader.h"
@@ -79,6 +81,7 @@ struct stage_scene_t {
         unit.reset();
         flame.reset();
         hugged.reset();
+        jump.reset();
         handle = Interface::interface_t();
         core.reset();
         stratum::clear_grid_size();
@@ -104,6 +107,20 @@ struct stage_scene_t {
     void turn_round() {
         for (auto* a : {beast.get(), unit.get()})
             a->puppet->impl->holder->target_facing += 3.1415927f;
+    }
+    void direct() {
+        handle.driver()->push(handle.run(2, {7, 4}, 0.2));
+        handle.driver()->push(
+            handle.step(1, {1, 4}, 2, nullptr, 4.0f, NAN, 0.3, 0.3, 1.0f, nullptr, nullptr, 0.4));
+    }
+    std::shared_ptr<Interface::warp_t> warp;
+    std::shared_ptr<Interface::warp_t::executor_t> jump;
+    void warp_away() {
+        warp = std::make_shared<Interface::warp_t>();
+        warp->unit = 1;
+        warp->place =
+            std::make_shared<Interface::warp_place_t>(Interface::warp_place_t{{1, 4}, 2, {4, 6}, 4});
+        jump = warp->executor_for(*beast);
     }
     void step(CProcess* body, bool hold, double dt) { core->step(body, hold, dt); }
     bool draw(CProcess* body) {
@@ -160,11 +177,13 @@ POINT Project(const D3DXVECTOR3& world) {
 // 24 (from frame 14).
 POINT g_hugged{}, g_flame{};
 float g_hug_distance = 0.0f;
+POINT g_ran{}, g_beast_home{}, g_beast_away{};
+bool g_ran_to_cell = false, g_stepped_home = false, g_warped = false, g_back = false;
 void AfterDraw(void*) {
     if (!g_scene || !g_scene->loaded)
         return;
     const int f = g_scene->frames;
-    if (f == 4 || f == 12 || f == 24) {
+    if (f == 4 || f == 12 || f == 24 || f == 90 || f == 102 || f == 130) {
         if (testsupport::SaveBackBuffer(g_folder / ("shot" + std::to_string(g_shots) + ".png")))
             ++g_shots;
     }
@@ -180,6 +199,25 @@ void AfterDraw(void*) {
         g_scene->enter_all();
     if (f == 14)
         g_scene->turn_round();
+    if (f == 30)
+        g_scene->direct();
+    if (f == 90) {
+        // The run (0.4 s) and the step (about 1 s) have ended.
+        g_ran_to_cell = g_scene->unit->position() == stratum::grid_to_world({7.0f, 4.0f});
+        g_stepped_home = g_scene->beast->position() == stratum::grid_to_world({1.0f, 4.0f});
+        g_ran = Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
+        g_beast_home = Project(g_scene->beast->puppet->impl->world_position + D3DXVECTOR3(0, 6, 0));
+    }
+    if (f == 100)
+        g_scene->warp_away();
+    if (f == 102) {
+        g_warped = g_scene->beast->position() == stratum::grid_to_world({4.0f, 6.0f});
+        g_beast_away = Project(stratum::grid_to_world({4.0f, 6.0f}) + D3DXVECTOR3(0, 6, 0));
+    }
+    if (f == 120) {
+        g_scene->jump.reset();
+        g_back = g_scene->beast->position() == stratum::grid_to_world({1.0f, 4.0f});
+    }
 }
 
 std::vector<uint32_t> Read(const std::filesystem::path& file) {
@@ -224,7 +262,7 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
         startup,
         [] {
             failed = g_scene && !g_scene->loaded;
-            return failed || g_shots == 3;
+            return failed || g_shots == 6;
         },
         AfterDraw);
     const std::string log = testsupport::ReadLogInFolder(home.path());
@@ -232,10 +270,14 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     ASSERT_TRUE(closed) << log;
     const std::vector<uint32_t> empty = Read(home.path() / "shot0.png"),
                                 standing = Read(home.path() / "shot1.png"),
-                                turned = Read(home.path() / "shot2.png");
-    ASSERT_FALSE(empty.empty() || standing.empty() || turned.empty());
+                                turned = Read(home.path() / "shot2.png"),
+                                moved = Read(home.path() / "shot3.png"),
+                                warping = Read(home.path() / "shot4.png"),
+                                back = Read(home.path() / "shot5.png");
+    ASSERT_FALSE(empty.empty() || standing.empty() || turned.empty() || moved.empty() || warping.empty() ||
+                 back.empty());
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 6; ++i)
             std::filesystem::copy_file(home.path() / ("shot" + std::to_string(i) + ".png"),
                                        std::string(keep) + std::to_string(i) + ".png",
                                        std::filesystem::copy_options::overwrite_existing);
@@ -249,6 +291,15 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     EXPECT_LT(std::abs(g_hugged.x - g_beast.x), std::abs(g_unit.x - g_beast.x)) << "beside the beast";
     EXPECT_GT(Changed(standing, turned, g_beast, 60), 50) << "the beast turned round";
     EXPECT_GT(Changed(standing, turned, g_unit, 40), 50) << "the unit turned round";
+    EXPECT_TRUE(g_ran_to_cell) << "the unit ran two cells";
+    EXPECT_TRUE(g_stepped_home) << "the beast stepped out and back";
+    EXPECT_GT(Changed(turned, moved, g_ran, 40), 100) << "the unit stands at its new cell " << g_ran.x;
+    EXPECT_TRUE(g_warped) << "the beast warped";
+    EXPECT_GT(Changed(empty, warping, g_beast_home, 60), 100) << "the shrinking copy where the beast stood";
+    EXPECT_LT(Changed(empty, warping, g_beast_home, 60), Changed(empty, moved, g_beast_home, 60))
+        << "smaller than the beast";
+    EXPECT_TRUE(g_back) << "the last holder of the jump brought the beast back";
+    EXPECT_GT(Changed(empty, back, g_beast_home, 60), 400) << "the beast home again";
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 

@@ -2,6 +2,9 @@
 
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/interface/puppet/implement_t.h"
+#include "battle/interface/step.h"
+#include "scene/core.h"
 
 #include <algorithm>
 
@@ -21,6 +24,57 @@ void moment_actor_command_t::perform() {
 void actor_callback_t::perform_on(actor_t& actor) {
     if (actor_action)
         actor_action(actor);
+}
+
+// ---- lasting commands on an actor ----
+
+void sustained_actor_command_t::on_start() {
+    std::shared_ptr<actor_t> found = implement ? implement->find_actor(unit) : nullptr;
+    if (!found) {
+        actor.reset();
+        finish();
+        return;
+    }
+    puppet::holder_t* holder = found->puppet ? found->puppet->impl->holder.get() : nullptr;
+    if (by_actor && holder) {
+        if (!holder->children)
+            holder->children = std::make_unique<puppet::attached_nodes_t>(
+                implement->core ? implement->core->advancers.get() : nullptr);
+        const std::shared_ptr<sustained_actor_command_t> self =
+            std::static_pointer_cast<sustained_actor_command_t>(shared_from_this());
+        holder->children->nodes.push_back(std::shared_ptr<advancer::node_t>(self));
+    } else {
+        sustained_command_t::on_start();
+    }
+    actor = found;
+    on_actor_start(*found);
+}
+
+void sustained_actor_command_t::on_finish() {
+    // A finished command left in a puppet's list is passed over until its last holder lets it go.
+    sustained_command_t::on_finish();
+    std::shared_ptr<actor_t> a = current_actor();
+    on_actor_finish(a.get());
+}
+
+std::shared_ptr<actor_t> sustained_actor_command_t::current_actor() const {
+    if (started)
+        return actor.lock();
+    return implement ? implement->find_actor(unit) : nullptr;
+}
+
+std::shared_ptr<actor_t> sustained_actor_command_t::begin_step(const inputter::state_t& step) {
+    if (finished || !live(step))
+        return nullptr;
+    std::shared_ptr<actor_t> a = current_actor();
+    if (!a)
+        finish();
+    return a;
+}
+
+void unit_wait_t::advance(const inputter::state_t&) {
+    if (!finished && watched.expired())
+        finish();
 }
 
 namespace {

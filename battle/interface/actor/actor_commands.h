@@ -49,6 +49,37 @@ class actor_callback_t : public moment_actor_command_t {
     std::function<void(actor_t&)> actor_action;
 };
 
+// A lasting command on one unit's actor. It finds its actor when it starts (without one it finishes at once)
+// and advances either with the scene (`by_actor` false) or in the substeps of the actor's puppet, stopping
+// while the puppet is not advanced.
+class sustained_actor_command_t : public sustained_command_t, public has_actor_t {
+  public:
+    sustained_actor_command_t(implement_t* implement, int32_t unit, bool by_actor)
+        : sustained_command_t(implement), has_actor_t(unit), by_actor(by_actor) {}
+    void on_start() override;
+    void on_finish() override;
+    virtual void on_actor_start(actor_t&) {}
+    virtual void on_actor_finish(actor_t*) {}
+
+    // The actor the command started on (else the unit's actor now), or null.
+    std::shared_ptr<actor_t> current_actor() const;
+    // The common beginning of a step: null on a step that does not tick or after the command finished; the
+    // actor, or null and finished without one.
+    std::shared_ptr<actor_t> begin_step(const inputter::state_t& step);
+
+    std::weak_ptr<actor_t> actor;
+    bool by_actor;
+};
+
+// Holds its unit's commands up while the watched object lives.
+class unit_wait_t : public sustained_actor_command_t {
+  public:
+    unit_wait_t(implement_t* implement, int32_t unit, std::weak_ptr<const void> watched)
+        : sustained_actor_command_t(implement, unit, false), watched(std::move(watched)) {}
+    void advance(const inputter::state_t& step) override;
+    std::weak_ptr<const void> watched;
+};
+
 // The waiter's selection of one unit: unfinished nodes acting on it, and every unfinished odd wait.
 struct is_actor_t {
     int32_t unit;
