@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
 #include "battle/stratum/floor_t.h"
+#include "camp/camp_entries.h"
 #include "data/SaveSlots.h"
 #include "effects/catalog/CatalogEffects.h"
 #include "graphics/field/FieldServices.h"
@@ -71,6 +72,7 @@ void InstallServices() {
     SetStartupServices(&g_startup);
     graphics::InstallFieldServices();
     quillon::battle::install_battle_services();
+    quillon::camp::install_camp_services();
     quillon::stratum::install_floor_services();
 }
 

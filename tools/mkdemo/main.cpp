@@ -8,6 +8,7 @@
 // character's sheet (DemoEffTest.h) and the effect catalog's pictures and sounds (DemoEffectAssets.h).
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
+#include "tools/mkdemo/DemoCamp.h"
 #include "tools/mkdemo/DemoCanvas.h"
 #include "tools/mkdemo/DemoEffectAssets.h"
 #include "tools/mkdemo/DemoEffTest.h"
@@ -627,7 +628,8 @@ int main(int argc, char** argv) {
         return 1;
     if (!WriteFigureTexture(out) || !WriteFootstep(out) || !WriteMirelle(out))
         return 1;
-    if (!WriteVisuals(out) || !mkdemo::WriteDemoSounds(out) || !mkdemo::WriteNameTable(out))
+    if (!WriteVisuals(out) || !mkdemo::WriteCampPictures(out) || !mkdemo::WriteDemoSounds(out) ||
+        !mkdemo::WriteNameTable(out))
         return 1;
     if (!mkdemo::WriteDemoPuppets(out) || !mkdemo::WriteEffTestSheet(out))
         return 1;

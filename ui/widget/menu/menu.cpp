@@ -144,6 +144,19 @@ void menu_t::append_row(menu2::CMenu2Item first, menu2::CMenu2Item second, const
     }
 }
 
+void menu_t::clear_rows() {
+    {
+        menu2::CMenu2::ColumnRestorer restore(*raw_);
+        for (int c = 0; c < raw_->GetColumnCount(); ++c) {
+            raw_->currentColumn = c;
+            raw_->ClearColumn();
+        }
+    }
+    values_.clear();
+    raw_->changeFlags |= 0x7010001u;
+    raw_->balloon.Reset();
+}
+
 void menu_t::add_text(const string_t& text, const any::CAny& value, D3DCOLOR colour, uint32_t id) {
     const std::u16string m = text_of(margin);
     append_row(make_item(id | 0x10000u, m + text_of(text) + m, colour), make_item(id, u"", colour), value);

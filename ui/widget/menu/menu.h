@@ -92,6 +92,8 @@ class menu_t : public draw::node_t,
     void add_line(const string_t& text, D3DCOLOR colour);
     void set_title(const string_t& text, D3DCOLOR colour);
     void set_column_titles(menu2::CMenu2Item first, menu2::CMenu2Item second);
+    // Removes every row of both columns and the stored row values (the captions stay).
+    void clear_rows();
     // The common step of the adders: the value, the row number in both items, both appended.
     void append_row(menu2::CMenu2Item first, menu2::CMenu2Item second, const any::CAny& value);
 
@@ -125,6 +127,8 @@ class menu_t : public draw::node_t,
                                          const any::CAny& value, inputter::container_t* capture,
                                          std::unique_ptr<aux_traits_t> traits);
     aux_button_t* button(button_slot_t slot) const { return buttons_[slot].get(); }
+    // Removes the button of the slot.
+    void clear_aux_button(button_slot_t slot);
 
     // ---- nodes
     void prepare(const graphic::draw_context_t& context) override;

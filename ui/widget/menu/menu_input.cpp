@@ -214,6 +214,10 @@ void menu_t::draw_buttons() {
             buttons_[slot]->draw(*this, *raw_, visible);
 }
 
+void menu_t::clear_aux_button(button_slot_t slot) {
+    buttons_[slot].reset();
+}
+
 std::shared_ptr<void> menu_t::set_aux_button(button_slot_t slot, int32_t idleImage, int32_t hoverImage,
                                              int32_t pressedImage,
                                              std::unique_ptr<aux_extra_hit_area_t> extra,

@@ -1,0 +1,95 @@
+#include "camp/camp_entries.h"
+
+#include "battle/api/BattleServices.h"
+#include "camp/facilities.h"
+#include "camp/holder3d.h"
+#include "camp/node_t.h"
+#include "camp/system_t.h"
+#include "data/CampIo.h"
+#include "data/GameState.h"
+
+#include <lua.hpp>
+
+namespace quillon::camp {
+
+namespace {
+
+camp_link_impl_t g_link;
+
+std::shared_ptr<facilitator_t> script_facility(int32_t kind, int32_t argument) {
+    switch (kind) {
+    case 1:
+        return std::make_shared<camp_t>(false, true);
+    case 2:
+        return std::make_shared<shop_t>(argument);
+    case 3: {
+        auto refinery = std::make_shared<refinery_t>();
+        refinery->keep_battle_still = 1;
+        return refinery;
+    }
+    case 4: {
+        auto storage = std::make_shared<storage_t>();
+        storage->keep_battle_still = 1;
+        return storage;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int script_dat_camp(lua_State* L) {
+    const int32_t kind = int32_t(lua_tointeger(L, 1));
+    const int32_t argument = int32_t(lua_tointeger(L, 2));
+    if (camp_process().body())
+        return 0;
+    if (std::shared_ptr<facilitator_t> facility = script_facility(kind, argument))
+        run_camp(std::move(facility), std::make_shared<camp_io_t>());
+    return 0;
+}
+
+void bind_camp_script(lua_State* L) {
+    lua_register(L, "_DAT_Camp", &script_dat_camp);
+}
+
+bool camp_link_impl_t::camp_exists() {
+    return current_system() != nullptr;
+}
+
+void camp_link_impl_t::broadcast_switch_player(int32_t unit) {
+    if (!camp_process().body())
+        return;
+    if (std::shared_ptr<system_t> system = current_system())
+        system->broadcast_switch_player(unit);
+}
+
+std::shared_ptr<void> camp_link_impl_t::make_facility(const std::shared_ptr<io_t>& view, int32_t kind,
+                                                      int32_t argument) {
+    std::shared_ptr<facilitator_t> facility;
+    if (kind == 1)
+        facility = std::make_shared<camp_t>(true, false);
+    else if (kind == 10)
+        facility = std::make_shared<shortcut_t>(argument);
+    if (!facility) {
+        play_sound(u"se003");
+        return nullptr;
+    }
+    if (!run_camp(std::move(facility), view))
+        return nullptr;
+    return current_system();
+}
+
+std::weak_ptr<void> camp_link_impl_t::open_camp_menu(const std::shared_ptr<io_t>& view, int32_t kind,
+                                                     int32_t argument) {
+    return make_facility(view, kind, argument);
+}
+
+void install_camp_services() {
+    camp_io_t::set_holder3d_factory(&make_holder3d);
+    battle::add_script_binder(&bind_camp_script);
+    battle::set_camp_link(&g_link);
+    data::set_reset_hook(data::reset_hook_t::release_camp_process, &release_camp_process);
+}
+
+} // namespace quillon::camp

@@ -1,0 +1,32 @@
+// The ways into the camp: the scripts' "_DAT_Camp" (camp, shop, refinery, storage), the battle's link (the
+// camp facility or the shortcut editor over a running battle, open camp menus, player switches), and the
+// start-up wiring of the camp's services.
+#pragma once
+
+#include "battle/btCampLink.h"
+
+struct lua_State;
+
+namespace quillon::camp {
+
+// The script function "_DAT_Camp"(kind, argument): 1 the camp, 2 a shop of mode `argument`, 3 the refinery,
+// 4 the storage; nothing while a camp runs or for another kind.
+int script_dat_camp(lua_State* L);
+// Binds the camp's script functions into a state.
+void bind_camp_script(lua_State* L);
+
+// The camp as the battle sees it.
+class camp_link_impl_t : public battle::camp_link_t {
+  public:
+    bool camp_exists() override;
+    void broadcast_switch_player(int32_t unit) override;
+    std::shared_ptr<void> make_facility(const std::shared_ptr<io_t>& view, int32_t kind,
+                                        int32_t argument) override;
+    std::weak_ptr<void> open_camp_menu(const std::shared_ptr<io_t>& view, int32_t kind,
+                                       int32_t argument) override;
+};
+
+// Installs the camp's services (program start-up).
+void install_camp_services();
+
+} // namespace quillon::camp

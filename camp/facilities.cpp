@@ -1,0 +1,127 @@
+#include "camp/facilities.h"
+
+#include "camp/command_menu.h"
+#include "camp/system_t.h"
+#include "camp/viewers.h"
+#include "data/MasterTables.h"
+#include "script/LuaScript.h"
+
+namespace quillon::camp {
+
+namespace {
+
+template <class V> std::shared_ptr<V> attached(system_t& system, std::shared_ptr<V> viewer) {
+    system.drawers->weak_list_push_pruned(std::shared_ptr<draw::node_t>(viewer));
+    return viewer;
+}
+
+void add_all(const command_facilitator_t::add_entry_t& add, std::initializer_list<int32_t> ids) {
+    for (int32_t id : ids)
+        add(id, true, command_colour);
+}
+
+} // namespace
+
+facilitator_t::~facilitator_t() = default;
+
+std::shared_ptr<status_viewer_t> facilitator_t::make_status_viewer(system_t&) {
+    return nullptr;
+}
+
+std::shared_ptr<base_viewer_t> facilitator_t::make_counter_viewer(system_t&) {
+    return nullptr;
+}
+
+std::shared_ptr<balloon_viewer_t> facilitator_t::make_balloon_viewer(system_t& system) {
+    return attached(system, std::make_shared<balloon_viewer_t>(system));
+}
+
+void command_facilitator_t::start(system_t& system) {
+    open_command_menu(system);
+}
+
+// ---- the camp ----
+
+camp_t::camp_t(bool from_battle, bool report_result)
+    : from_battle(from_battle), report_result(report_result) {
+    // Opened by a script: the script runs on under the camp and the battle stays still.
+    keep_battle_still = from_battle ? 0 : 1;
+    advance_script = from_battle ? 0 : 1;
+}
+
+camp_t::~camp_t() {
+    if (report_result)
+        Script::SetWord("Result", leave_mode);
+}
+
+std::shared_ptr<status_viewer_t> camp_t::make_status_viewer(system_t& system) {
+    return attached(system, std::make_shared<status_viewer_t>(system));
+}
+
+void camp_t::start(system_t& system) {
+    // The camp shows its background.
+    if (system.io_ptr)
+        system.io_ptr->holder_3d();
+    command_facilitator_t::start(system);
+}
+
+void camp_t::fill_commands(io_t& io, bool, const add_entry_t& add) {
+    if (!from_battle) {
+        add_all(add, {34, 37, 38, 50, 40, 41, 42, 43});
+        return;
+    }
+    floor = io.objects_at_player();
+    add(34, true, command_colour);
+    if (!floor.items.empty() || !floor.rows.empty())
+        add(36, true, command_colour);
+    add_all(add, {37, 38, 50, 41, 42, 43});
+}
+
+std::optional<floor_objects_t> camp_t::floor_things() {
+    if (floor.items.empty() && floor.rows.empty())
+        return std::nullopt;
+    return floor;
+}
+
+void camp_t::clear_floor_things() {
+    floor.items.clear();
+    floor.rows.clear();
+}
+
+// ---- shop, refinery, storage ----
+
+shop_t::shop_t(int32_t mode) : mode(mode) {
+    keep_battle_still = 1;
+    auto [first, last] = info::shop_table().equal_range(mode);
+    for (auto it = first; it != last; ++it)
+        goods.push_back((*it).data());
+}
+
+std::shared_ptr<status_viewer_t> shop_t::make_status_viewer(system_t& system) {
+    return attached(system, std::make_shared<status_viewer_t>(system));
+}
+
+void shop_t::fill_commands(io_t&, bool, const add_entry_t& add) {
+    add_all(add, {45, 46, 43});
+}
+
+std::shared_ptr<status_viewer_t> refinery_t::make_status_viewer(system_t& system) {
+    return attached(system, std::make_shared<status_viewer_t>(system));
+}
+
+void refinery_t::fill_commands(io_t&, bool, const add_entry_t& add) {
+    add_all(add, {44, 43});
+}
+
+void storage_t::fill_commands(io_t&, bool, const add_entry_t& add) {
+    add_all(add, {47, 48, 49, 43});
+}
+
+// ---- shortcut editor ----
+
+void shortcut_t::start(system_t&) {
+    // The shortcut list that decides the slot at once comes with the shortcut screens; until then the
+    // editor opens nothing and the camp ends at once.
+}
+
+} // namespace quillon::camp

@@ -1,0 +1,55 @@
+// The game program run under Xvfb for the camp's window tests: the game folder as the build ships it with the
+// demo's scripts from the source tree (a test may replace the main script), the program's services as far
+// as the camp's runs need them, a run stepped by a timer on the window thread, key edges as a person gives
+// them, and the log and screenshots the run leaves.
+#pragma once
+
+#include "platform/windows.h"
+#include "tests/support/platform/TempDir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace camprun {
+
+namespace fs = std::filesystem;
+
+class CampProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // demo.pak from the demo's script folder; a non-empty `trial` replaces "trial.lua".
+    void WritePak(const std::string& trial = std::string());
+
+    testsupport::TempDir home;
+};
+
+// The program's services the camp's runs use (everything below the program's own start-up wiring).
+void InstallCampRunServices();
+
+std::string LogText();
+fs::path DataFolder();
+std::vector<fs::path> Screenshots();
+std::vector<uint32_t> Pixels(const fs::path& file, uint32_t* w, uint32_t* h);
+bool Near(uint32_t argb, uint32_t rgb, int tolerance = 6);
+
+extern int g_step;
+extern int g_ticks;
+void RunStepped(TIMERPROC tick);
+void Next();
+bool Settled();
+bool SettledAfter(const std::string& log, const char* mark);
+void CloseNow();
+void CloseAtTickLimit(int limit);
+// A key edge; a click at a point of the 1280 x 720 window.
+void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down);
+void PushClick(int x, int y, bool down);
+// F12 as the View menu gives it.
+void Shot();
+
+} // namespace camprun
