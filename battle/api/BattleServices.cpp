@@ -3,8 +3,10 @@
 #include "battle/btGlobals.h"
 #include "battle/btProcess.h"
 #include "battle/btText.h"
+#include "battle/interface/hud/manual_draw_t.h"
 #include "data/GameState.h"
 #include "script/LuaScript.h"
+#include "script/scenario/SceneDraw.h"
 
 #include <algorithm>
 #include <vector>
@@ -50,6 +52,11 @@ void install_battle_services() {
                          [] { battle_globals().drop_caches(); });
     data::set_reset_hook(data::reset_hook_t::reset_battle_texts, &btText::reset);
     btText::install_text_source();
+    // The global guide pages: drawn over the scenario screen, hidden and then forgotten by the game reset.
+    scenario::drawManualOverlays = &Interface::manual_draw_t::draw_global_pages;
+    data::set_reset_hook(data::reset_hook_t::reset_manual_draw_timing, &Interface::manual_draw_t::reset_all);
+    data::set_reset_hook(data::reset_hook_t::clear_manual_draw_entries,
+                         &Interface::manual_draw_t::clear_global_pages);
 }
 
 } // namespace quillon::battle

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace quillon {
@@ -158,6 +159,9 @@ class interface_t {
                              float height) const;
     // Holds the unit's commands up while the watched object lives.
     driver::node_ptr unit_wait(int32_t unit, std::weak_ptr<const void> watched) const;
+
+    // Appends the log history, one "serial: text" line each with CR LF (the developer console's dump).
+    void dump_log(std::u16string& out) const;
 
     std::shared_ptr<implement_t> owner;
     implement_t* implement = nullptr;

@@ -100,9 +100,13 @@ define_labels("trial", {
         _text("Morning will come. Rest while you can.")
         page()
         _DispDebugMsg("[demo] page 5")
+        -- The battle's operation guide stands over the room until the next click.
+        _BTL_SetOperationGuide(true, 0.55, 0.25)
+        _DispDebugMsg("[demo] guide")
         _name("Ilsa")
         _text("The road waits for us at first light.")
         page()
+        _BTL_SetOperationGuide(false, 0.55, 0.25)
         return "j", "", "top"
     end,
 })

@@ -271,7 +271,7 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
     switch (g_step) {
     case 12:
     case 19:
-    case 21:
+    case 23:
         PushMouse(false);
         Next();
         break;
@@ -318,8 +318,18 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
             Next();
         }
         break;
-    case 20:
-        if (SettledAfter(log, "[demo] page 5")) {
+    case 20: // page 5 with the operation guide fading in over it
+        if (SettledAfter(log, "[demo] guide"))
+            Next();
+        break;
+    case 21:
+        if (Settled()) {
+            Shot();
+            Next();
+        }
+        break;
+    case 22:
+        if (Settled()) {
             PushMouse(true);
             Next();
         }
@@ -344,9 +354,11 @@ TEST_F(DemoOpeningTest, AQuickSaveOnTheSavePointPageLoadsBackByReplayWithTheSame
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
     EXPECT_EQ(log.find("Replay:"), std::string::npos) << "the replay reached its page\n" << log;
     std::vector<fs::path> shots = Screenshots();
-    ASSERT_EQ(shots.size(), 2u) << log;
+    ASSERT_EQ(shots.size(), 3u) << log;
     uint32_t w = 0, h = 0;
     const std::vector<uint32_t> saved = Pixels(shots[0], &w, &h), loaded = Pixels(shots[1], &w, &h);
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        fs::copy_file(shots[2], std::string(keep) + ".guide.png", fs::copy_options::overwrite_existing);
     ASSERT_EQ(saved.size(), 1280u * 720u);
     ASSERT_EQ(loaded.size(), saved.size());
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT")) {
@@ -368,6 +380,37 @@ TEST_F(DemoOpeningTest, AQuickSaveOnTheSavePointPageLoadsBackByReplayWithTheSame
     EXPECT_GT(text, 100u) << "page 4's text";
     EXPECT_TRUE(Near(saved[(size_t)60 * 1280 + 640], kRoomWall))
         << std::hex << saved[(size_t)60 * 1280 + 640];
+    // Page 5 under the operation guide, 1136 x 560 from (72, 88) at this size: the header band, the label
+    // column and the body lie over the wall in their translucent fills, and the room shows above the table.
+    const std::vector<uint32_t> guide = Pixels(shots[2], &w, &h);
+    ASSERT_EQ(guide.size(), saved.size());
+    auto over_wall = [](uint32_t fill) {
+        const double a = double(fill >> 24) / 255.0;
+        uint32_t out = 0;
+        for (int shift : {16, 8, 0}) {
+            const double c = ((fill >> shift) & 0xFF) * a + ((kRoomWall >> shift) & 0xFF) * (1.0 - a);
+            out |= uint32_t(c + 0.5) << shift;
+        }
+        return out;
+    };
+    const struct {
+        const char* part;
+        int x, y;
+        uint32_t fill;
+    } fills[] = {{"header", 76, 92, 0xB300000E},
+                 {"label column", 76, 134, 0xB3113172},
+                 {"body", 278, 134, 0xB3222121},
+                 {"body, right", 1200, 300, 0xB3222121}};
+    for (const auto& f : fills)
+        EXPECT_TRUE(Near(guide[(size_t)f.y * 1280 + f.x], over_wall(f.fill)))
+            << f.part << ": " << std::hex << guide[(size_t)f.y * 1280 + f.x];
+    EXPECT_TRUE(Near(guide[(size_t)60 * 1280 + 640], kRoomWall))
+        << std::hex << guide[(size_t)60 * 1280 + 640];
+    size_t bright = 0;
+    for (int y = 88; y < 128; ++y)
+        for (int x = 72; x < 1208; ++x)
+            bright += Bright(guide[(size_t)y * 1280 + x]);
+    EXPECT_GT(bright, 500u) << "the header texts and the border";
 }
 
 // The run past the save point: page 5 saved into File > Save > slot 3 and quick saved, then quick loaded and

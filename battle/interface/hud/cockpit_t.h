@@ -2,9 +2,14 @@
 // its own operation on first use. Its one animation of its own is the exclamation that pops over a cell.
 #pragma once
 
+#include "battle/interface/hud/stable_log_t.h"
 #include "battle/stratum/grid.h"
+#include "qlib/basic_string.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace quillon {
@@ -16,6 +21,7 @@ class core_t;
 namespace quillon::Interface {
 
 class implement_t;
+class dynamic_log_t;
 
 class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
   public:
@@ -38,10 +44,26 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     };
     darkness_light_t darkness_light() const;
 
+    // Reports one log line (trimmed): into the history unless it is empty, and onto the scrolling log,
+    // which is made when none is shown (held while the HUD is hidden). An empty text with no living owner
+    // is dropped.
+    void add_log(uint64_t serial, const wstring_t& text, std::weak_ptr<const void> owner = {});
+    // Narrows the scrolling log while the returned token is held.
+    std::shared_ptr<const void> narrow_log();
+    // The history sorted by serial (equal serials in reporting order).
+    const std::vector<log_entry_t>& log_history();
+    // The history window, or nothing when the history is empty.
+    std::weak_ptr<stable_log_t> open_log_history(int32_t mode, std::function<void()> on_close);
+
     implement_t* implement;
     core::core_t* core;
     std::vector<std::shared_ptr<void>> hold_tokens;
     bool shown = true;
+    std::unordered_set<wstring_t> log_texts;
+    // The history as reported (log_history() sorts it).
+    std::vector<log_entry_t> log_entries;
+    bool log_history_unsorted = false;
+    std::weak_ptr<dynamic_log_t> current_log;
     int32_t dp_value = 0;
 };
 
