@@ -202,6 +202,58 @@ const DialogTemplate kScreenshotPost{
         {2, WC_BUTTONW, kButton, 249, 178, 64, 16, {u"キャンセル", u"Cancel"}},
     }};
 
+const DialogTemplate kLauncher{
+    "launcher",
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+    0,
+    0,
+    382,
+    262,
+    {u"ランチャー", u"Launcher"},
+    {
+        {1, WC_BUTTONW, WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON, 262, 240, 112, 16, {}},
+        {1270, WC_TABCONTROLW, kVisible | WS_TABSTOP, 7, 7, 368, 228, {u"Tab1", u"Tab1"}},
+        {41028,
+         WC_LINK,
+         kVisible | WS_TABSTOP,
+         104,
+         244,
+         100,
+         10,
+         {u"<a>マニュアルの表示</a>", u"<a>Display the manual</a>"}},
+        {1271,
+         WC_BUTTONW,
+         WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON,
+         7,
+         240,
+         90,
+         16,
+         {u"キーカスタマイズ", u"Key Customize"}},
+    }};
+
+// The notice page: a short text and the button that opens the page in the player's browser (there is no
+// browser inside the program).
+const DialogTemplate kInformation{
+    "information",
+    WS_CHILD | WS_VISIBLE,
+    1,
+    12,
+    366,
+    214,
+    {},
+    {
+        {1298,
+         WC_STATICW,
+         kLabel | SS_CENTER,
+         20,
+         70,
+         326,
+         30,
+         {u"最新のお知らせは、Webブラウザで表示されます。",
+          u"The latest news of the game opens in your web browser."}},
+        {1299, WC_BUTTONW, kButton, 123, 110, 120, 18, {u"お知らせを開く(&O)", u"&Open the news"}},
+    }};
+
 } // namespace
 
 void RegisterLauncherTemplates() {
@@ -216,6 +268,8 @@ void RegisterLauncherTemplates() {
     RegisterDialogTemplate(&kDirectX, kDirectXDialog);
     RegisterDialogTemplate(&kDownload, kDownloadDialog);
     RegisterDialogTemplate(&kScreenshotPost, kScreenshotPostDialog);
+    RegisterDialogTemplate(&kLauncher, kLauncherDialog);
+    RegisterDialogTemplate(&kInformation, kInformationPage);
 }
 
 WORD CurrentTemplate(const TemplateIds& ids) {

@@ -5,6 +5,7 @@
 #include "launcher/SafetyDialog.h"
 #include "launcher/VersionDialogs.h"
 #include "launcher/online/ScreenshotPost.h"
+#include "launcher/settings/DisplayControls.h"
 #include "platform/dialog/dialogtest.h"
 #include "qlib/LocalText.h"
 #include "launcher/settings/LanguageDialog.h"
@@ -14,6 +15,7 @@ namespace launcher {
 
 void InstallLauncherServices() {
     RegisterLauncherTemplates();
+    InstallLauncherDisplaySettings();
     LauncherShellServices services;
     services.showVersionDialog = [](HWND owner) { ShowVersionDialog(owner); };
     services.showModeFailedDialog = [](HWND owner, bool windowFailed) {

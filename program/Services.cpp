@@ -9,6 +9,7 @@
 #include "effects/catalog/CatalogEffects.h"
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/D3DObject.h"
+#include "launcher/LauncherDialog.h"
 #include "launcher/LauncherServices.h"
 #include "launcher/SafetyDialog.h"
 #include "launcher/VersionDialogs.h"
@@ -49,6 +50,7 @@ class ProgramStartup : public IStartupServices {
     bool ShaderCompilerPresent() override { return launcher::CheckDirectXRuntime(); }
     bool AskNetworkConsent() override { return launcher::AskNetworkConsent(); }
     bool UpdateEndsProgram() override { return launcher::RunUpdateCheck(nullptr) != 0; }
+    int ShowLauncher() override { return launcher::ShowLauncher() == 2 ? IDCANCEL : IDOK; }
 };
 
 ProgramStartup g_startup;

@@ -641,6 +641,25 @@ constexpr std::array<const WCHAR*, 251> make_system() {
     a[SYSTEM_WHITE_SPACE] = u"\u3000 \t\r\n";
     a[SYSTEM_CHOICE_SPEAKER] = u"選択";
     a[SYSTEM_CHOICE_CANCELLED] = u"キャンセル";
+    a[SYSTEM_TAB_NOTICE] = u"お知らせ";
+    a[SYSTEM_TAB_SETTINGS] = u"環境設定";
+    a[SYSTEM_PAD_TOOL_FAILED] = u"キーカスタマイズを起動できませんでした。";
+    a[SYSTEM_START_LOADING] = u"データを読み込んでいます...";
+    a[SYSTEM_START_READY] = u"ゲームを開始します";
+    a[SYSTEM_MODE_WIDER] = u"（標準より横に長い）";
+    a[SYSTEM_MODE_TALLER] = u"（標準より縦に長い）";
+    a[SYSTEM_QUALITY_HIGH] = u"高品質";
+    a[SYSTEM_QUALITY_MIDDLE] = u"中品質";
+    a[SYSTEM_QUALITY_LOW] = u"低品質";
+    a[SYSTEM_SIZE_NORMAL] = u"通常サイズ";
+    a[SYSTEM_SIZE_HALF] = u"1/2に縮小";
+    a[SYSTEM_SIZE_QUARTER] = u"1/4に縮小";
+    a[SYSTEM_MODE_NO_FULL_SCREEN] = u"（フルスクリーン不可）";
+    a[SYSTEM_NO_RESOLUTION] = u"対応している解像度がありません。";
+    a[SYSTEM_NO_RESOLUTION_WARNING] =
+        u"対応している解像度がありません。\r\nこのままでは動作しないと思われます。\r\n\r\n"
+        u"\u3000「フルスクリーンで表示」\r\n\u3000「D3D9On12を優先する」\r\n\r\n"
+        u"等を変更してみてください。\r\n\r\n\r\nこのままゲームを起動しますか？";
     a[SYSTEM_VERSION_FORMAT] = u"%s Ver.%d.%02d%s%s%s";
     a[SYSTEM_BUTTON_OK] = u"ＯＫ";
     a[SYSTEM_SUPPORT_MAIL_BODY] = u"%0D%0ACtrlキーを押しながら、Vを押してください。%0D%0A"

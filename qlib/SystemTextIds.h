@@ -11,6 +11,26 @@ constexpr uint32_t SYSTEM_NO = 6;
 constexpr uint32_t SYSTEM_LINE_START_PROHIBITED = 10;
 constexpr uint32_t SYSTEM_LINE_END_PROHIBITED = 11;
 constexpr uint32_t SYSTEM_WHITE_SPACE = 13;
+// The launcher: its tab labels, the pad tool's failure, and the start button while the archives load and
+// once they are ready.
+constexpr uint32_t SYSTEM_TAB_NOTICE = 50;
+constexpr uint32_t SYSTEM_TAB_SETTINGS = 51;
+constexpr uint32_t SYSTEM_PAD_TOOL_FAILED = 54;
+constexpr uint32_t SYSTEM_START_LOADING = 88;
+constexpr uint32_t SYSTEM_START_READY = 89;
+// The screen-mode lists: wider and taller than 16:9, no full screen for a size, texture qualities, reduction
+// sizes, no supported resolution, and the warning before starting without one.
+constexpr uint32_t SYSTEM_MODE_WIDER = 78;
+constexpr uint32_t SYSTEM_MODE_TALLER = 79;
+constexpr uint32_t SYSTEM_QUALITY_HIGH = 85;
+constexpr uint32_t SYSTEM_QUALITY_MIDDLE = 86;
+constexpr uint32_t SYSTEM_QUALITY_LOW = 87;
+constexpr uint32_t SYSTEM_SIZE_NORMAL = 90;
+constexpr uint32_t SYSTEM_SIZE_HALF = 91;
+constexpr uint32_t SYSTEM_SIZE_QUARTER = 92;
+constexpr uint32_t SYSTEM_MODE_NO_FULL_SCREEN = 93;
+constexpr uint32_t SYSTEM_NO_RESOLUTION = 145;
+constexpr uint32_t SYSTEM_NO_RESOLUTION_WARNING = 197;
 // The version text: title, major, two-digit minor, revision letter, line break and legal notice.
 constexpr uint32_t SYSTEM_VERSION_FORMAT = 53;
 // The message when the Direct3D device cannot be made.

@@ -539,11 +539,13 @@ class SwapChain final : public ComObject<IDirect3DSwapChain9, IID_IDirect3DSwapC
     Device* device_;
 };
 
-// Display modes offered by the adapter: the desktop size and the common sizes below it.
-void DesktopMode(D3DDISPLAYMODE* mode);
+// The adapters are SDL's displays (one before SDL's video runs); their desktop modes and display modes (the
+// display's own, or the common sizes up to the desktop when it names none).
+UINT AdapterCount();
+void DesktopMode(D3DDISPLAYMODE* mode, UINT adapter = 0);
 // Keeps the GL renderer strings for the adapter identifier (called with a current context).
 void RememberRendererStrings();
-std::vector<D3DDISPLAYMODE> AdapterModes(D3DFORMAT format);
+std::vector<D3DDISPLAYMODE> AdapterModes(UINT adapter, D3DFORMAT format);
 void SynthesiseCaps(D3DCAPS9* caps, UINT adapter, D3DDEVTYPE type);
 bool FormatUsable(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type);
 
@@ -876,7 +878,7 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
 
 class Direct3D final : public ComObject<IDirect3D9Ex, IID_IDirect3D9, IID_IDirect3D9Ex> {
   public:
-    UINT GetAdapterCount() override { return 1; }
+    UINT GetAdapterCount() override;
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
     HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* result) override;

@@ -97,14 +97,22 @@ void RememberRendererStrings() {
     g_renderer = strings;
 }
 
-void DesktopMode(D3DDISPLAYMODE* mode) {
+// Each display SDL knows is an adapter; before SDL's video runs there is one adapter with a list of common
+// sizes up to an assumed desktop.
+UINT AdapterCount() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return 1;
+    return (UINT)std::max(SDL_GetNumVideoDisplays(), 1);
+}
+
+void DesktopMode(D3DDISPLAYMODE* mode, UINT adapter) {
     mode->Width = 1920;
     mode->Height = 1080;
     mode->RefreshRate = 60;
     mode->Format = D3DFMT_X8R8G8B8;
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_DisplayMode desktop;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+        if (SDL_GetDesktopDisplayMode((int)adapter, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
             mode->Width = (UINT)desktop.w;
             mode->Height = (UINT)desktop.h;
             mode->RefreshRate = desktop.refresh_rate > 0 ? (UINT)desktop.refresh_rate : 60;
@@ -112,12 +120,28 @@ void DesktopMode(D3DDISPLAYMODE* mode) {
     }
 }
 
-std::vector<D3DDISPLAYMODE> AdapterModes(D3DFORMAT format) {
+std::vector<D3DDISPLAYMODE> AdapterModes(UINT adapter, D3DFORMAT format) {
     std::vector<D3DDISPLAYMODE> modes;
-    if (!IsDisplayFormat(format))
+    if (!IsDisplayFormat(format) || adapter >= AdapterCount())
         return modes;
     D3DDISPLAYMODE desktop;
-    DesktopMode(&desktop);
+    DesktopMode(&desktop, adapter);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        // The display's own modes, each size and rate once; both display formats present them.
+        for (int i = 0, n = SDL_GetNumDisplayModes((int)adapter); i < n; ++i) {
+            SDL_DisplayMode m;
+            if (SDL_GetDisplayMode((int)adapter, i, &m) != 0 || m.w <= 0 || m.h <= 0)
+                continue;
+            const UINT rate = m.refresh_rate > 0 ? (UINT)m.refresh_rate : desktop.RefreshRate;
+            const bool seen = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& k) {
+                return k.Width == (UINT)m.w && k.Height == (UINT)m.h && k.RefreshRate == rate;
+            });
+            if (!seen)
+                modes.push_back({(UINT)m.w, (UINT)m.h, rate, format});
+        }
+        if (!modes.empty())
+            return modes;
+    }
     static const UINT kSizes[][2] = {{640, 480},   {800, 600},   {1024, 768}, {1280, 720},
                                      {1280, 800},  {1280, 1024}, {1366, 768}, {1600, 900},
                                      {1920, 1080}, {2560, 1440}, {3840, 2160}};
@@ -216,7 +240,7 @@ void SynthesiseCaps(D3DCAPS9* caps, UINT adapter, D3DDEVTYPE type) {
 }
 
 HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* identifier) {
-    if (adapter != 0 || identifier == nullptr)
+    if (adapter >= AdapterCount() || identifier == nullptr)
         return D3DERR_INVALIDCALL;
     std::memset(identifier, 0, sizeof *identifier);
     RendererStrings strings = Renderer();
@@ -240,14 +264,18 @@ HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIE
     return D3D_OK;
 }
 
+UINT Direct3D::GetAdapterCount() {
+    return AdapterCount();
+}
+
 UINT Direct3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
-    return adapter == 0 ? (UINT)AdapterModes(format).size() : 0;
+    return (UINT)AdapterModes(adapter, format).size();
 }
 
 HRESULT Direct3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* result) {
-    if (adapter != 0 || result == nullptr)
+    if (adapter >= AdapterCount() || result == nullptr)
         return D3DERR_INVALIDCALL;
-    auto modes = AdapterModes(format);
+    auto modes = AdapterModes(adapter, format);
     if (modes.empty())
         return D3DERR_NOTAVAILABLE;
     if (mode >= modes.size())
@@ -257,15 +285,15 @@ HRESULT Direct3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3
 }
 
 HRESULT Direct3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
-    if (adapter != 0 || mode == nullptr)
+    if (adapter >= AdapterCount() || mode == nullptr)
         return D3DERR_INVALIDCALL;
-    DesktopMode(mode);
+    DesktopMode(mode, adapter);
     return D3D_OK;
 }
 
 HRESULT Direct3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                   D3DFORMAT backBufferFormat, BOOL windowed) {
-    if (adapter != 0 || type != D3DDEVTYPE_HAL)
+    if (adapter >= AdapterCount() || type != D3DDEVTYPE_HAL)
         return D3DERR_INVALIDCALL;
     if (!IsDisplayFormat(adapterFormat))
         return D3DERR_NOTAVAILABLE;
@@ -276,7 +304,7 @@ HRESULT Direct3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapt
 
 HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
                                     D3DRESOURCETYPE resourceType, D3DFORMAT format) {
-    if (adapter != 0 || type != D3DDEVTYPE_HAL)
+    if (adapter >= AdapterCount() || type != D3DDEVTYPE_HAL)
         return D3DERR_INVALIDCALL;
     if (!IsDisplayFormat(adapterFormat))
         return D3DERR_NOTAVAILABLE;
@@ -285,7 +313,7 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT ada
 
 HRESULT Direct3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT, BOOL,
                                              D3DMULTISAMPLE_TYPE multisample, DWORD* quality) {
-    if (adapter != 0 || type != D3DDEVTYPE_HAL)
+    if (adapter >= AdapterCount() || type != D3DDEVTYPE_HAL)
         return D3DERR_INVALIDCALL;
     if (quality)
         *quality = 1;
@@ -294,7 +322,7 @@ HRESULT Direct3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DF
 
 HRESULT Direct3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT, D3DFORMAT targetFormat,
                                          D3DFORMAT depthFormat) {
-    if (adapter != 0 || type != D3DDEVTYPE_HAL)
+    if (adapter >= AdapterCount() || type != D3DDEVTYPE_HAL)
         return D3DERR_INVALIDCALL;
     const FormatInfo* target = FindFormat(targetFormat);
     const FormatInfo* depth = FindFormat(depthFormat);
@@ -306,13 +334,13 @@ HRESULT Direct3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMA
 
 HRESULT Direct3D::CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source,
                                               D3DFORMAT target) {
-    if (adapter != 0 || type != D3DDEVTYPE_HAL)
+    if (adapter >= AdapterCount() || type != D3DDEVTYPE_HAL)
         return D3DERR_INVALIDCALL;
     return IsBackBufferFormat(source) && IsBackBufferFormat(target) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT Direct3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
-    if (adapter != 0 || caps == nullptr)
+    if (adapter >= AdapterCount() || caps == nullptr)
         return D3DERR_INVALIDCALL;
     if (type != D3DDEVTYPE_HAL)
         return D3DERR_NOTAVAILABLE;
@@ -321,8 +349,9 @@ HRESULT Direct3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
 }
 
 HMONITOR Direct3D::GetAdapterMonitor(UINT adapter) {
-    // One monitor; a non-null token so callers can tell "there is one".
-    return adapter == 0 ? reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(1)) : nullptr;
+    // The display's monitor handle, as the window layer numbers monitors (display index + 1).
+    return adapter < AdapterCount() ? reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(adapter + 1))
+                                    : nullptr;
 }
 
 HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
@@ -372,7 +401,7 @@ HRESULT Direct3D::CreateDeviceEx(UINT adapter, D3DDEVTYPE type, HWND focus, DWOR
     if (device == nullptr || parameters == nullptr)
         return D3DERR_INVALIDCALL;
     *device = nullptr;
-    if (adapter != 0)
+    if (adapter >= AdapterCount())
         return D3DERR_INVALIDCALL;
     if (type != D3DDEVTYPE_HAL)
         return D3DERR_NOTAVAILABLE;

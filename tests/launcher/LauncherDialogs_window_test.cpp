@@ -1,5 +1,6 @@
 // The start-up dialogs drawn with GTK under Xvfb: pictures of the language and safety dialogs, and the
 // support report read back from the clipboard.
+#include "launcher/LauncherDialog.h"
 #include "launcher/SafetyDialog.h"
 #include "launcher/settings/LanguageDialog.h"
 #include "platform/win32/paths.h"
@@ -50,6 +51,27 @@ TEST_F(LauncherDialogsWindowTest, SafetyDialogPicture) {
     home.write("game/doc/emergency.txt", std::string((const char*)notes.data(), notes.size() * 2));
     ExpectPicture(
         "safety_dialog.png", [] { EXPECT_EQ(launcher::ShowSafetyDialog(), 2); }, 1431);
+}
+
+TEST_F(LauncherDialogsWindowTest, LauncherPicture) {
+    SetLanguages({{u"日本語", 0x0411}}, 0x0411);
+    launcher::SetArchivesReadyProbeForTesting([] { return true; });
+    const std::string file = (home.path() / "launcher.png").string();
+    std::u16string start;
+    driver.onIdle = [&](HWND d, int) {
+        if (!IsWindowEnabled(GetDlgItem(d, IDOK)) || !start.empty())
+            return;
+        start = testsupport::ItemText(d, IDOK);
+        EXPECT_TRUE(SaveDialogPicture(d, file.c_str()));
+        DialogPressKey(d, VK_ESCAPE);
+    };
+    EXPECT_EQ(launcher::ShowLauncher(), 2);
+    launcher::SetArchivesReadyProbeForTesting(nullptr);
+    EXPECT_EQ(start, u"ゲームを開始します");
+    std::vector<uint32_t> argb;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(testsupport::ReadPng(file, &argb, &w, &h));
+    testsupport::ExpectGolden("launcher", "launcher_notice.png", argb, w, h);
 }
 
 TEST_F(LauncherDialogsWindowTest, SupportReportReachesTheClipboard) {

@@ -839,18 +839,42 @@ HRESULT FakeDirect3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER
 }
 UINT FakeDirect3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
     record("GetAdapterModeCount", Args(adapter, (DWORD)format));
-    return 1;
+    if (adapters.empty())
+        return 1;
+    if (adapter >= adapters.size())
+        return 0;
+    UINT n = 0;
+    for (const D3DDISPLAYMODE& m : adapters[adapter].modes)
+        n += m.Format == format ? 1 : 0;
+    return n;
 }
 HRESULT FakeDirect3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* result) {
     HRESULT hr = record("EnumAdapterModes", Args(adapter, (DWORD)format, mode));
-    if (SUCCEEDED(hr))
+    if (FAILED(hr))
+        return hr;
+    if (adapters.empty()) {
         *result = displayMode;
-    return hr;
+        return hr;
+    }
+    if (adapter >= adapters.size())
+        return D3DERR_INVALIDCALL;
+    for (const D3DDISPLAYMODE& m : adapters[adapter].modes)
+        if (m.Format == format && mode-- == 0) {
+            *result = m;
+            return hr;
+        }
+    return D3DERR_INVALIDCALL;
 }
 HRESULT FakeDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
     HRESULT hr = record("GetAdapterDisplayMode", Args(adapter));
-    if (SUCCEEDED(hr))
-        *mode = displayMode;
+    if (SUCCEEDED(hr)) {
+        if (adapters.empty())
+            *mode = displayMode;
+        else if (adapter < adapters.size())
+            *mode = adapters[adapter].desktop;
+        else
+            hr = D3DERR_INVALIDCALL;
+    }
     return hr;
 }
 HRESULT FakeDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
@@ -886,7 +910,7 @@ HRESULT FakeDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* out
 }
 HMONITOR FakeDirect3D::GetAdapterMonitor(UINT adapter) {
     record("GetAdapterMonitor", Args(adapter));
-    return nullptr;
+    return adapter < adapters.size() ? adapters[adapter].monitor : nullptr;
 }
 HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
                                    D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) {

@@ -115,6 +115,14 @@ class FakeDevice final : public IDirect3DDevice9Ex {
     D3DCAPS9 caps{};
     D3DPRESENT_PARAMETERS presentParameters{};
     D3DDISPLAYMODE displayMode{1920, 1080, 60, D3DFMT_X8R8G8B8};
+    // Adapters with their desktop mode, their display modes (each answers for its own format) and monitor.
+    // Empty: one adapter whose desktop and only mode is displayMode.
+    struct Adapter {
+        D3DDISPLAYMODE desktop{1920, 1080, 60, D3DFMT_X8R8G8B8};
+        std::vector<D3DDISPLAYMODE> modes;
+        HMONITOR monitor = nullptr;
+    };
+    std::vector<Adapter> adapters;
     UINT availableTextureMem = 256u << 20;
     // What Lock of every vertex and index buffer answers while it is a failure code.
     HRESULT bufferLockResult = D3D_OK;
@@ -257,6 +265,14 @@ class FakeDirect3D final : public IDirect3D9Ex {
     FakeDevice* device; // owned (one reference)
     D3DCAPS9 caps{};
     D3DDISPLAYMODE displayMode{1920, 1080, 60, D3DFMT_X8R8G8B8};
+    // Adapters with their desktop mode, their display modes (each answers for its own format) and monitor.
+    // Empty: one adapter whose desktop and only mode is displayMode.
+    struct Adapter {
+        D3DDISPLAYMODE desktop{1920, 1080, 60, D3DFMT_X8R8G8B8};
+        std::vector<D3DDISPLAYMODE> modes;
+        HMONITOR monitor = nullptr;
+    };
+    std::vector<Adapter> adapters;
     D3DADAPTER_IDENTIFIER9 identifier{};
     // CheckDeviceFormat answers D3DERR_NOTAVAILABLE for these formats.
     std::set<D3DFORMAT> refusedFormats;
@@ -268,7 +284,7 @@ class FakeDirect3D final : public IDirect3D9Ex {
     HRESULT QueryInterface(REFIID riid, void** object) override;
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override;
-    UINT GetAdapterCount() override { return 1; }
+    UINT GetAdapterCount() override { return adapters.empty() ? 1 : (UINT)adapters.size(); }
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
     HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* result) override;

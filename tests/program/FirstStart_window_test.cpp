@@ -1,0 +1,67 @@
+// A first start of the program on the demo with fresh settings: the language dialog, the question for network
+// use and the launcher come in that order, and the launcher's start brings up the game window.
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "app/WndProc.h"
+#include "platform/win32/wstring.h"
+#include "qlib/LocalText.h"
+#include "tests/program/DemoRun.h"
+#include "tests/support/platform/DialogDriver.h"
+#include "tests/support/qlib/ProgramHome.h"
+
+namespace {
+
+using namespace demorun;
+
+std::vector<std::string> g_events;
+bool g_windowSeen = false;
+
+class FirstStartTest : public DemoGameTest {
+  protected:
+    void SetUp() override {
+        DemoGameTest::SetUp();
+        // Nothing answers by itself: the test is the player.
+        unsetenv("VELMORRA_DIALOG_ANSWERS");
+        g_events.clear();
+        g_windowSeen = false;
+    }
+    void TearDown() override {
+        SetMessageBoxHook(nullptr);
+        DemoGameTest::TearDown();
+    }
+};
+
+TEST_F(FirstStartTest, LanguageNetworkQuestionAndLauncherComeBeforeTheGameWindow) {
+    testsupport::DialogDriver driver;
+    driver.onOpen = [](HWND, const std::string& name) { g_events.push_back("dialog:" + name); };
+    driver.onIdle = [](HWND d, int) {
+        const std::string name = DialogName(d);
+        if (name == "language") {
+            DialogClick(GetDlgItem(d, IDOK));
+        } else if (name == "launcher" && IsWindowEnabled(GetDlgItem(d, IDOK))) {
+            g_events.push_back("start");
+            DialogClick(GetDlgItem(d, IDOK));
+        }
+    };
+    SetMessageBoxHook([](LPCWSTR text, LPCWSTR caption, UINT) {
+        const bool consent = std::u16string(text) == INTERNATIONAL::system_text.get(112) &&
+                             std::u16string(caption) == INTERNATIONAL::system_text.get(237);
+        g_events.push_back(consent ? "question:network" : "box:" + Utf16ToUtf8(text));
+        return IDNO;
+    });
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND main = GetMainWindow(); main && IsWindowVisible(main) && !g_windowSeen) {
+            g_windowSeen = true;
+            PostMessageA(main, WM_APP_CLOSE_NOW, 0, 0);
+        }
+    });
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"dialog:language", "question:network", "dialog:information",
+                                                  "dialog:launcher", "start"}));
+    EXPECT_TRUE(g_windowSeen);
+    EXPECT_EQ(testsupport::MainSetting(u"ConnectNetwork"), 0u);
+    EXPECT_NE(testsupport::MainSetting(u"Language"), 0xFFFFFFFFu);
+}
+
+} // namespace
