@@ -579,6 +579,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     quillon::log_print_w(u"Locale           %s", info.tag.c_str());
     if (!info.error.empty())
         quillon::log_print("\nError: Localize information load error.\n       %s\n", info.error.c_str());
+    for (const std::string& warning : info.warnings)
+        quillon::log_print("Warning: localize.json: %s.", warning.c_str());
 
     g_settings.d3d9On12 = 0; // no 9-on-12 layer here
     if (!g_startup->CreateDirect3D(false))

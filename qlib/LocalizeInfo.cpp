@@ -42,19 +42,29 @@ const picojson::value* member(const picojson::object& o, const char* key) {
     return it == o.end() ? nullptr : &it->second;
 }
 
+// While the chosen language is read: where a key of the wrong type is noted.
+thread_local std::vector<std::string>* t_type_notes = nullptr;
+
+// A key that is there but of another type counts as absent, and is noted.
+bool typed(const picojson::value* v, bool right, const char* key, const char* type) {
+    if (v && !right && t_type_notes)
+        t_type_notes->push_back(std::string("\"") + key + "\" is not " + type + "; its default is used");
+    return v && right;
+}
+
 bool read_bool(const picojson::object& o, const char* key, bool fallback) {
     const picojson::value* v = member(o, key);
-    return v && v->is<bool>() ? v->get<bool>() : fallback;
+    return typed(v, v && v->is<bool>(), key, "a boolean") ? v->get<bool>() : fallback;
 }
 
 int64_t read_number(const picojson::object& o, const char* key, int64_t fallback) {
     const picojson::value* v = member(o, key);
-    return v && v->is<double>() ? number_of(*v) : fallback;
+    return typed(v, v && v->is<double>(), key, "a number") ? number_of(*v) : fallback;
 }
 
 std::string read_string(const picojson::object& o, const char* key, const char* fallback) {
     const picojson::value* v = member(o, key);
-    return v && v->is<std::string>() ? v->get<std::string>() : std::string(fallback);
+    return typed(v, v && v->is<std::string>(), key, "a text") ? v->get<std::string>() : std::string(fallback);
 }
 
 // The locale base name is kept in code page 1252.
@@ -219,6 +229,11 @@ void LocalizeInfoEx::build(std::string_view json, const environment& env) {
     if (!chosen->is<picojson::object>())
         throw localize_error("Localaize data is not object.");
     const picojson::object& o = chosen->get<picojson::object>();
+    // The chosen language's keys of the wrong type are noted for the start-up log.
+    struct notes_scope {
+        explicit notes_scope(std::vector<std::string>* notes) { t_type_notes = notes; }
+        ~notes_scope() { t_type_notes = nullptr; }
+    } scope(&warnings);
 
     caption = Utf8ToUtf16(read_string(o, "caption", "English"));
     tag = Utf8ToUtf16(read_string(o, "tag", "en-US"));
@@ -231,8 +246,10 @@ void LocalizeInfoEx::build(std::string_view json, const environment& env) {
         } else if (w->is<picojson::array>()) {
             const picojson::array& a = w->get<picojson::array>();
             for (size_t i = 0; i < 2 && i < a.size(); ++i)
-                if (a[i].is<bool>())
+                if (typed(&a[i], a[i].is<bool>(), "wrap", "an array of booleans"))
                     wrap[i] = a[i].get<bool>();
+        } else {
+            typed(w, false, "wrap", "a boolean or an array of booleans");
         }
     }
     worddivider = read_bool(o, "worddivider", true);
@@ -241,7 +258,8 @@ void LocalizeInfoEx::build(std::string_view json, const environment& env) {
     std::string clocale_base = to_cp1252(read_string(o, "clocale", "ENU_USA"));
 
     picojson::object font;
-    if (const picojson::value* f = member(o, "font"); f && f->is<picojson::object>())
+    if (const picojson::value* f = member(o, "font");
+        typed(f, f && f->is<picojson::object>(), "font", "an object"))
         font = f->get<picojson::object>();
     monomessage = read_bool(font, "monomessage", false);
     monointerfacem = read_bool(font, "monointerfacem", false);

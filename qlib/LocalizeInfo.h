@@ -28,6 +28,9 @@ class LocalizeInfo {
     virtual ~LocalizeInfo() = default;
 
     std::string error; // why "localize.json" could not be used; empty when it was read
+    // Keys of the chosen language whose value has the wrong type (they count as absent), for the start-up
+    // log.
+    std::vector<std::string> warnings;
     // Installed languages: caption and language id, sorted by caption.
     std::vector<std::pair<std::u16string, LANGID>> languages;
     std::u16string caption;

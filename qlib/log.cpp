@@ -80,6 +80,9 @@ struct LogFile {
     std::u16string path;
     bool built = false;
     uint64_t lostLines = 0; // lines whose file could not be opened, not yet reported
+    uint64_t written = 0;   // bytes of lines appended to this path
+    uint64_t limit = LOG::kLogFileLimit;
+    bool full = false; // the limit was met: nothing more goes to the file
 };
 
 LogFile& log_file() {
@@ -267,6 +270,16 @@ void SetLogFileNameForTesting(const WCHAR* path) {
     file.path = path ? path : u"";
     file.built = path != nullptr;
     file.lostLines = 0;
+    file.written = 0;
+    file.full = false;
+}
+
+void SetLogFileLimitForTesting(uint64_t bytes) {
+    LogFile& file = log_file();
+    std::lock_guard<std::mutex> lock(file.mutex);
+    file.limit = bytes ? bytes : kLogFileLimit;
+    file.written = 0;
+    file.full = false;
 }
 
 } // namespace LOG
@@ -323,6 +336,17 @@ int WriteLogLine(const WCHAR* text, bool lineEnd) {
         quillon::append_utf16le(bytes, text, Utf16Length(text));
     if (lineEnd)
         bytes.append("\r\0\n\0", 4);
+    if (file.full)
+        return 0;
+    if (file.written + bytes.size() > file.limit) {
+        file.full = true;
+        bytes.clear();
+        const std::u16string note =
+            FormatW(u"Log: the log has reached its limit of %llu bytes; later lines reach only the debugger "
+                    u"output.\r\n",
+                    (unsigned long long)file.limit);
+        quillon::append_utf16le(bytes, note.data(), note.size());
+    }
     static const unsigned char kByteOrderMark[2] = {0xFF, 0xFE};
     DWORD result = platform::AppendToFileW(file.path.c_str(), kByteOrderMark, 2, bytes.data(), bytes.size());
     if (result != ERROR_SUCCESS) {
@@ -335,6 +359,7 @@ int WriteLogLine(const WCHAR* text, bool lineEnd) {
         return 0;
     }
     file.lostLines = 0;
+    file.written += bytes.size();
     return 1;
 }
 

@@ -111,6 +111,13 @@ logstream& endl(logstream& stream);
 // output only; null forgets the path, so that the next GetLogFileName builds it.
 void SetLogFileNameForTesting(const WCHAR* path);
 
+// The log file takes at most this many bytes of lines per path: the line that would pass the limit is
+// replaced by one that says so, and later lines reach only the debugger output. A script or a damaged file
+// that logs in every frame cannot fill the disk.
+constexpr uint64_t kLogFileLimit = uint64_t(16) << 20;
+// Test seam: another limit (0 restores kLogFileLimit); the count starts again.
+void SetLogFileLimitForTesting(uint64_t bytes);
+
 } // namespace LOG
 } // namespace quillon
 

@@ -180,8 +180,9 @@ TEST(LocalizeInfoTest, KeysAndTheirDefaults) {
                                  "monostep": ["Step", 3, {"weight": 2}, {"face": "Step2", "weight": 300}]}}})",
                         env.get());
     EXPECT_EQ(info.error, "");
-    EXPECT_EQ(info.caption, u"English"); // a key of the wrong type counts as absent
-    EXPECT_EQ(info.langid, 1033);        // no "langid"
+    EXPECT_EQ(info.caption, u"English"); // a key of the wrong type counts as absent, and is noted
+    EXPECT_EQ(info.warnings, std::vector<std::string>{"\"caption\" is not a text; its default is used"});
+    EXPECT_EQ(info.langid, 1033); // no "langid"
     EXPECT_EQ(info.ui_kind, 0);
     EXPECT_FALSE(info.worddivider);
     EXPECT_TRUE(info.halfwidth);
@@ -202,6 +203,25 @@ TEST(LocalizeInfoTest, KeysAndTheirDefaults) {
     EXPECT_EQ(std::string(step[1].face, step[1].length), "Step2");
     EXPECT_EQ(step[1].weight, 300);
     EXPECT_STREQ(info.condensed_fonts()[0].face, "Segoe UI");
+}
+
+TEST(LocalizeInfoTest, KeysOfTheWrongTypeAreNotedForTheChosenLanguageOnly) {
+    Env env;
+    LocalizeInfoEx info(R"({"1033": {"tag": ["en-US"], "codepage": "1252", "worddivider": 1, "wrap": "yes",
+                                     "font": {"charset": true, "monomessage": "no"}},
+                            "1041": {"caption": 7, "langid": "x"}})",
+                        env.get());
+    EXPECT_EQ(info.error, "");
+    EXPECT_EQ(info.tag, u"en-US");
+    EXPECT_EQ(info.codepage, 1252);
+    EXPECT_EQ(info.warnings, (std::vector<std::string>{
+                                 "\"tag\" is not a text; its default is used",
+                                 "\"codepage\" is not a number; its default is used",
+                                 "\"wrap\" is not a boolean or an array of booleans; its default is used",
+                                 "\"worddivider\" is not a boolean; its default is used",
+                                 "\"monomessage\" is not a boolean; its default is used",
+                                 "\"charset\" is not a number; its default is used",
+                             }));
 }
 
 TEST(LocalizeInfoTest, LocaleBaseNameIsKeptInCodePage1252) {

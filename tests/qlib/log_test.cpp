@@ -179,6 +179,24 @@ TEST_F(LogTest, LinesThatCannotReachTheFileAreCountedAndReported) {
               kBom + le(u"Log: 2 earlier line(s) could not be written to this file.\r\nkept\r\nnext\r\n"));
 }
 
+TEST_F(LogTest, TheFileStopsGrowingAtItsLimitWithALineThatSaysSo) {
+    quillon::LOG::SetLogFileLimitForTesting(1000);
+    for (int i = 0; i < 200; ++i)
+        quillon::log_print("line %d of a script that logs in every frame", i);
+    quillon::LOG::SetLogFileLimitForTesting(0);
+    const std::string bytes = read_bytes(file);
+    EXPECT_LE(bytes.size(), 1000u + 2 + 300) << "the limit, the byte-order mark and the closing line";
+    EXPECT_NE(bytes.find(le(u"line 0 of a script")), std::string::npos);
+    EXPECT_EQ(bytes.find(le(u"line 199 of a script")), std::string::npos);
+    const std::string closing =
+        le(u"Log: the log has reached its limit of 1000 bytes; later lines reach only the "
+           u"debugger output.\r\n");
+    ASSERT_GE(bytes.size(), closing.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - closing.size()), closing) << "the last line says why";
+    EXPECT_NE(debugger.find("line 199 of a script"), std::string::npos)
+        << "the debugger output still gets all";
+}
+
 TEST_F(LogTest, WithoutALogPathLinesReachOnlyTheDebuggerOutput) {
     quillon::LOG::SetLogFileNameForTesting(u"");
     EXPECT_EQ(WriteLogLine(u"only here", true), 0);
