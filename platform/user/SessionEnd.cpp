@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <signal.h>
+#include <unistd.h>
 
 namespace platform::user {
 
@@ -20,7 +21,22 @@ void OnSignal(int signo) {
         // Asked again while the orderly end has not finished: end now, as the signal asks.
         std::signal(signo, SIG_DFL);
         std::raise(signo);
+        return;
     }
+    // The orderly end needs the window thread; should it never come round to it, the alarm ends the program.
+    alarm(kSessionEndGraceSeconds);
+}
+
+void OnGraceOver(int) {
+    static const char kNote[] =
+        "The program did not end within its grace period after the signal; it ends now.\n";
+    ssize_t written = write(STDERR_FILENO, kNote, sizeof kNote - 1);
+    (void)written;
+    int signo = g_caught.load();
+    if (signo == 0)
+        signo = SIGTERM;
+    std::signal(signo, SIG_DFL);
+    std::raise(signo);
 }
 
 } // namespace
@@ -34,6 +50,10 @@ void InstallSessionEndSignals() {
         action.sa_flags = SA_RESTART;
         for (int signo : {SIGTERM, SIGINT, SIGHUP})
             sigaction(signo, &action, nullptr);
+        struct sigaction grace = {};
+        grace.sa_handler = OnGraceOver;
+        sigemptyset(&grace.sa_mask);
+        sigaction(SIGALRM, &grace, nullptr);
         return true;
     }();
     (void)installed;
@@ -53,6 +73,7 @@ void DeliverSessionEnd() {
 }
 
 void ResetSessionEndForTesting() {
+    alarm(0);
     g_caught.store(0);
     g_delivered = false;
 }

@@ -28,10 +28,13 @@ void PumpEvents();
 void WakeMessageLoop();
 
 // Catches the signals that end the session (once; window creation and the message functions call it).
+// The first signal starts the grace period: a program whose window thread does not end in order within it
+// (stuck in a long computation or a blocking call) is ended as the signal asks.
 void InstallSessionEndSignals();
+constexpr unsigned kSessionEndGraceSeconds = 5;
 // Hands a caught signal to the main window as the end of the session (the pump calls it).
 void DeliverSessionEnd();
-// Forgets a delivered signal, so a test can end the session again.
+// Forgets a delivered signal and stops its grace period, so a test can end the session again.
 void ResetSessionEndForTesting();
 
 // Sets a key's state at once, in the physical key table (GetAsyncKeyState) and in the one of the messages

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -319,6 +320,37 @@ TEST_F(WindowTest, ASecondSignalBeforeTheEndEndsTheProgramAtOnce) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST_F(WindowTest, AStuckWindowThreadStillEndsWithinTheGracePeriodOfTheFirstSignal) {
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::user::ResetSessionEndForTesting();
+        raise(SIGTERM); // caught: the orderly end waits for the window thread, which never comes back
+        for (;;)
+            pause();
+    }
+    const auto limit = std::chrono::seconds(platform::user::kSessionEndGraceSeconds + 20);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < limit)
+        usleep(20000);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the stuck program did not end";
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_GE(waited,
+              std::chrono::seconds(platform::user::kSessionEndGraceSeconds) - std::chrono::milliseconds(500))
+        << "the orderly end had its grace period";
 }
 
 } // namespace
