@@ -7,7 +7,9 @@
 #include "qlib/SystemTimer.h"
 #include "qlib/log.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -98,10 +100,32 @@ IFrameServices& FrameServices() {
     return *g_services;
 }
 
+// Full frames come no faster than the display can show them, so that a screen without vsync does not keep a
+// core busy drawing frames nobody sees. The frames keep their cadence: each is due one interval after the
+// one before.
+void PaceFrame(IFrameServices& s) {
+    const double interval = s.MinFrameInterval();
+    if (interval <= 0) {
+        g_frame.paceStart = 0;
+        return;
+    }
+    if (g_frame.paceStart <= 0) {
+        g_frame.paceStart = s.Now();
+        return;
+    }
+    const double due = g_frame.paceStart + interval;
+    for (double now = s.Now(); now < due; now = s.Now())
+        s.Sleep((DWORD)std::max(1.0, std::floor((due - now) * 1000.0)));
+    const double now = s.Now();
+    g_frame.paceStart = now - due < interval ? due : now;
+}
+
 void RunFrame(bool full) {
     IFrameServices& s = *g_services;
     if (!g_pause.paused && s.DisguiseActive())
         g_pause.paused = 1;
+    if (full && !g_pause.paused)
+        PaceFrame(s);
 
     // The restarts below move only this frame's reference point; the stored reading changes once, at the
     // end, so a first frame (no reading yet) still counts as restarted after its short sleep.

@@ -29,6 +29,7 @@ struct FrameCounters {
     int32_t framesCounted = 0;
     int32_t framesLastPeriod = 0;
     double lastPeriodLength = 0;
+    double paceStart = 0; // when the last paced full frame was due; 0 = none yet
 };
 extern FrameCounters g_frame;
 
@@ -41,6 +42,8 @@ class IFrameServices {
     // Clock and waiting.
     virtual double Now();
     virtual void Sleep(DWORD ms);
+    // The shortest time between two full frames (0: no pacing): the display's frame time without vsync.
+    virtual double MinFrameInterval() { return 0; }
 
     // Device and window.
     virtual bool HasDevice() { return false; }

@@ -104,6 +104,18 @@ DWORD ReadDword(const char16_t* name, DWORD def, bool* exists = nullptr) {
 // The frame's services in the running program.
 class GameFrameServices : public IFrameServices {
   public:
+    // Without vsync, frames come at the display's rate. With it the swap waits for the display; the pacing
+    // then only holds a swap that does not wait (a display without a vertical blank) near that rate.
+    double MinFrameInterval() override {
+        D3DApplication* app = D3DApplication::Get();
+        if (!app || !app->device)
+            return 0;
+        D3DDISPLAYMODE mode{};
+        const double rate =
+            SUCCEEDED(app->device->GetDisplayMode(0, &mode)) && mode.RefreshRate ? mode.RefreshRate : 60.0;
+        const bool vsync = app->presentParameters.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE;
+        return vsync ? 1.0 / (rate * 1.25) : 1.0 / rate;
+    }
     bool HasDevice() override { return g_startup->DeviceExists(); }
     HRESULT TestCooperativeLevel() override {
         IDirect3DDevice9Ex* d = Device();

@@ -25,8 +25,10 @@ struct FakeServices : IFrameServices {
     bool padButton9 = false;
     bool systemMenuOpen = false;
     bool recordOverlays = false; // the frame-rate overlay and the software cursor are recorded too
+    double interval = 0;
 
     double Now() override { return clock; }
+    double MinFrameInterval() override { return interval; }
     void Sleep(DWORD) override {
         ++sleeps;
         clock += sleepAdvance;
@@ -115,6 +117,43 @@ TEST_F(FrameTest, StepsAreClampedAndEarlyFramesSleepFirst) {
     EXPECT_NEAR(dt, 0.0025, 1e-9);
     fake.sleepAdvance = 0;
     EXPECT_DOUBLE_EQ(Step(0.0001), 1.0 / 990.0);
+}
+
+TEST_F(FrameTest, WithAFrameIntervalFramesComeAtTheDisplaysRateAndKeepTheirCadence) {
+    struct Case {
+        double interval;
+        double frameCost; // time each frame's own work takes
+        double lasting;   // the clock after 61 frames, from the first
+    } cases[] = {
+        {1.0 / 60, 0.001, 61.0 / 60},  // an idle screen: 60 frames a second
+        {1.0 / 60, 0.010, 61.0 / 60},  // slower frames still keep the cadence
+        {1.0 / 60, 0.030, 61 * 0.030}, // frames slower than the display are not held back
+        {0, 0.001, 61 * 0.002},        // no pacing: only the shortest-step sleep of each frame
+    };
+    for (const Case& c : cases) {
+        g_frame = FrameCounters{};
+        fake.interval = c.interval;
+        fake.sleepAdvance = 0.001;
+        Step(0);
+        const double start = fake.clock;
+        double last = 0;
+        for (int i = 0; i < 61; ++i)
+            last = Step(c.frameCost);
+        EXPECT_NEAR(fake.clock - start, c.lasting, 0.003) << c.interval << " " << c.frameCost;
+        if (c.interval > 0 && c.frameCost < c.interval) {
+            EXPECT_NEAR(last, c.interval, 0.0015) << "each step is one display frame";
+        }
+    }
+    // A paused frame waits for messages, not for the display.
+    g_pause.paused = 1;
+    auto sleepsOfTwoFrames = [this](double interval) {
+        fake.interval = interval;
+        const int before = fake.sleeps;
+        Step(0.005);
+        Step(0.005);
+        return fake.sleeps - before;
+    };
+    EXPECT_EQ(sleepsOfTwoFrames(1.0 / 60), sleepsOfTwoFrames(0));
 }
 
 TEST_F(FrameTest, PausedFramesStepZeroAndSpaceRunsOneThirtiethThenPausesAgain) {
