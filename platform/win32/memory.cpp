@@ -7,9 +7,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 
 namespace {
+
+// Large blocks (a decoded picture, its conversions, a texture's copy) get pages of their own, given back to
+// the system when freed. Left to itself the C library raises that threshold to the size of the first large
+// block it frees and keeps every later one in its heap, where a game that loads picture after picture
+// leaves freed blocks the system never gets back: the process grows although what it uses does not.
+const bool g_largeBlocksMapped = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0; }();
 
 constexpr uint64_t kLiveBlock = 0x4B434F4C42414C56ull; // marks a live block
 constexpr uint64_t kFreedBlock = 0x44454552464C4156ull;

@@ -1,0 +1,68 @@
+// The demo played round and round under Xvfb as a player clicks through it: its full-screen pictures are
+// decoded again in every round, and once warm the memory the process holds no longer grows from round to
+// round.
+#include "app/MainLoop.h"
+#include "tests/program/DemoRun.h"
+#include "tests/support/platform/SdlEvents.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace demorun;
+
+using DemoLoopMemoryTest = DemoGameTest;
+
+constexpr size_t kWarmRound = 3, kRounds = 10;
+
+double ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (double)sysconf(_SC_PAGESIZE);
+}
+
+// The resident size sampled at every step, by round.
+std::map<size_t, std::vector<double>> g_samples;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Clicks through every page; page 3's question is answered with Enter (its first answer).
+void LoopTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    const size_t round = CountOf(log, "[demo] top");
+    if (round > kRounds) {
+        CloseNow();
+        return;
+    }
+    CloseAtTickLimit(int(kRounds) * 400);
+    if (!Settled())
+        return;
+    g_samples[round].push_back(ResidentBytes());
+    const bool asked = CountOf(log, "[demo] page 3") > CountOf(log, "[demo] choice");
+    const bool down = g_step % 2 == 0;
+    if (asked)
+        PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, down);
+    else
+        PushMouse(down);
+    Next();
+}
+
+TEST_F(DemoLoopMemoryTest, RoundAfterRoundTheProcessStaysAsLargeAsItWasWhenWarm) {
+    g_samples.clear();
+    RunStepped(&LoopTick);
+    ASSERT_EQ(g_samples.size(), kRounds) << LogText();
+    // Medians of each round's samples: the size within a round swings with the pictures on screen.
+    const double warm = Median(g_samples[kWarmRound]), end = Median(g_samples[kRounds]);
+    EXPECT_LT(end / warm, 1.1) << "warm " << warm / 1048576 << " MiB, end " << end / 1048576 << " MiB";
+}
+
+} // namespace
