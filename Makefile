@@ -61,12 +61,16 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 	build-fuzz/bin/mkfuzzseeds build-fuzz/seeds .
 	@# Each fuzzer: its options (fuzz/NAME.options), its corpus, then read only the seeds made in code and the
-	@# inputs kept in tests/fuzz/NAME/. Findings land in build-fuzz/artifacts/NAME/.
-	@for f in build-fuzz/bin/fuzz_*; do n=$$(basename $$f); echo "== $$f"; \
+	@# inputs kept in tests/fuzz/NAME/. Findings land in build-fuzz/artifacts/NAME/. Every fuzzer runs; the
+	@# ones that failed are listed at the end. Leaks of the libraries themselves are in fuzz/lsan.supp.
+	@failed=; for f in build-fuzz/bin/fuzz_*; do n=$$(basename $$f); echo "== $$f"; \
 	  mkdir -p build-fuzz/corpus/$$n build-fuzz/artifacts/$$n; kept=tests/fuzz/$${n#fuzz_}; \
 	  [ -d $$kept ] || kept=; seeds=build-fuzz/seeds/$$n; [ -d $$seeds ] || seeds=; \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
 	  $$f -max_total_time=$(FUZZ_SECONDS) $$(cat fuzz/$${n#fuzz_}.options 2>/dev/null) \
-	    -artifact_prefix=build-fuzz/artifacts/$$n/ build-fuzz/corpus/$$n $$seeds $$kept || exit 1; done
+	    -artifact_prefix=build-fuzz/artifacts/$$n/ build-fuzz/corpus/$$n $$seeds $$kept || failed="$$failed $$n"; \
+	  done; if [ -n "$$failed" ]; then echo "== failed:$$failed (findings in build-fuzz/artifacts/)"; exit 1; fi; \
+	  echo "== every fuzz target ran clean"
 
 clean:
 	rm -rf $(BUILD) build-asan build-bench build-fuzz

@@ -8,19 +8,22 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzharness::Quiet();
     static bool once = [] {
-        ScriptLimits::Limits limits;
-        limits.instructions = 200000;
-        limits.memory = size_t(64) << 20;
-        ScriptLimits::Set(limits);
         Script::Init();
         return true;
     }();
     (void)once;
+    // The smaller bounds hold for this input only: other targets of the same program keep the game's own.
+    const ScriptLimits::Limits game = ScriptLimits::Current();
+    ScriptLimits::Limits limits = game;
+    limits.instructions = 200000;
+    limits.memory = size_t(64) << 20;
+    ScriptLimits::Set(limits);
     Script::NewState();
-    if (!Script::Get()->L)
-        return 0;
-    Script::LoadBuffer(data, size, u"fuzz");
-    Script::CallFunction("main");
-    Script::Clear();
+    if (Script::Get()->L) {
+        Script::LoadBuffer(data, size, u"fuzz");
+        Script::CallFunction("main");
+        Script::Clear();
+    }
+    ScriptLimits::Set(game);
     return 0;
 }
