@@ -57,6 +57,9 @@ void LoopTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(DemoLoopMemoryTest, RoundAfterRoundTheProcessStaysAsLargeAsItWasWhenWarm) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed blocks back on purpose";
+#endif
     g_samples.clear();
     RunStepped(&LoopTick);
     ASSERT_EQ(g_samples.size(), kRounds) << LogText();
