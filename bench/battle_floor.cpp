@@ -1,7 +1,12 @@
-// The battle floor: a generated floor of the built-in parameter row (generator, links, graph), and the route
-// query across it with and without blocked corridor cells.
+// The battle floor: a generated floor of the built-in parameter row (generator, links, graph), the route
+// query across it with and without blocked corridor cells, and the grid lines of a 70 x 70 open floor
+// projected and drawn after a camera change, without a device and on llvmpipe.
 #include "battle/stratum/floor_t.h"
+#include "bench/BenchDevice.h"
 #include "bench/BenchFigure.h"
+#include "scene/graphic_records.h"
+#include "scene/graphic_scopes.h"
+#include "scene/has_3d.h"
 #include "data/MasterTables.h"
 #include "platform/win32/byteorder.h"
 #include "platform/windows.h"
@@ -17,6 +22,10 @@ using namespace quillon::stratum;
 BENCH_FIGURE("battle floor: a generated floor of the built-in row vs 2 ms", "MakeFloor", "2ms", 1.0);
 BENCH_FIGURE("battle floor: a route across the floor vs 100 us", "FindRoute/0", "100us", 1.0);
 BENCH_FIGURE("battle floor: a route around blocked corridors vs 200 us", "FindRoute/1", "200us", 1.0);
+BENCH_FIGURE("battle floor: grid lines of 70 x 70 cells after a camera change, no device, vs 1 ms",
+             "GridLinesNoDevice", "1ms", 1.0);
+BENCH_FIGURE("battle floor: grid lines of 70 x 70 cells after a camera change, llvmpipe, vs 16 ms",
+             "GridLinesLlvmpipe/real_time", "16ms", 1.0);
 
 // No "btRoom" rows: every floor takes the built-in row.
 struct State {
@@ -87,5 +96,52 @@ void FindRoute(benchmark::State& s) {
     release_floor();
 }
 BENCHMARK(FindRoute)->Arg(0)->Arg(1);
+
+// One prepare (projection, kept strips) and both drawers' draws per iteration, the camera turning a little
+// each time.
+void GridLines(benchmark::State& s, bool with_device) {
+    state();
+    if (with_device)
+        benchdevice::MakeAppDevice();
+    quillon::draw::container_t draws;
+    build_floor(seed_of(1), &draws, nullptr, one_room_recipe_t{66, 65});
+    auto lines = held_floor()->grid_lines();
+    quillon::core::view_snapshot_t& view = quillon::core::view_snapshot;
+    view.stored_viewport = {0, 0, 1280, 720, 0.0f, 1.0f};
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, 0.7f, 16.0f / 9.0f, 1.0f, 1000.0f);
+    IDirect3DDevice9* device = with_device ? D3DApplication::Get()->device : nullptr;
+    quillon::graphic::draw_context_t context(quillon::graphic::identity_matrix());
+    int32_t turn = 0;
+    for (auto _ : s) {
+        ++turn;
+        D3DXMATRIX look;
+        const D3DXVECTOR3 eye(float(turn % 20), 120, -90), at(0, 0, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&look, &eye, &at, &up);
+        D3DXMatrixMultiply(&view.stored_view_projection, &look, &projection);
+        view.revision = turn;
+        if (device)
+            device->BeginScene();
+        lines->prepare(context);
+        lines->drawers[0]->draw(context);
+        lines->drawers[1]->draw(context);
+        if (device) {
+            device->EndScene();
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+        benchmark::DoNotOptimize(lines->visible.data());
+    }
+    lines.reset();
+    release_floor();
+}
+void GridLinesNoDevice(benchmark::State& s) {
+    GridLines(s, false);
+}
+void GridLinesLlvmpipe(benchmark::State& s) {
+    GridLines(s, true);
+}
+BENCHMARK(GridLinesNoDevice);
+// The device comes last: once made it stays for the program.
+BENCHMARK(GridLinesLlvmpipe)->UseRealTime();
 
 } // namespace

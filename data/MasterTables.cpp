@@ -23,8 +23,6 @@ template <auto Get> any_table_t& as_any() {
 using actor_table_t = fld_t<Interface::actorinf_t, Interface::actorinf_t::fld_less>;
 using singly_table_t = fld_t<Interface::singlyinf_t, Interface::singlyinf_t::fld_less>;
 using effect_table_t = fld_t<Interface::effectinf_t, Interface::effectinf_t::fld_less>;
-using field_table_t =
-    fld_t<stratum::fieldinf_t, stratum::fieldinf_t::fld_less, stratum::fieldinf_t::presort_t>;
 
 any_table_t& actor_table() {
     return table_named<actor_table_t>(u"btActor");
@@ -34,9 +32,6 @@ any_table_t& singly_table() {
 }
 any_table_t& effect_table() {
     return table_named<effect_table_t>(u"btEffect");
-}
-any_table_t& field_table() {
-    return table_named<field_table_t>(u"btField");
 }
 any_table_t& image_table() {
     return quillon::image_table();
@@ -80,7 +75,7 @@ const table_entry_t registry[] = {
     {u"btDroppedhard", 36, table_order_t::id, &as_any<dropped_table<drop_hard>>, game},
     {u"btDroppednightmare", 36, table_order_t::id, &as_any<dropped_table<drop_nightmare>>, game},
     {u"btDropped", 36, table_order_t::id, &as_any<dropped_table<drop_nml_dungeon>>, game},
-    {u"btField", 44, table_order_t::id, &field_table, "battle field"},
+    {u"btField", 44, table_order_t::name, &as_any<field_table>, "battle field"},
     {u"btRoom", 68, table_order_t::key32, &as_any<room_table>, "battle field"},
     {u"btVoice", 80, table_order_t::id, &voice_table, "sound cache"},
     {u"btImage", 64, table_order_t::id, &image_table, "widgets"},
@@ -149,6 +144,9 @@ raceno_table_t& raceno_table() {
 expansion_table_t& expansion_table() {
     return table_named<expansion_table_t>(u"btExpansion");
 }
+field_table_t& field_table() {
+    return table_named<field_table_t>(u"btField");
+}
 room_table_t& room_table() {
     return table_named<room_table_t>(u"btRoom");
 }
@@ -188,6 +186,24 @@ bool invalidate_master_table(std::u16string_view name) {
 }
 
 // ---- post-load steps ----
+
+} // namespace quillon::info
+
+void quillon::stratum::fieldinf_t::presort_t::operator()(uint8_t* first, size_t count) const {
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* row = first + i * size;
+        uint8_t* name = row + 4;
+        if (le_i32(row) == colon_id) {
+            std::fill(name, name + name_size, uint8_t(0));
+            name[0] = ':';
+        }
+        for (size_t k = 0; k < name_size && name[k] != 0; ++k)
+            if (name[k] >= 'a' && name[k] <= 'z')
+                name[k] = uint8_t(name[k] - 'a' + 'A');
+    }
+}
+
+namespace quillon::info {
 
 void floorinf_t::modify_t::operator()(uint8_t* first, size_t count) const {
     const btConfig::entry_t* index_entry = btConfig::at(98);

@@ -33,6 +33,8 @@ using raceno_table_t = fld_t<racenoinf_t, racenoinf_t::fld_less>;
 using expansion_table_t = fld_t<expansioninf_t, no_operate>;
 using floor_table_t = fld_t<floorinf_t, floorinf_t::fld_less, floorinf_t::modify_t>;
 using room_table_t = fld_t<stratum::roominf_t, stratum::roominf_t::fld_less>;
+using field_table_t =
+    fld_t<stratum::fieldinf_t, stratum::fieldinf_t::fld_less, stratum::fieldinf_t::presort_t>;
 template <int Kind>
 using dropped_table_t = fld_t<dropped_row_t<Kind>, typename dropped_row_t<Kind>::fld_less,
                               typename dropped_row_t<Kind>::check_steps_t>;
@@ -55,14 +57,15 @@ raceno_table_t& raceno_table();
 expansion_table_t& expansion_table();
 floor_table_t& floor_table();
 room_table_t& room_table();
+field_table_t& field_table();
 template <int Kind> dropped_table_t<Kind>& dropped_table();
 
 // ---- the registry ----
 
 using any_table_t = fld_t<>;
 
-// By the id read signed, by a 64-bit key, by the key read unsigned, or file order.
-enum class table_order_t { id, key64, key32, file };
+// By the id read signed, by a 64-bit key, by the key read unsigned, by name, or file order.
+enum class table_order_t { id, key64, key32, name, file };
 
 struct table_entry_t {
     const char16_t* name;

@@ -8,6 +8,7 @@
 #include "data/MasterRows.h"
 
 #include <string>
+#include <string_view>
 
 namespace quillon {
 
@@ -64,13 +65,38 @@ class effectinf_t : public info::row_view_t<92> {
 } // namespace Interface
 
 namespace stratum {
-// "btField"
+// "btField": the field sets, ordered by name (byte-wise, stable). Loading upper-cases the names and gives the
+// row of id 0x2DFFFFFF the name ":".
 class fieldinf_t : public info::row_view_t<44> {
   public:
     using row_view_t::row_view_t;
-    using fld_less = fld_detail::first_int32_less<fieldinf_t>;
-    // The field layer's step after loading; nothing until the field layer fills it in.
-    using presort_t = fld_detail::no_operate;
+    static constexpr size_t name_size = 16;
+    static constexpr int32_t colon_id = 0x2DFFFFFF;
+    // The name as far as its terminator (at most 16 characters).
+    std::string_view name() const {
+        const char* text = reinterpret_cast<const char*>(p_ + 4);
+        size_t n = 0;
+        while (n < name_size && text[n] != 0)
+            ++n;
+        return {text, n};
+    }
+    // The 8-byte value (NaN: unset, the default entry's value applies).
+    double value() const { return f64(20); }
+    int32_t value_word(int k) const { return i32(28 + 4 * size_t(k)); }
+    uint32_t flags() const { return u32(40); }
+
+    struct name_less {
+        static std::string_view key_of(const fieldinf_t& r) { return r.name(); }
+        static std::string_view key_of(std::string_view name) { return name; }
+        template <class A, class B> bool operator()(const A& a, const B& b) const {
+            return key_of(a).compare(key_of(b)) < 0;
+        }
+    };
+    using fld_less = name_less;
+    // Upper-cases every name (ASCII letters) and names the row of id 0x2DFFFFFF ":".
+    struct presort_t {
+        void operator()(uint8_t* first, size_t count) const;
+    };
 };
 // "btRoom": the parameters of a random floor, ordered by their key read unsigned (a stable order, so rows
 // with one key keep their file order).

@@ -10,7 +10,34 @@
 #include <utility>
 #include <vector>
 
+class D3DTexture;
+struct ID3DXLine;
+
 namespace ROGUE {
+
+class CRogueMap;
+
+// The radar's textures and drawing values (see battle/stratum/radar.h). A copy of a map starts without
+// textures of its own; the textures go, and the device-reset registration ends, with the map.
+struct radar_state_t {
+    D3DTexture* picture = nullptr; // "RadarMap"
+    D3DTexture* mask = nullptr;    // "OpenMap", absent when not wanted
+    int32_t px = 0;                // pixels per cell
+    uint8_t mask_wanted = 0;
+    uint8_t centred = 0;
+    float scale = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    ID3DXLine* line = nullptr;     // told of device loss and reset when present; nothing makes one
+    CRogueMap* listener = nullptr; // the map registered for device resets
+
+    radar_state_t() = default;
+    radar_state_t(const radar_state_t&) {}
+    radar_state_t& operator=(const radar_state_t&) { return *this; }
+    ~radar_state_t();
+    // Drops both textures.
+    void release();
+};
 
 enum cell_kind_t : int32_t { cell_wall = 1, cell_passage = 2, cell_room = 3 };
 
@@ -77,6 +104,9 @@ class CRogueMap {
     // The cell columns and rows of the block columns and rows as the last SetTip laid them out (not saved):
     // first cell and width; one separator follows each.
     std::vector<int32_t> col_x, col_w, row_y, row_h;
+
+    // The radar of the map's cells.
+    radar_state_t radar;
 
     // The engine of every draw; the recipe loads it from the floor seed.
     quillon::Xorshift::xorshift_t<128> random;

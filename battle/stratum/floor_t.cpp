@@ -1,5 +1,6 @@
 #include "battle/stratum/floor_t.h"
 
+#include "battle/stratum/field_set.h"
 #include "battle/stratum/radar.h"
 #include "data/GameState.h"
 #include "qlib/log.h"
@@ -94,9 +95,7 @@ floor_t::floor_t(const floor_recipe_t& recipe, draw::container_t* draw_nodes_,
     radar_create(*this);
 }
 
-floor_t::~floor_t() {
-    radar_detach(map);
-}
+floor_t::~floor_t() = default;
 
 void floor_t::walk_links() {
     std::set<link_t, link_less> found;
@@ -391,6 +390,7 @@ void release_floor() {
 
 void install_floor_services() {
     data::set_reset_hook(data::reset_hook_t::clear_grid_cache_value, [] { clear_grid_size(); });
+    data::set_reset_hook(data::reset_hook_t::clear_field_pair_cache, [] { clear_field_entry_cache(); });
 }
 
 // ---- cell and room lookups of the grid ----

@@ -5,17 +5,25 @@
 #include "battle/stratum/CRogueMap.h"
 #include "battle/stratum/floor_recipes.h"
 #include "battle/stratum/grid.h"
+#include "battle/stratum/overlays.h"
 #include "data/PresentationRows.h"
 
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+class CFieldMap;
+class CModel;
+
 namespace quillon {
 
+namespace core {
+struct view_t;
+}
 namespace advancer {
 class container_t;
 }
@@ -50,6 +58,18 @@ struct link_key_less {
 using link_map_t = std::multimap<std::pair<int32_t, int32_t>, link_t, link_key_less>;
 using graph_t = std::map<grid_no, std::map<grid_no, edge_t>>;
 
+// The overlays the floor handed out, held weakly: a live one is handed out again for the same key.
+struct overlay_cache_t {
+    std::shared_ptr<const std::vector<D3DXVECTOR3>> segments;
+    std::weak_ptr<implement_t::grid_line_t> grid_line;
+    std::vector<std::weak_ptr<implement_t::grid_oblique_t>> diagonals;
+    std::vector<std::weak_ptr<implement_t::raw_grid_pts_t>> squares;
+    std::vector<std::weak_ptr<implement_t::raw_grid_box_t>> boxes;
+    std::vector<std::weak_ptr<implement_t::raw_grid_dir_t>> rays;
+    std::vector<std::weak_ptr<implement_t::grid_dir_t>> facing;
+    std::map<grid_rect, std::weak_ptr<implement_t::grid_enclosed_t>> enclosures;
+};
+
 class floor_t {
   public:
     // Builds the floor from a recipe (which throws std::domain_error when it cannot) and publishes its grid
@@ -70,6 +90,11 @@ class floor_t {
 
     // The room's bounds (exclusive high ends), or four zeros outside 0..room count - 1.
     grid_rect room_bounds(int32_t room) const;
+    // Dresses the floor with the field set of `path` (see field_set.h): the environment into the view's
+    // loaded record, the entry into field_entry, one model per cell, the border and the water appended to
+    // `models`. True when the environment was read and every piece needed was found.
+    bool load_field(core::view_t& view, CFieldMap* map, std::vector<CModel*>& models,
+                    const floor_seed_t& seed, int32_t variant_mode, std::string_view path);
     // The floor picture for the debug console (block picture, then one line per row), in the log.
     void dump();
     std::vector<std::string> dump_lines();
@@ -89,8 +114,23 @@ class floor_t {
     uint8_t image_stale = 1;
     std::vector<uint8_t> saved_image;
 
+    overlay_cache_t overlays;
     draw::container_t* draw_nodes = nullptr;
     advancer::container_t* advance_nodes = nullptr;
+
+    // ---- overlays (shared handles; an overlay shows while a handle lives) ----
+
+    // Both ends of one segment per cell edge of every open cell (built once).
+    std::shared_ptr<const std::vector<D3DXVECTOR3>> grid_segments();
+    std::shared_ptr<implement_t::grid_line_t> grid_lines();
+    std::shared_ptr<implement_t::raw_grid_pts_t> cell_squares(const std::vector<grid_point>& cells,
+                                                              uint32_t colour);
+    std::shared_ptr<implement_t::raw_grid_box_t> cell_boxes(const std::vector<grid_point>& cells);
+    std::shared_ptr<implement_t::raw_grid_dir_t> cell_ray(grid_point start, int32_t direction,
+                                                          uint32_t colour);
+    std::shared_ptr<implement_t::grid_dir_t> facing_rays(const grid_rect& rect, int32_t direction);
+    std::shared_ptr<implement_t::grid_oblique_t> diagonal_rays(const grid_rect& rect);
+    std::shared_ptr<implement_t::grid_enclosed_t> enclosure(const grid_rect& rect);
 
   private:
     void walk_links();
@@ -116,7 +156,8 @@ void release_floor();
 // The shared outside cell: (block -1, wall, room -1, closed).
 const ROGUE::SCell& outside_cell();
 
-// Installs the floor layer's game-state reset step (the grid size back to its start value).
+// Installs the floor layer's game-state reset steps (the grid size back to its start value, the remembered
+// default field entry forgotten).
 void install_floor_services();
 
 } // namespace stratum

@@ -128,6 +128,24 @@ CFieldMap* CFieldMap::FindByMeshName(LPCWSTR path) {
     return nullptr;
 }
 
+void ApplyFieldFirstLoad(const FieldLoadRecord& record) {
+    g_state.renderFlags |= record.collectedFlags | kFieldAlwaysRequested;
+    if (record.waterCount == 0)
+        return;
+    const float n = (float)record.waterCount;
+    D3DXVECTOR3 point(record.waterPointSum.x / n, record.waterLowest, record.waterPointSum.z / n);
+    D3DXVECTOR3 normal;
+    D3DXVec3Normalize(&normal, &record.waterNormal);
+    if (D3DXVec3LengthSq(&g_state.waterNormal) > 0.0f) {
+        g_state.waterPoint = (g_state.waterPoint + point) * 0.5f;
+        g_state.waterNormal = (g_state.waterNormal + normal) * 0.5f;
+    } else {
+        g_state.waterPoint = point;
+        g_state.waterNormal = normal;
+    }
+    D3DXPlaneFromPointNormal(&g_state.waterPlane, &g_state.waterPoint, &g_state.waterNormal);
+}
+
 CModel* CFieldMap::Load(LPCWSTR path, CXFileExtend* extend, void* user, int32_t option1, int32_t option2,
                         uint32_t option3) {
     // The set-up may change the extension it is given; the caller gets it back as it was.
@@ -142,23 +160,8 @@ CModel* CFieldMap::Load(LPCWSTR path, CXFileExtend* extend, void* user, int32_t 
     ReleaseModel();
     model = g_models->LoadModel(path, record, option1, option2, option3);
 
-    if (!shared && model) {
-        g_state.renderFlags |= record.collectedFlags | kFieldAlwaysRequested;
-        if (record.waterCount != 0) {
-            const float n = (float)record.waterCount;
-            D3DXVECTOR3 point(record.waterPointSum.x / n, record.waterLowest, record.waterPointSum.z / n);
-            D3DXVECTOR3 normal;
-            D3DXVec3Normalize(&normal, &record.waterNormal);
-            if (D3DXVec3LengthSq(&g_state.waterNormal) > 0.0f) {
-                g_state.waterPoint = (g_state.waterPoint + point) * 0.5f;
-                g_state.waterNormal = (g_state.waterNormal + normal) * 0.5f;
-            } else {
-                g_state.waterPoint = point;
-                g_state.waterNormal = normal;
-            }
-            D3DXPlaneFromPointNormal(&g_state.waterPlane, &g_state.waterPoint, &g_state.waterNormal);
-        }
-    }
+    if (!shared && model)
+        ApplyFieldFirstLoad(record);
     if (extend)
         *extend = std::move(*kept);
     return model;

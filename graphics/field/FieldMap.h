@@ -92,6 +92,9 @@ class IFieldModels {
     }
 };
 void SetFieldModels(IFieldModels* models); // null restores the default
+// The first load of a mesh file among the field's models: its material flags and the features every field
+// requests join the shared render flags, and its water surface (when it has one) joins the water plane.
+void ApplyFieldFirstLoad(const FieldLoadRecord& record);
 IFieldModels& FieldModels();
 
 // Field models made by CModel: loads run the field material set-up with the load record.

@@ -251,6 +251,24 @@ D3DXVECTOR3* D3DXVec3Unproject(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3D
     return D3DXVec3TransformCoord(out, &p, &m);
 }
 
+D3DXVECTOR3* D3DXVec3ProjectArray(D3DXVECTOR3* out, UINT outStride, const D3DXVECTOR3* v, UINT vStride,
+                                  const D3DVIEWPORT9* viewport, const D3DXMATRIX* projection,
+                                  const D3DXMATRIX* view, const D3DXMATRIX* world, UINT n) {
+    D3DXMATRIX m = WorldViewProjection(projection, view, world);
+    for (UINT i = 0; i < n; ++i) {
+        D3DXVECTOR3 p;
+        D3DXVec3TransformCoord(
+            &p, reinterpret_cast<const D3DXVECTOR3*>(reinterpret_cast<const char*>(v) + i * vStride), &m);
+        if (viewport) {
+            p.x = (float)viewport->X + (1.0f + p.x) * (float)viewport->Width / 2.0f;
+            p.y = (float)viewport->Y + (1.0f - p.y) * (float)viewport->Height / 2.0f;
+            p.z = viewport->MinZ + p.z * (viewport->MaxZ - viewport->MinZ);
+        }
+        *reinterpret_cast<D3DXVECTOR3*>(reinterpret_cast<char*>(out) + i * outStride) = p;
+    }
+    return out;
+}
+
 D3DXVECTOR3* D3DXVec3UnprojectArray(D3DXVECTOR3* out, UINT outStride, const D3DXVECTOR3* v, UINT vStride,
                                     const D3DVIEWPORT9* viewport, const D3DXMATRIX* projection,
                                     const D3DXMATRIX* view, const D3DXMATRIX* world, UINT n) {

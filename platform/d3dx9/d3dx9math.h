@@ -264,6 +264,10 @@ D3DXVECTOR3* D3DXVec3Project(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DVI
                              const D3DXMATRIX* projection, const D3DXMATRIX* view, const D3DXMATRIX* world);
 D3DXVECTOR3* D3DXVec3Unproject(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DVIEWPORT9* viewport,
                                const D3DXMATRIX* projection, const D3DXMATRIX* view, const D3DXMATRIX* world);
+// D3DXVec3Project of n strided vectors with one combined matrix (each result equal to D3DXVec3Project's).
+D3DXVECTOR3* D3DXVec3ProjectArray(D3DXVECTOR3* out, UINT outStride, const D3DXVECTOR3* v, UINT vStride,
+                                  const D3DVIEWPORT9* viewport, const D3DXMATRIX* projection,
+                                  const D3DXMATRIX* view, const D3DXMATRIX* world, UINT n);
 // D3DXVec3Unproject of n strided vectors with one inverted matrix; null when the matrix has no inverse.
 D3DXVECTOR3* D3DXVec3UnprojectArray(D3DXVECTOR3* out, UINT outStride, const D3DXVECTOR3* v, UINT vStride,
                                     const D3DVIEWPORT9* viewport, const D3DXMATRIX* projection,

@@ -65,9 +65,9 @@ TEST_F(DemoTables, EveryGameTableLoadsAllItsRows) {
         EXPECT_GT(rows, 0u);
         ++checked;
     }
-    // The game's 26 tables but "btMaze", the widgets' "btImage" and "btChCode", the floors' "btRoom" and the
-    // battle actors' "btActor".
-    EXPECT_EQ(checked, 29);
+    // The game's 26 tables but "btMaze", the widgets' "btImage" and "btChCode", the floors' "btRoom" and
+    // "btField", and the battle actors' "btActor".
+    EXPECT_EQ(checked, 30);
     ASSERT_NE(quillon::btConfig::at(0), nullptr);
     EXPECT_NE(quillon::btConfig::at(239), nullptr);
     EXPECT_EQ(quillon::btConfig::at(240), nullptr);
@@ -88,5 +88,6 @@ TEST_F(DemoTables, DemoRowsAnswerTheQueries) {
     EXPECT_EQ(room_table().size(), 4u);
     EXPECT_EQ(room_table().find(1000u)->one_room_width(), 15);
     EXPECT_EQ(room_table().find(3u)->rect_count_high(), 10);
+    EXPECT_EQ(field_table().find(std::string_view("CAVE\\CAVE"))->value(), 1.0);
     EXPECT_EQ(log.text().find("error:"), std::string::npos) << log.text();
 }

@@ -44,6 +44,8 @@ TEST(MasterTableRegistry, HoldsEveryTableOnceWithItsRowSizeAndOrder) {
             EXPECT_EQ(entry.order, table_order_t::key64);
         else if (entry.name == std::u16string(u"btRoom"))
             EXPECT_EQ(entry.order, table_order_t::key32);
+        else if (entry.name == std::u16string(u"btField"))
+            EXPECT_EQ(entry.order, table_order_t::name);
         else
             EXPECT_EQ(entry.order, table_order_t::id);
     }
@@ -192,6 +194,21 @@ TEST_F(MasterTablesTest, RoomRowsSortByTheirUnsignedKeyKeepingFileOrderOfEqualKe
     EXPECT_EQ(last - first, 2);
     EXPECT_EQ(room_table().find(2147483648u)->block_columns(), 3);
     EXPECT_FALSE(room_table().find(2u));
+}
+
+TEST_F(MasterTablesTest, FieldRowsAreUpperCasedAndSortedByName) {
+    set_table(u"btField", "field", R"([{"id": 1, "name": "cave"}, {"id": 2, "name": "Wood_B"},
+        {"id": 771751935, "name": "zzz"}, {"id": 4, "name": ""}, {"id": 5, "name": "CAVE"},
+        {"id": 6, "name": "abcdefghijklmnop"}])");
+    std::vector<std::pair<std::string, int32_t>> rows;
+    for (quillon::stratum::fieldinf_t row : field_table())
+        rows.emplace_back(std::string(row.name()), row.id());
+    const std::vector<std::pair<std::string, int32_t>> expected = {
+        {"", 4}, {":", 771751935}, {"ABCDEFGHIJKLMNOP", 6}, {"CAVE", 1}, {"CAVE", 5}, {"WOOD_B", 2}};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(field_table().find(std::string_view("WOOD_B"))->id(), 2);
+    EXPECT_EQ(field_table().find(std::string_view("CAVE"))->id(), 1);
+    EXPECT_FALSE(field_table().find(std::string_view("cave")));
 }
 
 TEST_F(MasterTablesTest, RaceNumbersByUnitAndKindWord) {

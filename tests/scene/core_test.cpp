@@ -383,3 +383,29 @@ TEST_F(Core, ABoostKeepsOneBoosterAndAnExpiredOneIsReplacedButStillReleasedLater
 }
 
 } // namespace
+
+TEST_F(Core, EveryNodeIsPreparedBeforeAnyNodeDraws) {
+    // Nodes that project in their prepare step and draw with other nodes' results (the grid overlays) need
+    // the whole prepare walk to come first, whatever the priorities.
+    struct node : draw::node_t {
+        node(std::vector<std::string>& log, const char* name, int32_t priority)
+            : draw::node_t(draw::priority_id(priority)), log(log), name(name) {}
+        void prepare(const graphic::draw_context_t&) override {
+            log.push_back(std::string("prepare ") + name);
+        }
+        void draw(const graphic::draw_context_t&) override { log.push_back(std::string("draw ") + name); }
+        std::vector<std::string>& log;
+        const char* name;
+    };
+    CProcess body("Battle");
+    auto c = MakeCore();
+    std::vector<std::string> log;
+    auto late = c->drawers->weak_list_push_pruned(std::make_shared<node>(log, "late", 6));
+    auto early = c->drawers->weak_list_push_pruned(std::make_shared<node>(log, "early", INT32_MIN + 5));
+    c->draw(&body);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].substr(0, 7), "prepare");
+    EXPECT_EQ(log[1].substr(0, 7), "prepare");
+    EXPECT_EQ(log[2], "draw early");
+    EXPECT_EQ(log[3], "draw late");
+}

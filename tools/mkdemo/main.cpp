@@ -1,6 +1,7 @@
 // Makes the generated pictures and data of the demo game folder: the cursor sheet and its "mainCursor.dat",
 // the six frame-window pictures and "mainFrame.dat", the effect pictures (soft discs and thunder streaks) of
 // bmp/effect, the demo sprite's sheet, the battle's blob shadow, the demo field's textures (mesh/map), the
+// demo cave's field-set textures (mesh/map/cave) and the battle's cell frame (bmp/battle/waku02b), the
 // message window's back picture and its sprite sheet, the demo figure's texture (mesh/figure.png) and its
 // footstep sound (sound/se001.wav), the widgets' digits, icons and gauge bar, the scenario's pictures
 // (bmp/visual) and wipe mask (bmp/trans), the music, interface sounds, chime and voice lines of the opening,
@@ -233,6 +234,45 @@ bool WriteFieldTextures(const std::filesystem::path& out) {
     ok = ok && write("sky.png", [](uint32_t, uint32_t y) {
              const uint32_t k = y * 3;
              return 0xFF000000u | (0x60 + k / 2) << 16 | (0x90 + k / 3) << 8 | 0xF0u;
+         });
+    return ok;
+}
+
+// The demo cave's field set (mesh/map/cave): rock for the wall pieces, flagstones for room floors, trodden
+// earth for corridors and dark water under the floor, 64 x 64; and the battle's cell frame
+// (bmp/battle/waku02b): a light ring fading toward its inner edge around a see-through middle.
+bool WriteCaveTextures(const std::filesystem::path& out) {
+    const uint32_t size = 64;
+    const auto write = [&](const std::filesystem::path& path, auto colour) {
+        Canvas c(size, size);
+        for (uint32_t y = 0; y < size; ++y)
+            for (uint32_t x = 0; x < size; ++x)
+                c.Set(x, y, colour(x, y));
+        return WritePng(path, c);
+    };
+    const std::filesystem::path cave = out / "mesh" / "map" / "cave";
+    bool ok = write(cave / "cave_rock.png", [](uint32_t x, uint32_t y) {
+        const uint32_t v = 0x50 + ((x * 5 + y * 11 + (x * y) % 7) % 6) * 0x08;
+        return 0xFF000000u | v << 16 | (v - 0x08) << 8 | (v - 0x10);
+    });
+    ok = ok && write(cave / "cave_floor.png", [](uint32_t x, uint32_t y) {
+             const bool joint = x % 32 == 0 || (y + (x / 32) * 16) % 32 == 0;
+             return joint ? 0xFF404038u : 0xFF8C8878u;
+         });
+    ok = ok && write(cave / "cave_path.png", [](uint32_t x, uint32_t y) {
+             const uint32_t v = 0x70 + ((x * 13 + y * 7) % 5) * 0x06;
+             return 0xFF000000u | v << 16 | (v - 0x14) << 8 | (v - 0x28);
+         });
+    ok =
+        ok && write(cave / "cave_water.png", [](uint32_t x, uint32_t y) {
+            const float w = std::sin(x * 0.3f) * std::cos(y * 0.2f);
+            return 0xC0000000u | 0x10u << 16 | (uint32_t)(0x30 + 0x10 * w) << 8 | (uint32_t)(0x70 + 0x20 * w);
+        });
+    ok = ok && write(out / "bmp" / "battle" / "waku02b.png", [](uint32_t x, uint32_t y) {
+             const uint32_t edge = std::min(std::min(x, y), std::min(63 - x, 63 - y));
+             if (edge >= 10)
+                 return 0x00FFFFFFu;
+             return ((255 - edge * 20) << 24) | 0x00FFF0D0u;
          });
     return ok;
 }
@@ -616,7 +656,8 @@ int main(int argc, char** argv) {
         return 1;
     if (!WriteEffectTextures(out) || !WriteDemoSpriteSheet(out))
         return 1;
-    if (!WriteShadow(out) || !WriteFieldTextures(out) || !WriteMessageSheet(out) || !WriteWidgetPictures(out))
+    if (!WriteShadow(out) || !WriteFieldTextures(out) || !WriteCaveTextures(out) || !WriteMessageSheet(out) ||
+        !WriteWidgetPictures(out))
         return 1;
 
     // The back picture of the message window: a dark blue band across the bottom of the screen.

@@ -1,5 +1,6 @@
 #include "tests/battle/stratum/FloorFixtures.h"
 
+#include "battle/stratum/field_set.h"
 #include "data/MasterTables.h"
 #include "platform/win32/byteorder.h"
 #include "qlib/btConfig.h"
@@ -22,11 +23,14 @@ std::string source_file(const std::string& path) {
 
 RoomTable::RoomTable() {
     set_records({});
+    set_field_rows("[]");
     set_one_room_bounds(10, 10, 20, 20);
 }
 
 RoomTable::~RoomTable() {
     quillon::info::room_table().invalidate();
+    quillon::info::field_table().invalidate();
+    quillon::stratum::clear_field_entry_cache();
     quillon::btConfig::reset();
 }
 
@@ -48,6 +52,13 @@ void RoomTable::set_one_room_bounds(int32_t min_w, int32_t min_h, int32_t max_w,
 void RoomTable::set_rows(const std::string& rows_json) {
     files_.set(u"btRoom", testsupport::fld_from_json(source_file("demo/tables/layout/room.json"), rows_json));
     quillon::info::room_table().invalidate();
+}
+
+void RoomTable::set_field_rows(const std::string& rows_json) {
+    files_.set(u"btField",
+               testsupport::fld_from_json(source_file("demo/tables/layout/field.json"), rows_json));
+    quillon::info::field_table().invalidate();
+    quillon::stratum::clear_field_entry_cache();
 }
 
 void RoomTable::set_demo_rows() {

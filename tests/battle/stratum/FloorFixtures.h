@@ -15,8 +15,8 @@ namespace floortest {
 // A file of the source tree (under VELMORRA_TEST_SOURCE), whole; empty when missing.
 std::string source_file(const std::string& path);
 
-// Serves "btRoom" and "btConfig" from memory while it lives (no rows until set); the table is reloaded on
-// every change.
+// Serves "btRoom", "btField" and "btConfig" from memory while it lives (no rows until set); the table is
+// reloaded on every change.
 class RoomTable {
   public:
     RoomTable();
@@ -27,6 +27,8 @@ class RoomTable {
     void set_demo_rows();
     // Rows of 17 words each, as raw records.
     void set_records(const std::vector<std::vector<int64_t>>& rows);
+    // "btField" rows in the demo's row layout (demo/tables/layout/field.json), as a JSON array.
+    void set_field_rows(const std::string& rows_json);
     // A configuration store whose one-room bounds (least and greatest width, entries 87 and 89; height, 88
     // and 90) are given; the fixture starts with 10, 10, 20, 20.
     void set_one_room_bounds(int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h);

@@ -212,6 +212,45 @@ TEST_F(Pixels, SeparateAlphaBlendingKeepsItsOwnFactors) {
     target->Release();
 }
 
+TEST_F(Pixels, SixteenBitColourTargetsTakeFillsAndDrawsAtFourBitsAChannel) {
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              S_OK);
+    IDirect3DSurface9* surface = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    // A colour fill keeps the high four bits of each channel; a quad drawn into the target as well.
+    const RECT left{0, 0, 4, 8};
+    ASSERT_EQ(device->ColorFill(surface, nullptr, 0x00000000), S_OK);
+    ASSERT_EQ(device->ColorFill(surface, &left, 0xFF4040FF), S_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, surface), S_OK);
+    PixelQuad(4, 4, 8, 8, 0x9CF0A050);
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 8, D3DFMT_A4R4G4B4, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              S_OK);
+    ASSERT_EQ(device->GetRenderTargetData(surface, copy), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+    auto texel = [&](int x, int y) {
+        return static_cast<const uint16_t*>(locked.pBits)[y * locked.Pitch / 2 + x];
+    };
+    // Each channel to the nearest of 16 steps.
+    auto a4r4g4b4 = [](uint32_t argb) {
+        uint32_t out = 0;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out = (out << 4) | ((((argb >> shift) & 0xFF) * 15 + 127) / 255);
+        return out;
+    };
+    EXPECT_EQ(texel(1, 1), a4r4g4b4(0xFF4040FF));
+    EXPECT_EQ(texel(5, 1), 0u);
+    EXPECT_EQ(texel(5, 5), a4r4g4b4(0x9CF0A050));
+    EXPECT_EQ(texel(3, 7), a4r4g4b4(0xFF4040FF));
+    copy->UnlockRect();
+    copy->Release();
+    surface->Release();
+    target->Release();
+}
+
 struct AlphaCase {
     DWORD func, ref, alpha;
     bool drawn;

@@ -212,6 +212,34 @@ TEST(D3DXMath, UnprojectArrayWalksStridedPointsWithOneMatrix) {
               nullptr);
 }
 
+TEST(D3DXMath, ProjectArrayGivesEachPointsOwnProjection) {
+    D3DVIEWPORT9 vp{10, 20, 640, 360, 0.0f, 1.0f};
+    D3DXMATRIX proj, view;
+    D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 4, 640.0f / 360.0f, 1.0f, 100.0f);
+    const D3DXVECTOR3 eye(3, 5, -10), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    struct Vertex {
+        D3DXVECTOR3 p;
+        float pad;
+    } points[3] = {{{0, 0, 0}, 7}, {{1, 2, 3}, 7}, {{-2, 1, 50}, 7}};
+    D3DXVECTOR3 out[3];
+    ASSERT_EQ(D3DXVec3ProjectArray(out, sizeof(D3DXVECTOR3), &points[0].p, sizeof(Vertex), &vp, &proj, &view,
+                                   nullptr, 3),
+              out);
+    for (int i = 0; i < 3; ++i) {
+        D3DXVECTOR3 one;
+        D3DXVec3Project(&one, &points[i].p, &vp, &proj, &view, nullptr);
+        EXPECT_EQ(out[i].x, one.x);
+        EXPECT_EQ(out[i].y, one.y);
+        EXPECT_EQ(out[i].z, one.z);
+    }
+    // In place over a strided list, the rest of each record untouched.
+    D3DXVec3ProjectArray(&points[0].p, sizeof(Vertex), &points[0].p, sizeof(Vertex), &vp, &proj, &view,
+                         nullptr, 3);
+    EXPECT_EQ(points[2].p.x, out[2].x);
+    EXPECT_EQ(points[2].pad, 7);
+}
+
 TEST(D3DXMath, QuaternionsAgreeWithMatrices) {
     D3DXQUATERNION q;
     D3DXVECTOR3 axis(0, 1, 0);

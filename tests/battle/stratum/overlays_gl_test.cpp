@@ -1,0 +1,80 @@
+// Grid overlays on the headless device: cell squares, pulsing boxes and an enclosure over a flat grey floor,
+// seen from above, against tests/battle/golden/overlays.png (VELMORRA_UPDATE_GOLDEN=1 writes it anew).
+#include "battle/stratum/floor_t.h"
+#include "scene/has_3d.h"
+#include "tests/battle/stratum/FloorFixtures.h"
+#include "tests/support/platform/GoldenPicture.h"
+#include "tests/support/platform/PictureFixtures.h"
+#include "tests/support/qlib/ProgramFolder.h"
+#include "tests/support/scene/GlSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillon;
+using namespace quillon::stratum;
+
+namespace {
+
+class OverlaysGlTest : public scenetest::GlDeviceTest {
+  protected:
+    void TearDown() override {
+        release_floor();
+        core::view_snapshot = core::view_snapshot_t{};
+        GlDeviceTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(OverlaysGlTest, SquaresBoxesAndAnEnclosureOverAFlatFloor) {
+    testsupport::ProgramFolder folder;
+    // The frame picture: opaque white edges around a see-through middle.
+    std::vector<uint32_t> ring(32 * 32, 0x00FFFFFF);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            if (x < 4 || y < 4 || x >= 28 || y >= 28)
+                ring[y * 32 + x] = 0xFFFFFFFF;
+    folder.Write("bmp/battle/waku02b.png", imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32, ring,
+                                                                      d3dxpic::PixelFormat::A8R8G8B8));
+    floortest::RoomTable rooms;
+    draw::container_t draws;
+    advancer::container_t advances;
+    release_floor();
+    ASSERT_TRUE(
+        build_floor({}, &draws, &advances,
+                    floortest::picture_recipe({"#######", "#11111#", "#11111#", "#11111#", "#######"})));
+    floor_t& floor = *held_floor();
+
+    core::view_snapshot_t& view = core::view_snapshot;
+    view.revision = 1;
+    view.stored_viewport = {0, 0, 1280, 720, 0.0f, 1.0f};
+    D3DXMATRIX look, projection;
+    const D3DXVECTOR3 eye(0, 45, -25), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&look, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 0.7f, 16.0f / 9.0f, 1.0f, 500.0f);
+    D3DXMatrixMultiply(&view.stored_view_projection, &look, &projection);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    d->SetTransform(D3DTS_WORLD, &identity);
+    d->SetTransform(D3DTS_VIEW, &look);
+    d->SetTransform(D3DTS_PROJECTION, &projection);
+
+    auto squares = floor.cell_squares({{1, 1}, {2, 2}, {5, 3}}, 0xFFFFFF00);
+    auto boxes = floor.cell_boxes({{4, 1}, {4, 2}});
+    auto frame = floor.enclosure({{2, 1}, {4, 3}});
+
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 1.0f, 0);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    d->BeginScene();
+    graphic::draw_context_t context(graphic::identity_matrix());
+    draws.for_each(context);
+    draws.draw_all(context);
+    d->EndScene();
+    const std::vector<uint32_t> picture = Region(320, 160, 640, 400);
+    testsupport::ExpectGolden("battle", "overlays.png", picture, 640, 400);
+}
