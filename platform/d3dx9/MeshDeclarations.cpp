@@ -1,6 +1,8 @@
 // Vertex declarations and flexible vertex formats: conversion both ways and sizes.
 #include "platform/d3dx9/d3dx9mesh.h"
 
+#include <cmath>
+
 namespace {
 
 UINT TypeSize(BYTE type) {
@@ -228,5 +230,35 @@ HRESULT D3DXComputeBoundingBox(const D3DXVECTOR3* firstPosition, DWORD count, DW
         max->y = v->y > max->y ? v->y : max->y;
         max->z = v->z > max->z ? v->z : max->z;
     }
+    return D3D_OK;
+}
+
+HRESULT D3DXComputeBoundingSphere(const D3DXVECTOR3* firstPosition, DWORD count, DWORD stride,
+                                  D3DXVECTOR3* centre, float* radius) {
+    if (!firstPosition || !centre || !radius)
+        return D3DERR_INVALIDCALL;
+    if (count == 0)
+        return E_FAIL;
+    const BYTE* p = reinterpret_cast<const BYTE*>(firstPosition);
+    auto at = [&](DWORD i) { return reinterpret_cast<const D3DXVECTOR3*>(p + size_t(i) * stride); };
+    D3DXVECTOR3 sum(0.0f, 0.0f, 0.0f);
+    for (DWORD i = 0; i < count; ++i) {
+        sum.x += at(i)->x;
+        sum.y += at(i)->y;
+        sum.z += at(i)->z;
+    }
+    const float n = float(count);
+    const D3DXVECTOR3 c(sum.x / n, sum.y / n, sum.z / n);
+    float largest = 0.0f;
+    for (DWORD i = 0; i < count; ++i) {
+        const D3DXVECTOR3 d(at(i)->x - c.x, at(i)->y - c.y, at(i)->z - c.z);
+        const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (!(distance <= largest))
+            largest = distance;
+    }
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(largest))
+        return E_FAIL;
+    *centre = c;
+    *radius = largest;
     return D3D_OK;
 }

@@ -233,6 +233,10 @@ UINT D3DXGetDeclVertexSize(const D3DVERTEXELEMENT9* declaration, DWORD stream);
 
 HRESULT D3DXComputeBoundingBox(const D3DXVECTOR3* firstPosition, DWORD count, DWORD stride, D3DXVECTOR3* min,
                                D3DXVECTOR3* max);
+// The centre is the points' mean (summed in order in single precision, then divided by the count), the radius
+// the largest distance from it. E_FAIL for no points or a result that is not finite.
+HRESULT D3DXComputeBoundingSphere(const D3DXVECTOR3* firstPosition, DWORD count, DWORD stride,
+                                  D3DXVECTOR3* centre, float* radius);
 
 // This port's addition: releases the device's copies of a mesh's buffers (the device is going away); they are
 // made again when the mesh is next drawn.

@@ -189,6 +189,7 @@ actor_t::actor_t(const std::shared_ptr<actor_t>& self, const unit_actor_init_t& 
         body->sprite_marker = 0.01f;
         body->set_forward_offset(row.hover(), 1.0f);
         install_light_hook();
+        body->set_shadow(D3DXVECTOR3(0.0f, 0.0f, -row.depth()), row.shadow_size(), float(shadow_darkness));
         if (body->holder) {
             facing = D3DXVECTOR2(body->holder->view_angle, body->holder->target_facing);
             body->holder->set_fog_fade(true);

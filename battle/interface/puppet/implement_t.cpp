@@ -136,6 +136,8 @@ implement_t::implement_t(const std::shared_ptr<implement_t>& self, implement_t& 
                 (*accessories)[slot] = std::make_shared<accessory_t>(
                     a->slot, a->name, a->locater ? a->locater->clone() : nullptr);
     }
+    if (source.shadow)
+        set_shadow(source.shadow->offset, source.shadow->size, source.shadow->darkness_percent);
     refresh_passives(true);
 }
 
@@ -165,6 +167,9 @@ void implement_t::advance(const inputter::state_t& step) {
     update_forward_offset();
     const double t = step_time(step);
     int32_t rate = holder ? holder->frame_rate() : 0;
+    if (player && player->scope)
+        if (std::shared_ptr<void> live = player->scope->locus.lock())
+            rate = std::max(rate, int32_t(static_cast<locus_t*>(live.get())->param->sample_rate));
     if (rate <= 0 || !(t > 1.0 / rate)) {
         substep(t, &step);
         return;
@@ -206,6 +211,8 @@ void implement_t::visual_step(double t, const inputter::state_t* step) {
     }
     if (face)
         face->step(t);
+    place_accessories(false);
+    step_trails(t);
 }
 
 void implement_t::prepare(const inputter::state_t&) {
@@ -237,10 +244,19 @@ void implement_t::prepare_body() {
         walk_sources(fade_sources, [&](double v) { product *= v; });
         fade = float(product);
     }
-    if (!visible && !(fade > 0.0f)) {
+    if (!visible && !(fade > 0.0f))
         alpha = 0;
-        return;
+    else
+        prepare_visible();
+    if (shadow) {
+        shadow->set_alpha(alpha);
+        if (alpha != 0)
+            shadow->place(shadow->position, shadow->position_scale);
     }
+    place_accessories(true);
+}
+
+void implement_t::prepare_visible() {
     visible = fade > 0.0f;
     const int32_t previous = alpha;
     alpha = int32_t(colour >> 24);
@@ -299,6 +315,10 @@ void implement_t::prepare_body() {
     if (holder)
         holder->update_transform(nullptr, drawn, scales, tilt, scale != 0.0f ? pivot_height / scale : 0.0f,
                                  sprite_marker, final_colour);
+    if (shadow) {
+        shadow->position = world_position;
+        shadow->position_scale = horizontal_scale;
+    }
 }
 
 void implement_t::render(const render::param_t& context) {
@@ -395,10 +415,6 @@ implement_t::motion_scope_t* implement_t::motion_scope() {
     if (!player->scope)
         player->scope = std::make_unique<motion_scope_t>();
     return player->scope.get();
-}
-
-bool implement_t::begin_locus(uint32_t, const std::shared_ptr<const locus_param_t>&) {
-    return false; // trails are not drawn yet
 }
 
 int implement_t::model_render_hook(CModel* model, int phase, int pass, int order, uint32_t mask, void*,

@@ -62,6 +62,7 @@ class implement_t : public advancer::node_t,
     class face_t;
     class player_t;
     class shadow_t;
+    class locus_t;
     class locus_set_t;
 
     // What a running motion keeps while it plays: the tokens of the accessories it shows (one per slot) and
@@ -125,6 +126,11 @@ class implement_t : public advancer::node_t,
     void detach_accessory(uint32_t slot);
     // Starts a trail on the puppet (slot 0xFFFFFFFF) or on an accessory; false when it cannot.
     bool begin_locus(uint32_t slot, const std::shared_ptr<const locus_param_t>& param);
+    // Replaces the blob shadow (offset from the puppet, size, darkness in percent); a size of 0 or less, or
+    // a puppet without core, removes it.
+    void set_shadow(const D3DXVECTOR3& offset, float size, float darkness_percent);
+    // Appends a keep-alive reference to each accessory's model.
+    void collect_accessory_models(std::vector<std::shared_ptr<const void>>& keep);
 
     // ---- motions ----
     // A passive motion request; the token keeps it. An empty name queues nothing.
@@ -207,6 +213,13 @@ class implement_t : public advancer::node_t,
     std::shared_ptr<void> basic_token;
 
   private:
+    // Each shown accessory follows its locater; with `visibility`, each also shows or hides by the alpha.
+    void place_accessories(bool visibility);
+    // The preparation's steps for a puppet that is or was visible: alpha, colour, scales, position, depth
+    // and the holder's transform.
+    void prepare_visible();
+    // The running motion's trail samples; every trail ages and finished ones leave the set.
+    void step_trails(double t);
     void register_permanent_passives();
     void substep(double t, const inputter::state_t* step);
     void set_base_in_effect();

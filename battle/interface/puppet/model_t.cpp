@@ -256,6 +256,12 @@ D3DFrame* find_frame(D3DFrame* frame, const char* suffix, size_t n) {
 
 } // namespace
 
+D3DFrame* find_model_frame(CModel* model, const char* name) {
+    if (!model || !model->object || !name)
+        return nullptr;
+    return find_frame(model->object->root, name, std::strlen(name));
+}
+
 std::unique_ptr<locater_t> model_t::find_locater(const std::shared_ptr<implement_t>& owner,
                                                  const char* name) {
     if (!model || !model->object || !name)

@@ -9,6 +9,7 @@
 
 class CModel;
 class D3DObject;
+struct D3DFrame;
 struct D3DObjEventKeyData;
 
 namespace quillon::puppet {
@@ -25,6 +26,9 @@ struct motion_history_entry_t {
 // through the battle's model loader when one is kept; one reference for the caller, or null. Names that
 // climb out of the mesh folder are refused.
 CModel* load_model(const wide_t& name, int32_t load_flag, uint32_t options);
+
+// The model's first frame (a frame before its children) whose name ends with `name`, or null.
+D3DFrame* find_model_frame(CModel* model, const char* name);
 
 // Reduces a start position beyond whole periods of a counted loop: each whole period skipped uses up one
 // loop. A period that is not positive and finite gives start 0; a negative count becomes 0.

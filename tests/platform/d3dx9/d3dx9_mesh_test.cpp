@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,35 @@ TEST(MeshDeclarations, ConvertBetweenFormatsAndDeclarations) {
     DWORD fvf = 0;
     EXPECT_EQ(D3DXFVFFromDeclarator(odd, &fvf), D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXGetDeclVertexSize(odd, 0), 24u);
+}
+
+TEST(MeshDeclarations, TheBoundingSphereIsCentredOnTheMeanAndReachesTheFarthestPoint) {
+    // Points with a stride of 16 bytes (a float of padding after each).
+    const float points[][4] = {{0, 0, 0, 9}, {4, 0, 0, 9}, {0, 6, 0, 9}, {2, 0, -3, 9}};
+    D3DXVECTOR3 centre;
+    float radius = 0;
+    ASSERT_EQ(
+        D3DXComputeBoundingSphere(reinterpret_cast<const D3DXVECTOR3*>(points), 4, 16, &centre, &radius),
+        D3D_OK);
+    EXPECT_EQ(centre, D3DXVECTOR3(1.5f, 1.5f, -0.75f));
+    const float farthest = std::sqrt(1.5f * 1.5f + 4.5f * 4.5f + 0.75f * 0.75f); // to (0, 6, 0)
+    EXPECT_FLOAT_EQ(radius, farthest);
+    ASSERT_EQ(
+        D3DXComputeBoundingSphere(reinterpret_cast<const D3DXVECTOR3*>(points), 1, 16, &centre, &radius),
+        D3D_OK);
+    EXPECT_EQ(radius, 0.0f);
+    EXPECT_EQ(
+        D3DXComputeBoundingSphere(reinterpret_cast<const D3DXVECTOR3*>(points), 0, 16, &centre, &radius),
+        E_FAIL);
+    const float bad[][3] = {{0, 0, 0}, {std::nanf(""), 0, 0}};
+    centre = D3DXVECTOR3(7, 7, 7);
+    EXPECT_EQ(D3DXComputeBoundingSphere(reinterpret_cast<const D3DXVECTOR3*>(bad), 2, 12, &centre, &radius),
+              E_FAIL);
+    EXPECT_EQ(centre, D3DXVECTOR3(7, 7, 7)) << "untouched on failure";
+    const float huge[][3] = {{3e38f, 0, 0}, {3e38f, 0, 0}};
+    EXPECT_EQ(D3DXComputeBoundingSphere(reinterpret_cast<const D3DXVECTOR3*>(huge), 2, 12, &centre, &radius),
+              E_FAIL)
+        << "the sum overflows";
 }
 
 TEST_F(MeshTest, SubsetsDrawTheirFacesFromTheDeviceBuffersMadeOnFirstDraw) {
