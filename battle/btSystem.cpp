@@ -4,6 +4,9 @@
 #include "battle/btGlobals.h"
 #include "battle/btPresentationLink.h"
 #include "battle/btServices.h"
+#include "battle/interface/actor/actor_t.h"
+#include "battle/interface/puppet/holder_t.h"
+#include "battle/interface/puppet/implement_t.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/object_t.h"
 #include "battle/unit/unit_t.h"
@@ -63,6 +66,24 @@ void make_increasing(std::vector<std::shared_ptr<unit::object_t>>& objects, unit
             object->key = unit_key_t{running.order + 1, running.flag};
         running = object->key;
     }
+}
+
+// The graphic data of every actor's puppet and of the preloaded race puppets.
+void collect_puppet_resources(Interface::implement_t& presentation, std::vector<std::shared_ptr<void>>& out) {
+    std::vector<std::shared_ptr<const void>> held;
+    auto collect = [&held](const std::shared_ptr<puppet::puppet_t>& puppet) {
+        if (puppet && puppet->impl && puppet->impl->holder)
+            puppet->impl->holder->collect(held);
+    };
+    for (const auto& [unit, actor] : presentation.actors)
+        if (actor)
+            collect(actor->puppet);
+    if (presentation.puppet_cache)
+        for (const auto& [race, preload] : *presentation.puppet_cache)
+            if (preload)
+                collect(preload->puppet);
+    for (std::shared_ptr<const void>& h : held)
+        out.push_back(std::const_pointer_cast<void>(std::move(h)));
 }
 
 } // namespace
@@ -160,10 +181,10 @@ system_t::system_t(const std::shared_ptr<system_t>& self, bool first, bool secon
     : core::stepping::core_t(self, this, this), core::has_3d_t(), core::has_adv_t(this),
       difficulty(info::difficulty_row(Script::GetWord("Difficulty"))), seeds(seed_state()),
       condition_record(difficulty), field_view(std::make_unique<field_view_t>()),
-      shared_counter(std::make_unique<int32_t>(1)), stage_record(std::make_unique<std::array<int32_t, 7>>()),
-      saved_value(std::make_unique<int32_t>(0)), setup_token(std::make_shared<int32_t>(0)),
-      keep_alive_b(std::make_shared<int32_t>(0)), first_placement(!first), second(second),
-      change_mark(battle_globals().valet_change_counter - 1) {
+      shared_counter(std::make_unique<int32_t>(1)), presentation(make_presentation()),
+      stage_record(std::make_unique<std::array<int32_t, 7>>()), saved_value(std::make_unique<int32_t>(0)),
+      setup_token(std::make_shared<int32_t>(0)), keep_alive_b(std::make_shared<int32_t>(0)),
+      first_placement(!first), second(second), change_mark(battle_globals().valet_change_counter - 1) {
     presentation_link = make_presentation_link(*this);
     logic::action_serial() = 1;
 
@@ -193,9 +214,16 @@ system_t::system_t(const std::shared_ptr<system_t>& self, bool first, bool secon
         set_camera_values(impl->view->camera_ones, 11.0f, 11.0f, 11.0f, 11.0f, 11.0f, 11.0f);
         set_field_perspective(impl->view->perspective_factors, 11.0f, 11.0f, 11.0f, 11.0f);
     }
-    if (has_3d)
-        has_3d->attach(*this);
-    activate();
+    activate(); // attaches the 3D layer and refreshes the input state
+}
+
+std::unique_ptr<Interface::interface_t> system_t::make_presentation() {
+    // The presentation's containers join the core's advance list: the 3D layer names its core before the
+    // handle is made on it (it joins the core's lists when the battle activates).
+    impl->core = this;
+    auto handle = std::make_unique<Interface::interface_t>();
+    Interface::interface_t::make(*handle, *this, this, &field_view->scene);
+    return handle;
 }
 
 system_t::~system_t() {
@@ -223,8 +251,8 @@ void system_t::backup_resources() {
     std::vector<std::shared_ptr<void>> kept;
     if (impl)
         impl->collect_meshes(kept);
-    if (presentation_link)
-        presentation_link->collect_resources(kept);
+    if (presentation)
+        collect_puppet_resources(*presentation->implement, kept);
     lua_State* L = script_state();
     if (!L)
         return;
@@ -320,20 +348,20 @@ void system_t::insert_unit(const std::shared_ptr<unit::unit_t>& unit) {
 
 void system_t::push_settle_command() {
     std::weak_ptr<presentation_link_t> link = presentation_link;
-    presentation_link->push_callback(1, [link] {
+    presentation->driver2()->push(presentation->callback([link] {
         std::shared_ptr<presentation_link_t> held = link.lock();
         for (int i = 0; i < 30; ++i) {
             if (held)
                 held->advance_animations(1.0 / 30.0);
             CEffect::UpdateAll(1.0 / 30.0);
         }
-    });
+    }));
 }
 
 void system_t::hand_over_removal(int32_t row_id, int32_t outcome, bool result_flag) {
     const bool seize = outcome >= 1;
     const bool result = seize ? (outcome == 1 || outcome == 4) : result_flag;
-    presentation_link->request_adv(
+    presentation->request_adv(
         seize ? "seize" : "kill",
         [row_id, result] {
             Script::SetWord("BtlParam", row_id);

@@ -1,8 +1,9 @@
 // The battle system: the scene core of one battle (process "Battle"). It owns the battle's random state,
-// difficulty row, presentation link, unit map and registries, current floor, turn values, battle-wide
+// difficulty row, presentation handle, unit map and registries, current floor, turn values, battle-wide
 // conditions and turn warnings; the battle logic and the input controller reach the battle through it.
 #pragma once
 
+#include "battle/interface/interface_t.h"
 #include "battle/unit/registry.h"
 #include "battle/unit/unit_key_t.h"
 #include "data/MasterRows.h"
@@ -23,9 +24,6 @@
 #include <utility>
 #include <vector>
 
-namespace quillon::Interface {
-class interface_t;
-}
 namespace quillon::stratum {
 class floor_t;
 }
@@ -80,10 +78,11 @@ struct condition_record_t {
     std::array<int32_t, 2> trailing{}; // game variable 25 mirrors trailing[0] != 0
 };
 
-// The battle's view of the floor, shared with the presentation: the current floor first.
+// The battle's view of the floor, shared with the presentation: the current floor, and the scene record the
+// presentation keeps its radar map in.
 struct field_view_t {
     std::shared_ptr<stratum::floor_t> floor;
-    std::array<uintptr_t, 3> words{};
+    Interface::scene_record_t scene;
 };
 
 // How the current floor was chosen (saved as "stratum"): type 1 by rank, 2 a raw floor by size.
@@ -178,8 +177,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     Xorshift::xorshift_t<128> seeds;
     condition_record_t condition_record;
     std::unique_ptr<field_view_t> field_view;
-    std::unique_ptr<int32_t> shared_counter; // the id counter of new objects
-    std::shared_ptr<Interface::interface_t> presentation;
+    std::unique_ptr<int32_t> shared_counter;              // the id counter of new objects
+    std::unique_ptr<Interface::interface_t> presentation; // the handle; it owns the implementation
     std::unique_ptr<floor_holder_t> stratum;
     std::unique_ptr<std::set<int32_t>> marked_ids;
     std::weak_ptr<unit::player_unit_t> cached_player;
@@ -252,6 +251,7 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     uint32_t stir_counter = 0;
 
   private:
+    std::unique_ptr<Interface::interface_t> make_presentation();
     void backup_resources();
 };
 

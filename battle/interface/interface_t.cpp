@@ -6,6 +6,7 @@
 #include "scene/core.h"
 #include "scene/driver.h"
 #include "scene/has_3d.h"
+#include "scene/has_adv.h"
 #include "scene/suicider.h"
 
 namespace quillon::Interface {
@@ -145,6 +146,14 @@ driver::node_ptr interface_t::watch(const driver::node_ptr& node) const {
 
 driver::node_ptr interface_t::wait_adv() const {
     return std::make_shared<wait_adv_t>(implement);
+}
+
+void interface_t::request_adv(const std::string& label, std::function<void()> on_taken,
+                              std::function<void()> on_return) const {
+    if (!implement || !implement->adv)
+        return;
+    implement->adv->request_queue().push_back(
+        core::adv_request_t{std::nullopt, label, std::move(on_taken), std::move(on_return)});
 }
 
 driver::node_ptr interface_t::side_mark(const driver::node_ptr& node) const {

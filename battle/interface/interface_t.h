@@ -88,6 +88,11 @@ class interface_t {
     driver::node_ptr waits_watch(std::vector<std::weak_ptr<const void>> watched) const;
     driver::node_ptr watch(const driver::node_ptr& node) const;
     driver::node_ptr wait_adv() const;
+    // Queues a scenario request: `label` runs in the default scenario script once the battle is on top;
+    // `on_taken` when it starts, `on_return` when the battle takes input again. Nothing without a scenario
+    // link.
+    void request_adv(const std::string& label, std::function<void()> on_taken,
+                     std::function<void()> on_return) const;
     // A node in the second container that finishes in the step in which the chain has passed `node`.
     driver::node_ptr side_mark(const driver::node_ptr& node) const;
 

@@ -9,6 +9,10 @@
 #include "script/scenario/SavePointCommands.h"
 #include "battle/btText.h"
 #include "data/BattleTextSource.h"
+#include "battle/interface/puppet/implement_t.h"
+#include "data/MasterTables.h"
+#include "tests/battle/interface/puppet/RecordingHolder.h"
+#include "tests/support/battle/ActorStage.h"
 #include "tests/support/battle/BattleFixture.h"
 #include "tests/support/qlib/DataFixtures.h"
 
@@ -219,24 +223,62 @@ TEST_F(BattleScript, EveryBattleOfARunStepsOnceRunAndAgainAfterASuspend) {
     EXPECT_EQ(body->active_, 1);
 }
 
-TEST_F(BattleScript, TheLastBattlesResourcesStayWithTheScriptsUntilRelease) {
-    auto resource = std::make_shared<std::vector<int>>(1000, 7);
-    std::weak_ptr<void> watch = resource;
-    presentation->resources = {resource};
-    resource.reset();
-    Battle();
+// Puppet bodies that hand the battle's back-up the resource set when they were made.
+std::shared_ptr<void>& NextBodyResource() {
+    static std::shared_ptr<void> resource;
+    return resource;
+}
+
+class ResourceBody : public puppettest::RecordingHolder {
+  public:
+    ResourceBody() : resource(NextBodyResource()) {}
+    void collect(std::vector<std::shared_ptr<const void>>& out) override { out.push_back(resource); }
+    std::shared_ptr<void> resource;
+};
+
+std::unique_ptr<puppet::holder_t> MakeResourceBody(int32_t, const puppet::wide_t&, bool, int32_t, int32_t,
+                                                   puppet::implement_t*) {
+    return std::make_unique<ResourceBody>();
+}
+
+TEST_F(BattleScript, TheLastBattlesPuppetResourcesStayWithTheScriptsUntilRelease) {
+    testsupport::FakeDataFiles files;
+    files.set(u"btActor", testsupport::fld_from_json(battletest::kActorLayout,
+                                                     R"([{"race": 1, "kind": 83, "sprite_no": 1, "scale": 1.0,
+                                                          "width": 1, "height": 2}])"));
+    files.set(u"btPuppet", testsupport::tagged_from_json("{}"));
+    info::invalidate_master_table(u"btActor");
+    puppet::set_holder_maker(&MakeResourceBody);
+
+    // One resource behind an actor's puppet, one behind a race's preloaded puppet.
+    std::vector<std::weak_ptr<void>> watch;
+    Interface::implement_t& presentation = *Battle().presentation->implement;
+    for (int i = 0; i < 2; ++i) {
+        NextBodyResource() = std::make_shared<std::vector<int>>(1000, i);
+        watch.push_back(NextBodyResource());
+        Interface::unit_actor_init_t init;
+        init.unit = 0x20000001;
+        init.race = 1;
+        init.cell = {2, 2};
+        ASSERT_TRUE(i == 0 ? bool(presentation.create_actor(&init)) : bool(presentation.preload_puppet(1)));
+    }
+    NextBodyResource().reset();
     // The next battle lets the first go: its resources are kept for the scripts.
     Battle();
-    presentation->resources.clear();
     EXPECT_EQ(Eval("return type(btl_backuped_resource)"), "userdata");
-    EXPECT_FALSE(watch.expired());
+    for (const std::weak_ptr<void>& w : watch)
+        EXPECT_FALSE(w.expired());
     const char* count = "collectgarbage() return collectgarbage('count')";
     const double before = std::stod(Eval(count));
     EXPECT_TRUE(Run("_BTL_Release()"));
     EXPECT_EQ(current_battle(), nullptr);
     EXPECT_EQ(Eval("return btl_backuped_resource"), "nil");
-    EXPECT_TRUE(watch.expired());
+    for (const std::weak_ptr<void>& w : watch)
+        EXPECT_TRUE(w.expired());
     EXPECT_LT(std::stod(Eval(count)), before);
+
+    puppet::set_holder_maker(nullptr);
+    info::invalidate_master_table(u"btActor");
 }
 
 TEST_F(BattleScript, ReleaseResetsTheBattleModeValues) {

@@ -6,7 +6,9 @@
 #include "data/GameState.h"
 #include "battle/btServices.h"
 #include "battle/btText.h"
+#include "scene/driver.h"
 #include "scene/graphic_records.h"
+#include "scene/has_adv.h"
 #include "tests/support/battle/BattleFixture.h"
 #include "tests/support/qlib/DataFixtures.h"
 
@@ -221,12 +223,54 @@ TEST_F(BattleCore, FastForwardIsOffExactlyWhileThePlayerIsReadyUnlessSkippingIsO
     g_settings.btlSkipEnable = saved;
 }
 
+TEST_F(BattleCore, ThePresentationHandleStandsOnTheBattlesLayerAndDrivesInItsCore) {
+    auto battle = MakeBattle();
+    ASSERT_TRUE(battle->presentation);
+    const Interface::interface_t& handle = *battle->presentation;
+    ASSERT_TRUE(handle.owner);
+    EXPECT_EQ(handle.implement, handle.owner.get());
+    EXPECT_EQ(handle.core, static_cast<core::core_t*>(battle.get()));
+    EXPECT_EQ(handle.stage, static_cast<core::has_3d_t*>(battle.get()));
+    EXPECT_EQ(handle.implement->adv, static_cast<core::has_adv_t*>(battle.get()));
+    EXPECT_EQ(handle.scene_record, &battle->field_view->scene);
+    ASSERT_TRUE(handle.main_driver && handle.side_driver);
+    EXPECT_EQ(handle.main_driver, handle.driver().get());
+    EXPECT_EQ(handle.side_driver, handle.driver2().get());
+    EXPECT_EQ(handle.implement->handle, battle->presentation.get());
+
+    // The 3D layer joined the core's advance list once; the presentation and both containers are in it.
+    auto count = [&](const void* node) {
+        size_t n = 0;
+        for (const auto& entry : battle->advancers->entries)
+            n += entry.lock().get() == node;
+        return n;
+    };
+    EXPECT_EQ(count(static_cast<advancer::node_t*>(battle->impl)), 1u);
+    EXPECT_EQ(count(static_cast<advancer::node_t*>(handle.implement)), 1u);
+    EXPECT_EQ(count(static_cast<advancer::node_t*>(handle.driver()->detail.get())), 1u);
+    EXPECT_EQ(count(static_cast<advancer::node_t*>(handle.driver2()->detail.get())), 1u);
+
+    // A command behind a wait in the first container runs once the battle's core has stepped past the wait.
+    bool ran = false;
+    handle.driver()->push(handle.wait_time(0.25))->push(handle.callback([&ran] { ran = true; }));
+    inputter::state_t step;
+    step.running = step.accepts_input = true;
+    step.dt = step.running_dt = 0.2;
+    battle->advancers->for_each(step);
+    EXPECT_FALSE(ran);
+    battle->advancers->for_each(step);
+    EXPECT_TRUE(ran);
+
+    // The implementation goes with the battle.
+    std::weak_ptr<Interface::implement_t> implement = handle.owner;
+    battle.reset();
+    EXPECT_TRUE(implement.expired());
+}
+
 TEST_F(BattleCore, TheSettleCommandStepsTheAnimationsThirtyTimes) {
     auto battle = MakeBattle();
+    // A command pushed into an idle container starts at once.
     battle->push_settle_command();
-    ASSERT_EQ(presentation->pushed.size(), 1u);
-    EXPECT_EQ(presentation->pushed[0].container, 1);
-    presentation->RunPushed();
     ASSERT_EQ(presentation->animation_steps.size(), 30u);
     for (double dt : presentation->animation_steps)
         EXPECT_DOUBLE_EQ(dt, 1.0 / 30.0);
@@ -243,17 +287,20 @@ TEST_F(BattleCore, RemovalsReachTheScriptsAsKillOrSeize) {
     const Case cases[] = {{0, true, "kill", 1},   {-2, false, "kill", 0}, {1, false, "seize", 1},
                           {4, false, "seize", 1}, {2, true, "seize", 0},  {3, true, "seize", 0}};
     for (const Case& c : cases) {
-        presentation->requests.clear();
+        battle->request_queue().clear();
         battle->hand_over_removal(0x100123, c.outcome, c.flag);
-        ASSERT_EQ(presentation->requests.size(), 1u);
-        EXPECT_EQ(presentation->requests[0].label, c.label) << c.outcome;
-        EXPECT_FALSE(presentation->requests[0].on_return);
+        ASSERT_EQ(battle->request_queue().size(), 1u);
+        const core::adv_request_t& request = battle->request_queue().front();
+        EXPECT_EQ(request.label, std::optional<std::string>(c.label)) << c.outcome;
+        EXPECT_FALSE(request.script) << "the battle's scenario script";
+        EXPECT_FALSE(request.onFinish);
         Script::SetWord("BtlParam", 0);
         Script::SetWord("BtlResult", -1);
-        presentation->requests[0].on_taken();
+        request.onStart();
         EXPECT_EQ(Script::GetWord("BtlParam"), 0x100123);
         EXPECT_EQ(Script::GetWord("BtlResult"), c.result) << c.outcome;
     }
+    battle->request_queue().clear();
 }
 
 TEST_F(BattleCore, TearDownForgetsActiveValetsThatKeepDarkness) {
