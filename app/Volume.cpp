@@ -70,6 +70,12 @@ int Clamp01Level(double v) {
 
 } // namespace
 
+int32_t level_for_percent(int32_t percent) {
+    if (quillon::sound::se_level(quillon::sound::g_sound_level) <= 0)
+        return 0;
+    return std::clamp(percent, 0, 100);
+}
+
 int LinearToLevel(double gain) {
     return 10000 + quillon::sound::gain_to_volume(gain);
 }

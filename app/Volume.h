@@ -46,6 +46,11 @@ struct VolumeSettings {
     int master = 100, music = 100, sound = 100, voice = 100, back = 100;
     bool masterMute = false, musicMute = false, soundMute = false, voiceMute = false, backMute = false;
 };
+// The effect-sound level (the percentage scale of effectVolumeContext) that plays sounds at `percent` of the
+// configured level: the percentage clamped to 0..100, and 0 while sound effects are silenced. The configured
+// levels are applied when an effect's sound plays, not here.
+int32_t level_for_percent(int32_t percent);
+
 // Computes the four stored levels from the settings: music linearly, the others on the loudness curve.
 void ApplyVolumeSettings(const VolumeSettings& settings);
 

@@ -50,17 +50,42 @@ class actorinf_t : public info::row_view_t<132> {
         return std::string(p, n);
     }
 };
-// "btSingly"
+// "btSingly": a one-shot effect placed on a unit's body. A NaN float is a field not given.
 class singlyinf_t : public info::row_view_t<32> {
   public:
     using row_view_t::row_view_t;
     using fld_less = fld_detail::first_int32_less<singlyinf_t>;
+
+    int32_t effect() const { return i32(4); }
+    float height() const { return f32(8); }
+    float fixed_size() const { return f32(12); }    // the field `size` (a row kind's `size` is its length)
+    float height_factor() const { return f32(16); } // in units of the body height
+    float size_factor() const { return f32(20); }   // in units of the body width
+    float camera_offset() const { return f32(24); }
+    uint32_t flags() const { return u32(28); } // bit 0: silent pass; bit 1: half-volume pass
 };
-// "btEffect"
+// "btEffect": an effect spawned once per (origin, target) pair of a unit's action.
 class effectinf_t : public info::row_view_t<92> {
   public:
     using row_view_t::row_view_t;
     using fld_less = fld_detail::first_int32_less<effectinf_t>;
+
+    int32_t effect() const { return i32(4); }
+    uint8_t flags0() const { return u8(8); }
+    uint8_t flags1() const { return u8(9); }
+    uint8_t flags2() const { return u8(10); }
+    float scale() const { return f32(12); }
+    float height_offset() const { return f32(16); }
+    float from_angle() const { return f32(20); }
+    float from_radius() const { return f32(24); } // cells
+    float from_height() const { return f32(28); } // cells
+    float to_angle() const { return f32(36); }
+    float to_radius() const { return f32(40); }
+    float to_height() const { return f32(44); }
+    float param_a() const { return f32(52); }
+    float param_b() const { return f32(56); }
+    // Four times in seconds (0 to 3); 0 outside them.
+    double times(size_t i) const { return i < 4 ? f64(60 + 8 * i) : 0.0; }
 };
 } // namespace Interface
 

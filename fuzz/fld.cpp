@@ -36,6 +36,27 @@ template <size_t N> void exercise() {
     }
 }
 
+// Every field of the presentation's one-shot effect rows.
+int64_t presentation_rows_sum() {
+    using namespace quillon;
+    using singly_table_t = fld_t<Interface::singlyinf_t, Interface::singlyinf_t::fld_less>;
+    using effect_table_t = fld_t<Interface::effectinf_t, Interface::effectinf_t::fld_less>;
+    double sum = 0;
+    if (auto* singly = static_cast<singly_table_t*>(info::find_master_table(u"btSingly")))
+        for (Interface::singlyinf_t row : *singly)
+            sum += row.id() + row.effect() + row.height() + row.fixed_size() + row.height_factor() +
+                   row.size_factor() + row.camera_offset() + row.flags();
+    if (auto* effects = static_cast<effect_table_t*>(info::find_master_table(u"btEffect")))
+        for (Interface::effectinf_t row : *effects) {
+            sum += row.id() + row.effect() + row.flags0() + row.flags1() + row.flags2() + row.scale() +
+                   row.height_offset() + row.from_angle() + row.from_radius() + row.from_height() +
+                   row.to_angle() + row.to_radius() + row.to_height() + row.param_a() + row.param_b();
+            for (size_t i = 0; i < 4; ++i)
+                sum += row.times(i);
+        }
+    return sum == sum ? 1 : 0;
+}
+
 // Every registered table reads the same bytes with its own row size and step after loading.
 void exercise_game_tables() {
     using namespace quillon::info;
@@ -67,6 +88,7 @@ void exercise_game_tables() {
         }
     }
     reset_dungeon_style();
+    sum += presentation_rows_sum();
     (void)sum;
 }
 

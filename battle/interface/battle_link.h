@@ -24,6 +24,8 @@ class battle_link_t {
         (void)unit;
         return std::nullopt;
     }
+    // The first word of the player unit's current master row (0 without a battle or a player unit).
+    virtual int32_t player_master_id() { return 0; }
 };
 
 // The installed link, or the one with the default answers.

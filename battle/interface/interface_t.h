@@ -32,6 +32,9 @@ namespace puppet {
 class puppet_t;
 struct anime_timing_t;
 } // namespace puppet
+namespace sound {
+struct voice_t;
+}
 } // namespace quillon
 
 namespace quillon::Interface {
@@ -46,6 +49,26 @@ class residuum_t;
 class warp_t;
 struct step_placement_t;
 using residua_t = std::map<int32_t, residuum_t>;
+struct rs_volume_t;
+struct effect_origin_t;
+struct effect_targets_t;
+
+// Fills the body volume of a unit for one-shot effects and answers true, or answers false when it cannot.
+using sizing_t = std::function<bool(rs_volume_t&, int32_t)>;
+// Moves the origin-side point of an effect pair when its command runs.
+using point_adjuster_t = std::function<void(D3DXVECTOR3&)>;
+
+// A voice reply: when a line of the trigger kind starts, the speaker answers with the reply kind. A table
+// holds one reply per trigger kind.
+struct voice_reply_t {
+    int32_t trigger = 0;
+    int32_t speaker = 0;
+    int32_t kind = 0;
+};
+struct voice_reply_order_t {
+    bool operator()(const voice_reply_t& a, const voice_reply_t& b) const { return a.trigger < b.trigger; }
+};
+using reply_table_t = std::set<voice_reply_t, voice_reply_order_t>;
 
 // A race's puppet made ahead of its units: never drawn or advanced, kept for its motion timings and loads.
 struct preload_t {
@@ -168,6 +191,29 @@ class interface_t {
     // Appends the log history, one "serial: text" line each with CR LF (the developer console's dump).
     void dump_log(std::u16string& out) const;
 
+    // ---- effects and voices on units ----
+    // The "btSingly" row on one unit (sized by its body), placed from the origin rectangle.
+    driver::node_ptr play_singly(int32_t row, const stratum::grid_rect& origin, int32_t unit,
+                                 const stratum::grid_rect& unit_rect) const;
+    // The row's effect where the unit's actor stands, raised by the row's height, at the row's size.
+    driver::node_ptr actor_effect(int32_t row, int32_t unit) const;
+    // The "btEffect" row from the origin to its targets, timed by the target nearest the origin.
+    driver::node_ptr play_effect(int32_t row, const effect_origin_t& origin, int32_t direction,
+                                 const effect_targets_t& targets, point_adjuster_t adjuster = {}) const;
+    driver::node_ptr make_effect(int32_t row, const effect_origin_t& origin, int32_t direction,
+                                 const effect_targets_t& targets, double first_time,
+                                 point_adjuster_t adjuster = {}) const;
+    // Pop-ups over a grid area (or point) raised by the unit's body: an HP change (the sign picks the
+    // picture; 0 takes the loss picture with the flag), the level-up sign, the miss sign `extra` higher.
+    driver::node_ptr popup_damage(const stratum::grid_rect& area, int32_t unit, double value,
+                                  bool flag) const;
+    driver::node_ptr popup_damage_at(stratum::float_point point, int32_t unit, double value, bool flag) const;
+    driver::node_ptr popup_level_up(const stratum::grid_rect& area, int32_t unit, bool sound) const;
+    driver::node_ptr popup_miss(const stratum::grid_rect& area, int32_t unit, float extra) const;
+    // Voice lines: one (speaker or kind 0: nothing) or a group, with the replies they draw.
+    driver::node_ptr speak(int32_t speaker, int32_t kind, reply_table_t replies = {}) const;
+    driver::node_ptr speak_voices(std::vector<sound::voice_t> voices, reply_table_t replies = {}) const;
+
     std::shared_ptr<implement_t> owner;
     implement_t* implement = nullptr;
     core::core_t* core = nullptr;
@@ -214,6 +260,14 @@ class implement_t : public advancer::node_t, public pre_shared::enable_pre_share
     void preload(const std::vector<int32_t>& races);
     // Appends the shared puppet load accelerator storage (the battle keeps it while it runs).
     static void acquire_load_accelerator(std::vector<std::shared_ptr<void>>& out);
+
+    // ---- one-shot effects ----
+    // A command that spawns the "btSingly" row once on each of `n` places: unit keys and cell rectangles
+    // read `n` times with their strides (no keys: unit 0 everywhere), sized through `sizing`. Spots and
+    // sizes are fixed now; a missing row, n = 0 or no rectangles give a command that does nothing.
+    driver::node_ptr make_singly(int32_t row, const stratum::grid_rect& origin, size_t n, const int32_t* keys,
+                                 size_t key_stride, const stratum::grid_rect* rects, size_t rect_stride,
+                                 const sizing_t& sizing);
 
     // ---- the camera regard ----
     // The camera follows the unit's actor (none: it follows nothing).

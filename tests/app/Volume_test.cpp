@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -51,6 +52,22 @@ TEST(VolumeLevels, SettingsBecomeLevels) {
     ApplyVolumeSettings(s);
     EXPECT_EQ(quillon::sound::g_sound_level, 0);
     EXPECT_EQ(quillon::sound::g_back_voice_level, 0);
+    ApplyVolumeSettings(VolumeSettings{});
+}
+
+TEST_F(VolumeFades, EffectLevelsForAPercentageAreSilentWhileSoundIsOff) {
+    VolumeSettings s;
+    s.sound = 40;
+    ApplyVolumeSettings(s);
+    for (int32_t percent : {-5, 0, 50, 100, 150})
+        EXPECT_EQ(level_for_percent(percent), std::clamp(percent, 0, 100))
+            << "the configured level is applied when the sound plays";
+    const int32_t silence = AddVolumeFade(0.0, 0, 1);
+    EXPECT_EQ(level_for_percent(50), 0) << "sounds faded out";
+    RemoveVolumeFade(&silence);
+    s.soundMute = true;
+    ApplyVolumeSettings(s);
+    EXPECT_EQ(level_for_percent(50), 0) << "sound effects muted";
     ApplyVolumeSettings(VolumeSettings{});
 }
 

@@ -2,9 +2,14 @@
 // field and the presentation handle on it. Actors of the three demo races enter on grid cells (the beast a
 // model with faces, the unit a sprite, the flame an effect figure), a second unit rides in the beast's hug,
 // then the beast and the unit turn round. Then the unit runs two cells while the beast steps out and back
-// with a hop, and the beast warps to another cell and back. The screenshots show each body where it stands,
-// the hugged unit beside the beast, the turned bodies, the run's end and the warp's shrinking copy.
+// with a hop, and the beast warps to another cell and back. Then the demo's effect rows flash the screen
+// white and throw an item from the beast to the unit. The screenshots show each body where it stands, the
+// hugged unit beside the beast, the turned bodies, the run's end, the warp's shrinking copy, the white frame
+// and the item in the air.
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/effect_table.h"
+#include "battle/interface/actor/flying.h"
+#include "battle/interface/actor/singly.h"
 #include "battle/interface/actor/hug_t.h"
 #include "battle/interface/actor/warp.h"
 #include "battle/interface/interface_t.h"
@@ -122,6 +127,21 @@ struct stage_scene_t {
             std::make_shared<Interface::warp_place_t>(Interface::warp_place_t{{1, 4}, 2, {4, 6}, 4});
         jump = warp->executor_for(*beast);
     }
+    // The demo's effect row from the beast to the unit.
+    void throw_effect(int32_t row) {
+        Interface::effect_origin_t origin;
+        origin.rect = {{1, 4}, {2, 5}};
+        origin.race = 1;
+        Interface::effect_targets_t targets;
+        targets.points = {{7.0f, 4.0f}};
+        handle.driver()->push(handle.play_effect(row, origin, 2, targets));
+    }
+    template <class T> T* kept() {
+        for (const auto& node : *core->owned)
+            if (auto* t = dynamic_cast<T*>(node.get()))
+                return t;
+        return nullptr;
+    }
     void step(CProcess* body, bool hold, double dt) { core->step(body, hold, dt); }
     bool draw(CProcess* body) {
         core->draw(body);
@@ -179,6 +199,8 @@ POINT g_hugged{}, g_flame{};
 float g_hug_distance = 0.0f;
 POINT g_ran{}, g_beast_home{}, g_beast_away{};
 bool g_ran_to_cell = false, g_stepped_home = false, g_warped = false, g_back = false;
+POINT g_item{};
+int g_flash_frame = 0, g_item_frame = 0;
 void AfterDraw(void*) {
     if (!g_scene || !g_scene->loaded)
         return;
@@ -218,6 +240,26 @@ void AfterDraw(void*) {
         g_scene->jump.reset();
         g_back = g_scene->beast->position() == stratum::grid_to_world({1.0f, 4.0f});
     }
+    // The flash is shot while it holds full white, the item half way along its flight.
+    if (f == 140)
+        g_scene->throw_effect(1);
+    if (f > 140 && g_flash_frame == 0)
+        if (Interface::white_t* white = g_scene->kept<Interface::white_t>(); white && white->state == 2) {
+            g_flash_frame = f;
+            if (testsupport::SaveBackBuffer(g_folder / ("shot" + std::to_string(g_shots) + ".png")))
+                ++g_shots;
+        }
+    if (f == 150)
+        g_scene->throw_effect(2);
+    if (f > 150 && g_item_frame == 0)
+        if (Interface::fly_appearance_t* item = g_scene->kept<Interface::fly_appearance_t>();
+            item && item->elapsed >= item->duration * 0.4) {
+            g_item_frame = f;
+            g_item = Project(item->puppet->impl->position + D3DXVECTOR3(0, 2, 0));
+        }
+    if (g_item_frame != 0 && f == g_item_frame + 1)
+        if (testsupport::SaveBackBuffer(g_folder / ("shot" + std::to_string(g_shots) + ".png")))
+            ++g_shots;
 }
 
 std::vector<uint32_t> Read(const std::filesystem::path& file) {
@@ -262,7 +304,7 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
         startup,
         [] {
             failed = g_scene && !g_scene->loaded;
-            return failed || g_shots == 6;
+            return failed || g_shots == 8;
         },
         AfterDraw);
     const std::string log = testsupport::ReadLogInFolder(home.path());
@@ -273,11 +315,13 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
                                 turned = Read(home.path() / "shot2.png"),
                                 moved = Read(home.path() / "shot3.png"),
                                 warping = Read(home.path() / "shot4.png"),
-                                back = Read(home.path() / "shot5.png");
+                                back = Read(home.path() / "shot5.png"),
+                                flash = Read(home.path() / "shot6.png"),
+                                thrown = Read(home.path() / "shot7.png");
     ASSERT_FALSE(empty.empty() || standing.empty() || turned.empty() || moved.empty() || warping.empty() ||
-                 back.empty());
+                 back.empty() || flash.empty() || thrown.empty());
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 8; ++i)
             std::filesystem::copy_file(home.path() / ("shot" + std::to_string(i) + ".png"),
                                        std::string(keep) + std::to_string(i) + ".png",
                                        std::filesystem::copy_options::overwrite_existing);
@@ -300,6 +344,13 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
         << "smaller than the beast";
     EXPECT_TRUE(g_back) << "the last holder of the jump brought the beast back";
     EXPECT_GT(Changed(empty, back, g_beast_home, 60), 400) << "the beast home again";
+    int white = 0;
+    for (int y = 0; y < kHeight; y += 40)
+        for (int x = 0; x < kWidth; x += 40)
+            white += (flash[size_t(y) * kWidth + x] & 0xFFFFFF) == 0xFFFFFF;
+    EXPECT_EQ(white, (kWidth / 40) * (kHeight / 40)) << "the flash holds the whole screen white";
+    EXPECT_GT(Changed(back, thrown, g_item, 24), 100)
+        << "the item in the air at " << g_item.x << "," << g_item.y;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 

@@ -66,8 +66,8 @@ TEST_F(DemoTables, EveryGameTableLoadsAllItsRows) {
         ++checked;
     }
     // The game's 26 tables but "btMaze", the widgets' "btImage" and "btChCode", the floors' "btRoom" and
-    // "btField", and the battle actors' "btActor".
-    EXPECT_EQ(checked, 30);
+    // "btField", and the battle actors' "btActor", "btSingly" and "btEffect".
+    EXPECT_EQ(checked, 32);
     ASSERT_NE(quillon::btConfig::at(0), nullptr);
     EXPECT_NE(quillon::btConfig::at(239), nullptr);
     EXPECT_EQ(quillon::btConfig::at(240), nullptr);

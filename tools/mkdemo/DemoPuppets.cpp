@@ -108,6 +108,30 @@ bool WriteUnitSprite(const std::filesystem::path& out) {
     return WritePng(out / "sprite" / "UNIT" / "CH001.png", c);
 }
 
+// sprite/BATTLE/ITEM.png: two 32 x 32 cells of a thrown flask, a round amber body with a cork, the second
+// with its highlight moved (the item's spin).
+bool WriteItemSprite(const std::filesystem::path& out) {
+    Canvas c(64, 32);
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+        const int ox = int(frame) * 32;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int dx = x - 16, dy = y - 20;
+                uint32_t argb = 0;
+                if (dx * dx + dy * dy <= 100)
+                    argb = 0xFFF0A020;
+                else if (y >= 4 && y < 11 && x >= 13 && x < 19)
+                    argb = y < 7 ? 0xFF806040 : 0xFFF0C060;
+                const int hx = frame == 0 ? -4 : 4;
+                if ((dx - hx) * (dx - hx) + (dy + 4) * (dy + 4) <= 5)
+                    argb = 0xFFFFF8E0;
+                if (argb)
+                    c.Set(uint32_t(ox + x), uint32_t(y), argb);
+            }
+    }
+    return WritePng(out / "sprite" / "BATTLE" / "ITEM.png", c);
+}
+
 } // namespace
 
 bool WriteDemoPuppets(const std::filesystem::path& out) {
@@ -115,7 +139,7 @@ bool WriteDemoPuppets(const std::filesystem::path& out) {
     return WriteBody(folder) && WriteFace(folder / "beast_face.png", Eyes::open) &&
            WriteFace(folder / "beast_blink.png", Eyes::shut) &&
            WriteFace(folder / "beast_hurt.png", Eyes::hurt) &&
-           WriteFace(folder / "beast_angry.png", Eyes::angry) && WriteUnitSprite(out);
+           WriteFace(folder / "beast_angry.png", Eyes::angry) && WriteUnitSprite(out) && WriteItemSprite(out);
 }
 
 } // namespace mkdemo

@@ -4,6 +4,7 @@
 #include "battle/interface/actor/actor_table.h"
 #include "battle/interface/actor/hug_t.h"
 #include "battle/interface/actor/take_along.h"
+#include "battle/interface/core_keep.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/interface/puppet/implement_t.h"
@@ -38,14 +39,6 @@ facing_engine_t& facing_engine() {
 
 bool all_numbers(const D3DXVECTOR3& v) {
     return !std::isnan(v.x) && !std::isnan(v.y) && !std::isnan(v.z);
-}
-
-void keep_in_core(core::core_t* core, const std::shared_ptr<advancer::node_t>& node,
-                  const std::shared_ptr<suicider::node_t>& owned) {
-    if (!core || !core->advancers || !core->owned)
-        return;
-    core->advancers->weak_list_push_pruned(node);
-    core->owned->adopt(owned);
 }
 
 // Fades an alpha factor to a target, holds it, and brings it back to 1 before it lets go of it.
@@ -309,13 +302,13 @@ std::shared_ptr<double> actor_t::add_alpha_factor(double a) {
 
 void actor_t::time_alpha(double target, double total, double fade_in, double fade_out) {
     auto timer = std::make_shared<alpha_timer_t>(add_alpha_factor(1.0), target, total, fade_in, fade_out);
-    keep_in_core(scene_core(), timer, timer);
+    keep_in_core(scene_core(), timer);
 }
 
 void actor_t::scale(float target, double time) {
     const float start = puppet ? puppet->impl->vertical_factor : 1.0f;
     auto scaler = std::make_shared<scaler_t>(weak_from_this(), start, target, time);
-    keep_in_core(scene_core(), scaler, scaler);
+    keep_in_core(scene_core(), scaler);
 }
 
 // ---- motions and looks ----

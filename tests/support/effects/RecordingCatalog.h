@@ -3,6 +3,7 @@
 // and the colour lookups as "Lookup(selector)". Calls may hand back a fresh probe effect, registered with
 // `registerMode`; timed calls answer `answeredTime`. Also records the effect sounds of a request:
 // the ones played at once through the sound sink, then the delayed ones found in the effect table.
+// Each call also notes the interface flag and the effect-sound level it was made under.
 #pragma once
 
 #include "app/Volume.h"
@@ -32,6 +33,7 @@ class RecordingCatalog : public IEffectCatalog {
         calls.push_back(text + ")");
         requests.push_back(request);
         interfaceFlags.push_back(effectInterfaceFlag);
+        volumes.push_back(effectVolumeContext);
         if (throwing)
             throw std::runtime_error("a constructor failed");
         if (!makeEffects)
@@ -42,6 +44,7 @@ class RecordingCatalog : public IEffectCatalog {
         calls.push_back(std::string(CatalogOpName(op)) + "(" + std::to_string(selector) + ")");
         requests.emplace_back();
         interfaceFlags.push_back(effectInterfaceFlag);
+        volumes.push_back(effectVolumeContext);
         return IEffectCatalog::LookUpColour(op, selector);
     }
     double CallTimed(CatalogOp op, const SEffectRequest& request, std::span<const CatalogArg> args) override {
@@ -96,11 +99,13 @@ class RecordingCatalog : public IEffectCatalog {
         calls.clear();
         requests.clear();
         interfaceFlags.clear();
+        volumes.clear();
     }
 
     std::vector<std::string> calls;
     std::vector<SEffectRequest> requests;
     std::vector<uint8_t> interfaceFlags;
+    std::vector<int32_t> volumes; // effectVolumeContext at each call
     bool makeEffects = true;
     bool throwing = false; // every call throws, as a failing constructor would
     int registerMode = 1;
