@@ -875,6 +875,29 @@ WPARAM GetMouseKeyFlags() {
     return f;
 }
 
+uint32_t quillon::input_info::twin_key(uint32_t code) {
+    switch (code & 0xFF) {
+    case VK_LWIN:
+        return VK_RWIN;
+    case VK_RWIN:
+        return VK_LWIN;
+    case VK_LSHIFT:
+        return VK_RSHIFT;
+    case VK_RSHIFT:
+        return VK_LSHIFT;
+    case VK_LCONTROL:
+        return VK_RCONTROL;
+    case VK_RCONTROL:
+        return VK_LCONTROL;
+    case VK_LMENU:
+        return VK_RMENU;
+    case VK_RMENU:
+        return VK_LMENU;
+    default:
+        return 0;
+    }
+}
+
 void fold_right_modifier_key(BYTE* out, UINT vk) {
     switch (vk) {
     case VK_RWIN:

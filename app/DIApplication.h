@@ -142,6 +142,11 @@ void poll_input_and_menu_button();
 WPARAM GetMouseKeyFlags();
 // The left-hand twin of a right-hand modifier code, or the code itself.
 void fold_right_modifier_key(BYTE* out, UINT vk);
+namespace quillon::input_info {
+// The other-side twin of a Windows, Shift, Ctrl or Alt key (low byte of the code), else 0.
+uint32_t twin_key(uint32_t code);
+} // namespace quillon::input_info
+
 // Merges a stick with a second direction (POV or D-pad) within a range.
 void MergeAxes(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t minimum, int32_t maximum, int32_t* outX,
                int32_t* outY);

@@ -264,8 +264,10 @@ void system_t::backup_resources() {
 double system_t::boost_factor() {
     if (!g_settings.btlSkipEnable)
         if (std::shared_ptr<controller_link_t> controller = player_controller.lock())
-            if (controller->ready_for_input())
+            if (controller->is_input_open()) {
+                keep_alive_b.reset();
                 return 1.0;
+            }
     return core::core_t::boost_factor();
 }
 

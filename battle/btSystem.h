@@ -44,8 +44,12 @@ class player_unit_t;
 class controller_link_t {
   public:
     virtual ~controller_link_t() = default;
-    // The player is ready for input (fast-forward is then off unless "BtlSkipEnable" is on).
+    // The player may act now.
     virtual bool ready_for_input() const { return false; }
+    // The controller's input phase is open (fast-forward is then off unless "BtlSkipEnable" is on).
+    virtual bool is_input_open() const { return false; }
+    // The controller leaves the battle (its input ends).
+    virtual void remove_self() {}
 };
 
 // The battle-wide conditions. Invariant: `combined` is the OR of the four base flag bytes and the masks of
@@ -143,8 +147,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // The process body steps and draws the scene core (the 3D layer's own draw is reached through it).
     using core::stepping::core_t::draw;
 
-    // 1.0 while "BtlSkipEnable" is off and the player controller reports the player ready; else the
-    // scene's fast-forward factor.
+    // 1.0 while "BtlSkipEnable" is off and the controller's input phase is open (the held set-up token is
+    // then let go); else the scene's fast-forward factor, 5.0.
     double boost_factor() override;
 
     // ---- random state ----

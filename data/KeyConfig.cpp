@@ -153,6 +153,98 @@ void KEYCFG::rebuild_overlaps() {
     }
 }
 
+// ---- the key screen's check ----
+
+namespace {
+
+// Keys the player can never assign: system and lock keys, Alt and Windows keys, the input-method keys, the
+// function keys, sleep, the browser, volume and media keys, and the mouse buttons.
+bool is_reserved_key(uint32_t key) {
+    switch (key) {
+    case VK_LBUTTON:
+    case VK_RBUTTON:
+    case VK_MBUTTON:
+    case VK_XBUTTON1:
+    case VK_XBUTTON2:
+    case VK_PAUSE:
+    case VK_CAPITAL:
+    case 0x1E:
+    case 0x1F:
+    case VK_ESCAPE:
+    case VK_SNAPSHOT:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_APPS:
+    case VK_SLEEP:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+        return true;
+    default:
+        return (key >= 0x15 && key <= 0x1A) || (key >= VK_F1 && key <= VK_F15) ||
+               (key >= 0xA6 && key <= 0xB7);
+    }
+}
+
+bool is_shortcut_id(int32_t id) {
+    return id >= 100 && id <= 109;
+}
+
+// The binding's key (device 1) or pad button (device 2) is `code`; "none" (0) conflicts with nothing.
+bool uses(const KEYCFG::overlapable_t& b, int device, uint32_t code) {
+    if (code == 0)
+        return false;
+    if (device == 1)
+        return b.key() == code;
+    if (device == 2)
+        return b.pad() == code;
+    return false;
+}
+
+} // namespace
+
+KEYCFG::assignment_t KEYCFG::check_key_assignment(int32_t id, uint32_t key) const {
+    if (key == 0)
+        return {-1, {}};
+    if (is_reserved_key(key))
+        return {0, {}};
+    std::vector<int32_t> conflicts;
+    for (int i = 0; i < 4; ++i) {
+        if (((direction_keys >> (8 * i)) & 0xFF) == key)
+            conflicts.push_back(50 + i);
+        if (((spare_keys >> (8 * i)) & 0xFF) == key)
+            conflicts.push_back(54 + i);
+    }
+    // Shortcuts never take the keys that close or step back through the screens.
+    if (is_shortcut_id(id) && (key == VK_BACK || key == VK_ESCAPE || key == VK_SPACE))
+        return {0, {}};
+    conflicts_of(conflicts, 1, id, key);
+    return {1, std::move(conflicts)};
+}
+
+bool KEYCFG::conflicts_of(std::vector<int32_t>& out, int device, int32_t id, uint32_t code) const {
+    const bool first_only = id >= 1 && id <= 5;
+    const bool second_only = (id >= 6 && id <= 14) || is_shortcut_id(id);
+    if (!second_only)
+        for (const binding_ref_t& b : bindings())
+            if (b.group == 1 && uses(*b.binding, device, code))
+                out.push_back(b.id);
+    if (!first_only)
+        entries_using(device, code, out);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    std::erase(out, id);
+    return out.empty();
+}
+
+void KEYCFG::entries_using(int device, uint32_t code, std::vector<int32_t>& out) const {
+    for (const binding_ref_t& b : bindings())
+        if (b.group == 2 && uses(*b.binding, device, code))
+            out.push_back(b.id);
+}
+
 std::u16string KEYCFG::file_path() {
     LPCWSTR path = CreateUserFileName(1, key_file_number);
     return path ? std::u16string(path) : std::u16string();

@@ -247,29 +247,6 @@ void input_inf_t::cursor_t::update() {
 
 // ---- key operations ----
 
-uint32_t twin_key(uint32_t code) {
-    switch (code & 0xFF) {
-    case VK_LWIN:
-        return VK_RWIN;
-    case VK_RWIN:
-        return VK_LWIN;
-    case VK_LSHIFT:
-        return VK_RSHIFT;
-    case VK_RSHIFT:
-        return VK_LSHIFT;
-    case VK_LCONTROL:
-        return VK_RCONTROL;
-    case VK_RCONTROL:
-        return VK_LCONTROL;
-    case VK_LMENU:
-        return VK_RMENU;
-    case VK_RMENU:
-        return VK_LMENU;
-    default:
-        return 0;
-    }
-}
-
 bool erase_key(std::vector<std::pair<uint32_t, int32_t>>& pairs, uint32_t key) {
     auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
                                [](const std::pair<uint32_t, int32_t>& p, uint32_t k) { return p.first < k; });

@@ -90,8 +90,7 @@ class input_inf_t {
     int32_t cursor_revision = 0;
 };
 
-// The other-side twin of a Windows, Shift, Ctrl or Alt key (low byte of the code), else 0.
-uint32_t twin_key(uint32_t code);
+// (twin_key, the other-side twin of a modifier key, is the input layer's: app/DIApplication.h.)
 // Erases the pair of that key from a vector sorted by key; true when one was erased.
 bool erase_key(std::vector<std::pair<uint32_t, int32_t>>& pairs, uint32_t key);
 

@@ -202,24 +202,34 @@ TEST_F(BattleCore, TheDifficultyFlagSetsTheFirstConditionByteAndTheMaskFollowsTh
     EXPECT_EQ(flagged.combined, 0xFFu);
 }
 
-// A controller whose answer the test sets.
+// A controller whose answers the test sets.
 struct FakeController : battle::controller_link_t {
     bool ready = false;
+    bool open = false;
     bool ready_for_input() const override { return ready; }
+    bool is_input_open() const override { return open; }
 };
 
-TEST_F(BattleCore, FastForwardIsOffExactlyWhileThePlayerIsReadyUnlessSkippingIsOn) {
+TEST_F(BattleCore, FastForwardIsOffExactlyWhileTheInputPhaseIsOpenUnlessSkippingIsOn) {
     auto battle = MakeBattle();
     const DWORD saved = g_settings.btlSkipEnable;
     g_settings.btlSkipEnable = 0;
     EXPECT_EQ(battle->boost_factor(), 5.0); // no controller
     auto controller = std::make_shared<FakeController>();
     battle->player_controller = controller;
-    EXPECT_EQ(battle->boost_factor(), 5.0);
     controller->ready = true;
-    EXPECT_EQ(battle->boost_factor(), 1.0);
+    EXPECT_EQ(battle->boost_factor(), 5.0) << "ready to act, but the input phase is closed";
+    EXPECT_NE(battle->keep_alive_b, nullptr);
     g_settings.btlSkipEnable = 1;
+    controller->open = true;
     EXPECT_EQ(battle->boost_factor(), 5.0);
+    EXPECT_NE(battle->keep_alive_b, nullptr) << "held while skipping is on";
+    g_settings.btlSkipEnable = 0;
+    EXPECT_EQ(battle->boost_factor(), 1.0);
+    EXPECT_EQ(battle->keep_alive_b, nullptr) << "the held set-up token is let go";
+    EXPECT_EQ(battle->boost_factor(), 1.0);
+    controller.reset();
+    EXPECT_EQ(battle->boost_factor(), 5.0) << "the controller is gone";
     g_settings.btlSkipEnable = saved;
 }
 
