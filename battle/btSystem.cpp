@@ -9,6 +9,7 @@
 #include "battle/interface/puppet/implement_t.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/object_t.h"
+#include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -269,6 +270,29 @@ double system_t::boost_factor() {
                 return 1.0;
             }
     return core::core_t::boost_factor();
+}
+
+bool system_t::player_ready() const {
+    std::shared_ptr<controller_link_t> controller = player_controller.lock();
+    return controller && controller->ready_for_input();
+}
+
+std::shared_ptr<unit::player_unit_t> system_t::player() const {
+    for (const auto& [id, unit] : units) {
+        (void)id;
+        if (unit && (unit->type & 0x01))
+            return std::dynamic_pointer_cast<unit::player_unit_t>(unit);
+    }
+    return nullptr;
+}
+
+void system_t::set_awake(unit::unit_t& unit, bool awake) {
+    if (!awake) {
+        awake_units.erase(&unit);
+        return;
+    }
+    if (!awake_units.count(&unit))
+        awake_units.emplace(&unit, std::static_pointer_cast<unit::unit_t>(unit.shared_object()));
 }
 
 // ---- registry ----

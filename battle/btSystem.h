@@ -4,6 +4,8 @@
 #pragma once
 
 #include "battle/interface/interface_t.h"
+#include "battle/logic/weighted_pick.h"
+#include "battle/unit/lowers_t.h"
 #include "battle/unit/registry.h"
 #include "battle/unit/unit_key_t.h"
 #include "data/MasterRows.h"
@@ -168,6 +170,18 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // ---- units ----
     // Inserts into `units` (advancing the change counter, never to 0).
     void insert_unit(const std::shared_ptr<unit::unit_t>& unit);
+    // The first unit of the unit map whose player-side byte has bit 0x01, or none.
+    std::shared_ptr<unit::player_unit_t> player() const;
+    // The battle turn ("turn" element 1; 1 for the first turn).
+    uint32_t turn_number() const { return turn.element[1]; }
+    // Whether the input controller takes the player's input now (false while there is none).
+    bool player_ready() const;
+    // Keeps (awake) or forgets a non-player unit whose presence the controller must look at again.
+    void set_awake(unit::unit_t& unit, bool awake);
+    // The battle rules units read: life never below 1 (bit 0x04) and condition 0x2400001E for the player
+    // (bit 0x400), both bits of the combined condition mask.
+    bool keeps_life() const { return (condition_record.combined & 0x04) != 0; }
+    bool gives_player_condition_1e() const { return (condition_record.combined & 0x400) != 0; }
 
     // Pushes a command that lets the presentation's animations and the effects catch up at once (30 steps of
     // 1/30 s).
@@ -209,9 +223,7 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     floor_entry_slot_t item_entry, current_entry, reward_entry, trap_entry;
     std::map<int32_t, std::shared_ptr<unit::unit_t>> units;
     int32_t units_change = 0;
-    std::vector<std::pair<int32_t, std::shared_ptr<unit::object_t>>> lowers;
-    int32_t lowers_refreshed = 0;
-    int32_t lowers_change = 0;
+    lowers_t lowers; // the floor-object index
     std::shared_ptr<presentation_link_t> presentation_link;
     Xorshift::xorshift_t<64> rng_item;
     std::array<Xorshift::xorshift_t<64>, 4> rng_acquire;
@@ -253,6 +265,13 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     double watch_motion_length = std::numeric_limits<double>::quiet_NaN();
     // Raised by every stir of a unit's seeds (the clock alone would repeat within one frame).
     uint32_t stir_counter = 0;
+    // The least speed of the player (set by the battle's rules; the player never goes below 2).
+    int32_t base_speed = 0;
+    // The item ids a new enemy may carry, with their weights (drawn on rng_item).
+    logic::weighted_table_t drop_candidates;
+    double drop_total = 0.0;
+    // Non-player units whose presence the controller looks at again, by address.
+    std::unordered_map<const unit::unit_t*, std::weak_ptr<unit::unit_t>> awake_units;
 
   private:
     std::unique_ptr<Interface::interface_t> make_presentation();

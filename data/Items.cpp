@@ -4,6 +4,7 @@
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
+#include "data/SectionPrimitives.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +211,45 @@ std::u16string item_short_name(const item_t& item) {
 const uint8_t* item_row_of(int32_t id) {
     std::optional<info::unitinf_t> row = info::unit_row(id);
     return row ? row->data() : nullptr;
+}
+
+item_t read_item(const tagged_value_t& node) {
+    element_cursor_t c(node);
+    auto next_int = [&c](int32_t def) { return c.at_end() ? def : c.next().as_int_or(def); };
+    item_t item;
+    item.id = next_int(0);
+    item.flags = c.at_end() ? 0u : c.next().as_uint_or(0);
+    item.info = item_row_of(item.id);
+    if (item.is_unique()) {
+        if (item.flags & item_flag::has_owner)
+            item.owner() = next_int(0);
+        if (item.flags & item_flag::has_level)
+            item.level() = next_int(0);
+        if (item.flags & item_flag::has_appends) {
+            item.append(0) = next_int(0);
+            item.append(1) = next_int(0);
+        }
+        item.flags &= ~(item_flag::has_owner | item_flag::has_level | item_flag::has_appends);
+    } else {
+        item.stack() = next_int(0);
+        item.set_rot(c.at_end() ? 0.0f : section_reader_t::float_or(c.next(), 0.0f));
+    }
+    return item;
+}
+
+item_ref_t::item_ref_t(const uint8_t* row, int32_t mode) {
+    if (!row)
+        return;
+    const info::unitinf_t unit(row);
+    id = unit.id();
+    info = row;
+    const int32_t kind = unit.type();
+    if (kind >= 7 && kind <= 9)
+        flags = item_flag::unique;
+    else
+        stack() = 1;
+    if (mode == 2)
+        set_identified(true);
 }
 
 // ---- the list ----

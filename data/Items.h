@@ -118,6 +118,16 @@ std::u16string item_short_name(const item_t& item);
 // An item's row looked up by id (null without one).
 const uint8_t* item_row_of(int32_t id);
 
+// An item read back from its tagged form (the array item_t::write makes); missing or unconvertible elements
+// read 0.
+item_t read_item(const tagged_value_t& node);
+
+// A fresh item of a master row: id, row and flags (bit 0 for the equipment kinds 7 to 9; mode 2 also marks it
+// known), a stack of 1 for other kinds and zero words for equipment. A null row makes no item (id 0).
+struct item_ref_t : item_t {
+    item_ref_t(const uint8_t* row, int32_t mode);
+};
+
 // A list of held items and its entry limit (0xFFFFFFFF: none). A list held by a save section marks the
 // section changed on every change.
 class item_list_t {

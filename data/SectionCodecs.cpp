@@ -213,29 +213,6 @@ void encode_rdrp(const std::array<streak_rng_t, 2>& v, tagged_bytes_t& out) {
 
 // ---- item lists ----
 
-item_t decode_item(const tagged_value_t& node) {
-    element_cursor_t c(node);
-    item_t item;
-    item.id = next_int(c, 0);
-    item.flags = c.at_end() ? 0u : c.next().as_uint_or(0);
-    item.info = item_row_of(item.id);
-    if (item.is_unique()) {
-        if (item.flags & item_flag::has_owner)
-            item.owner() = next_int(c, 0);
-        if (item.flags & item_flag::has_level)
-            item.level() = next_int(c, 0);
-        if (item.flags & item_flag::has_appends) {
-            item.append(0) = next_int(c, 0);
-            item.append(1) = next_int(c, 0);
-        }
-        item.flags &= ~(item_flag::has_owner | item_flag::has_level | item_flag::has_appends);
-    } else {
-        item.stack() = next_int(c, 0);
-        item.set_rot(c.at_end() ? 0.0f : reader::float_or(c.next(), 0.0f));
-    }
-    return item;
-}
-
 void decode_item_list(const tagged_value_t& root, item_list_t& list) {
     element_cursor_t c(root);
     if (!c.valid())
@@ -248,7 +225,7 @@ void decode_item_list(const tagged_value_t& root, item_list_t& list) {
     while (!c.at_end()) {
         const tagged_value_t& element = c.next();
         if (element.is_array())
-            list.items.push_back(decode_item(element));
+            list.items.push_back(read_item(element));
     }
 }
 void decode_delivery(const tagged_value_t& root, item_list_t& list) {

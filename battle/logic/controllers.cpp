@@ -2,7 +2,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/stratum/grid.h"
-#include "battle/unit/npc_unit_t.h"
+#include "battle/unit/enemy_unit_t.h"
 #include "data/StatusRecords.h"
 #include "qlib/qdlDeserialize.h"
 #include "qlib/qdlTaggedWriter.h"
@@ -354,9 +354,8 @@ void remember_cells(ai_t& record, int32_t x, int32_t y, const std::vector<std::v
 void alert_all_enemies(system_t& battle) {
     for (auto& [id, unit] : battle.units) {
         (void)id;
-        auto* npc = dynamic_cast<unit::npc_unit_t*>(unit.get());
-        if (npc && (npc->type & 0xFF) == 0)
-            npc->get_ai()->alerted() = true;
+        if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(unit.get()))
+            enemy->get_ai()->alerted() = true;
     }
 }
 

@@ -5,6 +5,16 @@
 
 namespace quillon::battle::logic {
 
+double life_bonus() {
+    data::dungeon_section_t* section = data::dungeon_if_present();
+    return section ? section->get().value8 : 0.0;
+}
+
+int32_t tp_bonus() {
+    data::dungeon_section_t* section = data::dungeon_if_present();
+    return section ? section->get().after_value8[1] : 0;
+}
+
 bool dungeon_chance(double p) {
     if (!(p > 0.0))
         return false;

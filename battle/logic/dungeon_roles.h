@@ -10,6 +10,12 @@ namespace quillon::battle::logic {
 // gives seed 26 to these checks, and no other battle rule draws from it.
 constexpr int32_t chance_seed = 26;
 
+// The player's life bonus, added to its maximum life: `value8`, the record's only double.
+double life_bonus();
+// The player's TP bonus, added to the TP ceiling of the configuration: `after_value8[1]`, the int the record
+// keeps beside the life bonus (the other int there is never saved, so it cannot hold a lasting bonus).
+int32_t tp_bonus();
+
 // One Bernoulli draw with probability p from the record's chance stream; p not above 0 fails without a draw.
 // A draw marks the section changed, so a reloaded game repeats the outcome.
 bool dungeon_chance(double p);

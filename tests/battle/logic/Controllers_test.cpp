@@ -233,15 +233,18 @@ TEST_F(ControllerRecords, TurnFlagsAndRememberedCells) {
 }
 
 TEST_F(ControllerRecords, AlertingEveryEnemy) {
-    auto enemy = AddUnit(0x20000011, 0, 0, 0x100);
-    auto known = AddUnit(0x20000011, 1, 0, 0x100);
+    auto enemy = AddEnemy(0x20000011, 0, 0);
+    auto known = AddEnemy(0x20000011, 1, 0);
     known->get_ai();
-    auto valet = AddUnit(0x20000011, 2, 0, 0x02);
+    // A non-player unit of the enemy side that is not an enemy is left alone.
+    auto other = AddUnit(0x20000011, 3, 0, 0x100);
+    auto valet = AddValet(0x20000011, 2, 0);
     alert_all_enemies(Battle());
     ASSERT_TRUE(enemy->ai);
     EXPECT_TRUE(enemy->ai->alerted());
     EXPECT_TRUE(known->ai->alerted());
     EXPECT_FALSE(valet->ai);
+    EXPECT_FALSE(other->ai);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "tests/support/battle/BattleBench.h"
 
 #include "battle/btSystem.h"
+#include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
 #include "tests/support/battle/ConfigStore.h"
+#include "tests/support/battle/FloorPicture.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -52,16 +54,20 @@ void BattleBench::SetUp() {
     BattleFixture::SetUp();
     UnloadTables();
     quillon::battle::unit::reset_append_conditions();
+    quillon::battle::unit::presence_watch_list().clear();
     quillon::data::reset_game_state();
     quillon::data::init_game_state();
 }
 
 void BattleBench::TearDown() {
     battle.reset();
+    quillon::battle::unit::presence_watch_list().clear();
     quillon::battle::unit::reset_append_conditions();
     quillon::data::reset_game_state();
     UnloadTables();
-    if (grid_published_)
+    if (floor_held_)
+        quillon::stratum::release_floor();
+    if (grid_published_ || floor_held_)
         quillon::stratum::clear_grid_size();
     BattleFixture::TearDown();
 }
@@ -83,6 +89,21 @@ void BattleBench::UseGrid(uint32_t width, uint32_t height) {
     grid_published_ = true;
 }
 
+quillon::stratum::floor_t& BattleBench::UsePictureFloor(const std::vector<std::string>& rows) {
+    if (!quillon::stratum::build_floor({}, nullptr, nullptr, picture_recipe(rows)))
+        throw std::logic_error("a floor is held already");
+    floor_held_ = true;
+    return *quillon::stratum::held_floor();
+}
+
+quillon::stratum::floor_t& BattleBench::UseSeedFloor(const quillon::stratum::floor_seed_t& seed, int32_t mode,
+                                                     uint32_t room_key) {
+    if (!quillon::stratum::make_floor(seed, nullptr, nullptr, mode, room_key))
+        throw std::logic_error("a floor is held already");
+    floor_held_ = true;
+    return *quillon::stratum::held_floor();
+}
+
 quillon::battle::system_t& BattleBench::Battle() {
     if (!battle)
         battle = MakeBattle();
@@ -96,6 +117,69 @@ quillon::battle::unit::unit_init_t BattleBench::MakeInit(int32_t row_id, int32_t
     const std::array<uint32_t, 4> words{b.seeds.x, b.seeds.y, b.seeds.z, b.seeds.w};
     return quillon::battle::unit::make_unit_init(&b, *b.shared_counter, row ? row->data() : nullptr, {x, y},
                                                  4, words, type);
+}
+
+std::shared_ptr<quillon::battle::unit::player_unit_t> BattleBench::AddPlayer(int32_t row_id, int32_t x,
+                                                                             int32_t y) {
+    auto unit = std::make_shared<quillon::battle::unit::player_unit_t>(MakeInit(row_id, x, y, 0x01));
+    Battle().units[unit->id] = unit;
+    return unit;
+}
+
+std::shared_ptr<quillon::battle::unit::valet_unit_t> BattleBench::AddValet(int32_t row_id, int32_t x,
+                                                                           int32_t y, uint32_t type) {
+    auto unit = std::make_shared<quillon::battle::unit::valet_unit_t>(MakeInit(row_id, x, y, type),
+                                                                      quillon::battle::unit::valet_saved_t{});
+    Battle().units[unit->id] = unit;
+    return unit;
+}
+
+std::shared_ptr<quillon::battle::unit::enemy_unit_t>
+BattleBench::AddEnemy(int32_t row_id, int32_t x, int32_t y, int32_t level, uint32_t type) {
+    quillon::battle::unit::enemy_init_t enemy;
+    enemy.level = level;
+    auto unit = std::make_shared<quillon::battle::unit::enemy_unit_t>(MakeInit(row_id, x, y, type), enemy);
+    Battle().units[unit->id] = unit;
+    return unit;
+}
+
+namespace {
+
+quillon::battle::unit::lower_init_t LowerInit(quillon::battle::system_t& b, int32_t row_id, int32_t x,
+                                              int32_t z) {
+    quillon::battle::unit::lower_init_t init;
+    init.system = &b;
+    init.id = quillon::battle::unit::next_object_id(*b.shared_counter);
+    init.row = quillon::data::item_row_of(row_id);
+    init.x = x;
+    init.z = z;
+    return init;
+}
+
+} // namespace
+
+std::shared_ptr<quillon::battle::unit::lower_t> BattleBench::AddLower(int32_t row_id, int32_t x, int32_t z) {
+    auto object = std::make_shared<quillon::battle::unit::lower_t>(LowerInit(Battle(), row_id, x, z));
+    Battle().lowers.add_object(object);
+    return object;
+}
+
+std::shared_ptr<quillon::battle::unit::ltrap_t> BattleBench::AddTrap(int32_t row_id, int32_t x, int32_t z,
+                                                                     int32_t rem) {
+    quillon::battle::unit::ltrap_init_t init;
+    static_cast<quillon::battle::unit::lower_init_t&>(init) = LowerInit(Battle(), row_id, x, z);
+    init.rem = rem;
+    auto object = std::make_shared<quillon::battle::unit::ltrap_t>(init);
+    Battle().lowers.add_object(object);
+    return object;
+}
+
+std::shared_ptr<quillon::battle::unit::litem_t> BattleBench::AddItem(int32_t item_id, int32_t x, int32_t z) {
+    const quillon::battle::unit::lower_init_t init = LowerInit(Battle(), item_id, x, z);
+    auto object =
+        std::make_shared<quillon::battle::unit::litem_t>(init, quillon::data::item_ref_t(init.row, 0));
+    Battle().lowers.add_object(object);
+    return object;
 }
 
 } // namespace battletest

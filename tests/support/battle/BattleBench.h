@@ -1,9 +1,15 @@
 // The battle-logic bench: master tables from the demo's row layouts served from memory, a configuration
-// store, the game-state store, a battle core with a recording presentation, a published grid, and units made
-// from table rows through the unit construction record. Logic tests build their scenes on it.
+// store, the game-state store, a battle core with a recording presentation, a published grid or a held floor
+// (from a seed or a text picture), units of every class made from table rows through the unit construction
+// record, and floor objects in the battle's index. Logic tests build their scenes on it.
 #pragma once
 
+#include "battle/stratum/floor_recipes.h"
+#include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
 #include "tests/support/battle/BattleFixture.h"
 #include "tests/support/qlib/DataFixtures.h"
 
@@ -53,6 +59,11 @@ class BattleBench : public BattleFixture {
     void SetConfig(const std::map<uint32_t, std::string>& entries);
     // Publishes a grid of w x h cells (the floor build's size) for the cell-index rules.
     void UseGrid(uint32_t width, uint32_t height);
+    // Builds and holds a floor drawn as text rows (see battletest::picture_recipe), or the generated floor of
+    // a seed, mode and room key; the floor publishes its grid and goes at the end of the test.
+    quillon::stratum::floor_t& UsePictureFloor(const std::vector<std::string>& rows);
+    quillon::stratum::floor_t& UseSeedFloor(const quillon::stratum::floor_seed_t& seed, int32_t mode,
+                                            uint32_t room_key);
     // The battle core (made on first use).
     quillon::battle::system_t& Battle();
 
@@ -66,11 +77,25 @@ class BattleBench : public BattleFixture {
     }
     quillon::battle::unit::unit_init_t MakeInit(int32_t row_id, int32_t x, int32_t y, uint32_t type);
 
+    // The unit classes of the game, made and put into the unit map the same way: the player (type 0x01), a
+    // valet (type 0x02 unless given), a new enemy at a level (type 0x100 unless given).
+    std::shared_ptr<quillon::battle::unit::player_unit_t> AddPlayer(int32_t row_id, int32_t x, int32_t y);
+    std::shared_ptr<quillon::battle::unit::valet_unit_t> AddValet(int32_t row_id, int32_t x, int32_t y,
+                                                                  uint32_t type = 0x02);
+    std::shared_ptr<quillon::battle::unit::enemy_unit_t> AddEnemy(int32_t row_id, int32_t x, int32_t y,
+                                                                  int32_t level = 1, uint32_t type = 0x100);
+    // Floor objects of a row at (x, z), added to the battle's floor-object index.
+    std::shared_ptr<quillon::battle::unit::lower_t> AddLower(int32_t row_id, int32_t x, int32_t z);
+    std::shared_ptr<quillon::battle::unit::ltrap_t> AddTrap(int32_t row_id, int32_t x, int32_t z,
+                                                            int32_t rem = 0x7FFFFFFF);
+    std::shared_ptr<quillon::battle::unit::litem_t> AddItem(int32_t item_id, int32_t x, int32_t z);
+
     testsupport::FakeDataFiles files;
     std::shared_ptr<quillon::battle::system_t> battle;
 
   private:
     bool grid_published_ = false;
+    bool floor_held_ = false;
 };
 
 } // namespace battletest

@@ -1,0 +1,182 @@
+#include "battle/unit/lower_t.h"
+
+#include "battle/btText.h"
+#include "battle/unit/unit_t.h"
+#include "data/ItemText.h"
+#include "data/MasterRows.h"
+#include "qlib/qdlDeserialize.h"
+#include "qlib/qdlTaggedWriter.h"
+
+#include <string>
+
+namespace quillon::battle::unit {
+
+namespace {
+
+using data::tagged_value_t;
+
+basic_string_t<char16_t> wide(const std::u16string& text) {
+    return basic_string_t<char16_t>(text.c_str());
+}
+
+bool is_integer(const tagged_value_t& v) {
+    if (v.empty() || !v.tag())
+        return false;
+    const unsigned k = data::tag_code(*v.tag());
+    return k == data::tag_int || k == data::tag_uint;
+}
+
+int32_t int_or(const tagged_value_t& v, int32_t def) {
+    return is_integer(v) ? int32_t(v.as_int64()) : def;
+}
+
+bool is_item_kind(int32_t kind) {
+    return kind >= 6 && kind <= 11;
+}
+
+bool is_trap_kind(int32_t kind) {
+    return (kind >= 3 && kind <= 5) || kind == 12;
+}
+
+} // namespace
+
+// ---- lower_t ----
+
+lower_t::lower_t(const lower_init_t& init)
+    : object_t(object_init_t{init.system, init.id, init.view, init.row}), x(init.x), z(init.z) {}
+
+void lower_t::save(data::tagged_writer_t& writer) const {
+    object_t::save(writer);
+    writer.put_string("x");
+    writer.write_int(x);
+    writer.put_string("z");
+    writer.write_int(z);
+}
+
+int32_t lower_t::row_kind() const {
+    return row ? fld_detail::le_i32(row + 12) : 0;
+}
+
+// ---- litem_t ----
+
+litem_t::litem_t(const lower_init_t& init, const data::item_t& item) : lower_t(init), item(item) {}
+
+void litem_t::save(data::tagged_writer_t& writer) const {
+    lower_t::save(writer);
+    if (item.id != 0) {
+        writer.put_string("item");
+        item.write(writer);
+    }
+}
+
+basic_string_t<char16_t> litem_t::name() const {
+    return wide(data::item_description(item, 0, 5, 10, 3, 8, true, true, false));
+}
+
+basic_string_t<char16_t> litem_t::name_detail() const {
+    return wide(data::item_description(item, 0, 3, 8, 3, 8, true, true, false));
+}
+
+basic_string_t<char16_t> litem_t::name_or_id() const {
+    return wide(data::item_description(item, 0, 5, 10, 3, 8, false, false, true));
+}
+
+// ---- ltrap_t ----
+
+ltrap_t::ltrap_t(const ltrap_init_t& init) : lower_t(init), ext(init.ext), rem(init.rem), no(init.no) {}
+
+void ltrap_t::save(data::tagged_writer_t& writer) const {
+    lower_t::save(writer);
+    if (no != 0) {
+        writer.put_string("no");
+        writer.write_int(no);
+    }
+    if (ext) {
+        writer.put_string("ext");
+        writer.write_bool(true);
+    }
+    if (rem != 0x7FFFFFFF) {
+        writer.put_string("rem");
+        writer.write_int(rem);
+    }
+}
+
+basic_string_t<char16_t> ltrap_t::name_detail() const {
+    basic_string_t<char16_t> n = name();
+    if (rem == 0x7FFFFFFF)
+        return n;
+    std::u16string text(n.c_str());
+    const std::string count = "(" + std::to_string(rem) + ")";
+    text.append(count.begin(), count.end());
+    return wide(text);
+}
+
+ltrap_init_t ltrap_t::init_from_saved(system_t* system, int32_t& id_counter, const uint8_t* row,
+                                      const tagged_value_t& saved) {
+    ltrap_init_t init;
+    init.system = system;
+    init.id = next_object_id(id_counter);
+    init.row = row;
+    init.x = int_or(saved.member("x"), 0);
+    init.z = int_or(saved.member("z"), 0);
+    init.no = int_or(saved.member("no"), 0);
+    const tagged_value_t ext = saved.member("ext");
+    if (!ext.empty() && ext.tag()) {
+        const unsigned k = data::tag_code(*ext.tag());
+        init.ext = k == data::tag_true;
+    }
+    const data::result_t<int32_t> rem = saved.member("rem").as_int();
+    init.rem = rem.valid ? rem.value : 0x7FFFFFFF;
+    return init;
+}
+
+// ---- restore ----
+
+std::shared_ptr<lower_t> restore_lower(system_t* system, int32_t& id_counter, const tagged_value_t& saved,
+                                       const uint8_t* row, const lower_makers_t& makers) {
+    const int32_t kind = row ? fld_detail::le_i32(row + 12) : 0;
+    if (is_trap_kind(kind)) {
+        const ltrap_init_t init = ltrap_t::init_from_saved(system, id_counter, row, saved);
+        return makers.make_trap ? makers.make_trap(init) : std::make_shared<ltrap_t>(init);
+    }
+    lower_init_t init;
+    init.system = system;
+    init.id = next_object_id(id_counter);
+    init.row = row;
+    init.x = int_or(saved.member("x"), 0);
+    init.z = int_or(saved.member("z"), 0);
+    if (is_item_kind(kind)) {
+        const tagged_value_t item_node = saved.member("item");
+        const data::item_t item = item_node.is_array() ? data::read_item(item_node) : data::item_t();
+        return makers.make_item ? makers.make_item(init, item) : std::make_shared<litem_t>(init, item);
+    }
+    return makers.make_lower ? makers.make_lower(init) : std::make_shared<lower_t>(init);
+}
+
+// ---- names in battle texts ----
+
+void unit_name_with_color(btText::message_t& text, const unit_t& unit) {
+    const char16_t* colour = btText::colour_end;
+    if (unit.type & 0xFF)
+        colour = btText::colour_friend;
+    else if (unit.type & 0xFF00)
+        colour = btText::colour_foe;
+    text.put_tag(0, unit.name(), colour);
+}
+
+void lower_name_text(btText::message_t& text, const lower_t& object) {
+    if (const auto* item = dynamic_cast<const litem_t*>(&object)) {
+        item->item.count_suffix(text.text);
+        ++text.item_uses;
+        return;
+    }
+    const int32_t kind = object.row_kind();
+    if (is_item_kind(kind))
+        text.put_tag(2, object.name(), btText::colour_item);
+    else if (is_trap_kind(kind))
+        text.put_tag(4, object.name(), btText::colour_trap);
+    else
+        text.put_tag(0, object.name(), nullptr);
+}
+
+} // namespace quillon::battle::unit
