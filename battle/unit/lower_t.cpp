@@ -125,8 +125,12 @@ ltrap_init_t ltrap_t::init_from_saved(system_t* system, int32_t& id_counter, con
         const unsigned k = data::tag_code(*ext.tag());
         init.ext = k == data::tag_true;
     }
-    const data::result_t<int32_t> rem = saved.member("rem").as_int();
-    init.rem = rem.valid ? rem.value : 0x7FFFFFFF;
+    // Any number, or a number written as text.
+    const tagged_value_t rem = saved.member("rem");
+    const unsigned k = rem.empty() || !rem.is_scalar() || !rem.tag() ? 0u : data::tag_code(*rem.tag());
+    const bool readable = k == data::tag_int || k == data::tag_uint || k == data::tag_real ||
+                          k == data::tag_text || k == data::tag_pooled;
+    init.rem = readable ? int32_t(rem.as_int64()) : 0x7FFFFFFF;
     return init;
 }
 

@@ -234,6 +234,10 @@ const data::passive_map_t& player_unit_t::skills() const {
     return *party_;
 }
 
+logic::log_t& player_unit_t::get_log() {
+    return *get_pc();
+}
+
 bool player_unit_t::has_condition_list() const {
     return data::status_if_present() != nullptr;
 }

@@ -67,6 +67,8 @@ class player_unit_t : public unit_t, public has_unit_chain_t {
     const data::condition_map_t& conditions() const override;
     // Frees the equipment bonus, touches the game state, then the base's caches.
     void invalidate_caches() override;
+    // The player's record is its pc_t.
+    logic::log_t& get_log() override;
     // Without a game state the player has no condition list to ask.
     bool has_condition_list() const override;
 

@@ -304,6 +304,14 @@ condition_clear_t unit_t::clear_conditions() {
     return result;
 }
 
+void unit_t::copy_conditions_from(const unit_t& other) {
+    const data::condition_map_t& source = other.conditions();
+    if (&source == &conditions())
+        return;
+    const data::condition_map_t copy = source; // the target's list may be made anew by conditions_mutable
+    conditions_mutable() = copy;
+}
+
 void add_condition_entry(data::condition_map_t& list, const uint8_t* condition_row,
                          const uint8_t* passive_row, double strength) {
     if (list.size() >= 0x6666666)

@@ -289,6 +289,8 @@ class unit_t : public object_t, public has_seeds_t {
     // Adds the passive rows of a condition row with a strength; (false, empty) when it grants none.
     condition_add_t add_condition_passives(const uint8_t* condition_row, int32_t strength);
     condition_clear_t clear_conditions();
+    // A unit rebuilt from another takes the other's conditions, unless both read one list.
+    void copy_conditions_from(const unit_t& other);
 
     // ---- fields ----
     int32_t size = 1;

@@ -135,6 +135,27 @@ void BattleTextSeeds(const fs::path& out, const fs::path& source) {
     }
 }
 
+// Enemy states: carried items as none, one and a list, an older form naming an item by id, a short array.
+void EnemyStateSeeds(const fs::path& out) {
+    const char* states[][2] = {
+        {"full.dat", "[3, 5, 42.5, 0, 536875010, [[587202561, 1, 2, 0.0], [587202577, 1]], 2, 7]"},
+        {"one_item.dat", "[1, 1, 10.0, 0, 0, [587202577, 3, 536870913, 2], 1, null]"},
+        {"no_items.dat", "[60, 60, 1.0e9, 0, 0, null, 60, null]"},
+        {"older.dat", "[2, 2, 5.0, 587202561, 0]"},
+        {"short.dat", "[7]"},
+    };
+    for (const auto& [name, json] : states) {
+        std::vector<uint8_t> doc;
+        std::string error;
+        if (!tagctool::encode_json(json, doc, error)) {
+            std::fprintf(stderr, "mkfuzzseeds: enemy state %s: %s\n", name, error.c_str());
+            g_ok = false;
+            return;
+        }
+        Write(out / "fuzz_enemy_state", name, std::string(doc.begin(), doc.end()));
+    }
+}
+
 // One effect request as the effect target reads it (72 bytes, little-endian).
 struct RequestSeed {
     int32_t id;
@@ -205,5 +226,6 @@ int main(int argc, char** argv) {
     PuppetSeeds(out, argv[2]);
     BattleTextSeeds(out, argv[2]);
     EffectRequestSeeds(out);
+    EnemyStateSeeds(out);
     return g_ok ? 0 : 1;
 }

@@ -206,4 +206,72 @@ TEST_F(UnitPassives, KeptFlagsOfTheRecords) {
     EXPECT_TRUE(unit->pc_flag_kept());
 }
 
+TEST_F(UnitPassives, AUnitRebuiltFromAnotherTakesItsConditions) {
+    auto old = AddUnit(rat, 0, 0, 0x100);
+    old->GiveCondition(0x24000001, 4);
+    auto rebuilt = AddUnit(statue, 0, 0, 0x100);
+    rebuilt->GiveCondition(0x24000002);
+    rebuilt->copy_conditions_from(*old);
+    EXPECT_TRUE(rebuilt->has_condition(0x24000001));
+    EXPECT_FALSE(rebuilt->has_condition(0x24000002));
+    EXPECT_EQ(rebuilt->condition_list.size(), old->condition_list.size());
+    rebuilt->copy_conditions_from(*rebuilt); // one list: nothing to copy
+    EXPECT_TRUE(rebuilt->has_condition(0x24000001));
+}
+
+class ResistSets : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        SetTable(u"btUnit", "unit",
+                 R"([{"id": 112, "type": 1}, {"id": 118, "type": 1}, {"id": 135, "type": 1},
+            {"id": 312, "type": 1}, {"id": 536870929, "type": 1}])");
+        // Kind 3 rows feed the first group, kind 5 rows the second; a, b and c pick the set.
+        SetTable(u"btPassive", "passive", R"([
+            {"source_id": 112, "passive_id": 1, "kind": 3, "add": 1},
+            {"source_id": 112, "passive_id": 2, "kind": 3, "add": 0.5, "multiply": 2},
+            {"source_id": 112, "passive_id": 3, "kind": 5, "third": 1},
+            {"source_id": 112, "passive_id": 4, "kind": 7, "add": 5},
+            {"source_id": 312, "passive_id": 5, "kind": 3, "add": 0.5}])");
+    }
+};
+
+TEST_F(ResistSets, FamiliesShareOneSetPerTensDigit) {
+    auto first = AddUnit(112, 0, 0, 0x100);
+    auto second = AddUnit(118, 0, 0, 0x100);
+    auto other = AddUnit(135, 0, 0, 0x100);
+    std::shared_ptr<complete_resist_passives_t> set = first->complete_resist_passives();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->k, 1);
+    EXPECT_EQ(second->complete_resist_passives(), set);
+    EXPECT_EQ(other->complete_resist_passives()->k, 3);
+    EXPECT_FALSE(AddUnit(rat, 0, 0, 0x100)->complete_resist_passives()) << "outside the families";
+
+    const complete_resist_passives_t::slot_t* slot = set->get(112);
+    ASSERT_TRUE(slot);
+    const uint8_t* a_row = (*quillon::info::passive_table().equal_range(112).first).data();
+    EXPECT_EQ(slot->first[0].size(), 1u);
+    EXPECT_TRUE(slot->first[0].count(a_row));
+    EXPECT_EQ(slot->first[1].size(), 1u) << "b of 2 reaches set 2; a of 0.5 reaches none";
+    EXPECT_TRUE(slot->first[2].empty());
+    EXPECT_EQ(slot->second[2].size(), 1u);
+    EXPECT_TRUE(slot->second[0].empty());
+    EXPECT_EQ(set->get(112), slot) << "made once";
+    EXPECT_FALSE(set->get(135)) << "another tens digit";
+    EXPECT_FALSE(set->get(312)) << "no row qualified";
+    EXPECT_FALSE(set->get(212)) << "outside both families";
+
+    // The set lives while a unit holds it; a unit whose row moves to another digit takes that one.
+    std::weak_ptr<complete_resist_passives_t> weak = set;
+    set.reset();
+    first.reset();
+    second.reset();
+    Battle().units.clear();
+    EXPECT_TRUE(weak.expired());
+    auto again = AddUnit(112, 0, 0, 0x100);
+    EXPECT_EQ(again->complete_resist_passives()->get(112)->first[0].size(), 1u);
+    again->bind_data(quillon::info::unit_row(135)->data(), false);
+    EXPECT_EQ(again->complete_resist_passives()->k, 3);
+}
+
 } // namespace
