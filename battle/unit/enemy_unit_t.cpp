@@ -4,6 +4,7 @@
 #include "battle/logic/ai_t.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/saved_values.h"
 #include "data/MasterTables.h"
 #include "data/UnitStats.h"
 #include "qlib/btConfig.h"
@@ -26,17 +27,8 @@ double config_double(uint32_t id, double def) {
     return entry ? entry->as_double(def) : def;
 }
 
-unsigned code_of(const tagged_value_t& v) {
-    return v.empty() || !v.tag() ? 0u : data::tag_code(*v.tag());
-}
-
-bool is_integer(const tagged_value_t& v) {
-    const unsigned k = code_of(v);
-    return k == data::tag_int || k == data::tag_uint;
-}
-
 bool is_number(const tagged_value_t& v) {
-    return is_integer(v) || code_of(v) == data::tag_real;
+    return saved_is_integer(v) || saved_tag(v) == data::tag_real;
 }
 
 // Equipment (kinds 7 to 9) as an unowned piece, anything else as a stack of 1.
@@ -100,9 +92,7 @@ bool decode_enemy_state(const std::vector<uint8_t>& bytes, enemy_state_t& s) {
         return false;
     const uint32_t n = root.size();
     auto at = [&](uint32_t i) { return i < n ? root.at(i) : tagged_value_t(); };
-    auto int_at = [&](uint32_t i, int32_t def) {
-        return is_integer(at(i)) ? int32_t(at(i).as_int64()) : def;
-    };
+    auto int_at = [&](uint32_t i, int32_t def) { return saved_int_or(at(i), def); };
 
     s.level = int_at(0, 1);
     s.highest_level = int_at(1, 1);
@@ -116,7 +106,7 @@ bool decode_enemy_state(const std::vector<uint8_t>& bytes, enemy_state_t& s) {
     }
     s.data_id = int_at(4, 0);
     const tagged_value_t carried = at(5);
-    if (code_of(carried) == data::tag_null) {
+    if (saved_tag(carried) == data::tag_null) {
         s.carried.clear();
     } else if (carried.is_array()) {
         s.carried.clear();
@@ -135,7 +125,7 @@ bool decode_enemy_state(const std::vector<uint8_t>& bytes, enemy_state_t& s) {
             s.carried.push_back(fresh_item(old_item));
     }
     s.base_level = int_at(6, s.level);
-    if (is_integer(at(7))) {
+    if (saved_is_integer(at(7))) {
         s.takeable = int32_t(at(7).as_int64());
         s.takeable_set = true;
     }
@@ -298,14 +288,6 @@ bool enemy_unit_t::is_in_pinch() const {
     return t >= ratio;
 }
 
-speed_t enemy_unit_t::speed() {
-    if (has_passive(29))
-        return {0, 1};
-    if (speed_cache_ == 0)
-        speed_cache_ = btConfig::get_int_or(96, 2);
-    return {speed_cache_, 0};
-}
-
 bool enemy_unit_t::bind_data(const uint8_t* new_row, bool new_inactive, bool extra, int32_t extra2) {
     const bool based = unit_t::bind_data(new_row, new_inactive, extra, extra2);
     if (((type & 0x04) != 0) != new_inactive) {
@@ -353,7 +335,7 @@ const data::condition_map_t& enemy_unit_t::conditions() const {
 
 void enemy_unit_t::invalidate_caches() {
     skill_table_.reset();
-    speed_cache_ = 0;
+    speed_cache = 0;
     unit_t::invalidate_caches();
 }
 

@@ -65,7 +65,6 @@ class enemy_unit_t : public npc_unit_t {
     bool set_life(double value, bool limit) override;
     // The level-dependent threshold (btConfig 28 and 29), unless player-side bit 0x02.
     bool is_in_pinch() const override;
-    speed_t speed() override;
     stats_t equipment_bonus_for(const stats_t& base) override { return (void)base, stats_t{}; }
     void add_equipment_bonus(stats_t& stats, const stats_t& base) override { (void)stats, (void)base; }
     // The base binding; type bit 0x04 follows `inactive`; `data_id` names the row when it is not the origin.
@@ -112,7 +111,6 @@ class enemy_unit_t : public npc_unit_t {
     mutable std::vector<uint8_t> raw_state_;
     mutable bool raw_valid_ = false;
     mutable data::passive_map_ptr skill_table_;
-    int32_t speed_cache_ = 0;
 };
 
 // The amount an effect row of kind 62 names for a level; 0 for other rows.

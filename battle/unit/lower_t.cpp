@@ -1,6 +1,8 @@
 #include "battle/unit/lower_t.h"
 
 #include "battle/btText.h"
+#include "battle/unit/saved_values.h"
+#include "battle/unit/unit_restore.h"
 #include "battle/unit/unit_t.h"
 #include "data/ItemText.h"
 #include "data/MasterRows.h"
@@ -17,17 +19,6 @@ using data::tagged_value_t;
 
 basic_string_t<char16_t> wide(const std::u16string& text) {
     return basic_string_t<char16_t>(text.c_str());
-}
-
-bool is_integer(const tagged_value_t& v) {
-    if (v.empty() || !v.tag())
-        return false;
-    const unsigned k = data::tag_code(*v.tag());
-    return k == data::tag_int || k == data::tag_uint;
-}
-
-int32_t int_or(const tagged_value_t& v, int32_t def) {
-    return is_integer(v) ? int32_t(v.as_int64()) : def;
 }
 
 bool is_item_kind(int32_t kind) {
@@ -111,23 +102,30 @@ basic_string_t<char16_t> ltrap_t::name_detail() const {
     return wide(text);
 }
 
-ltrap_init_t ltrap_t::init_from_saved(system_t* system, int32_t& id_counter, const uint8_t* row,
-                                      const tagged_value_t& saved) {
-    ltrap_init_t init;
+namespace {
+
+// A restored floor object's record: a fresh id, the row and the cell of "x" and "z".
+void fill_saved(lower_init_t& init, system_t* system, int32_t& id_counter, const uint8_t* row,
+                const tagged_value_t& saved) {
     init.system = system;
     init.id = next_object_id(id_counter);
     init.row = row;
-    init.x = int_or(saved.member("x"), 0);
-    init.z = int_or(saved.member("z"), 0);
-    init.no = int_or(saved.member("no"), 0);
-    const tagged_value_t ext = saved.member("ext");
-    if (!ext.empty() && ext.tag()) {
-        const unsigned k = data::tag_code(*ext.tag());
-        init.ext = k == data::tag_true;
-    }
+    const stratum::grid_point at = read_position(saved);
+    init.x = at.x;
+    init.z = at.y;
+}
+
+} // namespace
+
+ltrap_init_t ltrap_t::init_from_saved(system_t* system, int32_t& id_counter, const uint8_t* row,
+                                      const tagged_value_t& saved) {
+    ltrap_init_t init;
+    fill_saved(init, system, id_counter, row, saved);
+    init.no = saved_int_or(saved.member("no"), 0);
+    init.ext = saved_tag(saved.member("ext")) == data::tag_true;
     // Any number, or a number written as text.
     const tagged_value_t rem = saved.member("rem");
-    const unsigned k = rem.empty() || !rem.is_scalar() || !rem.tag() ? 0u : data::tag_code(*rem.tag());
+    const unsigned k = rem.is_scalar() ? saved_tag(rem) : 0u;
     const bool readable = k == data::tag_int || k == data::tag_uint || k == data::tag_real ||
                           k == data::tag_text || k == data::tag_pooled;
     init.rem = readable ? int32_t(rem.as_int64()) : 0x7FFFFFFF;
@@ -144,11 +142,7 @@ std::shared_ptr<lower_t> restore_lower(system_t* system, int32_t& id_counter, co
         return makers.make_trap ? makers.make_trap(init) : std::make_shared<ltrap_t>(init);
     }
     lower_init_t init;
-    init.system = system;
-    init.id = next_object_id(id_counter);
-    init.row = row;
-    init.x = int_or(saved.member("x"), 0);
-    init.z = int_or(saved.member("z"), 0);
+    fill_saved(init, system, id_counter, row, saved);
     if (is_item_kind(kind)) {
         const tagged_value_t item_node = saved.member("item");
         const data::item_t item = item_node.is_array() ? data::read_item(item_node) : data::item_t();

@@ -3,6 +3,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
 #include "data/MasterTables.h"
+#include "qlib/btConfig.h"
 
 #include <unordered_map>
 
@@ -26,6 +27,14 @@ std::vector<int32_t> npc_unit_t::remembered_cells() const {
 
 bool npc_unit_t::is_hidden() const {
     return tracked && ai && ai->hidden;
+}
+
+speed_t npc_unit_t::speed() {
+    if (has_passive(29))
+        return {0, 1};
+    if (speed_cache == 0)
+        speed_cache = btConfig::get_int_or(96, 2);
+    return {speed_cache, 0};
 }
 
 // ---- presence ----
@@ -89,15 +98,22 @@ void npc_unit_t::update_presence_in_action(presence_builder_t& builder) {
         emit_show_in_action(builder, false);
 }
 
-void npc_unit_t::emit_hide(presence_orders_t& orders, const presence_context_t* context) {
-    get_ai()->hidden = true;
-    orders.tell_actions(true);
-    const double level = passive_91_value();
+bool npc_unit_t::take_hide_level(double& level) {
+    level = passive_91_value();
     if (!presence_cell)
         presence_cell = std::make_shared<int32_t>(0);
     else if (hide_level == level)
-        return;
+        return false;
     hide_level = level;
+    return true;
+}
+
+void npc_unit_t::emit_hide(presence_orders_t& orders, const presence_context_t* context) {
+    get_ai()->hidden = true;
+    orders.tell_actions(true);
+    double level = 0.0;
+    if (!take_hide_level(level))
+        return;
     hide_order_t order;
     order.unit_id = id;
     order.cell = presence_cell;
@@ -131,12 +147,9 @@ void npc_unit_t::emit_show(presence_orders_t& orders, bool force, const presence
 
 void npc_unit_t::emit_hide_in_action(presence_builder_t& builder) {
     get_ai()->hidden = true;
-    const double level = passive_91_value();
-    if (!presence_cell)
-        presence_cell = std::make_shared<int32_t>(0);
-    else if (hide_level == level)
+    double level = 0.0;
+    if (!take_hide_level(level))
         return;
-    hide_level = level;
     builder.hides(id, level, presence_cell);
 }
 

@@ -58,6 +58,8 @@ class npc_unit_t : public unit_t {
     // Tracked by the presence rule and hidden by it.
     bool is_hidden() const override;
     bool is_present() const override { return !is_hidden(); }
+    // (0, 1) with a passive of kind 29; else btConfig 96 (default 2), kept in speed_cache.
+    speed_t speed() override;
 
     // ---- presence ----
     // Enters the program-wide watch list once (while watch_state is negative).
@@ -82,12 +84,16 @@ class npc_unit_t : public unit_t {
     int32_t watch_state = 0; // -1: enters the watch list at the next update; 1: in it or not watched
     bool tracked = false;    // takes part in the presence rule
     std::shared_ptr<int32_t> presence_cell;
+    int32_t speed_cache = 0; // 0: not read yet; invalidate_caches of the kinds clears it
 
   protected:
     // The common frame of the enemy and valet decisions around the class's contact test.
     int32_t decide_presence(bool force, const std::function<bool()>& contact);
     // The presence fields of a new valet or enemy: tracked with passives of kind 91.
     void start_presence();
+    // A hide makes the presence cell when there is none; false when the cell stands at the same level
+    // already (no new order then). The level is the unit's hide level.
+    bool take_hide_level(double& level);
 
   private:
     std::shared_ptr<complete_resist_passives_t> resist_;

@@ -24,11 +24,6 @@ const data::condition_map_t& no_conditions() {
     return none;
 }
 
-bool list_holds(const data::condition_map_t& list, int32_t condition) {
-    return std::any_of(list.begin(), list.end(),
-                       [condition](const auto& e) { return e.second.source == condition; });
-}
-
 // The stored value limited by x: x when below it; else the value, 0 when that is negative.
 template <class T> T limit_by(T x, T stored) {
     if (x < stored)
@@ -39,16 +34,7 @@ template <class T> T limit_by(T x, T stored) {
 } // namespace
 
 player_unit_t::player_unit_t(const unit_init_t& init) : unit_t(init) {
-    const data::condition_map_t& list = conditions();
-    const bool special = list_holds(list, 0x24000035);
-    if (list_holds(list, 0x24000012)) {
-        type |= 0x04;
-        bind_data(origin_row, true, special, 0);
-    } else {
-        type &= ~0x04u;
-        if (special)
-            bind_data(origin_row, false, true, 0);
-    }
+    bind_from_stored_conditions(0x04);
     get_log();
 }
 

@@ -2,6 +2,7 @@
 
 #include "battle/logic/controllers.h"
 #include "battle/unit/hug_t.h"
+#include "battle/unit/saved_values.h"
 #include "qlib/qdlDeserialize.h"
 
 namespace quillon::battle::unit {
@@ -10,21 +11,10 @@ namespace {
 
 using data::tagged_value_t;
 
-bool is_integer(const tagged_value_t& v) {
-    if (v.empty() || !v.tag())
-        return false;
-    const unsigned k = data::tag_code(*v.tag());
-    return k == data::tag_int || k == data::tag_uint;
-}
-
-int32_t int_or(const tagged_value_t& v, int32_t def) {
-    return is_integer(v) ? int32_t(v.as_int64()) : def;
-}
-
 } // namespace
 
 stratum::grid_point read_position(const tagged_value_t& saved) {
-    return {int_or(saved.member("x"), 0), int_or(saved.member("z"), 0)};
+    return {saved_int_or(saved.member("x"), 0), saved_int_or(saved.member("z"), 0)};
 }
 
 unit_init_t load_unit_init(system_t* system, int32_t& id_counter, const uint8_t* row,
@@ -34,9 +24,10 @@ unit_init_t load_unit_init(system_t* system, int32_t& id_counter, const uint8_t*
     init.id = next_object_id(id_counter);
     init.row = row;
     init.position = read_position(saved);
-    init.dir = int_or(saved.member("dir"), 4);
+    init.dir = saved_int_or(saved.member("dir"), 4);
     const tagged_value_t seeds = saved.member("seeds");
-    if (seeds.is_array() && seeds.size() == 2 && is_integer(seeds.at(0)) && is_integer(seeds.at(1))) {
+    if (seeds.is_array() && seeds.size() == 2 && saved_is_integer(seeds.at(0)) &&
+        saved_is_integer(seeds.at(1))) {
         init.seeds[0] = uint32_t(seeds.at(0).as_uint64());
         init.seeds[1] = uint32_t(seeds.at(1).as_uint64());
     } else {
@@ -49,16 +40,16 @@ unit_init_t load_unit_init(system_t* system, int32_t& id_counter, const uint8_t*
     init.pc = std::move(controllers.pc);
     const tagged_value_t general = saved.member("general");
     if (general.is_array())
-        init.general = int_or(general.at(0), 0);
+        init.general = saved_int_or(general.at(0), 0);
     const tagged_value_t hug = saved.member("hug2");
     if (hug.is_array()) {
         auto record = std::make_shared<hug_t>();
-        record->holder_id = int_or(hug.at(0), 0);
-        record->held_id = int_or(hug.at(1), 0);
-        record->dir = int_or(hug.at(2), -1);
-        record->pos_now = {int_or(hug.at(3), -1), int_or(hug.at(4), -1)};
-        record->pos_start = {int_or(hug.at(5), -2), int_or(hug.at(6), -2)};
-        record->holder_start = {int_or(hug.at(7), -1), int_or(hug.at(8), -1)};
+        record->holder_id = saved_int_or(hug.at(0), 0);
+        record->held_id = saved_int_or(hug.at(1), 0);
+        record->dir = saved_int_or(hug.at(2), -1);
+        record->pos_now = {saved_int_or(hug.at(3), -1), saved_int_or(hug.at(4), -1)};
+        record->pos_start = {saved_int_or(hug.at(5), -2), saved_int_or(hug.at(6), -2)};
+        record->holder_start = {saved_int_or(hug.at(7), -1), saved_int_or(hug.at(8), -1)};
         init.hug = std::move(record);
     }
     return init;
@@ -69,7 +60,7 @@ std::shared_ptr<unit_t> restore_unit(const restore_context_t& context, const tag
     if (!context.id_counter)
         return nullptr;
     const tagged_value_t type_value = saved.member("type");
-    const uint32_t type = is_integer(type_value) ? uint32_t(type_value.as_uint64()) : 0;
+    const uint32_t type = saved_is_integer(type_value) ? uint32_t(type_value.as_uint64()) : 0;
     unit_init_t init = load_unit_init(context.system, *context.id_counter, row, saved, type);
     std::shared_ptr<unit_t> unit;
     if (type & 0x01) {
@@ -79,12 +70,13 @@ std::shared_ptr<unit_t> restore_unit(const restore_context_t& context, const tag
         valet_saved_t valet;
         const tagged_value_t v = saved.member("valet");
         if (v.is_array()) {
-            valet.order_key = is_integer(v.at(0)) ? uint32_t(v.at(0).as_uint64()) : 0xFFFFFFFEu;
+            valet.order_key = saved_is_integer(v.at(0)) ? uint32_t(v.at(0).as_uint64()) : 0xFFFFFFFEu;
             if (!v.at(1).empty() && v.at(1).tag()) {
                 const unsigned k = data::tag_code(*v.at(1).tag());
-                valet.panel_flag = k == data::tag_true || (is_integer(v.at(1)) && v.at(1).as_int64() != 0);
+                valet.panel_flag =
+                    k == data::tag_true || (saved_is_integer(v.at(1)) && v.at(1).as_int64() != 0);
             }
-            valet.valet_key = int_or(v.at(2), 0);
+            valet.valet_key = saved_int_or(v.at(2), 0);
         }
         if (context.make_valet)
             unit = context.make_valet(init, valet);

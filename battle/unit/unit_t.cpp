@@ -217,6 +217,18 @@ bool unit_t::bind_data(const uint8_t* new_row, bool new_inactive, bool extra, in
     return true;
 }
 
+void unit_t::bind_from_stored_conditions(uint32_t inactive_bit) {
+    const bool special = has_condition(0x24000035);
+    if (has_condition(0x24000012)) {
+        type |= inactive_bit;
+        bind_data(origin_row, true, special, 0);
+    } else {
+        type &= ~inactive_bit;
+        if (special)
+            bind_data(origin_row, false, true, 0);
+    }
+}
+
 bool unit_t::row_flag_2() const {
     return row && (row[70] & 0x02);
 }

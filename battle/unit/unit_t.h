@@ -316,6 +316,12 @@ class unit_t : public object_t, public has_seeds_t {
     uint8_t npc_kind() const { return uint8_t(type >> 24); }
 
   protected:
+    // A new player or valet binds its origin row from its stored conditions: 0x24000012 sets `inactive_bit`
+    // of the type word and binds inactive, 0x24000035 the special form; otherwise the bit is cleared.
+    void bind_from_stored_conditions(uint32_t inactive_bit);
+    // The special form of the skill tables: enemy-side bit 0x04, or player-side bit 0x04 or 0x08.
+    bool special_form() const { return ((type >> 8) & 0x04) || (type & 0x0C); }
+
     // Caches (never saved), dropped by invalidate_caches.
     std::shared_ptr<void> skill_map_a, skill_map_b;
     std::unique_ptr<normal_attack_t> attack_cache;

@@ -17,11 +17,6 @@ namespace quillon::battle::unit {
 
 namespace {
 
-bool list_holds(const data::condition_map_t& list, int32_t condition) {
-    return std::any_of(list.begin(), list.end(),
-                       [condition](const auto& e) { return e.second.source == condition; });
-}
-
 const data::condition_map_t& no_conditions() {
     static const data::condition_map_t none;
     return none;
@@ -68,16 +63,7 @@ valet_unit_t::valet_unit_t(const unit_init_t& init, const valet_saved_t& saved) 
     first_refresh = true;
     data::avalet_lookup(valet_id, true);
 
-    const data::condition_map_t& list = conditions();
-    const bool special = list_holds(list, 0x24000035);
-    if (list_holds(list, 0x24000012)) {
-        type |= 0x08;
-        bind_data(origin_row, true, special, 0);
-    } else {
-        type &= ~0x08u;
-        if (special)
-            bind_data(origin_row, false, true, 0);
-    }
+    bind_from_stored_conditions(0x08);
     start_presence();
 }
 
@@ -189,14 +175,6 @@ void valet_unit_t::set_life(double value) {
         ++battle_globals().valet_change_counter;
 }
 
-speed_t valet_unit_t::speed() {
-    if (has_passive(29))
-        return {0, 1};
-    if (speed_cache == 0)
-        speed_cache = btConfig::get_int_or(96, 2);
-    return {speed_cache, 0};
-}
-
 bool valet_unit_t::bind_data(const uint8_t* new_row, bool new_inactive, bool extra, int32_t extra2) {
     const bool changed = ((type & 0x08) != 0) != new_inactive;
     if (changed) {
@@ -213,9 +191,7 @@ const data::passive_map_t& valet_unit_t::skills() const {
             static const data::passive_map_t none;
             return none;
         }
-        const uint8_t side = uint8_t(type), enemy = uint8_t(type >> 8);
-        const bool special = (enemy & 0x04) || (side & 0x0C);
-        skill_table_ = data::valet_passives_cached(skill_cache_, info::unitinf_t(row), {}, special);
+        skill_table_ = data::valet_passives_cached(skill_cache_, info::unitinf_t(row), {}, special_form());
     }
     return *skill_table_;
 }

@@ -36,8 +36,6 @@ class valet_unit_t : public npc_unit_t, public has_unit_chain_t {
     double life() const override;
     bool set_life_capped(double value, bool limit, double maximum) override;
     bool set_life(double value, bool limit) override;
-    // (0, 1) with a passive of kind 29; else btConfig 96 (default 2), cached.
-    speed_t speed() override;
     stats_t equipment_bonus_for(const stats_t& base) override { return (void)base, stats_t{}; }
     void add_equipment_bonus(stats_t& stats, const stats_t& base) override { (void)stats, (void)base; }
     // Type bit 0x08 follows `inactive`; then the base binding.
@@ -71,7 +69,6 @@ class valet_unit_t : public npc_unit_t, public has_unit_chain_t {
     bool row_flag_73 = false; // the kept-progress flag: bit 0x04 of byte 73 of the row
     bool first_refresh = true;
     bool was_down = false;
-    int32_t speed_cache = 0;
     std::weak_ptr<unit_t> contact_unit;
 
   private:

@@ -13,6 +13,7 @@
 #include "qlib/qdlDeserialize.h"
 #include "qlib/qdlTaggedWriter.h"
 #include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/SavedForm.h"
 
 #include <gtest/gtest.h>
 
@@ -227,13 +228,7 @@ TEST_F(EnemyUnit, CarriedItemsOfTheUnit) {
     EXPECT_EQ(enemy->take_carried_item_if([](const data::item_t& i) { return i.id == tonic; }).id, 0);
 
     // The stored form is encoded again after a change only.
-    auto saved = [&] {
-        data::tagged_writer_t root = data::tagged_writer_t::begin_root(data::tagged_writer_t::object);
-        enemy->save(root);
-        std::vector<uint8_t> bytes;
-        root.finish(bytes);
-        return bytes;
-    };
+    auto saved = [&] { return battletest::SavedForm(*enemy).bytes(); };
     const std::vector<uint8_t> once = saved();
     EXPECT_EQ(saved(), once);
     EXPECT_EQ(Ids(enemy->take_carried_items()), (std::vector<int32_t>{blade}));
@@ -300,12 +295,7 @@ TEST_F(EnemyUnit, TheTypeWordChoosesTheRestoredClass) {
     auto enemy = AddEnemy(rat, 4, 5, 3);
     enemy->set_life(42.0, false);
     enemy->push_carried_item(Item(tonic, 2));
-    data::tagged_writer_t root = data::tagged_writer_t::begin_root(data::tagged_writer_t::object);
-    enemy->save(root);
-    std::vector<uint8_t> bytes;
-    root.finish(bytes);
-    const uint8_t* cursor = bytes.data();
-    const data::tagged_document_t doc = data::deserialize(cursor, cursor + bytes.size(), false);
+    const battletest::SavedForm saved_form(*enemy);
 
     restore_context_t context;
     context.system = &Battle();
@@ -317,7 +307,8 @@ TEST_F(EnemyUnit, TheTypeWordChoosesTheRestoredClass) {
     context.make_enemy = [](const unit_init_t& init, const std::vector<uint8_t>& state) {
         return std::make_shared<enemy_unit_t>(init, enemy_init_t{true, 1, state});
     };
-    auto back = std::dynamic_pointer_cast<enemy_unit_t>(restore_unit(context, doc.root(), enemy->origin_row));
+    auto back =
+        std::dynamic_pointer_cast<enemy_unit_t>(restore_unit(context, saved_form.root(), enemy->origin_row));
     ASSERT_TRUE(back);
     EXPECT_NE(back->id, enemy->id);
     EXPECT_DOUBLE_EQ(back->life(), 42.0);
@@ -327,10 +318,8 @@ TEST_F(EnemyUnit, TheTypeWordChoosesTheRestoredClass) {
     // The same object with other type words makes the other classes.
     for (const auto& [type, json] :
          {std::pair{0x01u, R"({"type": 1})"}, std::pair{0x02u, R"({"type": 2})"}}) {
-        const std::string other = testsupport::tagged_from_json(json);
-        const uint8_t* c = reinterpret_cast<const uint8_t*>(other.data());
-        const data::tagged_document_t d = data::deserialize(c, c + other.size(), false);
-        std::shared_ptr<unit_t> made = restore_unit(context, d.root(), enemy->origin_row);
+        const battletest::SavedForm other = battletest::SavedForm::FromJson(json);
+        std::shared_ptr<unit_t> made = restore_unit(context, other.root(), enemy->origin_row);
         EXPECT_EQ(dynamic_cast<player_unit_t*>(made.get()) != nullptr, type == 0x01);
         EXPECT_EQ(dynamic_cast<valet_unit_t*>(made.get()) != nullptr, type == 0x02);
     }

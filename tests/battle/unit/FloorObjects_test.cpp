@@ -8,9 +8,8 @@
 #include "battle/unit/lowers_t.h"
 #include "data/BattleTextSource.h"
 #include "data/MasterTables.h"
-#include "qlib/qdlDeserialize.h"
-#include "qlib/qdlTaggedWriter.h"
 #include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/SavedForm.h"
 
 #include <gtest/gtest.h>
 
@@ -62,23 +61,14 @@ class FloorObjects : public battletest::BattleBench {
             ids.push_back(o->id);
         return ids;
     }
-    std::vector<uint8_t> Save(const object_t& object) {
-        data::tagged_writer_t root = data::tagged_writer_t::begin_root(data::tagged_writer_t::object);
-        object.save(root);
-        std::vector<uint8_t> out;
-        root.finish(out);
-        return out;
-    }
-    data::tagged_value_t Read(const std::vector<uint8_t>& saved) {
-        kept = saved;
-        const uint8_t* cursor = kept.data();
-        doc = data::deserialize(cursor, cursor + kept.size(), false);
-        return doc.root();
+    // The saved form of an object, kept until the next one.
+    data::tagged_value_t Saved(const object_t& object) {
+        kept = std::make_unique<battletest::SavedForm>(object);
+        return kept->root();
     }
     static std::u16string Text(const basic_string_t<char16_t>& s) { return std::u16string(s.c_str()); }
 
-    std::vector<uint8_t> kept;
-    data::tagged_document_t doc;
+    std::unique_ptr<battletest::SavedForm> kept;
 };
 
 TEST_F(FloorObjects, AddingErasingAndTheRevision) {
@@ -207,7 +197,7 @@ TEST_F(FloorObjects, TrapsSaveTheirKeysAndComeBackWithFreshIds) {
         auto trap = AddTrap(snare, 3, 4, c.rem);
         trap->no = c.no;
         trap->ext = c.ext;
-        const data::tagged_value_t saved = Read(Save(*trap));
+        const data::tagged_value_t saved = Saved(*trap);
         EXPECT_EQ(saved.member("unit").as_int_or(0), trap->id);
         EXPECT_EQ(saved.member("race").as_int_or(0), snare);
         EXPECT_EQ(saved.member("x").as_int_or(-9), 3);
@@ -226,9 +216,8 @@ TEST_F(FloorObjects, TrapsSaveTheirKeysAndComeBackWithFreshIds) {
         EXPECT_EQ(restored->rem, c.rem);
     }
     // "rem" as text is read as its number; a trap saved without keys takes the defaults.
-    const std::string json = testsupport::tagged_from_json(R"({"rem": "12", "no": "5"})");
-    const data::tagged_value_t text = Read(std::vector<uint8_t>(json.begin(), json.end()));
-    ltrap_init_t init = ltrap_t::init_from_saved(&Battle(), *Battle().shared_counter, nullptr, text);
+    const battletest::SavedForm text = battletest::SavedForm::FromJson(R"({"rem": "12", "no": "5"})");
+    ltrap_init_t init = ltrap_t::init_from_saved(&Battle(), *Battle().shared_counter, nullptr, text.root());
     EXPECT_EQ(init.rem, 12);
     EXPECT_EQ(init.no, 0);
     EXPECT_EQ(init.x, 0);
@@ -237,7 +226,7 @@ TEST_F(FloorObjects, TrapsSaveTheirKeysAndComeBackWithFreshIds) {
 TEST_F(FloorObjects, TheRowKindChoosesTheRestoredClass) {
     auto item = AddItem(tonic, 2, 3);
     item->item.stack() = 4;
-    const data::tagged_value_t saved = Read(Save(*item));
+    const data::tagged_value_t saved = Saved(*item);
     ASSERT_TRUE(saved.member("item").is_array());
     auto back = restore_lower(&Battle(), *Battle().shared_counter, saved, info::unit_row(tonic)->data());
     auto* restored = dynamic_cast<litem_t*>(back.get());
@@ -247,7 +236,7 @@ TEST_F(FloorObjects, TheRowKindChoosesTheRestoredClass) {
 
     // An item without one saves no "item" key; the restore makes an empty item.
     item->item = data::item_t();
-    const data::tagged_value_t empty = Read(Save(*item));
+    const data::tagged_value_t empty = Saved(*item);
     EXPECT_TRUE(empty.member("item").empty());
     auto none = restore_lower(&Battle(), *Battle().shared_counter, empty, info::unit_row(tonic)->data());
     ASSERT_TRUE(dynamic_cast<litem_t*>(none.get()));

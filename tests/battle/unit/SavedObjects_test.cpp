@@ -8,6 +8,7 @@
 #include "qlib/qdlDeserialize.h"
 #include "qlib/qdlTaggedWriter.h"
 #include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/SavedForm.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,8 @@ class SavedObjects : public battletest::BattleBench {
     }
     // One saved unit object from JSON.
     data::tagged_value_t Object(const std::string& json) {
-        bytes = testsupport::tagged_from_json(json);
-        const uint8_t* cursor = reinterpret_cast<const uint8_t*>(bytes.data());
-        doc = data::deserialize(cursor, cursor + bytes.size(), false);
-        return doc.root();
-    }
-    std::vector<uint8_t> Save(const unit_t& unit) {
-        data::tagged_writer_t root = data::tagged_writer_t::begin_root(data::tagged_writer_t::object);
-        unit.save(root);
-        std::vector<uint8_t> out;
-        root.finish(out);
-        return out;
+        saved = std::make_unique<battletest::SavedForm>(battletest::SavedForm::FromJson(json));
+        return saved->root();
     }
     const uint8_t* Row() { return info::unit_row(0x20000011)->data(); }
 
@@ -61,8 +53,7 @@ class SavedObjects : public battletest::BattleBench {
     std::vector<std::string> made;
     valet_saved_t valet;
     std::vector<uint8_t> npc_state;
-    std::string bytes;
-    data::tagged_document_t doc;
+    std::unique_ptr<battletest::SavedForm> saved;
 };
 
 TEST_F(SavedObjects, MissingKeysTakeTheirDefaults) {
@@ -126,17 +117,12 @@ TEST_F(SavedObjects, ARoundTripGivesNewIdsAndReMakesTheHug) {
     held->get_ai()->word_9 = 12;
     make_hug(*holder, *held);
     held->hug->pos_now = {6, 2};
-    const std::vector<uint8_t> saved_holder = Save(*holder), saved_held = Save(*held);
+    const battletest::SavedForm saved_holder(*holder), saved_held(*held);
+    EXPECT_EQ(saved_held.root().member("hug2").size(), 9u);
+    EXPECT_TRUE(saved_holder.root().member("hug2").empty());
 
-    const uint8_t* cursor = saved_held.data();
-    data::tagged_document_t held_doc = data::deserialize(cursor, cursor + saved_held.size(), false);
-    cursor = saved_holder.data();
-    data::tagged_document_t holder_doc = data::deserialize(cursor, cursor + saved_holder.size(), false);
-    EXPECT_EQ(held_doc.root().member("hug2").size(), 9u);
-    EXPECT_TRUE(holder_doc.root().member("hug2").empty());
-
-    auto new_held = restore_unit(context, held_doc.root(), Row());
-    auto new_holder = restore_unit(context, holder_doc.root(), Row());
+    auto new_held = restore_unit(context, saved_held.root(), Row());
+    auto new_holder = restore_unit(context, saved_holder.root(), Row());
     ASSERT_TRUE(new_held && new_holder);
     EXPECT_NE(new_held->id, held->id);
     EXPECT_EQ(new_held->area, held->area);
@@ -151,7 +137,7 @@ TEST_F(SavedObjects, ARoundTripGivesNewIdsAndReMakesTheHug) {
     EXPECT_EQ(new_held->hug->holder_id, new_holder->id);
     EXPECT_EQ(new_held->hug->pos_now, (stratum::grid_point{6, 2}));
     EXPECT_EQ(chained_object(*new_holder), new_held);
-    EXPECT_EQ(Save(*new_held).size(), saved_held.size());
+    EXPECT_EQ(battletest::SavedForm(*new_held).bytes().size(), saved_held.bytes().size());
 }
 
 } // namespace

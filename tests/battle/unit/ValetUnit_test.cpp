@@ -8,9 +8,8 @@
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/Valets.h"
-#include "qlib/qdlDeserialize.h"
-#include "qlib/qdlTaggedWriter.h"
 #include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/SavedForm.h"
 
 #include <gtest/gtest.h>
 
@@ -145,12 +144,7 @@ TEST_F(ValetUnit, TheSavedValetKeyComesBack) {
     valet_saved_t saved{17, true, 42};
     auto valet = std::make_shared<valet_unit_t>(MakeInit(ilsa, 3, 4, 0x02), saved);
     EXPECT_EQ(data::status().get().valet_state(ilsa).get().extra, 42);
-    data::tagged_writer_t root = data::tagged_writer_t::begin_root(data::tagged_writer_t::object);
-    valet->save(root);
-    std::vector<uint8_t> bytes;
-    root.finish(bytes);
-    const uint8_t* cursor = bytes.data();
-    const data::tagged_document_t doc = data::deserialize(cursor, cursor + bytes.size(), false);
+    const battletest::SavedForm saved_form(*valet);
 
     restore_context_t context;
     context.system = &Battle();
@@ -158,7 +152,8 @@ TEST_F(ValetUnit, TheSavedValetKeyComesBack) {
     context.make_valet = [](const unit_init_t& init, const valet_saved_t& v) {
         return std::make_shared<valet_unit_t>(init, v);
     };
-    auto back = std::dynamic_pointer_cast<valet_unit_t>(restore_unit(context, doc.root(), valet->origin_row));
+    auto back =
+        std::dynamic_pointer_cast<valet_unit_t>(restore_unit(context, saved_form.root(), valet->origin_row));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->order_key, 17u);
     EXPECT_TRUE(back->panel_flag);
