@@ -42,6 +42,8 @@ namespace quillon::Interface {
 class implement_t;
 class cockpit_t;
 class light_t;
+class arrow_t;
+class puppet_t;
 class actor_t;
 class actor_init_t;
 class action_informer_t;
@@ -188,6 +190,13 @@ class interface_t {
     // Holds the unit's commands up while the watched object lives.
     driver::node_ptr unit_wait(int32_t unit, std::weak_ptr<const void> watched) const;
 
+    // A standalone figure of a race at a point of the 1280x720 layout (empty without a "btActor" row, for a
+    // kind other than sprite and model, or for a model without a 3D layer).
+    static std::shared_ptr<puppet_t> load_puppet(core::core_t& core, core::has_3d_t* layer,
+                                                 interface_t* iface, int32_t race,
+                                                 const D3DXVECTOR2& position, float scale,
+                                                 draw::priority_id priority, double opacity);
+
     // Appends the log history, one "serial: text" line each with CR LF (the developer console's dump).
     void dump_log(std::u16string& out) const;
 
@@ -240,6 +249,9 @@ class implement_t : public advancer::node_t, public pre_shared::enable_pre_share
     // effect). The caller registers it in the core.
     std::shared_ptr<light_t> light(const std::shared_ptr<void>& owner, const D3DLIGHT9& light, double fade_in,
                                    double fade_out);
+    // An arched arrow (red, with a dark outline) from one world point to another, drawn while the caller
+    // holds it.
+    std::shared_ptr<arrow_t> make_arrow(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float height);
 
     // ---- the actor registry ----
     // An actor for a unit initialiser (none for unit 0, a race without row or another kind of initialiser);

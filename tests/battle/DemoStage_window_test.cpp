@@ -3,15 +3,18 @@
 // model with faces, the unit a sprite, the flame an effect figure), a second unit rides in the beast's hug,
 // then the beast and the unit turn round. Then the unit runs two cells while the beast steps out and back
 // with a hop, and the beast warps to another cell and back. Then the demo's effect rows flash the screen
-// white and throw an item from the beast to the unit. The screenshots show each body where it stands, the
-// hugged unit beside the beast, the turned bodies, the run's end, the warp's shrinking copy, the white frame
-// and the item in the air.
+// white and throw an item from the beast to the unit; last the beast attacks (its blade shows and leaves a
+// trail) and an arrow arcs from it to the unit. The screenshots show each body where it stands on its
+// shadow, the hugged unit beside the beast, the turned bodies, the run's end, the warp's shrinking copy, the
+// white frame, the item in the air, the attack and the arrow.
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/effect_table.h"
 #include "battle/interface/actor/flying.h"
 #include "battle/interface/actor/singly.h"
 #include "battle/interface/actor/hug_t.h"
 #include "battle/interface/actor/warp.h"
+#include "battle/interface/hud/arrow_t.h"
+#include "battle/interface/puppet/attachments.h"
 #include "battle/interface/interface_t.h"
 #include "battle/interface/puppet/implement_t.h"
 #include "battle/interface/puppet/puppet_loader.h"
@@ -87,6 +90,7 @@ struct stage_scene_t {
         flame.reset();
         hugged.reset();
         jump.reset();
+        arrow.reset();
         handle = Interface::interface_t();
         core.reset();
         stratum::clear_grid_size();
@@ -98,6 +102,7 @@ struct stage_scene_t {
         init.race = race;
         init.cell = cell;
         init.direction = direction;
+        init.shadow_darkness = 60.0;
         return handle.implement->create_actor(&init);
     }
     void enter_all() {
@@ -106,8 +111,11 @@ struct stage_scene_t {
         flame = enter(3, 3, {5, 3}, 4);
         hugged = enter(4, 2, {5, 6}, 0);
         loaded = beast && unit && flame && hugged;
-        if (loaded)
+        if (loaded) {
             hugged->attach_hug(beast.get());
+            // The beast holds its blade in slot 0; its attack shows it and leaves a trail.
+            beast->puppet->impl->attach_accessory(0, puppet::wide_t(u"ENEMY\\DEMOSWORD"));
+        }
     }
     void turn_round() {
         for (auto* a : {beast.get(), unit.get()})
@@ -141,6 +149,15 @@ struct stage_scene_t {
             if (auto* t = dynamic_cast<T*>(node.get()))
                 return t;
         return nullptr;
+    }
+    void attack() {
+        beast->puppet->impl->play_once(puppet::narrow_t("ATTACK0"), -1, false,
+                                       std::numeric_limits<double>::quiet_NaN());
+    }
+    std::shared_ptr<Interface::arrow_t> arrow;
+    void aim() {
+        arrow = handle.implement->make_arrow(beast->puppet->impl->world_position,
+                                             unit->puppet->impl->world_position, 8.0f);
     }
     void step(CProcess* body, bool hold, double dt) { core->step(body, hold, dt); }
     bool draw(CProcess* body) {
@@ -200,7 +217,10 @@ float g_hug_distance = 0.0f;
 POINT g_ran{}, g_beast_home{}, g_beast_away{};
 bool g_ran_to_cell = false, g_stepped_home = false, g_warped = false, g_back = false;
 POINT g_item{};
-int g_flash_frame = 0, g_item_frame = 0;
+int g_flash_frame = 0, g_item_frame = 0, g_attack_frame = 0;
+int g_shadow_alpha = 0, g_trail_samples = 0, g_arrow_frame = -100;
+bool g_blade_shown = false;
+POINT g_unit_shadow{}, g_arrow_middle{};
 void AfterDraw(void*) {
     if (!g_scene || !g_scene->loaded)
         return;
@@ -260,6 +280,38 @@ void AfterDraw(void*) {
     if (g_item_frame != 0 && f == g_item_frame + 1)
         if (testsupport::SaveBackBuffer(g_folder / ("shot" + std::to_string(g_shots) + ".png")))
             ++g_shots;
+    if (f == 12) {
+        const puppet::implement_t& body = *g_scene->beast->puppet->impl;
+        g_shadow_alpha = body.shadow ? int(body.shadow->colour >> 24) : 0;
+        g_unit_shadow = Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 0.2f, -1.8f));
+    }
+    // The attack starts once the item is shot.
+    if (g_shots == 8 && g_attack_frame == 0) {
+        g_attack_frame = f;
+        g_scene->attack();
+    }
+    if (g_attack_frame != 0 && f > g_attack_frame && g_shots == 8) {
+        // The blade is out and its trail has taken a few samples.
+        puppet::implement_t& body = *g_scene->beast->puppet->impl;
+        const auto* blade =
+            body.accessories && !body.accessories->empty() ? (*body.accessories)[0].get() : nullptr;
+        const size_t samples =
+            body.locus && !body.locus->trails.empty() ? body.locus->trails.back()->samples.size() : 0;
+        if (blade && blade->shown && samples >= 6) {
+            g_blade_shown = true;
+            g_trail_samples = int(samples);
+            if (testsupport::SaveBackBuffer(g_folder / "shot8.png"))
+                ++g_shots;
+            g_scene->aim();
+            g_arrow_middle = Project(
+                (g_scene->beast->puppet->impl->world_position + g_scene->unit->puppet->impl->world_position) *
+                    0.5f +
+                D3DXVECTOR3(0, 8.0f, 0));
+            g_arrow_frame = f;
+        }
+    }
+    if (g_shots == 9 && f == g_arrow_frame + 4 && testsupport::SaveBackBuffer(g_folder / "shot9.png"))
+        ++g_shots;
 }
 
 std::vector<uint32_t> Read(const std::filesystem::path& file) {
@@ -304,7 +356,7 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
         startup,
         [] {
             failed = g_scene && !g_scene->loaded;
-            return failed || g_shots == 8;
+            return failed || g_shots == 10;
         },
         AfterDraw);
     const std::string log = testsupport::ReadLogInFolder(home.path());
@@ -317,11 +369,13 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
                                 warping = Read(home.path() / "shot4.png"),
                                 back = Read(home.path() / "shot5.png"),
                                 flash = Read(home.path() / "shot6.png"),
-                                thrown = Read(home.path() / "shot7.png");
+                                thrown = Read(home.path() / "shot7.png"),
+                                attacking = Read(home.path() / "shot8.png"),
+                                aimed = Read(home.path() / "shot9.png");
     ASSERT_FALSE(empty.empty() || standing.empty() || turned.empty() || moved.empty() || warping.empty() ||
-                 back.empty() || flash.empty() || thrown.empty());
+                 back.empty() || flash.empty() || thrown.empty() || attacking.empty() || aimed.empty());
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 10; ++i)
             std::filesystem::copy_file(home.path() / ("shot" + std::to_string(i) + ".png"),
                                        std::string(keep) + std::to_string(i) + ".png",
                                        std::filesystem::copy_options::overwrite_existing);
@@ -351,6 +405,18 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     EXPECT_EQ(white, (kWidth / 40) * (kHeight / 40)) << "the flash holds the whole screen white";
     EXPECT_GT(Changed(back, thrown, g_item, 24), 100)
         << "the item in the air at " << g_item.x << "," << g_item.y;
+    // Every body stands on its blob shadow: darker ground just in front of the unit's feet.
+    EXPECT_GT(g_shadow_alpha, 8) << "the beast's shadow is drawn";
+    const auto luma = [](uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF); };
+    const size_t under = size_t(g_unit_shadow.y) * kWidth + size_t(g_unit_shadow.x);
+    EXPECT_LT(luma(standing[under]) + 12, luma(empty[under]))
+        << "the unit's shadow at " << g_unit_shadow.x << "," << g_unit_shadow.y;
+    // The attack shows the blade and leaves a trail; then an arrow arcs from the beast to the unit.
+    EXPECT_TRUE(g_blade_shown);
+    EXPECT_GE(g_trail_samples, 6);
+    EXPECT_GT(Changed(back, attacking, g_beast_home, 80), 100) << "the blade and its trail";
+    EXPECT_GT(Changed(attacking, aimed, g_arrow_middle, 30), 200)
+        << "the arrow over " << g_arrow_middle.x << "," << g_arrow_middle.y;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 

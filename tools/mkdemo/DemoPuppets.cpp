@@ -2,6 +2,8 @@
 
 #include "tools/mkdemo/DemoCanvas.h"
 
+#include <algorithm>
+
 namespace mkdemo {
 
 namespace {
@@ -132,6 +134,20 @@ bool WriteItemSprite(const std::filesystem::path& out) {
     return WritePng(out / "sprite" / "BATTLE" / "ITEM.png", c);
 }
 
+// bmp/battle/trail.png: the edge of a weapon's trail, white (the trail tints it), its alpha rising from the
+// hilt (u = 0) to the tip (u = 1) with a soft rim at both ends; the same along the trail (v).
+bool WriteTrailEdge(const std::filesystem::path& out) {
+    Canvas c(32, 8);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const double u = (x + 0.5) / 32.0;
+            const double rim = std::min(1.0, std::min(u, 1.0 - u) * 8.0);
+            const uint32_t alpha = uint32_t(255.0 * (0.25 + 0.75 * u) * rim + 0.5);
+            c.Set(x, y, (alpha << 24) | 0xFFFFFF);
+        }
+    return WritePng(out / "bmp" / "battle" / "trail.png", c);
+}
+
 } // namespace
 
 bool WriteDemoPuppets(const std::filesystem::path& out) {
@@ -139,7 +155,8 @@ bool WriteDemoPuppets(const std::filesystem::path& out) {
     return WriteBody(folder) && WriteFace(folder / "beast_face.png", Eyes::open) &&
            WriteFace(folder / "beast_blink.png", Eyes::shut) &&
            WriteFace(folder / "beast_hurt.png", Eyes::hurt) &&
-           WriteFace(folder / "beast_angry.png", Eyes::angry) && WriteUnitSprite(out) && WriteItemSprite(out);
+           WriteFace(folder / "beast_angry.png", Eyes::angry) && WriteUnitSprite(out) &&
+           WriteItemSprite(out) && WriteTrailEdge(out);
 }
 
 } // namespace mkdemo

@@ -7,7 +7,7 @@
 namespace mkdemo {
 
 // mesh/ENEMY/DEMOBEAST.png, and the faces beast_face.png (open eyes), beast_blink.png, beast_hurt.png and
-// beast_angry.png beside it; sprite/UNIT/CH001.png.
+// beast_angry.png beside it; sprite/UNIT/CH001.png; the weapon trail's edge bmp/battle/trail.png.
 bool WriteDemoPuppets(const std::filesystem::path& out);
 
 } // namespace mkdemo

@@ -44,6 +44,10 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     };
     darkness_light_t darkness_light() const;
 
+    // The battle radar's display mode (1 while no radar exists yet) and its switch.
+    int32_t radar_mode() const { return radar_display_mode ? radar_display_mode : 1; }
+    void set_radar_mode(int32_t mode) { radar_display_mode = mode; }
+
     // Reports one log line (trimmed): into the history unless it is empty, and onto the scrolling log,
     // which is made when none is shown (held while the HUD is hidden). An empty text with no living owner
     // is dropped.
@@ -64,6 +68,7 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     std::vector<log_entry_t> log_entries;
     bool log_history_unsorted = false;
     std::weak_ptr<dynamic_log_t> current_log;
+    int32_t radar_display_mode = 0; // 0: no radar yet
     int32_t dp_value = 0;
 };
 

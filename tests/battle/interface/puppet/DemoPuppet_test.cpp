@@ -51,7 +51,7 @@ TEST_F(DemoPuppet, TheDataNamesTheDemoPuppets) {
     EXPECT_FALSE(log.contains("btPuppet")) << log.text();
     const puppet_data_t& beast = find_record(*data, 'M', wide_t(u"ENEMY\\DEMOBEAST"));
     EXPECT_EQ(beast.is_model, 1);
-    ASSERT_EQ(beast.locater_names.size(), 2u);
+    ASSERT_EQ(beast.locater_names.size(), 4u);
     EXPECT_STREQ(beast.locater_names[0].c_str(), "R_HAND");
     EXPECT_EQ(beast.shadow_anchors, std::vector<int32_t>{1});
     ASSERT_TRUE(beast.locus_edge && beast.faces && beast.accessory_anchors);
@@ -61,7 +61,7 @@ TEST_F(DemoPuppet, TheDataNamesTheDemoPuppets) {
     for (const char* name : {"STAND", "BASIC", "DAMAGE", "DEAD", "RUN", "ATTACK0"})
         EXPECT_EQ(beast.motions.count(narrow_t(name)), 1u) << name;
     const anime_inf_t& attack = *beast.motions.at(narrow_t("ATTACK0"));
-    EXPECT_EQ(attack.events.size(), 3u);
+    EXPECT_EQ(attack.events.size(), 5u) << "a sound, two smokes, the blade shown and its trail";
     EXPECT_TRUE(attack.source->has_marks);
     EXPECT_DOUBLE_EQ(attack.source->mark_h, 0.35);
     EXPECT_TRUE(find_record(*data, 'M', wide_t(u"")).motions.count(narrow_t("DAMAGE")));
