@@ -1,5 +1,6 @@
 #include "battle/api/BattleServices.h"
 
+#include "battle/act/motion_t.h"
 #include "battle/btGlobals.h"
 #include "battle/btProcess.h"
 #include "battle/btText.h"
@@ -51,6 +52,8 @@ void install_battle_services() {
     data::set_reset_hook(data::reset_hook_t::clear_battle_count_cache,
                          [] { battle_globals().drop_caches(); });
     data::set_reset_hook(data::reset_hook_t::reset_battle_texts, &btText::reset);
+    // The action motions are read again on their next use after a game reset.
+    data::set_reset_hook(data::reset_hook_t::free_motion_table, &act::free_motion_table);
     btText::install_text_source();
     // The global guide pages: drawn over the scenario screen, hidden and then forgotten by the game reset.
     scenario::drawManualOverlays = &Interface::manual_draw_t::draw_global_pages;

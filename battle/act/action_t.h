@@ -1,0 +1,100 @@
+// The act action record: the busy order that carries one battle action (a unit using a skill, an item or
+// its normal attack on its targets) from the battle logic to the presentation, with the records its
+// timeline parts, suborders and unit presentations read.
+#pragma once
+
+#include "battle/act/order_t.h"
+#include "battle/act/unit_records.h"
+#include "qlib/basic_string.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace quillon::Interface {
+class warp_t;
+}
+
+namespace quillon::battle::act {
+
+// A unit thrown by the action: its flight and landing.
+struct throw_info_t {
+    UNIT_ID thrown = 0;
+    float distance = 0.0f;
+    int32_t start_x = 0, start_y = 0;
+    int32_t end_x = 0, end_y = 0;
+    int32_t landing_x = 0, landing_y = 0;
+    std::shared_ptr<void> held;
+    float arc_height = 0.0f;
+    float flight_factor = 0.0f;
+    double flight_ratio = 0.0;
+    int32_t landing_mode = 0; // 0 land, 3 land with effect, anything else: the unit leaves
+    bool blur = false;
+    basic_string_t<char16_t> log_text;
+};
+
+// The scatter and pop-up lists of an action, presented with the actor entries.
+struct scatter_list_t;
+struct popup_list_t;
+
+// One unit whose fate the action presents (written by the action builder).
+struct result_entry_t {
+    const unit_t* unit = nullptr; // null when made from a linked record
+    UNIT_ID id = 0;
+    int32_t row_id = 0;
+    const uint8_t* row = nullptr;
+    stratum::grid_rect area{};
+    uint32_t group = 0;
+    int32_t fate = 0;
+    int32_t fate_cause = 0;
+    int32_t capture = 0;
+    bool chained = false;
+    std::shared_ptr<linked_t> culprit;
+};
+
+class action_t : public busiable_t {
+  public:
+    action_t();
+    ~action_t() override;
+
+    // Presents the action through the action builder.
+    void apply(context_t& context) override;
+    // The action took effect (its count is 2 or more).
+    bool took_effect() const { return count >= 2; }
+
+    UNIT_ID origin_unit = 0;
+    stratum::grid_rect origin_area;
+    uint64_t action_serial = 0;
+    std::array<uint8_t, 88> skill_row{};
+    uint8_t options = 0;
+    user_t user;
+    std::vector<subject_t> subjects;
+    std::vector<subject_t*> struck_subjects;
+    std::vector<subject_t*> second_subjects;
+    std::vector<result_entry_t> results;
+    std::map<UNIT_ID, unit_t> others;
+    std::shared_ptr<Interface::warp_t> warp;
+    int32_t motion_id = 0;
+    stratum::grid_rect creation_area{};
+    std::shared_ptr<throw_info_t> throw_info;
+    std::shared_ptr<scatter_list_t> scatter_list;
+    std::shared_ptr<popup_list_t> popup_list;
+    int32_t count = 0; // 0 nothing, 1 tried, 2 took effect, 3 full
+    std::vector<std::unique_ptr<suborder_t>> suborders;
+    double extra_wait = 0.0;
+    std::map<int32_t, stratum::grid_rect> extra_areas;
+    bool camera_work = true;
+    int32_t presentation_serial = 0;
+    std::vector<UNIT_ID> valet_ids;
+    std::unique_ptr<std::vector<int32_t>> preload_list; // races to preload
+    bool mark_at_user = false;
+    std::vector<stratum::grid_point> effect_extras;
+    bool always_miss_voice = false;
+};
+
+// Builds the commands of one action on the play context and answers the main lane's start node.
+driver::node_ptr build_action_orders(action_t& action, context_t& context);
+
+} // namespace quillon::battle::act

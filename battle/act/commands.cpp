@@ -1,0 +1,224 @@
+#include "battle/act/commands.h"
+
+#include "battle/interface/interface_t.h"
+#include "scene/driver.h"
+
+#include <cstdio>
+
+namespace quillon::battle::act {
+
+namespace {
+
+trace_hook_t* g_trace = nullptr;
+
+// Argument text for the trace, built only while a hook listens.
+class args_t {
+  public:
+    args_t& operator()(double v) {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.9g", v);
+        return add(b);
+    }
+    args_t& operator()(int32_t v) { return add(std::to_string(v)); }
+    args_t& operator()(bool v) { return add(v ? "true" : "false"); }
+    args_t& operator()(stratum::grid_point p) {
+        return add("(" + std::to_string(p.x) + " " + std::to_string(p.y) + ")");
+    }
+    args_t& operator()(const stratum::grid_rect& r) {
+        return add("(" + std::to_string(r.low.x) + " " + std::to_string(r.low.y) + " " +
+                   std::to_string(r.high.x) + " " + std::to_string(r.high.y) + ")");
+    }
+    args_t& operator()(const stratum::float_point& p) {
+        char b[64];
+        std::snprintf(b, sizeof b, "(%.6g %.6g)", double(p.x), double(p.y));
+        return add(b);
+    }
+    args_t& operator()(const char* text) { return add(std::string("\"") + (text ? text : "") + "\""); }
+    // A watched or held object: whether there is one.
+    args_t& held(bool present) { return add(present ? "token" : "none"); }
+    args_t& count(size_t n) { return add("[" + std::to_string(n) + "]"); }
+    std::string text;
+
+  private:
+    args_t& add(const std::string& s) {
+        if (!text.empty())
+            text += ", ";
+        text += s;
+        return *this;
+    }
+};
+
+driver::node_ptr traced(const char* name, const args_t& args, driver::node_ptr node) {
+    if (g_trace)
+        g_trace->made(name, args.text, node);
+    return node;
+}
+
+// A command the handle does not offer yet: it does nothing when it runs.
+driver::node_ptr nothing(const Interface::interface_t& iface) {
+    return iface.callback(std::function<void()>());
+}
+
+using stratum::grid_point;
+
+} // namespace
+
+void set_trace_hook(trace_hook_t* hook) {
+    g_trace = hook;
+}
+
+trace_hook_t* trace_hook() {
+    return g_trace;
+}
+
+namespace cmd {
+
+#define TRACE_ARGS(...) (g_trace ? args_t() __VA_ARGS__ : args_t())
+
+driver::node_ptr wait_time(const interface_t& iface, double seconds) {
+    return traced("wait_time", TRACE_ARGS((seconds)), iface.wait_time(seconds));
+}
+
+driver::node_ptr wait_watch(const interface_t& iface, const std::weak_ptr<const void>& watched) {
+    return traced("wait_watch", TRACE_ARGS(.held(!watched.expired())), iface.wait_watch(watched));
+}
+
+driver::node_ptr watch(const interface_t& iface, const driver::node_ptr& node) {
+    return traced("watch", args_t(), iface.watch(node));
+}
+
+driver::node_ptr side_mark(const interface_t& iface, const driver::node_ptr& node) {
+    return traced("side_mark", args_t(), iface.side_mark(node));
+}
+
+driver::node_ptr push_main(const interface_t& iface, driver::node_ptr node) {
+    return iface.driver()->push(std::move(node));
+}
+
+driver::node_ptr push_side(const interface_t& iface, driver::node_ptr node) {
+    return iface.driver2()->push(std::move(node));
+}
+
+driver::node_ptr join_main(const interface_t& iface) {
+    return traced("join", args_t(), iface.driver()->join());
+}
+
+driver::node_ptr visit_actor_commands(const interface_t& iface, int32_t unit) {
+    return traced("visit_actor_commands", TRACE_ARGS((unit)), iface.visit_actor_commands(unit));
+}
+
+driver::node_ptr visit_actor_commands2(const interface_t& iface, int32_t unit) {
+    return traced("visit_actor_commands2", TRACE_ARGS((unit)), iface.visit_actor_commands2(unit));
+}
+
+namespace {
+args_t unit_list(const std::vector<int32_t>& units) {
+    args_t a;
+    if (g_trace)
+        for (int32_t u : units)
+            a(u);
+    return a;
+}
+} // namespace
+
+driver::node_ptr visit_actors_commands(const interface_t& iface, const std::vector<int32_t>& units) {
+    return traced("visit_actors_commands", unit_list(units), iface.visit_units_commands(units));
+}
+
+driver::node_ptr visit_actors_commands2(const interface_t& iface, const std::vector<int32_t>& units) {
+    return traced("visit_actors_commands2", unit_list(units),
+                  iface.visit_units_commands2(units.data(), units.size(), sizeof(int32_t)));
+}
+
+driver::node_ptr callback(const interface_t& iface, std::shared_ptr<void> held) {
+    const bool present = bool(held);
+    return traced("callback", TRACE_ARGS(.held(present)), iface.callback(std::move(held)));
+}
+
+driver::node_ptr shake(const interface_t& iface, float amplitude, double duration) {
+    return traced("shake", TRACE_ARGS((double(amplitude))(duration)), nothing(iface));
+}
+
+driver::node_ptr se_named(const interface_t& iface, const basic_string_t<char>& name, float volume) {
+    return traced("se_named", TRACE_ARGS((name.c_str())(double(volume))), nothing(iface));
+}
+
+driver::node_ptr hold_boost(const interface_t& iface, const std::weak_ptr<const void>& token) {
+    return traced("hold_boost", TRACE_ARGS(.held(!token.expired())), nothing(iface));
+}
+
+driver::node_ptr regard(const interface_t& iface, int32_t unit) {
+    return traced("regard", TRACE_ARGS((unit)), nothing(iface));
+}
+
+driver::node_ptr end_regard(const interface_t& iface) {
+    return traced("end_regard", args_t(), nothing(iface));
+}
+
+driver::node_ptr set_camera_cell(const interface_t& iface, int32_t unit, const grid_rect& area,
+                                 double height) {
+    return traced("set_camera_cell", TRACE_ARGS((unit)(area)(height)), nothing(iface));
+}
+
+driver::node_ptr turn(const interface_t& iface, int32_t unit, int32_t direction, bool lean, bool flag) {
+    return traced("turn", TRACE_ARGS((unit)(direction)(lean)(flag)), nothing(iface));
+}
+
+driver::node_ptr place_actor(const interface_t& iface, int32_t unit, grid_point cell) {
+    return traced("place_actor", TRACE_ARGS((unit)(cell)), nothing(iface));
+}
+
+driver::node_ptr subside(const interface_t& iface, int32_t unit, double limit) {
+    return traced("subside", TRACE_ARGS((unit)(limit)), iface.subside(unit, limit));
+}
+
+driver::node_ptr run(const interface_t& iface, int32_t unit, grid_point cell, double seconds_per_cell) {
+    return traced("run", TRACE_ARGS((unit)(cell)(seconds_per_cell)), iface.run(unit, cell, seconds_per_cell));
+}
+
+driver::node_ptr motion(const interface_t& iface, int32_t unit, int32_t motion_id,
+                        const std::weak_ptr<const void>& watch, std::shared_ptr<void> keep, bool flag) {
+    (void)keep;
+    return traced("motion", TRACE_ARGS((unit)(motion_id).held(!watch.expired()).held(bool(keep))(flag)),
+                  nothing(iface));
+}
+
+double motion_length(const interface_t& iface, int32_t unit, const char* name) {
+    return iface.motion_length(unit, name);
+}
+
+driver::node_ptr footer(const interface_t& iface, int32_t unit, const basic_string_t<char16_t>& text) {
+    (void)text;
+    return traced("footer", TRACE_ARGS((unit)), nothing(iface));
+}
+
+driver::node_ptr take_along(const interface_t& iface, int32_t unit, std::shared_ptr<Interface::warp_t> warp,
+                            std::shared_ptr<void> token) {
+    (void)warp, (void)token;
+    return traced("take_along", TRACE_ARGS((unit)), nothing(iface));
+}
+
+driver::node_ptr play_singly(const interface_t& iface, int32_t singly_id, const grid_rect& source,
+                             int32_t unit, const grid_rect& target) {
+    return traced("play_singly", TRACE_ARGS((singly_id)(source)(unit)(target)), nothing(iface));
+}
+
+driver::node_ptr effect_command(const interface_t& iface, int32_t effect_id, const effect_origin_t& origin,
+                                int32_t direction, std::vector<float_point> sources,
+                                std::vector<float_point> targets, std::vector<grid_point> extras,
+                                std::shared_ptr<void> locater) {
+    args_t a;
+    if (g_trace) {
+        a(effect_id)(origin.area)(origin.row_id)(int32_t(origin.group))(direction);
+        for (const float_point& p : sources)
+            a(p);
+        a.count(targets.size()).count(extras.size()).held(bool(locater));
+    }
+    return traced("effect_command", a, nothing(iface));
+}
+
+#undef TRACE_ARGS
+
+} // namespace cmd
+
+} // namespace quillon::battle::act

@@ -1,0 +1,104 @@
+// The presentation commands the act sequencer asks of the handle, each made through one function here, and
+// the trace hook that sees every one of them (tests' golden traces; null in the game). Commands the handle
+// does not offer yet answer with a command that does nothing.
+#pragma once
+
+#include "battle/stratum/grid.h"
+#include "qlib/basic_string.h"
+#include "scene/driver.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillon::Interface {
+class interface_t;
+class warp_t;
+} // namespace quillon::Interface
+
+namespace quillon::battle::act {
+
+// Sees each command the sequencer makes, before it is pushed anywhere.
+class trace_hook_t {
+  public:
+    virtual ~trace_hook_t() = default;
+    // `arguments` is the command's arguments as text, separated by ", ".
+    virtual void made(const char* name, const std::string& arguments, const driver::node_ptr& command) = 0;
+};
+// Installs the hook (null: none); the caller keeps it alive while it is installed.
+void set_trace_hook(trace_hook_t* hook);
+trace_hook_t* trace_hook();
+
+// The origin record of an effect command: the source unit's area, unit type and group word.
+struct effect_origin_t {
+    stratum::grid_rect area{};
+    int32_t row_id = 0;
+    uint32_t group = 0;
+};
+
+namespace cmd {
+
+using Interface::interface_t;
+using stratum::float_point;
+using stratum::grid_point;
+using stratum::grid_rect;
+
+// ---- waits and containers ----
+driver::node_ptr wait_time(const interface_t& iface, double seconds);
+driver::node_ptr wait_watch(const interface_t& iface, const std::weak_ptr<const void>& watched);
+// A wait on a node: it finishes once the node is gone.
+driver::node_ptr watch(const interface_t& iface, const driver::node_ptr& node);
+// A node of the second container that finishes once the chain has passed `node` (already pushed).
+driver::node_ptr side_mark(const interface_t& iface, const driver::node_ptr& node);
+// Pushes into the main or the second container; the pushed node is returned.
+driver::node_ptr push_main(const interface_t& iface, driver::node_ptr node);
+driver::node_ptr push_side(const interface_t& iface, driver::node_ptr node);
+// The main container's waiter for everything it drives now (already placed).
+driver::node_ptr join_main(const interface_t& iface);
+// Waiters for the commands of units' actors on the main or the second container (already placed).
+driver::node_ptr visit_actor_commands(const interface_t& iface, int32_t unit);
+driver::node_ptr visit_actor_commands2(const interface_t& iface, int32_t unit);
+driver::node_ptr visit_actors_commands(const interface_t& iface, const std::vector<int32_t>& units);
+driver::node_ptr visit_actors_commands2(const interface_t& iface, const std::vector<int32_t>& units);
+
+// ---- one-shot commands ----
+// Lets go of the held object when it runs.
+driver::node_ptr callback(const interface_t& iface, std::shared_ptr<void> held);
+driver::node_ptr shake(const interface_t& iface, float amplitude, double duration);
+driver::node_ptr se_named(const interface_t& iface, const basic_string_t<char>& name, float volume);
+// Fast-forward stays off while the token lives.
+driver::node_ptr hold_boost(const interface_t& iface, const std::weak_ptr<const void>& token);
+// The camera follows the unit's actor; end_regard lets it go.
+driver::node_ptr regard(const interface_t& iface, int32_t unit);
+driver::node_ptr end_regard(const interface_t& iface);
+// The camera on the centre of the unit's area, raised by `height` (NaN: the default height).
+driver::node_ptr set_camera_cell(const interface_t& iface, int32_t unit, const grid_rect& area,
+                                 double height);
+
+// ---- actors ----
+driver::node_ptr turn(const interface_t& iface, int32_t unit, int32_t direction, bool lean, bool flag);
+driver::node_ptr place_actor(const interface_t& iface, int32_t unit, grid_point cell);
+driver::node_ptr subside(const interface_t& iface, int32_t unit, double limit);
+driver::node_ptr run(const interface_t& iface, int32_t unit, grid_point cell, double seconds_per_cell);
+// Plays motion `motion_id` while `watch` lives (or once without a watch), keeping `keep` alive with it.
+driver::node_ptr motion(const interface_t& iface, int32_t unit, int32_t motion_id,
+                        const std::weak_ptr<const void>& watch, std::shared_ptr<void> keep, bool flag);
+// The length of a named motion of the unit's puppet in seconds (0 without one); answered at once.
+double motion_length(const interface_t& iface, int32_t unit, const char* name);
+driver::node_ptr footer(const interface_t& iface, int32_t unit, const basic_string_t<char16_t>& text);
+// The actor takes the warp record's object along and holds `token` with itself.
+driver::node_ptr take_along(const interface_t& iface, int32_t unit, std::shared_ptr<Interface::warp_t> warp,
+                            std::shared_ptr<void> token);
+
+// ---- effects ----
+driver::node_ptr play_singly(const interface_t& iface, int32_t singly_id, const grid_rect& source,
+                             int32_t unit, const grid_rect& target);
+driver::node_ptr effect_command(const interface_t& iface, int32_t effect_id, const effect_origin_t& origin,
+                                int32_t direction, std::vector<float_point> sources,
+                                std::vector<float_point> targets, std::vector<grid_point> extras,
+                                std::shared_ptr<void> locater);
+
+} // namespace cmd
+
+} // namespace quillon::battle::act

@@ -1,0 +1,172 @@
+// The act-side unit records: snapshots of battle units taken when the logic ran (the acting unit, the
+// targets, the units touched), so that the presentation never reads live battle state.
+#pragma once
+
+#include "battle/stratum/grid.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace quillon::gameid {
+// A battle unit's id.
+using UNIT_ID = int32_t;
+} // namespace quillon::gameid
+
+namespace quillon::Interface {
+class gauge_change_t;
+}
+
+namespace quillon::battle::act {
+
+using gameid::UNIT_ID;
+
+class pileup_t;
+
+namespace detail {
+
+// The identity and state flags of a unit.
+class pre_unit_t {
+  public:
+    pre_unit_t() = default;
+    pre_unit_t(const pre_unit_t&) = default;
+    pre_unit_t& operator=(const pre_unit_t&) = default;
+    pre_unit_t(pre_unit_t&&) = default;
+    pre_unit_t& operator=(pre_unit_t&&) = default;
+    virtual ~pre_unit_t() = default;
+
+    UNIT_ID id = 0;
+    int32_t row_id = 0;           // the first integer of the master row: the unit type
+    const uint8_t* row = nullptr; // the unit's master row
+    uint32_t group = 0;           // bit 0: a unit of the player's side
+    bool has_mark = false;        // holds condition 0x24000005
+    bool state_a = false;
+    bool state_a_seen = false;
+    bool state_a_copy = false;
+    bool state_b = false;
+    bool state_b_seen = false;
+    bool visible_state = false; // state_b or state_a
+    bool visible_seen = false;
+};
+
+} // namespace detail
+
+// The block the step part hands to the actor's step command; its content is the step part's.
+struct step_data_t {
+    virtual ~step_data_t() = default;
+};
+
+// A unit with its area before and after the action.
+class pre_unit_t : public detail::pre_unit_t {
+  public:
+    pre_unit_t() = default;
+    // Copies the identity and the areas; the step data stays with the source.
+    pre_unit_t(const pre_unit_t& other);
+    pre_unit_t& operator=(const pre_unit_t& other);
+    // Moves the containers and copies the rest; the moved-to record starts without step data.
+    pre_unit_t(pre_unit_t&& other) noexcept;
+    pre_unit_t& operator=(pre_unit_t&& other) noexcept;
+    ~pre_unit_t() override;
+
+    virtual bool is_linked() const { return false; }
+
+    stratum::grid_rect area{};
+    stratum::grid_rect area_now{};
+    std::unique_ptr<step_data_t> step_data;
+    std::vector<int32_t> values;
+    std::map<int32_t, int32_t> words;
+    std::vector<int32_t> values2;
+    stratum::float_point centre{0.0f, 0.0f}; // the cached centre of `area`
+    bool centre_valid = false;
+};
+
+// A unit and what the action did to it (filled by the battle logic).
+class unit_t : public pre_unit_t {
+  public:
+    unit_t();
+    unit_t(const unit_t&) = default;
+    unit_t& operator=(const unit_t&) = default;
+    unit_t(unit_t&&) noexcept = default;
+    unit_t& operator=(unit_t&&) noexcept = default;
+    ~unit_t() override;
+
+    int32_t fate = 0; // 0 none, 1 defeated, 0x80000000 defeated without a log line
+    int32_t fate_cause = 0;
+    double hold_time; // NaN: none; else seconds after t8 the hit reaction lasts
+    int32_t capture = 0;
+    std::shared_ptr<Interface::gauge_change_t> hp_change;
+    double extra_amount = 0.0;
+    std::map<int32_t, int32_t> marks;
+    bool no_hit_motion = false;
+};
+
+// The record a subject runs into (a unit pushed against another): its identity, area and fate.
+struct linked_t {
+    UNIT_ID id = 0;
+    int32_t row_id = 0;
+    const uint8_t* row = nullptr;
+    uint32_t group = 0;
+    stratum::grid_rect area{};
+    stratum::grid_rect area_now{};
+    int32_t facing = -1;
+    int32_t fate = 0;
+    int32_t fate_cause = 0;
+};
+
+// The part of a target that knows its facing, what it ran into and its pile-up chain.
+class pre_subject_t {
+  public:
+    pre_subject_t() = default;
+    pre_subject_t(const pre_subject_t& other);
+    pre_subject_t& operator=(const pre_subject_t& other);
+    pre_subject_t(pre_subject_t&&) noexcept = default;
+    pre_subject_t& operator=(pre_subject_t&&) noexcept = default;
+    virtual ~pre_subject_t();
+
+    int32_t facing = -1;
+    std::unique_ptr<linked_t> linked;
+    std::shared_ptr<pileup_t> next;
+    bool touched = false;
+    pre_unit_t* self = nullptr; // the record that holds this part
+};
+
+// A target of an action.
+class subject_t : public unit_t, public pre_subject_t {
+  public:
+    subject_t();
+    subject_t(const subject_t& other);
+    subject_t& operator=(const subject_t& other);
+    subject_t(subject_t&& other) noexcept;
+    subject_t& operator=(subject_t&& other) noexcept;
+    ~subject_t() override;
+
+    bool is_linked() const override { return bool(linked); }
+    // The effect took hold (count_a of 2 or more), fully (3 or more).
+    bool took_hold() const { return count_a >= 2; }
+    bool took_full() const { return count_a >= 3; }
+
+    std::unique_ptr<step_data_t> block;
+    bool mark_a = false;
+    bool mark_b = false;
+    bool mark_c = false;
+    int32_t count_a = 0;
+    int32_t count_b = 0;
+    int32_t count_c = 0;
+};
+
+// The acting unit as it was when the action was made.
+class user_t : public unit_t {
+  public:
+    user_t() = default;
+    ~user_t() override;
+
+    int32_t direction = -1; // the facing it acts in
+    int32_t target = 0;     // the target value handed to the play context
+    bool linger = false;
+    bool conditions_changed = false;
+    std::vector<int32_t> condition_lists[2];
+    std::shared_ptr<linked_t> culprit;
+};
+
+} // namespace quillon::battle::act
