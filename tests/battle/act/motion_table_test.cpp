@@ -2,11 +2,13 @@
 // malformed file, and the game reset that frees the table.
 #include "battle/act/motion_t.h"
 #include "data/GameState.h"
+#include "qlib/FileName.h"
 #include "tests/support/qlib/DataFixtures.h"
 #include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -185,6 +187,31 @@ TEST_F(BtMotionTable, TheGameResetFreesTheTableAndTheNextUseReadsItAgain) {
     EXPECT_EQ(files.reads(u"btMotion"), 2);
     EXPECT_EQ(dynamic_cast<ArgsPart*>(held.get())->a, 1);
     data::set_reset_hook(data::reset_hook_t::free_motion_table, nullptr);
+}
+
+// The demo's table: the normal attack for any race and per race, and one skill motion, each with an end.
+TEST(DemoMotionTable, TheDemoTableLoadsWithoutALine) {
+    setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1);
+    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+    free_motion_table();
+    part_maker(2) = &MakeTwoInts;
+    testsupport::LogCapture log;
+    for (int32_t race : {0, 1, 2, 3, 9}) {
+        const motion_t* attack = find_motion(0x23000001, race);
+        ASSERT_NE(attack, nullptr) << race;
+        EXPECT_STREQ(attack->name.c_str(), "ATTACK0");
+        EXPECT_EQ(attack->end_anchor, 0x1000u);
+        EXPECT_FALSE(attack->always.empty());
+    }
+    const motion_t* skill = find_motion(0x23000006, 2);
+    ASSERT_NE(skill, nullptr);
+    EXPECT_STREQ(skill->name.c_str(), "SKILL0");
+    EXPECT_FALSE(skill->multi.empty());
+    EXPECT_FALSE(skill->none.empty());
+    EXPECT_TRUE(log.text().empty()) << log.text();
+    part_maker(2) = nullptr;
+    free_motion_table();
+    unsetenv("VELMORRA_PROGRAM_DIR");
 }
 
 } // namespace
