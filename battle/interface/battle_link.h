@@ -26,6 +26,8 @@ class battle_link_t {
     }
     // The first word of the player unit's current master row (0 without a battle or a player unit).
     virtual int32_t player_master_id() { return 0; }
+    // Reveals every cell of the radar (or, with false, clears the seen flag of every cell) and redraws it.
+    virtual void reveal_radar(bool reveal) { (void)reveal; }
 };
 
 // The installed link, or the one with the default answers.

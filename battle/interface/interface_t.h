@@ -223,6 +223,15 @@ class interface_t {
     driver::node_ptr speak(int32_t speaker, int32_t kind, reply_table_t replies = {}) const;
     driver::node_ptr speak_voices(std::vector<sound::voice_t> voices, reply_table_t replies = {}) const;
 
+    // ---- radar markers ----
+    // Watches the units of the set (the others are no longer watched), keeping earlier reveals, then
+    // refreshes every marker and the radar.
+    void watch_markers(const std::set<int32_t>& units, bool flag) const;
+    // Writes "marker" and the revealed set's document (encoded again only after a change).
+    void save_markers(data::tagged_writer_t& writer) const;
+    // The revealed set saved under "marker" in the battle's sections (empty when absent or damaged).
+    std::set<int32_t> load_markers(const data::tagged_value_t& sections) const;
+
     std::shared_ptr<implement_t> owner;
     implement_t* implement = nullptr;
     core::core_t* core = nullptr;
@@ -280,6 +289,11 @@ class implement_t : public advancer::node_t, public pre_shared::enable_pre_share
     driver::node_ptr make_singly(int32_t row, const stratum::grid_rect& origin, size_t n, const int32_t* keys,
                                  size_t key_stride, const stratum::grid_rect* rects, size_t rect_stride,
                                  const sizing_t& sizing);
+
+    // ---- radar markers ----
+    // Updates every actor's marker; a change of bit 0 of the radar flags reveals the whole radar (also with
+    // `flag`) or clears its seen cells.
+    void update_markers(bool flag);
 
     // ---- the camera regard ----
     // The camera follows the unit's actor (none: it follows nothing).

@@ -6,9 +6,12 @@
 // white and throw an item from the beast to the unit; last the beast attacks (its blade shows and leaves a
 // trail) and an arrow arcs from it to the unit. The screenshots show each body where it stands on its
 // shadow, the hugged unit beside the beast, the turned bodies, the run's end, the warp's shrinking copy, the
-// white frame, the item in the air, the attack and the arrow.
+// white frame, the item in the air, the attack and the arrow. Last the beast gets an aura, two condition
+// marks and an HP footer, the unit a name footer: the gauge and the marks show beside the beast's feet.
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/effect_table.h"
+#include "battle/interface/actor/footer.h"
+#include "battle/interface/actor/marks.h"
 #include "battle/interface/actor/flying.h"
 #include "battle/interface/actor/singly.h"
 #include "battle/interface/actor/hug_t.h"
@@ -144,6 +147,14 @@ struct stage_scene_t {
         targets.points = {{7.0f, 4.0f}};
         handle.driver()->push(handle.play_effect(row, origin, 2, targets));
     }
+    // The decorations: a smoke aura, two condition marks and a gauge footer on the beast, a name on the unit.
+    void decorate() {
+        beast->set_aura(core.get(), {1, 1.0f, 1.0f}, true);
+        beast->set_conditions({1101, 1102}, {});
+        beast->marker_state.kind = 8; // a kind whose gauge always shows
+        beast->set_footer_hp(0, 30.0, 40.0);
+        unit->set_footer_text(u"Unit");
+    }
     template <class T> T* kept() {
         for (const auto& node : *core->owned)
             if (auto* t = dynamic_cast<T*>(node.get()))
@@ -220,7 +231,7 @@ POINT g_item{};
 int g_flash_frame = 0, g_item_frame = 0, g_attack_frame = 0;
 int g_shadow_alpha = 0, g_trail_samples = 0, g_arrow_frame = -100;
 bool g_blade_shown = false;
-POINT g_unit_shadow{}, g_arrow_middle{};
+POINT g_unit_shadow{}, g_arrow_middle{}, g_foot{};
 void AfterDraw(void*) {
     if (!g_scene || !g_scene->loaded)
         return;
@@ -312,6 +323,16 @@ void AfterDraw(void*) {
     }
     if (g_shots == 9 && f == g_arrow_frame + 4 && testsupport::SaveBackBuffer(g_folder / "shot9.png"))
         ++g_shots;
+    // Before and after the decorations.
+    if (g_shots == 10 && f == g_arrow_frame + 30 && testsupport::SaveBackBuffer(g_folder / "shot10.png"))
+        ++g_shots;
+    if (g_shots == 11 && f == g_arrow_frame + 32) {
+        g_scene->decorate();
+        const D3DXVECTOR3 at = g_scene->beast->puppet->impl->position;
+        g_foot = Project(D3DXVECTOR3(at.x, 0.05f, at.z));
+    }
+    if (g_shots == 11 && f == g_arrow_frame + 36 && testsupport::SaveBackBuffer(g_folder / "shot11.png"))
+        ++g_shots;
 }
 
 std::vector<uint32_t> Read(const std::filesystem::path& file) {
@@ -343,6 +364,20 @@ int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, POIN
     return n;
 }
 
+// Pixels within a box whose colour lies close to `rgb`.
+int Coloured(const std::vector<uint32_t>& shot, RECT box, uint32_t rgb) {
+    int n = 0;
+    for (int y = std::max(0, int(box.top)); y < std::min(kHeight, int(box.bottom)); ++y)
+        for (int x = std::max(0, int(box.left)); x < std::min(kWidth, int(box.right)); ++x) {
+            const uint32_t p = shot[size_t(y) * kWidth + x];
+            int d = 0;
+            for (int shift : {0, 8, 16})
+                d += std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF));
+            n += d < 40;
+        }
+    return n;
+}
+
 TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     testsupport::TempDir home;
     testsupport::UseProgramHome(home.path(), VELMORRA_GAME_DIR);
@@ -356,7 +391,7 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
         startup,
         [] {
             failed = g_scene && !g_scene->loaded;
-            return failed || g_shots == 10;
+            return failed || g_shots == 12;
         },
         AfterDraw);
     const std::string log = testsupport::ReadLogInFolder(home.path());
@@ -371,11 +406,14 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
                                 flash = Read(home.path() / "shot6.png"),
                                 thrown = Read(home.path() / "shot7.png"),
                                 attacking = Read(home.path() / "shot8.png"),
-                                aimed = Read(home.path() / "shot9.png");
+                                aimed = Read(home.path() / "shot9.png"),
+                                plain = Read(home.path() / "shot10.png"),
+                                decorated = Read(home.path() / "shot11.png");
     ASSERT_FALSE(empty.empty() || standing.empty() || turned.empty() || moved.empty() || warping.empty() ||
-                 back.empty() || flash.empty() || thrown.empty() || attacking.empty() || aimed.empty());
+                 back.empty() || flash.empty() || thrown.empty() || attacking.empty() || aimed.empty() ||
+                 plain.empty() || decorated.empty());
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 12; ++i)
             std::filesystem::copy_file(home.path() / ("shot" + std::to_string(i) + ".png"),
                                        std::string(keep) + std::to_string(i) + ".png",
                                        std::filesystem::copy_options::overwrite_existing);
@@ -417,6 +455,13 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     EXPECT_GT(Changed(back, attacking, g_beast_home, 80), 100) << "the blade and its trail";
     EXPECT_GT(Changed(attacking, aimed, g_arrow_middle, 30), 200)
         << "the arrow over " << g_arrow_middle.x << "," << g_arrow_middle.y;
+    // The red gauge of the beast's footer under its feet, the green and purple condition marks up and right.
+    EXPECT_GT(Coloured(decorated, {g_foot.x - 60, g_foot.y - 10, g_foot.x + 60, g_foot.y + 40}, 0xE04040), 40)
+        << "the gauge under the beast's feet at " << g_foot.x << "," << g_foot.y;
+    EXPECT_EQ(Coloured(plain, {g_foot.x - 60, g_foot.y - 10, g_foot.x + 60, g_foot.y + 40}, 0xE04040), 0);
+    const RECT marks{g_foot.x - 20, g_foot.y - 400, g_foot.x + 300, g_foot.y + 20};
+    EXPECT_GT(Coloured(decorated, marks, 0x30C040) + Coloured(decorated, marks, 0xA040E0), 30)
+        << "a condition mark beside the beast";
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 

@@ -11,6 +11,7 @@
 #include "app/Cursor.h"
 #include "tools/mkdemo/DemoCamp.h"
 #include "tools/mkdemo/DemoCanvas.h"
+#include "tools/mkdemo/DemoDecorations.h"
 #include "tools/mkdemo/DemoEffectAssets.h"
 #include "tools/mkdemo/DemoEffTest.h"
 #include "tools/mkdemo/DemoPuppets.h"
@@ -675,6 +676,8 @@ int main(int argc, char** argv) {
     if (!mkdemo::WriteDemoPuppets(out) || !mkdemo::WriteEffTestSheet(out))
         return 1;
     if (!mkdemo::WriteEffectCatalogPictures(out) || !mkdemo::WriteEffectCatalogSounds(out))
+        return 1;
+    if (!mkdemo::WriteDecorationPictures(out))
         return 1;
     return 0;
 }

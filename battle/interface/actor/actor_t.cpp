@@ -465,10 +465,6 @@ bool actor_t::is_passive_stopped() {
 
 // ---- decorations ----
 
-void actor_t::set_aura(core::core_t*, const aura_spec_t&, bool) {}
-
-void actor_t::set_floating(core::core_t*, bool) {}
-
 void actor_t::set_grid_point(stratum::grid_point cell) {
     if (cell == marker_state.point)
         return;

@@ -6,6 +6,7 @@
 #include "battle/stratum/grid.h"
 #include "data/PresentationRows.h"
 #include "platform/d3dx9/d3dx9math.h"
+#include "qlib/basic_string.h"
 #include "qlib/noncopyable.h"
 #include "scene/pre_shared.h"
 
@@ -128,6 +129,11 @@ struct marker_t {
     int32_t unit = 0;
     std::weak_ptr<actor_t> actor;
     std::weak_ptr<watcher_t> watcher;
+
+    // Recomputes `visible` from the kind, the reveal, the hide tokens of a watched unit and the radar flags.
+    void update(implement_t& implement);
+    // Hides the marker; a revealed one (but the player's) leaves the revealed set.
+    void reset(implement_t& implement);
 };
 
 // What the registry hands the actor's constructor.
@@ -200,10 +206,23 @@ class actor_t : noncopyable,
     void take_along(const std::shared_ptr<const void>& token, bool stop);
     bool is_passive_stopped();
 
-    // ---- decorations (their behaviour comes with the decorations) ----
+    // ---- decorations ----
+    // Makes the aura of the spec's kind (replacing one of that kind) or, with `on` false, clears it.
     void set_aura(core::core_t* core, const aura_spec_t& aura, bool on);
+    // The condition marks (image ids) and the auras the conditions ask for (the largest pair per kind).
+    void set_conditions(const std::vector<int32_t>& marks, const std::vector<aura_spec_t>& auras);
     void set_floating(core::core_t* core, bool on);
+    // Hides (animated, or at once with `marker_switch`, which also resets the marker) or shows the actor.
+    void ignite(bool on, bool marker_switch);
     void set_grid_point(stratum::grid_point cell);
+    // The footer: a text only, an HP gauge, or by the race's row.
+    void set_footer_text(const basic_string_t<char16_t>& text);
+    void set_footer_hp(int32_t style, double hp, double max);
+    void set_footer(const basic_string_t<char16_t>& text, int32_t style, double max, double hp);
+    // Keeps the radar marker hidden while the token lives.
+    void add_marker_token(const std::weak_ptr<void>& token);
+    // Where the radar draws the actor: the newest live anchor of a hug, else the display position.
+    std::shared_ptr<const D3DXVECTOR3> radar_position();
 
     // The render callback of model puppets: draws them with the stage light off and its ambient colour.
     bool model_light_hook(const puppet::render_callback_param_t& param);
@@ -267,6 +286,8 @@ class actor_t : noncopyable,
 
   private:
     core::core_t* scene_core() const;
+    void set_condition_marks(const std::vector<int32_t>& marks);
+    footer_t& ensure_footer();
     void install_light_hook();
 };
 
