@@ -1,9 +1,9 @@
 // The battle logic's helpers: a spiral free-cell search on a 64 x 64 floor with 30 units standing on it,
 // 10,000 weighted picks over 16 entries and a shuffle of 1,000 cells; each well under a microsecond per item.
 #include "battle/logic/free_cell.h"
+#include "battle/logic/spiral.h"
 #include "battle/logic/weighted_pick.h"
 #include "bench/BenchFigure.h"
-#include "tests/support/battle/GridFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +22,9 @@ void FreeCellSearchOn64x64With30Units(benchmark::State& state) {
         return x >= 0 && y >= 0 && x < 64 && y < 64 && !occupied[size_t(y * 64 + x)];
     };
     auto offset = [](int32_t n, int32_t d, int32_t& dx, int32_t& dy) {
-        battletest::GridFixture::Spiral(n, d, dx, dy);
+        const stratum::grid_point o = battle::logic::spiral_offset(n, d);
+        dx = o.x;
+        dy = o.y;
     };
     const int32_t gx = 40, gy = 40;
     for (auto _ : state) {

@@ -1,4 +1,5 @@
 #include "data/GameState.h"
+#include "data/KeyedStreams.h"
 #include "data/ScriptCallbacks.h"
 #include "data/Valets.h"
 
@@ -404,6 +405,7 @@ void reset_game_state() {
     for (const char16_t* name : {u"btField", u"btSingly", u"btEffect", u"btActor"})
         info::invalidate_master_table(name);
     run_hook(reset_hook_t::free_range_table);
+    keyed_streams().clear();
     run_hook(reset_hook_t::clear_act_part_map);
     run_hook(reset_hook_t::free_motion_table);
     btConfig::reset();

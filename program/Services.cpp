@@ -3,6 +3,7 @@
 #include "graphics/FrameServices.h"
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
+#include "battle/logic/range_table.h"
 #include "battle/stratum/floor_t.h"
 #include "camp/camp_entries.h"
 #include "data/SaveSlots.h"
@@ -76,6 +77,7 @@ void InstallServices() {
     quillon::battle::install_battle_services();
     quillon::camp::install_camp_services();
     quillon::stratum::install_floor_services();
+    quillon::battle::logic::install_range_services();
 }
 
 } // namespace program

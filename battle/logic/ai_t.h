@@ -3,6 +3,7 @@
 #pragma once
 
 #include "battle/logic/controllers.h"
+#include "battle/unit/step_evaluators.h"
 #include "qlib/Xorshift.h"
 
 #include <array>
@@ -68,6 +69,9 @@ class ai_t : public log_t {
     uint32_t word_15 = 0;
     target_t target_a, target_b;
     uint32_t word_16 = 0;
+    // The side-step and back-step evaluators (refreshed once by the decision maker; never saved).
+    side_step_t side_step;
+    back_step_t back_step;
 
     // ---- names the decision makers, the turn cycle and the effects use ----
     // (a name that must survive a save maps onto a saved word of its type)

@@ -135,6 +135,27 @@ void BattleTextSeeds(const fs::path& out, const fs::path& source) {
     }
 }
 
+// Ranges: the demo's table, and a long chain of aliases listed against their key order.
+void RangeSeeds(const fs::path& out, const fs::path& source) {
+    std::string chain = "{";
+    for (int id = 1; id <= 64; ++id)
+        chain += "\"" + std::to_string(id) + "\": {\"1\": {\"id\": " + std::to_string(id + 1) +
+                 ", \"option\": 3}}, ";
+    chain += "\"65\": {\"1\": [4864, [0, 0, 1, 0, 1, 1, 0, 1, 2, 2], [1, -1]]}}";
+    const std::pair<const char*, std::string> docs[] = {
+        {"btRange.dat", Read(source / "demo" / "tables" / "btRange.json")}, {"alias_chain.dat", chain}};
+    for (const auto& [name, json] : docs) {
+        std::vector<uint8_t> doc;
+        std::string error;
+        if (!tagctool::encode_json(json, doc, error)) {
+            std::fprintf(stderr, "mkfuzzseeds: btRange %s: %s\n", name, error.c_str());
+            g_ok = false;
+            return;
+        }
+        Write(out / "fuzz_btrange", name, std::string(doc.begin(), doc.end()));
+    }
+}
+
 // Enemy states: carried items as none, one and a list, an older form naming an item by id, a short array.
 void EnemyStateSeeds(const fs::path& out) {
     const char* states[][2] = {
@@ -227,5 +248,6 @@ int main(int argc, char** argv) {
     BattleTextSeeds(out, argv[2]);
     EffectRequestSeeds(out);
     EnemyStateSeeds(out);
+    RangeSeeds(out, argv[2]);
     return g_ok ? 0 : 1;
 }
