@@ -25,6 +25,7 @@ void battle_globals_t::reset() {
     battle_mode = false;
     valet_panel = 0;
     repeat = repeat_record_t();
+    hold_time = 0.0;
     auto_save_caption.clear();
 }
 

@@ -42,6 +42,8 @@ struct battle_globals_t {
     // Non-zero: the valet panel is not shown.
     uint8_t valet_panel = 0;
     repeat_record_t repeat;
+    // When a held primary button next steps (0: not held).
+    double hold_time = 0.0;
     // The caption of automatic saves (emptied when a battle is built).
     std::u16string auto_save_caption;
 

@@ -3,6 +3,7 @@
 // conditions and turn warnings; the battle logic and the input controller reach the battle through it.
 #pragma once
 
+#include "battle/btControlState.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/weighted_pick.h"
 #include "battle/unit/lowers_t.h"
@@ -52,6 +53,8 @@ class controller_link_t {
     virtual bool is_input_open() const { return false; }
     // The controller leaves the battle (its input ends).
     virtual void remove_self() {}
+    // A multi-step move is under way.
+    virtual bool is_walking() const { return false; }
 };
 
 // The battle-wide conditions. Invariant: `combined` is the OR of the four base flag bytes and the masks of
@@ -183,6 +186,16 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     bool keeps_life() const { return (condition_record.combined & 0x04) != 0; }
     bool gives_player_condition_1e() const { return (condition_record.combined & 0x400) != 0; }
 
+    // ---- services of the input controller ----
+    // The controller exists and holds a walk.
+    bool is_walking() const;
+    // The subject is alive, else the player exists.
+    bool has_subject() const;
+    // The awake units still alive make their presence orders (in map order); the map is emptied.
+    void refresh_awake_units();
+    // Once: lets go of the set-up token and turns the camera to the player; always marks the battle started.
+    void begin_first_turn();
+
     // Pushes a command that lets the presentation's animations and the effects catch up at once (30 steps of
     // 1/30 s).
     void push_settle_command();
@@ -272,6 +285,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     double drop_total = 0.0;
     // Non-player units whose presence the controller looks at again, by address.
     std::unordered_map<const unit::unit_t*, std::weak_ptr<unit::unit_t>> awake_units;
+    // What the input controller reads and the queues it serves.
+    control_state_t control;
 
   private:
     std::unique_ptr<Interface::interface_t> make_presentation();

@@ -1,0 +1,359 @@
+// The battle controller's frame step: the whole work of one frame in its fixed order.
+#include "battle/btMain.h"
+
+#include "app/DIApplication.h"
+#include "app/Settings.h"
+#include "battle/btGlobals.h"
+#include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/hud/stable_log_t.h"
+#include "battle/stratum/floor_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/unit_t.h"
+#include "data/GameState.h"
+#include "data/InputPredicates.h"
+#include "qlib/SystemTimer.h"
+#include "scene/core.h"
+#include "scene/input_info.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillon::battle {
+
+namespace {
+
+constexpr double half_pi_f = 1.5707964f;
+
+bool mouse_down(uint32_t button) {
+    const DIApplication* in = DIApplication::Get();
+    return in && button < 5 && (in->mouse_state_.buttons[button] & 0x80);
+}
+
+bool mouse_pressed(uint32_t button) {
+    const DIApplication* in = DIApplication::Get();
+    return in && button < 5 && (in->mouse_state_.buttons[button] & 0x80) &&
+           !(in->previousMouse_.buttons[button] & 0x80);
+}
+
+bool key_pressed_now(uint32_t key) {
+    const DIApplication* in = DIApplication::Get();
+    return in && key <= 255 && (in->keys_[key] & 0x80) && !(in->previousKeys_[key] & 0x80);
+}
+
+// The direction from one cell to another by the grid's rule; equal cells give -1.
+int32_t direction_between(stratum::grid_point from, stratum::grid_point to) {
+    const float dx = float(int64_t(to.x) - from.x), dy = float(int64_t(to.y) - from.y);
+    if (dx == 0.0f && dy == 0.0f)
+        return -1;
+    return stratum::dir8_from_angle(float(std::atan2(dy, dx) + half_pi_f));
+}
+
+// The smallest key first; a null record counts as key 0.
+int64_t heap_key(const std::unique_ptr<player_request_t>& r) {
+    return r ? r->key : 0;
+}
+
+} // namespace
+
+void main_t::input(const inputter::state_t& state) {
+    // Self-removal during the step (or in a callback it runs) must not destroy the controller under it.
+    const std::shared_ptr<main_t> keep = weak_from_this().lock();
+    if (!keep)
+        return;
+    control_state_t& c = system->control;
+    const double now = SystemTimer::now();
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    bool tail = false;
+
+    // 1. Key bindings while the battle is on top and running.
+    if (state.on_top && state.running)
+        push_key_bindings();
+    else
+        release_key_bindings();
+
+    // 2. Latching fresh presses while nothing is awaited.
+    if (awaited.empty() && c.open_windows == 0 && !waits_for_top()) {
+        if (state.accepts_input) {
+            if (swallow_next && !is_busy())
+                swallow_next = false;
+            if (keycfg->action_2.pressed_consuming(device_pair())) {
+                act_latch = {now, 1, 0};
+                latched = true;
+            }
+            if (cursor->inside && mouse_down(0) && (pointer_mode == 3 || mouse_pressed(0))) {
+                const stratum::grid_no cell = stratum::cell_index(cursor->cell);
+                if (cell >= 0) {
+                    cell_latch = {now, cell, 0};
+                    latched = true;
+                }
+            }
+            auto latch_read = [&](latch_t& latch, key_read_t read) {
+                if (read.value == 0)
+                    return;
+                if (read.on_release && swallow_next) {
+                    swallow_next = false;
+                    return;
+                }
+                latch = {now, read.value, uint8_t(read.on_release)};
+                latched = true;
+            };
+            latch_read(menu_latch, read_menu_key(state, true));
+            latch_read(shortcut_latch, read_shortcut_key(state, true));
+            latch_read(command_latch, read_command_key(state, true));
+        }
+    } else if (latched) {
+        act_latch = menu_latch = shortcut_latch = command_latch = latch_t{};
+        cell_latch = {never, -1, 0};
+        latched = false;
+    }
+
+    // 3. Follow-ups of the player's skills.
+    if (!c.step_requests.empty()) {
+        if (is_busy())
+            tail = true;
+        else if (player) {
+            run_step_requests(state);
+            tail = true;
+        } else {
+            c.step_requests.clear();
+        }
+    }
+    // 4. Hand-overs, the smallest key first.
+    if (!tail && !c.request_heap.empty()) {
+        if (is_busy()) {
+            tail = true;
+        } else {
+            while (!c.request_heap.empty()) {
+                auto least =
+                    std::min_element(c.request_heap.begin(), c.request_heap.end(),
+                                     [](const auto& a, const auto& b) { return heap_key(a) < heap_key(b); });
+                std::unique_ptr<player_request_t> request = std::move(*least);
+                c.request_heap.erase(least);
+                if (request && request->skill && player) {
+                    run_request(state, *request);
+                    tail = true;
+                    break;
+                }
+            }
+        }
+    }
+    // 5. The walk in progress.
+    if (!tail && walk) {
+        if (is_busy()) {
+            tail = true;
+        } else {
+            for (const auto& [id, cell] : walk->places) {
+                auto it = system->units.find(id);
+                if (it == system->units.end() || !it->second)
+                    continue;
+                unit::unit_t& u = *it->second;
+                u.dir = direction_between(u.area.low, cell);
+                const int32_t w = u.area.high.x - u.area.low.x, h = u.area.high.y - u.area.low.y;
+                u.area = {cell, {cell.x + w, cell.y + h}};
+            }
+            walk->places.clear();
+            if (walk->steps_left > 0 && player) {
+                --walk->steps_left;
+                const stratum::grid_point at = player->area.low;
+                if (at.x != walk->last_x || at.y != walk->last_y) {
+                    walk->last_x = at.x;
+                    walk->last_y = at.y;
+                    trail.push_back({player->area, 0});
+                }
+                last_action_time = now;
+                action_scratch.reset();
+                walk_step();
+                tail = true;
+            } else {
+                walk.reset();
+                advance_turn_step();
+            }
+        }
+    }
+    // 6. Deferred requests, in order.
+    if (!tail && !c.deferred.empty()) {
+        if (is_busy()) {
+            tail = true;
+        } else {
+            while (!c.deferred.empty()) {
+                const player_request_t request = c.deferred.front();
+                c.deferred.pop_front();
+                if (request.skill && player) {
+                    run_request(state, request);
+                    tail = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (!tail) {
+        // 8. The after-action work runs until it is satisfied.
+        if (state.accepts_input)
+            while (needs_turn_step())
+                advance_turn_step();
+        // 9. Requests served when the input phase opens.
+        if (!c.input_phase.empty()) {
+            check_phase_events(state);
+            if (can_accept_input_now(state))
+                while (!c.input_phase.empty()) {
+                    const player_request_t request = c.input_phase.front();
+                    c.input_phase.pop_front();
+                    if (request.skill && player) {
+                        run_request(state, request);
+                        check_phase_events(state);
+                        break;
+                    }
+                }
+        }
+        // 10. The presence refresh asked for by the battle.
+        if (c.presence_refresh)
+            c.presence_refresh = false;
+    }
+
+    // 11. Player-phase events; their requests wait for the script event hooks.
+    c.events.clear();
+
+    // 12. A pending notice pops an exclamation over the player.
+    if (!c.notices.empty() && c.notice_guard.expired()) {
+        c.notices.clear();
+        c.events.clear();
+        if (player && iface && iface->implement && iface->implement->cockpit) {
+            const stratum::grid_point cell = player->area.low;
+            std::weak_ptr<Interface::cockpit_t> cockpit = iface->implement->cockpit;
+            iface->driver2()->push(iface->callback([cockpit, cell] {
+                if (auto c2 = cockpit.lock())
+                    c2->pop_exclamation(cell);
+            }));
+            block_input_for(std::nextafter(0.8, 0.0));
+        }
+    }
+
+    // 13-14. Phase events and the cursor.
+    check_phase_events(state);
+    pick_grid_cell(*cursor, state, player);
+
+    // 15-16. While the input phase is open: the camera follow ends, the turn-limit and condition refreshes.
+    if (input_open) {
+        c.camera_follow.reset();
+        const uint32_t turn_counter = system->turn.element[4];
+        if (turn_counter != c.limit_turn_seen)
+            c.limit_turn_seen = turn_counter;
+        if (c.player_turn_presence)
+            c.player_turn_presence = false;
+        const double input_dt = state.accepts_input ? state.running_dt : 0.0;
+        if (turn_counter == c.refresh_turn_seen) {
+            c.refresh_timer += input_dt;
+            if (c.refresh_timer > 0.25)
+                c.refresh_timer = -std::numeric_limits<double>::infinity();
+        } else {
+            c.refresh_turn_seen = turn_counter;
+            c.refresh_timer = 0.0;
+        }
+    }
+
+    // 17-18. The console, and the end once the battle has a result.
+    if (debug_console(state))
+        return;
+    if (input_open && data::last_result().code != -1)
+        suicide();
+
+    // 19. The modifier, alternate and show bindings.
+    const data::device_pair_t pair = device_pair();
+    const input_info::input_inf_t* summary = state.input_summary;
+    if (summary && summary->right_stick.source != -1) {
+        modifier_held = true;
+        alt_press = {};
+    } else {
+        modifier_held = keycfg->action_6.held_by_device(data::device_both, pair, mouse_down(3));
+        const data::device_pair_t alt_pair{pair.keyboard && modifier_held, pair.pad && modifier_held};
+        keycfg->action_6_alt.poll_press(alt_press, alt_pair, modifier_held && mouse_pressed(3));
+    }
+    show_held = keycfg->action_5.held_by_device(data::device_both, pair, false);
+
+    // 20-21. The range view and the awake units.
+    update_range_view();
+    if (input_open && !system->awake_units.empty())
+        system->refresh_awake_units();
+
+    // 22-23. Action and command input.
+    bool handled = false;
+    if (const action_input_t action = read_action_input(state); action.kind != 0)
+        handled = on_action_input(state, action);
+    if (const key_read_t command = read_command_key(state, false); command.value != 0)
+        handled = handled || on_command_key(state, command.value);
+
+    // 25. The menu key.
+    if (read_menu_key(state, false).value != 0)
+        on_menu_key(state);
+
+    // 27. The log view: the wheel and the log bindings.
+    if (phase_idle && state.fresh_input && summary) {
+        int32_t step = 0;
+        if (summary->wheel_total > wheel_last)
+            step = -1;
+        else if (summary->wheel_total < wheel_last)
+            step = 1;
+        wheel_last = summary->wheel_total;
+        press_t press;
+        if (keycfg->actions_10_11.first.poll_press(press, pair, false).fired)
+            step -= 1;
+        if (keycfg->actions_10_11.second.poll_press(press, pair, false).fired)
+            step += 1;
+        if (step != 0 && iface && iface->implement && iface->implement->cockpit) {
+            right_armed = false;
+            std::shared_ptr<void> view = iface->implement->cockpit->open_log_history(step, nullptr).lock();
+            open_node(state, view);
+        }
+    }
+
+    // 28. Help and the radar.
+    if (input_open && undecided && state.fresh_input) {
+        if (key_pressed_now(0x71))
+            open_help(state);
+        int32_t step = mouse_pressed(2) ? 1 : 0;
+        press_t press;
+        if (keycfg->actions_8_9.first.poll_press(press, pair, false).fired)
+            step -= 1;
+        if (keycfg->actions_8_9.second.poll_press(press, pair, false).fired)
+            step += 1;
+        if (step != 0) {
+            const std::vector<int32_t>& vars = data::ivalues();
+            int32_t mode = vars.size() <= 5 ? 0 : vars[5];
+            if (mode == 0)
+                mode = 2;
+            const int32_t next = mode < 1 || mode > 3 ? mode : step > 0 ? mode % 3 + 1 : (mode + 1) % 3 + 1;
+            data::set_ivalue(5, next);
+            if (next != mode) {
+                close_input(state, true);
+                swallow_next = true;
+            }
+        }
+    }
+
+    // 29. Facing.
+    if (const turn_read_t turn = read_turn_direction(state); turn.direction != -1) {
+        const int32_t facing = player ? player->dir : -1;
+        if (facing != turn.direction && !alt_press.fired && modifier_held)
+            keycfg->action_6.consume_all_held(data::device_pair_t::from(true));
+        turn_player(turn.direction);
+    }
+
+    // 30. The oblique guide while the show binding is held.
+    const std::shared_ptr<stratum::floor_t> floor = system->field_view ? system->field_view->floor : nullptr;
+    if (input_open && undecided && show_held && floor) {
+        if (!held_view) {
+            auto pair_view = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>();
+            pair_view->first = floor->grid_lines();
+            if (player)
+                pair_view->second = floor->diagonal_rays(player->area);
+            held_view = pair_view;
+        }
+    } else {
+        held_view.reset();
+    }
+
+    // 31. The modifier guide.
+    update_hover();
+}
+
+} // namespace quillon::battle

@@ -1,0 +1,62 @@
+// The battle's services for its input controller: whether a walk is under way and something is there to
+// control, the presence refresh of the units woken during the player's phase, and the start of the first
+// turn when the opening ends.
+#include "battle/btGlobals.h"
+#include "battle/btSystem.h"
+#include "battle/unit/npc_unit_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/presence.h"
+#include "battle/unit/unit_t.h"
+
+#include <vector>
+
+namespace quillon::battle {
+
+bool system_t::is_walking() const {
+    const std::shared_ptr<controller_link_t> controller = player_controller.lock();
+    return controller && controller->is_walking();
+}
+
+bool system_t::has_subject() const {
+    return !control.subject.expired() || player() != nullptr;
+}
+
+void system_t::refresh_awake_units() {
+    std::vector<std::shared_ptr<unit::unit_t>> woken;
+    for (const auto& [address, unit] : awake_units) {
+        (void)address;
+        if (std::shared_ptr<unit::unit_t> alive = unit.lock())
+            woken.push_back(std::move(alive));
+    }
+    awake_units.clear();
+    if (woken.empty())
+        return;
+    // The act sequencer plays the orders once it exists; until then the order list drops them.
+    unit::presence_orders_t orders;
+    for (const std::shared_ptr<unit::unit_t>& u : woken)
+        if (auto* npc = dynamic_cast<unit::npc_unit_t*>(u.get()))
+            npc->update_presence(orders, false, nullptr);
+}
+
+void system_t::begin_first_turn() {
+    if (setup_token) {
+        setup_token.reset();
+        if (const std::shared_ptr<unit::player_unit_t> hero = player()) {
+            if (presentation && presentation->implement) {
+                Interface::interface_t& handle = *presentation;
+                const int32_t hero_id = hero->id;
+                std::weak_ptr<Interface::implement_t> weak = handle.owner;
+                handle.driver()->push(handle.callback([weak, hero_id] {
+                    if (auto implement = weak.lock())
+                        implement->regard_unit(hero_id);
+                }));
+            }
+            if (has_3d_t::impl)
+                has_3d_t::impl->advance_camera(0.0);
+            ++logic::action_serial();
+        }
+    }
+    control.started = true;
+}
+
+} // namespace quillon::battle

@@ -1,0 +1,478 @@
+// The battle's input controller on a bench battle with scripted input and a fake clock: the busy and phase
+// tests, the phase events, the key bindings it keeps on the input layer's stacks, the readers of the menu,
+// shortcut, command and action inputs, the latches and the radar cycle, and the battle's controller services.
+#include "battle/btMain.h"
+
+#include "app/Cursor.h"
+#include "app/DIApplication.h"
+#include "app/Process.h"
+#include "app/Settings.h"
+#include "battle/btGlobals.h"
+#include "battle/unit/player_unit_t.h"
+#include "data/GameState.h"
+#include "platform/win32/time.h"
+#include "qlib/SystemTimer.h"
+#include "scene/boost.h"
+#include "scene/pointer_keeper.h"
+#include "tests/support/battle/BattleBench.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::battle;
+
+constexpr int32_t hero_row = 0x20000001;
+constexpr int32_t rat_row = 0x20001001;
+
+int64_t fake_ns = 0;
+int64_t FakeClock() {
+    return fake_ns;
+}
+
+class Controller : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        SetTable(u"btUnit", "unit", R"([
+            {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+            {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]}])");
+        UseGrid(10, 8);
+        // The fake clock only moves forward, across tests too (the system timer never goes back).
+        if (fake_ns == 0)
+            fake_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count() +
+                      10'000'000'000;
+        platform::SetMonotonicClockSource(FakeClock);
+        // The system timer counts from its first reading: the battle's block time 0 must lie behind it.
+        SystemTimer::now();
+        Advance(1.0);
+        ASSERT_EQ(DIApplication::Initialize(), S_OK);
+        in = DIApplication::Get();
+        std::fill(std::begin(in->keys_), std::end(in->keys_), 0);
+        std::fill(std::begin(in->previousKeys_), std::end(in->previousKeys_), 0);
+        in->mouse_state_ = in->previousMouse_ = {};
+        in->pad_state_ = in->previousPad_ = {};
+        data::KEYCFG::instance() = data::KEYCFG::defaults();
+        saved_settings = g_settings;
+        g_settings.cursorAutoMove = 0;
+        g_settings.btlSkipEnable = 0;
+        data::last_result() = data::last_result_t{};
+        core::pointer_keeper.in_use = true;
+    }
+    void TearDown() override {
+        controller.reset();
+        if (battle)
+            battle->owned->release_all();
+        delete in->xinput_;
+        in->xinput_ = nullptr;
+        DIApplication::Release();
+        g_settings = saved_settings;
+        g_cursor.target = {-1, -1};
+        core::pointer_keeper.in_use = false;
+        platform::SetMonotonicClockSource(nullptr);
+        BattleBench::TearDown();
+    }
+
+    static void Advance(double seconds) { fake_ns += int64_t(seconds * 1e9); }
+
+    // A controller for the bench battle whose player phase is the battle's current phase.
+    main_t& Make() {
+        phase = current_phase(Battle());
+        controller = pre_shared::make_pre_shared<main_t>(&Battle(), 0, &phase);
+        return *controller;
+    }
+    // The step state of a frame in which the battle is on top and input flows.
+    inputter::state_t State() {
+        inputter::state_t s;
+        s.dt = s.running_dt = 1.0 / 60.0;
+        s.window_active = s.on_top = s.running = s.accepts_input = s.fresh_input = true;
+        s.input_summary = &summary;
+        return s;
+    }
+    // The next frame: what is down now was down before.
+    void NextFrame() {
+        std::copy(std::begin(in->keys_), std::end(in->keys_), std::begin(in->previousKeys_));
+        in->previousMouse_ = in->mouse_state_;
+        in->previousPad_ = in->pad_state_;
+    }
+    void Key(BYTE vk, bool down) { in->keys_[vk] = down ? 0x80 : 0; }
+    void Mouse(int button, bool down) { in->mouse_state_.buttons[button] = down ? 0x80 : 0; }
+    void Pad(int index, bool down) { in->pad_state_.js.rgbButtons[index] = down ? 0x80 : 0; }
+    void PadFlags(uint32_t flags) {
+        if (!in->xinput_)
+            in->xinput_ = new XInputPad{};
+        in->xinput_->current.buttonWord = flags << 16;
+    }
+    // Opens the input phase (a player stands on the floor).
+    void OpenPhase(main_t& c) {
+        const inputter::state_t s = State();
+        c.update_phase_flags(s);
+        ASSERT_TRUE(c.input_open);
+    }
+
+    DIApplication* in = nullptr;
+    input_info::input_inf_t summary;
+    main_t::phase_pair_t phase{};
+    std::shared_ptr<main_t> controller;
+    GameSettings saved_settings;
+};
+
+} // namespace
+
+TEST_F(Controller, BusyPrunesOnlyFromTheBackAndWaitsForTheTopProcess) {
+    main_t& c = Make();
+    auto live = std::make_shared<int>(1);
+    c.awaited = {std::make_shared<int>(0), live, std::weak_ptr<int>()};
+    EXPECT_TRUE(c.is_busy());
+    EXPECT_EQ(c.awaited.size(), 2u) << "the expired front entry stays behind the live one";
+    live.reset();
+    EXPECT_FALSE(c.is_busy());
+    EXPECT_TRUE(c.awaited.empty());
+
+    CProcess top("Top");
+    control_state_t& control = Battle().control;
+    control.wait_for_top = true;
+    control.expected_top = nullptr;
+    EXPECT_TRUE(c.is_busy());
+    EXPECT_TRUE(control.wait_for_top);
+    control.expected_top = &top;
+    EXPECT_FALSE(c.is_busy());
+    EXPECT_FALSE(control.wait_for_top) << "satisfied, the flag clears";
+
+    control.open_windows = 1;
+    EXPECT_TRUE(c.is_busy());
+    EXPECT_FALSE(c.can_accept_input());
+    control.open_windows = 0;
+    EXPECT_TRUE(c.can_accept_input());
+    ++Battle().turn.element[6];
+    EXPECT_FALSE(c.can_accept_input()) << "not the player's phase";
+    EXPECT_TRUE(c.needs_turn_step());
+}
+
+TEST_F(Controller, BlockingInputTakesTheLaterTimeAndIgnoresNaN) {
+    main_t& c = Make();
+    const double now = SystemTimer::now();
+    c.block_input_for(std::nan(""));
+    EXPECT_EQ(c.blocked_until, 0.0);
+    c.block_input_for(1.0);
+    EXPECT_DOUBLE_EQ(c.blocked_until, now + 1.0);
+    c.block_input_for(0.5);
+    EXPECT_DOUBLE_EQ(c.blocked_until, now + 1.0) << "the larger value stays";
+    EXPECT_FALSE(c.can_accept_input());
+    Advance(1.01);
+    EXPECT_TRUE(c.can_accept_input());
+    c.blocked_until = std::nan("");
+    c.block_input_for(0.25);
+    EXPECT_DOUBLE_EQ(c.blocked_until, SystemTimer::now() + 0.25);
+}
+
+TEST_F(Controller, OpeningThePhaseResetsItsMembersOnceAfterACursorMove) {
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    g_settings.cursorAutoMove = 1;
+    g_cursor.target = {100, 100};
+    c.alt_press = {true, true};
+    c.last_action_time = 7.0;
+    c.range_view.cell = {4, 4};
+    c.pointer_mode = 3;
+    const inputter::state_t s = State();
+    c.update_phase_flags(s);
+    EXPECT_FALSE(c.input_open) << "the cursor move stops first";
+    EXPECT_TRUE(c.phase_idle);
+    EXPECT_EQ(g_cursor.target.x, -1);
+    c.update_phase_flags(s);
+    EXPECT_TRUE(c.input_open);
+    EXPECT_EQ(c.last_action_time, 0.0);
+    EXPECT_EQ(c.alt_press, main_t::press_t{});
+    EXPECT_EQ(c.range_view.cell, stratum::unset_point);
+    EXPECT_EQ(c.pointer_mode, 0);
+    EXPECT_TRUE(c.is_input_open());
+    EXPECT_TRUE(c.undecided);
+    data::last_result().code = 2;
+    c.update_phase_flags(s);
+    EXPECT_FALSE(c.undecided);
+}
+
+TEST_F(Controller, WithoutAPlayerTheQuestionComesOnceOrTheBattleFinishes) {
+    main_t& c = Make();
+    const inputter::state_t s = State();
+    c.check_phase_events(s);
+    EXPECT_FALSE(c.first_idle);
+    ASSERT_EQ(c.awaited.size(), 1u) << "the yes/no box is awaited";
+    EXPECT_FALSE(c.awaited[0].expired());
+    c.check_phase_events(s);
+    EXPECT_EQ(c.awaited.size(), 1u) << "asked once";
+    EXPECT_NE(c.owner, nullptr);
+
+    // With finish-soon set the controller leaves at once without a box.
+    controller.reset();
+    Battle().owned->release_all();
+    Battle().finish_asap = true;
+    std::weak_ptr<main_t> weak = pre_shared::make_pre_shared<main_t>(&Battle(), 0, &phase);
+    ASSERT_FALSE(weak.expired()) << "the battle's owner list keeps it";
+    weak.lock()->check_phase_events(s);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(Controller, TheWinEventWaitsForAnOpeningOrAFlaggedUnit) {
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    const inputter::state_t s = State();
+    int32_t& win = Battle().general.win_event;
+    c.check_phase_events(s);
+    ASSERT_TRUE(c.input_open);
+    win = 1;
+    c.check_phase_events(s);
+    EXPECT_EQ(win, 1) << "1 fires only in the check in which the phase opens";
+
+    auto rat = AddUnit(rat_row, 6, 6, 0x100);
+    rat->flag_byte = 0x02;
+    win = 2;
+    c.check_phase_events(s);
+    EXPECT_EQ(win, 1) << "a flagged unit holds it back";
+    EXPECT_FALSE(c.is_busy());
+
+    rat->flag_byte = 0;
+    win = 2;
+    c.check_phase_events(s);
+    EXPECT_EQ(win, 0) << "above 1 fires while the phase is open";
+    EXPECT_TRUE(c.is_busy()) << "the wait before the event";
+    EXPECT_FALSE(c.input_open);
+}
+
+TEST_F(Controller, AWinCounterOfOneFiresWhenThePhaseOpens) {
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    Battle().general.win_event = 1;
+    c.check_phase_events(State());
+    EXPECT_EQ(Battle().general.win_event, 0);
+}
+
+TEST_F(Controller, KeyBindingsAreKeptOnTheStacksWhileOnTopAndRemovedExactly) {
+    const size_t boost = core::boost_bindings.size(), dirs = input_info::direction_key_bindings.size(),
+                 diags = input_info::diagonal_key_bindings.size();
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    c.input(State());
+    ASSERT_EQ(core::boost_bindings.size(), boost + 1);
+    EXPECT_EQ(core::boost_bindings.back().key, uint32_t(VK_LCONTROL));
+    EXPECT_EQ(core::boost_bindings.back().pad_button, 2u);
+    ASSERT_EQ(input_info::direction_key_bindings.size(), dirs + 1);
+    EXPECT_EQ((*input_info::direction_key_bindings.back())[1], uint32_t(VK_UP));
+    EXPECT_EQ(input_info::diagonal_key_bindings.size(), diags + 1);
+    c.input(State());
+    EXPECT_EQ(core::boost_bindings.size(), boost + 1) << "pushed once";
+
+    inputter::state_t below = State();
+    below.on_top = false;
+    c.input(below);
+    EXPECT_EQ(core::boost_bindings.size(), boost);
+    c.input(State());
+    EXPECT_EQ(core::boost_bindings.size(), boost + 1);
+    controller.reset();
+    Battle().owned->release_all();
+    EXPECT_EQ(core::boost_bindings.size(), boost);
+    EXPECT_EQ(input_info::direction_key_bindings.size(), dirs);
+    EXPECT_EQ(input_info::diagonal_key_bindings.size(), diags);
+}
+
+TEST_F(Controller, TheMenuOpensOnARightClickReleasedInsideTheScreen) {
+    main_t& c = Make();
+    const inputter::state_t s = State();
+    struct Case {
+        bool inside;
+        int32_t expected;
+    };
+    for (const Case& k : {Case{true, 1}, Case{false, 0}}) {
+        c.right_armed = false;
+        c.cursor->inside = k.inside;
+        Mouse(1, true);
+        EXPECT_EQ(c.read_menu_key(s, true).value, 0);
+        NextFrame();
+        Mouse(1, false);
+        EXPECT_EQ(c.read_menu_key(s, true).value, k.expected) << "inside " << k.inside;
+        NextFrame();
+        EXPECT_EQ(c.read_menu_key(s, true).value, 0) << "once";
+    }
+    // Escape forces the menu binding; the modifier makes it no press.
+    Key(VK_ESCAPE, true);
+    EXPECT_EQ(c.read_menu_key(s, true).value, 1);
+    NextFrame();
+    Key(VK_ESCAPE, false);
+    NextFrame();
+    Key(VK_ESCAPE, true);
+    c.modifier_held = true;
+    EXPECT_EQ(c.read_menu_key(s, true), main_t::key_read_t{});
+}
+
+TEST_F(Controller, ShortcutsFromDigitsAndThePadModifiers) {
+    main_t& c = Make();
+    const inputter::state_t s = State();
+    Key('3', true);
+    EXPECT_EQ(c.read_shortcut_key(s, true).value, 3);
+    NextFrame();
+    Key('3', false);
+    Key('0', true);
+    EXPECT_EQ(c.read_shortcut_key(s, true).value, 10);
+    NextFrame();
+    struct Case {
+        uint32_t flags;
+        int button;
+        int32_t expected;
+    };
+    const Case cases[] = {{1, 0, 1},  {1, 3, 4},  {1, 5, 5}, {2, 0, 6},
+                          {2, 5, 10}, {2, 4, 10}, {3, 5, 0}, {0, 0, 0}};
+    for (const Case& k : cases) {
+        PadFlags(k.flags);
+        Pad(k.button, true);
+        EXPECT_EQ(c.read_shortcut_key(s, true), (main_t::key_read_t{k.expected, false}))
+            << "flags " << k.flags << " button " << k.button;
+        Pad(k.button, false);
+        NextFrame();
+    }
+}
+
+TEST_F(Controller, CommandKeysGiveTheirCommandIds) {
+    main_t& c = Make();
+    const inputter::state_t s = State();
+    data::KEYCFG::instance().action_14 = data::KEYCFG::overlapable_t::of('K', -1);
+    data::KEYCFG::instance().rebuild_overlaps();
+    const std::pair<BYTE, int32_t> cases[] = {
+        {VK_INSERT, 0x10000050}, {VK_DELETE, 0x10000051}, {'K', 0x10000052}};
+    for (const auto& [vk, id] : cases) {
+        Key(vk, true);
+        EXPECT_EQ(c.read_command_key(s, true).value, id);
+        NextFrame();
+        Key(vk, false);
+        NextFrame();
+    }
+    EXPECT_EQ(c.read_command_key(s, true).value, 0);
+}
+
+TEST_F(Controller, AnActPressStandsOrAttacksByTheStayBindings) {
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    OpenPhase(c);
+    const inputter::state_t s = State();
+    Key(VK_RETURN, true);
+    EXPECT_EQ(c.read_action_input(s).kind, 3) << "the act binding alone attacks";
+    Key(VK_SPACE, true);
+    EXPECT_EQ(c.read_action_input(s), (main_t::action_input_t{2, -1, 0})) << "with the stay modifier: stand";
+    // With a key on the stay binding the keyboard no longer stands through the stay modifier.
+    data::KEYCFG::instance().action_4 = data::KEYCFG::overlapable_t::of('S', -1);
+    EXPECT_EQ(c.read_action_input(s).kind, 3);
+    Key(VK_RETURN, false);
+    Key(VK_SPACE, false);
+    Key('S', true);
+    EXPECT_EQ(c.read_action_input(s).kind, 2) << "the stay binding alone stands";
+}
+
+TEST_F(Controller, AHeldDirectionTowardAnOccupiedCellStandsFacingIt) {
+    auto hero = AddPlayer(hero_row, 3, 3);
+    auto rat = AddUnit(rat_row, 4, 3, 0x100); // east of the player
+    rat->flag_byte = 0x01;
+    main_t& c = Make();
+    OpenPhase(c);
+    const inputter::state_t s = State();
+    summary.keyboard.event = 2;
+    summary.keyboard.direction8 = 2;
+    EXPECT_EQ(c.read_action_input(s).kind, 0) << "the repeat is armed, not yet due";
+    Advance(0.2);
+    EXPECT_EQ(c.read_action_input(s), (main_t::action_input_t{2, 2, 1}));
+    // Toward a free cell the player steps.
+    summary.keyboard.direction8 = 4;
+    battle_globals().repeat = {};
+    c.read_action_input(s);
+    Advance(0.2);
+    EXPECT_EQ(c.read_action_input(s), (main_t::action_input_t{1, 4, 0}));
+    (void)hero;
+}
+
+TEST_F(Controller, ALatchedPressIsReplayedWithinThreeTenthsOfASecond) {
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    const inputter::state_t s = State();
+    for (const auto& [age, expected] : {std::pair{0.29, 3}, std::pair{0.31, 0}}) {
+        c.input_open = false;
+        c.act_latch = {SystemTimer::now(), 1, 0};
+        Advance(age);
+        OpenPhase(c);
+        EXPECT_EQ(c.read_action_input(s).kind, expected) << "after " << age;
+        EXPECT_EQ(c.read_action_input(s).kind, 0) << "taken once";
+    }
+}
+
+TEST_F(Controller, TheRadarCyclesThroughItsModes) {
+    AddPlayer(hero_row, 3, 3);
+    struct Case {
+        std::vector<int32_t> variables;
+        BYTE key;
+        int32_t expected;
+    };
+    const Case cases[] = {{{0, 0, 0}, VK_END, 3},
+                          {{0, 0, 0}, VK_HOME, 1},
+                          {{0, 0, 0, 0, 0, 1}, VK_END, 2},
+                          {{0, 0, 0, 0, 0, 3}, VK_END, 1},
+                          {{0, 0, 0, 0, 0, 7}, VK_END, 7}};
+    for (const Case& k : cases) {
+        SetVariables(k.variables);
+        main_t& c = Make();
+        c.input(State());
+        ASSERT_TRUE(c.input_open);
+        NextFrame();
+        Key(k.key, true);
+        c.input(State());
+        EXPECT_EQ(data::ivalue_at(5), k.expected) << "key " << int(k.key);
+        Key(k.key, false);
+        NextFrame();
+        controller.reset();
+        Battle().owned->release_all();
+    }
+}
+
+TEST_F(Controller, AResultEndsTheControllerDuringItsOwnStep) {
+    AddPlayer(hero_row, 3, 3);
+    std::weak_ptr<main_t> weak = pre_shared::make_pre_shared<main_t>(&Battle(), 0, &phase);
+    phase = current_phase(Battle());
+    weak.lock()->input(State());
+    ASSERT_FALSE(weak.expired());
+    data::last_result().code = 1;
+    weak.lock()->input(State());
+    EXPECT_TRUE(weak.expired()) << "the step finished on its own reference, then the controller went";
+}
+
+TEST_F(Controller, TheBattlesControllerServices) {
+    system_t& b = Battle();
+    EXPECT_FALSE(b.has_subject());
+    auto rat = AddUnit(rat_row, 6, 6, 0x100);
+    b.control.subject = rat;
+    EXPECT_TRUE(b.has_subject());
+    b.control.subject.reset();
+    AddPlayer(hero_row, 3, 3);
+    EXPECT_TRUE(b.has_subject());
+
+    EXPECT_FALSE(b.is_walking());
+    main_t& c = Make();
+    b.player_controller = controller;
+    EXPECT_FALSE(b.is_walking());
+    c.walk = std::make_unique<main_t::walk_t>();
+    EXPECT_TRUE(b.is_walking());
+    EXPECT_TRUE(b.player_ready());
+
+    b.setup_token = std::make_shared<int32_t>(0);
+    const uint64_t serial = logic::action_serial();
+    b.begin_first_turn();
+    EXPECT_EQ(b.setup_token, nullptr);
+    EXPECT_EQ(logic::action_serial(), serial + 1);
+    EXPECT_TRUE(b.control.started);
+    b.control.started = false;
+    b.begin_first_turn();
+    EXPECT_TRUE(b.control.started);
+    EXPECT_EQ(logic::action_serial(), serial + 1) << "a second call only marks the battle started";
+}
