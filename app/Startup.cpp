@@ -508,6 +508,13 @@ void IStartupServices::ClearBackBuffer() {
         d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
 }
 
+HRESULT IStartupServices::OpenPad(DIApplication* in) {
+    HRESULT pad = in->SetPadDevice(nullptr, (DWORD)-1);
+    if (FAILED(pad) || pad == S_FALSE)
+        pad = in->SetPadDevice(nullptr, 0);
+    return pad;
+}
+
 void IStartupServices::ReleaseDevice() {
     D3DApplication::Release();
 }
@@ -714,9 +721,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         in->SetMouseDevice();
         in->SetKeyboardDevice();
         g_padReady = 0;
-        HRESULT pad = in->SetPadDevice(nullptr, (DWORD)-1);
-        if (FAILED(pad) || pad == S_FALSE)
-            pad = in->SetPadDevice(nullptr, 0);
+        HRESULT pad = g_startup->OpenPad(in);
         g_padReady = SUCCEEDED(pad) ? 1 : 0;
         quillon::log_print("Mouse: %s", in->mouse_->raw ? "RawInput" : "WindowsMessage");
         if (in->swapButtons_)

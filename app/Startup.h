@@ -8,6 +8,8 @@
 
 #include <string>
 
+class DIApplication;
+
 // What start-up asks of the parts of the program around the shell (the launcher and its dialogs, the
 // Direct3D device, the scripts, the Live2D layer, the save slots). Every answer defaults to that of an
 // ordinary first start: the dialogs answer "start", the language comes from the environment, no network,
@@ -23,6 +25,9 @@ class IStartupServices {
     virtual bool ShaderCompilerPresent() { return true; }
     virtual int ShowLauncher() { return IDOK; }
     virtual void ReadMessageFontSetting() {}
+    // Opens the game pad: by default the first connected XInput port, else the first game controller, else
+    // XInput port 0.
+    virtual HRESULT OpenPad(DIApplication* input);
 
     // Direct3D, by default through D3DApplication: the object is made before the settings are read, the
     // device once the main window is open.

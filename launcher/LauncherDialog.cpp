@@ -4,6 +4,7 @@
 #include "launcher/DialogTemplates.h"
 #include "launcher/InformationPage.h"
 #include "launcher/settings/DisplayControls.h"
+#include "launcher/settings/LauncherSettingsPage.h"
 #include "qlib/File.h"
 #include "qlib/FileName.h"
 #include "qlib/LocalText.h"
@@ -46,6 +47,9 @@ HWND CreateLauncherPage(HWND tab, int index, LPARAM byTabSwitch) {
     switch (index) {
     case 0:
         return CreateDialogParamW(nullptr, CurrentTemplateName(kInformationPage), tab, InformationPage,
+                                  byTabSwitch);
+    case 1:
+        return CreateDialogParamW(nullptr, CurrentTemplateName(kSettingsPage), tab, LauncherSettingsPage,
                                   byTabSwitch);
     default:
         return nullptr;

@@ -6,6 +6,9 @@
 #include "launcher/VersionDialogs.h"
 #include "launcher/online/ScreenshotPost.h"
 #include "launcher/settings/DisplayControls.h"
+#include "launcher/settings/LauncherSettingsPage.h"
+#include "platform/user/shellapi.h"
+#include "qlib/VersionBlock.h"
 #include "platform/dialog/dialogtest.h"
 #include "qlib/LocalText.h"
 #include "launcher/settings/LanguageDialog.h"
@@ -33,6 +36,15 @@ bool AskNetworkConsent() {
     return MessageBoxW(nullptr, INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_NETWORK_CONSENT),
                        INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_TITLE_QUESTION),
                        MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void RestartIfRequested() {
+    if (!RestartRequested())
+        return;
+    ClearRestartRequest();
+    RestartProgram();
+    MessageBoxW(nullptr, INTERNATIONAL::system_text.get(INTERNATIONAL::SYSTEM_LANGUAGE_RESTART),
+                GetAppTitle().c_str(), MB_OK | MB_ICONWARNING);
 }
 
 int ChooseLanguageAtStart(LANGID* chosen) {

@@ -16,4 +16,8 @@ int ChooseLanguageAtStart(LANGID* chosen);
 // The first start's question for network consent (text 112): true for yes.
 bool AskNetworkConsent();
 
+// After the program has ended: when the player changed the language, starts the program again; a start that
+// fails tells the player to start it by hand.
+void RestartIfRequested();
+
 } // namespace launcher

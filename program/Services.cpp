@@ -15,6 +15,7 @@
 #include "launcher/SafetyDialog.h"
 #include "launcher/VersionDialogs.h"
 #include "launcher/online/UpdateCheck.h"
+#include "launcher/settings/PadControls.h"
 #include "menus/SystemMenu.h"
 #include "program/SceneServices.h"
 #include "scene/graphic_scopes.h"
@@ -51,6 +52,7 @@ class ProgramStartup : public IStartupServices {
     bool ShaderCompilerPresent() override { return launcher::CheckDirectXRuntime(); }
     bool AskNetworkConsent() override { return launcher::AskNetworkConsent(); }
     bool UpdateEndsProgram() override { return launcher::RunUpdateCheck(nullptr) != 0; }
+    HRESULT OpenPad(DIApplication* input) override { return launcher::OpenStoredPad(input); }
     int ShowLauncher() override { return launcher::ShowLauncher() == 2 ? IDCANCEL : IDOK; }
 };
 

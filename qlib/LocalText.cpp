@@ -660,6 +660,48 @@ constexpr std::array<const WCHAR*, 251> make_system() {
         u"対応している解像度がありません。\r\nこのままでは動作しないと思われます。\r\n\r\n"
         u"\u3000「フルスクリーンで表示」\r\n\u3000「D3D9On12を優先する」\r\n\r\n"
         u"等を変更してみてください。\r\n\r\n\r\nこのままゲームを起動しますか？";
+    a[SYSTEM_HINT_FULL_SCREEN] = u"画面全体を使ってゲームをプレイします。";
+    a[SYSTEM_HINT_FULL_COLOUR] = u"フルカラー（32bit）で表示します。";
+    a[SYSTEM_HINT_RESOLUTION] =
+        u"ゲーム画面の解像度を選びます。\r\n下の方ほど高品質ですが、速度が低下することがあります。";
+    a[SYSTEM_HINT_DEPTH_FORMAT] = u"深度バッファの形式を選びます。";
+    a[SYSTEM_HINT_FIELD_REDUCE] = u"フィールドのテクスチャを縮小して、メモリを節約します。";
+    a[SYSTEM_HINT_CHAR_REDUCE] = u"キャラクターのテクスチャを縮小して、メモリを節約します。";
+    a[SYSTEM_HINT_VSYNC] = u"画面の更新を垂直同期に合わせ、ちらつきを抑えます。";
+    a[SYSTEM_HINT_HW_CURSOR] = u"マウスカーソルの描画をハードウェアで行います。";
+    a[SYSTEM_HINT_DRAW_MODE] = u"描画の品質を選びます。";
+    a[SYSTEM_HINT_BEST_MODE] = u"画面モードの各設定を現在のデスクトップと同じにします。\r\n液晶ディスプレイや"
+                               u"高解像度でゲームを楽しみたい方向けですが、高速なビデオカードが必要です。";
+    a[SYSTEM_HINT_RESTORE_RESOLUTION] = u"解像度を標準の大きさに戻します。";
+    a[SYSTEM_HINT_SHADERS] = u"シェーダを使って描画します。";
+    a[SYSTEM_HINT_PAD] = u"ゲームパッドで操作できるようにします。";
+    a[SYSTEM_HINT_MOVIE_SKIP] = u"ムービーを再生せずに進めます。";
+    a[SYSTEM_HINT_STANDARD] = u"画面モードを標準的な設定にします。";
+    a[SYSTEM_HINT_WHEEL] = u"マウスホイールで操作できるようにします。";
+    a[SYSTEM_HINT_NETWORK] = u"インターネットに接続してオンライン機能を使用します。";
+    a[SYSTEM_HINT_AUTO_UPDATE] = u"起動時に新しいバージョンがあるかを確認します。";
+    a[SYSTEM_HINT_USER_NAME] = u"ユーザー名を入力します。";
+    a[SYSTEM_HINT_PASSWORD] = u"パスワードを入力します。";
+    a[SYSTEM_HINT_CONNECTION_TEST] = u"入力したアカウントでログインできるかを試します。";
+    a[SYSTEM_HINT_CLEAR_ACCOUNT] = u"保存されているアカウントを消去します。";
+    a[SYSTEM_HINT_MOVIE_METHOD] = u"ムービーを新しい方式で再生します。";
+    a[SYSTEM_HINT_MIPMAP] = u"ミップマップを使ってテクスチャをなめらかに表示します。";
+    a[SYSTEM_HINT_COMPOSITION] = u"デスクトップのコンポジションを無効にします。";
+    a[SYSTEM_HINT_9ON12] = u"Direct3D 9On12 を優先して使用します。";
+    a[SYSTEM_HINT_PAD_CHOICE] = u"使用するゲームパッドを選びます。";
+    a[SYSTEM_HINT_LANGUAGE] = u"表示する言語を変更します。";
+    a[SYSTEM_RESET_PAGE] = u"このページの設定を全て初期設定に戻しますか？";
+    a[SYSTEM_PAD_CONNECTED] = u"接続中";
+    a[SYSTEM_PAD_PORT] = u"XInput: Port %d\u3000%s";
+    a[SYSTEM_PAD_AUTOMATIC] = u"自動";
+    a[SYSTEM_PAD_CHOOSE] = u"選ぶ";
+    a[SYSTEM_PAD_PLEASE_CHOOSE] = u"選択してください";
+    a[SYSTEM_BEST_MODE_ON] = u"#%d のディスプレイモニタで最高品質の解像度に設定する";
+    a[SYSTEM_LANGUAGE_RESTART] = u"言語を変更するにはゲームを再起動してください";
+    a[SYSTEM_LOGGING_IN] = u"ログイン中です…";
+    a[SYSTEM_LOGIN_TEST] = u"ログインテスト";
+    a[SYSTEM_CLEAR_ACCOUNT] = u"本当にクリアしても良いですか？";
+    a[SYSTEM_LOGIN_SUCCEEDED] = u"ログインに成功しました";
     a[SYSTEM_VERSION_FORMAT] = u"%s Ver.%d.%02d%s%s%s";
     a[SYSTEM_BUTTON_OK] = u"ＯＫ";
     a[SYSTEM_SUPPORT_MAIL_BODY] = u"%0D%0ACtrlキーを押しながら、Vを押してください。%0D%0A"

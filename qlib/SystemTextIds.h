@@ -97,4 +97,49 @@ constexpr uint32_t SAVELOAD_OVERWRITE_QUESTION = 7;
 constexpr uint32_t SAVELOAD_TITLE_QUESTION = 8;
 constexpr uint32_t SAVELOAD_QUIT_QUESTION = 9;
 
+// The launcher's settings page: hints of its controls.
+constexpr uint32_t SYSTEM_HINT_FULL_SCREEN = 1;
+constexpr uint32_t SYSTEM_HINT_FULL_COLOUR = 2;
+constexpr uint32_t SYSTEM_HINT_RESOLUTION = 94;
+constexpr uint32_t SYSTEM_HINT_DEPTH_FORMAT = 97;
+constexpr uint32_t SYSTEM_HINT_FIELD_REDUCE = 98;
+constexpr uint32_t SYSTEM_HINT_CHAR_REDUCE = 99;
+constexpr uint32_t SYSTEM_HINT_VSYNC = 100;
+constexpr uint32_t SYSTEM_HINT_HW_CURSOR = 101;
+constexpr uint32_t SYSTEM_HINT_DRAW_MODE = 103;
+constexpr uint32_t SYSTEM_HINT_BEST_MODE = 104;
+constexpr uint32_t SYSTEM_HINT_RESTORE_RESOLUTION = 105;
+constexpr uint32_t SYSTEM_HINT_SHADERS = 107;
+constexpr uint32_t SYSTEM_HINT_PAD = 108;
+constexpr uint32_t SYSTEM_HINT_MOVIE_SKIP = 109;
+constexpr uint32_t SYSTEM_HINT_STANDARD = 119;
+constexpr uint32_t SYSTEM_HINT_WHEEL = 127;
+constexpr uint32_t SYSTEM_HINT_NETWORK = 160;
+constexpr uint32_t SYSTEM_HINT_AUTO_UPDATE = 161;
+constexpr uint32_t SYSTEM_HINT_USER_NAME = 162;
+constexpr uint32_t SYSTEM_HINT_PASSWORD = 163;
+constexpr uint32_t SYSTEM_HINT_CONNECTION_TEST = 164;
+constexpr uint32_t SYSTEM_HINT_CLEAR_ACCOUNT = 165;
+constexpr uint32_t SYSTEM_HINT_MOVIE_METHOD = 193;
+constexpr uint32_t SYSTEM_HINT_MIPMAP = 195;
+constexpr uint32_t SYSTEM_HINT_COMPOSITION = 196;
+constexpr uint32_t SYSTEM_HINT_RESET = 198;
+constexpr uint32_t SYSTEM_HINT_9ON12 = 199;
+constexpr uint32_t SYSTEM_HINT_PAD_CHOICE = 205;
+constexpr uint32_t SYSTEM_HINT_LANGUAGE = 246;
+// The settings page: the reset question, the pad list's texts, the best mode on a display, the restart for a
+// new language, and the account's test and clear texts.
+constexpr uint32_t SYSTEM_RESET_PAGE = 146;
+constexpr uint32_t SYSTEM_PAD_CONNECTED = 206;
+constexpr uint32_t SYSTEM_PAD_PORT = 207;
+constexpr uint32_t SYSTEM_PAD_AUTOMATIC = 208;
+constexpr uint32_t SYSTEM_PAD_CHOOSE = 209;
+constexpr uint32_t SYSTEM_PAD_PLEASE_CHOOSE = 215;
+constexpr uint32_t SYSTEM_BEST_MODE_ON = 232;
+constexpr uint32_t SYSTEM_LANGUAGE_RESTART = 245;
+constexpr uint32_t SYSTEM_LOGGING_IN = 169;
+constexpr uint32_t SYSTEM_LOGIN_TEST = 170;
+constexpr uint32_t SYSTEM_CLEAR_ACCOUNT = 166;
+constexpr uint32_t SYSTEM_LOGIN_SUCCEEDED = 168;
+
 } // namespace INTERNATIONAL

@@ -331,6 +331,13 @@ void AddPointerSignals(Win* w, GtkWidget* box) {
 
 void SyncAll(Win* w);
 
+void ClearPrelight(GtkWidget* widget) {
+    gtk_widget_unset_state_flags(widget, GTK_STATE_FLAG_PRELIGHT);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget), [](GtkWidget* child, gpointer) { ClearPrelight(child); }, nullptr);
+}
+
 class GtkDialogView final : public View {
   public:
     void Create(Win* w) override {
@@ -405,9 +412,23 @@ class GtkDialogView final : public View {
         Widgets* v = W(dialog);
         if (!v || !GTK_IS_WINDOW(v->outer))
             return false;
-        // Let the window reach its size and finish its pending drawing work first.
-        for (int round = 0; round < 5; ++round)
-            Pump(round == 0 ? 0 : 10);
+        // Pictures show the window with the pointer resting nowhere.
+        ClearPrelight(v->outer);
+        // Let the window reach its size and bring its styles up to date: wait for two painted frames.
+        Pump(0);
+        int painted = 0;
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(v->outer);
+        gulong handler = clock ? g_signal_connect(clock, "after-paint",
+                                                  G_CALLBACK(+[](GdkFrameClock*, gpointer count) {
+                                                      ++*static_cast<int*>(count);
+                                                  }),
+                                                  &painted)
+                               : 0;
+        gtk_widget_queue_draw(v->outer);
+        for (int round = 0; round < 100 && (clock ? painted < 2 : round < 5); ++round)
+            Pump(10);
+        if (handler)
+            g_signal_handler_disconnect(clock, handler);
         GtkWidget* content = v->outer;
         int width = gtk_widget_get_allocated_width(content),
             height = gtk_widget_get_allocated_height(content);
@@ -420,6 +441,47 @@ class GtkDialogView final : public View {
         bool ok = cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
         cairo_surface_destroy(s);
         return ok;
+    }
+
+    UINT PopupMenu(HMENU menu, int, int, Win*) override {
+        struct Choice {
+            UINT id = 0;
+            GMainLoop* loop = nullptr;
+        } choice;
+        choice.loop = g_main_loop_new(nullptr, FALSE);
+        GtkWidget* popup = gtk_menu_new();
+        MenuItemView item;
+        for (int i = 0; GetMenuItemView(menu, i, &item); ++i) {
+            GtkWidget* entry =
+                (item.flags & MF_SEPARATOR)
+                    ? gtk_separator_menu_item_new()
+                    : gtk_menu_item_new_with_mnemonic(Utf8(StripMnemonics(item.text, true)).c_str());
+            gtk_widget_set_sensitive(entry, (item.flags & (MF_GRAYED | MF_DISABLED)) ? FALSE : TRUE);
+            g_object_set_data(G_OBJECT(entry), "command", GUINT_TO_POINTER(item.id));
+            g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem* e, gpointer data) {
+                                 static_cast<Choice*>(data)->id =
+                                     GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(e), "command"));
+                             }),
+                             &choice);
+            gtk_menu_shell_append(GTK_MENU_SHELL(popup), entry);
+            gtk_widget_show(entry);
+        }
+        g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer data) {
+                             // The item's activation comes after the menu closes: let it arrive first.
+                             g_idle_add(
+                                 [](gpointer d) -> gboolean {
+                                     g_main_loop_quit(static_cast<GMainLoop*>(d));
+                                     return G_SOURCE_REMOVE;
+                                 },
+                                 static_cast<Choice*>(data)->loop);
+                         }),
+                         &choice);
+        gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+        if (gtk_widget_get_visible(popup))
+            g_main_loop_run(choice.loop);
+        gtk_widget_destroy(popup);
+        g_main_loop_unref(choice.loop);
+        return choice.id;
     }
 
   private:
@@ -437,6 +499,11 @@ class GtkDialogView final : public View {
             gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
             gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
             gtk_window_set_modal(GTK_WINDOW(window), w->modal ? TRUE : FALSE);
+            // Dialogs that tests draw never take the keyboard focus, so they always look the same.
+            if (Automation() && AutomationShowsWindows()) {
+                gtk_window_set_accept_focus(GTK_WINDOW(window), FALSE);
+                gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
+            }
             gtk_container_add(GTK_CONTAINER(window), v->fixed);
             gtk_widget_show(v->fixed);
             ApplyCss(window, &v->css,

@@ -165,6 +165,8 @@ class View {
     // Runs the toolkit's pending work; waits at most waitMs for something to happen.
     virtual void Pump(int waitMs) = 0;
     virtual bool SavePicture(Win* dialog, const char* path) = 0;
+    // Shows a pop-up menu at a screen point and waits for the choice (0 when dismissed).
+    virtual UINT PopupMenu(HMENU menu, int x, int y, Win* owner) = 0;
 };
 
 // The GTK view, once GTK could start on a display (never with SDL's offscreen or dummy video); null

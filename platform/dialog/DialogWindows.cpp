@@ -153,6 +153,15 @@ class DialogWindows final : public platform::user::ForeignWindows {
         if (Win* w = Find(hwnd))
             Changed(w, Change::Focus);
     }
+    UINT TrackMenu(HMENU menu, int x, int y, HWND owner) override {
+        Win* w = Find(owner);
+        if (!w)
+            return 0;
+        if (DialogAutomation* a = Automation())
+            return a->ChooseMenuItem(menu, owner);
+        View* v = Drawn(w) ? GtkView() : nullptr;
+        return v ? v->PopupMenu(menu, x, y, RootDialog(w)) : 0;
+    }
 };
 
 DialogWindows g_windows;

@@ -17,6 +17,11 @@ class DialogAutomation {
     virtual void Idle(HWND dialog) { (void)dialog; }
     // A modal dialog has ended with this result (before it is destroyed).
     virtual void Closed(HWND dialog, INT_PTR result) { (void)dialog, (void)result; }
+    // A pop-up menu of a dialog: the command to choose, or 0 to dismiss it.
+    virtual UINT ChooseMenuItem(HMENU menu, HWND owner) {
+        (void)menu, (void)owner;
+        return 0;
+    }
 };
 
 // With an automation hook, dialogs run without a display; showWindows draws them with GTK as well (window

@@ -88,10 +88,26 @@ GUID GuidFromSdl(const SDL_JoystickGUID& g) {
     return out;
 }
 
+// A device's instance identifier: the model's GUID folded with the device path, so two identical pads on
+// different ports are told apart (the same pad may still change identity when it is plugged elsewhere).
+GUID InstanceGuid(int deviceIndex) {
+    GUID id = GuidFromSdl(SDL_JoystickGetDeviceGUID(deviceIndex));
+    const char* path = SDL_JoystickPathForIndex(deviceIndex);
+    if (!path || !*path)
+        return id;
+    uint64_t hash = 1469598103934665603ull;
+    for (const char* p = path; *p; ++p)
+        hash = (hash ^ (unsigned char)*p) * 1099511628211ull;
+    for (int i = 0; i < 8; ++i)
+        id.Data4[i] ^= (BYTE)(hash >> (8 * i));
+    return id;
+}
+
 // A joystick that is not a game controller, as a DirectInput device.
 class JoystickDevice final : public ComObject<IDirectInputDevice8A> {
   public:
-    JoystickDevice(SDL_Joystick* j, int deviceIndex) : joystick_(j), index_(deviceIndex) {
+    JoystickDevice(SDL_Joystick* j, int deviceIndex)
+        : joystick_(j), index_(deviceIndex), instance_(InstanceGuid(deviceIndex)) {
         ranges_.fill({0, 65535});
     }
     ~JoystickDevice() {
@@ -206,8 +222,8 @@ class JoystickDevice final : public ComObject<IDirectInputDevice8A> {
         if (!info)
             return E_POINTER;
         std::lock_guard<std::recursive_mutex> lk(g_padLock);
-        info->guidInstance = GuidFromSdl(SDL_JoystickGetGUID(joystick_));
-        info->guidProduct = info->guidInstance;
+        info->guidInstance = instance_;
+        info->guidProduct = GuidFromSdl(SDL_JoystickGetGUID(joystick_));
         info->dwDevType = DI8DEVTYPE_JOYSTICK | (1 << 8);
         const char* name = SDL_JoystickName(joystick_);
         std::snprintf(info->tszInstanceName, sizeof info->tszInstanceName, "%s", name ? name : "");
@@ -254,6 +270,7 @@ class JoystickDevice final : public ComObject<IDirectInputDevice8A> {
 
     SDL_Joystick* joystick_;
     int index_;
+    GUID instance_;
     std::array<std::pair<LONG, LONG>, 6> ranges_;
     bool acquired_ = false;
 };
@@ -268,7 +285,7 @@ class DirectInput final : public ComObject<IDirectInput8A, IID_IDirectInput8A> {
         if (!StartPads())
             return E_FAIL;
         for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i) {
-            if (SDL_IsGameController(i) || GuidFromSdl(SDL_JoystickGetDeviceGUID(i)) != instance)
+            if (SDL_IsGameController(i) || InstanceGuid(i) != instance)
                 continue;
             SDL_Joystick* j = SDL_JoystickOpen(i);
             if (!j)
@@ -294,8 +311,8 @@ class DirectInput final : public ComObject<IDirectInput8A, IID_IDirectInput8A> {
                     continue;
                 DIDEVICEINSTANCEA d{};
                 d.dwSize = sizeof d;
-                d.guidInstance = GuidFromSdl(SDL_JoystickGetDeviceGUID(i));
-                d.guidProduct = d.guidInstance;
+                d.guidInstance = InstanceGuid(i);
+                d.guidProduct = GuidFromSdl(SDL_JoystickGetDeviceGUID(i));
                 d.dwDevType = DI8DEVTYPE_JOYSTICK | (1 << 8);
                 const char* name = SDL_JoystickNameForIndex(i);
                 std::snprintf(d.tszInstanceName, sizeof d.tszInstanceName, "%s", name ? name : "");

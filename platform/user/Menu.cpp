@@ -1,4 +1,5 @@
 #include "platform/user/winuser.h"
+#include "platform/user/UserInternal.h"
 #include "platform/win32/wstring.h"
 
 #include <algorithm>
@@ -424,7 +425,9 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
         std::lock_guard lock(g_lock);
         chooser = g_chooser;
     }
-    UINT chosen = chooser ? chooser(menu, x, y, owner) : 0;
+    // A dialog's menu is shown by the dialogs' own toolkit.
+    platform::user::ForeignWindows* foreign = platform::user::ForeignKeeper(owner);
+    UINT chosen = foreign ? foreign->TrackMenu(menu, x, y, owner) : chooser ? chooser(menu, x, y, owner) : 0;
     if (flags & TPM_RETURNCMD)
         return (BOOL)chosen;
     if (chosen && owner)

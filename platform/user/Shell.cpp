@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -37,4 +38,15 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR, LPCWSTR,
         waitpid(pid, &status, 0);
     }).detach();
     return (HINSTANCE)(intptr_t)42;
+}
+
+BOOL RestartProgram() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return FALSE;
+    path[n] = '\0';
+    char* argv[] = {path, nullptr};
+    execv(path, argv);
+    return FALSE;
 }

@@ -60,6 +60,8 @@ class ForeignWindows {
     virtual BOOL SetText(HWND hwnd, LPCWSTR text) = 0;
     virtual int GetText(HWND hwnd, LPWSTR text, int maxCount) = 0;
     virtual void Focus(HWND hwnd) = 0;
+    // Shows a pop-up menu for one of these windows and returns the chosen command (0 for none).
+    virtual UINT TrackMenu(HMENU menu, int x, int y, HWND owner) = 0;
 };
 void SetForeignWindows(ForeignWindows* windows);
 // The keeper of a handle that is not a window of platform/user, or null.

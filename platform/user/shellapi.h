@@ -9,3 +9,7 @@ HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR para
                         int showCommand);
 // The program that ShellExecuteW starts (tests point it elsewhere); null restores "xdg-open".
 void SetShellOpenProgram(const char* program);
+
+// Starts the program again in place of this process (execv of the running executable, with the environment
+// and working folder as they are). Returns only when that fails.
+BOOL RestartProgram();

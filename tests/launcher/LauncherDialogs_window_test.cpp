@@ -1,6 +1,8 @@
 // The start-up dialogs drawn with GTK under Xvfb: pictures of the language and safety dialogs, and the
 // support report read back from the clipboard.
+#include "app/D3DApplication.h"
 #include "launcher/LauncherDialog.h"
+#include "tests/support/platform/FakeDevice.h"
 #include "launcher/SafetyDialog.h"
 #include "launcher/settings/LanguageDialog.h"
 #include "platform/win32/paths.h"
@@ -13,6 +15,14 @@
 #include <SDL.h>
 
 namespace {
+
+// The launcher's tab area only: the start button below it is checked by its text, and its look follows focus
+// and timing that a picture cannot pin down.
+void KeepTabArea(std::vector<uint32_t>* argb, uint32_t w, uint32_t* h) {
+    const uint32_t rows = std::min<uint32_t>(*h, 444);
+    argb->resize((size_t)w * rows);
+    *h = rows;
+}
 
 class LauncherDialogsWindowTest : public testsupport::LauncherTest {
   protected:
@@ -71,7 +81,47 @@ TEST_F(LauncherDialogsWindowTest, LauncherPicture) {
     std::vector<uint32_t> argb;
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(testsupport::ReadPng(file, &argb, &w, &h));
+    KeepTabArea(&argb, w, &h);
     testsupport::ExpectGolden("launcher", "launcher_notice.png", argb, w, h);
+}
+
+testsupport::FakeDirect3D* g_fake = nullptr;
+
+TEST_F(LauncherDialogsWindowTest, SettingsTabPicture) {
+    SetLanguages({{u"日本語", 0x0411}, {u"English", 0x0409}}, 0x0411);
+    g_fake = new testsupport::FakeDirect3D();
+    g_fake->caps.PresentationIntervals = 1;
+    testsupport::FakeDirect3D::Adapter adapter;
+    adapter.modes = {{1280, 720, 60, D3DFMT_X8R8G8B8}, {1600, 900, 60, D3DFMT_X8R8G8B8}};
+    g_fake->adapters = {adapter};
+    SetDirect3DFactory([](UINT, IDirect3D9Ex** out) -> HRESULT {
+        g_fake->AddRef();
+        *out = g_fake;
+        return S_OK;
+    });
+    ASSERT_TRUE(D3DApplication::Create(false));
+    launcher::SetArchivesReadyProbeForTesting([] { return true; });
+    const std::string file = (home.path() / "settings.png").string();
+    bool saved = false;
+    driver.onIdle = [&](HWND d, int turn) {
+        if (turn == 0)
+            DialogSelect(GetDlgItem(d, 1270), 1);
+        if (turn > 3 && IsWindowEnabled(GetDlgItem(d, IDOK)) && !saved) {
+            saved = SaveDialogPicture(d, file.c_str());
+            DialogPressKey(d, VK_ESCAPE);
+        }
+    };
+    EXPECT_EQ(launcher::ShowLauncher(), 2);
+    launcher::SetArchivesReadyProbeForTesting(nullptr);
+    D3DApplication::Release();
+    SetDirect3DFactory(nullptr);
+    g_fake->Release();
+    ASSERT_TRUE(saved);
+    std::vector<uint32_t> argb;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(testsupport::ReadPng(file, &argb, &w, &h));
+    KeepTabArea(&argb, w, &h);
+    testsupport::ExpectGolden("launcher", "launcher_settings.png", argb, w, h);
 }
 
 TEST_F(LauncherDialogsWindowTest, SupportReportReachesTheClipboard) {

@@ -5,6 +5,7 @@
 #include "app/WndProc.h"
 #include "platform/win32/wstring.h"
 #include "qlib/LocalText.h"
+#include "qlib/RegistrySettings.h"
 #include "tests/program/DemoRun.h"
 #include "tests/support/platform/DialogDriver.h"
 #include "tests/support/qlib/ProgramHome.h"
@@ -62,6 +63,57 @@ TEST_F(FirstStartTest, LanguageNetworkQuestionAndLauncherComeBeforeTheGameWindow
     EXPECT_TRUE(g_windowSeen);
     EXPECT_EQ(testsupport::MainSetting(u"ConnectNetwork"), 0u);
     EXPECT_NE(testsupport::MainSetting(u"Language"), 0xFFFFFFFFu);
+}
+
+TEST_F(FirstStartTest, WindowModeChosenOnTheSettingsTabOpensTheWindowAtTheSizeWritten) {
+    RegWriteDword(0x0409, u"main", u"Language");
+    RegWriteDword(0, u"main", u"ConnectNetwork");
+    RegWriteDword(1, u"main", u"Fullscreen");
+    RegWriteDword(1920, u"main", u"ScreenWidth");
+    RegWriteDword(1080, u"main", u"ScreenHeight");
+    testsupport::DialogDriver driver;
+    static HWND s_page;
+    static int s_stage;
+    static RECT s_client;
+    s_page = nullptr;
+    s_stage = 0;
+    driver.onOpen = [](HWND page, const std::string& name) {
+        if (name == "settings")
+            s_page = page;
+    };
+    // The player opens the settings tab, unticks full screen and starts.
+    driver.onIdle = [](HWND d, int) {
+        if (DialogName(d) != std::string("launcher") || !IsWindowEnabled(GetDlgItem(d, IDOK)))
+            return;
+        switch (s_stage++) {
+        case 0:
+            DialogSelect(GetDlgItem(d, 1270), 1);
+            break;
+        case 1:
+            EXPECT_TRUE(DialogClick(GetDlgItem(s_page, 1272)));
+            break;
+        case 2:
+            DialogClick(GetDlgItem(d, IDOK));
+            break;
+        default:
+            break;
+        }
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND main = GetMainWindow(); main && IsWindowVisible(main) && !g_windowSeen) {
+            g_windowSeen = true;
+            GetClientRect(main, &s_client);
+            PostMessageA(main, WM_APP_CLOSE_NOW, 0, 0);
+        }
+    });
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_windowSeen);
+    // The window-fit rule forgot the desktop-sized mode: the window has the default size.
+    EXPECT_EQ(testsupport::MainSetting(u"Fullscreen"), 0u);
+    EXPECT_EQ(testsupport::MainSetting(u"ScreenWidth"), 0xFFFFFFFFu);
+    EXPECT_EQ(s_client.right - s_client.left, 1280);
+    EXPECT_EQ(s_client.bottom - s_client.top, 720);
 }
 
 } // namespace

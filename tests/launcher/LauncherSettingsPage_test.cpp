@@ -1,0 +1,211 @@
+// The launcher's settings tab and the settings it writes: the window-fit rule of full screen, the option
+// boxes, the best mode on a second display, the reset, the update check and the change of language.
+#include "app/D3DApplication.h"
+#include "app/Settings.h"
+#include "launcher/LauncherDialog.h"
+#include "launcher/settings/DisplayControls.h"
+#include "launcher/settings/LauncherSettingsPage.h"
+#include "platform/win32/wstring.h"
+#include "qlib/RegistrySettings.h"
+#include "tests/launcher/LauncherFixture.h"
+#include "tests/support/platform/FakeDevice.h"
+#include "tests/support/platform/LoopbackHttpServer.h"
+
+namespace {
+
+using testsupport::FakeDirect3D;
+using testsupport::LoopbackHttpServer;
+
+FakeDirect3D* g_fake = nullptr;
+int g_boxAnswer = IDYES;
+
+HRESULT FakeFactory(UINT, IDirect3D9Ex** out) {
+    g_fake->AddRef();
+    *out = g_fake;
+    return S_OK;
+}
+
+// Chooses the second item of every pop-up menu.
+class MenuDriver : public testsupport::DialogDriver {
+  public:
+    UINT ChooseMenuItem(HMENU menu, HWND) override {
+        MenuItemView item;
+        items = 0;
+        while (GetMenuItemView(menu, items, &item))
+            ++items;
+        return GetMenuItemView(menu, 1, &item) ? item.id : 0;
+    }
+    int items = 0;
+};
+
+class SettingsPageTest : public testsupport::LauncherTest {
+  protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        SetLanguages({{u"English", 0x0409}, {u"日本語", 0x0411}}, 0x0409);
+        g_fake = new FakeDirect3D();
+        g_fake->caps.PresentationIntervals = 1;
+        FakeDirect3D::Adapter first, second;
+        first.modes = {{1280, 720, 60, D3DFMT_X8R8G8B8},
+                       {1600, 900, 60, D3DFMT_X8R8G8B8},
+                       {1920, 1080, 60, D3DFMT_X8R8G8B8}};
+        second.modes = {{1280, 1024, 75, D3DFMT_X8R8G8B8}};
+        g_fake->adapters = {first};
+        SetDirect3DFactory(&FakeFactory);
+        ASSERT_TRUE(D3DApplication::Create(false));
+        launcher::SetArchivesReadyProbeForTesting([] { return true; });
+        launcher::SetMonitorRectsForTesting([](HMONITOR, RECT* r) {
+            *r = {0, 0, 1920, 1080};
+            return true;
+        });
+        g_boxAnswer = IDYES;
+        SetMessageBoxHook(
+            [](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_OK ? IDOK : g_boxAnswer; });
+        secondAdapter = second;
+    }
+    void TearDown() override {
+        launcher::SetMonitorRectsForTesting(nullptr);
+        launcher::SetArchivesReadyProbeForTesting(nullptr);
+        launcher::ClearRestartRequest();
+        D3DApplication::Release();
+        SetDirect3DFactory(nullptr);
+        g_fake->Release();
+        g_settings.connectNetwork = g_settings.autoUpdate = 0;
+        LauncherTest::TearDown();
+    }
+    // Runs the launcher, opens the settings tab and acts on the page; the launcher then leaves.
+    int OnPage(testsupport::DialogDriver& d, std::function<void(HWND page)> act) {
+        HWND page = nullptr;
+        d.onOpen = [&](HWND opened, const std::string& name) {
+            if (name == "settings")
+                page = opened;
+        };
+        d.onIdle = [&](HWND launcher, int turn) {
+            if (turn == 0) {
+                EXPECT_TRUE(DialogSelect(GetDlgItem(launcher, 1270), 1));
+                EXPECT_NE(page, nullptr) << ::testing::PrintToString(d.opened);
+                if (page)
+                    act(page);
+                if (IsWindow(launcher))
+                    PostMessageW(launcher, WM_CLOSE, 0, 0);
+            }
+        };
+        return launcher::ShowLauncher();
+    }
+    int OnPage(std::function<void(HWND page)> act) { return OnPage(driver, act); }
+    FakeDirect3D::Adapter secondAdapter;
+};
+
+TEST_F(SettingsPageTest, WindowAsLargeAsTheDesktopFallsBackToTheDefaultSize) {
+    struct Case {
+        DWORD width, height;
+        bool kept;
+    } cases[] = {{1920, 1080, false}, {1920, 900, false}, {1600, 900, true}};
+    for (const Case& c : cases) {
+        RegWriteDword(1, u"main", u"Fullscreen");
+        RegWriteDword(c.width, u"main", u"ScreenWidth");
+        RegWriteDword(c.height, u"main", u"ScreenHeight");
+        RegWriteDword(0, u"main", u"DisplayAdapter");
+        OnPage([](HWND page) { DialogClick(GetDlgItem(page, 1272)); });
+        EXPECT_EQ(Setting(u"Fullscreen"), 0u);
+        EXPECT_EQ(RegValueExists(u"main", u"ScreenWidth") != 0, c.kept) << c.width << "x" << c.height;
+        EXPECT_EQ(RegValueExists(u"main", u"ScreenHeight") != 0, c.kept);
+        EXPECT_EQ(RegValueExists(u"main", u"DisplayAdapter") != 0, c.kept);
+    }
+}
+
+TEST_F(SettingsPageTest, AnyOptionBoxRewritesEveryOption) {
+    OnPage([](HWND page) { DialogClick(GetDlgItem(page, 1278)); });
+    EXPECT_EQ(Setting(u"Vsync"), 0u);
+    // Options at their defaults that were never stored stay unwritten; the movie method is never at its
+    // default.
+    EXPECT_FALSE(RegValueExists(u"main", u"HWCursor"));
+    EXPECT_EQ(Setting(u"EvrMode2"), 1u);
+    EXPECT_FALSE(RegValueExists(u"main", u"DwmComposition"));
+    EXPECT_FALSE(RegValueExists(u"main", u"Fullcolor"));
+    EXPECT_FALSE(RegValueExists(u"main", u"D3D9On12"));
+    RegWriteDword(0, u"main", u"EvrMode2");
+    OnPage([](HWND page) {
+        CheckDlgButton(page, 1286, BST_UNCHECKED);
+        DialogClick(GetDlgItem(page, 1281));
+    });
+    EXPECT_EQ(Setting(u"EvrMode2"), 0xFFFFFFFFu); // -1
+    EXPECT_EQ(Setting(u"MipMap"), 0u);
+    EXPECT_EQ(Setting(u"Vsync"), 0u);
+}
+
+TEST_F(SettingsPageTest, SecondDisplaysBestModeComesFromTheDropDown) {
+    g_fake->adapters.push_back(secondAdapter);
+    MenuDriver menus;
+    OnPage(menus, [](HWND page) { DialogDropDown(GetDlgItem(page, 1276)); });
+    EXPECT_EQ(menus.items, 2);
+    EXPECT_EQ(Setting(u"DisplayAdapter"), 1u);
+    EXPECT_EQ(Setting(u"Fullscreen"), 1u);
+    EXPECT_EQ(Setting(u"ScreenWidth"), 1280u);
+    EXPECT_EQ(Setting(u"ScreenHeight"), 1024u);
+    EXPECT_EQ(Setting(u"RefreshRate"), 75u);
+}
+
+TEST_F(SettingsPageTest, ResetPutsThePageBackAndKeepsDrawingQualityAndNetworkStored) {
+    for (const char16_t* name :
+         {u"Fullscreen", u"Vsync", u"MipMap", u"PadEnable", u"ConnectNetwork", u"AutoUpdate"})
+        RegWriteDword(0, u"main", name);
+    RegWriteDword(2, u"main", u"DrawMode");
+    RegWriteDword(1600, u"main", u"ScreenWidth");
+    OnPage([](HWND page) { DialogClick(GetDlgItem(page, 1295)); });
+    for (const char16_t* name : {u"Fullscreen", u"Vsync", u"MipMap", u"PadEnable", u"ScreenWidth"})
+        EXPECT_FALSE(RegValueExists(u"main", name)) << Utf16ToUtf8(name);
+    for (const char16_t* name : {u"DrawMode", u"DepthFormat", u"FieldReduce", u"CharReduce"})
+        EXPECT_EQ(Setting(name), 0u) << Utf16ToUtf8(name);
+    EXPECT_EQ(Setting(u"ConnectNetwork"), 1u);
+    EXPECT_EQ(Setting(u"AutoUpdate"), 1u);
+}
+
+TEST_F(SettingsPageTest, TurningOnNetworkAndUpdatesChecksAtOnce) {
+    LoopbackHttpServer server(
+        [](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Ok("100 none"); });
+    const std::u16string base = Utf8ToUtf16(server.Base());
+    RegWriteValue(u"main", u"UpdateServerBase", REG_SZ, base.c_str(), (DWORD)(base.size() + 1) * 2);
+    RegWriteDword(0, u"main", u"ConnectNetwork");
+    RegWriteDword(0, u"main", u"AutoUpdate");
+    g_settings.connectNetwork = g_settings.autoUpdate = 0;
+    OnPage([](HWND page) {
+        DialogClick(GetDlgItem(page, 1287));
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, 1288)), TRUE);
+        DialogClick(GetDlgItem(page, 1288));
+    });
+    EXPECT_EQ(Setting(u"ConnectNetwork"), 1u);
+    EXPECT_EQ(Setting(u"AutoUpdate"), 1u);
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(server.Requests()[0].target.rfind("/?product=velmorra_2&", 0), 0u);
+}
+
+TEST_F(SettingsPageTest, NewLanguageClosesTheLauncherForARestart) {
+    RegWriteDword(0x0409, u"main", u"Language");
+    driver.onOpen = [](HWND d, const std::string& name) {
+        if (name == "language") {
+            DialogSelect(GetDlgItem(d, 1439), 1);
+            DialogClick(GetDlgItem(d, IDOK));
+        }
+    };
+    HWND page = nullptr;
+    auto previous = driver.onOpen;
+    driver.onOpen = [&](HWND d, const std::string& name) {
+        if (name == "settings")
+            page = d;
+        previous(d, name);
+    };
+    driver.onIdle = [&](HWND launcher, int turn) {
+        if (turn == 0) {
+            DialogSelect(GetDlgItem(launcher, 1270), 1);
+            DialogClick(GetDlgItem(page, 1439));
+        }
+        if (turn == 200)
+            DialogPressKey(launcher, VK_ESCAPE);
+    };
+    EXPECT_EQ(launcher::ShowLauncher(), 2);
+    EXPECT_TRUE(launcher::RestartRequested());
+    EXPECT_EQ(Setting(u"Language"), 0x0411u);
+}
+
+} // namespace
