@@ -1,6 +1,8 @@
 #include "battle/btCallbacks.h"
 
+#include "battle/act/commands.h"
 #include "battle/btSystem.h"
+#include "battle/interface/interface_t.h"
 #include "battle/unit/lower_t.h"
 #include "data/ItemText.h"
 #include "data/MasterRows.h"
@@ -77,6 +79,16 @@ lower_visitor_t collect_pickups(std::vector<pickup_t>& pickups, bool& blocked) {
 
 std::function<bool(int32_t)> item_id_in_set(std::set<int32_t> ids) {
     return [ids = std::move(ids)](int32_t id) { return ids.contains(id); };
+}
+
+std::function<void(unit::litem_t&, const data::item_t&)>
+floor_item_footer(std::shared_ptr<driver::has_push_t> container, const Interface::interface_t& iface) {
+    return [container = std::move(container), iface](unit::litem_t& floor_item, const data::item_t& item) {
+        if (!container)
+            return;
+        const std::u16string text = data::item_description(item, 0, 3, 8, 3, 8, false, false, false);
+        container->push(act::cmd::footer(iface, floor_item.id, basic_string_t<char16_t>(text.c_str())));
+    };
 }
 
 std::function<bool(const data::item_t&)> enemy_item_writer(std::u16string& dump, std::u16string& separator) {

@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+namespace quillon::driver {
+class has_push_t;
+}
+namespace quillon::Interface {
+class interface_t;
+}
+
 namespace quillon::battle {
 
 class system_t;
@@ -48,6 +55,10 @@ lower_visitor_t collect_floor_contents(std::vector<data::item_t>& items, std::se
 lower_visitor_t collect_pickups(std::vector<pickup_t>& pickups, bool& blocked);
 // Whether an item id is in the set.
 std::function<bool(int32_t)> item_id_in_set(std::set<int32_t> ids);
+
+// The item's description becomes the footer text of the floor item's actor, pushed onto the container.
+std::function<void(unit::litem_t&, const data::item_t&)>
+floor_item_footer(std::shared_ptr<driver::has_push_t> container, const Interface::interface_t& iface);
 
 // Writes the separator and the item's description into the dump text, then makes the separator ","; never
 // stops.

@@ -4,7 +4,9 @@
 
 #include "battle/btSystem.h"
 #include "battle/unit/lower_t.h"
+#include "battle/interface/interface_t.h"
 #include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/TraceRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +156,18 @@ TEST_F(Callbacks, TheWinWaitEndsTheControllerWhileTheBattleLives) {
     const std::function<void()> orphan = win_wait_done(std::weak_ptr<system_t>());
     orphan();
     EXPECT_EQ(controller->removed, 1);
+}
+
+TEST_F(Callbacks, AFloorItemsFooterGoesOntoTheGivenContainer) {
+    auto item = AddItem(tonic, 5, 5);
+    battletest::TraceRecorder trace;
+    Interface::interface_t& handle = *Battle().presentation;
+    const auto footer = floor_item_footer(handle.driver2(), handle);
+    footer(*item, item->item);
+    const auto made = trace.Named("footer");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->arguments, std::to_string(item->id));
+    // Without a container nothing is made.
+    floor_item_footer(nullptr, handle)(*item, item->item);
+    EXPECT_EQ(trace.Named("footer").size(), 1u);
 }
