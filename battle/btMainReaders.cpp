@@ -9,6 +9,8 @@
 #include "app/SoundCache.h"
 #include "battle/btGlobals.h"
 #include "battle/interface/hud/click_wait_t.h"
+#include "battle/logic/range_cells.h"
+#include "battle/logic/targets.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -172,6 +174,7 @@ main_t::key_read_t main_t::read_command_key(const inputter::state_t& state, bool
 main_t::turn_read_t main_t::read_turn_direction(const inputter::state_t& state) {
     const bool moved = cursor->mouse.x != previous_mouse.x || cursor->mouse.y != previous_mouse.y;
     previous_mouse = cursor->mouse;
+    const press_t alt = alt_press;
     alt_press = {};
     if (!input_open || !undecided || !state.fresh_input)
         return {};
@@ -184,20 +187,53 @@ main_t::turn_read_t main_t::read_turn_direction(const inputter::state_t& state) 
             return false;
         return !show_held || is_odd(d.direction8);
     };
-    auto found = [&](int32_t direction) {
+    auto found_direction = [&](int32_t direction) {
         ResetCursorAutoMove();
         range_view.cell = stratum::unset_point;
         return turn_read_t{direction, false};
     };
     if (modifier_held && state.input_summary && gives(state.input_summary->keyboard)) {
         action_scratch.reset();
-        return found(state.input_summary->keyboard.direction8);
+        return found_direction(state.input_summary->keyboard.direction8);
     }
     if (action_scratch) {
         const input_info::input_inf_t::direction_t pending = action_scratch->direction;
         action_scratch.reset();
         if (gives(pending))
-            return found(pending.direction8);
+            return found_direction(pending.direction8);
+    }
+    // The alternate binding turns toward a target: the first direction clockwise after the facing that has
+    // one, or the nearest when every direction has one.
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (alt.fired && player && !player->has_condition(0x24000006)) {
+        const stratum::float_point centre = stratum::cell_center(player->area);
+        for (int32_t kind : {8, 7, 1}) {
+            int32_t first = -1, nearest = -1, found = 0;
+            float best = 0.0f;
+            for (int32_t k = 1; k <= 8; ++k) {
+                const int32_t direction = (player->dir + k) & 7;
+                const std::shared_ptr<unit::unit_t> target = logic::find_first_target(
+                    *player, kind, false, logic::attack_cells_in_dir(*player, direction), std::nullopt,
+                    false);
+                if (!target)
+                    continue;
+                ++found;
+                if (first == -1)
+                    first = direction;
+                const stratum::grid_point step = stratum::direction_offset(direction);
+                const stratum::float_point at = stratum::cell_center(target->area);
+                const float dx = at.x - (centre.x + float(step.x)), dy = at.y - (centre.y + float(step.y));
+                const float distance = dx * dx + dy * dy;
+                if (nearest == -1 || distance < best) {
+                    nearest = direction;
+                    best = distance;
+                }
+            }
+            if (found == 8)
+                return found_direction(nearest);
+            if (first != -1)
+                return found_direction(first);
+        }
     }
     if (cursor->direction != -1 && moved && core::pointer_keeper.in_use && !range_view.turn_pending &&
         (!show_held || is_odd(cursor->direction)))

@@ -3,6 +3,7 @@
 
 #include "app/DIApplication.h"
 #include "app/Settings.h"
+#include "battle/act/commands.h"
 #include "battle/btGlobals.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/stable_log_t.h"
@@ -150,6 +151,10 @@ void main_t::input(const inputter::state_t& state) {
                 u.dir = direction_between(u.area.low, cell);
                 const int32_t w = u.area.high.x - u.area.low.x, h = u.area.high.y - u.area.low.y;
                 u.area = {cell, {cell.x + w, cell.y + h}};
+                if (iface) {
+                    iface->driver()->push(act::cmd::turn(*iface, id, u.dir, false, false));
+                    iface->driver()->push(act::cmd::place_actor(*iface, id, cell));
+                }
             }
             walk->places.clear();
             if (walk->steps_left > 0 && player) {

@@ -8,6 +8,7 @@
 #include "app/Process.h"
 #include "app/Settings.h"
 #include "battle/btGlobals.h"
+#include "battle/logic/range_table.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "platform/win32/time.h"
@@ -475,4 +476,26 @@ TEST_F(Controller, TheBattlesControllerServices) {
     b.begin_first_turn();
     EXPECT_TRUE(b.control.started);
     EXPECT_EQ(logic::action_serial(), serial + 1) << "a second call only marks the battle started";
+}
+
+TEST_F(Controller, TheAlternateBindingTurnsTowardTheNearestOfEightTargets) {
+    // The normal attack reaches the eight neighbours whatever the direction, so every direction finds the
+    // first enemy of the unit map; the nearest to the cell one step that way wins.
+    files.set(u"btRange",
+              testsupport::tagged_from_json(
+                  R"({"570425585": {"1": [0, [-1, -1, 0, -1, 1, -1, -1, 0, 1, 0, -1, 1, 0, 1, 1, 1]]}})"));
+    logic::rangeinf_t::reset_table();
+    stratum::clear_grid_size();
+    UsePictureFloor({"#####", "#111#", "#111#", "#111#", "#####"});
+    auto hero = AddPlayer(hero_row, 2, 2);
+    hero->dir = 0;
+    AddEnemy(rat_row, 3, 3);
+    main_t& c = Make();
+    OpenPhase(c);
+    c.alt_press = {true, false};
+    EXPECT_EQ(c.read_turn_direction(State()), (main_t::turn_read_t{3, false}));
+    EXPECT_EQ(c.alt_press, main_t::press_t{}) << "taken";
+    // Without the press nothing turns.
+    EXPECT_EQ(c.read_turn_direction(State()).direction, -1);
+    logic::rangeinf_t::reset_table();
 }
