@@ -140,7 +140,7 @@ bool main_t::waits_for_top() {
 bool main_t::needs_turn_step() {
     if (pending_lowers)
         return true;
-    return !(player_phase && current_phase(*system) == *player_phase) && !is_busy();
+    return player_phase && current_phase(*system) != *player_phase && !is_busy();
 }
 
 bool main_t::can_accept_input() {

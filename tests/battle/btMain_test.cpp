@@ -499,3 +499,99 @@ TEST_F(Controller, TheAlternateBindingTurnsTowardTheNearestOfEightTargets) {
     EXPECT_EQ(c.read_turn_direction(State()).direction, -1);
     logic::rangeinf_t::reset_table();
 }
+
+TEST_F(Controller, PressesAreNotLatchedWhileBusyAndLatchedOnesAreCleared) {
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    c.block_input_for(5.0); // input not open yet: presses are latched for later
+    NextFrame();
+    Key(VK_RETURN, true);
+    c.input(State());
+    EXPECT_TRUE(c.latched);
+    EXPECT_EQ(c.act_latch.value, 1);
+    auto box = std::make_shared<int>(0);
+    c.awaited.push_back(box);
+    c.input(State());
+    EXPECT_FALSE(c.latched);
+    EXPECT_EQ(c.act_latch.value, 0);
+    EXPECT_EQ(c.cell_latch.value, -1);
+}
+
+TEST_F(Controller, HandOverRequestsAreServedSmallestKeyFirstOnePerFrame) {
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    static const uint8_t skill_row[88] = {};
+    auto request = [](int64_t key, const uint8_t* skill) {
+        auto r = std::make_unique<player_request_t>();
+        r->key = key;
+        r->skill = skill;
+        return r;
+    };
+    auto& heap = Battle().control.request_heap;
+    heap.push_back(request(5, skill_row));
+    heap.push_back(nullptr); // counts as key 0 and is dropped
+    heap.push_back(request(2, skill_row));
+    heap.push_back(request(1, nullptr)); // no skill: dropped
+    c.input(State());
+    ASSERT_EQ(heap.size(), 1u);
+    EXPECT_EQ(heap[0]->key, 5);
+    c.input(State());
+    EXPECT_TRUE(heap.empty());
+}
+
+TEST_F(Controller, AWalkMovesItsUnitsAndRecordsOnlyChangedCells) {
+    auto hero = AddPlayer(hero_row, 3, 3);
+    auto rat = AddUnit(rat_row, 6, 6, 0x100);
+    main_t& c = Make();
+    c.walk = std::make_unique<main_t::walk_t>();
+    c.walk->steps_left = 2;
+    c.walk->last_x = 2;
+    c.walk->last_y = 3;
+    c.walk->places[rat->id] = {6, 5};
+    c.walk->places[hero->id] = {3, 3};
+    c.input(State());
+    EXPECT_EQ(rat->area.low, (stratum::grid_point{6, 5}));
+    EXPECT_EQ(rat->dir, 0) << "toward smaller y";
+    EXPECT_EQ(hero->dir, -1) << "the same cell gives no direction";
+    ASSERT_EQ(c.trail.size(), 1u);
+    EXPECT_EQ(c.trail[0].rect, hero->area);
+    ASSERT_NE(c.walk, nullptr);
+    EXPECT_EQ(c.walk->steps_left, 1);
+    c.input(State());
+    EXPECT_EQ(c.trail.size(), 1u) << "the player's cell did not change";
+    c.input(State());
+    EXPECT_EQ(c.walk, nullptr) << "used up";
+}
+
+TEST_F(Controller, TurningWhileTheModifierIsHeldUsesItsSharedKey) {
+    auto hero = AddPlayer(hero_row, 3, 3);
+    hero->dir = 0;
+    data::KEYCFG& keys = data::KEYCFG::instance();
+    keys.action_6 = data::KEYCFG::overlapable_t::of(VK_SPACE, -1); // shares Space with the menu binding
+    keys.rebuild_overlaps();
+    ASSERT_FALSE(keys.action_6.keyboard_overlaps.empty());
+    main_t& c = Make();
+    c.input(State());
+    ASSERT_TRUE(c.input_open);
+    NextFrame();
+    Key(VK_SPACE, true);
+    summary.keyboard.event = 2;
+    summary.keyboard.direction8 = 2;
+    c.input(State());
+    EXPECT_TRUE(c.modifier_held);
+    EXPECT_EQ(hero->dir, 2);
+    EXPECT_EQ(keys.action_6.keyboard_overlaps[0]->state, 2) << "its release fires nothing";
+}
+
+TEST_F(Controller, WhileTheShowBindingIsHeldOnlyDiagonalsTurn) {
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    OpenPhase(c);
+    c.modifier_held = true;
+    c.show_held = true;
+    summary.keyboard.event = 2;
+    for (const auto& [direction, expected] : {std::pair{2, -1}, std::pair{3, 3}}) {
+        summary.keyboard.direction8 = direction;
+        EXPECT_EQ(c.read_turn_direction(State()).direction, expected) << direction;
+    }
+}
