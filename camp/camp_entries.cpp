@@ -7,6 +7,9 @@
 #include "camp/system_t.h"
 #include "data/CampIo.h"
 #include "data/GameState.h"
+#include "data/ScriptCallbacks.h"
+
+#include <algorithm>
 
 #include <lua.hpp>
 
@@ -49,8 +52,45 @@ int script_dat_camp(lua_State* L) {
     return 0;
 }
 
+int script_make_item(lua_State* L) {
+    const int32_t id = int32_t(lua_tointeger(L, 1));
+    const uint32_t flags = uint32_t(lua_tointeger(L, 2));
+    const int32_t count = int32_t(lua_tointeger(L, 3));
+    lua_pushboolean(L, make_selected_item(id, flags, count));
+    return 1;
+}
+
+int script_add_item(lua_State* L) {
+    lua_pushboolean(L, data::add_selected(data::item_list_id_t::items));
+    return 1;
+}
+
+bool make_selected_item(int32_t id, uint32_t flags, int32_t count) {
+    data::item_selection_t& selection = data::item_selection();
+    selection.clear();
+    const uint8_t* row = data::item_row_of(id);
+    if (!row)
+        return false;
+    auto item = std::make_unique<data::item_t>();
+    item->id = id;
+    item->info = row;
+    const info::unitinf_t unit(row);
+    if (unit.is_equipment()) {
+        item->flags = data::item_flag::unique;
+    } else {
+        const int32_t initial = std::max(1, unit.initial_count());
+        item->stack() = count > 0 ? std::min(count, std::max(unit.stack_limit(), 1)) : initial;
+    }
+    // The identification bits are the item's own: the selection's flag update leaves them alone.
+    item->flags |= flags & data::item_flag::identification;
+    selection.copy = std::move(item);
+    return data::set_selected_item_flags(flags);
+}
+
 void bind_camp_script(lua_State* L) {
     lua_register(L, "_DAT_Camp", &script_dat_camp);
+    lua_register(L, "_DAT_MakeItem", &script_make_item);
+    lua_register(L, "DAT_AddItem", &script_add_item);
 }
 
 bool camp_link_impl_t::camp_exists() {

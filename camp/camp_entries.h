@@ -5,6 +5,8 @@
 
 #include "battle/btCampLink.h"
 
+#include <cstdint>
+
 struct lua_State;
 
 namespace quillon::camp {
@@ -12,6 +14,12 @@ namespace quillon::camp {
 // The script function "_DAT_Camp"(kind, argument): 1 the camp, 2 a shop of mode `argument`, 3 the refinery,
 // 4 the storage; nothing while a camp runs or for another kind.
 int script_dat_camp(lua_State* L);
+// "_DAT_MakeItem"(id, flags, count): the item selection becomes a new item of the id (a stack of `count`,
+// else the row's initial count) with the flags of "DAT_SetSelectItemFlags"; false without a row.
+// "DAT_AddItem"(): the selected item goes into the belongings.
+int script_make_item(lua_State* L);
+int script_add_item(lua_State* L);
+bool make_selected_item(int32_t id, uint32_t flags, int32_t count);
 // Binds the camp's script functions into a state.
 void bind_camp_script(lua_State* L);
 

@@ -254,8 +254,14 @@ void menu_node_t::install_callbacks(widget::menu::menu_t& widget) {
         menu_ptr hold = menu;
         if (active) {
             push_open_menu();
+            // The registry is reordering its widgets: the rebuild waits for the next step.
             if (system && system->running && saved_cursor.row != unset_value)
-                build();
+                system->defer([weak] {
+                    std::shared_ptr<node_t> node = weak.lock();
+                    auto* self = dynamic_cast<menu_node_t*>(node.get());
+                    if (self && self->owner && self->saved_cursor.row != unset_value)
+                        self->build();
+                });
         } else {
             release_parts();
         }

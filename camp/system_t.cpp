@@ -16,6 +16,14 @@ namespace {
 
 std::weak_ptr<system_t> g_current;
 
+// Runs the system's deferred calls first in every step.
+class deferred_runner_t : public suicider::node_t, public advancer::node_t {
+  public:
+    explicit deferred_runner_t(system_t* system) : advancer::node_t(INT32_MIN), system(system) {}
+    void advance(const inputter::state_t&) override { system->run_deferred(); }
+    system_t* system;
+};
+
 bool on_stack(const CProcess* process) {
     const auto& stack = GetProcessStack();
     return std::find(stack.rbegin(), stack.rend(), process) != stack.rend();
@@ -58,6 +66,10 @@ system_t::system_t(const std::shared_ptr<system_t>& self, setup_t&& setup)
         }
     }
 
+    auto runner = std::make_shared<deferred_runner_t>(this);
+    advancers->weak_list_push_pruned(std::shared_ptr<advancer::node_t>(runner));
+    owned->adopt(runner);
+
     auto care = std::make_shared<sysmenu_care_t>();
     kept.push_back(care);
 
@@ -84,6 +96,7 @@ system_t::~system_t() {
     owned->release_all();
     release_all_nodes_pending();
     shown_parts.clear();
+    deferred.clear();
 }
 
 void system_t::release_all_nodes_pending() {
@@ -132,6 +145,18 @@ void system_t::hide_parts(const std::vector<std::shared_ptr<void>>& parts) {
 
 void system_t::hold_busy(const std::shared_ptr<void>& node) {
     busy_tokens->tokens.push_back(node);
+}
+
+void system_t::defer(std::function<void()> call) {
+    if (call)
+        deferred.push_back(std::move(call));
+}
+
+void system_t::run_deferred() {
+    std::vector<std::function<void()>> calls = std::move(deferred);
+    deferred.clear();
+    for (std::function<void()>& call : calls)
+        call();
 }
 
 std::shared_ptr<system_t> current_system() {

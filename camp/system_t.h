@@ -6,6 +6,7 @@
 #include "app/ProcessBody.h"
 #include "scene/core.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -37,6 +38,10 @@ class system_t : public core::core_t {
     void hide_parts(const std::vector<std::shared_ptr<void>>& parts);
     // Keeps the node alive for the camp's lifetime count (the camp ends when none is left).
     void hold_busy(const std::shared_ptr<void>& node);
+    // Runs the call at the start of the next step (for work a widget callback must not do in place).
+    void defer(std::function<void()> call);
+    // Runs the deferred calls now (in the order they were made).
+    void run_deferred();
 
     std::shared_ptr<io_t> io;
     std::shared_ptr<facilitator_t> facility;
@@ -48,6 +53,7 @@ class system_t : public core::core_t {
     std::shared_ptr<balloon_viewer_t> balloon_viewer;
     std::vector<std::weak_ptr<on_switch_player_t>> switch_listeners;
     std::vector<std::shared_ptr<void>> shown_parts;
+    std::vector<std::function<void()>> deferred;
 
   private:
     void release_all_nodes_pending();

@@ -42,14 +42,14 @@ std::u16string number(const char* format, double value) {
 
 // Lays the lines out as font texts from the top left, one per line.
 void lay_out_texts(std::vector<std::shared_ptr<widget::font_text_t>>& texts,
-                   const std::vector<view_line_t>& lines, float x, float y) {
+                   const std::vector<view_line_t>& lines, float x, float y, uint32_t plain) {
     while (texts.size() < lines.size())
         texts.push_back(std::make_shared<widget::font_text_t>(20, D3DXVECTOR2{0, 0}, kPlain, 1.0));
     for (size_t i = 0; i < lines.size(); ++i) {
         widget::font_text_t& text = *texts[i];
-        text.set_align(2, 3);
+        text.set_align(-1, -1);
         text.set_position(D3DXVECTOR2{x, y + kLine * float(i)});
-        text.set_color(lines[i].colour ? lines[i].colour : kPlain);
+        text.set_color(lines[i].colour ? lines[i].colour : plain);
         text.set_text(basic_string_t<WCHAR>(lines[i].text.c_str(), int32_t(lines[i].text.size())));
     }
 }
@@ -117,7 +117,7 @@ std::shared_ptr<balloon_viewer_t::part_t> balloon_viewer_t::text_part(const std:
 
 std::shared_ptr<balloon_viewer_t::part_t> balloon_viewer_t::help_part(int32_t text_id) {
     auto part = std::make_shared<lines_t>();
-    part->content.push_back({camp_text(text_id), 0xff00ffff});
+    part->content.push_back({camp_text(text_id), 0xff2040a0});
     const std::u16string help = camp_text_at(text_id, 1);
     if (!help.empty())
         part->content.push_back({help, 0});
@@ -132,7 +132,7 @@ std::shared_ptr<balloon_viewer_t::part_t> balloon_viewer_t::item_part(const data
         shown.level() += preview;
     }
     auto part = std::make_shared<lines_t>();
-    part->content.push_back({data::item_long_description(shown), 0xff00ffff});
+    part->content.push_back({data::item_long_description(shown), 0xff2040a0});
     const std::u16string detail = data::item_detail_or_note(shown);
     size_t start = 0;
     while (start < detail.size()) {
@@ -177,7 +177,8 @@ void balloon_viewer_t::prepare(const graphic::draw_context_t& context) {
         box_ = std::make_shared<widget::balloon_box_t>(rect);
     box_->set_rect(rect);
     box_->set_backdrop(true);
-    lay_out_texts(texts_, drawn_, rect.left + 16.0f, rect.top + 12.0f);
+    // Dark lines on the light balloon.
+    lay_out_texts(texts_, drawn_, rect.left + 16.0f, rect.top + 12.0f, 0xff202020);
     box_->prepare(context);
     for (size_t i = 0; i < drawn_.size(); ++i)
         texts_[i]->prepare(context);
@@ -225,13 +226,17 @@ void status_viewer_t::refresh() {
     base_lines_.clear();
     const int32_t unit = current_player_unit();
     io_t* io = system ? system->io_ptr : nullptr;
-    base_lines_.push_back({wide(btText::name(unit)), 0xff00ffff});
+    const std::u16string name = wide(btText::name(unit));
+    if (!name.empty())
+        base_lines_.push_back({name, 0xff00ffff});
     if (!io)
         return;
     const level_info_t level = io->player_level_info();
     base_lines_.push_back({u"Lv " + number("%.0f", double(level.level)), 0});
+    // A life that was never set reads as the largest value: it is not shown.
     const life_t life = io->player_life();
-    base_lines_.push_back({u"HP " + number("%.0f", life.current) + u"/" + number("%.0f", life.max), 0});
+    if (life.max < 1e9)
+        base_lines_.push_back({u"HP " + number("%.0f", life.current) + u"/" + number("%.0f", life.max), 0});
 }
 
 std::shared_ptr<status_viewer_t::part_t> status_viewer_t::make_lines(int32_t unit, int32_t, int32_t, int32_t,
@@ -273,7 +278,7 @@ void status_viewer_t::prepare(const graphic::draw_context_t& context) {
     if (!box_)
         box_ = std::make_shared<widget::frame_box_t>(rect);
     box_->set_rect(rect);
-    lay_out_texts(texts_, drawn_, rect.left + 16.0f, rect.top + 12.0f);
+    lay_out_texts(texts_, drawn_, rect.left + 16.0f, rect.top + 12.0f, kPlain);
     box_->prepare(context);
     for (size_t i = 0; i < drawn_.size(); ++i)
         texts_[i]->prepare(context);

@@ -13,8 +13,22 @@ end
 function init()
 end
 
--- Called when the script state is set up for a new game (true) or a restored one (false).
+-- Called when the script state is set up for a new game (true) or a restored one (false). A new game starts
+-- with a blade, a shield, three healing tonics and a ring nobody has looked at yet.
 function initialized(new_game)
+    if new_game then
+        give_item(0x23000011, 0x10)
+        give_item(0x23000021, 0x10)
+        give_item(0x23000001, 0x10, 3)
+        give_item(0x23000031, 0x08)
+    end
+end
+
+-- Makes an item (flags 0x10 known, 0x08 not yet identified) and puts it into the belongings.
+function give_item(id, flags, count)
+    if _DAT_MakeItem(id, flags, count or 0) then
+        DAT_AddItem()
+    end
 end
 
 -- Called after a save has been loaded and its script restarted.

@@ -82,9 +82,37 @@ define_labels("trial", {
         return "j", "", "after_question"
     end,
 
-    -- What follows the question.
+    -- What follows the question: from the garden the party may go out.
     after_question = function()
+        if GetVar("Result") == 0 then
+            return "j", "", "outing"
+        end
         return "j", "", "after_choice"
+    end,
+
+    -- At the garden gate: rest at the camp (and come back here), or go on.
+    outing = function()
+        _DispDebugMsg("[demo] outing")
+        _name("Ilsa")
+        _text("The path splits at the garden gate.")
+        _select(10, false, 0, "Rest at the camp", "Go on")
+        wait_frame()
+        if GetVar("Result") == 0 then
+            return "j", "", "camp"
+        end
+        return "j", "", "after_choice"
+    end,
+
+    -- The camp runs above this label until it has written "Result" (how it was left).
+    camp = function()
+        _DispDebugMsg("[demo] camp open")
+        EraseVar("Result")
+        _DAT_Camp(1, 0)
+        while not HasVar("Result") do
+            wait_frame()
+        end
+        _DispDebugMsg("[demo] camp closed " .. GetVar("Result"))
+        return "j", "", "outing"
     end,
 
     -- Page 4 is a save point: a game saved on this page or the next loads here and replays up to the page it
