@@ -1,6 +1,8 @@
 #include "camp/battle_seams.h"
 
 #include "battle/btGlobals.h"
+#include "battle/interface/hud/msgbox_t.h"
+#include "camp/system_t.h"
 #include "qlib/log.h"
 
 namespace quillon::camp {
@@ -12,16 +14,34 @@ battle_seams_t* g_seams = &g_defaults;
 
 } // namespace
 
-std::shared_ptr<void> battle_seams_t::notice(const std::u16string& text, std::function<void()>) {
-    // Without message boxes the player at least finds the text in the log.
-    if (!text.empty())
-        log_print_w(u"[camp] %s\n", text.c_str());
-    return nullptr;
+namespace {
+
+wstring_t program_text(const std::u16string& text) {
+    return wstring_t(text.c_str(), int32_t(text.size()));
 }
 
-std::shared_ptr<void> battle_seams_t::query(const std::u16string&, const std::u16string&,
-                                            std::function<void(bool)>) {
-    return nullptr;
+} // namespace
+
+std::shared_ptr<void> battle_seams_t::notice(const std::u16string& text, std::function<void()> on_close) {
+    // The box lives in the running camp; outside one the player at least finds the text in the log.
+    std::shared_ptr<system_t> camp = current_system();
+    if (!camp) {
+        if (!text.empty())
+            log_print_w(u"[camp] %s\n", text.c_str());
+        return nullptr;
+    }
+    return Interface::notice_msgbox_t::create(camp.get(), program_text(text), std::move(on_close), 0.0f)
+        .lock();
+}
+
+std::shared_ptr<void> battle_seams_t::query(const std::u16string& question, const std::u16string& yes,
+                                            std::function<void(bool)> answer) {
+    std::shared_ptr<system_t> camp = current_system();
+    if (!camp)
+        return nullptr;
+    return Interface::query_msgbox_t::create(camp.get(), program_text(question), program_text(yes),
+                                             std::move(answer), false)
+        .lock();
 }
 
 void battle_seams_t::auto_save(bool enabled, bool, bool) {

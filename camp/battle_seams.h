@@ -1,6 +1,6 @@
-// What the camp asks of battle services that may not be installed: the notice and query message boxes and
-// the battle's saving steps. Each has the answer of a program without them (no box is made; saving only
-// keeps the save-pending flag up to date); start-up installs the real services and tests install fakes.
+// What the camp asks of the battle's services: the notice and query message boxes (shown in the running
+// camp) and the battle's saving steps, which answer as a program without battle saving does (saving only
+// keeps the save-pending flag up to date). Tests install fakes.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,11 @@ namespace quillon::camp {
 class battle_seams_t {
   public:
     virtual ~battle_seams_t() = default;
-    // A notice box with the text; `on_close` runs when it is dismissed. Empty: no box was made (and the
-    // callback never runs).
+    // A notice box with the text over the running camp; `on_close` runs when it is dismissed. Empty: no box
+    // was made (no camp runs or the text is empty; the callback never runs).
     virtual std::shared_ptr<void> notice(const std::u16string& text, std::function<void()> on_close);
-    // A yes/no box with the question and the yes label (empty: the box's own); `answer` gets the choice.
-    // Empty: no box was made.
+    // A yes/no box over the running camp with the question and the yes label (empty: the box's own);
+    // `answer` gets the choice. Empty: no box was made.
     virtual std::shared_ptr<void> query(const std::u16string& question, const std::u16string& yes,
                                         std::function<void(bool yes)> answer);
     // The battle's automatic save: enabled saves when saving is possible and clears the save-pending flag;

@@ -287,4 +287,22 @@ TEST_F(CampMenuTest, ReturningToTheTitleAsksThenSavesNoticesAndRestarts) {
     EXPECT_EQ(scenetest::recorded().sounds.back(), u"se003");
 }
 
+TEST_F(CampMenuTest, TheRealBoxesStandInTheRunningCampAndNowhereElse) {
+    camp::set_battle_seams(nullptr);
+    texts.texts[37] = {u"Skills", u"help", u"", u"Not now."};
+    texts.texts[31] = {u"Really?"};
+    EXPECT_EQ(camp::battle_seams().notice(u"No camp.", nullptr), nullptr);
+    MakeSystem(std::make_shared<column_facility_t>());
+    auto menu = CommandMenu();
+    const size_t owned = system->owned->size();
+    inputter::state_t grey = Fresh();
+    menu->on_decide(nullptr, any::CAny::scalar(2, int32_t(-37)), grey, false);
+    EXPECT_EQ(system->owned->size(), owned + 1) << "the refusal notice";
+    EXPECT_EQ(camp::battle_seams().notice(u"", nullptr), nullptr) << "an empty text makes no box";
+    inputter::state_t ask = Fresh();
+    menu->on_decide(nullptr, any::CAny::scalar(2, int32_t(42)), ask, false);
+    EXPECT_EQ(system->owned->size(), owned + 2) << "the question";
+    EXPECT_EQ(scenetest::recorded().sounds.back(), u"se001");
+}
+
 } // namespace
