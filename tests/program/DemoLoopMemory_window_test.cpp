@@ -34,7 +34,12 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Clicks through every page; page 3's question is answered with Enter (its first answer).
+// Presses given at the garden gate's choice so far, and the input pressed last (released by the next step).
+int g_gatePresses = 0;
+SDL_Scancode g_held = SDL_SCANCODE_UNKNOWN;
+
+// Clicks through every page; page 3's question is answered with Enter (its first answer), the garden gate's
+// choice with Down and Enter (go on).
 void LoopTick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
@@ -48,11 +53,26 @@ void LoopTick(HWND, UINT, UINT_PTR, DWORD) {
         return;
     g_samples[round].push_back(ResidentBytes());
     const bool asked = CountOf(log, "[demo] page 3") > CountOf(log, "[demo] choice");
-    const bool down = g_step % 2 == 0;
-    if (asked)
-        PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, down);
-    else
-        PushMouse(down);
+    const bool gate = CountOf(log, "[demo] outing") > CountOf(log, "[demo] page 4");
+    if (g_step % 2 == 1) {
+        // Let go of what the last step pressed.
+        if (g_held == SDL_SCANCODE_UNKNOWN)
+            PushMouse(false);
+        else
+            PushKey(g_held, SDL_GetKeyFromScancode(g_held), false);
+    } else {
+        g_held = SDL_SCANCODE_UNKNOWN;
+        if (asked)
+            g_held = SDL_SCANCODE_RETURN;
+        else if (gate)
+            g_held = g_gatePresses++ == 0 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN;
+        else
+            g_gatePresses = 0;
+        if (g_held == SDL_SCANCODE_UNKNOWN)
+            PushMouse(true);
+        else
+            PushKey(g_held, SDL_GetKeyFromScancode(g_held), true);
+    }
     Next();
 }
 
@@ -61,6 +81,8 @@ TEST_F(DemoLoopMemoryTest, RoundAfterRoundTheProcessStaysAsLargeAsItWasWhenWarm)
     GTEST_SKIP() << "the sanitizer's allocator holds freed blocks back on purpose";
 #endif
     g_samples.clear();
+    g_gatePresses = 0;
+    g_held = SDL_SCANCODE_UNKNOWN;
     RunStepped(&LoopTick);
     ASSERT_EQ(g_samples.size(), kRounds) << LogText();
     // Medians of each round's samples: the size within a round swings with the pictures on screen.
