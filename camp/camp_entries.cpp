@@ -65,6 +65,11 @@ int script_add_item(lua_State* L) {
     return 1;
 }
 
+int script_add_delivery(lua_State* L) {
+    lua_pushboolean(L, data::add_selected(data::item_list_id_t::delivery));
+    return 1;
+}
+
 bool make_selected_item(int32_t id, uint32_t flags, int32_t count) {
     data::item_selection_t& selection = data::item_selection();
     selection.clear();
@@ -91,6 +96,7 @@ void bind_camp_script(lua_State* L) {
     lua_register(L, "_DAT_Camp", &script_dat_camp);
     lua_register(L, "_DAT_MakeItem", &script_make_item);
     lua_register(L, "DAT_AddItem", &script_add_item);
+    lua_register(L, "DAT_AddDelivery", &script_add_delivery);
 }
 
 bool camp_link_impl_t::camp_exists() {

@@ -16,9 +16,10 @@ namespace quillon::camp {
 int script_dat_camp(lua_State* L);
 // "_DAT_MakeItem"(id, flags, count): the item selection becomes a new item of the id (a stack of `count`,
 // else the row's initial count) with the flags of "DAT_SetSelectItemFlags"; false without a row.
-// "DAT_AddItem"(): the selected item goes into the belongings.
+// "DAT_AddItem"(): the selected item goes into the belongings; "DAT_AddDelivery"(): into the delivery box.
 int script_make_item(lua_State* L);
 int script_add_item(lua_State* L);
+int script_add_delivery(lua_State* L);
 bool make_selected_item(int32_t id, uint32_t flags, int32_t count);
 // Binds the camp's script functions into a state.
 void bind_camp_script(lua_State* L);

@@ -7,6 +7,9 @@
 #include "camp/battle_seams.h"
 #include "camp/facilities.h"
 #include "camp/itemlike_menu.h"
+#include "camp/refine_menu.h"
+#include "camp/storage_menus.h"
+#include "camp/trade_menu.h"
 #include "camp/system_t.h"
 #include "camp/viewers.h"
 #include "data/GameState.h"
@@ -100,6 +103,25 @@ void command_menu_t::on_decide(menu2::CMenu2Item*, const any::CAny& value, const
         break;
     case kClose:
         menu_node_t::on_cancel(state, false);
+        break;
+    case 44:
+        open_item_list(std::make_unique<refine_menu_t::plugin_t>(system), state);
+        break;
+    case 45:
+    case 53:
+        open_item_list(std::make_unique<sell_menu_t::plugin_t>(system, id == 45 ? 0 : 2), state);
+        break;
+    case 46:
+        open_item_list(std::make_unique<buy_menu_t::plugin_t>(system), state);
+        break;
+    case 47:
+        open_item_list(std::make_unique<entrust_menu_t::plugin_t>(system), state);
+        break;
+    case 48:
+        open_item_list(std::make_unique<withdraw_menu_t::plugin_t>(system), state);
+        break;
+    case 49:
+        open_item_list(std::make_unique<delivery_menu_t::plugin_t>(system), state);
         break;
     default:
         // Screens of other commands are not part of this camp yet.

@@ -1,6 +1,7 @@
 #include "camp/facilities.h"
 
 #include "camp/command_menu.h"
+#include "camp/counter_viewers.h"
 #include "camp/system_t.h"
 #include "camp/viewers.h"
 #include "data/MasterTables.h"
@@ -92,9 +93,21 @@ void camp_t::clear_floor_things() {
 
 shop_t::shop_t(int32_t mode) : mode(mode) {
     keep_battle_still = 1;
+    // The goods are the item rows the shop's table rows name, in their order.
     auto [first, last] = info::shop_table().equal_range(mode);
     for (auto it = first; it != last; ++it)
-        goods.push_back((*it).data());
+        for (int k = 0; k < 4; ++k)
+            if (const int32_t id = (*it).item(k); id != 0)
+                if (const uint8_t* row = data::item_row_of(id))
+                    goods.push_back(row);
+}
+
+std::shared_ptr<base_viewer_t> shop_t::make_counter_viewer(system_t& system) {
+    return attached(system, std::make_shared<dynamic_money_viewer_t>(system));
+}
+
+std::shared_ptr<base_viewer_t> refinery_t::make_counter_viewer(system_t& system) {
+    return attached(system, std::make_shared<dynamic_money_viewer_t>(system));
 }
 
 std::shared_ptr<status_viewer_t> shop_t::make_status_viewer(system_t& system) {

@@ -81,12 +81,14 @@ class camp_t : public command_facilitator_t, public has_bg_name_t {
     floor_objects_t floor;
 };
 
-// A shop: its mode, goods (the "btShop" rows of the mode), a special row, the expansion limit and whether
-// something was sold or bought.
+// A shop: its mode, goods (the item rows the "btShop" rows of the mode name), a special row, the expansion
+// limit and whether something was sold or bought.
 class shop_t : public command_facilitator_t {
   public:
     explicit shop_t(int32_t mode);
     std::shared_ptr<status_viewer_t> make_status_viewer(system_t& system) override;
+    // The money viewer.
+    std::shared_ptr<base_viewer_t> make_counter_viewer(system_t& system) override;
     void fill_commands(io_t& io, bool more_than_one_unit, const add_entry_t& add) override;
 
     int32_t mode;
@@ -100,6 +102,8 @@ class shop_t : public command_facilitator_t {
 class refinery_t : public command_facilitator_t {
   public:
     std::shared_ptr<status_viewer_t> make_status_viewer(system_t& system) override;
+    // The money viewer.
+    std::shared_ptr<base_viewer_t> make_counter_viewer(system_t& system) override;
     void fill_commands(io_t& io, bool more_than_one_unit, const add_entry_t& add) override;
 
     bool refined = false;

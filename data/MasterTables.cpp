@@ -343,7 +343,7 @@ const uint8_t* current_difficulty_record = nullptr;
 } // namespace
 
 std::optional<int32_t> image_icon(int32_t id) {
-    std::optional<imageinf_t> row = table_named<image_table_t>(u"btImage").find(id);
+    std::optional<imageinf_t> row = quillon::image_table().find(id);
     if (!row)
         return std::nullopt;
     return fld_detail::le_i32(row->data() + 4);

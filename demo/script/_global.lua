@@ -14,13 +14,16 @@ function init()
 end
 
 -- Called when the script state is set up for a new game (true) or a restored one (false). A new game starts
--- with a blade, a shield, three healing tonics and a ring nobody has looked at yet.
+-- with a blade, a shield, three healing tonics and a ring nobody has looked at yet; a flask and an axe wait
+-- in the delivery box.
 function initialized(new_game)
     if new_game then
         give_item(0x23000011, 0x10)
         give_item(0x23000021, 0x10)
         give_item(0x23000001, 0x10, 3)
         give_item(0x23000031, 0x08)
+        deliver_item(0x23000002, 0x10, 1)
+        deliver_item(0x23000013, 0x10)
     end
 end
 
@@ -29,6 +32,18 @@ function give_item(id, flags, count)
     if _DAT_MakeItem(id, flags, count or 0) then
         DAT_AddItem()
     end
+end
+
+-- Makes an item and puts it into the delivery box.
+function deliver_item(id, flags, count)
+    if _DAT_MakeItem(id, flags, count or 0) then
+        DAT_AddDelivery()
+    end
+end
+
+-- The storage: 10 places at first, at most 30, 5 more with each expansion.
+function DAT_GetStorageSettings()
+    return 10, 30, 5
 end
 
 -- Called after a save has been loaded and its script restarted.

@@ -112,7 +112,22 @@ define_labels("trial", {
             wait_frame()
         end
         _DispDebugMsg("[demo] camp closed " .. GetVar("Result"))
-        return "j", "", "outing"
+        -- The camp's neighbours: the shop (2), the smithy (3) and the storehouse (4). They hold the story
+        -- while they are open, so the label goes on once the one visited has closed.
+        while true do
+            _DispDebugMsg("[demo] facilities")
+            _name("Ilsa")
+            _text("The camp has neighbours. Where to?")
+            _select(10, false, 0, "Visit the shop", "Visit the smithy", "Visit the storehouse", "Leave")
+            wait_frame()
+            local kind = GetVar("Result") + 2
+            if kind > 4 then
+                return "j", "", "outing"
+            end
+            _DAT_Camp(kind, 0)
+            wait_frame()
+            _DispDebugMsg("[demo] facility " .. kind .. " closed")
+        end
     end,
 
     -- Page 4 is a save point: a game saved on this page or the next loads here and replays up to the page it

@@ -3,13 +3,16 @@
 // shows the command column over the camp background; the belongings open, are organised, and the blade is
 // equipped (its equipper icon appears in the second screenshot); the list backs out and the close row ends
 // the camp, whose leave mode the script logs.
+#include "data/GameState.h"
 #include "tests/support/camp/CampProgram.h"
+
+#include <functional>
 
 namespace {
 
 using namespace camprun;
 
-constexpr uint32_t kSky = 0x1C2A4A, kFire = 0xE08030, kIcon = 0xFF40C0;
+constexpr uint32_t kSky = 0x1C2A4A, kFire = 0xE08030, kIcon = 0xFF40C0, kGround = 0x4A3A22;
 
 // Each press takes two steps: the press once things have settled, then the release.
 bool g_pressed = false;
@@ -156,6 +159,252 @@ TEST_F(DemoCampTest, TheCampVisitEquipsTheBladeAndClosesWithItsLeaveMode) {
     const std::vector<uint32_t> equipped = Pixels(shots[1], &w, &h);
     EXPECT_GT(CountNear(equipped, w, 0, 100, 1280, 600, kIcon, 24), 20u) << "the equipper's icon";
     EXPECT_EQ(CountNear(camp, w, 0, 100, 1280, 600, kIcon, 24), 0u);
+}
+
+// ---- the camp's neighbours ----
+
+// One step of a visit: wait for the log to hold `mark` `count` times (and the screen to settle), then run the
+// check, take a screenshot, click or press the key.
+struct visit_step_t {
+    const char* mark = nullptr;
+    int count = 1;
+    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+    SDL_Keycode sym = 0;
+    bool click = false, shot = false;
+    std::function<void()> check;
+};
+
+std::vector<visit_step_t> g_visit;
+size_t g_at = 0;
+bool g_down = false;
+// The tick of the last key edge: a menu opened again ignores keys while it opens, so a press waits a while.
+int g_edgeTick = 0;
+
+size_t Count(const std::string& log, const char* mark) {
+    size_t n = 0;
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+        ++n;
+    return n;
+}
+
+visit_step_t KeyStep(SDL_Scancode code, SDL_Keycode sym, const char* mark = nullptr, int count = 1) {
+    visit_step_t step;
+    step.code = code;
+    step.sym = sym;
+    step.mark = mark;
+    step.count = count;
+    return step;
+}
+visit_step_t Enter(const char* mark = nullptr, int count = 1) {
+    return KeyStep(SDL_SCANCODE_RETURN, SDLK_RETURN, mark, count);
+}
+visit_step_t Down() {
+    return KeyStep(SDL_SCANCODE_DOWN, SDLK_DOWN);
+}
+visit_step_t Up() {
+    return KeyStep(SDL_SCANCODE_UP, SDLK_UP);
+}
+visit_step_t Escape() {
+    return KeyStep(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+}
+visit_step_t ClickAfter(const char* mark) {
+    visit_step_t step;
+    step.mark = mark;
+    step.click = true;
+    return step;
+}
+visit_step_t Check(std::function<void()> check, bool shot = false) {
+    visit_step_t step;
+    step.check = std::move(check);
+    step.shot = shot;
+    return step;
+}
+
+void VisitTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    CloseAtTickLimit(1500);
+    const std::string log = LogText();
+    if (g_at >= g_visit.size()) {
+        CloseNow();
+        return;
+    }
+    const visit_step_t& step = g_visit[g_at];
+    if (g_down) {
+        if (step.click)
+            PushClick(640, 650, false);
+        else
+            PushKey(step.code, step.sym, false);
+        g_down = false;
+        ++g_at;
+        Next();
+        return;
+    }
+    if (!Settled() || g_ticks < g_edgeTick + 3 || (step.mark && Count(log, step.mark) < size_t(step.count)))
+        return;
+    g_edgeTick = g_ticks;
+    if (step.check)
+        step.check();
+    if (step.shot)
+        Shot();
+    if (step.click) {
+        PushClick(640, 650, true);
+        g_down = true;
+    } else if (step.code != SDL_SCANCODE_UNKNOWN) {
+        PushKey(step.code, step.sym, true);
+        g_down = true;
+    } else {
+        ++g_at;
+    }
+    Next();
+}
+
+int32_t Money() {
+    const std::vector<int32_t>& values = quillon::data::ivalues();
+    return values.size() > 3 ? values[3] : 0;
+}
+
+const quillon::data::item_list_t& List(quillon::data::item_list_id_t id) {
+    return quillon::data::item_section(id).get();
+}
+
+int32_t Units(quillon::data::item_list_id_t id, int32_t item) {
+    int32_t n = 0;
+    for (const quillon::data::item_t& entry : List(id).items)
+        if (entry.id == item)
+            n += entry.is_unique() ? 1 : entry.stack();
+    return n;
+}
+
+constexpr int32_t kTonic = 0x23000001, kBlade = 0x23000011, kShield = 0x23000021, kFlask = 0x23000002,
+                  kAxe = 0x23000013;
+
+TEST_F(DemoCampTest, TheShopTheSmithyAndTheStorehouseTradeTemperAndStore) {
+    using quillon::data::item_list_id_t;
+    struct seen_t {
+        int32_t money_after_sale = -1, money_after_purchase = -1, money_after_refine = -1, blade_level = -1;
+        int32_t stored_tonics = -1, tonics_back = -1, box_left = -1, stored_flasks = -1, stored_axes = -1,
+                shields = -1;
+    } seen;
+    g_visit = {
+        ClickAfter("[demo] top"),
+        ClickAfter("[demo] page 1"),
+        ClickAfter("[demo] page 2"),
+        Enter("[demo] page 3"),
+        ClickAfter("[demo] choice 0"),
+        Enter("[demo] outing"),
+        // The camp closes at once; its neighbours' choice follows.
+        KeyStep(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, "[demo] camp open"),
+        // The shop: sell the shield (the Sell row, past the organise row and the blade).
+        Enter("[demo] facilities"),
+        Down(),
+        Enter(),
+        Down(),
+        Down(),
+        Enter(),
+        Enter(),
+        Check([&] { seen.money_after_sale = Money(); }),
+        // Buy two tonics: the quantities start on one; one up is two.
+        Escape(),
+        Up(),
+        Enter(),
+        Enter(),
+        Up(),
+        Check([] {}, true),
+        Enter(),
+        Check([&] { seen.money_after_purchase = Money(); }),
+        Escape(),
+        Escape(),
+        // The smithy: temper the blade by one step.
+        KeyStep(SDL_SCANCODE_DOWN, SDLK_DOWN, "[demo] facilities", 2),
+        Enter(),
+        Enter(),
+        Down(),
+        Enter(),
+        Enter(),
+        Check([&] {
+            seen.money_after_refine = Money();
+            for (const auto& entry : List(item_list_id_t::items).items)
+                if (entry.id == kBlade)
+                    seen.blade_level = entry.level();
+        }),
+        Escape(),
+        Escape(),
+        // The storehouse: entrust a tonic, withdraw it again, then take the delivery box to storage.
+        KeyStep(SDL_SCANCODE_DOWN, SDLK_DOWN, "[demo] facilities", 3),
+        Down(),
+        Enter(),
+        Enter(),
+        Down(),
+        Down(),
+        Enter(),
+        Check([&] { seen.stored_tonics = Units(item_list_id_t::strage, kTonic); }, true),
+        Escape(),
+        Down(),
+        Enter(),
+        Down(),
+        Enter(),
+        Check([&] { seen.tonics_back = Units(item_list_id_t::items, kTonic); }),
+        Escape(),
+        Down(),
+        Enter(),
+        Down(),
+        // The question starts on "no": up to "yes"; then the notice that follows.
+        Enter(),
+        Up(),
+        Enter(),
+        Enter(),
+        Check([&] {
+            seen.box_left = int32_t(List(item_list_id_t::delivery).size());
+            seen.stored_flasks = Units(item_list_id_t::strage, kFlask);
+            seen.stored_axes = Units(item_list_id_t::strage, kAxe);
+            seen.shields = Units(item_list_id_t::items, kShield);
+        }),
+        Escape(),
+        Escape(),
+        // Leave: back at the garden gate.
+        KeyStep(SDL_SCANCODE_DOWN, SDLK_DOWN, "[demo] facilities", 4),
+        Down(),
+        Down(),
+        Enter(),
+        Check([] {}),
+    };
+    g_at = 0;
+    g_down = false;
+    g_edgeTick = 0;
+    RunStepped(&VisitTick);
+    const std::string log = LogText();
+    EXPECT_EQ(g_at, g_visit.size()) << log;
+    for (const char* mark :
+         {"[demo] facility 2 closed", "[demo] facility 3 closed", "[demo] facility 4 closed"})
+        EXPECT_NE(log.find(mark), std::string::npos) << mark << "\n" << log;
+    EXPECT_EQ(Count(log, "[demo] outing"), 2u) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+
+    EXPECT_EQ(seen.money_after_sale, 60) << "the shield sells for half its worth";
+    EXPECT_EQ(seen.money_after_purchase, 40) << "two tonics at ten";
+    EXPECT_EQ(seen.money_after_refine, 0) << "the first step costs forty";
+    EXPECT_EQ(seen.blade_level, 1);
+    EXPECT_EQ(seen.stored_tonics, 1);
+    EXPECT_EQ(seen.tonics_back, 5);
+    EXPECT_EQ(seen.box_left, 0);
+    EXPECT_EQ(seen.stored_flasks, 1);
+    EXPECT_EQ(seen.stored_axes, 1);
+    EXPECT_EQ(seen.shields, 0);
+
+    const std::vector<fs::path> shots = Screenshots();
+    ASSERT_EQ(shots.size(), 2u);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> shop = Pixels(shots[0], &w, &h);
+    ASSERT_EQ(w, 1280u);
+    // The scene below shows behind the shop: its sky and ground are the references.
+    const uint32_t sky = shop[60 * w + 1100] & 0xFFFFFF, ground = shop[560 * w + 640] & 0xFFFFFF;
+    // The money viewer stands at the bottom right with the purchase's change line; the goods list left of
+    // the middle.
+    EXPECT_LT(CountNear(shop, w, 960, 630, 1240, 700, ground, 6), size_t(280 * 70 / 2));
+    EXPECT_LT(CountNear(shop, w, 360, 150, 820, 300, sky, 6), size_t(460 * 150 / 2));
+    const std::vector<uint32_t> store = Pixels(shots[1], &w, &h);
+    EXPECT_LT(CountNear(store, w, 430, 150, 750, 300, sky, 6), size_t(320 * 150 / 2)) << "the entrust list";
+    EXPECT_EQ(CountNear(store, w, 960, 630, 1240, 700, ground, 6), size_t(280 * 70)) << "no money viewer";
 }
 
 } // namespace

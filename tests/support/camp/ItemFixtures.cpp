@@ -15,6 +15,7 @@ const uint8_t* item_rows_t::row(const row_spec_t& spec) {
     put_le_i32(r.data() + 0, spec.id);
     put_le_i32(r.data() + 8, spec.group);
     put_le_i32(r.data() + 12, spec.type);
+    put_le_u32(r.data() + 20, spec.price_word);
     put_le_i32(r.data() + 24, spec.weapon_class);
     put_le_i32(r.data() + 32, spec.use_kind);
     put_le_i32(r.data() + 64, spec.order);

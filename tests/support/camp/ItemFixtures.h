@@ -20,6 +20,7 @@ struct row_spec_t {
     int32_t weapon_class = 0; // also the stack limit of stackable rows
     uint8_t flags68 = 1;      // bit 0 always known, bit 3 a second slot
     int32_t use_kind = 0;
+    uint32_t price_word = 0; // low 21 bits the price (tens), the top 11 bits a second price
 };
 
 class item_rows_t {

@@ -1,0 +1,148 @@
+#include "camp/counter_viewers.h"
+
+#include "camp/system_t.h"
+#include "data/GameState.h"
+#include "ui/widget/font_text.h"
+#include "ui/widget/panels.h"
+#include "ui/widget/solid_box.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace quillon::camp {
+
+namespace {
+
+constexpr int32_t kMoneyVariable = 3;
+constexpr float kLine = 24.0f;
+
+std::u16string figure(const char* format, int32_t value) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
+}
+
+template <class T> std::shared_ptr<T> newest_live(std::vector<std::weak_ptr<T>>& list) {
+    std::erase_if(list, [](const std::weak_ptr<T>& p) { return p.expired(); });
+    return list.empty() ? nullptr : list.back().lock();
+}
+
+} // namespace
+
+// ---- money viewer ----
+
+dynamic_money_viewer_t::dynamic_money_viewer_t(system_t& system, int32_t currency_kind)
+    : base_viewer_t(system, 0x7fffff60), currency_kind(currency_kind) {}
+
+dynamic_money_viewer_t::~dynamic_money_viewer_t() = default;
+
+int32_t dynamic_money_viewer_t::current_amount() const {
+    const std::vector<int32_t>& values = data::ivalues();
+    return values.size() > size_t(kMoneyVariable) ? values[kMoneyVariable] : 0;
+}
+
+void dynamic_money_viewer_t::set_amount(int32_t amount) {
+    data::set_ivalue(kMoneyVariable, std::max(amount, 0));
+}
+
+void dynamic_money_viewer_t::refresh() {
+    // The figures are read at every frame; a refresh only drops handles that ended.
+    newest_live(changes_);
+    newest_live(values_);
+}
+
+std::shared_ptr<void> dynamic_money_viewer_t::change(int32_t delta) {
+    auto handle = std::make_shared<change_t>();
+    handle->delta = delta;
+    changes_.push_back(handle);
+    return handle;
+}
+
+std::shared_ptr<void> dynamic_money_viewer_t::push_value(const std::shared_ptr<int32_t>& value, bool) {
+    if (!value)
+        return nullptr;
+    values_.push_back(value);
+    return value;
+}
+
+void dynamic_money_viewer_t::figures(int32_t& amount, int32_t& after) {
+    std::shared_ptr<int32_t> pushed = newest_live(values_);
+    amount = pushed ? *pushed : current_amount();
+    after = amount;
+    if (std::shared_ptr<change_t> live = newest_live(changes_))
+        after = int32_t(std::clamp<int64_t>(int64_t(amount) + live->delta, INT32_MIN, INT32_MAX));
+}
+
+void dynamic_money_viewer_t::prepare(const graphic::draw_context_t& context) {
+    int32_t amount = 0, after = 0;
+    figures(amount, after);
+    drawn_.clear();
+    drawn_.push_back({(currency_kind == 0 ? u"Money " : u"Points ") + figure("%d", amount), 0});
+    if (after != amount)
+        drawn_.push_back({figure("%+d", after - amount) + u"  \u2192 " + figure("%d", after),
+                          after < 0 ? 0xffff796au : delta_colour(after - amount)});
+    const float height = kLine * float(drawn_.size()) + 24.0f;
+    const widget::frect_t rect{950.0f, 700.0f - height, 1250.0f, 700.0f};
+    if (!box_)
+        box_ = std::make_shared<widget::frame_box_t>(rect);
+    box_->set_rect(rect);
+    while (texts_.size() < drawn_.size())
+        texts_.push_back(std::make_shared<widget::font_text_t>(20, D3DXVECTOR2{0, 0}, 0xffffffff, 1.0));
+    for (size_t i = 0; i < drawn_.size(); ++i) {
+        widget::font_text_t& text = *texts_[i];
+        text.set_align(-1, -1);
+        text.set_position(D3DXVECTOR2{rect.left + 16.0f, rect.top + 12.0f + kLine * float(i)});
+        text.set_color(drawn_[i].colour ? drawn_[i].colour : 0xffffffff);
+        text.set_text(basic_string_t<WCHAR>(drawn_[i].text.c_str(), int32_t(drawn_[i].text.size())));
+    }
+    box_->prepare(context);
+    for (size_t i = 0; i < drawn_.size(); ++i)
+        texts_[i]->prepare(context);
+}
+
+void dynamic_money_viewer_t::draw(const graphic::draw_context_t& context) {
+    if (!box_)
+        return;
+    box_->draw(context);
+    for (size_t i = 0; i < drawn_.size(); ++i)
+        texts_[i]->draw(context);
+}
+
+dynamic_money_viewer_t* money_viewer(system_t* system) {
+    return system ? dynamic_cast<dynamic_money_viewer_t*>(system->counter_viewer.get()) : nullptr;
+}
+
+// ---- flash ----
+
+solid_flash_t::solid_flash_t(system_t&)
+    : draw::node_t(draw::priority_id(0x7fffffa0)),
+      box_(std::make_shared<widget::solid_box_t>(widget::frect_t{0, 0, 1280, 720}, 0xffffffff, 0.8)) {}
+
+solid_flash_t::~solid_flash_t() = default;
+
+void solid_flash_t::advance(const inputter::state_t& state) {
+    elapsed += state.dt;
+    if (elapsed >= duration)
+        suicide();
+}
+
+void solid_flash_t::prepare(const graphic::draw_context_t& context) {
+    box_->set_alpha(0.8 * std::max(0.0, 1.0 - elapsed / duration));
+    box_->prepare(context);
+}
+
+void solid_flash_t::draw(const graphic::draw_context_t& context) {
+    if (elapsed < duration)
+        box_->draw(context);
+}
+
+void show_solid_flash(system_t* system) {
+    if (!system)
+        return;
+    auto flash = std::make_shared<solid_flash_t>(*system);
+    system->advancers->weak_list_push_pruned(std::shared_ptr<advancer::node_t>(flash));
+    system->drawers->weak_list_push_pruned(std::shared_ptr<draw::node_t>(flash));
+    system->owned->adopt(flash);
+}
+
+} // namespace quillon::camp

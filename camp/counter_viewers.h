@@ -1,0 +1,77 @@
+// The camp's money viewer (the money in hand, with the change a highlighted price would bring) and the
+// full-screen flash a refine shows.
+#pragma once
+
+#include "camp/viewers.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quillon::widget {
+class solid_box_t;
+}
+
+namespace quillon::camp {
+
+// Shows the money (game variable 3); a live change handle shows the amount the change would leave.
+class dynamic_money_viewer_t : public base_viewer_t {
+  public:
+    // `currency_kind`: 0 money, 1 and 2 another currency (the screens then use their other texts).
+    dynamic_money_viewer_t(system_t& system, int32_t currency_kind = 0);
+    ~dynamic_money_viewer_t();
+
+    // The money in hand.
+    int32_t current_amount() const;
+    // Stores the money in hand (the screens' purchases, sales and refines).
+    void set_amount(int32_t amount);
+    // Reads the shown figures again.
+    void refresh();
+    // A handle; while it lives the viewer shows the amount changed by `delta` (the newest live one).
+    std::shared_ptr<void> change(int32_t delta);
+    // Pushes a value shown in place of the money while the handle lives.
+    std::shared_ptr<void> push_value(const std::shared_ptr<int32_t>& value, bool refresh);
+    // The amount shown now and the amount the newest live change would leave (equal without one).
+    void figures(int32_t& amount, int32_t& after);
+
+    bool shown() override { return true; }
+    void prepare(const graphic::draw_context_t& context) override;
+    void draw(const graphic::draw_context_t& context) override;
+
+    int32_t currency_kind;
+
+  private:
+    struct change_t {
+        int32_t delta = 0;
+    };
+    std::vector<std::weak_ptr<change_t>> changes_;
+    std::vector<std::weak_ptr<int32_t>> values_;
+    std::shared_ptr<widget::frame_box_t> box_;
+    std::vector<std::shared_ptr<widget::font_text_t>> texts_;
+    std::vector<view_line_t> drawn_;
+};
+
+// A white flash over the whole screen that fades out and removes itself.
+class solid_flash_t : public suicider::node_t, public advancer::node_t, public draw::node_t {
+  public:
+    explicit solid_flash_t(system_t& system);
+    ~solid_flash_t();
+    void advance(const inputter::state_t& state) override;
+    void prepare(const graphic::draw_context_t& context) override;
+    void draw(const graphic::draw_context_t& context) override;
+
+    // Seconds shown so far and the whole time.
+    double elapsed = 0;
+    static constexpr double duration = 0.4;
+
+  private:
+    std::shared_ptr<widget::solid_box_t> box_;
+};
+
+// Shows a flash over the camp (nothing without one).
+void show_solid_flash(system_t* system);
+
+// The camp's money viewer (null when the camp has another counter viewer or none).
+dynamic_money_viewer_t* money_viewer(system_t* system);
+
+} // namespace quillon::camp
