@@ -71,6 +71,7 @@ void LoadMotions(benchmark::State& state) {
     json += "}";
     testsupport::FakeDataFiles files;
     files.set(u"btMotion", testsupport::tagged_from_json(json));
+    const part_maker_t saved[2] = {part_maker(2), part_maker(3)};
     part_maker(2) = &MakeNothing;
     part_maker(3) = &MakeNothing;
     for (auto _ : state) {
@@ -78,8 +79,8 @@ void LoadMotions(benchmark::State& state) {
         benchmark::DoNotOptimize(load_motion_table().size());
     }
     free_motion_table();
-    part_maker(2) = nullptr;
-    part_maker(3) = nullptr;
+    part_maker(2) = saved[0];
+    part_maker(3) = saved[1];
 }
 BENCHMARK(LoadMotions)->Unit(benchmark::kMillisecond);
 

@@ -28,10 +28,15 @@ std::shared_ptr<part_t> make_probe(part_args_t& args, uint32_t code) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzharness::Quiet();
     fuzzharness::ServeAsDataFiles(data, size);
-    for (uint32_t kind = 0; kind < 32; ++kind)
-        part_maker(kind) = &make_probe;
+    // Every kind once with its own maker, once reading every argument type.
     free_motion_table();
-    size_t sum = 0;
+    size_t sum = load_motion_table().size();
+    part_maker_t saved[32];
+    for (uint32_t kind = 0; kind < 32; ++kind) {
+        saved[kind] = part_maker(kind);
+        part_maker(kind) = &make_probe;
+    }
+    free_motion_table();
     for (const auto& [key, motion] : load_motion_table()) {
         sum += size_t(key.motion_id) + size_t(motion.name.empty()) + size_t(motion.end_flags);
         for (const motion_t::track_t* track :
@@ -42,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     free_motion_table();
     for (uint32_t kind = 0; kind < 32; ++kind)
-        part_maker(kind) = nullptr;
+        part_maker(kind) = saved[kind];
     return sum == size_t(-1) ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "battle/act/commands.h"
 
+#include "battle/interface/actor/steps.h"
 #include "battle/interface/interface_t.h"
 #include "scene/driver.h"
 
@@ -196,6 +197,97 @@ driver::node_ptr take_along(const interface_t& iface, int32_t unit, std::shared_
                             std::shared_ptr<void> token) {
     (void)warp, (void)token;
     return traced("take_along", TRACE_ARGS((unit)), nothing(iface));
+}
+
+driver::node_ptr step(const interface_t& iface, int32_t unit, const grid_rect& area, int32_t direction,
+                      const Interface::step_placement_t* data, float distance, double time_a,
+                      double step_time, double time_b, std::shared_ptr<Interface::warp_t> warp, float lean,
+                      float height) {
+    // The act step's values on the actor's step: distance and height are the two legs' heights, time_a and
+    // time_b their durations, the step time the hold at the far end, and lean how far out the far end lies.
+    args_t a;
+    if (g_trace)
+        a(unit)(area)(direction)(data != nullptr)(double(distance))(time_a)(step_time)(time_b).held(
+            bool(warp))(double(lean))(double(height));
+    return traced("step", a,
+                  iface.step(unit, area.low, direction, data, distance, height, time_a, time_b, lean,
+                             std::move(warp), nullptr, step_time));
+}
+
+driver::node_ptr step_at(const interface_t& iface, int32_t unit, const grid_rect& area, int32_t direction,
+                         const Interface::step_placement_t* data, float distance, double time_a,
+                         double step_time, double time_b, std::shared_ptr<Interface::warp_t> warp,
+                         float_point aim, float height) {
+    args_t a;
+    if (g_trace)
+        a(unit)(area)(direction)(data != nullptr)(double(distance))(time_a)(step_time)(time_b).held(
+            bool(warp))(aim)(double(height));
+    return traced("step_at", a,
+                  iface.step(unit, area.low, direction, data, distance, height, time_a, time_b, 0.0f,
+                             std::move(warp), &aim, step_time));
+}
+
+driver::node_ptr motion_by_id(const interface_t& iface, int32_t unit, int32_t motion_id, double seconds,
+                              std::shared_ptr<void> token) {
+    return traced("motion_by_id", TRACE_ARGS((unit)(motion_id)(seconds).held(bool(token))), nothing(iface));
+}
+
+driver::node_ptr play_motion(const interface_t& iface, int32_t unit, const char* name, int32_t mode,
+                             bool flag, double end_time, std::shared_ptr<void> token) {
+    return traced("play_motion", TRACE_ARGS((unit)(name)(mode)(flag)(end_time).held(bool(token))),
+                  nothing(iface));
+}
+
+driver::node_ptr stop_motion(const interface_t& iface, int32_t unit) {
+    return traced("stop_motion", TRACE_ARGS((unit)), nothing(iface));
+}
+
+driver::node_ptr show_actor(const interface_t& iface, int32_t unit, const std::weak_ptr<const void>& token) {
+    return traced("show_actor", TRACE_ARGS((unit).held(!token.expired())), nothing(iface));
+}
+
+driver::node_ptr make_actor_callback(const interface_t& iface, int32_t unit, std::shared_ptr<void> object) {
+    return traced("make_actor_callback", TRACE_ARGS((unit).held(bool(object))), nothing(iface));
+}
+
+driver::node_ptr se(const interface_t& iface, const char16_t* name, float volume) {
+    std::string narrow;
+    for (const char16_t* c = name; c && *c; ++c)
+        narrow += char(*c);
+    return traced("se", TRACE_ARGS((narrow.c_str())(double(volume))), nothing(iface));
+}
+
+driver::node_ptr speak(const interface_t& iface, int32_t unit_type, int32_t speech) {
+    return traced("speak", TRACE_ARGS((unit_type)(speech)), nothing(iface));
+}
+
+driver::node_ptr play_effect(const interface_t& iface, int32_t singly_id, const grid_rect& source,
+                             std::vector<unit_area_entry_t> units) {
+    args_t a;
+    if (g_trace) {
+        a(singly_id)(source);
+        for (const unit_area_entry_t& u : units)
+            a(u.unit)(u.area);
+    }
+    return traced("play_effect", a, nothing(iface));
+}
+
+effect_times_t effect_timing(const interface_t& iface, int32_t effect_id, const grid_rect& area,
+                             float_point origin) {
+    (void)iface, (void)effect_id, (void)area, (void)origin;
+    return {};
+}
+
+driver::node_ptr preload_request(const interface_t& iface, std::vector<int32_t> races) {
+    args_t a;
+    if (g_trace)
+        for (int32_t r : races)
+            a(r);
+    Interface::implement_t* implement = iface.implement;
+    return traced("preload_request", a, iface.callback([implement, races = std::move(races)] {
+        if (implement)
+            implement->preload(races);
+    }));
 }
 
 driver::node_ptr play_singly(const interface_t& iface, int32_t singly_id, const grid_rect& source,

@@ -15,6 +15,7 @@
 namespace quillon::Interface {
 class interface_t;
 class warp_t;
+struct step_placement_t;
 } // namespace quillon::Interface
 
 namespace quillon::battle::act {
@@ -91,9 +92,51 @@ driver::node_ptr footer(const interface_t& iface, int32_t unit, const basic_stri
 driver::node_ptr take_along(const interface_t& iface, int32_t unit, std::shared_ptr<Interface::warp_t> warp,
                             std::shared_ptr<void> token);
 
+// A step of the unit from its area's cell toward `direction` (or toward the `aim` point) and back, with
+// heights `distance` and `height` over `time_a` and `time_b`, holding `step_time` at the far end; `lean`
+// places the far end.
+driver::node_ptr step(const interface_t& iface, int32_t unit, const grid_rect& area, int32_t direction,
+                      const Interface::step_placement_t* data, float distance, double time_a,
+                      double step_time, double time_b, std::shared_ptr<Interface::warp_t> warp, float lean,
+                      float height);
+driver::node_ptr step_at(const interface_t& iface, int32_t unit, const grid_rect& area, int32_t direction,
+                         const Interface::step_placement_t* data, float distance, double time_a,
+                         double step_time, double time_b, std::shared_ptr<Interface::warp_t> warp,
+                         float_point aim, float height);
+// Plays motion `motion_id` once (for `seconds`), or a named motion with a mode, a flag and an end time.
+driver::node_ptr motion_by_id(const interface_t& iface, int32_t unit, int32_t motion_id, double seconds,
+                              std::shared_ptr<void> token);
+driver::node_ptr play_motion(const interface_t& iface, int32_t unit, const char* name, int32_t mode,
+                             bool flag, double end_time, std::shared_ptr<void> token);
+driver::node_ptr stop_motion(const interface_t& iface, int32_t unit);
+// Shows the actor again while the token lives.
+driver::node_ptr show_actor(const interface_t& iface, int32_t unit, const std::weak_ptr<const void>& token);
+// Hands the object to the unit's actor, which keeps it alive along with itself.
+driver::node_ptr make_actor_callback(const interface_t& iface, int32_t unit, std::shared_ptr<void> object);
+
+// ---- sounds and voices ----
+driver::node_ptr se(const interface_t& iface, const char16_t* name, float volume);
+// The unit type says a line of the speech kind (nothing for kind 0 or type 0).
+driver::node_ptr speak(const interface_t& iface, int32_t unit_type, int32_t speech);
+
 // ---- effects ----
 driver::node_ptr play_singly(const interface_t& iface, int32_t singly_id, const grid_rect& source,
                              int32_t unit, const grid_rect& target);
+// The singly effect from the source area to each listed unit (an empty list is allowed).
+struct unit_area_entry_t {
+    int32_t unit = 0;
+    grid_rect area{};
+};
+driver::node_ptr play_effect(const interface_t& iface, int32_t singly_id, const grid_rect& source,
+                             std::vector<unit_area_entry_t> units);
+// The times of an effect: its start, the second time and its end (answered at once; zeros without one).
+struct effect_times_t {
+    double a = 0.0, b = 0.0, c = 0.0;
+};
+effect_times_t effect_timing(const interface_t& iface, int32_t effect_id, const grid_rect& area,
+                             float_point origin);
+// Adds the races to the presentation's preloaded puppets when it runs.
+driver::node_ptr preload_request(const interface_t& iface, std::vector<int32_t> races);
 driver::node_ptr effect_command(const interface_t& iface, int32_t effect_id, const effect_origin_t& origin,
                                 int32_t direction, std::vector<float_point> sources,
                                 std::vector<float_point> targets, std::vector<grid_point> extras,

@@ -5,16 +5,13 @@
 
 #include "battle/act/order_t.h"
 #include "qlib/basic_string.h"
+#include "qlib/qdlDeserialize.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
-
-namespace quillon::data {
-class tagged_value_t;
-}
 
 namespace quillon::battle::act {
 
@@ -64,10 +61,10 @@ class part_args_t {
 
   private:
     const data::tagged_value_t* next();
-    const data::tagged_value_t& entry_;
+    data::tagged_value_t entry_;
     size_t at_;
     size_t size_;
-    std::unique_ptr<data::tagged_value_t> current_;
+    data::tagged_value_t current_;
 };
 
 // Makes the part of one kind from its arguments and the entry's code (its option bits); null for none.

@@ -1,5 +1,8 @@
 #include "battle/act/motion_t.h"
 
+#include "battle/act/mark_parts.h"
+#include "battle/act/step_parts.h"
+
 #include "qlib/qdlDeserialize.h"
 #include "qlib/qdlDiagnostics.h"
 #include "platform/windows.h"
@@ -18,8 +21,21 @@ constexpr const char* kSource = "battle/act/motion_table.cpp";
 
 std::unique_ptr<motion_table_t> g_table;
 
+std::array<part_maker_t, 32> default_makers() {
+    std::array<part_maker_t, 32> table{};
+    table[1] = &step_t::make;
+    table[2] = &damage_t::make;
+    table[3] = &se_t::make;
+    table[4] = &hitmark_t::make;
+    table[5] = &effect_t::make;
+    table[15] = &voice_t::make;
+    table[17] = &singly_t::make;
+    table[31] = &preload_t::make;
+    return table;
+}
+
 std::array<part_maker_t, 32>& makers() {
-    static std::array<part_maker_t, 32> table{};
+    static std::array<part_maker_t, 32> table = default_makers();
     return table;
 }
 
@@ -57,8 +73,8 @@ part_args_t::part_args_t(const tagged_value_t& entry, size_t first)
 const tagged_value_t* part_args_t::next() {
     if (at_ >= size_)
         return nullptr;
-    current_ = std::make_unique<tagged_value_t>(entry_.at(at_++));
-    return current_->is_scalar() ? current_.get() : nullptr;
+    current_ = entry_.at(at_++);
+    return current_.is_scalar() ? &current_ : nullptr;
 }
 
 int32_t part_args_t::integer(int32_t def) {

@@ -1,5 +1,7 @@
 #include "battle/act/unit_records.h"
 
+#include "battle/interface/actor/steps.h"
+
 #include <limits>
 
 namespace quillon::battle::act {
@@ -114,5 +116,7 @@ subject_t& subject_t::operator=(subject_t&& other) noexcept {
 subject_t::~subject_t() = default;
 
 user_t::~user_t() = default;
+
+pileup_t::~pileup_t() = default;
 
 } // namespace quillon::battle::act

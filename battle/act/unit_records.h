@@ -16,7 +16,8 @@ using UNIT_ID = int32_t;
 
 namespace quillon::Interface {
 class gauge_change_t;
-}
+struct step_placement_t;
+} // namespace quillon::Interface
 
 namespace quillon::battle::act {
 
@@ -52,9 +53,9 @@ class pre_unit_t {
 
 } // namespace detail
 
-// The block the step part hands to the actor's step command; its content is the step part's.
-struct step_data_t {
-    virtual ~step_data_t() = default;
+// A record's owned block whose content belongs to the unit presentation.
+struct owned_block_t {
+    virtual ~owned_block_t() = default;
 };
 
 // A unit with its area before and after the action.
@@ -73,7 +74,7 @@ class pre_unit_t : public detail::pre_unit_t {
 
     stratum::grid_rect area{};
     stratum::grid_rect area_now{};
-    std::unique_ptr<step_data_t> step_data;
+    std::shared_ptr<Interface::step_placement_t> step_data; // handed to the actor's step command (owned)
     std::vector<int32_t> values;
     std::map<int32_t, int32_t> words;
     std::vector<int32_t> values2;
@@ -146,13 +147,30 @@ class subject_t : public unit_t, public pre_subject_t {
     bool took_hold() const { return count_a >= 2; }
     bool took_full() const { return count_a >= 3; }
 
-    std::unique_ptr<step_data_t> block;
+    std::unique_ptr<owned_block_t> block;
     bool mark_a = false;
     bool mark_b = false;
     bool mark_c = false;
     int32_t count_a = 0;
     int32_t count_b = 0;
     int32_t count_c = 0;
+};
+
+// The times of a pushed unit's crash, filled by the blow part's prepare.
+struct crash_timing_t {
+    double leg_time = 0.0;      // seconds of the leg
+    double contact_ratio = 0.0; // fraction of the pushing leg after which contact happens
+    double contact_time = 0.0;  // seconds from the action's start
+    double start_delay = 0.0;   // seconds after the lanes' start at which the leg starts
+};
+
+// A unit pushed by a blow, in the chain of pile-ups behind a subject.
+class pileup_t : public pre_unit_t, public pre_subject_t, public crash_timing_t {
+  public:
+    pileup_t() { self = this; }
+    ~pileup_t() override;
+
+    std::unique_ptr<linked_t> crash; // the second record it runs into, or none
 };
 
 // The acting unit as it was when the action was made.

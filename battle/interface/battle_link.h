@@ -2,9 +2,12 @@
 // does, the link answers as a battle without units would.
 #pragma once
 
+#include "battle/stratum/grid.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillon::Interface {
 
@@ -23,6 +26,13 @@ class battle_link_t {
     virtual std::optional<battle_unit_look_t> find_unit(int32_t unit) {
         (void)unit;
         return std::nullopt;
+    }
+    // The cells a skill's range covers from an origin area toward a direction (an unset coordinate is
+    // 0x80000000); none.
+    virtual std::vector<stratum::grid_point>
+    skill_range_cells(int32_t skill, const stratum::grid_rect& origin, int32_t direction) {
+        (void)skill, (void)origin, (void)direction;
+        return {};
     }
     // The first word of the player unit's current master row (0 without a battle or a player unit).
     virtual int32_t player_master_id() { return 0; }

@@ -3,13 +3,17 @@
 #pragma once
 
 #include "battle/act/context_t.h"
+#include "battle/act/action_t.h"
+#include "battle/act/motion_t.h"
 #include "battle/act/order_t.h"
+#include "battle/act/timeline_t.h"
 #include "tests/support/battle/ActorStage.h"
 #include "tests/support/battle/TraceRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace acttest {
@@ -43,6 +47,27 @@ class ActTest : public ::testing::Test {
     battletest::ActorStage stage;
     battletest::TraceRecorder trace;
     double now = 0.0;
+};
+
+// Timeline parts run on lanes of their own for one action: the acting unit 1 on cell (2, 2) facing 2, and
+// t1 0.4, t2 0.7, t3 0.8, t8 1.0.
+class PartTest : public ActTest {
+  protected:
+    PartTest();
+    quillon::battle::act::subject_t& AddSubject(int32_t id, quillon::stratum::grid_rect area);
+    // Every subject is struck.
+    void Strike();
+    // Runs the part at time t on the lanes' nodes of t (the trace holds only what it made).
+    void Run(quillon::battle::act::part_t& part, double t = 0.0);
+    // The arguments of the traced commands of a name, and the names of all in order.
+    std::vector<std::string> Lines(const std::string& name);
+    std::vector<std::string> Names();
+
+    quillon::battle::act::lane_pair_t lanes;
+    quillon::battle::act::context_t context;
+    quillon::battle::act::action_t action;
+    quillon::battle::act::timing_t timing;
+    quillon::battle::act::motion_t motion;
 };
 
 } // namespace acttest

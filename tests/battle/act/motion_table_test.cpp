@@ -54,17 +54,21 @@ class BtMotionTable : public ::testing::Test {
   protected:
     void SetUp() override {
         free_motion_table();
+        saved_step = part_maker(1);
+        saved_damage = part_maker(2);
         part_maker(2) = &MakeTwoInts;
         part_maker(1) = &MakeTiming;
     }
     void TearDown() override {
-        part_maker(2) = nullptr;
-        part_maker(1) = nullptr;
+        part_maker(1) = saved_step;
+        part_maker(2) = saved_damage;
         free_motion_table();
     }
     void Serve(const std::string& json) { files.set(u"btMotion", testsupport::tagged_from_json(json)); }
 
     testsupport::FakeDataFiles files;
+    part_maker_t saved_step = nullptr;
+    part_maker_t saved_damage = nullptr;
 };
 
 TEST_F(BtMotionTable, ANumberANameAndAnAnchoredPart) {
@@ -194,7 +198,6 @@ TEST(DemoMotionTable, TheDemoTableLoadsWithoutALine) {
     setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1);
     SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
     free_motion_table();
-    part_maker(2) = &MakeTwoInts;
     testsupport::LogCapture log;
     for (int32_t race : {0, 1, 2, 3, 9}) {
         const motion_t* attack = find_motion(0x23000001, race);
@@ -209,7 +212,6 @@ TEST(DemoMotionTable, TheDemoTableLoadsWithoutALine) {
     EXPECT_FALSE(skill->multi.empty());
     EXPECT_FALSE(skill->none.empty());
     EXPECT_TRUE(log.text().empty()) << log.text();
-    part_maker(2) = nullptr;
     free_motion_table();
     unsetenv("VELMORRA_PROGRAM_DIR");
 }
