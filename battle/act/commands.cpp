@@ -1,5 +1,7 @@
 #include "battle/act/commands.h"
 
+#include "battle/interface/actor/effect_table.h"
+#include "battle/interface/actor/singly.h"
 #include "battle/interface/actor/steps.h"
 #include "battle/interface/interface_t.h"
 #include "scene/driver.h"
@@ -258,7 +260,7 @@ driver::node_ptr se(const interface_t& iface, const char16_t* name, float volume
 }
 
 driver::node_ptr speak(const interface_t& iface, int32_t unit_type, int32_t speech) {
-    return traced("speak", TRACE_ARGS((unit_type)(speech)), nothing(iface));
+    return traced("speak", TRACE_ARGS((unit_type)(speech)), iface.speak(unit_type, speech));
 }
 
 driver::node_ptr play_effect(const interface_t& iface, int32_t singly_id, const grid_rect& source,
@@ -269,13 +271,20 @@ driver::node_ptr play_effect(const interface_t& iface, int32_t singly_id, const 
         for (const unit_area_entry_t& u : units)
             a(u.unit)(u.area);
     }
-    return traced("play_effect", a, nothing(iface));
+    const unit_area_entry_t* first = units.empty() ? nullptr : units.data();
+    return traced("play_effect", a,
+                  iface.implement->make_singly(singly_id, source, units.size(),
+                                               first ? &first->unit : nullptr, sizeof(unit_area_entry_t),
+                                               first ? &first->area : nullptr, sizeof(unit_area_entry_t),
+                                               Interface::actor_volume(iface.implement)));
 }
 
 effect_times_t effect_timing(const interface_t& iface, int32_t effect_id, const grid_rect& area,
                              float_point origin) {
-    (void)iface, (void)effect_id, (void)area, (void)origin;
-    return {};
+    (void)iface;
+    // The start, the second time and the end are the row's first, second and fourth times.
+    const std::array<double, 4> times = Interface::effect_times(effect_id, area, origin);
+    return {times[0], times[1], times[3]};
 }
 
 driver::node_ptr preload_request(const interface_t& iface, std::vector<int32_t> races) {
@@ -292,7 +301,8 @@ driver::node_ptr preload_request(const interface_t& iface, std::vector<int32_t> 
 
 driver::node_ptr play_singly(const interface_t& iface, int32_t singly_id, const grid_rect& source,
                              int32_t unit, const grid_rect& target) {
-    return traced("play_singly", TRACE_ARGS((singly_id)(source)(unit)(target)), nothing(iface));
+    return traced("play_singly", TRACE_ARGS((singly_id)(source)(unit)(target)),
+                  iface.play_singly(singly_id, source, unit, target));
 }
 
 driver::node_ptr effect_command(const interface_t& iface, int32_t effect_id, const effect_origin_t& origin,

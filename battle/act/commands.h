@@ -129,7 +129,8 @@ struct unit_area_entry_t {
 };
 driver::node_ptr play_effect(const interface_t& iface, int32_t singly_id, const grid_rect& source,
                              std::vector<unit_area_entry_t> units);
-// The times of an effect: its start, the second time and its end (answered at once; zeros without one).
+// The times of an effect toward a point: its start, its second time and its end (answered at once; zeros
+// without a row).
 struct effect_times_t {
     double a = 0.0, b = 0.0, c = 0.0;
 };
