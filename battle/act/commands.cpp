@@ -171,6 +171,83 @@ driver::node_ptr place_actor(const interface_t& iface, int32_t unit, grid_point 
     return traced("place_actor", TRACE_ARGS((unit)(cell)), nothing(iface));
 }
 
+driver::node_ptr set_camera_at(const interface_t& iface, int32_t unit, float_point point, double height) {
+    return traced("set_camera_at", TRACE_ARGS((unit)(point)(height)), nothing(iface));
+}
+
+driver::node_ptr set_camera_at_cell(const interface_t& iface, int32_t unit, grid_point cell, double height,
+                                    double lag) {
+    return traced("set_camera_at_cell", TRACE_ARGS((unit)(cell)(height)(lag)), nothing(iface));
+}
+
+driver::node_ptr show_dark(const interface_t& iface, float level, int32_t key) {
+    return traced("show_dark", TRACE_ARGS((double(level))(key)), nothing(iface));
+}
+
+driver::node_ptr music_cue(const interface_t& iface, int32_t cue) {
+    return traced("music_cue", TRACE_ARGS((cue)), nothing(iface));
+}
+
+driver::node_ptr place_actor_at(const interface_t& iface, int32_t unit, float_point point, float height) {
+    return traced("place_actor_at", TRACE_ARGS((unit)(point)(double(height))), nothing(iface));
+}
+
+driver::node_ptr launch(const interface_t& iface, int32_t unit, double rate) {
+    return traced("launch", TRACE_ARGS((unit)(rate)), iface.launch(unit, rate));
+}
+
+driver::node_ptr toss(const interface_t& iface, int32_t unit, double height, double duration, double span) {
+    return traced("toss", TRACE_ARGS((unit)(height)(duration)(span)),
+                  iface.toss(unit, height, duration, span));
+}
+
+driver::node_ptr recipro(const interface_t& iface, int32_t unit, grid_point home, float_point visit,
+                         double t0, double t1, double t2) {
+    return traced("recipro", TRACE_ARGS((unit)(home)(visit)(t0)(t1)(t2)),
+                  iface.recipro(unit, home, visit, t0, t1, t2));
+}
+
+driver::node_ptr stepback(const interface_t& iface, int32_t unit, float_point target, int32_t direction,
+                          float amount, double duration) {
+    return traced("stepback", TRACE_ARGS((unit)(target)(direction)(double(amount))(duration)),
+                  iface.stepback(unit, target, direction, amount, duration));
+}
+
+driver::node_ptr move2(const interface_t& iface, int32_t unit, grid_point cell, int32_t direction,
+                       double duration, bool dust, float height) {
+    return traced("move2", TRACE_ARGS((unit)(cell)(direction)(duration)(dust)(double(height))),
+                  iface.move2(unit, cell, direction, duration, dust, height));
+}
+
+driver::node_ptr step_actor(const interface_t& iface, int32_t unit, grid_point cell, int32_t direction,
+                            float height, double time_a, double step_time, double time_b, float factor) {
+    // As the act step maps its values: the leg time out, the hold at the far end, the time back, and the
+    // factor placing the far end; the bump has no heights.
+    return traced(
+        "step_actor",
+        TRACE_ARGS((unit)(cell)(direction)(double(height))(time_a)(step_time)(time_b)(double(factor))),
+        iface.step(unit, cell, direction, factor, time_a, time_b, step_time));
+}
+
+driver::node_ptr alpha(const interface_t& iface, int32_t unit, double a, double b, double c, double d) {
+    return traced("alpha", TRACE_ARGS((unit)(a)(b)(c)(d)), nothing(iface));
+}
+
+driver::node_ptr scale_actor(const interface_t& iface, int32_t unit, float scale, double seconds) {
+    return traced("scale_actor", TRACE_ARGS((unit)(double(scale))(seconds)), nothing(iface));
+}
+
+driver::node_ptr actor_effect(const interface_t& iface, int32_t row, int32_t unit) {
+    return traced("actor_effect", TRACE_ARGS((row)(unit)), iface.actor_effect(row, unit));
+}
+
+driver::node_ptr waits_watch(const interface_t& iface, const std::vector<driver::node_ptr>& nodes) {
+    std::vector<std::weak_ptr<const void>> watched;
+    for (const driver::node_ptr& n : nodes)
+        watched.emplace_back(std::shared_ptr<const void>(n));
+    return traced("waits_watch", args_t().count(nodes.size()), iface.waits_watch(std::move(watched)));
+}
+
 driver::node_ptr subside(const interface_t& iface, int32_t unit, double limit) {
     return traced("subside", TRACE_ARGS((unit)(limit)), iface.subside(unit, limit));
 }

@@ -77,9 +77,39 @@ driver::node_ptr end_regard(const interface_t& iface);
 driver::node_ptr set_camera_cell(const interface_t& iface, int32_t unit, const grid_rect& area,
                                  double height);
 
+// The camera on a grid point (or a cell) at a height (NaN: 0) with a lag (NaN: the default).
+driver::node_ptr set_camera_at(const interface_t& iface, int32_t unit, float_point point, double height);
+driver::node_ptr set_camera_at_cell(const interface_t& iface, int32_t unit, grid_point cell, double height,
+                                    double lag);
+// The screen darkness under a key (0 lifts it).
+driver::node_ptr show_dark(const interface_t& iface, float level, int32_t key);
+// 0: remember the music and fade it out, 1: stop it, 2: play the remembered music again.
+driver::node_ptr music_cue(const interface_t& iface, int32_t cue);
+
 // ---- actors ----
 driver::node_ptr turn(const interface_t& iface, int32_t unit, int32_t direction, bool lean, bool flag);
 driver::node_ptr place_actor(const interface_t& iface, int32_t unit, grid_point cell);
+// Puts the actor at a grid point at a height.
+driver::node_ptr place_actor_at(const interface_t& iface, int32_t unit, float_point point, float height);
+driver::node_ptr launch(const interface_t& iface, int32_t unit, double rate);
+driver::node_ptr toss(const interface_t& iface, int32_t unit, double height, double duration, double span);
+driver::node_ptr recipro(const interface_t& iface, int32_t unit, grid_point home, float_point visit,
+                         double t0, double t1, double t2);
+driver::node_ptr stepback(const interface_t& iface, int32_t unit, float_point target, int32_t direction,
+                          float amount, double duration);
+driver::node_ptr move2(const interface_t& iface, int32_t unit, grid_point cell, int32_t direction,
+                       double duration, bool dust, float height);
+// A bump of the actor toward a cell and back, with the act step's values in their order: a height, the leg
+// time, the hold, the return time and the bump factor.
+driver::node_ptr step_actor(const interface_t& iface, int32_t unit, grid_point cell, int32_t direction,
+                            float height, double time_a, double step_time, double time_b, float factor);
+// The actor's alpha timer with four values, and its scale to a value over seconds.
+driver::node_ptr alpha(const interface_t& iface, int32_t unit, double a, double b, double c, double d);
+driver::node_ptr scale_actor(const interface_t& iface, int32_t unit, float scale, double seconds);
+// A row of the actor effect table at the unit.
+driver::node_ptr actor_effect(const interface_t& iface, int32_t row, int32_t unit);
+// Finishes once every watched node is gone.
+driver::node_ptr waits_watch(const interface_t& iface, const std::vector<driver::node_ptr>& nodes);
 driver::node_ptr subside(const interface_t& iface, int32_t unit, double limit);
 driver::node_ptr run(const interface_t& iface, int32_t unit, grid_point cell, double seconds_per_cell);
 // Plays motion `motion_id` while `watch` lives (or once without a watch), keeping `keep` alive with it.

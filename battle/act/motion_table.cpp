@@ -1,6 +1,8 @@
 #include "battle/act/motion_t.h"
 
+#include "battle/act/body_parts.h"
 #include "battle/act/mark_parts.h"
+#include "battle/act/stage_parts.h"
 #include "battle/act/step_parts.h"
 
 #include "qlib/qdlDeserialize.h"
@@ -28,8 +30,24 @@ std::array<part_maker_t, 32> default_makers() {
     table[3] = &se_t::make;
     table[4] = &hitmark_t::make;
     table[5] = &effect_t::make;
+    table[9] = &shake_t::make;
+    table[12] = &warp_t::make;
+    table[14] = &user_move_t::make;
     table[15] = &voice_t::make;
     table[17] = &singly_t::make;
+    table[18] = &alpha_t::make;
+    table[19] = &valets_flash_t::make;
+    table[20] = &recipro_t::make;
+    table[21] = &scale_t::make;
+    table[22] = &end_regard_t::make;
+    table[23] = &resume_music_t::make;
+    table[24] = &dark_t::make;
+    table[25] = &support_t::make;
+    table[26] = &passive_anime_t::make;
+    table[27] = &pause_bogey_t::make;
+    table[28] = &rise_t::make;
+    table[29] = &fall_t::make;
+    table[30] = &toss_t::make;
     table[31] = &preload_t::make;
     return table;
 }

@@ -8,7 +8,7 @@ namespace quillon::battle::act {
 
 pre_unit_t::pre_unit_t(const pre_unit_t& other)
     : detail::pre_unit_t(other), area(other.area), area_now(other.area_now), values(other.values),
-      words(other.words), values2(other.values2), centre(other.centre), centre_valid(other.centre_valid) {}
+      riders(other.riders), values2(other.values2), centre(other.centre), centre_valid(other.centre_valid) {}
 
 pre_unit_t& pre_unit_t::operator=(const pre_unit_t& other) {
     if (this != &other) {
@@ -16,7 +16,7 @@ pre_unit_t& pre_unit_t::operator=(const pre_unit_t& other) {
         area = other.area;
         area_now = other.area_now;
         values = other.values;
-        words = other.words;
+        riders = other.riders;
         values2 = other.values2;
         centre = other.centre;
         centre_valid = other.centre_valid;
@@ -26,7 +26,7 @@ pre_unit_t& pre_unit_t::operator=(const pre_unit_t& other) {
 
 pre_unit_t::pre_unit_t(pre_unit_t&& other) noexcept
     : detail::pre_unit_t(other), area(other.area), area_now(other.area_now), values(std::move(other.values)),
-      words(std::move(other.words)), values2(std::move(other.values2)), centre(other.centre),
+      riders(std::move(other.riders)), values2(std::move(other.values2)), centre(other.centre),
       centre_valid(other.centre_valid) {}
 
 pre_unit_t& pre_unit_t::operator=(pre_unit_t&& other) noexcept {
@@ -35,7 +35,7 @@ pre_unit_t& pre_unit_t::operator=(pre_unit_t&& other) noexcept {
         area = other.area;
         area_now = other.area_now;
         values = std::move(other.values);
-        words = std::move(other.words);
+        riders = std::move(other.riders);
         values2 = std::move(other.values2);
         centre = other.centre;
         centre_valid = other.centre_valid;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -76,7 +77,8 @@ class pre_unit_t : public detail::pre_unit_t {
     stratum::grid_rect area_now{};
     std::shared_ptr<Interface::step_placement_t> step_data; // handed to the actor's step command (owned)
     std::vector<int32_t> values;
-    std::map<int32_t, int32_t> words;
+    // Units that ride along with this one: their areas before and after the move.
+    std::map<UNIT_ID, std::pair<stratum::grid_rect, stratum::grid_rect>> riders;
     std::vector<int32_t> values2;
     stratum::float_point centre{0.0f, 0.0f}; // the cached centre of `area`
     bool centre_valid = false;

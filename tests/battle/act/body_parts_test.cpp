@@ -1,0 +1,213 @@
+// The second family of timeline parts: stage and screen, the acting unit's body, the warp of subjects, and
+// the fades and scalings of selected units.
+#include "battle/act/body_parts.h"
+#include "battle/act/stage_parts.h"
+#include "battle/stratum/grid.h"
+#include "qlib/qdlDeserialize.h"
+#include "tests/battle/act/ActFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::battle::act;
+
+using Parts2 = acttest::PartTest;
+
+template <class Part> std::shared_ptr<Part> Make(uint32_t code) {
+    const data::tagged_value_t none;
+    part_args_t args(none, 0);
+    return std::static_pointer_cast<Part>(Part::make(args, code));
+}
+
+TEST_F(Parts2, FadesAndScalingsWithoutOptionBitsTakeTheActorAndEverySubject) {
+    action.subjects.reserve(3);
+    AddSubject(5, {{4, 2}, {5, 3}});
+    AddSubject(6, {{4, 3}, {5, 4}}).count_a = 2;
+    AddSubject(7, {{4, 4}, {5, 5}}).count_b = 1;
+    auto fade = Make<alpha_t>(18);
+    fade->values[0] = 0.5;
+    Run(*fade);
+    EXPECT_EQ(Lines("alpha"), (std::vector<std::string>{"1, 0.5, 0, 0, 0", "5, 0.5, 0, 0, 0",
+                                                        "6, 0.5, 0, 0, 0", "7, 0.5, 0, 0, 0"}));
+    auto multi_only = Make<alpha_t>(0x400000 | 0x10000 | 18);
+    Run(*multi_only);
+    EXPECT_EQ(Lines("alpha"), (std::vector<std::string>{"5, 0, 0, 0, 0", "6, 0, 0, 0, 0"}));
+    auto scale = Make<scale_t>(21);
+    EXPECT_TRUE(scale->for_actor && scale->for_subjects && scale->for_some && scale->for_multi);
+}
+
+TEST_F(Parts2, AScalingReachesItsSizeAndComesBackWithinItsTotal) {
+    auto scale = Make<scale_t>(0x200000 | 21);
+    scale->target_scale = 1.5f;
+    scale->total = 1.0;
+    scale->lead_in = -0.25;
+    scale->lead_out = -0.5;
+    Run(*scale);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"scale_actor", "wait_time", "scale_actor"}));
+    EXPECT_EQ(Lines("scale_actor"), (std::vector<std::string>{"1, 1.5, 0.25", "1, 1, 0.5"}));
+    EXPECT_EQ(Lines("wait_time"), std::vector<std::string>{"0.5"});
+}
+
+TEST_F(Parts2, DarknessAndMusicAndTheCamera) {
+    auto dark = Make<dark_t>(24);
+    Run(*dark);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"show_dark", "wait_time", "show_dark"}));
+    EXPECT_EQ(Lines("show_dark"), (std::vector<std::string>{"0.5, 0", "0, 0"}));
+    EXPECT_EQ(Lines("wait_time"), std::vector<std::string>{"0"});
+
+    for (auto [mode, cue] : {std::pair{1, "0"}, {2, "1"}, {3, ""}}) {
+        resume_music_t music;
+        music.mode = mode;
+        Run(music);
+        EXPECT_EQ(Lines("music_cue"), cue[0] ? std::vector<std::string>{cue} : std::vector<std::string>{});
+    }
+
+    action.subjects.reserve(3);
+    AddSubject(5, {{4, 2}, {5, 3}});
+    AddSubject(6, {{4, 3}, {5, 4}}).group = 1;
+    AddSubject(7, {{4, 4}, {5, 5}}).group = 1;
+    end_regard_t regard;
+    Run(regard);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"end_regard", "set_camera_cell"}));
+    EXPECT_EQ(Lines("set_camera_cell"), std::vector<std::string>{"6, (4 3 5 4), nan"});
+
+    shake_t shake;
+    Run(shake);
+    EXPECT_EQ(Lines("shake"), std::vector<std::string>{"0.5, 0.5"});
+    support_t support;
+    pause_bogey_t bogey;
+    Run(support);
+    Run(bogey);
+    EXPECT_TRUE(trace.entries.empty());
+}
+
+TEST_F(Parts2, ValetsFlashEachValet) {
+    action.valet_ids = {8, 9};
+    auto flash = Make<valets_flash_t>(19);
+    EXPECT_TRUE(flash->is_valets_flash());
+    Run(*flash);
+    EXPECT_EQ(Lines("actor_effect"), (std::vector<std::string>{"11, 8", "11, 9"}));
+}
+
+class UserMove : public acttest::PartTest {
+  protected:
+    void SetUp() override { stratum::set_grid_size(12, 12); }
+    void TearDown() override { stratum::clear_grid_size(); }
+};
+
+TEST_F(UserMove, StayingPutChangesNoTimes) {
+    auto move = Make<user_move_t>(14);
+    EXPECT_TRUE(move->holds_timing());
+    const timing_t before = timing;
+    move->prepare(context, action, 0.0, timing);
+    EXPECT_EQ(timing.t8, before.t8);
+    EXPECT_FALSE(timing.delay);
+    move->offset = 0.2;
+    timing.t0 = 0.3;
+    Run(*move, 0.1); // min(t0 + 0.2, t8) - t
+    EXPECT_EQ(Lines("move2"), std::vector<std::string>{"1, (2 2), -1, 0.4, false, 0"});
+}
+
+TEST_F(UserMove, TwoCellsDelayEveryLaterAnchorByASecond) {
+    action.user.area = {{2, 2}, {3, 3}};
+    action.user.area_now = {{2, 4}, {3, 5}};
+    action.user.group = 1;
+    action.others[9].id = 9;
+    action.others[9].area_now = {{3, 4}, {4, 5}};
+    timing.t0 = 0.2;
+    auto move = Make<user_move_t>(14);
+    EXPECT_DOUBLE_EQ(user_move_t::move_time(action), 1.0);
+    move->prepare(context, action, 0.0, timing);
+    EXPECT_DOUBLE_EQ(timing.t0, 1.2);
+    EXPECT_DOUBLE_EQ(timing.t1, 1.4);
+    EXPECT_DOUBLE_EQ(timing.t2, 1.7);
+    EXPECT_DOUBLE_EQ(timing.t3, 1.8);
+    EXPECT_DOUBLE_EQ(timing.t8, 2.0);
+    EXPECT_DOUBLE_EQ(timing.t5, 0.2);
+    EXPECT_DOUBLE_EQ(timing.t10, 1.0);
+    ASSERT_TRUE(timing.delay);
+    EXPECT_EQ(timing.delay->delay, 1.0);
+    EXPECT_EQ(timing.delay->base, 1.0);
+    EXPECT_STREQ(timing.delay->motion.c_str(), "READY");
+    EXPECT_EQ(timing.delay->count, 3);
+    Run(*move);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"regard", "move2", "move2", "end_regard", "set_camera_at"}));
+    EXPECT_EQ(Lines("move2"),
+              (std::vector<std::string>{"9, (3 4), -1, 1.2, false, 0", "1, (2 4), -1, 1.2, false, 0"}));
+    // A second motion moves nobody, but the times still wait for the move.
+    trace.entries.clear();
+    move->run({lanes.main.start, lanes.side.start}, context, action, 0.0, timing, motion, true);
+    EXPECT_TRUE(trace.entries.empty());
+}
+
+TEST_F(Parts2, TheLungeAimsAtTheInitialCentrePlusItsOffsets) {
+    action.creation_area = {{1, 1}, {3, 3}};
+    action.user.area_now = {{2, 2}, {3, 3}};
+    auto lunge = Make<recipro_t>(20);
+    lunge->target_mode = 1;
+    lunge->offset_x = 0.25f;
+    lunge->offset_y = std::numeric_limits<float>::quiet_NaN();
+    lunge->time_a = 0.1;
+    Run(*lunge);
+    EXPECT_EQ(Lines("recipro"), std::vector<std::string>{"1, (2 2), (1.75 1.5), 0.1, 0, 0"});
+    lunge->target_mode = 0;
+    Run(*lunge);
+    EXPECT_EQ(Lines("recipro"), std::vector<std::string>{"1, (2 2), (2.25 2), 0.1, 0, 0"});
+}
+
+TEST_F(Parts2, TheBodyTakesOffDropsInAndHops) {
+    action.user.riders[4] = {{{1, 1}, {2, 2}}, {{3, 3}, {4, 4}}};
+    action.creation_area = {{1, 2}, {2, 3}};
+    action.user.area_now = {{3, 2}, {4, 3}};
+    rise_t rise;
+    Run(rise);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"place_actor", "play_singly", "launch"}));
+    EXPECT_EQ(Lines("place_actor"), std::vector<std::string>{"4, (1 1)"});
+    fall_t fall;
+    Run(fall);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"place_actor", "place_actor_at", "subside", "wait_time",
+                                                 "play_singly", "play_singly", "wait_time", "stepback",
+                                                 "play_singly"}));
+    EXPECT_EQ(Lines("place_actor_at"), std::vector<std::string>{"1, (1.5 2.5), 60"});
+    EXPECT_EQ(Lines("stepback"), std::vector<std::string>{"1, (3.5 2.5), 2, 1, 0.5"});
+    toss_t toss;
+    Run(toss);
+    EXPECT_EQ(Lines("toss"), std::vector<std::string>{"1, 1, 1, 1"});
+    passive_anime_t held;
+    Run(held);
+    EXPECT_TRUE(trace.entries.empty());
+    held.motion = 30;
+    held.hold = 0.4;
+    Run(held);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"motion", "wait_time", "callback"}));
+}
+
+TEST_F(Parts2, WarpedSubjectsDepartAndArrive) {
+    subject_t& e = AddSubject(5, {{4, 2}, {5, 3}});
+    e.area_now = {{7, 7}, {8, 8}};
+    e.group = 1;
+    Strike();
+    warp_t departure;
+    departure.mode = 1;
+    Run(departure);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"place_actor", "play_singly", "launch"}));
+    EXPECT_EQ(Lines("place_actor"), std::vector<std::string>{"5, (4 2)"});
+    warp_t arrival;
+    arrival.mode = 2;
+    Run(arrival);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"end_regard", "set_camera_at_cell", "place_actor", "subside",
+                                                 "wait_time", "play_singly", "play_singly"}));
+    EXPECT_EQ(Lines("play_singly"),
+              (std::vector<std::string>{"41, (7 7 8 8), 5, (7 7 8 8)", "40, (7 7 8 8), 5, (7 7 8 8)"}));
+    warp_t other;
+    other.mode = 3;
+    Run(other);
+    EXPECT_TRUE(trace.entries.empty());
+}
+
+} // namespace
