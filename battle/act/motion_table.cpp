@@ -1,5 +1,6 @@
 #include "battle/act/motion_t.h"
 
+#include "battle/act/blow_part.h"
 #include "battle/act/body_parts.h"
 #include "battle/act/mark_parts.h"
 #include "battle/act/stage_parts.h"
@@ -34,6 +35,7 @@ std::array<part_maker_t, 32> default_makers() {
     table[12] = &warp_t::make;
     table[14] = &user_move_t::make;
     table[15] = &voice_t::make;
+    table[16] = &blow_t::make;
     table[17] = &singly_t::make;
     table[18] = &alpha_t::make;
     table[19] = &valets_flash_t::make;

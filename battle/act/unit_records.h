@@ -115,6 +115,8 @@ struct linked_t {
     int32_t facing = -1;
     int32_t fate = 0;
     int32_t fate_cause = 0;
+    stratum::grid_point cell{}; // where a blow crashes into it
+    bool immovable = false;     // a wall or a unit that does not move: it stops the blow
 };
 
 // The part of a target that knows its facing, what it ran into and its pile-up chain.

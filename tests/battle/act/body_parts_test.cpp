@@ -1,5 +1,6 @@
 // The second family of timeline parts: stage and screen, the acting unit's body, the warp of subjects, and
 // the fades and scalings of selected units.
+#include "battle/act/blow_part.h"
 #include "battle/act/body_parts.h"
 #include "battle/act/stage_parts.h"
 #include "battle/stratum/grid.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,83 @@ TEST_F(Parts2, WarpedSubjectsDepartAndArrive) {
     other.mode = 3;
     Run(other);
     EXPECT_TRUE(trace.entries.empty());
+}
+
+TEST_F(Parts2, BlowsDelayTheAnchorsByEveryCrash) {
+    action.user.direction = 2; // a straight push: the bump is 0.9 x 1 x 0.05
+    auto blow = Make<blow_t>(16);
+    blow->time_per_cell = 0.1;
+    subject_t& e = AddSubject(5, {{4, 2}, {5, 3}});
+    e.area_now = {{6, 2}, {7, 3}};
+    timing_t t = timing;
+    blow->prepare(context, action, 0.0, t);
+    EXPECT_EQ(t.t3, timing.t3); // no partner: nothing added
+    e.linked = std::make_unique<linked_t>();
+    e.linked->immovable = true;
+    t = timing;
+    blow->prepare(context, action, 0.0, t);
+    // The fixed bump factor is a float: 0.9f x 0.05.
+    EXPECT_NEAR(t.t3 - timing.t3, 0.2 + 0.045 + 0.15, 1e-8);
+    EXPECT_NEAR(t.t8 - timing.t8, 0.395, 1e-8);
+    // Eight cells take two cells' time with the cube root; between unset cells a leg takes no time.
+    blow->cube_root = true;
+    EXPECT_DOUBLE_EQ(blow->leg_time({0, 0}, {8, 0}), 0.2);
+    EXPECT_EQ(blow->leg_time({stratum::unset_coord, 0}, {8, 0}), 0.0);
+}
+
+TEST_F(Parts2, PileUpsStartAtTheirDelayWithACrashSound) {
+    action.user.direction = 2;
+    auto blow = Make<blow_t>(16);
+    blow->time_per_cell = 0.1;
+    subject_t& e = AddSubject(5, {{4, 2}, {5, 3}});
+    e.area_now = {{6, 2}, {7, 3}};
+    auto pile = std::make_shared<pileup_t>();
+    pile->id = 6;
+    pile->area = {{6, 2}, {7, 3}};
+    pile->area_now = {{7, 2}, {8, 3}};
+    e.next = pile;
+    timing_t t = timing;
+    blow->prepare(context, action, 0.0, t);
+    // The subject reaches the pile-up at the end of its two-cell leg.
+    EXPECT_DOUBLE_EQ(pile->contact_ratio, 1.0);
+    EXPECT_DOUBLE_EQ(pile->contact_time, 0.2);
+    EXPECT_DOUBLE_EQ(pile->start_delay, 0.2 + 0.15 - 0.2 * 0.05);
+    EXPECT_DOUBLE_EQ(t.t3 - timing.t3, 0.35);
+    Run(*blow);
+    EXPECT_EQ(Lines("se_named"), std::vector<std::string>{"\"sb005\", 1"});
+    EXPECT_EQ(Lines("move2").size(), 2u);
+    EXPECT_EQ(Lines("waits_watch"), std::vector<std::string>{"[2]"});
+    // A pile-up with no delay starts its leg at once, silently.
+    pile->start_delay = DBL_EPSILON;
+    Run(*blow);
+    EXPECT_TRUE(Lines("se_named").empty());
+    EXPECT_EQ(Lines("move2").size(), 2u);
+}
+
+TEST_F(Parts2, ABlowIntoAWallBumpsAndShownUnitsStayShown) {
+    action.user.direction = 2;
+    auto blow = Make<blow_t>(16);
+    blow->time_per_cell = 0.1;
+    blow->turn_first = true;
+    subject_t& e = AddSubject(5, {{4, 2}, {5, 3}});
+    e.facing = 6;
+    e.state_a = true;
+    e.linked = std::make_unique<linked_t>();
+    e.linked->immovable = true;
+    Run(*blow);
+    // The bump is made first and chained after the turn.
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"show_actor", "step_actor", "turn", "wait_time", "callback"}));
+    const auto turn = trace.Named("turn")[0]->command.lock();
+    ASSERT_EQ(turn->successors.size(), 1u);
+    EXPECT_EQ(turn->successors[0], trace.Named("step_actor")[0]->command.lock());
+    EXPECT_EQ(Lines("step_actor"),
+              std::vector<std::string>{"5, (4 2), 2, 2, 0.0449999988, 0.194999999, 0.1, 0.899999976"});
+    // Without a partner and without a move the subject only turns.
+    e.linked.reset();
+    e.state_a = false;
+    Run(*blow);
+    EXPECT_EQ(Names(), std::vector<std::string>{"turn"});
 }
 
 } // namespace
