@@ -1,0 +1,87 @@
+// Preparing and running a 40-part motion for an action on 8 subjects, the commands made but not driven.
+#include "battle/act/action_t.h"
+#include "battle/act/context_t.h"
+#include "battle/act/motion_t.h"
+#include "battle/act/timeline_t.h"
+#include "battle/interface/interface_t.h"
+#include "qlib/log.h"
+#include "tests/support/battle/ActorStage.h"
+#include "tests/support/qlib/DataFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::battle::act;
+
+void MotionOf40Parts(benchmark::State& state) {
+    LOG::SetLogFileNameForTesting(u"");
+    SetDebugOutputSink([](const std::string&) {});
+    battletest::ActorStage stage(
+        R"([{"race": 1, "kind": 88, "sprite_no": 1, "scale": 1.0, "width": 1, "height": 1, "hover": 0.5}])");
+    for (int32_t unit = 1; unit <= 9; ++unit)
+        stage.Make(unit, 1, {unit, 2});
+    // Ten groups of four parts at ten anchors: steps, damage, sounds, marks, shakes, fades and scalings.
+    std::string entries;
+    const char* group[] = {"[4194305, 0.3]",
+                           "[2, 3, 0]",
+                           "[3, \"sb024\", 1.0, true]",
+                           "[4, 52]",
+                           "[9, 0.2, 0.1]",
+                           "[18, 1.0, 0.5, 0.1, 0.1]",
+                           "[21, 1.2, 0.5, -0.25, -0.5]",
+                           "[15, 1]",
+                           "[17, 25]",
+                           "[24, 0.6, 0.1]"};
+    for (int i = 0; i < 10; ++i) {
+        entries += ", [" + std::to_string(i % 2 ? 1024 : 256) + ", " + std::to_string(0.05 * i) + "]";
+        for (int k = 0; k < 4; ++k)
+            entries += std::string(", ") + group[(i + k) % 10];
+    }
+    const std::string json = R"({"1": {"0": ["ATTACK0")" + entries + R"(, [4096, 0.2], [128]]}})";
+    const std::string bytes = testsupport::tagged_from_json(json);
+    motion_table_t table;
+    read_motion_table(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), table);
+    const motion_t& motion = table.begin()->second;
+
+    action_t action;
+    action.user.id = 1;
+    action.user.area = action.user.area_now = {{1, 2}, {2, 3}};
+    action.user.direction = 2;
+    action.subjects.reserve(8);
+    for (int32_t unit = 2; unit <= 9; ++unit) {
+        subject_t s;
+        s.id = unit;
+        s.area = s.area_now = {{unit, 2}, {unit + 1, 3}};
+        s.facing = 6;
+        s.count_a = unit % 4;
+        s.state_a = unit % 3 == 0;
+        action.subjects.push_back(std::move(s));
+    }
+    for (subject_t& s : action.subjects)
+        action.struck_subjects.push_back(&s);
+    for (auto _ : state) {
+        context_t context(&stage.handle);
+        const driver::node_ptr start = context.action_start(1, action.subjects, 0, false);
+        lane_pair_t lanes{timeline_t(&stage.handle, start),
+                          timeline_t(&stage.handle, stage.handle.side_mark(start))};
+        timing_t timing;
+        timing.t0 = 0.1;
+        timing.t1 = 0.3;
+        timing.t2 = 0.6;
+        timing.t3 = 0.6;
+        timing.t8 = 0.8;
+        prepare_motion(motion, context, action, timing);
+        run_motion(motion, lanes, context, action, timing, false);
+        state.PauseTiming();
+        for (int i = 0; i < 60; ++i)
+            stage.Step(0.05);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(MotionOf40Parts)->Unit(benchmark::kMicrosecond);
+
+} // namespace
