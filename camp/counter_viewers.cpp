@@ -1,7 +1,10 @@
 #include "camp/counter_viewers.h"
 
+#include "battle/btText.h"
+#include "camp/battle_seams.h"
 #include "camp/system_t.h"
 #include "data/GameState.h"
+#include "data/Valets.h"
 #include "ui/widget/font_text.h"
 #include "ui/widget/panels.h"
 #include "ui/widget/solid_box.h"
@@ -13,8 +16,13 @@ namespace quillon::camp {
 
 namespace {
 
-constexpr int32_t kMoneyVariable = 3;
+constexpr int32_t kMoneyVariable = 3, kYoukonVariable = 4;
 constexpr float kLine = 24.0f;
+
+int32_t game_value(int32_t index) {
+    const std::vector<int32_t>& values = data::ivalues();
+    return values.size() > size_t(index) ? values[size_t(index)] : 0;
+}
 
 std::u16string figure(const char* format, int32_t value) {
     char buffer[48];
@@ -37,8 +45,7 @@ dynamic_money_viewer_t::dynamic_money_viewer_t(system_t& system, int32_t currenc
 dynamic_money_viewer_t::~dynamic_money_viewer_t() = default;
 
 int32_t dynamic_money_viewer_t::current_amount() const {
-    const std::vector<int32_t>& values = data::ivalues();
-    return values.size() > size_t(kMoneyVariable) ? values[kMoneyVariable] : 0;
+    return game_value(kMoneyVariable);
 }
 
 void dynamic_money_viewer_t::set_amount(int32_t amount) {
@@ -73,14 +80,18 @@ void dynamic_money_viewer_t::figures(int32_t& amount, int32_t& after) {
         after = int32_t(std::clamp<int64_t>(int64_t(amount) + live->delta, INT32_MIN, INT32_MAX));
 }
 
-void dynamic_money_viewer_t::prepare(const graphic::draw_context_t& context) {
+void dynamic_money_viewer_t::shown_lines(std::vector<view_line_t>& out) {
     int32_t amount = 0, after = 0;
     figures(amount, after);
-    drawn_.clear();
-    drawn_.push_back({(currency_kind == 0 ? u"Money " : u"Points ") + figure("%d", amount), 0});
+    out.push_back({(currency_kind == 0 ? u"Money " : u"Points ") + figure("%d", amount), 0});
     if (after != amount)
-        drawn_.push_back({figure("%+d", after - amount) + u"  \u2192 " + figure("%d", after),
-                          after < 0 ? 0xffff796au : delta_colour(after - amount)});
+        out.push_back({figure("%+d", after - amount) + u"  \u2192 " + figure("%d", after),
+                       after < 0 ? 0xffff796au : delta_colour(after - amount)});
+}
+
+void dynamic_money_viewer_t::prepare(const graphic::draw_context_t& context) {
+    drawn_.clear();
+    shown_lines(drawn_);
     const float height = kLine * float(drawn_.size()) + 24.0f;
     const widget::frect_t rect{950.0f, 700.0f - height, 1250.0f, 700.0f};
     if (!box_)
@@ -106,6 +117,72 @@ void dynamic_money_viewer_t::draw(const graphic::draw_context_t& context) {
     box_->draw(context);
     for (size_t i = 0; i < drawn_.size(); ++i)
         texts_[i]->draw(context);
+}
+
+// ---- youkon viewer ----
+
+dynamic_youkon_viewer_t::dynamic_youkon_viewer_t(system_t& system) : dynamic_money_viewer_t(system, 0) {}
+
+int32_t dynamic_youkon_viewer_t::current_youkon() const {
+    return game_value(kYoukonVariable);
+}
+
+std::shared_ptr<void> dynamic_youkon_viewer_t::change_youkon(int32_t delta) {
+    auto handle = std::make_shared<int32_t>(delta);
+    youkon_changes_.push_back(handle);
+    return handle;
+}
+
+void dynamic_youkon_viewer_t::youkon_figures(int32_t& amount, int32_t& after) {
+    amount = current_youkon();
+    after = amount;
+    if (std::shared_ptr<int32_t> live = newest_live(youkon_changes_))
+        after = int32_t(std::clamp<int64_t>(int64_t(amount) + *live, INT32_MIN, INT32_MAX));
+}
+
+void dynamic_youkon_viewer_t::shown_lines(std::vector<view_line_t>& out) {
+    dynamic_money_viewer_t::shown_lines(out);
+    int32_t amount = 0, after = 0;
+    youkon_figures(amount, after);
+    out.push_back({u"Youkon " + figure("%d", amount), 0});
+    if (after != amount)
+        out.push_back({figure("%+d", after - amount) + u"  \u2192 " + figure("%d", after),
+                       after < 0 ? 0xffff796au : delta_colour(after - amount)});
+}
+
+// ---- growth report ----
+
+growth_snapshot_t::growth_snapshot_t(int32_t valet)
+    : valet(valet), level(data::valet_level(valet)),
+      max_life(int32_t(std::clamp(data::valet_max_hp(valet), 0.0, 2147483647.0))),
+      rank(data::valet_youriki_rank(valet)) {}
+
+std::vector<std::u16string> growth_lines(const growth_snapshot_t& before) {
+    const growth_snapshot_t now(before.valet);
+    std::vector<std::u16string> lines;
+    auto rose = [&](const char16_t* what, int32_t from, int32_t to) {
+        if (to > from)
+            lines.push_back(what + figure(" %d", from) + u" \u2192" + figure(" %d", to));
+    };
+    rose(u"Level", before.level, now.level);
+    rose(u"HP", before.max_life, now.max_life);
+    rose(u"Rank", before.rank, now.rank);
+    return lines;
+}
+
+void show_growth_report(const growth_snapshot_t& before, std::function<void()> on_end) {
+    const std::vector<std::u16string> lines = growth_lines(before);
+    std::u16string text;
+    if (!lines.empty()) {
+        const basic_string_t<char16_t>& name = btText::name(before.valet);
+        text.assign(name.c_str(), size_t(name.size()));
+        for (const std::u16string& line : lines)
+            text += (text.empty() ? u"" : u"\n") + line;
+    }
+    if (text.empty() || !battle_seams().notice(text, on_end)) {
+        if (on_end)
+            on_end();
+    }
 }
 
 dynamic_money_viewer_t* money_viewer(system_t* system) {

@@ -1,10 +1,13 @@
-// The camp's money viewer (the money in hand, with the change a highlighted price would bring) and the
-// full-screen flash a refine shows.
+// The camp's counter viewers (the money in hand, and with it the youkon pool, each with the change a
+// highlighted price would bring), the full-screen flash a refine shows, and the report of what a valet
+// gained.
 #pragma once
 
 #include "camp/viewers.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -40,6 +43,10 @@ class dynamic_money_viewer_t : public base_viewer_t {
 
     int32_t currency_kind;
 
+  protected:
+    // The lines shown now: the amount, and the change line while a change handle lives.
+    virtual void shown_lines(std::vector<view_line_t>& out);
+
   private:
     struct change_t {
         int32_t delta = 0;
@@ -50,6 +57,38 @@ class dynamic_money_viewer_t : public base_viewer_t {
     std::vector<std::shared_ptr<widget::font_text_t>> texts_;
     std::vector<view_line_t> drawn_;
 };
+
+// The money viewer that also shows the youkon pool (game variable 4) with its own change handles.
+class dynamic_youkon_viewer_t : public dynamic_money_viewer_t {
+  public:
+    explicit dynamic_youkon_viewer_t(system_t& system);
+    // The youkon pool.
+    int32_t current_youkon() const;
+    // A handle; while it lives the viewer shows the pool changed by `delta` (the newest live one).
+    std::shared_ptr<void> change_youkon(int32_t delta);
+    // The pool shown and the pool the newest live change would leave.
+    void youkon_figures(int32_t& amount, int32_t& after);
+
+  protected:
+    void shown_lines(std::vector<view_line_t>& out) override;
+
+  private:
+    std::vector<std::weak_ptr<int32_t>> youkon_changes_;
+};
+
+// A valet's growth before a change (level, life, youriki rank), to report what rose afterwards.
+struct growth_snapshot_t {
+    explicit growth_snapshot_t(int32_t valet);
+    int32_t valet;
+    int32_t level;
+    int32_t max_life;
+    int32_t rank;
+};
+// The lines of what rose since the snapshot ("Level 3 -> 5" ...); empty when nothing did.
+std::vector<std::u16string> growth_lines(const growth_snapshot_t& before);
+// Shows one notice box with the valet's name and what rose; `on_end` runs when it is dismissed, or at once
+// when nothing rose or no box could be made.
+void show_growth_report(const growth_snapshot_t& before, std::function<void()> on_end);
 
 // A white flash over the whole screen that fades out and removes itself.
 class solid_flash_t : public suicider::node_t, public advancer::node_t, public draw::node_t {

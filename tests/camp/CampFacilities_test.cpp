@@ -9,6 +9,7 @@
 #include "camp/trade_menu.h"
 #include "data/CampIo.h"
 #include "data/MasterTables.h"
+#include "data/Valets.h"
 #include "qlib/any.h"
 #include "qlib/btConfig.h"
 #include "tests/support/battle/ConfigStore.h"
@@ -605,6 +606,59 @@ TEST_F(ShopTest, ExpansionGoodsFollowTheNextStepAndRaiseTheStorage) {
     data::set_ivalue(17, 0x3000);
     list->build();
     EXPECT_EQ(DataRows(*list).size(), 1u) << "no step left";
+}
+
+// ---- counters and growth ----
+
+TEST_F(CampFacilityTest, TheYoukonViewerShowsThePoolWithItsNewestLiveChange) {
+    Start();
+    camp::dynamic_youkon_viewer_t viewer(*system);
+    data::set_ivalue(3, 80);
+    data::set_ivalue(4, 12);
+    int32_t amount = 0, after = 0;
+    viewer.youkon_figures(amount, after);
+    EXPECT_EQ(amount, 12);
+    EXPECT_EQ(after, 12);
+    auto first = viewer.change_youkon(-5);
+    {
+        auto second = viewer.change_youkon(-15);
+        auto money = viewer.change(-30);
+        viewer.youkon_figures(amount, after);
+        EXPECT_EQ(after, -3) << "the newest change";
+        viewer.figures(amount, after);
+        EXPECT_EQ(amount, 80);
+        EXPECT_EQ(after, 50);
+    }
+    viewer.youkon_figures(amount, after);
+    EXPECT_EQ(after, 7) << "back to the change still held";
+    first.reset();
+    viewer.youkon_figures(amount, after);
+    EXPECT_EQ(after, 12);
+}
+
+TEST_F(CampFacilityTest, AGrowthReportListsWhatRoseInOneNotice) {
+    const row_spec_t valet{0x20000101, 1, 0, 0, 0, 1};
+    rows.row(valet);
+    files.set(u"btUnit", rows.unit_table());
+    texts.texts[0x20000101] = {u"Ash"};
+    ASSERT_TRUE(data::add_valet(valet.id, 1).record);
+    data::find_valet(valet.id)->level.level = 2;
+    const camp::growth_snapshot_t before(valet.id);
+    EXPECT_EQ(before.level, 2);
+
+    int ended = 0;
+    camp::show_growth_report(before, [&] { ++ended; });
+    EXPECT_EQ(ended, 1) << "nothing rose: the end comes at once";
+    EXPECT_TRUE(seams.notices.empty());
+
+    data::find_valet(valet.id)->level.level = 4;
+    EXPECT_EQ(camp::growth_lines(before), std::vector<std::u16string>{u"Level 2 \u2192 4"});
+    camp::show_growth_report(before, [&] { ++ended; });
+    ASSERT_EQ(seams.notices.size(), 1u);
+    EXPECT_NE(seams.notices[0].find(u"Level 2 \u2192 4"), std::u16string::npos);
+    EXPECT_EQ(ended, 1);
+    seams.notice_closers[0]();
+    EXPECT_EQ(ended, 2);
 }
 
 } // namespace
