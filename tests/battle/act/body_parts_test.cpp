@@ -1,11 +1,14 @@
 // The second family of timeline parts: stage and screen, the acting unit's body, the warp of subjects, and
 // the fades and scalings of selected units.
 #include "battle/act/blow_part.h"
+#include "battle/act/context_t.h"
 #include "battle/act/body_parts.h"
 #include "battle/act/stage_parts.h"
 #include "battle/stratum/grid.h"
 #include "qlib/qdlDeserialize.h"
 #include "tests/battle/act/ActFixture.h"
+#include "tests/battle/stratum/FloorFixtures.h"
+#include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +290,80 @@ TEST_F(Parts2, ABlowIntoAWallBumpsAndShownUnitsStayShown) {
     e.state_a = false;
     Run(*blow);
     EXPECT_EQ(Names(), std::vector<std::string>{"turn"});
+}
+
+} // namespace
+
+namespace {
+
+// A skill that moves the actor a cell and knocks a target back into a chain of two pile-ups, on a stage with
+// actors: the trace records when each command starts.
+TEST(BlowTrace, AKnockBackTraceMatchesItsGolden) {
+    battletest::TraceRecorder trace;
+    battletest::ActorStage stage(R"([{"race": 1, "kind": 88, "sprite_no": 1, "scale": 1.0, "width": 1,
+        "height": 1, "hover": 0.5}])");
+    stratum::set_grid_size(12, 12);
+    for (int32_t unit = 1; unit <= 4; ++unit)
+        stage.Make(unit, 1, {unit + 1, 2});
+    motion_table_t table;
+    const std::string bytes = testsupport::tagged_from_json(
+        R"({"587202566": {"0": ["SKILL0", [256, 0.0], [14, 1, 0.0, 0.0, false], [1024, 0.0], [16, 0.12, true],
+            [22], [4096, 0.25], [128]]}})");
+    ASSERT_TRUE(read_motion_table(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), table));
+    const motion_t& motion = table.begin()->second;
+
+    action_t action;
+    action.user.id = 1;
+    action.user.group = 1;
+    action.user.area = {{2, 2}, {3, 3}};
+    action.user.area_now = {{2, 3}, {3, 4}};
+    action.user.direction = 2;
+    subject_t target;
+    target.id = 2;
+    target.group = 1;
+    target.area = {{3, 2}, {4, 3}};
+    target.area_now = {{5, 2}, {6, 3}};
+    target.facing = 6;
+    target.state_a = true;
+    auto first = std::make_shared<pileup_t>();
+    first->id = 3;
+    first->area = {{4, 2}, {5, 3}};
+    first->area_now = {{6, 2}, {7, 3}};
+    first->facing = 6;
+    auto second = std::make_shared<pileup_t>();
+    second->id = 4;
+    second->area = {{5, 2}, {6, 3}};
+    second->area_now = {{6, 2}, {7, 3}};
+    second->facing = 6;
+    second->linked = std::make_unique<linked_t>();
+    second->linked->immovable = true;
+    first->next = second;
+    target.next = first;
+    action.subjects.push_back(std::move(target));
+    action.struck_subjects.push_back(&action.subjects[0]);
+    {
+        context_t context(&stage.handle);
+        const driver::node_ptr start = context.action_start(1, action.subjects, 0, false);
+        lane_pair_t lanes{timeline_t(&stage.handle, start),
+                          timeline_t(&stage.handle, stage.handle.side_mark(start))};
+        timing_t timing;
+        timing.t0 = 0.1;
+        timing.t1 = 0.3;
+        timing.t2 = 0.6;
+        timing.t3 = 0.6;
+        timing.t8 = 0.8;
+        prepare_motion(motion, context, action, timing);
+        run_motion(motion, lanes, context, action, timing, false);
+    }
+    trace.Poll(0.0);
+    double t = 0.0;
+    for (int i = 0; i < 60; ++i) {
+        stage.Step(0.05);
+        t += 0.05;
+        trace.Poll(t);
+    }
+    stratum::clear_grid_size();
+    floortest::ExpectGoldenText("act_blow_trace.txt", trace.Text());
 }
 
 } // namespace
