@@ -6,6 +6,7 @@
 #include "battle/interface/commands.h"
 #include "battle/stratum/grid.h"
 #include "data/SectionHolder.h"
+#include "qlib/basic_string.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "scene/nodes.h"
 #include "scene/pre_shared.h"
@@ -54,6 +55,8 @@ using residua_t = std::map<int32_t, residuum_t>;
 struct rs_volume_t;
 struct effect_origin_t;
 struct effect_targets_t;
+struct aura_spec_t;
+struct timing_t;
 
 // Fills the body volume of a unit for one-shot effects and answers true, or answers false when it cannot.
 using sizing_t = std::function<bool(rs_volume_t&, int32_t)>;
@@ -84,6 +87,14 @@ struct unit_size_t {
     float width = 0.0f;
     float height = 0.0f;
     bool valid = false;
+};
+
+// A new look for an actor: its race, scale, opacity and marker kind (0: the kind it was made with).
+struct actor_modification_t {
+    int32_t race = 0;
+    float scale = 1.0f;
+    float alpha = 1.0f;
+    int32_t marker_kind = 0;
 };
 
 // The battle scene's record the radar map lives in (four words, owned by the scene).
@@ -222,6 +233,79 @@ class interface_t {
     // Voice lines: one (speaker or kind 0: nothing) or a group, with the replies they draw.
     driver::node_ptr speak(int32_t speaker, int32_t kind, reply_table_t replies = {}) const;
     driver::node_ptr speak_voices(std::vector<sound::voice_t> voices, reply_table_t replies = {}) const;
+
+    // ---- one-shot commands on the actors ----
+    driver::node_ptr add_actor(std::shared_ptr<const actor_init_t> init) const;
+    driver::node_ptr erase_actor(int32_t unit) const;
+    // Every actor's marker watched by whether its unit is in the set, and updated.
+    driver::node_ptr marker(std::shared_ptr<const std::set<int32_t>> units) const;
+    driver::node_ptr reset_markers(std::shared_ptr<const std::set<int32_t>> units) const;
+    driver::node_ptr update_marker(bool flag) const;
+    driver::node_ptr marker_blind(bool flag) const;
+    // The HP gauges of the player's side held back while the token lives.
+    driver::node_ptr register_token(std::weak_ptr<void> token) const;
+    driver::node_ptr preload(std::vector<int32_t> races) const;
+    // The model of an actor row in an accessory slot of the unit's puppet.
+    driver::node_ptr replace_puppet_part(int32_t unit, int32_t slot, int32_t row) const;
+    driver::node_ptr actor_condition(int32_t unit, std::vector<int32_t> marks,
+                                     std::vector<aura_spec_t> auras) const;
+    driver::node_ptr footer(int32_t unit, basic_string_t<char16_t> text) const;
+    driver::node_ptr footer_hp(int32_t unit, int32_t style, double hp, double max) const;
+    driver::node_ptr footer_text(int32_t unit, basic_string_t<char16_t> text, int32_t style, double max,
+                                 double hp) const;
+    driver::node_ptr time_alpha(int32_t unit, double target, double total, double fade_in,
+                                double fade_out) const;
+    driver::node_ptr set_passive(int32_t unit, int32_t id, bool on, bool restart) const;
+    driver::node_ptr change_aura(int32_t unit, aura_spec_t spec, bool on) const;
+    driver::node_ptr ignite(int32_t unit, bool on, bool marker_switch) const;
+    driver::node_ptr modify_actor(int32_t unit, const actor_modification_t& record) const;
+    // Animated over `time` seconds when it is above 0, else at once (nothing for the current factor).
+    driver::node_ptr scale(int32_t unit, float factor, double time) const;
+    driver::node_ptr hide_marker(int32_t unit, std::weak_ptr<void> token) const;
+    driver::node_ptr begin_hug(int32_t unit, int32_t holder, bool instant) const;
+    driver::node_ptr end_hug(int32_t unit) const;
+    driver::node_ptr attach_partner(int32_t unit, int32_t holder) const;
+    driver::node_ptr attach_token(int32_t unit, std::weak_ptr<void> token) const;
+    // Visibility requests on the unit's actor while the owner lives; the act orders' forms take instant
+    // switches for the timings.
+    driver::node_ptr show_actor(int32_t unit, std::weak_ptr<const void> owner, timing_t timing,
+                                timing_t return_timing, int32_t priority) const;
+    driver::node_ptr hide_actor(int32_t unit, std::weak_ptr<const void> owner, timing_t timing,
+                                timing_t return_timing, int32_t priority, double alpha) const;
+    driver::node_ptr show(int32_t unit, std::weak_ptr<const void> owner, bool instant, bool return_instant,
+                          int32_t priority) const;
+    driver::node_ptr hide(int32_t unit, std::weak_ptr<const void> owner, bool instant, bool return_instant,
+                          int32_t priority, double alpha) const;
+    // A live hide request is in front of the unit's visibility requests.
+    bool has_active_modifier(int32_t unit) const;
+    // Fades the dead unit's actor out (or in the first frame) and erases it.
+    driver::node_ptr dead(int32_t unit, bool instant) const;
+
+    // ---- placing, turning and animating an actor ----
+    // Turns to a direction 0 to 7 (others keep the yaw); `lean` tilts the view by the screen quarter.
+    driver::node_ptr turn(int32_t unit, int32_t direction, bool lean, bool refresh) const;
+    driver::node_ptr place_actor(int32_t unit, stratum::grid_point cell) const;
+    driver::node_ptr place_actor_on(int32_t unit, stratum::grid_point cell, float height) const;
+    driver::node_ptr place_actor_at(int32_t unit, stratum::float_point p, float height) const;
+    driver::node_ptr set_actor_height(int32_t unit, float height) const;
+    // The warp record's executor on the unit's actor, held until the watched object is gone.
+    driver::node_ptr warp(int32_t unit, std::shared_ptr<warp_t> record,
+                          std::shared_ptr<const void> watched) const;
+    // A standing motion of the motion table while the owner lives.
+    driver::node_ptr motion(int32_t unit, int32_t motion_id, std::weak_ptr<const void> owner, bool no_reuse,
+                            std::shared_ptr<void> holder) const;
+    // A motion played once; `holder` stays with the actor until its next one-shot motion.
+    driver::node_ptr play_motion(int32_t unit, basic_string_t<char> name, bool forward,
+                                 std::shared_ptr<void> holder, int32_t face, bool face_flag,
+                                 double end_override) const;
+    driver::node_ptr play_motion(int32_t unit, basic_string_t<char> name, int32_t face, bool forward,
+                                 double end_override, std::shared_ptr<void> holder) const;
+    driver::node_ptr play_motion(int32_t unit, int32_t motion_id, double end_override,
+                                 std::shared_ptr<void> holder) const;
+    driver::node_ptr stop_motion(int32_t unit) const;
+    driver::node_ptr change_face(int32_t unit, int32_t face) const;
+    // Dust bursts of size 10 n around the actor, with "sc113".
+    driver::node_ptr vanish_puff(int32_t unit, int32_t n) const;
 
     // ---- radar markers ----
     // Watches the units of the set (the others are no longer watched), keeping earlier reveals, then
