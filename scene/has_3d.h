@@ -170,6 +170,9 @@ class has_3d_t::implement_t : public advancer::node_t,
     render::container_t renders;
     std::unique_ptr<view_t> view;
     D3DXVECTOR3 target_lags{1.0f, 1.0f, 1.0f};
+    // The running time stop's token and inversion holder, while anybody holds them.
+    std::weak_ptr<void> time_stop_token;
+    std::weak_ptr<invert_holder_t> invert_holder;
 
   private:
     static bool stage_hook(int32_t stage, uint32_t pass_bits, void* context);

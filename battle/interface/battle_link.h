@@ -38,6 +38,8 @@ class battle_link_t {
     virtual int32_t player_master_id() { return 0; }
     // Reveals every cell of the radar (or, with false, clears the seen flag of every cell) and redraws it.
     virtual void reveal_radar(bool reveal) { (void)reveal; }
+    // The radar map takes the cells (indices) in.
+    virtual void touch_radar(const std::vector<int32_t>& cells) { (void)cells; }
 };
 
 // The installed link, or the one with the default answers.

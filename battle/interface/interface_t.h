@@ -234,6 +234,49 @@ class interface_t {
     driver::node_ptr speak(int32_t speaker, int32_t kind, reply_table_t replies = {}) const;
     driver::node_ptr speak_voices(std::vector<sound::voice_t> voices, reply_table_t replies = {}) const;
 
+    // ---- one-shot commands on the battle as a whole ----
+    // A sound at a volume factor; the name must outlive the command (a constant text).
+    driver::node_ptr se(const char16_t* name, float volume) const;
+    driver::node_ptr se_named(basic_string_t<char16_t> name, float volume) const;
+    // 0: the music fades out; 1: it stops; 2: it stops and the dungeon's own music plays, when it has one.
+    driver::node_ptr music_cue(int32_t mode) const;
+    // The camera's scope target becomes the unit's actor (none: the old target stays).
+    driver::node_ptr set_scope_target(int32_t unit) const;
+    // Stops field time while the holder handed to the receiver (and to every field actor) lives; stops made
+    // while one runs share its token and inversion.
+    driver::node_ptr the_world(std::function<void(std::shared_ptr<const void>)> receiver) const;
+    // The radar flags word.
+    driver::node_ptr update_markers(uint32_t value) const;
+    // A field-time actor takes the object along.
+    driver::node_ptr attach_to_actor(int32_t unit, std::shared_ptr<const void> object) const;
+    driver::node_ptr clear_move_carry() const;
+    driver::node_ptr touch_radar(std::vector<int32_t> cells) const;
+    // One second of field-time auras and effects at once.
+    driver::node_ptr fast_forward_second() const;
+    driver::node_ptr regard(int32_t unit) const;
+    driver::node_ptr end_regard() const;
+    // The camera on its regard target at once, or on the scope target without lag.
+    driver::node_ptr snap_camera() const;
+    // The camera target with a lag on each axis (NaN: the default lags); a NaN coordinate changes nothing.
+    driver::node_ptr set_camera(float x, float y, float z, float lag) const;
+    driver::node_ptr set_camera_at(stratum::float_point p, float height) const;
+    driver::node_ptr set_camera_cell(const stratum::grid_rect& cell, float height) const;
+    // Yaw, pitch and distance; NaN gives an overridden value its default back and leaves the others alone.
+    driver::node_ptr set_camera_values(float a, float b, float c, float lag) const;
+    driver::node_ptr set_camera_point(const D3DXVECTOR3& p, float lag) const;
+    // Field of view and aspect, as the camera values.
+    driver::node_ptr set_lens_values(float a, float b, float lag) const;
+    driver::node_ptr set_lens_value(float a, float lag) const;
+    driver::node_ptr shake(float amplitude, double duration) const;
+    // Fast-forward stays off while the token lives (not while "BtlSkipEnable" is on; `_if`: unless the flag).
+    driver::node_ptr hold_boost(std::weak_ptr<void> token) const;
+    driver::node_ptr hold_boost_if(bool flag, std::weak_ptr<void> token) const;
+    // The scenario request as a command: queued when the command runs, never when it is dropped.
+    driver::node_ptr request_adv_command(std::string label, std::function<void()> first,
+                                         std::function<void()> second) const;
+    driver::node_ptr discard_objects(std::vector<std::shared_ptr<void>> objects) const;
+    driver::node_ptr invoke(std::function<void()> f) const;
+
     // ---- one-shot commands on the actors ----
     driver::node_ptr add_actor(std::shared_ptr<const actor_init_t> init) const;
     driver::node_ptr erase_actor(int32_t unit) const;
@@ -373,6 +416,9 @@ class implement_t : public advancer::node_t, public pre_shared::enable_pre_share
     driver::node_ptr make_singly(int32_t row, const stratum::grid_rect& origin, size_t n, const int32_t* keys,
                                  size_t key_stride, const stratum::grid_rect* rects, size_t rect_stride,
                                  const sizing_t& sizing);
+
+    // Makes (or joins) the time stop and hands its holder to every field-time actor.
+    std::shared_ptr<const void> the_world();
 
     // ---- radar markers ----
     // Updates every actor's marker; a change of bit 0 of the radar flags reveals the whole radar (also with

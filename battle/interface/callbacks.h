@@ -1,0 +1,32 @@
+// The music a battle's cue reaches (fading, stopping and playing the game's music), replaceable in tests,
+// and the time-stop holder the battle's time stop hands out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace quillon::Interface {
+
+class music_hooks_t {
+  public:
+    virtual ~music_hooks_t() = default;
+    // The music fades to silence over 0.3 s.
+    virtual void fade_out();
+    // The music stops and "MusicNo" becomes 0.
+    virtual void stop();
+    // A piece played with mode 2 at full volume.
+    virtual void play(int32_t number);
+    // The dungeon record's music: its record names no such word, so there is none.
+    virtual int32_t dungeon_music() { return 0; }
+};
+music_hooks_t& music_hooks();
+// Installs hooks (null: the game's own).
+void set_music_hooks(std::shared_ptr<music_hooks_t> hooks);
+
+// What a time stop hands out: while it lives, the stop's token and the inversion holder live.
+struct time_stop_holder_t {
+    std::shared_ptr<void> inversion;
+    std::shared_ptr<void> token;
+};
+
+} // namespace quillon::Interface

@@ -1,0 +1,208 @@
+// The handle's one-shot commands on the battle as a whole, with a fake music layer: the music cue, the camera
+// target and values, the time stop's shared token and inversion, fast-forward holds, the scope target,
+// dropped commands and the one-second warm-up.
+#include "app/Settings.h"
+#include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/auras.h"
+#include "battle/interface/callbacks.h"
+#include "battle/interface/interface_t.h"
+#include "scene/core.h"
+#include "scene/graphic_records.h"
+#include "scene/has_3d.h"
+#include "tests/battle/interface/puppet/RecordingHolder.h"
+#include "tests/support/battle/ActorStage.h"
+#include "tests/support/effects/RecordingCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::Interface;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+const char kRows[] = R"([{"race": 1, "kind": 83, "sprite_no": 1, "scale": 1.0, "width": 1, "height": 4}])";
+
+struct FakeMusic : music_hooks_t {
+    void fade_out() override { heard.push_back("fade"); }
+    void stop() override { heard.push_back("stop"); }
+    void play(int32_t number) override { heard.push_back("play " + std::to_string(number)); }
+    int32_t dungeon_music() override { return dungeon; }
+    std::vector<std::string> heard;
+    int32_t dungeon = 0;
+};
+
+class CallbacksTest : public effecttest::EffectTest {
+  protected:
+    void SetUp() override {
+        EffectTest::SetUp();
+        SetEffectCatalog(&catalog);
+        stage = std::make_unique<battletest::ActorStage>(kRows);
+        stratum::set_grid_size(10, 10);
+        set_music_hooks(music);
+        aura_registry().clear();
+        saved = g_settings;
+    }
+    void TearDown() override {
+        g_settings = saved;
+        set_music_hooks(nullptr);
+        stage.reset();
+        stratum::clear_grid_size();
+        SetEffectCatalog(nullptr);
+        EffectTest::TearDown();
+    }
+    const interface_t& H() { return stage->handle; }
+    void Run(const driver::node_ptr& command) {
+        H().driver()->push(command);
+        ASSERT_TRUE(command->finished);
+    }
+    core::view_t& View() { return *stage->layer.impl->view; }
+
+    effecttest::RecordingCatalog catalog;
+    puppettest::RecordingHolders holders;
+    std::shared_ptr<FakeMusic> music = std::make_shared<FakeMusic>();
+    std::unique_ptr<battletest::ActorStage> stage;
+    GameSettings saved;
+};
+
+TEST_F(CallbacksTest, TheMusicCueFadesStopsOrPlaysTheDungeonsMusic) {
+    struct cue_case_t {
+        int32_t mode, dungeon;
+        std::vector<std::string> heard;
+    };
+    const cue_case_t cases[] = {{0, 0, {"fade"}}, {1, 0, {"stop"}},
+                                {2, 0, {"stop"}}, {2, 12, {"stop", "play 12"}},
+                                {3, 12, {}},      {-1, 0, {}}};
+    for (const cue_case_t& c : cases) {
+        music->heard.clear();
+        music->dungeon = c.dungeon;
+        Run(H().music_cue(c.mode));
+        EXPECT_EQ(music->heard, c.heard) << c.mode;
+    }
+}
+
+TEST_F(CallbacksTest, TheCameraTargetIgnoresNaNCoordinates) {
+    Run(H().set_camera(1.0f, 2.0f, 3.0f, 0.5f));
+    EXPECT_EQ(View().camera->x, 1.0f);
+    EXPECT_EQ(View().camera->z, 3.0f);
+    EXPECT_EQ(stage->layer.impl->target_lags, D3DXVECTOR3(0.5f, 0.5f, 0.5f));
+    for (const D3DXVECTOR3& p : {D3DXVECTOR3(kNaN, 0, 0), D3DXVECTOR3(0, kNaN, 0), D3DXVECTOR3(0, 0, kNaN)}) {
+        Run(H().set_camera(p.x, p.y, p.z, 0.1f));
+        EXPECT_EQ(View().camera->x, 1.0f);
+        EXPECT_EQ(View().camera->y, 2.0f);
+    }
+    Run(H().set_camera(4.0f, 5.0f, 6.0f, kNaN));
+    EXPECT_EQ(stage->layer.impl->target_lags, H().implement->default_lags) << "NaN: the default lags";
+}
+
+TEST_F(CallbacksTest, CameraValuesKeepTheirDefaultUntilOverridden) {
+    const float yaw = View().camera->yaw, lag = View().working->camera_lags()[3];
+    Run(H().set_camera_values(kNaN, kNaN, kNaN, 0.3f));
+    EXPECT_EQ(View().camera->yaw, yaw);
+    EXPECT_EQ(View().working->camera_lags()[3], lag) << "not even the lag moves";
+    Run(H().set_camera_values(1.0f, kNaN, kNaN, 0.3f));
+    EXPECT_EQ(View().camera->yaw, 1.0f);
+    EXPECT_EQ(View().working->camera_lags()[3], 0.3f);
+    EXPECT_TRUE(H().implement->camera_overridden[0]);
+    Run(H().set_camera_values(kNaN, kNaN, kNaN, 0.2f));
+    EXPECT_EQ(View().camera->yaw, graphic::default_camera()->yaw) << "back to the default";
+    EXPECT_FALSE(H().implement->camera_overridden[0]);
+    Run(H().set_lens_value(0.5f, kNaN));
+    EXPECT_EQ(View().perspective->fov, 0.5f);
+}
+
+TEST_F(CallbacksTest, TimeStopsShareTheirTokenAndInversion) {
+    std::shared_ptr<actor_t> field = stage->Make(1, 1, {2, 2}, -1, 1, true);
+    std::shared_ptr<const void> first, second;
+    Run(H().the_world([&first](std::shared_ptr<const void> h) { first = std::move(h); }));
+    Run(H().the_world([&second](std::shared_ptr<const void> h) { second = std::move(h); }));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    const auto* a = static_cast<const time_stop_holder_t*>(first.get());
+    const auto* b = static_cast<const time_stop_holder_t*>(second.get());
+    EXPECT_EQ(a->token, b->token);
+    EXPECT_EQ(a->inversion, b->inversion);
+    EXPECT_EQ(H().implement->time_stop_holder.lock(), second) << "the newer holder is named";
+    EXPECT_TRUE(field->is_passive_stopped()) << "field actors stand still";
+    std::shared_ptr<actor_t> late = stage->Make(2, 1, {3, 2}, -1, 1, true);
+    EXPECT_TRUE(late->is_passive_stopped()) << "an actor made during the stop joins it";
+    first.reset();
+    second.reset();
+    field.reset();
+    late.reset();
+    H().implement->remove_actor(1);
+    H().implement->remove_actor(2);
+    stage->Step(0.1);
+
+    std::weak_ptr<void> token = stage->layer.impl->time_stop_token;
+    EXPECT_TRUE(token.expired() || stage->layer.impl->time_stop_token.expired());
+    Run(H().the_world(nullptr));
+    EXPECT_TRUE(stage->layer.impl->time_stop_token.expired()) << "nobody holds it: gone at once";
+    EXPECT_TRUE(stage->layer.impl->invert_holder.expired());
+    EXPECT_TRUE(H().implement->time_stop_holder.expired());
+}
+
+TEST_F(CallbacksTest, FastForwardHoldsFollowTheSkipSetting) {
+    auto state = core::core_t::state_maker_t::get_or_create();
+    auto token = std::make_shared<int>(0);
+    g_settings.btlSkipEnable = 1;
+    Run(H().hold_boost(token));
+    EXPECT_FALSE(state->boost_held()) << "skipping is on: no hold";
+    Run(H().hold_boost_if(true, token));
+    EXPECT_FALSE(state->boost_held());
+    Run(H().hold_boost_if(false, token));
+    EXPECT_TRUE(state->boost_held()) << "the conditional hold ignores the setting";
+    token.reset();
+    EXPECT_FALSE(state->boost_held());
+    auto second = std::make_shared<int>(0);
+    g_settings.btlSkipEnable = 0;
+    Run(H().hold_boost(second));
+    EXPECT_TRUE(state->boost_held());
+}
+
+TEST_F(CallbacksTest, TheScopeTargetStaysWithoutANewActorAndDroppedCommandsDoNothing) {
+    std::shared_ptr<actor_t> a = stage->Make(1, 1);
+    Run(H().set_scope_target(1));
+    Run(H().set_scope_target(9));
+    EXPECT_EQ(H().implement->scope_target.lock(), a);
+
+    int called = 0;
+    {
+        driver::node_ptr dropped = H().invoke([&called] { ++called; });
+    }
+    {
+        driver::node_ptr dropped = H().request_adv_command(
+            "label", [&called] { ++called; }, nullptr);
+    }
+    EXPECT_EQ(called, 0);
+    Run(H().invoke([&called] { ++called; }));
+    EXPECT_EQ(called, 1);
+    auto object = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = object;
+    driver::node_ptr discard = H().discard_objects({std::move(object)});
+    EXPECT_FALSE(watched.expired());
+    Run(discard);
+    EXPECT_TRUE(watched.expired());
+
+    Run(H().shake(2.0f, 0.5));
+    ASSERT_EQ(View().shakes.size(), 1u);
+    EXPECT_EQ(View().shakes[0].value, 2.0f);
+    Run(H().update_markers(0x24));
+    EXPECT_EQ(H().implement->marker_mode, 0x24);
+}
+
+TEST_F(CallbacksTest, AFastForwardedSecondRunsThirtyPasses) {
+    std::shared_ptr<actor_t> a = stage->Make(1, 1, {2, 2}, -1, 1, true);
+    a->set_aura(stage->core.get(), {1, 1.0f, 1.0f}, true);
+    auto* probe = new effecttest::Probe(nullptr, "field", 16, 1, 1, 0, 1);
+    Run(H().fast_forward_second());
+    EXPECT_EQ(probe->updates, 30);
+    EXPECT_EQ(catalog.calls.size(), 8u) << catalog.Outline();
+}
+
+} // namespace
