@@ -155,6 +155,13 @@ struct stage_scene_t {
         beast->set_footer_hp(0, 30.0, 40.0);
         unit->set_footer_text(u"Unit");
     }
+    // The unit hides at once (a hide request while the token lives), the flame fades out dead.
+    std::shared_ptr<int> hiding = std::make_shared<int>(0);
+    void hide_and_die() {
+        handle.driver()->push(handle.hide(2, hiding, false, false, 0, 0.0));
+        handle.driver2()->push(handle.dead(3, false));
+        flame.reset();
+    }
     template <class T> T* kept() {
         for (const auto& node : *core->owned)
             if (auto* t = dynamic_cast<T*>(node.get()))
@@ -231,7 +238,8 @@ POINT g_item{};
 int g_flash_frame = 0, g_item_frame = 0, g_attack_frame = 0;
 int g_shadow_alpha = 0, g_trail_samples = 0, g_arrow_frame = -100;
 bool g_blade_shown = false;
-POINT g_unit_shadow{}, g_arrow_middle{}, g_foot{};
+POINT g_unit_shadow{}, g_arrow_middle{}, g_foot{}, g_unit_now{};
+bool g_flame_erased = false;
 void AfterDraw(void*) {
     if (!g_scene || !g_scene->loaded)
         return;
@@ -333,6 +341,17 @@ void AfterDraw(void*) {
     }
     if (g_shots == 11 && f == g_arrow_frame + 36 && testsupport::SaveBackBuffer(g_folder / "shot11.png"))
         ++g_shots;
+    // Then the unit hides through its visibility fader and the flame dies: both fade out within half a
+    // second.
+    if (g_shots == 12 && f == g_arrow_frame + 40) {
+        g_unit_now = Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
+        g_scene->hide_and_die();
+    }
+    if (g_shots == 12 && f == g_arrow_frame + 80) {
+        g_flame_erased = g_scene->handle.implement->find_actor(3) == nullptr;
+        if (testsupport::SaveBackBuffer(g_folder / "shot12.png"))
+            ++g_shots;
+    }
 }
 
 std::vector<uint32_t> Read(const std::filesystem::path& file) {
@@ -391,7 +410,7 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
         startup,
         [] {
             failed = g_scene && !g_scene->loaded;
-            return failed || g_shots == 12;
+            return failed || g_shots == 13;
         },
         AfterDraw);
     const std::string log = testsupport::ReadLogInFolder(home.path());
@@ -408,12 +427,13 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
                                 attacking = Read(home.path() / "shot8.png"),
                                 aimed = Read(home.path() / "shot9.png"),
                                 plain = Read(home.path() / "shot10.png"),
-                                decorated = Read(home.path() / "shot11.png");
+                                decorated = Read(home.path() / "shot11.png"),
+                                faded = Read(home.path() / "shot12.png");
     ASSERT_FALSE(empty.empty() || standing.empty() || turned.empty() || moved.empty() || warping.empty() ||
                  back.empty() || flash.empty() || thrown.empty() || attacking.empty() || aimed.empty() ||
-                 plain.empty() || decorated.empty());
+                 plain.empty() || decorated.empty() || faded.empty());
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 13; ++i)
             std::filesystem::copy_file(home.path() / ("shot" + std::to_string(i) + ".png"),
                                        std::string(keep) + std::to_string(i) + ".png",
                                        std::filesystem::copy_options::overwrite_existing);
@@ -462,6 +482,9 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     const RECT marks{g_foot.x - 20, g_foot.y - 400, g_foot.x + 300, g_foot.y + 20};
     EXPECT_GT(Coloured(decorated, marks, 0x30C040) + Coloured(decorated, marks, 0xA040E0), 30)
         << "a condition mark beside the beast";
+    EXPECT_GT(Changed(decorated, faded, g_unit_now, 40), 100)
+        << "the hidden unit is gone from " << g_unit_now.x;
+    EXPECT_TRUE(g_flame_erased) << "the dead flame's actor was erased after its fade";
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 
