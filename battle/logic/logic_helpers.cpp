@@ -1,5 +1,6 @@
 #include "battle/logic/logic_helpers.h"
 
+#include "battle/act/unit_records.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/unit/lower_t.h"
@@ -24,6 +25,34 @@ unit_snapshot_t snapshot_of(const unit::unit_t& unit) {
     s.inactive = unit.inactive;
     s.inactive_or_hidden = unit.inactive || s.hidden;
     return s;
+}
+
+void fill_pre_unit(act::detail::pre_unit_t& out, const unit::unit_t& unit) {
+    const unit_snapshot_t s = snapshot_of(unit);
+    out.id = s.id;
+    out.row_id = s.row_id;
+    out.row = s.row;
+    out.group = s.type;
+    out.has_mark = s.cannot_act;
+    out.state_a = s.hidden;
+    out.state_a_seen = false;
+    out.state_a_copy = s.hidden_copy;
+    out.state_b = s.inactive;
+    out.state_b_seen = false;
+    out.visible_state = s.inactive_or_hidden;
+    out.visible_seen = false;
+}
+
+void fill_pre_unit(act::pre_unit_t& out, const unit::unit_t& unit) {
+    fill_pre_unit(static_cast<act::detail::pre_unit_t&>(out), unit);
+    out.area = unit.area;
+    out.area_now = unit.area;
+    out.centre_valid = false;
+}
+
+void fill_user(act::user_t& out, const unit::unit_t& unit) {
+    fill_pre_unit(static_cast<act::pre_unit_t&>(out), unit);
+    out.direction = unit.dir;
 }
 
 user_snapshot_t user_snapshot_of(unit::unit_t& unit, bool flag, bool with_passive_lists,

@@ -26,7 +26,22 @@ struct modifier_t;
 } // namespace unit
 } // namespace quillon::battle
 
+namespace quillon::battle::act {
+namespace detail {
+class pre_unit_t;
+}
+class pre_unit_t;
+class user_t;
+} // namespace quillon::battle::act
+
 namespace quillon::battle::logic {
+
+// The act sequencer's unit records filled from a battle unit: identity and state flags (the flags the
+// sequencer sets later start false); the area record also takes the unit's area as its start and current
+// area; the user record also takes the unit's facing.
+void fill_pre_unit(act::detail::pre_unit_t& out, const unit::unit_t& unit);
+void fill_pre_unit(act::pre_unit_t& out, const unit::unit_t& unit);
+void fill_user(act::user_t& out, const unit::unit_t& unit);
 
 // The acting unit as it was when its action started (the act sequencer's unit record is filled from it).
 struct unit_snapshot_t {

@@ -1,6 +1,7 @@
 // Range cells on a drawn floor (walls kept or filtered, the stepped cut-off, adjacent walls, the same room),
 // the line-of-fire rule, margins, the relation table, hidden units and meddling records, the first target in
 // map order, picking a holder at its hug's return cell, and the small logic helpers.
+#include "battle/act/unit_records.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/logic_helpers.h"
@@ -265,6 +266,19 @@ TEST_F(RangesAndTargets, TheActingUnitSnapshot) {
     EXPECT_EQ(s.defeat_number, 4);
     EXPECT_TRUE(s.condition_ids.empty());
     EXPECT_FALSE(any_unit_has_passive_131(Battle(), false));
+
+    quillon::battle::act::user_t user;
+    fill_user(user, *enemy);
+    EXPECT_EQ(user.id, enemy->id);
+    EXPECT_EQ(user.group, 0x100u);
+    EXPECT_TRUE(user.state_a);
+    EXPECT_TRUE(user.state_a_copy);
+    EXPECT_TRUE(user.state_b);
+    EXPECT_TRUE(user.visible_state);
+    EXPECT_FALSE(user.state_a_seen || user.state_b_seen || user.visible_seen || user.has_mark);
+    EXPECT_EQ(user.area, enemy->area);
+    EXPECT_EQ(user.area_now, enemy->area);
+    EXPECT_EQ(user.direction, enemy->dir);
 }
 
 } // namespace
