@@ -219,6 +219,17 @@ class unit_t : public object_t, public has_seeds_t {
     virtual int32_t highest_level_2() const { return highest_level(); }
     virtual int32_t valet_rank() const { return 0; }
 
+    // ---- action bars ----
+    // What blocks every action: 0 nothing, 1 an object row, 6 an enemy while the world is stopped, else
+    // 2 to 5 for a unit with a kind-54 passive (+1 with condition 0x24000004, +2 with 0x24000002).
+    int32_t action_block_reason() const;
+    bool can_move() const;
+    // Whether a skill bar (kind-25 passives) leaves some kind of skill open.
+    bool can_use_skills() const;
+    bool can_weapon_attack() const;
+    // The OR of the unit's kind-25 bar words (0 without any).
+    uint32_t bar_word() const;
+
     // ---- identity and controllers ----
     const uint8_t* current_row() const { return row; }
     int32_t current_row_id() const { return row_id(); }
