@@ -1,0 +1,120 @@
+#include "battle/logic/unit_placement.h"
+
+#include "battle/act/moves.h"
+#include "battle/btSystem.h"
+#include "battle/logic/cell_entry.h"
+#include "battle/logic/spiral.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/unit_t.h"
+#include "data/MasterRows.h"
+
+namespace quillon::battle::logic {
+
+namespace {
+
+using stratum::grid_point;
+using stratum::grid_rect;
+
+bool contains(const grid_rect& r, const grid_point& p) {
+    return r.low.x <= p.x && p.x < r.high.x && r.low.y <= p.y && p.y < r.high.y;
+}
+
+void set_origin(unit::unit_t& unit, grid_point cell) {
+    const int32_t w = unit.area.high.x - unit.area.low.x, h = unit.area.high.y - unit.area.low.y;
+    unit.area = {cell, {cell.x + w, cell.y + h}};
+}
+
+} // namespace
+
+removed_objects_t remove_floor_objects_of_row(system_t& system, int32_t row_id) {
+    removed_objects_t result;
+    auto& entries = system.lowers.entries;
+    for (size_t i = 0; i < entries.size();) {
+        const std::shared_ptr<unit::lower_t>& object = entries[i].second;
+        if (object && object->row_id() == row_id) {
+            result.ids.push_back(object->id);
+            entries[i] = std::move(entries.back());
+            entries.pop_back();
+            continue; // the entry moved here is examined next
+        }
+        ++i;
+    }
+    if (!result.ids.empty()) {
+        system.lowers.bump_revision();
+        result.removed = true;
+    }
+    return result;
+}
+
+bool is_free_cell(system_t& system, const unit::unit_t& unit, grid_point cell) {
+    int32_t size = 1, mode = 0;
+    if (unit.row) {
+        const info::unitinf_t row(unit.row);
+        size = row.i32(16);
+        mode = row.type();
+    }
+    if (!can_enter_cell(system, cell, unit.row_id(), size, mode, false))
+        return false;
+    for (const auto& [id, u] : system.units) {
+        (void)id;
+        if (u && contains(u->area, cell))
+            return false;
+    }
+    return true;
+}
+
+placement_t place_unit(system_t& system, const placement_reference_t& reference, unit::unit_t& unit,
+                       const std::optional<grid_rect>& goal) {
+    placement_t result;
+    if (unit.area.low.x >= 0 && unit.area.low.y >= 0)
+        return result; // on the grid already
+    grid_point g = reference.cell;
+    int32_t direction = unit.dir;
+    if (goal) {
+        g = {goal->low.x + (goal->high.x - goal->low.x) / 2, goal->low.y + (goal->high.y - goal->low.y) / 2};
+        if (!(g == reference.cell))
+            direction = dir8_from_vector({float(g.x - reference.cell.x), float(g.y - reference.cell.y)});
+    }
+    grid_point cell = g;
+    if (!is_free_cell(system, unit, g)) {
+        for (int32_t i = 1; i <= 99; ++i) {
+            const grid_point c = spiral_cell(g, i, direction);
+            if (!(c == stratum::unset_point) && is_free_cell(system, unit, c)) {
+                cell = c;
+                break;
+            }
+        }
+    }
+    set_origin(unit, cell);
+    result.placed = true;
+    if (goal && !(*goal == unit.area)) {
+        const stratum::float_point a = stratum::cell_center(*goal), b = stratum::cell_center(unit.area);
+        const stratum::float_point d{a.x - b.x, a.y - b.y};
+        if (d.x != 0.0f && d.y != 0.0f) {
+            const int32_t facing = dir8_from_vector(d);
+            result.turned = facing != unit.dir;
+            unit.dir = facing;
+        }
+    }
+    return result;
+}
+
+placement_t place_unit_by_id(system_t& system, const placement_reference_t& reference,
+                             const std::optional<grid_rect>& goal) {
+    auto it = system.units.find(reference.unit_id);
+    if (it == system.units.end() || !it->second)
+        return {};
+    placement_t result = place_unit(system, reference, *it->second, goal);
+    result.unit = it->second;
+    return result;
+}
+
+void push_imm_move(const std::weak_ptr<unit::unit_t>& owner,
+                   std::vector<std::shared_ptr<act::order_t>>& orders, const unit::unit_t& unit) {
+    std::shared_ptr<unit::unit_t> holder = owner.lock();
+    auto order = std::make_shared<act::imm_move_t>(unit.id, unit.area.low, unit.dir);
+    order->unit = holder ? holder->id : 0;
+    orders.push_back(std::move(order));
+}
+
+} // namespace quillon::battle::logic

@@ -1,0 +1,56 @@
+// Placement and removal services: the floor objects of one data row taken off the floor, whether a unit may
+// stand on a cell, putting an off-grid unit back on the nearest free cell around a goal (turning it toward
+// the goal), and the order that shows a unit on its cell at once.
+#pragma once
+
+#include "battle/stratum/grid.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillon::battle {
+class system_t;
+namespace act {
+class order_t;
+}
+namespace unit {
+class unit_t;
+}
+} // namespace quillon::battle
+
+namespace quillon::battle::logic {
+
+struct removed_objects_t {
+    std::vector<int32_t> ids;
+    bool removed = false;
+};
+// Takes every floor object whose current row has the id off the floor list (each replaced by the list's
+// last entry, which is examined next); the list's revision moves only when something went.
+removed_objects_t remove_floor_objects_of_row(system_t& system, int32_t row_id);
+
+// The unit a placement is about and the cell it refers to.
+struct placement_reference_t {
+    int32_t unit_id = 0;
+    stratum::grid_point cell{0, 0};
+};
+struct placement_t {
+    bool turned = false;
+    bool placed = false;
+    std::shared_ptr<unit::unit_t> unit;
+};
+
+// The unit may enter the cell and no unit of the battle stands on it.
+bool is_free_cell(system_t& system, const unit::unit_t& unit, stratum::grid_point cell);
+// Puts a unit that is off the grid on the goal's centre (or the reference cell), else on the nearest free
+// cell of the spiral turned toward the goal, else on the goal anyway; it then faces a diagonal goal.
+placement_t place_unit(system_t& system, const placement_reference_t& reference, unit::unit_t& unit,
+                       const std::optional<stratum::grid_rect>& goal);
+placement_t place_unit_by_id(system_t& system, const placement_reference_t& reference,
+                             const std::optional<stratum::grid_rect>& goal);
+// Appends the order that puts the unit's actor on its cell at once, on behalf of the owner (0 without one).
+void push_imm_move(const std::weak_ptr<unit::unit_t>& owner,
+                   std::vector<std::shared_ptr<act::order_t>>& orders, const unit::unit_t& unit);
+
+} // namespace quillon::battle::logic
