@@ -95,6 +95,16 @@ class main_t : public suicider::node_t,
         uint8_t turn_pending = 0;
         D3DXVECTOR2 turned_at{-1.0f, -1.0f};
     };
+    // The assist marker: the cells of the player's normal attack while an enemy stands in the facing
+    // direction, looked at again when the facing changes.
+    struct assist_t {
+        double time = 0.0;
+        int32_t facing = -1;
+        std::shared_ptr<void> marker;
+
+        // Suppressed: the marker goes and the next step starts over.
+        void step(system_t& system, bool suppressed);
+    };
     // The handlers' working record: a pending direction read.
     struct scratch_t {
         input_info::input_inf_t::direction_t direction;
@@ -194,6 +204,7 @@ class main_t : public suicider::node_t,
     bool show_held = false;
     std::shared_ptr<void> held_view;
     std::vector<trail_t> trail;
+    assist_t assist;
     bool latched = false;
     bool swallow_next = false;
     latch_t cell_latch{never, -1, 0};

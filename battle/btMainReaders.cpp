@@ -422,6 +422,34 @@ void main_t::update_hover() {
     }
 }
 
+void main_t::assist_t::step(system_t& system, bool suppressed) {
+    if (suppressed) {
+        if (time != 0.0) {
+            time = 0.0;
+            marker.reset();
+        }
+        return;
+    }
+    const double now = SystemTimer::now();
+    if (time == 0.0) {
+        time = now + 0.1;
+        if (time == 0.0)
+            time = std::numeric_limits<double>::denorm_min();
+        return;
+    }
+    const std::shared_ptr<unit::player_unit_t> player = system.player();
+    if (!player || (player->dir == facing && now <= time))
+        return;
+    facing = player->dir;
+    time = std::numeric_limits<double>::max();
+    const std::shared_ptr<stratum::floor_t> floor = system.field_view ? system.field_view->floor : nullptr;
+    if (facing < 0 || facing > 7 || !floor || !logic::first_target_in_dir(*player, 8, facing, std::nullopt)) {
+        marker.reset();
+        return;
+    }
+    marker = floor->cell_squares(logic::attack_cells_in_dir(*player, facing), 0xFFFFD680);
+}
+
 // ---- per-step helpers ----
 
 void main_t::close_input(const inputter::state_t& state, bool with_sound) {

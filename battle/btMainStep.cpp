@@ -357,8 +357,9 @@ void main_t::input(const inputter::state_t& state) {
         held_view.reset();
     }
 
-    // 31. The modifier guide.
+    // 31. The modifier guide and the assist marker.
     update_hover();
+    assist.step(*system, handled || !input_open);
 }
 
 } // namespace quillon::battle

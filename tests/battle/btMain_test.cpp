@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "battle/btGlobals.h"
 #include "battle/logic/range_table.h"
+#include "battle/stratum/floor_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "platform/win32/time.h"
@@ -594,4 +595,29 @@ TEST_F(Controller, WhileTheShowBindingIsHeldOnlyDiagonalsTurn) {
         summary.keyboard.direction8 = direction;
         EXPECT_EQ(c.read_turn_direction(State()).direction, expected) << direction;
     }
+}
+
+TEST_F(Controller, TheAssistMarksTheAttackCellsTowardAFacedEnemy) {
+    files.set(u"btRange",
+              testsupport::tagged_from_json(
+                  R"({"570425585": {"1": [0, [-1, -1, 0, -1, 1, -1, -1, 0, 1, 0, -1, 1, 0, 1, 1, 1]]}})"));
+    logic::rangeinf_t::reset_table();
+    stratum::clear_grid_size();
+    UsePictureFloor({"#####", "#111#", "#111#", "#111#", "#####"});
+    Battle().field_view->floor = stratum::shared_floor();
+    auto hero = AddPlayer(hero_row, 2, 2);
+    hero->dir = 3;
+    AddEnemy(rat_row, 3, 3);
+    main_t::assist_t assist;
+    assist.step(Battle(), false);
+    EXPECT_GT(assist.time, 0.0) << "the first step only starts the clock";
+    EXPECT_EQ(assist.marker, nullptr);
+    assist.step(Battle(), false);
+    EXPECT_EQ(assist.facing, 3);
+    EXPECT_NE(assist.marker, nullptr);
+    assist.step(Battle(), true);
+    EXPECT_EQ(assist.time, 0.0);
+    EXPECT_EQ(assist.marker, nullptr);
+    Battle().field_view->floor.reset();
+    logic::rangeinf_t::reset_table();
 }
