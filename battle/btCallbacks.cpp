@@ -83,9 +83,13 @@ std::function<bool(int32_t)> item_id_in_set(std::set<int32_t> ids) {
 
 std::function<void(unit::litem_t&, const data::item_t&)>
 floor_item_footer(std::shared_ptr<driver::has_push_t> container, const Interface::interface_t& iface) {
-    return [container = std::move(container), iface](unit::litem_t& floor_item, const data::item_t& item) {
-        if (!container)
+    // A weak link: the callback may be kept by the presentation it draws through.
+    std::weak_ptr<Interface::implement_t> weak = iface.owner;
+    return [container = std::move(container), weak](unit::litem_t& floor_item, const data::item_t& item) {
+        const std::shared_ptr<Interface::implement_t> implement = weak.lock();
+        if (!container || !implement || !implement->handle)
             return;
+        const Interface::interface_t& iface = *implement->handle;
         const std::u16string text = data::item_description(item, 0, 3, 8, 3, 8, false, false, false);
         container->push(act::cmd::footer(iface, floor_item.id, basic_string_t<char16_t>(text.c_str())));
     };

@@ -243,8 +243,12 @@ void main_t::check_phase_events(const inputter::state_t& state) {
             done = win_wait_done(std::static_pointer_cast<system_t>(system->shared_from_this()));
         if (iface) {
             driver::node_ptr node = iface->driver()->join()->push(iface->wait_time(wait));
-            node->push(
-                iface->callback([iface = *iface, done] { iface.request_adv("win_event", nullptr, done); }));
+            node->push(iface->callback([weak = std::weak_ptr<Interface::implement_t>(iface->owner), done] {
+                // A weak link: the command lives in the presentation it would otherwise keep alive.
+                if (std::shared_ptr<Interface::implement_t> implement = weak.lock();
+                    implement && implement->handle)
+                    implement->handle->request_adv("win_event", nullptr, done);
+            }));
         }
         update_phase_flags(state);
     }
