@@ -5,6 +5,7 @@
 #include "battle/act/timeline_t.h"
 #include "battle/interface/interface_t.h"
 #include "qlib/log.h"
+#include "tests/support/battle/ActPlay.h"
 #include "tests/support/battle/ActorStage.h"
 #include "tests/support/qlib/DataFixtures.h"
 
@@ -64,18 +65,7 @@ void MotionOf40Parts(benchmark::State& state) {
     for (subject_t& s : action.subjects)
         action.struck_subjects.push_back(&s);
     for (auto _ : state) {
-        context_t context(&stage.handle);
-        const driver::node_ptr start = context.action_start(1, action.subjects, 0, false);
-        lane_pair_t lanes{timeline_t(&stage.handle, start),
-                          timeline_t(&stage.handle, stage.handle.side_mark(start))};
-        timing_t timing;
-        timing.t0 = 0.1;
-        timing.t1 = 0.3;
-        timing.t2 = 0.6;
-        timing.t3 = 0.6;
-        timing.t8 = 0.8;
-        prepare_motion(motion, context, action, timing);
-        run_motion(motion, lanes, context, action, timing, false);
+        battletest::PlayMotion(stage, motion, action);
         state.PauseTiming();
         for (int i = 0; i < 60; ++i)
             stage.Step(0.05);
