@@ -1,7 +1,8 @@
 // The effect catalog's costs. 1,000 spreading rings spawned by texture name (the cache lookup of each
 // piece's texture, as every spawner does it) against the same rings given a texture already held, on the
 // headless GL device where the pictures load; the texture stays held by the benchmark, as a preloading
-// effect holds it, so both sides find it in the cache.
+// effect holds it, so both sides find it in the cache. Busy frames of catalog effects at 60 fps on the
+// recording fake device (the effects' own CPU time): update pass and draw of the layers they use.
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
 #include "effects/Billboard.h"
@@ -9,6 +10,7 @@
 #include "effects/VertexMgr.h"
 #include "effects/catalog/CatalogConventions.h"
 #include "effects/catalog/CatalogSpawners.h"
+#include "effects/catalog/UpwardBlow.h"
 #include "tests/support/qlib/ProgramFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -63,5 +65,45 @@ BENCHMARK(BM_RingsWithHeldTexture)->Unit(benchmark::kMicrosecond);
 
 BENCH_FIGURE("catalog: 1,000 rings spawned by texture name vs with a held texture (at most 1.5 x)",
              "BM_RingsByTextureName", "BM_RingsWithHeldTexture", 1 / 1.5);
+
+// 50 upward blows alive at every frame (a cone every 0.05 s, a spark every 0.005 s each): the ones that
+// end are replaced, as a battle full of hits keeps making them. Argument 0: the update pass alone; 1: with
+// the draw of layer 5 (about 300 live cone models and 2,700 quads).
+void BM_FiftyUpwardBlowsFakeDevice(benchmark::State& state) {
+    if (!benchfx::MakeDevice(true)) {
+        state.SkipWithError("no fake device");
+        return;
+    }
+    std::vector<EffectRef<efEffect::CUpper>> blows(50);
+    auto refill = [&blows] {
+        for (size_t i = 0; i < blows.size(); ++i)
+            if (!blows[i]) {
+                const D3DXVECTOR3 at((float)(i % 10) - 5, (float)(i / 10) - 2, 20);
+                blows[i] = new efEffect::CUpper(&at, 1.5f, i % 2 ? 0xC8C85032 : 0xC8000000, 1.0f, 0, 5);
+            }
+    };
+    refill();
+    for (int i = 0; i < 30; ++i) { // into the steady state
+        CEffect::UpdateAll(1.0 / 60);
+        refill();
+    }
+    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
+    for (auto _ : state) {
+        CEffect::UpdateAll(1.0 / 60);
+        if (state.range(0)) {
+            device->BeginScene();
+            CEffect::DrawLayer(5, -1);
+            device->EndScene();
+        }
+        refill();
+        state.counters["calls"] = (double)benchfx::Fake()->device->calls.size();
+        benchfx::Fake()->device->ClearCalls();
+    }
+    state.counters["quads"] = (double)CVertexMgr::ForLayer(5)->LiveCount();
+    benchfx::DropDevice(true);
+}
+BENCHMARK(BM_FiftyUpwardBlowsFakeDevice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCH_FIGURE("catalog: 50 live upward blows, one frame at 60 fps (fake device)",
+             "BM_FiftyUpwardBlowsFakeDevice/1", "1ms", 1.0);
 
 } // namespace

@@ -47,7 +47,7 @@ CEffect* Row331(RowContext& r) {
 
 CEffect* Row372(RowContext& r) {
     if (r.value == 0)
-        r.Call(Op::CUpper, {r.P(), r.C(0xC8000000), r.F(r.value2), r.I(1), r.I(5)});
+        r.Call(Op::CUpper, {r.P(), r.C(0xC8000000), r.S(), r.F(1.0f), r.I(1), r.I(5)});
     return r.Call(Op::CEffectEnchant, {r.P(), r.F(r.value2 * r.s), r.C(0x64000000)});
 }
 
@@ -119,7 +119,9 @@ CEffect* Row511(RowContext& r) {
     static constexpr uint32_t colours[] = {0xC8C85032, 0xC86464C8, 0xA064FA14, 0xC8969632,
                                            0xC8643296, 0xC8C86432, 0xC86464C8};
     const int32_t v = r.q.variant;
-    return r.Call(Op::CSkill, {r.P(), r.S(), r.C(v >= 1 && v <= 7 ? colours[v - 1] : 0xC8FFFFFF)});
+    const float size = std::max(3.0f, r.s);
+    return r.Call(Op::CSkill, {r.P(), r.F(size), r.C(v >= 1 && v <= 7 ? colours[v - 1] : 0xC8FFFFFF),
+                               r.D(1.2), r.F(4 * size)});
 }
 
 CEffect* Row552(RowContext& r) {
@@ -160,11 +162,10 @@ CEffect* Row660(RowContext& r) { // 660-662: aux is the number of waves
     return nullptr;
 }
 
-CEffect* Row672(RowContext& r) {
-    const float mirror = r.AngleTrunc() < 0 ? -1.0f : 1.0f;
+CEffect* Row672(RowContext& r) { // mirrored when the request faces the other way
     return r.Call(Op::CCutIn,
                   {r.I(r.ValueTrunc()), r.I(0), r.I(r.Value2Trunc()), r.F(1.0f), r.Pt(D3DXVECTOR3(0, 0, 0)),
-                   r.Pt(D3DXVECTOR3(mirror, 1.0f, 0)), r.I(0), r.I(0)});
+                   r.Pt(D3DXVECTOR3(r.s, r.s, 0)), r.I(r.angle < 0), r.I(0)});
 }
 
 // Id 673's combo colours by `variant`.
@@ -188,7 +189,7 @@ CEffect* Row673(RowContext& r) {
     }
     const uint32_t halved = ((first >> 24) / 2) << 24 | (first & 0x00FFFFFF);
     r.Call(Op::CCombo, {r.P(), r.S(), r.C(halved), r.C(second)});
-    r.Call(Op::CUpper, {r.P(), r.C(first), r.F(1.0f), r.I(1), r.I(5)});
+    r.Call(Op::CUpper, {r.P(), r.C(first), r.S(), r.S(1.0f / 3), r.I(1), r.I(5)});
     return r.Call(Op::CEffectEnchant, {r.P(), r.S(), r.C(second)});
 }
 
@@ -224,7 +225,7 @@ CEffect* Row686(RowContext& r) {
     }
     for (int k = 0; k < 3; ++k)
         r.Call(Op::CExplode,
-               {r.P(), r.S(0.3f), r.I(0), r.S(), r.I(1), r.C(0x8CC85032), r.I(1), r.I(0), r.D(0.7)});
+               {r.P(), r.S(), r.I(1), r.C(0x8CC85032), r.I(1), r.I(0), r.D(0.7), r.S(0.3f), r.F(0)});
     return nullptr;
 }
 
@@ -416,11 +417,11 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return PS(r, Op::CRotateHit);
             }));
     SetRows(table, {458}, Entry([](RowContext& r) {
-                r.Call(Op::CUpper, {r.P(), r.C(0xC8C83232), r.F(1.0f), r.I(0), r.I(5)});
-                r.Call(Op::CUpper, {r.P(), r.C(0xC8C85032), r.F(1.0f), r.I(1), r.I(5)});
+                r.Call(Op::CUpper, {r.P(), r.C(0xC8C83232), r.S(), r.F(1.0f), r.I(0), r.I(5)});
+                r.Call(Op::CUpper, {r.P(), r.C(0xC8C85032), r.S(), r.F(1.0f), r.I(1), r.I(5)});
                 for (int k = 0; k < 2; ++k)
                     r.Call(Op::SpawnEffect140,
-                           {r.P(), r.C(0xA0F0F0F0), r.S(2), r.Pt(D3DXVECTOR3(0, 0, 0)), r.F(0.4f)});
+                           {r.P(), r.C(0xA0F0F0F0), r.S(2), r.Pt(D3DXVECTOR3(0, 0, 0)), r.D(0.4)});
                 return (CEffect*)nullptr;
             }));
     SetRows(table, {461}, Entry(Row461));
@@ -449,7 +450,8 @@ void AddCompositeRowsHigh(RowTable& table) {
             }));
     SetRows(table, {511}, Entry(Row511));
     SetRows(table, {512}, Entry([](RowContext& r) {
-                return r.Call(Op::CSkill, {r.P(), r.S(), r.C(0xC8FFFFFF)});
+                const float size = std::max(3.0f, r.s);
+                return r.Call(Op::CSkill, {r.P(), r.F(size), r.C(0x006464C8), r.D(1.0), r.F(4 * size)});
             }));
     SetRows(table, {513}, Entry([](RowContext& r) { return PS(r, Op::CMagicSquare); }));
     SetRows(table, {527}, Entry([](RowContext& r) {
@@ -518,7 +520,7 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {583}, Entry([](RowContext& r) { return PS(r, Op::CBatPoison); }));
     SetRows(table, {584}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect493,
-                              {r.P(), r.C(0xA032C832), r.F(r.s / 3), r.S(), r.C(0x7832C832), r.I(5), r.Q()});
+                              {r.P(), r.C(0x78000000), r.F(r.s / 3), r.S(), r.C(0x5A000000), r.I(2)});
             }));
     SetRows(table, {585}, Entry(Row585));
     SetRows(table, {586}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect586); }));
@@ -533,7 +535,7 @@ void AddCompositeRowsHigh(RowTable& table) {
             }));
     SetRows(table, {594}, Entry([](RowContext& r) {
                 Repeat(r, Op::SpawnEffect594, 4);
-                return PS(r, Op::CSmokeBall);
+                return r.Call(Op::CSmokeBall, {r.P(), r.D(1.5)});
             }));
     SetRows(table, {597}, Entry([](RowContext& r) {
                 Repeat(r, Op::SpawnEffect597, 9);
@@ -552,8 +554,8 @@ void AddCompositeRowsHigh(RowTable& table) {
             }));
     SetRows(table, {603}, Entry([](RowContext& r) {
                 PS(r, Op::SpawnEffect523);
-                r.Call(Op::CUpper, {r.P(), r.C(0x64643296), r.F(1.0f), r.I(0), r.I(5)});
-                return r.Call(Op::CUpper, {r.P(), r.C(0x64969632), r.F(1.0f), r.I(1), r.I(5)});
+                r.Call(Op::CUpper, {r.P(), r.C(0x64643296), r.S(), r.F(1.0f), r.I(0), r.I(5)});
+                return r.Call(Op::CUpper, {r.P(), r.C(0x64969632), r.S(), r.F(1.0f), r.I(1), r.I(5)});
             }));
     SetRows(table, {606}, Entry(Row606));
     SetRows(table, {607}, Entry([](RowContext& r) {

@@ -29,14 +29,15 @@ CEffect* Row6(RowContext& r) {
     const uint32_t colour = RingColour(r.q.variant);
     for (int k = 0; k < 6; ++k)
         r.Call(Op::SpawnSpreadBillboardSqrt, {r.P(), r.C(colour), r.S(1.0f + 0.5f * k), r.D(-0.05 * k)});
-    for (int k = 0; k < 2; ++k)
-        r.Call(Op::CConcentrate, {r.P(), r.S(), r.C(colour), r.I(k)});
+    for (uint32_t streaks : {0x786464C8u, 0x78FFFFFFu})
+        r.Call(Op::CConcentrate, {r.P(), r.S(), r.C(streaks), r.I(5)});
     return nullptr;
 }
 
 CEffect* ComboRow(RowContext& r) { // 7, 8, 10: aux is the combo kind
+    static constexpr uint32_t glows[] = {0xC8C83232, 0xC83232C8, 0xC8C86432};
     r.Call(Op::CCombo, {r.P(), r.S(), r.I(r.row.aux)});
-    PS(r, Op::SpawnRisingGlows);
+    r.Call(Op::SpawnRisingGlows, {r.P(), r.C(glows[r.row.aux]), r.S(), r.I(5), r.D(0)});
     return nullptr;
 }
 
@@ -148,7 +149,8 @@ CEffect* FireBreathRow(RowContext& r) { // 216-219: aux is the colour
     return nullptr;
 }
 
-CEffect* HitSetFlashRow(RowContext& r, bool fan) { // 292, 293: the element from `value2`, the angle from `value`
+CEffect* HitSetFlashRow(RowContext& r,
+                        bool fan) { // 292, 293: the element from `value2`, the angle from `value`
     const auto c = r.Colours(Op::GetHitColorSet, r.Value2Trunc()); // core, glow, streak, fan
     const float rotation = HitAngleRadians(r.value, r.angle);
     r.Call(Op::SpawnImpactFlash,
@@ -196,8 +198,10 @@ CEffect* HitSetGlowRow(RowContext& r, CatalogOp set, HitGlow glow, bool fan, int
                        double delay) {
     const auto c = r.Colours(set, type); // streak, ring, glow, fan
     if (glow != HitGlow::None)
-        r.Call(Op::SpawnImpactGlow, {r.P(), r.C(c[2]), r.F(glow == HitGlow::Half ? size / 2 : size), r.D(delay)});
-    r.Call(Op::SpawnHitStreaksN, {r.P(), r.C(c[0]), r.F(1.1f * size), r.I(8), r.F(0.15f), r.D(delay), r.D(0.6)});
+        r.Call(Op::SpawnImpactGlow,
+               {r.P(), r.C(c[2]), r.F(glow == HitGlow::Half ? size / 2 : size), r.D(delay)});
+    r.Call(Op::SpawnHitStreaksN,
+           {r.P(), r.C(c[0]), r.F(1.1f * size), r.I(8), r.F(0.15f), r.D(delay), r.D(0.6)});
     if (fan)
         r.Call(Op::SpawnHitStreakFan,
                {r.P(), r.C(c[3]), r.F(1.2f * size), r.I(12), r.F(0.5f), r.D(delay), r.D(0.8)});
@@ -206,8 +210,8 @@ CEffect* HitSetGlowRow(RowContext& r, CatalogOp set, HitGlow glow, bool fan, int
 
 void AddCompositeRowsLow(RowTable& table) {
     SetRows(table, {1}, Entry([](RowContext& r) {
-                return r.Call(Op::CExplode, {r.P(), r.F(std::max(1.3f, r.s * 0.3f)), r.I(0), r.S(), r.I(1),
-                                             r.C(0x8CC85032), r.I(1), r.I(0), r.D(0.5)});
+                return r.Call(Op::CExplode, {r.P(), r.S(), r.I(1), r.C(0x8CC85032), r.I(1), r.I(0), r.D(0.5),
+                                             r.F(std::max(1.3f, r.s * 0.3f)), r.F(0)});
             }));
     SetRows(table, {2}, Entry([](RowContext& r) { return PS(r, Op::SpawnDustPuffs); }));
     SetRows(table, {6}, Entry(Row6));
@@ -215,7 +219,7 @@ void AddCompositeRowsLow(RowTable& table) {
     SetRows(table, {8}, Entry(ComboRow, 0, 1));
     SetRows(table, {9}, Entry([](RowContext& r) {
                 PS(r, Op::CMagicSquare);
-                return PS(r, Op::SpawnRisingGlows);
+                return r.Call(Op::SpawnRisingGlows, {r.P(), r.C(0xC83232C8), r.S(), r.I(5), r.D(0)});
             }));
     SetRows(table, {10}, Entry(ComboRow, kRowInterface, 2));
     SetRows(table, {11}, Entry([](RowContext& r) {

@@ -77,7 +77,7 @@ constexpr Smoke kSmokes[] = {
 
 CEffect* SmokeRow(RowContext& r) {
     const Smoke& x = kSmokes[r.row.aux];
-    return r.Call(Op::SpawnEffect493, {r.P(), r.C(x.smoke), r.F(r.s / 3), r.S(), r.C(x.glow), r.I(5), r.Q()});
+    return r.Call(Op::SpawnEffect493, {r.P(), r.C(x.smoke), r.F(r.s / 3), r.S(), r.C(x.glow), r.I(5)});
 }
 
 // ---- healing: s, a second size, a factor, the colour, a kind (and s x 3.6 for kind 6) ----
@@ -128,7 +128,7 @@ CEffect* UpperRow(RowContext& r) {
     // 350 to 354 show their mark only for a request without a value.
     if (u.id >= 350 && u.id <= 354 && r.value != 0)
         return nullptr;
-    return r.Call(Op::CUpper, {r.P(), r.C(u.colour), r.F(1.0f), r.I(1), r.I(u.last)});
+    return r.Call(Op::CUpper, {r.P(), r.C(u.colour), r.S(), r.F(1.0f), r.I(1), r.I(u.last)});
 }
 
 // ---- cures, lowering marks, traps ----

@@ -482,13 +482,13 @@ void AddSimpleRows(RowTable& table) {
             }));
     const RowBody by406 = [](RowContext& r) {
         return r.Call(Op::SpawnEffect406, {r.I(r.ValueTrunc()), r.I(r.Value2Trunc()), r.S(),
-                                           r.I(r.AngleTrunc()), r.I(r.row.aux)});
+                                           r.I(r.angle < 0 ? -1 : 1), r.I(r.row.aux)});
     };
     SetRows(table, {406}, Flagged(by406, 0));
     SetRows(table, {605}, Flagged(by406, 1));
     SetRows(table, {140}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect140,
-                              {r.P(), r.C(0xA0F0F0F0), r.S(), r.Pt(D3DXVECTOR3(r.value, 0, 0)), r.F(0.4f)});
+                              {r.P(), r.C(0xA0F0F0F0), r.S(), r.Pt(D3DXVECTOR3(r.value, 0, 0)), r.D(0.4)});
             }));
 }
 

@@ -1,6 +1,6 @@
 #include "scene/screen_geometry.h"
 
-#include "app/D3DApplication.h"
+#include "app/InterfaceScale.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
@@ -14,17 +14,11 @@ RECT layout_rect() {
 }
 
 SIZE screen_size() {
-    const D3DApplication* app = D3DApplication::Get();
-    if (app && app->device && app->presentParameters.BackBufferWidth &&
-        app->presentParameters.BackBufferHeight)
-        return SIZE{(LONG)app->presentParameters.BackBufferWidth,
-                    (LONG)app->presentParameters.BackBufferHeight};
-    return SIZE{g_screen.width, g_screen.height};
+    return ScreenSize();
 }
 
 double interface_scale() {
-    SIZE s = screen_size();
-    return std::min(s.cx / 1280.0, s.cy / 720.0);
+    return InterfaceScale();
 }
 
 double aspect_ratio() {

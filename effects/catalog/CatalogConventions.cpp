@@ -1,6 +1,7 @@
 // The conventions every catalog effect is built from.
 #include "effects/catalog/CatalogConventions.h"
 
+#include "effects/EffectModel.h"
 #include "effects/EffectResources.h"
 #include "effects/Lightning.h"
 #include "effects/VertexMgr.h"
@@ -161,6 +162,35 @@ void GrowAndFade(CBillboard* b, float s, double p2, uint8_t depthTest, EaseFunc 
 D3DXVECTOR4 ColourChannels(D3DCOLOR c) {
     return D3DXVECTOR4((float)((c >> 16) & 0xFF) / 255.0f, (float)((c >> 8) & 0xFF) / 255.0f,
                        (float)(c & 0xFF) / 255.0f, (float)(c >> 24) / 255.0f);
+}
+
+CEffectModel* SpawnConeSheet(const ConeSheet& sheet) {
+    SModelParam p;
+    p.position = sheet.position;
+    p.scale = sheet.scale;
+    p.angle = sheet.angle;
+    p.topColor = p.bottomColor = sheet.colour;
+    p.uv = D3DXVECTOR4(0, 0, sheet.uRepeat, 1);
+    auto* cone = new CEffectModel(sheet.duration, &p, sheet.layer);
+    cone->cullBack = false;
+    if (!cone->model.CreateCone(sheet.segments, sheet.topRadius, sheet.bottomRadius))
+        return cone;
+    LoadEffectTexture(&cone->texture, u"effect09");
+    if (sheet.transparentTop)
+        cone->initial.topColor = WithAlpha(cone->initial.topColor, 0);
+    else
+        cone->topColor = cone->bottomColor = WithAlpha(sheet.colour, 0);
+    cone->scaleTrack.func = &TrackLerpVec3;
+    cone->scaleTrack.ease.curve = &EaseLinear;
+    cone->scaleTrack.a = sheet.scaleTo;
+    cone->angleTrack.func = &TrackLerpFloat;
+    cone->angleTrack.ease.curve = &EaseLinear;
+    cone->angleTrack.a = sheet.angle + 0.157079637f;
+    cone->alphaTrack.func = &TrackFadeEnvelope;
+    cone->alphaTrack.ease.curve = sheet.fadeCurve;
+    cone->alphaTrack.a = 0.2f;
+    cone->alphaTrack.b = 0.6f;
+    return cone;
 }
 
 void PreloadTextures(CEffectResources& resources, std::initializer_list<const WCHAR*> names) {

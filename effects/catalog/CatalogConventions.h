@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+class CEffectModel;
 class CEffectResources;
 
 namespace catalogkit {
@@ -87,6 +88,25 @@ constexpr D3DCOLOR WithAlpha(D3DCOLOR c, uint32_t alpha) {
 }
 // Red, green, blue and alpha over 255.
 D3DXVECTOR4 ColourChannels(D3DCOLOR c);
+
+// ---- Cone sheets ----
+// A cone mesh (textured "effect09") that widens and flattens as it turns by a twentieth of a turn and fades
+// 0.2/0.6: the rising sheets of bursts, skill waves and combos.
+struct ConeSheet {
+    D3DXVECTOR3 position{0, 0, 0};
+    D3DXVECTOR3 scale{1, 1, 1}, scaleTo{1, 1, 1};
+    float angle = 0;
+    D3DCOLOR colour = 0xFFFFFFFF;
+    bool transparentTop = true; // the top ring starts with alpha 0 (the sheet fades towards its top)
+    double duration = 0.3;
+    int layer = 5;
+    uint32_t segments = 12;
+    float topRadius = 1.5f, bottomRadius = 1.0f;
+    float uRepeat = 3;
+    EaseFunc fadeCurve = &EaseLinear;
+};
+// The registered model; when the mesh cannot be built it runs out its duration without texture or tracks.
+CEffectModel* SpawnConeSheet(const ConeSheet& sheet);
 
 // ---- Class set-up ----
 // Loads each texture a class keeps alive for its life into the list (a name that does not load is left

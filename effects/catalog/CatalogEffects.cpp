@@ -1,7 +1,9 @@
 // The catalog's operation table, its argument reader and its installation.
 #include "effects/catalog/CatalogEffects.h"
 
+#include "effects/EffectGraphics.h"
 #include "effects/catalog/CatalogGroups.h"
+#include "effects/catalog/FadesAndLights.h"
 #include "effects/catalog/CatalogSpawners.h"
 #include "qlib/log.h"
 
@@ -48,6 +50,12 @@ D3DXVECTOR3 CatalogCall::Point() {
     if (a == nullptr || a->kind == CatalogArg::Kind::Position)
         return request.position;
     return a->kind == CatalogArg::Kind::Target ? request.target : a->point;
+}
+
+std::optional<D3DXVECTOR3> CatalogCall::OptionalPoint() {
+    if (next_ >= args_.size() || !IsPoint(args_[next_].kind))
+        return std::nullopt;
+    return Point();
 }
 
 float CatalogCall::Float(float fallback) {
@@ -162,6 +170,11 @@ uint32_t CatalogEffects::LookUpColour(CatalogOp op, int32_t selector) {
     }
 }
 
+CEffect* CallCatalog(CatalogOp op, std::initializer_list<CatalogArg> args) {
+    const SEffectRequest none;
+    return EffectCatalog().Call(op, none, std::span<const CatalogArg>(args.begin(), args.size()));
+}
+
 CatalogEffects& TheEffectCatalog() {
     static CatalogEffects catalog;
     return catalog;
@@ -169,4 +182,8 @@ CatalogEffects& TheEffectCatalog() {
 
 void InstallEffectCatalog() {
     SetEffectCatalog(&TheEffectCatalog());
+    SetApplyEffectLights(&ApplyCatalogEffectLights);
+    SetFieldFadeCreator([](double duration, float target, double wait) -> CEffect* {
+        return efEffect::CFieldFade::Create(duration, target, wait);
+    });
 }

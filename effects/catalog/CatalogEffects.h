@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,6 +23,8 @@ class CatalogCall {
     // A point: the request's position or target, or a point passed by value; the request's position
     // when the next argument is none of these.
     D3DXVECTOR3 Point();
+    // A point only when the next argument is one.
+    std::optional<D3DXVECTOR3> OptionalPoint();
     float Float(float fallback);
     double Double(double fallback);
     int32_t Int(int32_t fallback);
@@ -81,6 +85,10 @@ class CatalogEffects : public IEffectCatalog {
     size_t duplicates_ = 0;
     size_t unreadCalls_ = 0;
 };
+
+// Runs an operation through the installed catalog (one of another group, or of a part not built yet) with
+// arguments that carry their own points; the request it sees is empty.
+CEffect* CallCatalog(CatalogOp op, std::initializer_list<CatalogArg> args);
 
 // The program's catalog (built on first use).
 CatalogEffects& TheEffectCatalog();

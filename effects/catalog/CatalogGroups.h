@@ -12,7 +12,13 @@
     G(SpreadSpawnerOps)          \
     G(HitSpawnerOps)             \
     G(HitPresetOps)              \
-    G(BloodAndSlashHitOps)
+    G(BloodAndSlashHitOps)       \
+    G(SmokeAndExplosionOps)      \
+    G(StatusMarkOps)             \
+    G(ComboBurstOps)             \
+    G(UpwardBlowOps)             \
+    G(DustPuffOps)               \
+    G(CutInOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

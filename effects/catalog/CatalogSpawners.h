@@ -16,8 +16,8 @@ class CEffectModel;
 
 // ---- Spread, wave and smoke spawners ----
 // A screen-facing quad growing from 0 to `size` (EaseRoot4), fade 0/0.7, drawn over everything.
-CBillboard* SpawnSpreadBillboard(const WCHAR* texture, const D3DXVECTOR3& position, double duration, float size,
-                                 D3DCOLOR colour, int layer);
+CBillboard* SpawnSpreadBillboard(const WCHAR* texture, const D3DXVECTOR3& position, double duration,
+                                 float size, D3DCOLOR colour, int layer);
 // The same growing along EaseSqrt (the usual ring and glow).
 CBillboard* SpawnSpreadBillboardSqrt(const WCHAR* texture, const D3DXVECTOR3& position, double duration,
                                      float size, D3DCOLOR colour, int layer);
@@ -25,15 +25,15 @@ CBillboard* SpawnSpreadBillboardSqrt(const WCHAR* texture, const D3DXVECTOR3& po
 CPrimitive* SpawnSpreadPlane(const WCHAR* texture, const D3DXVECTOR3& position, double duration, float size,
                              D3DCOLOR colour, int layer);
 // The same on layer 5 along EaseSqrt; with a facing axis the quad lies across that axis.
-CPrimitive* SpawnSpreadPlaneSqrt(const WCHAR* texture, const D3DXVECTOR3& position, double duration, float size,
-                                 D3DCOLOR colour, const D3DXVECTOR3* facingAxis = nullptr);
+CPrimitive* SpawnSpreadPlaneSqrt(const WCHAR* texture, const D3DXVECTOR3& position, double duration,
+                                 float size, D3DCOLOR colour, const D3DXVECTOR3* facingAxis = nullptr);
 // A flat ring ("effect06" on a funnel) widening from nothing to `radius`, its colour running from the top
 // colour (inner edge) to the bottom colour (outer edge); null when the mesh cannot be built.
 CEffectModel* SpawnCylinderWave(const D3DXVECTOR3& position, D3DCOLOR top, double duration, float radius,
                                 D3DCOLOR bottom, float vRepeat);
 // The same ring turned to face the viewer and drawn over everything.
-CEffectModel* SpawnCylinderWaveNoDepth(const D3DXVECTOR3& position, D3DCOLOR top, double duration, float radius,
-                                       D3DCOLOR bottom, float vRepeat);
+CEffectModel* SpawnCylinderWaveNoDepth(const D3DXVECTOR3& position, D3DCOLOR top, double duration,
+                                       float radius, D3DCOLOR bottom, float vRepeat);
 // A "ball_03" quad on layer 2 stretching along `direction` as it travels `distance` along it.
 CPrimitive* SpawnBallStreak(const D3DXVECTOR3& position, D3DCOLOR colour, float width, float height,
                             const D3DXVECTOR3& direction, float distance, double duration);
@@ -58,11 +58,15 @@ bool SpawnSmokePuffPair(const D3DXVECTOR3& position, D3DCOLOR colour, float size
 bool SpawnSmokeBurst(const D3DXVECTOR3& position, D3DCOLOR colour, float size, const D3DXVECTOR3* drift,
                      double startTime, double timeDivisor);
 
+// A flat "circle_18" ring on the ground widening from the start to the end size; null when refused.
+CPrimitive* SpawnGroundRing(const D3DXVECTOR3& position, double duration, float startSize, float endSize,
+                            D3DCOLOR colour, int layer);
+
 // ---- Spark, streak, flash and hit spawners (layer 5, drawn over everything; a delay postpones each
 // piece) ----
 // Three glows shifting from the start colour (alpha replaced per glow) towards the target colour.
-void SpawnShineFlash(const D3DXVECTOR3& position, D3DCOLOR start, float size, D3DCOLOR target, double duration,
-                     double delay);
+void SpawnShineFlash(const D3DXVECTOR3& position, D3DCOLOR start, float size, D3DCOLOR target,
+                     double duration, double delay);
 // Three glows of 0.2 s growing from nothing.
 void SpawnImpactGlow(const D3DXVECTOR3& position, D3DCOLOR colour, float size, double delay);
 // Two "circle_11" rings 0.05 s apart in the colour with its alpha halved; returns the second.
@@ -78,15 +82,15 @@ void SpawnImpactFlash(const D3DXVECTOR3& position, D3DCOLOR core, float size, fl
 // Sixteen sparks thrown on ballistic paths, then a shine flash.
 void SpawnSparkBurst(const D3DXVECTOR3& position, D3DCOLOR colour, float radius, double delay);
 // Sixteen sparks in an element's colour, its shine flash and its sound (softer for small radii).
-void SpawnElementSparkBurst(const D3DXVECTOR3& position, D3DCOLOR sparkColour, float radius, D3DCOLOR shineStart,
-                            D3DCOLOR shineTarget);
+void SpawnElementSparkBurst(const D3DXVECTOR3& position, D3DCOLOR sparkColour, float radius,
+                            D3DCOLOR shineStart, D3DCOLOR shineTarget);
 // Sixteen small fast sparks whose size, lift and gravity follow the scale.
 void SpawnSparkBurstScaled(const D3DXVECTOR3& position, D3DCOLOR colour, float scale);
 // Streaks shooting out of the hit point in the ground plane / in the upright plane.
 void SpawnHitStreaksDelayed(const D3DXVECTOR3& position, D3DCOLOR colour, float length, int count,
                             float widthFactor, double spread, double delay);
-void SpawnHitStreakFan(const D3DXVECTOR3& position, D3DCOLOR colour, float length, int count, float widthFactor,
-                       double spread, double delay);
+void SpawnHitStreakFan(const D3DXVECTOR3& position, D3DCOLOR colour, float length, int count,
+                       float widthFactor, double spread, double delay);
 // Twelve (or `count`) streaks in random directions.
 void SpawnHitStreaks(const D3DXVECTOR3& position, D3DCOLOR colour, float width, float reach, double spread,
                      double delay);

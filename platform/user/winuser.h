@@ -346,6 +346,9 @@ HWND GetForegroundWindow();
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+// Rectangle helpers: fill the four sides; move by (dx, dy). FALSE for a null rectangle.
+BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
+BOOL OffsetRect(LPRECT rect, int dx, int dy);
 BOOL UpdateWindow(HWND hwnd);
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, void* region, UINT flags);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);

@@ -334,7 +334,7 @@ TEST_F(EffectRowsTest, CompositeRowsCallTheirOperationsInOrder) {
 
 TEST_F(EffectRowsTest, RowsGivenInFullPassTheirValues) {
     const IdCall cases[] = {
-        {1, "efEffect::CExplode(P, 1.3, 0, 1.5, 1, 0x8CC85032, 1, 0, 0.5)"},
+        {1, "efEffect::CExplode(P, 1.5, 1, 0x8CC85032, 1, 0, 0.5, 1.3, 0)"},
         {19, "efEffect::CProjectile(0, 1, 0, 1, 0, 2.5, P, (2.5, 3.5, 4.5), T, 2.25, \"arrow01\", 3)"},
         {221, "efEffect::CLastCurse(16, 1, 0, 5, 0, 3, P, 0.15)"},
         {281, "efEffect::CSimpleHeal(16, 1, 0, 0, P, 1.5, 0x005050F0, 200, 2, 0, 0)"},
@@ -357,11 +357,11 @@ TEST_F(EffectRowsTest, RowsGivenInFullPassTheirValues) {
               "0.3); "
               "SpawnEffect404((1, 3.2, 3), 0.6, 1.7, 1.7, 1, 0.6); SpawnEffect405(P, 0.4, 1.5, 0); "
               "efEffect::CUpper(P, 0xC864FA14, 1.5, 1, 1, 5)"},
-        {458, "efEffect::CUpper(P, 0xC8C83232, 1, 0, 5); efEffect::CUpper(P, 0xC8C85032, 1, 1, 5); "
+        {458, "efEffect::CUpper(P, 0xC8C83232, 1.5, 1, 0, 5); efEffect::CUpper(P, 0xC8C85032, 1.5, 1, 1, 5); "
               "SpawnEffect140(P, 0xA0F0F0F0, 3, (0, 0, 0), 0.4); SpawnEffect140(P, 0xA0F0F0F0, 3, (0, 0, 0), "
               "0.4)"},
-        {603, "SpawnEffect523(P, 1.5); efEffect::CUpper(P, 0x64643296, 1, 0, 5); "
-              "efEffect::CUpper(P, 0x64969632, 1, 1, 5)"},
+        {603, "SpawnEffect523(P, 1.5); efEffect::CUpper(P, 0x64643296, 1.5, 1, 0, 5); "
+              "efEffect::CUpper(P, 0x64969632, 1.5, 1, 1, 5)"},
         {699, "efEffect::CBlizzard(P, 12, 18, 1, 1, 3, 0); efEffect::CBlizzard(P, 12, 23.4, 1, 1, 3, 0)"},
         {585, "SpawnSpreadPlaneSqrt(P, \"circle_11\", 0x64FFFFFF, 6, 0.4, 0); "
               "SpawnSpreadPlaneSqrt(P, \"circle_11\", 0x64FFFFFF, 6, 0.4, -0.08); efEffect::CResonance(16, "
@@ -375,13 +375,15 @@ TEST_F(EffectRowsTest, RowsGivenInFullPassTheirValues) {
     SEffectRequest q = Request(372, 0);
     q.SetValue2(2.0f);
     EXPECT_EQ(CallsOf(q),
-              "efEffect::CUpper(P, 0xC8000000, 2, 1, 5); efEffect::CEffectEnchant(P, 3, 0x64000000)");
+              "efEffect::CUpper(P, 0xC8000000, 1.5, 1, 1, 5); efEffect::CEffectEnchant(P, 3, 0x64000000)");
     q = Request(672, 12.9f);
     q.SetValue2(3.0f);
     q.direction.x = -1.5f;
-    EXPECT_EQ(CallsOf(q), "efEffect::CCutIn(12, 0, 3, 1, (0, 0, 0), (-1, 1, 0), 0, 0)");
-    q.direction.x = -0.5f; // truncates to 0: not mirrored
-    EXPECT_EQ(CallsOf(q), "efEffect::CCutIn(12, 0, 3, 1, (0, 0, 0), (1, 1, 0), 0, 0)");
+    EXPECT_EQ(CallsOf(q), "efEffect::CCutIn(12, 0, 3, 1, (0, 0, 0), (1.5, 1.5, 0), 1, 0)");
+    q.direction.x = -0.5f; // below 0 as a float: mirrored
+    EXPECT_EQ(CallsOf(q), "efEffect::CCutIn(12, 0, 3, 1, (0, 0, 0), (1.5, 1.5, 0), 1, 0)");
+    q.direction.x = 0;
+    EXPECT_EQ(CallsOf(q), "efEffect::CCutIn(12, 0, 3, 1, (0, 0, 0), (1.5, 1.5, 0), 0, 0)");
     q = Request(208, 0);
     q.direction.x = 0;
     CallsOf(q);

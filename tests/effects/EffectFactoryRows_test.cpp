@@ -161,8 +161,8 @@ TEST_F(EffectRowsTest, RowsWithConstantsPassThemInPlaceOfRequestFields) {
         {545, "SpawnEffect409(P, 0, 3, 6, 0, 0.3, 0); SpawnEffect409(P, 0, 3, 6, 0, 0.3, -0.02)"},
         {448, "SpawnEffect448(\"spear_n\", P, T)"},
         {449, "SpawnEffect448(\"sword_n\", P, T)"},
-        {406, "SpawnEffect406(2, 0, 1.5, 0, 0)"},
-        {605, "SpawnEffect406(2, 0, 1.5, 0, 1)"},
+        {406, "SpawnEffect406(2, 0, 1.5, 1, 0)"},
+        {605, "SpawnEffect406(2, 0, 1.5, 1, 1)"},
         {140, "SpawnEffect140(P, 0xA0F0F0F0, 1.5, (2.5, 0, 0), 0.4)"},
     };
     for (const IdCall& c : cases)
@@ -263,7 +263,7 @@ TEST_F(EffectRowsTest, ElementExplosionAndSmokeRowsPassTheirTablesConstants) {
                   {503, "0xA03232C8", "0x783232C8"}};
     for (const auto& s : smokes)
         EXPECT_EQ(CallsOf(s.id),
-                  std::string("SpawnEffect493(P, ") + s.smoke + ", 0.5, 1.5, " + s.glow + ", 5, R)")
+                  std::string("SpawnEffect493(P, ") + s.smoke + ", 0.5, 1.5, " + s.glow + ", 5)")
             << s.id;
 }
 
@@ -283,12 +283,12 @@ TEST_F(EffectRowsTest, ConstructorFamiliesPassTheirColoursKindsAndSizes) {
         {620, "efEffect::CHealing(P, 1.5, 2.5, 1, 0xC8A050F0, 4)"},
         {696, "efEffect::CHealing(P, 1.5, 2.5, 0.9, 0xC850C810, 0)"},
         {698, "efEffect::CHealing(P, 1.5, 2.5, 1, 0xC850C810, 6, 5.4)"},
-        {43, "efEffect::CUpper(P, 0xC8643296, 1, 1, 5)"},
-        {44, "efEffect::CUpper(P, 0xC83232C8, 1, 1, 5)"},
-        {85, "efEffect::CUpper(P, 0xC8000000, 1, 1, 5)"},
-        {86, "efEffect::CUpper(P, 0xC8000000, 1, 1, 2)"},
-        {658, "efEffect::CUpper(P, 0xC832C832, 1, 1, 5)"},
-        {659, "efEffect::CUpper(P, 0xC8C83232, 1, 1, 2)"},
+        {43, "efEffect::CUpper(P, 0xC8643296, 1.5, 1, 1, 5)"},
+        {44, "efEffect::CUpper(P, 0xC83232C8, 1.5, 1, 1, 5)"},
+        {85, "efEffect::CUpper(P, 0xC8000000, 1.5, 1, 1, 5)"},
+        {86, "efEffect::CUpper(P, 0xC8000000, 1.5, 1, 1, 2)"},
+        {658, "efEffect::CUpper(P, 0xC832C832, 1.5, 1, 1, 5)"},
+        {659, "efEffect::CUpper(P, 0xC8C83232, 1.5, 1, 1, 2)"},
         {350, ""}, // with a value: nothing
         {354, ""},
         {366, "efEffect::CCureBadStatus(P, 1.5, 0xA032C832, 1)"},
@@ -334,8 +334,8 @@ TEST_F(EffectRowsTest, ConstructorFamiliesPassTheirColoursKindsAndSizes) {
         EXPECT_EQ(CallsOf(c.id), c.calls) << c.id;
 
     // Readings of other request fields.
-    EXPECT_EQ(CallsOf(Request(350, 0)), "efEffect::CUpper(P, 0xC8C83232, 1, 1, 5)");
-    EXPECT_EQ(CallsOf(Request(354, 0)), "efEffect::CUpper(P, 0xC83232C8, 1, 1, 5)");
+    EXPECT_EQ(CallsOf(Request(350, 0)), "efEffect::CUpper(P, 0xC8C83232, 1.5, 1, 1, 5)");
+    EXPECT_EQ(CallsOf(Request(354, 0)), "efEffect::CUpper(P, 0xC83232C8, 1.5, 1, 1, 5)");
     EXPECT_EQ(CallsOf(Request(352, 1.0f)), "");
     EXPECT_EQ(CallsOf(Request(716, 0)),
               "efEffect::CSakura(\"sakura\", 0xD2FFFFFF, 15, (1, 5, 3), 120, 0.75, 2, 0)");
@@ -378,9 +378,10 @@ TEST_F(EffectRowsTest, RequestFieldReadingsAtTheirEdges) {
     EXPECT_NE(catalog.calls[0].find("0x5064FA14"), std::string::npos);
     q = Request(673);
     q.variant = 2;
-    EXPECT_EQ(CallsOf(q),
-              "efEffect::CCombo(P, 1.5, 0x6432C832, 0x78145014); efEffect::CUpper(P, 0xC832C832, 1, 1, 5); "
-              "efEffect::CEffectEnchant(P, 1.5, 0x78145014)");
+    EXPECT_EQ(
+        CallsOf(q),
+        "efEffect::CCombo(P, 1.5, 0x6432C832, 0x78145014); efEffect::CUpper(P, 0xC832C832, 1.5, 0.5, 1, 5); "
+        "efEffect::CEffectEnchant(P, 1.5, 0x78145014)");
     q.variant = 1;
     CallsOf(q);
     EXPECT_EQ(catalog.calls[0], "efEffect::CCombo(P, 1.5, 0x64C86432, 0x78C83232)") << "alpha halved";
@@ -391,7 +392,7 @@ TEST_F(EffectRowsTest, RequestFieldReadingsAtTheirEdges) {
     EXPECT_EQ(CallsOf(q), "SpawnSparkBurstScaled(P, 0xC8C86432, 1.5); SpawnHitBurst(P, 1.5); "
                           "SpawnHitStreakFan(P, 0xF0C83232, 1.5)");
     q = Request(511);
-    EXPECT_EQ(CallsOf(q), "efEffect::CSkill(P, 1.5, 0xC86464C8)") << "variant 7 as 2";
+    EXPECT_EQ(CallsOf(q), "efEffect::CSkill(P, 3, 0xC86464C8, 1.2, 12)") << "variant 7 as 2";
     q = Request(606);
     q.variant = 8;
     EXPECT_EQ(CallsOf(q), "efEffect::CHokaku(P, 1.5, 0x64787878); SpawnEffect606(P, 1.5, 0x64787878)");
@@ -400,7 +401,7 @@ TEST_F(EffectRowsTest, RequestFieldReadingsAtTheirEdges) {
                                         "SpawnHitStreaksDelayed(P, 0xC832C832, 1.5, 12, 1, 0, 1)");
     // Values that are not finite truncate to 0.
     q = Request(406, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(CallsOf(q), "SpawnEffect406(0, 0, 1.5, 0, 0)");
+    EXPECT_EQ(CallsOf(q), "SpawnEffect406(0, 0, 1.5, 1, 0)");
 }
 
 } // namespace

@@ -151,6 +151,69 @@ Shape Shine() {
     };
 }
 
+// Bubbles: a ring with a highlight; the frame (0..3) makes it swell and, in the last, burst into droplets.
+Shape Bubble(uint32_t frame) {
+    const float r = 0.45f + 0.12f * (float)frame;
+    return [=](float u, float v) {
+        const float d = std::hypot(u, v);
+        if (frame == 3) {
+            float a = 0;
+            for (int k = 0; k < 6; ++k) {
+                const float t = (float)k * kPi / 3;
+                a = std::max(a, Gauss(std::hypot(u - 0.7f * std::cos(t), v - 0.7f * std::sin(t)), 0.08f));
+            }
+            return White(a);
+        }
+        return White(0.8f * Gauss(d - r, 0.07f) + 0.15f * (d < r ? 1.0f : 0.0f) +
+                     0.9f * Gauss(std::hypot(u + 0.35f * r, v + 0.35f * r), 0.1f));
+    };
+}
+
+// Diagonal stripes that scroll along v.
+Shape Stripes() {
+    return [](float u, float v) {
+        const float band = 0.5f + 0.5f * std::sin((u + v) * kPi * 4);
+        return White(std::pow(band, 4.0f) * 0.9f);
+    };
+}
+
+// A fireball: a bright core in a ragged, turbulent rim, warm white.
+Shape Fireball() {
+    return [](float u, float v) {
+        const float d = std::hypot(u, v);
+        const float t = Turbulence((u + 1) * 2.5f, (v + 1) * 2.5f, 21);
+        const float a = std::clamp((1 - d) * 1.6f * (0.55f + 0.6f * t), 0.0f, 1.0f);
+        const uint32_t g = (uint32_t)(200 + 55 * std::max(0.0f, 1 - d * 1.5f));
+        return ((uint32_t)(a * 255) << 24) | 0xFF0000u | g << 8 | (g - 60);
+    };
+}
+
+// A runic ring: two thin circles with notches and a six-pointed star between them.
+Shape MagicRing() {
+    return [](float u, float v) {
+        const float d = std::hypot(u, v), a = std::atan2(v, u);
+        float alpha = std::max(Gauss(d - 0.9f, 0.03f), Gauss(d - 0.75f, 0.025f));
+        alpha = std::max(alpha, Gauss(d - 0.82f, 0.02f) * (std::sin(a * 24) > 0.6f ? 1.0f : 0.0f));
+        // The star: points where the distance to the nearest of six spokes' lines is small.
+        for (int k = 0; k < 3; ++k) {
+            const float t = a - (float)k * kPi / 3;
+            alpha = std::max(alpha,
+                             Gauss(d * std::sin(t + kPi / 6) * 2 - 0.75f, 0.03f) * (d < 0.8f ? 1.0f : 0.0f));
+        }
+        return White(alpha);
+    };
+}
+
+// The summoned paper figure: a tall cut-out with a round head, arms out, its left sleeve longer.
+Shape PaperFigure() {
+    return [](float u, float v) {
+        const bool head = std::hypot(u, v + 0.55f) < 0.22f;
+        const bool body = std::fabs(u) < 0.25f * (1 + (v + 0.3f)) && v > -0.35f && v < 0.9f;
+        const bool arms = v > -0.25f && v < -0.05f && u > -0.85f && u < 0.7f;
+        return (head || body || arms) ? 0xF0F8F4E8u : 0u;
+    };
+}
+
 bool Picture(const std::filesystem::path& out, const char* name, uint32_t size, const Shape& shape) {
     return WriteSheet(out / "bmp" / "effect" / (std::string(name) + ".png"), size, 1, 1,
                       [&](uint32_t) { return shape; });
@@ -181,6 +244,39 @@ struct SoundRecipe {
     double seconds, f0, f1, decay, noise;
 };
 
+// The cut-in pictures: 512 x 1024 figures against a coloured band, leaning and lit from the left so that a
+// mirrored one shows it.
+bool WriteCutInPictures(const std::filesystem::path& out) {
+    const struct {
+        const char* name;
+        uint32_t band, figure;
+    } pictures[] = {{"cut010", 0xC04060C0, 0xFFF0E0D0},
+                    {"cut020", 0xC0C04040, 0xFFE0F0D0},
+                    {"cutin02a", 0xC040A060, 0xFFF0F0E0}};
+    for (const auto& p : pictures) {
+        const uint32_t w = 512, h = 1024;
+        Canvas c(w, h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const float u = (float)x / w, v = (float)y / h;
+                // A band across the picture that fades out to the right.
+                uint32_t argb =
+                    (v > 0.35f && v < 0.65f) ? (p.band & 0x00FFFFFF) | (uint32_t)((1 - u) * 0xC0) << 24 : 0;
+                // The figure: a head and a body leaning to the left.
+                const float lean = 0.12f * (1 - v);
+                const bool head = std::hypot(u - 0.4f + lean, v - 0.18f) < 0.09f;
+                const bool body =
+                    std::fabs(u - 0.45f + lean) < 0.05f + 0.2f * (v - 0.25f) && v > 0.25f && v < 0.98f;
+                if (head || body)
+                    argb = u < 0.45f - lean ? p.figure : ((p.figure >> 1) & 0x007F7F7Fu) | 0xFF000000u;
+                c.Set(x, y, argb);
+            }
+        if (!WritePng(out / "bmp" / "effect" / (std::string(p.name) + ".png"), c))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteEffectCatalogPictures(const std::filesystem::path& out) {
@@ -195,6 +291,14 @@ bool WriteEffectCatalogPictures(const std::filesystem::path& out) {
          WriteSheet(out / "bmp" / "effect" / "spark_ball.png", 64, 4, 1, [](uint32_t k) { return Spark(k); });
     ok = ok && WriteSheet(out / "bmp" / "effect" / "blood_00.png", 64, 4, 4,
                           [](uint32_t k) { return Blood(k % 4, k / 4); });
+    ok = ok && Picture(out, "ball_05", 64, Ring(0, 0.45f, 0, 0, 0.3f)) &&
+         Picture(out, "circle_02", 128, Ring(0.8f, 0.18f, 0, 0, 0.4f)) &&
+         Picture(out, "cutin", 128, Stripes()) && Picture(out, "effect09", 64, WaveBand()) &&
+         Picture(out, "explo_00", 64, Fireball()) && Picture(out, "s_ring0", 128, MagicRing()) &&
+         Picture(out, "shikigami", 64, PaperFigure());
+    ok = ok &&
+         WriteSheet(out / "bmp" / "effect" / "bubble_00.png", 64, 2, 2, [](uint32_t k) { return Bubble(k); });
+    ok = ok && WriteCutInPictures(out);
     return ok;
 }
 
@@ -215,6 +319,25 @@ bool WriteEffectCatalogSounds(const std::filesystem::path& out) {
         {"ef109b", 0.6, 1500, 1400, 5, 0.1},
         {"ef931", 0.7, 90, 40, 5, 0.85},
         {"ef933", 0.4, 1800, 200, 9, 0.7},
+        // Smoke, blasts, auras, cut-ins and the rising blows.
+        {"ef026", 0.5, 120, 60, 6, 0.7},
+        {"ef060", 0.8, 80, 40, 4, 0.9},
+        {"ef061", 0.6, 140, 70, 5, 0.8},
+        {"ef064", 0.4, 300, 900, 8, 0.4},
+        {"ef072", 0.6, 200, 100, 5, 0.85},
+        {"ef073", 0.9, 60, 30, 3, 0.9},
+        {"ef082", 0.5, 500, 1500, 6, 0.2},
+        {"ef098", 0.5, 700, 350, 6, 0.3},
+        {"ef107", 0.7, 400, 800, 4, 0.15},
+        {"ef109", 0.6, 1200, 1800, 5, 0.1},
+        {"ef70z2", 0.7, 250, 1200, 4, 0.5},
+        {"ef720", 0.5, 600, 1400, 6, 0.4},
+        {"ef802", 0.8, 440, 660, 3, 0.1},
+        {"ef803", 1.0, 50, 30, 2, 0.95},
+        {"ef805", 0.9, 330, 440, 2, 0.05},
+        {"ef906", 0.4, 900, 600, 8, 0.3},
+        {"ef907", 0.5, 1100, 500, 7, 0.3},
+        {"sb022", 0.3, 400, 200, 12, 0.4},
     };
     uint32_t seed = 1;
     for (const SoundRecipe& r : recipes) {

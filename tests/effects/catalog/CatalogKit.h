@@ -7,6 +7,7 @@
 #include "app/D3DTexture.h"
 #include "effects/Billboard.h"
 #include "effects/Effect.h"
+#include "effects/EffectGraphics.h"
 #include "effects/VertexMgr.h"
 #include "effects/catalog/CatalogConventions.h"
 #include "effects/catalog/CatalogEffects.h"
@@ -108,6 +109,27 @@ inline std::string Outline(const std::vector<CBillboard*>& pieces) {
     return out;
 }
 
+// The real catalog that also writes down the calls of chosen operations (as the recording catalog writes
+// them), e.g. of operations other parts of the catalog supply.
+class WatchingCatalog : public CatalogEffects {
+  public:
+    explicit WatchingCatalog(std::vector<CatalogOp> watched) : watched_(std::move(watched)) {}
+    CEffect* Call(CatalogOp op, const SEffectRequest& request, std::span<const CatalogArg> args) override {
+        for (CatalogOp w : watched_)
+            if (w == op) {
+                std::string text = std::string(CatalogOpName(op)) + "(";
+                for (size_t i = 0; i < args.size(); ++i)
+                    text += (i ? ", " : "") + effecttest::RecordingCatalog::ArgText(args[i]);
+                calls.push_back(text + ")");
+            }
+        return CatalogEffects::Call(op, request, args);
+    }
+    std::vector<std::string> calls;
+
+  private:
+    std::vector<CatalogOp> watched_;
+};
+
 inline bool Near(float a, float b, float tolerance = 1e-4f) {
     return std::fabs(a - b) <= tolerance;
 }
@@ -121,11 +143,13 @@ class CatalogTest : public effecttest::EffectTest {
         EffectTest::SetUp();
         SeedDraws();
         PieceWatch::Arm();
-        SetEffectCatalog(&TheEffectCatalog());
+        InstallEffectCatalog();
     }
     void TearDown() override {
         PieceWatch::Disarm();
         SetEffectCatalog(nullptr);
+        SetApplyEffectLights(nullptr);
+        SetFieldFadeCreator(nullptr);
         CEffect::ClearAll();
         D3DTexture::ReleaseAll();
         EffectTest::TearDown();
