@@ -11,6 +11,9 @@
 #include "effects/catalog/CatalogConventions.h"
 #include "effects/catalog/CatalogSpawners.h"
 #include "effects/catalog/UpwardBlow.h"
+#include "effects/EffectRequest.h"
+#include "effects/catalog/CatalogEffects.h"
+#include "app/D3DApplication.h"
 #include "tests/support/qlib/ProgramFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -105,5 +108,50 @@ void BM_FiftyUpwardBlowsFakeDevice(benchmark::State& state) {
 BENCHMARK(BM_FiftyUpwardBlowsFakeDevice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("catalog: 50 live upward blows, one frame at 60 fps (fake device)",
              "BM_FiftyUpwardBlowsFakeDevice/1", "1ms", 1.0);
+
+// The busiest frames of the dark swirl storm (id 464: its 28 swirls and two spark fields made at once) and
+// of the breath fan (id 462 over a span of 1: 25 streams, two rounds of five dropping smoke at 0.3 s), at
+// 60 fps on the fake device: the request's frame and the frame at 0.3 s, each updated and drawn.
+void BM_BusiestFireFrameFakeDevice(benchmark::State& state) {
+    if (!benchfx::MakeDevice(true)) {
+        state.SkipWithError("no fake device");
+        return;
+    }
+    SetEffectCatalog(&TheEffectCatalog());
+    SEffectRequest q;
+    q.id = (int32_t)state.range(0);
+    q.position = D3DXVECTOR3(0, 0, 20);
+    q.target = D3DXVECTOR3(0, 0, 60);
+    q.scale = D3DXVECTOR3(2, 2, 2);
+    q.SetValue(1.0f);
+    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
+    auto frame = [device] {
+        CEffect::UpdateAll(1.0 / 60);
+        device->BeginScene();
+        for (int layer : {2, 3, 5})
+            CEffect::DrawLayer(layer, -1);
+        device->EndScene();
+    };
+    for (auto _ : state) {
+        CreateEffect(q);
+        frame();
+        state.PauseTiming();
+        for (int i = 1; i < 17; ++i)
+            frame();
+        state.ResumeTiming();
+        frame();
+        state.PauseTiming();
+        CEffect::ClearAll();
+        benchfx::Fake()->device->ClearCalls();
+        state.ResumeTiming();
+    }
+    SetEffectCatalog(nullptr);
+    benchfx::DropDevice(true);
+}
+BENCHMARK(BM_BusiestFireFrameFakeDevice)->Arg(464)->Arg(462)->Unit(benchmark::kMicrosecond);
+BENCH_FIGURE("catalog: the dark swirl storm's busiest frames at 60 fps (fake device)",
+             "BM_BusiestFireFrameFakeDevice/464", "1ms", 1.0);
+BENCH_FIGURE("catalog: the breath fan's busiest frames at 60 fps (fake device)",
+             "BM_BusiestFireFrameFakeDevice/462", "1ms", 1.0);
 
 } // namespace

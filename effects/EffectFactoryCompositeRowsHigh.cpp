@@ -4,6 +4,7 @@
 
 #include "effects/Effect.h"
 #include "effects/EffectRandom.h"
+#include "effects/catalog/CatalogConventions.h"
 #include "effects/Lightning.h"
 #include "qlib/Xorshift.h"
 
@@ -429,12 +430,22 @@ void AddCompositeRowsHigh(RowTable& table) {
                 Repeat(r, Op::CYayoiSkill7, 8);
                 return (CEffect*)nullptr;
             }));
-    SetRows(table, {464}, Entry([](RowContext& r) {
-                r.Call(Op::SpawnEffect83, {r.P(), r.C(0xC8643296), r.S(), r.I(5)});
-                r.Call(Op::SpawnEffect83, {r.P(), r.C(0xC83232C8), r.S(2), r.I(5)});
-                Repeat(r, Op::SpawnWindSwirl, 28);
-                return (CEffect*)nullptr;
-            }));
+    SetRows(
+        table, {464}, Entry([](RowContext& r) {
+            r.Call(Op::SpawnEffect83, {r.P(), r.C(0xC8643296), r.S(), r.I(5)});
+            r.Call(Op::SpawnEffect83, {r.P(), r.C(0xC8000000), r.S(), r.I(2)});
+            // Seven rounds 0.1 s apart, each of one duration and size: two violet and two dark swirls.
+            for (int i = 0; i < 7; ++i) {
+                const double d = 0.7 + 0.2 * EffectRandom();
+                const float g = (0.8f + 0.4f * catalogkit::R()) * 1.6f * r.s;
+                for (float from : {0.4f, 0.2f})
+                    for (const auto& [colour, layer] : {std::pair{0x50643296u, 5}, std::pair{0x50000000u, 2}})
+                        r.Call(Op::SpawnWindSwirl,
+                               {r.P(), r.C(colour), r.D(d), r.F(from * g),
+                                r.F((from == 0.4f ? 1.0f : 0.7f) * g), r.I(layer), r.D(-0.1 * i)});
+            }
+            return (CEffect*)nullptr;
+        }));
     SetRows(table, {488}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect488); }));
     SetRows(table, {505}, Entry([](RowContext& r) { return PS(r, Op::SpawnSparkBurst); }));
     SetRows(table, {506, 507}, Entry([](RowContext& r) {
@@ -455,15 +466,19 @@ void AddCompositeRowsHigh(RowTable& table) {
             }));
     SetRows(table, {513}, Entry([](RowContext& r) { return PS(r, Op::CMagicSquare); }));
     SetRows(table, {527}, Entry([](RowContext& r) {
-                return r.Call(Op::CMoveFire, {r.P(), r.T(), r.S(), r.C(0xC8C85032), r.D(r.value)});
+                return r.Call(Op::CMoveFire, {r.P(), r.T(), r.S(), r.C(0xA0C85032), r.D(r.value)});
             }));
     SetRows(table, {528}, Entry([](RowContext& r) {
-                return r.Call(Op::CMoveFire, {r.P(), r.T(), r.S(), r.C(0xC86464C8), r.D(r.value)});
+                return r.Call(Op::CMoveFire, {r.P(), r.T(), r.S(), r.C(0x786464C8), r.D(r.value)});
             }));
     SetRows(table, {532}, Entry([](RowContext& r) { return r.Call(Op::CMolotov, {r.P(), r.S(), r.I(0)}); }));
     SetRows(table, {533}, Entry([](RowContext& r) { return r.Call(Op::CMolotov, {r.P(), r.S(), r.I(1)}); }));
     SetRows(table, {534}, Entry([](RowContext& r) {
-                Repeat(r, Op::SpawnSpreadPlaneSqrt, 3);
+                for (double start : {-0.1, -0.18})
+                    r.Call(Op::SpawnSpreadPlaneSqrt,
+                           {r.P(), r.N("circle_11"), r.C(0x646464C8), r.F(16.8f), r.D(0.4), r.D(start)});
+                r.Call(Op::SpawnSpreadPlaneSqrt,
+                       {r.P(), r.N("circle_04"), r.C(0x64FFFFFF), r.F(24), r.D(0.4), r.D(-0.1)});
                 return r.Call(Op::CMolotov, {r.P(), r.S(), r.I(2)});
             }));
     for (int id = 538; id <= 540; ++id)

@@ -83,7 +83,13 @@ CEffect* FireBallRow(RowContext& r) { // 110-113
 }
 
 CEffect* FireShootRow(RowContext& r) { // 114-117, 158: aux is the kind
-    PS(r, Op::SpawnShineFlash);
+    static constexpr uint32_t shine[][2] = {{0x6464C8, 0x3232C8},
+                                            {0x969632, 0xC86432},
+                                            {0xC86496, 0x643296},
+                                            {0x32C832, 0x329632},
+                                            {0xC86432, 0xC83232}};
+    const auto& flash = shine[r.row.aux];
+    r.Call(Op::SpawnShineFlash, {r.P(), r.C(flash[0]), r.S(2), r.C(flash[1]), r.D(0.5), r.D(0)});
     return r.Call(Op::SpawnEffect114, {r.Q(), r.I(r.row.aux)});
 }
 
@@ -92,7 +98,8 @@ CEffect* FireBurstRow(RowContext& r) { // 121-125: aux is the colour
 }
 
 CEffect* Row144(RowContext& r) {
-    r.Call(Op::SpawnEffect144, {r.P(), r.I(1), r.S(), r.F(162), r.F(0), r.F(1.0f), r.F(0), r.I(0), r.I(0)});
+    r.Call(Op::SpawnEffect144, {r.P(), r.I(1), r.S(), r.F(r.angle * 1.5707964f), r.F(1.0f), r.F(1.4f),
+                                r.S(1.5f), r.I(0), r.I(0)});
     r.Call(Op::SpawnEffect137, {r.Q()});
     r.Call(Op::CHitThrust2, {r.P(), r.S(), r.F(r.angle)});
     return r.Call(Op::CFlareBurst, {r.Q(), r.S()});
@@ -238,11 +245,13 @@ void AddCompositeRowsLow(RowTable& table) {
             }));
     SetRows(table, {37}, Entry([](RowContext& r) { return PS(r, Op::CBatFailItem); }));
     SetRows(table, {47}, Entry([](RowContext& r) {
-                PS(r, Op::SpawnEffect46);
+                r.Call(Op::SpawnEffect46, {r.P(), r.F(3)});
                 return PS(r, Op::CFireStorm);
             }));
     SetRows(table, {49}, Entry([](RowContext& r) { return PS(r, Op::CGlaciation); }));
-    SetRows(table, {59}, Entry([](RowContext& r) { return PS(r, Op::CTornado); }));
+    SetRows(table, {59}, Entry([](RowContext& r) {
+                return r.Call(Op::CTornado, {r.P(), r.F(10.8f), r.F(36)});
+            }));
     SetRows(table, {60}, Entry([](RowContext& r) {
                 CEffect* fire = PS(r, Op::CFire);
                 FireSounds(r, u"ef064", u"ef228");

@@ -1,6 +1,7 @@
 // The conventions every catalog effect is built from.
 #include "effects/catalog/CatalogConventions.h"
 
+#include "effects/Effect.h"
 #include "effects/EffectModel.h"
 #include "effects/EffectResources.h"
 #include "effects/Lightning.h"
@@ -203,6 +204,30 @@ void PreloadTextures(CEffectResources& resources, std::initializer_list<const WC
 
 int32_t WordAsInt(uint32_t word) {
     return TruncToInt(SEffectRequest::BitsAsFloat(word));
+}
+
+CBillboard* MakeCarrier(const SBillboardParam& param, double duration) {
+    return new CBillboard(duration, &param, 5);
+}
+
+bool StepCarrier(const CEffect& owner, CBillboard* carrier, double dt) {
+    if (carrier == nullptr)
+        return false;
+    const double step = (owner.timeGroup & effectUpdateMask) != 0 ? dt : 0.0;
+    carrier->time += step;
+    return carrier->Update(step);
+}
+
+void AppendCarrierRect(const CBillboard* carrier, std::vector<EffectRect>* rects, bool shrink) {
+    if (carrier == nullptr || rects == nullptr)
+        return;
+    float r[4];
+    carrier->GetScreenRect(r);
+    if (shrink) {
+        const float w = (r[2] - r[0]) * 0.2f, h = (r[3] - r[1]) * 0.2f;
+        r[0] += w, r[2] -= w, r[1] += h, r[3] -= h;
+    }
+    rects->push_back(EffectRect{r[0], r[1], r[2], r[3]});
 }
 
 } // namespace catalogkit

@@ -25,8 +25,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
+class CEffect;
 class CEffectModel;
+struct EffectRect;
 class CEffectResources;
 
 namespace catalogkit {
@@ -107,6 +110,17 @@ struct ConeSheet {
 };
 // The registered model; when the mesh cannot be built it runs out its duration without texture or tracks.
 CEffectModel* SpawnConeSheet(const ConeSheet& sheet);
+
+// ---- Carriers ----
+// A carrier is a billboard an effect owns, advances itself and never hands to a manager (so it is never
+// drawn): it carries the effect's motion and screen rectangle and decides its life.
+// An untextured carrier on layer 5 with the block's values.
+CBillboard* MakeCarrier(const SBillboardParam& param, double duration);
+// One step of a carrier: dt counts only while the owner's time group advances; false once it has ended.
+bool StepCarrier(const CEffect& owner, CBillboard* carrier, double dt);
+// Appends the carrier's screen rectangle, shrunk by 20 % of its width and height on each side for a
+// travelling effect (nothing for a missing carrier).
+void AppendCarrierRect(const CBillboard* carrier, std::vector<EffectRect>* rects, bool shrink);
 
 // ---- Class set-up ----
 // Loads each texture a class keeps alive for its life into the list (a name that does not load is left

@@ -18,7 +18,13 @@
     G(ComboBurstOps)             \
     G(UpwardBlowOps)             \
     G(DustPuffOps)               \
-    G(CutInOps)
+    G(CutInOps)                  \
+    G(WindEffectOps)             \
+    G(FireShotOps)               \
+    G(FireBurstAndAuraOps)       \
+    G(FireAndMolotovOps)         \
+    G(GroundFlameOps)            \
+    G(SlashHitOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

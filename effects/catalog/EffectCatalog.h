@@ -69,7 +69,7 @@ struct SEffectRequest;
     S(SpawnShineFlash) S(SpawnSlashHit) S(SpawnSmokePuffPair) S(SpawnSparkBurst) S(SpawnSparkBurstScaled) \
     S(SpawnSparkShower) S(SpawnSparkleRing) S(SpawnSpreadBillboardSqrt) S(SpawnSpreadPlaneSqrt) \
     S(SpawnRedAuraSparks) S(SpawnWateryAuraSparks) S(SpawnPulseAuraSparks) S(SpawnElementAuraSparks) \
-    S(SpawnSparkleCircle) \
+    S(SpawnSparkleCircle) S(SpawnBlueSparkleRing) \
     S(SpawnStandardHit) S(SpawnWindSwirl) S(GetHitColor) S(GetHitColorSet) S(GetHitColorSet2) S(GetHitColorSet3) \
     S(GetHitGlowColor) S(GetHitShadeColor) C(CAria) C(CArrow) C(CBatBlind) C(CBatFailItem) C(CBatPoison) \
     C(CBlackHole) C(CBlizzard) C(CBubblePoison) C(CCatastrophe) C(CCircleTrap) C(CCombo) C(CConcentrate) \

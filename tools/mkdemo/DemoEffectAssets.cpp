@@ -214,6 +214,27 @@ Shape PaperFigure() {
     };
 }
 
+// Wind: `arms` curved bands winding out of the centre, thinning towards the rim, with a streaky texture.
+Shape WindSwirl(int arms, float twist, uint32_t seed) {
+    return [=](float u, float v) {
+        const float d = std::hypot(u, v), a = std::atan2(v, u);
+        const float phase = a * (float)arms + twist * d * 6.2831853f;
+        const float band = std::pow(0.5f + 0.5f * std::cos(phase), 3.0f);
+        const float fade = std::max(0.0f, 1 - d) * std::min(1.0f, d * 4);
+        return White(band * fade * (0.6f + 0.4f * Turbulence(d * 6, a * 2, seed)));
+    };
+}
+
+// An ice shard: a long thin diamond with a bright edge.
+Shape Shard() {
+    return [](float u, float v) {
+        const float edge = std::fabs(u) * 3.2f + std::fabs(v);
+        if (edge > 1)
+            return White(0);
+        return White(0.55f + 0.45f * std::pow(edge, 4.0f));
+    };
+}
+
 bool Picture(const std::filesystem::path& out, const char* name, uint32_t size, const Shape& shape) {
     return WriteSheet(out / "bmp" / "effect" / (std::string(name) + ".png"), size, 1, 1,
                       [&](uint32_t) { return shape; });
@@ -298,6 +319,8 @@ bool WriteEffectCatalogPictures(const std::filesystem::path& out) {
          Picture(out, "shikigami", 64, PaperFigure());
     ok = ok &&
          WriteSheet(out / "bmp" / "effect" / "bubble_00.png", 64, 2, 2, [](uint32_t k) { return Bubble(k); });
+    ok = ok && Picture(out, "wind_00", 128, WindSwirl(3, 1.2f, 21)) &&
+         Picture(out, "wind_03", 64, WindSwirl(2, 2.0f, 22)) && Picture(out, "ice_01", 64, Shard());
     ok = ok && WriteCutInPictures(out);
     return ok;
 }
@@ -338,6 +361,25 @@ bool WriteEffectCatalogSounds(const std::filesystem::path& out) {
         {"ef906", 0.4, 900, 600, 8, 0.3},
         {"ef907", 0.5, 1100, 500, 7, 0.3},
         {"sb022", 0.3, 400, 200, 12, 0.4},
+        // Wind: long airy sweeps of noise.
+        {"ef048", 0.8, 200, 500, 3, 0.9},
+        {"ef075b", 0.5, 300, 700, 5, 0.85},
+        {"ef077", 1.0, 150, 400, 2, 0.95},
+        {"ef077b", 1.0, 180, 350, 2, 0.95},
+        {"ef121", 0.9, 250, 120, 3, 0.9},
+        {"ef810", 0.6, 600, 200, 5, 0.8},
+        {"ef940", 1.2, 100, 300, 2, 0.95},
+        // Fire, ice and the slash hits.
+        {"ef063", 0.6, 110, 60, 5, 0.9},
+        {"ef095", 0.4, 2600, 1800, 9, 0.3},
+        {"ef212", 0.9, 70, 140, 3, 0.8},
+        {"ef213", 0.9, 90, 50, 3, 0.85},
+        {"ef228", 0.7, 160, 90, 4, 0.9},
+        {"ef376", 0.5, 3000, 2200, 8, 0.25},
+        {"ef703", 0.8, 60, 30, 4, 0.9},
+        {"ef704", 0.7, 90, 45, 4, 0.9},
+        {"ef806", 0.6, 2000, 2600, 6, 0.2},
+        {"ef909", 0.25, 1400, 300, 16, 0.75},
     };
     uint32_t seed = 1;
     for (const SoundRecipe& r : recipes) {
