@@ -7,8 +7,11 @@
 // trail) and an arrow arcs from it to the unit. The screenshots show each body where it stands on its
 // shadow, the hugged unit beside the beast, the turned bodies, the run's end, the warp's shrinking copy, the
 // white frame, the item in the air, the attack and the arrow. Last the beast gets an aura, two condition
-// marks and an HP footer, the unit a name footer: the gauge and the marks show beside the beast's feet.
+// marks and an HP footer, the unit a name footer: the gauge and the marks show beside the beast's feet. Last
+// the cockpit comes up over the stage: the player's panels, two valets with the DP panel, a caption, and a
+// picture and a unit figure popping over cells.
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/actor_table.h"
 #include "battle/interface/actor/effect_table.h"
 #include "battle/interface/actor/footer.h"
 #include "battle/interface/actor/marks.h"
@@ -17,6 +20,9 @@
 #include "battle/interface/actor/hug_t.h"
 #include "battle/interface/actor/warp.h"
 #include "battle/interface/hud/arrow_t.h"
+#include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/hud/dp_drawer.h"
+#include "battle/interface/hud/pop_any.h"
 #include "battle/interface/puppet/attachments.h"
 #include "battle/interface/interface_t.h"
 #include "battle/interface/puppet/implement_t.h"
@@ -150,7 +156,7 @@ struct stage_scene_t {
     // The decorations: a smoke aura, two condition marks and a gauge footer on the beast, a name on the unit.
     void decorate() {
         beast->set_aura(core.get(), {1, 1.0f, 1.0f}, true);
-        beast->set_conditions({1101, 1102}, {});
+        beast->set_conditions({1121, 1122}, {});
         beast->marker_state.kind = 8; // a kind whose gauge always shows
         beast->set_footer_hp(0, 30.0, 40.0);
         unit->set_footer_text(u"Unit");
@@ -171,6 +177,19 @@ struct stage_scene_t {
     void attack() {
         beast->puppet->impl->play_once(puppet::narrow_t("ATTACK0"), -1, false,
                                        std::numeric_limits<double>::quiet_NaN());
+    }
+    // The cockpit of the demo player (the unit's race, whose face is "battle\ch001") with two valets and a
+    // caption, and a picture and the unit's figure popping over cells.
+    std::shared_ptr<int> caption_owner = std::make_shared<int>(0);
+    void show_cockpit() {
+        Interface::cockpit_t& cockpit = *handle.implement->cockpit;
+        cockpit.make_drawers(2, 12, {70, 3, 40}, {100, 5, 100}, 3);
+        cockpit.add_valet_panel(1, 8, true, 30, 40);
+        cockpit.add_valet_panel(3, 5, true, 12, 20);
+        cockpit.set_dp(250, true);
+        cockpit.caption(u"Demo cave", wstring_t(), caption_owner, false);
+        cockpit.pop_image({4, 6}, 1014);
+        cockpit.pop_puppet({6, 3}, *Interface::actor_row(2));
     }
     std::shared_ptr<Interface::arrow_t> arrow;
     void aim() {
@@ -235,7 +254,8 @@ float g_hug_distance = 0.0f;
 POINT g_ran{}, g_beast_home{}, g_beast_away{};
 bool g_ran_to_cell = false, g_stepped_home = false, g_warped = false, g_back = false;
 POINT g_item{};
-int g_flash_frame = 0, g_item_frame = 0, g_attack_frame = 0;
+int g_flash_frame = 0, g_item_frame = 0, g_attack_frame = 0, g_cockpit_frame = 0, g_dp_stage = -1;
+POINT g_pop{};
 int g_shadow_alpha = 0, g_trail_samples = 0, g_arrow_frame = -100;
 bool g_blade_shown = false;
 POINT g_unit_shadow{}, g_arrow_middle{}, g_foot{}, g_unit_now{};
@@ -352,6 +372,24 @@ void AfterDraw(void*) {
         if (testsupport::SaveBackBuffer(g_folder / "shot12.png"))
             ++g_shots;
     }
+    if (g_shots == 13 && g_cockpit_frame == 0) {
+        g_scene->arrow.reset();
+        g_scene->show_cockpit();
+        g_cockpit_frame = f;
+    }
+    // The pop-ups are up and opaque (the panels have slid and faded in by then).
+    if (g_shots == 13 && f > g_cockpit_frame)
+        for (const auto& node : *g_scene->core->owned)
+            if (auto* pop = dynamic_cast<Interface::POP_ANY::pop_any_t*>(node.get()))
+                if (auto* image = dynamic_cast<Interface::POP_ANY::image_shape_t*>(pop->shape.get());
+                    image && pop->elapsed >= 0.7) {
+                    g_pop = POINT{LONG(image->image->position().x), LONG(image->image->position().y)};
+                    Interface::cockpit_t& cockpit = *g_scene->handle.implement->cockpit;
+                    g_dp_stage = cockpit.dp_drawer.lock() ? cockpit.dp_drawer.lock()->stage_of(250) : -1;
+                    if (testsupport::SaveBackBuffer(g_folder / "shot13.png"))
+                        ++g_shots;
+                    break;
+                }
 }
 
 std::vector<uint32_t> Read(const std::filesystem::path& file) {
@@ -410,7 +448,7 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
         startup,
         [] {
             failed = g_scene && !g_scene->loaded;
-            return failed || g_shots == 13;
+            return failed || g_shots == 14;
         },
         AfterDraw);
     const std::string log = testsupport::ReadLogInFolder(home.path());
@@ -428,12 +466,13 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
                                 aimed = Read(home.path() / "shot9.png"),
                                 plain = Read(home.path() / "shot10.png"),
                                 decorated = Read(home.path() / "shot11.png"),
-                                faded = Read(home.path() / "shot12.png");
+                                faded = Read(home.path() / "shot12.png"),
+                                cockpit = Read(home.path() / "shot13.png");
     ASSERT_FALSE(empty.empty() || standing.empty() || turned.empty() || moved.empty() || warping.empty() ||
                  back.empty() || flash.empty() || thrown.empty() || attacking.empty() || aimed.empty() ||
-                 plain.empty() || decorated.empty() || faded.empty());
+                 plain.empty() || decorated.empty() || faded.empty() || cockpit.empty());
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
-        for (int i = 0; i < 13; ++i)
+        for (int i = 0; i < 14; ++i)
             std::filesystem::copy_file(home.path() / ("shot" + std::to_string(i) + ".png"),
                                        std::string(keep) + std::to_string(i) + ".png",
                                        std::filesystem::copy_options::overwrite_existing);
@@ -485,6 +524,19 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     EXPECT_GT(Changed(decorated, faded, g_unit_now, 40), 100)
         << "the hidden unit is gone from " << g_unit_now.x;
     EXPECT_TRUE(g_flame_erased) << "the dead flame's actor was erased after its fade";
+    // The cockpit: the player's panel at the top left with the face, the DP panel and the valet rows under
+    // it, the TP and floor numbers at the top right, the caption band at the top centre, the pop-up picture.
+    EXPECT_GT(Changed(faded, cockpit, POINT{135, 32}, 20), 400) << "the player's panel";
+    EXPECT_GT(Changed(faded, cockpit, POINT{20, 30}, 14), 200) << "the face";
+    EXPECT_GT(Changed(faded, cockpit, POINT{80, 64}, 10), 150) << "the DP panel";
+    EXPECT_GT(Changed(faded, cockpit, POINT{80, 90}, 10), 100) << "the first valet's row";
+    EXPECT_GT(Changed(faded, cockpit, POINT{80, 116}, 10), 100) << "the second valet's row";
+    EXPECT_GT(Changed(faded, cockpit, POINT{1220, 30}, 14), 150) << "the TP number";
+    EXPECT_GT(Changed(faded, cockpit, POINT{1220, 70}, 14), 150) << "the floor number";
+    EXPECT_GT(Changed(faded, cockpit, POINT{760, 60}, 14), 150) << "the caption band";
+    EXPECT_EQ(g_dp_stage, 2);
+    EXPECT_GT(Changed(faded, cockpit, g_pop, 16), 300)
+        << "the picture over its cell at " << g_pop.x << "," << g_pop.y;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 

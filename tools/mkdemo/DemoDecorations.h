@@ -6,7 +6,7 @@
 
 namespace mkdemo {
 
-// "bmp/battle/decor.png": a 256 x 200 sheet (the "btImage" rows 1019, 1020, 1101 to 1103 and 1212 to 1231
+// "bmp/battle/decor.png": a 256 x 200 sheet (the "btImage" rows 1019, 1020, 1121 to 1123 and 1212 to 1231
 // cut their cells from it).
 bool WriteDecorationPictures(const std::filesystem::path& out);
 

@@ -10,6 +10,7 @@
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
 #include "tools/mkdemo/DemoCamp.h"
+#include "tools/mkdemo/DemoCockpit.h"
 #include "tools/mkdemo/DemoCanvas.h"
 #include "tools/mkdemo/DemoDecorations.h"
 #include "tools/mkdemo/DemoEffectAssets.h"
@@ -677,7 +678,7 @@ int main(int argc, char** argv) {
         return 1;
     if (!mkdemo::WriteEffectCatalogPictures(out) || !mkdemo::WriteEffectCatalogSounds(out))
         return 1;
-    if (!mkdemo::WriteDecorationPictures(out))
+    if (!mkdemo::WriteDecorationPictures(out) || !mkdemo::WriteCockpitPictures(out))
         return 1;
     return 0;
 }

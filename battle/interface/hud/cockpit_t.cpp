@@ -1,5 +1,9 @@
 #include "battle/interface/hud/cockpit_t.h"
 
+#include "battle/interface/hud/caption_drawer.h"
+#include "battle/interface/hud/dp_drawer.h"
+#include "battle/interface/hud/player_drawers.h"
+
 #include "app/SoundCache.h"
 #include "battle/interface/interface_t.h"
 #include "battle/interface/step.h"
@@ -103,6 +107,31 @@ void cockpit_t::pop_exclamation(stratum::grid_point cell) {
 }
 
 void cockpit_t::unit_left(int32_t) {}
+
+void cockpit_t::make_drawers(int32_t player, int32_t level, const cockpit_stats_t& current,
+                             const cockpit_stats_t& maximum, int32_t floor, int32_t) {
+    pc_drawer = pre_shared::make_pre_shared<pc_drawer_t>(core, player, level, current.hp, maximum.hp, true);
+    mp_drawer = pre_shared::make_pre_shared<mp_drawer_t>(core, current.mp, maximum.mp, true);
+    tp_drawer = pre_shared::make_pre_shared<tp_drawer_t>(core, current.tp, maximum.tp, true);
+    floor_drawer = pre_shared::make_pre_shared<floor_drawer_t>(core, floor, true);
+    caption_narrow = pre_shared::make_pre_shared<caption_drawer_t>(core, false);
+    caption_wide = pre_shared::make_pre_shared<caption_drawer_t>(core, true);
+}
+
+void cockpit_t::caption(const wstring_t& first, const wstring_t& second, std::weak_ptr<const void> owner,
+                        bool wide) {
+    if (wide && caption_narrow)
+        caption_narrow->drop_text(first);
+    caption_drawer_t* target = wide ? caption_wide.get() : caption_narrow.get();
+    if (!target || (first.empty() && second.empty()))
+        return;
+    target->queue.push_back(caption_entry_t{first, second, wide, std::move(owner)});
+    if (target->state == caption_drawer_t::idle || target->state == caption_drawer_t::fading_out)
+        target->state = caption_drawer_t::fading_in;
+    target->show_entry(first, second, wide);
+    if (wide)
+        target->group->alpha = 1.0;
+}
 
 cockpit_t::darkness_light_t cockpit_t::darkness_light() const {
     return {}; // no darkness overlay on the stage

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "battle/interface/hud/stable_log_t.h"
+#include "battle/interface/hud/valet_panels.h"
 #include "battle/stratum/grid.h"
 #include "qlib/basic_string.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -22,6 +24,21 @@ namespace quillon::Interface {
 
 class implement_t;
 class dynamic_log_t;
+class pc_drawer_t;
+class mp_drawer_t;
+class tp_drawer_t;
+class floor_drawer_t;
+class caption_drawer_t;
+class dp_drawer_t;
+class shape_t;
+class actorinf_t;
+
+// The part of a unit's stats the cockpit shows.
+struct cockpit_stats_t {
+    double hp = 0.0;
+    int32_t mp = 0;
+    int32_t tp = 0;
+};
 
 class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
   public:
@@ -48,6 +65,42 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     int32_t radar_mode() const { return radar_display_mode ? radar_display_mode : 1; }
     void set_radar_mode(int32_t mode) { radar_display_mode = mode; }
 
+    // ---- panels ----
+    // The player's panels, the floor number and the two caption bands (replacing any made before). The
+    // last argument is not read.
+    void make_drawers(int32_t player, int32_t level, const cockpit_stats_t& current,
+                      const cockpit_stats_t& maximum, int32_t floor, int32_t unused = 0);
+    // Queues a caption shown while its owner lives (the wide band shows and vanishes without fading, and
+    // takes the owner of a matching single-line caption of the narrow one).
+    void caption(const wstring_t& first, const wstring_t& second, std::weak_ptr<const void> owner, bool wide);
+
+    // Adds a valet's panel (or updates a living one).
+    void add_valet_panel(int32_t unit, int32_t level, bool jump, double hp, double maximum);
+    // Gives the panel of `unit` the key and order; with `unit` 0 it drops the key and writes the panel's
+    // unit.
+    void set_valet_order(int32_t key, valet_order_t order, int32_t& unit, bool jump);
+    // Slides the panel of the key out.
+    void remove_valet_panel(int32_t key, bool jump);
+    std::shared_ptr<vl_drawer_t> find_valet_panel(int32_t unit) const;
+    std::shared_ptr<vl_drawer_t> find_valet_panel_by_key(int32_t key) const;
+    // One relocation for all requests of a step (a jump in any makes it jump).
+    void request_relocate(bool jump);
+    // Sorts the living panels into rows 1, 2, ... and shows or hides the DP panel.
+    void relocate_valets(bool jump);
+    // Stores the DP and shows it on a living DP panel.
+    void set_dp(int32_t value, bool jump);
+    // The opacity of the HUD's dimming (1 while nothing dims it).
+    double loss_value() const { return 1.0; }
+
+    // ---- pop-ups over cells ----
+    // A "btUnit" row's picture over a cell with a motion preset, firing the one-shot effect 82 for the
+    // effect unit near its end (none for 0).
+    void pop_any(int32_t row, stratum::grid_point cell, int32_t preset, int32_t effect_unit);
+    // A picture over a cell (preset 0).
+    void pop_image(stratum::grid_point cell, int32_t image_id);
+    // A unit's figure over a cell (preset 3).
+    void pop_puppet(stratum::grid_point cell, const actorinf_t& row);
+
     // Reports one log line (trimmed): into the history unless it is empty, and onto the scrolling log,
     // which is made when none is shown (held while the HUD is hidden). An empty text with no living owner
     // is dropped.
@@ -70,6 +123,16 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     std::weak_ptr<dynamic_log_t> current_log;
     int32_t radar_display_mode = 0; // 0: no radar yet
     int32_t dp_value = 0;
+
+    std::shared_ptr<pc_drawer_t> pc_drawer;
+    std::shared_ptr<mp_drawer_t> mp_drawer;
+    std::shared_ptr<tp_drawer_t> tp_drawer;
+    std::shared_ptr<floor_drawer_t> floor_drawer;
+    std::shared_ptr<caption_drawer_t> caption_narrow, caption_wide;
+    std::map<int32_t, std::weak_ptr<vl_drawer_t>> valet_panels;
+    std::map<int32_t, std::weak_ptr<vl_drawer_t>> valet_keys;
+    std::weak_ptr<dp_drawer_t> dp_drawer;
+    std::weak_ptr<valet_relocater_t> valet_slot;
 };
 
 // The exclamation's curves at t seconds: its opacity and its scale factor (the box's scale is 0.25 times it).
