@@ -1,7 +1,10 @@
 // What the battle asks of its presentation beyond the handle's own commands: the animation registry's
-// catch-up, the actor-list update of a battle object's display data and the marker rebuild. The presentation
-// side fills these in; the defaults do nothing, so a battle runs without them.
+// catch-up, the actor-list update of a battle object's display data, the marker rebuild and the HUD
+// commands of the player's start and the turn warnings. The presentation side fills these in; the defaults
+// do nothing (a command left empty runs as an empty step), so a battle runs without them.
 #pragma once
+
+#include "scene/driver.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +27,24 @@ class presentation_link_t {
     }
     // Advances every registered animated presentation object by dt seconds.
     virtual void advance_animations(double dt) { (void)dt; }
+
+    // ---- HUD commands (each made when asked, run or linked by the battle) ----
+    // The miasma overlay at a warning level; `continuing` (a restored battle) brings it back without fuss.
+    virtual driver::node_ptr miasma(int32_t /*level*/, bool /*continuing*/) { return nullptr; }
+    // The player's cockpit panel with the MP it shows and the floor level.
+    virtual driver::node_ptr player_panel(int32_t /*unit*/, int32_t /*mp_shown*/, int32_t /*floor_level*/) {
+        return nullptr;
+    }
+    // The battle-wide conditions shown from their combined mask.
+    virtual driver::node_ptr conditions(uint32_t /*mask*/) { return nullptr; }
+    // The player's entry voices for a voice byte.
+    virtual driver::node_ptr speak_voices(int32_t /*unit*/, uint8_t /*voice*/) { return nullptr; }
+    // The MP gauge showing an MP, and the command that carries the panel's MP on to a value.
+    virtual driver::node_ptr mp_gauge(int32_t /*mp*/) { return nullptr; }
+    virtual driver::node_ptr mp_value(int32_t /*value*/) { return nullptr; }
+    // The valet panel's life setting and the panels' refresh.
+    virtual driver::node_ptr set_valet_hp(int32_t /*value*/, bool /*on*/) { return nullptr; }
+    virtual driver::node_ptr refresh_panels() { return nullptr; }
 };
 
 // Makes the link of a new battle; an empty maker (the default) gives the do-nothing link. Tests install a

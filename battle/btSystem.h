@@ -7,6 +7,9 @@
 #include "battle/interface/interface_t.h"
 #include "battle/logic/weighted_pick.h"
 #include "battle/unit/lowers_t.h"
+#include "battle/logic/distributer.h"
+#include "battle/stratum/field_set.h"
+#include "battle/stratum/floor_recipes.h"
 #include "battle/unit/registry.h"
 #include "battle/unit/unit_key_t.h"
 #include "data/MasterRows.h"
@@ -21,6 +24,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -94,14 +98,15 @@ struct field_view_t {
     Interface::scene_record_t scene;
 };
 
-// How the current floor was chosen (saved as "stratum"): type 1 by rank, 2 a raw floor by size.
+// How the current floor was built (saved as "stratum"): type 1 by number, 2 as one room of x by z cells;
+// the version is handed to the field set loader.
 struct floor_holder_t {
     int32_t type = 0;
     int32_t version = 0;
-    std::u16string name;
-    int32_t rank = 0;
+    int32_t number = 0;
     int32_t x = 0;
     int32_t z = 0;
+    std::string name; // the field set
 };
 
 // The "turn" values; elements 2 and 3 are flags (1 or 0). `first_turn` is true while element 1 is 1.
@@ -141,9 +146,11 @@ struct turn_timer_t {
 
 class system_t : public core::stepping::core_t, public core::has_3d_t, public core::has_adv_t {
   public:
-    // The two generators of the race distributer (saved as "renemy").
-    struct race_distributer_t {
-        std::array<Xorshift::xorshift_t<64>, 2> generators;
+    // The distributer of the races of random enemies and summons (saved as "renemy"), made with mode 1.
+    class race_distributer_t final : public hitcheck_distributer_t<gameid::RACE_ID> {
+      public:
+        explicit race_distributer_t(const Xorshift::xorshift_t<128>& seeds)
+            : hitcheck_distributer_t<gameid::RACE_ID>(seeds, 1) {}
     };
 
     system_t(const std::shared_ptr<system_t>& self, bool first, bool second);
@@ -196,6 +203,51 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // Once: lets go of the set-up token and turns the camera to the player; always marks the battle started.
     void begin_first_turn();
 
+    // ---- floors (btFloor.cpp) ----
+    // Writes game variables 6, 7, 18 and 22 for entering a floor row; true.
+    static bool enter_floor_row(const info::floorinf_t& row);
+    // The floor row laid out last (none before a floor is laid out).
+    std::optional<info::floorinf_t> floor_row() const;
+    // The terrain record of a row's field set (the table's default record for an empty or unknown name).
+    static stratum::field_entry_t floor_terrain(const info::floorinf_t& row);
+    // Lays out the floor of the current row (game variables 6, 7 and 18); true on success.
+    bool load_stratum(bool flag);
+    // A floor built by number in a mode (0 generated, 1 and 2 one room of the parameter row), or one room of
+    // x by z cells; each then loads its field set. True when both succeed.
+    bool load_numbered_floor(int32_t mode, int32_t number, const std::string& name, int32_t version,
+                             bool flag);
+    bool load_sized_floor(int32_t x, int32_t z, const std::string& name, int32_t version, bool flag);
+    // Dresses the laid-out floor with a field set through the 3D layer; the field set loader's result.
+    bool load_field(const std::string& name, int32_t version, bool flag);
+
+    // ---- placement (logic/placement.cpp) ----
+    // The candidate cells of the current floor, unoccupied ones at the back in random order (empty when
+    // fewer than 10 remain). `excluded` may be null.
+    std::vector<stratum::grid_no> placement_area(int32_t radius, bool exclude_player_room,
+                                                 bool corridors_only, bool rooms_only,
+                                                 const stratum::grid_rect* excluded);
+    // A cell for a unit of `row` from the back of `candidates` (a set position is kept), and a facing when
+    // `facing` is 8 or more; true when the position is set.
+    bool find_free_cell(const info::unitinf_t& row, stratum::grid_point& position, int32_t& facing,
+                        const std::vector<stratum::grid_no>& candidates, double balance_chance);
+    bool locate_unit(const info::unitinf_t& row, stratum::grid_point& position, int32_t& facing,
+                     int32_t radius, bool exclude_player_room, double balance_chance);
+    // The sorted cells of the units that block like objects, and of the floor objects 1015 and 1016
+    // (built on first use).
+    const std::vector<stratum::grid_no>& blocking_unit_cells();
+    const std::vector<stratum::grid_no>& special_object_cells();
+    bool touches_special_object(const stratum::grid_rect& rect);
+
+    // ---- turn warnings and the player's start (btPlayerStart.cpp) ----
+    // Shows the warning of the highest level the elapsed turns reached since the last one; `continuing`
+    // (a restore) shows the overlay without a log line.
+    void check_turn_warnings(bool continuing);
+    // The player's panel, conditions, entry voices, the MP step of a battle made with it, and the valet
+    // panel.
+    void show_player_start(unit::player_unit_t& player);
+    // Links the valet panel's life and refresh after `after` (nothing in a battle mode or without a player).
+    void show_valet_panel(const driver::node_ptr& after);
+
     // Pushes a command that lets the presentation's animations and the effects catch up at once (30 steps of
     // 1/30 s).
     void push_settle_command();
@@ -218,7 +270,10 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     std::map<int32_t, unit_key_t> object_keys;
     std::map<int32_t, std::weak_ptr<unit::object_t>> by_row_id;
     std::map<int32_t, std::weak_ptr<unit::object_t>> by_unit_id;
+    // {game variable 6, 7, 18, the stage kind, 0, the floor's x and z size}; the floor row laid out beside
+    // it.
     std::unique_ptr<std::array<int32_t, 7>> stage_record;
+    const uint8_t* stage_floor_row = nullptr;
     std::unique_ptr<int32_t> saved_value; // the battle flag word
     std::weak_ptr<controller_link_t> player_controller;
     Xorshift::xorshift_t<64> rng_locate;
@@ -229,7 +284,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     std::shared_ptr<int32_t> keep_alive_b;
     bool first_placement;
     bool second;
-    std::array<std::unique_ptr<std::vector<int32_t>>, 2> blocking_cells;
+    // The cells of the units that block like objects, and of the special floor objects.
+    std::array<std::unique_ptr<std::vector<stratum::grid_no>>, 2> blocking_cells;
     warning_state_t warning_state;
     std::set<int32_t> lyki;
     std::set<int32_t> lyriki;
@@ -290,6 +346,9 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
 
   private:
     std::unique_ptr<Interface::interface_t> make_presentation();
+    void show_turn_warning(int32_t level, bool continuing, uint32_t elapsed, int32_t levels);
+    // Releases the held floor and builds the next one from a recipe into the view; false when it fails.
+    bool build_floor(const stratum::floor_recipe_t& recipe);
     void backup_resources();
 };
 

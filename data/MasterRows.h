@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace quillon::info {
 
@@ -301,10 +302,27 @@ class floorinf_t : public row_view_t<160> {
     using row_view_t::row_view_t;
     using fld_less = fld_detail::first_int32_less<floorinf_t>;
 
+    // id() is the serial (the table's key); the second value is copied into game variable 18 on entering
+    // the floor.
     int32_t floor_level() const { return i32(4); }
     int32_t stage_id() const { return i32(8); }
+    // The floor word: bits 0-15 the floor number, 16-23 the floor type (kind), 24-31 its flags.
+    uint32_t floor_word() const { return u32(12); }
     uint16_t floor_number() const { return u16(12); }
     uint8_t floor_kind() const { return u8(14); }
+    uint8_t floor_flags() const { return u8(15); }
+    // The layout value: a floor number for the floor builder, or the room extents x (low half) and z.
+    int32_t layout_value() const { return i32(16); }
+    int16_t layout_x() const { return i16(16); }
+    int16_t layout_z() const { return i16(18); }
+    // The field set's name (16 bytes, zero-terminated unless all 16 are used).
+    std::string field_set_name() const {
+        const char* p = reinterpret_cast<const char*>(data()) + 20;
+        size_t n = 0;
+        while (n < 16 && p[n])
+            ++n;
+        return std::string(p, n);
+    }
     int16_t weapon_level_low() const { return i16(36); }
     int16_t weapon_level_high() const { return i16(38); }
     int16_t armour_level_low() const { return i16(40); }

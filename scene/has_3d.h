@@ -106,6 +106,8 @@ class has_3d_t {
     std::shared_ptr<implement_t> implement;
     implement_t* impl;
     std::shared_ptr<rendered_function_t> rendered;
+    // The draw mode word the battle sets after a field load (1, plus 4 for a flagged floor).
+    int32_t draw_mode = 0;
 };
 
 // (noncopyable through its advance-node base)

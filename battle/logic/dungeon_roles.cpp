@@ -15,6 +15,24 @@ int32_t tp_bonus() {
     return section ? section->get().after_value8[1] : 0;
 }
 
+void clear_floor_summons() {
+    data::dungeon_t& record = data::dungeon().edit();
+    record.byte_b = 0;
+    record.after_byte_b[1] = 0;
+}
+
+void remember_form_serial(int32_t serial) {
+    data::dungeon().edit().after_byte_b[0] = serial;
+}
+
+int32_t form_serial() {
+    return data::dungeon().get().after_byte_b[0];
+}
+
+uint8_t entry_voice_byte() {
+    return data::dungeon().get().byte_c;
+}
+
 bool dungeon_chance(double p) {
     if (!(p > 0.0))
         return false;

@@ -15,6 +15,15 @@ double life_bonus();
 // The player's TP bonus, added to the TP ceiling of the configuration: `after_value8[1]`, the int the record
 // keeps beside the life bonus (the other int there is never saved, so it cannot hold a lasting bonus).
 int32_t tp_bonus();
+// The next-floor step's values. The per-floor summon flag and count (cleared by the step, set and counted by
+// the summon effects) are `byte_b` and `after_byte_b[1]`, the bool and the int the record saves one after
+// the other; the serial where the current floor's type-1 form began is `after_byte_b[0]`, the int saved
+// just before them. The record gives them no other role.
+void clear_floor_summons();
+void remember_form_serial(int32_t serial);
+int32_t form_serial();
+// The voice byte of the player's entry voices: `byte_c`, a byte the record keeps and no other rule reads.
+uint8_t entry_voice_byte();
 
 // One Bernoulli draw with probability p from the record's chance stream; p not above 0 fails without a draw.
 // A draw marks the section changed, so a reloaded game repeats the outcome.

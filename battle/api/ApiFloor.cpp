@@ -1,0 +1,71 @@
+#include "battle/api/ApiFloor.h"
+
+#include "battle/btFloor.h"
+#include "battle/btProcess.h"
+#include "qlib/IntegerConversion.h"
+#include "qlib/basic_string.h"
+
+#include <string>
+
+using namespace quillon;
+using namespace quillon::battle;
+
+namespace {
+
+// A number from the scripts as an integer (NaN and values out of range give 0x80000000).
+int32_t whole(double v) {
+    return truncate_to_int32(v);
+}
+
+// A script coordinate as a grid coordinate: 2 more, except the unset value.
+int32_t grid_coordinate(double v) {
+    const int32_t c = whole(v);
+    return c == INT32_MIN ? c : c + 2;
+}
+
+const char* name_or_nil(const std::u16string& name) {
+    if (name.empty())
+        return nullptr;
+    return wstring_t(name.c_str(), int32_t(name.size())).to_multibyte();
+}
+
+} // namespace
+
+double api_BTL_InitFloor(double id, double maze_flag, double value, bool flag) {
+    return init_floor(whole(id), whole(maze_flag), whole(value), flag);
+}
+
+bool api_BTL_NextFloor(bool first, bool second, bool third) {
+    return next_floor(first, second, third);
+}
+
+double api_BTL_FindEntryFloorSerial(double id) {
+    return find_entry_floor_serial(whole(id));
+}
+
+const char* api_BTL_GetFloorName(double serial) {
+    return name_or_nil(floor_name(whole(serial)));
+}
+
+const char* api_BTL_GetFloorNameEx(double serial) {
+    return name_or_nil(floor_name_ex(whole(serial)));
+}
+
+double api_BTL_GetTerrain(double serial) {
+    return floor_terrain_id(whole(serial));
+}
+
+double api_Btl_GetOppositeDir(double x, double z, double race) {
+    return opposite_direction(grid_coordinate(x), grid_coordinate(z), whole(race));
+}
+
+bool api_BTL_LoadStratum(bool flag) {
+    system_t* battle = current_battle();
+    return battle && battle->load_stratum(flag);
+}
+
+bool api_BTL_LoadRawStratum(double number, const char* name, bool flag) {
+    system_t* battle = current_battle();
+    return battle &&
+           battle->load_numbered_floor(0, whole(number), name ? std::string(name) : std::string(), 2, flag);
+}
