@@ -207,7 +207,7 @@ class actor_t : noncopyable,
     bool is_passive_stopped();
 
     // ---- decorations ----
-    // Makes the aura of the spec's kind (replacing one of that kind) or, with `on` false, clears it.
+    // Makes the aura of the given record's kind (replacing one of that kind) or, with `on` false, clears it.
     void set_aura(core::core_t* core, const aura_spec_t& aura, bool on);
     // The condition marks (image ids) and the auras the conditions ask for (the largest pair per kind).
     void set_conditions(const std::vector<int32_t>& marks, const std::vector<aura_spec_t>& auras);
