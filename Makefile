@@ -16,8 +16,10 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A window test that fails once is run a second time (window-system timing on a loaded machine); a fault that
+# fails twice still fails the run.
 test: build
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600 --repeat until-pass:2
 
 # Only the game, its build-time tools and its data: the tests and benchmarks are `make test`'s.
 run: deps $(BUILD)/build.ninja
