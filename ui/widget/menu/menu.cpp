@@ -543,7 +543,8 @@ void menu_t::draw_item(const menu2::CMenu2Item::SDrawParam& param, bool secondCo
         }
     } else {
         menu2::STextLayoutCache* cache = nullptr;
-        if (align != 0x100000u && !offset) {
+        // Every aligned item keeps its own layout; the second column's offset moves the laid-out text.
+        if (align != 0x100000u) {
             if (!item.drawCache)
                 item.drawCache = std::make_unique<menu2::STextLayoutCache>();
             cache = item.drawCache.get();

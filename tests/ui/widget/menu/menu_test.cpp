@@ -432,3 +432,33 @@ TEST(TextMenuIconSheets, DefaultSheetsAreSharedByCellCountAndGoWithTheFonts) {
 }
 
 } // namespace
+
+TEST_F(TextMenuTest, TheSecondColumnKeepsItsAlignmentInItsOwnFont) {
+    // A wide list whose counts sit right in the second column: each count ends at the menu's right edge moved
+    // by the column's offset, however long the label or the count, also when drawn again from the layout
+    // cache.
+    auto menu = Make(true, {400, 300}, 400, 3);
+    menu->add_pair(u"7", u"Blade", V(1), 0xFFFFFFFF, 0, 0);
+    menu->add_pair(u"1234", u"Long shield of the marsh", V(2), 0xFFFFFFFF, 0, 0);
+    Prepare(*menu);
+    ASSERT_NE(menu->second_column(), nullptr);
+    ASSERT_TRUE(menu->second_column()->font) << "the second column has its own font";
+    menu->second_column()->offset = {-3, 2};
+    for (int pass = 0; pass < 2; ++pass) {
+        engine->draws.clear();
+        menu->draw(uitest::context());
+        int labelLeft = 0;
+        std::vector<int> countRight;
+        for (const auto& d : engine->draws) {
+            if (!d.offsets.empty())
+                continue; // shadow rings
+            if (d.text.find(u"Blade") != std::u16string::npos)
+                labelLeft = d.x;
+            if (d.text.starts_with(u"7") || d.text.starts_with(u"1234")) // the count and the margin
+                countRight.push_back(d.x + int(d.text.size()) * uitest::FixedTextEngine::Advance(d.height));
+        }
+        ASSERT_EQ(countRight.size(), 2u) << "pass " << pass;
+        EXPECT_EQ(countRight[0], labelLeft + 400 - 3) << "pass " << pass;
+        EXPECT_EQ(countRight[1], labelLeft + 400 - 3) << "pass " << pass;
+    }
+}
