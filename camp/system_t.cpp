@@ -1,6 +1,7 @@
 #include "camp/system_t.h"
 
 #include "app/ShellServices.h"
+#include "camp/caption_stack.h"
 #include "camp/facilities.h"
 #include "camp/node_t.h"
 #include "camp/viewers.h"
@@ -49,6 +50,8 @@ system_t::system_t(const std::shared_ptr<system_t>& self, setup_t&& setup)
     draw_below = true;
     if (auto* camp_io = dynamic_cast<camp_io_t*>(io_ptr))
         camp_io->set_scene(this);
+    captions = std::make_shared<caption_stack_t>();
+    camp_io_t::set_text_handler(captions);
 
     if (facility && !GetProcessStack().empty()) {
         CProcess* below = nullptr;

@@ -19,6 +19,7 @@ class base_viewer_t;
 class balloon_viewer_t;
 class status_viewer_t;
 class on_switch_player_t;
+class caption_stack_t;
 
 class system_t : public core::core_t {
   public:
@@ -54,6 +55,8 @@ class system_t : public core::core_t {
     std::vector<std::weak_ptr<on_switch_player_t>> switch_listeners;
     std::vector<std::shared_ptr<void>> shown_parts;
     std::vector<std::function<void()>> deferred;
+    // The camp's text handler, installed for the game-state view while this camp runs.
+    std::shared_ptr<caption_stack_t> captions;
 
   private:
     void release_all_nodes_pending();

@@ -2,6 +2,7 @@
 // (the camp hidden while the script runs, the order put back), the advancer leaving with its process, the
 // camp's order after a system menu closes, the game-state view's scale and the 3D view's defaults and
 // background quad on the recording device.
+#include "camp/caption_stack.h"
 #include "camp/holder3d.h"
 #include "data/CampIo.h"
 #include "tests/support/camp/CampFixture.h"
@@ -181,6 +182,35 @@ TEST_F(CampCoreTest, PlayerSwitchReachesLiveListenersAndDropsExpiredOnes) {
     EXPECT_EQ(first->seen, std::vector<int32_t>{20});
     EXPECT_EQ(last->seen, std::vector<int32_t>{20});
     EXPECT_EQ(system->switch_listeners.size(), 2u);
+}
+
+TEST_F(CampCoreTest, TheCampsCaptionStackServesTheGameStateViewWhileTheCampLives) {
+    camp::camp_io_t io;
+    EXPECT_FALSE(io.show_text(56, std::make_shared<int>(0), 0)) << "no camp, no handler";
+    std::shared_ptr<camp::system_t> system = MakeSystem(Facility(0, 0));
+    ASSERT_TRUE(system->captions);
+    camp::caption_stack_t& captions = *system->captions;
+
+    auto lower = std::make_shared<int>(1);
+    auto upper = std::make_shared<int>(2);
+    EXPECT_TRUE(io.show_text(56, lower, 0));
+    EXPECT_TRUE(io.show_text(61, upper, 0));
+    EXPECT_EQ(captions.shown(), 61);
+    EXPECT_TRUE(io.show_text(0, upper, 0)) << "an empty caption keeps the top one";
+    EXPECT_EQ(captions.shown(), 61);
+    EXPECT_EQ(captions.depth(), 2u);
+    upper.reset();
+    EXPECT_TRUE(io.show_text(0, lower, 0));
+    EXPECT_EQ(captions.shown(), 56) << "the closed screen's caption went; the lower one shows again";
+    EXPECT_EQ(captions.depth(), 1u);
+    EXPECT_TRUE(io.show_text(0, nullptr, 1));
+    EXPECT_EQ(captions.depth(), 0u) << "a reset without an owner only empties the stack";
+    EXPECT_EQ(captions.shown(), 0);
+    EXPECT_TRUE(io.show_text(0, lower, 1));
+    EXPECT_EQ(captions.depth(), 1u) << "a reset pushes even an empty caption";
+
+    system.reset();
+    EXPECT_FALSE(io.show_text(56, lower, 0)) << "the handler goes with its camp";
 }
 
 } // namespace
