@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/windows.h"
+#include "tests/support/app/SteppedRun.h"
 #include "tests/support/platform/TempDir.h"
 
 #include <SDL.h>
@@ -32,40 +33,31 @@ class DemoGameTest : public ::testing::Test {
     testsupport::TempDir home;
 };
 
-// The run's log as ASCII (other characters as "?").
-std::string LogText();
-size_t CountOf(const std::string& text, const std::string& part);
-// The program's data folder (saves, screenshots, the log).
-fs::path DataFolder();
-// The screenshots of the run, oldest first.
-std::vector<fs::path> Screenshots();
-// A picture file's pixels (ARGB) and size.
-std::vector<uint32_t> Pixels(const fs::path& file, uint32_t* w, uint32_t* h);
+using steppedrun::CountOf;
+using steppedrun::DataFolder;
+using steppedrun::LogText;
+using steppedrun::Pixels;
+using steppedrun::Screenshots;
 
 constexpr uint32_t kTitleViolet = 0x1E1440, kTitleGold = 0xD8B040, kRoomWall = 0x6E5034;
-// Every channel within `tolerance`.
-bool Near(uint32_t p, uint32_t rgb, int tolerance = 6);
+using steppedrun::Near;
 bool Bright(uint32_t p);
 
-// The test's script of a run: `g_step` moves on with Next(); each step waits a few drawn frames (Settled).
-extern int g_step;
-extern int g_ticks;
-extern uint32_t g_frameAtStep;
-// Closes the program once the tick count passes `limit`, remembering the step it stalled at.
-void CloseAtTickLimit(int limit);
-// Runs the program stepped by `tick` every 100 ms until a step closes it; a stalled run fails the test.
-void RunStepped(TIMERPROC tick);
-void Next();
-bool Settled();
-// The log shows the mark and a few frames have been drawn since the last step.
-bool SettledAfter(const std::string& log, const char* mark);
-void CloseNow();
+// The run stepped by the test's script (tests/support/app/SteppedRun.h).
+using steppedrun::CloseAtTickLimit;
+using steppedrun::CloseNow;
+using steppedrun::g_frameAtStep;
+using steppedrun::g_step;
+using steppedrun::g_ticks;
+using steppedrun::Next;
+using steppedrun::RunStepped;
+using steppedrun::Settled;
+using steppedrun::SettledAfter;
+using steppedrun::Shot;
 
 // A press or release of the left button over the message window; a key edge (Print Screen with Shift).
 void PushMouse(bool down);
 void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down);
-// F12 as the View menu gives it.
-void Shot();
 
 // Steps `at` and `at` + 1: once the log shows `mark` and the frames have settled, a click (press, then
 // release) on the message window. False when the step is neither.

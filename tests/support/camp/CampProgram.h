@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/windows.h"
+#include "tests/support/app/SteppedRun.h"
 #include "tests/support/platform/TempDir.h"
 
 #include <SDL.h>
@@ -32,24 +33,23 @@ class CampProgramTest : public ::testing::Test {
 // The program's services the camp's runs use (everything below the program's own start-up wiring).
 void InstallCampRunServices();
 
-std::string LogText();
-fs::path DataFolder();
-std::vector<fs::path> Screenshots();
-std::vector<uint32_t> Pixels(const fs::path& file, uint32_t* w, uint32_t* h);
-bool Near(uint32_t argb, uint32_t rgb, int tolerance = 6);
+using steppedrun::CloseAtTickLimit;
+using steppedrun::CloseNow;
+using steppedrun::DataFolder;
+using steppedrun::g_step;
+using steppedrun::g_ticks;
+using steppedrun::LogText;
+using steppedrun::Near;
+using steppedrun::Next;
+using steppedrun::Pixels;
+using steppedrun::RunStepped;
+using steppedrun::Screenshots;
+using steppedrun::Settled;
+using steppedrun::SettledAfter;
+using steppedrun::Shot;
 
-extern int g_step;
-extern int g_ticks;
-void RunStepped(TIMERPROC tick);
-void Next();
-bool Settled();
-bool SettledAfter(const std::string& log, const char* mark);
-void CloseNow();
-void CloseAtTickLimit(int limit);
 // A key edge; a click at a point of the 1280 x 720 window.
 void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down);
 void PushClick(int x, int y, bool down);
-// F12 as the View menu gives it.
-void Shot();
 
 } // namespace camprun

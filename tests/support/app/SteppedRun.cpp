@@ -1,0 +1,147 @@
+#include "tests/support/app/SteppedRun.h"
+
+#include "app/MainLoop.h"
+#include "app/Startup.h"
+#include "app/WndProc.h"
+#include "platform/d3dx9/PictureCodec.h"
+#include "platform/win32/registry.h"
+#include "tests/support/qlib/LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace steppedrun {
+
+int g_step = 0;
+int g_ticks = 0;
+uint32_t g_frameAtStep = 0;
+
+namespace {
+
+// The step at which a run's tick limit closed the program (-1 while none did): a run that stalls says which
+// step it waited at.
+int g_stalledAtStep = -1;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+} // namespace
+
+bool PrepareGameHome(const testsupport::TempDir& home, const char* gameDir) {
+    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    setenv("VELMORRA_PROGRAM_DIR", (home.path() / "game").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::ResetRegistryForTesting();
+    const char* source = std::getenv("VELMORRA_TEST_SOURCE");
+    EXPECT_NE(source, nullptr) << "VELMORRA_TEST_SOURCE names the source tree";
+    if (!source)
+        return false;
+    fs::create_directories(home.path() / "game");
+    for (const auto& entry : fs::directory_iterator(gameDir))
+        if (entry.is_directory())
+            fs::copy(entry.path(), home.path() / "game" / entry.path().filename(),
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path demo = fs::path(source) / "demo";
+    for (const auto& entry : fs::recursive_directory_iterator(demo))
+        if (entry.path().extension() == ".json" &&
+            entry.path().string().find("/tables/") == std::string::npos)
+            home.write("game/" + fs::relative(entry.path(), demo).string(), ReadFile(entry.path()));
+    return true;
+}
+
+fs::path DataFolder() {
+    return fs::path(std::getenv("XDG_DATA_HOME")) / "Orvendale" / "velmorra_2_trial";
+}
+
+std::string LogText() {
+    return testsupport::ReadLogFileAscii(DataFolder());
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<fs::path> Screenshots() {
+    std::vector<fs::path> out;
+    const fs::path ss = DataFolder() / "ss";
+    if (fs::exists(ss))
+        for (const auto& e : fs::directory_iterator(ss))
+            out.push_back(e.path());
+    std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    return out;
+}
+
+std::vector<uint32_t> Pixels(const fs::path& file, uint32_t* w, uint32_t* h) {
+    const std::string bytes = ReadFile(file);
+    d3dxpic::Picture pic;
+    std::string error;
+    EXPECT_TRUE(
+        d3dxpic::DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &pic, &error))
+        << error;
+    std::vector<uint32_t> argb((size_t)pic.width * pic.height);
+    if (const d3dxpic::PixelFormatInfo* format = d3dxpic::FindPixelFormat(pic.format))
+        d3dxpic::ReadArgb(pic.format, pic.Level(0, 0), d3dxpic::RowPitch(*format, pic.width), pic.width,
+                          pic.height, argb.data());
+    *w = pic.width;
+    *h = pic.height;
+    return argb;
+}
+
+bool Near(uint32_t p, uint32_t rgb, int tolerance) {
+    for (int shift : {16, 8, 0})
+        if (std::abs((int)((p >> shift) & 0xFF) - (int)((rgb >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+void CloseNow() {
+    PostMessageA(GetMainWindow(), WM_APP_CLOSE_NOW, 0, 0);
+}
+
+void CloseAtTickLimit(int limit) {
+    if (g_ticks <= limit)
+        return;
+    if (g_stalledAtStep < 0)
+        g_stalledAtStep = g_step;
+    CloseNow();
+}
+
+void RunStepped(TIMERPROC tick) {
+    g_step = 0;
+    g_ticks = 0;
+    g_frameAtStep = 0;
+    g_stalledAtStep = -1;
+    SetTimer(nullptr, 0, 100, tick);
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(g_stalledAtStep, -1) << "the run stalled at step " << g_stalledAtStep << "\n" << LogText();
+}
+
+void Next() {
+    ++g_step;
+    g_frameAtStep = g_frame.drawCount;
+}
+
+bool Settled() {
+    return g_frame.drawCount >= g_frameAtStep + 10;
+}
+
+bool SettledAfter(const std::string& log, const char* mark) {
+    return log.find(mark) != std::string::npos && Settled();
+}
+
+void Shot() {
+    PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0);
+}
+
+} // namespace steppedrun

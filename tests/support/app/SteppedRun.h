@@ -1,0 +1,53 @@
+// The real program run under Xvfb as a test's script of steps: the game home a run starts from (the build's
+// game folder with the source tree's texts), a run stepped by a timer on the window thread until a step
+// closes it, the steps waiting on drawn frames and log marks, and the log and screenshots the run leaves.
+#pragma once
+
+#include "platform/windows.h"
+#include "tests/support/platform/TempDir.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace steppedrun {
+
+namespace fs = std::filesystem;
+
+// Points the program's folders into `home` (settings, data, the game folder, silent audio), clears the
+// settings, copies the build's game folder `gameDir` (pictures, sprites, sounds, models, master data) and
+// writes the localisation files of the source tree's demo (VELMORRA_TEST_SOURCE), so runs follow the texts as
+// they are edited. The caller writes demo.pak. False (with a test failure) without the source tree.
+bool PrepareGameHome(const testsupport::TempDir& home, const char* gameDir);
+
+// The program's data folder (saves, screenshots, the log).
+fs::path DataFolder();
+// The run's log as ASCII (other characters as "?").
+std::string LogText();
+size_t CountOf(const std::string& text, const std::string& part);
+// The screenshots of the run, oldest first.
+std::vector<fs::path> Screenshots();
+// A picture file's pixels (ARGB) and size.
+std::vector<uint32_t> Pixels(const fs::path& file, uint32_t* w, uint32_t* h);
+// Every channel within `tolerance`.
+bool Near(uint32_t argb, uint32_t rgb, int tolerance = 6);
+
+// The test's script of a run: `g_step` moves on with Next(); each step waits a few drawn frames (Settled).
+extern int g_step;
+extern int g_ticks;
+extern uint32_t g_frameAtStep;
+// Runs the program stepped by `tick` every 100 ms until a step closes it; a stalled run fails the test.
+void RunStepped(TIMERPROC tick);
+void Next();
+bool Settled();
+// The log shows the mark and a few frames have been drawn since the last step.
+bool SettledAfter(const std::string& log, const char* mark);
+// Closes the program at once (no quit box).
+void CloseNow();
+// Closes the program once the tick count passes `limit`, remembering the step it stalled at.
+void CloseAtTickLimit(int limit);
+// F12 as the View menu gives it.
+void Shot();
+
+} // namespace steppedrun
