@@ -3,6 +3,7 @@
 #include "app/DialogSupport.h"
 #include "launcher/DialogTemplates.h"
 #include "launcher/InformationPage.h"
+#include "launcher/settings/Account.h"
 #include "launcher/settings/DisplayControls.h"
 #include "launcher/settings/LauncherSettingsPage.h"
 #include "qlib/File.h"
@@ -154,6 +155,7 @@ INT_PTR CALLBACK LauncherDialog(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 
 int ShowLauncher() {
     RegisterLauncherTemplates();
+    SecureStoredAccount();
     INT_PTR r = DialogBoxParamW(nullptr, CurrentTemplateName(kLauncherDialog), nullptr, LauncherDialog, 0);
     if (r == -1) {
         quillon::log_print(

@@ -11,6 +11,7 @@
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/D3DObject.h"
 #include "launcher/LauncherDialog.h"
+#include "launcher/LauncherScript.h"
 #include "launcher/LauncherServices.h"
 #include "launcher/SafetyDialog.h"
 #include "launcher/VersionDialogs.h"
@@ -71,6 +72,8 @@ void InstallServices() {
     InstallScriptApi();
     // The effect test bench's script functions.
     AddScriptApiPackage(&lumenta::OpenEffTestPackage);
+    // The launcher's login state.
+    AddScriptApiPackage(&launcher::OpenLauncherPackage);
     script::InstallScriptServices();
     live2d::InstallSceneModelServices();
     launcher::InstallLauncherServices();

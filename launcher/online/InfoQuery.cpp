@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "launcher/LauncherSettings.h"
+#include "launcher/settings/Account.h"
 #include "platform/win32/wstring.h"
 #include "qlib/Base64.h"
 #include "qlib/LocalizeInfo.h"
@@ -53,7 +54,7 @@ QueryFacts CurrentQueryFacts() {
         facts.revision = HIWORD(v->dwProductVersionLS);
     }
     facts.locale = NarrowFromWide(INTERNATIONAL::LocalizeInfoEx::instance().tag.c_str());
-    facts.account.assign(g_settings.userAccount.begin(), g_settings.userAccount.end());
+    facts.account = RequestAccountBlob();
     return facts;
 }
 
@@ -89,17 +90,27 @@ std::string UpdateServerBase() {
 
 bool RequestServerPage(const char* page, const char* extraQuery, char (&answer)[kAnswerSize],
                        const char* encoding) {
-    answer[0] = '\0';
+    return FetchServerPage(ServerPageAddress(page, extraQuery, encoding), answer);
+}
+
+std::string ServerPageAddress(const char* page, const char* extraQuery, const char* encoding) {
     if (!Allowed())
-        return false;
+        return {};
     std::string url = InfoServerBase();
     if (page)
         url += std::string("velmorra_2/") + page;
     url = WithQuery(url, BuildInfoQuery(true, encoding));
     if (extraQuery && *extraQuery)
         url += std::string("&") + extraQuery;
+    return url;
+}
+
+bool FetchServerPage(const std::string& address, char (&answer)[kAnswerSize]) {
+    answer[0] = '\0';
+    if (address.empty())
+        return false;
     HttpClient client;
-    const bool ok = client.Get(url.c_str()) && ReadAnswer(client, answer);
+    const bool ok = client.Get(address.c_str()) && ReadAnswer(client, answer);
     client.Close();
     if (!ok)
         answer[0] = '\0';

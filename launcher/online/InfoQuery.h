@@ -37,6 +37,10 @@ constexpr size_t kAnswerSize = 4096;
 // an answer of kAnswerSize bytes or more fails. The answer is zero-terminated.
 bool RequestServerPage(const char* page, const char* extraQuery, char (&answer)[kAnswerSize],
                        const char* encoding);
+// RequestServerPage in two steps, so a worker thread reads no settings: the page's address (empty when the
+// request is not allowed), then its GET.
+std::string ServerPageAddress(const char* page, const char* extraQuery, const char* encoding);
+bool FetchServerPage(const std::string& address, char (&answer)[kAnswerSize]);
 // The form posted to "../ss_upload.php" of the product's folder, with the query; the same rules.
 bool UploadToServer(const PostForm& form, char (&answer)[kAnswerSize], const char* encoding);
 

@@ -6,6 +6,7 @@
 #include "launcher/DialogUtilities.h"
 #include "launcher/online/UpdateCheck.h"
 #include "launcher/settings/Account.h"
+#include "launcher/settings/ConnectionTest.h"
 #include "launcher/settings/DisplayControls.h"
 #include "launcher/settings/LanguageDialog.h"
 #include "launcher/settings/PadControls.h"
@@ -320,6 +321,19 @@ INT_PTR CALLBACK LauncherSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
                     EndDialog(GetAncestor(hwnd, GA_ROOT), IDCANCEL);
             }
             return TRUE;
+        case 1290:
+        case 1292:
+            if (code == EN_KILLFOCUS)
+                StoreUserAccount(hwnd);
+            return TRUE;
+        case 1293:
+            if (code == BN_CLICKED)
+                ClearUserAccount(hwnd);
+            return TRUE;
+        case 1294:
+            if (code == BN_CLICKED)
+                StartConnectionTest(hwnd);
+            return TRUE;
         case 1439:
             ChangeLanguage(hwnd);
             return TRUE;
@@ -330,7 +344,15 @@ INT_PTR CALLBACK LauncherSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
             return FALSE;
         }
     }
+    case WM_TIMER:
+        if (wParam == kConnectionTestTimer) {
+            OnConnectionTestTimer(hwnd);
+            return TRUE;
+        }
+        return FALSE;
     case WM_DESTROY:
+        KillTimer(hwnd, kConnectionTestTimer);
+        EndConnectionTest();
         if (HWND device = GetDlgItem(hwnd, 1343))
             EnableWindow(device, FALSE);
         return FALSE;

@@ -7,23 +7,14 @@
 #include "launcher/settings/LauncherSettingsPage.h"
 #include "platform/win32/wstring.h"
 #include "qlib/RegistrySettings.h"
-#include "tests/launcher/LauncherFixture.h"
+#include "tests/launcher/SettingsPageFixture.h"
 #include "tests/support/platform/FakeDevice.h"
 #include "tests/support/platform/LoopbackHttpServer.h"
 
 namespace {
 
-using testsupport::FakeDirect3D;
 using testsupport::LoopbackHttpServer;
-
-FakeDirect3D* g_fake = nullptr;
-int g_boxAnswer = IDYES;
-
-HRESULT FakeFactory(UINT, IDirect3D9Ex** out) {
-    g_fake->AddRef();
-    *out = g_fake;
-    return S_OK;
-}
+using testsupport::SettingsPageTest;
 
 // Chooses the second item of every pop-up menu.
 class MenuDriver : public testsupport::DialogDriver {
@@ -36,64 +27,6 @@ class MenuDriver : public testsupport::DialogDriver {
         return GetMenuItemView(menu, 1, &item) ? item.id : 0;
     }
     int items = 0;
-};
-
-class SettingsPageTest : public testsupport::LauncherTest {
-  protected:
-    void SetUp() override {
-        LauncherTest::SetUp();
-        SetLanguages({{u"English", 0x0409}, {u"日本語", 0x0411}}, 0x0409);
-        g_fake = new FakeDirect3D();
-        g_fake->caps.PresentationIntervals = 1;
-        FakeDirect3D::Adapter first, second;
-        first.modes = {{1280, 720, 60, D3DFMT_X8R8G8B8},
-                       {1600, 900, 60, D3DFMT_X8R8G8B8},
-                       {1920, 1080, 60, D3DFMT_X8R8G8B8}};
-        second.modes = {{1280, 1024, 75, D3DFMT_X8R8G8B8}};
-        g_fake->adapters = {first};
-        SetDirect3DFactory(&FakeFactory);
-        ASSERT_TRUE(D3DApplication::Create(false));
-        launcher::SetArchivesReadyProbeForTesting([] { return true; });
-        launcher::SetMonitorRectsForTesting([](HMONITOR, RECT* r) {
-            *r = {0, 0, 1920, 1080};
-            return true;
-        });
-        g_boxAnswer = IDYES;
-        SetMessageBoxHook(
-            [](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_OK ? IDOK : g_boxAnswer; });
-        secondAdapter = second;
-    }
-    void TearDown() override {
-        launcher::SetMonitorRectsForTesting(nullptr);
-        launcher::SetArchivesReadyProbeForTesting(nullptr);
-        launcher::ClearRestartRequest();
-        D3DApplication::Release();
-        SetDirect3DFactory(nullptr);
-        g_fake->Release();
-        g_settings.connectNetwork = g_settings.autoUpdate = 0;
-        LauncherTest::TearDown();
-    }
-    // Runs the launcher, opens the settings tab and acts on the page; the launcher then leaves.
-    int OnPage(testsupport::DialogDriver& d, std::function<void(HWND page)> act) {
-        HWND page = nullptr;
-        d.onOpen = [&](HWND opened, const std::string& name) {
-            if (name == "settings")
-                page = opened;
-        };
-        d.onIdle = [&](HWND launcher, int turn) {
-            if (turn == 0) {
-                EXPECT_TRUE(DialogSelect(GetDlgItem(launcher, 1270), 1));
-                EXPECT_NE(page, nullptr) << ::testing::PrintToString(d.opened);
-                if (page)
-                    act(page);
-                if (IsWindow(launcher))
-                    PostMessageW(launcher, WM_CLOSE, 0, 0);
-            }
-        };
-        return launcher::ShowLauncher();
-    }
-    int OnPage(std::function<void(HWND page)> act) { return OnPage(driver, act); }
-    FakeDirect3D::Adapter secondAdapter;
 };
 
 TEST_F(SettingsPageTest, WindowAsLargeAsTheDesktopFallsBackToTheDefaultSize) {
@@ -135,7 +68,7 @@ TEST_F(SettingsPageTest, AnyOptionBoxRewritesEveryOption) {
 }
 
 TEST_F(SettingsPageTest, SecondDisplaysBestModeComesFromTheDropDown) {
-    g_fake->adapters.push_back(secondAdapter);
+    fake()->adapters.push_back(secondAdapter);
     MenuDriver menus;
     OnPage(menus, [](HWND page) { DialogDropDown(GetDlgItem(page, 1276)); });
     EXPECT_EQ(menus.items, 2);

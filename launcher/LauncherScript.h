@@ -1,0 +1,11 @@
+// The launcher's script functions: "IsLogin" and "_GetLoginParam" (the connection test's login state and
+// session values).
+#pragma once
+
+struct lua_State;
+
+namespace launcher {
+
+void OpenLauncherPackage(lua_State* L);
+
+} // namespace launcher
