@@ -186,6 +186,9 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     uint32_t turn_number() const { return turn.element[1]; }
     // Whether the input controller takes the player's input now (false while there is none).
     bool player_ready() const;
+    // Whether a watched unit still lives: the watch list loses, from its newest end, every entry that died or
+    // expired, up to the newest living one.
+    bool any_watch_reached();
     // Keeps (awake) or forgets a non-player unit whose presence the controller must look at again.
     void set_awake(unit::unit_t& unit, bool awake);
     // The battle rules units read: life never below 1 (bit 0x04) and condition 0x2400001E for the player

@@ -353,13 +353,16 @@ bool line_of_fire(const grid_rect& from, const grid_rect& to) {
 } // namespace
 
 bool in_line_range(const unit::unit_t& unit, const grid_rect& target, bool line, const cell_list_t& cells) {
-    cell_list_t sorted;
+    if (std::is_sorted(cells.begin(), cells.end(), less_yx))
+        return in_line_range_sorted(unit, target, line, cells);
+    cell_list_t sorted = cells;
+    std::sort(sorted.begin(), sorted.end(), less_yx);
+    return in_line_range_sorted(unit, target, line, sorted);
+}
+
+bool in_line_range_sorted(const unit::unit_t& unit, const grid_rect& target, bool line,
+                          const cell_list_t& cells) {
     const cell_list_t* list = &cells;
-    if (!std::is_sorted(cells.begin(), cells.end(), less_yx)) {
-        sorted = cells;
-        std::sort(sorted.begin(), sorted.end(), less_yx);
-        list = &sorted;
-    }
     const grid_rect& u = unit.area;
     for (int32_t y = target.low.y; y < target.high.y; ++y)
         for (int32_t x = target.low.x; x < target.high.x; ++x) {

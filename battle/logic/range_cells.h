@@ -58,6 +58,9 @@ bool in_unit_reach(const unit::unit_t& unit, const unit::object_t& target, int32
 // either stands in a corridor. Cells not sorted by (y, x) are sorted on a copy.
 bool in_line_range(const unit::unit_t& unit, const stratum::grid_rect& target, bool line,
                    const cell_list_t& cells);
+// The same over cells known to be sorted by (y, x).
+bool in_line_range_sorted(const unit::unit_t& unit, const stratum::grid_rect& target, bool line,
+                          const cell_list_t& cells);
 // Sorts the cells and inserts the holder's low corner when the unit is held by a live holder.
 void add_holder_cell(cell_list_t& cells, const unit::unit_t& unit);
 // Every cell of an area, rows outer, sorted by (y, x).
