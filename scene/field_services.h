@@ -35,6 +35,7 @@ class field_view_t {
     virtual int32_t& specular() = 0;
     virtual int32_t* light_used() = 0; // eight
     virtual D3DLIGHT9* lights() = 0;   // eight
+    virtual D3DCOLOR& ambient_colour() = 0;
 
     // The eye of camera values: target + the offset of (yaw, pitch, -distance).
     virtual D3DXVECTOR3 GetEyePosition(const graphic::raw_camera_t& camera) = 0;
@@ -69,6 +70,7 @@ class plain_field_view_t : public field_view_t {
     int32_t& specular() override { return specular_; }
     int32_t* light_used() override { return light_used_; }
     D3DLIGHT9* lights() override { return lights_; }
+    D3DCOLOR& ambient_colour() override { return ambient; }
     D3DXVECTOR3 GetEyePosition(const graphic::raw_camera_t& camera) override;
     bool StepCamera(const graphic::raw_camera_t& target, double elapsed, double unit) override;
     bool StepPerspective(const graphic::_FLDPERS& target, double elapsed, double unit) override;

@@ -1,5 +1,8 @@
 #include "battle/interface/battle_link.h"
 
+#include "battle/stratum/floor_t.h"
+#include "battle/stratum/radar.h"
+
 namespace quillon::Interface {
 
 namespace {
@@ -10,6 +13,19 @@ std::shared_ptr<battle_link_t>& installed() {
 }
 
 } // namespace
+
+stratum::grid_point battle_link_t::radar_floor_size() {
+    const stratum::floor_t* floor = stratum::held_floor();
+    return floor ? stratum::grid_point{floor->width, floor->height} : stratum::grid_point{0, 0};
+}
+
+void battle_link_t::radar_draw(float zoom, bool centred) {
+    battle::radar_draw(zoom, centred);
+}
+
+void battle_link_t::radar_refresh() {
+    battle::radar_refresh();
+}
 
 battle_link_t& battle_link() {
     static battle_link_t defaults;

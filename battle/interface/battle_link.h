@@ -40,6 +40,13 @@ class battle_link_t {
     virtual void reveal_radar(bool reveal) { (void)reveal; }
     // The radar map takes the cells (indices) in.
     virtual void touch_radar(const std::vector<int32_t>& cells) { (void)cells; }
+    // The floor's size in cells for the radar, (0, 0) without a floor. The radar map of the floor the battle
+    // holds answers by default, as do the two below (they do nothing without a floor).
+    virtual stratum::grid_point radar_floor_size();
+    // Draws the floor's radar map at a zoom, in the lower right corner of the layout or centred.
+    virtual void radar_draw(float zoom, bool centred);
+    // Redraws the floor's radar map from the cells' flags.
+    virtual void radar_refresh();
 };
 
 // The installed link, or the one with the default answers.

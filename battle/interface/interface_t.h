@@ -359,6 +359,47 @@ class interface_t {
     // The revealed set saved under "marker" in the battle's sections (empty when absent or damaged).
     std::set<int32_t> load_markers(const data::tagged_value_t& sections) const;
 
+    // ---- HUD commands: each runs its cockpit operation when driven ----
+    // Log lines (`log_ex` writes nothing while the shared mute byte is non-zero at drive time).
+    driver::node_ptr log(uint64_t serial, basic_string_t<char16_t> text) const;
+    driver::node_ptr log_ex(std::shared_ptr<const uint8_t> mute, uint64_t serial, basic_string_t<char16_t> text,
+                            std::weak_ptr<const void> owner) const;
+    driver::node_ptr caption(basic_string_t<char16_t> text, std::shared_ptr<const void> owner, bool wide) const;
+    driver::node_ptr caption_owned(basic_string_t<char16_t> text, basic_string_t<char16_t> second,
+                                   std::shared_ptr<const void> owner) const;
+    // The player's panels (nothing while a panel does not exist).
+    driver::node_ptr set_pc_hp(double hp, double max, bool jump) const;
+    driver::node_ptr set_pc_mp(int32_t mp, int32_t max) const;
+    driver::node_ptr mp_flash(int32_t index) const;
+    driver::node_ptr set_pc_level(int32_t level) const;
+    driver::node_ptr set_pc_face(int32_t face) const;
+    // The TP number, and the unit's TP status display (low when the percentage is at most btConfig 27).
+    driver::node_ptr set_tp(int32_t tp, int32_t max, int32_t unit, bool flag) const;
+    driver::node_ptr set_dp(int32_t value, bool flag) const;
+    // Valet panels: by the key of the valet's order, or by unit.
+    driver::node_ptr add_valet_cockpit(int32_t key, int32_t unit, int32_t level, double hp, double max,
+                                       int32_t order_key, bool order_flag) const;
+    driver::node_ptr relocate_valets() const;
+    driver::node_ptr set_valet_hp(int32_t key, double hp, double max) const;
+    driver::node_ptr set_valet_level(int32_t key, int32_t level) const;
+    driver::node_ptr set_valet_hp_by_unit(int32_t unit, double hp, double max) const;
+    driver::node_ptr set_valet_level_by_unit(int32_t unit, int32_t level) const;
+    // Overlays: the sight while the holder lives, the HUD's dimming, a darkness level under a key and the
+    // miasma level.
+    driver::node_ptr scope(int32_t kind, std::weak_ptr<const void> holder, bool at_once) const;
+    driver::node_ptr show_loss(bool on, bool jump) const;
+    driver::node_ptr show_dark(float level, int32_t key) const;
+    driver::node_ptr show_miasma(int32_t level, bool jump) const;
+    // Pop-ups over cells: the exclamation, a picture (1015 + bits 20 to 23 of the value; 1014 for the second
+    // form), a "btUnit" row's picture, and a "btActor" row's figure (kinds 'M' and 'S' only).
+    driver::node_ptr pop_exclamation(stratum::grid_point cell) const;
+    driver::node_ptr pop_image(uint32_t value, stratum::grid_point cell) const;
+    driver::node_ptr pop_image2(stratum::grid_point cell) const;
+    driver::node_ptr pop_any(int32_t row, stratum::grid_point cell, int32_t preset, int32_t effect_unit) const;
+    driver::node_ptr pop_actor_image(int32_t actor_id, stratum::grid_point cell) const;
+    // Actors of the radar kind ping again up to the kind's limit.
+    driver::node_ptr reset_radar_pings(int32_t kind) const;
+
     std::shared_ptr<implement_t> owner;
     implement_t* implement = nullptr;
     core::core_t* core = nullptr;

@@ -32,6 +32,7 @@ class _FLDPERS : public quillon::core::field_view_t {
     int32_t& specular() override { return specularEnabled; }
     int32_t* light_used() override { return lightEnabled; }
     D3DLIGHT9* lights() override { return lightRecords; }
+    D3DCOLOR& ambient_colour() override { return ambientColour; }
     D3DXVECTOR3 GetEyePosition(const camera_values_t& camera) override;
     bool StepCamera(const camera_values_t& target, double elapsed, double unit) override;
     bool StepPerspective(const perspective_values_t& target, double elapsed, double unit) override;

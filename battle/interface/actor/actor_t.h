@@ -283,6 +283,14 @@ class actor_t : noncopyable,
     std::shared_ptr<fader_t> fader;
     std::vector<std::weak_ptr<D3DXVECTOR3>> radar_anchors;
     std::shared_ptr<void> face_holder;
+    // A status display of the actor as last set (kind 3: the TP status with its low and flag values); it
+    // is kept for whoever shows it and draws nothing itself.
+    struct status_display_t {
+        int32_t kind = 0;
+        bool low = false;
+        bool flag = false;
+    };
+    status_display_t status_display;
 
   private:
     core::core_t* scene_core() const;

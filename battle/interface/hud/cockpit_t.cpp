@@ -133,8 +133,4 @@ void cockpit_t::caption(const wstring_t& first, const wstring_t& second, std::we
         target->group->alpha = 1.0;
 }
 
-cockpit_t::darkness_light_t cockpit_t::darkness_light() const {
-    return {}; // no darkness overlay on the stage
-}
-
 } // namespace quillon::Interface

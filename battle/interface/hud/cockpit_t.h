@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -32,6 +33,11 @@ class caption_drawer_t;
 class dp_drawer_t;
 class shape_t;
 class actorinf_t;
+class radar_t;
+class scope_t;
+class loss_t;
+class dark_t;
+class miasma_t;
 
 // The part of a unit's stats the cockpit shows.
 struct cockpit_stats_t {
@@ -61,9 +67,22 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     };
     darkness_light_t darkness_light() const;
 
-    // The battle radar's display mode (1 while no radar exists yet) and its switch.
-    int32_t radar_mode() const { return radar_display_mode ? radar_display_mode : 1; }
-    void set_radar_mode(int32_t mode) { radar_display_mode = mode; }
+    // The battle radar's display mode (1 while no radar exists yet) and its switch, which makes the radar on
+    // first use (mode 0 means 2).
+    int32_t radar_mode() const;
+    void set_radar_mode(int32_t mode);
+
+    // ---- overlays ----
+    // The sight: one per size class, kept while any of its holders lives.
+    void show_scope(int32_t size_kind, std::weak_ptr<const void> holder, bool at_once);
+    // The HUD's dimming: on dims the status panels (a jump within one step), off brings them back.
+    void show_loss(bool on, bool jump);
+    // The opacity the dimming leaves the panels (1 while nothing dims them).
+    double loss_level() const;
+    // A darkness level under a key (0 or less: the key's entry goes); the highest level darkens the stage.
+    void set_darkness(int32_t key, float level);
+    // The miasma picture's opacity by its configured level.
+    void show_miasma(int32_t level, bool jump);
 
     // ---- panels ----
     // The player's panels, the floor number and the two caption bands (replacing any made before). The
@@ -90,7 +109,7 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     // Stores the DP and shows it on a living DP panel.
     void set_dp(int32_t value, bool jump);
     // The opacity of the HUD's dimming (1 while nothing dims it).
-    double loss_value() const { return 1.0; }
+    double loss_value() const { return loss_level(); }
 
     // ---- pop-ups over cells ----
     // A "btUnit" row's picture over a cell with a motion preset, firing the one-shot effect 82 for the
@@ -121,7 +140,13 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     std::vector<log_entry_t> log_entries;
     bool log_history_unsorted = false;
     std::weak_ptr<dynamic_log_t> current_log;
-    int32_t radar_display_mode = 0; // 0: no radar yet
+    std::shared_ptr<radar_t> radar;
+    std::weak_ptr<scope_t> scope_overlay;
+    std::weak_ptr<loss_t> loss_overlay;
+    std::weak_ptr<dark_t> dark_overlay;
+    std::weak_ptr<miasma_t> miasma_overlay;
+    // Darkness levels by key (made on first use, gone when empty).
+    std::unique_ptr<std::unordered_map<int32_t, float>> darkness;
     int32_t dp_value = 0;
 
     std::shared_ptr<pc_drawer_t> pc_drawer;

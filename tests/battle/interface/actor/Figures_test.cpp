@@ -229,7 +229,9 @@ TEST_F(FiguresTest, AModelPuppetKeepsTheRadarOutOfModeTwoWhileItLives) {
     cockpit_t& cockpit = *handle.implement->cockpit;
     const struct { int32_t before, during, after; } cases[] = {{2, 1, 2}, {3, 3, 3}, {0, 1, 1}};
     for (const auto& c : cases) {
-        cockpit.radar_display_mode = c.before;
+        cockpit.radar.reset();
+        if (c.before)
+            cockpit.set_radar_mode(c.before);
         std::shared_ptr<puppet_t> figure = interface_t::load_puppet(
             *core, layer.get(), &handle, 3, D3DXVECTOR2(0, 0), 1, draw::priority_id(1), 1);
         ASSERT_TRUE(figure);
@@ -238,7 +240,7 @@ TEST_F(FiguresTest, AModelPuppetKeepsTheRadarOutOfModeTwoWhileItLives) {
         EXPECT_EQ(cockpit.radar_mode(), c.after) << c.before;
     }
     // Without a handle the radar is not touched; a figure that outlives the presentation touches nothing.
-    cockpit.radar_display_mode = 2;
+    cockpit.set_radar_mode(2);
     std::shared_ptr<puppet_t> loose = interface_t::load_puppet(*core, layer.get(), nullptr, 3,
                                                                D3DXVECTOR2(0, 0), 1, draw::priority_id(1), 1);
     EXPECT_EQ(cockpit.radar_mode(), 2);
