@@ -4,6 +4,7 @@
 #pragma once
 
 #include "battle/btControlState.h"
+#include "battle/btMembers.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/weighted_pick.h"
 #include "battle/unit/lowers_t.h"
@@ -37,6 +38,12 @@ class floor_t;
 namespace quillon::info {
 struct deviltry_set_t;
 }
+namespace quillon::data {
+struct item_t;
+}
+namespace quillon::Interface {
+class unit_actor_init_t;
+}
 
 namespace quillon::battle {
 
@@ -45,6 +52,16 @@ namespace unit {
 class object_t;
 class unit_t;
 class player_unit_t;
+class enemy_unit_t;
+class valet_unit_t;
+class lower_t;
+class ltrap_t;
+class litem_t;
+struct unit_init_t;
+struct enemy_init_t;
+struct valet_saved_t;
+struct lower_init_t;
+struct ltrap_init_t;
 } // namespace unit
 
 // What the battle asks of its input controller; the controller answers for itself once it exists.
@@ -153,6 +170,12 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
             : hitcheck_distributer_t<gameid::RACE_ID>(seeds, 1) {}
     };
 
+    // A unit made on the floor and its actor command (both empty when none was made).
+    struct made_unit_t {
+        std::shared_ptr<unit::unit_t> unit;
+        driver::node_ptr command;
+    };
+
     system_t(const std::shared_ptr<system_t>& self, bool first, bool second);
     ~system_t() override;
 
@@ -250,6 +273,126 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     void show_player_start(unit::player_unit_t& player);
     // Links the valet panel's life and refresh after `after` (nothing in a battle mode or without a player).
     void show_valet_panel(const driver::node_ptr& after);
+
+    // ---- registered members (btMembers.cpp) ----
+    // A unit is living at a life of 1 or more. Walks erase expired entries only when outermost.
+    int32_t count_living_members();
+    bool has_members(bool living_only);
+    // Whether a unit of the btUnit id is on the floor (its weak pointer lives; with the switch, it is
+    // living).
+    bool watch_reached(int32_t row_id, bool living_only) const;
+    std::shared_ptr<unit::unit_t> member_by_id(int32_t row_id, bool living_only) const;
+    // The registered units in order, without those with passive 131.
+    std::vector<std::shared_ptr<unit::unit_t>> targetable_members(bool living_only);
+    // The first living member, else the living player, else none.
+    std::shared_ptr<unit::unit_t> leader();
+    // The order key of a unit: {-1, 0} for the player, {2147483647, 0} without a key or a player-side byte.
+    order_key_t registry_key_of(const unit::unit_t& unit) const;
+    // The registry entry of a unit: by its own key, else by a scan; the end when it is not registered.
+    using registry_entries_t = std::map<unit_key_t, std::weak_ptr<unit::object_t>>;
+    registry_entries_t::iterator registry_entry_of(const unit::unit_t& unit);
+    // The member before a unit (none qualifying: the player), the one after it, and the first member.
+    std::shared_ptr<unit::unit_t> member_before(const unit::unit_t& unit, bool living_player,
+                                                bool living_members);
+    std::shared_ptr<unit::unit_t> member_after(const unit::unit_t& unit, bool living_only);
+    std::shared_ptr<unit::unit_t> first_member(bool living_only);
+    // Whether a valet of the btUnit id can be called: none of it on the floor, a player and the row.
+    struct valet_call_t {
+        int32_t code = 0;
+        std::shared_ptr<unit::player_unit_t> player;
+        std::optional<info::unitinf_t> row;
+    };
+    valet_call_t valet_call_check(int32_t row_id) const;
+    bool can_call_valet(int32_t row_id) const;
+    // Calls a valet of the row next to the player (or onto `cell` when it is set): registered, in the unit
+    // map, with its actor, then (when asked) its cockpit panel and its showing while the command container
+    // lives. Empty when it is on the floor already, without a player or row, or without a cell.
+    struct valet_request_t {
+        int32_t carried = 0;
+        bool keep_facing = false;
+        std::shared_ptr<driver::container_t> container;
+        const stratum::grid_point* origin = nullptr;
+        bool cockpit_panel = false;
+        stratum::grid_point cell = stratum::unset_point;
+        uint8_t flag_byte = 0;
+        bool keep_life = false;
+    };
+    made_unit_t call_valet(int32_t row_id, const valet_request_t& request);
+
+    // ---- unit makers and stage actors (btUnitActors.cpp) ----
+    // Each object is made in one allocation with its control block; its weak self pointer is set.
+    static std::shared_ptr<unit::player_unit_t> make_player_unit(const unit::unit_init_t& init);
+    static std::shared_ptr<unit::enemy_unit_t> make_enemy_unit(const unit::unit_init_t& init,
+                                                               const unit::enemy_init_t& enemy);
+    static std::shared_ptr<unit::valet_unit_t> make_valet_unit(const unit::unit_init_t& init,
+                                                               const unit::valet_saved_t& saved);
+    static std::shared_ptr<unit::ltrap_t> make_ltrap(const unit::ltrap_init_t& init);
+    static std::shared_ptr<unit::lower_t> make_lower(const unit::lower_init_t& init);
+    static std::shared_ptr<unit::litem_t> make_litem(const unit::lower_init_t& init,
+                                                     const data::item_t& item);
+    // What the presentation needs to make the actor of a unit or a floor object.
+    std::shared_ptr<Interface::unit_actor_init_t> make_unit_actor_init(unit::unit_t& unit);
+    std::shared_ptr<Interface::unit_actor_init_t> make_lower_actor_init(unit::lower_t& object);
+    // The actor command with its decorations for a mode (0 while the battle is set up, 1 restored, 2 in
+    // play); a refused actor gives a zero wait.
+    driver::node_ptr build_unit_actor(unit::unit_t& unit, int32_t mode);
+    driver::node_ptr build_lower_actor(unit::lower_t& object, int32_t mode);
+    void decorate_unit_actor(const driver::node_ptr& command, unit::unit_t& unit, int32_t mode);
+    void decorate_lower_actor(const driver::node_ptr& command, unit::lower_t& object, int32_t mode);
+    // The player's marker updates after the command (in play only).
+    void refresh_player_markers(const driver::node_ptr& command, int32_t mode);
+    // The actor command placed: into the first container while the battle is set up; afterwards into the
+    // second one when `side` is set, else after everything the first one drives now.
+    driver::node_ptr show_unit_actor(unit::unit_t& unit);
+    driver::node_ptr show_enemy_actor(unit::unit_t& unit, bool side);
+    driver::node_ptr show_lower_actor(unit::lower_t& object, bool side);
+    driver::node_ptr show_item_actor(unit::litem_t& item, bool side);
+    // The mode actors are built in now: 0 while the set-up token is held, else 2.
+    int32_t actor_mode() const { return setup_token ? 0 : 2; }
+
+    // ---- the player (btPlayerSetup.cpp) ----
+    struct set_player_result_t {
+        bool success = false;
+        std::map<std::shared_ptr<unit::unit_t>, driver::node_ptr> valets;
+        driver::node_ptr player_command;
+    };
+    // The cached player, else the first unit with player-side bit 0x01 (cached, also when none).
+    std::shared_ptr<unit::player_unit_t> find_player();
+    int32_t player_id();
+    // Places the player (an unset coordinate: the middle of a room picked from rng_locate without moving
+    // it) with its valets; fails on an unknown row or, for an unset position, a floor without rooms.
+    set_player_result_t set_player(int32_t row_id, stratum::grid_point position, int32_t facing,
+                                   int32_t keep_life);
+    // Makes the player of a row (modes: 0 and 2 allow the entrance line, 0 and 1 show the entrance; 5 the
+    // script's set-up) and retires any earlier player.
+    made_unit_t create_player(int32_t row_id, stratum::grid_point position, int32_t facing, int32_t mode);
+    void refresh_after_set_player(const set_player_result_t& result);
+    void refresh_unit_state(unit::unit_t& unit, const driver::node_ptr& sink, bool extra);
+
+    // ---- enemies (btEnemySpawn.cpp) ----
+    struct enemy_request_t {
+        int32_t level_rule = 1;
+        int32_t level = INT32_MIN; // the stage level
+        bool variant_a = false;
+        bool variant_b = false;
+        bool no_actor = false;
+        std::shared_ptr<driver::container_t> container;
+        bool show = false;
+        int32_t binding_id = 0;
+    };
+    // An enemy of a row at a cell (a variant-B row's replacement chain followed while it reaches new rows).
+    made_unit_t add_enemy(const info::unitinf_t& row, stratum::grid_point cell, int32_t direction,
+                          const enemy_request_t& request);
+    void note_watch_motion(unit::unit_t& unit);
+    // The race distributer, made on first use and filled from the floor row when empty.
+    race_distributer_t& races();
+    // One enemy of a drawn race near a requested position (unset: anywhere on the candidate cells).
+    made_unit_t spawn_area_enemy(stratum::grid_point position, int32_t& countdown, bool& mutant_pending,
+                                 std::unique_ptr<std::vector<stratum::grid_no>>& holder,
+                                 double balance_chance, int32_t binding_id);
+    // The enemies of the floor's start: kind 1 makes its first one strong, kind 2 all of them with
+    // btConfig 86's chance, on cells near the player's room; count INT32_MIN reads the floor row.
+    bool add_initial_enemies(int32_t kind, int32_t count);
 
     // Pushes a command that lets the presentation's animations and the effects catch up at once (30 steps of
     // 1/30 s).

@@ -1,5 +1,7 @@
 #include "battle/api/BattleServices.h"
 
+#include "battle/api/ApiUnits.h"
+
 #include "battle/act/motion_t.h"
 #include "battle/btGlobals.h"
 #include "battle/btProcess.h"
@@ -33,6 +35,7 @@ void bind_battle_script(lua_State* L) {
         return;
     const int top = lua_gettop(L);
     tolua_battle_open(L);
+    bind_unit_script(L);
     lua_settop(L, top);
     for (script_binder_t binder : further_binders()) {
         binder(L);

@@ -1,0 +1,151 @@
+// Queries over the battle's registered members: living counts, lookups by btUnit id, the targetable members,
+// the leader, the members before and after a unit, the order key and whether a valet can be called.
+#include "battle/btSystem.h"
+#include "battle/unit/player_unit_t.h"
+#include "data/StatusRecords.h"
+#include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/FakeUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::battle;
+using battletest::FakeUnit;
+
+class Members : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        SetTable(u"btUnit", "unit", R"([{"id": 10, "type": 1, "placement": 1},
+                                         {"id": 30, "type": 1, "placement": 1},
+                                         {"id": 31, "type": 1, "placement": 1}])");
+    }
+    // A registered member with a row id, key order and life.
+    std::shared_ptr<FakeUnit> Member(int32_t id, int32_t row_id, uint32_t order, double life = 10.0) {
+        auto u = battletest::MakeUnit(id, row_id, order, false, life);
+        u->type = 0x02;
+        Battle().register_object(u);
+        kept.push_back(u);
+        return u;
+    }
+    std::shared_ptr<unit::player_unit_t> Player(double life) {
+        data::status().edit().hp = life;
+        auto p = AddUnit<unit::player_unit_t>(10, 1, 1, 0x01);
+        return p;
+    }
+    std::vector<std::shared_ptr<FakeUnit>> kept;
+};
+
+TEST_F(Members, CountsLookupsAndTargets) {
+    auto a = Member(101, 30, 1);
+    auto b = Member(102, 31, 2, 0.5);
+    auto c = Member(103, 32, 3);
+    c->passives.insert(131);
+    EXPECT_EQ(Battle().count_living_members(), 2);
+    EXPECT_TRUE(Battle().has_members(true));
+    EXPECT_EQ(Battle().member_by_id(31, false), b);
+    EXPECT_EQ(Battle().member_by_id(31, true), nullptr);
+    EXPECT_EQ(Battle().member_by_id(0, false), nullptr);
+    EXPECT_EQ(Battle().member_by_id(29, false), nullptr);
+    EXPECT_TRUE(Battle().watch_reached(31, false));
+    EXPECT_FALSE(Battle().watch_reached(31, true));
+    EXPECT_FALSE(Battle().watch_reached(0, false));
+    EXPECT_EQ(Battle().targetable_members(false), (std::vector<std::shared_ptr<unit::unit_t>>{a, b}));
+    EXPECT_EQ(Battle().targetable_members(true), (std::vector<std::shared_ptr<unit::unit_t>>{a}));
+
+    a->life_value = b->life_value = c->life_value = 0.0;
+    EXPECT_EQ(Battle().count_living_members(), 0);
+    EXPECT_FALSE(Battle().has_members(true));
+    EXPECT_TRUE(Battle().has_members(false));
+}
+
+TEST_F(Members, TheLeaderIsTheFirstLivingMemberElseTheLivingPlayer) {
+    auto a = Member(101, 30, 1, 0.0);
+    auto b = Member(102, 31, 2);
+    EXPECT_EQ(Battle().leader(), b);
+    b->life_value = 0.0;
+    EXPECT_EQ(Battle().leader(), nullptr);
+    auto p = Player(20.0);
+    EXPECT_EQ(Battle().leader(), p);
+    data::status().edit().hp = 0.5;
+    EXPECT_EQ(Battle().leader(), nullptr);
+}
+
+TEST_F(Members, BeforeAfterAndFirst) {
+    auto a = Member(101, 30, 1);
+    auto b = Member(102, 31, 2, 0.0);
+    auto c = Member(103, 32, 3);
+    auto p = Player(20.0);
+    EXPECT_EQ(Battle().member_before(*c, false, false), b);
+    EXPECT_EQ(Battle().member_before(*c, false, true), a);
+    EXPECT_EQ(Battle().member_before(*a, false, false), p) << "the first member's predecessor is the player";
+    data::status().edit().hp = 0.0;
+    EXPECT_EQ(Battle().member_before(*a, true, false), nullptr);
+    EXPECT_EQ(Battle().member_before(*a, false, false), p);
+    EXPECT_EQ(Battle().member_after(*a, false), b);
+    EXPECT_EQ(Battle().member_after(*a, true), c);
+    EXPECT_EQ(Battle().member_after(*c, false), nullptr);
+    EXPECT_EQ(Battle().member_after(*p, false), nullptr) << "the player is not registered";
+    EXPECT_EQ(Battle().first_member(false), a);
+    a->life_value = 0.0;
+    EXPECT_EQ(Battle().first_member(true), c);
+
+    // A unit whose own key leads elsewhere is found by a scan.
+    c->key = unit_key_t{1, false};
+    EXPECT_EQ(Battle().member_before(*c, false, false), b);
+}
+
+TEST_F(Members, ExpiredEntriesAreSkippedByNestedWalksAndErasedByTheOutermost) {
+    auto a = Member(101, 30, 1);
+    Member(102, 31, 2);
+    auto c = Member(103, 32, 3);
+    kept.erase(kept.begin() + 1);
+    EXPECT_EQ(Battle().object_registry.entries.size(), 3u);
+    {
+        unit::registry_walk_t outer(Battle().object_registry);
+        EXPECT_EQ(Battle().count_living_members(), 2);
+        EXPECT_EQ(Battle().member_after(*a, false), c);
+        EXPECT_EQ(Battle().object_registry.entries.size(), 3u);
+    }
+    EXPECT_EQ(Battle().count_living_members(), 2);
+    EXPECT_EQ(Battle().object_registry.entries.size(), 2u);
+}
+
+TEST_F(Members, OrderKeysPutThePlayerFirstAndUnkeyedUnitsLast) {
+    auto a = Member(101, 30, 7);
+    auto p = Player(20.0);
+    auto stray = battletest::MakeUnit(200, 40);
+    stray->type = 0x100; // no player-side byte
+    auto unregistered = battletest::MakeUnit(201, 41);
+    unregistered->type = 0x02;
+    EXPECT_EQ(Battle().registry_key_of(*p), (order_key_t{-1, 0}));
+    EXPECT_EQ(Battle().registry_key_of(*a), (order_key_t{7, 0}));
+    EXPECT_EQ(Battle().registry_key_of(*stray), (order_key_t{2147483647, 0}));
+    EXPECT_EQ(Battle().registry_key_of(*unregistered), (order_key_t{2147483647, 0}));
+    EXPECT_LT(Battle().registry_key_of(*p), Battle().registry_key_of(*a));
+    EXPECT_LT(Battle().registry_key_of(*a), Battle().registry_key_of(*stray));
+    EXPECT_LT((order_key_t{2147483647, 0}), (order_key_t{-5, 1})) << "the flag decides first";
+}
+
+TEST_F(Members, AValetCanBeCalledOnlyWhenNoneOfItsRowIsOnTheFloor) {
+    EXPECT_FALSE(Battle().can_call_valet(30)) << "no player";
+    auto p = Player(20.0);
+    EXPECT_TRUE(Battle().can_call_valet(30));
+    const system_t::valet_call_t check = Battle().valet_call_check(30);
+    EXPECT_EQ(check.player, p);
+    ASSERT_TRUE(check.row);
+    EXPECT_EQ(check.row->id(), 30);
+    EXPECT_FALSE(Battle().can_call_valet(99)) << "no row";
+    // A dead valet of the row still on the floor blocks the call while its pointer lives.
+    auto dead = Member(101, 30, 1, 0.0);
+    EXPECT_FALSE(Battle().can_call_valet(30));
+    kept.clear();
+    dead.reset();
+    EXPECT_TRUE(Battle().can_call_valet(30));
+}
+
+} // namespace

@@ -1,0 +1,411 @@
+// Battle units on the floor: the actor records of units and floor objects, where actor commands go during
+// and after the set-up, the player's creation and set-up with the party's valets, valet calls, and enemies
+// spawned by row, by race and at the floor's start, with the script bindings on a real Lua state.
+#include "battle/api/BattleServices.h"
+#include "battle/btProcess.h"
+#include "battle/btSystem.h"
+#include "battle/interface/actor/actor_t.h"
+#include "battle/stratum/floor_t.h"
+#include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
+#include "data/GameState.h"
+#include "data/MasterTables.h"
+#include "data/StatusRecords.h"
+#include "scene/driver.h"
+#include "scene/nodes.h"
+#include "tests/support/battle/ActorStage.h"
+#include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/FakeUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <set>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::battle;
+using stratum::grid_point;
+
+// Two rooms joined by a corridor.
+const std::vector<std::string> kTwoRooms = {
+    "############", //
+    "#11111#2222#", //
+    "#11111#2222#", //
+    "#11111#2222#", //
+    "#11111#2222#", //
+    "#11111#2222#", //
+    "###+#####+##", //
+    "#..........#", //
+    "############", //
+};
+
+constexpr int32_t kSelf = 0x21FFFFFF;
+
+class UnitsOnFloor : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        Script::SetBattleDataBinder(&bind_battle_script);
+        SetVariables(std::vector<int32_t>(40, 0));
+        // The player 10, valets 30 and 31, enemies 50 to 53 (51 and 52 replace each other, 53 names a row
+        // that does not exist), a trap row and a plain object row.
+        SetTable(u"btUnit", "unit", R"([
+            {"id": 10, "group": 570425343, "type": 1, "placement": 1, "stats": [30, 10, 8, 6]},
+            {"id": 30, "group": 570425343, "type": 1, "placement": 1, "stats": [20, 5, 5, 5]},
+            {"id": 31, "group": 570425343, "type": 1, "placement": 1, "stats": [20, 5, 5, 5]},
+            {"id": 50, "group": 570425343, "type": 12, "placement": 1, "stats": [20, 0, 6, 4]},
+            {"id": 51, "group": 570425343, "type": 12, "placement": 1, "unit_flags": 2},
+            {"id": 52, "group": 570425343, "type": 12, "placement": 1, "unit_flags": 2},
+            {"id": 53, "group": 570425343, "type": 12, "placement": 1, "unit_flags": 2},
+            {"id": 60, "group": 570425343, "type": 3, "flags71": 1},
+            {"id": 61, "group": 570425343, "type": 6}])");
+        SetTable(u"btPassive", "passive", R"([
+            {"source_id": 51, "kind": 49, "target": 52},
+            {"source_id": 52, "kind": 49, "target": 51},
+            {"source_id": 53, "kind": 49, "target": 99}])");
+        SetTable(u"btRaceNo", "raceno", R"([
+            {"kind": 131104, "unit_id": 10, "value": 1},
+            {"kind": 131104, "unit_id": 30, "value": 1},
+            {"kind": 131104, "unit_id": 50, "value": 1}])");
+        files.set(u"btActor",
+                  testsupport::fld_from_json(
+                      battletest::kActorLayout,
+                      R"([{"race": 1, "kind": 83, "sprite_no": 1, "scale": 1.0, "width": 1, "height": 4}])"));
+        info::invalidate_master_table(u"btActor");
+        SetConfig({{119, "3"}});
+        data::status().edit().hp = 25.0;
+    }
+    void TearDown() override {
+        release_battle_process();
+        battle.reset();
+        info::invalidate_master_table(u"btActor");
+        Script::SetBattleDataBinder(nullptr);
+        BattleBench::TearDown();
+    }
+    // One step of the battle's advance list (the presentation's containers).
+    void Step(double dt = 0.1) {
+        inputter::state_t step;
+        step.running = true;
+        step.accepts_input = true;
+        step.dt = dt;
+        step.running_dt = dt;
+        Battle().advancers->sort_if_stale();
+        Battle().advancers->for_each(step);
+    }
+    bool HasActor(int32_t id) { return Battle().presentation->implement->find_actor(id) != nullptr; }
+    void EndSetUp() { Battle().setup_token.reset(); }
+    info::unitinf_t Row(int32_t id) { return *info::unit_row(id); }
+};
+
+// ---- actor records ----
+
+class RankedUnit : public battletest::FakeUnit {
+  public:
+    using FakeUnit::FakeUnit;
+    int32_t valet_rank() const override { return rank; }
+    int32_t rank = 0;
+};
+
+TEST_F(UnitsOnFloor, TheActorKindOfAUnitFollowsItsFlagWord) {
+    struct Case {
+        uint32_t type;
+        int32_t rank;
+        uint8_t byte70;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {0x01, 0, 0, 13},  {0x02, 0, 0, 12},  {0x200, 0, 0, 9},    {0x200, 1, 0, 9},
+        {0x200, 2, 0, 10}, {0x200, 3, 0, 11}, {0x200, 4, 0, 11},   {0xE00, 2, 0, 10},
+        {0xC00, 0, 0, 8},  {0x100, 0, 0, 7},  {0x100, 0, 0x02, 6}, {0x0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RankedUnit u(0x20000005, 10);
+        u.type = c.type;
+        u.rank = c.rank;
+        u.row_bytes[70] = c.byte70;
+        u.dir = 6;
+        u.area = {{3, 2}, {4, 3}};
+        std::shared_ptr<Interface::unit_actor_init_t> init = Battle().make_unit_actor_init(u);
+        EXPECT_EQ(init->marker_kind, c.kind) << std::hex << c.type << " rank " << c.rank;
+        EXPECT_EQ(init->is_player, (c.type & 1) != 0);
+        EXPECT_EQ(init->unit, 0x20000005);
+        EXPECT_EQ(init->cell, (grid_point{3, 2}));
+        EXPECT_EQ(init->direction, 6);
+    }
+}
+
+TEST_F(UnitsOnFloor, TheActorOfAUnitShowsTheRaceOfItsShape) {
+    auto player = AddPlayer(10, 2, 2);
+    EXPECT_EQ(Battle().make_unit_actor_init(*player)->race, 1)
+        << "the row stands for itself, then the race table";
+    battletest::FakeUnit plain(0x20000009, 77);
+    plain.row_bytes[8] = 5; // a shape of its own without a race entry
+    EXPECT_EQ(Battle().make_unit_actor_init(plain)->race, 5);
+}
+
+TEST_F(UnitsOnFloor, TheActorKindOfAFloorObjectFollowsItsRow) {
+    struct Case {
+        int32_t kind;
+        uint8_t byte70;
+        int32_t actor;
+    };
+    const Case cases[] = {{3, 0, 1},  {4, 0, 4},  {5, 0, 3}, {6, 0, 2},
+                          {11, 0, 2}, {12, 0, 0}, {3, 1, 5}, {7, 1, 2}};
+    for (const Case& c : cases) {
+        std::array<uint8_t, 76> row{};
+        row[0] = 60;
+        row[12] = uint8_t(c.kind);
+        row[70] = c.byte70;
+        row[71] = 1;
+        unit::lower_init_t init;
+        init.system = &Battle();
+        init.id = 0x20000100;
+        init.row = row.data();
+        init.x = 4;
+        init.z = 5;
+        unit::lower_t object(init);
+        std::shared_ptr<Interface::unit_actor_init_t> made = Battle().make_lower_actor_init(object);
+        EXPECT_EQ(made->marker_kind, c.actor) << c.kind << " " << int(c.byte70);
+        EXPECT_TRUE(made->hideable);
+        EXPECT_EQ(made->cell, (grid_point{4, 5}));
+        EXPECT_FALSE(made->is_player);
+    }
+}
+
+// ---- where actor commands go ----
+
+TEST_F(UnitsOnFloor, ActorsMadeDuringTheSetUpStartAtOnceAndLaterOnesWaitForTheFirstContainer) {
+    UsePictureFloor(kTwoRooms);
+    auto early = AddEnemy(50, 2, 2);
+    driver::node_ptr first = Battle().show_enemy_actor(*early, true);
+    Step();
+    EXPECT_TRUE(first->started);
+    EXPECT_TRUE(HasActor(early->id)) << "made in the set-up, in the first container";
+
+    EndSetUp();
+    EXPECT_EQ(Battle().actor_mode(), 2);
+    Battle().presentation->driver()->push(Battle().presentation->wait_time(10.0));
+    auto waiting = AddEnemy(50, 3, 2);
+    auto side = AddEnemy(50, 4, 2);
+    driver::node_ptr behind = Battle().show_enemy_actor(*waiting, false);
+    driver::node_ptr aside = Battle().show_enemy_actor(*side, true);
+    Step();
+    EXPECT_FALSE(behind->started) << "after everything the first container drives";
+    EXPECT_FALSE(HasActor(waiting->id));
+    EXPECT_TRUE(aside->started) << "the side container does not wait";
+    EXPECT_TRUE(HasActor(side->id));
+}
+
+TEST_F(UnitsOnFloor, ARefusedActorStillGivesACommandToChainAfter) {
+    auto stray = AddEnemy(51, 2, 2); // no race row
+    driver::node_ptr command = Battle().show_enemy_actor(*stray, false);
+    ASSERT_TRUE(command);
+    bool ran = false;
+    command->push(Battle().presentation->callback([&ran] { ran = true; }));
+    Step();
+    Step();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(HasActor(stray->id));
+}
+
+// ---- the player ----
+
+TEST_F(UnitsOnFloor, ThePlayerIsCachedAndFoundAgainAfterItGoes) {
+    EXPECT_EQ(Battle().find_player(), nullptr);
+    auto first = AddPlayer(10, 2, 2);
+    auto second = AddPlayer(10, 3, 2);
+    EXPECT_EQ(Battle().find_player(), first);
+    Battle().units.erase(first->id);
+    first.reset();
+    EXPECT_EQ(Battle().find_player(), second) << "the next unit of the player's side";
+    EXPECT_EQ(Battle().player_id(), second->id);
+}
+
+TEST_F(UnitsOnFloor, ANewPlayerKeepsItsLifeAtLeastOneAndRetiresTheOldOne) {
+    UsePictureFloor(kTwoRooms);
+    struct Case {
+        double stored;
+        double life;
+    };
+    for (const Case c : {Case{25.0, 25.0}, Case{0.25, 1.0}, Case{DBL_MAX, 30.0}}) {
+        data::status().edit().hp = c.stored;
+        system_t::made_unit_t made = Battle().create_player(10, {2, 2}, 4, 5);
+        ASSERT_TRUE(made.unit);
+        EXPECT_DOUBLE_EQ(data::status().get().hp, c.life) << c.stored;
+        EXPECT_EQ(Battle().find_player(), made.unit);
+    }
+    int players = 0;
+    for (const auto& [id, u] : Battle().units)
+        players += (u->type & 1) ? 1 : 0;
+    EXPECT_EQ(players, 1) << "earlier players are retired";
+    EXPECT_EQ(data::ivalue_at(0), 10);
+    EXPECT_FALSE(Battle().create_player(99, {2, 2}, 4, 5).unit) << "no row";
+}
+
+TEST_F(UnitsOnFloor, AnUnsetPlaceTakesTheMiddleOfARoomWithoutMovingTheGenerator) {
+    UsePictureFloor(kTwoRooms);
+    const uint64_t before = Battle().rng_locate.state();
+    system_t::set_player_result_t result = Battle().set_player(10, stratum::unset_point, -1, 1);
+    ASSERT_TRUE(result.success);
+    EXPECT_EQ(Battle().rng_locate.state(), before);
+    const grid_point first = Battle().find_player()->area.low;
+    const bool room1 = first == grid_point{3, 3};
+    const bool room2 = first == grid_point{9, 3};
+    EXPECT_TRUE(room1 || room2) << first.x << "," << first.y;
+    EXPECT_EQ(Battle().find_player()->dir, 4);
+    EXPECT_EQ(Battle().general.player_start_cell, stratum::cell_index(first));
+
+    result = Battle().set_player(10, {stratum::unset_coord, 2}, 1, 1);
+    EXPECT_EQ(Battle().find_player()->area.low, (grid_point{first.x, 2})) << "the same room again";
+    EXPECT_EQ(Battle().find_player()->dir, 1);
+}
+
+TEST_F(UnitsOnFloor, AFloorWithoutRoomsRefusesAnUnsetPlace) {
+    log.clear();
+    EXPECT_FALSE(Battle().set_player(10, stratum::unset_point, -1, 1).success);
+    EXPECT_TRUE(Battle().units.empty());
+    EXPECT_NE(log.text().find("no room"), std::string::npos);
+}
+
+TEST_F(UnitsOnFloor, TheSetUpCallsTheRecordedValetsFirstAndEachOnce) {
+    UsePictureFloor(kTwoRooms);
+    data::sections().avalet.edit() = {30, 31};
+    data::dvalet_for_change()[31];
+    data::status().edit().valet_state(99).edit().conditions.emplace(0x24000001, data::condition_entry_t{});
+    system_t::set_player_result_t result = Battle().set_player(10, {3, 3}, 4, 1);
+    ASSERT_TRUE(result.success);
+    ASSERT_EQ(result.valets.size(), 2u);
+    std::vector<int32_t> order;
+    unit::for_each_registered_unit(Battle().object_registry, [&order](unit::unit_t& u) {
+        order.push_back(u.row_id());
+        return false;
+    });
+    EXPECT_EQ(order, (std::vector<int32_t>{31, 30})) << "the valet with a record comes first";
+    for (const auto& [valet, command] : result.valets) {
+        const grid_point p = valet->area.low;
+        EXPECT_LE(std::max(std::abs(p.x - 3), std::abs(p.y - 3)), 1) << "next to the player";
+        EXPECT_NE(p, (grid_point{3, 3}));
+        EXPECT_EQ(valet->type, 0x02u);
+        EXPECT_TRUE(Battle().units.count(valet->id));
+    }
+    Battle().refresh_after_set_player(result);
+    EXPECT_TRUE(data::status().get().valet_states.at(99).get().conditions.empty())
+        << "a valet not on the floor loses its saved conditions";
+}
+
+TEST_F(UnitsOnFloor, AValetIsCalledOnceOntoTheCellGivenOrNextToThePlayer) {
+    UsePictureFloor(kTwoRooms);
+    Battle().set_player(10, {8, 3}, 4, 1);
+    system_t::valet_request_t request;
+    request.cell = {10, 5};
+    system_t::made_unit_t made = Battle().call_valet(30, request);
+    ASSERT_TRUE(made.unit);
+    EXPECT_EQ(made.unit->area.low, (grid_point{10, 5}));
+    EXPECT_FALSE(Battle().call_valet(30, {}).unit) << "already on the floor";
+    EXPECT_TRUE(Battle().watch_reached(30, false));
+    system_t::made_unit_t near = Battle().call_valet(31, {});
+    ASSERT_TRUE(near.unit);
+    const grid_point p = near.unit->area.low;
+    EXPECT_EQ(std::max(std::abs(p.x - 8), std::abs(p.y - 3)), 1);
+    EXPECT_LT(Battle().registry_key_of(*made.unit), Battle().registry_key_of(*near.unit));
+    EXPECT_FALSE(Battle().call_valet(99, {}).unit) << "no row";
+}
+
+// ---- enemies ----
+
+TEST_F(UnitsOnFloor, AStrongSpawnFollowsItsReplacementUntilARowRepeats) {
+    UsePictureFloor(kTwoRooms);
+    system_t::enemy_request_t strong;
+    strong.variant_b = true;
+    strong.no_actor = true;
+    log.clear();
+    system_t::made_unit_t made = Battle().add_enemy(Row(51), {2, 2}, 4, strong);
+    ASSERT_TRUE(made.unit);
+    EXPECT_EQ(made.unit->row_id(), 52) << "51 -> 52 -> 51 stops at 52";
+    EXPECT_NE(log.text().find("cycle"), std::string::npos);
+    EXPECT_EQ(Battle().add_enemy(Row(53), {3, 2}, 4, strong).unit->row_id(), 53) << "99 is no row";
+    system_t::enemy_request_t plain;
+    plain.no_actor = true;
+    EXPECT_EQ(Battle().add_enemy(Row(51), {4, 2}, 4, plain).unit->row_id(), 51) << "only strong spawns";
+}
+
+TEST_F(UnitsOnFloor, TheFlagWordAndLevelOfASpawnFollowItsVariant) {
+    UsePictureFloor(kTwoRooms);
+    (*Battle().stage_record)[2] = 7;
+    struct Case {
+        bool a, b;
+        int32_t rule, level;
+        uint32_t type;
+        int32_t made_level;
+    };
+    const Case cases[] = {
+        {false, false, 0, INT32_MIN, 0x100, 7},
+        {true, false, 0, 4, 0x200, 4},
+        {false, true, 0, 4, 0xC00, 7},
+        {true, true, 0, 4, 0xE00, 7},
+    };
+    int32_t x = 1;
+    for (const Case& c : cases) {
+        system_t::enemy_request_t request;
+        request.variant_a = c.a;
+        request.variant_b = c.b;
+        request.level_rule = c.rule;
+        request.level = c.level;
+        request.no_actor = true;
+        auto made = Battle().add_enemy(Row(50), {x++, 2}, 4, request).unit;
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->type, c.type);
+        EXPECT_EQ(made->level(), c.made_level) << std::hex << c.type;
+        EXPECT_EQ(Battle().units.count(made->id), 1u);
+    }
+    EXPECT_EQ(Battle().watch_list.size(), 2u) << "variant A joins the watch list";
+}
+
+TEST_F(UnitsOnFloor, InitialEnemiesComeFromTheFloorsRaces) {
+    SetTable(u"btFloorVelmorra", "floor", R"([
+        {"id": -2147483648, "weights": [50, 0]},
+        {"id": 1, "floor_level": 3, "weights": [1.0, 0.0]}])");
+    UsePictureFloor(kTwoRooms);
+    Battle().stage_floor_row = info::floor_row(1)->data();
+    AddPlayer(10, 2, 2);
+    ASSERT_TRUE(Battle().add_initial_enemies(1, 2));
+    std::vector<std::shared_ptr<unit::unit_t>> enemies;
+    for (const auto& [id, u] : Battle().units)
+        if (u->type & 0xFF00)
+            enemies.push_back(u);
+    ASSERT_EQ(enemies.size(), 2u);
+    EXPECT_EQ(enemies[0]->type, 0xC00u) << "kind 1: the first is strong";
+    EXPECT_EQ(enemies[1]->type, 0x100u);
+    for (const auto& e : enemies)
+        EXPECT_EQ(e->row_id(), 50);
+    EXPECT_FALSE(Battle().add_initial_enemies(0, 0));
+}
+
+TEST_F(UnitsOnFloor, WithoutARaceNoInitialEnemyIsMade) {
+    UsePictureFloor(kTwoRooms);
+    EXPECT_FALSE(Battle().add_initial_enemies(0, 3));
+    EXPECT_TRUE(Battle().units.empty());
+}
+
+// ---- the bindings ----
+
+TEST_F(UnitsOnFloor, SetPlayerTakesThePartysMemberAndScriptCoordinates) {
+    UsePictureFloor(kTwoRooms);
+    Start({});
+    ASSERT_TRUE(initialize_battle(false));
+    EXPECT_EQ(Eval("return _BTL_SetPlayer(1, 1, 4)"), "false") << "an empty party";
+    EXPECT_EQ(data::ivalue_at(0), 0);
+    data::sections().exist.edit() = {10, 30};
+    data::set_ivalue(0, 77);
+    EXPECT_EQ(Eval("return _BTL_SetPlayer(1, 1, 4)"), "true");
+    EXPECT_EQ(data::ivalue_at(0), 10) << "the party's first member";
+    ASSERT_TRUE(current_battle()->find_player());
+    EXPECT_EQ(current_battle()->find_player()->area.low, (grid_point{3, 3}));
+    EXPECT_EQ(Eval("return (pcall(_BTL_SetPlayer, 1, 1))"), "false") << "exactly three numbers";
+}
+
+} // namespace
