@@ -97,6 +97,11 @@ class plain_field_view_t : public field_view_t {
 
 // The pass bits and hook points the field renderer hands its stage hook.
 using field_stage_hook_t = bool (*)(int32_t stage, uint32_t pass_bits, void* context);
+// A field model's own stage hook, called around each of its draws: phase 1 before (a nonzero answer skips
+// the draw), phase 0 after, with the stage (pass kind), order and mask being drawn, the renderer's context
+// and the hook's user word.
+using model_stage_hook_t = int (*)(CModel* model, int phase, int stage, int order, uint32_t mask,
+                                   void* context, void* user);
 
 class IFieldServices {
   public:
@@ -111,6 +116,8 @@ class IFieldServices {
     virtual void UpdateAllModels(CFieldMap*, double) {}
     virtual void ReleaseModel(CModel*) {}
     virtual void ClearModelLinks(CModel*) {}
+    // Gives a model its stage hook and the hook's user word (the two link words; null clears them).
+    virtual void SetModelStageHook(CModel*, model_stage_hook_t, void*) {}
     virtual D3DObject* ModelMesh(CModel*) { return nullptr; }
     // Meshes: name (may be null), counts, animation.
     virtual const WCHAR* MeshName(D3DObject*) { return nullptr; }

@@ -459,6 +459,19 @@ int32_t has_3d_t::implement_t::invert_stage_hook(const std::weak_ptr<invert_hold
     return 0;
 }
 
+void has_3d_t::implement_t::hook_models_to_inversion() {
+    IFieldServices& fields = FieldServices();
+    for (CModel* m : models)
+        if (m)
+            fields.SetModelStageHook(m, &model_invert_hook, this);
+}
+
+int has_3d_t::implement_t::model_invert_hook(CModel*, int phase, int stage, int, uint32_t, void*,
+                                             void* user) {
+    const auto* self = static_cast<const implement_t*>(user);
+    return self ? invert_stage_hook(self->invert_holder, phase != 0, stage) : 0;
+}
+
 // ---- drawing ----
 
 void has_3d_t::implement_t::render_pass(int32_t pass) {

@@ -149,6 +149,9 @@ class has_3d_t::implement_t : public advancer::node_t,
     // Starts or ends a holder's inversion scope at the field renderer's stages; always 0.
     static int32_t invert_stage_hook(const std::weak_ptr<invert_holder_t>& holder, bool active,
                                      int32_t stage);
+    // Gives every field model the layer's inversion hook: while the layer's inversion holder lives, the
+    // models draw inverted at the inverting stages.
+    void hook_models_to_inversion();
 
     // The field renderer's hook: the content of the layer's stages (nothing while the pass bits are set).
     bool on_field_stage(int32_t stage, uint32_t pass_bits);
@@ -178,6 +181,8 @@ class has_3d_t::implement_t : public advancer::node_t,
 
   private:
     static bool stage_hook(int32_t stage, uint32_t pass_bits, void* context);
+    static int model_invert_hook(CModel* model, int phase, int stage, int order, uint32_t mask, void* context,
+                                 void* user);
     void release_models();
 };
 

@@ -1,5 +1,6 @@
 #include "battle/act/commands.h"
 
+#include "battle/interface/actor/actor_commands.h"
 #include "battle/interface/actor/effect_table.h"
 #include "battle/interface/actor/singly.h"
 #include "battle/interface/actor/steps.h"
@@ -139,45 +140,54 @@ driver::node_ptr callback(const interface_t& iface, std::shared_ptr<void> held) 
 }
 
 driver::node_ptr shake(const interface_t& iface, float amplitude, double duration) {
-    return traced("shake", TRACE_ARGS((double(amplitude))(duration)), nothing(iface));
+    return traced("shake", TRACE_ARGS((double(amplitude))(duration)), iface.shake(amplitude, duration));
 }
 
 driver::node_ptr se_named(const interface_t& iface, const basic_string_t<char>& name, float volume) {
-    return traced("se_named", TRACE_ARGS((name.c_str())(double(volume))), nothing(iface));
+    std::u16string wide;
+    for (const char* c = name.c_str(); c && *c; ++c)
+        wide += char16_t(static_cast<unsigned char>(*c));
+    return traced("se_named", TRACE_ARGS((name.c_str())(double(volume))),
+                  iface.se_named(basic_string_t<char16_t>(wide.c_str()), volume));
 }
 
 driver::node_ptr hold_boost(const interface_t& iface, const std::weak_ptr<const void>& token) {
-    return traced("hold_boost", TRACE_ARGS(.held(!token.expired())), nothing(iface));
+    // The hold only watches the token; it never changes the object.
+    std::weak_ptr<void> watched = std::const_pointer_cast<void>(token.lock());
+    return traced("hold_boost", TRACE_ARGS(.held(!token.expired())), iface.hold_boost(std::move(watched)));
 }
 
 driver::node_ptr regard(const interface_t& iface, int32_t unit) {
-    return traced("regard", TRACE_ARGS((unit)), nothing(iface));
+    return traced("regard", TRACE_ARGS((unit)), iface.regard(unit));
 }
 
 driver::node_ptr end_regard(const interface_t& iface) {
-    return traced("end_regard", args_t(), nothing(iface));
+    return traced("end_regard", args_t(), iface.end_regard());
 }
 
 driver::node_ptr set_camera_cell(const interface_t& iface, int32_t unit, const grid_rect& area,
                                  double height) {
-    return traced("set_camera_cell", TRACE_ARGS((unit)(area)(height)), nothing(iface));
+    return traced("set_camera_cell", TRACE_ARGS((unit)(area)(height)),
+                  iface.set_camera_cell(area, float(height)));
 }
 
 driver::node_ptr turn(const interface_t& iface, int32_t unit, int32_t direction, bool lean, bool flag) {
-    return traced("turn", TRACE_ARGS((unit)(direction)(lean)(flag)), nothing(iface));
+    return traced("turn", TRACE_ARGS((unit)(direction)(lean)(flag)), iface.turn(unit, direction, lean, flag));
 }
 
 driver::node_ptr place_actor(const interface_t& iface, int32_t unit, grid_point cell) {
-    return traced("place_actor", TRACE_ARGS((unit)(cell)), nothing(iface));
+    return traced("place_actor", TRACE_ARGS((unit)(cell)), iface.place_actor(unit, cell));
 }
 
 driver::node_ptr set_camera_at(const interface_t& iface, int32_t unit, float_point point, double height) {
-    return traced("set_camera_at", TRACE_ARGS((unit)(point)(height)), nothing(iface));
+    return traced("set_camera_at", TRACE_ARGS((unit)(point)(height)),
+                  iface.set_camera_at(point, float(height)));
 }
 
 driver::node_ptr set_camera_at_cell(const interface_t& iface, int32_t unit, grid_point cell, double height,
                                     double lag) {
-    return traced("set_camera_at_cell", TRACE_ARGS((unit)(cell)(height)(lag)), nothing(iface));
+    return traced("set_camera_at_cell", TRACE_ARGS((unit)(cell)(height)(lag)),
+                  iface.set_camera_at_cell(unit, cell, float(height), float(lag)));
 }
 
 driver::node_ptr show_dark(const interface_t& iface, float level, int32_t key) {
@@ -185,11 +195,12 @@ driver::node_ptr show_dark(const interface_t& iface, float level, int32_t key) {
 }
 
 driver::node_ptr music_cue(const interface_t& iface, int32_t cue) {
-    return traced("music_cue", TRACE_ARGS((cue)), nothing(iface));
+    return traced("music_cue", TRACE_ARGS((cue)), iface.music_cue(cue));
 }
 
 driver::node_ptr place_actor_at(const interface_t& iface, int32_t unit, float_point point, float height) {
-    return traced("place_actor_at", TRACE_ARGS((unit)(point)(double(height))), nothing(iface));
+    return traced("place_actor_at", TRACE_ARGS((unit)(point)(double(height))),
+                  iface.place_actor_at(unit, point, height));
 }
 
 driver::node_ptr launch(const interface_t& iface, int32_t unit, double rate) {
@@ -230,11 +241,13 @@ driver::node_ptr step_actor(const interface_t& iface, int32_t unit, grid_point c
 }
 
 driver::node_ptr alpha(const interface_t& iface, int32_t unit, double a, double b, double c, double d) {
-    return traced("alpha", TRACE_ARGS((unit)(a)(b)(c)(d)), nothing(iface));
+    // The alpha timer's values in order: the target, the whole time, the fade in and the fade out.
+    return traced("alpha", TRACE_ARGS((unit)(a)(b)(c)(d)), iface.time_alpha(unit, a, b, c, d));
 }
 
 driver::node_ptr scale_actor(const interface_t& iface, int32_t unit, float scale, double seconds) {
-    return traced("scale_actor", TRACE_ARGS((unit)(double(scale))(seconds)), nothing(iface));
+    return traced("scale_actor", TRACE_ARGS((unit)(double(scale))(seconds)),
+                  iface.scale(unit, scale, seconds));
 }
 
 driver::node_ptr actor_effect(const interface_t& iface, int32_t row, int32_t unit) {
@@ -258,9 +271,11 @@ driver::node_ptr run(const interface_t& iface, int32_t unit, grid_point cell, do
 
 driver::node_ptr motion(const interface_t& iface, int32_t unit, int32_t motion_id,
                         const std::weak_ptr<const void>& watch, std::shared_ptr<void> keep, bool flag) {
-    (void)keep;
-    return traced("motion", TRACE_ARGS((unit)(motion_id).held(!watch.expired()).held(bool(keep))(flag)),
-                  nothing(iface));
+    // The watched token owns the standing motion; the kept object replaces the actor's one-shot holders;
+    // the flag forbids sharing an equal request.
+    const bool kept = bool(keep);
+    return traced("motion", TRACE_ARGS((unit)(motion_id).held(!watch.expired()).held(kept)(flag)),
+                  iface.motion(unit, motion_id, watch, flag, std::move(keep)));
 }
 
 double motion_length(const interface_t& iface, int32_t unit, const char* name) {
@@ -268,14 +283,13 @@ double motion_length(const interface_t& iface, int32_t unit, const char* name) {
 }
 
 driver::node_ptr footer(const interface_t& iface, int32_t unit, const basic_string_t<char16_t>& text) {
-    (void)text;
-    return traced("footer", TRACE_ARGS((unit)), nothing(iface));
+    return traced("footer", TRACE_ARGS((unit)), iface.footer(unit, text));
 }
 
 driver::node_ptr take_along(const interface_t& iface, int32_t unit, std::shared_ptr<Interface::warp_t> warp,
                             std::shared_ptr<void> token) {
-    (void)warp, (void)token;
-    return traced("take_along", TRACE_ARGS((unit)), nothing(iface));
+    // The hand-over is the actor's warp, held until the token goes.
+    return traced("take_along", TRACE_ARGS((unit)), iface.warp(unit, std::move(warp), std::move(token)));
 }
 
 driver::node_ptr step(const interface_t& iface, int32_t unit, const grid_rect& area, int32_t direction,
@@ -308,32 +322,41 @@ driver::node_ptr step_at(const interface_t& iface, int32_t unit, const grid_rect
 
 driver::node_ptr motion_by_id(const interface_t& iface, int32_t unit, int32_t motion_id, double seconds,
                               std::shared_ptr<void> token) {
-    return traced("motion_by_id", TRACE_ARGS((unit)(motion_id)(seconds).held(bool(token))), nothing(iface));
+    const bool held = bool(token);
+    return traced("motion_by_id", TRACE_ARGS((unit)(motion_id)(seconds).held(held)),
+                  iface.play_motion(unit, motion_id, seconds, std::move(token)));
 }
 
 driver::node_ptr play_motion(const interface_t& iface, int32_t unit, const char* name, int32_t mode,
                              bool flag, double end_time, std::shared_ptr<void> token) {
-    return traced("play_motion", TRACE_ARGS((unit)(name)(mode)(flag)(end_time).held(bool(token))),
-                  nothing(iface));
+    // The mode is the face the motion shows; the flag holds the motion forward.
+    const bool held = bool(token);
+    return traced("play_motion", TRACE_ARGS((unit)(name)(mode)(flag)(end_time).held(held)),
+                  iface.play_motion(unit, basic_string_t<char>(name ? name : ""), mode, flag, end_time,
+                                    std::move(token)));
 }
 
 driver::node_ptr stop_motion(const interface_t& iface, int32_t unit) {
-    return traced("stop_motion", TRACE_ARGS((unit)), nothing(iface));
+    return traced("stop_motion", TRACE_ARGS((unit)), iface.stop_motion(unit));
 }
 
 driver::node_ptr show_actor(const interface_t& iface, int32_t unit, const std::weak_ptr<const void>& token) {
-    return traced("show_actor", TRACE_ARGS((unit).held(!token.expired())), nothing(iface));
+    // An instant show that fades back when the token goes, in front of the hides of style 0 and below.
+    return traced("show_actor", TRACE_ARGS((unit).held(!token.expired())),
+                  iface.show(unit, token, true, false, 0));
 }
 
 driver::node_ptr make_actor_callback(const interface_t& iface, int32_t unit, std::shared_ptr<void> object) {
-    return traced("make_actor_callback", TRACE_ARGS((unit).held(bool(object))), nothing(iface));
+    const bool held = bool(object);
+    return traced("make_actor_callback", TRACE_ARGS((unit).held(held)),
+                  Interface::make_actor_callback(iface.implement, unit, std::move(object)));
 }
 
 driver::node_ptr se(const interface_t& iface, const char16_t* name, float volume) {
     std::string narrow;
     for (const char16_t* c = name; c && *c; ++c)
         narrow += char(*c);
-    return traced("se", TRACE_ARGS((narrow.c_str())(double(volume))), nothing(iface));
+    return traced("se", TRACE_ARGS((narrow.c_str())(double(volume))), iface.se(name, volume));
 }
 
 driver::node_ptr speak(const interface_t& iface, int32_t unit_type, int32_t speech) {

@@ -163,6 +163,8 @@ std::shared_ptr<const void> implement_t::the_world() {
     }
     std::shared_ptr<core::invert_holder_t> inversion = layer ? layer->invert_holder.lock() : nullptr;
     if (!inversion) {
+        if (layer)
+            layer->hook_models_to_inversion();
         inversion = std::make_shared<core::invert_holder_t>();
         if (layer)
             layer->invert_holder = inversion;
@@ -261,6 +263,12 @@ driver::node_ptr interface_t::set_camera_cell(const stratum::grid_rect& cell, fl
     if (!std::isnan(height))
         w.y += height;
     return set_camera(w.x, w.y, w.z, NAN);
+}
+
+driver::node_ptr interface_t::set_camera_at_cell(int32_t, stratum::grid_point cell, float height,
+                                                 float lag) const {
+    const D3DXVECTOR3 w = stratum::grid_to_world(stratum::to_float_point(cell));
+    return set_camera(w.x, std::isnan(height) ? 0.0f : height, w.z, lag);
 }
 
 driver::node_ptr interface_t::set_camera_values(float a, float b, float c, float lag) const {

@@ -261,6 +261,10 @@ class interface_t {
     driver::node_ptr set_camera(float x, float y, float z, float lag) const;
     driver::node_ptr set_camera_at(stratum::float_point p, float height) const;
     driver::node_ptr set_camera_cell(const stratum::grid_rect& cell, float height) const;
+    // The camera target on a cell's grid point at a height (NaN: 0) with a lag; an unset coordinate changes
+    // nothing. The unit is not read.
+    driver::node_ptr set_camera_at_cell(int32_t unit, stratum::grid_point cell, float height,
+                                        float lag) const;
     // Yaw, pitch and distance; NaN gives an overridden value its default back and leaves the others alone.
     driver::node_ptr set_camera_values(float a, float b, float c, float lag) const;
     driver::node_ptr set_camera_point(const D3DXVECTOR3& p, float lag) const;

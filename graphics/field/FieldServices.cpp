@@ -6,6 +6,8 @@
 #include "graphics/mesh/Model.h"
 #include "platform/d3dx9/d3dx9fieldfx.h"
 
+#include <type_traits>
+
 namespace graphics {
 
 std::unique_ptr<quillon::core::field_view_t> FieldServices::MakeFieldView() {
@@ -19,6 +21,20 @@ void FieldServices::UpdateAllModels(CFieldMap* map, double dt) {
 void FieldServices::ReleaseModel(CModel* model) {
     if (model)
         model->Release();
+}
+
+static_assert(std::is_same_v<quillon::core::model_stage_hook_t, CModelPassCallback>,
+              "a model's stage hook is its draw callback");
+
+void FieldServices::ClearModelLinks(CModel* model) {
+    SetModelStageHook(model, nullptr, nullptr);
+}
+
+void FieldServices::SetModelStageHook(CModel* model, quillon::core::model_stage_hook_t hook, void* user) {
+    if (!model)
+        return;
+    model->drawCallback = hook;
+    model->drawUser = user;
 }
 
 D3DObject* FieldServices::ModelMesh(CModel* model) {

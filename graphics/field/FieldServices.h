@@ -14,6 +14,9 @@ class FieldServices : public quillon::core::IFieldServices {
     // Models and meshes (graphics/mesh).
     void UpdateAllModels(CFieldMap* map, double dt) override;
     void ReleaseModel(CModel* model) override;
+    // The link words are the model's draw callback and its user word.
+    void ClearModelLinks(CModel* model) override;
+    void SetModelStageHook(CModel* model, quillon::core::model_stage_hook_t hook, void* user) override;
     D3DObject* ModelMesh(CModel* model) override;
     const WCHAR* MeshName(D3DObject* mesh) override;
     void AddMeshRef(D3DObject* mesh) override;

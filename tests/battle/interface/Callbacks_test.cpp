@@ -147,6 +147,59 @@ TEST_F(CallbacksTest, TimeStopsShareTheirTokenAndInversion) {
     EXPECT_TRUE(H().implement->time_stop_holder.expired());
 }
 
+// Field models as plain numbers, with the stage hook each is given.
+struct HookedModels : core::IFieldServices {
+    void SetModelStageHook(CModel* model, core::model_stage_hook_t hook, void* user) override {
+        hooked.push_back({model, hook, user});
+    }
+    struct hooked_t {
+        CModel* model;
+        core::model_stage_hook_t hook;
+        void* user;
+    };
+    std::vector<hooked_t> hooked;
+};
+
+TEST_F(CallbacksTest, ATimeStopHooksTheFieldModelsWhichDrawInvertedWhileItLasts) {
+    HookedModels fields;
+    core::SetFieldServices(&fields);
+    std::vector<CModel*>& models = stage->layer.impl->models;
+    models = {reinterpret_cast<CModel*>(16), reinterpret_cast<CModel*>(32)};
+    std::shared_ptr<const void> first, second;
+    Run(H().the_world([&first](std::shared_ptr<const void> h) { first = std::move(h); }));
+    ASSERT_EQ(fields.hooked.size(), 2u);
+    EXPECT_EQ(fields.hooked[1].model, models[1]);
+    Run(H().the_world([&second](std::shared_ptr<const void> h) { second = std::move(h); }));
+    EXPECT_EQ(fields.hooked.size(), 2u) << "a stop that shares the inversion hooks nothing again";
+
+    const HookedModels::hooked_t hook = fields.hooked[0];
+    const auto* inversion = static_cast<const core::invert_holder_t*>(
+        static_cast<const time_stop_holder_t*>(first.get())->inversion.get());
+    struct stage_case_t {
+        int phase, stage;
+        bool inverted;
+    };
+    // Before a draw at the inverting stages the scope starts; after the draw, or at other stages, it ends.
+    const stage_case_t cases[] = {{1, 1, true},  {0, 1, false},  {1, 9, true},  {1, 4, false},
+                                  {1, 11, true}, {0, 11, false}, {1, 12, false}};
+    for (const stage_case_t& c : cases) {
+        EXPECT_EQ(hook.hook(hook.model, c.phase, c.stage, 0, ~0u, nullptr, hook.user), 0) << "never skips";
+        EXPECT_EQ(inversion->running, c.inverted) << c.phase << " " << c.stage;
+    }
+    hook.hook(hook.model, 1, 2, 0, ~0u, nullptr, hook.user);
+    EXPECT_TRUE(inversion->running);
+    hook.hook(hook.model, 0, 2, 0, ~0u, nullptr, hook.user);
+
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(stage->layer.impl->invert_holder.expired()) << "the stop is over";
+    hook.hook(hook.model, 1, 2, 0, ~0u, nullptr, hook.user); // the models draw plainly again
+    Run(H().the_world(nullptr));
+    EXPECT_EQ(fields.hooked.size(), 4u) << "a new inversion hooks the models again";
+    models.clear();
+    core::SetFieldServices(nullptr);
+}
+
 TEST_F(CallbacksTest, FastForwardHoldsFollowTheSkipSetting) {
     auto state = core::core_t::state_maker_t::get_or_create();
     auto token = std::make_shared<int>(0);

@@ -284,6 +284,7 @@ TEST_F(ActorCallbacksTest, PlacingRoundsAndSkipsWhatIsNotSet) {
 
 TEST_F(ActorCallbacksTest, MotionsQueueWhileTheirOwnerLivesAndReplaceTheOneShotHolders) {
     std::shared_ptr<actor_t> a = stage->Make(1, 1);
+    puppettest::RecordingHolders::Of(*a->puppet->impl).lengths["RUN"] = 0.5; // the body can run
     auto first = std::make_shared<int>(1), second = std::make_shared<int>(2);
     Run(H().motion(1, 111, std::weak_ptr<const void>(), false, first));
     EXPECT_EQ(a->one_shot_motions, std::vector<std::shared_ptr<void>>{first})
@@ -292,6 +293,14 @@ TEST_F(ActorCallbacksTest, MotionsQueueWhileTheirOwnerLivesAndReplaceTheOneShotH
     const size_t kept = stage->core->owned->size();
     Run(H().motion(1, 111, owner, false, second));
     EXPECT_EQ(a->one_shot_motions, std::vector<std::shared_ptr<void>>{second});
+    // The run queues above the puppet's permanent "STAND" and "BASIC" requests, at its id as priority.
+    const std::deque<std::weak_ptr<puppet::implement_t::passive_t>>& queued = a->puppet->impl->passives;
+    std::vector<std::pair<std::string, int32_t>> order;
+    for (const auto& p : queued)
+        if (auto live = p.lock())
+            order.emplace_back(std::string(live->name.c_str()), live->priority);
+    EXPECT_EQ(order, (std::vector<std::pair<std::string, int32_t>>{
+                         {"RUN", 111}, {"STAND", INT32_MIN + 1}, {"BASIC", INT32_MIN}}));
     EXPECT_EQ(stage->core->owned->size(), kept + 1) << "a watcher keeps the request while the owner lives";
     owner.reset();
     stage->Step(0.1);
