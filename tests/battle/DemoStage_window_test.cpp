@@ -10,6 +10,11 @@
 // marks and an HP footer, the unit a name footer: the gauge and the marks show beside the beast's feet. Last
 // the cockpit comes up over the stage: the player's panels, two valets with the DP panel, a caption, and a
 // picture and a unit figure popping over cells.
+// A second run stops field time over a field with a block of rock (the rock and the actors draw inverted,
+// the actors freeze), aims the camera at a cell and shakes it, and plays an act order that puts a unit on
+// another cell at once.
+#include "battle/act/context_t.h"
+#include "battle/act/moves.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/actor_table.h"
 #include "battle/interface/actor/effect_table.h"
@@ -537,6 +542,178 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     EXPECT_EQ(g_dp_stage, 2);
     EXPECT_GT(Changed(faded, cockpit, g_pop, 16), 300)
         << "the picture over its cell at " << g_pop.x << "," << g_pop.y;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+}
+
+// ---- the time stop, the camera and an act order on the stage ----
+
+namespace acts {
+
+// A field-time actor of a race on a cell.
+std::shared_ptr<Interface::actor_t> EnterField(int32_t id, int32_t race, stratum::grid_point cell,
+                                               int32_t direction) {
+    Interface::unit_actor_init_t init;
+    init.unit = id;
+    init.race = race;
+    init.cell = cell;
+    init.direction = direction;
+    init.shadow_darkness = 60.0;
+    init.field_unit = true;
+    return g_scene->handle.implement->create_actor(&init);
+}
+
+// A block of rock from the demo cave set joins the layer's field models on a cell.
+bool AddRock(stratum::grid_point cell) {
+    FieldLoadRecord record;
+    CModel* model = FieldModels().LoadModel(CreateFileName(21, u"cave\\cave_00a"), record, 0, 0, 0x110);
+    if (!model)
+        return false;
+    ApplyFieldFirstLoad(record);
+    const D3DXVECTOR3 at = stratum::grid_to_world(stratum::to_float_point(cell));
+    D3DXMATRIX translation;
+    D3DXMatrixTranslation(&translation, at.x, 0.0f, at.z);
+    model->SetMatrix(translation);
+    g_scene->layer.impl->models.push_back(model);
+    return true;
+}
+
+std::shared_ptr<Interface::actor_t> g_beast, g_unit;
+std::shared_ptr<const void> g_stop;
+constexpr stratum::grid_point kRock{9, 8}, kAim{8, 1}, kMoved{7, 2};
+POINT g_rock{}, g_aim_before{}, g_aim_after{}, g_moved{}, g_unit_before{};
+bool g_frozen = false, g_rock_added = false, g_thawed = false, g_placed = false;
+float g_shake_amplitude = 0.0f;
+int g_aim_frame = 0, g_shake_frame = 0, g_calm_frame = 0, g_move_frame = 0;
+
+void Shoot(int index) {
+    if (testsupport::SaveBackBuffer(g_folder / ("acts" + std::to_string(index) + ".png")))
+        ++g_shots;
+}
+
+// Frames: the field with its rock and two actors (12), the time stop (from 14, shot at 20), its end (22, shot
+// at 28); the camera aimed at a cell (30, shot at 36), a shake (40, shot at 42) and the calm after it; then
+// an act order puts the unit on another cell at once.
+void AfterDraw(void*) {
+    if (!g_scene || !g_scene->loaded)
+        return;
+    const int f = g_scene->frames;
+    if (f == 2)
+        g_rock_added = AddRock(kRock);
+    if (f == 6) {
+        g_beast = EnterField(1, 1, {1, 4}, 2);
+        g_unit = EnterField(2, 2, {9, 4}, 6);
+        g_scene->loaded = g_beast && g_unit && g_rock_added;
+    }
+    if (f == 12) {
+        g_rock = Project(stratum::grid_to_world(stratum::to_float_point(kRock)) + D3DXVECTOR3(0, 2.5f, 0));
+        Shoot(0);
+    }
+    if (f == 14)
+        g_scene->handle.driver()->push(g_scene->handle.the_world(
+            [](std::shared_ptr<const void> holder) { g_stop = std::move(holder); }));
+    if (f == 20) {
+        g_frozen = g_beast->is_passive_stopped() && g_unit->is_passive_stopped();
+        Shoot(1);
+    }
+    if (f == 22)
+        g_stop.reset();
+    if (f == 28) {
+        g_thawed = !g_beast->is_passive_stopped() && g_scene->layer.impl->invert_holder.expired();
+        Shoot(2);
+    }
+    if (f == 30) {
+        g_aim_before = Project(stratum::grid_to_world(stratum::to_float_point(kAim)));
+        g_scene->handle.driver()->push(g_scene->handle.set_camera_at_cell(0, kAim, NAN, 0.0f));
+        g_aim_frame = f;
+    }
+    if (f == 36) {
+        g_aim_after = Project(stratum::grid_to_world(stratum::to_float_point(kAim)));
+        Shoot(3);
+    }
+    if (f == 40) {
+        g_scene->handle.driver()->push(g_scene->handle.shake(4.0f, 0.4));
+        g_shake_frame = f;
+    }
+    if (f == 42) {
+        g_shake_amplitude = g_scene->layer.impl->view->working->shake();
+        Shoot(4);
+    }
+    if (f > 42 && g_calm_frame == 0 && g_scene->layer.impl->view->shakes.empty()) {
+        g_calm_frame = f;
+        g_unit_before = Project(g_unit->puppet->impl->world_position + D3DXVECTOR3(0, 8, 0));
+        Shoot(5);
+        battle::act::play_orders(g_scene->handle, {std::make_shared<battle::act::imm_move_t>(2, kMoved, 6)});
+        g_move_frame = f;
+    }
+    if (g_move_frame != 0 && f == g_move_frame + 6) {
+        g_placed = g_unit->position() == stratum::grid_to_world(stratum::to_float_point(kMoved));
+        g_moved = Project(g_unit->puppet->impl->world_position + D3DXVECTOR3(0, 8, 0));
+        Shoot(6);
+    }
+}
+
+} // namespace acts
+
+TEST(DemoStage, TheTimeStopInvertsTheFieldTheCameraAimsAndShakesAndAnActOrderPlacesAUnit) {
+    testsupport::TempDir home;
+    testsupport::UseProgramHome(home.path(), VELMORRA_GAME_DIR);
+    quillon::StaticInitialise();
+    g_folder = home.path();
+    g_shots = 0;
+    StageStartup startup;
+    // A shaken camera looks off its target by the largest offset on each axis.
+    SetFieldRandomReal([](float, float hi) { return hi; });
+    static bool failed;
+    failed = false;
+    const bool closed = testsupport::RunProgramUntil(
+        startup,
+        [] {
+            failed = g_scene && !g_scene->loaded;
+            if (g_shots == 7 || failed) {
+                acts::g_beast.reset();
+                acts::g_unit.reset();
+                acts::g_stop.reset();
+                return true;
+            }
+            return false;
+        },
+        acts::AfterDraw);
+    SetFieldRandomReal(nullptr);
+    const std::string log = testsupport::ReadLogInFolder(home.path());
+    ASSERT_FALSE(failed) << "the demo field, its rock or the actor rows did not load\n" << log;
+    ASSERT_TRUE(closed) << log;
+    std::vector<std::vector<uint32_t>> shots;
+    for (int i = 0; i < 7; ++i) {
+        shots.push_back(Read(home.path() / ("acts" + std::to_string(i) + ".png")));
+        ASSERT_FALSE(shots.back().empty()) << i;
+        if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+            std::filesystem::copy_file(home.path() / ("acts" + std::to_string(i) + ".png"),
+                                       std::string(keep) + "acts" + std::to_string(i) + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    const std::vector<uint32_t>&plain = shots[0], &stopped = shots[1], &thawed = shots[2], &aimed = shots[3],
+          &shaken = shots[4], &calm = shots[5], &moved = shots[6];
+    EXPECT_TRUE(acts::g_frozen) << "the field actors stand still while the stop lasts";
+    EXPECT_TRUE(acts::g_thawed) << "and move again when its holder goes";
+    EXPECT_GT(Changed(plain, stopped, acts::g_rock, 20), 300)
+        << "the rock draws inverted at " << acts::g_rock.x << "," << acts::g_rock.y;
+    EXPECT_LT(Changed(plain, thawed, acts::g_rock, 20), 40) << "and plainly again after the stop";
+    // The aimed cell comes to the middle of the screen at once (no lag).
+    const POINT centre{kWidth / 2, kHeight / 2};
+    EXPECT_GT(std::abs(acts::g_aim_before.x - centre.x) + std::abs(acts::g_aim_before.y - centre.y), 50);
+    EXPECT_LE(std::abs(acts::g_aim_after.x - centre.x), 3) << acts::g_aim_after.x;
+    EXPECT_LE(std::abs(acts::g_aim_after.y - centre.y), 3) << acts::g_aim_after.y;
+    // The shake moves the whole view, the open ground at the lower right too, and it comes to rest again.
+    EXPECT_GT(acts::g_shake_amplitude, 0.0f);
+    const POINT ground{1120, 620};
+    EXPECT_GT(Changed(aimed, shaken, ground, 60), 500) << "the shaken ground";
+    EXPECT_LT(Changed(aimed, calm, ground, 60), 20) << "the ground at rest";
+    // The act order's immediate move: the unit is gone from its old cell and stands on the new one.
+    EXPECT_TRUE(acts::g_placed);
+    EXPECT_GT(Changed(calm, moved, acts::g_unit_before, 30), 100)
+        << "the unit left " << acts::g_unit_before.x << "," << acts::g_unit_before.y;
+    EXPECT_GT(Changed(calm, moved, acts::g_moved, 30), 100)
+        << "the unit stands at " << acts::g_moved.x << "," << acts::g_moved.y;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 
