@@ -155,3 +155,64 @@ BENCH_FIGURE("catalog: the breath fan's busiest frames at 60 fps (fake device)",
              "BM_BusiestFireFrameFakeDevice/462", "1ms", 1.0);
 
 } // namespace
+
+namespace {
+
+// The busiest frames of the ice and thunder spells at 60 fps on the fake device: the wide blizzard (id 684,
+// four storms) and its silent form (700) once their streaks and flakes have piled up, the large thunder storm
+// (540) among its strikes and thunder balls, and the planet spark (105) just after its burst of two thunder
+// bombs and two fireball shells amid four thunder beams. Frame `range(1)` after the request, updated and
+// drawn. No picture loads on the fake device, so every lightning strip looks for its default picture on each
+// update (once in a battle, where the pictures exist): most of the thunder figures is that search.
+void BM_BusiestIceThunderFrameFakeDevice(benchmark::State& state) {
+    if (!benchfx::MakeDevice(true)) {
+        state.SkipWithError("no fake device");
+        return;
+    }
+    SetEffectCatalog(&TheEffectCatalog());
+    SEffectRequest q;
+    q.id = (int32_t)state.range(0);
+    q.position = D3DXVECTOR3(0, 0, 20);
+    q.scale = D3DXVECTOR3(1.5f, 1.5f, 1.5f);
+    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
+    auto frame = [device] {
+        CEffect::UpdateAll(1.0 / 60);
+        device->BeginScene();
+        for (int layer : {2, 3, 5, 6})
+            CEffect::DrawLayer(layer, -1);
+        device->EndScene();
+    };
+    const int64_t busiest = state.range(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A handed-back effect is driven by the frames, as its holder would drive it.
+        if (CEffect* made = CreateEffect(q); made && !(made->flags & EFFECT_REGISTERED))
+            made->Register(1);
+        for (int64_t i = 0; i < busiest; ++i)
+            frame();
+        state.ResumeTiming();
+        frame();
+        state.PauseTiming();
+        CEffect::ClearAll();
+        benchfx::Fake()->device->ClearCalls();
+        state.ResumeTiming();
+    }
+    SetEffectCatalog(nullptr);
+    benchfx::DropDevice(true);
+}
+BENCHMARK(BM_BusiestIceThunderFrameFakeDevice)
+    ->Args({684, 50})
+    ->Args({700, 50})
+    ->Args({540, 20})
+    ->Args({105, 86})
+    ->Unit(benchmark::kMicrosecond);
+BENCH_FIGURE("catalog: the wide blizzard's busiest frame at 60 fps (fake device)",
+             "BM_BusiestIceThunderFrameFakeDevice/684/50", "1ms", 1.0);
+BENCH_FIGURE("catalog: the silent wide blizzard's busiest frame at 60 fps (fake device)",
+             "BM_BusiestIceThunderFrameFakeDevice/700/50", "1ms", 1.0);
+BENCH_FIGURE("catalog: the large thunder storm's busiest frame at 60 fps (fake device)",
+             "BM_BusiestIceThunderFrameFakeDevice/540/20", "1ms", 1.0);
+BENCH_FIGURE("catalog: the planet spark's burst frame at 60 fps (fake device)",
+             "BM_BusiestIceThunderFrameFakeDevice/105/86", "1ms", 1.0);
+
+} // namespace

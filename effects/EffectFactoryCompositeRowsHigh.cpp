@@ -201,18 +201,20 @@ constexpr quillon::Xorshift::global_state_t kStrikeSeed{0x6B43A9B5u, 0x1F83D9ABu
 CEffect* Row679(RowContext& r) {
     const quillon::Xorshift::global_state_t saved = quillon::Xorshift::global_state;
     quillon::Xorshift::global_state = kStrikeSeed;
+    const double delay = std::isfinite(r.value) ? r.value : 0.0;
     for (int k = 0; k < 16; ++k) {
-        const double reach = r.s * 5 * EffectRandomReal(kEffectUnitDouble);
-        D3DXVECTOR3 direction;
-        EffectRandomFlatDirection(&direction);
-        const D3DXVECTOR3 at = r.q.position + direction * (float)reach;
-        const double delay = EffectRandomReal(kEffectUnitDouble) * 1.2;
-        r.Call(Op::CThunderVolt, {r.Pt(at), r.F(r.s * 2 / 3), r.D(delay), r.D(r.value)});
-        r.Sound(u"ef933", 100, r.value + delay);
-        r.Sound(u"ef931", 100, r.value + delay);
+        const float phi = kEffectTwoPi * catalogkit::R();
+        const float reach = std::sqrt(catalogkit::RPrime()) * 5 * r.s;
+        const D3DXVECTOR3 at = r.q.position + D3DXVECTOR3(reach * std::cos(phi), 0, reach * std::sin(phi));
+        CEffect* volt = r.Call(Op::CThunderVolt, {r.Pt(at), r.S(2.0f / 3), r.D(delay), r.D(0)});
+        const double late = 1.2 * catalogkit::R();
+        if (volt)
+            volt->time = -late;
+        r.Sound(u"ef933", 100, delay + late);
+        r.Sound(u"ef931", 100, delay + late);
     }
     quillon::Xorshift::global_state = saved;
-    r.Sound(u"ef930", 100, r.value);
+    r.Sound(u"ef930", 100, delay);
     return nullptr;
 }
 
@@ -269,17 +271,18 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {338}, Entry([](RowContext& r) { return PS(r, Op::CGlaciation); }));
     SetRows(table, {341}, Entry([](RowContext& r) { return r.Call(Op::CMoveTornado, {r.Q(), r.S()}); }));
     SetRows(table, {342}, Entry([](RowContext& r) {
-                return r.Call(Op::CThunderVolt, {r.P(), r.S(), r.D(r.q.startTime)});
+                return r.Call(Op::CThunderVolt, {r.P(), r.S(2.0f / 3), r.D(r.value), r.D(r.q.startTime)});
             }));
-    SetRows(table, {343}, Entry([](RowContext& r) {
-                // The yellow set at 5/3 of the size, everything after `value` seconds.
-                const double delay = std::isfinite(r.value) ? r.value : 0.0;
-                HitSetGlowRow(r, Op::GetHitColorSet2, HitGlow::Full, false, 4, r.s * 5 / 3, delay);
-                CEffect* volt = r.Call(Op::CThunderVolt, {r.P(), r.S(), r.D(r.q.startTime)});
-                r.Sound(u"ef933", 100, delay);
-                r.Sound(u"ef931", 100, delay);
-                return volt;
-            }));
+    SetRows(
+        table, {343}, Entry([](RowContext& r) {
+            // The yellow set at 5/3 of the size, everything after `value` seconds.
+            const double delay = std::isfinite(r.value) ? r.value : 0.0;
+            HitSetGlowRow(r, Op::GetHitColorSet2, HitGlow::Full, false, 4, r.s * 5 / 3, delay);
+            CEffect* volt = r.Call(Op::CThunderVolt, {r.P(), r.S(2.0f / 3), r.D(delay), r.D(r.q.startTime)});
+            r.Sound(u"ef933", 100, delay);
+            r.Sound(u"ef931", 100, delay);
+            return volt;
+        }));
     SetRows(table, {344}, Entry([](RowContext& r) { return PS(r, Op::CYayoiSkill7); }));
     SetRows(table, {363}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect363); }));
     SetRows(table, {364}, Entry([](RowContext& r) { return PS(r, Op::CBatFailItem); }));

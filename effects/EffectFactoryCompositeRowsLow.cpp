@@ -73,9 +73,8 @@ CEffect* Row105(RowContext& r) {
     const D3DXVECTOR3 look = app ? app->lookAt : D3DXVECTOR3(0, 0, 0);
     const D3DXVECTOR3 point(look.x, look.y, r.q.position.z - 1);
     CEffect* beam =
-        r.Call(Op::CThunderBeam, {r.Pt(point), r.F(0), r.F(0), r.F(0), r.F(1.2f), r.F(0.4f), r.I(20)});
-    return r.Call(Op::CPlanetThunderSpark, {r.I(5), r.I(1), r.D(r.q.startTime), r.I(0), r.Pt(point), r.F(100),
-                                            r.F(100), r.C(0xFFFFFFFF), r.E(beam)});
+        r.Call(Op::CThunderBeam, {r.Pt(point), r.F(0), r.I(0), r.I(0), r.D(1.2), r.F(0.4f), r.F(20)});
+    return r.Call(Op::CPlanetThunderSpark, {r.Pt(point), r.D(r.q.startTime), r.E(beam)});
 }
 
 CEffect* FireBallRow(RowContext& r) { // 110-113
@@ -295,7 +294,8 @@ void AddCompositeRowsLow(RowTable& table) {
     SetRows(table, {102, 127},
             Entry(
                 [](RowContext& r) {
-                    return r.Call(Op::CThunderVolt, {r.P(), r.S(), r.D(r.q.startTime)});
+                    const D3DXVECTOR3 at(r.q.position.x, 0.3f, r.q.position.z - 1.0f);
+                    return r.Call(Op::CThunderVolt, {r.Pt(at), r.S(), r.D(r.value), r.D(r.q.startTime)});
                 },
                 kRowReturns));
     SetRows(table, {105}, Entry(Row105, kRowReturns));
@@ -446,7 +446,8 @@ void AddCompositeRowsLow(RowTable& table) {
             }));
     SetRows(table, {242}, Entry([](RowContext& r) {
                 PS(r, Op::SpawnEffect241);
-                return PS(r, Op::CThunderBeam);
+                return r.Call(Op::CThunderBeam,
+                              {r.P(), r.F(0), r.I(1), r.I(1), r.D(1.0), r.F(0.35f), r.S(20.0f / 14)});
             }));
     SetRows(table, {249}, Entry([](RowContext& r) {
                 for (int k = 0; k < 10; ++k)

@@ -70,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         q.variant = (int32_t)le_u32(p + 60);
         q.value = le_u32(p + 64);
         q.value2 = le_u32(p + 68);
-        (void)CreateEffect(q);
+        // A handed-back effect outside the table joins it, as the effect bench does, so the frames drive
+        // it and the clear deletes it.
+        if (CEffect* made = CreateEffect(q); made && !(made->flags & EFFECT_REGISTERED))
+            made->Register(1);
     }
     for (int frame = 0; frame < 30; ++frame) {
         CEffect::UpdateAll(frame % 2 == 0 ? 1.0 / 15 : 1.0 / 990);

@@ -100,6 +100,20 @@ CBillboard* AddPiece(CBillboard* piece, const WCHAR* texture) {
     return piece;
 }
 
+void TextureByName(TextureRef* slot, const WCHAR* name) {
+    slot->reset(name ? Named().Find(name) : nullptr);
+}
+
+CLightningRun* CreateRunStrip(const WCHAR* texture, const D3DXVECTOR3* from, const D3DXVECTOR3* via,
+                              const D3DXVECTOR3* to, float width, float amplitude, int segments, float trail,
+                              double lifetime) {
+    CLightningRun* run =
+        CLightningRun::Create(nullptr, from, via, to, width, amplitude, segments, trail, lifetime);
+    if (run)
+        TextureByName(&run->texture, texture);
+    return run;
+}
+
 void SetPieceGate(PieceGate gate) {
     g_gate = gate;
 }
@@ -228,6 +242,25 @@ void AppendCarrierRect(const CBillboard* carrier, std::vector<EffectRect>* rects
         r[0] += w, r[2] -= w, r[1] += h, r[3] -= h;
     }
     rects->push_back(EffectRect{r[0], r[1], r[2], r[3]});
+}
+
+void AppendCarrierRectStretched(const CBillboard* carrier, std::vector<EffectRect>* rects, bool wide) {
+    if (carrier == nullptr || rects == nullptr)
+        return;
+    float r[4];
+    carrier->GetScreenRect(r);
+    const int a = wide ? 0 : 1, b = wide ? 2 : 3;
+    const float half = (r[b] - r[a]) * 0.5f;
+    r[a] -= half;
+    r[b] += half;
+    rects->push_back(EffectRect{r[0], r[1], r[2], r[3]});
+}
+
+bool RunCarrier(CBillboard* carrier, double dt) {
+    if (carrier == nullptr)
+        return false;
+    carrier->time += dt;
+    return carrier->Update(dt);
 }
 
 } // namespace catalogkit

@@ -31,6 +31,8 @@ class CEffect;
 class CEffectModel;
 struct EffectRect;
 class CEffectResources;
+class TextureRef;
+class CLightningRun;
 
 namespace catalogkit {
 
@@ -59,6 +61,13 @@ CBillboard* AddPiece(CBillboard* piece, const WCHAR* texture);
 template <class B> B* Add(B* piece, const WCHAR* texture) {
     return static_cast<B*>(AddPiece(piece, texture));
 }
+// The texture of a strip, trail or owned billboard by name, from the same cache the pieces take theirs from
+// (one path lookup per name and scene); a name that does not load leaves the slot empty.
+void TextureByName(TextureRef* slot, const WCHAR* name);
+// CLightningRun::Create with its texture taken from that cache (null when the run cannot be made).
+CLightningRun* CreateRunStrip(const WCHAR* texture, const D3DXVECTOR3* from, const D3DXVECTOR3* via,
+                              const D3DXVECTOR3* to, float width, float amplitude, int segments, float trail,
+                              double lifetime);
 // A check every piece passes, with the name of its texture, before it is handed over (null: all pass).
 // Tests watch and refuse pieces with it.
 using PieceGate = bool (*)(const CBillboard* piece, const WCHAR* texture);
@@ -121,6 +130,12 @@ bool StepCarrier(const CEffect& owner, CBillboard* carrier, double dt);
 // Appends the carrier's screen rectangle, shrunk by 20 % of its width and height on each side for a
 // travelling effect (nothing for a missing carrier).
 void AppendCarrierRect(const CBillboard* carrier, std::vector<EffectRect>* rects, bool shrink);
+// Appends the carrier's screen rectangle made twice as tall (or, `wide`, twice as wide) about its centre
+// (nothing for a missing carrier): the rectangle of a beam or bolt whose carrier is thinner than its light.
+void AppendCarrierRectStretched(const CBillboard* carrier, std::vector<EffectRect>* rects, bool wide);
+// One step of a carrier that follows every dt it is given (the holder of the effect decides its clock);
+// false for a missing carrier and once the carrier has ended.
+bool RunCarrier(CBillboard* carrier, double dt);
 
 // ---- Class set-up ----
 // Loads each texture a class keeps alive for its life into the list (a name that does not load is left

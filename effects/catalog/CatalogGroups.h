@@ -24,7 +24,13 @@
     G(FireBurstAndAuraOps)       \
     G(FireAndMolotovOps)         \
     G(GroundFlameOps)            \
-    G(SlashHitOps)
+    G(SlashHitOps)               \
+    G(IceNeedleOps)              \
+    G(BlizzardOps)               \
+    G(BlackHoleAndSparkleOps)    \
+    G(ThunderStrikeOps)          \
+    G(LightningVoltOps)          \
+    G(ThunderBeamOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

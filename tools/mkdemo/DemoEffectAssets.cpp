@@ -235,6 +235,40 @@ Shape Shard() {
     };
 }
 
+// A beam picture: four bands across u (each a light with a bright core, the two right ones fierier), beaded
+// along v so that its scrolling shows; `beads` sets how many per picture.
+Shape Beam(int beads) {
+    return [=](float u, float v) {
+        const float x = (u + 1) * 2;                   // 0..4: the band and where across it
+        const float across = x - std::floor(x) - 0.5f; // -0.5..0.5 across one band
+        const int band = std::min(3, (int)x);
+        const float core = Gauss(across, band >= 2 ? 0.12f : 0.2f);
+        const float glow = Gauss(across, 0.35f) * 0.5f;
+        const float bead = 0.75f + 0.25f * std::sin((v + 1) * kPi * (float)beads);
+        return White((core + glow) * bead);
+    };
+}
+
+// A dark-edged ring of swirling arms: the mouth of the black hole.
+Shape VortexRing() {
+    return [](float u, float v) {
+        const float d = std::hypot(u, v), a = std::atan2(v, u);
+        const float arms = 0.5f + 0.5f * std::sin(5 * a + 9 * d);
+        return White(Gauss(d - 0.7f, 0.16f) * (0.45f + 0.55f * arms) + 0.25f * Gauss(d - 0.45f, 0.1f));
+    };
+}
+
+// Ice: pale blue facets whose edges catch the light.
+Shape Ice() {
+    return [](float u, float v) {
+        const float t = Turbulence((u + 1) * 3, (v + 1) * 3, 41);
+        const float facet = std::fabs(std::sin((u * 2.3f + v * 1.1f + t) * 6));
+        const float light = 0.55f + 0.45f * std::pow(facet, 6.0f);
+        const uint32_t r = (uint32_t)(170 + 60 * light), g = (uint32_t)(205 + 45 * light), b = 255;
+        return ((uint32_t)(std::clamp(0.6f + 0.4f * light, 0.0f, 1.0f) * 255) << 24) | r << 16 | g << 8 | b;
+    };
+}
+
 bool Picture(const std::filesystem::path& out, const char* name, uint32_t size, const Shape& shape) {
     return WriteSheet(out / "bmp" / "effect" / (std::string(name) + ".png"), size, 1, 1,
                       [&](uint32_t) { return shape; });
@@ -321,6 +355,9 @@ bool WriteEffectCatalogPictures(const std::filesystem::path& out) {
          WriteSheet(out / "bmp" / "effect" / "bubble_00.png", 64, 2, 2, [](uint32_t k) { return Bubble(k); });
     ok = ok && Picture(out, "wind_00", 128, WindSwirl(3, 1.2f, 21)) &&
          Picture(out, "wind_03", 64, WindSwirl(2, 2.0f, 22)) && Picture(out, "ice_01", 64, Shard());
+    ok = ok && Picture(out, "beam_00", 64, Beam(2)) && Picture(out, "beam_02", 64, Beam(3)) &&
+         Picture(out, "circle_19", 128, VortexRing()) && Picture(out, "cross_00", 64, Star(4, 40, 0.7f)) &&
+         Picture(out, "ice_00", 64, Ice());
     ok = ok && WriteCutInPictures(out);
     return ok;
 }
@@ -380,6 +417,18 @@ bool WriteEffectCatalogSounds(const std::filesystem::path& out) {
         {"ef704", 0.7, 90, 45, 4, 0.9},
         {"ef806", 0.6, 2000, 2600, 6, 0.2},
         {"ef909", 0.25, 1400, 300, 16, 0.75},
+        // Ice and thunder: glassy rings, blizzard howls, cracks of lightning and the beams' hum.
+        {"ef051", 0.5, 2200, 3000, 7, 0.15},
+        {"ef075", 1.1, 220, 500, 2, 0.9},
+        {"ef112", 0.9, 90, 300, 3, 0.6},
+        {"ef117c", 1.4, 160, 260, 1.5, 0.95},
+        {"ef146b", 0.9, 60, 200, 3, 0.7},
+        {"ef153", 0.6, 1600, 120, 7, 0.9},
+        {"ef930", 1.2, 55, 35, 2, 0.95},
+        {"ef077c", 1.0, 300, 900, 2, 0.5},
+        {"ef077d", 1.0, 260, 700, 2, 0.5},
+        {"ef925b", 1.2, 110, 220, 1.5, 0.3},
+        {"ef925c", 1.2, 140, 280, 1.5, 0.3},
     };
     uint32_t seed = 1;
     for (const SoundRecipe& r : recipes) {

@@ -139,14 +139,16 @@ TEST_F(CatalogTest, Id343IsTheYellowHitAtFiveThirdsDelayedByItsValue) {
     SEffectRequest q = Request(343, 3);
     q.SetValue(0.5f);
     CreateEffect(q);
-    EXPECT_EQ(Outline(Pieces()), "ball_02 x2 hit1 ball_03 x8 circle_11 x2");
-    for (CBillboard* b : Pieces())
-        EXPECT_LE(b->time, -0.5) << TextureName(b);
+    // The hit, then the strike's ground ring and its warning glow, which brightens from the start.
+    const std::vector<CBillboard*> pieces = Pieces();
+    EXPECT_EQ(Outline(pieces), "ball_02 x2 hit1 ball_03 x8 circle_11 x3 ball_02");
+    for (size_t i = 0; i + 1 < pieces.size(); ++i)
+        EXPECT_LE(pieces[i]->time, -0.5) << TextureName(pieces[i]);
     const std::vector<CBillboard*> hit1 = PiecesOf("hit1");
     ASSERT_EQ(hit1.size(), 1u);
     EXPECT_EQ(hit1[0]->initial.color, 0xC8C86432u);
     EXPECT_FLOAT_EQ(hit1[0]->sizeTrack.a.x, 1.2f * 5);
-    EXPECT_EQ(sounds.Heard(), "ef933+0.5 ef931+0.5");
+    EXPECT_EQ(sounds.Heard(), "ef153+0.5 ef931+0.5 ef933+0.5 ef931+0.5");
 }
 
 TEST_F(CatalogTest, GroundWavesOfId320FaceTheViewerOneAfterAnother) {
