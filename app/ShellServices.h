@@ -148,6 +148,8 @@ struct LauncherShellServices {
     std::function<void(HWND owner)> sendSupportMail;
     // The posting dialog for a screenshot just saved.
     std::function<void(HWND owner, const char16_t* path)> openPostingDialog;
+    // The settings sheet over the main window, on the tab of a settings command.
+    std::function<void(int command)> openSettingsSheet;
 };
 void SetLauncherShellServices(LauncherShellServices services);
 const LauncherShellServices& GetLauncherShellServices();

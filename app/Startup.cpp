@@ -325,6 +325,10 @@ class GameShellServices : public IShellServices {
     void PauseSound(bool paused) override { PauseMusic(paused ? 1 : 0); }
     bool SaveScreenshot(char16_t* path, size_t capacity) override { return ::SaveScreenshot(path, capacity); }
     bool CursorHasPicture() override { return ::CursorHasPicture(); }
+    void ShowSettingsSheet(int command) override {
+        if (const auto& f = GetLauncherShellServices().openSettingsSheet)
+            f(command);
+    }
     void ShowVersionDialog() override {
         if (const auto& f = GetLauncherShellServices().showVersionDialog)
             f(GetMainWindow());

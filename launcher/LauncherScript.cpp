@@ -2,6 +2,7 @@
 
 #include "app/DialogSupport.h"
 #include "launcher/settings/Account.h"
+#include "launcher/settings/SettingsSheet.h"
 #include "script/ScriptDiagnostics.h"
 
 #include <lua.hpp>
@@ -26,11 +27,18 @@ int GetLoginParamBinding(lua_State* L) {
     return 1;
 }
 
+// _OpenConfig(): the settings sheet on its sound tab.
+int OpenConfigBinding(lua_State*) {
+    OpenSettingsSheet(41012);
+    return 0;
+}
+
 } // namespace
 
 void OpenLauncherPackage(lua_State* L) {
     lua_register(L, "IsLogin", &IsLoginBinding);
     lua_register(L, "_GetLoginParam", &GetLoginParamBinding);
+    lua_register(L, "_OpenConfig", &OpenConfigBinding);
 }
 
 } // namespace launcher

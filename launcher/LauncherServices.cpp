@@ -12,6 +12,7 @@
 #include "platform/dialog/dialogtest.h"
 #include "qlib/LocalText.h"
 #include "launcher/settings/LanguageDialog.h"
+#include "launcher/settings/SettingsSheet.h"
 #include "qlib/RegistrySettings.h"
 
 namespace launcher {
@@ -26,6 +27,7 @@ void InstallLauncherServices() {
     };
     services.sendSupportMail = [](HWND owner) { SendSupportMail(owner); };
     services.openPostingDialog = [](HWND owner, const char16_t* path) { OpenScreenshotPost(owner, path); };
+    services.openSettingsSheet = [](int command) { OpenSettingsSheet(command); };
     SetLauncherShellServices(std::move(services));
 }
 

@@ -142,4 +142,22 @@ constexpr uint32_t SYSTEM_LOGIN_TEST = 170;
 constexpr uint32_t SYSTEM_CLEAR_ACCOUNT = 166;
 constexpr uint32_t SYSTEM_LOGIN_SUCCEEDED = 168;
 
+// The settings sheet: its tab labels and the sound page's hints.
+constexpr uint32_t SYSTEM_TAB_SOUND = 15;
+constexpr uint32_t SYSTEM_TAB_MESSAGE = 16;
+constexpr uint32_t SYSTEM_TAB_VOICE = 17;
+constexpr uint32_t SYSTEM_TAB_OTHER = 18;
+constexpr uint32_t SYSTEM_TAB_ENVIRONMENT = 19;
+constexpr uint32_t SYSTEM_HINT_MASTER_VOLUME = 184;
+constexpr uint32_t SYSTEM_HINT_MUSIC_VOLUME = 42;
+constexpr uint32_t SYSTEM_HINT_SOUND_VOLUME = 43;
+constexpr uint32_t SYSTEM_HINT_VOICE_VOLUME = 44;
+constexpr uint32_t SYSTEM_HINT_BACK_VOLUME = 234;
+constexpr uint32_t SYSTEM_HINT_MASTER_MUTE = 185;
+constexpr uint32_t SYSTEM_HINT_MUSIC_MUTE = 186;
+constexpr uint32_t SYSTEM_HINT_SOUND_MUTE = 187;
+constexpr uint32_t SYSTEM_HINT_VOICE_MUTE = 188;
+constexpr uint32_t SYSTEM_HINT_BACK_MUTE = 189;
+constexpr uint32_t SYSTEM_HINT_VOICE_BOOST = 49;
+
 } // namespace INTERNATIONAL
