@@ -3,8 +3,10 @@
 #pragma once
 
 #include "battle/stratum/grid.h"
+#include "scene/driver.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +19,15 @@ struct battle_unit_look_t {
     int32_t race = 0;
     uint8_t first_flags = 0;
     uint8_t second_flags = 0;
+};
+
+class interface_t;
+
+// A battle unit as it stands: its id, its area and its facing.
+struct unit_stand_t {
+    int32_t id = 0;
+    stratum::grid_rect area{};
+    int32_t facing = -1;
 };
 
 class battle_link_t {
@@ -47,6 +58,26 @@ class battle_link_t {
     virtual void radar_draw(float zoom, bool centred);
     // Redraws the floor's radar map from the cells' flags.
     virtual void radar_refresh();
+    // A battle unit is held by the presentation as the battle's own object (`std::shared_ptr<void>`, or
+    // weakly); the link reads it. Its id, area and facing now (nothing known: unit 0).
+    virtual unit_stand_t unit_stand(const std::shared_ptr<void>& unit) {
+        (void)unit;
+        return {};
+    }
+    // Runs `entry` with the unit standing on `cell` facing `facing` (its area keeps its size), then puts
+    // its own area and facing back; runs it on the unit as it stands.
+    virtual void run_placed(const std::shared_ptr<void>& unit, stratum::grid_point cell, int32_t facing,
+                            const std::function<void()>& entry) {
+        (void)unit, (void)cell, (void)facing;
+        entry();
+    }
+    // Chains the battle scene's command that makes the unit's actor after `node`, beside the chain, and
+    // answers `node`; no actor is made.
+    virtual driver::node_ptr enter_unit_actor(const interface_t& iface, const driver::node_ptr& node,
+                                              const std::shared_ptr<void>& unit) {
+        (void)iface, (void)unit;
+        return node;
+    }
 };
 
 // The installed link, or the one with the default answers.
