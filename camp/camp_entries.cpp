@@ -8,6 +8,7 @@
 #include "data/CampIo.h"
 #include "data/GameState.h"
 #include "data/ScriptCallbacks.h"
+#include "data/Valets.h"
 
 #include <algorithm>
 
@@ -70,6 +71,25 @@ int script_add_delivery(lua_State* L) {
     return 1;
 }
 
+int script_add_valet(lua_State* L) {
+    const auto [id, created] = data::script_add_valet(int32_t(lua_tointeger(L, 1)));
+    lua_pushinteger(L, id);
+    lua_pushboolean(L, created);
+    return 2;
+}
+
+int script_set_valet_youriki(lua_State* L) {
+    const int32_t id = int32_t(lua_tointeger(L, 1));
+    const int32_t value = int32_t(lua_tointeger(L, 2));
+    lua_pushinteger(L, data::set_valet_youriki(id, data::valet_youriki(id), value));
+    return 1;
+}
+
+int script_set_youkon(lua_State* L) {
+    lua_pushinteger(L, data::set_youkon(int32_t(lua_tointeger(L, 1))));
+    return 1;
+}
+
 bool make_selected_item(int32_t id, uint32_t flags, int32_t count) {
     data::item_selection_t& selection = data::item_selection();
     selection.clear();
@@ -97,6 +117,9 @@ void bind_camp_script(lua_State* L) {
     lua_register(L, "_DAT_MakeItem", &script_make_item);
     lua_register(L, "DAT_AddItem", &script_add_item);
     lua_register(L, "DAT_AddDelivery", &script_add_delivery);
+    lua_register(L, "BTL_AddValet", &script_add_valet);
+    lua_register(L, "BTL_SetValetYouriki", &script_set_valet_youriki);
+    lua_register(L, "BTL_SetYoukon", &script_set_youkon);
 }
 
 bool camp_link_impl_t::camp_exists() {

@@ -20,6 +20,11 @@ int script_dat_camp(lua_State* L);
 int script_make_item(lua_State* L);
 int script_add_item(lua_State* L);
 int script_add_delivery(lua_State* L);
+// "BTL_AddValet" (id) -> (id or 0, created); "BTL_SetValetYouriki" (id, value) and "BTL_SetYoukon" (value)
+// -> the change made.
+int script_add_valet(lua_State* L);
+int script_set_valet_youriki(lua_State* L);
+int script_set_youkon(lua_State* L);
 bool make_selected_item(int32_t id, uint32_t flags, int32_t count);
 // Binds the camp's script functions into a state.
 void bind_camp_script(lua_State* L);

@@ -5,13 +5,17 @@
 #include "app/ShellServices.h"
 #include "battle/btGlobals.h"
 #include "camp/battle_seams.h"
+#include "camp/buildup_menu.h"
 #include "camp/facilities.h"
 #include "camp/itemlike_menu.h"
+#include "camp/record_menu.h"
 #include "camp/refine_menu.h"
 #include "camp/storage_menus.h"
 #include "camp/trade_menu.h"
 #include "camp/system_t.h"
+#include "camp/valet_menus.h"
 #include "camp/viewers.h"
+#include "camp/youriki_menu.h"
 #include "data/GameState.h"
 #include "qlib/any.h"
 #include "script/LuaScript.h"
@@ -123,6 +127,25 @@ void command_menu_t::on_decide(menu2::CMenu2Item*, const any::CAny& value, const
     case 49:
         open_item_list(std::make_unique<delivery_menu_t::plugin_t>(system), state);
         break;
+    case 54:
+        open_item_list(std::make_unique<buildup_menu_t::plugin_t>(system), state);
+        break;
+    case 56:
+        open_item_list(std::make_unique<youkon_menu_t::plugin_t>(system), state);
+        break;
+    case 61:
+        open_item_list(std::make_unique<youriki_menu_t::plugin_t>(system), state);
+        break;
+    case 75: {
+        const store_t placement = cursor_state();
+        std::shared_ptr<record_menu_t> record = pre_shared::make_pre_shared<record_menu_t>(system, path);
+        if (record && record->adopted && record->owner) {
+            saved_cursor = placement;
+            clear_trigger(state);
+            play_sound(u"se001");
+        }
+        break;
+    }
     default:
         // Screens of other commands are not part of this camp yet.
         refuse();

@@ -74,7 +74,8 @@ std::shared_ptr<void> dynamic_money_viewer_t::push_value(const std::shared_ptr<i
 
 void dynamic_money_viewer_t::figures(int32_t& amount, int32_t& after) {
     std::shared_ptr<int32_t> pushed = newest_live(values_);
-    amount = pushed ? *pushed : current_amount();
+    // A negative value is a display mode of the youkon screens, not an amount: the money shows as it is.
+    amount = pushed && *pushed >= 0 ? *pushed : current_amount();
     after = amount;
     if (std::shared_ptr<change_t> live = newest_live(changes_))
         after = int32_t(std::clamp<int64_t>(int64_t(amount) + live->delta, INT32_MIN, INT32_MAX));
@@ -153,7 +154,7 @@ void dynamic_youkon_viewer_t::shown_lines(std::vector<view_line_t>& out) {
 // ---- growth report ----
 
 growth_snapshot_t::growth_snapshot_t(int32_t valet)
-    : valet(valet), level(data::valet_level(valet)),
+    : valet(valet), level(data::valet_best_level(valet)),
       max_life(int32_t(std::clamp(data::valet_max_hp(valet), 0.0, 2147483647.0))),
       rank(data::valet_youriki_rank(valet)) {}
 

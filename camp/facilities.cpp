@@ -59,6 +59,10 @@ std::shared_ptr<status_viewer_t> camp_t::make_status_viewer(system_t& system) {
     return attached(system, std::make_shared<status_viewer_t>(system));
 }
 
+std::shared_ptr<base_viewer_t> camp_t::make_counter_viewer(system_t& system) {
+    return attached(system, std::make_shared<dynamic_youkon_viewer_t>(system));
+}
+
 void camp_t::start(system_t& system) {
     // The camp shows its background.
     if (system.io_ptr)
@@ -68,7 +72,7 @@ void camp_t::start(system_t& system) {
 
 void camp_t::fill_commands(io_t& io, bool, const add_entry_t& add) {
     if (!from_battle) {
-        add_all(add, {34, 37, 38, 50, 40, 41, 42, 43});
+        add_all(add, {34, 37, 38, 50, 54, 56, 61, 75, 40, 41, 42, 43});
         return;
     }
     floor = io.objects_at_player();

@@ -67,6 +67,8 @@ class camp_t : public command_facilitator_t, public has_bg_name_t {
     ~camp_t() override;
 
     std::shared_ptr<status_viewer_t> make_status_viewer(system_t& system) override;
+    // The money and the youkon pool the valet screens spend.
+    std::shared_ptr<base_viewer_t> make_counter_viewer(system_t& system) override;
     void start(system_t& system) override;
     bool shows_balloon() override { return false; }
     void fill_commands(io_t& io, bool more_than_one_unit, const add_entry_t& add) override;

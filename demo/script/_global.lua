@@ -15,7 +15,7 @@ end
 
 -- Called when the script state is set up for a new game (true) or a restored one (false). A new game starts
 -- with a blade, a shield, three healing tonics and a ring nobody has looked at yet; a flask and an axe wait
--- in the delivery box.
+-- in the delivery box; two valets, youriki for the first and a youkon pool.
 function initialized(new_game)
     if new_game then
         give_item(0x23000011, 0x10)
@@ -24,6 +24,11 @@ function initialized(new_game)
         give_item(0x23000031, 0x08)
         deliver_item(0x23000002, 0x10, 1)
         deliver_item(0x23000013, 0x10)
+        -- Two valets travel along; the first has youriki to spend, and the youkon pool holds 40.
+        BTL_AddValet(0x20000001)
+        BTL_AddValet(0x20000002)
+        BTL_SetValetYouriki(0x20000001, 30)
+        BTL_SetYoukon(40)
     end
 end
 

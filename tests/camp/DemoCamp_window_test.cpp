@@ -4,6 +4,7 @@
 // equipped (its equipper icon appears in the second screenshot); the list backs out and the close row ends
 // the camp, whose leave mode the script logs.
 #include "data/GameState.h"
+#include "data/Valets.h"
 #include "tests/support/camp/CampProgram.h"
 
 #include <functional>
@@ -405,6 +406,131 @@ TEST_F(DemoCampTest, TheShopTheSmithyAndTheStorehouseTradeTemperAndStore) {
     const std::vector<uint32_t> store = Pixels(shots[1], &w, &h);
     EXPECT_LT(CountNear(store, w, 430, 150, 750, 300, sky, 6), size_t(320 * 150 / 2)) << "the entrust list";
     EXPECT_EQ(CountNear(store, w, 960, 630, 1240, 700, ground, 6), size_t(280 * 70)) << "no money viewer";
+}
+
+// ---- the valet screens ----
+
+constexpr int32_t kMirelle = 0x20000001;
+
+TEST_F(DemoCampTest, TheValetScreensDistributeBuildUpRaiseARankAndShowTheRecord) {
+    struct seen_t {
+        int32_t money_after_sale = -1, points = -1, pool = -1, money_after_distribute = -1, level = -1,
+                money_after_buildup = -1, rank = -1, money_after_rank = -1;
+    } seen;
+    g_visit = {
+        ClickAfter("[demo] top"),
+        ClickAfter("[demo] page 1"),
+        ClickAfter("[demo] page 2"),
+        Enter("[demo] page 3"),
+        ClickAfter("[demo] choice 0"),
+        Enter("[demo] outing"),
+        KeyStep(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, "[demo] camp open"),
+        // The shop buys the shield: the money the valet screens spend.
+        Enter("[demo] facilities"),
+        Down(),
+        Enter(),
+        Down(),
+        Down(),
+        Enter(),
+        Enter(),
+        Check([&] { seen.money_after_sale = Money(); }),
+        Escape(),
+        Escape(),
+        // Leave the neighbours and rest at the camp again.
+        KeyStep(SDL_SCANCODE_DOWN, SDLK_DOWN, "[demo] facilities", 2),
+        Down(),
+        Down(),
+        Enter(),
+        Enter("[demo] outing", 2),
+        // The youkon list (the sixth command), the first valet, distribute: five points on the first row.
+        KeyStep(SDL_SCANCODE_DOWN, SDLK_DOWN, "[demo] camp open", 2),
+        Down(),
+        Down(),
+        Down(),
+        Down(),
+        Enter(),
+        Enter(),
+        Enter(),
+        Check([] {}, true),
+        Enter(),
+        // Down to the confirm row; the question starts on "no".
+        Down(),
+        Down(),
+        Down(),
+        Check([] {}, true),
+        Enter(),
+        Up(),
+        Enter(),
+        Check([&] {
+            seen.points = quillon::data::valet_youkon_points(kMirelle, 1);
+            seen.pool = quillon::data::ivalues().size() > 4 ? quillon::data::ivalues()[4] : -1;
+            seen.money_after_distribute = Money();
+        }),
+        // Close the sub-menu and the list; the build-up list is one row up.
+        Escape(),
+        Escape(),
+        Up(),
+        Enter(),
+        Enter(),
+        Check([] {}, true),
+        Enter(),
+        // The growth report.
+        Enter(),
+        Check([&] {
+            seen.level = quillon::data::valet_best_level(kMirelle);
+            seen.money_after_buildup = Money();
+        }),
+        Escape(),
+        // The youriki list, two rows down; the first valet's rank screen starts on rank 1.
+        Down(),
+        Down(),
+        Enter(),
+        Enter(),
+        Check([] {}, true),
+        Enter(),
+        Enter(),
+        Check([&] {
+            seen.rank = quillon::data::valet_youriki_rank(kMirelle);
+            seen.money_after_rank = Money();
+        }),
+        Escape(),
+        // The record: both lists.
+        Down(),
+        Enter(),
+        Enter(),
+        Check([] {}, true),
+        Escape(),
+        Down(),
+        Enter(),
+        Check([] {}, true),
+        Escape(),
+        Escape(),
+        Check([] {}),
+    };
+    g_at = 0;
+    g_down = false;
+    g_edgeTick = 0;
+    RunStepped(&VisitTick);
+    const std::string log = LogText();
+    EXPECT_EQ(g_at, g_visit.size()) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+
+    EXPECT_EQ(seen.money_after_sale, 60);
+    EXPECT_EQ(seen.points, 5) << "five points on the first kind";
+    EXPECT_EQ(seen.pool, 35) << "taken from the pool of forty";
+    EXPECT_EQ(seen.money_after_distribute, 55) << "one a point";
+    EXPECT_EQ(seen.level, 2);
+    EXPECT_EQ(seen.money_after_buildup, 5) << "level 2 costs fifty";
+    EXPECT_EQ(seen.rank, 1);
+    EXPECT_EQ(seen.money_after_rank, 0) << "rank 1 costs five";
+
+    const std::vector<fs::path> shots = Screenshots();
+    if (const char* keep = std::getenv("CAMP_KEEP_SHOTS"))
+        for (size_t i = 0; i < shots.size(); ++i)
+            fs::copy_file(shots[i],
+                          fs::path(keep) / ("shot" + std::to_string(i) + shots[i].extension().string()),
+                          fs::copy_options::overwrite_existing);
+    ASSERT_EQ(shots.size(), 6u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/camp/CampFixture.h"
 
 #include "camp/battle_seams.h"
+#include "camp/camp_globals.h"
 #include "data/CampIo.h"
 #include "data/GameState.h"
 #include "qlib/any.h"
@@ -36,12 +37,17 @@ std::optional<std::u16string> text_source_t::text(int32_t group, int32_t id) {
 }
 
 std::optional<std::u16string> text_source_t::text_at(int32_t group, int32_t id, int32_t n) {
-    if (group != 0)
+    const std::vector<std::u16string>* entry = nullptr;
+    if (group == 0) {
+        auto it = texts.find(id);
+        entry = it == texts.end() ? nullptr : &it->second;
+    } else {
+        auto it = grouped.find({group, id});
+        entry = it == grouped.end() ? nullptr : &it->second;
+    }
+    if (!entry || n < 0 || size_t(n) >= entry->size())
         return std::nullopt;
-    auto it = texts.find(id);
-    if (it == texts.end() || n < 0 || size_t(n) >= it->second.size())
-        return std::nullopt;
-    return it->second[size_t(n)];
+    return (*entry)[size_t(n)];
 }
 
 bool counting_process_t::Update(double dt) {
@@ -83,6 +89,7 @@ void CampTest::SetUp() {
 
 void CampTest::TearDown() {
     camp::release_camp_process();
+    camp::camp_globals().reset();
     camp::set_battle_seams(nullptr);
     data::set_battle_texts(nullptr);
     CoreTest::TearDown();

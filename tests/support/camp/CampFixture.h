@@ -44,6 +44,8 @@ struct text_source_t : quillon::data::battle_text_source_t {
     std::optional<std::u16string> text(int32_t group, int32_t id) override;
     std::optional<std::u16string> text_at(int32_t group, int32_t id, int32_t n) override;
     std::map<int32_t, std::vector<std::u16string>> texts;
+    // Texts of the other groups by (group, id).
+    std::map<std::pair<int32_t, int32_t>, std::vector<std::u16string>> grouped;
 };
 
 // A facility whose flags and start the test chooses.

@@ -20,6 +20,9 @@ const uint8_t* item_rows_t::row(const row_spec_t& spec) {
     put_le_i32(r.data() + 32, spec.use_kind);
     put_le_i32(r.data() + 64, spec.order);
     r[68] = spec.flags68;
+    r[73] = spec.flags73;
+    if (spec.base_level) // shares its byte with the use kind of item rows
+        r[33] = uint8_t(spec.base_level);
     return r.data();
 }
 

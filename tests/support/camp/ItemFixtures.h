@@ -21,6 +21,8 @@ struct row_spec_t {
     uint8_t flags68 = 1;      // bit 0 always known, bit 3 a second slot
     int32_t use_kind = 0;
     uint32_t price_word = 0; // low 21 bits the price (tens), the top 11 bits a second price
+    uint8_t flags73 = 0;     // unit flags: bit 2 keeps a valet off the lists
+    int8_t base_level = 0;
 };
 
 class item_rows_t {

@@ -397,7 +397,10 @@ void menu_t::layout(const D3DXVECTOR3& scale, const D3DXVECTOR3& translation) {
         raw_->SetSize({float(largest), height_});
     } else {
         raw_->SetCellSize({raw_->cellWidthSetting, float(pitch)});
-        raw_->SetSize({menu2::kAuto, height_});
+        // A grid of several columns with a set cell width spans its columns; one column fits its texts.
+        const int columns = raw_->GetColumnCount();
+        const float cell = raw_->cellWidthSetting;
+        raw_->SetSize({columns > 1 && cell > 0 ? cell * float(columns) : menu2::kAuto, height_});
     }
 
     raw_->ResolveAutoSizes();
