@@ -11,6 +11,8 @@
 #include "effects/catalog/CatalogConventions.h"
 #include "effects/catalog/CatalogSpawners.h"
 #include "effects/catalog/UpwardBlow.h"
+#include "effects/EffectModel.h"
+#include "effects/catalog/IceCrystals.h"
 #include "effects/EffectRequest.h"
 #include "effects/catalog/CatalogEffects.h"
 #include "app/D3DApplication.h"
@@ -214,5 +216,77 @@ BENCH_FIGURE("catalog: the large thunder storm's busiest frame at 60 fps (fake d
              "BM_BusiestIceThunderFrameFakeDevice/540/20", "1ms", 1.0);
 BENCH_FIGURE("catalog: the planet spark's burst frame at 60 fps (fake device)",
              "BM_BusiestIceThunderFrameFakeDevice/105/86", "1ms", 1.0);
+
+} // namespace
+
+namespace {
+
+// The busiest frames of the rain of fire (id 98: meteors and blasts with their stone shells together, at
+// 1.0 s) and of the falling ice field (id 671: 24 falls of five crystals made at once, then their frames
+// at 0.5 s) at 60 fps on the fake device; the cost of one crystal model reported per sphere made.
+void BM_BusiestFireIceFrameFakeDevice(benchmark::State& state) {
+    if (!benchfx::MakeDevice(true)) {
+        state.SkipWithError("no fake device");
+        return;
+    }
+    SetEffectCatalog(&TheEffectCatalog());
+    SEffectRequest q;
+    q.id = (int32_t)state.range(0);
+    q.position = D3DXVECTOR3(0, 0, 20);
+    q.scale = D3DXVECTOR3(1.5f, 1.5f, 1.5f);
+    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
+    auto frame = [device] {
+        CEffect::UpdateAll(1.0 / 60);
+        device->BeginScene();
+        for (int layer : {2, 3, 5, 6})
+            CEffect::DrawLayer(layer, -1);
+        device->EndScene();
+    };
+    const int64_t busiest = state.range(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (CEffect* made = CreateEffect(q); made && !(made->flags & EFFECT_REGISTERED))
+            made->Register(1);
+        for (int64_t i = 0; i < busiest; ++i)
+            frame();
+        state.ResumeTiming();
+        frame();
+        state.PauseTiming();
+        CEffect::ClearAll();
+        benchfx::Fake()->device->ClearCalls();
+        state.ResumeTiming();
+    }
+    SetEffectCatalog(nullptr);
+    benchfx::DropDevice(true);
+}
+BENCHMARK(BM_BusiestFireIceFrameFakeDevice)->Args({98, 60})->Args({671, 30})->Unit(benchmark::kMicrosecond);
+BENCH_FIGURE("catalog: the rain of fire's busiest frame at 60 fps (fake device)",
+             "BM_BusiestFireIceFrameFakeDevice/98/60", "1ms", 1.0);
+BENCH_FIGURE("catalog: the falling ice field's busiest frame at 60 fps (fake device)",
+             "BM_BusiestFireIceFrameFakeDevice/671/30", "1ms", 1.0);
+
+// One ice crystal model made (its sphere mesh, texture and tracks) and deleted, on the fake device.
+void BM_IceCrystalModelFakeDevice(benchmark::State& state) {
+    if (!benchfx::MakeDevice(true)) {
+        state.SkipWithError("no fake device");
+        return;
+    }
+    IceCrystalShape shape;
+    shape.place = D3DXVECTOR3(0, 0, 20);
+    shape.width = 3;
+    shape.height = 12;
+    shape.power = 17;
+    for (auto _ : state) {
+        CEffectModel* crystal = MakeIceCrystal(shape);
+        benchmark::DoNotOptimize(crystal);
+        state.PauseTiming();
+        delete crystal;
+        benchfx::Fake()->device->ClearCalls();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations());
+    benchfx::DropDevice(true);
+}
+BENCHMARK(BM_IceCrystalModelFakeDevice)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -191,7 +191,7 @@ CEffect* Row673(RowContext& r) {
     const uint32_t halved = ((first >> 24) / 2) << 24 | (first & 0x00FFFFFF);
     r.Call(Op::CCombo, {r.P(), r.S(), r.C(halved), r.C(second)});
     r.Call(Op::CUpper, {r.P(), r.C(first), r.S(), r.S(1.0f / 3), r.I(1), r.I(5)});
-    return r.Call(Op::CEffectEnchant, {r.P(), r.S(), r.C(second)});
+    return r.Call(Op::CEffectEnchant, {r.P(), r.S(), r.C(halved)});
 }
 
 // Id 679 draws its strikes from a fixed seed, so the pattern is the same on every call; the program's
@@ -268,7 +268,9 @@ void AddCompositeRowsHigh(RowTable& table) {
     for (size_t i = 0; i < sizeof kSlashes / sizeof kSlashes[0]; ++i)
         SetRows(table, {kSlashes[i].id}, Entry(SlashRow, 0, (int32_t)i));
     SetRows(table, {331}, Entry(Row331, kRowInterface));
-    SetRows(table, {338}, Entry([](RowContext& r) { return PS(r, Op::CGlaciation); }));
+    SetRows(table, {338}, Entry([](RowContext& r) {
+                return r.Call(Op::CGlaciation, {r.P(), r.D(1.3), r.D(0), r.S(1.0f / 5)});
+            }));
     SetRows(table, {341}, Entry([](RowContext& r) { return r.Call(Op::CMoveTornado, {r.Q(), r.S()}); }));
     SetRows(table, {342}, Entry([](RowContext& r) {
                 return r.Call(Op::CThunderVolt, {r.P(), r.S(2.0f / 3), r.D(r.value), r.D(r.q.startTime)});
@@ -504,7 +506,9 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {553}, Entry([](RowContext& r) {
                 return r.Call(Op::CDirImpact, {r.P(), r.S(), r.F(r.angle)});
             }));
-    SetRows(table, {565}, Entry([](RowContext& r) { return PS(r, Op::CGlaciation); }));
+    SetRows(table, {565}, Entry([](RowContext& r) {
+                return r.Call(Op::CGlaciation, {r.P(), r.D(0.6), r.D(0), r.F(0.5f)});
+            }));
     SetRows(table, {568}, Entry([](RowContext& r) {
                 PS(r, Op::SpawnEffect430b);
                 return PS(r, Op::SpawnEffect205);
@@ -642,11 +646,17 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return r.Call(Op::SpawnEffect666, {r.P(), r.S(), r.Pt(r.q.direction)});
             }));
     SetRows(table, {668}, Entry([](RowContext& r) { return PS(r, Op::CSpecialFire); }));
-    SetRows(table, {671}, Entry([](RowContext& r) {
-                for (int k = 0; k < 24; ++k)
-                    r.Call(Op::SpawnEffect669, {r.P(), r.I(5), r.S(), r.I(k % 2)});
-                return PS(r, Op::CGlaciation);
-            }));
+    SetRows(
+        table, {671}, Entry([](RowContext& r) {
+            // Crystals falling all over a disc of 18 sizes, then the glaciation a second later.
+            for (int k = 0; k < 24; ++k) {
+                D3DXVECTOR3 direction;
+                EffectRandomFlatDirection(&direction);
+                const float reach = std::sqrt(catalogkit::R()) * 18 * r.s;
+                r.Call(Op::SpawnEffect669, {r.Pt(r.q.position + direction * reach), r.I(5), r.S(2), r.I(0)});
+            }
+            return r.Call(Op::CGlaciation, {r.P(), r.D(1.3), r.D(1.0), r.S(1.3f)});
+        }));
     SetRows(table, {672}, Entry(Row672, kRowInterface));
     SetRows(table, {673}, Entry(Row673, kRowInterface | kRowReturns));
     SetRows(table, {675}, Entry([](RowContext& r) {
@@ -677,13 +687,13 @@ void AddCompositeRowsHigh(RowTable& table) {
                     return r.Call(Op::CMagma, {r.I(5), r.I(1), r.D(0), r.I(0), r.P(), r.S()});
                 },
                 kRowReturns));
-    SetRows(table, {689}, Entry([](RowContext& r) {
-                for (int k = 0; k < 2; ++k)
-                    r.Call(Op::SpawnEffect689b,
-                           {r.P(), r.C(k ? 0x78C83232 : 0xC8C85032), r.S(), r.S(), r.F(r.value)});
-                Repeat(r, Op::SpawnEffect689, 6);
-                return (CEffect*)nullptr;
-            }));
+    SetRows(
+        table, {689}, Entry([](RowContext& r) {
+            for (int k = 0; k < 2; ++k)
+                r.Call(Op::SpawnEffect689b, {r.P(), r.C(k ? 0x64969632 : 0x64C86432), r.S(), r.F(r.value)});
+            Repeat(r, Op::SpawnEffect689, 6);
+            return (CEffect*)nullptr;
+        }));
     SetRows(table, {699}, Entry([](RowContext& r) {
                 for (int k = 0; k < 2; ++k)
                     r.Call(Op::CBlizzard, {r.P(), r.S(8), r.F((1 + 0.3f * k) * r.s * 12), r.I(1), r.I(1),

@@ -77,6 +77,14 @@ CEffect* Row105(RowContext& r) {
     return r.Call(Op::CPlanetThunderSpark, {r.Pt(point), r.D(r.q.startTime), r.E(beam)});
 }
 
+// The glaciation 8 below the camera's look-at point.
+CEffect* Row101(RowContext& r) {
+    const D3DApplication* app = D3DApplication::Get();
+    const D3DXVECTOR3 look = app ? app->lookAt : D3DXVECTOR3(0, 0, 0);
+    const D3DXVECTOR3 point(look.x, look.y - 8, r.q.position.z - 1);
+    return r.Call(Op::CGlaciation, {r.Pt(point), r.D(1.3), r.D(0), r.S(1.3f / 10)});
+}
+
 CEffect* FireBallRow(RowContext& r) { // 110-113
     return r.Call(Op::CFireBall, {r.Q(), r.S(), r.I(r.row.aux)});
 }
@@ -247,7 +255,9 @@ void AddCompositeRowsLow(RowTable& table) {
                 r.Call(Op::SpawnEffect46, {r.P(), r.F(3)});
                 return PS(r, Op::CFireStorm);
             }));
-    SetRows(table, {49}, Entry([](RowContext& r) { return PS(r, Op::CGlaciation); }));
+    SetRows(table, {49}, Entry([](RowContext& r) {
+                return r.Call(Op::CGlaciation, {r.P(), r.D(0.6), r.D(0), r.F(1.0f)});
+            }));
     SetRows(table, {59}, Entry([](RowContext& r) {
                 return r.Call(Op::CTornado, {r.P(), r.F(10.8f), r.F(36)});
             }));
@@ -290,7 +300,7 @@ void AddCompositeRowsLow(RowTable& table) {
                     return r.Call(Op::CBlizzard, {r.Q(), r.S()});
                 },
                 kRowReturns));
-    SetRows(table, {101}, Entry([](RowContext& r) { return PS(r, Op::CGlaciation); }, kRowReturns));
+    SetRows(table, {101}, Entry(Row101, kRowReturns));
     SetRows(table, {102, 127},
             Entry(
                 [](RowContext& r) {

@@ -72,6 +72,8 @@ class IEffectGraphics {
     virtual void ForEachFieldMesh(CFieldMap* map, const std::function<void(IFieldFadeMesh&)>& visit) {
         (void)map, (void)visit;
     }
+    // Places the field map's model by a world matrix (a stone an effect moves itself).
+    virtual void SetFieldModelMatrix(CFieldMap* map, const D3DXMATRIX* matrix) { (void)map, (void)matrix; }
 };
 
 // Null restores the default (nothing can be made).

@@ -30,7 +30,13 @@
     G(BlackHoleAndSparkleOps)    \
     G(ThunderStrikeOps)          \
     G(LightningVoltOps)          \
-    G(ThunderBeamOps)
+    G(ThunderBeamOps)            \
+    G(IceCrystalOps)             \
+    G(IceWallOps)                \
+    G(HealOps)                   \
+    G(EnchantmentOps)            \
+    G(ChantAuraOps)              \
+    G(RainOfFireOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

@@ -381,7 +381,7 @@ TEST_F(EffectRowsTest, RequestFieldReadingsAtTheirEdges) {
     EXPECT_EQ(
         CallsOf(q),
         "efEffect::CCombo(P, 1.5, 0x6432C832, 0x78145014); efEffect::CUpper(P, 0xC832C832, 1.5, 0.5, 1, 5); "
-        "efEffect::CEffectEnchant(P, 1.5, 0x78145014)");
+        "efEffect::CEffectEnchant(P, 1.5, 0x6432C832)");
     q.variant = 1;
     CallsOf(q);
     EXPECT_EQ(catalog.calls[0], "efEffect::CCombo(P, 1.5, 0x64C86432, 0x78C83232)") << "alpha halved";

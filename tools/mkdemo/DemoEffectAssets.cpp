@@ -269,6 +269,35 @@ Shape Ice() {
     };
 }
 
+// One frame of a 16-frame explosion: a fireball that swells, brightens at its heart and breaks into smoke.
+Shape ExplosionFrame(uint32_t frame) {
+    const float f = (float)frame / 15;
+    return [=](float u, float v) {
+        const float d = std::hypot(u, v);
+        const float radius = 0.25f + 0.6f * std::sqrt(f);
+        const float t = Turbulence((u + 1) * 2.5f, (v + 1) * 2.5f, 70 + frame);
+        const float body = std::clamp((radius - d) / 0.25f + 0.4f * (t - 0.5f), 0.0f, 1.0f);
+        const float heat = std::max(0.0f, 1 - f * 1.3f) * Gauss(d, radius * 0.6f);
+        const float alpha = body * (1 - 0.6f * f);
+        const uint32_t r = 255, g = (uint32_t)(std::clamp(90 + 165 * heat, 0.0f, 255.0f)),
+                       b = (uint32_t)(std::clamp(40 + 200 * heat * heat, 0.0f, 255.0f));
+        return ((uint32_t)(std::clamp(alpha, 0.0f, 1.0f) * 255) << 24) | r << 16 | g << 8 | b;
+    };
+}
+
+// A rough grey-brown stone chip.
+Shape StoneChip() {
+    return [](float u, float v) {
+        const float a = std::atan2(v, u);
+        const float edge = 0.7f + 0.2f * std::sin(3 * a + 1) + 0.08f * std::sin(7 * a);
+        const float d = std::hypot(u, v);
+        const float t = Turbulence((u + 1) * 4, (v + 1) * 4, 63);
+        const uint32_t grey = (uint32_t)(110 + 80 * t);
+        const float alpha = d < edge ? 1.0f : 0.0f;
+        return ((uint32_t)(alpha * 255) << 24) | grey << 16 | (grey * 9 / 10) << 8 | (grey * 3 / 4);
+    };
+}
+
 bool Picture(const std::filesystem::path& out, const char* name, uint32_t size, const Shape& shape) {
     return WriteSheet(out / "bmp" / "effect" / (std::string(name) + ".png"), size, 1, 1,
                       [&](uint32_t) { return shape; });
@@ -358,6 +387,12 @@ bool WriteEffectCatalogPictures(const std::filesystem::path& out) {
     ok = ok && Picture(out, "beam_00", 64, Beam(2)) && Picture(out, "beam_02", 64, Beam(3)) &&
          Picture(out, "circle_19", 128, VortexRing()) && Picture(out, "cross_00", 64, Star(4, 40, 0.7f)) &&
          Picture(out, "ice_00", 64, Ice());
+    ok = ok && Picture(out, "circle_01", 64, Ring(0, 0.5f, 0, 0, 0.2f)) &&
+         Picture(out, "circle_10", 128, Ring(0.78f, 0.1f, 0.05f, 9, 0.08f)) &&
+         Picture(out, "circle_17", 128, Ring(0.82f, 0.06f, 0, 0, 0.05f)) &&
+         Picture(out, "ring00", 128, Ring(0.9f, 0.04f)) && Picture(out, "stone_01", 32, StoneChip());
+    ok = ok && WriteSheet(out / "bmp" / "effect" / "explo_16.png", 64, 4, 4,
+                          [](uint32_t k) { return ExplosionFrame(k); });
     ok = ok && WriteCutInPictures(out);
     return ok;
 }
@@ -429,6 +464,11 @@ bool WriteEffectCatalogSounds(const std::filesystem::path& out) {
         {"ef077d", 1.0, 260, 700, 2, 0.5},
         {"ef925b", 1.2, 110, 220, 1.5, 0.3},
         {"ef925c", 1.2, 140, 280, 1.5, 0.3},
+        // Heals and the rain of fire: soft rising chimes, a roaring sky.
+        {"ef071", 1.0, 660, 1320, 2, 0.05},
+        {"ef108", 0.8, 990, 1480, 3, 0.05},
+        {"ef147", 1.6, 70, 45, 1.2, 0.9},
+        {"ef148", 1.4, 160, 90, 1.5, 0.8},
     };
     uint32_t seed = 1;
     for (const SoundRecipe& r : recipes) {
