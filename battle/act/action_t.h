@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillon::Interface {
@@ -92,6 +93,10 @@ class action_t : public busiable_t {
     bool mark_at_user = false;
     std::vector<stratum::grid_point> effect_extras;
     bool always_miss_voice = false;
+    // Where a unit the action brings back is placed (none: its reference cell), and whether the acting unit
+    // turned when it came back.
+    std::optional<stratum::grid_rect> goal_area;
+    bool user_turned = false;
 };
 
 // Builds the commands of one action on the play context and answers the main lane's start node.

@@ -98,5 +98,15 @@ void present_unit_removal(order_list_t& orders, unit::unit_t* cause, unit::unit_
 void present_action_rewards(act::action_t& action, unit::unit_t& acting, unit::unit_t& defeated,
                             int32_t defeat_kind);
 
+// Shows a change of a unit's condition list in an act record (kinds -1, 0 and 5): the ids before and after
+// and the ids added. The bridge installs the presenter; without one nothing is shown.
+using condition_change_presenter_t =
+    std::function<void(act::action_t& action, unit::unit_t& unit, const std::vector<int32_t>& before,
+                       const std::vector<int32_t>& after, const std::vector<int32_t>& added, int32_t kind)>;
+void set_condition_change_presenter(condition_change_presenter_t presenter);
+void present_condition_change(act::action_t& action, unit::unit_t& unit, const std::vector<int32_t>& before,
+                              const std::vector<int32_t>& after, const std::vector<int32_t>& added,
+                              int32_t kind);
+
 } // namespace logic
 } // namespace quillon::battle

@@ -48,6 +48,13 @@ class fighter_t {
     bool guarding = false;
     uint8_t extra_bytes[2] = {};
     int32_t extra_ints[2] = {};
+    // Whether the unit stands on a kind-5 trap, for the low corner (x, y) it was asked at.
+    struct trap_5_cache_t {
+        bool answer = false;
+        int32_t x = 0;
+        int32_t y = 0;
+        bool valid = false;
+    } trap_5;
 };
 
 // The entries of the parameter set `id` (bit 23 cleared) without those whose row id is `excluded` (0 keeps

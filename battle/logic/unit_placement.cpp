@@ -1,12 +1,17 @@
 #include "battle/logic/unit_placement.h"
 
+#include "battle/act/action_t.h"
 #include "battle/act/moves.h"
 #include "battle/btSystem.h"
+#include "battle/logic/Presenters.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/spiral.h"
+#include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
+#include "data/ConditionMaps.h"
 #include "data/MasterRows.h"
+#include "data/StatusRecords.h"
 
 namespace quillon::battle::logic {
 
@@ -107,6 +112,40 @@ placement_t place_unit_by_id(system_t& system, const placement_reference_t& refe
     placement_t result = place_unit(system, reference, *it->second, goal);
     result.unit = it->second;
     return result;
+}
+
+void end_hug_presented(act::action_t& action, unit::unit_t& unit) {
+    if (!unit::in_hug(unit))
+        return;
+    const data::condition_change_t change =
+        data::remove_conditions_of_source(unit.conditions_mutable(), 0x24000007);
+    if (change.changed)
+        present_condition_change(action, unit, change.before, data::condition_ids_sorted(unit.conditions()),
+                                 {}, 5);
+}
+
+void withdraw_actor(act::action_t& action, const std::shared_ptr<unit::unit_t>& unit) {
+    if (!unit || !unit->system || !unit->system->units.count(unit->id))
+        return;
+    end_hug_presented(action, *unit);
+    const grid_rect old = unit->area;
+    unit->area = {{-100, -100}, {-100 + (old.high.x - old.low.x), -100 + (old.high.y - old.low.y)}};
+    action.user.direction = unit->dir;
+    action.user.area_now = unit->area;
+}
+
+void reenter_actor(system_t& system, const data::reserve_t<3>& reservation, act::action_t& action) {
+    const placement_t placement =
+        place_unit_by_id(system, {reservation.a, {reservation.d, reservation.e}}, action.goal_area);
+    if (!placement.unit)
+        return;
+    end_hug_presented(action, *placement.unit);
+    if (placement.placed)
+        action.user.area_now = placement.unit->area;
+    if (placement.turned) {
+        action.user.direction = placement.unit->dir;
+        action.user_turned = true;
+    }
 }
 
 void push_imm_move(const std::weak_ptr<unit::unit_t>& owner,

@@ -1,6 +1,7 @@
 // Placement and removal services: the floor objects of one data row taken off the floor, whether a unit may
 // stand on a cell, putting an off-grid unit back on the nearest free cell around a goal (turning it toward
-// the goal), and the order that shows a unit on its cell at once.
+// the goal), a unit leaving the field and coming back with its hug ended, and the order that shows a unit on
+// its cell at once.
 #pragma once
 
 #include "battle/stratum/grid.h"
@@ -10,11 +11,16 @@
 #include <optional>
 #include <vector>
 
+namespace quillon::data {
+template <int N> class reserve_t;
+}
+
 namespace quillon::battle {
 class system_t;
 namespace act {
 class order_t;
-}
+class action_t;
+} // namespace act
 namespace unit {
 class unit_t;
 }
@@ -49,6 +55,15 @@ placement_t place_unit(system_t& system, const placement_reference_t& reference,
                        const std::optional<stratum::grid_rect>& goal);
 placement_t place_unit_by_id(system_t& system, const placement_reference_t& reference,
                              const std::optional<stratum::grid_rect>& goal);
+// Ends the hug the unit is in (held or holding): its hug condition goes, and the change is shown in the act
+// record.
+void end_hug_presented(act::action_t& action, unit::unit_t& unit);
+// Takes a unit of the battle's unit map off the grid (to (-100, -100), its size kept) after ending its hug;
+// the act record's acting unit takes its facing and that area.
+void withdraw_actor(act::action_t& action, const std::shared_ptr<unit::unit_t>& unit);
+// Puts a reserved unit back on the grid (at the act record's goal area, else near its recorded cell) and ends
+// its hug; the act record's acting unit takes the area it got, and its facing when it turned.
+void reenter_actor(system_t& system, const data::reserve_t<3>& reservation, act::action_t& action);
 // Appends the order that puts the unit's actor on its cell at once, on behalf of the owner (0 without one).
 void push_imm_move(const std::weak_ptr<unit::unit_t>& owner,
                    std::vector<std::shared_ptr<act::order_t>>& orders, const unit::unit_t& unit);

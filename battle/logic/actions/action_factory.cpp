@@ -1,0 +1,65 @@
+#include "battle/logic/actions/action_factory.h"
+
+#include "battle/logic/actions/plain_actions.h"
+#include "battle/logic/actions/reserve_t.h"
+#include "data/MasterRows.h"
+
+#include <array>
+
+namespace quillon::battle::logic {
+
+namespace {
+
+using maker_t = std::unique_ptr<action_t> (*)(act::action_t*, fighter_t*, std::set<int32_t>*, exec_request_t*,
+                                              const uint8_t*, const uint8_t*);
+
+template <class T>
+std::unique_ptr<action_t> make(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
+                               exec_request_t* request, const uint8_t* effect, const uint8_t* header) {
+    return std::make_unique<T>(act, actor, scratch, request, effect, header);
+}
+
+constexpr int32_t first_kind = 2;
+constexpr int32_t last_kind = 91;
+
+// The makers by kind. Kinds 10, 33, 39, 40, 43, 44, 46, 48, 50, 53, 54, 57, 60, 64, 74 and 85 have no class;
+// the kinds whose classes are not built yet give no action either, until their classes join the table.
+const std::array<maker_t, last_kind + 1>& makers() {
+    static const std::array<maker_t, last_kind + 1> table = [] {
+        std::array<maker_t, last_kind + 1> t{};
+        t[24] = &make<mutant_t>;
+        t[65] = &make<usage_rate_t>;
+        t[87] = &make<reserve_t<1>>;
+        t[88] = &make<reserve_t<2>>;
+        t[89] = &make<reserve_t<3>>;
+        t[91] = &make_nothing;
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+bool nothing_t::apply(act::subject_t& subject, fighter_t& target) {
+    (void)subject, (void)target;
+    return true;
+}
+
+std::unique_ptr<action_t> make_nothing(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
+                                       exec_request_t* request, const uint8_t* effect,
+                                       const uint8_t* header) {
+    return make<nothing_t>(act, actor, scratch, request, effect, header);
+}
+
+std::unique_ptr<action_t> make_action(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
+                                      exec_request_t* request, const uint8_t* effect, const uint8_t* header) {
+    if (!effect)
+        return nullptr;
+    const int32_t kind = info::skillinf_t(effect).i32(28);
+    if (kind < first_kind || kind > last_kind)
+        return nullptr;
+    const maker_t maker = makers()[size_t(kind)];
+    return maker ? maker(act, actor, scratch, request, effect, header) : nullptr;
+}
+
+} // namespace quillon::battle::logic
