@@ -3,6 +3,7 @@
 #include "battle/act/action_t.h"
 #include "battle/btSystem.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/fighter_values.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/lowers_t.h"
@@ -52,6 +53,14 @@ bool action_t::compute(act::subject_t& subject, fighter_t& target, fighters_t& f
 
 int32_t action_t::kind() const {
     return effect ? info::skillinf_t(effect).i32(28) : 0;
+}
+
+double action_t::target_value(const fighter_t& other, int32_t code) const {
+    return actor ? fighter_value(*actor, &other, code, 0.0) : 0.0;
+}
+
+double action_t::gauge_maximum(const fighter_t& other, int32_t code, int32_t selector, double def) const {
+    return actor ? logic::gauge_maximum(*actor, other, code, selector, def) : def;
 }
 
 act::subject_t& action_t::subject_of(const unit::unit_t& unit) {

@@ -53,6 +53,9 @@ class action_t {
     const uint8_t* params() const { return effect ? effect + 32 : nullptr; }
     // The act record's subject of the unit, appended (hit state 0) when there is none.
     act::subject_t& subject_of(const unit::unit_t& unit);
+    // A value code of the other fighter read with the actor as self (fighter_value), and a gauge's maximum.
+    double target_value(const fighter_t& other, int32_t code) const;
+    double gauge_maximum(const fighter_t& other, int32_t code, int32_t selector, double def) const;
 
     system_t* system = nullptr;
     act::action_t* act = nullptr;

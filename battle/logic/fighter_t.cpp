@@ -15,6 +15,18 @@ fighter_t::fighter_t(std::shared_ptr<unit::unit_t> u) : unit(std::move(u)), unit
     side = (enemy & 0x02) ? 2 : is_enemy;
     pinch = unit_ptr->is_in_pinch();
     guarding = unit_ptr->is_guarding();
+    base_stats = unit_ptr->base_stats();
+    const stats_t bonus = unit_ptr->passive_stat_bonus(base_stats);
+    for (size_t i = 0; i < 4; ++i)
+        stats[i] = base_stats[i] + bonus[i];
+    stats_t equipped = stats;
+    unit_ptr->add_equipment_bonus(equipped, base_stats);
+    for (size_t i = 0; i < 4; ++i)
+        stat_extras[i] = equipped[i] - stats[i];
+}
+
+bool any_result_flag(const target_record_t& record) {
+    return record.results[0] != 0 || record.results[1] != 0;
 }
 
 fighter_t::~fighter_t() = default;

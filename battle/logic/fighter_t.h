@@ -5,6 +5,8 @@
 #include "data/ParamSets.h"
 #include "qlib/qdlDeserialize.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,6 +36,9 @@ class fighter_t {
     // The unit's life is below 1.0.
     bool is_down() const;
 
+    // A unit's four statistics (the first its maximum life).
+    using stats_t = std::array<double, 4>;
+
     std::shared_ptr<unit::unit_t> unit;
     double max_life = 0.0;
     uint8_t flags[flag_count] = {};
@@ -41,6 +46,11 @@ class fighter_t {
     unit::unit_t* unit_ptr = nullptr;
     int32_t is_enemy = 0; // 1 when the enemy-side flags are not 0
     int32_t side = 0;     // 2 for enemy flag bit 1, else is_enemy
+    // The statistics when the snapshot was taken: the base, the base with the passive bonus, and what the
+    // equipment adds on top; the effective statistics are the last two summed.
+    stats_t base_stats{};
+    stats_t stats{};
+    stats_t stat_extras{};
     double working = 0.0;
     int32_t working_values[12] = {};
     bool done = false;
@@ -56,6 +66,18 @@ class fighter_t {
         bool valid = false;
     } trap_5;
 };
+
+// The effective statistic i (0..3) of a snapshot.
+inline double effective_stat(const fighter_t& fighter, size_t i) {
+    return fighter.stats[i] + fighter.stat_extras[i];
+}
+
+// The engine's per-target record: the two result flags its stages set.
+struct target_record_t {
+    uint8_t results[2] = {};
+};
+// Either result flag is set.
+bool any_result_flag(const target_record_t& record);
 
 // The entries of the parameter set `id` (bit 23 cleared) without those whose row id is `excluded` (0 keeps
 // every entry), in their order.

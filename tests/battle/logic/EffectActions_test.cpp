@@ -10,6 +10,8 @@
 #include "battle/logic/actions/reserve_t.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/fighter_values.h"
+#include "data/GameState.h"
 #include "battle/logic/unit_placement.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
@@ -306,6 +308,95 @@ TEST_F(EffectActions, TheKind5TrapTest) {
     // The answer is kept while the unit's corner stays.
     f.trap_5.answer = true;
     EXPECT_TRUE(on_trap_5(f));
+}
+
+} // namespace
+
+namespace {
+
+class FighterValues : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        SetTable(u"btUnit", "unit", R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [40, 12, 8, 5]},
+            {"id": 536870930, "type": 1, "placement": 1, "stats": [60, 14, 9, 3]}])");
+        UsePictureFloor({"#######", "#11111#", "#11111#", "#######"});
+        quillon::data::status().get().hp = 30.0;
+        quillon::data::status().get().mp = 9;
+        quillon::data::status().get().tp = 4;
+        quillon::data::set_ivalue(14, 20);
+    }
+};
+
+TEST_F(FighterValues, CodesReadEitherFighter) {
+    auto player = AddPlayer(walker, 1, 1);
+    auto enemy = AddUnit(0x20000012, 3, 1, 0x100);
+    enemy->life_value = 17.0;
+    fighter_t self(player), other(enemy);
+    auto action = make_action(
+        nullptr, &self, nullptr, nullptr,
+        [] {
+            static std::array<uint8_t, 88> row{};
+            row[28] = 91;
+            return row.data();
+        }(),
+        nullptr);
+    const quillon::battle::unit::stats_t block = enemy->stat_block();
+    EXPECT_DOUBLE_EQ(action->target_value(other, 16), block[2]) << "the target's third statistic";
+    EXPECT_DOUBLE_EQ(action->target_value(other, 19), other.max_life);
+    EXPECT_DOUBLE_EQ(action->target_value(other, 23), 17.0);
+    EXPECT_DOUBLE_EQ(fighter_value(self, &other, 3, -1.0), player->stat_block()[2]);
+    EXPECT_DOUBLE_EQ(fighter_value(self, &other, 27, -1.0), -1.0);
+    EXPECT_DOUBLE_EQ(fighter_value(self, &other, 29, -1.0), -1.0);
+    EXPECT_DOUBLE_EQ(fighter_value(self, nullptr, 16, -1.0), -1.0);
+    EXPECT_DOUBLE_EQ(fighter_value(self, &other, 28, -1.0), double(player->level()));
+    // The player's MP whatever the fighter is.
+    EXPECT_DOUBLE_EQ(fighter_value(other, &self, 7, -1.0), 20.0);
+    EXPECT_DOUBLE_EQ(fighter_value(other, &self, 11, -1.0), 9.0);
+    EXPECT_DOUBLE_EQ(fighter_value(other, &self, 24, -1.0), 9.0);
+    // Gauge maxima: the snapshot's life, the player's MP maximum, a non-player's default.
+    EXPECT_DOUBLE_EQ(action->gauge_maximum(other, 27, gauge_life, -1.0), other.max_life);
+    EXPECT_DOUBLE_EQ(action->gauge_maximum(self, 27, gauge_mp, -1.0), 20.0);
+    EXPECT_DOUBLE_EQ(action->gauge_maximum(other, 27, gauge_mp, -1.0), -1.0);
+    EXPECT_DOUBLE_EQ(action->gauge_maximum(other, 19, gauge_mp, -1.0), other.max_life);
+    // The effective statistics are the passive-bonus block plus what the equipment adds.
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(effective_stat(other, i), other.stats[i] + other.stat_extras[i]);
+}
+
+TEST_F(FighterValues, GaugesAreWrittenWhereTheyLive) {
+    auto player = AddPlayer(walker, 1, 1);
+    auto valet = AddValet(walker, 2, 1);
+    auto enemy = AddEnemy(0x20000012, 3, 1);
+    fighter_t p(player), v(valet), e(enemy);
+    // Life past the snapshot's maximum refreshes it.
+    e.max_life = 10.0;
+    EXPECT_TRUE(set_gauge(e, gauge_life, 25.0));
+    EXPECT_DOUBLE_EQ(e.max_life, enemy->max_life());
+    EXPECT_DOUBLE_EQ(enemy->life(), 25.0);
+    // MP and DP only for the player; a valet's TP is the player's.
+    EXPECT_FALSE(set_gauge(v, gauge_mp, 3.0));
+    EXPECT_FALSE(set_gauge(e, gauge_dp, 3.0));
+    EXPECT_EQ(quillon::data::status().get().mp, 9);
+    EXPECT_FALSE(set_gauge(p, gauge_mp, 5.9));
+    EXPECT_EQ(quillon::data::status().get().mp, 5);
+    EXPECT_FALSE(set_gauge(v, gauge_tp, 7.9));
+    EXPECT_EQ(quillon::data::status().get().tp, 7);
+    EXPECT_FALSE(set_gauge(e, gauge_tp, 1.0));
+    EXPECT_EQ(quillon::data::status().get().tp, 7);
+    EXPECT_FALSE(set_gauge(p, gauge_dp, 2.5));
+    EXPECT_FLOAT_EQ(player->stored_dp(), 2.5f);
+    EXPECT_FALSE(set_gauge(p, 22, 2.5));
+}
+
+TEST_F(FighterValues, AnyResultFlag) {
+    target_record_t record;
+    EXPECT_FALSE(any_result_flag(record));
+    record.results[1] = 1;
+    EXPECT_TRUE(any_result_flag(record));
+    record = {};
+    record.results[0] = 1;
+    EXPECT_TRUE(any_result_flag(record));
 }
 
 } // namespace
