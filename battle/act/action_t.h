@@ -16,6 +16,11 @@
 
 namespace quillon::Interface {
 class warp_t;
+struct warp_place_t;
+} // namespace quillon::Interface
+
+namespace quillon::battle {
+class system_t;
 }
 
 namespace quillon::battle::act {
@@ -55,9 +60,24 @@ struct result_entry_t {
     std::shared_ptr<linked_t> culprit;
 };
 
+// The battle's player unit and its area when an action is made: object id 0 and unset coordinates without
+// one.
+struct player_placement_t {
+    UNIT_ID id = 0;
+    stratum::grid_rect area{{stratum::unset_coord, stratum::unset_coord},
+                            {stratum::unset_coord, stratum::unset_coord}};
+};
+player_placement_t placement_of(const system_t* system);
+
 class action_t : public busiable_t {
   public:
     action_t();
+    // The action of one use: the acting unit's snapshot (its battle through `system`), the request's flag,
+    // the place the acting unit warps to (a take-along record is made only when one is given), the use's run
+    // flags, its effect row (copied) and the request's word. The motion id is the caller's to set.
+    action_t(const user_t& snapshot, system_t* system, bool request_flag,
+             const std::shared_ptr<const Interface::warp_place_t>& take_along, const uint8_t& run_flags,
+             const uint8_t* effect_row, int32_t request_word);
     ~action_t() override;
 
     // Presents the action through the action builder.
@@ -97,6 +117,10 @@ class action_t : public busiable_t {
     // turned when it came back.
     std::optional<stratum::grid_rect> goal_area;
     bool user_turned = false;
+    // The battle the action was made in, and what the request handed over.
+    system_t* system = nullptr;
+    bool request_flag = false;
+    int32_t request_word = 0;
 };
 
 // Builds the commands of one action on the play context and answers the main lane's start node.

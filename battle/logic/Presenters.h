@@ -108,5 +108,16 @@ void present_condition_change(act::action_t& action, unit::unit_t& unit, const s
                               const std::vector<int32_t>& after, const std::vector<int32_t>& added,
                               int32_t kind);
 
+// The presentation callbacks a unit's changes are shown through outside an action (the bridge's own record).
+struct unit_presenters_t;
+// Binds a change of a unit's condition list (ids before and after) to its presentation callbacks, which add
+// their orders to the vector. The bridge installs the binder; without one nothing is shown.
+using unit_presenter_binder_t =
+    std::function<void(order_list_t& orders, unit::unit_t& unit, const std::vector<int32_t>& before,
+                       const std::vector<int32_t>& after, unit_presenters_t* presenters)>;
+void set_unit_presenter_binder(unit_presenter_binder_t binder);
+void bind_unit_presenters(order_list_t& orders, unit::unit_t& unit, const std::vector<int32_t>& before,
+                          const std::vector<int32_t>& after, unit_presenters_t* presenters);
+
 } // namespace logic
 } // namespace quillon::battle

@@ -11,7 +11,22 @@ condition_change_presenter_t& installed_presenter() {
     return presenter;
 }
 
+unit_presenter_binder_t& installed_binder() {
+    static unit_presenter_binder_t binder;
+    return binder;
+}
+
 } // namespace
+
+void set_unit_presenter_binder(unit_presenter_binder_t binder) {
+    installed_binder() = std::move(binder);
+}
+
+void bind_unit_presenters(order_list_t& orders, unit::unit_t& unit, const std::vector<int32_t>& before,
+                          const std::vector<int32_t>& after, unit_presenters_t* presenters) {
+    if (const unit_presenter_binder_t& binder = installed_binder())
+        binder(orders, unit, before, after, presenters);
+}
 
 void set_condition_change_presenter(condition_change_presenter_t presenter) {
     installed_presenter() = std::move(presenter);

@@ -124,6 +124,17 @@ void end_hug_presented(act::action_t& action, unit::unit_t& unit) {
                                  {}, 5);
 }
 
+void end_hug_via_presenters(std::vector<std::shared_ptr<act::order_t>>& orders, unit::unit_t& unit,
+                            unit_presenters_t* presenters) {
+    if (!unit::in_hug(unit))
+        return;
+    const data::condition_change_t change =
+        data::remove_conditions_of_source(unit.conditions_mutable(), 0x24000007);
+    if (change.changed)
+        bind_unit_presenters(orders, unit, change.before, data::condition_ids_sorted(unit.conditions()),
+                             presenters);
+}
+
 void withdraw_actor(act::action_t& action, const std::shared_ptr<unit::unit_t>& unit) {
     if (!unit || !unit->system || !unit->system->units.count(unit->id))
         return;
@@ -145,6 +156,22 @@ void reenter_actor(system_t& system, const data::reserve_t<3>& reservation, act:
     if (placement.turned) {
         action.user.direction = placement.unit->dir;
         action.user_turned = true;
+    }
+}
+
+void reenter_unit_with_move(system_t& system, std::vector<std::shared_ptr<act::order_t>>& orders,
+                            const placement_reference_t& reference,
+                            const std::shared_ptr<unit::unit_t>& second,
+                            const std::weak_ptr<unit::unit_t>& owner) {
+    const placement_t first = place_unit_by_id(system, reference, std::nullopt);
+    if (first.unit) {
+        end_hug_via_presenters(orders, *first.unit, nullptr);
+        if (first.placed || first.turned)
+            push_imm_move(owner, orders, *first.unit);
+    }
+    if (second && second != first.unit) {
+        place_unit(system, reference, *second, std::nullopt);
+        push_imm_move(owner, orders, *second);
     }
 }
 

@@ -28,6 +28,8 @@ class unit_t;
 
 namespace quillon::battle::logic {
 
+struct unit_presenters_t;
+
 struct removed_objects_t {
     std::vector<int32_t> ids;
     bool removed = false;
@@ -58,12 +60,21 @@ placement_t place_unit_by_id(system_t& system, const placement_reference_t& refe
 // Ends the hug the unit is in (held or holding): its hug condition goes, and the change is shown in the act
 // record.
 void end_hug_presented(act::action_t& action, unit::unit_t& unit);
+// The same outside an action: the change is shown through the unit's presentation callbacks.
+void end_hug_via_presenters(std::vector<std::shared_ptr<act::order_t>>& orders, unit::unit_t& unit,
+                            unit_presenters_t* presenters);
 // Takes a unit of the battle's unit map off the grid (to (-100, -100), its size kept) after ending its hug;
 // the act record's acting unit takes its facing and that area.
 void withdraw_actor(act::action_t& action, const std::shared_ptr<unit::unit_t>& unit);
 // Puts a reserved unit back on the grid (at the act record's goal area, else near its recorded cell) and ends
 // its hug; the act record's acting unit takes the area it got, and its facing when it turned.
 void reenter_actor(system_t& system, const data::reserve_t<3>& reservation, act::action_t& action);
+// Puts the reference's unit (and a second unit) back on the grid near the reference cell, ending the first
+// one's hug, and appends the orders that show each one placed (the first only when it was placed or turned).
+void reenter_unit_with_move(system_t& system, std::vector<std::shared_ptr<act::order_t>>& orders,
+                            const placement_reference_t& reference,
+                            const std::shared_ptr<unit::unit_t>& second,
+                            const std::weak_ptr<unit::unit_t>& owner);
 // Appends the order that puts the unit's actor on its cell at once, on behalf of the owner (0 without one).
 void push_imm_move(const std::weak_ptr<unit::unit_t>& owner,
                    std::vector<std::shared_ptr<act::order_t>>& orders, const unit::unit_t& unit);

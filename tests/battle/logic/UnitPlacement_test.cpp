@@ -3,7 +3,9 @@
 // move the list's revision; the order that shows a unit on its cell names its owner.
 #include "battle/act/moves.h"
 #include "battle/btSystem.h"
+#include "battle/logic/Presenters.h"
 #include "battle/logic/unit_placement.h"
+#include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -108,6 +110,54 @@ TEST_F(UnitPlacement, TheImmediateMoveNamesItsOwner) {
     EXPECT_EQ(first->cell, (grid_point{3, 2}));
     EXPECT_EQ(first->direction, 6);
     EXPECT_EQ(dynamic_cast<quillon::battle::act::imm_move_t*>(orders[1].get())->unit, 0);
+}
+
+TEST_F(UnitPlacement, UnitsReenterWithTheirMoves) {
+    auto owner = AddUnit(walker, 1, 1, 0x01);
+    auto back = AddUnit(walker, -100, -100, 0x02);
+    auto holder = AddUnit(walker, 6, 4, 0x100);
+    quillon::battle::unit::make_hug(*holder, *back);
+    back->condition_list.insert({0, {0, 0x24000007}});
+    auto second = AddUnit(walker, -100, -100, 0x02);
+    std::vector<int32_t> bound_before;
+    size_t bound_orders = 0;
+    set_unit_presenter_binder([&](order_list_t& orders, unit::unit_t& u, const std::vector<int32_t>& before,
+                                  const std::vector<int32_t>& after, unit_presenters_t* presenters) {
+        EXPECT_EQ(&u, back.get());
+        EXPECT_TRUE(after.empty());
+        EXPECT_EQ(presenters, nullptr);
+        bound_before = before;
+        bound_orders = orders.size();
+    });
+    std::vector<std::shared_ptr<quillon::battle::act::order_t>> orders;
+    reenter_unit_with_move(Battle(), orders, {back->id, {3, 2}}, second, owner);
+    set_unit_presenter_binder(nullptr);
+    EXPECT_EQ(bound_before, (std::vector<int32_t>{0x24000007}));
+    EXPECT_EQ(bound_orders, 0u) << "the hug ends before the orders of the moves";
+    EXPECT_EQ(back->area.low, (grid_point{3, 2}));
+    EXPECT_GE(second->area.low.x, 1) << "the second unit lands beside it";
+    EXPECT_NE(second->area.low, back->area.low);
+    ASSERT_EQ(orders.size(), 2u);
+    auto* first = dynamic_cast<quillon::battle::act::imm_move_t*>(orders[0].get());
+    auto* next = dynamic_cast<quillon::battle::act::imm_move_t*>(orders[1].get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(first->unit, owner->id);
+    EXPECT_EQ(first->moving, back->id);
+    EXPECT_EQ(first->cell, (grid_point{3, 2}));
+    EXPECT_EQ(next->moving, second->id);
+    EXPECT_EQ(next->cell, second->area.low);
+
+    // A unit already on the grid is not moved and shows no move; a second unit that is the first is placed
+    // once; a reference to no unit places only the second one.
+    orders.clear();
+    reenter_unit_with_move(Battle(), orders, {back->id, {5, 2}}, back, owner);
+    EXPECT_TRUE(orders.empty());
+    auto third = AddUnit(walker, -100, -100, 0x02);
+    reenter_unit_with_move(Battle(), orders, {0x7777, {5, 3}}, third, {});
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(third->area.low, (grid_point{5, 3}));
+    EXPECT_EQ(dynamic_cast<quillon::battle::act::imm_move_t*>(orders[0].get())->unit, 0);
 }
 
 } // namespace
