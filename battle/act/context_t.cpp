@@ -3,7 +3,9 @@
 #include "battle/act/commands.h"
 #include "battle/act/order_t.h"
 #include "battle/interface/interface_t.h"
+#include "qlib/log.h"
 
+#include <exception>
 #include <limits>
 
 namespace quillon::battle::act {
@@ -18,14 +20,30 @@ std::vector<UNIT_ID> busy_units(UNIT_ID unit, UNIT_ID previous) {
     return units;
 }
 
+// Runs one step of a play's end; a failure is logged and the rest of the end still runs, since the end runs
+// in the context's destruction (also while an order's exception unwinds).
+template <class Step> void finish_step(const char* what, Step&& step) noexcept {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        log_print("play_orders: %s failed at the end of the play: %s", what, e.what());
+    } catch (...) {
+        log_print("play_orders: %s failed at the end of the play", what);
+    }
+}
+
 } // namespace
 
 context_t::~context_t() {
     if (iface) {
-        if (regard_pending)
-            flush_regard(cmd::join_main(*iface));
-        if (pending_token)
-            flush_hand_over(cmd::join_main(*iface));
+        finish_step("the owed camera turn", [this] {
+            if (regard_pending)
+                flush_regard(cmd::join_main(*iface));
+        });
+        finish_step("the hand-over token", [this] {
+            if (pending_token)
+                flush_hand_over(cmd::join_main(*iface));
+        });
     }
     pending_token.reset();
     moved_units.clear();

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -186,6 +188,35 @@ TEST_F(OrderFramework, ThePlaysEndFlushesTheRegardThenLetsTheTokenGo) {
     Step();
     Step();
     EXPECT_TRUE(token.expired());
+}
+
+TEST_F(OrderFramework, AFailingEndStepIsLoggedAndTheRestOfTheEndStillRuns) {
+    // The first join of the end throws; the order before it throws too, so the end runs while unwinding.
+    struct ThrowingJoin : trace_hook_t {
+        int joins = 0;
+        void made(const char* name, const std::string&, const driver::node_ptr&) override {
+            if (std::string(name) == "join" && joins++ == 0)
+                throw std::runtime_error("no container");
+        }
+    } hook;
+    struct Failing : order_t {
+        std::weak_ptr<int> token;
+        void apply(context_t& context) override {
+            context.regard_pending = true;
+            context.pending_token = std::make_shared<int>(0);
+            token = context.pending_token;
+            throw std::runtime_error("the order failed");
+        }
+    };
+    auto failing = std::make_shared<Failing>();
+    set_trace_hook(&hook);
+    EXPECT_THROW(play_orders(stage.handle, {failing}), std::runtime_error);
+    set_trace_hook(&trace);
+    EXPECT_EQ(hook.joins, 2) << "the token's step ran after the failed camera step";
+    EXPECT_FALSE(failing->token.expired());
+    Step();
+    Step();
+    EXPECT_TRUE(failing->token.expired());
 }
 
 TEST_F(OrderFramework, HandingOverFlushesTheEarlierToken) {
