@@ -90,6 +90,16 @@ define_labels("trial", {
         return "j", "", "after_choice"
     end,
 
+    -- The battle hands a defeat over to the script: "BtlParam" names the beaten unit's row, "BtlResult" tells
+    -- whether it was won (1) or not (0). A unit taken alive comes to "seize".
+    kill = function()
+        _DispDebugMsg("[demo] kill " .. GetVar("BtlParam") .. " " .. GetVar("BtlResult"))
+    end,
+
+    seize = function()
+        _DispDebugMsg("[demo] seize " .. GetVar("BtlParam") .. " " .. GetVar("BtlResult"))
+    end,
+
     -- At the garden gate: rest at the camp (and come back here), or go on.
     outing = function()
         _DispDebugMsg("[demo] outing")

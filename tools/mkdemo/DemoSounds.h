@@ -11,8 +11,8 @@ namespace mkdemo {
 
 // A 16-bit mono PCM WAV file of the samples (-1..1, scaled to `peak`) at `rate`.
 std::vector<uint8_t> MonoWav(const std::vector<double>& samples, uint32_t rate, double peak = 30000);
-// music/bgm01a.wav and bgm01b.wav (intro and loop), sound/se002-se005.wav and chime.wav, voice/La0001.wav and
-// La0002.wav.
+// music/bgm01a.wav and bgm01b.wav (intro and loop), sound/se002-se006.wav (se006: a beaten unit shatters) and
+// chime.wav, voice/La0001.wav and La0002.wav.
 bool WriteDemoSounds(const std::filesystem::path& out);
 
 // One 136-byte name record: name and format (at most 32 UTF-16 units each), shift, colour.
