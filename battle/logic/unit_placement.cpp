@@ -1,7 +1,9 @@
 #include "battle/logic/unit_placement.h"
 
+#include "battle/act/act_services.h"
 #include "battle/act/action_t.h"
 #include "battle/act/moves.h"
+#include "battle/act/unit_orders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/cell_entry.h"
@@ -49,6 +51,20 @@ removed_objects_t remove_floor_objects_of_row(system_t& system, int32_t row_id) 
         result.removed = true;
     }
     return result;
+}
+
+void remove_floor_objects_with_actors(int32_t row_id, std::vector<std::shared_ptr<act::order_t>>& orders,
+                                      system_t& system, const std::weak_ptr<unit::unit_t>& owner) {
+    const removed_objects_t removed = remove_floor_objects_of_row(system, row_id);
+    if (!removed.removed)
+        return;
+    const std::shared_ptr<unit::unit_t> by = owner.lock();
+    for (int32_t id : removed.ids) {
+        std::shared_ptr<act::del_unit_actor_t> order = act::make_del_unit_actor(id);
+        if (by)
+            order->unit = by->id;
+        orders.push_back(std::move(order));
+    }
 }
 
 bool is_free_cell(system_t& system, const unit::unit_t& unit, grid_point cell) {

@@ -38,6 +38,11 @@ struct removed_objects_t {
 // last entry, which is examined next); the list's revision moves only when something went.
 removed_objects_t remove_floor_objects_of_row(system_t& system, int32_t row_id);
 
+// The same removal, then the orders that take each removed object's stage actor away, on behalf of the owner
+// while it lives (else of no unit), in removal order.
+void remove_floor_objects_with_actors(int32_t row_id, std::vector<std::shared_ptr<act::order_t>>& orders,
+                                      system_t& system, const std::weak_ptr<unit::unit_t>& owner);
+
 // The unit a placement is about and the cell it refers to.
 struct placement_reference_t {
     int32_t unit_id = 0;

@@ -1,6 +1,7 @@
 #include "battle/logic/actions/reserve_t.h"
 
 #include "battle/act/action_t.h"
+#include "battle/act/actor_entries.h"
 #include "battle/btSystem.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/unit_placement.h"
@@ -55,9 +56,15 @@ template <int N> bool reserve_t<N>::before_compute(fighters_t& fighters) {
             continue;
         }
         if constexpr (N == 2) {
-            // The removed objects' stage actors go with the act orders that show them.
-            if (system)
-                remove_floor_objects_of_row(*system, static_cast<data::reserve_t<2>*>(record)->d);
+            if (system) {
+                const removed_objects_t removed =
+                    remove_floor_objects_of_row(*system, static_cast<data::reserve_t<2>*>(record)->d);
+                if (removed.removed && act) {
+                    auto erase = std::make_unique<act::erase_actors_t>();
+                    erase->units.assign(removed.ids.begin(), removed.ids.end());
+                    act->suborders.push_back(std::move(erase));
+                }
+            }
         }
         if constexpr (N == 3) {
             if (system && act)

@@ -3,6 +3,7 @@
 // the acting unit leaving and coming back), the hug ended on the way out, a holder following the unit it
 // holds, and the kind-5 trap test.
 #include "battle/act/action_t.h"
+#include "battle/act/actor_entries.h"
 #include "battle/btSystem.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/actions/action_factory.h"
@@ -191,14 +192,23 @@ TEST_F(EffectActions, ReservationsAreBookedAndCancelled) {
 TEST_F(EffectActions, CancellingAnObjectBookingRemovesItsObjects) {
     auto u = AddUnit(walker, 2, 2, 0x01);
     fighter_t actor(u);
-    AddLower(trap_row, 3, 3);
-    AddLower(pit_row, 4, 3);
-    AddLower(trap_row, 5, 3);
+    auto first = AddLower(trap_row, 3, 3);
+    auto other = AddLower(pit_row, 4, 3);
+    auto last = AddLower(trap_row, 5, 3);
     Reserve(actor, 88, 3, 1, trap_row);
     Reserve(actor, 88, 3, -1);
     EXPECT_TRUE(Booked().empty());
     ASSERT_EQ(Battle().lowers.entries.size(), 1u);
-    EXPECT_EQ(Battle().lowers.entries[0].second->row_id(), pit_row);
+    EXPECT_EQ(Battle().lowers.entries[0].second, other);
+    // Their stage actors go in one sub-order of the act record.
+    ASSERT_EQ(record.suborders.size(), 1u);
+    auto* erase = dynamic_cast<act::erase_actors_t*>(record.suborders[0].get());
+    ASSERT_NE(erase, nullptr);
+    EXPECT_EQ(erase->units, (std::vector<act::UNIT_ID>{first->id, last->id}));
+    // A booking whose row has no objects left removes nothing and adds no sub-order.
+    Reserve(actor, 88, 4, 1, trap_row);
+    Reserve(actor, 88, 4, -1);
+    EXPECT_EQ(record.suborders.size(), 1u);
 }
 
 TEST_F(EffectActions, AnAbsenceBookingTakesTheUnitOffAndBack) {

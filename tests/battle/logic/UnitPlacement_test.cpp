@@ -2,6 +2,7 @@
 // nearest free cell, facing a diagonal goal; the floor objects of a row go by swap-removal and only then
 // move the list's revision; the order that shows a unit on its cell names its owner.
 #include "battle/act/moves.h"
+#include "battle/act/unit_orders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/unit_placement.h"
@@ -158,6 +159,36 @@ TEST_F(UnitPlacement, UnitsReenterWithTheirMoves) {
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(third->area.low, (grid_point{5, 3}));
     EXPECT_EQ(dynamic_cast<quillon::battle::act::imm_move_t*>(orders[0].get())->unit, 0);
+}
+
+TEST_F(UnitPlacement, RemovedObjectsTakeTheirActorsAlong) {
+    auto o1 = AddLower(0x23000001, 1, 1);
+    auto o2 = AddLower(0x23000002, 2, 1);
+    auto o3 = AddLower(0x23000001, 3, 1);
+    auto owner = AddUnit(walker, 4, 4, 0x01);
+    std::vector<std::shared_ptr<quillon::battle::act::order_t>> orders;
+    remove_floor_objects_with_actors(0x23000002 + 5, orders, Battle(), owner);
+    EXPECT_TRUE(orders.empty()) << "a row with no objects";
+    remove_floor_objects_with_actors(0x23000001, orders, Battle(), owner);
+    ASSERT_EQ(orders.size(), 2u);
+    const int32_t expected[] = {o1->id, o3->id};
+    for (size_t i = 0; i < 2; ++i) {
+        auto* order = dynamic_cast<quillon::battle::act::del_unit_actor_t*>(orders[i].get());
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->unit, owner->id);
+        EXPECT_EQ(order->target, expected[i]);
+    }
+    // Without a living owner the orders name no unit.
+    std::weak_ptr<unit::unit_t> gone;
+    {
+        auto brief = std::make_shared<unit::unit_t>();
+        gone = brief;
+    }
+    orders.clear();
+    remove_floor_objects_with_actors(0x23000002, orders, Battle(), gone);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(dynamic_cast<quillon::battle::act::del_unit_actor_t*>(orders[0].get())->target, o2->id);
+    EXPECT_EQ(dynamic_cast<quillon::battle::act::del_unit_actor_t*>(orders[0].get())->unit, 0);
 }
 
 } // namespace
