@@ -4,6 +4,7 @@
 
 #include "battle/stratum/grid.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -84,6 +85,18 @@ class pre_unit_t : public detail::pre_unit_t {
     bool centre_valid = false;
 };
 
+// A unit's MP, TP and DP changes in one action, one group each: the value before the first change (unset
+// until then), the newest value, the gauge's maximum and the changes summed.
+struct gauge_record_t {
+    struct group_t {
+        int32_t first_old = INT32_MIN;
+        int32_t newest = 0;
+        int32_t maximum = 0;
+        int32_t change = 0;
+    };
+    std::array<group_t, 3> groups;
+};
+
 // A unit and what the action did to it (filled by the battle logic).
 class unit_t : public pre_unit_t {
   public:
@@ -102,6 +115,7 @@ class unit_t : public pre_unit_t {
     double extra_amount = 0.0;
     std::map<int32_t, int32_t> marks;
     bool no_hit_motion = false;
+    std::shared_ptr<gauge_record_t> gauges; // made by the first MP, TP or DP change of a subject
 };
 
 // The record a subject runs into (a unit pushed against another): its identity, area and fate.

@@ -19,6 +19,8 @@ class gauge_change_t {
     double delta = 0.0; // negative for damage; may exceed what the gauge can show
     bool full = false;
     int32_t footer_flag = 0;
+    bool pinch = false;  // the unit was in a pinch after the change
+    bool spared = false; // the change would have beaten a unit that is kept at 1
 };
 
 } // namespace quillon::Interface

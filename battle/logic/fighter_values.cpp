@@ -1,6 +1,8 @@
 #include "battle/logic/fighter_values.h"
 
+#include "battle/act/unit_records.h"
 #include "battle/btSystem.h"
+#include "battle/interface/gauge_change.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -115,6 +117,40 @@ double gauge_maximum(const fighter_t& self, const fighter_t& other, int32_t code
     default:
         return def;
     }
+}
+
+void record_gauge_change(act::unit_t& record, const fighter_t& fighter, int32_t code, double new_value,
+                         double change, bool spared, double old_value) {
+    if (code == gauge_life) {
+        if (!record.hp_change) {
+            record.hp_change = std::make_shared<Interface::gauge_change_t>();
+            record.hp_change->from = old_value;
+        }
+        Interface::gauge_change_t& life = *record.hp_change;
+        life.to = new_value;
+        life.delta += change;
+        life.max = fighter.max_life;
+        life.pinch = fighter.unit_ptr && fighter.unit_ptr->is_in_pinch();
+        if (new_value < 1.0)
+            record.fate = 1;
+        if (spared)
+            life.spared = true;
+        return;
+    }
+    if (code < gauge_mp || code > gauge_dp || !dynamic_cast<act::subject_t*>(&record))
+        return;
+    if (!record.gauges)
+        record.gauges = std::make_shared<act::gauge_record_t>();
+    act::gauge_record_t::group_t& group = record.gauges->groups[size_t(code - gauge_mp)];
+    if (group.first_old == INT32_MIN)
+        group.first_old = truncate_to_int32(old_value);
+    group.newest = truncate_to_int32(new_value);
+    const std::shared_ptr<unit::player_unit_t> player = battle_player(fighter);
+    group.maximum = !player            ? 0
+                    : code == gauge_mp ? player->mp_max()
+                    : code == gauge_tp ? player->tp_limit()
+                                       : truncate_to_int32(double(player->dp_max()));
+    group.change = int32_t(uint32_t(group.change) + uint32_t(truncate_to_int32(change)));
 }
 
 bool passive_source_t::has(int32_t kind) const {

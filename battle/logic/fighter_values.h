@@ -8,6 +8,9 @@
 #include <cstdint>
 
 namespace quillon::battle {
+namespace act {
+class unit_t;
+}
 namespace unit {
 class unit_t;
 }
@@ -30,6 +33,13 @@ bool set_gauge(fighter_t& fighter, int32_t code, double value);
 // The maximum of a gauge (code 27 with a gauge selector), else the value of the code for the other fighter.
 double gauge_maximum(const fighter_t& self, const fighter_t& other, int32_t code, int32_t selector,
                      double def);
+
+// Records a gauge change of the fighter in its act record: life (the old and new value, the change, the
+// snapshot's maximum and the unit's pinch; below 1 marks the record defeated, `spared` a kept unit) for any
+// record; MP, TP and DP only in a subject's record (the first old value is kept from the first change, the
+// newest value and the player's maximum replaced, the change summed).
+void record_gauge_change(act::unit_t& record, const fighter_t& fighter, int32_t code, double new_value,
+                         double change, bool spared, double old_value);
 
 // An item's passive map when there is one, else the unit's passives.
 class passive_source_t {

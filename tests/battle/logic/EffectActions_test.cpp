@@ -5,6 +5,7 @@
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
 #include "battle/btSystem.h"
+#include "battle/interface/gauge_change.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/plain_actions.h"
@@ -397,6 +398,41 @@ TEST_F(FighterValues, GaugesAreWrittenWhereTheyLive) {
     EXPECT_FALSE(set_gauge(p, gauge_dp, 2.5));
     EXPECT_FLOAT_EQ(player->stored_dp(), 2.5f);
     EXPECT_FALSE(set_gauge(p, 22, 2.5));
+}
+
+TEST_F(FighterValues, GaugeChangesAreRecordedInTheActRecord) {
+    auto player = AddPlayer(walker, 1, 1);
+    auto enemy = AddUnit(0x20000012, 3, 1, 0x100);
+    fighter_t p(player), e(enemy);
+    // Life goes into any unit record; a fall below 1 marks it defeated, a kept unit is marked spared.
+    act::unit_t other;
+    record_gauge_change(other, e, gauge_life, 5.0, -12.0, false, 17.0);
+    ASSERT_TRUE(other.hp_change);
+    EXPECT_DOUBLE_EQ(other.hp_change->from, 17.0);
+    EXPECT_DOUBLE_EQ(other.hp_change->to, 5.0);
+    EXPECT_DOUBLE_EQ(other.hp_change->delta, -12.0);
+    EXPECT_DOUBLE_EQ(other.hp_change->max, e.max_life);
+    EXPECT_EQ(other.fate, 0);
+    record_gauge_change(other, e, gauge_life, 0.5, -4.5, true, 5.0);
+    EXPECT_DOUBLE_EQ(other.hp_change->from, 17.0);
+    EXPECT_DOUBLE_EQ(other.hp_change->delta, -16.5);
+    EXPECT_EQ(other.fate, 1);
+    EXPECT_TRUE(other.hp_change->spared);
+    // MP, TP and DP only in a subject's record.
+    record_gauge_change(other, p, gauge_mp, 3.0, -6.0, false, 9.0);
+    EXPECT_FALSE(other.gauges);
+    act::subject_t subject;
+    record_gauge_change(subject, p, gauge_mp, 7.9, -1.5, false, 9.4);
+    record_gauge_change(subject, p, gauge_mp, 4.0, -3.9, false, 7.0);
+    ASSERT_TRUE(subject.gauges);
+    const act::gauge_record_t::group_t& mp = subject.gauges->groups[0];
+    EXPECT_EQ(mp.first_old, 9) << "fixed by the first change";
+    EXPECT_EQ(mp.newest, 4);
+    EXPECT_EQ(mp.maximum, 20);
+    EXPECT_EQ(mp.change, -4) << "each change truncated, then summed";
+    EXPECT_EQ(subject.gauges->groups[1].first_old, INT32_MIN);
+    record_gauge_change(subject, p, 22, 1.0, 1.0, false, 0.0);
+    EXPECT_FALSE(subject.hp_change);
 }
 
 TEST_F(FighterValues, AnyResultFlag) {
