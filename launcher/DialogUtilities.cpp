@@ -239,3 +239,26 @@ HFONT SetControlFont(FontKeeper& keeper, HWND control, const LOGFONTW& font, int
     keeper.entries_.push_back({control, made});
     return made;
 }
+
+bool SyncSliderAndEdit(HWND dialog, int slider, int edit, int32_t* value, int32_t newValue, int32_t maximum) {
+    const int32_t v = std::clamp(newValue, 0, std::max(0, maximum));
+    if (HWND s = GetDlgItem(dialog, slider))
+        if ((int32_t)SendMessageW(s, TBM_GETPOS, 0, 0) != v)
+            SendMessageW(s, TBM_SETPOS, TRUE, v);
+    if (HWND e = GetDlgItem(dialog, edit)) {
+        WCHAR text[16] = {};
+        GetWindowTextW(e, text, 16);
+        int32_t shown = 0;
+        for (const WCHAR* p = text; *p >= u'0' && *p <= u'9' && shown < 100000; ++p)
+            shown = shown * 10 + (*p - u'0');
+        const bool readsZero = text[0] == u'0' && text[1] == u'\0';
+        if ((shown != v || text[0] < u'0' || text[0] > u'9') && !(readsZero && v == 0)) {
+            const std::string digits = std::to_string(v);
+            const std::u16string wide(digits.begin(), digits.end());
+            SetWindowTextW(e, wide.c_str());
+        }
+    }
+    const bool changed = *value != v;
+    *value = v;
+    return changed;
+}

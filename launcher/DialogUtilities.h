@@ -56,6 +56,11 @@ class FontKeeper {
     std::vector<Entry> entries_;
 };
 
+// Keeps a slider and its number edit on one value: the new value clamped to 0..maximum moves the slider and
+// rewrites the edit where they differ (an edit reading 0 is rewritten only for a value other than 0), and is
+// stored. Returns whether the value changed.
+bool SyncSliderAndEdit(HWND dialog, int slider, int edit, int32_t* value, int32_t newValue, int32_t maximum);
+
 // Gives a control a new font of the logical font at a height in pixels scaled for the control's display;
 // any font the keeper held for the control before is released. Returns the font, or null.
 HFONT SetControlFont(FontKeeper& keeper, HWND control, const LOGFONTW& font, int height);

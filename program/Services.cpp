@@ -16,6 +16,7 @@
 #include "launcher/SafetyDialog.h"
 #include "launcher/VersionDialogs.h"
 #include "launcher/online/UpdateCheck.h"
+#include "launcher/settings/MessagePage.h"
 #include "launcher/settings/PadControls.h"
 #include "menus/SystemMenu.h"
 #include "program/SceneServices.h"
@@ -34,7 +35,10 @@ namespace {
 // The start-up steps that modules above the shell provide.
 class ProgramStartup : public IStartupServices {
   public:
-    void ReadMessageFontSetting() override { script::ReadMessageFontSetting(); }
+    void ReadMessageFontSetting() override {
+        script::ReadMessageFontSetting();
+        launcher::LoadMessageFont();
+    }
     void SetupScripts() override { script::SetupScripts(); }
     bool StartScripts() override { return script::StartScripts(); }
     void ShutdownGame() override { script::ShutdownGame(); }

@@ -160,4 +160,21 @@ constexpr uint32_t SYSTEM_HINT_VOICE_MUTE = 188;
 constexpr uint32_t SYSTEM_HINT_BACK_MUTE = 189;
 constexpr uint32_t SYSTEM_HINT_VOICE_BOOST = 49;
 
+// The message page: the automatic-advance label and speeds, the sample text and the density hint.
+constexpr uint32_t SYSTEM_AUTO_SPEED_FORMAT = 20;
+constexpr uint32_t SYSTEM_SPEED_VERY_SLOW = 37;
+constexpr uint32_t SYSTEM_SPEED_SLOW = 38;
+constexpr uint32_t SYSTEM_SPEED_NORMAL = 39;
+constexpr uint32_t SYSTEM_SPEED_FAST = 40;
+constexpr uint32_t SYSTEM_SPEED_VERY_FAST = 41;
+constexpr uint32_t SYSTEM_MESSAGE_SAMPLE = 182;
+constexpr uint32_t SYSTEM_HINT_WINDOW_DENSITY = 28;
+
+// The voice page: an unknown character, the hints of the rows, their volume buttons and the gender boxes.
+constexpr uint32_t SYSTEM_VOICE_UNKNOWN = 75;
+constexpr uint32_t SYSTEM_HINT_VOICE_ROW = 147;
+constexpr uint32_t SYSTEM_HINT_VOICE_ROW_VOLUME = 202;
+constexpr uint32_t SYSTEM_HINT_MALE_VOICES = 76;
+constexpr uint32_t SYSTEM_HINT_FEMALE_VOICES = 77;
+
 } // namespace INTERNATIONAL

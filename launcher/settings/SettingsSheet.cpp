@@ -3,8 +3,10 @@
 #include "app/DialogSupport.h"
 #include "app/WndProc.h"
 #include "launcher/DialogUtilities.h"
+#include "launcher/settings/MessagePage.h"
 #include "launcher/settings/SheetTemplates.h"
 #include "launcher/settings/SoundPage.h"
+#include "launcher/settings/VoicePage.h"
 #include "qlib/LocalText.h"
 
 #include <iterator>
@@ -32,8 +34,8 @@ struct PageRow {
 };
 const PageRow kPages[] = {
     {41012, INTERNATIONAL::SYSTEM_TAB_SOUND, &kSoundPage, SoundSettingsPage},
-    {41013, INTERNATIONAL::SYSTEM_TAB_MESSAGE, &kMessagePage, EmptySettingsPage},
-    {41015, INTERNATIONAL::SYSTEM_TAB_VOICE, &kVoicePage, EmptySettingsPage},
+    {41013, INTERNATIONAL::SYSTEM_TAB_MESSAGE, &kMessagePage, MessageSettingsPage},
+    {41015, INTERNATIONAL::SYSTEM_TAB_VOICE, &kVoicePage, VoiceSettingsPage},
     {41014, INTERNATIONAL::SYSTEM_TAB_OTHER, &kOtherPage, EmptySettingsPage},
     {41011, INTERNATIONAL::SYSTEM_TAB_ENVIRONMENT, &kEnvironmentPage, EmptySettingsPage},
 };

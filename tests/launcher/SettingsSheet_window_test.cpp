@@ -1,4 +1,5 @@
 // The settings sheet drawn with GTK under Xvfb: its pages as the player sees them.
+#include "app/Settings.h"
 #include "launcher/settings/SettingsSheet.h"
 #include "tests/launcher/SheetFixture.h"
 #include "tests/support/platform/GoldenPicture.h"
@@ -32,6 +33,18 @@ TEST_F(SheetWindowTest, SoundPagePicture) {
     SetLanguages({{u"日本語", 0x0411}}, 0x0411);
     home.write("game/backvoice.pak", "pack");
     ExpectPicture(41012, "sheet_sound.png");
+}
+
+TEST_F(SheetWindowTest, MessagePagePicture) {
+    SetLanguages({{u"日本語", 0x0411}}, 0x0411);
+    // The sample at its fastest shows whole, so the picture does not depend on timing.
+    g_settings.textSpeed = 12;
+    ExpectPicture(41013, "sheet_message.png");
+}
+
+TEST_F(SheetWindowTest, VoicePagePicture) {
+    SetLanguages({{u"日本語", 0x0411}}, 0x0411);
+    ExpectPicture(41015, "sheet_voice.png");
 }
 
 } // namespace

@@ -108,7 +108,12 @@ void SheetTest::TearDown() {
 INT_PTR SheetTest::RunSheet(int command, std::function<void(HWND sheet, HWND page)> act) {
     bool closing = false;
     driver.onIdle = [&](HWND sheet, int turn) {
-        if (turn != 0 || DialogName(sheet) != std::string("sheet"))
+        if (DialogName(sheet) != std::string("sheet")) {
+            if (onOtherIdle)
+                onOtherIdle(sheet, turn);
+            return;
+        }
+        if (turn != 0)
             return;
         act(sheet, Page());
         if (IsWindow(sheet) && IsWindowVisible(sheet) && !closing) {

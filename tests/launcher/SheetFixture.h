@@ -37,6 +37,8 @@ class SheetTest : public LauncherTest {
     static std::vector<std::string> boxes;
 
     HWND mainWindow = nullptr, musicWindow = nullptr;
+    // Turns of the modal loops of dialogs other than the sheet (a page's own dialogs).
+    std::function<void(HWND dialog, int turn)> onOtherIdle;
 };
 
 } // namespace testsupport
