@@ -25,24 +25,7 @@ void MotionOf40Parts(benchmark::State& state) {
         R"([{"race": 1, "kind": 88, "sprite_no": 1, "scale": 1.0, "width": 1, "height": 1, "hover": 0.5}])");
     for (int32_t unit = 1; unit <= 9; ++unit)
         stage.Make(unit, 1, {unit, 2});
-    // Ten groups of four parts at ten anchors: steps, damage, sounds, marks, shakes, fades and scalings.
-    std::string entries;
-    const char* group[] = {"[4194305, 0.3]",
-                           "[2, 3, 0]",
-                           "[3, \"sb024\", 1.0, true]",
-                           "[4, 52]",
-                           "[9, 0.2, 0.1]",
-                           "[18, 1.0, 0.5, 0.1, 0.1]",
-                           "[21, 1.2, 0.5, -0.25, -0.5]",
-                           "[15, 1]",
-                           "[17, 25]",
-                           "[24, 0.6, 0.1]"};
-    for (int i = 0; i < 10; ++i) {
-        entries += ", [" + std::to_string(i % 2 ? 1024 : 256) + ", " + std::to_string(0.05 * i) + "]";
-        for (int k = 0; k < 4; ++k)
-            entries += std::string(", ") + group[(i + k) % 10];
-    }
-    const std::string json = R"({"1": {"0": ["ATTACK0")" + entries + R"(, [4096, 0.2], [128]]}})";
+    const std::string json = battletest::FortyPartMotionJson("1");
     const std::string bytes = testsupport::tagged_from_json(json);
     motion_table_t table;
     read_motion_table(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), table);

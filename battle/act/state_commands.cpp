@@ -322,6 +322,24 @@ driver::node_ptr fly(const interface_t& iface, int32_t unit, grid_point cell, do
     return traced("fly", TRACE_ARGS((unit)(cell)(seconds)), iface.fly(unit, cell, seconds));
 }
 
+driver::node_ptr unit_wait(const interface_t& iface, int32_t unit, std::weak_ptr<const void> watched) {
+    const bool live = !watched.expired();
+    return traced("unit_wait", TRACE_ARGS((unit).held(live)), iface.unit_wait(unit, std::move(watched)));
+}
+
+driver::node_ptr wait_odd(const interface_t& iface, std::weak_ptr<const void> watched) {
+    const bool live = !watched.expired();
+    return traced("wait_odd", TRACE_ARGS(.held(live)), iface.wait_odd(watched));
+}
+
+driver::node_ptr reset_radar_pings(const interface_t& iface, int32_t kind) {
+    return traced("reset_radar_pings", TRACE_ARGS((kind)), iface.reset_radar_pings(kind));
+}
+
+driver::node_ptr popup_miss(const interface_t& iface, const grid_rect& area, int32_t unit, float extra) {
+    return traced("popup_miss", TRACE_ARGS((area)(unit)(double(extra))), iface.popup_miss(area, unit, extra));
+}
+
 driver::node_ptr enter_unit_actor(const interface_t& iface, const driver::node_ptr& node, int32_t unit,
                                   const std::shared_ptr<void>& battle_unit) {
     return traced("enter_unit_actor", TRACE_ARGS((unit)),

@@ -138,6 +138,14 @@ driver::node_ptr blur(const interface_t& iface, int32_t unit, std::weak_ptr<cons
 driver::node_ptr hiscale(const interface_t& iface, int32_t unit, std::weak_ptr<const void> watched,
                          float height, float scale);
 driver::node_ptr fly(const interface_t& iface, int32_t unit, grid_point cell, double seconds);
+// Holds the unit's commands up while the watched object lives.
+driver::node_ptr unit_wait(const interface_t& iface, int32_t unit, std::weak_ptr<const void> watched);
+// Finishes once the watched object has gone (counted for every unit).
+driver::node_ptr wait_odd(const interface_t& iface, std::weak_ptr<const void> watched);
+// Actors of the radar kind ping again.
+driver::node_ptr reset_radar_pings(const interface_t& iface, int32_t kind);
+// The miss sign over the area, `extra` higher.
+driver::node_ptr popup_miss(const interface_t& iface, const grid_rect& area, int32_t unit, float extra);
 // The battle scene's command that makes the unit's actor, chained after `node` beside the chain (the
 // battle unit is the link's own object); answers `node`.
 driver::node_ptr enter_unit_actor(const interface_t& iface, const driver::node_ptr& node, int32_t unit,

@@ -9,7 +9,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+namespace quillon::battle::act {
+class action_t;
+class pre_unit_t;
+struct lane_pair_t;
+struct result_entry_t;
+struct timing_t;
+} // namespace quillon::battle::act
 
 namespace quillon::Interface {
 
@@ -70,6 +79,18 @@ class battle_link_t {
                             const std::function<void()>& entry) {
         (void)unit, (void)cell, (void)facing;
         entry();
+    }
+    // Schedules the voices of a unit of an action on the action's side lane, `offset` seconds in; none.
+    virtual void schedule_unit_voices(const interface_t& iface, battle::act::lane_pair_t& lanes,
+                                      battle::act::action_t& action, const battle::act::timing_t& timing,
+                                      const battle::act::pre_unit_t& unit, double offset) {
+        (void)iface, (void)lanes, (void)action, (void)timing, (void)unit, (void)offset;
+    }
+    // The log line of a unit not of the player's side whose fate the action presents; empty.
+    virtual std::u16string fate_text(const battle::act::result_entry_t& entry,
+                                     const battle::act::action_t& action) {
+        (void)entry, (void)action;
+        return {};
     }
     // Chains the battle scene's command that makes the unit's actor after `node`, beside the chain, and
     // answers `node`; no actor is made.

@@ -22,4 +22,24 @@ void PlayMotion(ActorStage& stage, const motion_t& motion, action_t& action) {
     run_motion(motion, lanes, context, action, timing, false);
 }
 
+std::string FortyPartMotionJson(const std::string& key) {
+    std::string entries;
+    const char* group[] = {"[4194305, 0.3]",
+                           "[2, 3, 0]",
+                           "[3, \"sb024\", 1.0, true]",
+                           "[4, 52]",
+                           "[9, 0.2, 0.1]",
+                           "[18, 1.0, 0.5, 0.1, 0.1]",
+                           "[21, 1.2, 0.5, -0.25, -0.5]",
+                           "[15, 1]",
+                           "[17, 25]",
+                           "[24, 0.6, 0.1]"};
+    for (int i = 0; i < 10; ++i) {
+        entries += ", [" + std::to_string(i % 2 ? 1024 : 256) + ", " + std::to_string(0.05 * i) + "]";
+        for (int k = 0; k < 4; ++k)
+            entries += std::string(", ") + group[(i + k) % 10];
+    }
+    return "{\"" + key + R"(": {"0": ["ATTACK0")" + entries + R"(, [4096, 0.2], [128]]}})";
+}
+
 } // namespace battletest
