@@ -521,13 +521,17 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return r.Call(Op::SpawnEffect574, {r.P(), r.I(r.Value2Trunc()), r.S(), r.F(r.value)});
             }));
     SetRows(table, {575, 576}, Entry([](RowContext& r) {
-                return r.Call(Op::CHitThrust2, {r.P(), r.S(), r.F(r.angle)});
+                D3DXVECTOR3 along(std::sin(r.angle), 0, std::cos(r.angle));
+                D3DXVec3Normalize(&along, &along);
+                return r.Call(Op::CHitThrust2, {r.P(), r.Pt(along), r.I(0), r.S()});
             }));
     SetRows(table, {577}, Entry([](RowContext& r) {
                 return r.Call(Op::CGodPower, {r.P(), r.S(), r.F(r.angle)});
             }));
     SetRows(table, {578, 579}, Entry([](RowContext& r) {
-                return r.Call(Op::CBubblePoison, {r.P(), r.S(), r.F(r.angle)});
+                const D3DXVECTOR3 axis(std::sin(r.angle), 0, std::cos(r.angle));
+                return r.Call(Op::CBubblePoison,
+                              {r.P(), r.Pt(axis), r.C(r.q.id == 578 ? 0xC832C832 : 0xC8C86432), r.S()});
             }));
     SetRows(table, {580}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnCylinderWave, {r.P(), r.S(), r.C(0x5AC86432), r.D(0.4)});

@@ -108,8 +108,8 @@ CEffect* Row144(RowContext& r) {
     r.Call(Op::SpawnEffect144, {r.P(), r.I(1), r.S(), r.F(r.angle * 1.5707964f), r.F(1.0f), r.F(1.4f),
                                 r.S(1.5f), r.I(0), r.I(0)});
     r.Call(Op::SpawnEffect137, {r.Q()});
-    r.Call(Op::CHitThrust2, {r.P(), r.S(), r.F(r.angle)});
-    return r.Call(Op::CFlareBurst, {r.Q(), r.S()});
+    r.Call(Op::CHitThrust2, {r.P(), r.Pt(D3DXVECTOR3(r.angle, 0, 0)), r.I(0), r.S(0.5f)});
+    return r.Call(Op::CFlareBurst, {r.P(), r.D(0.6), r.D(r.q.startTime), r.F(r.angle), r.S()});
 }
 
 CEffect* Row154(RowContext& r) {
@@ -347,13 +347,14 @@ void AddCompositeRowsLow(RowTable& table) {
                     return r.Call(Op::CUpperHitEx, {r.P(), r.S(), r.F(r.angle)});
                 },
                 kRowReturns));
-    SetRows(table, {137},
-            Entry(
-                [](RowContext& r) {
-                    r.Call(Op::SpawnEffect137, {r.Q()});
-                    return r.Call(Op::CHitThrust2, {r.P(), r.S(), r.F(r.angle)});
-                },
-                kRowReturns));
+    SetRows(
+        table, {137},
+        Entry(
+            [](RowContext& r) {
+                r.Call(Op::SpawnEffect137, {r.Q()});
+                return r.Call(Op::CHitThrust2, {r.P(), r.Pt(D3DXVECTOR3(r.angle, 0, 0)), r.I(0), r.S(0.5f)});
+            },
+            kRowReturns));
     SetRows(table, {139}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnSmokePuffPair, {r.P(), r.C(0xA0F0F0F0), r.S()});
             }));

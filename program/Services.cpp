@@ -19,6 +19,7 @@
 #include "launcher/settings/MessagePage.h"
 #include "launcher/settings/PadControls.h"
 #include "menus/SystemMenu.h"
+#include "program/EffectGraphicsServices.h"
 #include "program/SceneServices.h"
 #include "scene/graphic_scopes.h"
 #include "script/ScriptServices.h"
@@ -73,6 +74,7 @@ void InstallServices() {
     quillon::graphic::install_shader_switch();
     InstallSceneEffectServices();
     InstallEffectCatalog();
+    InstallEffectGraphicsServices();
     InstallScriptApi();
     // The effect test bench's script functions.
     AddScriptApiPackage(&lumenta::OpenEffTestPackage);

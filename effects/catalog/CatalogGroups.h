@@ -36,7 +36,9 @@
     G(HealOps)                   \
     G(EnchantmentOps)            \
     G(ChantAuraOps)              \
-    G(RainOfFireOps)
+    G(RainOfFireOps)             \
+    G(ThrustHitOps)              \
+    G(PoisonAndBloodOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

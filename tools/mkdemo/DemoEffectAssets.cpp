@@ -298,6 +298,14 @@ Shape StoneChip() {
     };
 }
 
+// Diagonal light bands that twist around a spike as its texture runs.
+Shape TwistBands() {
+    return [](float u, float v) {
+        const float band = 0.5f + 0.5f * std::sin((u + v) * kPi * 3);
+        return White(std::pow(band, 3.0f) * (0.4f + 0.6f * (1 - std::fabs(v))));
+    };
+}
+
 bool Picture(const std::filesystem::path& out, const char* name, uint32_t size, const Shape& shape) {
     return WriteSheet(out / "bmp" / "effect" / (std::string(name) + ".png"), size, 1, 1,
                       [&](uint32_t) { return shape; });
@@ -393,6 +401,10 @@ bool WriteEffectCatalogPictures(const std::filesystem::path& out) {
          Picture(out, "ring00", 128, Ring(0.9f, 0.04f)) && Picture(out, "stone_01", 32, StoneChip());
     ok = ok && WriteSheet(out / "bmp" / "effect" / "explo_16.png", 64, 4, 4,
                           [](uint32_t k) { return ExplosionFrame(k); });
+    ok = ok &&
+         WriteSheet(out / "bmp" / "effect" / "blood_01.png", 64, 4, 4,
+                    [](uint32_t k) { return Blood(k % 4, 4 + k / 4); }) &&
+         Picture(out, "effect01", 64, TwistBands());
     ok = ok && WriteCutInPictures(out);
     return ok;
 }
@@ -469,6 +481,10 @@ bool WriteEffectCatalogSounds(const std::filesystem::path& out) {
         {"ef108", 0.8, 990, 1480, 3, 0.05},
         {"ef147", 1.6, 70, 45, 1.2, 0.9},
         {"ef148", 1.4, 160, 90, 1.5, 0.8},
+        // Thrusts, poison and blood: a whooshing pillar, bubbling and a wet slap.
+        {"ef104", 0.7, 400, 900, 4, 0.6},
+        {"ef807z", 0.8, 300, 180, 4, 0.5},
+        {"se089", 0.35, 240, 90, 12, 0.7},
     };
     uint32_t seed = 1;
     for (const SoundRecipe& r : recipes) {

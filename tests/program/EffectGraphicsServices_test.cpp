@@ -1,0 +1,98 @@
+// The effects' graphics services: a mesh object loaded by its effect name and shared by its key, and a field
+// model loaded for an effect, bounded, faded and placed by a matrix.
+#include "program/EffectGraphicsServices.h"
+
+#include "effects/EffectGraphics.h"
+#include "effects/EffectResources.h"
+#include "graphics/field/FieldMap.h"
+#include "graphics/mesh/D3DObject.h"
+#include "graphics/mesh/Model.h"
+#include "qlib/FileName.h"
+#include "tests/support/qlib/LogCapture.h"
+#include "tests/support/qlib/ProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Two triangles, one a unit up and across, the other 5 deep and 3 high.
+const char* kStone = R"(xof 0303txt 0032
+Frame Stone {
+ FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }
+ Mesh rock {
+  6; 0;0;0;, 1;0;0;, 0;1;0;, 0;0;5;, 2;0;5;, 0;3;5;;
+  2; 3; 0,1,2;, 3; 3,4,5;;
+  MeshMaterialList { 1; 2; 0, 0;; Material Grey { 0.5;0.5;0.5;1;; 1; 0;0;0;; 0;0;0;; } }
+ }
+}
+)";
+
+class EffectGraphicsServicesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+        folder.Write("mesh/obj/shard.x", kStone);
+        folder.Write("mesh/stone_a.x", kStone);
+        InstallFieldModels();
+        program::InstallEffectGraphicsServices();
+    }
+    void TearDown() override { SetEffectGraphics(nullptr); }
+    testsupport::ProgramFolder folder;
+    testsupport::LogCapture log;
+};
+
+TEST_F(EffectGraphicsServicesTest, AMeshLoadsByItsEffectNameAndIsSharedByItsKey) {
+    D3DObject* first = nullptr;
+    ASSERT_TRUE(LoadEffectObject(&first, u"shard", u"shard_key")) << log.text();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->RefCount(), 1);
+    D3DObject* second = nullptr;
+    ASSERT_TRUE(LoadEffectObject(&second, u"missing", u"shard_key")) << "found by its key, nothing read";
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->RefCount(), 2);
+    ReleaseD3DObjectRef(second);
+    EXPECT_EQ(first->RefCount(), 1);
+    ReleaseD3DObjectRef(first);
+    D3DObject* none = nullptr;
+    EXPECT_FALSE(LoadEffectObject(&none, u"missing", nullptr));
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(EffectGraphicsServicesTest, AFieldModelLoadsWithItsBoundsAndTakesAMatrix) {
+    {
+        SEffectField stone;
+        ASSERT_TRUE(stone.Load(u"stone_a.x", 20, true)) << log.text();
+        ASSERT_NE(stone.fieldMap, nullptr);
+        EXPECT_EQ(CFieldMap::Count(), 1u);
+        EXPECT_EQ(stone.boxMin, D3DXVECTOR3(0, 0, 0));
+        EXPECT_EQ(stone.boxMax, D3DXVECTOR3(2, 3, 5));
+        // A shared load finds the same map; a private one makes its own.
+        SEffectField shared;
+        ASSERT_TRUE(shared.Load(u"stone_a.x", 20, false));
+        EXPECT_EQ(shared.fieldMap, stone.fieldMap);
+        SEffectField own;
+        ASSERT_TRUE(own.Load(u"stone_a.x", 20, true));
+        EXPECT_NE(own.fieldMap, stone.fieldMap);
+        EXPECT_EQ(CFieldMap::Count(), 2u);
+        // The matrix reaches the map's model.
+        D3DXMATRIX m;
+        D3DXMatrixTranslation(&m, 4, 5, 6);
+        EffectGraphics().SetFieldModelMatrix(stone.fieldMap, &m);
+        ASSERT_NE(stone.fieldMap->model, nullptr);
+        EXPECT_EQ(stone.fieldMap->model->world._42, 5.0f);
+        // A uniform fade reaches every container without trouble.
+        int containers = 0;
+        EffectGraphics().ForEachFieldMesh(stone.fieldMap, [&](IFieldFadeMesh& mesh) {
+            ++containers;
+            mesh.SetUniformAlpha(128);
+        });
+        EXPECT_EQ(containers, 1);
+        stone.SetAlpha(0.5f);
+        SEffectField missing;
+        EXPECT_FALSE(missing.Load(u"nothing.x", 20, true));
+        EXPECT_EQ(missing.fieldMap, nullptr);
+    }
+    EXPECT_EQ(CFieldMap::Count(), 0u) << "every map goes with its last holder";
+}
+
+} // namespace
