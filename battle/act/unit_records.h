@@ -97,6 +97,8 @@ struct gauge_record_t {
     std::array<group_t, 3> groups;
 };
 
+struct hp_ex_t;
+
 // A unit and what the action did to it (filled by the battle logic).
 class unit_t : public pre_unit_t {
   public:
@@ -116,6 +118,11 @@ class unit_t : public pre_unit_t {
     std::map<int32_t, int32_t> marks;
     bool no_hit_motion = false;
     std::shared_ptr<gauge_record_t> gauges; // made by the first MP, TP or DP change of a subject
+    std::shared_ptr<hp_ex_t> hp_ex;         // shared by the copies of the record
+
+    // Notes a life change: the first note makes the record; later ones keep its first value (unless it was
+    // never set), replace the second and third values and the word, and add to the change.
+    void note_hp(double change, int32_t value, double first, double second, double third);
 };
 
 // The record a subject runs into (a unit pushed against another): its identity, area and fate.
