@@ -35,6 +35,9 @@ class presentation_link_t {
     virtual driver::node_ptr player_panel(int32_t /*unit*/, int32_t /*mp_shown*/, int32_t /*floor_level*/) {
         return nullptr;
     }
+    // The battle-wide alert and anacoustic overlays shown (the opening) or hidden.
+    virtual driver::node_ptr alert(bool /*on*/) { return nullptr; }
+    virtual driver::node_ptr anacoustic(bool /*on*/) { return nullptr; }
     // The battle-wide conditions shown from their combined mask.
     virtual driver::node_ptr conditions(uint32_t /*mask*/) { return nullptr; }
     // The player's entry voices for a voice byte.

@@ -47,12 +47,14 @@ void set_battle_opening(battle_opening_t o) {
     opening() = std::move(o);
 }
 
-bool initialize_battle(bool first) {
+bool initialize_battle(bool first, bool second) {
     battle_process().release();
-    process::request_t<system_t> request{[first] {
-        if (factory())
-            return factory()(first);
-        return pre_shared::make_pre_shared<system_t>(first, false);
+    process::request_t<system_t> request{[first, second] {
+        std::shared_ptr<system_t> made =
+            factory() ? factory()(first) : pre_shared::make_pre_shared<system_t>(first, second);
+        if (made)
+            made->second = second;
+        return made;
     }};
     return battle_process().start(request) == 1;
 }

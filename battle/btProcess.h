@@ -27,8 +27,9 @@ void set_battle_factory(battle_factory_t factory);
 using battle_opening_t = std::function<void(system_t&)>;
 void set_battle_opening(battle_opening_t opening);
 
-// Releases the previous battle and creates a new one (inactive, neither stepped nor drawn).
-bool initialize_battle(bool first);
+// Releases the previous battle and creates a new one (inactive, neither stepped nor drawn); `second` tells
+// the new battle that the shown MP rose.
+bool initialize_battle(bool first, bool second = false);
 // Brings the battle to the top and lets it step (once per activation), then runs the opening.
 bool run_battle();
 // active: run mode 1, stepping; else keep_running: run mode -1 stepping with the hold flag; else stopped.

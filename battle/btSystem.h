@@ -369,6 +369,49 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     void refresh_after_set_player(const set_player_result_t& result);
     void refresh_unit_state(unit::unit_t& unit, const driver::node_ptr& sink, bool extra);
 
+    // ---- floor objects (btFloorObjects.cpp) ----
+    // A floor object of a trap or fixture row on a cell (item rows are refused): its trap number (0: the
+    // row's), a reveal switch (> 0 shown, < 0 hidden, 0 as the row says), shown while the container lives.
+    std::shared_ptr<unit::lower_t> add_lower(const info::unitinf_t& row, stratum::grid_point cell,
+                                             int32_t parameter, int32_t reveal,
+                                             const std::shared_ptr<driver::container_t>& container);
+    struct made_lower_t {
+        std::shared_ptr<unit::litem_t> object;
+        driver::node_ptr command;
+    };
+    // An item lying on a cell; items found on the floor (origins 0, 2 to 4, and 5 when still undecided) are
+    // known at once when the dungeon remembers their id as identified.
+    made_lower_t add_item(const info::unitinf_t& row, stratum::grid_point cell, int32_t origin,
+                          data::item_t item, const std::shared_ptr<driver::container_t>& container);
+    // The stops of a count pair drawn from the floor's stop candidates (the special stops as the terrain
+    // allows), on corridor or room cells; true when one was placed.
+    bool add_initial_stops(int32_t mode_value, uint8_t low, uint8_t high, bool corridors_only,
+                           bool rooms_only, bool fixed_list);
+    struct trap_request_t {
+        std::optional<info::floorinf_t> entry; // none: the current floor entry
+        int32_t count = 0;
+        bool exclude = false;
+        bool fixed_list = false;
+        bool limited = false;
+        std::shared_ptr<driver::container_t> container;
+    };
+    // Traps drawn from the floor's candidates onto room cells (a unique trap at most once); the number
+    // placed.
+    int32_t add_initial_traps(const trap_request_t& request);
+    bool add_script_traps(bool take_maximum, bool exclude);
+    // The items of a fresh floor: the count pairs of the item floor entry fitted to their total, two special
+    // drops, the floor's fixed items and weighted draws per category; true when one was placed.
+    bool add_initial_items(bool all_at_maximum);
+    // The weight factor of stop 1014 (computed once per battle from the floor's races).
+    double stop_1014_weight();
+    // The floor row n serials away in the same thousand (nearer ones tried first; the current row for 0 or
+    // when none is found), and the cached rows the placements read.
+    std::optional<info::floorinf_t> floor_row_near(int32_t n);
+    std::optional<info::floorinf_t> trap_floor_row();
+    std::optional<info::floorinf_t> item_floor_entry();
+    std::optional<info::floorinf_t> current_floor_entry();
+    std::optional<info::floorinf_t> reward_floor_entry();
+
     // ---- enemies (btEnemySpawn.cpp) ----
     struct enemy_request_t {
         int32_t level_rule = 1;
@@ -469,6 +512,7 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     std::weak_ptr<void> exclamation_token;
     std::set<int32_t> noticed;
     std::shared_ptr<void> controller_hold;
+    std::shared_ptr<void> opening_ticket; // the opening's hand-over, cancelled when dropped
     int32_t warning_base = 0;
     turn_timer_t turn_timer;
     bool first_turn = true;

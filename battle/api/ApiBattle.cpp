@@ -1,5 +1,6 @@
 #include "battle/api/ApiBattle.h"
 
+#include "battle/btOpening.h"
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
 #include "data/GameState.h"
@@ -40,7 +41,7 @@ bool any_living(const system_t& battle, bool (*pick)(const quillon::battle::unit
 } // namespace
 
 bool api_BTL_Initialize(bool first) {
-    return initialize_battle(first);
+    return create_battle(first, true);
 }
 
 bool api_BTL_Run() {

@@ -1,9 +1,11 @@
 #include "battle/api/BattleServices.h"
 
+#include "battle/api/ApiSetup.h"
 #include "battle/api/ApiUnits.h"
 
 #include "battle/act/motion_t.h"
 #include "battle/btGlobals.h"
+#include "battle/btOpening.h"
 #include "battle/btProcess.h"
 #include "battle/btText.h"
 #include "battle/interface/hud/manual_draw_t.h"
@@ -36,6 +38,7 @@ void bind_battle_script(lua_State* L) {
     const int top = lua_gettop(L);
     tolua_battle_open(L);
     bind_unit_script(L);
+    bind_setup_script(L);
     lua_settop(L, top);
     for (script_binder_t binder : further_binders()) {
         binder(L);
@@ -58,6 +61,7 @@ void install_battle_services() {
     // The action motions are read again on their next use after a game reset.
     data::set_reset_hook(data::reset_hook_t::free_motion_table, &act::free_motion_table);
     btText::install_text_source();
+    set_battle_opening(&open_battle);
     // The global guide pages: drawn over the scenario screen, hidden and then forgotten by the game reset.
     scenario::drawManualOverlays = &Interface::manual_draw_t::draw_global_pages;
     data::set_reset_hook(data::reset_hook_t::reset_manual_draw_timing, &Interface::manual_draw_t::reset_all);

@@ -33,6 +33,14 @@ uint8_t entry_voice_byte() {
     return data::dungeon().get().byte_c;
 }
 
+void set_passive_14_counter(int32_t value) {
+    data::dungeon().edit().after_seed24 = value;
+}
+
+int32_t passive_14_counter() {
+    return data::dungeon().get().after_seed24;
+}
+
 bool dungeon_chance(double p) {
     if (!(p > 0.0))
         return false;

@@ -25,6 +25,11 @@ int32_t form_serial();
 // The voice byte of the player's entry voices: `byte_c`, a byte the record keeps and no other rule reads.
 uint8_t entry_voice_byte();
 
+// The counter of the passives of kind 14 that a new battle starts at 0: `after_seed24`, the int the record
+// saves after seed 24, which no other rule reads.
+void set_passive_14_counter(int32_t value);
+int32_t passive_14_counter();
+
 // One Bernoulli draw with probability p from the record's chance stream; p not above 0 fails without a draw.
 // A draw marks the section changed, so a reloaded game repeats the outcome.
 bool dungeon_chance(double p);

@@ -100,16 +100,47 @@ define_labels("trial", {
         _DispDebugMsg("[demo] seize " .. GetVar("BtlParam") .. " " .. GetVar("BtlResult"))
     end,
 
-    -- At the garden gate: rest at the camp (and come back here), or go on.
+    -- At the garden gate: rest at the camp (and come back here), go on, or enter the cave.
     outing = function()
         _DispDebugMsg("[demo] outing")
         _name("Ilsa")
         _text("The path splits at the garden gate.")
-        _select(10, false, 0, "Rest at the camp", "Go on")
+        _select(10, false, 0, "Rest at the camp", "Go on", "Enter the cave")
         wait_frame()
-        if GetVar("Result") == 0 then
+        local answer = GetVar("Result")
+        if answer == 0 then
             return "j", "", "camp"
+        elseif answer == 2 then
+            return "j", "", "cave"
         end
+        return "j", "", "after_choice"
+    end,
+
+    -- The cave: the first floor of the demo stage with Mirelle, its traps, items and one enemy. The battle
+    -- runs above this label; once the script is on top again the battle is let go.
+    cave = function()
+        SetVar("Difficulty", 0)
+        BTL_EnterPlayer(10)
+        _BTL_InitFloor(21)
+        _BTL_Initialize(true)
+        _BTL_LoadStratum(false)
+        _BTL_SetPlayer(-2147483648, -2147483648, -1)
+        BTL_AddInitialStop()
+        local traps = _BTL_AddInitialTrap(false, false)
+        local items = BTL_AddInitialItem()
+        local enemy = _BTL_AddInitialEnemy(0, 1)
+        _DispDebugMsg("[demo] cave traps " .. tostring(traps) .. " items " .. tostring(items) .. " enemy " ..
+            tostring(enemy))
+        BTL_Initialized()
+        BTL_SetVisible(true)
+        _BTL_Run()
+        _DispDebugMsg("[demo] battle start")
+        while BTL_IsActive() do
+            wait_frame()
+        end
+        _DispDebugMsg("[demo] battle end")
+        _BTL_Release()
+        BTL_LeavePlayer(10)
         return "j", "", "after_choice"
     end,
 

@@ -1,0 +1,77 @@
+#include "battle/api/ApiSetup.h"
+
+#include "battle/btGlobals.h"
+#include "battle/btOpening.h"
+#include "battle/btProcess.h"
+#include "battle/btSystem.h"
+#include "data/GameState.h"
+
+#include <lua.hpp>
+
+namespace quillon::battle {
+
+namespace {
+
+int32_t whole_argument(lua_State* L, int index) {
+    return int32_t(int64_t(luaL_optnumber(L, index, 0)));
+}
+
+// BTL_EnterPlayer(id) and BTL_LeavePlayer(id): the party's member set ("exist").
+int enter_player(lua_State* L) {
+    data::sections().exist.edit().insert(whole_argument(L, 1));
+    return 0;
+}
+
+int leave_player(lua_State* L) {
+    data::sections().exist.edit().erase(whole_argument(L, 1));
+    return 0;
+}
+
+int on_change_mp(lua_State*) {
+    show_current_mp();
+    return 0;
+}
+
+int initialized(lua_State* L) {
+    lua_pushboolean(L, finish_setup());
+    return 1;
+}
+
+// The stops of the floor's start: room stops, then corridor stops with the floor's fixed list.
+int add_initial_stop(lua_State* L) {
+    bool placed = false;
+    if (system_t* battle = current_battle())
+        if (std::optional<info::floorinf_t> entry = battle->current_floor_entry()) {
+            const int32_t mode = 0;
+            placed |= battle->add_initial_stops(mode, entry->u8(72), entry->u8(73), false, true, false);
+            placed |= battle->add_initial_stops(mode, entry->u8(74), entry->u8(75), true, false, true);
+        }
+    lua_pushboolean(L, placed);
+    return 1;
+}
+
+int add_initial_trap(lua_State* L) {
+    system_t* battle = current_battle();
+    lua_pushboolean(L, battle && battle->add_script_traps(lua_toboolean(L, 1), lua_toboolean(L, 2)));
+    return 1;
+}
+
+int add_initial_item(lua_State* L) {
+    system_t* battle = current_battle();
+    lua_pushboolean(L, battle && battle->add_initial_items(false));
+    return 1;
+}
+
+} // namespace
+
+void bind_setup_script(lua_State* L) {
+    lua_register(L, "BTL_EnterPlayer", &enter_player);
+    lua_register(L, "BTL_LeavePlayer", &leave_player);
+    lua_register(L, "BTL_OnChangeMP", &on_change_mp);
+    lua_register(L, "BTL_Initialized", &initialized);
+    lua_register(L, "BTL_AddInitialStop", &add_initial_stop);
+    lua_register(L, "_BTL_AddInitialTrap", &add_initial_trap);
+    lua_register(L, "BTL_AddInitialItem", &add_initial_item);
+}
+
+} // namespace quillon::battle

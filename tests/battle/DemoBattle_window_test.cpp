@@ -1,0 +1,185 @@
+// The demo's first battle in the real program under Xvfb: clicks and keys lead from the title through the
+// garden answer to the garden gate, whose "Enter the cave" builds the cave's floor with Mirelle, its traps,
+// items and one enemy and runs the battle over the script. An F12 screenshot shows the floor with the floor's
+// title; three seconds later the title has gone from the picture.
+#include "battle/btProcess.h"
+#include "battle/btSystem.h"
+#include "battle/interface/interface_t.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/unit_t.h"
+#include "tests/support/battle/BattleProgram.h"
+
+#include <cstdio>
+
+namespace {
+
+using namespace battlerun;
+
+// Each press takes two steps: the press once things have settled, then the release.
+bool g_pressed = false;
+int g_shotTick = 0;
+
+// What stood on the floor at the first screenshot: units and floor objects by kind, and those with an actor.
+struct floor_count_t {
+    int units = 0, enemies = 0, items = 0, traps = 0, shown = 0, objects = 0;
+};
+floor_count_t g_floor;
+
+void CountFloor() {
+    using namespace quillon::battle;
+    system_t* battle = current_battle();
+    if (!battle)
+        return;
+    auto shown = [battle](int32_t id) { return battle->presentation->implement->find_actor(id) != nullptr; };
+    for (const auto& [id, unit] : battle->units) {
+        ++g_floor.units;
+        g_floor.enemies += (unit->type & 0xFF00) ? 1 : 0;
+        g_floor.shown += shown(id) ? 1 : 0;
+    }
+    for (const auto& [cell, object] : battle->lowers.entries) {
+        ++g_floor.objects;
+        g_floor.items += dynamic_cast<unit::litem_t*>(object.get()) ? 1 : 0;
+        g_floor.traps += dynamic_cast<unit::ltrap_t*>(object.get()) ? 1 : 0;
+        g_floor.shown += shown(object->id) ? 1 : 0;
+    }
+}
+
+bool Key(SDL_Scancode code, SDL_Keycode sym) {
+    if (!g_pressed && !Settled())
+        return false;
+    g_pressed = !g_pressed;
+    PushKey(code, sym, g_pressed);
+    Next();
+    return true;
+}
+
+bool Click(const std::string& log, const char* mark) {
+    if (!g_pressed && !SettledAfter(log, mark))
+        return false;
+    g_pressed = !g_pressed;
+    PushClick(640, 650, g_pressed);
+    Next();
+    return true;
+}
+
+bool KeyAfter(const std::string& log, const char* mark, SDL_Scancode code, SDL_Keycode sym) {
+    if (!g_pressed && log.find(mark) == std::string::npos)
+        return false;
+    return Key(code, sym);
+}
+
+void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    switch (g_step) {
+    case 0:
+    case 1:
+        Click(log, "[demo] top");
+        break;
+    case 2:
+    case 3:
+        Click(log, "[demo] page 1");
+        break;
+    case 4:
+    case 5:
+        Click(log, "[demo] page 2");
+        break;
+    case 6:
+    case 7:
+        KeyAfter(log, "[demo] page 3", SDL_SCANCODE_RETURN, SDLK_RETURN); // the garden
+        break;
+    case 8:
+    case 9:
+        Click(log, "[demo] choice 0");
+        break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        KeyAfter(log, "[demo] outing", SDL_SCANCODE_DOWN, SDLK_DOWN); // past "Go on"
+        break;
+    case 14:
+    case 15:
+        Key(SDL_SCANCODE_RETURN, SDLK_RETURN); // enter the cave
+        break;
+    case 16:
+        if (SettledAfter(log, "[demo] battle start")) {
+            CountFloor();
+            Shot();
+            g_shotTick = g_ticks;
+            Next();
+        }
+        break;
+    case 17:
+        // The title stands for 3 s of the battle's time.
+        if (g_ticks > g_shotTick + 45 && Settled()) {
+            Shot();
+            Next();
+        }
+        break;
+    default:
+        if (Screenshots().size() == 2)
+            CloseNow();
+        break;
+    }
+    CloseAtTickLimit(900);
+}
+
+using DemoBattleTest = BattleProgramTest;
+
+TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
+    g_pressed = false;
+    g_floor = {};
+    RunStepped(&Tick);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[demo] outing"), std::string::npos) << log;
+    EXPECT_NE(log.find("[demo] battle start"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+
+    // Mirelle and one enemy, items and traps, each on the stage.
+    EXPECT_EQ(g_floor.units, 2);
+    EXPECT_EQ(g_floor.enemies, 1);
+    EXPECT_GE(g_floor.items, 1);
+    EXPECT_GE(g_floor.traps, 1);
+    EXPECT_EQ(g_floor.shown, g_floor.units + g_floor.objects);
+
+    const std::vector<steppedrun::fs::path> shots = Screenshots();
+    ASSERT_EQ(shots.size(), 2u);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> title = Pixels(shots[0], &w, &h);
+    ASSERT_EQ(w, 1280u);
+    ASSERT_EQ(h, 720u);
+    const std::vector<uint32_t> later = Pixels(shots[1], &w, &h);
+    ASSERT_EQ(later.size(), title.size());
+    // The title: the floor's name in white letters on the wide band's blue across the top; both gone later.
+    auto white = [w](const std::vector<uint32_t>& p) {
+        int n = 0;
+        for (uint32_t y = 48; y < 78; ++y)
+            for (uint32_t x = 540; x < 740; ++x)
+                n += Near(p[y * w + x], 0xFFFFFF, 55);
+        return n;
+    };
+    auto band = [w](const std::vector<uint32_t>& p) {
+        int n = 0;
+        for (uint32_t y = 46; y < 78; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const int r = int((p[y * w + x] >> 16) & 0xFF), g = int((p[y * w + x] >> 8) & 0xFF),
+                          b = int(p[y * w + x] & 0xFF);
+                n += b > r + 25 && b > g + 15;
+            }
+        return n;
+    };
+    EXPECT_GT(white(title), 200) << "the floor's name";
+    EXPECT_GT(band(title), 10000) << "the title's band";
+    EXPECT_LT(white(later), 20);
+    EXPECT_LT(band(later), 2000);
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT")) {
+        std::printf("%s\n", log.c_str());
+        steppedrun::fs::copy_file(shots[0], std::string(keep) + "-title.bmp",
+                                  steppedrun::fs::copy_options::overwrite_existing);
+        steppedrun::fs::copy_file(shots[1], std::string(keep) + "-later.bmp",
+                                  steppedrun::fs::copy_options::overwrite_existing);
+    }
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#include "tests/support/battle/BattleProgram.h"
+
+#include "app/Startup.h"
+#include "battle/api/BattleServices.h"
+#include "battle/stratum/floor_t.h"
+#include "data/SaveSlots.h"
+#include "effects/catalog/CatalogEffects.h"
+#include "graphics/FrameServices.h"
+#include "graphics/field/FieldServices.h"
+#include "graphics/mesh/D3DObject.h"
+#include "menus/SystemMenu.h"
+#include "qlib/RegistrySettings.h"
+#include "qlib/StaticInit.h"
+#include "scene/graphic_scopes.h"
+#include "script/ScriptServices.h"
+#include "script/api/ScriptApi.h"
+#include "script/live2d/LAppContext.h"
+#include "script/live2d/Live2DServices.h"
+#include "tests/support/platform/SdlEvents.h"
+#include "tests/support/qlib/ArchiveFixtures.h"
+#include "ui/FrameServices.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace battlerun {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BattleRunStartup : public IStartupServices {
+  public:
+    void ReadMessageFontSetting() override { script::ReadMessageFontSetting(); }
+    void SetupScripts() override { script::SetupScripts(); }
+    bool StartScripts() override { return script::StartScripts(); }
+    void ShutdownGame() override { script::ShutdownGame(); }
+    void CloseScripts() override { script::CloseScripts(); }
+    void StartLive2D() override { live2d::StartLive2D(); }
+    void StopLive2D() override { live2d::StopLive2D(); }
+    void ReadSaveSlotList() override { quillon::data::RestoreInterruptSave(); }
+};
+
+BattleRunStartup g_startup;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+} // namespace
+
+void InstallBattleRunServices() {
+    graphics::InstallFrameServices();
+    InstallMeshServices();
+    ui::InstallFrameServices();
+    menus::InstallSystemMenus();
+    quillon::graphic::install_shader_switch();
+    InstallEffectCatalog();
+    InstallScriptApi();
+    script::InstallScriptServices();
+    live2d::InstallSceneModelServices();
+    SetStartupServices(&g_startup);
+    graphics::InstallFieldServices();
+    quillon::battle::install_battle_services();
+    quillon::stratum::install_floor_services();
+}
+
+void BattleProgramTest::SetUp() {
+    ASSERT_TRUE(steppedrun::PrepareGameHome(home, VELMORRA_GAME_DIR));
+    testsupport::PakWriter pak;
+    const fs::path scripts = fs::path(std::getenv("VELMORRA_TEST_SOURCE")) / "demo" / "script";
+    for (const auto& entry : fs::directory_iterator(scripts))
+        pak.add_file("script/" + entry.path().filename().string(), ReadFile(entry.path()));
+    home.write("game/demo.pak", pak.build());
+    quillon::StaticInitialise();
+    RegWriteDword(12, u"main", u"TextSpeed");
+    RegWriteDword(0, u"main", u"AdvEffectEnable");
+    InstallBattleRunServices();
+}
+
+void BattleProgramTest::TearDown() {
+    SetStartupServices(nullptr);
+}
+
+void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
+    testsupport::PushKey(code, sym, down);
+}
+
+void PushClick(int x, int y, bool down) {
+    testsupport::PushClickAt(x, y, down);
+}
+
+} // namespace battlerun

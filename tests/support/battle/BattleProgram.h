@@ -1,0 +1,43 @@
+// The game program run under Xvfb for the battle's window tests: the game folder as the build ships it with
+// the demo's scripts from the source tree, the program's services as far as a battle run needs them, a run
+// stepped by a timer on the window thread, key edges and clicks, and the log and screenshots the run leaves.
+#pragma once
+
+#include "platform/windows.h"
+#include "tests/support/app/SteppedRun.h"
+#include "tests/support/platform/TempDir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace battlerun {
+
+class BattleProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    testsupport::TempDir home;
+};
+
+// The program's services a battle run uses (everything below the program's own start-up wiring but the camp).
+void InstallBattleRunServices();
+
+using steppedrun::CloseAtTickLimit;
+using steppedrun::CloseNow;
+using steppedrun::g_step;
+using steppedrun::g_ticks;
+using steppedrun::LogText;
+using steppedrun::Near;
+using steppedrun::Next;
+using steppedrun::Pixels;
+using steppedrun::RunStepped;
+using steppedrun::Screenshots;
+using steppedrun::Settled;
+using steppedrun::SettledAfter;
+using steppedrun::Shot;
+
+void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down);
+void PushClick(int x, int y, bool down);
+
+} // namespace battlerun
