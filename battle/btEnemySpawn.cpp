@@ -4,6 +4,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/spiral.h"
+#include "battle/stratum/floor_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
@@ -163,30 +164,36 @@ system_t::made_unit_t system_t::spawn_area_enemy(stratum::grid_point position, i
     enemy_request_t request;
     request.variant_b = strong;
     request.binding_id = binding_id;
+    return place_enemy(*row, position, 4, request, holder, balance_chance);
+}
 
+system_t::made_unit_t system_t::place_enemy(const info::unitinf_t& row, stratum::grid_point position,
+                                            int32_t start, const enemy_request_t& request,
+                                            std::unique_ptr<std::vector<stratum::grid_no>>& holder,
+                                            double balance_chance) {
     if (position.x != stratum::unset_coord && position.y != stratum::unset_coord) {
         logic::entry_test_t test;
-        test.row_id = row->id();
-        test.mode = row->type();
-        test.size = row->i32(16);
-        const logic::free_cell_t found = logic::best_spiral_cell(*this, position, 0, test, 4, nullptr);
+        test.row_id = row.id();
+        test.mode = row.type();
+        test.size = row.i32(16);
+        const logic::free_cell_t found = logic::best_spiral_cell(*this, position, 0, test, start, nullptr);
         if (found.found) {
             const stratum::float_point v{float(position.x - found.x), float(position.y - found.y)};
-            return add_enemy(*row, {found.x, found.y}, quillon::dir8_from_vector(v), request);
+            return add_enemy(row, {found.x, found.y}, quillon::dir8_from_vector(v), request);
         }
-        if (!holder)
+        if (!holder || holder->empty())
             holder = std::make_unique<std::vector<stratum::grid_no>>(
                 placement_area(0, false, false, false, nullptr));
     }
-    if (!holder)
+    if (!holder || holder->empty())
         holder =
             std::make_unique<std::vector<stratum::grid_no>>(placement_area(6, false, false, true, nullptr));
 
     stratum::grid_point cell = stratum::unset_point;
     int32_t facing = 4;
-    if (!find_free_cell(*row, cell, facing, *holder, balance_chance))
+    if (!find_free_cell(row, cell, facing, *holder, balance_chance))
         return {};
-    made_unit_t made = add_enemy(*row, cell, facing, request);
+    made_unit_t made = add_enemy(row, cell, facing, request);
     if (made.unit) {
         const stratum::grid_no index = stratum::cell_index(cell);
         for (auto it = holder->rbegin(); it != holder->rend(); ++it)
@@ -229,6 +236,74 @@ bool system_t::add_initial_enemies(int32_t kind, int32_t count) {
             ++made;
     }
     return made > 0;
+}
+
+int32_t system_t::enemy_limit() {
+    if (std::optional<info::floorinf_t> row = floor_row(); row && row->i8(87) > 0)
+        return row->i8(87);
+    const stratum::floor_t* floor =
+        field_view && field_view->floor ? field_view->floor.get() : stratum::held_floor();
+    return floor ? floor->room_count : 0;
+}
+
+int32_t system_t::enemy_cap_t::operator()(race_distributer_t& distributer) {
+    if (*state == 0) {
+        if (*force) {
+            *state = 1;
+        } else {
+            int32_t count = 0;
+            for (const auto& [id, u] : battle->units)
+                if (u && (u->type & 0x500) && !(u->row && (u->row[70] & 0x02)) && u->life() >= 1.0)
+                    ++count;
+            const double limit = std::nearbyint(double(battle->enemy_limit()) * config_double(95, 1.0));
+            *state = double(count) < limit ? 1 : -1;
+        }
+    }
+    return *state > 0 ? distributer.pick(0) : 0;
+}
+
+bool system_t::strong_chance_t::operator()() const {
+    if (chance <= 0.0f)
+        return false;
+    if (chance >= 1.0f)
+        return true;
+    return logic::dungeon_chance(double(chance));
+}
+
+system_t::made_unit_t system_t::spawn_random_enemy(stratum::grid_point position, int32_t start,
+                                                   enemy_cap_t& cap, const strong_chance_t& strong,
+                                                   std::unique_ptr<std::vector<stratum::grid_no>>& holder,
+                                                   double balance_chance) {
+    race_distributer_t& distributer = races();
+    if (distributer_pending) {
+        distributer_pending = false;
+        for (const distributer_entry_t& entry : distributer.entries)
+            if (entry.weight > 0.0)
+                presentation->implement->preload_puppet(entry.value);
+    }
+    const std::optional<info::unitinf_t> row = info::unit_row(cap(distributer));
+    if (!row)
+        return {};
+    enemy_request_t request;
+    request.variant_b = strong();
+    request.no_actor = true;
+    return place_enemy(*row, position, start, request, holder, balance_chance);
+}
+
+std::vector<std::shared_ptr<unit::unit_t>> system_t::spawn_enemies(stratum::grid_point position,
+                                                                   int32_t start, int32_t count, bool force,
+                                                                   float chance) {
+    std::vector<std::shared_ptr<unit::unit_t>> made;
+    if (count < 1)
+        return made;
+    int32_t state = 0;
+    enemy_cap_t cap{&state, &force, this};
+    const strong_chance_t strong{this, chance};
+    std::unique_ptr<std::vector<stratum::grid_no>> holder;
+    for (int32_t i = 0; i < count; ++i)
+        if (made_unit_t one = spawn_random_enemy(position, start, cap, strong, holder, 0.75); one.unit)
+            made.push_back(std::move(one.unit));
+    return made;
 }
 
 } // namespace quillon::battle

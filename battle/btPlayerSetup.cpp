@@ -213,4 +213,11 @@ void system_t::refresh_unit_state(unit::unit_t& u, const driver::node_ptr& sink,
         sink->push(presentation->actor_condition(u.id, std::move(marks), {}));
 }
 
+std::vector<unit::action_entry_t> system_t::player_special_actions(int32_t kind) {
+    std::shared_ptr<unit::player_unit_t> p = find_player();
+    if (!p || !p->unit::unit_t::can_act(kind) || !(p->row && (p->row[70] & 0x20)) || !p->can_act(kind))
+        return {};
+    return {{p->row_id(), 0, kind}};
+}
+
 } // namespace quillon::battle

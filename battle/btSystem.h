@@ -62,6 +62,7 @@ struct enemy_init_t;
 struct valet_saved_t;
 struct lower_init_t;
 struct ltrap_init_t;
+struct action_entry_t;
 } // namespace unit
 
 // What the battle asks of its input controller; the controller answers for itself once it exists.
@@ -368,6 +369,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     made_unit_t create_player(int32_t row_id, stratum::grid_point position, int32_t facing, int32_t mode);
     void refresh_after_set_player(const set_player_result_t& result);
     void refresh_unit_state(unit::unit_t& unit, const driver::node_ptr& sink, bool extra);
+    // The player's own action of a kind ({row id, 0, kind}) when its row offers actions and it may act.
+    std::vector<unit::action_entry_t> player_special_actions(int32_t kind);
 
     // ---- floor objects (btFloorObjects.cpp) ----
     // A floor object of a trap or fixture row on a cell (item rows are refused): its trap number (0: the
@@ -433,6 +436,30 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     made_unit_t spawn_area_enemy(stratum::grid_point position, int32_t& countdown, bool& mutant_pending,
                                  std::unique_ptr<std::vector<stratum::grid_no>>& holder,
                                  double balance_chance, int32_t binding_id);
+    // The floor's enemy limit: the floor row's most starting enemies, else its room count (the floor keeps
+    // none of its own).
+    int32_t enemy_limit();
+    // The race draw of a group under the enemy cap: the living capped enemies are counted once per group
+    // (a refused group draws no race); and the strong-spawn chance on the dungeon's chance stream.
+    struct enemy_cap_t {
+        int32_t* state = nullptr; // 0 undecided, 1 allowed, -1 refused
+        bool* force = nullptr;
+        system_t* battle = nullptr;
+        int32_t operator()(race_distributer_t& distributer);
+    };
+    struct strong_chance_t {
+        system_t* battle = nullptr;
+        float chance = 0.0f;
+        bool operator()() const;
+    };
+    // One enemy of a race drawn under the cap (without an actor: the caller shows it).
+    made_unit_t spawn_random_enemy(stratum::grid_point position, int32_t start, enemy_cap_t& cap,
+                                   const strong_chance_t& strong,
+                                   std::unique_ptr<std::vector<stratum::grid_no>>& holder,
+                                   double balance_chance);
+    // A group of random enemies near a position (unset: in rooms anywhere); the units made, in order.
+    std::vector<std::shared_ptr<unit::unit_t>> spawn_enemies(stratum::grid_point position, int32_t start,
+                                                             int32_t count, bool force, float chance);
     // The enemies of the floor's start: kind 1 makes its first one strong, kind 2 all of them with
     // btConfig 86's chance, on cells near the player's room; count INT32_MIN reads the floor row.
     bool add_initial_enemies(int32_t kind, int32_t count);
@@ -535,6 +562,11 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     control_state_t control;
 
   private:
+    // An enemy of a row on the enterable cell nearest a requested position (spiral from `start`), else on a
+    // free cell of the candidates (filled when empty), whose cell then leaves them.
+    made_unit_t place_enemy(const info::unitinf_t& row, stratum::grid_point position, int32_t start,
+                            const enemy_request_t& request,
+                            std::unique_ptr<std::vector<stratum::grid_no>>& holder, double balance_chance);
     std::unique_ptr<Interface::interface_t> make_presentation();
     void show_turn_warning(int32_t level, bool continuing, uint32_t elapsed, int32_t levels);
     // Releases the held floor and builds the next one from a recipe into the view; false when it fails.
