@@ -48,6 +48,7 @@ class unit_actor_init_t;
 namespace quillon::battle {
 
 class presentation_link_t;
+struct destination_t;
 namespace unit {
 class object_t;
 class unit_t;
@@ -414,6 +415,21 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     std::optional<info::floorinf_t> item_floor_entry();
     std::optional<info::floorinf_t> current_floor_entry();
     std::optional<info::floorinf_t> reward_floor_entry();
+
+    // ---- exits and defeat drops (btFloorQueries.cpp) ----
+    // The floor's exit: the first exit trap with a final code, else the last with 0x80000002, else the last
+    // with 0x80000001 (not over 0x80000002), else the start unchanged.
+    destination_t find_exit(const destination_t& start);
+    destination_t find_exit_default();
+    // Whether a defeat yields a kotodama (its text id), youkon (1 ordinary, 2 boss) or youriki (1, or 2 for a
+    // boss-like defeat), by the floor's rates, the script's switches and the limits; the youkon level.
+    int32_t kotodama_drop(int32_t unit_id, bool boss);
+    int32_t youkon_drop(bool boss, bool alternative);
+    int32_t drop_level(int32_t kind);
+    int32_t youriki_drop(int32_t unit_id, const unit::unit_t& defeated, bool alternative);
+    // A variant-A defeat is its family's first (boss-like) when no other member of its family lives; the
+    // family then counts as met.
+    bool first_family_defeat(std::set<int32_t>& families, const unit::unit_t& defeated);
 
     // ---- enemies (btEnemySpawn.cpp) ----
     struct enemy_request_t {
