@@ -4,6 +4,7 @@
 #include "battle/interface/actor/effect_table.h"
 #include "battle/interface/actor/singly.h"
 #include "battle/interface/actor/steps.h"
+#include "battle/interface/puppet/locater_t.h"
 #include "battle/interface/interface_t.h"
 #include "scene/driver.h"
 
@@ -56,11 +57,6 @@ driver::node_ptr traced(const char* name, const args_t& args, driver::node_ptr n
     if (g_trace)
         g_trace->made(name, args.text, node);
     return node;
-}
-
-// A command the handle does not offer yet: it does nothing when it runs.
-driver::node_ptr nothing(const Interface::interface_t& iface) {
-    return iface.callback(std::function<void()>());
 }
 
 using stratum::grid_point;
@@ -191,7 +187,7 @@ driver::node_ptr set_camera_at_cell(const interface_t& iface, int32_t unit, grid
 }
 
 driver::node_ptr show_dark(const interface_t& iface, float level, int32_t key) {
-    return traced("show_dark", TRACE_ARGS((double(level))(key)), nothing(iface));
+    return traced("show_dark", TRACE_ARGS((double(level))(key)), iface.show_dark(level, key));
 }
 
 driver::node_ptr music_cue(const interface_t& iface, int32_t cue) {
@@ -416,7 +412,23 @@ driver::node_ptr effect_command(const interface_t& iface, int32_t effect_id, con
             a(p);
         a.count(targets.size()).count(extras.size()).held(bool(locater));
     }
-    return traced("effect_command", a, nothing(iface));
+    // The origin record: the area, the unit type as the race and the group word's bytes as the unit flags.
+    Interface::effect_origin_t from;
+    from.rect = origin.area;
+    from.race = origin.row_id;
+    for (size_t i = 0; i < from.flags.size(); ++i)
+        from.flags[i] = uint8_t(origin.group >> (8 * i));
+    Interface::effect_targets_t to;
+    to.points = std::move(sources);
+    to.second_points = std::move(targets);
+    to.cells = std::move(extras);
+    Interface::point_adjuster_t follow;
+    if (locater)
+        follow = [held = std::static_pointer_cast<puppet::locater_t>(std::move(locater))](D3DXVECTOR3& p) {
+            if (const D3DXVECTOR3* at = held->position())
+                p = *at;
+        };
+    return traced("effect_command", a, iface.play_effect(effect_id, from, direction, to, std::move(follow)));
 }
 
 #undef TRACE_ARGS

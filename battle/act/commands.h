@@ -1,6 +1,5 @@
 // The presentation commands the act sequencer asks of the handle, each made through one function here, and
-// the trace hook that sees every one of them (tests' golden traces; null in the game). Commands the handle
-// does not offer yet answer with a command that does nothing.
+// the trace hook that sees every one of them (tests' golden traces; null in the game).
 #pragma once
 
 #include "battle/stratum/grid.h"
@@ -168,6 +167,9 @@ effect_times_t effect_timing(const interface_t& iface, int32_t effect_id, const 
                              float_point origin);
 // Adds the races to the presentation's preloaded puppets when it runs.
 driver::node_ptr preload_request(const interface_t& iface, std::vector<int32_t> races);
+// The "btEffect" row from the origin (its unit type as the race, its group word's bytes as the unit flags):
+// the sources are the first point list, the targets the second and the extras the cell list; a locater
+// holder (a puppet::locater_t) makes the origin-side points follow its position when the command runs.
 driver::node_ptr effect_command(const interface_t& iface, int32_t effect_id, const effect_origin_t& origin,
                                 int32_t direction, std::vector<float_point> sources,
                                 std::vector<float_point> targets, std::vector<grid_point> extras,

@@ -9,6 +9,7 @@
 #include "battle/interface/interface_t.h"
 #include "data/target_t.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillon::battle::act {
@@ -60,10 +61,48 @@ float miss_value(int32_t facing) {
     }
 }
 
+// Where a unit the blow ran into shows its number: where it stands now, or, when it did not move, one cell
+// back against its facing.
+stratum::grid_rect pushed_area(const linked_t& record) {
+    if (!(record.area_now == record.area))
+        return record.area_now;
+    const stratum::grid_point back = stratum::direction_offset(record.facing);
+    stratum::grid_rect area = record.area_now;
+    area.low.x -= back.x;
+    area.low.y -= back.y;
+    area.high.x -= back.x;
+    area.high.y -= back.y;
+    return area;
+}
+
+// The units the subject's blow ran into, each from its pile-up's contact (the subject itself, thrown
+// against something, a moment after); the node stays.
+void present_partners(Interface::interface_t& iface, const driver::node_ptr& node, const subject_t& s,
+                      double d) {
+    const auto show = [&](const linked_t& record, const stratum::grid_rect& second) {
+        const std::shared_ptr<pileup_t> crash = record.pileup.lock();
+        double t = (crash ? crash->contact_time : 0.0) + d;
+        if (record.id == s.id)
+            t = std::max(1.0 / 60.0, t + 0.05);
+        const driver::node_ptr start = t <= 0.0 ? node : node->push(cmd::wait_time(iface, t));
+        present_hp_change(iface, start, record.id, record.group, record.area_now, second,
+                          record.hp_change.get(), true, 0.0);
+    };
+    if (s.linked)
+        show(*s.linked, pushed_area(*s.linked));
+    for (const pileup_t* p = s.next.get(); p; p = p->next.get()) {
+        if (p->linked)
+            show(*p->linked, pushed_area(*p->linked));
+        if (p->crash)
+            show(*p->crash, p->crash->area);
+    }
+}
+
 bool apply_subject(Interface::interface_t& iface, lane_pair_t& lanes, timing_t& timing, action_t& action,
                    subject_t& s) {
     const double d = change_time(action, timing);
     driver::node_ptr node = lanes.side.node_at(anchor_time(timing, 4) - d);
+    present_partners(iface, node, s, d);
     const bool shown = present_own(iface, node, action, s);
     bool missed = !shown && s.count_a <= 1;
     bool dp_shown = false;

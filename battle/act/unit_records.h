@@ -42,8 +42,8 @@ class pre_unit_t {
     UNIT_ID id = 0;
     int32_t row_id = 0;           // the first integer of the master row: the unit type
     const uint8_t* row = nullptr; // the unit's master row
-    uint32_t group = 0;           // bit 0: a unit of the player's side
-    bool has_mark = false;        // holds condition 0x24000005
+    uint32_t group = 0; // bit 0: the player character, bit 1: a valet; low byte 0: not on the player's side
+    bool has_mark = false; // holds condition 0x24000005
     bool state_a = false;
     bool state_a_seen = false;
     bool state_a_copy = false;
@@ -127,6 +127,8 @@ class unit_t : public pre_unit_t {
 
 // The record a subject runs into (a unit pushed against another): its identity, area and fate.
 struct linked_t {
+    std::shared_ptr<Interface::gauge_change_t> hp_change; // what the crash does to its HP, or none
+    std::weak_ptr<pileup_t> pileup;                       // the pile-up whose crash it belongs to
     UNIT_ID id = 0;
     int32_t row_id = 0;
     const uint8_t* row = nullptr;

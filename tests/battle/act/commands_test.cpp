@@ -11,7 +11,11 @@
 #include "scene/core.h"
 #include "scene/has_3d.h"
 #include "tests/battle/interface/puppet/RecordingHolder.h"
+#include "battle/interface/puppet/locater_t.h"
+#include "data/MasterTables.h"
 #include "tests/support/battle/ActorStage.h"
+#include "tests/support/battle/BattleBench.h"
+#include "tests/support/effects/RecordingCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,88 @@ TEST_F(ActCommands, TheCameraGoesToAreasPointsAndCellsAndShakes) {
     token.reset();
     EXPECT_FALSE(state->boost_held());
     g_settings.btlSkipEnable = skip;
+}
+
+// A point of a body that stands still at one place.
+class StillLocater : public puppet::locater_t {
+  public:
+    const D3DXMATRIX* matrix() override { return nullptr; }
+    const D3DXVECTOR3* position() override { return &at; }
+    const D3DXVECTOR3* direction() override { return nullptr; }
+    const D3DXVECTOR3* scale() override { return nullptr; }
+    const D3DXQUATERNION* rotation() override { return nullptr; }
+    const D3DXVECTOR3* translation() override { return nullptr; }
+    bool decompose(D3DXVECTOR3*, D3DXQUATERNION*, D3DXVECTOR3*) override { return false; }
+    std::unique_ptr<locater_t> clone() override { return std::make_unique<StillLocater>(*this); }
+    D3DXVECTOR3 at{1.0f, 2.0f, 3.0f};
+};
+
+class ActEffectCommand : public effecttest::EffectTest {
+  protected:
+    // Points are pulled a little toward the camera; the lists lie cells apart.
+    static void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, int32_t row) {
+        EXPECT_NEAR(a.x, b.x, 1.0f) << row;
+        EXPECT_NEAR(a.y, b.y, 1.0f) << row;
+        EXPECT_NEAR(a.z, b.z, 1.0f) << row;
+    }
+    void SetUp() override {
+        EffectTest::SetUp();
+        SetEffectCatalog(&catalog);
+        // The acting unit's type 7: a body three times the standard height.
+        stage = std::make_unique<battletest::ActorStage>(
+            R"([{"race": 7, "kind": 83, "sprite_no": 1, "scale": 1.0, "width": 1, "height": 3}])");
+        stratum::set_grid_size(10, 10);
+        // Row 1 aims at the first point list, row 2 at the second, row 3 at the cells, row 4 at the origin.
+        stage->files.set(u"btEffect", battletest::BenchTable("effect", R"([
+            {"id": 1, "effect": 101, "scale": 1}, {"id": 2, "effect": 101, "flags1": 32, "scale": 1},
+            {"id": 3, "effect": 101, "flags1": 16, "scale": 1},
+            {"id": 4, "effect": 101, "flags0": 16, "flags2": 16, "from_height": 1, "scale": 1}])"));
+        info::invalidate_master_table(u"btEffect");
+    }
+    void TearDown() override {
+        stage.reset();
+        stratum::clear_grid_size();
+        info::invalidate_master_table(u"btEffect");
+        SetEffectCatalog(nullptr);
+        EffectTest::TearDown();
+    }
+
+    effecttest::RecordingCatalog catalog;
+    std::unique_ptr<battletest::ActorStage> stage;
+};
+
+TEST_F(ActEffectCommand, TheEffectRowRunsFromTheOriginToTheSourcesTargetsOrCells) {
+    const effect_origin_t origin{{{2, 2}, {3, 3}}, 7, 0x0201};
+    struct row_case_t {
+        int32_t row;
+        D3DXVECTOR3 target;
+    };
+    const row_case_t cases[] = {{1, stratum::grid_to_world({5.0f, 2.0f})},
+                                {2, stratum::grid_to_world({7.0f, 7.0f})},
+                                {3, stratum::grid_to_world({1.0f, 8.0f})}};
+    for (const row_case_t& c : cases) {
+        catalog.requests.clear();
+        const driver::node_ptr command = cmd::effect_command(stage->handle, c.row, origin, 2, {{5.0f, 2.0f}},
+                                                             {{7.0f, 7.0f}}, {{1, 8}}, nullptr);
+        stage->handle.driver()->push(command);
+        ASSERT_EQ(catalog.requests.size(), 1u) << c.row;
+        // The request's target is the origin side, its position the target side.
+        ExpectNear(catalog.requests[0].target, stratum::grid_to_world({2.0f, 2.0f}), c.row);
+        ExpectNear(catalog.requests[0].position, c.target, c.row);
+    }
+    // The origin's unit type is the race whose height raises the origin point.
+    catalog.requests.clear();
+    stage->handle.driver()->push(cmd::effect_command(stage->handle, 4, origin, 2, {}, {}, {}, nullptr));
+    ASSERT_EQ(catalog.requests.size(), 1u);
+    EXPECT_NEAR(catalog.requests[0].target.y, 15.0f, 1.0f);
+
+    // A locater holder: the origin-side point follows it.
+    catalog.requests.clear();
+    auto locater = std::make_shared<StillLocater>();
+    stage->handle.driver()->push(cmd::effect_command(stage->handle, 1, origin, 2, {{5.0f, 2.0f}}, {}, {},
+                                                     std::shared_ptr<puppet::locater_t>(locater)));
+    ASSERT_EQ(catalog.requests.size(), 1u);
+    ExpectNear(catalog.requests[0].target, locater->at, 1);
 }
 
 } // namespace
