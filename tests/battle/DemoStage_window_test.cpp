@@ -13,8 +13,15 @@
 // A second run stops field time over a field with a block of rock (the rock and the actors draw inverted,
 // the actors freeze), aims the camera at a cell and shakes it, and plays an act order that puts a unit on
 // another cell at once.
+// A third run plays the demo's normal attack of the beast on two units: the first recoils and the footer
+// gauges under both drop to a third.
+#include "battle/act/action_t.h"
 #include "battle/act/context_t.h"
+#include "battle/act/motion_t.h"
 #include "battle/act/moves.h"
+#include "battle/act/timeline_t.h"
+#include "battle/act/unit_presentation.h"
+#include "battle/interface/gauge_change.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/actor_table.h"
 #include "battle/interface/actor/effect_table.h"
@@ -714,6 +721,167 @@ TEST(DemoStage, TheTimeStopInvertsTheFieldTheCameraAimsAndShakesAndAnActOrderPla
         << "the unit left " << acts::g_unit_before.x << "," << acts::g_unit_before.y;
     EXPECT_GT(Changed(calm, moved, acts::g_moved, 30), 100)
         << "the unit stands at " << acts::g_moved.x << "," << acts::g_moved.y;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+}
+
+// ---- an attack on two units: the recoil and the footer drop ----
+
+namespace hits {
+
+std::shared_ptr<Interface::actor_t> g_beast, g_first, g_second;
+constexpr stratum::grid_point kBeast{3, 7}, kFirst{4, 7}, kSecond{6, 5};
+POINT g_first_at{}, g_foot{};
+int g_attack_frame = 0, g_recoil_frame = 0, g_drop_frame = 0;
+bool g_recoiled = false;
+double g_full = 0.0, g_dropped = 0.0;
+
+std::shared_ptr<Interface::gauge_change_t> Loss(double from, double to, double max) {
+    auto change = std::make_shared<Interface::gauge_change_t>();
+    change->from = from;
+    change->to = to;
+    change->max = max;
+    change->delta = to - from;
+    return change;
+}
+
+battle::act::subject_t Target(int32_t id, stratum::grid_point cell) {
+    battle::act::subject_t s;
+    s.id = id;
+    s.row_id = 2;
+    s.area = s.area_now = stratum::cell_rect(cell);
+    s.facing = 6;
+    s.count_a = 2;
+    s.hp_change = Loss(30, 10, 30);
+    return s;
+}
+
+// The demo's normal attack of unit type 2 (a step, the damage, a sound and the hit mark, no flash), played by
+// the beast on two units, with the hit presentation of each target.
+std::unique_ptr<battle::act::action_t> g_action;
+void Attack() {
+    g_action = std::make_unique<battle::act::action_t>();
+    battle::act::action_t& action = *g_action;
+    action.user.id = 1;
+    action.user.row_id = 2;
+    action.user.group = 0x100;
+    action.user.area = action.user.area_now = stratum::cell_rect(kBeast);
+    action.user.direction = 2;
+    action.subjects = {Target(2, kFirst), Target(3, kSecond)};
+    for (battle::act::subject_t& s : action.subjects)
+        action.struck_subjects.push_back(&s);
+    const battle::act::motion_t* motion = battle::act::find_motion(587202561, 2);
+    if (!motion) {
+        g_scene->loaded = false;
+        return;
+    }
+    Interface::interface_t& handle = g_scene->handle;
+    battle::act::context_t context(&handle);
+    const driver::node_ptr start = context.action_start(1, action.subjects, 0, false);
+    battle::act::lane_pair_t lanes{battle::act::timeline_t(&handle, start),
+                                   battle::act::timeline_t(&handle, handle.side_mark(start))};
+    battle::act::timing_t timing;
+    battle::act::prepare_motion(*motion, context, action, timing);
+    battle::act::run_motion(*motion, lanes, context, action, timing, false);
+    for (battle::act::subject_t* s : action.struck_subjects)
+        battle::act::apply_timed(handle, lanes, timing, action, *s);
+}
+
+double FooterPercent(const std::shared_ptr<Interface::actor_t>& a) {
+    return a->footer && a->footer->hp ? a->footer->hp->percent.displayed : -1.0;
+}
+
+void AfterDraw(void*) {
+    if (!g_scene || !g_scene->loaded)
+        return;
+    const int f = g_scene->frames;
+    if (f == 6) {
+        g_beast = acts::EnterField(1, 1, kBeast, 2);
+        g_first = acts::EnterField(2, 2, kFirst, 6);
+        g_second = acts::EnterField(3, 2, kSecond, 6);
+        g_scene->loaded = g_beast && g_first && g_second;
+        if (g_scene->loaded)
+            for (auto* a : {g_first.get(), g_second.get()}) {
+                a->marker_state.kind = 8; // a kind whose gauge always shows
+                a->set_footer_hp(0, 30.0, 30.0);
+            }
+    }
+    if (f == 20) {
+        g_first_at = Project(g_first->puppet->impl->world_position + D3DXVECTOR3(0, 8, 0));
+        const D3DXVECTOR3 at = g_first->puppet->impl->position;
+        g_foot = Project(D3DXVECTOR3(at.x, 0.05f, at.z));
+        g_full = FooterPercent(g_first);
+        acts::Shoot(0);
+        Attack();
+        g_attack_frame = f;
+    }
+    // The first target recoils in its damage motion.
+    if (g_attack_frame != 0 && g_recoil_frame == 0) {
+        const auto current = g_first->puppet->impl->current_passive.lock();
+        if (current && std::string(current->name.c_str()) == "DAMAGE") {
+            g_recoiled = true;
+            g_recoil_frame = f;
+        }
+    }
+    if (g_recoil_frame != 0 && f == g_recoil_frame + 2)
+        acts::Shoot(1);
+    // The footer has rolled down to a third.
+    if (g_recoil_frame != 0 && g_drop_frame == 0 && g_first->footer && g_first->footer->hp &&
+        !g_first->footer->hp->percent.animating && FooterPercent(g_first) < g_full) {
+        g_dropped = FooterPercent(g_first);
+        g_drop_frame = f;
+        acts::Shoot(2);
+    }
+    if (g_attack_frame != 0 && f > g_attack_frame + 600)
+        g_scene->loaded = false; // never recoiled or dropped
+}
+
+} // namespace hits
+
+TEST(DemoStage, AnAttackMakesItsTargetsRecoilAndTheirFootersDrop) {
+    testsupport::TempDir home;
+    testsupport::UseProgramHome(home.path(), VELMORRA_GAME_DIR);
+    quillon::StaticInitialise();
+    g_folder = home.path();
+    g_shots = 0;
+    StageStartup startup;
+    static bool failed;
+    failed = false;
+    const bool closed = testsupport::RunProgramUntil(
+        startup,
+        [] {
+            failed = g_scene && !g_scene->loaded;
+            if (g_shots == 3 || failed) {
+                hits::g_beast.reset();
+                hits::g_first.reset();
+                hits::g_second.reset();
+                hits::g_action.reset();
+                return true;
+            }
+            return false;
+        },
+        hits::AfterDraw);
+    const std::string log = testsupport::ReadLogInFolder(home.path());
+    ASSERT_FALSE(failed) << "the demo field, the attack or the actor rows did not load, or nothing happened\n"
+                         << log;
+    ASSERT_TRUE(closed) << log;
+    std::vector<std::vector<uint32_t>> shots;
+    for (int i = 0; i < 3; ++i) {
+        shots.push_back(Read(home.path() / ("acts" + std::to_string(i) + ".png")));
+        ASSERT_FALSE(shots.back().empty()) << i;
+        if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+            std::filesystem::copy_file(home.path() / ("acts" + std::to_string(i) + ".png"),
+                                       std::string(keep) + "hits" + std::to_string(i) + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    const std::vector<uint32_t>&before = shots[0], &recoiling = shots[1], &dropped = shots[2];
+    EXPECT_TRUE(hits::g_recoiled);
+    EXPECT_GT(Changed(before, recoiling, hits::g_first_at, 30), 100)
+        << "the first target recoils at " << hits::g_first_at.x << "," << hits::g_first_at.y;
+    EXPECT_NEAR(hits::g_full, 100.0, 0.5);
+    EXPECT_NEAR(hits::g_dropped, 100.0 / 3.0, 1.0) << "30 of 30 down to 10";
+    const RECT gauge{hits::g_foot.x - 60, hits::g_foot.y - 10, hits::g_foot.x + 60, hits::g_foot.y + 40};
+    EXPECT_LT(Coloured(dropped, gauge, 0xE04040) * 2, Coloured(before, gauge, 0xE04040))
+        << "the red of the gauge under the first target at " << hits::g_foot.x << "," << hits::g_foot.y;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 
