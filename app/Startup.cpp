@@ -455,6 +455,7 @@ void LogStartLines() {
 int Exit() {
     g_startup->ShutdownGame();
     g_startup->CloseScripts();
+    g_startup->ReleaseProgramObjects();
     g_programEnding = 1;
     g_startup->StopLive2D();
     ReleaseCursor();

@@ -48,6 +48,9 @@ class IStartupServices {
     virtual bool StartScripts() { return false; }
     virtual void ShutdownGame() {}
     virtual void CloseScripts() {}
+    // The program's own objects that must go while the device and the sound device still exist, once, on
+    // the exit path after the scripts closed.
+    virtual void ReleaseProgramObjects() {}
 };
 
 void SetStartupServices(IStartupServices* services);

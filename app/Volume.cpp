@@ -105,6 +105,19 @@ void RemoveVolumeFade(const int32_t* id) {
         t.dirty = 1;
 }
 
+void SetVolumeFade(int32_t id, double factor) {
+    if (std::isnan(factor))
+        return;
+    factor = std::clamp(factor, 0.0, 1.0);
+    FadeTable& t = Table();
+    CriticalSectionLock lock(t.lock);
+    const auto found = t.entries.find(id);
+    if (found == t.entries.end() || found->second.factor == factor)
+        return;
+    found->second.factor = factor;
+    t.dirty = 1;
+}
+
 VolumeFadeState GetVolumeFadeState() {
     Recompute();
     return {Table().musicFaded, Table().soundsFaded};

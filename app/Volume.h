@@ -30,6 +30,9 @@ int LinearToLevel(double gain);
 int32_t AddVolumeFade(double factor, uint8_t affectsMusic, uint8_t affectsSounds);
 // Removes the entry whose id *id names; nothing for 0.
 void RemoveVolumeFade(const int32_t* id);
+// Changes an entry's factor (clamped into 0..1); nothing for a NaN factor or an id without entry. The table
+// counts as changed only when the entry's factor changed.
+void SetVolumeFade(int32_t id, double factor);
 
 struct VolumeFadeState {
     uint8_t musicFaded;

@@ -3,6 +3,7 @@
 #include "graphics/FrameServices.h"
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
+#include "battle/interface/hud/sound_mute.h"
 #include "battle/logic/range_table.h"
 #include "battle/stratum/floor_t.h"
 #include "camp/camp_entries.h"
@@ -44,6 +45,7 @@ class ProgramStartup : public IStartupServices {
     bool StartScripts() override { return script::StartScripts(); }
     void ShutdownGame() override { script::ShutdownGame(); }
     void CloseScripts() override { script::CloseScripts(); }
+    void ReleaseProgramObjects() override { quillon::Interface::deferred_release_shutdown(); }
     // The character layer starts once the device exists; without it the characters stay away.
     void StartLive2D() override { live2d::StartLive2D(); }
     void StopLive2D() override { live2d::StopLive2D(); }

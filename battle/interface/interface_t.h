@@ -388,9 +388,11 @@ class interface_t {
     driver::node_ptr set_valet_level(int32_t key, int32_t level) const;
     driver::node_ptr set_valet_hp_by_unit(int32_t unit, double hp, double max) const;
     driver::node_ptr set_valet_level_by_unit(int32_t unit, int32_t level) const;
-    // Overlays: the sight while the holder lives, the HUD's dimming, a darkness level under a key and the
-    // miasma level.
+    // Overlays: the sight while the holder lives, the alert, the silence, the HUD's dimming, a darkness
+    // level under a key and the miasma level.
     driver::node_ptr scope(int32_t kind, std::weak_ptr<const void> holder, bool at_once) const;
+    driver::node_ptr show_alert(bool on) const;
+    driver::node_ptr show_anacoustic(bool on) const;
     driver::node_ptr show_loss(bool on, bool jump) const;
     driver::node_ptr show_dark(float level, int32_t key) const;
     driver::node_ptr show_miasma(int32_t level, bool jump) const;

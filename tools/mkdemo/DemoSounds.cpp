@@ -139,6 +139,8 @@ bool WriteDemoSounds(const std::filesystem::path& out) {
          Write(out / "sound" / "se004.wav", MonoWav(Tone(0.06, 1500, 1500, 60, 0.3), kRate)) &&
          Write(out / "sound" / "se005.wav", MonoWav(Tone(0.04, 2400, 1200, 90, 0.4), kRate)) &&
          Write(out / "sound" / "se006.wav", MonoWav(Tone(0.35, 900, 90, 24, 0.6), kRate)) &&
+         Write(out / "sound" / "ef026.wav", MonoWav(Tone(0.3, 440, 880, 6, 0.5), kRate)) &&
+         Write(out / "sound" / "sc700.wav", MonoWav(Tone(0.9, 990, 740, 2, 0.4), kRate)) &&
          Write(out / "sound" / "chime.wav", MonoWav(Chime(), kRate)) &&
          // The samples of the sound settings page's sliders.
          Write(out / "sound" / "se076.wav", MonoWav(Tone(0.5, 880, 880, 6, 0.4), kRate));

@@ -13,6 +13,7 @@
 #include "tools/mkdemo/DemoCockpit.h"
 #include "tools/mkdemo/DemoCanvas.h"
 #include "tools/mkdemo/DemoDecorations.h"
+#include "tools/mkdemo/DemoOverlays.h"
 #include "tools/mkdemo/DemoEffectAssets.h"
 #include "tools/mkdemo/DemoEffTest.h"
 #include "tools/mkdemo/DemoPuppets.h"
@@ -679,6 +680,8 @@ int main(int argc, char** argv) {
     if (!mkdemo::WriteEffectCatalogPictures(out) || !mkdemo::WriteEffectCatalogSounds(out))
         return 1;
     if (!mkdemo::WriteDecorationPictures(out) || !mkdemo::WriteCockpitPictures(out))
+        return 1;
+    if (!mkdemo::WriteOverlayPictures(out))
         return 1;
     return 0;
 }

@@ -38,6 +38,8 @@ class scope_t;
 class loss_t;
 class dark_t;
 class miasma_t;
+class alert_t;
+class anacoustic_t;
 
 // The part of a unit's stats the cockpit shows.
 struct cockpit_stats_t {
@@ -83,6 +85,9 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     void set_darkness(int32_t key, float level);
     // The miasma picture's opacity by its configured level.
     void show_miasma(int32_t level, bool jump);
+    // The alert and the silence pictures, each pulsing while on.
+    void show_alert(bool on);
+    void show_anacoustic(bool on);
 
     // ---- panels ----
     // The player's panels, the floor number and the two caption bands (replacing any made before). The
@@ -145,6 +150,8 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     std::weak_ptr<loss_t> loss_overlay;
     std::weak_ptr<dark_t> dark_overlay;
     std::weak_ptr<miasma_t> miasma_overlay;
+    std::weak_ptr<alert_t> alert_overlay;
+    std::weak_ptr<anacoustic_t> anacoustic_overlay;
     // Darkness levels by key (made on first use, gone when empty).
     std::unique_ptr<std::unordered_map<int32_t, float>> darkness;
     int32_t dp_value = 0;

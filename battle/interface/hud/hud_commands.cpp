@@ -196,6 +196,14 @@ driver::node_ptr interface_t::scope(int32_t kind, std::weak_ptr<const void> hold
     return on_cockpit(*this, [kind, holder, at_once](cockpit_t& c) { c.show_scope(kind, holder, at_once); });
 }
 
+driver::node_ptr interface_t::show_alert(bool on) const {
+    return on_cockpit(*this, [on](cockpit_t& c) { c.show_alert(on); });
+}
+
+driver::node_ptr interface_t::show_anacoustic(bool on) const {
+    return on_cockpit(*this, [on](cockpit_t& c) { c.show_anacoustic(on); });
+}
+
 driver::node_ptr interface_t::show_loss(bool on, bool jump) const {
     return on_cockpit(*this, [on, jump](cockpit_t& c) { c.show_loss(on, jump); });
 }
