@@ -118,3 +118,21 @@ TEST_F(VolumeFades, LevelsFollowTheFades) {
 }
 
 } // namespace
+
+TEST_F(VolumeFades, AnEntryChangesItsFactorClampedAndIgnoresNaN) {
+    const int32_t music = AddVolumeFade(1.0, 1, 0);
+    EXPECT_FALSE(GetVolumeFadeState().musicFaded);
+    SetVolumeFade(music, 0.4);
+    EXPECT_EQ(GetMusicFadeFactor(), 0.4);
+    SetVolumeFade(music, std::nan(""));
+    EXPECT_EQ(GetMusicFadeFactor(), 0.4) << "NaN changes nothing";
+    SetVolumeFade(music, -2.0);
+    EXPECT_EQ(GetMusicFadeFactor(), 0.0);
+    SetVolumeFade(music, 7.0);
+    EXPECT_EQ(GetMusicFadeFactor(), 1.0);
+    EXPECT_FALSE(GetVolumeFadeState().musicFaded);
+    SetVolumeFade(music + 100, 0.1); // no such entry
+    SetVolumeFade(0, 0.1);
+    EXPECT_EQ(GetMusicFadeFactor(), 1.0);
+    RemoveVolumeFade(&music);
+}

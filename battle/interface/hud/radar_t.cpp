@@ -223,6 +223,9 @@ void radar_t::draw(const graphic::draw_context_t&) {
     graphic::render_state_saver_t blending(D3DRS_ALPHABLENDENABLE, TRUE);
     graphic::render_state_saver_t cull(D3DRS_CULLMODE, D3DCULL_NONE);
     graphic::texture_stage_scope_t bound(&texture);
+    // The picture's alpha and colour both take the vertex colour's, whatever the stage held before.
+    graphic::texture_stage_state_saver_t colour_op(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    graphic::texture_stage_state_saver_t alpha_op(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(vertices.size()), UINT(indices.size() / 3),
                                    indices.data(), D3DFMT_INDEX16, vertices.data(), sizeof(vertex_t));
 }

@@ -157,6 +157,9 @@ void scope_t::draw(const graphic::draw_context_t& context) {
     graphic::filter_scope_t filter(D3DTEXF_LINEAR);
     graphic::fvf_saver_t fvf(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     graphic::texture_stage_scope_t bound(&hole);
+    // The picture's alpha and colour both take the vertex colour's, whatever the stage held before.
+    graphic::texture_stage_state_saver_t colour_op(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    graphic::texture_stage_state_saver_t alpha_op(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     graphic::render_state_saver_t blending(D3DRS_ALPHABLENDENABLE, TRUE);
     graphic::render_state_saver_t source(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     graphic::render_state_saver_t destination(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
