@@ -126,9 +126,10 @@ CEffect* Row511(RowContext& r) {
 }
 
 CEffect* Row552(RowContext& r) {
-    r.Call(Op::SpawnCylinderWave, {r.P(), r.S(), r.C(0x4B6464C8), r.D(0.4)});
+    // The entry makes the first wave, so the impact counts two made of its total of three.
+    r.Call(Op::SpawnCylinderWave, {r.P(), r.S(), r.C(0x4B6464C8), r.D(0.4), r.C(0x5AC86432)});
     return r.Call(Op::CWaveImpact, {r.I(16), r.I(1), r.D(0), r.I(5), r.D(0.4), r.D(0.1), r.P(), r.S(),
-                                    r.C(0x4B6464C8), r.C(0x5AC86432), r.I(3), r.I(1)});
+                                    r.C(0x4B6464C8), r.C(0x5AC86432), r.I(3), r.I(2)});
 }
 
 CEffect* Row585(RowContext& r) {
@@ -592,7 +593,7 @@ void AddCompositeRowsHigh(RowTable& table) {
             }));
     SetRows(table, {608}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnEffect15, {r.P(), r.S(), r.F(r.value)});
-                return PS(r, Op::CDownHitEx);
+                return r.Call(Op::CDownHitEx, {r.P(), r.S(0.5f)});
             }));
     SetRows(table, {609}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnEffect16, {r.P(), r.S(), r.F(r.value)});

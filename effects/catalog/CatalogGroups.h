@@ -38,7 +38,8 @@
     G(ChantAuraOps)              \
     G(RainOfFireOps)             \
     G(ThrustHitOps)              \
-    G(PoisonAndBloodOps)
+    G(PoisonAndBloodOps)         \
+    G(WaveImpactOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

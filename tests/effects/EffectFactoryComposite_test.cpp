@@ -366,8 +366,8 @@ TEST_F(EffectRowsTest, RowsGivenInFullPassTheirValues) {
         {585, "SpawnSpreadPlaneSqrt(P, \"circle_11\", 0x64FFFFFF, 6, 0.4, 0); "
               "SpawnSpreadPlaneSqrt(P, \"circle_11\", 0x64FFFFFF, 6, 0.4, -0.08); efEffect::CResonance(16, "
               "1, 0, 5, P, 1.5, 0)"},
-        {552, "SpawnCylinderWave(P, 1.5, 0x4B6464C8, 0.4); "
-              "efEffect::CWaveImpact(16, 1, 0, 5, 0.4, 0.1, P, 1.5, 0x4B6464C8, 0x5AC86432, 3, 1)"},
+        {552, "SpawnCylinderWave(P, 1.5, 0x4B6464C8, 0.4, 0x5AC86432); "
+              "efEffect::CWaveImpact(16, 1, 0, 5, 0.4, 0.1, P, 1.5, 0x4B6464C8, 0x5AC86432, 3, 2)"},
     };
     for (const IdCall& c : cases)
         EXPECT_EQ(CallsOf(c.id), c.calls) << c.id;

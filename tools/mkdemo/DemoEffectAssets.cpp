@@ -485,6 +485,7 @@ bool WriteEffectCatalogSounds(const std::filesystem::path& out) {
         {"ef104", 0.7, 400, 900, 4, 0.6},
         {"ef807z", 0.8, 300, 180, 4, 0.5},
         {"se089", 0.35, 240, 90, 12, 0.7},
+        {"ef078b", 0.9, 90, 40, 3, 0.85},
     };
     uint32_t seed = 1;
     for (const SoundRecipe& r : recipes) {
