@@ -7,6 +7,7 @@
 #include "data/Valets.h"
 #include "tests/support/camp/CampProgram.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -525,12 +526,20 @@ TEST_F(DemoCampTest, TheValetScreensDistributeBuildUpRaiseARankAndShowTheRecord)
     EXPECT_EQ(seen.money_after_rank, 0) << "rank 1 costs five";
 
     const std::vector<fs::path> shots = Screenshots();
-    if (const char* keep = std::getenv("CAMP_KEEP_SHOTS"))
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOTS"))
         for (size_t i = 0; i < shots.size(); ++i)
             fs::copy_file(shots[i],
                           fs::path(keep) / ("shot" + std::to_string(i) + shots[i].extension().string()),
                           fs::copy_options::overwrite_existing);
     ASSERT_EQ(shots.size(), 6u);
+    uint32_t w = 0, h = 0;
+    // The distribute grid stands in the middle over the sky (its cursor is checked on the GL device).
+    const std::vector<uint32_t> grid = Pixels(shots[0], &w, &h);
+    const uint32_t sky = grid[60 * w + 640] & 0xFFFFFF;
+    EXPECT_LT(CountNear(grid, w, 440, 270, 840, 450, sky, 6), size_t(400 * 180 / 4));
+    EXPECT_GT(CountNear(Pixels(shots[1], &w, &h), w, 440, 390, 840, 420, 0xFFFF00, 40), 50u) << "confirm";
+    // The record by name: the party's valets in yellow.
+    EXPECT_GT(CountNear(Pixels(shots[5], &w, &h), w, 300, 150, 700, 210, 0xFFFF00, 40), 100u);
 }
 
 } // namespace

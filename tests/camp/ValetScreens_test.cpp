@@ -22,6 +22,7 @@
 #include "tests/support/camp/CampFixture.h"
 #include "tests/support/camp/ItemFixtures.h"
 #include "tests/support/qlib/DataFixtures.h"
+#include "tests/support/scene/SceneFixtures.h"
 #include "tests/support/ui/UiFixtures.h"
 #include "ui/widget/menu/menu.h"
 
@@ -550,6 +551,30 @@ TEST_F(ValetScreenTest, EffectsShareOneLayerThatWaitsForLiveEffects) {
     layer->advance(running);
     layer->advance(running);
     EXPECT_EQ(layer->owner, nullptr) << "gone once the effects are";
+}
+
+TEST_F(ValetScreenTest, TheEffectLayerDrawsInItsCameraAndPutsEveryStateBack) {
+    Start();
+    auto layer = camp::effects_t::ensure(*system, 10.0);
+    device().SetRenderState(D3DRS_ZENABLE, FALSE);
+    device().SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device().SetRenderState(D3DRS_LIGHTING, TRUE);
+    device().SetRenderState(D3DRS_ALPHAREF, 3);
+    D3DMATRIX view{};
+    view._11 = view._22 = view._33 = view._44 = 2.0f;
+    device().SetTransform(D3DTS_VIEW, &view);
+    D3DVIEWPORT9 viewport{10, 20, 300, 200, 0.0f, 1.0f};
+    device().SetViewport(&viewport);
+    const scenetest::DeviceSnapshot before(device());
+    device().ClearCalls();
+    layer->draw(uitest::context());
+    EXPECT_GT(device().Count("SetTransform"), 0u);
+    const scenetest::DeviceSnapshot after(device());
+    EXPECT_EQ(after, before) << after.Diff(before);
+    D3DVIEWPORT9 now{};
+    device().GetViewport(&now);
+    EXPECT_EQ(now.X, 10u);
+    EXPECT_EQ(now.Width, 300u);
 }
 
 // ---- build-up ----
