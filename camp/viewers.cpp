@@ -267,10 +267,28 @@ bool status_viewer_t::shown() {
     return true;
 }
 
+std::vector<view_line_t> status_viewer_t::shown_lines() {
+    std::vector<view_line_t> out = base_lines_;
+    // Screens above one another describe the same unit: only the newest block of each unit shows.
+    std::erase_if(parts_, [](const std::weak_ptr<part_t>& p) { return p.expired(); });
+    std::vector<std::shared_ptr<part_t>> shown;
+    std::vector<int32_t> units;
+    for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) {
+        std::shared_ptr<part_t> part = it->lock();
+        if (auto* block = dynamic_cast<lines_part_t*>(part.get())) {
+            if (std::find(units.begin(), units.end(), block->unit) != units.end())
+                continue;
+            units.push_back(block->unit);
+        }
+        shown.push_back(std::move(part));
+    }
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        (*it)->lines(out);
+    return out;
+}
+
 void status_viewer_t::prepare(const graphic::draw_context_t& context) {
-    drawn_ = base_lines_;
-    std::vector<view_line_t> extra = live_lines();
-    drawn_.insert(drawn_.end(), extra.begin(), extra.end());
+    drawn_ = shown_lines();
     if (drawn_.empty())
         return;
     const float height = kLine * float(drawn_.size()) + 24.0f;

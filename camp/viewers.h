@@ -140,6 +140,8 @@ class status_viewer_t : public base_viewer_t {
     // The comparison of an item for the player: colour by the sign of delta.
     std::shared_ptr<equipment_t> make_equipment_part(const data::item_t& item, bool equip, int32_t delta);
     bool shown() override;
+    // The lines drawn: the player's status, then the live parts (only the newest block of each unit).
+    std::vector<view_line_t> shown_lines();
 
     void prepare(const graphic::draw_context_t& context) override;
     void draw(const graphic::draw_context_t& context) override;

@@ -287,6 +287,24 @@ TEST_F(ValetScreenTest, WithoutValetsTheListShowsOneGreyLine) {
     EXPECT_NE(list->menu->raw()->GetItemAt(0, 0)->normalColor, kWhite);
 }
 
+TEST_F(ValetScreenTest, TheStatusViewerShowsOnlyTheNewestBlockOfEachValet) {
+    Valets();
+    Start();
+    camp::status_viewer_t& viewer = *system->status_viewer;
+    const size_t base = viewer.shown_lines().size();
+    auto lower = camp::status_line_builder(&viewer, kMirelle, 2);
+    auto other = camp::status_line_builder(&viewer, kIlsa, 2);
+    auto upper = camp::status_lines_with_change(&viewer, kMirelle, 5, 0, 0);
+    std::vector<std::u16string> texts;
+    for (const camp::view_line_t& line : viewer.shown_lines())
+        texts.push_back(line.text);
+    texts.erase(texts.begin(), texts.begin() + std::ptrdiff_t(base));
+    ASSERT_EQ(texts.size(), 3u) << "Ilsa's block, then Mirelle's newest with its change";
+    EXPECT_EQ(texts[2], u"+5");
+    upper.reset();
+    EXPECT_EQ(viewer.shown_lines().size(), base + 2) << "the lower block shows again";
+}
+
 // ---- youkon ----
 
 TEST_F(ValetScreenTest, TheYoukonListHidesNothingButHoldsItsViewerOverrideWhileItLives) {
