@@ -65,6 +65,8 @@ node_t::node_t(const std::shared_ptr<node_t>& self, system_t* system, const path
     : system(system), io_ptr(system ? system->io_ptr : nullptr),
       facility_ptr(system ? system->facility_ptr : nullptr) {
     ++g_live_nodes;
+    if (system)
+        system->live_nodes.push_back(this);
     set_weak_this(self);
     path.reserve(creator_path.size() + 1);
     for (const std::weak_ptr<node_t>& entry : creator_path)
@@ -74,6 +76,8 @@ node_t::node_t(const std::shared_ptr<node_t>& self, system_t* system, const path
 }
 
 node_t::~node_t() {
+    if (system)
+        std::erase(system->live_nodes, this);
     path.clear();
     if (--g_live_nodes == 0)
         block_input_after_last_node();

@@ -100,6 +100,13 @@ system_t::~system_t() {
     release_all_nodes_pending();
     shown_parts.clear();
     deferred.clear();
+    // A screen somebody else still holds must not reach into this camp when it goes.
+    for (node_t* node : live_nodes) {
+        node->system = nullptr;
+        node->io_ptr = nullptr;
+        node->facility_ptr = nullptr;
+    }
+    live_nodes.clear();
 }
 
 void system_t::release_all_nodes_pending() {

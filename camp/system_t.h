@@ -20,6 +20,7 @@ class balloon_viewer_t;
 class status_viewer_t;
 class on_switch_player_t;
 class caption_stack_t;
+class node_t;
 
 class system_t : public core::core_t {
   public:
@@ -57,6 +58,8 @@ class system_t : public core::core_t {
     std::vector<std::function<void()>> deferred;
     // The camp's text handler, installed for the game-state view while this camp runs.
     std::shared_ptr<caption_stack_t> captions;
+    // The camp's screens alive now; those that outlive the camp are told it is gone.
+    std::vector<node_t*> live_nodes;
 
   private:
     void release_all_nodes_pending();

@@ -69,6 +69,7 @@ class CampFacilityTest : public camptest::CampTest {
     }
     void TearDown() override {
         nodes.clear();
+        owner.reset(); // before the system its nodes point to
         system.reset();
         btConfig::reset();
         for (const auto& entry : info::master_tables())
@@ -349,7 +350,9 @@ TEST_F(ShopTest, GoodsArePagedByTen) {
         plugin->caption_right(caption);
         EXPECT_EQ(caption, n == 21 ? u"many 1/3" : u"one 1/1");
         EXPECT_EQ(DataRows(*list).size(), 10u);
+        list.reset();
         nodes.clear();
+        owner.reset();
         system.reset();
     }
 }
@@ -558,6 +561,7 @@ TEST_F(StorageTest, TheSwapInABattleClosesDownToTheCommandMenu) {
     auto battle_io = std::make_shared<battle_swap_io_t>();
     io = battle_io;
     nodes.clear();
+    owner.reset();
     system = pre_shared::make_pre_shared<camp::system_t>(
         camp::system_t::setup_t{std::make_shared<column_facility_t>(), io});
     auto command = Top<camp::command_menu_t>();

@@ -147,6 +147,7 @@ class ValetScreenTest : public camptest::CampTest {
     }
     void TearDown() override {
         nodes.clear();
+        owner.reset(); // before the system its nodes point to
         system.reset();
         btConfig::reset();
         data::reset_max_level_for_testing();
@@ -403,6 +404,7 @@ TEST_F(DistributeTest, EachCellSaysWhyItIsRefused) {
         SCOPED_TRACE(c.what);
         data::dvalet_for_change().clear();
         nodes.clear();
+        owner.reset();
         system.reset();
         auto d = Open();
         data::set_youkon(c.pool);
