@@ -628,7 +628,16 @@ template <size_t N> constexpr std::array<const WCHAR*, N> empty_texts(bool final
     return a;
 }
 
-constexpr std::array<const WCHAR*, 25> k_app = empty_texts<25>(false);
+constexpr std::array<const WCHAR*, 25> make_app() {
+    auto a = empty_texts<25>(false);
+    a[APP_SORT_NEVER] = u"整頓しない";
+    a[APP_SORT_NEVER + 1] = u"ダンジョンでは整頓しない";
+    a[APP_SORT_NEVER + 2] = u"整頓できる";
+    a[APP_SORT_NEVER + 3] = u"自動で整頓する";
+    return a;
+}
+
+constexpr std::array<const WCHAR*, 25> k_app = make_app();
 
 constexpr std::array<const WCHAR*, 251> make_system() {
     auto a = empty_texts<251>(true);
@@ -672,6 +681,25 @@ constexpr std::array<const WCHAR*, 251> make_system() {
     a[SYSTEM_HINT_VOICE_ROW_VOLUME] = u"%sの音量を調整します。";
     a[SYSTEM_HINT_MALE_VOICES] = u"男性陣全ての音声をON/OFFします。";
     a[SYSTEM_HINT_FEMALE_VOICES] = u"女性陣全ての音声をON/OFFします。";
+    a[SYSTEM_DISGUISE_NONE] = u"偽装しない";
+    a[SYSTEM_DISGUISE_BLACK] = u"全面真っ黒にする";
+    a[SYSTEM_DISGUISE_NOTEPAD] = u"メモ帳を装う";
+    a[SYSTEM_DISGUISE_TRAY] = u"タスクトレイに格納";
+    a[SYSTEM_FILTER_POINT] = u"なし";
+    a[SYSTEM_FILTER_POINT + 1] = u"線形";
+    a[SYSTEM_FILTER_POINT + 2] = u"異方性(x2)";
+    a[SYSTEM_FILTER_POINT + 3] = u"異方性(x4)";
+    a[SYSTEM_FILTER_POINT + 4] = u"異方性(x8)";
+    a[SYSTEM_FILTER_POINT + 5] = u"異方性(x16)";
+    a[SYSTEM_BALLOON_DELAY] = u"表示まで %d.%d秒";
+    a[SYSTEM_CURSOR_SPEED_FORMAT] = u"速度(%s)";
+    a[SYSTEM_CURSOR_SPEED_FORMAT + 1] = u"瞬時";
+    a[SYSTEM_CURSOR_SPEED_FORMAT + 2] = u"高速";
+    a[SYSTEM_CURSOR_SPEED_FORMAT + 3] = u"中速";
+    a[SYSTEM_CURSOR_SPEED_FORMAT + 4] = u"低速";
+    a[SYSTEM_HINT_DETAIL_VIEW] = u"動作環境の表示方法を変更します。";
+    a[SYSTEM_HINT_COPY_ENVIRONMENT] =
+        u"現在の動作環境などをクリップボードにコピーします。\r\nサポートメールを送る際にCtrl+Vで貼り付けます。";
     a[SYSTEM_PAD_TOOL_FAILED] = u"キーカスタマイズを起動できませんでした。";
     a[SYSTEM_START_LOADING] = u"データを読み込んでいます...";
     a[SYSTEM_START_READY] = u"ゲームを開始します";

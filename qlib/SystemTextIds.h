@@ -177,4 +177,18 @@ constexpr uint32_t SYSTEM_HINT_VOICE_ROW_VOLUME = 202;
 constexpr uint32_t SYSTEM_HINT_MALE_VOICES = 76;
 constexpr uint32_t SYSTEM_HINT_FEMALE_VOICES = 77;
 
+// The other page: the disguise kinds, texture filters, the balloon delay and the cursor speeds.
+constexpr uint32_t SYSTEM_DISGUISE_NONE = 158;
+constexpr uint32_t SYSTEM_DISGUISE_BLACK = 142;
+constexpr uint32_t SYSTEM_DISGUISE_NOTEPAD = 143;
+constexpr uint32_t SYSTEM_DISGUISE_TRAY = 144;
+constexpr uint32_t SYSTEM_FILTER_POINT = 56; // then linear and anisotropic x2, x4, x8, x16 (57 to 61)
+constexpr uint32_t SYSTEM_BALLOON_DELAY = 65;
+constexpr uint32_t SYSTEM_CURSOR_SPEED_FORMAT = 80; // then instant, fast, medium and slow (81 to 84)
+// The system environment page: the hints of its detail and copy buttons.
+constexpr uint32_t SYSTEM_HINT_DETAIL_VIEW = 30;
+constexpr uint32_t SYSTEM_HINT_COPY_ENVIRONMENT = 31;
+// The "app" group: the battle's item sorting choices (17 to 20).
+constexpr uint32_t APP_SORT_NEVER = 17;
+
 } // namespace INTERNATIONAL

@@ -3,7 +3,9 @@
 #include "app/DialogSupport.h"
 #include "app/WndProc.h"
 #include "launcher/DialogUtilities.h"
+#include "launcher/settings/EnvironmentPage.h"
 #include "launcher/settings/MessagePage.h"
+#include "launcher/settings/OtherPage.h"
 #include "launcher/settings/SheetTemplates.h"
 #include "launcher/settings/SoundPage.h"
 #include "launcher/settings/VoicePage.h"
@@ -17,15 +19,6 @@ namespace {
 
 using INTERNATIONAL::system_text;
 
-// The pages whose settings live elsewhere for now show nothing.
-INT_PTR CALLBACK EmptySettingsPage(HWND hwnd, UINT msg, WPARAM, LPARAM) {
-    if (msg == WM_INITDIALOG) {
-        ReparentSettingsPage(hwnd);
-        return TRUE;
-    }
-    return FALSE;
-}
-
 struct PageRow {
     int command;
     uint32_t label;
@@ -36,8 +29,8 @@ const PageRow kPages[] = {
     {41012, INTERNATIONAL::SYSTEM_TAB_SOUND, &kSoundPage, SoundSettingsPage},
     {41013, INTERNATIONAL::SYSTEM_TAB_MESSAGE, &kMessagePage, MessageSettingsPage},
     {41015, INTERNATIONAL::SYSTEM_TAB_VOICE, &kVoicePage, VoiceSettingsPage},
-    {41014, INTERNATIONAL::SYSTEM_TAB_OTHER, &kOtherPage, EmptySettingsPage},
-    {41011, INTERNATIONAL::SYSTEM_TAB_ENVIRONMENT, &kEnvironmentPage, EmptySettingsPage},
+    {41014, INTERNATIONAL::SYSTEM_TAB_OTHER, &kOtherPage, OtherSettingsPage},
+    {41011, INTERNATIONAL::SYSTEM_TAB_ENVIRONMENT, &kEnvironmentPage, SystemEnvironmentPage},
 };
 
 // One sheet at a time.

@@ -119,9 +119,108 @@ const DialogTemplate kVoiceVolume{
         {2, WC_BUTTONW, kButton, 142, 34, 50, 14, {u"キャンセル", u"Cancel"}},
     }};
 
-// A page whose settings live elsewhere for now: it shows nothing.
-DialogTemplate MakeEmptyPage(const char* name) {
-    return DialogTemplate{name, kPage, 1, 12, kPageWidth, kPageHeight, {}, {}};
+DialogTemplate MakeOtherPage() {
+    constexpr DWORD kList = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+    DialogTemplate page{"other", kPage, 1, 12, kPageWidth, kPageHeight, {}, {}};
+    auto& c = page.controls;
+    c.push_back(
+        {1203, WC_BUTTONW, kBox, 8, 6, 134, 10, {u"マウスカーソル自動移動", u"Move the cursor to menus"}});
+    c.push_back({1204, WC_STATICW, kLabel, 8, 20, 60, 10, {}});
+    c.push_back({1205, TRACKBAR_CLASSW, WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS, 70, 18, 72, 14, {}});
+    c.push_back({1206, WC_BUTTONW, kBox, 8, 36, 134, 10, {u"説明ウィンドウ", u"Explanation balloons"}});
+    c.push_back({1207, WC_STATICW, kLabel, 8, 50, 60, 10, {}});
+    c.push_back({1208, TRACKBAR_CLASSW, WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS, 70, 48, 72, 14, {}});
+    c.push_back({-1, WC_STATICW, kLabel, 8, 68, 60, 10, {u"カーソル", u"Cursor"}});
+    c.push_back({1211, WC_COMBOBOXW, kList, 70, 66, 72, 80, {}});
+    c.push_back({-1, WC_STATICW, kLabel, 8, 86, 60, 10, {u"偽装(ウィンドウ)", u"Disguise (window)"}});
+    c.push_back({1209, WC_COMBOBOXW, kList, 70, 84, 72, 80, {}});
+    c.push_back({-1, WC_STATICW, kLabel, 8, 104, 60, 10, {u"偽装(全画面)", u"Disguise (full)"}});
+    c.push_back({1210, WC_COMBOBOXW, kList, 70, 102, 72, 80, {}});
+    c.push_back({-1, WC_STATICW, kLabel, 150, 8, 34, 10, {u"縮小", u"Minify"}});
+    c.push_back({1214, WC_COMBOBOXW, kList, 186, 6, 94, 80, {}});
+    c.push_back({-1, WC_STATICW, kLabel, 150, 24, 34, 10, {u"拡大", u"Magnify"}});
+    c.push_back({1215, WC_COMBOBOXW, kList, 186, 22, 94, 80, {}});
+    c.push_back(
+        {1352, WC_BUTTONW, kBox, 150, 40, 130, 10, {u"画像を再利用し高速化する", u"Reuse loaded pictures"}});
+    c.push_back({1212,
+                 WC_BUTTONW,
+                 kBox,
+                 150,
+                 52,
+                 130,
+                 10,
+                 {u"非アクティブ時に一時停止する", u"Pause when inactive"}});
+    c.push_back({1213,
+                 WC_BUTTONW,
+                 kBox,
+                 150,
+                 64,
+                 130,
+                 10,
+                 {u"シナリオパートのエフェクトを有効化", u"Scenario effects"}});
+    c.push_back({1336,
+                 WC_BUTTONW,
+                 kBox,
+                 150,
+                 82,
+                 130,
+                 10,
+                 {u"バトル中のスキップを常時有効", u"Battle skip always on"}});
+    c.push_back(
+        {1337, WC_BUTTONW, kBox, 150, 94, 130, 10, {u"ユニット情報の表示を常時有効", u"Unit information"}});
+    c.push_back({1358,
+                 WC_BUTTONW,
+                 kBox,
+                 150,
+                 106,
+                 130,
+                 10,
+                 {u"遭遇時にびっくりして立ち止まる", u"Stop when meeting"}});
+    c.push_back({-1, WC_STATICW, kLabel, 150, 122, 34, 10, {u"整頓", u"Sorting"}});
+    c.push_back({1359, WC_COMBOBOXW, kList, 186, 120, 94, 80, {}});
+    c.push_back({1318, WC_BUTTONW, kBox, 150, 140, 130, 10, {}});
+    c.push_back(
+        {1216, WC_BUTTONW, kButton, 150, 176, 130, 16, {u"このページを初期設定に戻す", u"Reset this page"}});
+    return page;
+}
+
+DialogTemplate MakeEnvironmentPage() {
+    constexpr DWORD kField = WS_VISIBLE | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL;
+    constexpr DWORD kList = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+    DialogTemplate page{"environment", kPage, 1, 12, kPageWidth, kPageHeight, {}, {}};
+    auto& c = page.controls;
+    const struct {
+        int id;
+        DialogText label;
+        short y;
+    } rows[] = {
+        {1217, {u"CPU", u"Processor"}, 6},    {1218, {u"クロック", u"Clock"}, 22},
+        {1219, {u"メモリ", u"Memory"}, 38},   {1220, {u"OS", u"System"}, 54},
+        {1224, {u"ビデオ", u"Video"}, 104},   {1225, {u"ドライバ", u"Driver"}, 120},
+        {1226, {u"サウンド", u"Sound"}, 136}, {1227, {u"ドライバ", u"Driver"}, 152},
+    };
+    for (const auto& r : rows) {
+        c.push_back({-1, WC_STATICW, kLabel, 8, (short)(r.y + 2), 50, 10, r.label});
+        c.push_back({r.id, WC_EDITW, kField, 60, r.y, 220, 12, {}});
+    }
+    c.push_back({-1, WC_STATICW, kLabel, 8, 72, 50, 10, {u"ドライブ", u"Drive"}});
+    c.push_back({1356, WC_COMBOBOXW, kList, 60, 70, 40, 80, {}});
+    c.push_back({1221, WC_EDITW, kField, 104, 70, 176, 12, {}});
+    c.push_back({-1, WC_STATICW, kLabel, 60, 88, 30, 10, {u"空き", u"Free"}});
+    c.push_back({1222, WC_EDITW, kField, 90, 86, 76, 12, {}});
+    c.push_back({-1, WC_STATICW, kLabel, 170, 88, 30, 10, {u"容量", u"Size"}});
+    c.push_back({1223, WC_EDITW, kField, 204, 86, 76, 12, {}});
+    c.push_back({1230,
+                 WC_EDITW,
+                 WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+                 8,
+                 6,
+                 272,
+                 160,
+                 {}});
+    c.push_back({1228, WC_BUTTONW, kBox, 8, 178, 100, 12, {u"詳細表示(&V)", u"Detail &view"}});
+    c.push_back({1229, WC_BUTTONW, kButton, 200, 176, 80, 16, {u"コピー(&C)", u"&Copy"}});
+    return page;
 }
 
 } // namespace
@@ -134,8 +233,8 @@ void RegisterSheetTemplates() {
     static const DialogTemplate sound = MakeSoundPage();
     static const DialogTemplate message = MakeMessagePage();
     static const DialogTemplate voice = MakeVoicePage();
-    static const DialogTemplate other = MakeEmptyPage("other");
-    static const DialogTemplate environment = MakeEmptyPage("environment");
+    static const DialogTemplate other = MakeOtherPage();
+    static const DialogTemplate environment = MakeEnvironmentPage();
     RegisterDialogTemplate(&kSheet, kSettingsSheet);
     RegisterDialogTemplate(&sound, kSoundPage);
     RegisterDialogTemplate(&message, kMessagePage);

@@ -2,7 +2,12 @@
 #include "app/Settings.h"
 #include "launcher/settings/SettingsSheet.h"
 #include "tests/launcher/SheetFixture.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/wstring.h"
+#include "qlib/log.h"
 #include "tests/support/platform/GoldenPicture.h"
+
+#include <SDL.h>
 
 namespace {
 
@@ -45,6 +50,37 @@ TEST_F(SheetWindowTest, MessagePagePicture) {
 TEST_F(SheetWindowTest, VoicePagePicture) {
     SetLanguages({{u"日本語", 0x0411}}, 0x0411);
     ExpectPicture(41015, "sheet_voice.png");
+}
+
+TEST_F(SheetWindowTest, OtherPagePicture) {
+    SetLanguages({{u"日本語", 0x0411}}, 0x0411);
+    ExpectPicture(41014, "sheet_other.png");
+}
+
+// The system tab shows this machine's facts, so it is checked by what it copies rather than by a picture.
+TEST_F(SheetWindowTest, CopyPutsTheLogOnTheClipboardAsTheDetailViewShowsIt) {
+    const std::u16string log = u"\uFEFF[Information]\r\nline\r\n";
+    const auto file = home.write("log/velmorra_2.log", std::string((const char*)log.data(), log.size() * 2));
+    const std::u16string logPath = GamePathFromHostPath(file.string());
+    quillon::LOG::SetLogFileNameForTesting(logPath.c_str());
+    std::u16string detail;
+    driver.onIdle = [&](HWND d, int turn) {
+        if (turn != 3 || DialogName(d) != std::string("sheet"))
+            return;
+        HWND page = launcher::CurrentSettingsPage();
+        DialogClick(GetDlgItem(page, 1229));
+        detail = testsupport::ItemText(page, 1230);
+        DialogCloseBox(d);
+    };
+    launcher::OpenSettingsSheet(41011);
+    quillon::LOG::SetLogFileNameForTesting(nullptr);
+    char* text = SDL_GetClipboardText();
+    ASSERT_NE(text, nullptr);
+    const std::string copied = text;
+    SDL_free(text);
+    // The copy reads the log again: it holds at least what the view showed when the page was made.
+    EXPECT_EQ(copied.rfind(Utf16ToUtf8(detail), 0), 0u);
+    EXPECT_EQ(copied.rfind("[Information]\r\nline\r\n", 0), 0u);
 }
 
 } // namespace
