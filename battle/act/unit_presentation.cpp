@@ -106,21 +106,25 @@ bool apply_subject(Interface::interface_t& iface, lane_pair_t& lanes, timing_t& 
     const bool shown = present_own(iface, node, action, s);
     bool missed = !shown && s.count_a <= 1;
     bool dp_shown = false;
-    if (const auto* cost = dynamic_cast<const cost_block_t*>(s.block.get())) {
+    if (const gauge_record_t* gauges = s.gauges.get()) {
+        // What the action cost the subject: MP, TP and DP, each when it changed.
         const bool player = (s.group & 1u) != 0;
-        if (cost->mp_change != cost_block_t::none) {
+        const gauge_record_t::group_t &mp = gauges->groups[0], &tp = gauges->groups[1],
+                                      &dp = gauges->groups[2];
+        const auto changed = [](const gauge_record_t::group_t& g) { return g.first_old != INT32_MIN; };
+        if (changed(mp)) {
             if (player)
-                node->push(cmd::set_pc_mp(iface, cost->mp, cost->mp_max));
+                node->push(cmd::set_pc_mp(iface, mp.newest, mp.maximum));
             missed = false;
         }
-        if (cost->tp_change != cost_block_t::none) {
+        if (changed(tp)) {
             if (player)
-                node->push(cmd::set_tp(iface, cost->tp, cost->tp_max, s.id, false));
+                node->push(cmd::set_tp(iface, tp.newest, tp.maximum, s.id, false));
             missed = false;
         }
-        if (cost->dp_change != cost_block_t::none) {
+        if (changed(dp)) {
             if (player)
-                node->push(cmd::set_dp(iface, cost->dp, false));
+                node->push(cmd::set_dp(iface, dp.newest, false));
             dp_shown = true;
         }
     }

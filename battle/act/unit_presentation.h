@@ -22,15 +22,6 @@ class action_t;
 struct lane_pair_t;
 struct timing_t;
 
-// The cost record a subject owns: for MP, TP and DP the change (0x80000000: none) and the new value, and
-// for MP and TP the maximum.
-struct cost_block_t : owned_block_t {
-    static constexpr int32_t none = INT32_MIN;
-    int32_t mp_change = none, mp = 0, mp_max = 0;
-    int32_t tp_change = none, tp = 0, tp_max = 0;
-    int32_t dp_change = none, dp = 0;
-};
-
 // A voice request of a speaker's row id (its low 16 bits and the byte above them) and a voice kind.
 sound::voice_t voice_of(int32_t speaker, int32_t kind);
 

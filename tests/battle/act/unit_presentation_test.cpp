@@ -107,18 +107,16 @@ TEST_F(UnitPresentation, AMissShowsItsSignByFacingAndSpeaks) {
 TEST_F(UnitPresentation, ACostShowsOnThePlayersPanelsAndADpChangeCountsAsShown) {
     subject_t s;
     s.id = 1, s.group = 1;
-    auto cost = std::make_unique<cost_block_t>();
-    cost->dp_change = -20, cost->dp = 80;
-    s.block = std::move(cost);
+    s.gauges = std::make_shared<gauge_record_t>();
+    s.gauges->groups[2].first_old = 100, s.gauges->groups[2].newest = 80, s.gauges->groups[2].change = -20;
     trace.entries.clear();
     EXPECT_TRUE(apply_timed(stage.handle, lanes, timing, action, s)) << "missed, yet the DP change shows";
     EXPECT_EQ(Calls({"set_dp", "popup_miss"}), (Strings{"set_dp(80, false)", "popup_miss((0 0 0 0), 1, 3)"}));
 
     subject_t valet;
     valet.id = 2, valet.group = 2;
-    auto mp = std::make_unique<cost_block_t>();
-    mp->mp_change = -3, mp->mp = 5, mp->mp_max = 9;
-    valet.block = std::move(mp);
+    valet.gauges = std::make_shared<gauge_record_t>();
+    valet.gauges->groups[0] = {8, 5, 9, -3};
     trace.entries.clear();
     EXPECT_TRUE(apply_timed(stage.handle, lanes, timing, action, valet)) << "an MP change is no miss";
     EXPECT_TRUE(trace.entries.empty() || Calls({"set_pc_mp", "popup_miss"}).empty());
