@@ -6,6 +6,11 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# A machine that cannot start a session bus runs the test without one: it then skips with its reason.
+if ! command -v dbus-run-session >/dev/null 2>&1 || ! dbus-run-session -- true >/dev/null 2>&1; then
+  echo "no private session bus can start here; the keyring test skips" >&2
+  exec "$@"
+fi
 dbus-run-session -- sh -c '
   printf secret | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   daemon=$!
