@@ -15,8 +15,6 @@ namespace {
 
 using namespace battlerun;
 
-// Each press takes two steps: the press once things have settled, then the release.
-bool g_pressed = false;
 int g_shotTick = 0;
 
 // What stood on the floor at the first screenshot: units and floor objects by kind, and those with an actor.
@@ -42,30 +40,6 @@ void CountFloor() {
         g_floor.traps += dynamic_cast<unit::ltrap_t*>(object.get()) ? 1 : 0;
         g_floor.shown += shown(object->id) ? 1 : 0;
     }
-}
-
-bool Key(SDL_Scancode code, SDL_Keycode sym) {
-    if (!g_pressed && !Settled())
-        return false;
-    g_pressed = !g_pressed;
-    PushKey(code, sym, g_pressed);
-    Next();
-    return true;
-}
-
-bool Click(const std::string& log, const char* mark) {
-    if (!g_pressed && !SettledAfter(log, mark))
-        return false;
-    g_pressed = !g_pressed;
-    PushClick(640, 650, g_pressed);
-    Next();
-    return true;
-}
-
-bool KeyAfter(const std::string& log, const char* mark, SDL_Scancode code, SDL_Keycode sym) {
-    if (!g_pressed && log.find(mark) == std::string::npos)
-        return false;
-    return Key(code, sym);
 }
 
 void Tick(HWND, UINT, UINT_PTR, DWORD) {

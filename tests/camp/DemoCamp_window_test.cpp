@@ -16,32 +16,6 @@ using namespace camprun;
 
 constexpr uint32_t kSky = 0x1C2A4A, kFire = 0xE08030, kIcon = 0xFF40C0, kGround = 0x4A3A22;
 
-// Each press takes two steps: the press once things have settled, then the release.
-bool g_pressed = false;
-
-bool Key(SDL_Scancode code, SDL_Keycode sym) {
-    if (!g_pressed && !Settled())
-        return false;
-    g_pressed = !g_pressed;
-    PushKey(code, sym, g_pressed);
-    Next();
-    return true;
-}
-
-bool Click(const std::string& log, const char* mark) {
-    if (!g_pressed && !SettledAfter(log, mark))
-        return false;
-    g_pressed = !g_pressed;
-    PushClick(640, 650, g_pressed);
-    Next();
-    return true;
-}
-
-bool KeyAfter(const std::string& log, const char* mark, SDL_Scancode code, SDL_Keycode sym) {
-    if (!g_pressed && log.find(mark) == std::string::npos)
-        return false;
-    return Key(code, sym);
-}
 
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;

@@ -144,4 +144,38 @@ void Shot() {
     PostMessageA(GetMainWindow(), WM_COMMAND, 41005, 0);
 }
 
+void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
+    testsupport::PushKey(code, sym, down);
+}
+
+void PushClick(int x, int y, bool down) {
+    testsupport::PushClickAt(x, y, down);
+}
+
+bool g_pressed = false;
+
+bool Key(SDL_Scancode code, SDL_Keycode sym) {
+    if (!g_pressed && !Settled())
+        return false;
+    g_pressed = !g_pressed;
+    PushKey(code, sym, g_pressed);
+    Next();
+    return true;
+}
+
+bool Click(const std::string& log, const char* mark) {
+    if (!g_pressed && !SettledAfter(log, mark))
+        return false;
+    g_pressed = !g_pressed;
+    PushClick(640, 650, g_pressed);
+    Next();
+    return true;
+}
+
+bool KeyAfter(const std::string& log, const char* mark, SDL_Scancode code, SDL_Keycode sym) {
+    if (!g_pressed && log.find(mark) == std::string::npos)
+        return false;
+    return Key(code, sym);
+}
+
 } // namespace steppedrun

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/windows.h"
+#include "tests/support/platform/SdlEvents.h"
 #include "tests/support/platform/TempDir.h"
 
 #include <cstdint>
@@ -49,5 +50,18 @@ void CloseNow();
 void CloseAtTickLimit(int limit);
 // F12 as the View menu gives it.
 void Shot();
+
+// A key or a click (left button) on the program's window.
+void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down);
+void PushClick(int x, int y, bool down);
+
+// Presses as a script of steps: each press takes two steps, the press once things have settled, then the
+// release. Each answers whether it pushed something (and moved on a step).
+extern bool g_pressed;
+bool Key(SDL_Scancode code, SDL_Keycode sym);
+// A click on the message window (640, 650) once the log shows `mark`.
+bool Click(const std::string& log, const char* mark);
+// A key once the log shows `mark`.
+bool KeyAfter(const std::string& log, const char* mark, SDL_Scancode code, SDL_Keycode sym);
 
 } // namespace steppedrun

@@ -83,12 +83,4 @@ void BattleProgramTest::TearDown() {
     SetStartupServices(nullptr);
 }
 
-void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
-    testsupport::PushKey(code, sym, down);
-}
-
-void PushClick(int x, int y, bool down) {
-    testsupport::PushClickAt(x, y, down);
-}
-
 } // namespace battlerun

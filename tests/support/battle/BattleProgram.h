@@ -37,7 +37,11 @@ using steppedrun::Settled;
 using steppedrun::SettledAfter;
 using steppedrun::Shot;
 
-void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down);
-void PushClick(int x, int y, bool down);
+using steppedrun::Click;
+using steppedrun::g_pressed;
+using steppedrun::Key;
+using steppedrun::KeyAfter;
+using steppedrun::PushClick;
+using steppedrun::PushKey;
 
 } // namespace battlerun

@@ -90,12 +90,4 @@ void CampProgramTest::WritePak(const std::string& trial) {
     home.write("game/demo.pak", pak.build());
 }
 
-void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down) {
-    testsupport::PushKey(code, sym, down);
-}
-
-void PushClick(int x, int y, bool down) {
-    testsupport::PushClickAt(x, y, down);
-}
-
 } // namespace camprun

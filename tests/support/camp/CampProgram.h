@@ -49,7 +49,11 @@ using steppedrun::SettledAfter;
 using steppedrun::Shot;
 
 // A key edge; a click at a point of the 1280 x 720 window.
-void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down);
-void PushClick(int x, int y, bool down);
+using steppedrun::Click;
+using steppedrun::g_pressed;
+using steppedrun::Key;
+using steppedrun::KeyAfter;
+using steppedrun::PushClick;
+using steppedrun::PushKey;
 
 } // namespace camprun
