@@ -6,6 +6,7 @@
 #include "app/ShellServices.h"
 #include "app/WndProc.h"
 #include "script/scenario/BacklogWindow.h"
+#include "script/scenario/PlayerState.h"
 #include "tests/program/DemoRun.h"
 #include "tests/support/platform/SdlEvents.h"
 
@@ -530,13 +531,15 @@ void WheelTick(HWND, UINT, UINT_PTR, DWORD) {
         Next();
         break;
     case 4:
-        if (SettledAfter(log, "[demo] page 2")) {
+        if (SettledAfter(log, "[demo] page 2") && scenario::inputBlockTimer <= 0) {
             testsupport::PushWheel(1);
             Next();
         }
         break;
     case 5:
-        if (Settled()) {
+        // Opening the backlog holds the input back for a moment; a notch turned then is dropped, as it is for
+        // a person.
+        if (Settled() && scenario::inputBlockTimer <= 0) {
             g_wheel.openAfterUp = scenario::IsBacklogOpen();
             testsupport::PushWheel(-1);
             Next();
@@ -549,7 +552,9 @@ void WheelTick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     case 7:
-        if (g_frame.drawCount >= g_frameAtStep + 40) { // the wheel rests 0.5 s after the backlog closed
+        // The wheel rests a moment after the backlog closed.
+        if (g_frame.drawCount >= g_frameAtStep + 10 && scenario::wheelBlockTimer <= 0 &&
+            scenario::inputBlockTimer <= 0) {
             testsupport::PushWheel(-1);
             Next();
         }
