@@ -149,7 +149,8 @@ std::pair<uint32_t, bool> apply_storage_expansion(uint32_t bits) {
     return {steps, true};
 }
 
-int32_t pick_weighted_entry(bool second_set, Xorshift::xorshift_t<32>& random) {
+namespace {
+template <class Engine> int32_t pick_weighted_entry_on(bool second_set, Engine& random) {
     struct candidate_t {
         double weight;
         int32_t value;
@@ -176,6 +177,15 @@ int32_t pick_weighted_entry(bool second_set, Xorshift::xorshift_t<32>& random) {
         u -= c.weight;
     }
     return candidates.back().value;
+}
+} // namespace
+
+int32_t pick_weighted_entry(bool second_set, Xorshift::xorshift_t<32>& random) {
+    return pick_weighted_entry_on(second_set, random);
+}
+
+int32_t pick_weighted_entry(bool second_set, Xorshift::xorshift_t<64>& random) {
+    return pick_weighted_entry_on(second_set, random);
 }
 
 } // namespace quillon::data

@@ -55,5 +55,7 @@ int32_t next_storage_expansion();
 std::pair<uint32_t, bool> apply_storage_expansion(uint32_t bits);
 // A value drawn from the weighted configuration pairs (entries 128-143, or 146-153 for the second set).
 int32_t pick_weighted_entry(bool second_set, Xorshift::xorshift_t<32>& random);
+// The same draw on a 64-bit generator (the battle's item stream).
+int32_t pick_weighted_entry(bool second_set, Xorshift::xorshift_t<64>& random);
 
 } // namespace quillon::data

@@ -121,6 +121,8 @@ class action_t : public busiable_t {
     system_t* system = nullptr;
     bool request_flag = false;
     int32_t request_word = 0;
+    // The units whose defeat the battle logic presented in this action (each once).
+    std::vector<UNIT_ID> defeats_presented;
 };
 
 // Builds the commands of one action on the play context and answers the main lane's start node.

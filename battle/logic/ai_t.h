@@ -81,11 +81,14 @@ class ai_t : public log_t {
     // | robbed        | turn flag 6     |
     // | kin_condition | turn flag 7     |
     // | call_stage    | summon_counter  |
+    // | no_drop       | turn flag 8     |
     bool& alerted() { return turn_flags[4]; }
     bool& robbed() { return turn_flags[5]; }
     // Set when the unit gained the sleep-like condition 0x24000009 from a unit of its own kind.
     bool& kin_condition() { return turn_flags[6]; }
     uint32_t& call_stage() { return summon_counter; }
+    // Set when the unit's defeat leaves no drops (kotodama, youkon, floor drops).
+    bool& no_drop() { return turn_flags[7]; }
     // The call actions draw from stream 3, their usage tests from stream 4.
     Xorshift::xorshift_t<64>& call_stream() { return streams[2]; }
     Xorshift::xorshift_t<64>& call_test_stream() { return streams[3]; }

@@ -1,0 +1,152 @@
+#include "battle/logic/defeat_records.h"
+
+#include "battle/act/unit_orders.h"
+#include "battle/btSystem.h"
+#include "battle/logic/defeat_services.h"
+#include "battle/unit/hug_t.h"
+#include "battle/unit/npc_unit_t.h"
+#include "battle/unit/unit_t.h"
+#include "battle/unit/valet_unit_t.h"
+#include "data/GameState.h"
+#include "data/Valets.h"
+
+#include <array>
+#include <memory>
+
+namespace quillon::battle::logic {
+
+namespace {
+
+uint8_t cause_bits(uint8_t ally, uint8_t enemy) {
+    uint8_t bits = 0;
+    bits |= (ally & 0x01) ? 0x01 : 0;
+    bits |= (ally & 0x02) ? 0x02 : 0;
+    bits |= (enemy & 0x01) ? 0x04 : 0;
+    bits |= (enemy & 0x04) ? 0x08 : 0;
+    bits |= (enemy & 0x02) ? 0x10 : 0;
+    return bits;
+}
+
+} // namespace
+
+std::shared_ptr<act::order_t> make_dead_to_hide(const unit::unit_t& unit, bool keep, int32_t removal_style) {
+    auto order = std::make_shared<act::dead_to_hide_t>();
+    order->unit = keep ? unit.id : 0;
+    order->target = unit.id;
+    order->row_id = unit.row_id();
+    order->area = unit.area;
+    // A party member's fall asks the scripts nothing; an enemy's tells them whether it was a special one.
+    order->no_event = unit.ally_flags() != 0;
+    order->result = (unit.enemy_flags() & 0x04) != 0;
+    order->no_anim = false;
+    order->outcome = removal_style;
+    return order;
+}
+
+void reveal_chain_units(unit::unit_t& unit, order_list_t& orders, subject_slot_t& subject) {
+    defeat_services_t& services = defeat_services();
+    if (std::shared_ptr<unit::unit_t> held = unit::chained_object(unit); held && services.release_hug)
+        services.release_hug(orders, *held, subject);
+    if (services.release_hug)
+        services.release_hug(orders, unit, subject);
+    if (dynamic_cast<unit::npc_unit_t*>(&unit) && services.show_npc)
+        services.show_npc(orders, unit, subject, true);
+}
+
+void reveal_chain_units_in_action(unit::unit_t& unit, act::action_t& action) {
+    defeat_services_t& services = defeat_services();
+    if (std::shared_ptr<unit::unit_t> held = unit::chained_object(unit);
+        held && services.release_hug_in_action)
+        services.release_hug_in_action(action, *held);
+    if (services.release_hug_in_action)
+        services.release_hug_in_action(action, unit);
+    if (dynamic_cast<unit::npc_unit_t*>(&unit) && services.show_npc_in_action)
+        services.show_npc_in_action(action, unit, true);
+}
+
+void record_player_defeat(unit::unit_t* cause, unit::unit_t& player, int32_t defeat_kind,
+                          const cause_record_t* cause_record) {
+    player.refresh_view();
+    if (data::last_result().code != -1)
+        return;
+    data::last_result_t& result = data::sections().result.edit();
+    bool special_alive = false;
+    uint8_t extra = 0;
+    if (system_t* system = player.system) {
+        for (const auto& [id, unit] : system->units)
+            if (unit && (unit->enemy_flags() & 0x02) && unit->life() >= 1.0)
+                special_alive = true;
+        if (system->condition_record.trailing[0] != 0)
+            extra |= 0x02;
+    }
+    uint8_t flags = 0;
+    int32_t cause_id = 0;
+    if (cause) {
+        flags = cause_bits(cause->ally_flags(), cause->enemy_flags());
+        if (cause == &player)
+            flags |= 0x40;
+        cause_id = cause->row_id();
+    } else if (cause_record) {
+        flags = cause_bits(cause_record->ally, cause_record->enemy);
+        if (cause_record->data_id == player.row_id())
+            flags |= 0x40;
+        cause_id = cause_record->data_id;
+    } else {
+        flags |= 0x40;
+    }
+    if (cause_id == 10 || cause_id == 20 || cause_id == 30) {
+        cause_id = 0;
+        flags |= 0x40;
+    }
+    switch (defeat_kind) {
+    case 1:
+        flags = uint8_t((flags & ~0x40) | 0x20);
+        break;
+    case 3:
+        flags |= 0x40;
+        break;
+    case 4:
+        flags = uint8_t((flags & ~0x40) | 0x80);
+        break;
+    case 5:
+        flags = uint8_t(flags & ~0x40);
+        extra |= 0x01;
+        break;
+    default:
+        break;
+    }
+    result.code = 3;
+    result.value = cause_id;
+    result.flags = uint32_t(flags) | (uint32_t(extra) << 8);
+    result.boss_alive = special_alive;
+}
+
+void record_lost_valet(unit::unit_t& valet) {
+    if (valet.has_passive(134)) {
+        data::level_t stored(1, 1, 0);
+        if (auto* v = dynamic_cast<unit::valet_unit_t*>(&valet))
+            stored = v->stored_record();
+        auto record = std::make_unique<std::array<int32_t, 8>>(
+            std::array<int32_t, 8>{valet.area.low.x, valet.area.low.y, valet.dir, stored.level, stored.best,
+                                   stored.experience, valet.row_id(), valet.reference_value});
+        data::dungeon().edit().block = std::move(record);
+    }
+    valet.refresh_view();
+}
+
+void present_dead_to_hide(order_list_t& orders, unit::unit_t& valet, subject_slot_t& subject,
+                          int32_t removal_style) {
+    const bool dark = valet.has_passive(131);
+    record_lost_valet(valet);
+    orders.push_back(make_dead_to_hide(valet, true, removal_style));
+    if (dark && valet.system)
+        if (const auto& hook = defeat_services().show_dark)
+            hook(*valet.system, orders, subject, true);
+}
+
+void release_active_valet(unit::unit_t& valet) {
+    if (auto* v = dynamic_cast<unit::valet_unit_t*>(&valet))
+        data::avalet_lookup(v->valet_id, false);
+}
+
+} // namespace quillon::battle::logic
