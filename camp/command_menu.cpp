@@ -10,6 +10,8 @@
 #include "camp/itemlike_menu.h"
 #include "camp/record_menu.h"
 #include "camp/refine_menu.h"
+#include "camp/skill_menus.h"
+#include "camp/target_menus.h"
 #include "camp/storage_menus.h"
 #include "camp/trade_menu.h"
 #include "camp/system_t.h"
@@ -96,6 +98,12 @@ void command_menu_t::on_decide(menu2::CMenu2Item*, const any::CAny& value, const
     case 36:
         open_floor_menu(state);
         break;
+    case 37:
+        open_item_list(std::make_unique<skill_menu_t::plugin_t>(system), state);
+        break;
+    case 38:
+        open_item_list(std::make_unique<devil_menu_t::plugin_t>(system), state);
+        break;
     case 40:
         load_game(state);
         break;
@@ -133,8 +141,22 @@ void command_menu_t::on_decide(menu2::CMenu2Item*, const any::CAny& value, const
     case 56:
         open_item_list(std::make_unique<youkon_menu_t::plugin_t>(system), state);
         break;
+    case 60:
+        open_item_list(std::make_unique<repos_menu_t::plugin_t>(system), state);
+        break;
     case 61:
         open_item_list(std::make_unique<youriki_menu_t::plugin_t>(system), state);
+        break;
+    case 92:
+        open_item_list(std::make_unique<appraise_menu_t::plugin_t>(system, 0x06200008, 0), state);
+        break;
+    case 93:
+        open_item_list(std::make_unique<summon2_menu_t::plugin_t>(system, summon_skill_id,
+                                                                  skill_row_of(summon_skill_id)),
+                       state);
+        break;
+    case 94:
+        open_item_list(std::make_unique<transfer_menu_t::plugin_t>(system, 0x0620001F, 0), state);
         break;
     case 75: {
         const store_t placement = cursor_state();

@@ -72,14 +72,14 @@ void camp_t::start(system_t& system) {
 
 void camp_t::fill_commands(io_t& io, bool, const add_entry_t& add) {
     if (!from_battle) {
-        add_all(add, {34, 37, 38, 50, 54, 56, 61, 75, 40, 41, 42, 43});
+        add_all(add, {34, 37, 38, 60, 93, 50, 54, 56, 61, 75, 40, 41, 42, 43});
         return;
     }
     floor = io.objects_at_player();
     add(34, true, command_colour);
     if (!floor.items.empty() || !floor.rows.empty())
         add(36, true, command_colour);
-    add_all(add, {37, 38, 50, 41, 42, 43});
+    add_all(add, {37, 38, 60, 93, 50, 41, 42, 43});
 }
 
 std::optional<floor_objects_t> camp_t::floor_things() {

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "data/BattleTextSource.h"
 #include "camp/item_order.h"
+#include "camp/shortcut_keys.h"
 #include "camp/system_t.h"
 #include "camp/viewers.h"
 #include "data/GameStateInterface.h"
@@ -33,10 +34,6 @@ std::u16string camp_text(int32_t id) {
 
 std::u16string camp_text_at(int32_t id, uint32_t n) {
     return data::battle_texts().text_at(0, id, int32_t(n)).value_or(std::u16string());
-}
-
-int32_t pressed_shortcut_number() {
-    return -1;
 }
 
 bool organize_offer(int32_t sort_mode, bool shift, bool in_battle, bool organise_now) {
@@ -393,14 +390,21 @@ void itemlike_menu_t::input(const inputter::state_t& state) {
     clear_trigger(state);
     const any::CAny* value = cursor_value();
     const data_row_t* data = value ? value->as_object<data_row_t>() : nullptr;
-    if (data && data->row && !plugin->is_skill_list()) {
+    if (data && data->row && plugin->is_skill_list()) {
+        std::pair<int32_t, int32_t> key;
+        data->row->key(key);
+        if (key.first != 0 && data->row->is_known_equipment()) {
+            const bool opened = open_register_shortcut(state, k, key, parts);
+            play_sound(opened ? u"se001" : u"se003");
+            return;
+        }
+    } else if (data && data->row) {
         menu2::CMenu2Item* item = menu->raw()->GetItemAt(0, k);
         const any::CAny* chosen = menu->row_value_of(item);
         if (chosen)
             on_decide(item, *chosen, state, false);
         return;
     }
-    // Registering the row on a shortcut comes with the shortcut screens.
     play_sound(u"se003");
 }
 

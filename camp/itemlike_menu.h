@@ -187,10 +187,6 @@ std::shared_ptr<itemlike_menu_t> make_child_item_list(itemlike_menu_t& list,
 // organisable target organises here and offers nothing.
 bool organize_offer(int32_t sort_mode, bool shift_held, bool in_battle, bool organise_now);
 
-// The shortcut key pressed this frame (0 to 9), or -1; and opening the registration screen. Until the
-// shortcut screens exist these answer "no key" and "not opened".
-int32_t pressed_shortcut_number();
-
 // The btText text of an id in group 0 (empty when missing) and element n of its list.
 std::u16string camp_text(int32_t id);
 std::u16string camp_text_at(int32_t id, uint32_t n);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace any {
@@ -138,6 +139,10 @@ class menu_node_t : public node_t, public on_switch_player_t, public suicider::h
     bool execute(int32_t command, const inputter::state_t& state);
     // Opens an item list with the plug-in as a child of this node; true when it opened.
     bool open_item_list(std::unique_ptr<itemlike_plugin_t> plugin, const inputter::state_t& state);
+    // Opens the shortcut registration screen for the slot and entry {id, extra} as a child of this node,
+    // handing it the list's parts; true when it opened (this node's cursor is then remembered).
+    bool open_register_shortcut(const inputter::state_t& state, int32_t slot,
+                                std::pair<int32_t, int32_t> entry, const parts_t& list_parts);
     // Repaints the most recently built live menu node.
     static void repaint_top();
     // Drops this node's parts from the camp's shown parts and releases them.

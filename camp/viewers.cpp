@@ -3,6 +3,7 @@
 #include "battle/btText.h"
 #include "camp/itemlike_menu.h"
 #include "camp/system_t.h"
+#include "data/BattleTextSource.h"
 #include "data/GameStateInterface.h"
 #include "data/ItemText.h"
 #include "data/MasterTables.h"
@@ -122,6 +123,35 @@ std::shared_ptr<balloon_viewer_t::part_t> balloon_viewer_t::help_part(int32_t te
     if (!help.empty())
         part->content.push_back({help, 0});
     return add(std::shared_ptr<part_t>(part));
+}
+
+namespace {
+
+// The name and the description lines of a group 1 entry.
+std::shared_ptr<balloon_viewer_t::part_t> named_part(int32_t id) {
+    auto part = std::make_shared<lines_t>();
+    part->content.push_back({data::battle_texts().text(1, id).value_or(std::u16string()), 0xff2040a0});
+    const std::u16string about = data::battle_texts().text_at(1, id, 1).value_or(std::u16string());
+    size_t start = 0;
+    while (start < about.size()) {
+        size_t end = about.find(u'\n', start);
+        if (end == std::u16string::npos)
+            end = about.size();
+        part->content.push_back({about.substr(start, end - start), 0});
+        start = end + 1;
+    }
+    return part;
+}
+
+} // namespace
+
+std::shared_ptr<balloon_viewer_t::part_t>
+balloon_viewer_t::skill_part(int32_t skill_id, std::pair<int32_t, int32_t>, const uint8_t*) {
+    return add(named_part(skill_id));
+}
+
+std::shared_ptr<balloon_viewer_t::part_t> balloon_viewer_t::unit_part(int32_t unit_id) {
+    return add(named_part(unit_id));
 }
 
 std::shared_ptr<balloon_viewer_t::part_t> balloon_viewer_t::item_part(const data::item_t& item, int32_t,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon::widget {
@@ -94,6 +95,10 @@ class balloon_viewer_t : public base_viewer_t {
     std::shared_ptr<part_t> help_part(int32_t text_id);
     // An item's description; a positive preview shows the enhancement it would reach.
     std::shared_ptr<part_t> item_part(const data::item_t& item, int32_t mode, int32_t preview);
+    // A skill's name and its description (the btText group 1 entry of the id).
+    std::shared_ptr<part_t> skill_part(int32_t skill_id, std::pair<int32_t, int32_t> key, const uint8_t* row);
+    // A unit's name and its description (the btText group 1 entry of the id).
+    std::shared_ptr<part_t> unit_part(int32_t unit_id);
     // An under-line on the viewer's part list (nothing while the viewer has no list).
     void add_under_line(int32_t a, int32_t b, float x0, float y0, float x1, float y1);
     // The under-lines added so far.

@@ -16,7 +16,6 @@ using namespace camprun;
 
 constexpr uint32_t kSky = 0x1C2A4A, kFire = 0xE08030, kIcon = 0xFF40C0, kGround = 0x4A3A22;
 
-
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
@@ -417,8 +416,10 @@ TEST_F(DemoCampTest, TheValetScreensDistributeBuildUpRaiseARankAndShowTheRecord)
         Down(),
         Enter(),
         Enter("[demo] outing", 2),
-        // The youkon list (the sixth command), the first valet, distribute: five points on the first row.
+        // The youkon list (the eighth command), the first valet, distribute: five points on the first row.
         KeyStep(SDL_SCANCODE_DOWN, SDLK_DOWN, "[demo] camp open", 2),
+        Down(),
+        Down(),
         Down(),
         Down(),
         Down(),
