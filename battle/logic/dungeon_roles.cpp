@@ -48,4 +48,13 @@ bool dungeon_chance(double p) {
     return Xorshift::bernoulli32(record.seed[chance_seed], p);
 }
 
+Xorshift::xorshift_t<32>& effect_stream(int32_t seed, bool second) {
+    return data::dungeon().edit().seed[seed + (second ? 1 : 0)];
+}
+
+void step_stream_once(Xorshift::xorshift_t<32>& stream, const uint8_t* effect_row) {
+    if (!effect_row || !(effect_row[84] & 0x80))
+        stream.discard(1);
+}
+
 } // namespace quillon::battle::logic

@@ -2,6 +2,8 @@
 // value in. The record names no roles itself; every role the battle reads is listed here with its slot.
 #pragma once
 
+#include "qlib/Xorshift.h"
+
 #include <cstdint>
 
 namespace quillon::battle::logic {
@@ -33,5 +35,24 @@ int32_t passive_14_counter();
 // One Bernoulli draw with probability p from the record's chance stream; p not above 0 fails without a draw.
 // A draw marks the section changed, so a reloaded game repeats the outcome.
 bool dungeon_chance(double p);
+
+// The effect actions' streams. The record names none of them, so each role takes a seed no other rule reads:
+// seeds 1 to 3 and 6 to 8 are the first singles of the record's order, and the two pairs hold the streams a
+// side chooses between (the first of a pair for side class 0, the second otherwise), so that each pair is a
+// `bernoulli32_pair` pair.
+constexpr int32_t critical_seed = 1;    // critical hits
+constexpr int32_t special_hit_seed = 2; // special hits
+constexpr int32_t evasion_seed = 3;     // evasion by chance
+constexpr int32_t condition_seed = 4;   // pair 4/5: conditions given to each side
+constexpr int32_t reflection_seed = 6;  // reflection by chance
+constexpr int32_t drain_seed = 7;       // TP and life drain
+constexpr int32_t call_seed = 8;        // calls for help
+constexpr int32_t hit_break_seed = 9;   // pair 9/10: conditions a hit breaks, per side
+
+// A stream of the record opened for drawing (the section is marked changed); `second` picks the second of a
+// pair.
+Xorshift::xorshift_t<32>& effect_stream(int32_t seed, bool second = false);
+// Advances a stream by one value unless the effect row's byte 84 has bit 7 (a chain hit keeps the streams).
+void step_stream_once(Xorshift::xorshift_t<32>& stream, const uint8_t* effect_row);
 
 } // namespace quillon::battle::logic

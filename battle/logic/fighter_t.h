@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quillon::battle {
@@ -22,7 +23,7 @@ namespace logic {
 class fighter_t {
   public:
     // Flag bytes the effect computations and the miss check set.
-    enum flag_t { guard_tried = 0, guarded = 1, evaded = 2, flag_count = 10 };
+    enum flag_t { guard_tried = 0, guarded = 1, evaded = 2, evaded_36 = 3, flag_count = 10 };
 
     explicit fighter_t(std::shared_ptr<unit::unit_t> unit);
     ~fighter_t();
@@ -65,6 +66,25 @@ class fighter_t {
         int32_t y = 0;
         bool valid = false;
     } trap_5;
+
+    // What the effect actions leave for the engine to act on after the execution.
+    double damage_total = 0.0;
+    bool hit = false; // a damaging hit the unit reacts to
+    bool conditions_changed = false;
+    // Units a split or a call for help brings: their unit rows, a ratio and the passive row that asked.
+    struct spawn_record_t {
+        std::vector<int32_t> rows;
+        double ratio = 1.0;
+        const uint8_t* passive = nullptr;
+    };
+    std::unique_ptr<spawn_record_t> split;
+    std::unique_ptr<spawn_record_t> call;
+    int32_t transform_to = 0; // the unit row the unit turns into, 0 for none
+    std::shared_ptr<unit::unit_t> defeated_by;
+    // Log lines shown with the unit's next damage, and the shared mute byte its damage lines carry (made by
+    // the first such line).
+    std::vector<std::u16string> pending_logs;
+    std::shared_ptr<uint8_t> log_mute;
 };
 
 // The effective statistic i (0..3) of a snapshot.

@@ -1,5 +1,6 @@
 #include "battle/logic/actions/action_factory.h"
 
+#include "battle/logic/actions/attack_t.h"
 #include "battle/logic/actions/plain_actions.h"
 #include "battle/logic/actions/reserve_t.h"
 #include "data/MasterRows.h"
@@ -27,6 +28,7 @@ constexpr int32_t last_kind = 91;
 const std::array<maker_t, last_kind + 1>& makers() {
     static const std::array<maker_t, last_kind + 1> table = [] {
         std::array<maker_t, last_kind + 1> t{};
+        t[2] = &make<attack_t>;
         t[24] = &make<mutant_t>;
         t[65] = &make<usage_rate_t>;
         t[87] = &make<reserve_t<1>>;
