@@ -139,21 +139,19 @@ CEffect* Row585(RowContext& r) {
     return r.Call(Op::CResonance, {r.I(16), r.I(1), r.D(0), r.I(5), r.P(), r.S(), r.I(0)});
 }
 
-// Id 606's colour by `variant`.
+// Id 606: the capture effect in the colour of `variant`.
 CEffect* Row606(RowContext& r) {
-    static constexpr uint32_t colours[] = {0x6EFA5032, 0x823C3CFA, 0x6432C832, 0x64789632,
-                                           0x785032A0, 0x6EC88232, 0x6E64A0DC};
-    const int32_t v = r.q.variant;
-    const uint32_t colour = v >= 1 && v <= 7 ? colours[v - 1] : 0x64787878;
-    r.Call(Op::CHokaku, {r.P(), r.S(), r.C(colour)});
-    return r.Call(Op::SpawnEffect606, {r.P(), r.S(), r.C(colour)});
+    return r.Call(Op::SpawnEffect606, {r.P(), r.S(), r.I(r.q.variant)});
 }
 
-CEffect* Row660(RowContext& r) { // 660-662: aux is the number of waves
-    const bool flag = r.value != 0;
+CEffect* Row660(RowContext& r) {    // 660-662: aux is the number of talismans
+    const bool flag = r.value != 0; // a NaN counts as stuck
+    // The sounds follow the last talisman, which lands 0.7 s after it starts.
     double t = 0;
-    for (int k = 0; k < r.row.aux; ++k)
-        t = r.CallTimed(Op::SpawnEffect660, {r.P(), r.I(r.q.variant), r.S(), r.I(flag), r.D(0.08 * k)});
+    for (int k = 0; k < r.row.aux; ++k) {
+        r.Call(Op::SpawnEffect660, {r.P(), r.I(r.q.variant), r.S(), r.I(flag), r.D(0.08 * k)});
+        t = 0.08 * k + 0.7;
+    }
     r.Sound(u"ef037");
     if (flag) {
         r.Sound(u"ef906", 90, t);
@@ -552,9 +550,8 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {585}, Entry(Row585));
     SetRows(table, {586}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect586); }));
     SetRows(table, {587}, Entry([](RowContext& r) {
-                r.Call(Op::SpawnEffect63,
-                       {r.P(), r.T(), r.D(r.value), r.F(r.s == 0 ? 5.0f : r.s), r.I(1), r.I(0)});
-                return r.Call(Op::SpawnEffect587, {r.P(), r.T(), r.S()});
+                r.Call(Op::SpawnEffect63, {r.P(), r.T(), r.D(r.value), r.F(5.0f), r.I(1), r.I(0)});
+                return r.Call(Op::SpawnEffect587, {r.P(), r.T(), r.S(), r.D(r.value)});
             }));
     SetRows(table, {592}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect592); }));
     SetRows(table, {593}, Entry([](RowContext& r) {
@@ -592,12 +589,12 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return PS(r, Op::CUpperHitEx2);
             }));
     SetRows(table, {608}, Entry([](RowContext& r) {
-                r.Call(Op::SpawnEffect15, {r.P(), r.S(), r.F(r.value)});
+                r.Call(Op::SpawnEffect15, {r.P(), r.S(), r.F(0)});
                 return r.Call(Op::CDownHitEx, {r.P(), r.S(0.5f)});
             }));
     SetRows(table, {609}, Entry([](RowContext& r) {
-                r.Call(Op::SpawnEffect16, {r.P(), r.S(), r.F(r.value)});
-                return PS(r, Op::CDownHitEx);
+                r.Call(Op::SpawnEffect16, {r.P(), r.S(), r.F(0)});
+                return r.Call(Op::CDownHitEx, {r.P(), r.S(0.5f)});
             }));
     SetRows(table, {616}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnEffect615, {r.P(), r.S(), r.F(r.value)});

@@ -51,6 +51,19 @@ void FireSounds(RowContext& r, const char16_t* first, const char16_t* second) {
         r.Sound(u"ef703");
 }
 
+// A rotating ring and eight red hits around it at random angles, in a fixed order of offsets.
+CEffect* Row84(RowContext& r) {
+    r.Call(Op::CRotateHit, {r.P(), r.C(0xC86464C8), r.D(0.3), r.S()});
+    static constexpr float offsets[8][2] = {{5, 5},  {5, 0},   {5, -5}, {-5, 5},
+                                            {-5, 0}, {-5, -5}, {0, 5},  {0, -5}};
+    for (const auto& o : offsets) {
+        const D3DXVECTOR3 at = r.q.position + D3DXVECTOR3(o[0], 0.25f * r.s, o[1]);
+        const float angle = 6.2831855f * quillon::fx_random_real(kFxUnitFloat);
+        r.Call(Op::SpawnEffect13, {r.Pt(at), r.S(0.5f), r.F(angle)});
+    }
+    return nullptr;
+}
+
 CEffect* Row19(RowContext& r) {
     D3DXVECTOR3 middle = (r.q.position + r.q.target) * 0.5f;
     middle.y += r.value2;
@@ -277,12 +290,7 @@ void AddCompositeRowsLow(RowTable& table) {
     SetRows(table, {73}, Entry([](RowContext& r) {
                 return r.Call(Op::CProjectile, {r.P(), r.T(), r.D(r.value), r.F(r.value2), r.S()});
             }));
-    SetRows(table, {84}, Entry([](RowContext& r) {
-                PS(r, Op::CRotateHit);
-                for (int k = 0; k < 8; ++k)
-                    r.Call(Op::SpawnEffect13, {r.P(), r.S(), r.F(0.05f * k)});
-                return (CEffect*)nullptr;
-            }));
+    SetRows(table, {84}, Entry(Row84));
     SetRows(table, {90}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect90, {r.P(), r.S(), r.F(r.angle)});
             }));

@@ -3,6 +3,8 @@
 // falling leaves).
 #include "effects/EffectFactoryRows.h"
 
+#include <cmath>
+
 namespace effectfactory {
 namespace {
 
@@ -152,7 +154,8 @@ constexpr Trap kTraps[] = {{469, 0xB4F01414, 0, 0}, {470, 0x6400FF00, 0, 0}, {47
 
 CEffect* TrapRow(RowContext& r) {
     const Trap& t = kTraps[r.row.aux];
-    return r.Call(Op::CTrap, {r.P(), r.S(), r.C(t.colour), r.I(t.a), r.I(t.b)});
+    const bool tallMotes = t.id == 480;
+    return r.Call(Op::CTrap, {r.P(), r.S(), r.C(t.colour), r.I(t.a), r.I(t.b), r.I(tallMotes)});
 }
 CEffect* SquareTrapRow(RowContext& r) {
     return r.Call(Op::CSquareTrap, {r.P(), r.S(), r.C((uint32_t)r.row.aux)});
@@ -250,12 +253,15 @@ constexpr Leaves kLeaves[] = {{716, "sakura", 0xD2FFFFFF, 0.5f},
                               {718, "ginkgo", 0xE1FFFFFF, 0.7f},
                               {719, "plume", 0xD2FFFFFF, 0.8f}};
 
+// A burst of 120 leaves from two sizes above the position down to its height; `value` is a leaf's life (2 s
+// when 0 or not finite), `value2` the delay (0 when not finite).
 CEffect* LeavesRow(RowContext& r) {
     const Leaves& l = kLeaves[r.row.aux];
-    const double duration = r.value != 0 ? (double)r.value : 2.0;
+    const double duration = std::isfinite(r.value) && r.value != 0 ? (double)r.value : 2.0;
+    const double delay = std::isfinite(r.value2) ? (double)r.value2 : 0.0;
     return r.Call(Op::CSakura,
-                  {r.N(l.texture), r.C(l.colour), r.S(10), r.Pt(r.q.position + D3DXVECTOR3(0, r.s * 2, 0)),
-                   r.I(120), r.S(l.size), r.D(duration), r.D(r.value2)});
+                  {r.N(l.texture), r.Pt(r.q.position + D3DXVECTOR3(0, r.s * 2, 0)), r.C(l.colour), r.S(10),
+                   r.I(120), r.F(r.q.position.y), r.I(2), r.I(1), r.D(duration), r.D(delay), r.S(l.size)});
 }
 
 template <class T, size_t N>

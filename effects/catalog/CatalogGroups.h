@@ -39,7 +39,13 @@
     G(RainOfFireOps)             \
     G(ThrustHitOps)              \
     G(PoisonAndBloodOps)         \
-    G(WaveImpactOps)
+    G(WaveImpactOps)             \
+    G(PopupOps)                  \
+    G(TrapMarkerOps)             \
+    G(HitComboOps)               \
+    G(SetTrapAndGroundFireOps)   \
+    G(GlyphEmitterOps)           \
+    G(FallingLeafOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

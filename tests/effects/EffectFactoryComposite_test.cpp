@@ -250,7 +250,7 @@ const IdCall kOutlines[] = {
     {601, "SpawnSpreadBillboardSqrt x3, efEffect::CYayoiSkill7, SpawnEffect601"},
     {602, "SpawnSpreadBillboardSqrt x6, efEffect::CConcentrate, SpawnHitStreakFan x16, SpawnEffect456b"},
     {603, "SpawnEffect523, efEffect::CUpper"},
-    {606, "efEffect::CHokaku, SpawnEffect606"},
+    {606, "SpawnEffect606"},
     {607, "SpawnSpreadBillboardSqrt x3, SpawnEffect167, SpawnHitBurst, efEffect::CUpperHitEx2"},
     {608, "SpawnEffect15, efEffect::CDownHitEx"},
     {609, "SpawnEffect16, efEffect::CDownHitEx"},
@@ -666,8 +666,9 @@ TEST_F(EffectRowSoundsTest, SoundsThatFollowTheRequest) {
     q.scale.x = 5;
     EXPECT_EQ(SoundsOf(q), "ef063 ef064 ef704");
     catalog.answeredTime = 0.4;
-    EXPECT_EQ(SoundsOf(Request(660, 0)), "ef037 se023+0.4");
-    EXPECT_EQ(SoundsOf(Request(661, 1.0f)), "ef037 ef906@90+0.4 ef014+0.4");
+    // The talismans' sounds follow the last one's landing, 0.7 s after its start.
+    EXPECT_EQ(SoundsOf(Request(660, 0)), "ef037 se023+0.7");
+    EXPECT_EQ(SoundsOf(Request(661, 1.0f)), "ef037 ef906@90+0.78 ef014+0.78");
     EXPECT_EQ(SoundsOf(Request(343, 2.5f)), "ef933+2.5 ef931+2.5");
     EXPECT_EQ(SoundsOf(Request(154, 3.0f)), "sb024 sb024+0.05 sb024+0.1");
 

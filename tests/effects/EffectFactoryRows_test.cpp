@@ -296,10 +296,10 @@ TEST_F(EffectRowsTest, ConstructorFamiliesPassTheirColoursKindsAndSizes) {
         {637, "efEffect::CCureBadStatus(P, 1.5, 0xA0C83232, 1)"},
         {38, "efEffect::CDowner(P, 3, 2.5, 0xC8969632)"},
         {359, "efEffect::CDowner(P, 3, 2.5, 0xC83232C8)"},
-        {469, "efEffect::CTrap(P, 1.5, 0xB4F01414, 0, 0)"},
-        {473, "efEffect::CTrap(P, 1.5, 0xF02828FF, 1, 0)"},
-        {479, "efEffect::CTrap(P, 1.5, 0x64FFFFFF, 0, 1)"},
-        {480, "efEffect::CTrap(P, 1.5, 0xAA3CC8F0, 1, 0)"},
+        {469, "efEffect::CTrap(P, 1.5, 0xB4F01414, 0, 0, 0)"},
+        {473, "efEffect::CTrap(P, 1.5, 0xF02828FF, 1, 0, 0)"},
+        {479, "efEffect::CTrap(P, 1.5, 0x64FFFFFF, 0, 1, 0)"},
+        {480, "efEffect::CTrap(P, 1.5, 0xAA3CC8F0, 1, 0, 1)"},
         {598, "efEffect::CSquareTrap(P, 1.5, 0xC832C832)"},
         {599, "efEffect::CSquareTrap(P, 1.5, 0xC83232C8)"},
         {213, "efEffect::CPointCure((1, 3.5, 3), 1.5, 0xC8C86496, 0, 1)"},
@@ -325,10 +325,10 @@ TEST_F(EffectRowsTest, ConstructorFamiliesPassTheirColoursKindsAndSizes) {
         {703, "efEffect::CPopup(P, 11)"},
         {557, "efEffect::CCutIn(10, -1, 0, 1, (0, 0, 0), (1, 1, 0), 0, 0)"},
         {558, "efEffect::CCutIn(20, -1, 0, 1, (0, 0, 0), (1, 1, 0), 0, 0)"},
-        {716, "efEffect::CSakura(\"sakura\", 0xD2FFFFFF, 15, (1, 5, 3), 120, 0.75, 2.5, 0)"},
-        {717, "efEffect::CSakura(\"maple\", 0xE1FFFFFF, 15, (1, 5, 3), 120, 1.2, 2.5, 0)"},
-        {718, "efEffect::CSakura(\"ginkgo\", 0xE1FFFFFF, 15, (1, 5, 3), 120, 1.05, 2.5, 0)"},
-        {719, "efEffect::CSakura(\"plume\", 0xD2FFFFFF, 15, (1, 5, 3), 120, 1.2, 2.5, 0)"},
+        {716, "efEffect::CSakura(\"sakura\", (1, 5, 3), 0xD2FFFFFF, 15, 120, 2, 2, 1, 2.5, 0, 0.75)"},
+        {717, "efEffect::CSakura(\"maple\", (1, 5, 3), 0xE1FFFFFF, 15, 120, 2, 2, 1, 2.5, 0, 1.2)"},
+        {718, "efEffect::CSakura(\"ginkgo\", (1, 5, 3), 0xE1FFFFFF, 15, 120, 2, 2, 1, 2.5, 0, 1.05)"},
+        {719, "efEffect::CSakura(\"plume\", (1, 5, 3), 0xD2FFFFFF, 15, 120, 2, 2, 1, 2.5, 0, 1.2)"},
     };
     for (const IdCall& c : cases)
         EXPECT_EQ(CallsOf(c.id), c.calls) << c.id;
@@ -338,9 +338,9 @@ TEST_F(EffectRowsTest, ConstructorFamiliesPassTheirColoursKindsAndSizes) {
     EXPECT_EQ(CallsOf(Request(354, 0)), "efEffect::CUpper(P, 0xC83232C8, 1.5, 1, 1, 5)");
     EXPECT_EQ(CallsOf(Request(352, 1.0f)), "");
     EXPECT_EQ(CallsOf(Request(716, 0)),
-              "efEffect::CSakura(\"sakura\", 0xD2FFFFFF, 15, (1, 5, 3), 120, 0.75, 2, 0)");
+              "efEffect::CSakura(\"sakura\", (1, 5, 3), 0xD2FFFFFF, 15, 120, 2, 2, 1, 2, 0, 0.75)");
     EXPECT_EQ(CallsOf(Request(716, 5.5f)),
-              "efEffect::CSakura(\"sakura\", 0xD2FFFFFF, 15, (1, 5, 3), 120, 0.75, 5.5, 0)");
+              "efEffect::CSakura(\"sakura\", (1, 5, 3), 0xD2FFFFFF, 15, 120, 2, 2, 1, 5.5, 0, 0.75)");
     SEffectRequest q = Request(348);
     q.SetValue2(1.5f);
     EXPECT_EQ(CallsOf(q), "efEffect::CHeal(P, 1.5, 1.5, 0xC85050F0, 2, 1)");
@@ -395,7 +395,7 @@ TEST_F(EffectRowsTest, RequestFieldReadingsAtTheirEdges) {
     EXPECT_EQ(CallsOf(q), "efEffect::CSkill(P, 3, 0xC86464C8, 1.2, 12)") << "variant 7 as 2";
     q = Request(606);
     q.variant = 8;
-    EXPECT_EQ(CallsOf(q), "efEffect::CHokaku(P, 1.5, 0x64787878); SpawnEffect606(P, 1.5, 0x64787878)");
+    EXPECT_EQ(CallsOf(q), "SpawnEffect606(P, 1.5, 8)");
     EXPECT_EQ(CallsOf(Request(295, 3)), "GetHitColor(3); GetHitShadeColor(3); GetHitGlowColor(3); "
                                         "SpawnEffect295d(P, 0xC832C832, 1.5, 0x0032C832, 0x00145014); "
                                         "SpawnHitStreaksDelayed(P, 0xC832C832, 1.5, 12, 1, 0, 1)");

@@ -15,6 +15,7 @@
 #include "tools/mkdemo/DemoDecorations.h"
 #include "tools/mkdemo/DemoOverlays.h"
 #include "tools/mkdemo/DemoEffectAssets.h"
+#include "tools/mkdemo/DemoGroundMarkAssets.h"
 #include "tools/mkdemo/DemoEffTest.h"
 #include "tools/mkdemo/DemoPuppets.h"
 #include "tools/mkdemo/DemoSounds.h"
@@ -678,6 +679,8 @@ int main(int argc, char** argv) {
     if (!mkdemo::WriteDemoPuppets(out) || !mkdemo::WriteEffTestSheet(out))
         return 1;
     if (!mkdemo::WriteEffectCatalogPictures(out) || !mkdemo::WriteEffectCatalogSounds(out))
+        return 1;
+    if (!mkdemo::WriteGroundMarkPictures(out) || !mkdemo::WriteGroundMarkSounds(out))
         return 1;
     if (!mkdemo::WriteDecorationPictures(out) || !mkdemo::WriteCockpitPictures(out))
         return 1;

@@ -181,7 +181,7 @@ TEST_F(CatalogTest, EachOperationComesFromOneGroup) {
 
 TEST_F(CatalogTest, AnOperationNoGroupSuppliesMakesNothing) {
     const size_t before = LiveEffects();
-    EXPECT_EQ(TheEffectCatalog().Call(CatalogOp::CYinyang, Request(721), {}), nullptr);
+    EXPECT_EQ(TheEffectCatalog().Call(CatalogOp::CWorldEnd, Request(419), {}), nullptr);
     EXPECT_EQ(LiveEffects(), before);
 }
 

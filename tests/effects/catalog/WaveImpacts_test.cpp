@@ -58,9 +58,10 @@ TEST_F(CatalogTest, DownwardSmashStreaksOnlyFromScaleTwoAndAHalf) {
         EXPECT_EQ(sounds.Heard().find("ef078b") != std::string::npos, c.large);
         EXPECT_EQ(Live<efEffect::CExplode>().size(), 1u);
         EffectRef<> held(smashes[0]);
+        const size_t hitPieces = PiecesOf("ball_03").size(); // the fire hit's, made with the smash
         Step(0);
         Step(0.01);
-        EXPECT_EQ(PiecesOf("ball_03").size(), c.large ? 1u : 0u);
+        EXPECT_EQ(PiecesOf("ball_03").size() - hitPieces, c.large ? 1u : 0u);
         EXPECT_EQ((bool)held, c.large);
         if (!c.large)
             continue;
