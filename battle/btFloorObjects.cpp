@@ -457,9 +457,7 @@ bool system_t::add_initial_items(bool all_at_maximum) {
         int32_t facing = 4;
         if (!find_free_cell(*row, cell, facing, cells, 0.0))
             return;
-        data::item_t item;
-        item.id = row->id();
-        item.info = row->data();
+        data::item_t item = data::item_ref_t(row->data(), 0);
         const int32_t kind = row->type();
         const bool stack = kind == 6 || kind == 10 || kind == 11;
         data::initialize(item, stack ? nullptr : &*entry, rng_acquire[0], script_difficulty(),

@@ -1,6 +1,6 @@
 // The battle's creation by the scripts (with the MP step of a new battle) and its opening presentation: the
-// floor title, the battle-wide overlays, the radar mode and the hand-over to the player's input controller;
-// the MP gauge refresh and the player's race for the actor layer.
+// pointer hidden, the floor title, the battle-wide overlays, the radar mode and the hand-over to the player's
+// input controller; the MP gauge refresh and the player's race for the actor layer.
 #include "battle/btOpening.h"
 
 #include "battle/btFloor.h"
@@ -15,6 +15,7 @@
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
 #include "scene/driver.h"
+#include "scene/pointer_keeper.h"
 #include "scene/pre_shared.h"
 
 #include <algorithm>
@@ -58,6 +59,9 @@ void open_battle(system_t& battle) {
     if (hooks().prepare_floor_start)
         hooks().prepare_floor_start(battle);
     battle.keep_alive_b.reset();
+    // The pointer hides over the opening until the player moves it again.
+    if (core::pointer_keeper.in_use)
+        core::pointer_keeper.hide_until_moved();
 
     std::shared_ptr<unit::player_unit_t> player = battle.player();
     if (!player)

@@ -5,6 +5,7 @@
 #include "qlib/IntegerConversion.h"
 #include "qlib/basic_string.h"
 
+#include <cmath>
 #include <string>
 
 using namespace quillon;
@@ -68,4 +69,13 @@ bool api_BTL_LoadRawStratum(double number, const char* name, bool flag) {
     system_t* battle = current_battle();
     return battle &&
            battle->load_numbered_floor(0, whole(number), name ? std::string(name) : std::string(), 2, flag);
+}
+
+double api_BTL_AddRewardItem(double x, double y, double direction, double special, double kotodama,
+                             bool exclude) {
+    system_t* battle = current_battle();
+    if (!battle)
+        return 0;
+    return battle->add_reward_items({grid_coordinate(x), grid_coordinate(y)}, whole(direction),
+                                    whole(kotodama), exclude, std::isnan(special) ? 0.0f : float(special));
 }

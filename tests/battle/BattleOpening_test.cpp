@@ -1,6 +1,7 @@
-// A battle's creation and opening: the MP step of _BTL_Initialize, the opening's title, overlays, radar mode
-// and controller hand-over, the MP gauge refresh; floor objects made on cells, the floor rows near the
-// current one, and the traps and items of a fresh floor; the set-up bindings on a real Lua state.
+// A battle's creation and opening: the MP step of _BTL_Initialize, the opening's hidden pointer, title,
+// overlays, radar mode and controller hand-over, the MP gauge refresh; floor objects made on cells, the floor
+// rows near the current one, and the traps and items of a fresh floor; the set-up bindings on a real Lua
+// state.
 #include "battle/api/BattleServices.h"
 #include "battle/btGlobals.h"
 #include "battle/btOpening.h"
@@ -15,6 +16,7 @@
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "scene/nodes.h"
+#include "scene/pointer_keeper.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +130,11 @@ TEST_F(BattleOpening, TheOpeningShowsTheTitleThenOverlaysAndHandsOverOnce) {
     B().condition_record.anacoustic = std::make_unique<condition_record_t::timed_t>();
     ASSERT_TRUE(B().set_player(10, {3, 3}, 4, 1).success);
     battle_globals().save_pending = false;
+    core::pointer_keeper.in_use = true;
     open_battle(B());
+    EXPECT_FALSE(core::pointer_keeper.in_use) << "the pointer hides until it moves";
+    EXPECT_TRUE(core::pointer_keeper.requests && core::pointer_keeper.requests->has_anchor());
+    core::pointer_keeper.requests.reset();
     EXPECT_EQ(prepared, 1);
     EXPECT_TRUE(battle_globals().save_pending);
     Interface::cockpit_t* cockpit = B().presentation->implement->cockpit_raw;
