@@ -27,6 +27,7 @@
 #include "battle/interface/actor/effect_table.h"
 #include "battle/interface/actor/footer.h"
 #include "battle/interface/actor/marks.h"
+#include "battle/interface/actor/shape_t.h"
 #include "battle/interface/actor/flying.h"
 #include "battle/interface/actor/singly.h"
 #include "battle/interface/actor/hug_t.h"
@@ -50,6 +51,7 @@
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/Model.h"
 #include "graphics/mesh/SkinningPool.h"
+#include "graphics/sprite/ISprite.h"
 #include "graphics/text/XFileExtend.h"
 #include "platform/d3dx9/PictureCodec.h"
 #include "platform/d3dx9/d3dx9fieldfx.h"
@@ -267,7 +269,8 @@ POINT g_ran{}, g_beast_home{}, g_beast_away{};
 bool g_ran_to_cell = false, g_stepped_home = false, g_warped = false, g_back = false;
 POINT g_item{};
 int g_flash_frame = 0, g_item_frame = 0, g_attack_frame = 0, g_cockpit_frame = 0, g_dp_stage = -1;
-POINT g_pop{};
+POINT g_pop{}, g_figure{};
+bool g_figure_animated = false;
 int g_shadow_alpha = 0, g_trail_samples = 0, g_arrow_frame = -100;
 bool g_blade_shown = false;
 POINT g_unit_shadow{}, g_arrow_middle{}, g_foot{}, g_unit_now{};
@@ -396,6 +399,15 @@ void AfterDraw(void*) {
                 if (auto* image = dynamic_cast<Interface::POP_ANY::image_shape_t*>(pop->shape.get());
                     image && pop->elapsed >= 0.7) {
                     g_pop = POINT{LONG(image->image->position().x), LONG(image->image->position().y)};
+                    for (const auto& other : *g_scene->core->owned)
+                        if (auto* figure_pop = dynamic_cast<Interface::POP_ANY::pop_any_t*>(other.get()))
+                            if (auto* ex = dynamic_cast<Interface::POP_ANY::shape_ex*>(figure_pop->shape.get()))
+                                if (auto* figure = dynamic_cast<Interface::sprite_shape_t*>(ex->inner.get());
+                                    figure && figure->sprite) {
+                                    g_figure_animated = figure->sprite->GetAnimation("STAND_1") != nullptr;
+                                    // The figure's feet stand at its position; its body rises above.
+                                    g_figure = POINT{LONG(figure->sprite->x), LONG(figure->sprite->y - 12)};
+                                }
                     Interface::cockpit_t& cockpit = *g_scene->handle.implement->cockpit;
                     g_dp_stage = cockpit.dp_drawer.lock() ? cockpit.dp_drawer.lock()->stage_of(250) : -1;
                     if (testsupport::SaveBackBuffer(g_folder / "shot13.png"))
@@ -549,6 +561,9 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     EXPECT_EQ(g_dp_stage, 2);
     EXPECT_GT(Changed(faded, cockpit, g_pop, 16), 300)
         << "the picture over its cell at " << g_pop.x << "," << g_pop.y;
+    EXPECT_TRUE(g_figure_animated) << "the unit's figure stands in its first motion";
+    EXPECT_GT(Changed(faded, cockpit, g_figure, 12), 60)
+        << "the unit's figure over its cell at " << g_figure.x << "," << g_figure.y;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 
