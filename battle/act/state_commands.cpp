@@ -51,11 +51,11 @@ driver::node_ptr scope(const interface_t& iface, int32_t kind, std::weak_ptr<voi
 }
 
 driver::node_ptr show_alert(const interface_t& iface, bool on) {
-    return traced("show_alert", TRACE_ARGS((on)), nothing(iface));
+    return traced("show_alert", TRACE_ARGS((on)), iface.show_alert(on));
 }
 
 driver::node_ptr show_anacoustic(const interface_t& iface, bool on) {
-    return traced("show_anacoustic", TRACE_ARGS((on)), nothing(iface));
+    return traced("show_anacoustic", TRACE_ARGS((on)), iface.show_anacoustic(on));
 }
 
 driver::node_ptr show_loss(const interface_t& iface, bool on, bool jump) {

@@ -5,6 +5,8 @@
 #include "app/DirectSound.h"
 #include "app/Volume.h"
 #include "app/WndProc.h"
+#include "battle/act/context_t.h"
+#include "battle/act/state_orders.h"
 #include "battle/interface/hud/alert_overlays.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/sound_mute.h"
@@ -257,6 +259,25 @@ TEST_F(SoundOverlaysTest, TheSilenceMutesWhileOnAndTheMusicReturnsWhenItIsOff) {
     EXPECT_FALSE(sound_mute_t::current());
     StepFor(3.0);
     EXPECT_TRUE(silence.expired());
+}
+
+TEST_F(SoundOverlaysTest, TheActOrdersSwitchTheAlertAndTheSilenceWhenTheyArePlayed) {
+    auto alert = std::make_shared<battle::act::show_alert_t>();
+    alert->on = true;
+    auto silence = std::make_shared<battle::act::show_anacoustic_t>();
+    silence->on = true;
+    ASSERT_TRUE(Cockpit().alert_overlay.expired());
+    battle::act::play_orders(stage->handle, {alert, silence});
+    Step(0.05);
+    Step(0.05);
+    ASSERT_FALSE(Cockpit().alert_overlay.expired());
+    ASSERT_FALSE(Cockpit().anacoustic_overlay.expired());
+    EXPECT_TRUE(Cockpit().anacoustic_overlay.lock()->mute_token);
+    auto quiet = std::make_shared<battle::act::show_anacoustic_t>();
+    battle::act::play_orders(stage->handle, {quiet});
+    Step(0.05);
+    Step(0.05);
+    EXPECT_FALSE(Cockpit().anacoustic_overlay.lock()->mute_token) << "switched off again";
 }
 
 } // namespace
