@@ -367,12 +367,7 @@ driver::node_ptr play_effect(const interface_t& iface, int32_t singly_id, const 
         for (const unit_area_entry_t& u : units)
             a(u.unit)(u.area);
     }
-    const unit_area_entry_t* first = units.empty() ? nullptr : units.data();
-    return traced("play_effect", a,
-                  iface.implement->make_singly(singly_id, source, units.size(),
-                                               first ? &first->unit : nullptr, sizeof(unit_area_entry_t),
-                                               first ? &first->area : nullptr, sizeof(unit_area_entry_t),
-                                               Interface::actor_volume(iface.implement)));
+    return traced("play_effect", a, iface.play_singly_list(singly_id, source, std::move(units)));
 }
 
 effect_times_t effect_timing(const interface_t& iface, int32_t effect_id, const grid_rect& area,

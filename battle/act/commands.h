@@ -15,6 +15,7 @@ namespace quillon::Interface {
 class interface_t;
 class warp_t;
 struct step_placement_t;
+struct singly_entry_t;
 } // namespace quillon::Interface
 
 namespace quillon::battle::act {
@@ -152,10 +153,7 @@ driver::node_ptr speak(const interface_t& iface, int32_t unit_type, int32_t spee
 driver::node_ptr play_singly(const interface_t& iface, int32_t singly_id, const grid_rect& source,
                              int32_t unit, const grid_rect& target);
 // The singly effect from the source area to each listed unit (an empty list is allowed).
-struct unit_area_entry_t {
-    int32_t unit = 0;
-    grid_rect area{};
-};
+using unit_area_entry_t = Interface::singly_entry_t;
 driver::node_ptr play_effect(const interface_t& iface, int32_t singly_id, const grid_rect& source,
                              std::vector<unit_area_entry_t> units);
 // The times of an effect toward a point: its start, its second time and its end (answered at once; zeros

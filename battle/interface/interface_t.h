@@ -63,6 +63,13 @@ using sizing_t = std::function<bool(rs_volume_t&, int32_t)>;
 // Moves the origin-side point of an effect pair when its command runs.
 using point_adjuster_t = std::function<void(D3DXVECTOR3&)>;
 
+// One place of a singly effect played over a list: a unit's key and its cell rectangle.
+struct singly_entry_t {
+    int32_t unit = 0;
+    stratum::grid_rect area{};
+};
+static_assert(sizeof(singly_entry_t) == 20, "a key and four cell coordinates");
+
 // A voice reply: when a line of the trigger kind starts, the speaker answers with the reply kind. A table
 // holds one reply per trigger kind.
 struct voice_reply_t {
@@ -215,6 +222,10 @@ class interface_t {
     // The "btSingly" row on one unit (sized by its body), placed from the origin rectangle.
     driver::node_ptr play_singly(int32_t row, const stratum::grid_rect& origin, int32_t unit,
                                  const stratum::grid_rect& unit_rect) const;
+    // The row from the origin on every listed unit (its key and rectangle, 20 bytes an entry), each sized by
+    // its unit's body; an empty list shows nothing.
+    driver::node_ptr play_singly_list(int32_t row, const stratum::grid_rect& origin,
+                                      std::vector<singly_entry_t> entries) const;
     // The row's effect where the unit's actor stands, raised by the row's height, at the row's size.
     driver::node_ptr actor_effect(int32_t row, int32_t unit) const;
     // The "btEffect" row from the origin to its targets, timed by the target nearest the origin.

@@ -210,6 +210,14 @@ driver::node_ptr interface_t::play_singly(int32_t row_id, const stratum::grid_re
                                   actor_volume(implement));
 }
 
+driver::node_ptr interface_t::play_singly_list(int32_t row_id, const stratum::grid_rect& origin,
+                                               std::vector<singly_entry_t> entries) const {
+    const singly_entry_t* first = entries.empty() ? nullptr : entries.data();
+    return implement->make_singly(row_id, origin, entries.size(), first ? &first->unit : nullptr,
+                                  sizeof(singly_entry_t), first ? &first->area : nullptr,
+                                  sizeof(singly_entry_t), actor_volume(implement));
+}
+
 driver::node_ptr interface_t::actor_effect(int32_t row_id, int32_t unit) const {
     implement_t* i = implement;
     return std::make_shared<callback_t>(i, [i, row_id, unit] {

@@ -133,6 +133,21 @@ TEST_F(UnitEffectsTest, AFactorRowStandsOnTheBodyAndIsSizedByIt) {
     EXPECT_NEAR(catalog.requests[0].scale.x, 2.5f, 1e-6f);
 }
 
+TEST_F(UnitEffectsTest, AListedRowPlaysOnEveryEntrySizedByItsOwnUnit) {
+    Singly(R"([{"id": 1, "effect": 101, "height": "NaN", "size": "NaN", "height_factor": 0.5,
+                "size_factor": 1.0, "flags": 0}])");
+    stage->Make(7, 1, {3, 4});
+    Run(stage->handle.play_singly_list(1, Rect(0, 0), {{7, Rect(3, 4)}, {99, Rect(5, 5)}}));
+    ASSERT_EQ(catalog.requests.size(), 2u) << catalog.Outline();
+    EXPECT_FLOAT_EQ(catalog.requests[0].position.x, Cell(3, 4).x);
+    EXPECT_NEAR(catalog.requests[0].position.y, 0.5f * 0.84089642f * 4.0f, 1e-4f) << "the body of unit 7";
+    EXPECT_FLOAT_EQ(catalog.requests[1].position.x, Cell(5, 5).x);
+    EXPECT_NEAR(catalog.requests[1].position.y, 0.5f * 7.5f, 1e-5f) << "no body: the default";
+    catalog.Clear();
+    Run(stage->handle.play_singly_list(1, Rect(0, 0), {}));
+    EXPECT_TRUE(catalog.requests.empty()) << "an empty list shows nothing";
+}
+
 TEST_F(UnitEffectsTest, AnUnplacedRowScattersOnTheSideFacingTheOrigin) {
     Singly(R"([{"id": 2, "effect": 101, "height": "NaN", "size": "NaN", "height_factor": "NaN",
                 "size_factor": "NaN", "flags": 0}])");
