@@ -77,10 +77,12 @@ class pre_unit_t : public detail::pre_unit_t {
     stratum::grid_rect area{};
     stratum::grid_rect area_now{};
     std::shared_ptr<Interface::step_placement_t> step_data; // handed to the actor's step command (owned)
-    std::vector<int32_t> values;
+    // The voice kinds the unit says in the action (filled by the battle logic).
+    std::vector<int32_t> voice_kinds;
     // Units that ride along with this one: their areas before and after the move.
     std::map<UNIT_ID, std::pair<stratum::grid_rect, stratum::grid_rect>> riders;
-    std::vector<int32_t> values2;
+    // Kinds of which the unit says one drawn at random (0 among them is no voice).
+    std::vector<int32_t> voice_candidates;
     stratum::float_point centre{0.0f, 0.0f}; // the cached centre of `area`
     bool centre_valid = false;
 };

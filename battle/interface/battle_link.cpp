@@ -1,5 +1,6 @@
 #include "battle/interface/battle_link.h"
 
+#include "battle/act/voice_schedule.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/radar.h"
 
@@ -25,6 +26,12 @@ void battle_link_t::radar_draw(float zoom, bool centred) {
 
 void battle_link_t::radar_refresh() {
     battle::radar_refresh();
+}
+
+void battle_link_t::schedule_unit_voices(const interface_t& iface, battle::act::lane_pair_t& lanes,
+                                         battle::act::action_t& action, const battle::act::timing_t& timing,
+                                         const battle::act::pre_unit_t& unit, double offset) {
+    battle::act::schedule_voices(iface, lanes, action, timing, unit, offset);
 }
 
 battle_link_t& battle_link() {

@@ -80,12 +80,11 @@ class battle_link_t {
         (void)unit, (void)cell, (void)facing;
         entry();
     }
-    // Schedules the voices of a unit of an action on the action's side lane, `offset` seconds in; none.
+    // Schedules the voices of a unit of an action on the action's side lane, `offset` seconds in: by
+    // default the kinds its act record carries, through the act's own voice schedule.
     virtual void schedule_unit_voices(const interface_t& iface, battle::act::lane_pair_t& lanes,
                                       battle::act::action_t& action, const battle::act::timing_t& timing,
-                                      const battle::act::pre_unit_t& unit, double offset) {
-        (void)iface, (void)lanes, (void)action, (void)timing, (void)unit, (void)offset;
-    }
+                                      const battle::act::pre_unit_t& unit, double offset);
     // The log line of a unit not of the player's side whose fate the action presents; empty.
     virtual std::u16string fate_text(const battle::act::result_entry_t& entry,
                                      const battle::act::action_t& action) {
