@@ -187,6 +187,54 @@ TEST_F(ActionBuilder, ASphereShotOverOneUnitAimsAtItsPoint) {
     EXPECT_TRUE(context.regard_pending);
 }
 
+TEST_F(ActionBuilder, TheReturnShotFramesTheActionBySphereOrRectangleOrOnlyEndsTheRegard) {
+    const stratum::grid_rect unset{{stratum::unset_coord, 2}, {stratum::unset_coord + 1, 3}};
+    struct Case {
+        uint8_t byte57;
+        bool camera_work;
+        stratum::grid_rect subject;
+        Strings shots;
+    };
+    const Case cases[] = {
+        {0x20, true, {{6, 2}, {7, 3}}, {"end_regard()", "set_camera_at(0, (4 2), 0)"}},
+        {0x20, true, unset, {"end_regard()", "set_camera_cell(0, (2 2 3 3), nan)"}}, // no sphere
+        {0x00, true, {{6, 2}, {7, 3}}, {"end_regard()", "set_camera_cell(0, (2 2 3 3), nan)"}},
+        {0x20, false, {{6, 2}, {7, 3}}, {"end_regard()", "wait_time(0)"}},
+    };
+    for (const Case& c : cases) {
+        context_t fresh(&stage.handle);
+        action_t a;
+        a.user = action.user;
+        a.creation_area = {{2, 2}, {3, 3}};
+        a.camera_work = c.camera_work;
+        a.skill_row[0x52] = 0x04; // camera work for this enemy
+        a.skill_row[0x56] = 0x04; // the return shot
+        a.skill_row[0x57] = c.byte57;
+        subject_t s;
+        s.id = 10;
+        s.area = s.area_now = c.subject;
+        a.subjects.push_back(std::move(s));
+        build_t b(a, fresh);
+        build_setup(b);
+        trace.entries.clear();
+        build_motion(b);
+        // The lane's own time nodes are waits too: the shot is the end of the regard and what follows it.
+        const Strings calls = Calls({"end_regard", "set_camera_at", "set_camera_cell", "wait_time"});
+        const auto ended = std::find(calls.begin(), calls.end(), "end_regard()");
+        const Strings shots(ended, calls.end() - ended >= 2 ? ended + 2 : calls.end());
+        EXPECT_EQ(shots, c.shots) << int(c.byte57) << " " << c.camera_work;
+        EXPECT_TRUE(fresh.regard_pending) << "the owed regard turns the camera back afterwards";
+        EXPECT_FALSE(b.camera_free);
+    }
+}
+
+TEST_F(ActionBuilder, ExtraAreasFlashAtTheHitWithTheirSound) {
+    action.extra_areas = {{5, {{4, 2}, {5, 3}}}, {9, {{6, 6}, {7, 7}}}};
+    Build();
+    EXPECT_EQ(Calls({"play_effect", "se"}),
+              (Strings{"play_effect(80, (2 2 3 3), 5, (4 2 5 3), 9, (6 6 7 7))", "se(\"ef228\", 1)"}));
+}
+
 TEST_F(ActionBuilder, AMissingMotionPlaysTheFirstAttackWithTheBattleCry) {
     for (uint8_t bits : {uint8_t(0), uint8_t(0x10)}) {
         context_t fresh(&stage.handle);
@@ -196,6 +244,7 @@ TEST_F(ActionBuilder, AMissingMotionPlaysTheFirstAttackWithTheBattleCry) {
         EXPECT_EQ(Calls({"play_motion"}), (Strings{std::string("play_motion(1, \"ATTACK0\", ") +
                                                    (bits ? "4" : "3") + ", false, 0, none)"}));
         EXPECT_EQ(Calls({"speak"}), (Strings{"speak(1048577, 5)"}));
+        EXPECT_EQ(action.presentation_serial, 0) << "no motion row, no serial";
     }
 }
 
