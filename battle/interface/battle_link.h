@@ -85,12 +85,10 @@ class battle_link_t {
     virtual void schedule_unit_voices(const interface_t& iface, battle::act::lane_pair_t& lanes,
                                       battle::act::action_t& action, const battle::act::timing_t& timing,
                                       const battle::act::pre_unit_t& unit, double offset);
-    // The log line of a unit not of the player's side whose fate the action presents; empty.
+    // The log line of a unit not of the player's side whose fate the action presents: by default the act's
+    // own line from the action's records.
     virtual std::u16string fate_text(const battle::act::result_entry_t& entry,
-                                     const battle::act::action_t& action) {
-        (void)entry, (void)action;
-        return {};
-    }
+                                     const battle::act::action_t& action);
     // Chains the battle scene's command that makes the unit's actor after `node`, beside the chain, and
     // answers `node`; no actor is made.
     virtual driver::node_ptr enter_unit_actor(const interface_t& iface, const driver::node_ptr& node,

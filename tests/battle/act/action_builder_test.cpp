@@ -321,7 +321,9 @@ class texts_t : public data::battle_text_source_t {
             return u"se777";
         return std::nullopt;
     }
-    std::u16string expand(int32_t id, uint32_t) override { return id == 0x69 ? u"<unit> falls" : u""; }
+    std::u16string expand(int32_t id, uint32_t) override {
+        return id == 0x69 ? u"<unit> falls" : id == 107 ? u"<unit> fell" : u"";
+    }
     void put_unit_coloured(std::u16string& text, int32_t race, const char16_t* colour) override {
         const size_t at = text.find(u"<unit>");
         if (at != std::u16string::npos)
@@ -386,7 +388,7 @@ TEST_F(ActionResults, QuietDefeatsCapturesAndTheRowWithASound) {
     stage.files.set(u"btConfig", testsupport::tagged_from_json(battletest::ConfigStoreJson({{161, "0.5"}})));
     btConfig::reset();
     Close(0.5, 0.8, 0.6, 0.5, 1.0);
-    EXPECT_EQ(Calls({"log"}), (Strings{"log(0, \"\")"})) << "only the loud unit's line (no fate text here)";
+    EXPECT_EQ(Calls({"log"}), (Strings{"log(0, \"[ff8000]#1 fell\")"})) << "only the loud unit's fate line";
     EXPECT_EQ(Calls({"dead"}), (Strings{"dead(10, true)", "dead(11, false)", "dead(12, false)"}));
     EXPECT_EQ(Calls({"request_adv"}), (Strings{"request_adv(\"seize\")", "request_adv(\"kill\")"}));
     EXPECT_EQ(Calls({"se_named", "play_singly"}),
