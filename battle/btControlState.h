@@ -58,6 +58,12 @@ struct control_state_t {
     std::vector<int32_t> events;
     std::vector<int32_t> notices;
     std::weak_ptr<void> notice_guard;
+    // Non-zero: traps other than kind 3 do not go off.
+    int32_t trap_suppression = 0;
+    // The cell index of the player's cell whose floor objects were gathered last, and the byte every
+    // after-action step sets.
+    int32_t last_cell = -1;
+    uint8_t step_byte = 0;
     // Set once the first turn has begun.
     bool started = false;
 };

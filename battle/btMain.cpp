@@ -82,6 +82,8 @@ main_t::main_t(const std::shared_ptr<main_t>& self, system_t* system, int32_t un
     set_weak_this(self);
     system->inputters->weak_list_push_pruned(self);
     system->owned->adopt(self);
+    // While the controller lives the battle's draw reports it busy.
+    system->busy_tokens->tokens.push_back(std::weak_ptr<void>(self));
     overlay_hooks.push_back(
         push_overlay_line(*system, [this](std::u16string& out) { describe_screen(out, *cursor); }));
     overlay_hooks.push_back(

@@ -7,6 +7,7 @@
 #include "battle/btControlState.h"
 #include "battle/btCursor.h"
 #include "battle/btInputServices.h"
+#include "battle/act/context_t.h"
 #include "battle/btSystem.h"
 #include "data/KeyConfig.h"
 #include "qlib/noncopyable.h"
@@ -27,7 +28,12 @@ namespace quillon::battle {
 
 namespace unit {
 class unit_t;
+class lower_t;
+} // namespace unit
+namespace logic {
+class exec_request_t;
 }
+class io_t;
 
 class main_t : public suicider::node_t,
                public suicider::has_on_suicide,
@@ -105,6 +111,17 @@ class main_t : public suicider::node_t,
         // Suppressed: the marker goes and the next step starts over.
         void step(system_t& system, bool suppressed);
     };
+    // The floor objects the player's path touched, waiting to act on the player one per frame: entries whose
+    // object has gone are dropped, the rest ordered by the row's kind, highest first (equal kinds keep their
+    // order).
+    struct pending_lowers_t {
+        struct entry_t {
+            std::weak_ptr<unit::lower_t> object;
+            bool stepped = false;
+        };
+        explicit pending_lowers_t(const std::vector<std::pair<std::shared_ptr<unit::lower_t>, bool>>& found);
+        std::vector<entry_t> entries;
+    };
     // The handlers' working record: a pending direction read.
     struct scratch_t {
         input_info::input_inf_t::direction_t direction;
@@ -159,16 +176,44 @@ class main_t : public suicider::node_t,
     bool await_node(const std::shared_ptr<void>& token);
     bool open_help(const inputter::state_t& state);
 
-    // ---- the handlers; each answers "not handled" until its part of the controller exists ----
+    // ---- the handlers ----
+    // A queued request (skill row, context value) of the player.
     bool run_request(const inputter::state_t& state, const player_request_t& request);
     bool run_step_requests(const inputter::state_t& state);
     bool on_action_input(const inputter::state_t& state, const action_input_t& action);
+    // A command binding's skill id; true when the skill was used (else "se003").
     bool on_command_key(const inputter::state_t& state, int32_t command);
+    // The menu binding: the camp's command menu over the battle.
     bool on_menu_key(const inputter::state_t& state);
-    bool turn_player(int32_t direction);
+    // Turns the player; `clear_cell` forgets the range view's remembered cursor cell.
+    bool turn_player(int32_t direction, bool clear_cell = false);
+    // The after-action step (gather, floor objects one per frame, hand-over, close); see btTurnStep.cpp.
     void advance_turn_step();
-    bool walk_step();
+    // The game-state view of the running battle for the camp screens; empty without a battle or controller.
+    static std::shared_ptr<io_t> make_io();
     bool debug_console(const inputter::state_t& state);
+
+    // ---- the run entries: the engine computes the action and the non-player phase, the orders play ----
+    // Run kinds kept in pointer_mode.
+    enum run_kind_t : int32_t { run_walk = 1, run_stand = 2, run_attack = 3, run_request_kind = 4, run_npc = 5 };
+    void walk_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag, const inputter::state_t& state,
+                   int32_t direction);
+    void act_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag, const inputter::state_t& state,
+                  logic::exec_request_t& request);
+    void stand_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag, const inputter::state_t& state,
+                    int32_t direction, uint8_t still_flag = 1);
+    void run_npc_turn(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
+                      const inputter::state_t* state);
+    void run_normal_attack(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
+                           const inputter::state_t& state, uint8_t attack_flag);
+    // The forms that make and release their own order vector.
+    void walk_step(unit::unit_t& unit, uint8_t flag, const inputter::state_t& state, int32_t direction);
+    void attack_step(unit::unit_t& unit, uint8_t flag, const inputter::state_t& state);
+    void run_act_step(unit::unit_t& unit, uint8_t flag, const inputter::state_t& state,
+                      logic::exec_request_t& request);
+    void run_npc_turn(unit::unit_t& unit, uint8_t flag);
+    // The phase counter passed the player's phase: the non-player phase runs, then the player's turn.
+    void start_player_turn();
 
     // The device pair of this frame's binding tests: keyboard unless the developer overlay takes typing, the
     // pad only while no pad modifier is held.
@@ -192,7 +237,7 @@ class main_t : public suicider::node_t,
     bool first_idle = true;
     int32_t pointer_mode = 0;
     int32_t turn_step_state = 4;
-    std::shared_ptr<void> pending_lowers;
+    std::shared_ptr<pending_lowers_t> pending_lowers;
     bool right_armed = false;
     std::unique_ptr<cursor_t> cursor = std::make_unique<cursor_t>();
     range_view_t range_view;

@@ -482,42 +482,6 @@ bool main_t::open_help(const inputter::state_t& state) {
     return open_node(state, Interface::manual_t::create(system, nullptr).lock());
 }
 
-// ---- handlers not built yet: each reports "not handled" ----
-
-bool main_t::run_request(const inputter::state_t&, const player_request_t&) {
-    return false;
-}
-bool main_t::run_step_requests(const inputter::state_t&) {
-    system->control.step_requests.clear();
-    return false;
-}
-bool main_t::on_action_input(const inputter::state_t&, const action_input_t&) {
-    return false;
-}
-bool main_t::on_command_key(const inputter::state_t&, int32_t) {
-    return false;
-}
-bool main_t::on_menu_key(const inputter::state_t&) {
-    return false;
-}
-bool main_t::turn_player(int32_t direction) {
-    if (const std::shared_ptr<unit::player_unit_t> player = system->player())
-        if (direction >= 0 && direction <= 7)
-            player->dir = direction;
-    last_turn_mouse = cursor->mouse;
-    return true;
-}
-// Until the after-action step exists, the turn goes straight back to the player.
-void main_t::advance_turn_step() {
-    turn_step_state = 4;
-    pending_lowers.reset();
-    trail.clear();
-    if (player_phase)
-        *player_phase = current_phase(*system);
-}
-bool main_t::walk_step() {
-    return false;
-}
 bool main_t::debug_console(const inputter::state_t&) {
     return false;
 }

@@ -167,7 +167,7 @@ void main_t::input(const inputter::state_t& state) {
                 }
                 last_action_time = now;
                 action_scratch.reset();
-                walk_step();
+                walk_step(*player, uint8_t(player->pc_flag_kept()), state, player->dir);
                 tail = true;
             } else {
                 walk.reset();

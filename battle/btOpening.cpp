@@ -29,6 +29,11 @@ controller_hooks_t& hooks() {
     return h;
 }
 
+std::function<void(system_t&)>& setup_finisher() {
+    static std::function<void(system_t&)> f;
+    return f;
+}
+
 int32_t clamp_mp(int32_t mp, int32_t limit) {
     return std::clamp(mp, 0, std::max(limit, 0));
 }
@@ -37,6 +42,10 @@ int32_t clamp_mp(int32_t mp, int32_t limit) {
 
 void set_controller_hooks(controller_hooks_t installed) {
     hooks() = std::move(installed);
+}
+
+void set_setup_finisher(std::function<void(system_t&)> finisher) {
+    setup_finisher() = std::move(finisher);
 }
 
 bool create_battle(bool first, bool raise_mp) {
@@ -125,7 +134,10 @@ int32_t player_race() {
 }
 
 bool finish_setup() {
-    return current_battle() != nullptr;
+    system_t* battle = current_battle();
+    if (battle && setup_finisher())
+        setup_finisher()(*battle);
+    return battle != nullptr;
 }
 
 } // namespace quillon::battle

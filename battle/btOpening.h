@@ -21,6 +21,8 @@ struct controller_hooks_t {
         make_controller;
 };
 void set_controller_hooks(controller_hooks_t hooks);
+// The controller's body of BTL_Initialized, run on the battle before finish_setup answers (none: nothing).
+void set_setup_finisher(std::function<void(system_t&)> finisher);
 
 // Drops any battle and makes a new one. With `raise_mp` (a new battle, not a restored one) the player's MP
 // rises by one up to game variable 14 (at least 1) and the dungeon record's passive-14 counter starts at 0;
@@ -34,7 +36,7 @@ void open_battle(system_t& battle);
 void show_current_mp();
 // The player unit's row id, 0 without a battle or a player.
 int32_t player_race();
-// BTL_Initialized in its least form: whether a battle exists.
+// BTL_Initialized: whether a battle exists; the controller's hook finishes the battle's set-up.
 bool finish_setup();
 
 } // namespace quillon::battle

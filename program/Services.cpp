@@ -3,6 +3,7 @@
 #include "graphics/FrameServices.h"
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
+#include "battle/btController.h"
 #include "battle/interface/hud/sound_mute.h"
 #include "battle/logic/range_table.h"
 #include "battle/stratum/floor_t.h"
@@ -88,6 +89,7 @@ void InstallServices() {
     SetStartupServices(&g_startup);
     graphics::InstallFieldServices();
     quillon::battle::install_battle_services();
+    quillon::battle::install_controller_hooks();
     quillon::camp::install_camp_services();
     quillon::stratum::install_floor_services();
     quillon::battle::logic::install_range_services();

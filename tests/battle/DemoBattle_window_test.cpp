@@ -1,11 +1,13 @@
 // The demo's first battle in the real program under Xvfb: clicks and keys lead from the title through the
 // garden answer to the garden gate, whose "Enter the cave" builds the cave's floor with Mirelle, its traps,
 // items and one enemy and runs the battle over the script. An F12 screenshot shows the floor with the floor's
-// title; three seconds later the title has gone from the picture.
+// title; three seconds later the title has gone from the picture. Then the player takes a step to the right
+// with the arrow key and attacks with Return, each a turn of its own.
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
 #include "battle/interface/interface_t.h"
 #include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "tests/support/battle/BattleProgram.h"
 
@@ -40,6 +42,32 @@ void CountFloor() {
         g_floor.traps += dynamic_cast<unit::ltrap_t*>(object.get()) ? 1 : 0;
         g_floor.shown += shown(object->id) ? 1 : 0;
     }
+}
+
+// The player's cell and facing and the battle's turn counter at one moment.
+struct turn_snapshot_t {
+    int x = -1, y = -1, facing = -1;
+    uint32_t turn = 0;
+    bool valid = false;
+};
+turn_snapshot_t g_before, g_walked, g_attacked;
+
+turn_snapshot_t Snapshot() {
+    using namespace quillon::battle;
+    turn_snapshot_t s;
+    system_t* battle = current_battle();
+    if (!battle || !battle->player())
+        return s;
+    const auto player = battle->player();
+    s = {player->area.low.x, player->area.low.y, player->dir, battle->turn.element[4], true};
+    return s;
+}
+
+// The controller exists and takes the player's input.
+bool PlayerReady() {
+    using namespace quillon::battle;
+    system_t* battle = current_battle();
+    return battle && battle->player_ready();
 }
 
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
@@ -91,8 +119,35 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             Next();
         }
         break;
+    case 18:
+        // The player may act: a step to the right.
+        if (PlayerReady()) {
+            g_before = Snapshot();
+            Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+        }
+        break;
+    case 19:
+        Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+        break;
+    case 20:
+        // The step has been shown and the next turn is the player's: a normal attack (Return).
+        if (PlayerReady() && Settled()) {
+            g_walked = Snapshot();
+            Shot();
+            Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        }
+        break;
+    case 21:
+        Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        break;
+    case 22:
+        if (PlayerReady() && Settled()) {
+            g_attacked = Snapshot();
+            Next();
+        }
+        break;
     default:
-        if (Screenshots().size() == 2)
+        if (Screenshots().size() == 3)
             CloseNow();
         break;
     }
@@ -117,8 +172,18 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_GE(g_floor.traps, 1);
     EXPECT_EQ(g_floor.shown, g_floor.units + g_floor.objects);
 
+    // The player took a step to the right (or turned there when the cell was taken), and attacked in the
+    // next turn; each action let the others have their turn.
+    ASSERT_TRUE(g_before.valid && g_walked.valid && g_attacked.valid);
+    EXPECT_EQ(g_walked.facing, 2);
+    EXPECT_EQ(g_walked.y, g_before.y);
+    EXPECT_TRUE(g_walked.x == g_before.x + 1 || g_walked.x == g_before.x);
+    EXPECT_EQ(g_walked.turn, g_before.turn + 1);
+    EXPECT_EQ(g_attacked.turn, g_walked.turn + 1);
+    EXPECT_EQ(g_attacked.x, g_walked.x);
+
     const std::vector<steppedrun::fs::path> shots = Screenshots();
-    ASSERT_EQ(shots.size(), 2u);
+    ASSERT_EQ(shots.size(), 3u);
     uint32_t w = 0, h = 0;
     const std::vector<uint32_t> title = Pixels(shots[0], &w, &h);
     ASSERT_EQ(w, 1280u);
@@ -152,6 +217,8 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
         steppedrun::fs::copy_file(shots[0], std::string(keep) + "-title.bmp",
                                   steppedrun::fs::copy_options::overwrite_existing);
         steppedrun::fs::copy_file(shots[1], std::string(keep) + "-later.bmp",
+                                  steppedrun::fs::copy_options::overwrite_existing);
+        steppedrun::fs::copy_file(shots[2], std::string(keep) + "-walked.bmp",
                                   steppedrun::fs::copy_options::overwrite_existing);
     }
 }

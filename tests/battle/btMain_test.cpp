@@ -16,7 +16,7 @@
 #include "qlib/SystemTimer.h"
 #include "scene/boost.h"
 #include "scene/pointer_keeper.h"
-#include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/ControllerBench.h"
 
 #include <gtest/gtest.h>
 
@@ -28,102 +28,10 @@ namespace {
 using namespace quillon;
 using namespace quillon::battle;
 
-constexpr int32_t hero_row = 0x20000001;
-constexpr int32_t rat_row = 0x20001001;
+using battletest::hero_row;
+using battletest::rat_row;
 
-int64_t fake_ns = 0;
-int64_t FakeClock() {
-    return fake_ns;
-}
-
-class Controller : public battletest::BattleBench {
-  protected:
-    void SetUp() override {
-        BattleBench::SetUp();
-        SetTable(u"btUnit", "unit", R"([
-            {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
-            {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]}])");
-        UseGrid(10, 8);
-        // The fake clock only moves forward, across tests too (the system timer never goes back).
-        if (fake_ns == 0)
-            fake_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count() +
-                      10'000'000'000;
-        platform::SetMonotonicClockSource(FakeClock);
-        // The system timer counts from its first reading: the battle's block time 0 must lie behind it.
-        SystemTimer::now();
-        Advance(1.0);
-        ASSERT_EQ(DIApplication::Initialize(), S_OK);
-        in = DIApplication::Get();
-        std::fill(std::begin(in->keys_), std::end(in->keys_), 0);
-        std::fill(std::begin(in->previousKeys_), std::end(in->previousKeys_), 0);
-        in->mouse_state_ = in->previousMouse_ = {};
-        in->pad_state_ = in->previousPad_ = {};
-        data::KEYCFG::instance() = data::KEYCFG::defaults();
-        saved_settings = g_settings;
-        g_settings.cursorAutoMove = 0;
-        g_settings.btlSkipEnable = 0;
-        data::last_result() = data::last_result_t{};
-        core::pointer_keeper.in_use = true;
-    }
-    void TearDown() override {
-        controller.reset();
-        if (battle)
-            battle->owned->release_all();
-        delete in->xinput_;
-        in->xinput_ = nullptr;
-        DIApplication::Release();
-        g_settings = saved_settings;
-        g_cursor.target = {-1, -1};
-        core::pointer_keeper.in_use = false;
-        platform::SetMonotonicClockSource(nullptr);
-        BattleBench::TearDown();
-    }
-
-    static void Advance(double seconds) { fake_ns += int64_t(seconds * 1e9); }
-
-    // A controller for the bench battle whose player phase is the battle's current phase.
-    main_t& Make() {
-        phase = current_phase(Battle());
-        controller = pre_shared::make_pre_shared<main_t>(&Battle(), 0, &phase);
-        return *controller;
-    }
-    // The step state of a frame in which the battle is on top and input flows.
-    inputter::state_t State() {
-        inputter::state_t s;
-        s.dt = s.running_dt = 1.0 / 60.0;
-        s.window_active = s.on_top = s.running = s.accepts_input = s.fresh_input = true;
-        s.input_summary = &summary;
-        return s;
-    }
-    // The next frame: what is down now was down before.
-    void NextFrame() {
-        std::copy(std::begin(in->keys_), std::end(in->keys_), std::begin(in->previousKeys_));
-        in->previousMouse_ = in->mouse_state_;
-        in->previousPad_ = in->pad_state_;
-    }
-    void Key(BYTE vk, bool down) { in->keys_[vk] = down ? 0x80 : 0; }
-    void Mouse(int button, bool down) { in->mouse_state_.buttons[button] = down ? 0x80 : 0; }
-    void Pad(int index, bool down) { in->pad_state_.js.rgbButtons[index] = down ? 0x80 : 0; }
-    void PadFlags(uint32_t flags) {
-        if (!in->xinput_)
-            in->xinput_ = new XInputPad{};
-        in->xinput_->current.buttonWord = flags << 16;
-    }
-    // Opens the input phase (a player stands on the floor).
-    void OpenPhase(main_t& c) {
-        const inputter::state_t s = State();
-        c.update_phase_flags(s);
-        ASSERT_TRUE(c.input_open);
-    }
-
-    DIApplication* in = nullptr;
-    input_info::input_inf_t summary;
-    main_t::phase_pair_t phase{};
-    std::shared_ptr<main_t> controller;
-    GameSettings saved_settings;
-};
+class Controller : public battletest::ControllerBench {};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
+#include "battle/btController.h"
 #include "battle/stratum/floor_t.h"
 #include "data/SaveSlots.h"
 #include "effects/catalog/CatalogEffects.h"
@@ -63,6 +64,7 @@ void InstallBattleRunServices() {
     SetStartupServices(&g_startup);
     graphics::InstallFieldServices();
     quillon::battle::install_battle_services();
+    quillon::battle::install_controller_hooks();
     quillon::stratum::install_floor_services();
 }
 

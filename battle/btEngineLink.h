@@ -1,0 +1,51 @@
+// The battle controller's link to the execution engine: the player's walk step, stand, normal attack and
+// execution request, each followed by the non-player phase, and a non-player turn alone. Until the engine
+// installs itself the least rules answer (see engine_link_t).
+#pragma once
+
+#include "battle/act/context_t.h"
+
+#include <cstdint>
+
+namespace quillon::battle {
+
+class system_t;
+namespace unit {
+class unit_t;
+}
+namespace logic {
+class exec_request_t;
+}
+
+// Every entry fills `orders` with the player's action and the answering non-player phase. The least rules:
+// a walk turns the unit and takes the step when it may, a stand keeps it in place (turned when asked), a
+// normal attack turns it and plays its attack on the unit in front without changing any life, a request
+// does nothing, and the non-player phase lets every other unit stand and ends the turn.
+class engine_link_t {
+  public:
+    virtual ~engine_link_t() = default;
+    // Clears the battle's per-run marks before a run.
+    virtual void reset_run_marks(system_t& battle);
+    virtual void walk(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, int32_t direction,
+                      uint8_t flag);
+    virtual void stand(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, int32_t direction,
+                       uint8_t still_flag, uint8_t flag);
+    virtual void normal_attack(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
+                               uint8_t attack_flag);
+    virtual void request(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
+                         logic::exec_request_t& request);
+    // The non-player phase alone (the player loses its turn, or it was handed over).
+    virtual void npc_turn(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, uint8_t flag);
+
+  protected:
+    // The least non-player phase: the phase counter passes the player's phase, the mark catches up with it
+    // and the turn counters advance.
+    static void end_turn(system_t& battle);
+};
+
+// The installed link, or the one with the least rules.
+engine_link_t& engine_link();
+// Installs a link (not owned); null restores the least rules.
+void set_engine_link(engine_link_t* link);
+
+} // namespace quillon::battle

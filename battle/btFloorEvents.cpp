@@ -1,0 +1,205 @@
+// The floor objects the player stepped on: an item goes into the items list, a trap may be avoided or goes
+// off, an exit asks whether to leave the floor (yes gives the battle its result and the controller goes).
+#include "battle/btEngineLink.h"
+#include "battle/btMain.h"
+#include "battle/btRuns.h"
+#include "battle/btText.h"
+#include "battle/interface/hud/msgbox_t.h"
+#include "battle/interface/interface_t.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "data/GameState.h"
+#include "data/MasterRows.h"
+#include "data/Passives.h"
+#include "qlib/LocalText.h"
+#include "qlib/Xorshift.h"
+#include "qlib/btConfig.h"
+#include "app/SoundCache.h"
+#include "scene/core.h"
+
+namespace quillon::battle {
+
+namespace {
+
+constexpr uint8_t flag_disarm = 0x01;
+constexpr uint8_t flag_remove = 0x02;
+constexpr uint8_t flag_pause = 0x04;
+
+double config_or(uint32_t number, double fallback) {
+    const btConfig::entry_t* entry = btConfig::at(number);
+    return entry ? entry->as_double(fallback) : fallback;
+}
+
+// An item row with this flag changes what the game state shows.
+constexpr uint8_t touches_state = 0x40;
+
+} // namespace
+
+lower_row_t::lower_row_t(const unit::lower_t& object) {
+    if (!object.row)
+        return;
+    const info::unitinf_t row(object.row);
+    kind = row.type();
+    // The floor-object words: its type, the skill it runs and the one-shot effect shown; the flag byte.
+    type = row.i32(20);
+    effect = row.i32(36);
+    one_shot = row.i32(40);
+    flags = row.flags71();
+}
+
+lower_outcome_t pick_up_item(main_t& controller, unit::litem_t& item, unit::player_unit_t& player,
+                             log_context_t& log) {
+    (void)player;
+    lower_outcome_t outcome;
+    data::item_list_t& items = data::item_section(data::item_list_id_t::items).edit();
+    const bool worn = (item.item.flags & data::item_flag::unique) && item.item.owner() != 0;
+    if (worn || items.can_add(item.item) != data::item_result::ok)
+        return outcome;
+    outcome.item_index = int32_t(items.add(item.item));
+    if (item.item.info && (info::unitinf_t(item.item.info).item_flags() & touches_state))
+        data::touch();
+    system_t& battle = *controller.system;
+    Interface::interface_t& iface = *battle.presentation;
+    driver::node_ptr node = iface.driver()->push(iface.erase_actor(item.id));
+    battle.lowers.erase_object(item.id);
+    node = node->push(iface.se(u"sb050", 1.0f));
+    log.lines.lines.clear();
+    const unit::litem_t& shown = item;
+    log.lines.add(9, [&shown](btText::message_t& m) { unit::lower_name_text(m, shown); }, true);
+    outcome.node = node;
+    return outcome;
+}
+
+void passive_weighted_sum(double& sum, const unit::unit_t& unit) {
+    for (const auto& [passive, count] : unit.collect_passives(13))
+        sum += double(float(double(count)) * passive.view().add_value());
+}
+
+lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::player_unit_t& player,
+                            log_context_t& log, bool not_stepped) {
+    lower_outcome_t outcome;
+    const lower_row_t row(trap);
+    if (row.type == 5 || row.type == 7)
+        return outcome;
+    system_t& battle = *controller.system;
+    Interface::interface_t& iface = *battle.presentation;
+    if (battle.control.trap_suppression != 0 && row.kind != 3) {
+        outcome.node = iface.driver()->push(iface.se(u"se001", 1.0f));
+        const int32_t race = trap.row_id();
+        log.lines.add(242, [race](btText::message_t& m) { m.put_unit(race); });
+        outcome.silent = true;
+        return outcome;
+    }
+
+    bool fire = true;
+    int32_t effect = row.effect, one_shot = row.one_shot;
+    if (row.kind == 4 && not_stepped) {
+        log.lines.drop_last_object();
+        log.lines.add(123, [&trap](btText::message_t& m) { unit::lower_name_text(m, trap); }, true);
+        fire = false;
+        effect = one_shot = 0;
+    } else if (row.kind == 4) {
+        const bool roll = Xorshift::bernoulli(battle.seeds, config_or(30, 0.0));
+        double s = 0.0;
+        passive_weighted_sum(s, player);
+        for_each_registered_unit(battle, [&s](unit::unit_t& u) {
+            passive_weighted_sum(s, u);
+            return false;
+        });
+        bool goes_off = false;
+        if (s > 0.0)
+            goes_off = !roll || Xorshift::bernoulli(battle.seeds, s);
+        else if (s < 0.0)
+            goes_off = !roll && !Xorshift::bernoulli(battle.seeds, -s);
+        else
+            goes_off = !roll;
+        if (!goes_off) {
+            fire = false;
+            effect = one_shot = 0;
+            log.lines.add(115, nullptr);
+        }
+    }
+
+    driver::node_ptr node;
+    if (one_shot != 0 && fire) {
+        node = iface.driver()->push(iface.wait_time((row.type >= 2 && row.type <= 4 && (row.flags & flag_pause))
+                                                         ? 0.8
+                                                         : 0.0));
+    }
+    if (!(row.flags & flag_remove) && (row.flags & flag_disarm) && fire) {
+        node = iface.driver()->push(iface.ignite(trap.id, true, false));
+    } else if ((row.flags & flag_remove) && fire) {
+        node = iface.driver()->push(iface.erase_actor(trap.id));
+        battle.lowers.erase_object(trap.id);
+        battle.lowers.bump_revision();
+    }
+    if (row.type == 2 || row.type == 3 || row.type == 4) {
+        if (fire) {
+            if (row.type != 2)
+                iface.driver()->push(iface.se(u"sc183", 1.0f));
+            outcome.box = ask_exit(controller, trap, player, log);
+        }
+    }
+    (void)effect;
+    outcome.node = node;
+    return outcome;
+}
+
+namespace {
+
+// The exit is accepted: the battle's result (unless it has one) and the controller goes.
+void leave_floor(const std::weak_ptr<main_t>& weak, int32_t code) {
+    std::shared_ptr<main_t> controller = weak.lock();
+    if (data::last_result().code == -1)
+        data::last_result() = data::last_result_t{4, code, 0, false};
+    if (controller)
+        controller->suicide();
+}
+
+} // namespace
+
+std::weak_ptr<Interface::query_msgbox_t> ask_exit(main_t& controller, unit::ltrap_t& exit,
+                                                  unit::player_unit_t& player, log_context_t& log) {
+    (void)player;
+    const lower_row_t row(exit);
+    data::set_ivalue(22, row.type == 4 ? 1 : 0);
+    const int32_t code = exit.no;
+    int32_t question = 21, second = 22, logged = 134;
+    if (code == int32_t(0x80000003u) || code == int32_t(0x80000007u))
+        question = 23, second = 24, logged = 135;
+    else if (code == int32_t(0x80000008u))
+        question = 25, second = 26, logged = 166;
+    std::weak_ptr<main_t> weak = controller.weak_from_this();
+    auto answer = [weak, code](bool yes) {
+        if (yes)
+            leave_floor(weak, code);
+    };
+    std::weak_ptr<Interface::query_msgbox_t> box;
+    if (row.type == 2) {
+        const basic_string_t<char16_t> text(btText::expand(question).text.c_str());
+        basic_string_t<char16_t> accept(btText::expand(second).text.c_str());
+        if (accept.empty())
+            accept = basic_string_t<char16_t>(btText::expand(1).text.c_str());
+        box = Interface::query_msgbox_t::create(controller.system, text, accept, answer, false);
+        if (!box.expired())
+            log.lines.add(logged, nullptr);
+    } else {
+        const std::u16string name = btText::name(exit.row_id()).c_str();
+        const std::u16string text =
+            INTERNATIONAL::format_local(btText::entry_t::wide(btText::text(2, 29)).c_str(), {name});
+        const basic_string_t<char16_t> caption(btText::expand(30).text.c_str());
+        box = Interface::query_msgbox_t::create(controller.system, basic_string_t<char16_t>(text.c_str()),
+                                                caption, answer, false);
+    }
+    if (box.expired()) {
+        // A question that cannot be asked counts as yes.
+        leave_floor(weak, code);
+        return box;
+    }
+    controller.system->state->hold_boost(box.lock());
+    controller.awaited.push_back(box);
+    sound::play(u"se001");
+    return box;
+}
+
+} // namespace quillon::battle

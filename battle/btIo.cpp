@@ -1,0 +1,179 @@
+#include "battle/btIo.h"
+
+#include "battle/btGlobals.h"
+#include "battle/btMain.h"
+#include "battle/btRuns.h"
+#include "battle/btSystem.h"
+#include "battle/interface/hud/msgbox_t.h"
+#include "battle/interface/interface_t.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
+#include "data/GameState.h"
+#include "data/MasterTables.h"
+#include "data/StatusRecords.h"
+#include "qlib/btConfig.h"
+#include "scene/driver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillon::battle {
+
+namespace {
+
+// c against a maximum m: c (0 when negative) up to m.
+template <class T> T min_with_floor(T c, T m) {
+    if (c > m)
+        return m;
+    return c < T(0) || c != c ? T(0) : c;
+}
+
+} // namespace
+
+io_t::io_t(system_t* system, main_t* controller) : system(system), controller(controller) {
+    advance_action_serial();
+}
+
+io_t::~io_t() = default;
+
+camp::floor_objects_t io_t::objects_at_player() {
+    camp::floor_objects_t out;
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!player)
+        return out;
+    system->lowers.refresh_index();
+    for (const auto& object : system->lowers.collect_in_rect(player->area)) {
+        // Objects whose row keeps them out of the floor-object menu stay hidden.
+        if (object->row && (object->row[71] & 0x08))
+            continue;
+        if (const data::item_t* item = object->held_item())
+            out.items.push_back(*item);
+        else
+            out.items.push_back(data::item_t{});
+        out.rows.push_back(object->row);
+    }
+    return out;
+}
+
+bool io_t::is_ready() {
+    return !system->setup_token;
+}
+
+bool io_t::player_has_passive_37() {
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    return player && player->has_passive(37);
+}
+
+bool io_t::is_free_mode() {
+    return battle_globals().console_save_enabled || !system->save_disabled;
+}
+
+int32_t io_t::stage_value() {
+    return system->stage_record ? (*system->stage_record)[1] : 0;
+}
+
+void* io_t::battle_view() {
+    return system->presentation.get();
+}
+
+camp::life_t io_t::player_life() {
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!player) {
+        const double hp = data::status().get().hp;
+        return {0.0, hp < 0.0 || std::isnan(hp) ? 0.0 : hp};
+    }
+    const double maximum = player->max_life();
+    const double life = player->life();
+    return {life < 1.0 ? 0.0 : std::min(life, maximum), maximum};
+}
+
+camp::gauge_t io_t::player_gauge() {
+    const int32_t g = data::ivalues().size() < 15 ? 0 : data::ivalue_at(14);
+    const int32_t current = data::status().get().mp;
+    if (system->player())
+        return {min_with_floor(current, g), g};
+    return {0, min_with_floor(current, std::max(g, 0))};
+}
+
+camp::gauge_t io_t::player_limit_gauge() {
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!player)
+        return {0, data::status().get().capped_limit()};
+    const int32_t limit = player->tp_limit();
+    return {min_with_floor(data::status().get().tp, limit), limit};
+}
+
+std::vector<int32_t> io_t::valets_on_field() {
+    std::vector<int32_t> out;
+    for (const auto& [id, unit] : system->units)
+        if (unit && (unit->type & 0x02))
+            if (const auto* valet = dynamic_cast<const unit::valet_unit_t*>(unit.get()))
+                out.push_back(valet->valet_id);
+    return out;
+}
+
+int32_t io_t::valet_count_on_field() {
+    return int32_t(valets_on_field().size());
+}
+
+std::vector<camp::roster_entry_t> io_t::valet_roster() {
+    std::vector<camp::roster_entry_t> out;
+    for (const auto& [key, valet] : data::dvalet()) {
+        (void)valet;
+        out.push_back({key, system->watch_reached(key, true)});
+    }
+    return out;
+}
+
+bool io_t::watch_reached(int32_t id) {
+    return system->watch_reached(id, true);
+}
+
+int32_t io_t::normal_attack(camp::skill_row_t skill, const camp::action_context_t& context) {
+    (void)skill;
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!player || !controller || !context.input)
+        return not_started;
+    controller->attack_step(*player, uint8_t(player->pc_flag_kept()), *context.input);
+    return queued;
+}
+
+bool io_t::has_player() {
+    return system->player() != nullptr;
+}
+
+bool io_t::valet_callable(int32_t race) {
+    if (!has_player() || system->watch_reached(race, true))
+        return false;
+    const std::optional<info::unitinf_t> row = info::unit_row(race);
+    return row && row->type() == 1 && data::dvalet().count(race) != 0;
+}
+
+void io_t::notice(int32_t text_id, int32_t unused) {
+    (void)unused;
+    std::weak_ptr<Interface::notice_msgbox_t> box = Interface::notice_msgbox_t::create(system, text_id, nullptr);
+    if (controller && !box.expired())
+        controller->awaited.push_back(box);
+}
+
+void io_t::join_driver(std::shared_ptr<driver::node_t>& command) {
+    if (system->presentation)
+        command = system->presentation->driver()->join();
+}
+
+int32_t io_t::push_order(const camp::action_context_t& context, int32_t ignored) {
+    (void)ignored;
+    if (!system->presentation)
+        return not_started;
+    if (context.on_done)
+        system->presentation->driver()->join()->push(system->presentation->callback(context.on_done));
+    return queued;
+}
+
+bool io_t::player_has_passive_107() {
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    return player && player->has_passive(107);
+}
+
+} // namespace quillon::battle
