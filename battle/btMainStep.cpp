@@ -24,6 +24,7 @@ namespace quillon::battle {
 namespace {
 
 constexpr double half_pi_f = 1.5707964f;
+constexpr int32_t max_turn_steps_per_frame = 64;
 
 bool mouse_down(uint32_t button) {
     const DIApplication* in = DIApplication::Get();
@@ -193,8 +194,10 @@ void main_t::input(const inputter::state_t& state) {
     }
     if (!tail) {
         // 8. The after-action work runs until it is satisfied.
+        // A player who loses every turn would hand the turn over without end in one frame: the next frame
+        // goes on.
         if (state.accepts_input)
-            while (needs_turn_step())
+            for (int32_t steps = 0; steps < max_turn_steps_per_frame && needs_turn_step(); ++steps)
                 advance_turn_step();
         // 9. Requests served when the input phase opens.
         if (!c.input_phase.empty()) {

@@ -43,6 +43,10 @@ main_t::pending_lowers_t::pending_lowers_t(const std::vector<found_t>& found) {
 void main_t::advance_turn_step() {
     advance_action_serial();
     system->control.step_byte = 1;
+    // The phase moved on while the step was idle (the others were handed the turn without an action of the
+    // player): the hand-over runs, else the frame step would ask for a step that never comes.
+    if (turn_step_state >= 4 && !pending_lowers && player_phase && *player_phase != current_phase(*system))
+        turn_step_state = 2;
     const bool working = turn_step_state < 4;
     bool advance = working;
     const std::shared_ptr<unit::player_unit_t> player = system->player();

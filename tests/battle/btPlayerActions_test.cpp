@@ -1,0 +1,302 @@
+// The player's actions on a bench battle: the handlers hand walks, stands and attacks to the execution
+// engine's link and record the kind of run, the least engine rules walk, turn and end the turn, the
+// after-action step gathers the floor objects of the player's path and opens the next turn, items are picked
+// up, an exit's yes ends the battle, and the game-state view answers from the live battle.
+#include "battle/btEngineLink.h"
+#include "battle/btGlobals.h"
+#include "battle/btIo.h"
+#include "battle/btRuns.h"
+#include "battle/interface/hud/msgbox_t.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "data/GameState.h"
+#include "data/StatusRecords.h"
+#include "tests/support/battle/ControllerBench.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::battle;
+using battletest::hero_row;
+using battletest::rat_row;
+
+constexpr int32_t herb_row = 0x23000001;
+
+// An engine that records what the controller asks of it; with `end_turns` set each entry ends the turn as
+// the least rules do.
+class RecordingEngine : public engine_link_t {
+  public:
+    struct call_t {
+        std::string entry;
+        int32_t unit = 0;
+        int32_t direction = -1;
+        uint8_t flag = 0;
+        bool operator==(const call_t&) const = default;
+    };
+    void walk(system_t& b, act::order_list_t&, unit::unit_t& u, int32_t direction, uint8_t flag) override {
+        calls.push_back({"walk", u.id, direction, flag});
+        finish(b);
+    }
+    void stand(system_t& b, act::order_list_t&, unit::unit_t& u, int32_t direction, uint8_t still,
+               uint8_t) override {
+        calls.push_back({"stand", u.id, direction, still});
+        finish(b);
+    }
+    void normal_attack(system_t& b, act::order_list_t&, unit::unit_t& u, uint8_t flag, uint8_t) override {
+        calls.push_back({"attack", u.id, -1, flag});
+        finish(b);
+    }
+    void npc_turn(system_t& b, act::order_list_t&, unit::unit_t& u, uint8_t flag) override {
+        calls.push_back({"npc", u.id, -1, flag});
+        finish(b);
+    }
+    void finish(system_t& b) {
+        if (end_turns)
+            end_turn(b);
+    }
+    std::vector<call_t> calls;
+    bool end_turns = true;
+};
+
+class PlayerActions : public battletest::ControllerBench {
+  protected:
+    void SetUp() override {
+        ControllerBench::SetUp();
+        SetTable(u"btUnit", "unit", R"([
+            {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+            {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+            {"id": 587202561, "group": 553648208, "type": 6, "stack_limit": 9, "initial_count": 1},
+            {"id": 16777217, "type": 4, "flags71": 8},
+            {"id": 16777218, "type": 8},
+            {"id": 16777219, "type": 3, "equip_class": 2}])");
+        battle_globals().reset();
+        data::item_section(data::item_list_id_t::items).edit() = data::item_list_t{};
+        set_engine_link(&engine);
+    }
+    void TearDown() override {
+        set_engine_link(nullptr);
+        ControllerBench::TearDown();
+    }
+    // Runs the after-action step as the frame step does until it is satisfied.
+    void Settle(main_t& c) {
+        for (int i = 0; i < 20 && c.needs_turn_step(); ++i)
+            c.advance_turn_step();
+    }
+
+    RecordingEngine engine;
+};
+
+TEST_F(PlayerActions, EachActionInputRunsItsEntryAndRecordsTheKindOfRun) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    OpenPhase(c);
+    struct case_t {
+        main_t::action_input_t input;
+        bool accepted;
+        RecordingEngine::call_t call;
+        int32_t run_kind;
+    };
+    const case_t cases[] = {
+        {{1, 2, 0}, true, {"walk", player->id, 2, 0}, 1},
+        {{2, 6, 1}, true, {"stand", player->id, 6, 1}, 2},
+        {{3, -1, 0}, true, {"attack", player->id, -1, 0}, 3},
+        {{4, -1, 0}, false, {}, 0},
+    };
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(k.input.kind);
+        engine.calls.clear();
+        c.pointer_mode = 0;
+        c.turn_step_state = 4;
+        c.swallow_next = false;
+        c.right_armed = true;
+        battle_globals().save_pending = false;
+        inputter::state_t s = State();
+        EXPECT_EQ(c.on_action_input(s, k.input), k.accepted);
+        if (!k.accepted) {
+            EXPECT_TRUE(engine.calls.empty());
+            continue;
+        }
+        ASSERT_EQ(engine.calls.size(), 1u);
+        EXPECT_EQ(engine.calls[0], k.call);
+        EXPECT_EQ(c.pointer_mode, k.run_kind);
+        EXPECT_EQ(c.turn_step_state, 0) << "the after-action step starts over";
+        EXPECT_TRUE(c.swallow_next);
+        EXPECT_FALSE(c.right_armed);
+        EXPECT_TRUE(battle_globals().save_pending);
+        EXPECT_FALSE(s.fresh_input) << "the frame's input is closed";
+    }
+}
+
+TEST_F(PlayerActions, WithoutAPlayerNothingRuns) {
+    main_t& c = Make();
+    c.cursor->mouse = {5.0f, 7.0f};
+    inputter::state_t s = State();
+    EXPECT_FALSE(c.on_action_input(s, {1, 2, 0}));
+    EXPECT_FALSE(c.on_action_input(s, {3, -1, 0}));
+    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_TRUE(c.turn_player(3)) << "a turn only keeps its times";
+    EXPECT_EQ(c.last_turn_mouse.x, c.cursor->mouse.x);
+    EXPECT_EQ(c.last_turn_mouse.y, c.cursor->mouse.y);
+}
+
+TEST_F(PlayerActions, TheActionSerialCarriesIntoItsHighHalf) {
+    logic::action_serial() = 0xFFFFFFFFull;
+    EXPECT_EQ(advance_action_serial(), 0x100000000ull);
+    logic::action_serial() = 0x1FFFFFFFFull;
+    EXPECT_EQ(advance_action_serial(), 0x200000000ull);
+    EXPECT_EQ(advance_action_serial(), 0x200000001ull);
+}
+
+TEST_F(PlayerActions, AWalkAdvancesTheSerialAndTheTurnThenTheNextTurnOpens) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    OpenPhase(c);
+    const uint64_t serial = logic::action_serial();
+    const uint32_t turn = Battle().turn.element[4];
+    inputter::state_t s = State();
+    ASSERT_TRUE(c.on_action_input(s, {1, 2, 0}));
+    EXPECT_EQ(logic::action_serial(), serial + 1);
+    EXPECT_EQ(Battle().turn.element[4], turn + 1);
+    EXPECT_FALSE(c.can_accept_input()) << "the others' phase";
+    EXPECT_TRUE(c.needs_turn_step());
+    Settle(c);
+    EXPECT_EQ(c.turn_step_state, 4);
+    EXPECT_TRUE(c.can_accept_input()) << "the player's next turn";
+    EXPECT_EQ(Battle().control.last_cell, stratum::cell_index(player->area.low));
+}
+
+TEST_F(PlayerActions, ABlockedPlayerLosesItsTurnToTheOthers) {
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    // The phase counter passed the player's phase while the mark stayed behind: the others act first.
+    ++Battle().turn.element[5];
+    engine.calls.clear();
+    Settle(c);
+    ASSERT_FALSE(engine.calls.empty());
+    EXPECT_EQ(engine.calls[0].entry, "npc");
+    EXPECT_EQ(c.pointer_mode, main_t::run_npc);
+    EXPECT_TRUE(c.can_accept_input());
+}
+
+TEST_F(PlayerActions, TheLeastRulesWalkOntoAFreeCellAndOnlyTurnTowardATakenOne) {
+    set_engine_link(nullptr);
+    UsePictureFloor({"#######", "#.....#", "#.....#", "#.....#", "#######"});
+    auto player = AddPlayer(hero_row, 2, 1);
+    AddUnit(rat_row, 4, 1, 0x100);
+    main_t& c = Make();
+    OpenPhase(c);
+    inputter::state_t s = State();
+    ASSERT_TRUE(c.on_action_input(s, {1, 2, 0}));
+    EXPECT_EQ(player->area.low, (stratum::grid_point{3, 1}));
+    EXPECT_EQ(player->dir, 2);
+    s = State();
+    ASSERT_TRUE(c.on_action_input(s, {1, 2, 0}));
+    EXPECT_EQ(player->area.low, (stratum::grid_point{3, 1})) << "the rat stands there";
+    s = State();
+    ASSERT_TRUE(c.on_action_input(s, {1, 0, 0}));
+    EXPECT_EQ(player->area.low, (stratum::grid_point{3, 1})) << "the wall";
+    EXPECT_EQ(player->dir, 0);
+}
+
+TEST_F(PlayerActions, PendingFloorObjectsGoHighestKindFirstKeepingTheirOrderOtherwise) {
+    AddPlayer(hero_row, 3, 3);
+    auto trap = AddLower(16777217, 3, 3);  // kind 4
+    auto fixture = AddLower(16777218, 3, 3); // kind 8
+    auto exit = AddLower(16777219, 3, 3);    // kind 3
+    std::shared_ptr<unit::lower_t> gone = AddLower(16777219, 4, 3);
+    std::vector<std::pair<std::shared_ptr<unit::lower_t>, bool>> found = {
+        {trap, true}, {exit, false}, {fixture, true}, {gone, true}};
+    std::weak_ptr<unit::lower_t> weak_gone = gone;
+    const main_t::pending_lowers_t pending(found);
+    ASSERT_EQ(pending.entries.size(), 4u);
+    EXPECT_EQ(pending.entries[0].object.lock(), fixture);
+    EXPECT_EQ(pending.entries[1].object.lock(), trap);
+    EXPECT_TRUE(pending.entries[1].stepped);
+    EXPECT_FALSE(pending.entries[2].stepped);
+}
+
+TEST_F(PlayerActions, AnItemSteppedOnGoesIntoTheItemsListUnlessTheListRefuses) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    auto herb = AddItem(587202561, 3, 3);
+    main_t& c = Make();
+    log_context_t log(Battle());
+    lower_outcome_t taken = pick_up_item(c, *herb, *player, log);
+    EXPECT_EQ(taken.item_index, 0);
+    ASSERT_EQ(data::item_section(data::item_list_id_t::items).get().size(), 1u);
+    Battle().lowers.refresh_index();
+    EXPECT_TRUE(Battle().lowers.collect_in_rect(player->area).empty()) << "gone from the floor";
+
+    data::item_section(data::item_list_id_t::items).edit().limit = 1;
+    auto second = AddItem(587202562, 3, 3); // a row the table lacks: the list refuses it
+    second->item.id = 0;
+    lower_outcome_t refused = pick_up_item(c, *second, *player, log);
+    EXPECT_EQ(refused.item_index, -1);
+    Battle().lowers.refresh_index();
+    EXPECT_EQ(Battle().lowers.collect_in_rect(player->area).size(), 1u) << "it stays";
+}
+
+TEST_F(PlayerActions, TheAfterActionStepPicksUpTheItemUnderThePlayersNewCell) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    AddItem(587202561, 4, 3);
+    main_t& c = Make();
+    OpenPhase(c);
+    player->area = {{4, 3}, {5, 4}}; // where the walk took it
+    inputter::state_t s = State();
+    ASSERT_TRUE(c.on_action_input(s, {1, 2, 0}));
+    Settle(c);
+    EXPECT_EQ(data::item_section(data::item_list_id_t::items).get().size(), 1u);
+    EXPECT_FALSE(c.pending_lowers);
+
+    // Game variable 40 keeps the next cell from counting as stepped on, once.
+    AddItem(587202561, 5, 3);
+    data::set_ivalue(40, 1);
+    player->area = {{5, 3}, {6, 4}};
+    s = State();
+    ASSERT_TRUE(c.on_action_input(s, {1, 2, 0}));
+    Settle(c);
+    EXPECT_EQ(data::item_section(data::item_list_id_t::items).get().size(), 1u);
+    EXPECT_EQ(data::ivalue_at(40), 0);
+}
+
+TEST_F(PlayerActions, AnExitsYesGivesTheBattleItsResultAndTheControllerGoes) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    auto exit = AddTrap(16777219, 3, 3);
+    exit->no = int32_t(0x80000008u);
+    std::weak_ptr<main_t> weak = Make().weak_from_this();
+    controller.reset();
+    main_t& c = *weak.lock();
+    log_context_t log(Battle());
+    const uint32_t turn = Battle().turn.element[4];
+    std::weak_ptr<Interface::query_msgbox_t> box = ask_exit(c, *exit, *player, log);
+    EXPECT_EQ(data::ivalue_at(22), 0);
+    if (!box.expired()) {
+        EXPECT_TRUE(c.is_busy()) << "the question is awaited";
+        box.lock()->on_answer(true);
+    }
+    EXPECT_EQ(data::last_result().code, 4);
+    EXPECT_EQ(data::last_result().value, int32_t(0x80000008u));
+    EXPECT_TRUE(weak.expired()) << "the controller removed itself";
+    EXPECT_EQ(Battle().turn.element[4], turn);
+}
+
+TEST_F(PlayerActions, TheGameStateViewAnswersFromTheLiveBattle) {
+    EXPECT_EQ(main_t::make_io(), nullptr) << "no running battle";
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    EXPECT_TRUE(view.is_battle());
+    EXPECT_FALSE(view.has_player());
+    auto player = AddPlayer(hero_row, 3, 3);
+    EXPECT_TRUE(view.has_player());
+    data::status().edit().hp = 0.5;
+    EXPECT_EQ(view.player_life().current, 0.0) << "below 1 counts as 0";
+    data::status().edit().hp = 12.0;
+    EXPECT_EQ(view.player_life().current, 12.0);
+    std::vector<int32_t> vars(14, 5);
+    data::ivalues() = vars;
+    EXPECT_EQ(view.player_gauge().max, 0) << "fewer than 15 variables";
+    (void)player;
+}
+
+} // namespace
