@@ -112,6 +112,22 @@ bool make_selected_item(int32_t id, uint32_t flags, int32_t count) {
     return data::set_selected_item_flags(flags);
 }
 
+int script_set_shortcut(lua_State* L) {
+    const int32_t slot = int32_t(lua_tointeger(L, 1));
+    std::pair<int32_t, int32_t> entry{0, 0};
+    if (lua_istable(L, 2)) {
+        lua_rawgeti(L, 2, 1);
+        lua_rawgeti(L, 2, 2);
+        entry = {int32_t(lua_tointeger(L, -2)), int32_t(lua_tointeger(L, -1))};
+        lua_pop(L, 2);
+    } else {
+        entry = {int32_t(lua_tointeger(L, 2)), int32_t(lua_tointeger(L, 3))};
+    }
+    data::set_shortcut_slot(slot, entry);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
 void bind_camp_script(lua_State* L) {
     lua_register(L, "_DAT_Camp", &script_dat_camp);
     lua_register(L, "_DAT_MakeItem", &script_make_item);
@@ -120,6 +136,7 @@ void bind_camp_script(lua_State* L) {
     lua_register(L, "BTL_AddValet", &script_add_valet);
     lua_register(L, "BTL_SetValetYouriki", &script_set_valet_youriki);
     lua_register(L, "BTL_SetYoukon", &script_set_youkon);
+    lua_register(L, "_BTL_SetShortcut", &script_set_shortcut);
 }
 
 bool camp_link_impl_t::camp_exists() {

@@ -25,6 +25,8 @@ int script_add_delivery(lua_State* L);
 int script_add_valet(lua_State* L);
 int script_set_valet_youriki(lua_State* L);
 int script_set_youkon(lua_State* L);
+// "_BTL_SetShortcut"(slot, id, extra) (or (slot, {id, extra})): stores the entry on the slot (0 to 9); true.
+int script_set_shortcut(lua_State* L);
 bool make_selected_item(int32_t id, uint32_t flags, int32_t count);
 // Binds the camp's script functions into a state.
 void bind_camp_script(lua_State* L);

@@ -8,6 +8,8 @@
 #include "camp/buildup_menu.h"
 #include "camp/facilities.h"
 #include "camp/itemlike_menu.h"
+#include "camp/lower_menu.h"
+#include "camp/shortcuts_menu.h"
 #include "camp/record_menu.h"
 #include "camp/refine_menu.h"
 #include "camp/skill_menus.h"
@@ -135,6 +137,9 @@ void command_menu_t::on_decide(menu2::CMenu2Item*, const any::CAny& value, const
     case 49:
         open_item_list(std::make_unique<delivery_menu_t::plugin_t>(system), state);
         break;
+    case 50:
+        open_item_list(std::make_unique<shortcuts_menu_t::plugin_t>(system, 0), state);
+        break;
     case 54:
         open_item_list(std::make_unique<buildup_menu_t::plugin_t>(system), state);
         break;
@@ -175,8 +180,20 @@ void command_menu_t::on_decide(menu2::CMenu2Item*, const any::CAny& value, const
     }
 }
 
-void command_menu_t::open_floor_menu(const inputter::state_t&) {
-    // The floor-object menu is not part of this camp yet: with or without floor things it refuses.
+void command_menu_t::open_floor_menu(const inputter::state_t& state) {
+    const std::optional<floor_objects_t> floor = facility->floor_things();
+    if (!floor) {
+        refuse();
+        return;
+    }
+    const store_t placement = cursor_state();
+    std::shared_ptr<lower_menu_t> menu = pre_shared::make_pre_shared<lower_menu_t>(system, path, *floor);
+    if (menu && menu->adopted) {
+        saved_cursor = placement;
+        clear_trigger(state);
+        play_sound(u"se001");
+        return;
+    }
     refuse();
 }
 

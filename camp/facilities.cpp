@@ -2,10 +2,15 @@
 
 #include "camp/command_menu.h"
 #include "camp/counter_viewers.h"
+#include "camp/itemlike_menu.h"
+#include "camp/shortcut_keys.h"
+#include "camp/shortcuts_menu.h"
 #include "camp/system_t.h"
 #include "camp/viewers.h"
 #include "data/MasterTables.h"
+#include "qlib/any.h"
 #include "script/LuaScript.h"
+#include "ui/widget/menu/menu.h"
 
 namespace quillon::camp {
 
@@ -136,9 +141,28 @@ void storage_t::fill_commands(io_t&, bool, const add_entry_t& add) {
 
 // ---- shortcut editor ----
 
-void shortcut_t::start(system_t&) {
-    // The shortcut list that decides the slot at once comes with the shortcut screens; until then the
-    // editor opens nothing and the camp ends at once.
+void shortcut_t::start(system_t& system) {
+    std::shared_ptr<itemlike_menu_t> list = make_item_list(
+        &system, node_t::path_t{}, std::make_unique<shortcuts_menu_t::plugin_t>(&system, slot));
+    if (!list || !list->menu)
+        return;
+    // The slot's row is chosen at once, as if its key had been pressed in the list.
+    const size_t before = system.owned ? system.owned->size() : 0;
+    inputter::state_t state;
+    state.fresh_input = true;
+    for (const any::CAny& value : list->menu->row_values()) {
+        const auto* row = value.as_object<data_row_t>();
+        const auto* common =
+            row ? dynamic_cast<const shortcuts_menu_t::common_data_t*>(row->row.get()) : nullptr;
+        if (common && common->number == shortcut_number(slot)) {
+            list->on_decide(nullptr, value, state, false);
+            break;
+        }
+    }
+    // Nothing opened over the list (a refused or an empty slot): the editor ends with it.
+    const size_t after = system.owned ? system.owned->size() : 0;
+    if (list->owner && after <= before)
+        list->close_all();
 }
 
 } // namespace quillon::camp

@@ -169,6 +169,10 @@ class item_list_t {
     bool move_all(item_list_t& source, int& moved);
     bool can_move_all(const item_list_t& source, int& moved) const;
     item_t* find_item(int32_t id, int32_t level, int32_t owner);
+    // The held item a shortcut entry {id, enhancement} stands for: find_item's choice for the unit.
+    item_t* find_shortcut_item(int32_t id, int32_t enhancement, int32_t unit) {
+        return find_item(id, enhancement, unit);
+    }
     void compact_stacks();
 
     // The holder's "bytes valid" flag that changes clear (set by the section holder).

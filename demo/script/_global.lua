@@ -15,7 +15,7 @@ end
 
 -- Called when the script state is set up for a new game (true) or a restored one (false). A new game starts
 -- with a blade, a shield, three healing tonics and a ring nobody has looked at yet; a flask and an axe wait
--- in the delivery box; two valets, youriki for the first and a youkon pool.
+-- in the delivery box; two valets, youriki for the first, a youkon pool and the tonic on shortcut key 1.
 function initialized(new_game)
     if new_game then
         give_item(0x23000011, 0x10)
@@ -29,6 +29,8 @@ function initialized(new_game)
         BTL_AddValet(0x20000002)
         BTL_SetValetYouriki(0x20000001, 30)
         BTL_SetYoukon(40)
+        -- The healing tonic waits on shortcut key 1.
+        _BTL_SetShortcut(0, 0x23000001, 0)
     end
 end
 

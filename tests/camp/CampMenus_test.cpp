@@ -201,8 +201,9 @@ TEST_F(CampMenuTest, CommandsOpenRefuseOrClose) {
         bool opened_list, closed;
     };
     const case_t cases[] = {
-        {-37, u"se003", false, false}, {38, u"se001", true, false}, {69, u"se003", false, false},
-        {36, u"se003", false, false},  {34, u"se001", true, false}, {43, u"se002", false, true},
+        {-37, u"se003", false, false}, {38, u"se001", true, false},  {50, u"se001", true, false},
+        {69, u"se003", false, false},  {36, u"se003", false, false}, {34, u"se001", true, false},
+        {43, u"se002", false, true},
     };
     for (const case_t& c : cases) {
         const size_t owned = system->owned->size();

@@ -3,8 +3,13 @@
 // shows the command column over the camp background; the belongings open, are organised, and the blade is
 // equipped (its equipper icon appears in the second screenshot); the list backs out and the close row ends
 // the camp, whose leave mode the script logs.
+#include "camp/register_shortcut_menu.h"
+#include "camp/shortcut_viewer.h"
+#include "camp/system_t.h"
 #include "data/GameState.h"
 #include "data/Valets.h"
+#include "ui/menu2/Menu2.h"
+#include "ui/widget/menu/menu.h"
 #include "tests/support/camp/CampProgram.h"
 
 #include <algorithm>
@@ -518,3 +523,89 @@ TEST_F(DemoCampTest, TheValetScreensDistributeBuildUpRaiseARankAndShowTheRecord)
 }
 
 } // namespace
+
+// ---- the shortcut keys ----
+
+namespace {
+
+std::shared_ptr<quillon::camp::register_shortcut_menu_t> RegistrationScreen() {
+    std::shared_ptr<quillon::camp::system_t> system = quillon::camp::current_system();
+    if (!system)
+        return nullptr;
+    for (const auto& node : *system->owned)
+        if (auto screen = std::dynamic_pointer_cast<quillon::camp::register_shortcut_menu_t>(node);
+            screen && !screen->closing_depth)
+            return screen;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(DemoCampTest, AShortcutKeyInTheBelongingsRegistersAnItemAndTheSkillListShows) {
+    struct seen_t {
+        int32_t slot = -1, entry = -1, register_colour = 0, stored = -1, first_slot = -1;
+        std::u16string line;
+    } seen;
+    g_visit = {
+        ClickAfter("[demo] top"),
+        ClickAfter("[demo] page 1"),
+        ClickAfter("[demo] page 2"),
+        Enter("[demo] page 3"),
+        ClickAfter("[demo] choice 0"),
+        Enter("[demo] outing"),
+        // The belongings, the first item row, and the key of shortcut 2.
+        Enter("[demo] camp open"),
+        Down(),
+        KeyStep(SDL_SCANCODE_2, SDLK_2),
+        Check(
+            [&] {
+                seen.first_slot = quillon::data::shortcut()[0].first;
+                if (auto screen = RegistrationScreen()) {
+                    seen.slot = screen->slot;
+                    seen.entry = screen->entry.first;
+                    seen.register_colour = int32_t(screen->menu->raw()->GetItemAt(0, 1)->normalColor);
+                    if (screen->viewer) {
+                        const auto lines = screen->viewer->shown_lines();
+                        seen.line = lines.back().text;
+                    }
+                }
+            },
+            true),
+        // Register it, back to the column and into the skill list.
+        Enter(),
+        Check([&] { seen.stored = quillon::data::shortcut()[1].first; }),
+        Escape(),
+        Down(),
+        Enter(),
+        Check([] {}, true),
+        Escape(),
+        Escape(),
+        Check([] {}),
+    };
+    g_at = 0;
+    g_down = false;
+    g_edgeTick = 0;
+    RunStepped(&VisitTick);
+    const std::string log = LogText();
+    EXPECT_EQ(g_at, g_visit.size()) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+
+    EXPECT_EQ(seen.first_slot, kTonic) << "the new game put the tonic on key 1";
+    EXPECT_EQ(seen.slot, 1);
+    EXPECT_NE(seen.entry, 0);
+    EXPECT_EQ(uint32_t(seen.register_colour), 0xFFFFFFFFu) << "the register option is white";
+    EXPECT_EQ(seen.line.substr(0, 2), u"2 ") << "the viewer previews slot 2";
+    EXPECT_EQ(seen.stored, seen.entry);
+
+    const std::vector<fs::path> shots = Screenshots();
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOTS"))
+        for (size_t i = 0; i < shots.size(); ++i)
+            fs::copy_file(shots[i],
+                          fs::path(keep) / ("key" + std::to_string(i) + shots[i].extension().string()),
+                          fs::copy_options::overwrite_existing);
+    ASSERT_EQ(shots.size(), 2u);
+    uint32_t w = 0, h = 0;
+    // The viewer's edited line in orange at the bottom right of the registration screen.
+    const std::vector<uint32_t> viewer = Pixels(shots[0], &w, &h);
+    EXPECT_GT(CountNear(viewer, w, 621, 217 + 24 * 2 + 20, 861, 217 + 24 * 3 + 20, 0xEB9358, 40), 20u);
+}
