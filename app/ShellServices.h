@@ -150,6 +150,17 @@ struct LauncherShellServices {
     std::function<void(HWND owner, const char16_t* path)> openPostingDialog;
     // The settings sheet over the main window, on the tab of a settings command.
     std::function<void(int command)> openSettingsSheet;
+    // The screen disguise (the shell's disguise operations answer through these when they are set).
+    std::function<bool()> disguiseActive;
+    std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> disguiseFilter;
+    // 1 ignores the close, 0 closes at once.
+    std::function<int()> disguiseAskQuit;
+    std::function<int(int offered)> disguisePassValue;
+    std::function<void()> disguiseWindowMoved;
+    std::function<bool()> disguiseAvailable;
+    std::function<void()> toggleDisguise;
+    // Covers the frame with black before it ends; true lets it be shown.
+    std::function<bool()> disguiseDrawCover;
 };
 void SetLauncherShellServices(LauncherShellServices services);
 const LauncherShellServices& GetLauncherShellServices();

@@ -104,6 +104,14 @@ DWORD ReadDword(const char16_t* name, DWORD def, bool* exists = nullptr) {
 // The frame's services in the running program.
 class GameFrameServices : public IFrameServices {
   public:
+    bool DisguiseActive() override {
+        const auto& f = GetLauncherShellServices().disguiseActive;
+        return f && f();
+    }
+    bool DisguiseAllowsPresent() override {
+        const auto& f = GetLauncherShellServices().disguiseDrawCover;
+        return !f || f();
+    }
     // Without vsync, frames come at the display's rate. With it the swap waits for the display; the pacing
     // then only holds a swap that does not wait (a display without a vertical blank) near that rate.
     double MinFrameInterval() override {
@@ -279,6 +287,35 @@ class GameFrameServices : public IFrameServices {
 // The main window's view of the rest of the program.
 class GameShellServices : public IShellServices {
   public:
+    bool DisguiseActive() override {
+        const auto& f = GetLauncherShellServices().disguiseActive;
+        return f && f();
+    }
+    LRESULT DisguiseFilter(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
+        const auto& f = GetLauncherShellServices().disguiseFilter;
+        return f ? f(hwnd, msg, wParam, lParam) : 1;
+    }
+    int DisguiseCloseDecision() override {
+        const auto& f = GetLauncherShellServices().disguiseAskQuit;
+        return f ? f() : 2;
+    }
+    int DisguiseShowCommand(int offered) override {
+        const auto& f = GetLauncherShellServices().disguisePassValue;
+        return f ? f(offered) : offered;
+    }
+    void DisguiseSizeChanged() override {
+        if (const auto& f = GetLauncherShellServices().disguiseWindowMoved)
+            f();
+    }
+    bool CanToggleDisguise() override {
+        const auto& f = GetLauncherShellServices().disguiseAvailable;
+        return f && f();
+    }
+    void ToggleDisguise() override {
+        if (const auto& f = GetLauncherShellServices().toggleDisguise)
+            f();
+    }
+    int DisguiseTypeFullScreen() override { return (int)g_settings.fullScreenDisguiseType; }
     // The scenario player answers through the script host.
     void ToggleFastForward() override { ScriptHost().ToggleFastForward(); }
     void ToggleAutoMode() override { ScriptHost().ToggleAutoMode(); }

@@ -2,6 +2,7 @@
 
 #include "app/ShellServices.h"
 #include "launcher/DialogTemplates.h"
+#include "launcher/disguise/Disguise.h"
 #include "launcher/SafetyDialog.h"
 #include "launcher/VersionDialogs.h"
 #include "launcher/online/ScreenshotPost.h"
@@ -28,6 +29,29 @@ void InstallLauncherServices() {
     services.sendSupportMail = [](HWND owner) { SendSupportMail(owner); };
     services.openPostingDialog = [](HWND owner, const char16_t* path) { OpenScreenshotPost(owner, path); };
     services.openSettingsSheet = [](int command) { OpenSettingsSheet(command); };
+    services.disguiseActive = [] { return ActiveDisguise() != nullptr; };
+    services.disguiseFilter = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        TDISGUISE* d = ActiveDisguise();
+        return d ? d->FilterMessage(hwnd, msg, wParam, lParam) : 1;
+    };
+    services.disguiseAskQuit = [] {
+        TDISGUISE* d = ActiveDisguise();
+        return d ? d->AskQuit(nullptr, nullptr, 0, false) : 2;
+    };
+    services.disguisePassValue = [](int offered) {
+        TDISGUISE* d = ActiveDisguise();
+        return d ? (int)d->PassValue(offered) : offered;
+    };
+    services.disguiseWindowMoved = [] {
+        if (TDISGUISE* d = ActiveDisguise())
+            d->OnWindowMoved();
+    };
+    services.disguiseAvailable = [] { return IsDisguiseAvailable(); };
+    services.toggleDisguise = [] { ToggleDisguise(); };
+    services.disguiseDrawCover = [] {
+        TDISGUISE* d = ActiveDisguise();
+        return !d || d->DrawCover();
+    };
     SetLauncherShellServices(std::move(services));
 }
 

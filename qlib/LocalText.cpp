@@ -570,6 +570,10 @@ constexpr std::array<const WCHAR*, 251> make_system() {
     a[SYSTEM_TITLE_ERROR] = u"Error";
     a[SYSTEM_TITLE_WARNING] = u"Warning";
     a[SYSTEM_TITLE_QUESTION] = u"Question";
+    a[SYSTEM_DISGUISE_RESTORE] = u"戻しますか？";
+    a[SYSTEM_DISGUISE_QUIT] = u"終了しますか？";
+    a[SYSTEM_DISGUISE_NOTEPAD_TITLE] = u"無題 - メモ帳";
+    a[SYSTEM_DISGUISE_NOTEPAD_NAME] = u"メモ帳";
     a[SYSTEM_TITLE_INFORMATION] = u"Information";
     a[SYSTEM_HALFWIDTH_ASCII] = u" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
                                 u"abcdefghijklmnopqrstuvwxyz{|}~";

@@ -81,6 +81,11 @@ constexpr uint32_t SYSTEM_ITEM_PRODUCT_PAGE = 231;
 constexpr uint32_t SYSTEM_TITLE_ERROR = 235;
 constexpr uint32_t SYSTEM_TITLE_WARNING = 236;
 constexpr uint32_t SYSTEM_TITLE_QUESTION = 237;
+// The screen disguise: the restore and quit questions, the notepad's window title and its name.
+constexpr uint32_t SYSTEM_DISGUISE_RESTORE = 136;
+constexpr uint32_t SYSTEM_DISGUISE_QUIT = 137;
+constexpr uint32_t SYSTEM_DISGUISE_NOTEPAD_TITLE = 138;
+constexpr uint32_t SYSTEM_DISGUISE_NOTEPAD_NAME = 139;
 constexpr uint32_t SYSTEM_TITLE_INFORMATION = 238;
 constexpr uint32_t SYSTEM_HALFWIDTH_ASCII = 241;
 // Hints of the language dialog: the list, the cancel button and the next button.

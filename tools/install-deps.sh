@@ -20,7 +20,7 @@ packages=(
   # text
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
   # dialogs and online services
-  libgtk-3-dev libcurl4-openssl-dev xdg-utils
+  libgtk-3-dev libayatana-appindicator3-dev libcurl4-openssl-dev xdg-utils
   # account passwords in the desktop's secret store; the keyring test runs its own bus and keyring
   libsecret-1-dev dbus gnome-keyring
   # window tests

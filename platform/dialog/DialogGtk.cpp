@@ -2,6 +2,8 @@
 // widget placed at its rectangle. The records stay the truth: the view follows their changes, and what the
 // user does in a widget reaches the records as the same actions the automation uses.
 #include "platform/dialog/DialogInternal.h"
+#include "platform/user/Menu.h"
+#include "platform/user/UserInternal.h"
 #include "platform/win32/wstring.h"
 
 #include <gtk/gtk.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace platform::dialog {
 
@@ -67,6 +70,80 @@ GdkPixbuf* ProgramIcon(int size) {
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(s, 0, 0, size, size);
     cairo_surface_destroy(s);
     return pixbuf;
+}
+
+// Icons 101 and 102 (and 100) from the window layer's drawings.
+GdkPixbuf* IconPicture(int id, int size) {
+    std::vector<uint32_t> argb((size_t)size * size);
+    if (!platform::user::DrawIconPixels(id, size, argb.data()))
+        return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, size, size);
+    guchar* rows = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const uint32_t c = argb[(size_t)y * size + x];
+            guchar* p = rows + (size_t)y * stride + (size_t)x * 4;
+            p[0] = (guchar)(c >> 16), p[1] = (guchar)(c >> 8), p[2] = (guchar)c, p[3] = (guchar)(c >> 24);
+        }
+    return pixbuf;
+}
+
+// Modeless top-level dialogs have no modal loop of their own to run the toolkit: the window layer's queue
+// polls it while any is open.
+int g_modelessWindows = 0;
+void PollToolkit() {
+    for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+}
+
+void OnMenuItem(GtkMenuItem* item, gpointer data) {
+    const UINT id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "command"));
+    if (Win* w = FromData(data); w && id)
+        PostMessageW(w->handle, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+// A GTK menu shell filled from a menu of the window layer.
+void FillMenuShell(GtkWidget* shell, HMENU menu, Win* w) {
+    MenuItemView item;
+    for (int i = 0; GetMenuItemView(menu, i, &item); ++i) {
+        GtkWidget* entry = nullptr;
+        if (item.flags & MF_SEPARATOR) {
+            entry = gtk_separator_menu_item_new();
+        } else {
+            std::u16string text = item.text;
+            if (size_t tab = text.find(u'\t'); tab != std::u16string::npos)
+                text.resize(tab);
+            std::string label;
+            for (char c : Utf8(text))
+                label += c == '&' ? '_' : c;
+            entry = gtk_menu_item_new_with_mnemonic(label.c_str());
+            if (item.subMenu) {
+                GtkWidget* sub = gtk_menu_new();
+                FillMenuShell(sub, item.subMenu, w);
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), sub);
+            } else {
+                g_object_set_data(G_OBJECT(entry), "command", GUINT_TO_POINTER(item.id));
+                g_signal_connect(entry, "activate", G_CALLBACK(OnMenuItem), H(w));
+            }
+            if (item.flags & MF_GRAYED)
+                gtk_widget_set_sensitive(entry, FALSE);
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(shell), entry);
+    }
+}
+
+// A resizable dialog's client area follows its window: the procedure hears WM_SIZE.
+void OnLayoutAllocated(GtkWidget*, GdkRectangle* area, gpointer data) {
+    Win* w = FromData(data);
+    if (!w || !(w->style & WS_THICKFRAME))
+        return;
+    const LONG cx = area->width, cy = area->height;
+    if (cx == w->rect.right - w->rect.left && cy == w->rect.bottom - w->rect.top)
+        return;
+    w->rect.right = w->rect.left + cx;
+    w->rect.bottom = w->rect.top + cy;
+    PostMessageW(w->handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cx, cy));
 }
 
 void ApplyCss(GtkWidget* widget, GtkCssProvider** provider, const std::string& css) {
@@ -267,6 +344,11 @@ gboolean OnKey(GtkWidget* window, GdkEventKey* e, gpointer data) {
         UserKey(w, VK_ESCAPE);
         return TRUE;
     }
+    // Function keys reach the dialog's queue, where an accelerator table may turn them into commands.
+    if (e->keyval >= GDK_KEY_F1 && e->keyval <= GDK_KEY_F12) {
+        PostMessageW(w->handle, WM_KEYDOWN, (WPARAM)(VK_F1 + (e->keyval - GDK_KEY_F1)), 1);
+        return TRUE;
+    }
     if (e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) {
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
         if (focus && GTK_IS_TEXT_VIEW(focus))
@@ -379,6 +461,8 @@ class GtkDialogView final : public View {
         Widgets* v = W(w);
         if (!v)
             return;
+        if (w->kind == Kind::Dialog && !w->parent && !w->modal && --g_modelessWindows == 0)
+            platform::user::RemoveEventPoller(PollToolkit);
         if (v->pulse)
             g_source_remove(v->pulse);
         if (v->tip)
@@ -418,12 +502,12 @@ class GtkDialogView final : public View {
         Pump(0);
         int painted = 0;
         GdkFrameClock* clock = gtk_widget_get_frame_clock(v->outer);
-        gulong handler = clock ? g_signal_connect(clock, "after-paint",
-                                                  G_CALLBACK(+[](GdkFrameClock*, gpointer count) {
-                                                      ++*static_cast<int*>(count);
-                                                  }),
-                                                  &painted)
-                               : 0;
+        gulong handler =
+            clock ? g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) {
+                                         ++*static_cast<int*>(count);
+                                     }),
+                                     &painted)
+                  : 0;
         gtk_widget_queue_draw(v->outer);
         for (int round = 0; round < 100 && (clock ? painted < 2 : round < 5); ++round)
             Pump(10);
@@ -496,7 +580,8 @@ class GtkDialogView final : public View {
         if (!w->parent) {
             GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
             v->outer = v->main = window;
-            gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+            const bool resizable = (w->style & WS_THICKFRAME) != 0;
+            gtk_window_set_resizable(GTK_WINDOW(window), resizable ? TRUE : FALSE);
             gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
             gtk_window_set_modal(GTK_WINDOW(window), w->modal ? TRUE : FALSE);
             // Dialogs that tests draw never take the keyboard focus, so they always look the same.
@@ -504,8 +589,32 @@ class GtkDialogView final : public View {
                 gtk_window_set_accept_focus(GTK_WINDOW(window), FALSE);
                 gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
             }
-            gtk_container_add(GTK_CONTAINER(window), v->fixed);
+            const WORD menuId = w->tmpl ? w->tmpl->menu[std::clamp(w->language, 0, 3)] : 0;
+            HMENU menu = menuId ? LoadMenuW(nullptr, MAKEINTRESOURCEW(menuId)) : nullptr;
+            if (menu || resizable) {
+                GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+                if (menu) {
+                    GtkWidget* bar = gtk_menu_bar_new();
+                    FillMenuShell(bar, menu, w);
+                    DestroyMenu(menu);
+                    gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
+                    gtk_widget_show_all(bar);
+                }
+                gtk_box_pack_start(GTK_BOX(column), v->fixed, TRUE, TRUE, 0);
+                gtk_container_add(GTK_CONTAINER(window), column);
+                gtk_widget_show(column);
+            } else {
+                gtk_container_add(GTK_CONTAINER(window), v->fixed);
+            }
+            if (resizable) {
+                // The template's size is where it starts, not the least it may be.
+                gtk_widget_set_size_request(v->fixed, 1, 1);
+                gtk_window_set_default_size(GTK_WINDOW(window), cx, cy);
+                g_signal_connect(v->fixed, "size-allocate", G_CALLBACK(OnLayoutAllocated), H(w));
+            }
             gtk_widget_show(v->fixed);
+            if (!w->modal && g_modelessWindows++ == 0)
+                platform::user::AddEventPoller(PollToolkit);
             ApplyCss(window, &v->css,
                      FontCss(DialogFace(w->language), kDialogPointSize * 96.0 / 72.0, FW_NORMAL, false));
             if (GdkPixbuf* icon = ProgramIcon(32)) {
@@ -678,7 +787,7 @@ class GtkDialogView final : public View {
                 gtk_widget_set_sensitive(v->outer, w->enabled ? TRUE : FALSE);
             break;
         case Change::Rect:
-            if (v->fixed) {
+            if (v->fixed && !(GTK_IS_WINDOW(v->outer) && (w->style & WS_THICKFRAME))) {
                 const int cx = std::max<LONG>(1, w->rect.right - w->rect.left);
                 const int cy = std::max<LONG>(1, w->rect.bottom - w->rect.top);
                 gtk_layout_set_size(GTK_LAYOUT(v->fixed), (guint)cx, (guint)cy);
@@ -686,6 +795,9 @@ class GtkDialogView final : public View {
             }
             if (!(v->outer && GTK_IS_WINDOW(v->outer)))
                 Place(w);
+            else if (w->style & WS_THICKFRAME)
+                gtk_window_resize(GTK_WINDOW(v->outer), std::max<LONG>(1, w->rect.right - w->rect.left),
+                                  std::max<LONG>(1, w->rect.bottom - w->rect.top));
             break;
         case Change::Parent:
             Place(w);
@@ -730,7 +842,12 @@ class GtkDialogView final : public View {
             }
             break;
         case Change::Image:
-            if (v->main && GTK_IS_IMAGE(v->main)) {
+            if (v->outer && GTK_IS_WINDOW(v->outer)) {
+                if (GdkPixbuf* icon = IconPicture((int)(UINT_PTR)w->icon, 32)) {
+                    gtk_window_set_icon(GTK_WINDOW(v->outer), icon);
+                    g_object_unref(icon);
+                }
+            } else if (v->main && GTK_IS_IMAGE(v->main)) {
                 UINT_PTR id = (UINT_PTR)w->image;
                 if (id >= 100 && id <= 102) {
                     int side = std::max<LONG>(

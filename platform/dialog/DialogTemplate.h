@@ -33,6 +33,9 @@ struct DialogTemplate {
     short x = 0, y = 0, cx = 0, cy = 0;
     DialogText caption;
     std::vector<DialogControlTemplate> controls;
+    // The menu bar: a menu resource (RegisterMenuResource) per language index, 0 for none. Its commands
+    // reach the dialog as WM_COMMAND.
+    WORD menu[4] = {0, 0, 0, 0};
 };
 
 // Registers a template under its resource id for each language: index 0 English, 1 Japanese, 2 Simplified

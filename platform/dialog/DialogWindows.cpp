@@ -27,6 +27,18 @@ std::map<HWND, std::unique_ptr<Win>> g_table;
 class DialogWindows final : public platform::user::ForeignWindows {
   public:
     bool Owns(HWND hwnd) override { return Find(hwnd) != nullptr; }
+    void DestroyOwned(HWND owner) override {
+        std::vector<HWND> owned;
+        {
+            std::lock_guard<std::recursive_mutex> lk(g_tableLock);
+            for (const auto& [handle, w] : g_table)
+                if (w && !w->parent && w->owner == owner && !w->destroying)
+                    owned.push_back(handle);
+        }
+        for (HWND h : owned)
+            if (Find(h))
+                DestroyWin(h);
+    }
     BOOL Destroy(HWND hwnd) override {
         if (!Find(hwnd))
             return FALSE;
@@ -50,6 +62,8 @@ class DialogWindows final : public platform::user::ForeignWindows {
             return w->id;
         case GWLP_HWNDPARENT:
             return (LONG_PTR)(w->parent ? w->parent : w->owner);
+        case GCLP_HICON: // a dialog is its own class: its class icon is its title bar's icon
+            return (LONG_PTR)w->icon;
         default:
             return 0;
         }
@@ -74,6 +88,10 @@ class DialogWindows final : public platform::user::ForeignWindows {
             break;
         case GWLP_ID:
             w->id = (int)value;
+            break;
+        case GCLP_HICON:
+            w->icon = (HICON)value;
+            Changed(w, Change::Image);
             break;
         default:
             return 0;

@@ -415,6 +415,28 @@ void SetMenuChooser(MenuChooser chooser) {
     g_chooser = std::move(chooser);
 }
 
+namespace platform::user {
+
+namespace {
+bool g_presetPending = false;
+UINT g_presetChoice = 0;
+} // namespace
+
+void PresetMenuChoice(UINT command) {
+    g_presetPending = true;
+    g_presetChoice = command;
+}
+
+bool TakePresetMenuChoice(UINT* command) {
+    if (!g_presetPending)
+        return false;
+    g_presetPending = false;
+    *command = g_presetChoice;
+    return true;
+}
+
+} // namespace platform::user
+
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS) {
     if (!IsMenu(menu))
         return FALSE;
@@ -425,9 +447,15 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
         std::lock_guard lock(g_lock);
         chooser = g_chooser;
     }
-    // A dialog's menu is shown by the dialogs' own toolkit.
-    platform::user::ForeignWindows* foreign = platform::user::ForeignKeeper(owner);
-    UINT chosen = foreign ? foreign->TrackMenu(menu, x, y, owner) : chooser ? chooser(menu, x, y, owner) : 0;
+    // A choice made already (on the notification icon's own menu) answers without showing anything; a
+    // dialog's menu is shown by the dialogs' own toolkit.
+    UINT chosen = 0;
+    if (platform::user::TakePresetMenuChoice(&chosen)) {
+    } else if (platform::user::ForeignWindows* foreign = platform::user::ForeignKeeper(owner)) {
+        chosen = foreign->TrackMenu(menu, x, y, owner);
+    } else if (chooser) {
+        chosen = chooser(menu, x, y, owner);
+    }
     if (flags & TPM_RETURNCMD)
         return (BOOL)chosen;
     if (chosen && owner)

@@ -410,8 +410,22 @@ void InstallTimerHook() {
     GetTimerQueue().SetMessageHook([](HWND hwnd, WPARAM id, LPARAM proc) { Post(hwnd, WM_TIMER, id, proc); });
 }
 
+std::vector<EventPoller> g_pollers;
+
+void AddEventPoller(EventPoller poller) {
+    if (poller && std::find(g_pollers.begin(), g_pollers.end(), poller) == g_pollers.end())
+        g_pollers.push_back(poller);
+}
+
+void RemoveEventPoller(EventPoller poller) {
+    g_pollers.erase(std::remove(g_pollers.begin(), g_pollers.end(), poller), g_pollers.end());
+}
+
 void PumpEvents() {
     DeliverSessionEnd();
+    // A poller may add or remove pollers while it runs.
+    for (const EventPoller poller : std::vector<EventPoller>(g_pollers))
+        poller();
     if (!VideoStarted())
         return;
     SDL_Event e;
@@ -473,7 +487,8 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
             break;
         // Nothing yet: wait for an event, a post from another thread or the next timer.
         int64_t next = GetTimerQueue().MillisecondsToNextDue();
-        int waitMs = next < 0 ? 50 : (int)std::min<int64_t>(50, next);
+        const int longest = g_pollers.empty() ? 50 : 10;
+        int waitMs = next < 0 ? longest : (int)std::min<int64_t>(longest, next);
         if (VideoStarted()) {
             SDL_Event e;
             if (SDL_WaitEventTimeout(&e, waitMs) > 0)

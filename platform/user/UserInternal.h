@@ -41,6 +41,22 @@ void ResetSessionEndForTesting();
 // retrieved (GetKeyState); the translated events change the latter only when their message is retrieved.
 void SetKeyDown(int vk, bool down);
 
+// Draws one of the program's icons (100, 101, 102) as size x size premultiplied-free ARGB pixels, rows top
+// down; false for another id.
+bool DrawIconPixels(int id, int size, uint32_t* argb);
+
+// The next pop-up menu shown answers this command without showing itself (a choice the player made already
+// on a menu shown elsewhere, such as the notification icon's).
+void PresetMenuChoice(UINT command);
+bool TakePresetMenuChoice(UINT* command);
+
+// Sources of events beside SDL's (the dialogs' toolkit, the notification icon): each poller runs its
+// pending work without waiting, every time the queue pulls events; while any is registered, a waiting
+// GetMessage looks again at least every 10 ms.
+using EventPoller = void (*)();
+void AddEventPoller(EventPoller poller);
+void RemoveEventPoller(EventPoller poller);
+
 // Windows kept by a later part of the platform (dialogs and their controls). The window functions hand a
 // handle that is not one of their own to these operations, so dialogs answer IsWindow, SendMessage,
 // PostMessage, ShowWindow, SetWindowPos and the rest like any window. Rectangles are in screen coordinates.
@@ -62,6 +78,8 @@ class ForeignWindows {
     virtual void Focus(HWND hwnd) = 0;
     // Shows a pop-up menu for one of these windows and returns the chosen command (0 for none).
     virtual UINT TrackMenu(HMENU menu, int x, int y, HWND owner) = 0;
+    // Destroys the kept windows a window owns (a window's owned windows go before it).
+    virtual void DestroyOwned(HWND owner) { (void)owner; }
 };
 void SetForeignWindows(ForeignWindows* windows);
 // The keeper of a handle that is not a window of platform/user, or null.

@@ -43,6 +43,7 @@ struct Window {
     bool messageOnly = false;
     SDL_Window* sdl = nullptr;
     HMENU menu = nullptr;
+    HICON icon = nullptr;
 };
 
 std::recursive_mutex
@@ -297,6 +298,9 @@ BOOL DestroyWindow(HWND hwnd) {
         ForeignWindows* f = ForeignKeeper(hwnd);
         return f ? f->Destroy(hwnd) : FALSE;
     }
+    // Owned dialogs go first, as they do on Windows.
+    if (g_foreign)
+        g_foreign->DestroyOwned(hwnd);
     w->proc(hwnd, WM_DESTROY, 0, 0);
     std::lock_guard<std::recursive_mutex> lk(g_lock);
     g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), w), g_windows.end());
@@ -712,4 +716,41 @@ BOOL ReleaseCapture() {
 
 HWND GetCapture() {
     return g_capture;
+}
+
+BOOL AnimateWindow(HWND, DWORD, DWORD) {
+    return FALSE;
+}
+
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
+    if (index != GCLP_HICON)
+        return 0;
+    if (Window* w = FromHandle(hwnd))
+        return (ULONG_PTR)w->icon;
+    ForeignWindows* f = ForeignKeeper(hwnd);
+    return f ? (ULONG_PTR)f->GetLong(hwnd, GCLP_HICON) : 0;
+}
+
+ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+    if (index != GCLP_HICON)
+        return 0;
+    Window* w = FromHandle(hwnd);
+    if (!w) {
+        ForeignWindows* f = ForeignKeeper(hwnd);
+        return f ? (ULONG_PTR)f->SetLong(hwnd, GCLP_HICON, value) : 0;
+    }
+    const HICON old = w->icon;
+    w->icon = (HICON)value;
+    if (w->sdl) {
+        constexpr int kSide = 32;
+        std::vector<uint32_t> pixels((size_t)kSide * kSide);
+        if (DrawIconPixels((int)value, kSide, pixels.data())) {
+            if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kSide, kSide, 32,
+                                                                    kSide * 4, SDL_PIXELFORMAT_ARGB8888)) {
+                SDL_SetWindowIcon(w->sdl, s);
+                SDL_FreeSurface(s);
+            }
+        }
+    }
+    return (ULONG_PTR)old;
 }

@@ -94,6 +94,7 @@ struct DEVMODEW {
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+#define WM_MOVING 0x0216
 #define WM_ACTIVATE 0x0006
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
@@ -325,6 +326,15 @@ LONG GetWindowLongA(HWND hwnd, int index);
 LONG SetWindowLongA(HWND hwnd, int index, LONG value);
 
 BOOL ShowWindow(HWND hwnd, int cmdShow);
+// Showing with an animation: there is none here, so it answers FALSE and the caller shows the window plainly.
+#define AW_CENTER 0x00000010
+#define AW_ACTIVATE 0x00020000
+BOOL AnimateWindow(HWND hwnd, DWORD time, DWORD flags);
+// The class icon (GCLP_HICON) of a window: one of the program's icons 100, 101, 102 (LoadIconW). The main
+// window shows it as its window icon, a dialog as its title bar's. Answers the previous icon.
+#define GCLP_HICON (-14)
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
+ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
