@@ -7,18 +7,17 @@
 namespace quillon::battle::act {
 
 pre_unit_t::pre_unit_t(const pre_unit_t& other)
-    : detail::pre_unit_t(other), area(other.area), area_now(other.area_now), voice_kinds(other.voice_kinds),
-      riders(other.riders), voice_candidates(other.voice_candidates), centre(other.centre),
-      centre_valid(other.centre_valid) {}
+    : detail::pre_unit_t(other), area(other.area), area_now(other.area_now), values(other.values),
+      riders(other.riders), values2(other.values2), centre(other.centre), centre_valid(other.centre_valid) {}
 
 pre_unit_t& pre_unit_t::operator=(const pre_unit_t& other) {
     if (this != &other) {
         detail::pre_unit_t::operator=(other);
         area = other.area;
         area_now = other.area_now;
-        voice_kinds = other.voice_kinds;
+        values = other.values;
         riders = other.riders;
-        voice_candidates = other.voice_candidates;
+        values2 = other.values2;
         centre = other.centre;
         centre_valid = other.centre_valid;
     }
@@ -26,9 +25,8 @@ pre_unit_t& pre_unit_t::operator=(const pre_unit_t& other) {
 }
 
 pre_unit_t::pre_unit_t(pre_unit_t&& other) noexcept
-    : detail::pre_unit_t(other), area(other.area), area_now(other.area_now),
-      voice_kinds(std::move(other.voice_kinds)), riders(std::move(other.riders)),
-      voice_candidates(std::move(other.voice_candidates)), centre(other.centre),
+    : detail::pre_unit_t(other), area(other.area), area_now(other.area_now), values(std::move(other.values)),
+      riders(std::move(other.riders)), values2(std::move(other.values2)), centre(other.centre),
       centre_valid(other.centre_valid) {}
 
 pre_unit_t& pre_unit_t::operator=(pre_unit_t&& other) noexcept {
@@ -36,9 +34,9 @@ pre_unit_t& pre_unit_t::operator=(pre_unit_t&& other) noexcept {
         detail::pre_unit_t::operator=(other);
         area = other.area;
         area_now = other.area_now;
-        voice_kinds = std::move(other.voice_kinds);
+        values = std::move(other.values);
         riders = std::move(other.riders);
-        voice_candidates = std::move(other.voice_candidates);
+        values2 = std::move(other.values2);
         centre = other.centre;
         centre_valid = other.centre_valid;
     }

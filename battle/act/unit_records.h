@@ -78,11 +78,11 @@ class pre_unit_t : public detail::pre_unit_t {
     stratum::grid_rect area_now{};
     std::shared_ptr<Interface::step_placement_t> step_data; // handed to the actor's step command (owned)
     // The voice kinds the unit says in the action (filled by the battle logic).
-    std::vector<int32_t> voice_kinds;
+    std::vector<int32_t> values;
     // Units that ride along with this one: their areas before and after the move.
     std::map<UNIT_ID, std::pair<stratum::grid_rect, stratum::grid_rect>> riders;
     // Kinds of which the unit says one drawn at random (0 among them is no voice).
-    std::vector<int32_t> voice_candidates;
+    std::vector<int32_t> values2;
     stratum::float_point centre{0.0f, 0.0f}; // the cached centre of `area`
     bool centre_valid = false;
 };

@@ -31,7 +31,7 @@ void drop(std::vector<int32_t>& kinds, int32_t kind) {
 }
 
 bool candidates_left(const pre_unit_t& unit) {
-    std::vector<int32_t> c = unit.voice_candidates;
+    std::vector<int32_t> c = unit.values2;
     sort_unique(c);
     return !c.empty() && !(c.size() == 1 && c.front() == 0);
 }
@@ -39,8 +39,8 @@ bool candidates_left(const pre_unit_t& unit) {
 } // namespace
 
 std::vector<int32_t> voice_kinds_of(const pre_unit_t& unit, uint32_t draw) {
-    std::vector<int32_t> kinds = unit.voice_kinds;
-    std::vector<int32_t> candidates = unit.voice_candidates;
+    std::vector<int32_t> kinds = unit.values;
+    std::vector<int32_t> candidates = unit.values2;
     sort_unique(candidates);
     if (!candidates.empty() && candidates.front() == 0)
         candidates.erase(candidates.begin());
@@ -58,7 +58,7 @@ void schedule_voices(const Interface::interface_t& iface, lane_pair_t& lanes, co
                      const timing_t& timing, const pre_unit_t& unit, double offset) {
     if (unit.has_mark || !unit.row || (unit.row[kVoiceByte] & kVoiceBit) == 0)
         return;
-    if (unit.voice_kinds.empty() && unit.voice_candidates.empty())
+    if (unit.values.empty() && unit.values2.empty())
         return;
     std::vector<int32_t> kinds = voice_kinds_of(unit, candidates_left(unit) ? Xorshift::global_rand() : 0u);
     auto say = [&](double at, int32_t kind) {

@@ -37,8 +37,8 @@ TEST(VoiceKinds, GivenKindsJoinOneCandidateAndThePairsThinThem) {
     };
     for (const Case& c : cases) {
         pre_unit_t unit;
-        unit.voice_kinds = c.given;
-        unit.voice_candidates = c.candidates;
+        unit.values = c.given;
+        unit.values2 = c.candidates;
         EXPECT_EQ(voice_kinds_of(unit, c.draw), c.said)
             << ::testing::PrintToString(c.given) << " " << ::testing::PrintToString(c.candidates);
     }
@@ -70,7 +70,7 @@ class VoiceSchedule : public acttest::StateTest {
 };
 
 TEST_F(VoiceSchedule, TheOptionsMoveTheHitAndFinishKindsAndTheRestSpeakAtTheEnd) {
-    unit.voice_kinds = {34, 13, 2, 12, 33};
+    unit.values = {34, 13, 2, 12, 33};
     struct Case {
         uint8_t options;
         std::vector<std::string> said;
@@ -94,7 +94,7 @@ TEST_F(VoiceSchedule, TheOptionsMoveTheHitAndFinishKindsAndTheRestSpeakAtTheEnd)
 }
 
 TEST_F(VoiceSchedule, SilencedUnitsAndUnitsWithoutAVoiceSayNothing) {
-    unit.voice_kinds = {2};
+    unit.values = {2};
     unit.has_mark = true;
     Schedule();
     EXPECT_TRUE(Said().empty()) << "the silencing condition";
@@ -109,10 +109,10 @@ TEST_F(VoiceSchedule, SilencedUnitsAndUnitsWithoutAVoiceSayNothing) {
 
 TEST_F(VoiceSchedule, TheCandidateIsDrawnFromTheGlobalStreamOnlyWhenThereIsOne) {
     Xorshift::global_state_t saved = Xorshift::global_state;
-    unit.voice_kinds = {2};
+    unit.values = {2};
     Schedule();
     EXPECT_EQ(Xorshift::global_state, saved) << "no candidates, no draw";
-    unit.voice_candidates = {0, 5, 6, 8};
+    unit.values2 = {0, 5, 6, 8};
     Xorshift::global_state_t copy = Xorshift::global_state;
     const int32_t drawn = std::array<int32_t, 3>{5, 6, 8}[copy.next() % 3];
     Schedule();
@@ -122,7 +122,7 @@ TEST_F(VoiceSchedule, TheCandidateIsDrawnFromTheGlobalStreamOnlyWhenThereIsOne) 
 }
 
 TEST_F(VoiceSchedule, TheLinkSchedulesTheRecordsVoicesUnlessTheBattleSaysOtherwise) {
-    unit.voice_kinds = {2};
+    unit.values = {2};
     trace.entries.clear();
     Interface::battle_link().schedule_unit_voices(stage.handle, lanes, action, timing, unit, 0.0);
     EXPECT_EQ(Said(), (std::vector<std::string>{"speak_voices(7, 1, 2) @0.8"}));
