@@ -206,7 +206,9 @@ void ChooseMessageFont(HWND page) {
     choose.lStructSize = sizeof choose;
     choose.hwndOwner = page;
     choose.lpLogFont = &font;
-    choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS;
+    // Scalable faces that exist, without vertical ones; no size or script to choose.
+    choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS | CF_SCALABLEONLY | CF_TTONLY |
+                   CF_FORCEFONTEXIST | CF_NOSIZESEL | CF_NOSCRIPTSEL;
     SetFontChooserFilter(&FaceFilter, nullptr);
     const BOOL chosen = ChooseFontW(&choose);
     SetFontChooserFilter(nullptr, nullptr);

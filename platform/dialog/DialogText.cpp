@@ -5,11 +5,13 @@
 #include "platform/win32/wstring.h"
 
 #include <gtk/gtk.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace platform::dialog {
@@ -55,7 +57,12 @@ gboolean PumpProgram(gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
+DWORD g_chooserFlags = 0;
+
 gboolean FilterFace(const PangoFontFamily* family, const PangoFontFace* face, gpointer) {
+    if ((g_chooserFlags & (CF_SCALABLEONLY | CF_TTONLY)) &&
+        !FontFamilyScalable(pango_font_family_get_name(const_cast<PangoFontFamily*>(family))))
+        return FALSE;
     if (!g_filter)
         return TRUE;
     PangoFontDescription* d = pango_font_face_describe(const_cast<PangoFontFace*>(face));
@@ -113,6 +120,27 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size) {
     return GetTextExtentPoint32W(hdc, wide.c_str(), (int)wide.size(), size);
 }
 
+bool FontFamilyScalable(const char* family) {
+    if (!family || !*family)
+        return false;
+    static std::map<std::string, bool> known;
+    if (auto it = known.find(family); it != known.end())
+        return it->second;
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, (const FcChar8*)family, FC_SCALABLE,
+                                        FcTypeBool, FcTrue, (char*)nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, (char*)nullptr);
+    FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    const bool scalable = set && set->nfont > 0;
+    if (set)
+        FcFontSetDestroy(set);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    known[family] = scalable;
+    return scalable;
+}
+
 void SetFontChooserFilter(FontChooserFilter filter, void* data) {
     g_filter = filter;
     g_filterData = data;
@@ -122,7 +150,12 @@ BOOL ChooseFontW(CHOOSEFONTW* choose) {
     if (!choose || !choose->lpLogFont || !GtkView())
         return FALSE;
     GtkWidget* dialog = gtk_font_chooser_dialog_new(nullptr, nullptr);
+    g_chooserFlags = choose->Flags;
     gtk_font_chooser_set_filter_func(GTK_FONT_CHOOSER(dialog), FilterFace, nullptr, nullptr);
+    if (choose->Flags & CF_NOSIZESEL)
+        gtk_font_chooser_set_level(
+            GTK_FONT_CHOOSER(dialog),
+            (GtkFontChooserLevel)(GTK_FONT_CHOOSER_LEVEL_FAMILY | GTK_FONT_CHOOSER_LEVEL_STYLE));
     LOGFONTW& lf = *choose->lpLogFont;
     if (choose->Flags & CF_INITTOLOGFONTSTRUCT) {
         std::u16string face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + 32, u'\0'));

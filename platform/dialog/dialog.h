@@ -89,6 +89,14 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
 #define CF_INITTOLOGFONTSTRUCT 0x00000040
 #define CF_NOVERTFONTS 0x01000000
 #define CF_ENABLEHOOK 0x00000008
+// Only faces drawn from outlines (fontconfig's scalable faces; TrueType and OpenType alike).
+#define CF_SCALABLEONLY 0x00020000
+#define CF_TTONLY 0x00040000
+#define CF_FORCEFONTEXIST 0x00010000
+// The chooser offers no size (family and style only); GTK has no script list, so CF_NOSCRIPTSEL changes
+// nothing.
+#define CF_NOSIZESEL 0x00200000
+#define CF_NOSCRIPTSEL 0x00800000
 typedef UINT_PTR (*LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
 struct CHOOSEFONTW {
     DWORD lStructSize;
@@ -111,6 +119,8 @@ struct CHOOSEFONTW {
 typedef bool (*FontChooserFilter)(const char* family, bool slanted, void* data);
 void SetFontChooserFilter(FontChooserFilter filter, void* data);
 BOOL ChooseFontW(CHOOSEFONTW* choose);
+// Whether an installed family has a scalable face (false for an unknown family).
+bool FontFamilyScalable(const char* family);
 
 // Measures text with Pango in the font selected into the device context (GetDC and SelectObject of
 // platform/gdiplus); without one, in the dialogs' own font.

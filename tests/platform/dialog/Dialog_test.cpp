@@ -451,4 +451,12 @@ TEST_F(DialogTest, AnsweredDialogIsClickedOnceItsButtonCanBePressed) {
     unsetenv("VELMORRA_DIALOG_ANSWERS");
 }
 
+// The font dialog's "scalable only" filter asks fontconfig; an unknown family is never offered.
+TEST(FontChooserTest, OnlyInstalledScalableFamiliesCount) {
+    EXPECT_TRUE(FontFamilyScalable("DejaVu Sans"));
+    EXPECT_FALSE(FontFamilyScalable("No Such Family Anywhere"));
+    EXPECT_FALSE(FontFamilyScalable(""));
+    EXPECT_FALSE(FontFamilyScalable(nullptr));
+}
+
 } // namespace
