@@ -3,7 +3,9 @@
 #include "app/D3DApplication.h"
 #include "app/DirectSound.h"
 #include "launcher/DialogUtilities.h"
+#include "platform/gdiplus/gdiplus.h"
 #include "platform/win32/sysinfo.h"
+#include "qlib/FontDesc.h"
 #include "qlib/HResult.h"
 #include "qlib/LocalText.h"
 #include "qlib/SystemInformation.h"
@@ -96,6 +98,9 @@ void FillSummary(HWND page) {
                         .c_str());
 }
 
+HBRUSH g_detailBrush = nullptr;
+FontKeeper g_detailFonts;
+
 void ShowDetail(HWND page, bool detail) {
     for (int id : kSummary)
         if (HWND c = GetDlgItem(page, id)) {
@@ -105,6 +110,7 @@ void ShowDetail(HWND page, bool detail) {
     if (HWND view = GetDlgItem(page, 1230)) {
         EnableWindow(view, detail ? TRUE : FALSE);
         ShowWindow(view, detail ? SW_SHOW : SW_HIDE);
+        SetRepaintOnPaint(view, detail);
     }
 }
 
@@ -125,11 +131,37 @@ std::string FormatDriverVersion(uint32_t high, uint32_t low) {
     return text;
 }
 
-INT_PTR CALLBACK SystemEnvironmentPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+LRESULT CALLBACK RepaintOnPaint(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    const auto replaced = (WNDPROC)GetWindowLongPtrW(hwnd, GWLP_USERDATA);
+    return replaced ? CallWindowProcW(replaced, hwnd, msg, wParam, lParam) : 0;
+}
+
+void SetRepaintOnPaint(HWND hwnd, bool on) {
+    if (!hwnd)
+        return;
+    const auto current = (WNDPROC)GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
+    if (on && current != RepaintOnPaint) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, (LONG_PTR)current);
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, (LONG_PTR)RepaintOnPaint);
+    } else if (!on && current == RepaintOnPaint) {
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    }
+}
+
+INT_PTR CALLBACK SystemEnvironmentPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_INITDIALOG:
         ReparentSettingsPage(hwnd);
         CheckDlgButton(hwnd, 1228, BST_UNCHECKED);
+        if (!g_detailBrush)
+            g_detailBrush = CreateSolidBrush(kDetailBack);
+        if (HWND view = GetDlgItem(hwnd, 1230)) {
+            const LOGFONTW& font = INTERNATIONAL::interface_font_m().records[0].logfont;
+            SetControlFont(g_detailFonts, view, font, 12);
+        }
         ShowDetail(hwnd, false);
         SetDlgItemTextW(hwnd, 1230, LogText().c_str());
         FillSummary(hwnd);
@@ -155,8 +187,24 @@ INT_PTR CALLBACK SystemEnvironmentPage(HWND hwnd, UINT msg, WPARAM wParam, LPARA
         }
         return FALSE;
     }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+        if ((HWND)lParam != GetDlgItem(hwnd, 1230))
+            return FALSE;
+        SetBkMode((HDC)wParam, OPAQUE);
+        SetTextColor((HDC)wParam, kDetailText);
+        SetBkColor((HDC)wParam, kDetailBack);
+        return (INT_PTR)g_detailBrush;
     case WM_DESTROY:
         g_drives.clear();
+        if (HWND view = GetDlgItem(hwnd, 1230)) {
+            SetRepaintOnPaint(view, false);
+            g_detailFonts.Release(view);
+        }
+        if (g_detailBrush) {
+            DeleteObject(g_detailBrush);
+            g_detailBrush = nullptr;
+        }
         return FALSE;
     default:
         return FALSE;

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace launcher {
 
@@ -195,6 +196,46 @@ bool FaceFilter(const char* family, bool slanted, void*) {
     return MessageFontFaceAllowed(family, slanted);
 }
 
+// The density bar under the background slider: the message window's colour from clear to solid over a
+// chequered ground.
+constexpr WORD kColourBar = 1360;
+
+void RegisterColourBar() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    constexpr int kWidth = 256, kHeight = 8;
+    std::vector<uint32_t> argb((size_t)kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool light = ((x / 4) + (y / 4)) % 2 == 0;
+            const int ground = light ? 0xE0 : 0xA0;
+            const int alpha = x * 255 / (kWidth - 1);
+            auto mix = [&](int colour) { return (colour * alpha + ground * (255 - alpha)) / 255; };
+            argb[(size_t)y * kWidth + x] =
+                0xFF000000u | (uint32_t)mix(0x20) << 16 | (uint32_t)mix(0x28) << 8 | (uint32_t)mix(0x48);
+        }
+    RegisterBitmapResource(kColourBar, kWidth, kHeight, argb.data());
+}
+
+// The bar as wide as the slider above it, its height following the picture's proportions.
+void PlaceColourBar(HWND page) {
+    RegisterColourBar();
+    HWND bar = GetDlgItem(page, kColourBar);
+    HWND slider = GetDlgItem(page, 1325);
+    HANDLE picture = LoadImageW(nullptr, MAKEINTRESOURCEW(kColourBar), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR);
+    SIZE size{};
+    RECT r{};
+    if (!bar || !slider || !picture || !GetBitmapSize(picture, &size) || !GetWindowRect(slider, &r) ||
+        size.cx <= 0)
+        return;
+    const int width = r.right - r.left;
+    SetWindowPos(bar, nullptr, 0, 0, width, std::max(1, (int)(width * size.cy / size.cx)),
+                 SWP_NOMOVE | SWP_NOZORDER);
+    SendMessageW(bar, STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)picture);
+}
+
 void ChooseMessageFont(HWND page) {
     LOGFONTW font = INTERNATIONAL::message_font().records[0].logfont;
     font.lfHeight = 22;
@@ -340,6 +381,7 @@ INT_PTR CALLBACK MessageSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
         SendDlgItemMessageW(hwnd, 1260, TBM_SETPOS, TRUE, auto_);
         ShowAutoSpeed(hwnd, auto_);
         SetDlgItemTextW(hwnd, 1340, FaceOf(scenario::MessageFontDescription().logfont).c_str());
+        PlaceColourBar(hwnd);
         for (const auto& hint : kHints)
             if (HWND c = GetDlgItem(hwnd, hint.control))
                 if (const char16_t* text = system_text.get(hint.text); text && *text)

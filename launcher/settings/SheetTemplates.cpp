@@ -60,7 +60,7 @@ DialogTemplate MakeMessagePage() {
     c.push_back({-1, WC_STATICW, kLabel, 8, 8, 60, 10, {u"背景の濃さ", u"Background"}});
     c.push_back({1325, TRACKBAR_CLASSW, kSlider, 70, 6, 130, 14, {}});
     c.push_back({1251, WC_EDITW, kNumber, 204, 7, 24, 12, {}});
-    c.push_back({1360, WC_STATICW, kLabel, 70, 21, 130, 4, {}});
+    c.push_back({1360, WC_STATICW, WS_VISIBLE | SS_BITMAP, 70, 21, 130, 4, {}});
     c.push_back({-1, WC_STATICW, kLabel, 8, 32, 60, 10, {u"表示速度", u"Text speed"}});
     c.push_back({1253, TRACKBAR_CLASSW, WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS, 70, 30, 130, 14, {}});
     c.push_back({1255, WC_EDITW, WS_VISIBLE | WS_BORDER | ES_READONLY, 8, 48, 270, 14, {}});

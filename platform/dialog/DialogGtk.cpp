@@ -2,6 +2,7 @@
 // widget placed at its rectangle. The records stay the truth: the view follows their changes, and what the
 // user does in a widget reaches the records as the same actions the automation uses.
 #include "platform/dialog/DialogInternal.h"
+#include "platform/gdiplus/gdiplus.h"
 #include "platform/user/Menu.h"
 #include "platform/user/UserInternal.h"
 #include "platform/win32/wstring.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,6 +30,7 @@ struct Widgets {
     GtkWidget* tipLabel = nullptr;
     GtkWidget* container = nullptr;
     GtkCssProvider* css = nullptr;
+    GtkCssProvider* colourCss = nullptr; // the colours the dialog answers for the control
     guint pulse = 0;
     bool updating = false;
 };
@@ -70,6 +73,44 @@ GdkPixbuf* ProgramIcon(int size) {
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(s, 0, 0, size, size);
     cairo_surface_destroy(s);
     return pixbuf;
+}
+
+void ApplyCss(GtkWidget* widget, GtkCssProvider** provider, const std::string& css);
+
+// Edits and statics ask the dialog that holds them for their colours, as on Windows: a brush answered (with
+// the text colour set on the device context) colours the control; no answer keeps the theme's.
+void ApplyControlColours(Win* w, Widgets* v);
+
+std::string CssColour(COLORREF c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", (unsigned)(c & 0xFF), (unsigned)((c >> 8) & 0xFF),
+                  (unsigned)((c >> 16) & 0xFF));
+    return text;
+}
+
+void ApplyControlColours(Win* w, Widgets* v) {
+    if (!v->main || (w->kind != Kind::Edit && w->kind != Kind::Static))
+        return;
+    Win* d = Find(w->parent);
+    if (!d || d->kind != Kind::Dialog)
+        return;
+    // Read-only and disabled edits ask as statics do.
+    const UINT msg =
+        w->kind == Kind::Edit && !w->readOnly && w->enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
+    HDC dc = GetDC(w->handle);
+    const HBRUSH brush = (HBRUSH)SendMessageW(d->handle, msg, (WPARAM)dc, (LPARAM)w->handle);
+    LOGBRUSH lb{};
+    std::string css;
+    if (brush && GetObjectW(brush, sizeof lb, &lb) == (int)sizeof lb) {
+        const std::string text = CssColour(GetTextColor(dc));
+        const std::string back = CssColour(lb.lbColor);
+        css = "textview text, textview, entry, label { color: " + text + "; background-color: " + back +
+              "; caret-color: " + text + "; }";
+    }
+    ReleaseDC(w->handle, dc);
+    if (css.empty() && !v->colourCss)
+        return;
+    ApplyCss(v->main, &v->colourCss, css);
 }
 
 // Icons 101 and 102 (and 100) from the window layer's drawings.
@@ -471,6 +512,8 @@ class GtkDialogView final : public View {
             gtk_widget_destroy(v->outer);
         if (v->css)
             g_object_unref(v->css);
+        if (v->colourCss)
+            g_object_unref(v->colourCss);
         delete v;
         w->view = nullptr;
     }
@@ -772,6 +815,7 @@ class GtkDialogView final : public View {
             gtk_container_add(GTK_CONTAINER(box), v->main);
         gtk_widget_show(v->main);
         AddPointerSignals(w, box);
+        ApplyControlColours(w, v);
     }
 
   public:
@@ -781,10 +825,13 @@ class GtkDialogView final : public View {
             if (w->kind == Kind::Tooltip)
                 break;
             gtk_widget_set_visible(v->outer, w->visible ? TRUE : FALSE);
+            if (w->visible)
+                ApplyControlColours(w, v);
             break;
         case Change::Enabled:
             if (v->outer)
                 gtk_widget_set_sensitive(v->outer, w->enabled ? TRUE : FALSE);
+            ApplyControlColours(w, v);
             break;
         case Change::Rect:
             if (v->fixed && !(GTK_IS_WINDOW(v->outer) && (w->style & WS_THICKFRAME))) {
@@ -849,7 +896,25 @@ class GtkDialogView final : public View {
                 }
             } else if (v->main && GTK_IS_IMAGE(v->main)) {
                 UINT_PTR id = (UINT_PTR)w->image;
-                if (id >= 100 && id <= 102) {
+                if (const BitmapResource* b = FindBitmap(w->image)) {
+                    GdkPixbuf* full = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, b->width, b->height);
+                    guchar* rows = gdk_pixbuf_get_pixels(full);
+                    const int stride = gdk_pixbuf_get_rowstride(full);
+                    for (int y = 0; y < b->height; ++y)
+                        for (int x = 0; x < b->width; ++x) {
+                            const uint32_t c = b->argb[(size_t)y * b->width + x];
+                            guchar* p = rows + (size_t)y * stride + (size_t)x * 4;
+                            p[0] = (guchar)(c >> 16), p[1] = (guchar)(c >> 8), p[2] = (guchar)c;
+                            p[3] = (guchar)(c >> 24);
+                        }
+                    const int cx = std::max<LONG>(1, w->rect.right - w->rect.left);
+                    const int cy = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+                    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, cx, cy, GDK_INTERP_BILINEAR);
+                    gtk_image_set_from_pixbuf(GTK_IMAGE(v->main), scaled ? scaled : full);
+                    if (scaled)
+                        g_object_unref(scaled);
+                    g_object_unref(full);
+                } else if (id >= 100 && id <= 102) {
                     int side = std::max<LONG>(
                         16, std::min(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
                     if (GdkPixbuf* icon = ProgramIcon(side)) {

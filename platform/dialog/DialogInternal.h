@@ -169,6 +169,13 @@ class View {
     virtual UINT PopupMenu(HMENU menu, int x, int y, Win* owner) = 0;
 };
 
+// A registered bitmap behind a handle from LoadImageW, or null.
+struct BitmapResource {
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+};
+const BitmapResource* FindBitmap(HANDLE bitmap);
+
 // The GTK view, once GTK could start on a display (never with SDL's offscreen or dummy video); null
 // otherwise.
 View* GtkView();

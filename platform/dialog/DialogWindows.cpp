@@ -602,8 +602,50 @@ HICON LoadIconW(HINSTANCE, LPCWSTR name) {
     return IS_INTRESOURCE(name) && id >= 100 && id <= 102 ? (HICON)id : nullptr;
 }
 
+namespace {
+
+// Bitmap handles are their resource number above this base, apart from the icons' small numbers.
+constexpr uintptr_t kBitmapBase = 0x20000;
+std::map<WORD, platform::dialog::BitmapResource> g_bitmaps;
+
+} // namespace
+
+namespace platform::dialog {
+
+const BitmapResource* FindBitmap(HANDLE bitmap) {
+    const uintptr_t value = (uintptr_t)bitmap;
+    if (value <= kBitmapBase || value > kBitmapBase + 0xFFFF)
+        return nullptr;
+    auto it = g_bitmaps.find((WORD)(value - kBitmapBase));
+    return it == g_bitmaps.end() ? nullptr : &it->second;
+}
+
+} // namespace platform::dialog
+
+void RegisterBitmapResource(WORD id, int width, int height, const uint32_t* argb) {
+    if (!id || width <= 0 || height <= 0 || !argb)
+        return;
+    platform::dialog::BitmapResource& b = g_bitmaps[id];
+    b.width = width;
+    b.height = height;
+    b.argb.assign(argb, argb + (size_t)width * height);
+}
+
+BOOL GetBitmapSize(HANDLE bitmap, SIZE* size) {
+    const platform::dialog::BitmapResource* b = platform::dialog::FindBitmap(bitmap);
+    if (!b || !size)
+        return FALSE;
+    *size = {b->width, b->height};
+    return TRUE;
+}
+
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int, int, UINT) {
-    return type == IMAGE_ICON ? (HANDLE)LoadIconW(instance, name) : nullptr;
+    if (type == IMAGE_ICON)
+        return (HANDLE)LoadIconW(instance, name);
+    if (type != IMAGE_BITMAP || !IS_INTRESOURCE(name))
+        return nullptr;
+    const WORD id = (WORD)(uintptr_t)name;
+    return g_bitmaps.count(id) ? (HANDLE)(kBitmapBase + id) : nullptr;
 }
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,

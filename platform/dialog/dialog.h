@@ -83,6 +83,11 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 #define LR_DEFAULTCOLOR 0
 #define LR_SHARED 0x8000
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+// Pictures built into the program (IMAGE_BITMAP for LoadImageW): registered under a resource number as
+// top-down ARGB pixels, copied. A picture static (SS_BITMAP) shows its bitmap stretched over the control.
+void RegisterBitmapResource(WORD id, int width, int height, const uint32_t* argb);
+// The pixel size of a bitmap from LoadImageW; FALSE for anything else.
+BOOL GetBitmapSize(HANDLE bitmap, SIZE* size);
 
 // The font dialog: GTK's font chooser, with the faces the filter allows.
 #define CF_SCREENFONTS 0x00000001

@@ -340,7 +340,13 @@ WORD To565(ARGB c) {
 
 struct HdcState {
     HFONT font = nullptr;
+    COLORREF text = 0, back = 0xFFFFFF;
+    int mode = OPAQUE;
 };
+struct BrushObject {
+    COLORREF color;
+};
+std::set<BrushObject*> g_brushes;
 std::map<HDC, HdcState> g_dcs;
 uintptr_t g_nextDc = 0x1000;
 
@@ -405,6 +411,12 @@ BOOL DeleteObject(HGDIOBJ object) {
     if (!object)
         return FALSE;
     std::lock_guard<std::recursive_mutex> lk(g_ftLock);
+    if (g_brushes.erase((BrushObject*)object)) {
+        delete (BrushObject*)object;
+        return TRUE;
+    }
+    if (!g_fonts.count((FontObject*)object))
+        return FALSE;
     for (auto& [dc, st] : g_dcs)
         if ((HGDIOBJ)st.font == object)
             st.font = nullptr;
@@ -415,10 +427,59 @@ BOOL DeleteObject(HGDIOBJ object) {
 
 int GetObjectW(HGDIOBJ object, int size, void* out) {
     std::lock_guard<std::recursive_mutex> lk(g_ftLock);
+    if (g_brushes.count((BrushObject*)object)) {
+        if (size < (int)sizeof(LOGBRUSH) || !out)
+            return 0;
+        LOGBRUSH lb{BS_SOLID, ((BrushObject*)object)->color, 0};
+        std::memcpy(out, &lb, sizeof lb);
+        return (int)sizeof lb;
+    }
     if (!g_fonts.count((FontObject*)object) || size < (int)sizeof(LOGFONTW) || !out)
         return 0;
     std::memcpy(out, &((FontObject*)object)->lf, sizeof(LOGFONTW));
     return (int)sizeof(LOGFONTW);
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    auto* brush = new BrushObject{color & 0xFFFFFF};
+    std::lock_guard<std::recursive_mutex> lk(g_ftLock);
+    g_brushes.insert(brush);
+    return (HBRUSH)brush;
+}
+
+namespace {
+
+// Reads and replaces one field of a device context's state; `fallback` for an unknown context.
+template <class T> T SwapDcField(HDC hdc, T HdcState::*field, T value, T fallback, bool write) {
+    std::lock_guard<std::recursive_mutex> lk(g_ftLock);
+    auto it = g_dcs.find(hdc);
+    if (it == g_dcs.end())
+        return fallback;
+    T old = it->second.*field;
+    if (write)
+        it->second.*field = value;
+    return old;
+}
+
+} // namespace
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+    return SwapDcField(hdc, &HdcState::text, color & 0xFFFFFF, (COLORREF)CLR_INVALID, true);
+}
+COLORREF GetTextColor(HDC hdc) {
+    return SwapDcField(hdc, &HdcState::text, (COLORREF)0, (COLORREF)CLR_INVALID, false);
+}
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+    return SwapDcField(hdc, &HdcState::back, color & 0xFFFFFF, (COLORREF)CLR_INVALID, true);
+}
+COLORREF GetBkColor(HDC hdc) {
+    return SwapDcField(hdc, &HdcState::back, (COLORREF)0, (COLORREF)CLR_INVALID, false);
+}
+int SetBkMode(HDC hdc, int mode) {
+    return SwapDcField(hdc, &HdcState::mode, mode, 0, mode == TRANSPARENT || mode == OPAQUE);
+}
+int GetBkMode(HDC hdc) {
+    return SwapDcField(hdc, &HdcState::mode, 0, 0, false);
 }
 
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {

@@ -106,11 +106,28 @@ int GetDeviceCaps(HDC hdc, int index);
 HFONT CreateFontIndirectW(const LOGFONTW* lf);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);
-// The logical font of a font object (size sizeof(LOGFONTW)); 0 for anything else.
+// The logical font of a font object (size sizeof(LOGFONTW)), the LOGBRUSH of a brush; 0 for anything else.
 int GetObjectW(HGDIOBJ object, int size, void* out);
 #define OBJ_FONT 6
 // The font selected into a device context, or null.
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
+// Solid brushes and a device context's text colours (what a dialog answers a control's colour request with).
+#define BS_SOLID 0
+#define TRANSPARENT 1
+#define OPAQUE 2
+#define CLR_INVALID 0xFFFFFFFF
+struct LOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    ULONG_PTR lbHatch;
+};
+HBRUSH CreateSolidBrush(COLORREF color);
+COLORREF SetTextColor(HDC hdc, COLORREF color);
+COLORREF GetTextColor(HDC hdc);
+COLORREF SetBkColor(HDC hdc, COLORREF color);
+COLORREF GetBkColor(HDC hdc);
+int SetBkMode(HDC hdc, int mode);
+int GetBkMode(HDC hdc);
 BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm);
 UINT GetOutlineTextMetricsA(HDC hdc, UINT size, OUTLINETEXTMETRICA* otm);
 // Calls the procedure once when a family of that name (or a substitute the program knows for it) is

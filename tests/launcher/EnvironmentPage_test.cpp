@@ -2,6 +2,7 @@
 // number out of range, the detail view with the log's text toggled back to the summary.
 #include "app/DirectSound.h"
 #include "launcher/settings/EnvironmentPage.h"
+#include "platform/gdiplus/gdiplus.h"
 #include "platform/win32/wstring.h"
 #include "qlib/log.h"
 #include "tests/launcher/SheetFixture.h"
@@ -66,16 +67,42 @@ TEST_F(EnvironmentPageTest, DetailViewShowsTheLogAndTogglingBackRestoresTheSumma
         };
         const auto before = state();
         EXPECT_FALSE(before.back().first);
+        HWND view = GetDlgItem(page, 1230);
+        const LONG_PTR ownProc = GetWindowLongPtrW(view, GWLP_WNDPROC);
         ASSERT_TRUE(DialogClick(GetDlgItem(page, 1228)));
         const auto detail = state();
         EXPECT_TRUE(detail.back().first);
         EXPECT_FALSE(detail.front().first);
+        // Shown, the view repaints whole on every paint request and still answers as an edit.
+        EXPECT_EQ(GetWindowLongPtrW(view, GWLP_WNDPROC), (LONG_PTR)launcher::RepaintOnPaint);
+        EXPECT_EQ(GetWindowLongPtrW(view, GWLP_USERDATA), ownProc);
+        EXPECT_FALSE(testsupport::ItemText(page, 1230).empty());
         // The log as written so far (the test's own lines follow the ones it began with).
         EXPECT_EQ(testsupport::ItemText(page, 1230).rfind(u"[Information]\r\nCPU line\r\n", 0), 0u);
         ASSERT_TRUE(DialogClick(GetDlgItem(page, 1228)));
         EXPECT_EQ(state(), before);
+        EXPECT_EQ(GetWindowLongPtrW(view, GWLP_WNDPROC), ownProc);
     });
     quillon::LOG::SetLogFileNameForTesting(nullptr);
+}
+
+// The detail view asks for light grey on dark grey; the other controls keep the theme's colours.
+TEST_F(EnvironmentPageTest, TheDetailViewIsLightGreyOnDarkGrey) {
+    OnPage([](HWND page) {
+        HWND view = GetDlgItem(page, 1230);
+        HDC dc = GetDC(view);
+        for (UINT msg : {WM_CTLCOLORSTATIC, WM_CTLCOLOREDIT}) {
+            const auto brush = (HBRUSH)SendMessageW(page, msg, (WPARAM)dc, (LPARAM)view);
+            LOGBRUSH lb{};
+            ASSERT_EQ(GetObjectW(brush, sizeof lb, &lb), (int)sizeof lb);
+            EXPECT_EQ(lb.lbColor, RGB(30, 30, 30));
+            EXPECT_EQ(GetTextColor(dc), RGB(200, 200, 200));
+            EXPECT_EQ(GetBkColor(dc), RGB(30, 30, 30));
+            EXPECT_EQ(GetBkMode(dc), OPAQUE);
+        }
+        EXPECT_EQ(SendMessageW(page, WM_CTLCOLORSTATIC, (WPARAM)dc, (LPARAM)GetDlgItem(page, 1217)), 0);
+        ReleaseDC(view, dc);
+    });
 }
 
 } // namespace
