@@ -4,6 +4,8 @@
 #include "app/MainLoop.h"
 #include "app/WndProc.h"
 #include "launcher/disguise/Disguise.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/dialogtest.h"
 #include "platform/win32/paths.h"
 #include "qlib/FileName.h"
 #include "qlib/RegistrySettings.h"
@@ -105,6 +107,78 @@ TEST_F(DisguiseRunTest, F1CoversTheGameWithBlackAndF1AgainBringsItBack) {
     EXPECT_EQ(g_seen.litDisguised, 0);
     EXPECT_EQ(g_seen.titleDisguised, u"");
     EXPECT_GT(g_seen.litAfter, 1000);
+}
+
+// The notepad (the default disguise) in the running demo: F1 opens it over the game with the game's own loop
+// standing still; its restore command, answered "yes", closes it and stores the memo.
+class NotepadRunTest : public DemoGameTest {
+  protected:
+    void SetUp() override {
+        DemoGameTest::SetUp();
+        setenv("VELMORRA_DIALOG_ANSWERS", "language=1,consent=7,launcher=1,disguise_question=6", 1);
+    }
+};
+
+struct {
+    bool opened = false, closed = false;
+    unsigned framesWhileOpen = 0;
+} g_notepad;
+unsigned g_openedAt = 0;
+
+HWND FindNotepad() {
+    HWND dialogs[16];
+    const int n = ListDialogs(dialogs, 16);
+    for (int i = 0; i < n; ++i)
+        if (DialogName(dialogs[i]) == std::string("disguise_notepad"))
+            return dialogs[i];
+    return nullptr;
+}
+
+void NotepadTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    CloseAtTickLimit(900);
+    switch (g_step) {
+    case 0:
+        if (SettledAfter(log, "[demo] top")) {
+            PushKey(SDL_SCANCODE_F1, SDLK_F1, true);
+            PushKey(SDL_SCANCODE_F1, SDLK_F1, false);
+            Next();
+        }
+        break;
+    case 1:
+        // The notepad runs a loop of its own; the timer still ticks in it.
+        if (HWND notepad = FindNotepad(); notepad && IsWindowVisible(notepad)) {
+            g_notepad.opened = true;
+            g_openedAt = g_frame.drawCount;
+            SetDlgItemTextW(notepad, 1300, u"note");
+            Next();
+        }
+        break;
+    case 2:
+        if (g_ticks % 20 == 0) {
+            g_notepad.framesWhileOpen = g_frame.drawCount - g_openedAt;
+            PostMessageW(FindNotepad(), WM_COMMAND, launcher::kCommandRestore, 0);
+            Next();
+        }
+        break;
+    default:
+        if (!FindNotepad() && !launcher::ActiveDisguise()) {
+            g_notepad.closed = true;
+            CloseNow();
+        }
+        break;
+    }
+}
+
+TEST_F(NotepadRunTest, F1OpensTheNotepadAndItsRestoreBringsTheGameBack) {
+    g_notepad = {};
+    RunStepped(&NotepadTick);
+    EXPECT_TRUE(g_notepad.opened);
+    EXPECT_TRUE(g_notepad.closed);
+    EXPECT_EQ(g_notepad.framesWhileOpen, 0u);
+    const fs::path memo = HostPathFromGamePath(std::u16string(CreateUserFileName(0, u"memo.txt")));
+    EXPECT_EQ(fs::file_size(memo), 2u + 2 * 4);
 }
 
 } // namespace
