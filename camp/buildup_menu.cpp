@@ -165,7 +165,7 @@ void buildup_menu_t::on_decide(menu2::CMenu2Item*, const any::CAny& value, const
     if (system && system->balloon_viewer)
         if (std::shared_ptr<void> part = status_line_builder(system->status_viewer.get(), valet, 1))
             shown.push_back(std::move(part));
-    show_growth_report(before, [shown] {});
+    show_growth_report(before, system, shown, nullptr, -0.075);
     clear_trigger(state);
     suicide();
 }

@@ -186,6 +186,24 @@ void show_growth_report(const growth_snapshot_t& before, std::function<void()> o
     }
 }
 
+void show_growth_report(const growth_snapshot_t& before, system_t* system, parts_t parts,
+                        std::function<void()> on_end, double time_offset) {
+    if (system && !parts.empty())
+        system->show_parts(parts);
+    auto finish = [system, parts, on_end] {
+        // The parts go with the report, unless the camp that shows them is gone.
+        if (system && current_system().get() == system && !parts.empty())
+            system->hide_parts(parts);
+        if (on_end)
+            on_end();
+    };
+    auto report = [before, finish] { show_growth_report(before, finish); };
+    if (system && time_offset > 0.0)
+        system->defer(report);
+    else
+        report();
+}
+
 dynamic_money_viewer_t* money_viewer(system_t* system) {
     return system ? dynamic_cast<dynamic_money_viewer_t*>(system->counter_viewer.get()) : nullptr;
 }

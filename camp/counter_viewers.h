@@ -3,6 +3,7 @@
 // gained.
 #pragma once
 
+#include "camp/node_t.h"
 #include "camp/viewers.h"
 
 #include <cstdint>
@@ -89,6 +90,10 @@ std::vector<std::u16string> growth_lines(const growth_snapshot_t& before);
 // Shows one notice box with the valet's name and what rose; `on_end` runs when it is dismissed, or at once
 // when nothing rose or no box could be made.
 void show_growth_report(const growth_snapshot_t& before, std::function<void()> on_end);
+// The same with the parts that describe the valet: the camp shows them until the report is dismissed. The
+// report opens at once for a time offset of zero or less, else at the camp's next step.
+void show_growth_report(const growth_snapshot_t& before, system_t* system, parts_t parts,
+                        std::function<void()> on_end, double time_offset);
 
 // A white flash over the whole screen that fades out and removes itself.
 class solid_flash_t : public suicider::node_t, public advancer::node_t, public draw::node_t {

@@ -339,11 +339,11 @@ bool ask_valet_confirmation(menu_node_t& node, int32_t valet, int32_t text_id, s
             }
             std::function<void()> on_end;
             if (!close_afterwards)
-                on_end = [weak, shown] {
+                on_end = [weak] {
                     if (std::shared_ptr<node_t> node = weak.lock())
                         node->refresh();
                 };
-            show_growth_report(before, on_end);
+            show_growth_report(before, system, shown, on_end, -0.075);
             if (menu && close_afterwards)
                 menu->suicide();
         });

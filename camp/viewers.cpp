@@ -1,12 +1,14 @@
 #include "camp/viewers.h"
 
 #include "battle/btText.h"
+#include "camp/camp_globals.h"
 #include "camp/itemlike_menu.h"
 #include "camp/system_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameStateInterface.h"
 #include "data/ItemText.h"
 #include "data/MasterTables.h"
+#include "data/Valets.h"
 #include "ui/widget/font_text.h"
 #include "ui/widget/panels.h"
 
@@ -297,8 +299,23 @@ bool status_viewer_t::shown() {
     return true;
 }
 
+std::vector<view_line_t> status_viewer_t::buildup_lines(int32_t unit) {
+    std::vector<view_line_t> out;
+    if (!data::valet_exists(unit))
+        return out;
+    out.push_back({u"Lv " + number("%.0f", double(data::valet_best_level(unit))) + u"/" +
+                       number("%.0f", double(data::max_level())),
+                   0});
+    const std::vector<int32_t> costs = data::valet_buildup_costs(unit, false);
+    if (!costs.empty())
+        out.push_back({u"Next " + number("%.0f", double(costs.front())), 0});
+    return out;
+}
+
 std::vector<view_line_t> status_viewer_t::shown_lines() {
-    std::vector<view_line_t> out = base_lines_;
+    // While a build-up screen is open the viewer shows the valets' build-up form, not the player's status.
+    const bool buildup = buildup_screen_open();
+    std::vector<view_line_t> out = buildup ? std::vector<view_line_t>{} : base_lines_;
     // Screens above one another describe the same unit: only the newest block of each unit shows.
     std::erase_if(parts_, [](const std::weak_ptr<part_t>& p) { return p.expired(); });
     std::vector<std::shared_ptr<part_t>> shown;
@@ -312,8 +329,13 @@ std::vector<view_line_t> status_viewer_t::shown_lines() {
         }
         shown.push_back(std::move(part));
     }
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         (*it)->lines(out);
+        if (auto* block = dynamic_cast<lines_part_t*>(it->get()); block && buildup) {
+            const std::vector<view_line_t> form = buildup_lines(block->unit);
+            out.insert(out.end(), form.begin(), form.end());
+        }
+    }
     return out;
 }
 

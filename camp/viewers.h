@@ -147,6 +147,8 @@ class status_viewer_t : public base_viewer_t {
     bool shown() override;
     // The lines drawn: the player's status, then the live parts (only the newest block of each unit).
     std::vector<view_line_t> shown_lines();
+    // The build-up form's lines of a valet's block: its level against the cap and the next level's price.
+    static std::vector<view_line_t> buildup_lines(int32_t unit);
 
     void prepare(const graphic::draw_context_t& context) override;
     void draw(const graphic::draw_context_t& context) override;

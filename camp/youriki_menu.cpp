@@ -256,7 +256,7 @@ void youriki_menu_t::on_decide(menu2::CMenu2Item*, const any::CAny& value, const
                     shown.push_back(std::move(part));
             if (std::shared_ptr<void> part = valet_view_part(system, valet, 0))
                 shown.push_back(std::move(part));
-            show_growth_report(before, [shown] {});
+            show_growth_report(before, system, shown, nullptr, -0.075);
             clear_trigger(state);
             suicide();
             return;

@@ -1,12 +1,14 @@
 // The camp's facility screens: the refine steps and the refine menu, the shop's sell and buy screens with
 // their quantity menus and the money viewer, and the storage screens (moves, the delivery box's take-all
 // row, their captions and places).
+#include "camp/camp_globals.h"
 #include "camp/command_menu.h"
 #include "camp/counter_viewers.h"
 #include "camp/facilities.h"
 #include "camp/refine_menu.h"
 #include "camp/storage_menus.h"
 #include "camp/trade_menu.h"
+#include "camp/viewers.h"
 #include "data/CampIo.h"
 #include "data/MasterTables.h"
 #include "data/Valets.h"
@@ -663,6 +665,79 @@ TEST_F(CampFacilityTest, AGrowthReportListsWhatRoseInOneNotice) {
     EXPECT_EQ(ended, 1);
     seams.notice_closers[0]();
     EXPECT_EQ(ended, 2);
+}
+
+TEST_F(CampFacilityTest, AGrowthReportKeepsItsPartsShownUntilItIsDismissed) {
+    const row_spec_t valet{0x20000101, 1, 0, 0, 0, 1};
+    rows.row(valet);
+    files.set(u"btUnit", rows.unit_table());
+    ASSERT_TRUE(data::add_valet(valet.id, 1).record);
+    Start();
+    const camp::growth_snapshot_t before(valet.id);
+    auto part = std::make_shared<int32_t>(7);
+    auto shown = [&] {
+        return std::find(system->shown_parts.begin(), system->shown_parts.end(), part) !=
+               system->shown_parts.end();
+    };
+    int ended = 0;
+    camp::show_growth_report(
+        before, system.get(), {part}, [&] { ++ended; }, -0.075);
+    EXPECT_EQ(ended, 1) << "nothing rose";
+    EXPECT_FALSE(shown());
+
+    data::find_valet(valet.id)->level.level = 3;
+    camp::show_growth_report(
+        before, system.get(), {part}, [&] { ++ended; }, -0.075);
+    ASSERT_EQ(seams.notices.size(), 1u) << "a negative offset opens the report at once";
+    EXPECT_TRUE(shown()) << "the parts show beside the report";
+    seams.notice_closers[0]();
+    EXPECT_EQ(ended, 2);
+    EXPECT_FALSE(shown());
+
+    camp::show_growth_report(before, system.get(), {part}, nullptr, 0.5);
+    EXPECT_EQ(seams.notices.size(), 1u) << "a later report waits for the next step";
+    system->run_deferred();
+    EXPECT_EQ(seams.notices.size(), 2u);
+    system.reset();
+    seams.notice_closers[1]();
+}
+
+TEST_F(CampFacilityTest, WhileABuildUpScreenIsOpenTheStatusViewerShowsTheBuildUpForm) {
+    const row_spec_t valet{0x20000101, 1, 0, 0, 0, 1};
+    rows.row(valet);
+    files.set(u"btUnit", rows.unit_table());
+    texts.grouped[{1, valet.id}] = {u"Ash"};
+    texts.grouped[{1, 10}] = {u"Hero"};
+    ASSERT_TRUE(data::add_valet(valet.id, 1).record);
+    data::find_valet(valet.id)->level.level = 2;
+    data::set_ivalue(0, 10);
+    Start();
+    camp::status_viewer_t viewer(*system);
+    viewer.refresh();
+    const int32_t none[4] = {0, 0, 0, 0}, extra[3] = {0, 0, 0};
+    auto block = viewer.make_lines(valet.id, 0, 0, 0, 0, none, extra, 1);
+    auto texts_of = [&] {
+        std::vector<std::u16string> out;
+        for (const camp::view_line_t& line : viewer.shown_lines())
+            out.push_back(line.text);
+        return out;
+    };
+    auto has = [](const std::vector<std::u16string>& lines, const std::u16string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    const std::vector<std::u16string> plain = texts_of();
+    EXPECT_TRUE(has(plain, u"Lv 1")) << "the player's status";
+    {
+        auto open = std::make_shared<bool>(true);
+        camp::camp_globals().buildup_screen_flags.push_back(open);
+        const std::vector<std::u16string> form = texts_of();
+        EXPECT_FALSE(has(form, u"Lv 1")) << "no player status in the build-up form";
+        ASSERT_GE(form.size(), 2u);
+        EXPECT_EQ(form[1].substr(0, 5), u"Lv 2/") << "the valet's level against the cap";
+        *open = false;
+        EXPECT_EQ(texts_of(), plain) << "a closed screen's flag shows the plain form";
+    }
+    EXPECT_EQ(texts_of(), plain);
 }
 
 } // namespace
