@@ -164,8 +164,8 @@ namespace {
 // four storms) and its silent form (700) once their streaks and flakes have piled up, the large thunder storm
 // (540) among its strikes and thunder balls, and the planet spark (105) just after its burst of two thunder
 // bombs and two fireball shells amid four thunder beams. Frame `range(1)` after the request, updated and
-// drawn. No picture loads on the fake device, so every lightning strip looks for its default picture on each
-// update (once in a battle, where the pictures exist): most of the thunder figures is that search.
+// drawn. No picture loads on the fake device: each strip looks for its missing default picture once, and a
+// thunder ball once for all the bolts and sparks it makes.
 void BM_BusiestIceThunderFrameFakeDevice(benchmark::State& state) {
     if (!benchfx::MakeDevice(true)) {
         state.SkipWithError("no fake device");

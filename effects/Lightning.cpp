@@ -245,8 +245,10 @@ bool CLightningVolt::Update(double dt) {
         Generate();
     if (lifetime < time)
         return false;
-    if (!texture)
+    if (!texture && !textureTried) {
+        textureTried = true;
         LoadEffectTexture(&texture, layer == 6 ? u"thunder_10" : u"thunder_00");
+    }
     const double p = lifetime > 0 ? time / lifetime : 1.0;
     const D3DCOLOR alpha = (D3DCOLOR)(TruncInt((1.0 - p) * 255.0) & 0xFF) << 24;
     color = (color & 0x00FFFFFFu) | alpha;
@@ -302,6 +304,12 @@ bool CThunderBall::Update(double dt) {
         return false;
     const double limit = std::min(duration * 35.0, 4294967295.0);
     const int64_t n = EffectTickCount(time, dt, 0.015);
+    if (n > 0 && !texturesLooked) {
+        texturesLooked = true;
+        // A recoloured bolt keeps its own default picture: the one of its layer 5.
+        LoadEffectTexture(&boltTexture, recolor ? u"thunder_00" : u"thunder_04");
+        LoadEffectTexture(&sparkTexture, u"ball_02");
+    }
     for (int64_t k = 0; k < n; ++k) {
         const float w = (0.6f + 0.4f * Unit()) * step * widthFactor;
         const float amplitudeHere = (1.8f + 0.4f * Unit()) * step;
@@ -314,8 +322,8 @@ bool CThunderBall::Update(double dt) {
         auto* bolt = new CLightningVolt(&centre, &middle, &end, w, amplitudeHere, segmentsHere, 0.7);
         bolt->endCaps = true;
         bolt->depthTest = false;
-        if (!recolor)
-            LoadEffectTexture(&bolt->texture, u"thunder_04");
+        bolt->texture = boltTexture;
+        bolt->textureTried = true;
         for (int spark = 0; sparks != 0 && spark < 2; ++spark) {
             const double life = 0.5 + 0.3 * EffectRandom();
             const float half = (0.8f + 1.6f * Unit()) * step;
@@ -326,7 +334,7 @@ bool CThunderBall::Update(double dt) {
                 delete billboard;
                 continue;
             }
-            LoadEffectTexture(&billboard->texture, u"ball_02");
+            billboard->texture = sparkTexture;
             billboard->depthTest = 0;
             const D3DXVECTOR3 direction = RandomDirection();
             billboard->positionTrack.func = &TrackLerpVec3;

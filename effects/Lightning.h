@@ -86,6 +86,8 @@ class CLightningVolt : public CEffectThunder {
     bool Update(double dt) override;
 
     double lifetime;
+    // The default picture is looked for at the first update only: a missing one is not searched again.
+    bool textureTried = false;
 };
 
 // A bolt whose visible window (trail x the path) travels from before its start to beyond its end.
@@ -119,6 +121,10 @@ class CThunderBall : public CEffect {
     uint32_t spawnCount = 0;
     int32_t sparks = 1;
     bool recolor;
+    // The bolts' and sparks' pictures, looked for once at the first spawn and shared by all it makes: a
+    // missing picture is not searched for again by every bolt and spark.
+    TextureRef boltTexture, sparkTexture;
+    bool texturesLooked = false;
 
   private:
     CThunderBall(const D3DXVECTOR3* centre, float size, float widthFactor, bool recolor, double duration);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 
 namespace {
 
@@ -231,6 +232,37 @@ TEST_F(LightningTest, ThunderBallStopsAtItsSpawnCount) {
         delete broken;
     }
     EXPECT_EQ(EffectsOf(isVolt), 35u);
+}
+
+// A missing picture is looked for once, not on every update: by a volt at its first update (one log line
+// for five updates), by a thunder ball once for all the bolts and sparks it makes.
+TEST_F(LightningTest, AMissingPictureIsLookedForOnce) {
+    auto lines = [this](const std::string& name) { // the failed loads of the picture
+        size_t n = 0;
+        std::istringstream text(log.text());
+        for (std::string line; std::getline(text, line);)
+            n += line.find("Acquire") != std::string::npos && line.find(name) != std::string::npos;
+        return n;
+    };
+    CLightningVolt volt(&kFrom, &kVia, &kTo, 1.0f, 0.5f, 4, 1.0);
+    for (int i = 0; i < 5; ++i) {
+        volt.time += 0.05;
+        ASSERT_TRUE(volt.Update(0.05));
+    }
+    EXPECT_FALSE(volt.texture);
+    EXPECT_EQ(lines("thunder_00"), 1u);
+
+    const D3DXVECTOR3 centre(0, 0, 10);
+    for (const bool recolor : {false, true}) {
+        log.clear();
+        CThunderBall* ball = CThunderBall::Create(&centre, 9.0f, 1.0f, recolor, 1.0);
+        ball->time = 0.3075;
+        ASSERT_TRUE(ball->Update(0.3075));
+        CEffect::UpdateAll(0.05);
+        EXPECT_EQ(lines(recolor ? "thunder_00" : "thunder_04"), 1u) << recolor;
+        EXPECT_EQ(lines("ball_02"), 1u) << recolor;
+        delete ball;
+    }
 }
 
 // ---- Beams ----
