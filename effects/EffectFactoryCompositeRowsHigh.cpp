@@ -492,13 +492,17 @@ void AddCompositeRowsHigh(RowTable& table) {
                         return r.Call(Op::CThunder, {r.P(), r.S(), r.I(r.row.aux)});
                     },
                     0, id - 537));
-    SetRows(table, {546, 550}, Entry([](RowContext& r) { return PS(r, Op::CRotateHit); }));
+    SetRows(table, {546, 550}, Entry([](RowContext& r) {
+                const uint32_t colour = r.q.id == 546 ? 0xC86464C8 : 0xC8C83232;
+                return r.Call(Op::CRotateHit, {r.P(), r.C(colour), r.D(0.3), r.F(15.0f)});
+            }));
     SetRows(table, {548}, Entry([](RowContext& r) {
                 Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
                 return PS(r, Op::CHoumeizan);
             }));
     SetRows(table, {551}, Entry([](RowContext& r) {
-                r.Call(Op::SpawnEffect551, {r.P(), r.S(), r.F(r.angle)});
+                r.Call(Op::SpawnEffect551,
+                       {r.P(), r.Pt(D3DXVECTOR3(std::sin(r.angle), 0, std::cos(r.angle))), r.D(0.05)});
                 return r.Call(Op::SpawnEffect549, {r.P()});
             }));
     SetRows(table, {552}, Entry(Row552));

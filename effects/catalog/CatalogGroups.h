@@ -40,6 +40,7 @@
     G(ThrustHitOps)              \
     G(PoisonAndBloodOps)         \
     G(WaveImpactOps)             \
+    G(SkillAndRotateHitOps)      \
     G(PopupOps)                  \
     G(TrapMarkerOps)             \
     G(HitComboOps)               \

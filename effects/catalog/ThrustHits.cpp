@@ -51,18 +51,21 @@ void SetAlphas(CEffectModel* m, uint32_t first, uint32_t second) {
 
 } // namespace
 
-void SpawnThrustSparks(const SEffectRequest& q) {
+void SpawnWhiteStreakSparks(const D3DXVECTOR3& position, float reach) {
     for (int i = 0; i < 24; ++i) {
-        const double q35 = 0.35;
         const double duration = 0.4 + 0.09999999999999998 * EffectRandom();
-        const float L = (0.9999999f * R() + 1.6f) * 1.5f * (float)q35;
+        const float L = (0.9999999f * R() + 1.6f) * 1.5f * reach;
         const float rotation = kEffectTwoPi * R();
         const float width = (0.002f + 0.018f * R()) * L;
         const D3DCOLOR colour = (160 + Raw() % 80) << 24 | 0xFFFFFF;
         const float anchorY = 2.7f + 0.5f * R();
-        if (CBillboard* spark = SpawnSparkBall(q.position, colour, duration, width, L, rotation, anchorY))
+        if (CBillboard* spark = SpawnSparkBall(position, colour, duration, width, L, rotation, anchorY))
             spark->time = -0.2 * EffectRandom();
     }
+}
+
+void SpawnThrustSparks(const SEffectRequest& q) {
+    SpawnWhiteStreakSparks(q.position, 0.35f);
     PlayEffectSE(u"ef061", 100, 0);
     PlayEffectSE(u"sb006", 100, 0);
 }

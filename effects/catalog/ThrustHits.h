@@ -42,6 +42,8 @@ class CFlareBurst : public CEffect {
 
 } // namespace efEffect
 
+// 24 white streaking sparks whose lengths follow `reach` (silent).
+void SpawnWhiteStreakSparks(const D3DXVECTOR3& position, float reach);
 // 24 white streaking sparks at the request's position and their sounds.
 void SpawnThrustSparks(const SEffectRequest& request);
 // Twelve ice chips, the sparks and a blue thrust hit of half the size (returned).
