@@ -590,7 +590,7 @@ void AddCompositeRowsHigh(RowTable& table) {
                 Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
                 r.Call(Op::SpawnEffect167, {r.P(), r.S(), r.F(r.value), r.D(0)});
                 PS(r, Op::SpawnHitBurst);
-                return PS(r, Op::CUpperHitEx2);
+                return r.Call(Op::CUpperHitEx2, {r.P(), r.S(), r.I(0)});
             }));
     SetRows(table, {608}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnEffect15, {r.P(), r.S(), r.F(0)});
@@ -634,7 +634,7 @@ void AddCompositeRowsHigh(RowTable& table) {
                 Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
                 r.Call(Op::SpawnStandardHit, {r.P(), r.S(), r.F(r.value)});
                 PS(r, Op::SpawnHitBurst);
-                return PS(r, Op::CUpperHitEx2);
+                return r.Call(Op::CUpperHitEx2, {r.P(), r.S(), r.I(1)});
             }));
     SetRows(table, {660}, Entry(Row660, 0, 1));
     SetRows(table, {661}, Entry(Row660, 0, 2));

@@ -352,7 +352,9 @@ void AddCompositeRowsLow(RowTable& table) {
     SetRows(table, {131, 133, 156},
             Entry(
                 [](RowContext& r) {
-                    return r.Call(Op::CUpperHitEx, {r.P(), r.S(), r.F(r.angle)});
+                    // 131 rises, 133 and 156 fall; 156 is purple.
+                    return r.Call(Op::CUpperHitEx, {r.P(), r.F(r.angle), r.S(), r.I(r.q.id == 131 ? 1 : 0),
+                                                    r.I(r.q.id == 156 ? 0 : 1)});
                 },
                 kRowReturns));
     SetRows(

@@ -41,6 +41,7 @@
     G(PoisonAndBloodOps)         \
     G(WaveImpactOps)             \
     G(SkillAndRotateHitOps)      \
+    G(UpwardSparkHitOps)         \
     G(PopupOps)                  \
     G(TrapMarkerOps)             \
     G(HitComboOps)               \
