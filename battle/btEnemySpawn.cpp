@@ -50,6 +50,12 @@ double config_double(uint32_t number, double def) {
 
 } // namespace
 
+std::array<uint32_t, 4> spawn_seed_words(const Xorshift::xorshift_t<128>& seeds, stratum::grid_point cell) {
+    const uint32_t x = uint32_t(cell.x), y = uint32_t(cell.y);
+    return {std::rotl(seeds.x, int((x ^ y) % 32)), std::rotl(seeds.y, int(x % 32)),
+            std::rotl(seeds.z, int(y % 32)), std::rotl(seeds.w, int((x + y) % 32))};
+}
+
 system_t::made_unit_t system_t::add_enemy(const info::unitinf_t& first_row, stratum::grid_point cell,
                                           int32_t direction, const enemy_request_t& request) {
     // A strong spawn follows the replacement chain while it reaches rows not visited yet; a cycle stops at
@@ -82,13 +88,8 @@ system_t::made_unit_t system_t::add_enemy(const info::unitinf_t& first_row, stra
         level += config_int(119, 0);
     }
 
-    // The spawn seed: the battle's seed words turned by the cell, so one cell always gives one seed.
-    const uint32_t x = uint32_t(cell.x), y = uint32_t(cell.y);
-    const std::array<uint32_t, 4> words{std::rotl(seeds.x, int((x ^ y) % 32)),
-                                        std::rotl(seeds.y, int(x % 32)), std::rotl(seeds.z, int(y % 32)),
-                                        std::rotl(seeds.w, int((x + y) % 32))};
-    unit::unit_init_t init =
-        unit::make_unit_init(this, *shared_counter, row.data(), cell, direction, words, type);
+    unit::unit_init_t init = unit::make_unit_init(this, *shared_counter, row.data(), cell, direction,
+                                                  spawn_seed_words(seeds, cell), type);
     unit::enemy_init_t enemy;
     enemy.level = level == INT32_MIN ? INT32_MIN + 1 : level;
     std::shared_ptr<unit::enemy_unit_t> made = make_enemy_unit(init, enemy);
@@ -101,6 +102,14 @@ system_t::made_unit_t system_t::add_enemy(const info::unitinf_t& first_row, stra
     made->watch_presence();
     if (row.flags70() & 0x02)
         blocking_cells[0].reset();
+    // The races the enemy may turn into or call up are loaded ahead.
+    made->any_passive_if(41, [this](const uint8_t* passive_row) {
+        const info::passiveinf_t passive(passive_row);
+        for (const size_t at : {size_t(16), size_t(20)})
+            if (const int32_t race = passive.i32(at); race != INT32_MIN)
+                presentation->implement->preload_puppet(race);
+        return false;
+    });
 
     driver::node_ptr command;
     if (!request.no_actor) {

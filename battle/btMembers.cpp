@@ -169,6 +169,40 @@ bool system_t::can_call_valet(int32_t row_id) const {
     return valet_call_check(row_id).row.has_value();
 }
 
+namespace {
+
+// The cell a called valet takes: among the first ring of the spiral from the origin (turned toward the
+// direction) the enterable cell nearest the goal by Chebyshev distance, the first on ties; failing that the
+// first enterable cell further out.
+std::optional<stratum::grid_point> nearest_enterable_cell(system_t& battle, const info::unitinf_t& row,
+                                                          stratum::grid_point origin, int32_t direction,
+                                                          stratum::grid_point goal) {
+    auto enterable = [&](stratum::grid_point cell) {
+        return cell != stratum::unset_point &&
+               logic::can_enter_cell(battle, cell, row.id(), row.i32(16), row.type(), false);
+    };
+    std::optional<stratum::grid_point> best;
+    int64_t best_distance = 0;
+    for (int32_t i = 0; i < 9; ++i) {
+        const stratum::grid_point cell = logic::spiral_cell(origin, i, direction);
+        if (!enterable(cell))
+            continue;
+        const int64_t d = std::max(std::abs(int64_t(cell.x) - goal.x), std::abs(int64_t(cell.y) - goal.y));
+        if (!best || d < best_distance) {
+            best = cell;
+            best_distance = d;
+        }
+    }
+    if (best)
+        return best;
+    for (int32_t i = 9; i < logic::spiral_search_limit; ++i)
+        if (const stratum::grid_point cell = logic::spiral_cell(origin, i, direction); enterable(cell))
+            return cell;
+    return std::nullopt;
+}
+
+} // namespace
+
 system_t::made_unit_t system_t::call_valet(int32_t row_id, const valet_request_t& request) {
     valet_call_t check = valet_call_check(row_id);
     if (!check.row)
@@ -184,15 +218,12 @@ system_t::made_unit_t system_t::call_valet(int32_t row_id, const valet_request_t
             direction = owner.dir;
         else if (owner.dir >= 0 && owner.dir <= 7)
             direction = (owner.dir + 2) % 8;
-        logic::entry_test_t test;
-        test.row_id = row.id();
-        test.mode = row.type();
-        test.size = row.i32(16);
         const stratum::grid_point origin = request.origin ? *request.origin : home;
-        const logic::free_cell_t found = logic::best_spiral_cell(*this, origin, direction, test, 0, &home);
-        if (!found.found)
+        const std::optional<stratum::grid_point> found =
+            nearest_enterable_cell(*this, row, origin, direction, home);
+        if (!found)
             return {};
-        cell = {found.x, found.y};
+        cell = *found;
     }
 
     unit::unit_init_t init = unit::make_unit_init(this, *shared_counter, row.data(), cell, owner.dir,
@@ -212,16 +243,18 @@ system_t::made_unit_t system_t::call_valet(int32_t row_id, const valet_request_t
     valet->watch_presence();
     driver::node_ptr command = show_unit_actor(*valet);
 
-    if (request.cockpit_panel) {
+    if (request.cockpit) {
+        // The panel joins the cockpit once the cockpit's own commands are through.
         Interface::cockpit_t* cockpit = presentation->implement->cockpit_raw;
         const int32_t id = valet->id;
         const int32_t level = valet->level();
         const double life = valet->life();
         const double maximum = valet->max_life();
-        command->push(presentation->callback([cockpit, id, level, life, maximum] {
-            if (cockpit)
-                cockpit->add_valet_panel(id, level, false, life, maximum);
-        }));
+        command->push(presentation->wait_watch(request.cockpit))
+            ->push(presentation->callback([cockpit, id, level, life, maximum] {
+                if (cockpit)
+                    cockpit->add_valet_panel(id, level, false, life, maximum);
+            }));
     }
     if (request.container)
         command->push(presentation->show(valet->id, request.container, true, true, 0));

@@ -4,6 +4,7 @@
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/registry.h"
 #include "battle/unit/valet_unit_t.h"
@@ -85,6 +86,26 @@ system_t::made_unit_t system_t::create_player(int32_t row_id, stratum::grid_poin
         command->push(p.hide(made->id, hold, true, false, 0, 0.0));
     }
     command->push(p.regard(made->id));
+
+    // The hugs of the player it replaces carry over: the new player is held by the same holder, and holds
+    // whom the old one held; their actors take the hugs up again.
+    if (old) {
+        if (made->hug && made->hug->held_id == old->id) {
+            made->hug->held_id = made->id;
+            made->hug->held = made;
+        }
+        if (made->hug && made->hug->holder.lock())
+            command->push(p.begin_hug(made->id, made->hug->holder_id, true));
+        else
+            command->push(p.end_hug(made->id));
+        for (const auto& [id, other] : units)
+            if (other && other != made && other->hug && other->hug->holder_id == old->id) {
+                other->hug->holder_id = made->id;
+                other->hug->holder = made;
+                made->hugging = other->hug;
+                command->push(p.begin_hug(other->id, made->id, true));
+            }
+    }
 
     if ((mode == 0 || mode == 2) && (row->flags70() & 0x20)) {
         const double now = SystemTimer::now();
@@ -204,7 +225,25 @@ void system_t::refresh_after_set_player(const set_player_result_t& result) {
 }
 
 void system_t::refresh_unit_state(unit::unit_t& u, const driver::node_ptr& sink, bool extra) {
-    (void)extra;
+    // Once asked for (game variable 22), the conditions that skill 0x01000055 gives are given again at the
+    // strength of the unit's side.
+    const std::vector<int32_t>& v = data::ivalues();
+    if (extra && v.size() > 22 && v[22] > 0) {
+        data::set_ivalue(22, -1);
+        std::vector<int32_t> held;
+        u.copy_conditions(held);
+        std::sort(held.begin(), held.end());
+        const int side = !(u.type & 0xFF00) ? 0 : (u.type & 0x200) ? 2 : 1;
+        auto [first, last] = info::skill_table().equal_range(0x01000055);
+        for (auto it = first; it != last; ++it) {
+            const info::skillinf_t entry = *it;
+            const int32_t condition = entry.parameter(0);
+            if (entry.kind() != 4 || !std::binary_search(held.begin(), held.end(), condition))
+                continue;
+            if (std::optional<info::conditioninf_t> row = info::condition_row(condition))
+                u.add_condition_passives(row->data(), entry.parameter(1 + side));
+        }
+    }
     if (!sink)
         return;
     std::vector<int32_t> marks;

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -315,7 +316,7 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
         bool keep_facing = false;
         std::shared_ptr<driver::container_t> container;
         const stratum::grid_point* origin = nullptr;
-        bool cockpit_panel = false;
+        std::shared_ptr<driver::container_t> cockpit; // the panel waits until this container is gone
         stratum::grid_point cell = stratum::unset_point;
         uint8_t flag_byte = 0;
         bool keep_life = false;
@@ -609,6 +610,16 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     bool build_floor(const stratum::floor_recipe_t& recipe);
     void backup_resources();
 };
+
+// The seed words of a unit spawned on a cell: the battle's seed words turned by the cell, so one cell always
+// gives the same words (the unit's own seeds then differ by its id).
+std::array<uint32_t, 4> spawn_seed_words(const Xorshift::xorshift_t<128>& seeds, stratum::grid_point cell);
+
+// Whether a unit's counter passive is active as its actor is made (its aura then shows from the start); the
+// battle logic installs the question, and without one no unit shows it.
+using counter_aura_query_t = std::function<bool(unit::unit_t&)>;
+void set_counter_aura_query(counter_aura_query_t query);
+bool counter_aura_active(unit::unit_t& unit);
 
 // Visits every live unit of the battle's registry in key order (see unit::for_each_registered_unit).
 template <class Visit> bool for_each_registered_unit(system_t& battle, Visit&& visit) {

@@ -82,7 +82,21 @@ float size_scale_of(const unit::unit_t& u) {
     return entry ? entry->as_float(1.0f) : 1.0f;
 }
 
+counter_aura_query_t& counter_aura_query() {
+    static counter_aura_query_t query;
+    return query;
+}
+
 } // namespace
+
+void set_counter_aura_query(counter_aura_query_t query) {
+    counter_aura_query() = std::move(query);
+}
+
+bool counter_aura_active(unit::unit_t& u) {
+    const counter_aura_query_t& query = counter_aura_query();
+    return query && query(u);
+}
 
 // ---- makers ----
 
@@ -186,6 +200,10 @@ void system_t::decorate_unit_actor(const driver::node_ptr& command, unit::unit_t
     u.passive_32_values(marks);
     if (!marks.empty())
         command->push(p.actor_condition(u.id, std::move(marks), {}));
+    if (counter_aura_active(u)) {
+        const std::pair<float, float> pair = u.passive_119_scale();
+        command->push(p.change_aura(u.id, Interface::aura_spec_t{2, pair.first, pair.second}, true));
+    }
     const basic_string_t<char16_t> name = u.name();
     command->push(p.footer_text(u.id, name, u.is_in_pinch() ? 1 : 0, u.max_life(), u.life()));
 

@@ -7,6 +7,7 @@
 #include "battle/interface/actor/actor_t.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <set>
 
@@ -313,6 +315,100 @@ TEST_F(UnitsOnFloor, AValetIsCalledOnceOntoTheCellGivenOrNextToThePlayer) {
     EXPECT_EQ(std::max(std::abs(p.x - 8), std::abs(p.y - 3)), 1);
     EXPECT_LT(Battle().registry_key_of(*made.unit), Battle().registry_key_of(*near.unit));
     EXPECT_FALSE(Battle().call_valet(99, {}).unit) << "no row";
+}
+
+TEST_F(UnitsOnFloor, ACalledValetTakesTheFirstRingCellNearestThePlayerByChebyshevDistance) {
+    UsePictureFloor(kTwoRooms);
+    // Facing 1 searches toward 3, whose spiral starts with a corner: all eight neighbours lie one step from
+    // the player, so the first of them is taken.
+    ASSERT_TRUE(Battle().create_player(10, {3, 3}, 1, 5).unit);
+    system_t::made_unit_t made = Battle().call_valet(30, {});
+    ASSERT_TRUE(made.unit);
+    EXPECT_EQ(made.unit->area.low, (grid_point{4, 4}));
+}
+
+TEST_F(UnitsOnFloor, ARecreatedPlayerKeepsItsHugs) {
+    UsePictureFloor(kTwoRooms);
+    auto first = Battle().create_player(10, {3, 3}, 4, 5).unit;
+    auto holder = AddValet(30, 4, 3);
+    unit::make_hug(*holder, *first);
+    auto second = Battle().create_player(10, {3, 3}, 4, 5).unit;
+    ASSERT_TRUE(second && second != first);
+    ASSERT_TRUE(second->hug);
+    EXPECT_EQ(second->hug->held_id, second->id) << "held by the same holder";
+    EXPECT_EQ(second->hug->holder.lock(), holder);
+
+    auto held = AddValet(31, 2, 3);
+    unit::make_hug(*second, *held);
+    auto third = Battle().create_player(10, {3, 3}, 4, 5).unit;
+    ASSERT_TRUE(third && held->hug);
+    EXPECT_EQ(held->hug->holder_id, third->id) << "holding whom the player before held";
+    EXPECT_EQ(held->hug->holder.lock(), third);
+    EXPECT_EQ(third->hugging.lock(), held->hug);
+}
+
+TEST_F(UnitsOnFloor, OneCellGivesOneSpawnSeed) {
+    const Xorshift::xorshift_t<128> seeds = Battle().seeds;
+    EXPECT_EQ(spawn_seed_words(seeds, {3, 5}), spawn_seed_words(seeds, {3, 5}));
+    for (const grid_point other : {grid_point{5, 3}, grid_point{4, 5}, grid_point{3, 6}})
+        EXPECT_NE(spawn_seed_words(seeds, {3, 5}), spawn_seed_words(seeds, other))
+            << other.x << "," << other.y;
+    const std::array<uint32_t, 4> words = spawn_seed_words(seeds, {3, 5});
+    EXPECT_EQ(words[0], std::rotl(seeds.x, 6)) << "3 xor 5";
+    EXPECT_EQ(words[3], std::rotl(seeds.w, 8)) << "3 + 5";
+}
+
+TEST_F(UnitsOnFloor, AnEnemyLoadsTheRacesItsPassivesNameAhead) {
+    SetTable(u"btPassive", "passive", R"([
+        {"source_id": 50, "kind": 41, "target": 2, "second": -2147483648}])");
+    files.set(u"btActor", testsupport::fld_from_json(battletest::kActorLayout, R"([
+        {"race": 1, "kind": 83, "sprite_no": 1, "scale": 1.0, "width": 1, "height": 4},
+        {"race": 2, "kind": 83, "sprite_no": 1, "scale": 1.0, "width": 1, "height": 4}])"));
+    info::invalidate_master_table(u"btActor");
+    UsePictureFloor(kTwoRooms);
+    const auto& cache = Battle().presentation->implement->puppet_cache;
+    EXPECT_FALSE(cache && cache->count(2));
+    ASSERT_TRUE(Battle().add_enemy(Row(50), {2, 2}, 4, {}).unit);
+    ASSERT_TRUE(cache);
+    EXPECT_TRUE(cache->count(2));
+    EXPECT_FALSE(cache->count(INT32_MIN)) << "an unset race is not loaded";
+}
+
+TEST_F(UnitsOnFloor, ACounterPassiveShowsItsAuraOnTheNewActor) {
+    UsePictureFloor(kTwoRooms);
+    set_counter_aura_query([](unit::unit_t& u) { return u.row_id() == 50 && u.area.low.x == 2; });
+    auto lit = Battle().add_enemy(Row(50), {2, 2}, 4, {}).unit;
+    auto plain = Battle().add_enemy(Row(50), {4, 2}, 4, {}).unit;
+    set_counter_aura_query(nullptr);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    std::shared_ptr<Interface::actor_t> a = Battle().presentation->implement->find_actor(lit->id);
+    std::shared_ptr<Interface::actor_t> b = Battle().presentation->implement->find_actor(plain->id);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->auras[2]);
+    EXPECT_FALSE(b->auras[2]);
+}
+
+TEST_F(UnitsOnFloor, TheRefreshGivesTheConditionsOfTheSetUpSkillAgainOnce) {
+    SetTable(u"btCondition", "condition", R"([{"id": 603979777}])");
+    SetTable(u"btPassive", "passive", R"([{"source_id": 603979777, "kind": 7}])");
+    SetTable(u"btSkill", "skill", R"([
+        {"id": 16777301, "kind": 4, "parameters": [603979777, 3, 4],
+         "unread44": "05000000000000000000000000000000000000000000000000000000000000000000"},
+        {"id": 16777301, "kind": 5, "parameters": [603979777, 7, 7]}])");
+    UsePictureFloor(kTwoRooms);
+    auto player = Battle().create_player(10, {3, 3}, 4, 5).unit;
+    std::vector<int> strengths;
+    for (int32_t flag : {0, 1}) {
+        data::set_ivalue(22, flag);
+        auto unit = AddUnit(50, 5 + flag, 3, 0x100);
+        unit->GiveCondition(603979777, 1);
+        Battle().refresh_unit_state(*unit, nullptr, true);
+        strengths.push_back(int(unit->condition_list.begin()->second.value));
+    }
+    EXPECT_EQ(strengths, (std::vector<int>{1, 4})) << "the plain enemy's value, only while variable 22 asks";
+    EXPECT_EQ(data::ivalue_at(22), -1);
+    (void)player;
 }
 
 // ---- enemies ----
