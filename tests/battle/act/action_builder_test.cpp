@@ -9,8 +9,10 @@
 #include "battle/interface/actor/warp.h"
 #include "battle/interface/interface_t.h"
 #include "data/BattleTextSource.h"
+#include "data/MasterTables.h"
 #include "tests/battle/act/StateFixture.h"
 #include "qlib/btConfig.h"
+#include "tests/support/battle/BattleBench.h"
 #include "tests/support/battle/ConfigStore.h"
 #include "tests/support/qlib/DataFixtures.h"
 
@@ -18,6 +20,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -233,6 +238,34 @@ TEST_F(ActionBuilder, ExtraAreasFlashAtTheHitWithTheirSound) {
     Build();
     EXPECT_EQ(Calls({"play_effect", "se"}),
               (Strings{"play_effect(80, (2 2 3 3), 5, (4 2 5 3), 9, (6 6 7 7))", "se(\"ef228\", 1)"}));
+}
+
+TEST_F(ActionBuilder, TheDemoSkillIsAnnouncedAndFramedByItsRowsBits) {
+    const auto demo = [](const std::string& name) {
+        const char* root = std::getenv("VELMORRA_TEST_SOURCE");
+        std::ifstream in(std::string(root ? root : ".") + "/demo/tables/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    stage.files.set(u"btMotion", testsupport::tagged_from_json(demo("btMotion.json")));
+    free_motion_table();
+    stage.files.set(u"btSkill", battletest::BenchTable("skill", demo("btSkill.json")));
+    if (info::any_table_t* table = info::find_master_table(u"btSkill"))
+        table->invalidate();
+    const std::optional<info::skillinf_t> skill = info::skill_row(0x22000006);
+    ASSERT_TRUE(skill);
+    std::copy_n(skill->data(), action.skill_row.size(), action.skill_row.begin());
+    action.motion_id = 0x23000006;
+    action.user.group = 0x100; // an enemy's skill: the row's camera bits count
+    AddSubject(10, {{4, 2}, {5, 3}});
+    AddSubject(11, {{5, 2}, {6, 3}});
+    Build();
+    EXPECT_EQ(Calls({"play_singly"}).front(), "play_singly(11, (2 2 3 3), 1, (2 2 3 3))") << "announced";
+    EXPECT_EQ(Calls({"play_motion"}).front().substr(0, 23), "play_motion(1, \"SKILL0\"");
+    // The opening shot and the return shot over the action.
+    EXPECT_EQ(Calls({"set_camera_cell", "set_camera_at"}).size(), 2u);
+    EXPECT_TRUE(context.regard_pending);
+    if (info::any_table_t* table = info::find_master_table(u"btSkill"))
+        table->invalidate();
 }
 
 TEST_F(ActionBuilder, AMissingMotionPlaysTheFirstAttackWithTheBattleCry) {
