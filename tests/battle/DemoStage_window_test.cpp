@@ -59,6 +59,7 @@
 #include "qlib/StaticInit.h"
 #include "scene/core.h"
 #include "scene/has_3d.h"
+#include "tests/battle/DemoStageScene.h"
 #include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
@@ -75,38 +76,12 @@ namespace {
 
 using namespace quillon;
 
-constexpr int kWidth = 1280, kHeight = 720;
-
-struct stage_core_t : core::core_t {
-    stage_core_t(const std::shared_ptr<stage_core_t>& self, core::has_3d_t* layer)
-        : core::core_t(self, layer, nullptr) {}
-};
+using namespace demostage;
 
 // The stage: the demo field, the presentation and its actors, and the scripted steps of the test.
-struct stage_scene_t {
-    core::has_3d_t layer;
-    std::shared_ptr<stage_core_t> core = pre_shared::make_pre_shared<stage_core_t>(&layer);
-    std::shared_ptr<puppet::load_accelerator_storage_t> loader =
-        puppet::load_accelerator_storage_t::get_or_make();
-    Interface::scene_record_t record;
-    Interface::interface_t handle;
+struct stage_scene_t : stage_base_t {
     std::shared_ptr<Interface::actor_t> beast, unit, flame, hugged;
-    bool loaded = false;
-    int frames = 0;
 
-    stage_scene_t() {
-        core->activate();
-        loaded = layer.impl->load_field([](core::view_t& view, CFieldMap* field, std::vector<CModel*>&) {
-            const std::u16string path = CreateFileName(21, u"demo01");
-            std::unique_ptr<CXFileExtend> extend = CreateXFileExtend(path.c_str());
-            auto* record = dynamic_cast<_FLDPERS*>(view.loaded.get());
-            return field->Load(path.c_str(), extend.get(), nullptr, 0, 0, 0x110) != nullptr && record &&
-                   record->Load(u"mesh\\map\\demo01_env.txt");
-        });
-        // A 10 x 9 grid centred on the field: cell (x, y) stands at ((x - 5) * 5, 0, (3.5 - y) * 5).
-        stratum::set_grid_size(10, 9);
-        Interface::interface_t::make(handle, layer, nullptr, &record);
-    }
     ~stage_scene_t() {
         beast.reset();
         unit.reset();
@@ -114,9 +89,6 @@ struct stage_scene_t {
         hugged.reset();
         jump.reset();
         arrow.reset();
-        handle = Interface::interface_t();
-        core.reset();
-        stratum::clear_grid_size();
     }
     std::shared_ptr<Interface::actor_t> enter(int32_t id, int32_t race, stratum::grid_point cell,
                                               int32_t direction) {
@@ -210,56 +182,13 @@ struct stage_scene_t {
         arrow = handle.implement->make_arrow(beast->puppet->impl->world_position,
                                              unit->puppet->impl->world_position, 8.0f);
     }
-    void step(CProcess* body, bool hold, double dt) { core->step(body, hold, dt); }
-    bool draw(CProcess* body) {
-        core->draw(body);
-        ++frames;
-        return true;
-    }
-    bool window_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        return core->window_message(hwnd, msg, wParam, lParam);
-    }
 };
 
-using holder_t = process::immediate::process_t<stage_scene_t>;
-std::unique_ptr<holder_t> g_holder;
-std::shared_ptr<stage_scene_t> g_scene;
+using StageStartup = stage_startup_t<stage_scene_t>;
+std::shared_ptr<stage_scene_t>& g_scene = StageStartup::scene;
 std::filesystem::path g_folder;
 int g_shots = 0;
 POINT g_beast{}, g_unit{};
-
-struct StageStartup : IStartupServices {
-    int ShowLauncher() override {
-        g_screen.width = kWidth;
-        g_screen.height = kHeight;
-        return IDOK;
-    }
-    bool StartScripts() override {
-        graphics::InstallFieldServices();
-        D3DXRegisterFieldEffects();
-        g_holder = std::make_unique<holder_t>("Battle");
-        g_holder->start({[] { return g_scene = std::make_shared<stage_scene_t>(); }});
-        return true;
-    }
-    void ShutdownGame() override {
-        g_holder.reset();
-        g_scene.reset();
-        WaitSkinning();
-        SetFieldModels(nullptr);
-        SetModelFieldHooks({});
-        D3DTexture::ReleaseAll();
-    }
-};
-
-POINT Project(const D3DXVECTOR3& world) {
-    const core::view_snapshot_t& s = core::view_snapshot;
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    D3DXVECTOR3 screen;
-    D3DXVec3Project(&screen, &world, &s.viewport, (const D3DXMATRIX*)&s.projection,
-                    (const D3DXMATRIX*)&s.view, &identity);
-    return POINT{LONG(screen.x), LONG(screen.y)};
-}
 
 // The empty field at frame 4, the actors standing at frame 12 (they enter at frame 6), turned round at frame
 // 24 (from frame 14).
@@ -401,7 +330,8 @@ void AfterDraw(void*) {
                     g_pop = POINT{LONG(image->image->position().x), LONG(image->image->position().y)};
                     for (const auto& other : *g_scene->core->owned)
                         if (auto* figure_pop = dynamic_cast<Interface::POP_ANY::pop_any_t*>(other.get()))
-                            if (auto* ex = dynamic_cast<Interface::POP_ANY::shape_ex*>(figure_pop->shape.get()))
+                            if (auto* ex =
+                                    dynamic_cast<Interface::POP_ANY::shape_ex*>(figure_pop->shape.get()))
                                 if (auto* figure = dynamic_cast<Interface::sprite_shape_t*>(ex->inner.get());
                                     figure && figure->sprite) {
                                     g_figure_animated = figure->sprite->GetAnimation("STAND_1") != nullptr;
@@ -414,49 +344,6 @@ void AfterDraw(void*) {
                         ++g_shots;
                     break;
                 }
-}
-
-std::vector<uint32_t> Read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    d3dxpic::Picture pic;
-    std::string error;
-    if (!d3dxpic::DecodePicture(bytes.data(), bytes.size(), &pic, &error) || pic.width != kWidth ||
-        pic.height != kHeight)
-        return {};
-    std::vector<uint32_t> argb(size_t(kWidth) * kHeight);
-    d3dxpic::ReadArgb(pic.format, pic.Level(0, 0),
-                      d3dxpic::RowPitch(*d3dxpic::FindPixelFormat(pic.format), pic.width), pic.width,
-                      pic.height, argb.data());
-    return argb;
-}
-
-// Pixels that differ clearly between two shots in a box around a screen point.
-int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, POINT at, int half) {
-    int n = 0;
-    for (int y = std::max(0, int(at.y) - half); y < std::min(kHeight, int(at.y) + half); ++y)
-        for (int x = std::max(0, int(at.x) - half); x < std::min(kWidth, int(at.x) + half); ++x) {
-            const uint32_t p = a[size_t(y) * kWidth + x], q = b[size_t(y) * kWidth + x];
-            int d = 0;
-            for (int shift : {0, 8, 16})
-                d += std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF));
-            n += d > 24;
-        }
-    return n;
-}
-
-// Pixels within a box whose colour lies close to `rgb`.
-int Coloured(const std::vector<uint32_t>& shot, RECT box, uint32_t rgb) {
-    int n = 0;
-    for (int y = std::max(0, int(box.top)); y < std::min(kHeight, int(box.bottom)); ++y)
-        for (int x = std::max(0, int(box.left)); x < std::min(kWidth, int(box.right)); ++x) {
-            const uint32_t p = shot[size_t(y) * kWidth + x];
-            int d = 0;
-            for (int shift : {0, 8, 16})
-                d += std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF));
-            n += d < 40;
-        }
-    return n;
 }
 
 TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
