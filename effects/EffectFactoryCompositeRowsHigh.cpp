@@ -286,7 +286,10 @@ void AddCompositeRowsHigh(RowTable& table) {
         }));
     SetRows(table, {344}, Entry([](RowContext& r) { return PS(r, Op::CYayoiSkill7); }));
     SetRows(table, {363}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect363); }));
-    SetRows(table, {364}, Entry([](RowContext& r) { return PS(r, Op::CBatFailItem); }));
+    SetRows(table, {364}, Entry([](RowContext& r) {
+                return r.Call(Op::CBatFailItem,
+                              {r.F(r.s / 3), r.F(0.8f), r.P(), r.C(0xA0C86432), r.C(0x78C86432)});
+            }));
     SetRows(table, {365}, Entry([](RowContext& r) {
                 return r.Call(Op::CBatBlind,
                               {r.I(16), r.I(1), r.D(0), r.I(5), r.P(), r.S(), r.C(0xA0C86432), r.I(0)});
@@ -396,7 +399,23 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {450}, Entry([](RowContext& r) {
                 return r.Call(Op::CHakutoAttack, {r.P(), r.T(), r.S()});
             }));
-    SetRows(table, {451, 452, 622, 623}, Entry([](RowContext& r) {
+    // The camera-plane slashes in the element colours.
+    SetRows(table, {451}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect175,
+                              {r.P(), r.S(), r.F(r.value), r.C(0x8C32C832), r.C(0xC832C832), r.C(0x8C64FA14),
+                               r.C(0xF0145014), r.I(8), r.F(1.1f)});
+            }));
+    SetRows(table, {452}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect175,
+                              {r.P(), r.S(), r.F(r.value), r.C(0x8C969632), r.C(0xC8969632), r.C(0x8CC86432),
+                               r.C(0xF03C3C14), r.I(8), r.F(1.1f)});
+            }));
+    SetRows(table, {622}, Entry([](RowContext& r) {
+                return r.Call(Op::SpawnEffect175,
+                              {r.P(), r.S(), r.F(r.value), r.C(0x8C6464C8), r.C(0xC86464C8), r.C(0x8C87CDEB),
+                               r.C(0xF03232C8), r.I(8), r.F(1.1f)});
+            }));
+    SetRows(table, {623}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnEffect175, {r.P(), r.C(0xC8C86432), r.S(), r.F(r.value), r.C(0xC8C83232)});
                 r.Call(Op::SpawnHitStreaksN, {r.P(), r.S(), r.I(8)});
                 return r.Call(Op::SpawnHitStreaksDelayed, {r.P(), r.S(), r.D(0.1)});
@@ -546,7 +565,12 @@ void AddCompositeRowsHigh(RowTable& table) {
                 r.Call(Op::SpawnEffect409, {r.P(), r.I(0), r.S(), r.S(2), r.I(0), r.F(0.3f), r.D(-0.02 * k)});
             return r.Call(Op::SpawnEffect544, {r.P(), r.I(0)});
         }));
-    SetRows(table, {583}, Entry([](RowContext& r) { return PS(r, Op::CBatPoison); }));
+    SetRows(table, {583}, Entry([](RowContext& r) {
+                r.Call(Op::CBatPoison,
+                       {r.F(r.s / 3), r.F(0.6f), r.P(), r.C(0xA0000000), r.C(0x78000000), r.I(2)});
+                return r.Call(Op::CBatPoison,
+                              {r.F(r.s / 3), r.F(0.6f), r.P(), r.C(0xA0643296), r.C(0x78643296), r.I(5)});
+            }));
     SetRows(table, {584}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect493,
                               {r.P(), r.C(0x78000000), r.F(r.s / 3), r.S(), r.C(0x5A000000), r.I(2)});

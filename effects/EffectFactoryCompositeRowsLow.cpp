@@ -141,12 +141,13 @@ CEffect* Row154(RowContext& r) {
     return nullptr;
 }
 
-CEffect* Row175(RowContext& r) { // 175, 176 (aux 1: delayed streaks too)
-    r.Call(Op::SpawnEffect175, {r.P(), r.C(0xC8C86432), r.S(), r.F(r.value), r.C(0xC8C83232)});
-    r.Call(Op::SpawnHitStreaksN, {r.P(), r.S(), r.I(8)});
-    if (r.row.aux)
-        r.Call(Op::SpawnHitStreaksDelayed, {r.P(), r.S(), r.D(0.1)});
-    return nullptr;
+// The camera-plane slashes: 175 with four short streaks, 176 with eight and a second set of twelve.
+CEffect* Row175(RowContext& r) {
+    if (r.row.aux == 0)
+        return r.Call(Op::SpawnEffect175, {r.P(), r.S(), r.F(r.value), r.C(0x8CDC4669), r.C(0xC8DC4669),
+                                           r.C(0x8CC86432), r.C(0), r.I(4), r.F(0.8f)});
+    return r.Call(Op::SpawnEffect175, {r.P(), r.S(), r.F(r.value), r.C(0x8CDC4669), r.C(0xC8DC4669),
+                                       r.C(0x8CC86432), r.C(0xF0C83232), r.I(8), r.F(1.1f)});
 }
 
 CEffect* Row184(RowContext& r) {
@@ -246,7 +247,9 @@ void AddCompositeRowsLow(RowTable& table) {
     SetRows(table, {8}, Entry(ComboRow, 0, 1));
     SetRows(table, {9}, Entry([](RowContext& r) {
                 PS(r, Op::CMagicSquare);
-                return r.Call(Op::SpawnRisingGlows, {r.P(), r.C(0xC83232C8), r.S(), r.I(5), r.D(0)});
+                r.Call(Op::SpawnRisingGlows, {r.P(), r.C(0xC83232C8), r.S(), r.I(5), r.D(0)});
+                r.Call(Op::SpawnRisingGlows, {r.P(), r.C(0xC86464C8), r.S(), r.I(5), r.D(0.3)});
+                return r.Call(Op::SpawnRisingGlows, {r.P(), r.C(0xC86464C8), r.S(), r.I(5), r.D(0.6)});
             }));
     SetRows(table, {10}, Entry(ComboRow, kRowInterface, 2));
     SetRows(table, {11}, Entry([](RowContext& r) {
@@ -258,12 +261,18 @@ void AddCompositeRowsLow(RowTable& table) {
                 return r.Call(Op::SpawnHitBurst, {r.P(), r.C(0xF0C85032), r.S(), r.I(2), r.F(1.0f)});
             }));
     SetRows(table, {19}, Entry(Row19));
-    SetRows(table, {34}, Entry([](RowContext& r) { return PS(r, Op::CBatPoison); }));
+    SetRows(table, {34}, Entry([](RowContext& r) {
+                return r.Call(Op::CBatPoison,
+                              {r.F(r.s / 3), r.F(0.6f), r.P(), r.C(0xA0C86496), r.C(0x78C86496), r.I(5)});
+            }));
     SetRows(table, {35}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect35); }));
     SetRows(table, {36}, Entry([](RowContext& r) {
                 return (CEffect*)CThunderBall::Create(&r.q.position, r.s, 1.0f, false, 1.0);
             }));
-    SetRows(table, {37}, Entry([](RowContext& r) { return PS(r, Op::CBatFailItem); }));
+    SetRows(table, {37}, Entry([](RowContext& r) {
+                return r.Call(Op::CBatFailItem,
+                              {r.F(r.s / 3), r.F(0.8f), r.P(), r.C(0xA0B4B4B4), r.C(0x78B4B4B4)});
+            }));
     SetRows(table, {47}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnEffect46, {r.P(), r.F(3)});
                 return PS(r, Op::CFireStorm);
@@ -295,7 +304,7 @@ void AddCompositeRowsLow(RowTable& table) {
                 return r.Call(Op::SpawnEffect90, {r.P(), r.S(), r.F(r.angle)});
             }));
     SetRows(table, {92}, Entry([](RowContext& r) {
-                PS(r, Op::SpawnEffect29);
+                r.Call(Op::SpawnEffect29, {r.P(), r.S(3)});
                 return r.Call(Op::SpawnEffect81, {r.P(), r.T(), r.S(), r.I(0)});
             }));
     SetRows(table, {94}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect94); }));

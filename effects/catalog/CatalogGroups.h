@@ -47,7 +47,10 @@
     G(HitComboOps)               \
     G(SetTrapAndGroundFireOps)   \
     G(GlyphEmitterOps)           \
-    G(FallingLeafOps)
+    G(FallingLeafOps)            \
+    G(StatusCloudOps)            \
+    G(StatusDownOps)             \
+    G(SlashKnifeOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();
