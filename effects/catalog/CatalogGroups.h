@@ -50,7 +50,8 @@
     G(FallingLeafOps)            \
     G(StatusCloudOps)            \
     G(StatusDownOps)             \
-    G(SlashKnifeOps)
+    G(SlashKnifeOps)             \
+    G(PiercingThrustOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();
