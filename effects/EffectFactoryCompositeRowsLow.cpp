@@ -469,11 +469,7 @@ void AddCompositeRowsLow(RowTable& table) {
                 Repeat(r, Op::SpawnSpreadPlaneSqrt, 2);
                 return (CEffect*)nullptr;
             }));
-    SetRows(table, {234}, Entry([](RowContext& r) {
-                PS(r, Op::SpawnEffect234);
-                Repeat(r, Op::SpawnEffect234b, 10);
-                return (CEffect*)nullptr;
-            }));
+    SetRows(table, {234}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect234); }));
     SetRows(table, {242}, Entry([](RowContext& r) {
                 PS(r, Op::SpawnEffect241);
                 return r.Call(Op::CThunderBeam,

@@ -51,7 +51,8 @@
     G(StatusCloudOps)            \
     G(StatusDownOps)             \
     G(SlashKnifeOps)             \
-    G(PiercingThrustOps)
+    G(PiercingThrustOps)         \
+    G(SkillBurstOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

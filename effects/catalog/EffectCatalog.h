@@ -83,7 +83,8 @@ struct SEffectRequest;
     C(CRevival) C(CRotateFireBall) C(CRotateHit) C(CSakura) C(CSetTrap) C(CSheenaBomb) C(CSimpleHeal) C(CSkill) \
     C(CSkillHit1) C(CSkillHit10) C(CSmokeBall) C(CSpecialFire) C(CSquareTrap) C(CSwordSkill) C(CSwordSkill04) \
     C(CTempest) C(CThunder) C(CThunderBeam) C(CThunderVolt) C(CTornado) C(CTrap) C(CUpper) C(CUpperHitEx) \
-    C(CUpperHitEx2) C(CVeskStrike) C(CWaveImpact) C(CWorldEnd) C(CYayoiSkill7) C(CYinyang)
+    C(CUpperHitEx2) C(CVeskStrike) C(CWaveImpact) C(CWorldEnd) C(CYayoiSkill7) C(CYinyang) \
+    C(CRotateBlow) C(CRotateAttack) C(CKnifeSkill) S(SpawnSkillHit10)
 // clang-format on
 
 enum class CatalogOp : uint16_t {

@@ -116,7 +116,7 @@ const IdCall kOutlines[] = {
     {221, "efEffect::CLastCurse"},
     {222, "SpawnEffect180, SpawnSpreadPlaneSqrt x3"},
     {223, "SpawnEffect181, SpawnSpreadPlaneSqrt x2"},
-    {234, "SpawnEffect234, SpawnEffect234b x10"},
+    {234, "SpawnEffect234"},
     {242, "SpawnEffect241, efEffect::CThunderBeam"},
     {249, "SpawnEffect90 x10"},
     {255, "SpawnEffect255 x100, SpawnSparkShower, SpawnEffect198"},
