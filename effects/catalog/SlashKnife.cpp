@@ -3,6 +3,7 @@
 
 #include "effects/Billboard.h"
 #include "effects/EffectRandom.h"
+#include "effects/EffectRequest.h"
 #include "effects/EffectSound.h"
 #include "effects/EffectView.h"
 #include "effects/catalog/CatalogConventions.h"
@@ -158,6 +159,108 @@ efEffect::CKnifeSkill04* CreateKnifeSkill04(const D3DXVECTOR3& position, float s
 
 namespace {
 
+// Two "hit1" flashes 0.05 s apart growing to (size, size), after the delay.
+void KnifeFlashes(const D3DXVECTOR3& at, float size, D3DCOLOR colour, double delay) {
+    for (double start : {delay, delay + 0.05}) {
+        SBillboardParam p = Param(at, 0, 0, colour);
+        CBillboard* flash = Add(new CBillboard(0.2, &p, 5), u"hit1");
+        if (flash == nullptr)
+            continue;
+        SizeTo(flash, size, size, &EaseSqrt);
+        Fade(flash, 0, 0.7);
+        flash->depthTest = 0;
+        flash->time = -start;
+    }
+}
+
+// The knife slash of the catalog's knife skill, built with its fields.
+void KnifeSlash(const D3DXVECTOR3& at, float size, D3DCOLOR colour, float angle, double delay) {
+    CallCatalog(CatalogOp::CKnifeSkill,
+                {CatalogArg::Point(at), CatalogArg::Float(size), CatalogArg::Colour(colour),
+                 CatalogArg::Float(angle), CatalogArg::Float(0.7f), CatalogArg::Int(0),
+                 CatalogArg::Double(delay)});
+}
+
+} // namespace
+
+void SpawnKnifeFlurry(const D3DXVECTOR3& P, int32_t count, float s, double interval) {
+    if (count <= 0)
+        count = 2;
+    if (!(interval > 0))
+        interval = 0.2;
+    for (int32_t i = 0; i < count; ++i) {
+        const double t = i * interval;
+        KnifeFlashes(P, 2 * s, 0xA06464C8, t);
+        SpawnHitStreaks(P, 0xC8C86432, 0.1f, s, 1.0, t);
+        KnifeSlash(P, 7.5f * s, 0x786464C8, kEffectPi / 4 + (float)i * kEffectHalfPi, t);
+        PlayEffectSE(u"ef908", 100, t);
+    }
+}
+
+void SpawnKnifeScatter(const D3DXVECTOR3& P, int32_t count, float S, bool fan, D3DCOLOR colour,
+                       double interval) {
+    const D3DCOLOR faint = WithAlpha(colour, 3 * (colour >> 24) / 4);
+    for (int32_t i = 0; i < count; ++i) {
+        const double t = i * interval;
+        const float phi = kEffectTwoPi * R();
+        const D3DXVECTOR3 Q = P + D3DXVECTOR3(1.4f * S * std::cos(phi), 0.7f * S, 1.4f * S * std::sin(phi));
+        KnifeFlashes(Q, 2 * S, colour, t);
+        SpawnHitStreaks(Q, 0xC8C86432, 0.1f, S, 1.0, t);
+        if (fan)
+            SpawnHitStreakFan(Q, faint, 0.8f * S, 16, 0.7f, 0.8, t);
+        KnifeSlash(Q, 7.5f * S, faint, kEffectTwoPi * R(), t);
+        PlayEffectSE(u"ef908", 100, t);
+    }
+}
+
+namespace {
+
+// A time word that is not finite reads 0.
+double TimeWord(double t) {
+    return std::isfinite(t) ? t : 0.0;
+}
+
+// Rows: position, count, size, interval; the count within the bound of counts from request words.
+CEffect* KnifeFlurryOp(CatalogCall& c) {
+    const D3DXVECTOR3 position = c.Point();
+    const int32_t count = CappedCount(c.request.id, c.Int(2));
+    const float s = c.Float(c.Scale());
+    SpawnKnifeFlurry(position, count, s, TimeWord(c.Double(0.2)));
+    return nullptr;
+}
+
+// Rows: position, count, size, interval (a count or interval of 0 or less takes the id's default).
+template <int32_t DefaultCount, int DefaultIntervalMs> CEffect* KnifeScatterOp(CatalogCall& c) {
+    const D3DXVECTOR3 position = c.Point();
+    int32_t count = CappedCount(c.request.id, c.Int(0));
+    const float s = c.Float(c.Scale());
+    double interval = TimeWord(c.Double(0));
+    if (count <= 0)
+        count = DefaultCount;
+    if (!(interval > 0))
+        interval = DefaultIntervalMs / 1000.0;
+    SpawnKnifeScatter(position, count, s, false, 0xA06464C8, interval);
+    return nullptr;
+}
+
+// Rows: position, count, size, the fan flag, colour, interval (the size does not follow the request).
+CEffect* FixedScatterOp(CatalogCall& c) {
+    const D3DXVECTOR3 position = c.Point();
+    const int32_t count = c.Int(16);
+    const float size = (float)c.Int(8);
+    const bool fan = c.Int(0) != 0;
+    const D3DCOLOR colour = c.Colour(0xA06464C8);
+    SpawnKnifeScatter(position, count, size, fan, colour, c.Double(0.03));
+    return nullptr;
+}
+
+// Rows: position, size.
+CEffect* ScatterOf207Op(CatalogCall& c) {
+    const D3DXVECTOR3 position = c.Point();
+    SpawnKnifeScatter(position, 16, c.Float(c.Scale()), false, 0xA06464C8, 0.03);
+    return nullptr;
+}
+
 // Rows: position, size, angle, the two flash colours, the streak colour, the delayed streaks' colour (0:
 // none), the streak count and length factor.
 CEffect* SlashHitOp(CatalogCall& c) {
@@ -192,6 +295,11 @@ const CatalogOpRow kRows[] = {
     {CatalogOp::SpawnEffect175, &SlashHitOp},
     {CatalogOp::SpawnEffect624, &SpiralSlashOp},
     {CatalogOp::SpawnEffect206, &KnifeSkill04Op},
+    {CatalogOp::SpawnEffect228, &KnifeFlurryOp},
+    {CatalogOp::SpawnEffect229, &KnifeScatterOp<6, 60>},
+    {CatalogOp::SpawnEffect230, &KnifeScatterOp<16, 30>},
+    {CatalogOp::SpawnEffect66, &FixedScatterOp},
+    {CatalogOp::SpawnEffect207, &ScatterOf207Op},
 };
 
 } // namespace

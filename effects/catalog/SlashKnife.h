@@ -6,6 +6,8 @@
 #include "effects/Effect.h"
 #include "platform/d3d9/d3d9.h"
 
+#include <cstdint>
+
 namespace efEffect {
 
 // Its burst, made in its first update after its 0.15 s delay; then it ends.
@@ -32,6 +34,14 @@ void SpawnSlashHitSet(const D3DXVECTOR3& position, float s, float angle, D3DCOLO
 void SpawnSpiralSlash(const D3DXVECTOR3& position, float s, float angle);
 // The blade circling and growing at the point, and the burst 0.8 s ahead along the angle 0.15 s later.
 efEffect::CKnifeSkill04* CreateKnifeSkill04(const D3DXVECTOR3& position, float s, float angle);
+
+// `count` knife slashes at the point `interval` apart (2 for a count of 0 or less, 0.2 s for an interval of
+// 0 or less), each with two flashes and streaks.
+void SpawnKnifeFlurry(const D3DXVECTOR3& position, int32_t count, float s, double interval);
+// `count` knife slashes around and above the point `interval` apart, each with two flashes, streaks and,
+// with `fan`, a fan of streaks; the slashes take the colour at three quarters of its alpha.
+void SpawnKnifeScatter(const D3DXVECTOR3& position, int32_t count, float size, bool fan, D3DCOLOR colour,
+                       double interval);
 
 // Anchor track: the quad circles its position; the initial anchor holds the start and end angles, A the
 // start and end radius (in half-sizes).

@@ -6,6 +6,7 @@
 #include "effects/catalog/StatusDowns.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -278,6 +279,48 @@ TEST_F(SlashTest, KnifeBurstComesAFifteenthLateAheadAlongTheAngle) {
     TrackAnchorArc(&anchor, &angles, 0.25, 1.0, &linear, &radius, nullptr);
     EXPECT_NEAR(anchor.x, 0.0f, 1e-5f);
     EXPECT_NEAR(anchor.y, 0.5f, 1e-5f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SlashTest, KnifeFlurriesAndScattersCountTheirSlashes) {
+    const struct {
+        int id;
+        float value, value2, scale;
+        size_t slashes;
+        bool logged;
+    } cases[] = {{228, 0, 0, 2, 2, false},    {228, 3, 0.1f, 2, 3, false},
+                 {229, 1e9f, 0, 2, 64, true}, {229, std::numeric_limits<float>::quiet_NaN(), 0, 2, 6, false},
+                 {230, 0, 0, 2, 16, false},   {207, 0, 0, 2, 16, false},
+                 {66, 0, 0, 2, 16, false},    {389, 0, 0, 2, 24, false}};
+    for (const auto& c : cases) {
+        WatchingCatalog catalog({CatalogOp::CKnifeSkill});
+        SetEffectCatalog(&catalog);
+        CEffect::ClearAll();
+        log.clear();
+        SEffectRequest q = Request(c.id, c.scale);
+        q.SetValue(c.value);
+        q.SetValue2(c.value2);
+        CreateEffect(q);
+        EXPECT_EQ(catalog.calls.size(), c.slashes) << c.id << " " << c.value;
+        EXPECT_EQ(PiecesOf("hit1").size(), 2 * c.slashes);
+        EXPECT_EQ(log.contains("asks for"), c.logged) << c.id;
+        if (c.id == 66 || c.id == 389) {
+            // The size 8 whatever the request's scale, the slashes three quarters as opaque.
+            EXPECT_NE(catalog.calls[0].find(", 60, 0x786464C8, "), std::string::npos) << catalog.calls[0];
+        }
+        SetEffectCatalog(&TheEffectCatalog());
+    }
+    WatchingCatalog catalog({CatalogOp::CKnifeSkill});
+    SetEffectCatalog(&catalog);
+    SEffectRequest q = Request(228, 2);
+    q.SetValue(2.0f);
+    q.SetValue2(-1.0f); // a negative interval takes the default
+    CreateEffect(q);
+    ASSERT_EQ(catalog.calls.size(), 2u);
+    EXPECT_EQ(catalog.calls[1], "efEffect::CKnifeSkill((0, 0, 10), 15, 0x786464C8, 2.35619, 0.7, 0, 0.2)");
 }
 
 } // namespace
