@@ -428,10 +428,7 @@ void AddCompositeRowsLow(RowTable& table) {
                 return r.Call(Op::CSwordSkill, {r.P(), r.S(), r.F(r.angle), r.I(1)});
             }));
     SetRows(table, {196}, Entry([](RowContext& r) { return PS(r, Op::CYayoiSkill7); }));
-    SetRows(table, {197}, Entry([](RowContext& r) {
-                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
-                return PS(r, Op::CSwordSkill04);
-            }));
+    SetRows(table, {197}, Entry([](RowContext& r) { return PS(r, Op::CSwordSkill04); }));
     SetRows(table, {198}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect198); }));
     SetRows(table, {208}, Entry(Row208));
     SetRows(table, {211}, Entry([](RowContext& r) {

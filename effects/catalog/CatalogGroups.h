@@ -52,7 +52,8 @@
     G(StatusDownOps)             \
     G(SlashKnifeOps)             \
     G(PiercingThrustOps)         \
-    G(SkillBurstOps)
+    G(SkillBurstOps)             \
+    G(SwordSkillOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

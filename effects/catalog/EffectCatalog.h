@@ -84,7 +84,7 @@ struct SEffectRequest;
     C(CSkillHit1) C(CSkillHit10) C(CSmokeBall) C(CSpecialFire) C(CSquareTrap) C(CSwordSkill) C(CSwordSkill04) \
     C(CTempest) C(CThunder) C(CThunderBeam) C(CThunderVolt) C(CTornado) C(CTrap) C(CUpper) C(CUpperHitEx) \
     C(CUpperHitEx2) C(CVeskStrike) C(CWaveImpact) C(CWorldEnd) C(CYayoiSkill7) C(CYinyang) \
-    C(CRotateBlow) C(CRotateAttack) C(CKnifeSkill) S(SpawnSkillHit10)
+    C(CRotateBlow) C(CRotateAttack) C(CKnifeSkill) S(SpawnSkillHit10) S(SpawnSmokeLift)
 // clang-format on
 
 enum class CatalogOp : uint16_t {

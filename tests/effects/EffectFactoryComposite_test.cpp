@@ -102,7 +102,7 @@ const IdCall kOutlines[] = {
     {194, "efEffect::CSwordSkill"},
     {195, "efEffect::CSwordSkill"},
     {196, "efEffect::CYayoiSkill7"},
-    {197, "SpawnSpreadBillboardSqrt x3, efEffect::CSwordSkill04"},
+    {197, "efEffect::CSwordSkill04"},
     {198, "SpawnEffect198"},
     {208, "efEffect::CVeskStrike"},
     {211, "efEffect::CAria, efEffect::CLimeBomb"},
