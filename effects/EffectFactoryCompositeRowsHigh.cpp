@@ -56,7 +56,7 @@ CEffect* Row392(RowContext& r) {
     r.Call(Op::SpawnEffect20, {r.P(), r.S(), r.F(r.value)});
     const D3DXVECTOR3 raised = r.q.position + D3DXVECTOR3(0, r.value, 0);
     for (int k = 0; k < 2; ++k)
-        r.Call(Op::CSakura, {r.I(16), r.I(1), r.D(-0.2 * k), r.I(5), r.N("leaf00"), r.I(0), r.D(2.125),
+        r.Call(Op::CSakura, {r.I(16), r.I(1), r.D(-0.2 * k), r.I(5), r.N("leaf00"), r.I(0), r.D(3.0),
                              r.Pt(raised), r.F(0.5f), r.C(0xD2FFFFFF), r.F(r.s * 1.3f * 1.4f),
                              r.I(TruncToInt(r.s * 1.3f * 10)), r.I(0), r.F(r.q.position.y), r.I(2), r.I(1)});
     return nullptr;

@@ -53,7 +53,8 @@
     G(SlashKnifeOps)             \
     G(PiercingThrustOps)         \
     G(SkillBurstOps)             \
-    G(SwordSkillOps)
+    G(SwordSkillOps)             \
+    G(AreaHealingOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();
