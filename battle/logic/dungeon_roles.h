@@ -48,6 +48,9 @@ constexpr int32_t reflection_seed = 6;  // reflection by chance
 constexpr int32_t drain_seed = 7;       // TP and life drain
 constexpr int32_t call_seed = 8;        // calls for help
 constexpr int32_t hit_break_seed = 9;   // pair 9/10: conditions a hit breaks, per side
+constexpr int32_t duration_seed = 11;   // condition durations and draws among conditions
+constexpr int32_t facing_seed = 12;     // the facing a confusion turns a unit to
+constexpr int32_t curse_seed = 13;      // curses
 
 // A stream of the record opened for drawing (the section is marked changed); `second` picks the second of a
 // pair.

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace quillon::battle {
@@ -20,6 +21,7 @@ namespace act {
 class action_t;
 class order_t;
 class subject_t;
+class unit_t;
 } // namespace act
 namespace unit {
 class unit_t;
@@ -104,6 +106,22 @@ class base_add_condition_t : public action_t {
   public:
     using action_t::action_t;
     virtual int32_t chance(fighter_t& target, const uint8_t* condition_row);
+
+    // Whether the condition can be given at all (no draw).
+    bool can_receive(fighter_t& target, const uint8_t* condition_row);
+    // The immunity test, the chance roll and the resistance roll.
+    bool passes_resistance(fighter_t& target, const uint8_t* condition_row);
+    // Gives a condition row (level, turns or INT32_MIN for the row's table, a duration bonus) with its side
+    // effects, log lines (the second only when the list changed) and presentation; `given` is always true.
+    struct given_t {
+        bool given = true;
+        bool changed = false;
+    };
+    given_t give_condition(act::unit_t* subject, fighter_t& target, const uint8_t* condition_row,
+                           int32_t level, int32_t turns, int32_t bonus, bool reaction,
+                           const std::u16string& line, const std::u16string& second);
+    bool give_condition_plain(act::unit_t* subject, fighter_t& target, const uint8_t* condition_row,
+                              int32_t turns, int32_t bonus, bool reaction);
 };
 
 // ---- shared helpers ----

@@ -71,6 +71,12 @@ class fighter_t {
     double damage_total = 0.0;
     bool hit = false; // a damaging hit the unit reacts to
     bool conditions_changed = false;
+    bool changed = false;         // a gauge of the unit was lowered
+    bool condition_given = false; // a giving changed the unit's list
+    bool gave_hold = false;       // the unit took hold of another
+    bool mark_38 = false;
+    int32_t first_bad_condition = 0; // the smallest bad condition that changed the list, 0 for none
+    uint32_t bad_count = 0;
     // Units a split or a call for help brings: their unit rows, a ratio and the passive row that asked.
     struct spawn_record_t {
         std::vector<int32_t> rows;

@@ -1,6 +1,11 @@
 #include "battle/logic/actions/action_factory.h"
 
 #include "battle/logic/actions/attack_t.h"
+#include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/actions/gauge_actions.h"
+#include "battle/logic/actions/mark_actions.h"
+#include "battle/logic/actions/standing_actions.h"
+#include "battle/logic/fighter_t.h"
 #include "battle/logic/actions/plain_actions.h"
 #include "battle/logic/actions/reserve_t.h"
 #include "data/MasterRows.h"
@@ -29,6 +34,22 @@ const std::array<maker_t, last_kind + 1>& makers() {
     static const std::array<maker_t, last_kind + 1> table = [] {
         std::array<maker_t, last_kind + 1> t{};
         t[2] = &make<attack_t>;
+        t[3] = &make<repair_t>;
+        t[4] = &make<condition_t>;
+        t[5] = &make<refresh_t>;
+        t[6] = &make<balloon_t>;
+        t[8] = &make<level_t>;
+        t[9] = &make<curse_t>;
+        t[23] = &make<oust_t>;
+        t[79] = &make<decurse_t>;
+        t[61] = &make<copy_conditions_t>;
+        t[26] = &make<down_mtg_t>;
+        t[58] = &make<add_tp_t>;
+        t[80] = &make<append_vital_t>;
+        t[84] = &make<handover_t>;
+        t[86] = &make<ensuite_t>;
+        t[28] = &make<inflict_t>;
+        t[47] = &make<greed_t>;
         t[24] = &make<mutant_t>;
         t[65] = &make<usage_rate_t>;
         t[87] = &make<reserve_t<1>>;

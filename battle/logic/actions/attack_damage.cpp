@@ -124,7 +124,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
         } else {
             D1 = value(code);
             if (as_player(attacker) && code == 2) {
-                const data::passive_totals_t rows = source->totals(61);
+                const rows_t& rows = gather(*source, 61);
                 double A = sum(rows, &prow_t::b), B = sum(rows, &prow_t::a);
                 if (A != 0.0)
                     D1 = D1 * (1.0 + (D1 < 0.0 ? -A : A));
@@ -158,8 +158,8 @@ damage_result_t compute_damage(const damage_input_t& in) {
         } else if (source->has(20) && !tu.has_passive(80)) {
             Xorshift::xorshift_t<32>& stream = effect_stream(critical_seed);
             step_stream_once(stream, row);
-            for (const auto& [passive, count] : source->totals(20)) {
-                double r = prow_t{passive.row}.side(tcls);
+            for (const auto& [at, count] : gather(*source, 20)) {
+                double r = prow_t{at}.side(tcls);
                 if (in.option)
                     r *= double(config_float(64, 1.0f));
                 if (!(r > 0.0))
@@ -193,7 +193,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     double M1 = 1.0;
     const int32_t kin = tu.has_passive(30) ? int32_t(0x28000001) : kin_of(tu);
     if (cls && source->has(57) && kin != 0)
-        M1 += sum(source->totals(57), &prow_t::b, [&](const prow_t& r) { return r.value() == kin; });
+        M1 += sum(gather(*source, 57), &prow_t::b, [&](const prow_t& r) { return r.value() == kin; });
     if ((f2 & attack_flag::race_bonus) && row_kin != 0 && row_kin == kin)
         M1 += config_double(69, 0.0);
 
@@ -201,14 +201,14 @@ damage_result_t compute_damage(const damage_input_t& in) {
     const unit::unit_t* au = attacker.unit_ptr;
     if (plain && au) {
         if (cls && !au->conditions().empty())
-            for (const auto& [passive, count] : source->totals(63)) {
-                const prow_t r{passive.row};
+            for (const auto& [at, count] : gather(*source, 63)) {
+                const prow_t r{at};
                 const double v = r.side(tcls);
                 if (!std::isnan(v) && condition_rule(r, *au))
                     M1 += double(count) * v;
             }
         const int32_t effect_id = fld_detail::le_i32(row);
-        M1 += low_high(source->totals(6), &prow_t::b, [&](const prow_t& r) {
+        M1 += low_high(gather(*source, 6), &prow_t::b, [&](const prow_t& r) {
             if (r.second() != unset && r.second() != effect_id)
                 return false;
             return (r.value() == 1 && (f0 & attack_flag::class_1)) ||
@@ -217,7 +217,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     }
 
     // 9. The target's resistances.
-    double M2 = M1 + low_high(tu.collect_passives(7), &prow_t::b);
+    double M2 = M1 + low_high(gather(tu, 7), &prow_t::b);
     if (special)
         M2 += config_double(157, 0.0);
 
@@ -228,7 +228,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     // 11. The target's guard against the attacker's kind.
     if (!has_source_row) {
         const int32_t attacker_row = au ? au->current_row_id() : 0;
-        const double M4 = 1.0 + sum(tu.collect_passives(31), &prow_t::b, [&](const prow_t& r) {
+        const double M4 = 1.0 + sum(gather(tu, 31), &prow_t::b, [&](const prow_t& r) {
                               for (int k = 4; k <= 7; ++k)
                                   if (r.word(k) == attacker_row)
                                       return true;
@@ -240,8 +240,8 @@ damage_result_t compute_damage(const damage_input_t& in) {
     // 12. Attributes.
     if (!in.reflected && attribute >= 0 && attribute <= 2) {
         double R = 0.0, N = 0.0;
-        for (const auto& [passive, count] : tu.collect_passives(5)) {
-            const prow_t r{passive.row};
+        for (const auto& [at, count] : gather(tu, 5)) {
+            const prow_t r{at};
             if (r.value() != attribute && r.value() != unset)
                 continue;
             const double v = double(count) * r.side(tcls);
@@ -256,8 +256,8 @@ damage_result_t compute_damage(const damage_input_t& in) {
             R = R + N * (1.0 - N);
         double A = 0.0;
         if (plain)
-            for (const auto& [passive, count] : source->totals(4)) {
-                const prow_t r{passive.row};
+            for (const auto& [at, count] : gather(*source, 4)) {
+                const prow_t r{at};
                 const double v = r.side(tcls);
                 if (r.value() == attribute && !std::isnan(v))
                     A += double(count) * v;
@@ -268,21 +268,21 @@ damage_result_t compute_damage(const damage_input_t& in) {
     // 13. Further multipliers of both sides.
     double M5 = 1.0;
     if (plain)
-        M5 += sum(source->totals(8), &prow_t::b,
+        M5 += sum(gather(*source, 8), &prow_t::b,
                   [&](const prow_t& r) { return r.value() != 1 || out.base_critical; });
-    M5 += sum(tu.collect_passives(9), &prow_t::b);
+    M5 += sum(gather(tu, 9), &prow_t::b);
     if (!tu.conditions().empty())
-        for (const auto& [passive, count] : tu.collect_passives(72)) {
-            const prow_t r{passive.row};
+        for (const auto& [at, count] : gather(tu, 72)) {
+            const prow_t r{at};
             const double v = r.side(tcls);
             if (!std::isnan(v) && condition_rule(r, tu))
                 M5 += double(count) * v;
         }
     if (!has_source_row) {
         if (au && source->has(79) && const_cast<unit::unit_t*>(au)->log_flag_kept() > 0)
-            M5 += low_high(source->totals(79), &prow_t::a, {}, true);
+            M5 += low_high(gather(*source, 79), &prow_t::a, {}, true);
         if (tu.has_passive(79) && const_cast<unit::unit_t&>(tu).log_flag_kept() > 0)
-            M5 += low_high(tu.collect_passives(79), &prow_t::b, {}, true);
+            M5 += low_high(gather(tu, 79), &prow_t::b, {}, true);
     }
     D = D * M5;
 
@@ -292,7 +292,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
         if (k != 0 && source->has(k)) {
             const bool both = (row[85] & 0x0C) == 0x0C;
             if (const uint8_t* last =
-                    last_row(source->totals(k), [&](const prow_t& r) { return r.value() != 1 || both; })) {
+                    last_row(gather(*source, k), [&](const prow_t& r) { return r.value() != 1 || both; })) {
                 const prow_t r{last};
                 D = D * (1.0 + r.a()) + r.b();
             }
@@ -302,7 +302,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     // 15. The target's holding and class passives.
     if (D > 0.0) {
         auto adjust = [&](int32_t k) {
-            if (const uint8_t* last = last_row(tu.collect_passives(k))) {
+            if (const uint8_t* last = last_row(gather(tu, k))) {
                 const prow_t r{last};
                 D = D * (1.0 + r.a()) + r.b();
             }
@@ -338,7 +338,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     // 18. Attribute weakness.
     if (D > 0.0 && attribute >= 0 && attribute <= 2) {
         const double K =
-            sum(tu.collect_passives(44), &prow_t::a, [&](const prow_t& r) { return r.value() == attribute; });
+            sum(gather(tu, 44), &prow_t::a, [&](const prow_t& r) { return r.value() == attribute; });
         if (K != 0.0)
             D = D * K;
     }

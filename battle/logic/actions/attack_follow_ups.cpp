@@ -8,6 +8,8 @@
 #include "battle/logic/Presenters.h"
 #include "battle/logic/actions/attack_passives.h"
 #include "battle/logic/actions/attack_t.h"
+#include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/exec_request_t.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
@@ -222,7 +224,9 @@ void attack_t::counter_attack(act::unit_t& record, fighter_t& T, fighter_t& A, d
         }
         const int32_t visual = counter.i32(8);
         const bool named = visual != 0 && (uint32_t(visual) >> 24) != 0x23;
-        bool landed = false;
+        bool landed = false, has_attack_row = false;
+        for (auto it = first; it != last; ++it)
+            has_attack_row = has_attack_row || info::skillinf_t(*it).kind() == 2;
         for (auto it = first; it != last; ++it) {
             const info::skillinf_t r = *it;
             if (r.kind() != 2)
@@ -264,8 +268,33 @@ void attack_t::counter_attack(act::unit_t& record, fighter_t& T, fighter_t& A, d
             if (D2 > 0.0 && row_flag(au, 70, 0x20) && au.life() < 1.0)
                 act->user.values.push_back(16);
         }
-        if (landed && flag1)
-            *flag1 = 0;
+        // The counter's hold of L1's flag: cleared once an attack row landed.
+        std::shared_ptr<uint8_t> held1 = flag1;
+        if (landed && held1)
+            *held1 = 0;
+        // Its conditions go to the attacker when an attack row landed, or when it has none.
+        bool given = false, reflection = false;
+        for (auto it = first; it != last; ++it) {
+            const info::skillinf_t r = *it;
+            if (r.kind() != 4)
+                continue;
+            exec_request_t use(r.data(), 0, std::weak_ptr<void>(), false);
+            condition_t giving(act, &T, scratch, &use, r.data(), nullptr);
+            giving.on_reflection = [&] {
+                if (!flag1 || !flag2 || !*flag1 || !*flag2)
+                    return;
+                held1.reset();
+                push_log4(*act, unit_log_text(row.word(6), tu), std::make_shared<uint8_t>(1));
+                reflection = true;
+            };
+            given = giving.apply_to(act->user, A, landed || !has_attack_row) || given;
+        }
+        if (given) {
+            if (reflection && flag2 && (!held1 || *flag1))
+                *flag2 = 0;
+            else if (held1)
+                *held1 = 0;
+        }
         if (landed && named)
             act->suborders.push_back(std::make_unique<act::singly_so>(
                 visual, act::unit_area_t{au.id, au.area}, act::unit_area_t{au.id, au.area}));

@@ -1,5 +1,6 @@
 #include "battle/logic/actions/attack_passives.h"
 
+#include "battle/logic/fighter_values.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"
 #include "qlib/btConfig.h"
@@ -59,11 +60,48 @@ bool has_flagged_condition(const unit::unit_t& unit) {
     return any_condition_row(unit, 50, 0x08);
 }
 
-double sum(const data::passive_totals_t& totals, double (prow_t::*field)() const,
-           const row_filter_t& accept) {
+namespace {
+
+rows_t& buffer() {
+    thread_local rows_t rows;
+    return rows;
+}
+
+void count_row(rows_t& rows, const uint8_t* row) {
+    auto it = std::lower_bound(rows.begin(), rows.end(), row,
+                               [](const row_count_t& e, const uint8_t* r) { return e.row < r; });
+    if (it != rows.end() && it->row == row)
+        ++it->count;
+    else
+        rows.insert(it, {row, 1});
+}
+
+} // namespace
+
+const rows_t& gather(const unit::unit_t& unit, int32_t kind) {
+    rows_t& rows = buffer();
+    rows.clear();
+    unit.any_passive_if(kind, [&rows](const uint8_t* row) {
+        count_row(rows, row);
+        return false;
+    });
+    return rows;
+}
+
+const rows_t& gather(const logic::passive_source_t& source, int32_t kind) {
+    rows_t& rows = buffer();
+    rows.clear();
+    source.any(kind, [&rows](const info::passiveinf_t& row) {
+        count_row(rows, row.data());
+        return false;
+    });
+    return rows;
+}
+
+double sum(const rows_t& rows, double (prow_t::*field)() const, const row_filter_t& accept) {
     double total = 0.0;
-    for (const auto& [passive, count] : totals) {
-        const prow_t row{passive.row};
+    for (const auto& [at, count] : rows) {
+        const prow_t row{at};
         if (accept && !accept(row))
             continue;
         const double v = (row.*field)();
@@ -73,12 +111,12 @@ double sum(const data::passive_totals_t& totals, double (prow_t::*field)() const
     return total;
 }
 
-double low_high(const data::passive_totals_t& totals, double (prow_t::*field)() const,
-                const row_filter_t& accept, bool count_times) {
+double low_high(const rows_t& rows, double (prow_t::*field)() const, const row_filter_t& accept,
+                bool count_times) {
     double low = 0.0, high = 0.0;
     bool any_high = false;
-    for (const auto& [passive, count] : totals) {
-        const prow_t row{passive.row};
+    for (const auto& [at, count] : rows) {
+        const prow_t row{at};
         if (accept && !accept(row))
             continue;
         double v = (row.*field)();
@@ -96,11 +134,11 @@ double low_high(const data::passive_totals_t& totals, double (prow_t::*field)() 
     return low + high;
 }
 
-const uint8_t* last_row(const data::passive_totals_t& totals, const row_filter_t& accept) {
+const uint8_t* last_row(const rows_t& rows, const row_filter_t& accept) {
     const uint8_t* last = nullptr;
-    for (const auto& [passive, count] : totals)
-        if (!accept || accept(prow_t{passive.row}))
-            last = passive.row;
+    for (const auto& [at, count] : rows)
+        if (!accept || accept(prow_t{at}))
+            last = at;
     return last;
 }
 

@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace quillon::battle {
 namespace unit {
 class unit_t;
+}
+namespace logic {
+class passive_source_t;
 }
 namespace logic::attack_detail {
 
@@ -36,15 +40,25 @@ int32_t kin_of(const unit::unit_t& unit);
 bool has_marked_condition(const unit::unit_t& unit);
 bool has_flagged_condition(const unit::unit_t& unit);
 
+// The rows of a kind with their counts summed, in the order of the totals maps (by row address). Gathered
+// into a buffer of the thread that the next gathering reuses, so that no allocation is made once it has
+// grown; a caller is done with one gathering before it starts the next.
+struct row_count_t {
+    const uint8_t* row;
+    uint32_t count;
+};
+using rows_t = std::vector<row_count_t>;
+const rows_t& gather(const unit::unit_t& unit, int32_t kind);
+const rows_t& gather(const logic::passive_source_t& source, int32_t kind);
+
 using row_filter_t = std::function<bool(const prow_t&)>;
 // Sum of count x field over the rows the filter accepts; NaN fields are skipped.
-double sum(const data::passive_totals_t& totals, double (prow_t::*field)() const,
-           const row_filter_t& accept = {});
+double sum(const rows_t& rows, double (prow_t::*field)() const, const row_filter_t& accept = {});
 // The lowest negative plus the highest non-negative of count x field (NaN skipped).
-double low_high(const data::passive_totals_t& totals, double (prow_t::*field)() const,
-                const row_filter_t& accept = {}, bool count_times = false);
-// The last row of the totals the filter accepts, or null.
-const uint8_t* last_row(const data::passive_totals_t& totals, const row_filter_t& accept = {});
+double low_high(const rows_t& rows, double (prow_t::*field)() const, const row_filter_t& accept = {},
+                bool count_times = false);
+// The last row the filter accepts, or null.
+const uint8_t* last_row(const rows_t& rows, const row_filter_t& accept = {});
 
 double config_double(uint32_t number, double def);
 float config_float(uint32_t number, float def);

@@ -142,9 +142,18 @@ bool attack_t::before_compute(fighters_t& fighters) {
 }
 
 int32_t attack_t::reflect_check(fighter_t& target) {
-    const uint8_t* skill = skill_row();
+    return logic::reflect_check(*this, target);
+}
+
+int32_t reflect_check(action_t& action, fighter_t& target) {
+    const uint8_t* effect = action.effect;
+    const fighter_t* actor = action.actor;
+    auto& cache = action.cache;
+    const uint8_t* skill = action.request ? action.request->effective_record() : nullptr;
+    const bool source_row = action.request && action.request->third_record;
     if (!(effect[84] & 0x20) || (skill && (skill[83] & 0x01)) || &target == actor ||
-        (actor && target.unit_ptr == actor->unit_ptr) || weapon_effect || source_row() || !target.unit_ptr)
+        (actor && target.unit_ptr == actor->unit_ptr) || action.weapon_effect || source_row ||
+        !target.unit_ptr)
         return 0;
     const int32_t key = target.unit_ptr->id;
     if (auto it = cache.find(key); it != cache.end())

@@ -111,6 +111,10 @@ class attack_t : public action_t, public has_is_hit_t, public has_global_before_
     const uint8_t* block = nullptr; // the parameter block (row bytes 32 on)
 };
 
+// The reflection test of an action's effect row against a target (0 none, 1 always, 2 by chance), cached in
+// the action's per-target cache.
+int32_t reflect_check(action_t& action, fighter_t& target);
+
 // Conditions a hit breaks on the damaged unit (passive kind 55 chances, condition 0x24000019 always) and
 // the hold it may shake off (its held unit's kind 73); true when a condition of the unit was removed.
 bool break_conditions(act::action_t* act, fighter_t& damaged, int32_t kind, const uint8_t* block);

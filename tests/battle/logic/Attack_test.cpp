@@ -38,6 +38,7 @@ namespace unit = quillon::battle::unit;
 using quillon::Xorshift::xorshift_t;
 
 constexpr int32_t hero = 0x20000011, beast = 0x20000012, brute = 0x20000013, spare = 0x20000014;
+constexpr int32_t sleeper = 0x20000015; // counters with a skill that only puts the attacker to sleep
 constexpr int32_t kin = 0x28000005;
 constexpr int32_t attack_id = 0x22000050, counter_id = 0x22000051;
 
@@ -56,7 +57,8 @@ class Attack : public battletest::BattleBench {
             {"id": 536870930, "type": 1, "placement": 1, "stats": [523, 10, 10, 10], "initial_count": 671088645,
              "flags70": 32},
             {"id": 536870931, "type": 1, "placement": 1, "stats": [1200, 10, 10, 10]},
-            {"id": 536870932, "type": 1, "placement": 1, "stats": [100, 10, 10, 10], "item_flags2": 64}])");
+            {"id": 536870932, "type": 1, "placement": 1, "stats": [100, 10, 10, 10], "item_flags2": 64},
+            {"id": 536870933, "type": 1, "placement": 1, "stats": [300, 10, 10, 10]}])");
         SetTable(u"btPassive", "passive", passives_json);
         SetTable(u"btCondition", "condition", R"([{"id": 603979801}, {"id": 603979777}, {"id": 603979778}])");
         SetTable(u"btSkill", "skill", skills_json);
@@ -130,6 +132,7 @@ class Attack : public battletest::BattleBench {
         {"source_id": 536870931, "passive_id": 1, "kind": 48, "target": 536870932, "second": 536870930,
          "unread24": "0000000002000000", "add": 4, "multiply": 0.1, "third": 0.5},
         {"source_id": 536870931, "passive_id": 2, "kind": 46, "target": 570425425, "unread24": "00000000ff000000"},
+        {"source_id": 536870933, "passive_id": 1, "kind": 46, "target": 570425426},
         {"source_id": 536870929, "passive_id": 1, "kind": 19, "second": 50, "add": 1, "multiply": 1, "third": 1},
         {"source_id": 536870930, "passive_id": 1, "kind": 101},
         {"source_id": 603979801, "passive_id": 1, "kind": 2},
@@ -138,7 +141,9 @@ class Attack : public battletest::BattleBench {
     // The counter skill: one attack row of fixed damage 7.
     static constexpr const char* skills_json = R"([
         {"id": 570425425, "kind": 2, "parameters": [16, 0, 0],
-         "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"}])";
+         "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"},
+        {"id": 570425426, "kind": 4, "parameters": [603979778, 3, 3],
+         "unread44": "0300000000000000000016430000c07f000000000000000000000000000000000000"}])";
 
     act::action_t record;
     std::set<int32_t> identified;
@@ -387,6 +392,22 @@ TEST_F(Attack, CounterAttackAndLifeDrain) {
     fighter_t again(target_unit);
     EXPECT_TRUE(Hit(*MakeAttack(attacker, Row({{0x01, 0x02, 0, 0}})), again));
     EXPECT_DOUBLE_EQ(hero_unit->life(), 57.0);
+}
+
+TEST_F(Attack, ACounterSkillWithoutAttackRowsStillGivesItsConditions) {
+    auto hero_unit = AddEnemy(hero, 1, 1);
+    auto target_unit = AddEnemy(sleeper, 2, 1);
+    fighter_t attacker(hero_unit), target(target_unit);
+    record.user.id = hero_unit->id;
+    EXPECT_TRUE(Hit(*MakeAttack(attacker, Row({})), target));
+    EXPECT_TRUE(hero_unit->has_condition(0x24000002));
+    EXPECT_DOUBLE_EQ(hero_unit->life(), hero_unit->max_life()) << "no damage back";
+    // A row that allows no counter leaves the attacker awake.
+    auto other = AddEnemy(hero, 1, 2);
+    fighter_t o(other);
+    fighter_t again(target_unit);
+    EXPECT_TRUE(Hit(*MakeAttack(o, Row({{0x01, 0x02, 0, 0}})), again));
+    EXPECT_FALSE(other->has_condition(0x24000002));
 }
 
 TEST_F(Attack, AHitBreaksConditions) {

@@ -1,0 +1,39 @@
+#include "battle/logic/actions/usage_rules.h"
+
+#include "battle/logic/actions/attack_t.h"
+#include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/actions/gauge_actions.h"
+#include "battle/logic/actions/mark_actions.h"
+#include "battle/logic/actions/standing_actions.h"
+#include "data/MasterRows.h"
+
+namespace quillon::battle::logic {
+
+usage_rule_t usage_rule_of(int32_t kind) {
+    switch (kind) {
+    case 2:
+        return &attack_usage_rule;
+    case 3:
+        return &repair_usage_rule;
+    case 4:
+        return &condition_usage_rule;
+    case 5:
+        return &refresh_usage_rule;
+    case 9:
+        return &curse_usage_rule;
+    case 23:
+        return &oust_usage_rule;
+    case 61:
+        return &copy_conditions_usage_rule;
+    default:
+        return nullptr;
+    }
+}
+
+usage_rule_t usage_rule_for_row(const uint8_t* effect) {
+    if (!effect || !(effect[85] & 0x10) || (effect[86] & 0x20))
+        return nullptr;
+    return usage_rule_of(fld_detail::le_i32(effect + 28));
+}
+
+} // namespace quillon::battle::logic
