@@ -51,6 +51,9 @@ constexpr int32_t hit_break_seed = 9;   // pair 9/10: conditions a hit breaks, p
 constexpr int32_t duration_seed = 11;   // condition durations and draws among conditions
 constexpr int32_t facing_seed = 12;     // the facing a confusion turns a unit to
 constexpr int32_t curse_seed = 13;      // curses
+constexpr int32_t strike_seed = 14;     // the strike roll that turns a unit to a random direction
+constexpr int32_t flick_seed = 15;      // weapons flicked out of the player's hand
+constexpr int32_t breakage_seed = 16;   // fragile pieces that break
 
 // A stream of the record opened for drawing (the section is marked changed); `second` picks the second of a
 // pair.

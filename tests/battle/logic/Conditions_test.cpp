@@ -20,6 +20,7 @@
 #include "data/Items.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
+#include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <iomanip>
 #include <sstream>
 
 namespace {
@@ -528,6 +530,39 @@ TEST_F(Conditions, CursesOnEquipment) {
     EXPECT_FALSE(items.items[0].is_locked());
     EXPECT_TRUE(items.items[1].is_locked());
     EXPECT_EQ(record.suborders.size(), lines + 1);
+}
+
+// 100 gifts of drawn rows (chances near and far, turns or the table, level, extra turns) to drawn targets
+// from drawn positions: given, the turns taken and the three streams after each.
+TEST_F(Conditions, GoldenTableOf100Gifts) {
+    auto actor_unit = AddUnit(hero, 3, 2, 0x100);
+    xorshift_t<32> pick(0xC0DE5EEDu);
+    std::ostringstream out;
+    out << std::setprecision(17);
+    const int32_t ids[] = {sleep, poison, unlimited};
+    for (int i = 0; i < 100; ++i) {
+        for (int k = 1; k <= 12; ++k)
+            data::dungeon().edit().seed[k] = xorshift_t<32>(pick.next() | 1u);
+        const int32_t id = ids[pick.next() % 3];
+        const float near = float(pick.next() % 120) / 100.0f;
+        const float far = (pick.next() & 1) ? NAN : float(pick.next() % 100) / 100.0f;
+        const int32_t turns = (pick.next() & 1) ? INT32_MIN : int32_t(pick.next() % 9);
+        const int32_t level = int32_t(pick.next() % 2);
+        auto& row = rows_.emplace_back();
+        std::memcpy(row.data(), Row(id, {turns, turns, turns}, near, far, level), 88);
+        const float extra = float(pick.next() % 4);
+        std::memcpy(row.data() + 60, &extra, 4);
+        const int32_t x = 1 + int32_t(pick.next() % 6), y = 1 + int32_t(pick.next() % 3);
+        auto target_unit = AddEnemy((pick.next() & 1) ? brute : hero, x, y);
+        fighter_t actor(actor_unit), target(target_unit);
+        auto c = Make<condition_t>(actor, row.data());
+        const bool given = c->apply(HitSubject(*c, *target_unit), target);
+        out << i << ' ' << given << ' ' << Turns(*target_unit, id) << ' ' << Seed(4) << ' ' << Seed(5) << ' '
+            << Seed(11) << '\n';
+        Battle().units.erase(target_unit->id);
+        record.subjects.clear();
+    }
+    floortest::ExpectGoldenText("condition_gifts.txt", out.str());
 }
 
 } // namespace

@@ -1,0 +1,227 @@
+#include "battle/logic/engine_helpers.h"
+
+#include "battle/act/action_t.h"
+#include "battle/logic/dungeon_roles.h"
+#include "battle/logic/exec_request_t.h"
+#include "battle/logic/fighter_t.h"
+#include "battle/unit/hug_t.h"
+#include "battle/unit/unit_t.h"
+#include "data/GameState.h"
+#include "data/ItemRolls.h"
+#include "data/Items.h"
+#include "data/MasterQueries.h"
+#include "data/MasterRows.h"
+#include "qlib/Xorshift.h"
+#include "qlib/btConfig.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillon::battle::logic {
+
+namespace {
+
+constexpr int32_t default_motion = 0x23000001;
+
+double config_or(uint32_t number, double def) {
+    const btConfig::entry_t* entry = btConfig::at(number);
+    return entry ? entry->as_double(def) : def;
+}
+
+} // namespace
+
+strike_roll_t roll_strike(const unit::unit_t& unit, const exec_request_t* request) {
+    strike_roll_t roll;
+    if (unit.ally_flags() & 0x01) {
+        const uint8_t* record = request ? request->record : nullptr;
+        if (!record || request->item_record || !((record[84] & 0x80) || (record[80] & 0x40)))
+            return roll;
+    }
+    if (unit.has_passive(26)) {
+        const double chance = config_or(31, 0.5);
+        roll.random_direction = Xorshift::bernoulli32(effect_stream(strike_seed), chance) ? 1 : 0;
+    }
+    if (unit.has_passive(132))
+        roll.passive_132 = 1;
+    return roll;
+}
+
+bool mark_double_strike_motion(const std::vector<std::shared_ptr<act::order_t>>& orders,
+                               const unit::unit_t& unit, size_t count_before, bool first) {
+    if (orders.size() != count_before + 1)
+        return false;
+    auto* action = dynamic_cast<act::action_t*>(orders.back().get());
+    if (!action || action->user.id != unit.id || action->motion_id != default_motion)
+        return false;
+    const bool special = (action->skill_row[85] & 0x01) && (action->skill_row[86] & 0x08);
+    action->motion_id = special ? (first ? 0x23020000 : 0x23020001) : (first ? 0x23020002 : 0x23020003);
+    return true;
+}
+
+void mark_item_known(int32_t id) {
+    if (id == 0)
+        return;
+    data::item_list_t& items = data::item_section(data::item_list_id_t::items).edit();
+    for (data::item_t& item : items.items)
+        if (item.id == id) {
+            item.flags &= ~data::item_flag::unidentified;
+            item.flags |= data::item_flag::identified;
+        }
+}
+
+bool identify_item_kind(int32_t id) {
+    if (id == 0)
+        return false;
+    mark_item_known(id);
+    return data::remember_identified(id);
+}
+
+stratum::grid_rect direction_area_of(const unit::unit_t& unit) {
+    if (const std::shared_ptr<unit::unit_t> holder = unit::holder_of_held(unit))
+        return holder->area;
+    return unit.area;
+}
+
+int32_t direction_to_target(const unit::unit_t& actor, const unit::unit_t& target) {
+    if (&actor == &target)
+        return -1;
+    const stratum::grid_rect a = direction_area_of(actor), t = direction_area_of(target);
+    int32_t direction = -1;
+    if (!(a == t)) {
+        const stratum::float_point ca = stratum::cell_center(a), ct = stratum::cell_center(t);
+        const stratum::float_point d{ct.x - ca.x, ct.y - ca.y};
+        if (d.x != 0.0f || d.y != 0.0f)
+            direction = dir8_from_vector(d);
+    }
+    if (direction == -1)
+        return target.dir >= 0 && target.dir < 8 ? (target.dir + 4) % 8 : -1;
+    return direction;
+}
+
+float distance_to_actor(const unit::unit_t& actor, stratum::grid_point cell) {
+    const stratum::float_point a = stratum::cell_center(actor.area),
+                               c = stratum::cell_center(stratum::cell_rect(cell));
+    const float dx = c.x - a.x, dy = c.y - a.y;
+    return dx * dx + dy * dy;
+}
+
+bool closer_to_reference(stratum::grid_point a, stratum::grid_point b, stratum::grid_point reference) {
+    auto manhattan = [&](stratum::grid_point p) {
+        return std::abs(int64_t(p.x) - reference.x) + std::abs(int64_t(p.y) - reference.y);
+    };
+    const int64_t ma = manhattan(a), mb = manhattan(b);
+    if (ma != mb)
+        return ma < mb;
+    auto euclid = [&](stratum::grid_point p) {
+        const float dx = float(p.x) - float(reference.x), dy = float(p.y) - float(reference.y);
+        return dx * dx + dy * dy;
+    };
+    return euclid(a) < euclid(b);
+}
+
+stratum::float_point emission_point(const act::action_t& action, stratum::grid_point reference,
+                                    const uint8_t* effect) {
+    const stratum::grid_rect A = action.origin_area;
+    if (A.high.x - A.low.x == 1 && A.high.y - A.low.y == 1) {
+        auto real = [](int32_t v) { return v == stratum::unset_coord ? NAN : float(v); };
+        return {real(A.low.x), real(A.low.y)};
+    }
+    const bool diagonal = effect && (effect[80] & 0x01);
+    bool found = false;
+    int best_rank = 0;
+    stratum::grid_point best{};
+    for (int32_t y = A.low.y; y < A.high.y; ++y)
+        for (int32_t x = A.low.x; x < A.high.x; ++x) {
+            const stratum::grid_point p{x, y};
+            const int64_t dx = std::abs(int64_t(x) - reference.x), dy = std::abs(int64_t(y) - reference.y);
+            const int rank = diagonal ? (dx == dy ? 0 : 1) : (dx == 0 || dy == 0 ? 0 : 1);
+            if (!found || rank < best_rank ||
+                (rank == best_rank && closer_to_reference(p, best, reference))) {
+                found = true;
+                best_rank = rank;
+                best = p;
+            }
+        }
+    return found ? stratum::cell_center(stratum::cell_rect(best)) : stratum::cell_center(A);
+}
+
+std::deque<int32_t> cells_of_actor(const uint8_t* effect, const unit::unit_t& actor) {
+    std::deque<int32_t> cells;
+    if (!effect || !(effect[84] & 0x20) || !actor.inactive_or_hidden())
+        return cells;
+    for (int32_t y = actor.area.low.y; y < actor.area.high.y; ++y)
+        for (int32_t x = actor.area.low.x; x < actor.area.high.x; ++x) {
+            const bool inside =
+                x >= 0 && y >= 0 && uint32_t(x) < stratum::grid_width && uint32_t(y) < stratum::grid_height;
+            cells.push_back(inside ? int32_t(uint32_t(x) + uint32_t(y) * stratum::grid_width) : -1);
+        }
+    return cells;
+}
+
+std::vector<const uint8_t*> passives_of_kind(const unit::unit_t& unit, int32_t mode, int32_t kind) {
+    std::vector<const uint8_t*> rows;
+    if (mode != 1 && !(mode == 0 && unit.has_passive(kind)))
+        return rows;
+    unit.any_passive_if(kind, [&rows](const uint8_t* row) {
+        rows.push_back(row);
+        return false;
+    });
+    return rows;
+}
+
+bool some_condition_missing(const std::vector<int32_t>& ids, const fighter_t& fighter) {
+    return fighter.unit_ptr && std::any_of(ids.begin(), ids.end(),
+                                           [&](int32_t id) { return !fighter.unit_ptr->has_condition(id); });
+}
+
+bool no_condition_present(const std::vector<int32_t>& ids, const fighter_t& fighter) {
+    return !ids.empty() && fighter.unit_ptr && std::none_of(ids.begin(), ids.end(), [&](int32_t id) {
+        return fighter.unit_ptr->has_condition(id);
+    });
+}
+
+bool mask_admits_fighter(const fighter_t& fighter, const uint8_t* effect) {
+    if (!effect || !fighter.unit_ptr)
+        return false;
+    return data::target_mask_t::accepts(fld_detail::le_u32(effect + 72), fighter.unit_ptr->ally_flags(),
+                                        fighter.unit_ptr->enemy_flags());
+}
+
+uint32_t break_count(uint32_t n) {
+    if (n == 0)
+        return 0;
+    Xorshift::xorshift_t<32>& stored = effect_stream(breakage_seed);
+    Xorshift::xorshift_t<32> copy = stored;
+    stored.discard(1);
+    if (!Xorshift::bernoulli32(copy, config_or(227, 0.0)))
+        return 0;
+    if (n == 1)
+        return 1;
+    struct entry_t {
+        double weight;
+        uint32_t value;
+    };
+    std::vector<entry_t> list;
+    for (uint32_t k = 0; k < 3; ++k) {
+        const double w = config_or(228 + k, 0.0);
+        if (w != 0.0)
+            list.push_back({w, k + 1});
+    }
+    if (list.empty())
+        return 1;
+    double total = 0.0;
+    for (const entry_t& e : list)
+        total += e.weight;
+    double r = Xorshift::canonical32(copy) * total;
+    uint32_t chosen = list.back().value;
+    for (const entry_t& e : list) {
+        if (e.weight >= r) {
+            chosen = e.value;
+            break;
+        }
+        r -= e.weight;
+    }
+    return std::min(n, chosen);
+}
+
+} // namespace quillon::battle::logic
