@@ -2,11 +2,18 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/moves.h"
+#include "battle/btGlobals.h"
 #include "battle/btSystem.h"
+#include "battle/logic/actions/action_factory.h"
 #include "battle/logic/cell_entry.h"
+#include "battle/logic/exec_request_t.h"
+#include "battle/logic/fighter_t.h"
+#include "data/MasterTables.h"
 #include "battle/unit/unit_t.h"
 
+#include <algorithm>
 #include <limits>
+#include <set>
 
 namespace quillon::battle {
 
@@ -32,6 +39,39 @@ std::shared_ptr<unit::unit_t> unit_on(system_t& battle, const unit::unit_t& self
         if (other && other.get() != &self && other->is_alive() && logic::rects_overlap(other->area, rect))
             return other;
     return nullptr;
+}
+
+// The unit map's pointer to a unit.
+std::shared_ptr<unit::unit_t> shared_unit(system_t& battle, const unit::unit_t& unit) {
+    auto it = battle.units.find(unit.id);
+    return it != battle.units.end() && it->second.get() == &unit ? it->second : nullptr;
+}
+
+// The effect rows of a skill carried out by the acting unit on one target: each row's effect action tries
+// its hit and computes its effect; the subject counts 2 once one reached it.
+void strike(act::action_t& action, act::subject_t& subject, const std::shared_ptr<unit::unit_t>& user,
+            const std::shared_ptr<unit::unit_t>& target, int32_t skill_id, const uint8_t* skill_row) {
+    auto [first, last] = logic::find_attack_records(skill_id);
+    if (first == last)
+        return;
+    const info::skillinf_t head = *first;
+    const uint8_t* header = head.kind() == 1 ? head.data() : nullptr;
+    logic::fighter_t actor(user), victim(target);
+    logic::exec_request_t request(skill_row, 0, {}, false);
+    std::set<int32_t> scratch;
+    for (auto it = first; it != last; ++it) {
+        const info::skillinf_t row = *it;
+        std::unique_ptr<logic::action_t> effect =
+            logic::make_action(&action, &actor, &scratch, &request, row.data(), header);
+        if (!effect)
+            continue;
+        if (auto* hit = dynamic_cast<logic::has_is_hit_t*>(effect.get()); hit && !hit->is_hit(victim))
+            continue;
+        // The target was reached: the effect takes hold unless its computation says otherwise.
+        subject.count_a = std::max(subject.count_a, 2);
+        logic::fighters_t fighters{&actor, &victim};
+        effect->compute(subject, victim, fighters);
+    }
 }
 
 } // namespace
@@ -82,17 +122,28 @@ void engine_link_t::normal_attack(system_t& battle, act::order_list_t& orders, u
     action->user.direction = unit.dir;
     action->creation_area = unit.area;
     action->motion_id = normal_attack_motion;
+    action->action_serial = logic::action_serial();
     action->count = 1;
-    if (const unit::normal_attack_t& profile = unit.normal_attack(); profile.skill_row)
+    const unit::normal_attack_t& profile = unit.normal_attack();
+    if (profile.skill_row)
         std::copy_n(profile.skill_row, action->skill_row.size(), action->skill_row.begin());
-    if (std::shared_ptr<unit::unit_t> target =
-            unit_on(battle, unit, logic::moved_rect(unit.area, unit.dir))) {
+    const std::shared_ptr<unit::unit_t> self = shared_unit(battle, unit);
+    const std::shared_ptr<unit::unit_t> target = unit_on(battle, unit, logic::moved_rect(unit.area, unit.dir));
+    if (target && self) {
         act::subject_t subject;
         fill_record(subject, *target);
         subject.facing = target->dir;
         subject.count_a = 1;
         action->subjects.push_back(std::move(subject));
         action->struck_subjects.push_back(&action->subjects.back());
+        strike(*action, action->subjects.back(), self, target, profile.attack_id, profile.skill_row);
+        if (action->subjects.back().took_hold())
+            action->count = 2;
+        // A beaten unit leaves the floor; its actor goes with the action's presentation of its fate.
+        if (!target->is_alive()) {
+            battle.set_awake(*target, false);
+            battle.units.erase(target->id);
+        }
     }
     orders.push_back(std::move(action));
     end_turn(battle);

@@ -19,8 +19,9 @@ class exec_request_t;
 
 // Every entry fills `orders` with the player's action and the answering non-player phase. The least rules:
 // a walk turns the unit and takes the step when it may, a stand keeps it in place (turned when asked), a
-// normal attack turns it and plays its attack on the unit in front without changing any life, a request
-// does nothing, and the non-player phase lets every other unit stand and ends the turn.
+// normal attack plays the unit's attack toward its facing and carries the attack's effect rows out on the
+// unit in front, a request does nothing, and the non-player phase lets every other unit stand and ends the
+// turn.
 class engine_link_t {
   public:
     virtual ~engine_link_t() = default;

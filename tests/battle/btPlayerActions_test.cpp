@@ -300,3 +300,43 @@ TEST_F(PlayerActions, TheGameStateViewAnswersFromTheLiveBattle) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayerActions, TheLeastNormalAttackLandsTheAttackOnTheUnitInFront) {
+    set_engine_link(nullptr);
+    SetTable(u"btSkill", "skill", R"([
+        {"id": 570425345, "kind": 2, "parameters": [1, 0, 0],
+         "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"}])");
+    SetTable(u"btMaster", "master", R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100}])");
+    UsePictureFloor({"#######", "#.....#", "#.....#", "#######"});
+    auto player = AddPlayer(hero_row, 2, 1);
+    player->dir = 2;
+    auto rat = AddEnemy(rat_row, 3, 1);
+    const double before = rat->life();
+    ASSERT_GE(before, 1.0);
+    main_t& c = Make();
+    OpenPhase(c);
+    inputter::state_t s = State();
+    ASSERT_TRUE(c.on_action_input(s, {3, -1, 0}));
+    EXPECT_LT(rat->life(), before) << "the blow took life";
+    EXPECT_EQ(c.pointer_mode, main_t::run_attack);
+    ASSERT_TRUE(rat->is_alive());
+
+    // Facing a free cell the attack strikes nothing.
+    player->dir = 6;
+    const double after = rat->life();
+    s = State();
+    ASSERT_TRUE(c.on_action_input(s, {3, -1, 0}));
+    EXPECT_EQ(rat->life(), after);
+
+    // A blow that beats the rat takes it off the floor.
+    player->dir = 2;
+    rat->set_life(1.0, false);
+    s = State();
+    ASSERT_TRUE(c.on_action_input(s, {3, -1, 0}));
+    EXPECT_FALSE(rat->is_alive());
+    EXPECT_EQ(Battle().units.count(rat->id), 0u);
+}
+
+} // namespace
