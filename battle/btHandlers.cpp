@@ -98,10 +98,22 @@ bool main_t::turn_player(int32_t direction, bool clear_cell) {
 }
 
 bool main_t::run_request(const inputter::state_t& state, const player_request_t& queued) {
-    const std::shared_ptr<unit::player_unit_t> player = system->player();
-    if (!player || !queued.skill)
+    if (!queued.skill)
         return false;
     logic::exec_request_t request(queued.skill, queued.first, {}, false);
+    return run_request(state, request);
+}
+
+bool main_t::run_request(const inputter::state_t& state, logic::exec_request_t& request) {
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!player || !request.record)
+        return false;
+    // A two-person skill names the partner of the player's kind when the party has two.
+    const info::skillinf_t row(request.record);
+    if ((uint32_t(row.i32(0)) >> 24) == 0x14 && request.context_value == 0 && data::exist().size() >= 2) {
+        const int32_t own = player->row_id();
+        request.context_value = own == 10 ? 20 : own == 20 ? 10 : 0;
+    }
     act::order_list_t orders;
     act_step(orders, *player, action_flag(*player), state, request);
     return true;

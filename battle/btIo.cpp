@@ -6,6 +6,7 @@
 #include "battle/btSystem.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/exec_request_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -130,12 +131,79 @@ bool io_t::watch_reached(int32_t id) {
     return system->watch_reached(id, true);
 }
 
-int32_t io_t::normal_attack(camp::skill_row_t skill, const camp::action_context_t& context) {
-    (void)skill;
+namespace {
+
+// The row is the player's normal attack (the weapon-attack bit and the profile's id).
+bool is_normal_attack_row(unit::player_unit_t& player, camp::skill_row_t skill) {
+    const info::skillinf_t row(skill);
+    return (row.flag_byte(84) & 0x80) && row.i32(0) == player.normal_attack().attack_id;
+}
+
+} // namespace
+
+int32_t io_t::use_skill(camp::skill_row_t skill, const camp::action_context_t& context) {
     const std::shared_ptr<unit::player_unit_t> player = system->player();
-    if (!player || !controller || !context.input)
+    if (!skill || !player || !controller || !context.input)
         return not_started;
-    controller->attack_step(*player, uint8_t(player->pc_flag_kept()), *context.input);
+    logic::exec_request_t request(skill, 0, {}, false);
+    controller->run_request(*context.input, request);
+    return queued;
+}
+
+bool io_t::can_act(camp::skill_row_t skill) {
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!skill || !player)
+        return false;
+    const info::skillinf_t row(skill);
+    if (is_normal_attack_row(*player, skill))
+        return player->can_use_skills();
+    // The costs: the gauge against the first cost byte, the limit against the second when the row asks.
+    if (player->mp() < std::abs(int32_t(row.cost_byte(0))))
+        return false;
+    if (row.flags78() & 0x40) {
+        const int32_t limit = std::clamp(data::status().get().tp, 0, std::max(player->tp_limit(), 0));
+        if (limit < std::abs(int32_t(row.cost_byte(1))))
+            return false;
+    }
+    if (row.i32(0) == 0x1000002C && !has_player())
+        return false;
+    return true;
+}
+
+int32_t io_t::use_special(camp::skill_row_t skill, int32_t target, const camp::action_context_t& context) {
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!skill || !player || !controller || !context.input)
+        return not_started;
+    logic::exec_request_t request(skill, target, {}, false);
+    controller->run_act_step(*player, uint8_t(player->pc_flag_kept()), *context.input, request);
+    return queued;
+}
+
+int32_t io_t::use_listed_item(camp::skill_row_t skill, int32_t index, const camp::action_context_t& context) {
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!skill || !player || !controller || !context.input)
+        return not_started;
+    const data::item_list_t bag = data::item_section(data::item_list_id_t::items).get();
+    if (index < 0 || size_t(index) >= bag.size())
+        return not_started;
+    logic::exec_request_t request(skill, 0, {}, false);
+    request.item_id = bag.items[size_t(index)].id;
+    request.item_index = index;
+    controller->run_request(*context.input, request);
+    return queued;
+}
+
+int32_t io_t::normal_attack(camp::skill_row_t skill, const camp::action_context_t& context) {
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!skill || !player || !controller || !context.input)
+        return not_started;
+    if (is_normal_attack_row(*player, skill)) {
+        controller->attack_step(*player, uint8_t(player->pc_flag_kept()), *context.input);
+        controller->swallow_next = true;
+    } else {
+        logic::exec_request_t request(skill, 0, {}, false);
+        controller->run_request(*context.input, request);
+    }
     return queued;
 }
 

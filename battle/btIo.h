@@ -34,6 +34,14 @@ class io_t : public camp::camp_io_t {
     int32_t valet_count_on_field() override;                          // 22
     std::vector<camp::roster_entry_t> valet_roster() override;        // 23
     bool watch_reached(int32_t id) override;                          // 24
+    int32_t use_skill(camp::skill_row_t skill, const camp::action_context_t& context) override;       // 34
+    bool can_act(camp::skill_row_t skill) override;                                                    // 36
+    // use_skill_command
+    int32_t use_special(camp::skill_row_t skill, int32_t target, const camp::action_context_t& context) override; // 37
+    // use_skill_on_item
+    int32_t use_listed_item(camp::skill_row_t skill, int32_t index,
+                            const camp::action_context_t& context) override; // 38
+    // use_menu_skill
     int32_t normal_attack(camp::skill_row_t skill, const camp::action_context_t& context) override; // 39
     bool has_player() override;                                       // 49
     bool valet_callable(int32_t race) override;                       // 50

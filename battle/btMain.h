@@ -177,8 +177,9 @@ class main_t : public suicider::node_t,
     bool open_help(const inputter::state_t& state);
 
     // ---- the handlers ----
-    // A queued request (skill row, context value) of the player.
+    // A queued request (skill row, context value) of the player, and an execution request run now.
     bool run_request(const inputter::state_t& state, const player_request_t& request);
+    bool run_request(const inputter::state_t& state, logic::exec_request_t& request);
     bool run_step_requests(const inputter::state_t& state);
     bool on_action_input(const inputter::state_t& state, const action_input_t& action);
     // A command binding's skill id; true when the skill was used (else "se003").

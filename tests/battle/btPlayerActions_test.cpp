@@ -7,6 +7,7 @@
 #include "battle/btIo.h"
 #include "battle/btRuns.h"
 #include "battle/interface/hud/msgbox_t.h"
+#include "battle/logic/exec_request_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
@@ -14,6 +15,9 @@
 #include "tests/support/battle/ControllerBench.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -48,6 +52,12 @@ class RecordingEngine : public engine_link_t {
         calls.push_back({"attack", u.id, -1, flag});
         finish(b);
     }
+    void request(system_t& b, act::order_list_t&, unit::unit_t& u, uint8_t flag,
+                 logic::exec_request_t& r) override {
+        calls.push_back({"request", u.id, r.context_value, flag});
+        requests.push_back({logic::exec_request_t::record_id(r.record), r.item_index});
+        finish(b);
+    }
     void npc_turn(system_t& b, act::order_list_t&, unit::unit_t& u, uint8_t flag) override {
         calls.push_back({"npc", u.id, -1, flag});
         finish(b);
@@ -57,6 +67,7 @@ class RecordingEngine : public engine_link_t {
             end_turn(b);
     }
     std::vector<call_t> calls;
+    std::vector<std::pair<int32_t, int32_t>> requests; // (record id, item index)
     bool end_turns = true;
 };
 
@@ -337,6 +348,85 @@ TEST_F(PlayerActions, TheLeastNormalAttackLandsTheAttackOnTheUnitInFront) {
     ASSERT_TRUE(c.on_action_input(s, {3, -1, 0}));
     EXPECT_FALSE(rat->is_alive());
     EXPECT_EQ(Battle().units.count(rat->id), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A skill row of the cost bytes and the row flags the tests read.
+std::array<uint8_t, 88> SkillRow(int32_t id, int8_t gauge_cost, int8_t limit_cost, uint8_t flags78,
+                                 uint8_t flags84) {
+    std::array<uint8_t, 88> row{};
+    std::memcpy(row.data(), &id, 4);
+    row[4] = uint8_t(gauge_cost);
+    row[5] = uint8_t(limit_cost);
+    row[78] = flags78;
+    row[84] = flags84;
+    return row;
+}
+
+TEST_F(PlayerActions, TheViewsSkillTestChargesBothCostSignsAlikeAndSparesTheNormalAttack) {
+    SetTable(u"btMaster", "master", R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100}])");
+    SetTable(u"btSkill", "skill", R"([{"id": 570425345, "kind": 2}])");
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    data::ivalues().assign(20, 0);
+    data::ivalues()[14] = 10;
+    data::status().edit().mp = 2;
+    struct case_t {
+        int8_t gauge, limit;
+        uint8_t flags78, flags84;
+        int32_t id;
+        int32_t mp;
+        bool can;
+    };
+    const case_t cases[] = {
+        {3, 0, 0, 0, 0x22000002, 2, false},  {-3, 0, 0, 0, 0x22000002, 2, false},
+        {3, 0, 0, 0, 0x22000002, 3, true},   {-3, 0, 0, 0, 0x22000002, 3, true},
+        {9, 0, 0, 0x80, 0x22000001, 0, true}, // the normal attack ignores its costs
+        {9, 0, 0, 0x80, 0x22000002, 0, false}, // another weapon row pays them
+        {0, 2, 0x40, 0, 0x22000002, 0, false}, // the limit cost counts only with its flag
+        {0, 2, 0, 0, 0x22000002, 0, true},
+    };
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.gauge) << " " << k.id << " mp " << k.mp);
+        data::status().edit().mp = k.mp;
+        data::status().edit().tp = 0;
+        const auto row = SkillRow(k.id, k.gauge, k.limit, k.flags78, k.flags84);
+        EXPECT_EQ(view.can_act(row.data()), k.can);
+    }
+    EXPECT_FALSE(view.can_act(nullptr));
+    (void)player;
+}
+
+TEST_F(PlayerActions, TheViewsActionSlotsHandTheirRequestsToTheController) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    inputter::state_t s = State();
+    camp::action_context_t context;
+    context.input = &s;
+    const auto row = SkillRow(0x22000002, 0, 0, 0, 0);
+    data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
+    bag.items.resize(2);
+    bag.items[1].id = 587202561;
+
+    EXPECT_EQ(view.use_skill(row.data(), context), 6);
+    EXPECT_EQ(view.use_special(row.data(), 7, context), 6);
+    EXPECT_EQ(view.use_listed_item(row.data(), 1, context), 6);
+    EXPECT_EQ(view.use_listed_item(row.data(), 2, context), -1) << "an index at the bag's length";
+    EXPECT_EQ(view.use_skill(nullptr, context), -1);
+    ASSERT_EQ(engine.requests.size(), 3u);
+    EXPECT_EQ(engine.requests[0], (std::pair<int32_t, int32_t>{0x22000002, logic::exec_request_t::from_holder}));
+    EXPECT_EQ(engine.calls[1].direction, 7) << "the target rides in the request";
+    EXPECT_EQ(engine.requests[2], (std::pair<int32_t, int32_t>{0x22000002, 1}));
+    EXPECT_EQ(c.pointer_mode, main_t::run_request_kind);
+
+    Battle().units.clear();
+    EXPECT_EQ(view.use_skill(row.data(), context), -1) << "no player";
+    (void)player;
 }
 
 } // namespace
