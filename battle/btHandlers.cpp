@@ -155,7 +155,7 @@ bool main_t::on_command_key(const inputter::state_t& state, int32_t command) {
         if (view.can_act(row->data())) {
             camp::action_context_t context;
             context.input = const_cast<inputter::state_t*>(&state);
-            if (view.use_skill(row->data(), context) != camp::io_t::not_started) {
+            if (view.normal_attack(row->data(), context) != camp::io_t::not_started) {
                 swallow_next = true;
                 const_cast<inputter::state_t&>(state).fresh_input = false;
                 return true;

@@ -6,7 +6,10 @@
 #include "battle/btSystem.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/btText.h"
+#include "battle/logic/defeat_services.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/spiral.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -205,6 +208,67 @@ int32_t io_t::normal_attack(camp::skill_row_t skill, const camp::action_context_
         controller->run_request(*context.input, request);
     }
     return queued;
+}
+
+namespace {
+
+// A bag entry that is equipment worn and locked stays where it is.
+bool worn_and_locked(const data::item_t& item) {
+    return (item.flags & data::item_flag::unique) && (item.flags & data::item_flag::lock) && item.owner() != 0;
+}
+
+} // namespace
+
+bool io_t::item_free_at(int32_t index) {
+    const data::item_list_t& bag = data::item_section(data::item_list_id_t::items).get();
+    return index >= 0 && size_t(index) < bag.size() && !worn_and_locked(bag.items[size_t(index)]);
+}
+
+std::optional<stratum::grid_point> io_t::drop_cell(int32_t index) {
+    const data::item_list_t& bag = data::item_section(data::item_list_id_t::items).get();
+    if (!item_free_at(index) || !bag.items[size_t(index)].info)
+        return std::nullopt;
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!player)
+        return std::nullopt;
+    const data::item_t& item = bag.items[size_t(index)];
+    logic::entry_test_t test;
+    test.row_id = item.id;
+    test.mode = info::unitinf_t(item.info).type();
+    const logic::free_cell_t cell = logic::first_free_spiral_cell(*system, player->area.low, player->dir, test);
+    if (!cell.found)
+        return std::nullopt;
+    return stratum::grid_point{cell.x, cell.y};
+}
+
+bool io_t::free_cell_for_item(int32_t index) {
+    return drop_cell(index).has_value();
+}
+
+int32_t io_t::drop_item_at(int32_t index, bool* flag) {
+    const std::optional<stratum::grid_point> cell = drop_cell(index);
+    if (!cell)
+        return not_started;
+    data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
+    const data::item_t item = bag.items[size_t(index)];
+    // The floor item is made first: a refusal leaves the bag as it was.
+    system_t::made_lower_t made = system->add_item(info::unitinf_t(item.info), *cell, 6, item, nullptr);
+    if (!made.object)
+        return not_started;
+    logic::present_sinking(*system, *made.object, 0.5);
+    if (system->presentation) {
+        const Interface::interface_t& iface = *system->presentation;
+        std::u16string text = btText::expand(8).text;
+        item.count_suffix(text);
+        driver::node_ptr node = iface.driver()->join();
+        if (!text.empty())
+            node = node->push(iface.log(logic::action_serial(), basic_string_t<char16_t>(text.c_str())));
+        node->push(iface.se(u"sb050", 1.0f));
+    }
+    if (flag)
+        *flag = false;
+    bag.erase(&bag.items[size_t(index)], true);
+    return done;
 }
 
 bool io_t::has_player() {

@@ -3,9 +3,11 @@
 // refused). Slots the battle does not answer itself keep the camp's shared answers.
 #pragma once
 
+#include "battle/stratum/grid.h"
 #include "data/CampIo.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillon::battle {
@@ -44,11 +46,20 @@ class io_t : public camp::camp_io_t {
     // use_menu_skill
     int32_t normal_attack(camp::skill_row_t skill, const camp::action_context_t& context) override; // 39
     bool has_player() override;                                       // 49
+    // can_drop_item
+    bool free_cell_for_item(int32_t index) override; // 57
+    // drop_item_to_floor: 2 when the item lies beside the player, else -1
+    int32_t drop_item_at(int32_t index, bool* flag) override; // 64
+    bool item_free_at(int32_t index) override;                 // 71
     bool valet_callable(int32_t race) override;                       // 50
     void notice(int32_t text_id, int32_t unused) override;            // 81
     void join_driver(std::shared_ptr<driver::node_t>& command) override; // 82
     int32_t push_order(const camp::action_context_t& context, int32_t ignored) override; // 83
     bool player_has_passive_107() override;                           // 87
+
+    // The cell beside the player where the bag entry may lie (none when there is no such cell, no player or
+    // the entry is missing, worn and locked, or without a row).
+    std::optional<stratum::grid_point> drop_cell(int32_t index);
 
     system_t* system = nullptr;
     main_t* controller = nullptr;

@@ -11,6 +11,7 @@
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
+#include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/ControllerBench.h"
 
@@ -426,6 +427,47 @@ TEST_F(PlayerActions, TheViewsActionSlotsHandTheirRequestsToTheController) {
 
     Battle().units.clear();
     EXPECT_EQ(view.use_skill(row.data(), context), -1) << "no player";
+    (void)player;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerActions, ADroppedItemLiesBesideThePlayerAndLeavesTheBag) {
+    UsePictureFloor({"#######", "#.....#", "#.....#", "#.....#", "#######"});
+    auto player = AddPlayer(hero_row, 3, 2);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
+    bag.add(data::item_ref_t(info::unit_row(587202561)->data(), 0));
+    ASSERT_EQ(bag.size(), 1u);
+
+    EXPECT_FALSE(view.free_cell_for_item(1)) << "past the bag";
+    EXPECT_EQ(view.drop_item_at(1, nullptr), -1);
+    ASSERT_TRUE(view.free_cell_for_item(0));
+    bool flag = true;
+    EXPECT_EQ(view.drop_item_at(0, &flag), 2);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(data::item_section(data::item_list_id_t::items).get().size(), 0u);
+    Battle().lowers.refresh_index();
+    const stratum::grid_rect around{{2, 1}, {5, 4}};
+    const auto lying = Battle().lowers.collect_in_rect(around);
+    ASSERT_EQ(lying.size(), 1u);
+    auto* item = dynamic_cast<unit::litem_t*>(lying[0].get());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->item.id, 587202561);
+
+    // Worn, locked equipment stays in the bag.
+    data::item_t ring;
+    ring.id = 587202561;
+    ring.info = info::unit_row(587202561)->data();
+    ring.flags = data::item_flag::unique | data::item_flag::lock;
+    ring.owner() = 10;
+    data::item_section(data::item_list_id_t::items).edit().items.push_back(ring);
+    EXPECT_FALSE(view.item_free_at(0));
+    EXPECT_EQ(view.drop_item_at(0, nullptr), -1);
+    EXPECT_EQ(data::item_section(data::item_list_id_t::items).get().size(), 1u);
     (void)player;
 }
 
