@@ -167,6 +167,8 @@ class main_t : public suicider::node_t,
     action_input_t read_action_input(const inputter::state_t& state);
     void update_range_view();
     void update_hover();
+    // The condition marks of every living unit in play shown again (once per turn of input time).
+    void refresh_conditions();
 
     // ---- per-step helpers ----
     // "se001" when asked, the pointer no longer usable in this frame, and the phase events.

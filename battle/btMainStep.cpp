@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "battle/act/commands.h"
 #include "battle/btGlobals.h"
+#include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/stable_log_t.h"
 #include "battle/stratum/floor_t.h"
@@ -251,8 +252,10 @@ void main_t::input(const inputter::state_t& state) {
         const double input_dt = state.accepts_input ? state.running_dt : 0.0;
         if (turn_counter == c.refresh_turn_seen) {
             c.refresh_timer += input_dt;
-            if (c.refresh_timer > 0.25)
+            if (c.refresh_timer > 0.25) {
                 c.refresh_timer = -std::numeric_limits<double>::infinity();
+                refresh_conditions();
+            }
         } else {
             c.refresh_turn_seen = turn_counter;
             c.refresh_timer = 0.0;
@@ -331,6 +334,8 @@ void main_t::input(const inputter::state_t& state) {
                 mode = 2;
             const int32_t next = mode < 1 || mode > 3 ? mode : step > 0 ? mode % 3 + 1 : (mode + 1) % 3 + 1;
             data::set_ivalue(5, next);
+            if (iface && iface->implement && iface->implement->cockpit)
+                iface->implement->cockpit->set_radar_mode(next);
             if (next != mode) {
                 close_input(state, true);
                 swallow_next = true;
@@ -363,6 +368,19 @@ void main_t::input(const inputter::state_t& state) {
     // 31. The modifier guide and the assist marker.
     update_hover();
     assist.step(*system, handled || !input_open);
+}
+
+void main_t::refresh_conditions() {
+    if (!iface)
+        return;
+    const std::shared_ptr<driver::container_t> sink = iface->driver2();
+    for (const auto& [id, unit] : system->units) {
+        if (!unit || unit->life() < 1.0 || unit->data_flag || !unit->is_present())
+            continue;
+        std::vector<int32_t> marks;
+        unit->passive_32_values(marks);
+        sink->push(iface->actor_condition(id, std::move(marks), {}));
+    }
 }
 
 } // namespace quillon::battle
