@@ -290,3 +290,62 @@ void BM_IceCrystalModelFakeDevice(benchmark::State& state) {
 BENCHMARK(BM_IceCrystalModelFakeDevice)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+namespace {
+
+// The busiest frames of an arrow and a blow at 60 fps on the fake device: the strongest arrow shot (id 76,
+// flying 0.49 s with its sparks, streaks, trail and head) in the frame it arrives and plays its hit with
+// the spark burst, the fireball, the rings and the rotating hit; the rose burst (id 555) in its request's
+// frame, where everything it makes starts. Frame `range(1)` after the request, updated and drawn.
+void BM_BusiestArrowAndBlowFrameFakeDevice(benchmark::State& state) {
+    if (!benchfx::MakeDevice(true)) {
+        state.SkipWithError("no fake device");
+        return;
+    }
+    SetEffectCatalog(&TheEffectCatalog());
+    SEffectRequest q;
+    q.id = (int32_t)state.range(0);
+    q.position = D3DXVECTOR3(0, 0, 20);
+    q.target = D3DXVECTOR3(10, 0, 60);
+    q.scale = D3DXVECTOR3(1.5f, 1.5f, 1.5f);
+    q.SetValue(0.49f);
+    q.SetValue2(4.0f);
+    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
+    auto frame = [device] {
+        CEffect::UpdateAll(1.0 / 60);
+        device->BeginScene();
+        for (int layer : {0, 2, 3, 5})
+            CEffect::DrawLayer(layer, -1);
+        device->EndScene();
+    };
+    const int64_t before = state.range(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (before > 0) {
+            CreateEffect(q);
+            for (int64_t i = 0; i < before; ++i)
+                frame();
+            state.ResumeTiming();
+        } else {
+            state.ResumeTiming();
+            CreateEffect(q);
+        }
+        frame();
+        state.PauseTiming();
+        CEffect::ClearAll();
+        benchfx::Fake()->device->ClearCalls();
+        state.ResumeTiming();
+    }
+    SetEffectCatalog(nullptr);
+    benchfx::DropDevice(true);
+}
+BENCHMARK(BM_BusiestArrowAndBlowFrameFakeDevice)
+    ->Args({76, 30})
+    ->Args({555, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCH_FIGURE("catalog: the strongest arrow shot's arrival frame at 60 fps (fake device)",
+             "BM_BusiestArrowAndBlowFrameFakeDevice/76/30", "1ms", 1.0);
+BENCH_FIGURE("catalog: the rose burst's request frame at 60 fps (fake device)",
+             "BM_BusiestArrowAndBlowFrameFakeDevice/555/0", "1ms", 1.0);
+
+} // namespace

@@ -583,7 +583,9 @@ void AddCompositeRowsHigh(RowTable& table) {
             }));
     SetRows(table, {592}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect592); }));
     SetRows(table, {593}, Entry([](RowContext& r) {
-                return r.Call(Op::CArrow, {r.P(), r.T(), r.D(r.value), r.F(r.value2), r.S(), r.I(3)});
+                // The middle hit with falling leaves at the target.
+                return r.Call(Op::CArrow, {r.P(), r.T(), r.D(r.value), r.F(r.value2), r.S(), r.S(0.3f),
+                                           r.F(0), r.I(2), r.I(0), r.I(1)});
             }));
     SetRows(table, {594}, Entry([](RowContext& r) {
                 Repeat(r, Op::SpawnEffect594, 4);

@@ -482,7 +482,7 @@ void AddCompositeRowsLow(RowTable& table) {
                 PS(r, Op::SpawnSparkShower);
                 return PS(r, Op::SpawnEffect198);
             }));
-    for (int id = 271; id <= 273; ++id)
+    for (int id = 271; id <= 272; ++id)
         SetRows(table, {id},
                 Entry(
                     [](RowContext& r) {
@@ -490,6 +490,11 @@ void AddCompositeRowsLow(RowTable& table) {
                                       {r.P(), r.T(), r.D(r.value), r.F(r.value2), r.S(), r.I(r.row.aux)});
                     },
                     0, id - 271));
+    // A blue arrow of the strongest hit.
+    SetRows(table, {273}, Entry([](RowContext& r) {
+                return r.Call(Op::CArrow, {r.P(), r.T(), r.D(r.value), r.F(r.value2), r.S(), r.S(0.4f),
+                                           r.S(3), r.I(3), r.I(1), r.I(0)});
+            }));
     SetRows(table, {278}, Entry([](RowContext& r) { return PS(r, Op::CSetTrap); }, kRowReturns));
     SetRows(table, {280}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect280, {r.P(), r.S(), r.D(r.value)});

@@ -50,6 +50,11 @@ class IEffectGraphics {
     virtual void AddMeshObjectRef(D3DObject* object) { (void)object; }
     // One reference less; destroyed at 0.
     virtual void ReleaseMeshObject(D3DObject* object) { (void)object; }
+    // A mesh object drawn by an effect: its animation advanced (and its frames placed), its world matrix
+    // set as given, and its draw.
+    virtual void UpdateMeshObject(D3DObject* object, double dt) { (void)object, (void)dt; }
+    virtual void SetMeshObjectWorld(D3DObject* object, const D3DXMATRIX* world) { (void)object, (void)world; }
+    virtual void RenderMeshObject(D3DObject* object) { (void)object; }
     // A shared model of a catalog effect: one reference less, deleted at 0.
     virtual void ReleaseModel(CModel* model) { (void)model; }
 

@@ -56,6 +56,20 @@ class EffectGraphicsServicesImpl final : public IEffectGraphics {
         if (object)
             object->Release();
     }
+    void UpdateMeshObject(D3DObject* object, double dt) override {
+        if (object)
+            object->Update(dt);
+    }
+    void SetMeshObjectWorld(D3DObject* object, const D3DXMATRIX* world) override {
+        if (object == nullptr || world == nullptr)
+            return;
+        object->worldMatrix = *world;
+        object->flags = (object->flags & ~D3DObject::kRecomposeWorld) | D3DObject::kUpdateFrames;
+    }
+    void RenderMeshObject(D3DObject* object) override {
+        if (object)
+            object->Render();
+    }
     void ReleaseModel(CModel* model) override {
         if (model)
             model->Release();

@@ -42,6 +42,7 @@
     G(WaveImpactOps)             \
     G(SkillAndRotateHitOps)      \
     G(UpwardSparkHitOps)         \
+    G(ArrowOps)                  \
     G(PopupOps)                  \
     G(TrapMarkerOps)             \
     G(HitComboOps)               \

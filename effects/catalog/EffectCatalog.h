@@ -63,6 +63,7 @@ struct SEffectRequest;
     S(SpawnEffect700) S(SpawnEffect701) S(SpawnEffect711) S(SpawnEffect713) S(SpawnEffect715) S(SpawnEffect720) \
     S(SpawnEffect722) S(SpawnEffect723) S(SpawnEffect724) S(SpawnEffect725) S(SpawnEffect726) S(SpawnEffect727) \
     S(SpawnEffect728) S(SpawnEffect730) S(SpawnEffect731) S(SpawnCylinderWave) S(SpawnCylinderWaveNoDepth) \
+    S(SpawnMapleBurst) \
     S(BuildDustSmoke) \
     S(SpawnDustPuffs) S(SpawnExplosionSprites) S(SpawnHitBurst) S(SpawnHitStreakFan) S(SpawnHitStreaks) \
     S(SpawnHitStreaksDelayed) S(SpawnHitStreaksN) S(SpawnImpactFlash) S(SpawnImpactGlow) S(SpawnRisingGlows) \

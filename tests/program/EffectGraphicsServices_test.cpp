@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 // Two triangles, one a unit up and across, the other 5 deep and 3 high.
@@ -93,6 +96,31 @@ TEST_F(EffectGraphicsServicesTest, AFieldModelLoadsWithItsBoundsAndTakesAMatrix)
         EXPECT_EQ(missing.fieldMap, nullptr);
     }
     EXPECT_EQ(CFieldMap::Count(), 0u) << "every map goes with its last holder";
+}
+
+// The demo arrow loads by its effect name; an effect sets its world matrix as given and its frames follow
+// at the next update.
+TEST_F(EffectGraphicsServicesTest, TheDemoArrowLoadsAndTakesItsWorldAsGiven) {
+    std::ifstream file(std::string(VELMORRA_DEMO_DIR) + "/mesh/obj/arrow01.x", std::ios::binary);
+    ASSERT_TRUE(file) << "demo/mesh/obj/arrow01.x";
+    std::stringstream text;
+    text << file.rdbuf();
+    folder.Write("mesh/obj/arrow01.x", text.str());
+    D3DObject* arrow = nullptr;
+    ASSERT_TRUE(LoadEffectObject(&arrow, u"arrow01", u"arrow")) << log.text();
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_NE(arrow->root, nullptr);
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, 3, 4, 5);
+    world._11 = 2;
+    IEffectGraphics& graphics = EffectGraphics();
+    graphics.SetMeshObjectWorld(arrow, &world);
+    graphics.UpdateMeshObject(arrow, 0);
+    EXPECT_EQ(arrow->worldMatrix, world);
+    EXPECT_EQ(arrow->root->combined, world) << "the root frame's own matrix is the identity";
+    graphics.UpdateMeshObject(arrow, 0);
+    EXPECT_EQ(arrow->root->combined, world) << "an update does not rebuild it from the object's placement";
+    ReleaseD3DObjectRef(arrow);
 }
 
 } // namespace

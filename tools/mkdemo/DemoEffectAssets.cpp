@@ -306,6 +306,24 @@ Shape TwistBands() {
     };
 }
 
+// The arrow mesh's texture in three bands across u: the wooden shaft with its grain, the grey steel head
+// and the red fletching with light barbs.
+bool WriteArrowTexture(const std::filesystem::path& out) {
+    Canvas c(48, 16);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 48; ++x) {
+            uint32_t argb;
+            if (x < 16)
+                argb = (x + y / 3) % 5 == 0 ? 0xFF6A4424 : 0xFF8C5A30;
+            else if (x < 32)
+                argb = y < 4 ? 0xFFE0E4EA : 0xFFA0A4AC;
+            else
+                argb = y % 4 == 0 ? 0xFFF0D0D0 : 0xFFC02828;
+            c.Set(x, y, argb);
+        }
+    return WritePng(out / "mesh" / "obj" / "arrow01.png", c);
+}
+
 bool Picture(const std::filesystem::path& out, const char* name, uint32_t size, const Shape& shape) {
     return WriteSheet(out / "bmp" / "effect" / (std::string(name) + ".png"), size, 1, 1,
                       [&](uint32_t) { return shape; });
@@ -406,6 +424,7 @@ bool WriteEffectCatalogPictures(const std::filesystem::path& out) {
                     [](uint32_t k) { return Blood(k % 4, 4 + k / 4); }) &&
          Picture(out, "effect01", 64, TwistBands());
     ok = ok && WriteCutInPictures(out);
+    ok = ok && WriteArrowTexture(out);
     return ok;
 }
 
@@ -486,6 +505,8 @@ bool WriteEffectCatalogSounds(const std::filesystem::path& out) {
         {"ef807z", 0.8, 300, 180, 4, 0.5},
         {"se089", 0.35, 240, 90, 12, 0.7},
         {"ef078b", 0.9, 90, 40, 3, 0.85},
+        // Arrows: the bowstring's twang and the shaft's whistle.
+        {"ef037", 0.45, 330, 220, 7, 0.35},
     };
     uint32_t seed = 1;
     for (const SoundRecipe& r : recipes) {
