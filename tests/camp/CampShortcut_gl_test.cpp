@@ -55,7 +55,8 @@ class CampShortcutGl : public scenetest::GlDeviceTest {
         size_t count = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = 621; x < 861; ++x)
-                count += scenetest::ColourNear(frame[size_t(y) * 1280 + size_t(x)] & 0xFFFFFF, rgb, 40) ? 1 : 0;
+                count +=
+                    scenetest::ColourNear(frame[size_t(y) * 1280 + size_t(x)] & 0xFFFFFF, rgb, 40) ? 1 : 0;
         return count;
     }
 

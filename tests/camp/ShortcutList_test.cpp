@@ -2,12 +2,14 @@
 // slot (empty, a held item with its action code, an item not held, the normal attack, a summon whose valet
 // left, deviltry), the icon tags taken out of labels, the number keys and the shortcut editor that decides a
 // slot at once; the floor menu's commands for an item or another object, refusals and the player switch.
+#include "app/DIApplication.h"
 #include "camp/facilities.h"
 #include "camp/lower_menu.h"
 #include "camp/shortcuts_menu.h"
 #include "camp/skill_menus.h"
 #include "data/CampIo.h"
 #include "data/GameState.h"
+#include "data/KeyConfig.h"
 #include "data/MasterTables.h"
 #include "data/Valets.h"
 #include "platform/win32/byteorder.h"
@@ -287,6 +289,23 @@ TEST_F(ShortcutListTest, AWornItemThatCannotComeOffFallsThroughToTheThrow) {
     data::set_shortcut_slot(0, {kShield.id, 0});
     auto shown = DataRows(*List());
     EXPECT_EQ(static_cast<const camp::shortcuts_menu_t::have_data_t&>(*shown[0]).action_code(), 9);
+}
+
+TEST_F(ShortcutListTest, ANumberKeyChoosesItsRow) {
+    data::KEYCFG::instance().assign(data::KEYCFG::defaults());
+    io->battle = true;
+    Items().items = {rows.stack(kHerb, 3)};
+    io->consumable = {{0, 1}};
+    data::set_shortcut_slot(1, {kHerb.id, 0});
+    auto list = List();
+    menu2::CMenu2& grid = *list->menu->raw();
+    grid.groupActive = true;
+    grid.visible = true;
+    std::copy(std::begin(in->keys_), std::end(in->keys_), std::begin(in->previousKeys_));
+    in->keys_['2'] = 0x80;
+    inputter::state_t state = Fresh();
+    list->input(state);
+    EXPECT_EQ(io->actions, (std::vector<std::pair<int32_t, int32_t>>{{5, 0}})) << "key 2 is the second row";
 }
 
 TEST_F(ShortcutListTest, TheEditorDecidesItsSlotAtOnce) {
