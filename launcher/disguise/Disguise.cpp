@@ -10,6 +10,7 @@
 #include "launcher/disguise/Notepad.h"
 #include "platform/dialog/DialogTemplate.h"
 #include "platform/dialog/dialog.h"
+#include "platform/gdiplus/gdiplus.h"
 #include "platform/user/Menu.h"
 #include "platform/user/shellapi.h"
 #include "qlib/LocalText.h"
@@ -105,6 +106,17 @@ INT_PTR CALLBACK QuestionDialog(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_APPWINDOW);
         SetFocus(GetDlgItem(hwnd, IDNO));
         return FALSE;
+    }
+    case WM_CTLCOLORSTATIC: {
+        // The question stands on a white band across the top.
+        const int id = GetDlgCtrlID((HWND)lParam);
+        if (id != kQuestionBand && id != kQuestionText)
+            return FALSE;
+        static HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        SetBkMode((HDC)wParam, OPAQUE);
+        SetBkColor((HDC)wParam, RGB(255, 255, 255));
+        SetTextColor((HDC)wParam, RGB(0, 0, 0));
+        return (INT_PTR)white;
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDYES || LOWORD(wParam) == IDNO) {
