@@ -216,6 +216,7 @@ system_t::system_t(const std::shared_ptr<system_t>& self, bool first, bool secon
         set_field_perspective(impl->view->perspective_factors, 11.0f, 11.0f, 11.0f, 11.0f);
     }
     activate(); // attaches the 3D layer and refreshes the input state
+    install_battle_state_source(true);
 }
 
 std::unique_ptr<Interface::interface_t> system_t::make_presentation() {
@@ -228,6 +229,7 @@ std::unique_ptr<Interface::interface_t> system_t::make_presentation() {
 }
 
 system_t::~system_t() {
+    install_battle_state_source(false);
     {
         unit::registry_walk_t walk(object_registry);
         auto& entries = object_registry.entries;

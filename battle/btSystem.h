@@ -41,7 +41,8 @@ struct deviltry_set_t;
 }
 namespace quillon::data {
 struct item_t;
-}
+class tagged_writer_t;
+} // namespace quillon::data
 namespace quillon::Interface {
 class unit_actor_init_t;
 }
@@ -501,6 +502,16 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // btConfig 86's chance, on cells near the player's room; count INT32_MIN reads the floor row.
     bool add_initial_enemies(int32_t kind, int32_t count);
 
+    // ---- pop-ups the scripts ask for (btSystemPopups.cpp) ----
+    // The kotodama of a text id (its log line only for a text id and with `log`) and the youkon of an amount
+    // popping over a cell, each log line after a quarter second.
+    void popup_kotodama(int32_t text, bool log, stratum::grid_point cell);
+    void popup_youkon(int32_t amount, bool log, stratum::grid_point cell);
+
+    // ---- the saved record (btSystemSave.cpp) ----
+    // Writes the battle state record into an object writer (keys in their fixed order); true.
+    bool write_state(data::tagged_writer_t& writer);
+
     // Pushes a command that lets the presentation's animations and the effects catch up at once (30 steps of
     // 1/30 s).
     void push_settle_command();
@@ -614,6 +625,10 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
 // The seed words of a unit spawned on a cell: the battle's seed words turned by the cell, so one cell always
 // gives the same words (the unit's own seeds then differ by its id).
 std::array<uint32_t, 4> spawn_seed_words(const Xorshift::xorshift_t<128>& seeds, stratum::grid_point cell);
+
+// While a battle exists the game data's writer asks it for its state record; installed by the battle's
+// construction and taken away when it goes.
+void install_battle_state_source(bool installed);
 
 // Whether a unit's counter passive is active as its actor is made (its aura then shows from the start); the
 // battle logic installs the question, and without one no unit shows it.

@@ -1,7 +1,10 @@
 #include "battle/api/ApiFloor.h"
 
 #include "battle/btFloor.h"
+#include "battle/btFloorQueries.h"
 #include "battle/btProcess.h"
+#include "battle/btSystem.h"
+#include "battle/unit/player_unit_t.h"
 #include "qlib/IntegerConversion.h"
 #include "qlib/basic_string.h"
 
@@ -78,4 +81,25 @@ double api_BTL_AddRewardItem(double x, double y, double direction, double specia
         return 0;
     return battle->add_reward_items({grid_coordinate(x), grid_coordinate(y)}, whole(direction),
                                     whole(kotodama), exclude, std::isnan(special) ? 0.0f : float(special));
+}
+
+double api_BTL_PopupKotodama(double number, double group, bool log) {
+    system_t* battle = current_battle();
+    const int32_t g = whole(group);
+    std::shared_ptr<unit::player_unit_t> player = battle ? battle->player() : nullptr;
+    if (g == 0 || !player)
+        return 0;
+    const int32_t n = whole(number);
+    battle->popup_kotodama(n == 0 ? 0 : kotodama_text_id(n, g), log, player->area.low);
+    return 0;
+}
+
+double api_BTL_PopupYoukon(double amount, bool log) {
+    system_t* battle = current_battle();
+    const int32_t a = whole(amount);
+    std::shared_ptr<unit::player_unit_t> player = battle ? battle->player() : nullptr;
+    if (a < 1 || !player)
+        return 0;
+    battle->popup_youkon(a, log, player->area.low);
+    return 0;
 }

@@ -16,3 +16,6 @@ bool api_BTL_LoadRawStratum(double number, const char* name, bool flag);
 // Reward items around a script cell (0x80000000: the first room's middle).
 double api_BTL_AddRewardItem(double x, double y, double direction, double special, double kotodama,
                              bool exclude);
+// Pop-ups over the player's cell (nothing for group 0, an amount below 1 or without a player); 0.
+double api_BTL_PopupKotodama(double number, double group, bool log);
+double api_BTL_PopupYoukon(double amount, bool log);

@@ -67,7 +67,17 @@ valet_unit_t::valet_unit_t(const unit_init_t& init, const valet_saved_t& saved) 
     start_presence();
 }
 
-valet_unit_t::~valet_unit_t() = default;
+valet_unit_t::~valet_unit_t() {
+    settle();
+    ++battle_globals().valet_change_counter;
+}
+
+void valet_unit_t::settle() {
+    // A valet that went down leaves the party; a valet of another game (no state of its own in the one now
+    // held) is left alone.
+    if (valet_id != 0 && find_state(valet_id) && life() < 1.0)
+        data::avalet_lookup(valet_id, false);
+}
 
 void valet_unit_t::save(data::tagged_writer_t& writer) const {
     unit_t::save(writer);

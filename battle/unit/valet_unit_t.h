@@ -16,6 +16,7 @@ class valet_unit_t : public npc_unit_t, public has_unit_chain_t {
   public:
     // The valet of the record's row; `saved` carries its order key, panel flag and valet key.
     valet_unit_t(const unit_init_t& init, const valet_saved_t& saved);
+    // Settles the valet, then moves the valet change counter.
     ~valet_unit_t() override;
 
     // ---- unit operations ----
@@ -56,6 +57,9 @@ class valet_unit_t : public npc_unit_t, public has_unit_chain_t {
     void register_in_chain() override;
     chain_run_t run() override { return chain_run(*this); }
 
+    // Brings the valet's record in the game data up to date as the valet goes: a valet that is down leaves
+    // "avalet".
+    void settle();
     // The level record of the "dvalet" entry, or a shared (1, 1, 0).
     const data::level_t& stored_record() const;
     // Stores a life into the per-valet state (0 as the smallest normal double, at least 1 while the battle
