@@ -3,6 +3,7 @@
 // races standing in its first room. The corner radar comes up over the floor with the actors' markers and a
 // ping, then the stage darkens, then the alert pulses over it. The screenshots show the dressed floor and the
 // radar against reference pictures, the darker stage and the alert's red edges.
+#include "battle/interface/hud/alert_overlays.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/radar_t.h"
@@ -170,7 +171,7 @@ void Shoot() {
 
 // The dressed floor alone at frame 30 (the camera has settled on the room), the corner radar with its
 // markers from frame 32 (its pings counted at frame 39, shot at frame 40), the darkness from frame 42 (shot
-// at frame 100), the alert from frame 102 (shot at frame 160, in its hold).
+// at frame 100), the alert from frame 102 (shot once it holds).
 void AfterDraw(void*) {
     if (!g_scene || !g_scene->loaded)
         return;
@@ -206,8 +207,10 @@ void AfterDraw(void*) {
         Shoot();
     if (f == 102)
         g_scene->cockpit().show_alert(true);
-    if (f == 160)
-        Shoot();
+    // The alert pulses in real time: it is shot once its picture holds, whatever the frames' pace.
+    if (f > 102 && g_shots == 3)
+        if (auto alert = g_scene->cockpit().alert_overlay.lock(); alert && alert->state == 1)
+            Shoot();
 }
 
 std::vector<uint32_t> Read(const std::filesystem::path& file) {
