@@ -82,6 +82,8 @@ class ai_t : public log_t {
     // | kin_condition | turn flag 7     |
     // | call_stage    | summon_counter  |
     // | no_drop       | turn flag 8     |
+    // | remembered_target | target_a    |
+    // | last_self_action | word_16      |
     bool& alerted() { return turn_flags[4]; }
     bool& robbed() { return turn_flags[5]; }
     // Set when the unit gained the sleep-like condition 0x24000009 from a unit of its own kind.
@@ -89,6 +91,10 @@ class ai_t : public log_t {
     uint32_t& call_stage() { return summon_counter; }
     // Set when the unit's defeat leaves no drops (kotodama, youkon, floor drops).
     bool& no_drop() { return turn_flags[7]; }
+    // The target cell the decider remembers (first: the cell index, unset: -1, -1, -2).
+    target_t& remembered_target() { return target_a; }
+    // The battle turn of the unit's last action on itself alone.
+    uint32_t& last_self_action() { return word_16; }
     // The call actions draw from stream 3, their usage tests from stream 4.
     Xorshift::xorshift_t<64>& call_stream() { return streams[2]; }
     Xorshift::xorshift_t<64>& call_test_stream() { return streams[3]; }
