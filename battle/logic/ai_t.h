@@ -12,6 +12,8 @@
 
 namespace quillon::battle::logic {
 
+struct choice_history_t;
+
 // A target triple; unset while its second value is -1.
 struct target_t {
     uint32_t first = uint32_t(-1);
@@ -69,6 +71,8 @@ class ai_t : public log_t {
     uint32_t word_15 = 0;
     target_t target_a, target_b;
     uint32_t word_16 = 0;
+    // What the decision maker chose before (made on first use; never saved).
+    std::shared_ptr<choice_history_t> choice_history;
     // The side-step and back-step evaluators (refreshed once by the decision maker; never saved).
     side_step_t side_step;
     back_step_t back_step;
