@@ -1,14 +1,36 @@
 #include "battle/logic/defeat_services.h"
 
+#include "battle/logic/level_presenter.h"
+
 namespace quillon::battle::logic {
 
+namespace {
+
+// The presenters the bridge builds itself are installed from the start.
+defeat_services_t default_services() {
+    defeat_services_t services;
+    services.level_in_action = [](act::action_t& action, const unit::unit_t& unit, const unit::unit_t&,
+                                  const info::level_result_t& result, int32_t level_before, bool first,
+                                  const placement_cell_t* cell) {
+        present_level(action, unit, result, level_before, first, cell);
+    };
+    services.level_orders = [](order_list_t& orders, const unit::unit_t& unit, const unit::unit_t&,
+                               const info::level_result_t& result, int32_t level_before, bool first,
+                               subject_slot_t& subject) {
+        present_level_orders(orders, unit, result, subject, level_before, first);
+    };
+    return services;
+}
+
+} // namespace
+
 defeat_services_t& defeat_services() {
-    static defeat_services_t services;
+    static defeat_services_t services = default_services();
     return services;
 }
 
 void reset_defeat_services() {
-    defeat_services() = defeat_services_t{};
+    defeat_services() = default_services();
 }
 
 int32_t config_amount(system_t& system, int32_t id) {

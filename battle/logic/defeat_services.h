@@ -1,7 +1,8 @@
 // The presenters and battle services the defeat presentation reaches through one record of hooks: the level,
 // condition and DP presenters, the settling of a dropped item, the scaled amounts of the configuration, the
 // darkness presenters, the hug release and the show orders of a non-player unit. Whoever builds a service
-// installs it here; until then each hook answers its default (nothing is shown, amounts are 0).
+// installs it here; until then each hook answers its default (nothing is shown, amounts are 0). The level
+// presenters are installed from the start.
 #pragma once
 
 #include "battle/logic/Presenters.h"
@@ -63,7 +64,7 @@ struct defeat_services_t {
 
 // The installed hooks (one record, window thread only).
 defeat_services_t& defeat_services();
-// Every hook back to its default (tests).
+// Every hook back to its start (tests).
 void reset_defeat_services();
 
 // The hooks' answers: each calls the installed hook, or does its default.
