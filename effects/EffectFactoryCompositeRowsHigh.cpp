@@ -311,15 +311,12 @@ void AddCompositeRowsHigh(RowTable& table) {
                 r.Call(Op::SpawnEffect330, {r.P(), r.C(0xC86464C8), r.C(0xC86464C8), r.S()});
                 return (CEffect*)CThunderBall::Create(&r.q.position, r.s, 1.0f, true, 1.0);
             }));
+    // The web with its rings and streaks, the wide spiral with its flash rings.
     SetRows(table, {396}, Entry([](RowContext& r) {
-                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
-                PS(r, Op::CConcentrate);
-                return PS(r, Op::SpawnEffect93);
+                return r.Call(Op::SpawnEffect93, {r.P(), r.S(), r.I(1)});
             }));
     SetRows(table, {397}, Entry([](RowContext& r) {
-                PS(r, Op::SpawnEffect94);
-                Repeat(r, Op::SpawnSpreadBillboardSqrt, 13);
-                return (CEffect*)nullptr;
+                return r.Call(Op::SpawnEffect94, {r.P(), r.S(), r.I(1)});
             }));
     SetRows(table, {398}, Entry([](RowContext& r) {
                 PS(r, Op::SpawnEffect159);

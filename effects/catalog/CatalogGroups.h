@@ -55,7 +55,8 @@
     G(PiercingThrustOps)         \
     G(SkillBurstOps)             \
     G(SwordSkillOps)             \
-    G(AreaHealingOps)
+    G(AreaHealingOps)            \
+    G(WebsSpiralOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();
