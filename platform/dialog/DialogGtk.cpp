@@ -1,10 +1,7 @@
 // The GTK 3 view of the dialogs: a top-level dialog is a GtkWindow holding a GtkFixed, every control a GTK
 // widget placed at its rectangle. The records stay the truth: the view follows their changes, and what the
 // user does in a widget reaches the records as the same actions the automation uses.
-#include "platform/dialog/DialogInternal.h"
-#include "platform/gdiplus/gdiplus.h"
-#include "platform/user/Menu.h"
-#include "platform/user/UserInternal.h"
+#include "platform/dialog/DialogGtkWidgets.h"
 #include "platform/win32/wstring.h"
 
 #include <gtk/gtk.h>
@@ -19,22 +16,6 @@
 
 namespace platform::dialog {
 
-namespace {
-
-struct Widgets {
-    GtkWidget* outer = nullptr; // what sits in the container (the GtkWindow for a top-level dialog)
-    GtkWidget* main = nullptr;  // the control itself
-    GtkWidget* fixed = nullptr; // dialogs: where their children sit
-    GtkWidget* arrow = nullptr; // split buttons: the drop-down arrow
-    GtkWidget* tip = nullptr;   // tooltips: the pop-up window
-    GtkWidget* tipLabel = nullptr;
-    GtkWidget* container = nullptr;
-    GtkCssProvider* css = nullptr;
-    GtkCssProvider* colourCss = nullptr; // the colours the dialog answers for the control
-    guint pulse = 0;
-    bool updating = false;
-};
-
 Widgets* W(Win* w) {
     return static_cast<Widgets*>(w->view);
 }
@@ -44,135 +25,23 @@ std::string Utf8(const std::u16string& text) {
 }
 
 // Signals carry the handle, never the record, so a window destroyed meanwhile is simply not found.
-gpointer H(Win* w) {
+void* H(Win* w) {
     return (gpointer)w->handle;
 }
-Win* FromData(gpointer data) {
+Win* FromData(void* data) {
     return Find((HWND)data);
 }
 
-// The program icon: a small picture drawn here, as the program carries no icon files.
-GdkPixbuf* ProgramIcon(int size) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cairo_t* cr = cairo_create(s);
-    double r = size / 2.0;
-    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, size, size);
-    cairo_pattern_add_color_stop_rgb(p, 0, 0.35, 0.22, 0.62);
-    cairo_pattern_add_color_stop_rgb(p, 1, 0.12, 0.45, 0.70);
-    cairo_arc(cr, r, r, r - 1, 0, 2 * M_PI);
-    cairo_set_source(cr, p);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, std::max(2.0, size / 10.0));
-    cairo_move_to(cr, size * 0.28, size * 0.28);
-    cairo_line_to(cr, size * 0.5, size * 0.74);
-    cairo_line_to(cr, size * 0.72, size * 0.28);
-    cairo_stroke(cr);
-    cairo_destroy(cr);
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(s, 0, 0, size, size);
-    cairo_surface_destroy(s);
-    return pixbuf;
-}
-
-void ApplyCss(GtkWidget* widget, GtkCssProvider** provider, const std::string& css);
-
-// Edits and statics ask the dialog that holds them for their colours, as on Windows: a brush answered (with
-// the text colour set on the device context) colours the control; no answer keeps the theme's.
-void ApplyControlColours(Win* w, Widgets* v);
-
-std::string CssColour(COLORREF c) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", (unsigned)(c & 0xFF), (unsigned)((c >> 8) & 0xFF),
-                  (unsigned)((c >> 16) & 0xFF));
-    return text;
-}
-
-void ApplyControlColours(Win* w, Widgets* v) {
-    if (!v->main || (w->kind != Kind::Edit && w->kind != Kind::Static))
-        return;
-    Win* d = Find(w->parent);
-    if (!d || d->kind != Kind::Dialog)
-        return;
-    // Read-only and disabled edits ask as statics do.
-    const UINT msg =
-        w->kind == Kind::Edit && !w->readOnly && w->enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
-    HDC dc = GetDC(w->handle);
-    const HBRUSH brush = (HBRUSH)SendMessageW(d->handle, msg, (WPARAM)dc, (LPARAM)w->handle);
-    LOGBRUSH lb{};
-    std::string css;
-    if (brush && GetObjectW(brush, sizeof lb, &lb) == (int)sizeof lb) {
-        const std::string text = CssColour(GetTextColor(dc));
-        const std::string back = CssColour(lb.lbColor);
-        css = "textview text, textview, entry, label { color: " + text + "; background-color: " + back +
-              "; caret-color: " + text + "; }";
+void ApplyCss(GtkWidget* widget, GtkCssProvider** provider, const std::string& css) {
+    if (!*provider) {
+        *provider = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(*provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
-    ReleaseDC(w->handle, dc);
-    if (css.empty() && !v->colourCss)
-        return;
-    ApplyCss(v->main, &v->colourCss, css);
+    gtk_css_provider_load_from_data(*provider, css.c_str(), -1, nullptr);
 }
 
-// Icons 101 and 102 (and 100) from the window layer's drawings.
-GdkPixbuf* IconPicture(int id, int size) {
-    std::vector<uint32_t> argb((size_t)size * size);
-    if (!platform::user::DrawIconPixels(id, size, argb.data()))
-        return nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, size, size);
-    guchar* rows = gdk_pixbuf_get_pixels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const uint32_t c = argb[(size_t)y * size + x];
-            guchar* p = rows + (size_t)y * stride + (size_t)x * 4;
-            p[0] = (guchar)(c >> 16), p[1] = (guchar)(c >> 8), p[2] = (guchar)c, p[3] = (guchar)(c >> 24);
-        }
-    return pixbuf;
-}
-
-// Modeless top-level dialogs have no modal loop of their own to run the toolkit: the window layer's queue
-// polls it while any is open.
-int g_modelessWindows = 0;
-void PollToolkit() {
-    for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
-    }
-}
-
-void OnMenuItem(GtkMenuItem* item, gpointer data) {
-    const UINT id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "command"));
-    if (Win* w = FromData(data); w && id)
-        PostMessageW(w->handle, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-}
-
-// A GTK menu shell filled from a menu of the window layer.
-void FillMenuShell(GtkWidget* shell, HMENU menu, Win* w) {
-    MenuItemView item;
-    for (int i = 0; GetMenuItemView(menu, i, &item); ++i) {
-        GtkWidget* entry = nullptr;
-        if (item.flags & MF_SEPARATOR) {
-            entry = gtk_separator_menu_item_new();
-        } else {
-            std::u16string text = item.text;
-            if (size_t tab = text.find(u'\t'); tab != std::u16string::npos)
-                text.resize(tab);
-            std::string label;
-            for (char c : Utf8(text))
-                label += c == '&' ? '_' : c;
-            entry = gtk_menu_item_new_with_mnemonic(label.c_str());
-            if (item.subMenu) {
-                GtkWidget* sub = gtk_menu_new();
-                FillMenuShell(sub, item.subMenu, w);
-                gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), sub);
-            } else {
-                g_object_set_data(G_OBJECT(entry), "command", GUINT_TO_POINTER(item.id));
-                g_signal_connect(entry, "activate", G_CALLBACK(OnMenuItem), H(w));
-            }
-            if (item.flags & MF_GRAYED)
-                gtk_widget_set_sensitive(entry, FALSE);
-        }
-        gtk_menu_shell_append(GTK_MENU_SHELL(shell), entry);
-    }
-}
+namespace {
 
 // A resizable dialog's client area follows its window: the procedure hears WM_SIZE.
 void OnLayoutAllocated(GtkWidget*, GdkRectangle* area, gpointer data) {
@@ -185,15 +54,6 @@ void OnLayoutAllocated(GtkWidget*, GdkRectangle* area, gpointer data) {
     w->rect.right = w->rect.left + cx;
     w->rect.bottom = w->rect.top + cy;
     PostMessageW(w->handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cx, cy));
-}
-
-void ApplyCss(GtkWidget* widget, GtkCssProvider** provider, const std::string& css) {
-    if (!*provider) {
-        *provider = gtk_css_provider_new();
-        gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(*provider),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
-    gtk_css_provider_load_from_data(*provider, css.c_str(), -1, nullptr);
 }
 
 std::string FontCss(const char16_t* face, double pixels, LONG weight, bool italic) {
@@ -502,8 +362,8 @@ class GtkDialogView final : public View {
         Widgets* v = W(w);
         if (!v)
             return;
-        if (w->kind == Kind::Dialog && !w->parent && !w->modal && --g_modelessWindows == 0)
-            platform::user::RemoveEventPoller(PollToolkit);
+        if (w->kind == Kind::Dialog && !w->parent && !w->modal)
+            ModelessWindowClosed();
         if (v->pulse)
             g_source_remove(v->pulse);
         if (v->tip)
@@ -656,8 +516,8 @@ class GtkDialogView final : public View {
                 g_signal_connect(v->fixed, "size-allocate", G_CALLBACK(OnLayoutAllocated), H(w));
             }
             gtk_widget_show(v->fixed);
-            if (!w->modal && g_modelessWindows++ == 0)
-                platform::user::AddEventPoller(PollToolkit);
+            if (!w->modal)
+                ModelessWindowOpened();
             ApplyCss(window, &v->css,
                      FontCss(DialogFace(w->language), kDialogPointSize * 96.0 / 72.0, FW_NORMAL, false));
             if (GdkPixbuf* icon = ProgramIcon(32)) {
@@ -897,23 +757,12 @@ class GtkDialogView final : public View {
             } else if (v->main && GTK_IS_IMAGE(v->main)) {
                 UINT_PTR id = (UINT_PTR)w->image;
                 if (const BitmapResource* b = FindBitmap(w->image)) {
-                    GdkPixbuf* full = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, b->width, b->height);
-                    guchar* rows = gdk_pixbuf_get_pixels(full);
-                    const int stride = gdk_pixbuf_get_rowstride(full);
-                    for (int y = 0; y < b->height; ++y)
-                        for (int x = 0; x < b->width; ++x) {
-                            const uint32_t c = b->argb[(size_t)y * b->width + x];
-                            guchar* p = rows + (size_t)y * stride + (size_t)x * 4;
-                            p[0] = (guchar)(c >> 16), p[1] = (guchar)(c >> 8), p[2] = (guchar)c;
-                            p[3] = (guchar)(c >> 24);
-                        }
                     const int cx = std::max<LONG>(1, w->rect.right - w->rect.left);
                     const int cy = std::max<LONG>(1, w->rect.bottom - w->rect.top);
-                    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, cx, cy, GDK_INTERP_BILINEAR);
-                    gtk_image_set_from_pixbuf(GTK_IMAGE(v->main), scaled ? scaled : full);
-                    if (scaled)
-                        g_object_unref(scaled);
-                    g_object_unref(full);
+                    if (GdkPixbuf* picture = BitmapPicture(*b, cx, cy)) {
+                        gtk_image_set_from_pixbuf(GTK_IMAGE(v->main), picture);
+                        g_object_unref(picture);
+                    }
                 } else if (id >= 100 && id <= 102) {
                     int side = std::max<LONG>(
                         16, std::min(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
