@@ -7,6 +7,7 @@
 #include "battle/logic/fighter_values.h"
 #include "battle/unit/npc_unit_t.h"
 #include "bench/BenchFigure.h"
+#include "bench/CountingAllocator.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "platform/windows.h"
@@ -19,29 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-[[gnu::noinline]] void release(void* p) noexcept {
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    release(p);
-}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "battle/unit/lowers_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "bench/BenchFigure.h"
+#include "bench/CountingAllocator.h"
 #include "data/MasterTables.h"
 #include "platform/windows.h"
 #include "qlib/log.h"
@@ -18,30 +19,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-// Out of line, so that the compiler does not pair the operators' malloc and free itself.
-[[gnu::noinline]] void release(void* p) noexcept {
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    release(p);
-}
 
 namespace {
 
