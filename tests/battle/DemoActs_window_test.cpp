@@ -174,7 +174,8 @@ std::string RunStage(const char* name, int shots, void (*after_draw)(void*), boo
 
 namespace whole {
 
-constexpr stratum::grid_point kBeast{3, 7}, kUnit{4, 7}, kSmall{5, 6};
+// The small beast stands clear of the other two, so its going shows whatever pose the unit holds.
+constexpr stratum::grid_point kBeast{3, 7}, kUnit{4, 7}, kSmall{7, 7};
 int g_start = 0, g_hit = 0, g_gone = 0;
 bool g_attacked = false, g_fell = false;
 POINT g_unit_at{}, g_small_at{};
