@@ -24,27 +24,11 @@ constexpr uint32_t kSky = 0x1C2A4A, kFire = 0xE08030, kIcon = 0xFF40C0, kGround 
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
+    if (WalkToGardenChoice(log)) {
+        CloseAtTickLimit(900);
+        return;
+    }
     switch (g_step) {
-    case 0:
-    case 1:
-        Click(log, "[demo] top");
-        break;
-    case 2:
-    case 3:
-        Click(log, "[demo] page 1");
-        break;
-    case 4:
-    case 5:
-        Click(log, "[demo] page 2");
-        break;
-    case 6:
-    case 7:
-        KeyAfter(log, "[demo] page 3", SDL_SCANCODE_RETURN, SDLK_RETURN); // the garden
-        break;
-    case 8:
-    case 9:
-        Click(log, "[demo] choice 0");
-        break;
     case 10:
     case 11:
         KeyAfter(log, "[demo] outing", SDL_SCANCODE_RETURN, SDLK_RETURN); // rest at the camp

@@ -178,4 +178,17 @@ bool KeyAfter(const std::string& log, const char* mark, SDL_Scancode code, SDL_K
     return Key(code, sym);
 }
 
+bool WalkToGardenChoice(const std::string& log) {
+    static const char* const kClicked[] = {"[demo] top", "[demo] page 1", "[demo] page 2"};
+    if (g_step < 6)
+        Click(log, kClicked[g_step / 2]);
+    else if (g_step < 8)
+        KeyAfter(log, "[demo] page 3", SDL_SCANCODE_RETURN, SDLK_RETURN); // the garden
+    else if (g_step < 10)
+        Click(log, "[demo] choice 0");
+    else
+        return false;
+    return true;
+}
+
 } // namespace steppedrun

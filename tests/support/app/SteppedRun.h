@@ -64,4 +64,8 @@ bool Click(const std::string& log, const char* mark);
 // A key once the log shows `mark`.
 bool KeyAfter(const std::string& log, const char* mark, SDL_Scancode code, SDL_Keycode sym);
 
+// Steps 0 to 9 of a run through the demo story: the title and two pages clicked on, the garden page's Return
+// and its first choice. Answers false from step 10 on, where the run's own script takes over.
+bool WalkToGardenChoice(const std::string& log);
+
 } // namespace steppedrun

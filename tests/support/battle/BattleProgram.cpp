@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BattleRunStartup : public IStartupServices {
+class DemoRunStartup : public IStartupServices {
   public:
     void ReadMessageFontSetting() override { script::ReadMessageFontSetting(); }
     void SetupScripts() override { script::SetupScripts(); }
@@ -42,7 +42,7 @@ class BattleRunStartup : public IStartupServices {
     void ReadSaveSlotList() override { quillon::data::RestoreInterruptSave(); }
 };
 
-BattleRunStartup g_startup;
+DemoRunStartup g_startup;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -51,7 +51,7 @@ std::string ReadFile(const fs::path& path) {
 
 } // namespace
 
-void InstallBattleRunServices() {
+void InstallDemoRunServices() {
     graphics::InstallFrameServices();
     InstallMeshServices();
     ui::InstallFrameServices();
@@ -64,20 +64,37 @@ void InstallBattleRunServices() {
     SetStartupServices(&g_startup);
     graphics::InstallFieldServices();
     quillon::battle::install_battle_services();
-    quillon::battle::install_controller_hooks();
     quillon::stratum::install_floor_services();
 }
 
-void BattleProgramTest::SetUp() {
-    ASSERT_TRUE(steppedrun::PrepareGameHome(home, VELMORRA_GAME_DIR));
+void InstallBattleRunServices() {
+    InstallDemoRunServices();
+    quillon::battle::install_controller_hooks();
+}
+
+void WriteDemoPak(testsupport::TempDir& home, const std::string& trial) {
     testsupport::PakWriter pak;
     const fs::path scripts = fs::path(std::getenv("VELMORRA_TEST_SOURCE")) / "demo" / "script";
-    for (const auto& entry : fs::directory_iterator(scripts))
-        pak.add_file("script/" + entry.path().filename().string(), ReadFile(entry.path()));
+    for (const auto& entry : fs::directory_iterator(scripts)) {
+        const std::string name = entry.path().filename().string();
+        pak.add_file("script/" + name,
+                     name == "trial.lua" && !trial.empty() ? trial : ReadFile(entry.path()));
+    }
     home.write("game/demo.pak", pak.build());
+}
+
+bool PrepareDemoRun(testsupport::TempDir& home) {
+    if (!steppedrun::PrepareGameHome(home, VELMORRA_GAME_DIR))
+        return false;
+    WriteDemoPak(home);
     quillon::StaticInitialise();
     RegWriteDword(12, u"main", u"TextSpeed");
     RegWriteDword(0, u"main", u"AdvEffectEnable");
+    return true;
+}
+
+void BattleProgramTest::SetUp() {
+    ASSERT_TRUE(PrepareDemoRun(home));
     InstallBattleRunServices();
 }
 

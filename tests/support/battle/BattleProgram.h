@@ -10,6 +10,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace battlerun {
 
 class BattleProgramTest : public ::testing::Test {
@@ -20,8 +22,16 @@ class BattleProgramTest : public ::testing::Test {
     testsupport::TempDir home;
 };
 
-// The program's services a battle run uses (everything below the program's own start-up wiring but the camp).
+// The program's services every demo run uses: everything below the program's own start-up wiring but the
+// battle controller's hooks and the camp.
+void InstallDemoRunServices();
+// The program's services a battle run uses (the demo run's and the battle controller's hooks).
 void InstallBattleRunServices();
+// demo.pak in the game folder from the demo's script folder; a non-empty `trial` replaces "trial.lua".
+void WriteDemoPak(testsupport::TempDir& home, const std::string& trial = std::string());
+// The game folder as the build ships it with the demo's scripts, static state set up and text shown at once;
+// false when the game folder cannot be copied.
+bool PrepareDemoRun(testsupport::TempDir& home);
 
 using steppedrun::CloseAtTickLimit;
 using steppedrun::CloseNow;
@@ -43,5 +53,6 @@ using steppedrun::Key;
 using steppedrun::KeyAfter;
 using steppedrun::PushClick;
 using steppedrun::PushKey;
+using steppedrun::WalkToGardenChoice;
 
 } // namespace battlerun

@@ -1,77 +1,18 @@
 #include "tests/support/camp/CampProgram.h"
 
 #include "app/Startup.h"
-#include "battle/api/BattleServices.h"
-#include "battle/stratum/floor_t.h"
 #include "camp/camp_entries.h"
-#include "data/SaveSlots.h"
-#include "effects/catalog/CatalogEffects.h"
-#include "graphics/FrameServices.h"
-#include "graphics/field/FieldServices.h"
-#include "graphics/mesh/D3DObject.h"
-#include "menus/SystemMenu.h"
-#include "qlib/RegistrySettings.h"
-#include "qlib/StaticInit.h"
-#include "scene/graphic_scopes.h"
-#include "script/ScriptServices.h"
-#include "script/api/ScriptApi.h"
-#include "script/live2d/LAppContext.h"
-#include "script/live2d/Live2DServices.h"
-#include "tests/support/platform/SdlEvents.h"
-#include "tests/support/qlib/ArchiveFixtures.h"
-#include "ui/FrameServices.h"
-
-#include <cstdlib>
-#include <fstream>
+#include "tests/support/battle/BattleProgram.h"
 
 namespace camprun {
 
-namespace {
-
-class CampRunStartup : public IStartupServices {
-  public:
-    void ReadMessageFontSetting() override { script::ReadMessageFontSetting(); }
-    void SetupScripts() override { script::SetupScripts(); }
-    bool StartScripts() override { return script::StartScripts(); }
-    void ShutdownGame() override { script::ShutdownGame(); }
-    void CloseScripts() override { script::CloseScripts(); }
-    void StartLive2D() override { live2d::StartLive2D(); }
-    void StopLive2D() override { live2d::StopLive2D(); }
-    void ReadSaveSlotList() override { quillon::data::RestoreInterruptSave(); }
-};
-
-CampRunStartup g_startup;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-} // namespace
-
 void InstallCampRunServices() {
-    graphics::InstallFrameServices();
-    InstallMeshServices();
-    ui::InstallFrameServices();
-    menus::InstallSystemMenus();
-    quillon::graphic::install_shader_switch();
-    InstallEffectCatalog();
-    InstallScriptApi();
-    script::InstallScriptServices();
-    live2d::InstallSceneModelServices();
-    SetStartupServices(&g_startup);
-    graphics::InstallFieldServices();
-    quillon::battle::install_battle_services();
+    battlerun::InstallDemoRunServices();
     quillon::camp::install_camp_services();
-    quillon::stratum::install_floor_services();
 }
 
 void CampProgramTest::SetUp() {
-    ASSERT_TRUE(steppedrun::PrepareGameHome(home, VELMORRA_GAME_DIR));
-    WritePak();
-    quillon::StaticInitialise();
-    RegWriteDword(12, u"main", u"TextSpeed");
-    RegWriteDword(0, u"main", u"AdvEffectEnable");
+    ASSERT_TRUE(battlerun::PrepareDemoRun(home));
     InstallCampRunServices();
 }
 
@@ -80,14 +21,7 @@ void CampProgramTest::TearDown() {
 }
 
 void CampProgramTest::WritePak(const std::string& trial) {
-    testsupport::PakWriter pak;
-    const fs::path scripts = fs::path(std::getenv("VELMORRA_TEST_SOURCE")) / "demo" / "script";
-    for (const auto& entry : fs::directory_iterator(scripts)) {
-        const std::string name = entry.path().filename().string();
-        pak.add_file("script/" + name,
-                     name == "trial.lua" && !trial.empty() ? trial : ReadFile(entry.path()));
-    }
-    home.write("game/demo.pak", pak.build());
+    battlerun::WriteDemoPak(home, trial);
 }
 
 } // namespace camprun
