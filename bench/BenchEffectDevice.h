@@ -5,7 +5,10 @@
 
 #include "app/D3DApplication.h"
 #include "effects/Effect.h"
+#include "effects/catalog/CatalogEffects.h"
 #include "tests/support/platform/FakeDevice.h"
+
+#include <benchmark/benchmark.h>
 
 namespace benchfx {
 
@@ -48,6 +51,39 @@ inline void DropDevice(bool fake) {
         Fake()->Release();
         Fake() = nullptr;
     }
+}
+
+// The fake device with the effect catalog installed, for the length of a benchmark; `ready()` is false (and
+// the benchmark skipped with an error) when the device cannot be made.
+class CatalogOnFakeDevice {
+  public:
+    explicit CatalogOnFakeDevice(benchmark::State& state) : ready_(MakeDevice(true)) {
+        if (!ready_) {
+            state.SkipWithError("no fake device");
+            return;
+        }
+        SetEffectCatalog(&TheEffectCatalog());
+    }
+    ~CatalogOnFakeDevice() {
+        if (!ready_)
+            return;
+        SetEffectCatalog(nullptr);
+        DropDevice(true);
+    }
+    CatalogOnFakeDevice(const CatalogOnFakeDevice&) = delete;
+    CatalogOnFakeDevice& operator=(const CatalogOnFakeDevice&) = delete;
+    bool ready() const { return ready_; }
+
+  private:
+    bool ready_;
+};
+
+// Between two timed rounds: every effect goes and the fake device forgets its calls, off the clock.
+inline void ClearUntimed(benchmark::State& state) {
+    state.PauseTiming();
+    CEffect::ClearAll();
+    Fake()->device->ClearCalls();
+    state.ResumeTiming();
 }
 
 } // namespace benchfx

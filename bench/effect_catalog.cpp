@@ -115,11 +115,9 @@ BENCH_FIGURE("catalog: 50 live upward blows, one frame at 60 fps (fake device)",
 // of the breath fan (id 462 over a span of 1: 25 streams, two rounds of five dropping smoke at 0.3 s), at
 // 60 fps on the fake device: the request's frame and the frame at 0.3 s, each updated and drawn.
 void BM_BusiestFireFrameFakeDevice(benchmark::State& state) {
-    if (!benchfx::MakeDevice(true)) {
-        state.SkipWithError("no fake device");
+    benchfx::CatalogOnFakeDevice run(state);
+    if (!run.ready())
         return;
-    }
-    SetEffectCatalog(&TheEffectCatalog());
     SEffectRequest q;
     q.id = (int32_t)state.range(0);
     q.position = D3DXVECTOR3(0, 0, 20);
@@ -142,13 +140,8 @@ void BM_BusiestFireFrameFakeDevice(benchmark::State& state) {
             frame();
         state.ResumeTiming();
         frame();
-        state.PauseTiming();
-        CEffect::ClearAll();
-        benchfx::Fake()->device->ClearCalls();
-        state.ResumeTiming();
+        benchfx::ClearUntimed(state);
     }
-    SetEffectCatalog(nullptr);
-    benchfx::DropDevice(true);
 }
 BENCHMARK(BM_BusiestFireFrameFakeDevice)->Arg(464)->Arg(462)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("catalog: the dark swirl storm's busiest frames at 60 fps (fake device)",
@@ -167,11 +160,9 @@ namespace {
 // drawn. No picture loads on the fake device: each strip looks for its missing default picture once, and a
 // thunder ball once for all the bolts and sparks it makes.
 void BM_BusiestIceThunderFrameFakeDevice(benchmark::State& state) {
-    if (!benchfx::MakeDevice(true)) {
-        state.SkipWithError("no fake device");
+    benchfx::CatalogOnFakeDevice run(state);
+    if (!run.ready())
         return;
-    }
-    SetEffectCatalog(&TheEffectCatalog());
     SEffectRequest q;
     q.id = (int32_t)state.range(0);
     q.position = D3DXVECTOR3(0, 0, 20);
@@ -194,13 +185,8 @@ void BM_BusiestIceThunderFrameFakeDevice(benchmark::State& state) {
             frame();
         state.ResumeTiming();
         frame();
-        state.PauseTiming();
-        CEffect::ClearAll();
-        benchfx::Fake()->device->ClearCalls();
-        state.ResumeTiming();
+        benchfx::ClearUntimed(state);
     }
-    SetEffectCatalog(nullptr);
-    benchfx::DropDevice(true);
 }
 BENCHMARK(BM_BusiestIceThunderFrameFakeDevice)
     ->Args({684, 50})
@@ -225,39 +211,7 @@ namespace {
 // 1.0 s) and of the falling ice field (id 671: 24 falls of five crystals made at once, then their frames
 // at 0.5 s) at 60 fps on the fake device; the cost of one crystal model reported per sphere made.
 void BM_BusiestFireIceFrameFakeDevice(benchmark::State& state) {
-    if (!benchfx::MakeDevice(true)) {
-        state.SkipWithError("no fake device");
-        return;
-    }
-    SetEffectCatalog(&TheEffectCatalog());
-    SEffectRequest q;
-    q.id = (int32_t)state.range(0);
-    q.position = D3DXVECTOR3(0, 0, 20);
-    q.scale = D3DXVECTOR3(1.5f, 1.5f, 1.5f);
-    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
-    auto frame = [device] {
-        CEffect::UpdateAll(1.0 / 60);
-        device->BeginScene();
-        for (int layer : {2, 3, 5, 6})
-            CEffect::DrawLayer(layer, -1);
-        device->EndScene();
-    };
-    const int64_t busiest = state.range(1);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (CEffect* made = CreateEffect(q); made && !(made->flags & EFFECT_REGISTERED))
-            made->Register(1);
-        for (int64_t i = 0; i < busiest; ++i)
-            frame();
-        state.ResumeTiming();
-        frame();
-        state.PauseTiming();
-        CEffect::ClearAll();
-        benchfx::Fake()->device->ClearCalls();
-        state.ResumeTiming();
-    }
-    SetEffectCatalog(nullptr);
-    benchfx::DropDevice(true);
+    BM_BusiestIceThunderFrameFakeDevice(state); // the same request, frames and layers
 }
 BENCHMARK(BM_BusiestFireIceFrameFakeDevice)->Args({98, 60})->Args({671, 30})->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("catalog: the rain of fire's busiest frame at 60 fps (fake device)",
@@ -298,11 +252,9 @@ namespace {
 // the spark burst, the fireball, the rings and the rotating hit; the rose burst (id 555) in its request's
 // frame, where everything it makes starts. Frame `range(1)` after the request, updated and drawn.
 void BM_BusiestArrowAndBlowFrameFakeDevice(benchmark::State& state) {
-    if (!benchfx::MakeDevice(true)) {
-        state.SkipWithError("no fake device");
+    benchfx::CatalogOnFakeDevice run(state);
+    if (!run.ready())
         return;
-    }
-    SetEffectCatalog(&TheEffectCatalog());
     SEffectRequest q;
     q.id = (int32_t)state.range(0);
     q.position = D3DXVECTOR3(0, 0, 20);
@@ -331,13 +283,8 @@ void BM_BusiestArrowAndBlowFrameFakeDevice(benchmark::State& state) {
             CreateEffect(q);
         }
         frame();
-        state.PauseTiming();
-        CEffect::ClearAll();
-        benchfx::Fake()->device->ClearCalls();
-        state.ResumeTiming();
+        benchfx::ClearUntimed(state);
     }
-    SetEffectCatalog(nullptr);
-    benchfx::DropDevice(true);
 }
 BENCHMARK(BM_BusiestArrowAndBlowFrameFakeDevice)
     ->Args({76, 30})

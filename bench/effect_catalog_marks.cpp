@@ -33,11 +33,9 @@ void DrawLayers(std::initializer_list<int> layers) {
 }
 
 void BM_HundredPopupsFakeDevice(benchmark::State& state) {
-    if (!benchfx::MakeDevice(true)) {
-        state.SkipWithError("no fake device");
+    benchfx::CatalogOnFakeDevice run(state);
+    if (!run.ready())
         return;
-    }
-    SetEffectCatalog(&TheEffectCatalog());
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
             SEffectRequest q = At(706, (float)(i % 10) - 5);
@@ -46,24 +44,17 @@ void BM_HundredPopupsFakeDevice(benchmark::State& state) {
         }
         CEffect::UpdateAll(1.0 / 60);
         DrawLayers({8});
-        state.PauseTiming();
-        CEffect::ClearAll();
-        benchfx::Fake()->device->ClearCalls();
-        state.ResumeTiming();
+        benchfx::ClearUntimed(state);
     }
-    SetEffectCatalog(nullptr);
-    benchfx::DropDevice(true);
 }
 BENCHMARK(BM_HundredPopupsFakeDevice)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("catalog: 100 four-digit pop-ups in a frame, under 20 us each (fake device)",
              "BM_HundredPopupsFakeDevice", "2ms", 1.0);
 
 void BM_TrapMarkersAndFiresFakeDevice(benchmark::State& state) {
-    if (!benchfx::MakeDevice(true)) {
-        state.SkipWithError("no fake device");
+    benchfx::CatalogOnFakeDevice run(state);
+    if (!run.ready())
         return;
-    }
-    SetEffectCatalog(&TheEffectCatalog());
     std::vector<std::unique_ptr<CEffect>> held;
     for (int i = 0; i < 30; ++i) {
         CEffect* trap = CreateEffect(At(i % 2 ? 480 : 469, (float)(i % 10) - 5));
@@ -90,8 +81,6 @@ void BM_TrapMarkersAndFiresFakeDevice(benchmark::State& state) {
     fires.clear();
     held.clear();
     CEffect::ClearAll();
-    SetEffectCatalog(nullptr);
-    benchfx::DropDevice(true);
 }
 BENCHMARK(BM_TrapMarkersAndFiresFakeDevice)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("catalog: 30 live trap markers and 10 ground fires, one frame (fake device)",
@@ -99,23 +88,16 @@ BENCH_FIGURE("catalog: 30 live trap markers and 10 ground fires, one frame (fake
 
 // One request of the id: the factory and its first frame.
 void BM_SkillRequestFakeDevice(benchmark::State& state) {
-    if (!benchfx::MakeDevice(true)) {
-        state.SkipWithError("no fake device");
+    benchfx::CatalogOnFakeDevice run(state);
+    if (!run.ready())
         return;
-    }
-    SetEffectCatalog(&TheEffectCatalog());
     for (auto _ : state) {
         SEffectRequest q = At((int)state.range(0), 0);
         q.direction.x = 0.5f;
         CreateEffect(q);
         CEffect::UpdateAll(1.0 / 60);
-        state.PauseTiming();
-        CEffect::ClearAll();
-        benchfx::Fake()->device->ClearCalls();
-        state.ResumeTiming();
+        benchfx::ClearUntimed(state);
     }
-    SetEffectCatalog(nullptr);
-    benchfx::DropDevice(true);
 }
 BENCHMARK(BM_SkillRequestFakeDevice)->Arg(202)->Arg(624)->Arg(556)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("catalog: the lightning sword's request, 30 bolts (fake device)",
