@@ -7,6 +7,7 @@
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/puppet/holder_t.h"
 #include "battle/interface/puppet/implement_t.h"
+#include "battle/interface/unit_link.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/object_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -217,6 +218,7 @@ system_t::system_t(const std::shared_ptr<system_t>& self, bool first, bool secon
     }
     activate(); // attaches the 3D layer and refreshes the input state
     install_battle_state_source(true);
+    install_unit_link(*this);
 }
 
 std::unique_ptr<Interface::interface_t> system_t::make_presentation() {
@@ -230,6 +232,7 @@ std::unique_ptr<Interface::interface_t> system_t::make_presentation() {
 
 system_t::~system_t() {
     install_battle_state_source(false);
+    remove_unit_link(*this);
     {
         unit::registry_walk_t walk(object_registry);
         auto& entries = object_registry.entries;

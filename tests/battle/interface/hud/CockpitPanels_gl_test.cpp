@@ -1,13 +1,17 @@
-// The cockpit's panels on the headless GL device, with no picture rows (only the untextured parts show):
-// the player's HP gauge in its black frame, a caption band with its text, two valet panels' gauges in their
-// rows and the DP panel standing at the top of the valet column, compared by rule and with a reference
-// picture.
+// The cockpit's panels on the headless GL device: with no picture rows (only the untextured parts show) the
+// player's HP gauge in its black frame, a caption band with its text, two valet panels' gauges in their rows
+// and the DP panel standing at the top of the valet column, compared by rule and with a reference picture;
+// then the same cockpit with the demo's picture rows, faces and glyph sets.
 #include "battle/btGlobals.h"
 #include "battle/interface/hud/caption_drawer.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/dp_drawer.h"
 #include "battle/interface/hud/player_drawers.h"
+#include "app/ImageTables.h"
 #include "data/MasterQueries.h"
+#include "data/MasterTables.h"
+#include "qlib/FileName.h"
+#include "qlib/btConfig.h"
 #include "scene/core.h"
 #include "scene/graphic_records.h"
 #include "tests/support/platform/GoldenPicture.h"
@@ -15,6 +19,9 @@
 #include "tests/support/scene/GlSceneFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -87,6 +94,59 @@ TEST_F(CockpitGlTest, TheWholeCockpitDrawsItsGaugesFramesAndBand) {
     EXPECT_LT(band & 0xFF, 0x80u) << std::hex << band;
     EXPECT_TRUE(scenetest::ColourNear(Pixel(900, 60), 0x808080, 1)) << "past the narrow band's end";
     testsupport::ExpectGolden("battle", "cockpit_panels.png", Region(0, 0, 640, 180), 640, 180);
+}
+
+// The demo's tables and pictures from the game folder, unloaded again afterwards.
+class CockpitPicturesGlTest : public CockpitGlTest {
+  protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("VELMORRA_PROGRAM_DIR"))
+            saved_ = old;
+        setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1);
+        SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+        Unload();
+        CockpitGlTest::SetUp();
+    }
+    void TearDown() override {
+        CockpitGlTest::TearDown();
+        Unload();
+        if (saved_.empty())
+            unsetenv("VELMORRA_PROGRAM_DIR");
+        else
+            setenv("VELMORRA_PROGRAM_DIR", saved_.c_str(), 1);
+    }
+    static void Unload() {
+        for (const info::table_entry_t& entry : info::master_tables())
+            entry.table().invalidate();
+        image_table().invalidate();
+        charcode_table().invalidate();
+        btConfig::reset();
+    }
+
+  private:
+    std::string saved_;
+};
+
+TEST_F(CockpitPicturesGlTest, TheWholeCockpitShowsItsPictureRowsFacesAndNumbers) {
+    ASSERT_TRUE(image_table().find(1100)) << "the demo's cockpit rows";
+    cockpit->make_drawers(2, 12, cockpit_stats_t{70, 3, 40}, cockpit_stats_t{100, 5, 100}, 3);
+    auto owner = std::make_shared<int>(0);
+    cockpit->caption(u"B3F", wstring_t(), owner, false);
+    cockpit->add_valet_panel(1, 8, true, 30, 40);
+    cockpit->add_valet_panel(3, 5, true, 12, 20);
+    cockpit->set_dp(250, true);
+    for (int i = 0; i < 40; ++i)
+        Step(0.05);
+    Draw();
+    // The HP gauge stands where it stood without pictures, now inside the panel's picture.
+    EXPECT_TRUE(scenetest::ColourNear(Pixel(140, 35), 0x36c100, 2)) << std::hex << Pixel(140, 35);
+    const std::vector<uint32_t> shot = Region(0, 0, 1280, 180);
+    // The pictures cover much of the grey the bare panels leave.
+    size_t grey = 0;
+    for (uint32_t p : shot)
+        grey += scenetest::ColourNear(p & 0xFFFFFF, 0x808080, 1) ? 1 : 0;
+    EXPECT_LT(grey, shot.size() * 3 / 4) << grey << " grey pixels of " << shot.size();
+    testsupport::ExpectGolden("battle", "cockpit_pictures.png", shot, 1280, 180);
 }
 
 } // namespace
