@@ -12,6 +12,7 @@
 #include "data/MasterTables.h"
 #include "platform/windows.h"
 #include "qlib/log.h"
+#include "tests/support/battle/BattleBench.h"
 #include "tests/support/qlib/DataFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -29,17 +30,7 @@ using namespace quillon::battle;
 constexpr int32_t attacker_row = 0x20000011, target_row = 0x20000012, kin = 0x28000005;
 constexpr int32_t attacker_source = 101, target_source = 102;
 
-class Unit : public unit::npc_unit_t {
-  public:
-    using npc_unit_t::npc_unit_t;
-    double life() const override { return 300.0; }
-    const data::passive_map_t& skills() const override { return table; }
-    const data::condition_map_t& conditions() const override { return list; }
-    data::condition_map_t& conditions_mutable() override { return list; }
-
-    data::passive_map_t table;
-    data::condition_map_t list;
-};
+using Unit = battletest::BenchUnit;
 
 struct Tables {
     testsupport::FakeDataFiles files;
@@ -95,8 +86,9 @@ std::shared_ptr<Unit> MakeUnit(int32_t row, int32_t source) {
     init.row = info::unit_row(row)->data();
     init.type = 0x100;
     auto u = std::make_shared<Unit>(init);
+    u->life_value = 300.0;
     if (source)
-        data::add_passives_of_source(u->table, source, 1);
+        data::add_passives_of_source(u->skill_table, source, 1);
     return u;
 }
 

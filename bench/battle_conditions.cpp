@@ -8,6 +8,7 @@
 #include "data/MasterTables.h"
 #include "platform/windows.h"
 #include "qlib/log.h"
+#include "tests/support/battle/BattleBench.h"
 #include "tests/support/qlib/DataFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -22,17 +23,7 @@ using namespace quillon::battle;
 constexpr int32_t unit_row = 0x20000011, first_condition = 0x24000100;
 constexpr int conditions = 21;
 
-class Unit : public unit::npc_unit_t {
-  public:
-    using npc_unit_t::npc_unit_t;
-    double life() const override { return 50.0; }
-    const data::passive_map_t& skills() const override { return table; }
-    const data::condition_map_t& conditions() const override { return list; }
-    data::condition_map_t& conditions_mutable() override { return list; }
-
-    data::passive_map_t table;
-    data::condition_map_t list;
-};
+using Unit = battletest::BenchUnit;
 
 struct Tables {
     testsupport::FakeDataFiles files;
@@ -75,13 +66,14 @@ void AddConditionTo20(benchmark::State& state) {
     init.row = info::unit_row(unit_row)->data();
     init.type = 0x100;
     auto u = std::make_shared<Unit>(init);
+    u->life_value = 50.0;
     for (int i = 0; i < conditions - 1; ++i)
         u->add_condition_passives(info::condition_row(first_condition + i)->data(), 5);
     const uint8_t* last = info::condition_row(first_condition + conditions - 1)->data();
     for (auto _ : state) {
         const logic::condition_added_t r = logic::add_condition_to_unit(*u, last, 0, INT32_MIN, 0, nullptr);
         benchmark::DoNotOptimize(r.changed);
-        data::remove_conditions_of_source(u->list, first_condition + conditions - 1);
+        data::remove_conditions_of_source(u->condition_list, first_condition + conditions - 1);
     }
 }
 BENCHMARK(AddConditionTo20);
