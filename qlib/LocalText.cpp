@@ -479,8 +479,8 @@ constexpr std::array<const WCHAR*, 251> make_system() {
     a[SYSTEM_CURSOR_SPEED_FORMAT + 3] = u"中速";
     a[SYSTEM_CURSOR_SPEED_FORMAT + 4] = u"低速";
     a[SYSTEM_HINT_DETAIL_VIEW] = u"動作環境の表示方法を変更します。";
-    a[SYSTEM_HINT_COPY_ENVIRONMENT] =
-        u"現在の動作環境などをクリップボードにコピーします。\r\nサポートメールを送る際にCtrl+Vで貼り付けます。";
+    a[SYSTEM_HINT_COPY_ENVIRONMENT] = u"現在の動作環境などをクリップボードにコピーします。\r\nサポートメール"
+                                      u"を送る際にCtrl+Vで貼り付けます。";
     a[SYSTEM_PAD_TOOL_FAILED] = u"キーカスタマイズを起動できませんでした。";
     a[SYSTEM_START_LOADING] = u"データを読み込んでいます...";
     a[SYSTEM_START_READY] = u"ゲームを開始します";
