@@ -2,54 +2,18 @@
 // points, sizes, variant and value words (NaN, infinities, huge counts). The requests are made on the
 // recording fake device, then 30 frames are updated and drawn (alternating steps of 1/15 s and 1/990 s) and
 // the table is emptied.
-#include "app/D3DApplication.h"
 #include "effects/Effect.h"
 #include "effects/EffectRequest.h"
-#include "effects/catalog/CatalogEffects.h"
+#include "fuzz/harness/EffectStage.h"
 #include "fuzz/harness/FuzzHarness.h"
 #include "platform/win32/byteorder.h"
-#include "tests/support/platform/FakeDevice.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-testsupport::FakeDirect3D* g_fake = nullptr;
-
-HRESULT FakeFactory(UINT, IDirect3D9Ex** out) {
-    g_fake->AddRef();
-    *out = g_fake;
-    return S_OK;
-}
-
-// The application on the fake device at 1280 x 720 with a camera looking down +z, and the catalog.
-void Setup() {
-    static const bool ready = [] {
-        g_fake = new testsupport::FakeDirect3D();
-        SetDirect3DFactory(&FakeFactory);
-        if (!D3DApplication::Create(false))
-            return false;
-        InitPresentParameters(&g_presentParameters, 1280, 720, nullptr, true, true);
-        DefaultDisplaySettings().ApplyDisplaySettings(&g_presentParameters);
-        if (FAILED(D3DApplication::Get()->SetDevice(&g_presentParameters, D3DDEVTYPE_HAL)))
-            return false;
-        D3DVIEWPORT9 vp{0, 0, 1280, 720, 0.0f, 1.0f};
-        D3DApplication::Get()->SetViewport(&vp);
-        const D3DXVECTOR3 eye(0, 0, 0), at(0, 0, 1), up(0, 1, 0);
-        D3DApplication::Get()->SetView(&eye, &at, &up);
-        D3DApplication::Get()->SetPerspective(D3DX_PI / 2, 1280.0f / 720.0f, 1.0f, 1000.0f);
-        InstallEffectCatalog();
-        return true;
-    }();
-    (void)ready;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzharness::Quiet();
-    Setup();
+    fuzzharness::EffectStage();
     constexpr size_t kRecord = 4 + 8 + 12 * 4 + 4 + 4 + 4; // one request
     uint8_t record[kRecord];
     const size_t records = std::min<size_t>(8, std::max<size_t>(1, (size + kRecord - 1) / kRecord));

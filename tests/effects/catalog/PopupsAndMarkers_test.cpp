@@ -2,6 +2,7 @@
 // builders: layout, sizes, alphas, emission counts, timings and sounds.
 #include "effects/catalog/ComboBurst.h"
 #include "effects/catalog/Popups.h"
+#include "effects/catalog/SkillAndRotateHits.h"
 #include "effects/catalog/TrapMarkers.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
@@ -395,6 +396,7 @@ TEST_F(CatalogTest, RotatingHitPlacesItsEightRedHitsInOrder) {
             << catalog.calls[1 + k];
     EXPECT_EQ(sounds.Heard(), "ef810 ef061 ef014");
     EXPECT_FALSE(PiecesOf("hit1").empty()) << "the red hits are made";
+    EXPECT_EQ(Live<efEffect::CRotateHit>().size(), 1u) << "the rotating ring is made";
 }
 
 TEST_F(CatalogTest, DownwardHitsDrawTheirStarAtAngleZero) {

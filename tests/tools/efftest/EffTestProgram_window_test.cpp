@@ -1,7 +1,8 @@
 // The efftest program under Xvfb on the demo game folder: started with an effect id and a picture to take, it
 // comes up on the demo field with its character, plays the effect at the character and writes the picture
 // after a fixed number of fixed steps; the thunder ball (id 36) shows as bright pixels around the character
-// that the same frame without the effect lacks, and the log reports no missing character.
+// that the same frame without the effect lacks, and the log reports no missing character; catalog effects of
+// other kinds change the frame around the character against one that plays an effect showing nothing.
 #include "platform/d3dx9/PictureCodec.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
@@ -85,6 +86,38 @@ class EffTestProgramTest : public ::testing::Test {
         return testsupport::ReadLogInFolder(testsupport::ProgramDataFolder(home.path()));
     }
 
+    static int Brightness(uint32_t c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF); }
+
+    // The middle of the frame, around the character (the header line above it is left out).
+    template <class F> static long CountMiddle(const Picture& a, F&& counts) {
+        long n = 0;
+        const uint32_t x0 = a.width / 4, x1 = a.width * 3 / 4, y0 = a.height / 4, y1 = a.height * 7 / 8;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                n += counts(size_t(y) * a.width + x);
+        return n;
+    }
+    static long MiddleArea(const Picture& a) {
+        return CountMiddle(a, [](size_t) { return true; });
+    }
+    static long LitCount(const Picture& a) {
+        return CountMiddle(a, [&](size_t i) { return Brightness(a.argb[i]) > 60; });
+    }
+    // Pixels of a brighter than those of b by more than delta.
+    static long Brighter(const Picture& a, const Picture& b, int delta) {
+        return CountMiddle(a,
+                           [&](size_t i) { return Brightness(a.argb[i]) > Brightness(b.argb[i]) + delta; });
+    }
+    // Pixels whose colour differs by more than delta over the three channels.
+    static long Changed(const Picture& a, const Picture& b, int delta) {
+        return CountMiddle(a, [&](size_t i) {
+            int d = 0;
+            for (int shift : {0, 8, 16})
+                d += std::abs(int((a.argb[i] >> shift) & 0xFF) - int((b.argb[i] >> shift) & 0xFF));
+            return d > delta;
+        });
+    }
+
     testsupport::TempDir home;
     fs::path program, game;
 };
@@ -111,20 +144,44 @@ TEST_F(EffTestProgramTest, ThunderBallPlaysAtTheCharacter) {
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
         fs::copy_file(withEffect, keep, fs::copy_options::overwrite_existing);
 
-    // The field is lit: the plain frame is not black around its middle.
-    const auto brightness = [](uint32_t c) {
-        return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF);
+    EXPECT_GT(LitCount(b), long(MiddleArea(b) / 2)) << "the field is not lit";
+    EXPECT_GT(Brighter(a, b, 150), 20) << "no thunder ball near the character";
+}
+
+// Catalog effects of several kinds show around the character: the damage number rises as four digits, the
+// spider web spreads on the ground at its feet.
+TEST_F(EffTestProgramTest, CatalogEffectsShowAtTheCharacter) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int delta;    // how much a pixel must change to count
+        long changed; // pixels that must change at least
     };
-    long lit = 0, sparks = 0;
-    const uint32_t x0 = a.width / 4, x1 = a.width * 3 / 4, y0 = a.height / 4, y1 = a.height * 7 / 8;
-    for (uint32_t y = y0; y < y1; ++y)
-        for (uint32_t x = x0; x < x1; ++x) {
-            const size_t i = size_t(y) * a.width + x;
-            lit += brightness(b.argb[i]) > 60;
-            sparks += brightness(a.argb[i]) > brightness(b.argb[i]) + 150;
-        }
-    EXPECT_GT(lit, long((x1 - x0) * (y1 - y0) / 2)) << "the field is not lit";
-    EXPECT_GT(sparks, 20) << "no thunder ball near the character";
+    const Case cases[] = {
+        {{"--id", "706", "--value", "1234"}, 150, 1000},
+        {{"--id", "480"}, 80, 500},
+    };
+    const std::vector<std::string> common = {"--step", "0.0166667", "--frames", "20"};
+    const fs::path plainShot = home.path() / "plain.png";
+    // The baseline plays a damage number of a kind that shows nothing, so the bench and camera are the same.
+    std::vector<std::string> args = {"--id", "706", "--variant", "5", "--shot", plainShot.string()};
+    args.insert(args.end(), common.begin(), common.end());
+    ASSERT_EQ(Run(args), 0) << Log();
+    Picture plain;
+    ASSERT_TRUE(Read(plainShot, &plain));
+    for (const Case& c : cases) {
+        const std::string& id = c.arguments[1];
+        const fs::path shot = home.path() / ("effect" + id + ".png");
+        args = c.arguments;
+        args.insert(args.end(), {"--shot", shot.string()});
+        args.insert(args.end(), common.begin(), common.end());
+        ASSERT_EQ(Run(args), 0) << Log();
+        EXPECT_NE(Log().find("efftest: effect " + id), std::string::npos) << id;
+        Picture a;
+        ASSERT_TRUE(Read(shot, &a)) << id;
+        ASSERT_EQ(a.width, plain.width);
+        ASSERT_EQ(a.height, plain.height);
+        EXPECT_GT(Changed(a, plain, c.delta), c.changed) << "effect " << id << " does not show";
+    }
 }
 
 TEST_F(EffTestProgramTest, ABadArgumentIsRefusedWithTheUsage) {
