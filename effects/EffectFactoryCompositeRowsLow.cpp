@@ -64,11 +64,11 @@ CEffect* Row84(RowContext& r) {
     return nullptr;
 }
 
-CEffect* Row19(RowContext& r) {
-    D3DXVECTOR3 middle = (r.q.position + r.q.target) * 0.5f;
-    middle.y += r.value2;
-    return r.Call(Op::CProjectile, {r.I(0), r.I(1), r.D(0), r.I(1), r.I(0), r.D(r.value), r.P(), r.Pt(middle),
-                                    r.T(), r.S(1.5f), r.N("arrow01"), r.F(3.0f)});
+// A plain arrow (19) or one that bursts at the target (73, aux 2) over the middle raised by `value2`.
+CEffect* ArrowRow(RowContext& r) {
+    D3DXVECTOR3 apex = (r.q.position + r.q.target) * 0.5f;
+    apex.y += r.value2;
+    return r.Call(Op::CProjectile, {r.I(r.row.aux), r.P(), r.Pt(apex), r.T(), r.S(1.5f), r.D(r.value)});
 }
 
 CEffect* Row67(RowContext& r) {
@@ -206,11 +206,12 @@ CEffect* Row295(RowContext& r) { // 295, 296 (aux 1: two rings too)
 }
 
 CEffect* Row285(RowContext& r) { // 285, 286 (aux 1: a fan too)
-    PS(r, Op::SpawnImpactGlow);
-    r.Call(Op::SpawnHitStreaksN, {r.P(), r.S(), r.I(8)});
+    r.Call(Op::SpawnImpactGlow, {r.P(), r.C(0xDCC83232), r.S(), r.D(0)});
+    r.Call(Op::SpawnHitStreaksN, {r.P(), r.C(0x8CC85032), r.S(1.1f), r.I(8), r.F(0.15f), r.D(0), r.D(0.6)});
     if (r.row.aux)
-        PS(r, Op::SpawnHitStreakFan);
-    PS(r, Op::SpawnEffect285);
+        r.Call(Op::SpawnHitStreakFan,
+               {r.P(), r.C(0xF0C83232), r.S(1.2f), r.I(12), r.F(0.5f), r.D(0), r.D(0.8)});
+    r.Call(Op::SpawnEffect285, {r.P(), r.C(0xC8C85032), r.S(0.8f), r.D(0)});
     PS(r, Op::SpawnEffect285b);
     PS(r, Op::SpawnEffect285c);
     return nullptr;
@@ -260,7 +261,7 @@ void AddCompositeRowsLow(RowTable& table) {
                 PS(r, Op::SpawnEffect18);
                 return r.Call(Op::SpawnHitBurst, {r.P(), r.C(0xF0C85032), r.S(), r.I(2), r.F(1.0f)});
             }));
-    SetRows(table, {19}, Entry(Row19));
+    SetRows(table, {19}, Entry(ArrowRow, 0, 0));
     SetRows(table, {34}, Entry([](RowContext& r) {
                 return r.Call(Op::CBatPoison,
                               {r.F(r.s / 3), r.F(0.6f), r.P(), r.C(0xA0C86496), r.C(0x78C86496), r.I(5)});
@@ -296,9 +297,7 @@ void AddCompositeRowsLow(RowTable& table) {
             }));
     SetRows(table, {65}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect65); }));
     SetRows(table, {67}, Entry(Row67));
-    SetRows(table, {73}, Entry([](RowContext& r) {
-                return r.Call(Op::CProjectile, {r.P(), r.T(), r.D(r.value), r.F(r.value2), r.S()});
-            }));
+    SetRows(table, {73}, Entry(ArrowRow, 0, 2));
     SetRows(table, {84}, Entry(Row84));
     SetRows(table, {90}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect90, {r.P(), r.S(), r.F(r.angle)});

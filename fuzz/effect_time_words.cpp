@@ -24,6 +24,8 @@ const int kIds[] = {
     // hit spawners, set traps and ground fires, glyph emitters, falling leaves
     5, 13, 84, 20, 23, 24, 278, 282, 283, 390, 392, 393, 556, 619, 628, 402, 598, 599, 721,
     587, 716, 717, 718, 719,
+    // projectiles, explosions and the storm field
+    19, 68, 73, 88, 264, 383, 285, 286, 288, 289,
 };
 // clang-format on
 

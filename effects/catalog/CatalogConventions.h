@@ -15,6 +15,10 @@
 //   CreateSphere(segments, rings, end, start) = C3DModel::CreateSphere(segments, rings, start, end)
 //   a strip's (factor, width) = CEffectThunder's (width, amplitude); its tip flag = endCaps
 //   uniform_int128 = quillon::Xorshift::uniform_int over the global engine
+//   SpawnSmokeDebris = SpawnRisingSmoke    SpawnColoredSparkBurst = SpawnLitColorSparkBurst
+//   SpawnRingPair = SpawnDoubleRing        TrackRateVec4 = TrackRateRect
+//   CExplode(first, second, third size, fast, mode, flag) = CExplode(fireballSize, startRadius, endRadius,
+//     shell, group, depthTest)
 #pragma once
 
 #include "effects/Billboard.h"

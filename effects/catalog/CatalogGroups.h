@@ -56,7 +56,9 @@
     G(SkillBurstOps)             \
     G(SwordSkillOps)             \
     G(AreaHealingOps)            \
-    G(WebsSpiralOps)
+    G(WebsSpiralOps)             \
+    G(ProjectileOps)             \
+    G(ExplosionOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

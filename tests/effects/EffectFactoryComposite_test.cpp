@@ -335,7 +335,8 @@ TEST_F(EffectRowsTest, CompositeRowsCallTheirOperationsInOrder) {
 TEST_F(EffectRowsTest, RowsGivenInFullPassTheirValues) {
     const IdCall cases[] = {
         {1, "efEffect::CExplode(P, 1.5, 1, 0x8CC85032, 1, 0, 0.5, 1.3, 0)"},
-        {19, "efEffect::CProjectile(0, 1, 0, 1, 0, 2.5, P, (2.5, 3.5, 4.5), T, 2.25, \"arrow01\", 3)"},
+        {19, "efEffect::CProjectile(0, P, (2.5, 3.5, 4.5), T, 2.25, 2.5)"},
+        {73, "efEffect::CProjectile(2, P, (2.5, 3.5, 4.5), T, 2.25, 2.5)"},
         {221, "efEffect::CLastCurse(16, 1, 0, 5, 0, 3, P, 0.15)"},
         {281, "efEffect::CSimpleHeal(16, 1, 0, 0, P, 1.5, 0x005050F0, 200, 2, 0, 0)"},
         {365, "efEffect::CBatBlind(16, 1, 0, 5, P, 1.5, 0xA0C86432, 0)"},
