@@ -6,6 +6,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/cell_entry.h"
+#include "battle/logic/defeat_presenters.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "data/MasterTables.h"
@@ -139,8 +140,12 @@ void engine_link_t::normal_attack(system_t& battle, act::order_list_t& orders, u
         strike(*action, action->subjects.back(), self, target, profile.attack_id, profile.skill_row);
         if (action->subjects.back().took_hold())
             action->count = 2;
-        // A beaten unit leaves the floor; its actor goes with the action's presentation of its fate.
+        // A beaten unit leaves the floor; its actor goes with the action's presentation of its fate. The
+        // bridge shows the defeat first: an enemy's rewards and drops, a valet's release, the player's result.
         if (!target->is_alive()) {
+            int32_t dead = 1, reason = 0;
+            logic::defeat_or_alive(*action, action->subjects.back(), dead, reason, self.get(), *target, false,
+                                   nullptr);
             battle.set_awake(*target, false);
             battle.units.erase(target->id);
         }

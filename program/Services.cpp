@@ -5,6 +5,7 @@
 #include "battle/api/BattleServices.h"
 #include "battle/btController.h"
 #include "battle/interface/hud/sound_mute.h"
+#include "battle/logic/hit_tests.h"
 #include "battle/logic/range_table.h"
 #include "battle/stratum/floor_t.h"
 #include "camp/camp_entries.h"
@@ -93,6 +94,7 @@ void InstallServices() {
     quillon::camp::install_camp_services();
     quillon::stratum::install_floor_services();
     quillon::battle::logic::install_range_services();
+    quillon::battle::logic::install_hit_tests();
 }
 
 } // namespace program

@@ -43,7 +43,8 @@ bool dungeon_chance(double p);
 constexpr int32_t critical_seed = 1;    // critical hits
 constexpr int32_t special_hit_seed = 2; // special hits
 constexpr int32_t evasion_seed = 3;     // evasion by chance
-constexpr int32_t condition_seed = 4;   // pair 4/5: conditions given to each side
+constexpr int32_t condition_seed = 4;   // pair 4/5: conditions given to each side, and the hit tests of
+                                        // curses, appraisals and unequipping
 constexpr int32_t reflection_seed = 6;  // reflection by chance
 constexpr int32_t drain_seed = 7;       // TP and life drain
 constexpr int32_t call_seed = 8;        // calls for help
@@ -54,6 +55,7 @@ constexpr int32_t curse_seed = 13;      // curses
 constexpr int32_t strike_seed = 14;     // the strike roll that turns a unit to a random direction
 constexpr int32_t flick_seed = 15;      // weapons flicked out of the player's hand
 constexpr int32_t breakage_seed = 16;   // fragile pieces that break
+constexpr int32_t capture_seed = 17;    // captures
 
 // A stream of the record opened for drawing (the section is marked changed); `second` picks the second of a
 // pair.

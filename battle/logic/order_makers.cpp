@@ -33,12 +33,11 @@ template <int N> void push_line(act::action_t& action, text_t text) {
     action.suborders.push_back(std::make_unique<act::show_log_t<N>>(action_serial(), std::move(text)));
 }
 
-// Living (life 1.0 or more) with the data flag or passive 134.
+} // namespace
+
 bool is_reference_unit(const unit::unit_t& u) {
     return u.life() >= 1.0 && (u.data_flag || u.has_passive(134));
 }
-
-} // namespace
 
 void apply_subject_rule(act::toppable_t& order, int32_t unit_id, int32_t partner_id) {
     const subjects_t subjects = subjects_t::of(unit_id, partner_id);

@@ -100,7 +100,8 @@ void flush_pending_view(order_list_t& orders, const unit::unit_t& unit, pending_
 
 void flash_units_in_action(system_t& system, act::action_t& action);
 void flash_units_as_orders(system_t& system, order_list_t& orders);
-// A living unit carrying the data flag or passive 134.
+// A reference unit: living and carrying the data flag or passive 134.
+bool is_reference_unit(const unit::unit_t& unit);
 bool reference_unit_exists(system_t& system);
 std::vector<std::shared_ptr<unit::npc_unit_t>> reference_units(system_t& system);
 

@@ -349,6 +349,7 @@ TEST_F(PlayerActions, TheLeastNormalAttackLandsTheAttackOnTheUnitInFront) {
     ASSERT_TRUE(c.on_action_input(s, {3, -1, 0}));
     EXPECT_FALSE(rat->is_alive());
     EXPECT_EQ(Battle().units.count(rat->id), 0u);
+    EXPECT_EQ(data::sections().kill.get().count(rat->row_id()), 1u) << "the defeat was processed";
 }
 
 } // namespace
