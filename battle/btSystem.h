@@ -42,6 +42,7 @@ struct deviltry_set_t;
 namespace quillon::data {
 struct item_t;
 class tagged_writer_t;
+class tagged_value_t;
 } // namespace quillon::data
 namespace quillon::Interface {
 class unit_actor_init_t;
@@ -508,9 +509,21 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     void popup_kotodama(int32_t text, bool log, stratum::grid_point cell);
     void popup_youkon(int32_t amount, bool log, stratum::grid_point cell);
 
-    // ---- the saved record (btSystemSave.cpp) ----
+    // ---- the saved record (btSystemSave.cpp, btSystemRestore.cpp) ----
     // Writes the battle state record into an object writer (keys in their fixed order); true.
     bool write_state(data::tagged_writer_t& writer);
+    // Rebuilds a freshly made battle from a saved record's root object: every key is optional and a value of
+    // the wrong kind takes its default; units and floor objects come back under new ids, the ids they
+    // remember carried over, with their actors, and the player's start presentation once.
+    void restore(const data::tagged_value_t& root);
+
+    // ---- the floor's start (btFloorStart.cpp) ----
+    // The difficulty's reveal flags at the floor's start (from the dungeon record): bit 8 the whole radar,
+    // bits 9, 10 and 11 mark the enemies, the traps and the items on the grid.
+    void floor_start_reveal();
+    // The objects those flags mark: traps of kind 3, items of kinds 6 to 11, and the enemies on the grid
+    // (or flagged 0x100) that are neither hidden nor carry passive 85.
+    std::set<int32_t> floor_start_marks(uint32_t flags);
 
     // Pushes a command that lets the presentation's animations and the effects catch up at once (30 steps of
     // 1/30 s).
@@ -629,6 +642,22 @@ std::array<uint32_t, 4> spawn_seed_words(const Xorshift::xorshift_t<128>& seeds,
 // While a battle exists the game data's writer asks it for its state record; installed by the battle's
 // construction and taken away when it goes.
 void install_battle_state_source(bool installed);
+
+// A saved battle waits in the restore blob.
+bool has_battle_restore();
+// Makes a new battle from the waiting record (the blob is emptied); false without one, and (the battle
+// released, a log line written) when the record's root is not an object.
+bool restore_battle_data();
+
+// The face and the passive marks (mark, on) a unit's conditions show; the condition presenters install the
+// answer, and without one no face (-1) and no marks are shown.
+struct face_and_marks_t {
+    int32_t face = -1;
+    std::vector<std::pair<int32_t, bool>> marks;
+};
+using face_and_marks_query_t = std::function<face_and_marks_t(unit::unit_t&)>;
+void set_face_and_marks_query(face_and_marks_query_t query);
+face_and_marks_t face_and_marks(unit::unit_t& unit);
 
 // Whether a unit's counter passive is active as its actor is made (its aura then shows from the start); the
 // battle logic installs the question, and without one no unit shows it.

@@ -1,5 +1,6 @@
 #include "battle/api/BattleServices.h"
 
+#include "battle/api/ApiRestore.h"
 #include "battle/api/ApiSetup.h"
 #include "battle/api/ApiUnits.h"
 
@@ -39,6 +40,7 @@ void bind_battle_script(lua_State* L) {
     tolua_battle_open(L);
     bind_unit_script(L);
     bind_setup_script(L);
+    bind_restore_script(L);
     lua_settop(L, top);
     for (script_binder_t binder : further_binders()) {
         binder(L);

@@ -41,6 +41,18 @@ int32_t passive_14_counter() {
     return data::dungeon().get().after_seed24;
 }
 
+void set_reveal_flags(uint32_t flags) {
+    data::dungeon_t& record = data::dungeon().edit();
+    for (int k = 0; k < 4; ++k)
+        record.byte_flags[k] = uint8_t(flags >> (8 * k));
+}
+
+uint32_t reveal_flags() {
+    const data::dungeon_t& record = data::dungeon().get();
+    return uint32_t(record.byte_flags[0]) | uint32_t(record.byte_flags[1]) << 8 |
+           uint32_t(record.byte_flags[2]) << 16 | uint32_t(record.byte_flags[3]) << 24;
+}
+
 bool dungeon_chance(double p) {
     if (!(p > 0.0))
         return false;

@@ -32,6 +32,11 @@ uint8_t entry_voice_byte();
 void set_passive_14_counter(int32_t value);
 int32_t passive_14_counter();
 
+// The difficulty's reveal flags copied at a floor's start (the floor-start reveals read them back): the
+// record's four flag bytes, saved together as one 32-bit word and read by no other rule.
+void set_reveal_flags(uint32_t flags);
+uint32_t reveal_flags();
+
 // One Bernoulli draw with probability p from the record's chance stream; p not above 0 fails without a draw.
 // A draw marks the section changed, so a reloaded game repeats the outcome.
 bool dungeon_chance(double p);

@@ -1,0 +1,12 @@
+// The script functions of a saved battle and of a floor's start: whether a saved battle waits, its rebuild,
+// and the floor-start work once the floor is laid out.
+#pragma once
+
+struct lua_State;
+
+namespace quillon::battle {
+
+// Binds BTL_HasRestore, BTL_RestoreData and BTL_OnInitializedFloor into a state.
+void bind_restore_script(lua_State* L);
+
+} // namespace quillon::battle
