@@ -9,6 +9,8 @@
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/npc_phase.h"
+#include "battle/logic/player_commands.h"
 #include "data/MasterTables.h"
 #include "battle/unit/unit_t.h"
 
@@ -35,7 +37,8 @@ template <class Record> void fill_record(Record& record, const unit::unit_t& uni
 }
 
 // The first living unit other than `self` standing on the cells of `rect`.
-std::shared_ptr<unit::unit_t> unit_on(system_t& battle, const unit::unit_t& self, const stratum::grid_rect& rect) {
+std::shared_ptr<unit::unit_t> unit_on(system_t& battle, const unit::unit_t& self,
+                                      const stratum::grid_rect& rect) {
     for (const auto& [id, other] : battle.units)
         if (other && other.get() != &self && other->is_alive() && logic::rects_overlap(other->area, rect))
             return other;
@@ -75,48 +78,9 @@ void strike(act::action_t& action, act::subject_t& subject, const std::shared_pt
     }
 }
 
-} // namespace
-
-engine_link_t& engine_link() {
-    return g_link ? *g_link : g_least;
-}
-
-void set_engine_link(engine_link_t* link) {
-    g_link = link;
-}
-
-void engine_link_t::reset_run_marks(system_t& battle) {
-    (void)battle;
-}
-
-void engine_link_t::walk(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, int32_t direction,
-                         uint8_t flag) {
-    (void)flag;
-    if (direction >= 0 && direction <= 7) {
-        unit.dir = direction;
-        if (logic::can_step(unit, direction, 1)) {
-            unit.area = logic::moved_rect(unit.area, direction);
-            orders.push_back(std::make_shared<act::move_t>(unit.id, unit.area.low, direction,
-                                                           std::numeric_limits<double>::quiet_NaN(), true));
-        } else {
-            orders.push_back(std::make_shared<act::still_t>(unit.id, direction));
-        }
-    }
-    end_turn(battle);
-}
-
-void engine_link_t::stand(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, int32_t direction,
-                          uint8_t still_flag, uint8_t flag) {
-    (void)still_flag, (void)flag;
-    if (direction >= 0 && direction <= 7)
-        unit.dir = direction;
-    orders.push_back(std::make_shared<act::still_t>(unit.id, direction >= 0 && direction <= 7 ? direction : -1));
-    end_turn(battle);
-}
-
-void engine_link_t::normal_attack(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
-                                  uint8_t attack_flag) {
-    (void)flag, (void)attack_flag;
+// The least normal attack: the unit's attack toward its facing, its effect rows carried out on the unit in
+// front; a beaten unit leaves the floor.
+std::shared_ptr<act::action_t> attack_in_front(system_t& battle, unit::unit_t& unit) {
     auto action = std::make_shared<act::action_t>();
     action->system = &battle;
     fill_record(action->user, unit);
@@ -129,7 +93,8 @@ void engine_link_t::normal_attack(system_t& battle, act::order_list_t& orders, u
     if (profile.skill_row)
         std::copy_n(profile.skill_row, action->skill_row.size(), action->skill_row.begin());
     const std::shared_ptr<unit::unit_t> self = shared_unit(battle, unit);
-    const std::shared_ptr<unit::unit_t> target = unit_on(battle, unit, logic::moved_rect(unit.area, unit.dir));
+    const std::shared_ptr<unit::unit_t> target =
+        unit_on(battle, unit, logic::moved_rect(unit.area, unit.dir));
     if (target && self) {
         act::subject_t subject;
         fill_record(subject, *target);
@@ -150,26 +115,80 @@ void engine_link_t::normal_attack(system_t& battle, act::order_list_t& orders, u
             battle.units.erase(target->id);
         }
     }
-    orders.push_back(std::move(action));
-    end_turn(battle);
+    return action;
+}
+
+} // namespace
+
+engine_link_t& engine_link() {
+    return g_link ? *g_link : g_least;
+}
+
+void set_engine_link(engine_link_t* link) {
+    g_link = link;
+}
+
+void engine_link_t::reset_run_marks(system_t& battle) {
+    (void)battle;
+}
+
+void engine_link_t::walk(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, int32_t direction,
+                         uint8_t flag) {
+    (void)battle;
+    auto command = [&unit, direction](act::order_list_t& out, std::shared_ptr<act::action_t>&,
+                                      logic::FLICK_WEAPON&) {
+        if (direction >= 0 && direction <= 7) {
+            unit.dir = direction;
+            if (logic::can_step(unit, direction, 1)) {
+                unit.area = logic::moved_rect(unit.area, direction);
+                out.push_back(std::make_shared<act::move_t>(unit.id, unit.area.low, direction,
+                                                            std::numeric_limits<double>::quiet_NaN(), true));
+            } else {
+                out.push_back(std::make_shared<act::still_t>(unit.id, direction));
+            }
+        }
+        return false;
+    };
+    orders = logic::run_npc_phase(unit, command, flag != 0, false);
+}
+
+void engine_link_t::stand(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, int32_t direction,
+                          uint8_t still_flag, uint8_t flag) {
+    (void)battle, (void)still_flag;
+    auto command = [&unit, direction](act::order_list_t& out, std::shared_ptr<act::action_t>&,
+                                      logic::FLICK_WEAPON&) {
+        const bool turned = direction >= 0 && direction <= 7;
+        if (turned)
+            unit.dir = direction;
+        out.push_back(std::make_shared<act::still_t>(unit.id, turned ? direction : -1));
+        return false;
+    };
+    orders = logic::run_npc_phase(unit, command, flag != 0, false);
+}
+
+void engine_link_t::normal_attack(system_t& battle, act::order_list_t& orders, unit::unit_t& unit,
+                                  uint8_t flag, uint8_t attack_flag) {
+    (void)attack_flag;
+    ++logic::action_serial();
+    auto command = [&battle, &unit](act::order_list_t& out, std::shared_ptr<act::action_t>& made,
+                                    logic::FLICK_WEAPON&) {
+        made = attack_in_front(battle, unit);
+        out.push_back(made);
+        return true;
+    };
+    orders = logic::run_npc_phase(unit, command, flag != 0, false);
 }
 
 void engine_link_t::request(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
                             logic::exec_request_t& request) {
-    (void)battle, (void)orders, (void)unit, (void)flag, (void)request;
+    (void)battle;
+    orders = logic::run_player_command(unit, flag != 0, request);
 }
 
 void engine_link_t::npc_turn(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, uint8_t flag) {
-    (void)orders, (void)unit, (void)flag;
-    end_turn(battle);
-}
-
-void engine_link_t::end_turn(system_t& battle) {
-    std::array<uint32_t, 8>& e = battle.turn.element;
-    ++e[5];
-    e[6] = e[5];
-    ++e[4];
-    ++e[1];
+    // A turn whose step was counted already (the player's arrival was handled first) goes on where it was.
+    const std::array<uint32_t, 8>& e = battle.turn.element;
+    orders = logic::run_npc_phase(unit, logic::command_t(), flag != 0, e[6] < e[5]);
 }
 
 } // namespace quillon::battle

@@ -20,8 +20,8 @@ class exec_request_t;
 // Every entry fills `orders` with the player's action and the answering non-player phase. The least rules:
 // a walk turns the unit and takes the step when it may, a stand keeps it in place (turned when asked), a
 // normal attack plays the unit's attack toward its facing and carries the attack's effect rows out on the
-// unit in front, a request does nothing, and the non-player phase lets every other unit stand and ends the
-// turn.
+// unit in front, a request runs the player's command entry; each runs as the player's command of the
+// non-player phase, which answers the rest of the turn.
 class engine_link_t {
   public:
     virtual ~engine_link_t() = default;
@@ -37,11 +37,6 @@ class engine_link_t {
                          logic::exec_request_t& request);
     // The non-player phase alone (the player loses its turn, or it was handed over).
     virtual void npc_turn(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, uint8_t flag);
-
-  protected:
-    // The least non-player phase: the phase counter passes the player's phase, the mark catches up with it
-    // and the turn counters advance.
-    static void end_turn(system_t& battle);
 };
 
 // The installed link, or the one with the least rules.

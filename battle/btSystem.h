@@ -9,6 +9,7 @@
 #include "battle/logic/weighted_pick.h"
 #include "battle/unit/lowers_t.h"
 #include "battle/logic/distributer.h"
+#include "battle/logic/pending_reaction.h"
 #include "battle/stratum/field_set.h"
 #include "battle/stratum/floor_recipes.h"
 #include "battle/unit/registry.h"
@@ -577,7 +578,11 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     turn_values_t turn;
     general_values_t general;
     bool first_step = true; // cleared by the input controller's first step
+    // The arrival queue: units stepped onto units that act at once (made by the move follow-up, dropped by
+    // the non-player phase once drained).
     std::unique_ptr<std::deque<int32_t>> hi;
+    // The reactions the engine queues for the non-player phase.
+    std::deque<std::unique_ptr<logic::pending_reaction_t>> reactions;
     int32_t engine_value_a = 0;
     int32_t engine_value_b = 0;
     std::deque<int32_t> engine_queue;

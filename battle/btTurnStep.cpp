@@ -3,6 +3,7 @@
 // the player's next turn, and marks a save as pending.
 #include "battle/btGlobals.h"
 #include "battle/btMain.h"
+#include "battle/logic/npc_phase.h"
 #include "battle/btRuns.h"
 #include "battle/btText.h"
 #include "battle/interface/interface_t.h"
@@ -161,6 +162,9 @@ void main_t::start_player_turn() {
     }
     if (player_phase)
         *player_phase = current_phase(*system);
+    const act::order_list_t start = logic::npc_phase_services().begin_player_turn(*system);
+    if (!start.empty() && iface)
+        act::play_orders(*iface, start);
     if (!player)
         return;
     const int32_t blocked = player->action_block_reason();
@@ -170,7 +174,8 @@ void main_t::start_player_turn() {
         btText::message_t m = btText::expand(id);
         unit::unit_name_with_color(m, *player);
         if (iface && !m.text.empty())
-            iface->driver2()->push(iface->log(logic::action_serial(), basic_string_t<char16_t>(m.text.c_str())));
+            iface->driver2()->push(
+                iface->log(logic::action_serial(), basic_string_t<char16_t>(m.text.c_str())));
     };
     if (blocked == 3 || blocked == 5)
         log_text(125);

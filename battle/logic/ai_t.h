@@ -88,6 +88,11 @@ class ai_t : public log_t {
     // | no_drop       | turn flag 8     |
     // | remembered_target | target_a    |
     // | last_self_action | word_16      |
+    // | acted_this_pass | turn flag 1    |
+    // | moved_this_pass | turn flag 2    |
+    // | moved_this_turn | turn flag 3    |
+    // | just_arrived  | turn flag 4     |
+    // | boosted       | turn flag 7     |
     bool& alerted() { return turn_flags[4]; }
     bool& robbed() { return turn_flags[5]; }
     // Set when the unit gained the sleep-like condition 0x24000009 from a unit of its own kind.
@@ -95,6 +100,14 @@ class ai_t : public log_t {
     uint32_t& call_stage() { return summon_counter; }
     // Set when the unit's defeat leaves no drops (kotodama, youkon, floor drops).
     bool& no_drop() { return turn_flags[7]; }
+    // What the unit did in the current pass of the non-player phase, and whether it moved in this turn.
+    bool& acted_this_pass() { return turn_flags[0]; }
+    bool& moved_this_pass() { return turn_flags[1]; }
+    bool& moved_this_turn() { return turn_flags[2]; }
+    // Put on the floor during this turn: it neither acts nor gets a turn start until the next one.
+    bool& just_arrived() { return turn_flags[3]; }
+    // Given condition 0x24000009 by a unit of its own kind (the same flag as kin_condition).
+    bool& boosted() { return turn_flags[6]; }
     // The target cell the decider remembers (first: the cell index, unset: -1, -1, -2).
     target_t& remembered_target() { return target_a; }
     // The battle turn of the unit's last action on itself alone.

@@ -63,9 +63,14 @@ class RecordingEngine : public engine_link_t {
         calls.push_back({"npc", u.id, -1, flag});
         finish(b);
     }
+    // Ends the turn as a whole phase does: the step and the turn are counted.
     void finish(system_t& b) {
-        if (end_turns)
-            end_turn(b);
+        if (!end_turns)
+            return;
+        auto& e = b.turn.element;
+        ++e[5];
+        e[6] = e[5];
+        ++e[1];
     }
     std::vector<call_t> calls;
     std::vector<std::pair<int32_t, int32_t>> requests; // (record id, item index)
@@ -166,14 +171,16 @@ TEST_F(PlayerActions, AWalkAdvancesTheSerialAndTheTurnThenTheNextTurnOpens) {
     main_t& c = Make();
     OpenPhase(c);
     const uint64_t serial = logic::action_serial();
-    const uint32_t turn = Battle().turn.element[4];
+    const uint32_t turn = Battle().turn.element[1];
+    const uint32_t player_turns = Battle().turn.element[4];
     inputter::state_t s = State();
     ASSERT_TRUE(c.on_action_input(s, {1, 2, 0}));
     EXPECT_EQ(logic::action_serial(), serial + 1);
-    EXPECT_EQ(Battle().turn.element[4], turn + 1);
+    EXPECT_EQ(Battle().turn.element[1], turn + 1);
     EXPECT_FALSE(c.can_accept_input()) << "the others' phase";
     EXPECT_TRUE(c.needs_turn_step());
     Settle(c);
+    EXPECT_EQ(Battle().turn.element[4], player_turns + 1) << "the player's turn start counts its turn";
     EXPECT_EQ(c.turn_step_state, 4);
     EXPECT_TRUE(c.can_accept_input()) << "the player's next turn";
     EXPECT_EQ(Battle().control.last_cell, stratum::cell_index(player->area.low));
@@ -214,7 +221,7 @@ TEST_F(PlayerActions, TheLeastRulesWalkOntoAFreeCellAndOnlyTurnTowardATakenOne) 
 
 TEST_F(PlayerActions, PendingFloorObjectsGoHighestKindFirstKeepingTheirOrderOtherwise) {
     AddPlayer(hero_row, 3, 3);
-    auto trap = AddLower(16777217, 3, 3);  // kind 4
+    auto trap = AddLower(16777217, 3, 3);    // kind 4
     auto fixture = AddLower(16777218, 3, 3); // kind 8
     auto exit = AddLower(16777219, 3, 3);    // kind 3
     std::shared_ptr<unit::lower_t> gone = AddLower(16777219, 4, 3);
@@ -320,7 +327,8 @@ TEST_F(PlayerActions, TheLeastNormalAttackLandsTheAttackOnTheUnitInFront) {
     SetTable(u"btSkill", "skill", R"([
         {"id": 570425345, "kind": 2, "parameters": [1, 0, 0],
          "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"}])");
-    SetTable(u"btMaster", "master", R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100}])");
+    SetTable(u"btMaster", "master",
+             R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100}])");
     UsePictureFloor({"#######", "#.....#", "#.....#", "#######"});
     auto player = AddPlayer(hero_row, 2, 1);
     player->dir = 2;
@@ -369,7 +377,8 @@ std::array<uint8_t, 88> SkillRow(int32_t id, int8_t gauge_cost, int8_t limit_cos
 }
 
 TEST_F(PlayerActions, TheViewsSkillTestChargesBothCostSignsAlikeAndSparesTheNormalAttack) {
-    SetTable(u"btMaster", "master", R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100}])");
+    SetTable(u"btMaster", "master",
+             R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100}])");
     SetTable(u"btSkill", "skill", R"([{"id": 570425345, "kind": 2}])");
     auto player = AddPlayer(hero_row, 3, 3);
     main_t& c = Make();
@@ -385,9 +394,9 @@ TEST_F(PlayerActions, TheViewsSkillTestChargesBothCostSignsAlikeAndSparesTheNorm
         bool can;
     };
     const case_t cases[] = {
-        {3, 0, 0, 0, 0x22000002, 2, false},  {-3, 0, 0, 0, 0x22000002, 2, false},
-        {3, 0, 0, 0, 0x22000002, 3, true},   {-3, 0, 0, 0, 0x22000002, 3, true},
-        {9, 0, 0, 0x80, 0x22000001, 0, true}, // the normal attack ignores its costs
+        {3, 0, 0, 0, 0x22000002, 2, false},    {-3, 0, 0, 0, 0x22000002, 2, false},
+        {3, 0, 0, 0, 0x22000002, 3, true},     {-3, 0, 0, 0, 0x22000002, 3, true},
+        {9, 0, 0, 0x80, 0x22000001, 0, true},  // the normal attack ignores its costs
         {9, 0, 0, 0x80, 0x22000002, 0, false}, // another weapon row pays them
         {0, 2, 0x40, 0, 0x22000002, 0, false}, // the limit cost counts only with its flag
         {0, 2, 0, 0, 0x22000002, 0, true},
@@ -421,7 +430,8 @@ TEST_F(PlayerActions, TheViewsActionSlotsHandTheirRequestsToTheController) {
     EXPECT_EQ(view.use_listed_item(row.data(), 2, context), -1) << "an index at the bag's length";
     EXPECT_EQ(view.use_skill(nullptr, context), -1);
     ASSERT_EQ(engine.requests.size(), 3u);
-    EXPECT_EQ(engine.requests[0], (std::pair<int32_t, int32_t>{0x22000002, logic::exec_request_t::from_holder}));
+    EXPECT_EQ(engine.requests[0],
+              (std::pair<int32_t, int32_t>{0x22000002, logic::exec_request_t::from_holder}));
     EXPECT_EQ(engine.calls[1].direction, 7) << "the target rides in the request";
     EXPECT_EQ(engine.requests[2], (std::pair<int32_t, int32_t>{0x22000002, 1}));
     EXPECT_EQ(c.pointer_mode, main_t::run_request_kind);

@@ -1,0 +1,547 @@
+// The non-player phase: the command, the reaction to it, the schedule of passes and rounds with the
+// follow-up rounds, the end-of-phase updates and the turn end.
+#include "battle/logic/npc_phase.h"
+
+#include "battle/act/action_t.h"
+#include "battle/act/state_orders.h"
+#include "battle/btGlobals.h"
+#include "battle/btSystem.h"
+#include "battle/logic/ai_t.h"
+#include "battle/logic/pending_reaction.h"
+#include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/npc_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
+#include "data/GameState.h"
+#include "qlib/log.h"
+
+#include <array>
+#include <cstring>
+#include <exception>
+
+namespace quillon::battle::logic {
+
+namespace {
+
+npc_phase_services_t g_least;
+npc_phase_services_t* g_services = nullptr;
+
+// A unit's data row byte test.
+bool row_bit(const unit::unit_t& unit, size_t byte, uint8_t bit) {
+    return unit.row && (unit.row[byte] & bit);
+}
+// Units that never take a turn.
+bool never_acts(const unit::unit_t& unit) {
+    return row_bit(unit, 70, 0x02);
+}
+
+logic::ai_t* record_of(unit::unit_t& unit) {
+    auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit);
+    return npc ? npc->get_ai().get() : nullptr;
+}
+
+bool& flag_of(unit::unit_t& unit, bool& (ai_t::*name)()) {
+    if (ai_t* ai = record_of(unit))
+        return (ai->*name)();
+    // The player has no such record: its marks read clear and writes go nowhere.
+    static bool scratch;
+    scratch = false;
+    return scratch;
+}
+
+std::shared_ptr<unit::unit_t> shared_unit(unit::unit_t& unit) {
+    return std::static_pointer_cast<unit::unit_t>(unit.shared_object());
+}
+
+bool is_valet(const unit::unit_t& unit) {
+    return dynamic_cast<const unit::valet_unit_t*>(&unit) != nullptr;
+}
+bool is_enemy(const unit::unit_t& unit) {
+    return dynamic_cast<const unit::enemy_unit_t*>(&unit) != nullptr;
+}
+
+struct entry_t {
+    int32_t pass;
+    int32_t round;
+};
+
+constexpr std::array<entry_t, 11> full_schedule{{
+    {1, 0},
+    {2, 0},
+    {3, 0},
+    {4, 1},
+    {2, 1},
+    {3, 1},
+    {1, 2},
+    {2, 2},
+    {4, 3},
+    {1, 3},
+    {2, 3},
+}};
+
+// The skill id of an act action's copy of its effect row.
+int32_t action_skill_id(const act::action_t& action) {
+    int32_t id = 0;
+    std::memcpy(&id, action.skill_row.data(), sizeof id);
+    return id;
+}
+
+int32_t read_int(const uint8_t* row, size_t offset) {
+    int32_t v = 0;
+    std::memcpy(&v, row + offset, sizeof v);
+    return v;
+}
+
+// The turn-start byte of the side of a round ("turn" elements 2 and 3).
+uint32_t& turn_start_byte(system_t& battle, int32_t round) {
+    return battle.turn.element[round < 2 ? 2 : 3];
+}
+
+// Orders a collected list by the side's order; an insertion sort keeps a fixed result for any answer.
+template <class Less> void order_units(std::vector<std::weak_ptr<unit::unit_t>>& units, Less&& less) {
+    for (size_t i = 1; i < units.size(); ++i)
+        for (size_t j = i; j > 0 && less(units[j], units[j - 1]); --j)
+            std::swap(units[j], units[j - 1]);
+}
+
+// The first reaction of the command's reactions that may run: a living reactor that is an enemy or answers
+// with a skill of class 0x13, and a living target. The records passed over stay.
+std::unique_ptr<pending_reaction_t> take_command_reaction(system_t& battle) {
+    auto& queue = battle.reactions;
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        const pending_reaction_t& r = **it;
+        auto reactor = r.reactor.lock();
+        if (!reactor || !r.target.lock())
+            continue;
+        const bool class_13 = r.skill && (uint32_t(read_int(r.skill, 0)) >> 24) == 0x13;
+        if (!is_enemy(*reactor) && !class_13)
+            continue;
+        std::unique_ptr<pending_reaction_t> taken = std::move(*it);
+        queue.erase(it);
+        return taken;
+    }
+    return nullptr;
+}
+
+void run_reaction(npc_phase_t& phase, const pending_reaction_t& reaction) {
+    auto reactor = reaction.reactor.lock();
+    auto target = reaction.target.lock();
+    if (reactor && target)
+        npc_phase_services().run_reaction(phase, reaction, *reactor, *target);
+}
+
+// Carries out the reactions queued meanwhile, the ones they queue included.
+void drain_reactions(npc_phase_t& phase, int32_t round) {
+    auto& queue = phase.battle.reactions;
+    while (!queue.empty()) {
+        std::unique_ptr<pending_reaction_t> r = std::move(queue.front());
+        queue.pop_front();
+        auto reactor = r ? r->reactor.lock() : nullptr;
+        if (!reactor || !r->target.lock())
+            continue;
+        run_reaction(phase, *r);
+        if (is_valet(*reactor) && round >= 2)
+            boosted(*reactor) = false;
+        if (is_enemy(*reactor) && round < 2) {
+            boosted(*reactor) = false;
+            phase.reaction_flag = true;
+        }
+    }
+}
+
+// The units arrived onto units that act at once when stepped on take their steps.
+void drain_arrivals(npc_phase_t& phase) {
+    system_t& battle = phase.battle;
+    while (battle.hi && !battle.hi->empty()) {
+        const int32_t id = battle.hi->front();
+        battle.hi->pop_front();
+        auto it = battle.units.find(id);
+        if (it == battle.units.end() || !it->second)
+            continue;
+        std::shared_ptr<unit::unit_t> unit = it->second;
+        if (dynamic_cast<unit::npc_unit_t*>(unit.get()) && row_bit(*unit, 69, 0x40))
+            run_npc_step(phase, *unit, 0, 1, true, false);
+    }
+    battle.hi.reset();
+}
+
+// Pass 4: the units of the side that act twice get their turn reset; false when none did.
+bool prepare_follow_up(npc_phase_t& phase, int32_t round) {
+    bool any = false;
+    for (const auto& [id, unit] : phase.battle.units) {
+        if (!unit || (round == 1 ? !is_valet(*unit) : !is_enemy(*unit)))
+            continue;
+        const int32_t n = extra_action_mode(*unit);
+        if (n == 0 || boosted(*unit) || (n < 0 && acted_this_pass(*unit)))
+            continue;
+        ++action_serial();
+        if (ai_t* ai = record_of(*unit)) {
+            const bool moved = ai->moved_this_turn();
+            ai->reset_turn_flags();
+            ai->moved_this_turn() = moved;
+        }
+        phase.acted.erase(unit->id);
+        any = true;
+    }
+    return any;
+}
+
+// The turn starts of the side whose round begins.
+void side_turn_start(npc_phase_t& phase, entry_t entry, bool time_stopped) {
+    uint32_t& byte = turn_start_byte(phase.battle, entry.round);
+    if (!byte)
+        return;
+    byte = 0;
+    const bool valets = entry.round < 2;
+    const bool follow_up = entry.round == 1 || entry.round == 3;
+    std::vector<std::shared_ptr<unit::unit_t>> group;
+    phase.second_list.clear();
+    for (const auto& [id, unit] : phase.battle.units) {
+        if (!unit || (valets ? !is_valet(*unit) : !is_enemy(*unit)))
+            continue;
+        if ((!valets && never_acts(*unit)) || just_arrived(*unit))
+            continue;
+        if (follow_up && !follow_up_filter(phase, unit))
+            continue;
+        group.push_back(unit);
+    }
+    npc_phase_services_t& services = npc_phase_services();
+    for (const auto& unit : group) {
+        if (valets)
+            services.valet_turn_start(phase, *unit, !(entry.pass == 0 && entry.round == 0));
+        else
+            services.enemy_turn_start(phase, *unit);
+    }
+    std::vector<std::shared_ptr<unit::unit_t>> second = std::move(phase.second_list);
+    phase.second_list.clear();
+    for (const auto& unit : second)
+        services.tile_effects(phase, *unit, valets ? false : time_stopped);
+}
+
+// The units of the side that take their turns in this entry.
+std::vector<std::weak_ptr<unit::unit_t>> collect_actors(npc_phase_t& phase, int32_t round, bool resume) {
+    std::vector<std::weak_ptr<unit::unit_t>> out;
+    const bool valets = round < 2;
+    for (const auto& [id, unit] : phase.battle.units) {
+        if (!unit || (valets ? !is_valet(*unit) : !is_enemy(*unit)) || never_acts(*unit))
+            continue;
+        const uint8_t friendly = unit->ally_flags();
+        if (!(friendly & 0x01)) {
+            if (resume && (acted_this_pass(*unit) || moved_this_pass(*unit)))
+                continue;
+            if (just_arrived(*unit) && unit->enemy_flags() != 0)
+                continue;
+        }
+        if (!(friendly & 0x02) && unit->log_flag_kept() < 0)
+            continue;
+        if (phase.acted.count(unit->id))
+            continue;
+        out.push_back(unit);
+    }
+    return out;
+}
+
+// Whether the unit's kind-127 passives let it act once more after the phase's act action.
+bool follows_on(npc_phase_t& phase, unit::unit_t& unit) {
+    if (!phase.act_action || unit.life() < 1.0 || !unit.has_passive(127))
+        return false;
+    const act::action_t& action = *phase.act_action;
+    return unit.any_passive_if(127, [&](const uint8_t* row) { return passes_follow_on(row, unit, action); });
+}
+
+// The turns of the collected units; stops at the first that added orders.
+void take_turns(npc_phase_t& phase, entry_t entry, const std::vector<std::weak_ptr<unit::unit_t>>& actors) {
+    for (const auto& weak : actors) {
+        std::shared_ptr<unit::unit_t> unit = weak.lock();
+        if (!unit)
+            continue;
+        npc_turn_result_t res = run_npc_turn(phase, *unit, entry.pass, true);
+        if (res.code == 1 && follows_on(phase, *unit)) {
+            if (run_npc_turn(phase, *unit, entry.pass, true).grew)
+                break;
+        } else if (res.code == 2 && unit->life() >= 1.0) {
+            if (run_npc_turn(phase, *unit, 2, false).grew)
+                break;
+        }
+        if (res.grew || phase.stop)
+            break;
+    }
+}
+
+// The player's command, its follow-up and the reaction to it.
+void run_command(npc_phase_t& phase, unit::unit_t& player, const command_t& command) {
+    npc_phase_services_t& services = npc_phase_services();
+    phase.battle.reactions.clear();
+    phase.act_action.reset();
+    services.begin_command(phase);
+    phase.current_actor = shared_unit(player);
+    const bool ok = command(phase.orders, phase.act_action, phase.flick);
+    if (ok) {
+        phase.someone_acted = true;
+        phase.last_actor = phase.current_actor;
+        if (phase.flick == 1)
+            services.flick_weapon(phase, player);
+    }
+    phase.arrival = services.follow_up_command(phase);
+    if (std::unique_ptr<pending_reaction_t> reaction = take_command_reaction(phase.battle)) {
+        auto reactor = reaction->reactor.lock();
+        run_reaction(phase, *reaction);
+        if (reactor && is_enemy(*reactor))
+            boosted(*reactor) = false;
+        phase.reaction_flag = true;
+    }
+    services.command_done(phase);
+}
+
+} // namespace
+
+act::order_list_t npc_phase_services_t::begin_player_turn(system_t& battle) {
+    ++action_serial();
+    for (const auto& [id, unit] : battle.units)
+        if (unit)
+            unit->get_log().reset_turn_flags();
+    std::array<uint32_t, 8>& e = battle.turn.element;
+    ++e[4];
+    e[2] = e[3] = 1;
+    return {};
+}
+
+npc_phase_services_t& npc_phase_services() {
+    return g_services ? *g_services : g_least;
+}
+
+void set_npc_phase_services(npc_phase_services_t* services) {
+    g_services = services;
+}
+
+bool has_pending_request(const system_t& battle) {
+    if (!battle.player_controller.lock())
+        return false;
+    return !battle.control.step_requests.empty() || !battle.control.request_heap.empty();
+}
+
+// ---- the guard ----
+
+turn_end_guard_t::turn_end_guard_t(system_t& battle, act::order_list_t& orders)
+    : battle(&battle), orders(&orders) {
+    const size_t room = battle.units.size() * 120 / 100;
+    if (orders.capacity() < room)
+        orders.reserve(room);
+    if (battle.player())
+        npc_phase_services().clear_command_fields(battle);
+}
+
+turn_end_guard_t::~turn_end_guard_t() {
+    finish();
+}
+
+void turn_end_guard_t::finish() noexcept {
+    if (done)
+        return;
+    done = true;
+    try {
+        std::array<uint32_t, 8>& e = battle->turn.element;
+        if (count_step)
+            ++e[5];
+        if (count_turn) {
+            ++e[6];
+            ++e[1];
+            if (battle->player())
+                npc_phase_services().clear_command_fields(*battle);
+        }
+        auto end = std::make_shared<act::turnend_t>(count_turn);
+        end->unused = count_step ? 1 : 0;
+        orders->push_back(std::move(end));
+    } catch (const std::exception& e) {
+        log_print_u8("battle: the turn end failed: %s\n", e.what());
+    } catch (...) {
+        log_print_u8("battle: the turn end failed\n");
+    }
+}
+
+// ---- the pieces ----
+
+int32_t extra_action_mode(const unit::unit_t& unit) {
+    return unit.passive_28_27();
+}
+
+bool& acted_this_pass(unit::unit_t& unit) {
+    return flag_of(unit, &ai_t::acted_this_pass);
+}
+bool& moved_this_pass(unit::unit_t& unit) {
+    return flag_of(unit, &ai_t::moved_this_pass);
+}
+bool& moved_this_turn(unit::unit_t& unit) {
+    return flag_of(unit, &ai_t::moved_this_turn);
+}
+bool& just_arrived(unit::unit_t& unit) {
+    return flag_of(unit, &ai_t::just_arrived);
+}
+bool& boosted(unit::unit_t& unit) {
+    return flag_of(unit, &ai_t::boosted);
+}
+
+int32_t run_npc_step(npc_phase_t& phase, unit::unit_t& unit, int32_t mode, int32_t pass, bool may_act,
+                     bool may_move) {
+    npc_phase_services_t& services = npc_phase_services();
+    phase.current_actor = shared_unit(unit);
+    services.before_npc_action(phase, unit);
+    const bool valet_flag = phase.reaction_flag && (unit.ally_flags() & 0x02);
+    const int32_t r = services.dispatch_npc_action(phase, unit, mode, pass, may_act, may_move, valet_flag);
+    if (r != 0) {
+        phase.reaction_flag = false;
+        if (r > 0) {
+            phase.last_actor = phase.current_actor;
+            phase.someone_acted = true;
+            acted_this_pass(unit) = true;
+        } else {
+            moved_this_pass(unit) = true;
+            moved_this_turn(unit) = true;
+        }
+        if (ai_t* ai = record_of(unit))
+            ai->attacker_mask = 0;
+        phase.acted.insert(unit.id);
+    }
+    services.after_npc_action(phase, unit, r);
+    return r;
+}
+
+npc_turn_result_t run_npc_turn(npc_phase_t& phase, unit::unit_t& unit, int32_t pass, bool may_act) {
+    const bool follow_up = phase.round == 1 || phase.round == 3;
+    const int32_t mode = follow_up ? 2 : extra_action_mode(unit) != 0 ? 1 : 0;
+    npc_turn_result_t out;
+    out.code = run_npc_step(phase, unit, mode, pass, may_act, true);
+    out.grew = phase.orders.size() > phase.before;
+    return out;
+}
+
+bool follow_up_filter(npc_phase_t& phase, const std::shared_ptr<unit::unit_t>& unit) {
+    const int32_t n = extra_action_mode(*unit);
+    if (n > 0)
+        return true;
+    if (n < 0)
+        phase.second_list.push_back(unit);
+    return false;
+}
+
+bool passes_follow_on(const uint8_t* passive_row, const unit::unit_t& unit, const act::action_t& action) {
+    if (!passive_row)
+        return false;
+    const uint32_t mask = uint32_t(read_int(passive_row, 20));
+    const bool own_side = unit.ally_flags() != 0;
+    bool side_match = false;
+    for (uint32_t bit : {0x02u, 0x01u, 0x04u}) {
+        if (!(mask & bit))
+            continue;
+        for (const auto& subject : action.subjects) {
+            const bool subject_side = uint8_t(subject.group) != 0;
+            if ((bit == 0x02 && subject_side != own_side) || (bit == 0x01 && subject_side == own_side) ||
+                (bit == 0x04 && subject.id == unit.id)) {
+                side_match = true;
+                break;
+            }
+        }
+        if (side_match)
+            break;
+    }
+    if (!side_match)
+        return false;
+    const int32_t skill = action_skill_id(action);
+    for (size_t offset : {24, 28, 32})
+        if (read_int(passive_row, offset) == skill)
+            return true;
+    return false;
+}
+
+// ---- the phase ----
+
+act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bool skip_npcs, bool resume) {
+    system_t& battle = *unit.system;
+    npc_phase_t phase(battle, unit);
+    npc_phase_services_t& services = npc_phase_services();
+    turn_end_guard_t guard(battle, phase.orders);
+    services.begin(phase);
+
+    if (command && !resume)
+        run_command(phase, unit, command);
+    phase.acted.insert(unit.id);
+    if (resume)
+        guard.count_step = false;
+
+    if (phase.arrival)
+        guard.count_turn = false;
+    phase.skip_others = skip_npcs || phase.arrival;
+    std::vector<entry_t> schedule;
+    if (has_pending_request(battle)) {
+        phase.skip_others = true;
+        guard.count_step = guard.count_turn = false;
+    } else if (phase.skip_others) {
+        schedule.push_back({0, 0});
+    } else {
+        schedule.assign(full_schedule.begin(), full_schedule.end());
+    }
+    const bool time_stopped = services.time_stopped(phase);
+
+    size_t i = 0;
+    while (i < schedule.size()) {
+        const entry_t entry = schedule[i];
+        phase.round = entry.round;
+        if (phase.reaction_flag && entry.round >= 2)
+            phase.reaction_flag = false;
+        if (battle.hi)
+            drain_arrivals(phase);
+        if (data::last_result().code != -1)
+            break;
+        if (phase.stop) {
+            phase.skip_others = true;
+            guard.count_turn = false;
+            break;
+        }
+        if (entry.pass == 4) {
+            if (prepare_follow_up(phase, entry.round)) {
+                turn_start_byte(battle, entry.round) = 1;
+                ++i;
+                continue;
+            }
+            if (entry.round == 3)
+                break;
+            ++i;
+            while (i < schedule.size() && schedule[i].round == 1)
+                ++i;
+            continue;
+        }
+        side_turn_start(phase, entry, time_stopped);
+        std::vector<std::weak_ptr<unit::unit_t>> actors = collect_actors(phase, entry.round, resume);
+        if (actors.empty()) {
+            ++i;
+            continue;
+        }
+        if (actors.size() >= 2) {
+            if (entry.round < 2)
+                order_units(actors, [&](const auto& a, const auto& b) {
+                    return services.valet_order_less(phase, a, b);
+                });
+            else
+                order_units(actors, [&](const auto& a, const auto& b) {
+                    return services.enemy_order_less(phase, a, b);
+                });
+        }
+        phase.before = phase.orders.size();
+        const size_t acted_before = phase.acted.size();
+        battle.reactions.clear();
+        take_turns(phase, entry, actors);
+        drain_reactions(phase, entry.round);
+        if (phase.stop) {
+            phase.skip_others = true;
+            guard.count_turn = false;
+            break;
+        }
+        if (!battle.hi && phase.orders.size() <= phase.before && phase.acted.size() <= acted_before)
+            ++i;
+    }
+
+    services.end_of_phase(phase, !phase.skip_others && !time_stopped);
+    guard.finish();
+    return std::move(phase.orders);
+}
+
+} // namespace quillon::battle::logic

@@ -1,0 +1,24 @@
+// A reaction the execution engine queues for the non-player phase: who answers whom, with which skill and
+// announcement.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace quillon::battle::unit {
+class unit_t;
+}
+
+namespace quillon::battle::logic {
+
+struct pending_reaction_t {
+    std::weak_ptr<unit::unit_t> reactor;
+    std::weak_ptr<unit::unit_t> target;
+    // The unit id named in the announcement; not 0 also spares the reactor its readiness tests.
+    int32_t subject = 0;
+    // The skill's effect row; null: the reactor's normal attack.
+    const uint8_t* skill = nullptr;
+    int32_t text = 0; // announcement text id
+};
+
+} // namespace quillon::battle::logic
