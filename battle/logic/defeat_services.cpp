@@ -1,5 +1,6 @@
 #include "battle/logic/defeat_services.h"
 
+#include "battle/logic/floor_states.h"
 #include "battle/logic/level_presenter.h"
 
 namespace quillon::battle::logic {
@@ -19,6 +20,10 @@ defeat_services_t default_services() {
                                subject_slot_t& subject) {
         present_level_orders(orders, unit, result, subject, level_before, first);
     };
+    services.show_dark = [](system_t& system, order_list_t& orders, subject_slot_t& subject, bool flag) {
+        show_dark(system, orders, subject, flag);
+    };
+    services.show_dark_in_action = show_dark_suborder;
     return services;
 }
 

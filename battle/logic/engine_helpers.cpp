@@ -1,6 +1,9 @@
 #include "battle/logic/engine_helpers.h"
 
 #include "battle/act/action_t.h"
+#include "battle/btSystem.h"
+#include "battle/logic/Presenters.h"
+#include "battle/logic/turn_hooks.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace quillon::battle::logic {
 
@@ -222,6 +226,163 @@ uint32_t break_count(uint32_t n) {
         r -= e.weight;
     }
     return std::min(n, chosen);
+}
+
+} // namespace quillon::battle::logic
+
+namespace quillon::battle::logic {
+
+namespace {
+
+weapon_drop_query_t& installed_drop_query() {
+    static weapon_drop_query_t query;
+    return query;
+}
+
+passive_match_t& installed_passive_match() {
+    static passive_match_t match;
+    return match;
+}
+
+death_step_t& installed_death_step() {
+    static death_step_t step;
+    return step;
+}
+
+constexpr uint32_t unset_doa = 0x80000000u;
+constexpr int32_t sure_kill_skill = 0x1000002b;
+
+} // namespace
+
+void set_weapon_drop_query(weapon_drop_query_t query) {
+    installed_drop_query() = std::move(query);
+}
+
+int32_t check_weapon_flick(const fighter_t& actor, const std::vector<fighter_t*>& hit_targets,
+                           const exec_request_t& request) {
+    const unit::unit_t* unit = actor.unit_ptr;
+    if (!unit || !(unit->ally_flags() & 0x01))
+        return 0;
+    // A use of an item (its id or its holder) is no weapon swing.
+    if (request.item_id != 0 || !request.item_holder.expired())
+        return 0;
+    if (!(unit->life() >= 1.0) || unit->has_passive(12))
+        return 0;
+    const uint8_t* record = request.item_record ? request.item_record : request.record;
+    if (!record || !(record[83] & 0x02))
+        return 0;
+    data::item_list_t& items = data::item_section(data::item_list_id_t::items).edit();
+    const data::item_t* weapon = items.find_equipped_weapon(unit->row_id());
+    if (!weapon)
+        return 0;
+    const weapon_drop_query_t& query = installed_drop_query();
+    if (query ? !query(*weapon) : weapon->is_locked())
+        return 0;
+    for (const fighter_t* target : hit_targets) {
+        if (!target || !target->hit || !target->unit_ptr)
+            continue;
+        for (const auto& [passive, count] : target->unit_ptr->collect_passives(102)) {
+            const double chance = info::passiveinf_t(passive.row).f32(32);
+            for (uint32_t k = 0; k < count; ++k)
+                if (Xorshift::bernoulli32(effect_stream(flick_seed), chance))
+                    return 1;
+        }
+    }
+    return 0;
+}
+
+void set_passive_match(passive_match_t match) {
+    installed_passive_match() = std::move(match);
+}
+
+void apply_passive_160_conditions(const exec_request_t& request, act::action_t& action, fighter_t& actor) {
+    unit::unit_t* unit = actor.unit_ptr;
+    if (!unit)
+        return;
+    const uint8_t* record = request.record;
+    const passive_match_t& match = installed_passive_match();
+    // Ascending ids, so that the same actor loses the same condition on every machine.
+    std::set<int32_t> ids;
+    unit->any_passive_if(160, [&](const uint8_t* row) {
+        const info::passiveinf_t p(row);
+        const bool flag_clear = !(p.flag_word() & 0x10);
+        const bool record_allows = record && (record[81] & 0x10);
+        if ((!match || match(record, row)) && (flag_clear || record_allows))
+            ids.insert(p.target());
+        return false;
+    });
+    for (const int32_t id : ids) {
+        if (!unit->has_condition(id))
+            continue;
+        const std::vector<int32_t> before = data::condition_ids_sorted(unit->conditions());
+        data::condition_map_t& held = unit->conditions_mutable();
+        std::erase_if(held, [id](const auto& entry) { return entry.second.source == id; });
+        unit->invalidate_caches();
+        actor.conditions_changed = true;
+        present_condition_change(action, *unit, before, data::condition_ids_sorted(unit->conditions()), {},
+                                 -4);
+        return;
+    }
+}
+
+void refresh_identified_floor_items(system_t& system, act::action_t& action,
+                                    const std::function<bool(int32_t item_id)>& identified) {
+    identify_items(system, identified, action);
+}
+
+int32_t death_reason(uint32_t doa, bool forced, const unit::unit_t* killer, int32_t skill_id,
+                     bool shared_unit) {
+    if (doa == unset_doa)
+        return 6;
+    const bool killer_finishes = killer && killer->current_row() && (killer->current_row()[69] & 0x40);
+    if (forced || killer_finishes || skill_id == sure_kill_skill)
+        return 5;
+    return shared_unit ? 2 : 0;
+}
+
+bool on_unit_killed(act::action_t& action, act::unit_t& subject, unit::unit_t* killer, unit::unit_t& dead,
+                    bool forced, const std::shared_ptr<unit::unit_t>& shared_unit, death_record_t& record) {
+    if (subject.fate == 0)
+        return false;
+    const int32_t skill_id =
+        int32_t(uint32_t(action.skill_row[0]) | uint32_t(action.skill_row[1]) << 8 |
+                uint32_t(action.skill_row[2]) << 16 | uint32_t(action.skill_row[3]) << 24);
+    subject.fate_cause =
+        death_reason(uint32_t(subject.fate), forced, killer, skill_id, shared_unit != nullptr);
+    handle_unit_death(action, killer, dead, subject.fate_cause, record);
+    return true;
+}
+
+void handle_unit_death(act::action_t& action, unit::unit_t* killer, unit::unit_t& dead, int32_t reason,
+                       death_record_t& record) {
+    std::shared_ptr<unit::unit_t> keep = std::dynamic_pointer_cast<unit::unit_t>(dead.shared_object());
+    if (keep)
+        record.dead.push_back(keep);
+    if (dead.type & 0x200)
+        record.enemy_ids.insert(dead.id);
+    if (dead.type & 0x02)
+        record.valet_died = true;
+    if (dead.system)
+        dead.system->units.erase(dead.id);
+    const bool first =
+        std::find(record.recorded.begin(), record.recorded.end(), dead.id) == record.recorded.end();
+    if (first)
+        record.recorded.push_back(dead.id);
+    if (const death_step_t& step = installed_death_step())
+        step(action, killer, dead, reason, first);
+}
+
+void set_death_step(death_step_t step) {
+    installed_death_step() = std::move(step);
+}
+
+bool consume_used_item(data::item_list_t& list, data::item_t& entry, int32_t used_id,
+                       std::vector<int32_t>& consumed) {
+    if (entry.id != used_id || !list.contains(&entry) || entry.is_locked())
+        return false;
+    consumed.push_back(entry.id);
+    list.erase(&entry, false);
+    return true;
 }
 
 } // namespace quillon::battle::logic

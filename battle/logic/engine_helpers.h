@@ -7,13 +7,22 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
+namespace quillon::data {
+struct item_t;
+class item_list_t;
+} // namespace quillon::data
+
 namespace quillon::battle {
+class system_t;
 namespace act {
 class action_t;
 class order_t;
+class unit_t;
 } // namespace act
 namespace unit {
 class unit_t;
@@ -60,6 +69,59 @@ bool some_condition_missing(const std::vector<int32_t>& ids, const fighter_t& fi
 bool no_condition_present(const std::vector<int32_t>& ids, const fighter_t& fighter);
 // Whether the effect row's target mask admits the snapshot's unit.
 bool mask_admits_fighter(const fighter_t& fighter, const uint8_t* effect);
+
+// 1 when one of the hit targets' kind-102 passives flicks the player's weapon out of its hand (on the flick
+// stream), else 0. Only a living player's plain use of a flicking record, without passive 12, with a weapon
+// it may drop, can lose it.
+int32_t check_weapon_flick(const fighter_t& actor, const std::vector<fighter_t*>& hit_targets,
+                           const exec_request_t& request);
+// Whether the player may drop its equipped weapon; the battle's game-state view answers (without one: a
+// weapon that is not locked).
+using weapon_drop_query_t = std::function<bool(const data::item_t& weapon)>;
+void set_weapon_drop_query(weapon_drop_query_t query);
+
+// The actor's kind-160 passives that match the use take away the first condition they name (ascending id)
+// that the actor holds; the change is shown in the act record.
+void apply_passive_160_conditions(const exec_request_t& request, act::action_t& action, fighter_t& actor);
+// Whether a kind-160 row applies to a use record: the use's passive-match test, installed by the effect
+// computation (without one every row matches).
+using passive_match_t = std::function<bool(const uint8_t* record, const uint8_t* passive_row)>;
+void set_passive_match(passive_match_t match);
+
+// The floor items (and carried items) whose id the predicate accepts become known, with footers in the
+// action.
+void refresh_identified_floor_items(system_t& system, act::action_t& action,
+                                    const std::function<bool(int32_t item_id)>& identified);
+
+// What the engine keeps of the units that died during one use.
+struct death_record_t {
+    std::vector<std::shared_ptr<unit::unit_t>> dead;
+    std::unordered_set<int32_t> enemy_ids; // units with bit 9 of their flag word
+    bool valet_died = false;               // a unit with bit 1 of its flag word
+    std::vector<int32_t> recorded;         // ids whose death was handed on, in order
+};
+// The reason a unit left by: 6 for the unset dead-or-alive value, 5 when forced, killed by a unit whose row
+// has byte 69 bit 6, or by skill 0x1000002b, 2 with a shared unit, else 0.
+int32_t death_reason(uint32_t doa, bool forced, const unit::unit_t* killer, int32_t skill_id,
+                     bool shared_unit);
+// The first death callback: nothing for a dead-or-alive value of 0; else the reason is written and the
+// common handler runs (true).
+bool on_unit_killed(act::action_t& action, act::unit_t& subject, unit::unit_t* killer, unit::unit_t& dead,
+                    bool forced, const std::shared_ptr<unit::unit_t>& shared_unit, death_record_t& record);
+// The common handler: the unit joins the dead, its marks are noted, its chain is hidden and it leaves the
+// unit map; its death is handed on (once per unit) to the installed death step.
+void handle_unit_death(act::action_t& action, unit::unit_t* killer, unit::unit_t& dead, int32_t reason,
+                       death_record_t& record);
+// The death step the presentation bridge installs (the player's and a valet's defeat, any other unit's
+// removal; the chained units hidden first). Without one the death is not presented.
+using death_step_t = std::function<void(act::action_t& action, unit::unit_t* killer, unit::unit_t& dead,
+                                        int32_t reason, bool first)>;
+void set_death_step(death_step_t step);
+
+// While the engine walks the item list for the used item: the entry of that id loses one (recorded as
+// consumed) unless it is worn and locked; true when consumed (the walk stops).
+bool consume_used_item(data::item_list_t& list, data::item_t& entry, int32_t used_id,
+                       std::vector<int32_t>& consumed);
 
 // How many of n fragile pieces break (0 to min(n, 3)), on the dungeon record's breakage stream.
 uint32_t break_count(uint32_t n);

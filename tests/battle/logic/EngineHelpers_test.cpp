@@ -35,7 +35,10 @@ class EngineHelpers : public battletest::BattleBench {
                  R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]}])");
         SetTable(u"btPassive", "passive", R"([
             {"source_id": 570425488, "passive_id": 1, "kind": 26},
-            {"source_id": 570425488, "passive_id": 2, "kind": 132}])");
+            {"source_id": 570425488, "passive_id": 2, "kind": 132},
+            {"source_id": 570425489, "passive_id": 1, "kind": 160, "target": 603979783},
+            {"source_id": 570425489, "passive_id": 2, "kind": 160, "target": 603979778},
+            {"source_id": 570425489, "passive_id": 3, "kind": 160, "target": 603979777, "flags": 16}])");
         UsePictureFloor({"######", "#1111#", "#1111#", "######"});
         data::dungeon().edit().seed[breakage_seed] = xorshift_t<32>(breakage_start);
     }
@@ -159,6 +162,112 @@ TEST_F(EngineHelpers, ConditionListTests) {
     EXPECT_EQ(passives_of_kind(*unit, 0, 26).size(), 1u);
     EXPECT_EQ(passives_of_kind(*unit, 0, 27).size(), 0u);
     EXPECT_EQ(passives_of_kind(*unit, 2, 26).size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+constexpr int32_t cleanser_source = 0x22000091;
+
+quillon::data::condition_entry_t Held(int32_t id) {
+    quillon::data::condition_entry_t entry;
+    entry.source = id;
+    return entry;
+}
+
+TEST_F(EngineHelpers, DeathReasons) {
+    auto killer = AddUnit(walker, 1, 1, 0x100);
+    struct Case {
+        const char* name;
+        uint32_t doa;
+        bool forced;
+        bool with_killer;
+        int32_t skill;
+        bool shared;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"unset value", 0x80000000u, true, true, 0x1000002b, true, 6},
+        {"forced", 1, true, false, 0, true, 5},
+        {"sure-kill skill", 1, false, false, 0x1000002b, false, 5},
+        {"shared unit", 1, false, true, 0, true, 2},
+        {"plain", 1, false, true, 0, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(death_reason(c.doa, c.forced, c.with_killer ? killer.get() : nullptr, c.skill, c.shared),
+                  c.expected)
+            << c.name;
+}
+
+TEST_F(EngineHelpers, AKilledUnitLeavesTheMapOnceRecorded) {
+    auto killer = AddUnit(walker, 1, 1, 0x100);
+    auto dead = AddUnit(walker, 2, 1, 0x200);
+    act::action_t action;
+    act::subject_t subject;
+    death_record_t record;
+    std::vector<bool> firsts;
+    set_death_step([&](act::action_t&, quillon::battle::unit::unit_t*, quillon::battle::unit::unit_t&,
+                       int32_t, bool first) { firsts.push_back(first); });
+    EXPECT_FALSE(on_unit_killed(action, subject, killer.get(), *dead, false, nullptr, record)) << "alive";
+    subject.fate = int32_t(0x80000000u);
+    EXPECT_TRUE(on_unit_killed(action, subject, killer.get(), *dead, false, nullptr, record));
+    EXPECT_EQ(subject.fate_cause, 6);
+    EXPECT_FALSE(Battle().units.count(dead->id));
+    EXPECT_TRUE(record.enemy_ids.count(dead->id));
+    EXPECT_FALSE(record.valet_died);
+    EXPECT_TRUE(on_unit_killed(action, subject, killer.get(), *dead, false, nullptr, record));
+    EXPECT_EQ(firsts, (std::vector<bool>{true, false}));
+    EXPECT_EQ(record.dead.size(), 2u);
+    set_death_step(nullptr);
+}
+
+TEST_F(EngineHelpers, Passive160TakesTheLowestHeldCondition) {
+    auto actor = AddUnit(walker, 1, 1, 0x100);
+    actor->GrantSource(cleanser_source);
+    for (int32_t id : {0x24000001, 0x24000002, 0x24000007})
+        actor->condition_list.emplace(0, Held(id));
+    fighter_t snapshot(actor);
+    std::array<uint8_t, 88> record{};
+    exec_request_t request(record.data(), 0, std::weak_ptr<void>(), false);
+    act::action_t action;
+    apply_passive_160_conditions(request, action, snapshot);
+    EXPECT_TRUE(snapshot.conditions_changed);
+    EXPECT_TRUE(actor->has_condition(0x24000001)) << "its row asks for byte 81 bit 4";
+    EXPECT_FALSE(actor->has_condition(0x24000002)) << "the lowest of the others";
+    EXPECT_TRUE(actor->has_condition(0x24000007)) << "one condition per use";
+
+    record[81] = 0x10;
+    apply_passive_160_conditions(request, action, snapshot);
+    EXPECT_FALSE(actor->has_condition(0x24000001));
+    EXPECT_TRUE(actor->has_condition(0x24000007));
+}
+
+TEST_F(EngineHelpers, ConsumingTheUsedItem) {
+    quillon::data::item_list_t list;
+    quillon::data::item_t potion;
+    potion.id = 0x20000041;
+    potion.stack() = 2;
+    list.items.push_back(potion);
+    std::vector<int32_t> consumed;
+    quillon::data::item_t stranger = potion;
+    EXPECT_FALSE(consume_used_item(list, stranger, potion.id, consumed)) << "an entry outside the list";
+    EXPECT_FALSE(consume_used_item(list, list.items[0], 0x20000042, consumed)) << "another id";
+    EXPECT_TRUE(consume_used_item(list, list.items[0], potion.id, consumed));
+    EXPECT_EQ(consumed, std::vector<int32_t>{potion.id});
+}
+
+TEST_F(EngineHelpers, WeaponFlickRefusals) {
+    auto enemy = AddUnit(walker, 1, 1, 0x100);
+    auto player = AddUnit(walker, 2, 1, 0x01);
+    std::array<uint8_t, 88> flicking{};
+    flicking[83] = 0x02;
+    exec_request_t request(flicking.data(), 0, std::weak_ptr<void>(), false);
+    fighter_t by_enemy(enemy), by_player(player);
+    EXPECT_EQ(check_weapon_flick(by_enemy, {}, request), 0) << "only the player";
+    EXPECT_EQ(check_weapon_flick(by_player, {}, request), 0) << "no weapon worn";
+    request.item_id = 0x20000041;
+    EXPECT_EQ(check_weapon_flick(by_player, {}, request), 0) << "an item use";
 }
 
 } // namespace

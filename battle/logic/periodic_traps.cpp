@@ -1,0 +1,40 @@
+#include "battle/logic/periodic_traps.h"
+
+#include "battle/btSystem.h"
+#include "battle/unit/lower_t.h"
+
+namespace quillon::battle::logic {
+
+namespace {
+
+trap_placer_t& installed_placer() {
+    static trap_placer_t placer;
+    return placer;
+}
+
+int32_t place_from_floor_tables(system_t& system, int32_t n, bool show, placed_lowers_t& placed) {
+    (void)show; // the floor's own placement shows every new object
+    if (!system.stage_record || !system.shared_counter)
+        return 0;
+    const size_t before = system.lowers.entries.size();
+    system_t::trap_request_t request;
+    request.count = n;
+    const int32_t count = system.add_initial_traps(request);
+    for (size_t i = before; i < system.lowers.entries.size(); ++i)
+        placed.push_back(system.lowers.entries[i].second);
+    return count;
+}
+
+} // namespace
+
+int32_t place_periodic_traps(system_t& system, int32_t n, bool show, placed_lowers_t& placed) {
+    if (const trap_placer_t& placer = installed_placer())
+        return placer(system, n, show, placed);
+    return place_from_floor_tables(system, n, show, placed);
+}
+
+void set_trap_placer(trap_placer_t placer) {
+    installed_placer() = std::move(placer);
+}
+
+} // namespace quillon::battle::logic

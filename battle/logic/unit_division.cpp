@@ -1,0 +1,522 @@
+#include "battle/logic/unit_division.h"
+
+#include "battle/act/action_t.h"
+#include "battle/act/actor_entries.h"
+#include "battle/act/act_services.h"
+#include "battle/act/hit_suborders.h"
+#include "battle/act/suborders.h"
+#include "battle/act/unit_orders.h"
+#include "battle/btSystem.h"
+#include "battle/btText.h"
+#include "battle/logic/defeat_records.h"
+#include "battle/logic/effect_action.h"
+#include "battle/logic/fighter_t.h"
+#include "battle/logic/grid_distance.h"
+#include "battle/logic/order_makers.h"
+#include "battle/logic/spiral.h"
+#include "battle/logic/unit_placement.h"
+#include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/unit_t.h"
+#include "data/MasterRows.h"
+#include "data/MasterTables.h"
+#include "data/StatusRecords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+
+namespace quillon::battle::logic {
+
+namespace {
+
+constexpr int32_t unset_fate = int32_t(0x80000000u);
+constexpr int32_t text_divided = 108;
+constexpr int32_t text_split = 158;
+constexpr int32_t text_transformed = 165;
+constexpr int32_t trap_type = 4;
+
+unit_spawner_t& installed_spawner() {
+    static unit_spawner_t spawner;
+    return spawner;
+}
+
+divided_presenter_t& installed_divided_presenter() {
+    static divided_presenter_t presenter;
+    return presenter;
+}
+
+const char16_t* side_colour(const unit::unit_t& unit) {
+    return unit.ally_flags() != 0 ? btText::colour_friend : btText::colour_foe;
+}
+
+text_t coloured_line(int32_t text_id, const unit::unit_t& unit) {
+    btText::message_t line = btText::expand(text_id);
+    line.put_unit_coloured(unit.current_row_id(), side_colour(unit));
+    return text_t(line.text.c_str(), int32_t(line.text.size()));
+}
+
+int32_t size_word(const uint8_t* row) {
+    return row ? info::unitinf_t(row).i32(16) : 1;
+}
+
+// The victim's area while new units are placed: (0, 0, size, size), so that its own cells do not block the
+// search. It is put back on every exit.
+class area_lift_t {
+  public:
+    explicit area_lift_t(unit::unit_t& unit) : unit_(unit), saved_(unit.area) {
+        unit.area = {{0, 0}, {unit.size, unit.size}};
+    }
+    ~area_lift_t() { restore(); }
+    area_lift_t(const area_lift_t&) = delete;
+    area_lift_t& operator=(const area_lift_t&) = delete;
+    void restore() { unit_.area = saved_; }
+    const stratum::grid_rect& saved() const { return saved_; }
+
+  private:
+    unit::unit_t& unit_;
+    stratum::grid_rect saved_;
+};
+
+// One follow-up: its victim, subject, action, search direction and hold token.
+struct follow_up_t {
+    act::action_t& action;
+    act::unit_t& subject;
+    unit::unit_t& victim;
+    system_t& system;
+    int32_t direction;
+    std::shared_ptr<int32_t> hold = std::make_shared<int32_t>(0);
+    bool made_any = false;
+
+    std::optional<stratum::grid_point> search(const info::unitinf_t& row, stratum::grid_point start) const {
+        entry_test_t test;
+        test.row_id = row.id();
+        test.size = row.i32(16);
+        test.mode = row.type();
+        const free_cell_t found = best_spiral_cell(system, start, direction, test, 0, nullptr);
+        if (!found.found)
+            return std::nullopt;
+        return stratum::grid_point{found.x, found.y};
+    }
+
+    std::shared_ptr<unit::unit_t> create(const info::unitinf_t& row, stratum::grid_point start) {
+        const std::optional<stratum::grid_point> cell = search(row, start);
+        if (!cell)
+            return nullptr;
+        spawn_request_t request;
+        request.row = row.data();
+        request.cell = *cell;
+        request.facing = victim.dir;
+        request.level = victim.level();
+        request.special = (victim.enemy_flags() & 0x02) != 0;
+        request.bit_4 = (victim.enemy_flags() & 0x04) != 0;
+        request.hold = hold;
+        std::shared_ptr<unit::unit_t> made = spawn_unit(system, request);
+        if (!made)
+            return nullptr;
+        if (&made->conditions() != &victim.conditions())
+            made->copy_conditions_from(victim);
+        const auto* hit_source = dynamic_cast<const act::subject_t*>(&subject);
+        const int32_t hit = hit_source ? hit_source->count_a : 0;
+        act::subject_t& added = action.subjects.emplace_back();
+        added.id = made->id;
+        added.row_id = made->current_row_id();
+        added.row = made->current_row();
+        added.group = made->ally_flags() != 0 ? 1u : 0u;
+        added.area = made->area;
+        added.area_now = made->area;
+        added.facing = made->dir;
+        added.count_a = hit;
+        if (!made->conditions().empty()) {
+            const std::vector<int32_t> ids = data::condition_ids_sorted(made->conditions());
+            present_condition_change(action, *made, {}, ids, ids, 0);
+        }
+        queue_moved_unit(made);
+        made_any = true;
+        return made;
+    }
+
+    // The victim leaves through the engine's dead-or-alive step.
+    void finish() const {
+        if (made_any)
+            subject.fate = unset_fate;
+    }
+
+    void erase_victim(bool with_dust_rounds) {
+        auto erase = std::make_unique<act::erase_actors_t>();
+        erase->units.push_back(victim.id);
+        erase->held = hold;
+        erase->late = true;
+        erase->dust_rounds = with_dust_rounds ? size_word(victim.current_row()) : 0;
+        action.suborders.push_back(std::move(erase));
+    }
+
+    void shake(int32_t size) {
+        const double amplitude = std::clamp(double(size) - 2.0, 0.0, 1.0) * 0.5 + 0.5;
+        action.suborders.push_back(std::make_unique<act::shake_so>(amplitude, amplitude, true, 0.0));
+    }
+};
+
+follow_up_t begin(act::action_t& action, act::unit_t& subject, fighter_t& victim) {
+    return follow_up_t{action, subject, *victim.unit_ptr, *victim.unit_ptr->system,
+                       (victim.unit_ptr->dir + 4) % 8};
+}
+
+bool has_system(const fighter_t& victim) {
+    return victim.unit_ptr && victim.unit_ptr->system;
+}
+
+double maximum_for(const unit::unit_t& unit) {
+    const uint8_t* row = unit.current_row();
+    return row && (row[69] & 0x40) ? 1.0 : unit.max_life();
+}
+
+void show_hp(act::action_t& action, const unit::unit_t& unit) {
+    auto hp = std::make_unique<act::show_hp_t>();
+    hp->kind = uint8_t((unit.ally_flags() & 0x01) ? 1 : (unit.ally_flags() & 0x02) ? 2 : 0);
+    hp->unit = unit.id;
+    hp->hp = unit.life_clamped();
+    hp->max = unit.max_life();
+    hp->footer_flag = unit.in_pinch_flag();
+    hp->immediate = true;
+    action.suborders.push_back(std::move(hp));
+}
+
+// ---- reservations ----
+
+// Releases the reservations (of the owners, or all): floor objects of a kind-2 booking go, a kind-3 booking
+// puts its unit back; the entries are removed.
+void release_in_action(system_t& system, act::action_t& action, const std::set<int32_t>* owners) {
+    auto& reservations = data::dung2().reservations;
+    for (auto it = reservations.begin(); it != reservations.end();) {
+        data::reserve_t<0>* record = it->second.get();
+        if (record && owners && !owners->count(record->a)) {
+            ++it;
+            continue;
+        }
+        if (record && record->kind == 2) {
+            const removed_objects_t removed =
+                remove_floor_objects_of_row(system, static_cast<data::reserve_t<2>*>(record)->d);
+            if (removed.removed) {
+                auto erase = std::make_unique<act::erase_actors_t>();
+                erase->units.assign(removed.ids.begin(), removed.ids.end());
+                action.suborders.push_back(std::move(erase));
+            }
+        } else if (record && record->kind == 3) {
+            reenter_actor(system, *static_cast<data::reserve_t<3>*>(record), action);
+        }
+        it = reservations.erase(it);
+    }
+}
+
+void release_as_orders(system_t& system, order_list_t& orders, const unit::unit_t* owner) {
+    auto& reservations = data::dung2().reservations;
+    std::weak_ptr<unit::unit_t> by;
+    if (owner)
+        by = std::dynamic_pointer_cast<unit::unit_t>(const_cast<unit::unit_t*>(owner)->shared_object());
+    for (auto it = reservations.begin(); it != reservations.end();) {
+        data::reserve_t<0>* record = it->second.get();
+        if (record && owner && record->a != owner->id) {
+            ++it;
+            continue;
+        }
+        if (record && record->kind == 2) {
+            remove_floor_objects_with_actors(static_cast<data::reserve_t<2>*>(record)->d, orders, system, by);
+        } else if (record && record->kind == 3) {
+            const auto* booking = static_cast<data::reserve_t<3>*>(record);
+            reenter_unit_with_move(system, orders, {booking->a, {booking->d, booking->e}}, nullptr, by);
+        }
+        it = reservations.erase(it);
+    }
+}
+
+std::vector<std::shared_ptr<unit::unit_t>> hostile_units(system_t& system) {
+    std::vector<std::shared_ptr<unit::unit_t>> out;
+    for (const auto& [id, unit] : system.units) {
+        (void)id;
+        if (unit && unit->enemy_flags() != 0)
+            out.push_back(unit);
+    }
+    return out;
+}
+
+act::subject_t& subject_in(act::action_t& action, const unit::unit_t& unit) {
+    for (act::subject_t& s : action.subjects)
+        if (s.id == unit.id)
+            return s;
+    act::subject_t& s = action.subjects.emplace_back();
+    s.id = unit.id;
+    s.row_id = unit.current_row_id();
+    s.row = unit.current_row();
+    s.group = unit.ally_flags() != 0 ? 1u : 0u;
+    s.area = unit.area;
+    s.area_now = unit.area;
+    s.facing = unit.dir;
+    return s;
+}
+
+} // namespace
+
+void set_unit_spawner(unit_spawner_t spawner) {
+    installed_spawner() = std::move(spawner);
+}
+
+std::shared_ptr<unit::unit_t> spawn_unit(system_t& system, const spawn_request_t& request) {
+    const unit_spawner_t& spawner = installed_spawner();
+    return spawner && request.row ? spawner(system, request) : nullptr;
+}
+
+void set_divided_presenter(divided_presenter_t presenter) {
+    installed_divided_presenter() = std::move(presenter);
+}
+
+void transform_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim) {
+    if (!has_system(victim) || victim.transform_to == 0)
+        return;
+    const std::optional<info::unitinf_t> row = info::unit_row(victim.transform_to);
+    if (!row)
+        return;
+    follow_up_t f = begin(action, subject, victim);
+    const double v = std::max(f.victim.life_clamped(), 1.0);
+    std::shared_ptr<unit::unit_t> made;
+    {
+        area_lift_t lift(f.victim);
+        made = f.create(*row, lift.saved().low);
+        if (made) {
+            made->set_life(v, maximum_for(*made) <= v);
+            show_hp(action, *made);
+        }
+    }
+    if (!made)
+        return;
+    f.finish();
+    f.erase_victim(true);
+    push_show_log4(action, coloured_line(text_transformed, *made));
+}
+
+void split_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim) {
+    if (!has_system(victim) || !victim.call)
+        return;
+    follow_up_t f = begin(action, subject, victim);
+    const double v = std::max(std::floor((std::max(f.victim.life_clamped(), 1.0) + 1.0) / 2.0), 1.0);
+    int32_t largest = 0;
+    {
+        area_lift_t lift(f.victim);
+        for (const int32_t id : victim.call->rows) {
+            const std::optional<info::unitinf_t> row = info::unit_row(id);
+            if (!row)
+                continue;
+            std::shared_ptr<unit::unit_t> made = f.create(*row, lift.saved().low);
+            if (!made)
+                continue;
+            largest = std::max(largest, row->i32(16));
+            made->set_life(v, maximum_for(*made) <= v);
+            show_hp(action, *made);
+        }
+    }
+    if (!f.made_any)
+        return;
+    f.finish();
+    f.erase_victim(false);
+    push_show_log4(action, coloured_line(text_split, f.victim));
+    if (largest > 1) {
+        f.shake(largest);
+        action.suborders.push_back(std::make_unique<act::sound_so>("sc165", 1.0f, true));
+    }
+}
+
+void divide_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim) {
+    if (!has_system(victim) || !victim.split)
+        return;
+    const fighter_t::spawn_record_t& plan = *victim.split;
+    follow_up_t f = begin(action, subject, victim);
+    const int32_t z = size_word(f.victim.current_row());
+    {
+        area_lift_t lift(f.victim);
+        const stratum::grid_rect former = lift.saved();
+        stratum::grid_point anchor = former.low;
+        std::optional<info::unitinf_t> first;
+        if (!plan.rows.empty())
+            first = info::unit_row(plan.rows.front());
+        if (first && first->i32(16) < z) {
+            const int32_t s = first->i32(16);
+            const stratum::grid_rect& acting = action.user.area;
+            std::optional<std::tuple<int32_t, int32_t, int32_t>> best;
+            for (int32_t y = former.low.y; y <= former.low.y + z - s; ++y)
+                for (int32_t x = former.low.x; x <= former.low.x + z - s; ++x) {
+                    const std::optional<stratum::grid_point> found = f.search(*first, {x, y});
+                    if (!found)
+                        continue;
+                    const auto key = std::make_tuple(stratum::chebyshev_to_rect(found->x, found->y, former),
+                                                     stratum::chebyshev_to_rect(found->x, found->y, acting),
+                                                     stratum::manhattan_to_rect(found->x, found->y, acting));
+                    if (!best || key < *best) {
+                        best = key;
+                        anchor = {x, y};
+                    }
+                }
+        }
+        bool shifted = false;
+        for (const int32_t id : plan.rows) {
+            const std::optional<info::unitinf_t> row = info::unit_row(id);
+            if (!row)
+                continue;
+            std::shared_ptr<unit::unit_t> made = f.create(*row, anchor);
+            if (!made)
+                continue;
+            if (plan.ratio < 1.0) {
+                const double top = made->max_life();
+                double life = std::max(1.0, top * plan.ratio);
+                if (life >= 99999.0)
+                    life = top;
+                made->set_life(life, false);
+            }
+            const int32_t k = row->i32(16);
+            if (!shifted && k > 1) {
+                const stratum::grid_point step = stratum::direction_offset(f.direction);
+                anchor = {anchor.x + step.x * (k - 1), anchor.y + step.y * (k - 1)};
+            }
+            shifted = true;
+        }
+    }
+    if (!f.made_any)
+        return;
+    f.finish();
+    if (const divided_presenter_t& presenter = installed_divided_presenter())
+        presenter(action, f.victim, f.hold);
+    f.erase_victim(false);
+    push_show_log4(action, coloured_line(text_divided, f.victim));
+    if (z > 1)
+        f.shake(z);
+    const int32_t sound = plan.passive ? info::passiveinf_t(plan.passive).i32(20) : 0;
+    if (sound != 0) {
+        char name[16];
+        std::snprintf(name, sizeof name, "sc%03d", sound);
+        const float volume = float(std::clamp((double(z) - 1.0) * 0.5, 0.0, 1.0) * 0.25 + 0.75);
+        action.suborders.push_back(std::make_unique<act::sound_so>(name, volume, true));
+    }
+}
+
+bool living_hostile_bit1_exists(system_t& system) {
+    for (const auto& [id, unit] : system.units) {
+        (void)id;
+        if (unit && (unit->enemy_flags() & 0x02) && unit->life() >= 1.0)
+            return true;
+    }
+    return false;
+}
+
+std::vector<int32_t> remove_floor_traps(system_t& system) {
+    std::vector<int32_t> ids;
+    auto& entries = system.lowers.entries;
+    const auto kept = std::stable_partition(entries.begin(), entries.end(), [&](const lowers_t::entry_t& e) {
+        const bool trap =
+            e.second && e.second->origin_row && info::unitinf_t(e.second->origin_row).type() == trap_type;
+        return !trap;
+    });
+    for (auto it = kept; it != entries.end(); ++it)
+        ids.push_back(it->second->id);
+    entries.erase(kept, entries.end());
+    if (!ids.empty())
+        system.lowers.bump_revision();
+    return ids;
+}
+
+void remove_floor_traps_orders(order_list_t& orders, system_t& system) {
+    for (const int32_t id : remove_floor_traps(system)) {
+        std::shared_ptr<act::del_unit_actor_t> order = act::make_del_unit_actor(id);
+        order->chain = false;
+        order->wait_actor = true;
+        order->delay = 0.0;
+        orders.push_back(std::move(order));
+    }
+}
+
+void departure_step(act::action_t& action, unit::unit_t& acting, const std::set<int32_t>& departed,
+                    const departure_death_t& on_death) {
+    if (!acting.system)
+        return;
+    system_t& system = *acting.system;
+    if (living_hostile_bit1_exists(system)) {
+        release_in_action(system, action, &departed);
+        return;
+    }
+    release_in_action(system, action, nullptr);
+    const std::vector<int32_t> traps = remove_floor_traps(system);
+    if (!traps.empty()) {
+        auto erase = std::make_unique<act::erase_actors_t>();
+        erase->units.assign(traps.begin(), traps.end());
+        action.suborders.push_back(std::move(erase));
+    }
+    for (const std::shared_ptr<unit::unit_t>& enemy : hostile_units(system)) {
+        act::subject_t& subject = subject_in(action, *enemy);
+        subject.fate = unset_fate;
+        action.suborders.push_back(
+            std::make_unique<act::dead_to_hide_like_so>(enemy->id, enemy->current_row_id(), true));
+        if (on_death)
+            on_death(action, subject_in(action, *enemy), &acting, *enemy);
+    }
+}
+
+void dead_to_hide(order_list_t& orders, unit::unit_t& dead, double time, const unit::unit_t* subject) {
+    if (!dead.system)
+        return;
+    system_t& system = *dead.system;
+    if (living_hostile_bit1_exists(system)) {
+        release_as_orders(system, orders, &dead);
+        return;
+    }
+    release_as_orders(system, orders, nullptr);
+    remove_floor_traps_orders(orders, system);
+    for (const std::shared_ptr<unit::unit_t>& enemy : hostile_units(system)) {
+        system.units.erase(enemy->id);
+        auto order = std::make_shared<act::dead_to_hide_like_t>();
+        order->target = enemy->id;
+        order->row_id = enemy->current_row_id();
+        order->unread = true;
+        order->delay = time;
+        if (subject) {
+            order->unit = 0;
+            order->units = {enemy->id, subject->id};
+        } else {
+            order->unit = enemy->id;
+        }
+        orders.push_back(std::move(order));
+    }
+}
+
+void massacre_enemies(order_list_t& out, system_t& system) {
+    order_list_t orders;
+    remove_floor_traps_orders(orders, system);
+    std::shared_ptr<unit::unit_t> player = system.player();
+    for (const bool special : {false, true}) {
+        for (;;) {
+            std::shared_ptr<unit::unit_t> enemy;
+            for (const auto& [id, unit] : system.units) {
+                (void)id;
+                if (dynamic_cast<unit::enemy_unit_t*>(unit.get()) &&
+                    ((unit->enemy_flags() & 0x02) != 0) == special) {
+                    enemy = unit;
+                    break;
+                }
+            }
+            if (!enemy)
+                break;
+            system.units.erase(enemy->id);
+            auto anime = std::make_shared<act::dead_anime_t>();
+            anime->target = enemy->id;
+            anime->chain = false;
+            anime->wait_actor = true;
+            anime->delay = 0.0;
+            orders.push_back(std::move(anime));
+            subject_slot_t slot = nullptr;
+            reveal_chain_units(*enemy, orders, slot);
+            present_unit_removal(orders, player.get(), *enemy, special ? 0 : 6, slot, 0, false);
+        }
+    }
+    out = std::move(orders);
+}
+
+} // namespace quillon::battle::logic

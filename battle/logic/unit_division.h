@@ -1,0 +1,73 @@
+// The follow-ups that replace a struck unit by new units (transformation, splitting, division), and the
+// clearing of the floor once the last special enemy is gone: reservations released, traps and enemies taken
+// off the floor; the instant win of the debug console uses the same removal.
+#pragma once
+
+#include "battle/logic/Presenters.h"
+#include "battle/stratum/grid.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace quillon::info {
+class unitinf_t;
+}
+namespace quillon::battle::act {
+class unit_t;
+}
+
+namespace quillon::battle::logic {
+
+class fighter_t;
+
+// A new unit of the battle made on a cell (the battle system's unit maker): its row, cell, facing, level,
+// whether it counts as a special enemy (hostile bit 0x02) and as bit 0x04, and the hold token its
+// presentation keeps. Without an installed maker no unit is made.
+struct spawn_request_t {
+    const uint8_t* row = nullptr;
+    stratum::grid_point cell{0, 0};
+    int32_t facing = 4;
+    int32_t level = 1;
+    bool special = false;
+    bool bit_4 = false;
+    std::shared_ptr<int32_t> hold;
+};
+using unit_spawner_t =
+    std::function<std::shared_ptr<unit::unit_t>(system_t& system, const spawn_request_t& request)>;
+void set_unit_spawner(unit_spawner_t spawner);
+std::shared_ptr<unit::unit_t> spawn_unit(system_t& system, const spawn_request_t& request);
+
+// The presentation of a divided unit's going (the actor step of the battle system, or a show-and-hide pair
+// while the actor has an active modifier); without one nothing is added.
+using divided_presenter_t =
+    std::function<void(act::action_t& action, unit::unit_t& victim, const std::shared_ptr<int32_t>& hold)>;
+void set_divided_presenter(divided_presenter_t presenter);
+
+// The three follow-ups of a struck victim, run in this order when the victim's snapshot asks for them.
+void transform_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim);
+void split_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim);
+void divide_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim);
+
+// Some unit of the battle with hostile bit 0x02 still has a life of 1 or more.
+bool living_hostile_bit1_exists(system_t& system);
+// The floor objects created as traps (type word 4) leave the floor-object list; their ids in list order.
+std::vector<int32_t> remove_floor_traps(system_t& system);
+// The same, each removal as an order that takes the object's actor away.
+void remove_floor_traps_orders(order_list_t& orders, system_t& system);
+
+// The death callback of the engine, as the departure step calls it for each remaining enemy.
+using departure_death_t = std::function<void(act::action_t& action, act::unit_t& subject,
+                                             unit::unit_t* killer, unit::unit_t& unit)>;
+// After a use in which special enemies left the battle alive: their reservations go; when none is left the
+// floor is cleared of reservations, traps and enemies.
+void departure_step(act::action_t& action, unit::unit_t& acting, const std::set<int32_t>& departed,
+                    const departure_death_t& on_death);
+// A special enemy died at a turn boundary: the same clearing, as orders.
+void dead_to_hide(order_list_t& orders, unit::unit_t& dead, double time, const unit::unit_t* subject);
+// The instant win: traps and every enemy removed (ordinary ones first), as orders.
+void massacre_enemies(order_list_t& out, system_t& system);
+
+} // namespace quillon::battle::logic
