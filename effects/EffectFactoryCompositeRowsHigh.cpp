@@ -308,8 +308,9 @@ void AddCompositeRowsHigh(RowTable& table) {
             }));
     SetRows(table, {392}, Entry(Row392));
     SetRows(table, {394}, Entry([](RowContext& r) {
-                r.Call(Op::SpawnEffect330, {r.P(), r.C(0xC86464C8), r.C(0xC86464C8), r.S()});
-                return (CEffect*)CThunderBall::Create(&r.q.position, r.s, 1.0f, true, 1.0);
+                r.Call(Op::SpawnEffect330, {r.P(), r.C(0xC8969632), r.C(0xC8969632), r.S()});
+                CThunderBall::Create(&r.q.position, 1.1f * r.s + 7.0f, 0.7f, true, 0.5);
+                return (CEffect*)nullptr;
             }));
     // The web with its rings and streaks, the wide spiral with its flash rings.
     SetRows(table, {396}, Entry([](RowContext& r) {

@@ -431,12 +431,16 @@ void AddCompositeRowsLow(RowTable& table) {
     SetRows(table, {198}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect198); }));
     SetRows(table, {208}, Entry(Row208));
     SetRows(table, {211}, Entry([](RowContext& r) {
-                PS(r, Op::CAria);
-                return PS(r, Op::CLimeBomb);
+                r.Call(Op::CAria, {r.Pt(r.q.position + D3DXVECTOR3(0, 4, 0)), r.I(0), r.F(10.0f), r.D(0.8),
+                                   r.C(0xFFC86432), r.C(0xFFC85032), r.C(0xFFC83232)});
+                r.Call(Op::CLimeBomb, {r.P(), r.F(17.0f), r.D(3.0)});
+                return (CEffect*)nullptr;
             }));
     SetRows(table, {212}, Entry([](RowContext& r) {
-                PS(r, Op::CAria);
-                return PS(r, Op::CSheenaBomb);
+                r.Call(Op::CAria, {r.Pt(r.q.position + D3DXVECTOR3(0, 4, 0)), r.I(0), r.F(10.0f), r.D(0.8),
+                                   r.C(0xFF6464C8), r.C(0xFF3232C8), r.C(0xFF5032C8)});
+                r.Call(Op::CSheenaBomb, {r.P(), r.F(17.0f), r.D(3.0)});
+                return (CEffect*)nullptr;
             }));
     SetRows(table, {215}, Entry([](RowContext& r) {
                 CEffect* fire = PS(r, Op::CFire);

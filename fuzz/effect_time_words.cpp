@@ -26,6 +26,8 @@ const int kIds[] = {
     587, 716, 717, 718, 719,
     // projectiles, explosions and the storm field
     19, 68, 73, 88, 264, 383, 285, 286, 288, 289,
+    // cures, revival and fortune, the bombs, dark magic and the fatal hit
+    25, 27, 28, 89, 317, 366, 416, 590, 728, 211, 212, 345, 346, 330, 394, 678,
 };
 // clang-format on
 

@@ -58,7 +58,11 @@
     G(AreaHealingOps)            \
     G(WebsSpiralOps)             \
     G(ProjectileOps)             \
-    G(ExplosionOps)
+    G(ExplosionOps)              \
+    G(CureRevivalOps)            \
+    G(LimeBombOps)               \
+    G(SheenaBombOps)             \
+    G(DarkMagicOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

@@ -114,11 +114,17 @@ CEffect* CreateAriaOp(CatalogCall& c) {
     return CreateAria(&position, kind, size, duration);
 }
 
-// Rows: position, size (the white aura of 1.2 s).
+// Rows: position, kind, size (the white aura of 1.2 s), duration, and three colours in place of the kind's.
 CEffect* AriaOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
+    const int32_t kind = c.Int(0);
     const float size = c.Float(c.Scale());
-    return CreateAria(&position, c.Int(0), size, c.Double(1.2));
+    const double duration = c.Double(1.2);
+    D3DCOLOR colours[3];
+    AriaColours(kind, colours);
+    for (D3DCOLOR& colour : colours)
+        colour = c.Colour(colour);
+    return new efEffect::CAria(&position, 0, colours[0], colours[1], colours[2], duration, size);
 }
 
 const CatalogOpRow kRows[] = {
