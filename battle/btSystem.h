@@ -504,11 +504,25 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // btConfig 86's chance, on cells near the player's room; count INT32_MIN reads the floor row.
     bool add_initial_enemies(int32_t kind, int32_t count);
 
+    // ---- scaled amounts and the deviltry set (btAmounts.cpp) ----
+    // base × btConfig 52 (when watched) × the reached warning level's factor (btConfig 56 + 3 L) × the
+    // difficulty's amount factor, rounded half up; a missing factor counts 1.0.
+    int32_t scaled_amount(int32_t base, bool watched);
+    // btConfig `id` (1 when missing) scaled, watched while a watched unit lives (never for 49 and 50).
+    int32_t config_amount(int32_t id);
+    int32_t base_amount();
+    // The deviltry set for the number of unsettled valets ("dvalet" entries whose flag byte is clear); made
+    // again only when the valet change counter moved and that number changed.
+    const info::deviltry_set_t& unsettled_count_cache();
+
     // ---- pop-ups the scripts ask for (btSystemPopups.cpp) ----
     // The kotodama of a text id (its log line only for a text id and with `log`) and the youkon of an amount
     // popping over a cell, each log line after a quarter second.
     void popup_kotodama(int32_t text, bool log, stratum::grid_point cell);
     void popup_youkon(int32_t amount, bool log, stratum::grid_point cell);
+    // One log line for every summon the deviltry set offers now and did not before (the valet change
+    // counter moves, so the set is counted again).
+    void announce_new_summons();
 
     // ---- the saved record (btSystemSave.cpp, btSystemRestore.cpp) ----
     // Writes the battle state record into an object writer (keys in their fixed order); true.
@@ -517,6 +531,12 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // the wrong kind takes its default; units and floor objects come back under new ids, the ids they
     // remember carried over, with their actors, and the player's start presentation once.
     void restore(const data::tagged_value_t& root);
+
+    // ---- the camera (btLookAt.cpp) ----
+    // The camera back on the player over `duration` seconds (0 while the skip input is held; NaN: the
+    // camera's own lag): the regard and the look's light end, the view angle and orbit return to the
+    // field's. True when a player exists.
+    bool look_player(double duration);
 
     // ---- the floor's start (btFloorStart.cpp) ----
     // The difficulty's reveal flags at the floor's start (from the dungeon record): bit 8 the whole radar,

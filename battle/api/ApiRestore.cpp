@@ -31,12 +31,19 @@ int on_initialized_floor(lua_State* L) {
     return 0;
 }
 
+int added_summons(lua_State*) {
+    if (system_t* battle = current_battle())
+        battle->announce_new_summons();
+    return 0;
+}
+
 } // namespace
 
 void bind_restore_script(lua_State* L) {
     lua_register(L, "BTL_HasRestore", &has_restore);
     lua_register(L, "BTL_RestoreData", &restore_data);
     lua_register(L, "BTL_OnInitializedFloor", &on_initialized_floor);
+    lua_register(L, "BTL_AddedSummons", &added_summons);
 }
 
 } // namespace quillon::battle

@@ -1,5 +1,6 @@
 #include "battle/api/BattleServices.h"
 
+#include "battle/api/ApiLook.h"
 #include "battle/api/ApiRestore.h"
 #include "battle/api/ApiSetup.h"
 #include "battle/api/ApiUnits.h"
@@ -8,8 +9,10 @@
 #include "battle/btGlobals.h"
 #include "battle/btOpening.h"
 #include "battle/btProcess.h"
+#include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/interface/hud/manual_draw_t.h"
+#include "battle/logic/defeat_services.h"
 #include "data/GameState.h"
 #include "script/LuaScript.h"
 #include "script/scenario/SceneDraw.h"
@@ -41,6 +44,7 @@ void bind_battle_script(lua_State* L) {
     bind_unit_script(L);
     bind_setup_script(L);
     bind_restore_script(L);
+    bind_look_script(L);
     lua_settop(L, top);
     for (script_binder_t binder : further_binders()) {
         binder(L);
@@ -63,6 +67,10 @@ void install_battle_services() {
     // The action motions are read again on their next use after a game reset.
     data::set_reset_hook(data::reset_hook_t::free_motion_table, &act::free_motion_table);
     btText::install_text_source();
+    // The defeat presentation's amounts are the battle's scaled ones.
+    logic::defeat_services().config_amount = [](system_t& battle, int32_t id) {
+        return battle.config_amount(id);
+    };
     set_battle_opening(&open_battle);
     // The global guide pages: drawn over the scenario screen, hidden and then forgotten by the game reset.
     scenario::drawManualOverlays = &Interface::manual_draw_t::draw_global_pages;

@@ -121,16 +121,23 @@ define_labels("trial", {
     cave = function()
         SetVar("Difficulty", 0)
         BTL_EnterPlayer(10)
-        _BTL_InitFloor(21)
-        _BTL_Initialize(true)
-        _BTL_LoadStratum(false)
-        _BTL_SetPlayer(-2147483648, -2147483648, -1)
-        BTL_AddInitialStop()
-        local traps = _BTL_AddInitialTrap(false, false)
-        local items = BTL_AddInitialItem()
-        local enemy = _BTL_AddInitialEnemy(0, 1)
-        _DispDebugMsg("[demo] cave traps " .. tostring(traps) .. " items " .. tostring(items) .. " enemy " ..
-            tostring(enemy))
+        if BTL_HasRestore() then
+            -- A game saved inside the battle: the battle comes back as it was.
+            BTL_RestoreData()
+            _DispDebugMsg("[demo] battle restored")
+        else
+            _BTL_InitFloor(21)
+            _BTL_Initialize(true)
+            _BTL_LoadStratum(false)
+            _BTL_SetPlayer(-2147483648, -2147483648, -1)
+            BTL_AddInitialStop()
+            local traps = _BTL_AddInitialTrap(false, false)
+            local items = BTL_AddInitialItem()
+            local enemy = _BTL_AddInitialEnemy(0, 1)
+            _DispDebugMsg("[demo] cave traps " .. tostring(traps) .. " items " .. tostring(items) ..
+                " enemy " .. tostring(enemy))
+            BTL_OnInitializedFloor()
+        end
         BTL_Initialized()
         BTL_SetVisible(true)
         _BTL_Run()

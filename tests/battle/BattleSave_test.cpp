@@ -256,3 +256,43 @@ TEST_F(ScriptPopups, TheYoukonAndKotodamaPopUpsLogTheirLinesOverThePlayer) {
     EXPECT_EQ(Logged(), (std::vector<std::u16string>{u"A soul.", u"12 souls.",
                                                      u"You learn [ffff40]Word of the deep[]."}));
 }
+
+TEST_F(ScriptPopups, TheSummonNewsLogsEverySummonThatBecameAvailableOnce) {
+    files.set(u"btText", testsupport::tagged_from_json(R"({"2": {"235": "<skill> answers now."},
+        "1": {"11": "Ember", "12": "Frost", "13": "Gale"}})"));
+    btText::reset();
+    SetTable(u"btSkill", "skill", R"([{"id": 11, "cost": 2}, {"id": 12, "cost": 3}, {"id": 13, "cost": 4}])");
+    SetTable(u"btDeviltry", "deviltry", R"([
+        {"skill_id": 11, "threshold": 0, "slot_skill": 11},
+        {"skill_id": 12, "threshold": 1, "slot_skill": 12},
+        {"skill_id": 13, "threshold": 2, "slot_skill": 13}])");
+    ASSERT_TRUE(create_battle(false, false));
+    EXPECT_EQ(current_battle()->unsettled_count_cache().entries.size(), 1u) << "no valet yet";
+    data::dvalet_for_change()[30] = data::valet_t{};
+    ASSERT_TRUE(Run("BTL_AddedSummons() BTL_AddedSummons()"));
+    data::dvalet_for_change()[31] = data::valet_t{};
+    data::dvalet_for_change()[32].transient = 1; // not settled: not counted
+    ASSERT_TRUE(Run("BTL_AddedSummons()"));
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_EQ(Logged(),
+              (std::vector<std::u16string>{u"[ff80ff]Frost[] answers now.", u"[ff80ff]Gale[] answers now."}));
+}
+
+TEST_F(ScriptPopups, TheCameraGoesBackToThePlayerAndLetsTheLookGo) {
+    EXPECT_EQ(Eval("return _BTL_LookPlayer(1)"), "false") << "no battle";
+    UsePictureFloor({"######", "#1111#", "#1111#", "######"});
+    ASSERT_TRUE(create_battle(false, false));
+    system_t& b = *current_battle();
+    b.look_light = std::make_shared<int32_t>(0);
+    b.look_moved = true;
+    std::weak_ptr<int32_t> light = b.look_light;
+    EXPECT_EQ(Eval("return _BTL_LookPlayer(0.5)"), "false") << "no player";
+    EXPECT_FALSE(b.look_light);
+    EXPECT_FALSE(b.look_moved);
+    Step();
+    EXPECT_TRUE(light.expired()) << "the light ends once its moment ran";
+    b.create_player(10, {2, 1}, 4, 5);
+    EXPECT_EQ(Eval("return _BTL_LookPlayer()"), "true");
+    Step();
+}
