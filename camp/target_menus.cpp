@@ -1,5 +1,6 @@
 #include "camp/target_menus.h"
 
+#include "battle/logic/actions/transfer_log.h"
 #include "camp/shortcut_viewer.h"
 #include "camp/skill_menus.h"
 #include "camp/system_t.h"
@@ -256,6 +257,14 @@ int32_t transfer_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, co
         io->notice(177, 0);
     if (r != data::item_result::ok)
         return result_sound(-1);
+    if (io->is_battle()) {
+        // The battle log records the move before it runs, with the copy's description.
+        const data::item_t copy = items.items[size_t(where.index)];
+        const int32_t used = floor_item ? floor_item->id : used_id;
+        battle::logic::log_item_transfer(static_cast<Interface::interface_t*>(io->battle_view()),
+                                         data::item_description(copy, 0, 5, 10, 3, 8, false, true, false),
+                                         used, current_player_unit());
+    }
     const size_t before = items.size();
     storage.move(items, &items.items[size_t(where.index)], false);
     int32_t at = *source;

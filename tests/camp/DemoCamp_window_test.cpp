@@ -5,6 +5,7 @@
 // the camp, whose leave mode the script logs.
 #include "camp/register_shortcut_menu.h"
 #include "camp/shortcut_viewer.h"
+#include "camp/skill_menus.h"
 #include "camp/system_t.h"
 #include "data/GameState.h"
 #include "data/Valets.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -529,6 +531,8 @@ TEST_F(DemoCampTest, AShortcutKeyInTheBelongingsRegistersAnItemAndTheSkillListSh
     struct seen_t {
         int32_t slot = -1, entry = -1, register_colour = 0, stored = -1, first_slot = -1;
         std::u16string line;
+        std::vector<int32_t> skills;
+        int32_t enabled_skills = -1;
     } seen;
     g_visit = {
         ClickAfter("[demo] top"),
@@ -557,11 +561,35 @@ TEST_F(DemoCampTest, AShortcutKeyInTheBelongingsRegistersAnItemAndTheSkillListSh
             true),
         // Register it, back to the column and into the skill list.
         Enter(),
-        Check([&] { seen.stored = quillon::data::shortcut()[1].first; }),
+        Check([&] {
+            seen.stored = quillon::data::shortcut()[1].first;
+            // Mirelle leads, as once the cave has been entered.
+            quillon::data::set_ivalue(0, 10);
+        }),
         Escape(),
         Down(),
         Enter(),
-        Check([] {}, true),
+        Check(
+            [&] {
+                // Mirelle's skills, listed from her master's row; none can be used outside a battle.
+                std::shared_ptr<quillon::camp::system_t> system = quillon::camp::current_system();
+                if (!system)
+                    return;
+                for (const auto& node : *system->owned) {
+                    auto list = std::dynamic_pointer_cast<quillon::camp::itemlike_menu_t>(node);
+                    auto* skills =
+                        list ? dynamic_cast<quillon::camp::skill_menu_t::plugin_t*>(list->plugin.get())
+                             : nullptr;
+                    if (!skills)
+                        continue;
+                    seen.skills = skills->skills_of_player();
+                    seen.enabled_skills = 0;
+                    for (int32_t id : seen.skills)
+                        seen.enabled_skills +=
+                            quillon::camp::skill_menu_t::data_t(system.get(), id).is_enabled();
+                }
+            },
+            true),
         Escape(),
         Escape(),
         Check([] {}),
@@ -574,6 +602,9 @@ TEST_F(DemoCampTest, AShortcutKeyInTheBelongingsRegistersAnItemAndTheSkillListSh
     EXPECT_EQ(g_at, g_visit.size()) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 
+    EXPECT_EQ(seen.skills,
+              (std::vector<int32_t>{0x10000101, 0x10000102, 0x10000103, 0x10000104, 0x1000002C}));
+    EXPECT_EQ(seen.enabled_skills, 1) << "only the valet call, which opens its list";
     EXPECT_EQ(seen.first_slot, kTonic) << "the new game put the tonic on key 1";
     EXPECT_EQ(seen.slot, 1);
     EXPECT_NE(seen.entry, 0);

@@ -42,6 +42,7 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[9] = &make<curse_t>;
         t[23] = &make<oust_t>;
         t[79] = &make<decurse_t>;
+        t[83] = &make<reset_hunger_t>;
         t[61] = &make<copy_conditions_t>;
         t[26] = &make<down_mtg_t>;
         t[58] = &make<add_tp_t>;

@@ -267,6 +267,16 @@ bool curse_t::apply(act::subject_t& subject, fighter_t& target) {
     return true;
 }
 
+bool reset_hunger_t::before_compute(fighters_t& fighters) {
+    (void)fighters;
+    system_t* battle = act && act->system ? act->system : nullptr;
+    if (!battle && actor && actor->unit_ptr)
+        battle = actor->unit_ptr->system;
+    if (battle)
+        battle->general.accumulator = 0;
+    return true;
+}
+
 bool decurse_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     const int32_t kind = fld_detail::le_i32(params());

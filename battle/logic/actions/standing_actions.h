@@ -1,7 +1,7 @@
 // Actions on a unit's standing: `oust_t` (kind 23) takes the target's transferable conditions over to the
 // actor, `level_t` (kind 8) raises or lowers a non-player unit's level, `curse_t` (kind 9) curses or uncurses
-// equipment and `decurse_t` (kind 79) lifts curses from the actor's; with the non-player rules of kinds 9 and
-// 23.
+// equipment, `decurse_t` (kind 79) lifts curses from the actor's and `reset_hunger_t` (kind 83) empties the
+// battle's hunger accumulator; with the non-player rules of kinds 9 and 23.
 #pragma once
 
 #include "battle/logic/effect_action.h"
@@ -37,6 +37,13 @@ class curse_t : public action_t, public has_is_hit_t {
 };
 
 class decurse_t : public action_t, public has_global_before_compute_t {
+  public:
+    using action_t::action_t;
+    bool before_compute(fighters_t& fighters) override;
+};
+
+// Empties the hunger accumulator of the actor's battle (the count that lowers TP by one each time it fills).
+class reset_hunger_t : public action_t, public has_global_before_compute_t {
   public:
     using action_t::action_t;
     bool before_compute(fighters_t& fighters) override;

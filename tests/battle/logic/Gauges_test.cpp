@@ -1,6 +1,6 @@
 // The gauge actions: healing by formula (the full maximum, the floor of 1 before truncation), TP lowered past
 // zero with its reactions, TP granted after a damaging use, the life and TP bonuses, and the follow-up and
-// hand-over queues; the non-player healing rule's ratio gate.
+// hand-over queues; the non-player healing rule's ratio gate; the hunger reset.
 #include "battle/act/action_t.h"
 #include "battle/btSystem.h"
 #include "battle/interface/gauge_change.h"
@@ -187,6 +187,29 @@ TEST_F(Gauges, TheHealingRuleAsksForAWoundedUnit) {
     EXPECT_EQ(repair_usage_rule(*healer, *fit, row, 0), 0) << "a certain chance";
     EXPECT_TRUE(healer->get_ai()->own_generator) << "made from the unit's seeds";
     EXPECT_EQ(usage_rule_of(3), &repair_usage_rule);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Gauges, TheHungerResetEmptiesTheBattlesAccumulator) {
+    auto eater = AddEnemy(hero, 1, 1);
+    fighter_t actor(eater);
+    fighters_t fighters{&actor};
+    // Found through the act record's battle, or through the actor's when the record names none.
+    for (quillon::battle::system_t* named : {&Battle(), static_cast<quillon::battle::system_t*>(nullptr)}) {
+        Battle().general.accumulator = 180;
+        record.system = named;
+        auto reset = Make(actor, Row(83, {}));
+        auto* hook = dynamic_cast<has_global_before_compute_t*>(reset.get());
+        ASSERT_NE(hook, nullptr);
+        EXPECT_TRUE(hook->before_compute(fighters));
+        EXPECT_EQ(Battle().general.accumulator, 0);
+        // Its targets get nothing of their own.
+        EXPECT_FALSE(reset->apply(HitSubject(*reset, *eater), actor));
+    }
+    record.system = nullptr;
 }
 
 } // namespace

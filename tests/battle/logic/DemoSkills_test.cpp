@@ -1,0 +1,240 @@
+// The demo's skills on the demo's own rows: Mirelle's master teaches a normal attack, a critical-prone and a
+// never-kill strike, a healing light and the valet call; her attacks take life from the cave rat, the keen
+// edge strikes critically far more often than the plain strike, the mercy blow leaves a beaten rat standing;
+// the healing light heals her, the cave's biting and spitting enemies drain TP and poison, the deviltry lulls
+// the rat to sleep and the elder draught raises the rat's level; each effect writes its line in the log, as
+// does an item the camp sends to storage during the battle.
+#include "battle/act/action_t.h"
+#include "battle/act/anchored_suborders.h"
+#include "battle/btSystem.h"
+#include "battle/btText.h"
+#include "battle/interface/gauge_change.h"
+#include "battle/logic/actions/action_factory.h"
+#include "battle/logic/actions/transfer_log.h"
+#include "battle/logic/fighter_t.h"
+#include "data/BattleTextSource.h"
+#include "data/GameState.h"
+#include "data/MasterQueries.h"
+#include "data/MasterTables.h"
+#include "data/StatusRecords.h"
+#include "tests/battle/stratum/FloorFixtures.h"
+#include "tests/support/battle/BattleBench.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quillon::battle::logic;
+namespace act = quillon::battle::act;
+namespace data = quillon::data;
+namespace info = quillon::info;
+namespace btText = quillon::btText;
+using quillon::Xorshift::xorshift_t;
+
+constexpr int32_t mirelle = 10, rat = 0x20001001, lurker = 0x20001002;
+constexpr int32_t blade_strike = 0x10000101, keen_edge = 0x10000102, mercy_blow = 0x10000103,
+                  mending_light = 0x10000104, call_valet = 0x1000002C, lull = 0x12000001,
+                  sapping_bite = 0x22000010, venom_spit = 0x22000011, elder_draught = 0x23000005;
+constexpr int32_t poison = 0x24000001, sleep = 0x24000002;
+
+class DemoSkills : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        const std::pair<const char16_t*, const char*> tables[] = {
+            {u"btUnit", "unit"},        {u"btMaster", "master"}, {u"btSkill", "skill"},
+            {u"btPassive", "passive"},  {u"btGrow", "grow"},     {u"btCondition", "condition"},
+            {u"btDeviltry", "deviltry"}};
+        for (const auto& [table, kind] : tables) {
+            const std::u16string name(table);
+            SetTable(
+                name, kind,
+                floortest::source_file("demo/tables/" + std::string(name.begin(), name.end()) + ".json"));
+        }
+        files.set(u"btText",
+                  testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
+        btText::reset();
+        btText::install_text_source();
+        UsePictureFloor({"########", "#111111#", "#111111#", "#111111#", "########"});
+        Seed(0x2468ACEu);
+        data::status().get().hp = 30.0;
+        data::status().get().tp = 15;
+        data::set_ivalue(14, 20);
+        SetConfig({{3, "100"}, {4, "100"}});
+        record.options = 0x01;
+    }
+    void TearDown() override {
+        data::set_battle_texts(nullptr);
+        btText::reset();
+        BattleBench::TearDown();
+    }
+
+    void Seed(uint32_t base) {
+        for (int k = 1; k <= 17; ++k)
+            data::dungeon().edit().seed[k] = xorshift_t<32>(base + uint32_t(k) * 0x9E3779B9u);
+    }
+    // Every effect row of a skill, made into actions and carried out on the target as a hit.
+    struct use_t {
+        bool any_applied = false;
+        bool critical = false;
+    };
+    use_t Use(const std::shared_ptr<quillon::battle::unit::unit_t>& user, int32_t skill,
+              const std::shared_ptr<quillon::battle::unit::unit_t>& target) {
+        use_t out;
+        fighter_t actor(user), victim(target);
+        fighters_t fighters{&actor, &victim};
+        auto [first, last] = find_attack_records(skill);
+        EXPECT_NE(first, last) << std::hex << skill;
+        const uint8_t* header = nullptr;
+        if (first != last && info::skillinf_t(*first).kind() == 1)
+            header = info::skillinf_t(*first).data();
+        for (auto it = first; it != last; ++it) {
+            const info::skillinf_t row = *it;
+            std::unique_ptr<action_t> effect =
+                make_action(&record, &actor, &identified, nullptr, row.data(), header);
+            if (!effect)
+                continue;
+            if (auto* hit = dynamic_cast<has_is_hit_t*>(effect.get()); hit && !hit->is_hit(victim))
+                continue;
+            act::subject_t& subject = effect->subject_of(*target);
+            subject.count_a = 2;
+            out.any_applied = effect->compute(subject, victim, fighters) || out.any_applied;
+            out.critical = out.critical || subject.mark_a;
+        }
+        return out;
+    }
+    // The log lines written so far.
+    std::vector<std::u16string> LogLines() {
+        std::vector<std::u16string> out;
+        for (const auto& order : record.suborders)
+            if (auto* line = dynamic_cast<act::show_log_t<4>*>(order.get()))
+                out.emplace_back(line->text.c_str());
+        return out;
+    }
+    bool Logged(const std::u16string& part) {
+        for (const std::u16string& line : LogLines())
+            if (line.find(part) != std::u16string::npos)
+                return true;
+        return false;
+    }
+
+    act::action_t record;
+    std::set<int32_t> identified;
+};
+
+TEST_F(DemoSkills, MirellesMasterTeachesHerSkillsWithTheirNames) {
+    std::vector<int32_t> taught;
+    for (const info::skill_ref_t& ref : info::skills_for_level(mirelle, 1, 0))
+        taught.push_back(ref.view().skill_id());
+    EXPECT_EQ(taught, (std::vector<int32_t>{blade_strike, keen_edge, mercy_blow, mending_light, call_valet}));
+    for (int32_t id : {blade_strike, keen_edge, mercy_blow, mending_light, call_valet, lull, sapping_bite,
+                       venom_spit, elder_draught, poison, sleep})
+        EXPECT_FALSE(btText::name(id).empty()) << std::hex << id;
+    // The first is her normal attack: the player's profile takes it, and its rows mark it as one.
+    auto player = AddPlayer(mirelle, 2, 2);
+    EXPECT_EQ(player->normal_attack().attack_id, blade_strike);
+    ASSERT_TRUE(info::skill_row(blade_strike));
+    EXPECT_NE(info::skill_row(blade_strike)->flag_byte(84) & 0x80, 0);
+    // The deviltry set opens the lull.
+    bool lull_listed = false;
+    for (const info::skill_ref_t& ref : info::deviltry_set_t::build(99).entries)
+        lull_listed = lull_listed || ref.view().skill_id() == lull;
+    EXPECT_TRUE(lull_listed);
+}
+
+TEST_F(DemoSkills, MirellesStrikesTakeLifeFromTheCaveRat) {
+    struct case_t {
+        int32_t skill;
+        double life;
+        bool dies;
+    } cases[] = {
+        {blade_strike, 100.0, false}, {keen_edge, 100.0, false}, {mercy_blow, 100.0, false},
+        {blade_strike, 2.0, true},    {mercy_blow, 2.0, false}, // never kills: a beaten rat keeps a sliver of
+                                                                // life
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(std::to_string(c.skill) + " at " + std::to_string(c.life));
+        auto player = AddPlayer(mirelle, 2, 2);
+        auto target = AddEnemy(rat, 3, 2);
+        target->set_life(c.life, false);
+        Use(player, c.skill, target);
+        EXPECT_LT(target->life(), c.life);
+        EXPECT_EQ(target->life() < 1.0, c.dies) << target->life();
+        EXPECT_TRUE(Logged(u"Cave Rat"));
+        Battle().units.erase(player->id);
+        Battle().units.erase(target->id);
+        record.subjects.clear();
+        record.suborders.clear();
+    }
+}
+
+TEST_F(DemoSkills, TheKeenEdgeStrikesCriticallyFarMoreOftenThanThePlainStrike) {
+    int plain = 0, keen = 0;
+    for (uint32_t n = 0; n < 200; ++n) {
+        for (const int32_t skill : {blade_strike, keen_edge}) {
+            Seed(0x1000u + n * 7919u);
+            auto player = AddPlayer(mirelle, 2, 2);
+            auto target = AddEnemy(rat, 3, 2);
+            target->set_life(500.0, false);
+            const bool critical = Use(player, skill, target).critical;
+            (skill == keen_edge ? keen : plain) += critical ? 1 : 0;
+            Battle().units.erase(player->id);
+            Battle().units.erase(target->id);
+            record.subjects.clear();
+            record.suborders.clear();
+        }
+    }
+    // Forty in a hundred against the passive's few.
+    EXPECT_GT(keen, 50);
+    EXPECT_LT(keen, 120);
+    EXPECT_LT(plain, keen / 2);
+}
+
+TEST_F(DemoSkills, HealingDrainingPoisonSleepAndALevel) {
+    // The healing light: three tenths of her maximum life.
+    auto player = AddPlayer(mirelle, 2, 2);
+    player->set_life(10.0, false);
+    const double hurt = player->life();
+    Use(player, mending_light, player);
+    EXPECT_GT(player->life(), hurt);
+    EXPECT_TRUE(Logged(u"recovers"));
+
+    // The rat's bite drains five TP; the lurker's spit poisons her (drawn, so tried on fresh streams).
+    auto biter = AddEnemy(rat, 3, 2);
+    const int32_t tp = data::status().get().tp;
+    Use(biter, sapping_bite, player);
+    EXPECT_EQ(data::status().get().tp, tp - 5);
+    EXPECT_TRUE(Logged(u"loses 5 TP"));
+    auto spitter = AddEnemy(lurker, 2, 3);
+    for (uint32_t n = 0; n < 20 && !player->has_condition(poison); ++n) {
+        Seed(0x3000u + n);
+        Use(spitter, venom_spit, player);
+    }
+    EXPECT_TRUE(player->has_condition(poison));
+    EXPECT_TRUE(Logged(u"is poisoned!"));
+
+    // The deviltry's lull is certain.
+    Use(player, lull, biter);
+    EXPECT_TRUE(biter->has_condition(sleep));
+    EXPECT_TRUE(Logged(u"falls asleep."));
+
+    // The elder draught, thrown at a unit other than the player, raises its level by one.
+    const int32_t level = biter->level();
+    Use(player, elder_draught, biter);
+    EXPECT_EQ(biter->level(), level + 1);
+}
+
+TEST_F(DemoSkills, AnItemSentToStorageHasItsLine) {
+    const std::u16string line = item_transfer_line(u"Copper Ring", 0x23000001, mirelle);
+    EXPECT_NE(line.find(u"]Mirelle[]"), std::u16string::npos) << "the player's name, coloured";
+    EXPECT_NE(line.find(u"[ffff40]Copper Ring[]"), std::u16string::npos);
+    EXPECT_NE(line.find(u"Healing Tonic"), std::u16string::npos) << "what sent it";
+    EXPECT_EQ(line.find(u'<'), std::u16string::npos) << "every tag filled";
+    log_item_transfer(nullptr, u"Copper Ring", 0x23000001, mirelle); // no presentation: nothing
+}
+
+} // namespace
