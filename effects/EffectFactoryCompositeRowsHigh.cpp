@@ -303,7 +303,8 @@ void AddCompositeRowsHigh(RowTable& table) {
             }));
     SetRows(table, {385}, Entry([](RowContext& r) {
                 Repeat(r, Op::SpawnSpreadPlaneSqrt, 3);
-                Repeat(r, Op::SpawnSparkShower, 2);
+                r.Call(Op::SpawnSparkShower, {r.P(), r.C(0), r.S()});
+                r.Call(Op::SpawnSparkShower, {r.P(), r.C(0xC83232), r.S()});
                 return r.Call(Op::CHitThrust3, {r.P(), r.S(), r.F(r.angle)});
             }));
     SetRows(table, {392}, Entry(Row392));

@@ -55,6 +55,8 @@
     G(PiercingThrustOps)         \
     G(SkillBurstOps)             \
     G(SwordSkillOps)             \
+    G(HealingAndCureOps)         \
+    G(IceNeedleLineOps)          \
     G(AreaHealingOps)            \
     G(WebsSpiralOps)             \
     G(ProjectileOps)             \

@@ -208,7 +208,7 @@ efEffect::CIbukiSkill1* BuildIbukiSkillHit(const D3DXVECTOR3& P, uint8_t gold, f
 efEffect::CIbukiSkill1* BuildIbukiSkillHitLarge(const D3DXVECTOR3& P, uint8_t gold, float size) {
     if (size == 0)
         size = 12.0f;
-    SpawnWhiteStreakSparks(P, 0.35f * size);
+    SpawnSparkShower(P, 0, size);
     for (int i = 0; i < 2; ++i)
         if (CBillboard* ring =
                 SpawnSpreadBillboardSqrt(u"circle_11", P, 0.4, 2 * size, gold ? 0x64969632 : 0x64C85032, 5))

@@ -51,21 +51,22 @@ void SetAlphas(CEffectModel* m, uint32_t first, uint32_t second) {
 
 } // namespace
 
-void SpawnWhiteStreakSparks(const D3DXVECTOR3& position, float reach) {
+void SpawnSparkShower(const D3DXVECTOR3& position, D3DCOLOR colour, float size) {
+    const D3DCOLOR rgb = colour == 0 ? 0xFFFFFF : colour & 0x00FFFFFF;
     for (int i = 0; i < 24; ++i) {
         const double duration = 0.4 + 0.09999999999999998 * EffectRandom();
-        const float L = (0.9999999f * R() + 1.6f) * 1.5f * reach;
+        const float L = (0.9999999f * R() + 1.6f) * 1.5f * 0.35f * size;
         const float rotation = kEffectTwoPi * R();
         const float width = (0.002f + 0.018f * R()) * L;
-        const D3DCOLOR colour = (160 + Raw() % 80) << 24 | 0xFFFFFF;
+        const D3DCOLOR argb = (160 + Raw() % 80) << 24 | rgb;
         const float anchorY = 2.7f + 0.5f * R();
-        if (CBillboard* spark = SpawnSparkBall(position, colour, duration, width, L, rotation, anchorY))
+        if (CBillboard* spark = SpawnSparkBall(position, argb, duration, width, L, rotation, anchorY))
             spark->time = -0.2 * EffectRandom();
     }
 }
 
 void SpawnThrustSparks(const SEffectRequest& q) {
-    SpawnWhiteStreakSparks(q.position, 0.35f);
+    SpawnSparkShower(q.position, 0, 1);
     PlayEffectSE(u"ef061", 100, 0);
     PlayEffectSE(u"sb006", 100, 0);
 }
@@ -106,9 +107,10 @@ CHitThrust2::CHitThrust2(const D3DXVECTOR3* positionIn, const D3DXVECTOR3* direc
     PlayEffectSE(u"ef933", 100, 0);
 }
 
-bool CHitThrust2::Update(double dt) {
-    const D3DXVECTOR3& d = direction;
-    const float s = scale;
+} // namespace efEffect
+
+bool UpdateThrustHitPieces(double time, double dt, const D3DXVECTOR3& position, const D3DXVECTOR3& d, float s,
+                           uint8_t blue, const D3DXVECTOR3& ringEnd, int32_t* spikes) {
     const D3DCOLOR K = blue ? 0xFF87CDEB : 0xFFFF6446;
     if (time >= 0.005 && time - dt < 0.005)
         for (int k = 0; k < 2; ++k) {
@@ -143,12 +145,12 @@ bool CHitThrust2::Update(double dt) {
         const float w = 2 * s * std::sqrt(std::max(0.0f, 1 - f));
         ScaleTo(ring, D3DXVECTOR3(w, 2, w));
         FadeModel(ring, 0.35f, 0.4f);
-        ring->model.SetColorGradient(1, 1, 1, 0, 0.11764707f, 0.5686275f, 1.0f, 0, &EaseLinear);
+        ring->model.SetColorGradient(1, 1, 1, 0, ringEnd.x, ringEnd.y, ringEnd.z, 0, &EaseLinear);
         SetAlphas(ring, 150, 100);
     }
-    if (spikes < 4)
+    if (*spikes < 4)
         for (int64_t n = Emissions(time, dt, 0.035); n > 0; --n) {
-            ++spikes;
+            ++*spikes;
             SModelParam mp;
             mp.position = position;
             mp.scale = D3DXVECTOR3(s, 0, s);
@@ -178,6 +180,13 @@ bool CHitThrust2::Update(double dt) {
             }
         }
     return time < 0.35;
+}
+
+namespace efEffect {
+
+bool CHitThrust2::Update(double dt) {
+    return UpdateThrustHitPieces(time, dt, position, direction, scale, blue,
+                                 D3DXVECTOR3(0.11764707f, 0.5686275f, 1.0f), &spikes);
 }
 
 CFlareBurst::CFlareBurst(const D3DXVECTOR3* position, double duration, double startTime,

@@ -42,8 +42,13 @@ class CFlareBurst : public CEffect {
 
 } // namespace efEffect
 
-// 24 white streaking sparks whose lengths follow `reach` (silent).
-void SpawnWhiteStreakSparks(const D3DXVECTOR3& position, float reach);
+// 24 streaking sparks, white for colour 0, else in the colour's RGB, whose lengths follow the size (silent).
+void SpawnSparkShower(const D3DXVECTOR3& position, D3DCOLOR colour, float size);
+// One update of a thrust hit's pieces: the two opening cones at 0.005 s, a shock ring every 0.045 s whose
+// colour runs from white to `ringEnd` (red, green, blue over 1) and, while fewer than four are out, spikes
+// 0.035 s apart; false when a mesh cannot be built, else whether the hit runs on (until 0.35 s).
+bool UpdateThrustHitPieces(double time, double dt, const D3DXVECTOR3& position, const D3DXVECTOR3& direction,
+                           float scale, uint8_t blue, const D3DXVECTOR3& ringEnd, int32_t* spikes);
 // 24 white streaking sparks at the request's position and their sounds.
 void SpawnThrustSparks(const SEffectRequest& request);
 // Twelve ice chips, the sparks and a blue thrust hit of half the size (returned).
