@@ -532,9 +532,11 @@ void AddCompositeRowsHigh(RowTable& table) {
             }));
     SetRows(table, {568}, Entry([](RowContext& r) {
                 PS(r, Op::SpawnEffect430b);
-                return PS(r, Op::SpawnEffect205);
+                return r.Call(Op::SpawnEffect205, {r.P(), r.S(0.5f)});
             }));
-    SetRows(table, {569}, Entry([](RowContext& r) { return PS(r, Op::CFireStorm); }));
+    SetRows(table, {569}, Entry([](RowContext& r) {
+                return r.Call(Op::CFireStorm, {r.P(), r.I(0), r.F(r.s / 7)});
+            }));
     SetRows(table, {571}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnSparkleRing, {r.P(), r.S(), r.F(r.value)});
             }));
@@ -748,7 +750,7 @@ void AddCompositeRowsHigh(RowTable& table) {
             },
             kRowReturns));
     SetRows(table, {723}, Entry([](RowContext& r) {
-                PS(r, Op::SpawnEffect65);
+                r.Call(Op::SpawnEffect65, {r.P(), r.C(0xDCC85032), r.S(0.6f), r.F(kEffectPi / 2)});
                 PS(r, Op::SpawnEffect723);
                 return PS(r, Op::CRotateHit);
             }));

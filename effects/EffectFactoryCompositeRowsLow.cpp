@@ -276,7 +276,7 @@ void AddCompositeRowsLow(RowTable& table) {
             }));
     SetRows(table, {47}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnEffect46, {r.P(), r.F(3)});
-                return PS(r, Op::CFireStorm);
+                return r.Call(Op::CFireStorm, {r.P(), r.I(0), r.F(1.6f)});
             }));
     SetRows(table, {49}, Entry([](RowContext& r) {
                 return r.Call(Op::CGlaciation, {r.P(), r.D(0.6), r.D(0), r.F(1.0f)});

@@ -57,6 +57,10 @@
     G(SwordSkillOps)             \
     G(HealingAndCureOps)         \
     G(IceNeedleLineOps)          \
+    G(SkillHit10Ops)             \
+    G(RotatingAttackOps)         \
+    G(KnifeAndRotateBlowOps)     \
+    G(FireStormAndGodPowerOps)   \
     G(AreaHealingOps)            \
     G(WebsSpiralOps)             \
     G(ProjectileOps)             \
