@@ -8,7 +8,7 @@
 #include "effects/catalog/Arrow.h"
 #include "program/EffectGraphicsServices.h"
 #include "qlib/Xorshift.h"
-#include "tests/effects/EffectGlFixture.h"
+#include "tests/support/effects/EffectGlFixture.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/platform/PictureFixtures.h"
 #include "tests/support/qlib/ProgramFolder.h"
