@@ -25,7 +25,7 @@ TEST_F(CatalogTest, HealingBurstsThenRunsItsWaves) {
         size_t largeTwinkles;
         int waves;
     };
-    const Case cases[] = {{89, "", 0, 0}, {21, "ef108", 0, 4}, {22, "ef112", 1, 6}};
+    const Case cases[] = {{91, "", 0, 0}, {21, "ef108", 0, 4}, {22, "ef112", 1, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         CEffect::ClearAll();
