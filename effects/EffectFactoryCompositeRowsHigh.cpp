@@ -341,9 +341,13 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return r.Call(Op::CUpper, {r.P(), r.C(0xC864FA14), r.S(0.8f), r.F(1.0f), r.I(0), r.I(5)});
             }));
     SetRows(table, {405}, Entry(Row405));
+    // One pillar over one rock spike rooted below the position.
     SetRows(table, {409}, Entry([](RowContext& r) {
-                r.Call(Op::SpawnEffect409, {r.P(), r.I(0), r.S(), r.S(2), r.I(0), r.F(0.3f), r.D(0)});
-                return PS(r, Op::CCrush);
+                r.Call(Op::SpawnEffect409, {r.P(), r.I(1), r.S(0.4f), r.S(0.8f), r.I(0), r.F(0.3f), r.D(0)});
+                const float k = 1.25f * r.s / 12;
+                r.Call(Op::CCrush,
+                       {r.Pt(r.q.position - D3DXVECTOR3(0, k, 0)), r.Pt(D3DXVECTOR3(2 * k, 4 * k, 2 * k))});
+                return (CEffect*)nullptr;
             }));
     SetRows(table, {410}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect410); }));
     SetRows(table, {412}, Entry([](RowContext& r) {
@@ -560,12 +564,18 @@ void AddCompositeRowsHigh(RowTable& table) {
                 r.Call(Op::SpawnCylinderWave, {r.P(), r.S(), r.C(0x5AC86432), r.D(0.4)});
                 return PS(r, Op::SpawnEffect580);
             }));
-    SetRows(
-        table, {582}, Entry([](RowContext& r) {
-            for (int k = 0; k < 32; ++k)
-                r.Call(Op::SpawnEffect409, {r.P(), r.I(0), r.S(), r.S(2), r.I(0), r.F(0.3f), r.D(-0.02 * k)});
-            return r.Call(Op::SpawnEffect544, {r.P(), r.I(0)});
-        }));
+    // Pillars going twice round the square of half-width 10, then the rotating burst ring.
+    SetRows(table, {582}, Entry([](RowContext& r) {
+                static constexpr float ring[16][2] = {
+                    {10, 0},  {10, -5}, {10, -10}, {5, -10}, {0, -10}, {-5, -10}, {-10, -10}, {-10, -5},
+                    {-10, 0}, {-10, 5}, {-10, 10}, {-5, 10}, {0, 10},  {5, 10},   {10, 10},   {10, 5}};
+                for (int i = 0; i < 32; ++i) {
+                    const D3DXVECTOR3 at = r.q.position + D3DXVECTOR3(ring[i % 16][0], 0, ring[i % 16][1]);
+                    r.Call(Op::SpawnEffect409,
+                           {r.Pt(at), r.I(0), r.F(3), r.F(6), r.I(0), r.F(0.3f), r.D(-0.04 - 0.016 * i)});
+                }
+                return r.Call(Op::SpawnEffect544, {r.P(), r.I(0)});
+            }));
     SetRows(table, {583}, Entry([](RowContext& r) {
                 r.Call(Op::CBatPoison,
                        {r.F(r.s / 3), r.F(0.6f), r.P(), r.C(0xA0000000), r.C(0x78000000), r.I(2)});

@@ -28,6 +28,8 @@ const int kIds[] = {
     19, 68, 73, 88, 264, 383, 285, 286, 288, 289,
     // cures, revival and fortune, the bombs, dark magic and the fatal hit
     25, 27, 28, 89, 317, 366, 416, 590, 728, 211, 212, 345, 346, 330, 394, 678,
+    // flame pillars and rock spike fields
+    409, 545, 582, 55, 381, 56, 380, 410, 411,
 };
 // clang-format on
 

@@ -68,7 +68,8 @@
     G(CureRevivalOps)            \
     G(LimeBombOps)               \
     G(SheenaBombOps)             \
-    G(DarkMagicOps)
+    G(DarkMagicOps)              \
+    G(FlamePillarOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();
