@@ -69,7 +69,8 @@
     G(LimeBombOps)               \
     G(SheenaBombOps)             \
     G(DarkMagicOps)              \
-    G(FlamePillarOps)
+    G(FlamePillarOps)            \
+    G(FireballOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

@@ -149,7 +149,8 @@ TEST_F(EffTestProgramTest, ThunderBallPlaysAtTheCharacter) {
 }
 
 // Catalog effects of several kinds show around the character: the damage number rises as four digits, the
-// spider web spreads on the ground at its feet, the glowing arrow flies in, the lime bomb's ring gathers.
+// spider web spreads on the ground at its feet, the glowing arrow flies in, the lime bomb's ring gathers, the
+// fireball flies in.
 TEST_F(EffTestProgramTest, CatalogEffectsShowAtTheCharacter) {
     struct Case {
         std::vector<std::string> arguments;
@@ -161,6 +162,7 @@ TEST_F(EffTestProgramTest, CatalogEffectsShowAtTheCharacter) {
         {{"--id", "480"}, 80, 500},
         {{"--id", "68", "--value", "1.0"}, 150, 1000},
         {{"--id", "211"}, 150, 1000},
+        {{"--id", "674", "--value", "1.0", "--variant", "7"}, 150, 1000},
     };
     const std::vector<std::string> common = {"--step", "0.0166667", "--frames", "20"};
     const fs::path plainShot = home.path() / "plain.png";
