@@ -433,15 +433,18 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return PS(r, Op::SpawnHitBurst);
             }));
     SetRows(table, {455}, Entry(Row455));
+    // A burst (456) or the concentrate rings (457) of size 7, a diamond of pillars and a late rotating hit.
     SetRows(table, {456}, Entry([](RowContext& r) {
-                PS(r, Op::SpawnEffect456b);
-                PS(r, Op::SpawnEffect456);
-                return PS(r, Op::CRotateHit);
+                r.Call(Op::SpawnEffect456b, {r.P(), r.I(0), r.F(7.0f), r.I(0)});
+                r.Call(Op::SpawnEffect456, {r.P(), r.I(3), r.S(), r.D(0.2)});
+                r.Call(Op::CRotateHit, {r.P(), r.C(0xC8C85032), r.D(0.3), r.S(1.2f), r.D(-0.2)});
+                return (CEffect*)nullptr;
             }));
     SetRows(table, {457}, Entry([](RowContext& r) {
-                PS(r, Op::SpawnEffect387);
-                PS(r, Op::SpawnEffect456);
-                return PS(r, Op::CRotateHit);
+                r.Call(Op::SpawnEffect387, {r.P(), r.F(7.0f), r.I(0)});
+                r.Call(Op::SpawnEffect456, {r.P(), r.I(4), r.S(), r.D(0.2)});
+                r.Call(Op::CRotateHit, {r.P(), r.C(0xC8C85032), r.D(0.3), r.S(1.2f), r.D(-0.2)});
+                return (CEffect*)nullptr;
             }));
     SetRows(table, {458}, Entry([](RowContext& r) {
                 r.Call(Op::CUpper, {r.P(), r.C(0xC8C83232), r.S(), r.F(1.0f), r.I(0), r.I(5)});
@@ -611,11 +614,9 @@ void AddCompositeRowsHigh(RowTable& table) {
                 PS(r, Op::CYayoiSkill7);
                 return PS(r, Op::SpawnEffect601);
             }));
+    // The heavy concentrate burst.
     SetRows(table, {602}, Entry([](RowContext& r) {
-                Repeat(r, Op::SpawnSpreadBillboardSqrt, 6);
-                PS(r, Op::CConcentrate);
-                FanTrain(r, 16);
-                return PS(r, Op::SpawnEffect456b);
+                return r.Call(Op::SpawnEffect387, {r.P(), r.S(), r.I(2)});
             }));
     SetRows(table, {603}, Entry([](RowContext& r) {
                 PS(r, Op::SpawnEffect523);
@@ -654,11 +655,9 @@ void AddCompositeRowsHigh(RowTable& table) {
                 Repeat(r, Op::CYayoiSkill7, 6);
                 return (CEffect*)nullptr;
             }));
+    // The concentrate rings ending in an upright burst.
     SetRows(table, {634}, Entry([](RowContext& r) {
-                Repeat(r, Op::SpawnSpreadBillboardSqrt, 2);
-                PS(r, Op::CConcentrate);
-                FanTrain(r, 2);
-                return PS(r, Op::SpawnEffect456b);
+                return r.Call(Op::SpawnEffect387, {r.P(), r.S(), r.I(1)});
             }));
     SetRows(table, {635}, Entry([](RowContext& r) { return PS(r, Op::CReppa); }));
     SetRows(table, {656}, Entry([](RowContext& r) {

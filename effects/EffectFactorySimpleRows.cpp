@@ -413,7 +413,7 @@ void AddSimpleRows(RowTable& table) {
             return r.Call(Op::SpawnEffect66, {r.P(), r.I(24), r.I(8), r.I(1), r.C(0xA06464C8), r.D(0.03)});
         }));
     SetRows(table, {77}, Entry([](RowContext& r) {
-                return r.Call(Op::SpawnEffect77, {r.P(), r.I(1), r.S(), r.I(0)});
+                return r.Call(Op::SpawnEffect77, {r.P(), r.I(1), r.S(), r.D(0)});
             }));
     SetRows(table, {83}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect83, {r.P(), r.C(0xC8643296), r.S(), r.I(5)});

@@ -30,8 +30,8 @@ const int kIds[] = {
     25, 27, 28, 89, 317, 366, 416, 590, 728, 211, 212, 345, 346, 330, 394, 678,
     // flame pillars and rock spike fields
     409, 545, 582, 55, 381, 56, 380, 410, 411,
-    // fireball shots
-    674, 78, 79,
+    // fireball shots and concentrate bursts
+    674, 78, 79, 87, 387, 456, 457, 602, 634, 492, 566, 77,
 };
 // clang-format on
 

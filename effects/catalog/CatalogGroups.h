@@ -70,7 +70,8 @@
     G(SheenaBombOps)             \
     G(DarkMagicOps)              \
     G(FlamePillarOps)            \
-    G(FireballOps)
+    G(FireballOps)               \
+    G(ConcentrateBurstOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

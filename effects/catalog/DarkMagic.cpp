@@ -177,17 +177,21 @@ void SpawnVioletBurst(const D3DXVECTOR3* position, float s) {
         Delay(SpawnSpreadBillboardSqrt(u"circle_04", P, 0.4, 1.82f * s, 0x50FFFFFF, 5), 0.08 * i);
     for (int i = 0; i < 3; ++i)
         Delay(SpawnSpreadBillboardSqrt(u"circle_30", P, 0.3, 1.6f * s, 0x64C86496, 5), 0.05 * i);
-    for (int i = 0; i < 32; ++i) {
+    SpawnBurstMotes(P, s, 32, 0xC8643296, false);
+}
+
+void SpawnBurstMotes(const D3DXVECTOR3& P, float s, int count, D3DCOLOR colour, bool fromZero) {
+    for (int i = 0; i < count; ++i) {
         const D3DXVECTOR3 u = RandomAzimuthElevation();
         const float delta = 0.8f * std::sqrt(R()) * s;
         const float w = 0.15f + 1.05f * R();
-        CBillboard* mote = Glow(u"ball_02", P + 0.5f * delta * u, w / 2, 0xC8643296, 0.4, 5);
+        CBillboard* mote = Glow(u"ball_02", P + 0.5f * delta * u, w / 2, colour, 0.4, 5);
         if (mote == nullptr)
             continue;
         PositionTo(mote, P + 0.9f * delta * u, &EaseLinear);
         SizeTo(mote, w, w, &EaseSqrt);
         Fade(mote, 0.1, 0.7);
-        mote->time = EffectRandomReal({-0.2, 0.0});
+        mote->time = fromZero ? EffectRandomBetween(0, -0.2) : EffectRandomReal({-0.2, 0.0});
     }
 }
 

@@ -45,3 +45,6 @@ class CFatalHit : public CEffect {
 void SpawnFatalHit(const D3DXVECTOR3* position, D3DCOLOR colour, float scale, D3DCOLOR streakColour);
 // Streaks, staggered rings and motes in violet.
 void SpawnVioletBurst(const D3DXVECTOR3* position, float scale);
+// `count` motes of the colour flying out of the point within 0.8 of the size (their own widths whatever the
+// size), each waiting up to 0.2 s (the wait drawn from 0 down to -0.2 when `fromZero`, else from -0.2 up).
+void SpawnBurstMotes(const D3DXVECTOR3& point, float size, int count, D3DCOLOR colour, bool fromZero);

@@ -159,6 +159,15 @@ template <void (*Spawn)(const D3DXVECTOR3&, float)> CEffect* PointScaleOp(Catalo
     return nullptr;
 }
 
+// Rows: centre, n, size, start offset.
+CEffect* PillarDiamondOp(CatalogCall& c) {
+    const D3DXVECTOR3 P = c.Point();
+    const int32_t n = c.Int(3);
+    const float s = c.Float(c.Scale());
+    SpawnPillarDiamond(P, n, s, c.Double(0));
+    return nullptr;
+}
+
 void CrushCrossNow(const D3DXVECTOR3& centre, float s) {
     SpawnCrushCross(centre, s, 0);
 }
@@ -169,6 +178,7 @@ const CatalogOpRow kRows[] = {
     {CatalogOp::SpawnEffect56, &PointScaleOp<&SpawnCrushField>},
     {CatalogOp::SpawnEffect410, &PointScaleOp<&CrushCrossNow>},
     {CatalogOp::SpawnEffect411, &PointScaleOp<&SpawnCrushDiamond>},
+    {CatalogOp::SpawnEffect456, &PillarDiamondOp},
 };
 
 } // namespace
