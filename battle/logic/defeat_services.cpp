@@ -1,5 +1,6 @@
 #include "battle/logic/defeat_services.h"
 
+#include "battle/logic/dp_gauge.h"
 #include "battle/logic/floor_states.h"
 #include "battle/logic/level_presenter.h"
 
@@ -24,6 +25,7 @@ defeat_services_t default_services() {
         show_dark(system, orders, subject, flag);
     };
     services.show_dark_in_action = show_dark_suborder;
+    install_dp_presenters(services);
     return services;
 }
 

@@ -236,6 +236,21 @@ void flush_hides_and_discards(order_list_t& orders, const unit::unit_t& unit, pe
 
 void flush_markers(order_list_t& orders, const unit::unit_t& unit, pending_view_t& view, bool inside,
                    bool force) {
+    note_marker_changes(view, force);
+    if (view.dirty) {
+        view.dirty = false;
+        auto marker = std::make_shared<act::marker_t>();
+        marker->unit = unit.id;
+        set_chaining(*marker, inside, !inside);
+        marker->cells = take_marker_set(view);
+        orders.push_back(std::move(marker));
+    }
+    view.markers.clear();
+}
+
+} // namespace
+
+void note_marker_changes(pending_view_t& view, bool force) {
     if (view.markers.empty()) {
         if (view.previous)
             view.previous->clear();
@@ -244,23 +259,16 @@ void flush_markers(order_list_t& orders, const unit::unit_t& unit, pending_view_
                            [](const auto& a, const auto& b) { return a.first == b.first; })) {
         view.dirty = true;
     }
-    if (view.dirty) {
-        view.dirty = false;
-        auto marker = std::make_shared<act::marker_t>();
-        marker->unit = unit.id;
-        set_chaining(*marker, inside, !inside);
-        auto cells = std::make_shared<std::set<int32_t>>();
-        for (const auto& [key, value] : view.markers)
-            cells->insert(key);
-        marker->cells = std::move(cells);
-        if (view.previous)
-            *view.previous = view.markers;
-        orders.push_back(std::move(marker));
-    }
-    view.markers.clear();
 }
 
-} // namespace
+std::shared_ptr<std::set<int32_t>> take_marker_set(pending_view_t& view) {
+    auto cells = std::make_shared<std::set<int32_t>>();
+    for (const auto& [key, value] : view.markers)
+        cells->insert(key);
+    if (view.previous)
+        *view.previous = view.markers;
+    return cells;
+}
 
 void flush_pending_view(order_list_t& orders, const unit::unit_t& unit, pending_view_t& view, bool inside,
                         int32_t new_mode, bool force) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -95,6 +96,10 @@ struct pending_view_t {
 void flush_pending_view(order_list_t& orders, const unit::unit_t& unit, pending_view_t& view, bool inside,
                         int32_t new_mode, bool force);
 void flush_pending_view(order_list_t& orders, const unit::unit_t& unit, pending_view_t& view, bool inside);
+// The marker steps both flush forms share: an empty new set clears the one shown last, a forced refresh or a
+// different set marks the record dirty; the set shown next, remembered as the one shown last.
+void note_marker_changes(pending_view_t& view, bool force);
+std::shared_ptr<std::set<int32_t>> take_marker_set(pending_view_t& view);
 
 // ---- registry passes ----
 
