@@ -7,6 +7,7 @@
 #include "battle/interface/hud/sound_mute.h"
 #include "battle/logic/hit_tests.h"
 #include "battle/logic/range_table.h"
+#include "battle/logic/unit_presenters.h"
 #include "battle/stratum/floor_t.h"
 #include "camp/camp_entries.h"
 #include "data/SaveSlots.h"
@@ -95,6 +96,7 @@ void InstallServices() {
     quillon::stratum::install_floor_services();
     quillon::battle::logic::install_range_services();
     quillon::battle::logic::install_hit_tests();
+    quillon::battle::logic::install_unit_presenters();
 }
 
 } // namespace program

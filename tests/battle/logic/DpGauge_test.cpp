@@ -95,8 +95,9 @@ TEST_F(DpGauge, GainsByTheNextThresholdsRateUpToTheMaximum) {
         EXPECT_EQ(r.changed, c.changed);
         EXPECT_EQ(r.dp, c.after);
         EXPECT_EQ(r.opened, c.opened);
-        if (c.changed)
+        if (c.changed) {
             EXPECT_EQ(int32_t(Dp()), c.after);
+        }
     }
 }
 
