@@ -539,6 +539,10 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     bool look_player(double duration);
 
     // ---- the floor's start (btFloorStart.cpp) ----
+    // The player's passives of kind 110 turn bag items into others: each matching item changes by its chance
+    // (drawn on rng_item; an identified one logged, the first with a sound), then the chance of those that
+    // stayed grows for the next floor. Nothing without a player or with flag bit 10; true when one changed.
+    bool floor_start_passives();
     // The difficulty's reveal flags at the floor's start (from the dungeon record): bit 8 the whole radar,
     // bits 9, 10 and 11 mark the enemies, the traps and the items on the grid.
     void floor_start_reveal();

@@ -26,6 +26,7 @@ int on_initialized_floor(lua_State* L) {
         return luaL_error(L, "BTL_OnInitializedFloor takes no argument");
     if (system_t* battle = current_battle()) {
         logic::set_reveal_flags(battle->difficulty.u32(192));
+        battle->floor_start_passives();
         battle->floor_start_reveal();
     }
     return 0;
