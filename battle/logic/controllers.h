@@ -43,6 +43,8 @@ class log_t {
     std::deque<int32_t> recent; // most recent first (push_recent)
     std::shared_ptr<uint64_t> shared_value;
     int32_t tail_word = 0;
+    // The tile passive's state where the unit last stood: 1 active, -1 not (not saved).
+    int32_t tile_state = -1;
 };
 
 // The code the presentation bridge and the turn processing leave for the player's next command.
