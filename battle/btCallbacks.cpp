@@ -1,7 +1,10 @@
 #include "battle/btCallbacks.h"
 
 #include "battle/act/commands.h"
+#include "battle/act/state_orders.h"
+#include "battle/btGlobals.h"
 #include "battle/btSystem.h"
+#include "battle/btText.h"
 #include "battle/interface/interface_t.h"
 #include "battle/unit/lower_t.h"
 #include "data/ItemText.h"
@@ -109,6 +112,39 @@ std::function<void()> win_wait_done(std::weak_ptr<system_t> battle) {
         if (std::shared_ptr<system_t> system = battle.lock())
             if (std::shared_ptr<controller_link_t> controller = system->player_controller.lock())
                 controller->remove_self();
+    };
+}
+
+namespace {
+
+void append_log_line(act::order_list_t& orders, const std::u16string& text) {
+    if (text.empty())
+        return;
+    auto order = std::make_shared<act::log_t>();
+    order->serial = logic::action_serial();
+    order->text = basic_string_t<char16_t>(text.c_str());
+    orders.push_back(std::move(order));
+}
+
+} // namespace
+
+log_builder_t log_two_names(std::u16string first, std::u16string second) {
+    return [first = std::move(first), second = std::move(second)](act::order_list_t& orders) {
+        btText::message_t m = btText::expand(101);
+        m.put_tag(2, std::u16string_view(first), nullptr);
+        m.put_tag(2, std::u16string_view(second), nullptr);
+        append_log_line(orders, m.text);
+    };
+}
+
+log_builder_t log_each_name(std::multimap<int32_t, std::u16string> names) {
+    return [names = std::move(names)](act::order_list_t& orders) {
+        for (const auto& [id, name] : names) {
+            (void)id;
+            btText::message_t m = btText::expand(97);
+            m.put_tag(2, std::u16string_view(name), nullptr);
+            append_log_line(orders, m.text);
+        }
     };
 }
 

@@ -1,12 +1,14 @@
 // Small behaviours the battle controller hands to other parts as function objects: predicates and visitors
-// over the floor objects, the item-set test, the item writer of the state dump and the completion callback
-// of the win event's wait.
+// over the floor objects, the item-set test, the item writer of the state dump, the log builders of an
+// identification and the completion callback of the win event's wait.
 #pragma once
 
+#include "battle/act/context_t.h"
 #include "data/Items.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,6 +68,12 @@ std::function<bool(const data::item_t&)> enemy_item_writer(std::u16string& dump,
 
 // The second callback of the win event behind its wait: while the battle and its controller still exist, the
 // controller leaves the battle.
+// Log builders: one battle-log line naming two items (message 101, the names in turn), and one line per
+// named item (message 97) in key order; a line that comes out empty adds no order.
+using log_builder_t = std::function<void(act::order_list_t&)>;
+log_builder_t log_two_names(std::u16string first, std::u16string second);
+log_builder_t log_each_name(std::multimap<int32_t, std::u16string> names);
+
 std::function<void()> win_wait_done(std::weak_ptr<system_t> battle);
 
 } // namespace quillon::battle

@@ -15,6 +15,7 @@
 #include "qlib/Xorshift.h"
 #include "qlib/btConfig.h"
 #include "app/SoundCache.h"
+#include "scene/boost.h"
 #include "scene/core.h"
 
 namespace quillon::battle {
@@ -47,17 +48,59 @@ lower_row_t::lower_row_t(const unit::lower_t& object) {
     flags = row.flags71();
 }
 
+namespace {
+
+// Takes a floor item into the items list when it is not worn and the list has room; its index, else -1.
+int32_t take_item(unit::litem_t& item) {
+    data::item_list_t& items = data::item_section(data::item_list_id_t::items).edit();
+    const bool worn = (item.item.flags & data::item_flag::unique) && item.item.owner() != 0;
+    if (worn || items.can_add(item.item) != data::item_result::ok)
+        return -1;
+    const int32_t index = int32_t(items.add(item.item));
+    if (item.item.info && (info::unitinf_t(item.item.info).item_flags() & touches_state))
+        data::touch();
+    return index;
+}
+
+} // namespace
+
+pick_up_result_t pick_up_at_unit_cell(system_t& battle, unit::unit_t& unit) {
+    pick_up_result_t out;
+    const stratum::grid_rect cell{unit.area.low, {unit.area.low.x + 1, unit.area.low.y + 1}};
+    battle.lowers.refresh_index();
+    std::vector<std::shared_ptr<unit::litem_t>> items;
+    for (const auto& object : battle.lowers.collect_in_rect(cell)) {
+        if (auto item = std::dynamic_pointer_cast<unit::litem_t>(object))
+            items.push_back(std::move(item));
+        else if (object && !(lower_row_t(*object).flags & 0x08))
+            out.blocked = true;
+    }
+    const stratum::grid_no index = stratum::cell_index(unit.area.low);
+    if (out.blocked || items.empty() || index == battle.control.last_cell)
+        return out;
+    battle.control.last_cell = index;
+    if (core::is_boost_input_held()) {
+        out.left = std::move(items);
+        return out;
+    }
+    for (auto& item : items) {
+        if (take_item(*item) < 0) {
+            out.left.push_back(std::move(item));
+            continue;
+        }
+        battle.lowers.erase_object(item->id);
+        out.picked.push_back(std::move(item));
+    }
+    return out;
+}
+
 lower_outcome_t pick_up_item(main_t& controller, unit::litem_t& item, unit::player_unit_t& player,
                              log_context_t& log) {
     (void)player;
     lower_outcome_t outcome;
-    data::item_list_t& items = data::item_section(data::item_list_id_t::items).edit();
-    const bool worn = (item.item.flags & data::item_flag::unique) && item.item.owner() != 0;
-    if (worn || items.can_add(item.item) != data::item_result::ok)
+    outcome.item_index = take_item(item);
+    if (outcome.item_index < 0)
         return outcome;
-    outcome.item_index = int32_t(items.add(item.item));
-    if (item.item.info && (info::unitinf_t(item.item.info).item_flags() & touches_state))
-        data::touch();
     system_t& battle = *controller.system;
     Interface::interface_t& iface = *battle.presentation;
     driver::node_ptr node = iface.driver()->push(iface.erase_actor(item.id));
@@ -65,7 +108,8 @@ lower_outcome_t pick_up_item(main_t& controller, unit::litem_t& item, unit::play
     node = node->push(iface.se(u"sb050", 1.0f));
     log.lines.lines.clear();
     const unit::litem_t& shown = item;
-    log.lines.add(9, [&shown](btText::message_t& m) { unit::lower_name_text(m, shown); }, true);
+    log.lines.add(
+        9, [&shown](btText::message_t& m) { unit::lower_name_text(m, shown); }, true);
     outcome.node = node;
     return outcome;
 }
@@ -95,7 +139,8 @@ lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::playe
     int32_t effect = row.effect, one_shot = row.one_shot;
     if (row.kind == 4 && not_stepped) {
         log.lines.drop_last_object();
-        log.lines.add(123, [&trap](btText::message_t& m) { unit::lower_name_text(m, trap); }, true);
+        log.lines.add(
+            123, [&trap](btText::message_t& m) { unit::lower_name_text(m, trap); }, true);
         fire = false;
         effect = one_shot = 0;
     } else if (row.kind == 4) {
@@ -122,9 +167,8 @@ lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::playe
 
     driver::node_ptr node;
     if (one_shot != 0 && fire) {
-        node = iface.driver()->push(iface.wait_time((row.type >= 2 && row.type <= 4 && (row.flags & flag_pause))
-                                                         ? 0.8
-                                                         : 0.0));
+        node = iface.driver()->push(
+            iface.wait_time((row.type >= 2 && row.type <= 4 && (row.flags & flag_pause)) ? 0.8 : 0.0));
     }
     if (!(row.flags & flag_remove) && (row.flags & flag_disarm) && fire) {
         node = iface.driver()->push(iface.ignite(trap.id, true, false));

@@ -96,6 +96,17 @@ lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::playe
 // The exit's question; the answer leaves the floor (the battle's result, then the controller goes) or stays.
 std::weak_ptr<Interface::query_msgbox_t> ask_exit(main_t& controller, unit::ltrap_t& exit,
                                                   unit::player_unit_t& player, log_context_t& log);
+// What picking up at a unit's cell leaves: the items still lying there, the items taken, and whether an
+// object that is not stood over (a trap or fixture) kept everything in place.
+struct pick_up_result_t {
+    std::vector<std::shared_ptr<unit::litem_t>> left;
+    std::vector<std::shared_ptr<unit::litem_t>> picked;
+    bool blocked = false;
+};
+// Picks up, without sound or log, every item on the unit's cell while the non-player phase runs: nothing on
+// a blocked cell, on a cell without items or on the cell handled last (which the call then becomes); with
+// the fast-forward input held every item stays.
+pick_up_result_t pick_up_at_unit_cell(system_t& battle, unit::unit_t& unit);
 // The kind-13 passives of a unit: each count times its row's factor (single precision) added to `sum`.
 void passive_weighted_sum(double& sum, const unit::unit_t& unit);
 

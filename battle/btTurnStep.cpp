@@ -162,7 +162,7 @@ void main_t::start_player_turn() {
     }
     if (player_phase)
         *player_phase = current_phase(*system);
-    const act::order_list_t start = logic::npc_phase_services().begin_player_turn(*system);
+    const act::order_list_t start = logic::begin_player_turn(*system);
     if (!start.empty() && iface)
         act::play_orders(*iface, start);
     if (!player)

@@ -22,8 +22,7 @@ namespace quillon::battle::logic {
 
 namespace {
 
-npc_phase_services_t g_least;
-npc_phase_services_t* g_services = nullptr;
+npc_phase_hooks_t g_hooks;
 
 // A unit's data row byte test.
 bool row_bit(const unit::unit_t& unit, size_t byte, uint8_t bit) {
@@ -126,7 +125,8 @@ void run_reaction(npc_phase_t& phase, const pending_reaction_t& reaction) {
     auto reactor = reaction.reactor.lock();
     auto target = reaction.target.lock();
     if (reactor && target)
-        npc_phase_services().run_reaction(phase, reaction, *reactor, *target);
+        if (const auto& hook = npc_phase_hooks().run_reaction)
+            hook(phase, reaction, *reactor, *target);
 }
 
 // Carries out the reactions queued meanwhile, the ones they queue included.
@@ -204,17 +204,18 @@ void side_turn_start(npc_phase_t& phase, entry_t entry, bool time_stopped) {
             continue;
         group.push_back(unit);
     }
-    npc_phase_services_t& services = npc_phase_services();
+    const npc_phase_hooks_t& hooks = npc_phase_hooks();
     for (const auto& unit : group) {
-        if (valets)
-            services.valet_turn_start(phase, *unit, !(entry.pass == 0 && entry.round == 0));
-        else
-            services.enemy_turn_start(phase, *unit);
+        if (valets && hooks.valet_turn_start)
+            hooks.valet_turn_start(phase, *unit, !(entry.pass == 0 && entry.round == 0));
+        else if (!valets && hooks.enemy_turn_start)
+            hooks.enemy_turn_start(phase, *unit);
     }
     std::vector<std::shared_ptr<unit::unit_t>> second = std::move(phase.second_list);
     phase.second_list.clear();
-    for (const auto& unit : second)
-        services.tile_effects(phase, *unit, valets ? false : time_stopped);
+    if (hooks.tile_effects)
+        for (const auto& unit : second)
+            hooks.tile_effects(phase, *unit, valets ? false : time_stopped);
 }
 
 // The units of the side that take their turns in this entry.
@@ -269,19 +270,20 @@ void take_turns(npc_phase_t& phase, entry_t entry, const std::vector<std::weak_p
 
 // The player's command, its follow-up and the reaction to it.
 void run_command(npc_phase_t& phase, unit::unit_t& player, const command_t& command) {
-    npc_phase_services_t& services = npc_phase_services();
+    const npc_phase_hooks_t& hooks = npc_phase_hooks();
     phase.battle.reactions.clear();
     phase.act_action.reset();
-    services.begin_command(phase);
+    if (hooks.begin_command)
+        hooks.begin_command(phase);
     phase.current_actor = shared_unit(player);
     const bool ok = command(phase.orders, phase.act_action, phase.flick);
     if (ok) {
         phase.someone_acted = true;
         phase.last_actor = phase.current_actor;
-        if (phase.flick == 1)
-            services.flick_weapon(phase, player);
+        if (phase.flick == 1 && hooks.flick_weapon)
+            hooks.flick_weapon(phase, player);
     }
-    phase.arrival = services.follow_up_command(phase);
+    phase.arrival = hooks.follow_up_command && hooks.follow_up_command(phase);
     if (std::unique_ptr<pending_reaction_t> reaction = take_command_reaction(phase.battle)) {
         auto reactor = reaction->reactor.lock();
         run_reaction(phase, *reaction);
@@ -289,12 +291,14 @@ void run_command(npc_phase_t& phase, unit::unit_t& player, const command_t& comm
             boosted(*reactor) = false;
         phase.reaction_flag = true;
     }
-    services.command_done(phase);
+    if (hooks.command_done)
+        hooks.command_done(phase);
+    phase.held.reset();
 }
 
 } // namespace
 
-act::order_list_t npc_phase_services_t::begin_player_turn(system_t& battle) {
+act::order_list_t least_player_turn_start(system_t& battle) {
     ++action_serial();
     for (const auto& [id, unit] : battle.units)
         if (unit)
@@ -305,12 +309,17 @@ act::order_list_t npc_phase_services_t::begin_player_turn(system_t& battle) {
     return {};
 }
 
-npc_phase_services_t& npc_phase_services() {
-    return g_services ? *g_services : g_least;
+act::order_list_t begin_player_turn(system_t& battle) {
+    const npc_phase_hooks_t& hooks = npc_phase_hooks();
+    return hooks.begin_player_turn ? hooks.begin_player_turn(battle) : least_player_turn_start(battle);
 }
 
-void set_npc_phase_services(npc_phase_services_t* services) {
-    g_services = services;
+npc_phase_hooks_t& npc_phase_hooks() {
+    return g_hooks;
+}
+
+void reset_npc_phase_hooks() {
+    g_hooks = npc_phase_hooks_t();
 }
 
 bool has_pending_request(const system_t& battle) {
@@ -326,8 +335,8 @@ turn_end_guard_t::turn_end_guard_t(system_t& battle, act::order_list_t& orders)
     const size_t room = battle.units.size() * 120 / 100;
     if (orders.capacity() < room)
         orders.reserve(room);
-    if (battle.player())
-        npc_phase_services().clear_command_fields(battle);
+    if (battle.player() && npc_phase_hooks().clear_command_fields)
+        npc_phase_hooks().clear_command_fields(battle);
 }
 
 turn_end_guard_t::~turn_end_guard_t() {
@@ -345,8 +354,8 @@ void turn_end_guard_t::finish() noexcept {
         if (count_turn) {
             ++e[6];
             ++e[1];
-            if (battle->player())
-                npc_phase_services().clear_command_fields(*battle);
+            if (battle->player() && npc_phase_hooks().clear_command_fields)
+                npc_phase_hooks().clear_command_fields(*battle);
         }
         auto end = std::make_shared<act::turnend_t>(count_turn);
         end->unused = count_step ? 1 : 0;
@@ -382,11 +391,14 @@ bool& boosted(unit::unit_t& unit) {
 
 int32_t run_npc_step(npc_phase_t& phase, unit::unit_t& unit, int32_t mode, int32_t pass, bool may_act,
                      bool may_move) {
-    npc_phase_services_t& services = npc_phase_services();
+    const npc_phase_hooks_t& hooks = npc_phase_hooks();
     phase.current_actor = shared_unit(unit);
-    services.before_npc_action(phase, unit);
+    if (hooks.before_npc_action)
+        hooks.before_npc_action(phase, unit);
     const bool valet_flag = phase.reaction_flag && (unit.ally_flags() & 0x02);
-    const int32_t r = services.dispatch_npc_action(phase, unit, mode, pass, may_act, may_move, valet_flag);
+    const int32_t r = hooks.dispatch_npc_action
+                          ? hooks.dispatch_npc_action(phase, unit, mode, pass, may_act, may_move, valet_flag)
+                          : 0;
     if (r != 0) {
         phase.reaction_flag = false;
         if (r > 0) {
@@ -401,7 +413,8 @@ int32_t run_npc_step(npc_phase_t& phase, unit::unit_t& unit, int32_t mode, int32
             ai->attacker_mask = 0;
         phase.acted.insert(unit.id);
     }
-    services.after_npc_action(phase, unit, r);
+    if (hooks.after_npc_action)
+        hooks.after_npc_action(phase, unit, r);
     return r;
 }
 
@@ -457,9 +470,10 @@ bool passes_follow_on(const uint8_t* passive_row, const unit::unit_t& unit, cons
 act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bool skip_npcs, bool resume) {
     system_t& battle = *unit.system;
     npc_phase_t phase(battle, unit);
-    npc_phase_services_t& services = npc_phase_services();
+    const npc_phase_hooks_t& hooks = npc_phase_hooks();
     turn_end_guard_t guard(battle, phase.orders);
-    services.begin(phase);
+    if (hooks.begin)
+        hooks.begin(phase);
 
     if (command && !resume)
         run_command(phase, unit, command);
@@ -479,7 +493,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
     } else {
         schedule.assign(full_schedule.begin(), full_schedule.end());
     }
-    const bool time_stopped = services.time_stopped(phase);
+    const bool time_stopped = hooks.time_stopped && hooks.time_stopped(phase);
 
     size_t i = 0;
     while (i < schedule.size()) {
@@ -515,16 +529,9 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
             ++i;
             continue;
         }
-        if (actors.size() >= 2) {
-            if (entry.round < 2)
-                order_units(actors, [&](const auto& a, const auto& b) {
-                    return services.valet_order_less(phase, a, b);
-                });
-            else
-                order_units(actors, [&](const auto& a, const auto& b) {
-                    return services.enemy_order_less(phase, a, b);
-                });
-        }
+        const auto& less = entry.round < 2 ? hooks.valet_order_less : hooks.enemy_order_less;
+        if (actors.size() >= 2 && less)
+            order_units(actors, [&](const auto& a, const auto& b) { return less(phase, a, b); });
         phase.before = phase.orders.size();
         const size_t acted_before = phase.acted.size();
         battle.reactions.clear();
@@ -539,7 +546,8 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
             ++i;
     }
 
-    services.end_of_phase(phase, !phase.skip_others && !time_stopped);
+    if (hooks.end_of_phase)
+        hooks.end_of_phase(phase, !phase.skip_others && !time_stopped);
     guard.finish();
     return std::move(phase.orders);
 }

@@ -1,5 +1,5 @@
 // The non-player phase that answers one input of the player (the player's command, the reactions, every
-// valet's and enemy's turn in a fixed schedule, the turn end), the turn-end guard, and the services through
+// valet's and enemy's turn in a fixed schedule, the turn end), the turn-end guard, and the hooks through
 // which the phase reaches the decision makers, the engine and the turn boundaries.
 #pragma once
 
@@ -55,7 +55,7 @@ class turn_end_guard_t {
     bool done = false;
 };
 
-// The state of one run of the phase, as the unit steps and the services see it.
+// The state of one run of the phase, as the unit steps and the hooks see it.
 struct npc_phase_t {
     npc_phase_t(system_t& battle, unit::unit_t& reference) : battle(battle), reference(reference) {}
 
@@ -77,7 +77,7 @@ struct npc_phase_t {
     int32_t round = 0; // the round of the schedule entry that runs
     // Units of a follow-up round that get only their floor-tile effects (extra action mode -1).
     std::vector<std::shared_ptr<unit::unit_t>> second_list;
-    // The services' own state for one phase (the unit-cell snapshot, a held meddling record).
+    // The hooks' own state for one phase (the unit-cell snapshot, a held meddling record).
     std::shared_ptr<void> tracker;
     std::shared_ptr<void> held;
 };
@@ -88,75 +88,67 @@ struct npc_turn_result_t {
     bool grew = false;
 };
 
-// What the phase asks of the engine, the decision makers and the turn boundaries. Until they install
-// themselves each answers as if nothing happened: nobody moved, no reaction ran, no unit decided anything.
-class npc_phase_services_t {
-  public:
-    virtual ~npc_phase_services_t() = default;
+// What the phase asks of the engine, the decision makers and the turn boundaries: each part installs the
+// hooks it answers (program-wide, one battle at a time). An empty hook answers as if nothing happened: nobody
+// moved, no reaction ran, no unit decided anything, no turn start or floor update changed a thing.
+struct npc_phase_hooks_t {
+    using unit_ref = unit::unit_t&;
+    using weak_unit = const std::weak_ptr<unit::unit_t>&;
+
     // The player's turn start, run by the input controller before it takes a command; the caller plays the
-    // orders. The least one advances the action serial, resets every unit's turn marks, counts the player's
-    // turn ("turn" element 4) and sets both sides' turn-start bytes.
-    virtual act::order_list_t begin_player_turn(system_t& battle);
+    // orders. Without it the least start runs (see least_player_turn_start).
+    std::function<act::order_list_t(system_t& battle)> begin_player_turn;
     // Clears the player controller's command fields (the current effect row, skill id and flag).
-    virtual void clear_command_fields(system_t& battle) { (void)battle; }
-    // The phase starts: the unit-cell snapshot is taken.
-    virtual void begin(npc_phase_t& phase) { (void)phase; }
-    // The command is about to run: the meddling record of the command is taken (released at `command_done`).
-    virtual void begin_command(npc_phase_t& phase) { (void)phase; }
-    virtual void command_done(npc_phase_t& phase) { phase.held.reset(); }
-    virtual void flick_weapon(npc_phase_t& phase, unit::unit_t& player) { (void)phase, (void)player; }
+    std::function<void(system_t& battle)> clear_command_fields;
+    // The phase starts: the unit-cell snapshot is taken into `phase.tracker`.
+    std::function<void(npc_phase_t& phase)> begin;
+    // Around the command: the command's meddling record is taken into `phase.held` and let go.
+    std::function<void(npc_phase_t& phase)> begin_command;
+    std::function<void(npc_phase_t& phase)> command_done;
+    std::function<void(npc_phase_t& phase, unit_ref player)> flick_weapon;
     // After the command: the moved units are followed up; true when the player changed cell and a floor
     // object under it still has to be handled.
-    virtual bool follow_up_command(npc_phase_t& phase) { return (void)phase, false; }
+    std::function<bool(npc_phase_t& phase)> follow_up_command;
     // Carries one reaction out (aim, request, strike roll unless the reactor is the player, the command).
-    virtual void run_reaction(npc_phase_t& phase, const pending_reaction_t& reaction, unit::unit_t& reactor,
-                              unit::unit_t& target) {
-        (void)phase, (void)reaction, (void)reactor, (void)target;
-    }
+    std::function<void(npc_phase_t& phase, const pending_reaction_t& reaction, unit_ref reactor,
+                       unit_ref target)>
+        run_reaction;
     // Before a non-player unit decides: the pending valet call is carried out (the placed valet may become
     // the current actor) and the unit-cell snapshot is taken.
-    virtual void before_npc_action(npc_phase_t& phase, unit::unit_t& unit) { (void)phase, (void)unit; }
-    // The decision of a non-player unit: positive when it acted through the engine, negative when it moved
-    // or held its place, 0 when nothing happened (the least answer).
-    virtual int32_t dispatch_npc_action(npc_phase_t& phase, unit::unit_t& unit, int32_t mode, int32_t pass,
-                                        bool may_act, bool may_move, bool valet_flag) {
-        return (void)phase, (void)unit, (void)mode, (void)pass, (void)may_act, (void)may_move,
-               (void)valet_flag, 0;
-    }
+    std::function<void(npc_phase_t& phase, unit_ref unit)> before_npc_action;
+    // The decision of a non-player unit: positive when it acted through the engine, negative when it moved or
+    // held its place, 0 when nothing happened.
+    std::function<int32_t(npc_phase_t& phase, unit_ref unit, int32_t mode, int32_t pass, bool may_act,
+                          bool may_move, bool valet_flag)>
+        dispatch_npc_action;
     // After the decision: the moved units are followed up, the player's view refreshed, and `stop` set when
     // the player was pushed onto a trap.
-    virtual void after_npc_action(npc_phase_t& phase, unit::unit_t& unit, int32_t result) {
-        (void)phase, (void)unit, (void)result;
-    }
-    // Turn starts of the side whose round begins.
-    virtual void valet_turn_start(npc_phase_t& phase, unit::unit_t& valet, bool full) {
-        (void)phase, (void)valet, (void)full;
-    }
-    virtual void enemy_turn_start(npc_phase_t& phase, unit::unit_t& enemy) { (void)phase, (void)enemy; }
-    // The floor-tile effects of a unit of the second list (`skipped`: time stands still for it).
-    virtual void tile_effects(npc_phase_t& phase, unit::unit_t& unit, bool skipped) {
-        (void)phase, (void)unit, (void)skipped;
-    }
-    // The order of the units of a round (the least order keeps the unit map's).
-    virtual bool valet_order_less(npc_phase_t& phase, const std::weak_ptr<unit::unit_t>& a,
-                                  const std::weak_ptr<unit::unit_t>& b) {
-        return (void)phase, (void)a, (void)b, false;
-    }
-    virtual bool enemy_order_less(npc_phase_t& phase, const std::weak_ptr<unit::unit_t>& a,
-                                  const std::weak_ptr<unit::unit_t>& b) {
-        return (void)phase, (void)a, (void)b, false;
-    }
+    std::function<void(npc_phase_t& phase, unit_ref unit, int32_t result)> after_npc_action;
+    // Turn starts of the side whose round begins, and the floor-tile effects of a unit of the second list
+    // (`skipped`: time stands still for it).
+    std::function<void(npc_phase_t& phase, unit_ref valet, bool full)> valet_turn_start;
+    std::function<void(npc_phase_t& phase, unit_ref enemy)> enemy_turn_start;
+    std::function<void(npc_phase_t& phase, unit_ref unit, bool skipped)> tile_effects;
+    // The order of the units of a round (without it the unit map's order stands).
+    std::function<bool(npc_phase_t& phase, weak_unit a, weak_unit b)> valet_order_less;
+    std::function<bool(npc_phase_t& phase, weak_unit a, weak_unit b)> enemy_order_less;
     // Whether time stands still on the floor.
-    virtual bool time_stopped(npc_phase_t& phase) { return (void)phase, false; }
+    std::function<bool(npc_phase_t& phase)> time_stopped;
     // The end-of-phase floor updates: the view refresh always, the rest (reinforcements, countdowns,
     // reservations) when `full`.
-    virtual void end_of_phase(npc_phase_t& phase, bool full) { (void)phase, (void)full; }
+    std::function<void(npc_phase_t& phase, bool full)> end_of_phase;
 };
 
-// The installed services, or the least ones.
-npc_phase_services_t& npc_phase_services();
-// Installs services (not owned); null restores the least ones.
-void set_npc_phase_services(npc_phase_services_t* services);
+// The installed hooks.
+npc_phase_hooks_t& npc_phase_hooks();
+// Empties every hook.
+void reset_npc_phase_hooks();
+
+// The player's turn start through its hook, else the least one: the action serial advances, every unit's
+// turn marks are reset, the player's turn is counted ("turn" element 4) and both sides' turn-start bytes are
+// set; no orders.
+act::order_list_t begin_player_turn(system_t& battle);
+act::order_list_t least_player_turn_start(system_t& battle);
 
 // Whether the battle's input controller holds a request of the player's still to be served (false without a
 // controller).

@@ -2,7 +2,10 @@
 // writer of the state dump and the win event's completion callback.
 #include "battle/btCallbacks.h"
 
+#include "battle/act/state_orders.h"
 #include "battle/btSystem.h"
+#include "battle/btText.h"
+#include "data/BattleTextSource.h"
 #include "battle/unit/lower_t.h"
 #include "battle/interface/interface_t.h"
 #include "tests/support/battle/BattleBench.h"
@@ -170,4 +173,33 @@ TEST_F(Callbacks, AFloorItemsFooterGoesOntoTheGivenContainer) {
     // Without a container nothing is made.
     floor_item_footer(nullptr, handle)(*item, item->item);
     EXPECT_EQ(trace.Named("footer").size(), 1u);
+}
+
+TEST_F(Callbacks, IdentificationLogsNameTheItemsInKeyOrder) {
+    files.set(u"btText", testsupport::tagged_from_json(
+                             R"({"2": {"101": "<item> became <item2>.", "97": "It was <item>."}})"));
+    btText::reset();
+    btText::install_text_source();
+    act::order_list_t orders;
+    log_two_names(u"a dull stone", u"a moonstone")(orders);
+    log_each_name({{7, u"a lamp"}, {3, u"a rope"}, {7, u"a second lamp"}})(orders);
+    std::vector<std::u16string> lines;
+    for (const auto& order : orders) {
+        auto* line = dynamic_cast<act::log_t*>(order.get());
+        ASSERT_NE(line, nullptr);
+        lines.push_back(line->text.c_str());
+    }
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u"a dull stone became a moonstone.", u"It was a rope.",
+                                                  u"It was a lamp.", u"It was a second lamp."}));
+
+    // Messages that come out empty add no order.
+    files.set(u"btText", testsupport::tagged_from_json(R"({"2": {}})"));
+    btText::reset();
+    btText::install_text_source();
+    orders.clear();
+    log_two_names(u"a", u"b")(orders);
+    log_each_name({{1, u"c"}})(orders);
+    EXPECT_TRUE(orders.empty());
+    data::set_battle_texts(nullptr);
+    btText::reset();
 }

@@ -279,6 +279,51 @@ TEST_F(PlayerActions, TheAfterActionStepPicksUpTheItemUnderThePlayersNewCell) {
     EXPECT_EQ(data::ivalue_at(40), 0);
 }
 
+TEST_F(PlayerActions, PickingUpAtTheUnitsCellDuringThePhase) {
+    // (what else lies on the cell) -> items picked, whether the cell was blocked.
+    struct case_t {
+        const char* name;
+        int32_t other; // 0: nothing
+        size_t picked;
+        bool blocked;
+    };
+    const case_t cases[] = {
+        {"an item alone", 0, 1, false},
+        {"an item over a trap that is stood over", 16777217, 1, false},
+        {"an item beside a fixture", 16777218, 0, true},
+        {"an item beside an exit", 16777219, 0, true},
+    };
+    auto player = AddPlayer(hero_row, 3, 3);
+    int x = 1;
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        data::item_section(data::item_list_id_t::items).edit() = data::item_list_t{};
+        player->area = {{x, 2}, {x + 1, 3}};
+        auto item = AddItem(587202561, x, 2);
+        if (c.other)
+            AddLower(c.other, x, 2);
+        const pick_up_result_t r = pick_up_at_unit_cell(Battle(), *player);
+        EXPECT_EQ(r.picked.size(), c.picked);
+        EXPECT_EQ(r.blocked, c.blocked);
+        EXPECT_EQ(r.left.size(), 0u);
+        EXPECT_EQ(data::item_section(data::item_list_id_t::items).get().size(), c.picked);
+        EXPECT_EQ(Battle().lowers.any_in_rect(player->area), c.other != 0 || c.picked == 0);
+        EXPECT_EQ(Battle().control.last_cell, c.blocked ? -1 : stratum::cell_index(player->area.low));
+        Battle().control.last_cell = -1;
+        ++x;
+    }
+
+    // The cell handled last keeps its items, and a cell without items is not remembered.
+    data::item_section(data::item_list_id_t::items).edit() = data::item_list_t{};
+    player->area = {{1, 1}, {2, 2}};
+    AddItem(587202561, 1, 1);
+    Battle().control.last_cell = stratum::cell_index(player->area.low);
+    EXPECT_TRUE(pick_up_at_unit_cell(Battle(), *player).picked.empty());
+    player->area = {{5, 1}, {6, 2}};
+    EXPECT_TRUE(pick_up_at_unit_cell(Battle(), *player).picked.empty());
+    EXPECT_EQ(Battle().control.last_cell, stratum::cell_index({1, 1}));
+}
+
 TEST_F(PlayerActions, AnExitsYesGivesTheBattleItsResultAndTheControllerGoes) {
     auto player = AddPlayer(hero_row, 3, 3);
     auto exit = AddTrap(16777219, 3, 3);

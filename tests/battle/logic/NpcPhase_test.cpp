@@ -53,39 +53,42 @@ template <class Base> class Held : public Base {
 using valet_t = Held<unit::valet_unit_t>;
 using enemy_t = Held<unit::enemy_unit_t>;
 
-// Services that answer each unit's decisions from a script and record what the phase asked.
-class ScriptedServices : public npc_phase_services_t {
+// Hooks that answer each unit's decisions from a script and record what the phase asked.
+class ScriptedServices {
   public:
-    int32_t dispatch_npc_action(npc_phase_t& phase, unit::unit_t& u, int32_t mode, int32_t pass, bool,
-                                bool may_move, bool) override {
-        calls.push_back("decide " + std::to_string(u.id) + " m" + std::to_string(mode) + " p" +
-                        std::to_string(pass) + (may_move ? "" : " still"));
-        if (on_decide)
-            on_decide(phase, u);
-        int32_t r = 0;
-        if (auto it = answers.find(u.id); it != answers.end() && !it->second.empty()) {
-            r = it->second.front();
-            it->second.pop_front();
-        }
-        if (r > 0)
-            phase.orders.push_back(std::make_shared<act::still_t>(u.id));
-        return r;
+    void Install() {
+        npc_phase_hooks_t& h = npc_phase_hooks();
+        h.dispatch_npc_action = [this](npc_phase_t& phase, unit::unit_t& u, int32_t mode, int32_t pass, bool,
+                                       bool may_move, bool) {
+            calls.push_back("decide " + std::to_string(u.id) + " m" + std::to_string(mode) + " p" +
+                            std::to_string(pass) + (may_move ? "" : " still"));
+            if (on_decide)
+                on_decide(phase, u);
+            int32_t r = 0;
+            if (auto it = answers.find(u.id); it != answers.end() && !it->second.empty()) {
+                r = it->second.front();
+                it->second.pop_front();
+            }
+            if (r > 0)
+                phase.orders.push_back(std::make_shared<act::still_t>(u.id));
+            return r;
+        };
+        h.valet_turn_start = [this](npc_phase_t&, unit::unit_t& u, bool full) {
+            calls.push_back("start " + std::to_string(u.id) + (full ? "" : " effects"));
+        };
+        h.enemy_turn_start = [this](npc_phase_t&, unit::unit_t& u) {
+            calls.push_back("start " + std::to_string(u.id));
+        };
+        h.tile_effects = [this](npc_phase_t&, unit::unit_t& u, bool) {
+            calls.push_back("tiles " + std::to_string(u.id));
+        };
+        h.follow_up_command = [this](npc_phase_t&) { return arrival; };
+        h.run_reaction = [this](npc_phase_t&, const pending_reaction_t& r, unit::unit_t& reactor,
+                                unit::unit_t&) {
+            calls.push_back("react " + std::to_string(reactor.id) + " " + std::to_string(r.text));
+        };
+        h.end_of_phase = [this](npc_phase_t&, bool full) { calls.push_back(full ? "end full" : "end view"); };
     }
-    void valet_turn_start(npc_phase_t&, unit::unit_t& u, bool full) override {
-        calls.push_back("start " + std::to_string(u.id) + (full ? "" : " effects"));
-    }
-    void enemy_turn_start(npc_phase_t&, unit::unit_t& u) override {
-        calls.push_back("start " + std::to_string(u.id));
-    }
-    void tile_effects(npc_phase_t&, unit::unit_t& u, bool) override {
-        calls.push_back("tiles " + std::to_string(u.id));
-    }
-    bool follow_up_command(npc_phase_t&) override { return arrival; }
-    void run_reaction(npc_phase_t&, const pending_reaction_t& r, unit::unit_t& reactor,
-                      unit::unit_t&) override {
-        calls.push_back("react " + std::to_string(reactor.id) + " " + std::to_string(r.text));
-    }
-    void end_of_phase(npc_phase_t&, bool full) override { calls.push_back(full ? "end full" : "end view"); }
 
     std::map<int32_t, std::deque<int32_t>> answers;
     std::function<void(npc_phase_t&, unit::unit_t&)> on_decide;
@@ -113,11 +116,11 @@ class NpcPhase : public battletest::BattleBench {
         data::reset_last_result();
         battle::battle_globals().reset();
         Battle().turn = {};
-        set_npc_phase_services(&services);
+        services.Install();
         player = AddPlayer(hero, 1, 1);
     }
     void TearDown() override {
-        set_npc_phase_services(nullptr);
+        reset_npc_phase_hooks();
         set_command_maker(nullptr);
         data::reset_last_result();
         BattleBench::TearDown();
