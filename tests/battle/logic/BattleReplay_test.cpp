@@ -1,0 +1,118 @@
+// Whole battles replayed from recorded inputs on the headless simulation: each replay's trace of every turn
+// against its golden file, from two seeds; the same replay twice in one process; the recorded input's
+// errors.
+#include "battle/btEngineLink.h"
+#include "battle/btSystem.h"
+#include "tests/battle/stratum/FloorFixtures.h"
+#include "tests/support/battle/BattleSimulation.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quillon;
+using battletest::battle_definition_t;
+using battletest::recorded_input_t;
+
+constexpr int32_t hero = 0x20000001, rat = 0x20001001, valet_row = 0x20000002;
+
+battle_definition_t ShortFight(std::array<uint32_t, 4> seed) {
+    battle_definition_t d;
+    d.floor = {"#######", "#11111#", "#11111#", "#######"};
+    d.units = {{'p', hero, 1, 1, 2}, {'e', rat, 3, 1, 6}};
+    d.seed = seed;
+    return d;
+}
+
+battle_definition_t PartyWalk(std::array<uint32_t, 4> seed) {
+    battle_definition_t d;
+    d.floor = {"##########", "#11111111#", "#11111111#", "#11111111#", "##########"};
+    d.units = {{'p', hero, 3, 2, 2}, {'v', valet_row, 2, 2, 2}, {'v', valet_row, 2, 3, 2},
+               {'e', rat, 7, 1, 6},  {'e', rat, 8, 3, 6},       {'e', rat, 5, 1, 4}};
+    d.seed = seed;
+    return d;
+}
+
+class BattleReplay : public battletest::BattleSimulation {
+  protected:
+    void SetUp() override {
+        BattleSimulation::SetUp();
+        SetTable(u"btUnit", "unit", R"([
+            {"id": 536870913, "type": 1, "placement": 1, "stats": [40, 6, 3, 1]},
+            {"id": 536870914, "type": 1, "placement": 1, "stats": [30, 4, 2, 1]},
+            {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 3, 1, 1]}])");
+        SetTable(u"btSkill", "skill", R"([
+            {"id": 570425345, "kind": 2, "parameters": [1, 0, 0],
+             "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"}])");
+        SetTable(u"btMaster", "master",
+                 R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100}])");
+        battle::set_engine_link(nullptr);
+    }
+    std::vector<recorded_input_t> Inputs(const std::string& name) {
+        return battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/" + name));
+    }
+};
+
+TEST_F(BattleReplay, AShortFightAgainstOneEnemy) {
+    for (const auto& [seed, golden] :
+         {std::pair{std::array<uint32_t, 4>{1, 2, 3, 4}, "replay_short_fight_a.txt"},
+          std::pair{std::array<uint32_t, 4>{0x9E3779B9u, 7, 0xDEADBEEFu, 11}, "replay_short_fight_b.txt"}}) {
+        SCOPED_TRACE(golden);
+        TearDown();
+        SetUp();
+        Build(ShortFight(seed));
+        floortest::ExpectGoldenText(golden, Replay(Inputs("short_fight.txt")));
+    }
+}
+
+TEST_F(BattleReplay, APartyWalkWithValetsAndEnemies) {
+    for (const auto& [seed, golden] :
+         {std::pair{std::array<uint32_t, 4>{5, 6, 7, 8}, "replay_party_walk_a.txt"},
+          std::pair{std::array<uint32_t, 4>{0x12345678u, 0x9ABCDEFu, 3, 0x55AA55AAu},
+                    "replay_party_walk_b.txt"}}) {
+        SCOPED_TRACE(golden);
+        TearDown();
+        SetUp();
+        Build(PartyWalk(seed));
+        floortest::ExpectGoldenText(golden, Replay(Inputs("party_walk.txt")));
+    }
+}
+
+TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {
+    Build(PartyWalk({5, 6, 7, 8}));
+    const std::string first = Replay(Inputs("party_walk.txt"));
+    TearDown();
+    SetUp();
+    Build(PartyWalk({5, 6, 7, 8}));
+    EXPECT_EQ(Replay(Inputs("party_walk.txt")), first);
+}
+
+TEST_F(BattleReplay, ABrokenRecordedInputNamesItsLine) {
+    struct case_t {
+        const char* text;
+        const char* says;
+    };
+    for (const case_t& c : {case_t{"0.5 move 2\n1.0 jump\n", "line 2: unknown command 'jump'"},
+                            case_t{"# note\n\n0.5 move\n", "line 3: 1 number(s) expected after 'move'"},
+                            case_t{"0.5 skill 7\n", "line 1: 2 number(s) expected after 'skill'"},
+                            case_t{"wait\n", "line 1: no time and command"},
+                            case_t{"0.5 attack x\n", "line 1: 0 number(s) expected after 'attack'"}}) {
+        SCOPED_TRACE(c.text);
+        try {
+            battletest::parse_recorded_input(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    const std::vector<recorded_input_t> ok = battletest::parse_recorded_input("0.25 skill 570425345 3\n");
+    ASSERT_EQ(ok.size(), 1u);
+    EXPECT_EQ(ok[0].time, 0.25);
+    EXPECT_EQ(ok[0].args, (std::vector<int32_t>{570425345, 3}));
+}
+
+} // namespace
