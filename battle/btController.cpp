@@ -3,7 +3,10 @@
 #include "battle/btGlobals.h"
 #include "battle/btMain.h"
 #include "battle/btOpening.h"
+#include "battle/btRuns.h"
 #include "battle/btSystem.h"
+#include "battle/logic/moved_tracker.h"
+#include "battle/unit/lower_t.h"
 #include "script/LuaScript.h"
 #include "script/SystemFlags.h"
 #include "scene/pre_shared.h"
@@ -49,6 +52,17 @@ void install_controller_hooks() {
     };
     set_controller_hooks(std::move(hooks));
     set_setup_finisher(&finish_battle_setup);
+    // What lies at the player's new cell is picked up while the non-player phase runs.
+    logic::set_floor_pickup_service([](unit::unit_t& unit) {
+        logic::floor_pickup_t out;
+        if (!unit.system)
+            return out;
+        pick_up_result_t r = pick_up_at_unit_cell(*unit.system, unit);
+        out.picked.assign(r.picked.begin(), r.picked.end());
+        out.left.assign(r.left.begin(), r.left.end());
+        out.flag = r.blocked;
+        return out;
+    });
 }
 
 } // namespace quillon::battle

@@ -7,9 +7,11 @@
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
+#include "battle/logic/moved_tracker.h"
 #include "battle/logic/pending_reaction.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/npc_unit_t.h"
+#include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"
 #include "qlib/log.h"
@@ -268,6 +270,28 @@ void take_turns(npc_phase_t& phase, entry_t entry, const std::vector<std::weak_p
     }
 }
 
+// The units moved by the command: followed up, and when the player itself changed cell what lies there is
+// picked up; a floor object still to be handled makes the turn an arrival.
+void follow_up_command(npc_phase_t& phase) {
+    if (!phase.tracker)
+        return;
+    const moved_units_t moved = collect_moved_units(*phase.tracker);
+    if (moved.cells.empty())
+        return;
+    const npc_phase_hooks_t& hooks = npc_phase_hooks();
+    int32_t f = 0;
+    if (hooks.follow_up_moved_units) {
+        f = hooks.follow_up_moved_units(phase, moved, true);
+    } else {
+        for (const auto& [unit, cell] : moved.cells)
+            if (unit && (unit->ally_flags() & 0x01))
+                f = 1;
+    }
+    if (f == 1)
+        if (auto player = phase.battle.player())
+            phase.arrival = pick_up_floor_items(phase.orders, *player);
+}
+
 // The player's command, its follow-up and the reaction to it.
 void run_command(npc_phase_t& phase, unit::unit_t& player, const command_t& command) {
     const npc_phase_hooks_t& hooks = npc_phase_hooks();
@@ -283,7 +307,7 @@ void run_command(npc_phase_t& phase, unit::unit_t& player, const command_t& comm
         if (phase.flick == 1 && hooks.flick_weapon)
             hooks.flick_weapon(phase, player);
     }
-    phase.arrival = hooks.follow_up_command && hooks.follow_up_command(phase);
+    follow_up_command(phase);
     if (std::unique_ptr<pending_reaction_t> reaction = take_command_reaction(phase.battle)) {
         auto reactor = reaction->reactor.lock();
         run_reaction(phase, *reaction);
@@ -472,8 +496,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
     npc_phase_t phase(battle, unit);
     const npc_phase_hooks_t& hooks = npc_phase_hooks();
     turn_end_guard_t guard(battle, phase.orders);
-    if (hooks.begin)
-        hooks.begin(phase);
+    phase.tracker = std::make_shared<unit_cell_tracker_t>(battle);
 
     if (command && !resume)
         run_command(phase, unit, command);

@@ -24,6 +24,8 @@ class unit_t;
 namespace quillon::battle::logic {
 
 struct pending_reaction_t;
+class unit_cell_tracker_t;
+struct moved_units_t;
 
 // Written by a command: 1 asks for the weapon flick.
 using FLICK_WEAPON = int32_t;
@@ -77,8 +79,9 @@ struct npc_phase_t {
     int32_t round = 0; // the round of the schedule entry that runs
     // Units of a follow-up round that get only their floor-tile effects (extra action mode -1).
     std::vector<std::shared_ptr<unit::unit_t>> second_list;
-    // The hooks' own state for one phase (the unit-cell snapshot, a held meddling record).
-    std::shared_ptr<void> tracker;
+    // The cells of the units when the phase began (taken again before every non-player step).
+    std::shared_ptr<unit_cell_tracker_t> tracker;
+    // The hooks' own state for one phase (a held meddling record).
     std::shared_ptr<void> held;
 };
 
@@ -100,15 +103,15 @@ struct npc_phase_hooks_t {
     std::function<act::order_list_t(system_t& battle)> begin_player_turn;
     // Clears the player controller's command fields (the current effect row, skill id and flag).
     std::function<void(system_t& battle)> clear_command_fields;
-    // The phase starts: the unit-cell snapshot is taken into `phase.tracker`.
-    std::function<void(npc_phase_t& phase)> begin;
     // Around the command: the command's meddling record is taken into `phase.held` and let go.
     std::function<void(npc_phase_t& phase)> begin_command;
     std::function<void(npc_phase_t& phase)> command_done;
     std::function<void(npc_phase_t& phase, unit_ref player)> flick_weapon;
-    // After the command: the moved units are followed up; true when the player changed cell and a floor
-    // object under it still has to be handled.
-    std::function<bool(npc_phase_t& phase)> follow_up_command;
+    // The units that changed cell are followed up (`in_command`: after the player's command): 1 when the
+    // player itself changed cell, -1 when the player's view must be refreshed, else 0. Without it: 1 when
+    // the player is among them, else 0.
+    std::function<int32_t(npc_phase_t& phase, const moved_units_t& moved, bool in_command)>
+        follow_up_moved_units;
     // Carries one reaction out (aim, request, strike roll unless the reactor is the player, the command).
     std::function<void(npc_phase_t& phase, const pending_reaction_t& reaction, unit_ref reactor,
                        unit_ref target)>

@@ -8,6 +8,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/pending_reaction.h"
 #include "battle/logic/player_commands.h"
@@ -82,7 +83,12 @@ class ScriptedServices {
         h.tile_effects = [this](npc_phase_t&, unit::unit_t& u, bool) {
             calls.push_back("tiles " + std::to_string(u.id));
         };
-        h.follow_up_command = [this](npc_phase_t&) { return arrival; };
+        set_floor_pickup_service([this](unit::unit_t& u) {
+            calls.push_back("pick up " + std::to_string(u.id));
+            floor_pickup_t r;
+            r.flag = arrival;
+            return r;
+        });
         h.run_reaction = [this](npc_phase_t&, const pending_reaction_t& r, unit::unit_t& reactor,
                                 unit::unit_t&) {
             calls.push_back("react " + std::to_string(reactor.id) + " " + std::to_string(r.text));
@@ -121,6 +127,7 @@ class NpcPhase : public battletest::BattleBench {
     }
     void TearDown() override {
         reset_npc_phase_hooks();
+        set_floor_pickup_service(nullptr);
         set_command_maker(nullptr);
         data::reset_last_result();
         BattleBench::TearDown();
@@ -206,9 +213,21 @@ TEST_F(NpcPhase, AnArrivalRunsOnlyTheReducedScheduleAndLeavesTheTurnOpen) {
     auto valet = Valet(2, 1);
     auto enemy = Enemy(5, 2);
     services.arrival = true;
+    // A command that leaves the player in place asks for no pick-up.
     act::order_list_t orders = run_npc_phase(*player, Stand(), false, false);
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"start " + Id(valet) + " effects",
-                                                        "decide " + Id(valet) + " m0 p0", "end view"}));
+    EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "pick up " + Id(player)), 0);
+    EXPECT_EQ(TurnEnd(orders), (std::pair<int, int>{1, 1}));
+
+    services.calls.clear();
+    command_t step = [this](act::order_list_t&, std::shared_ptr<act::action_t>&, FLICK_WEAPON&) {
+        player->area = {{1, 2}, {2, 3}};
+        return false;
+    };
+    Battle().turn.element[2] = Battle().turn.element[3] = 1;
+    orders = run_npc_phase(*player, step, false, false);
+    EXPECT_EQ(services.calls,
+              (std::vector<std::string>{"pick up " + Id(player), "start " + Id(valet) + " effects",
+                                        "decide " + Id(valet) + " m0 p0", "end view"}));
     EXPECT_EQ(TurnEnd(orders), (std::pair<int, int>{1, 0}));
     (void)enemy;
 }
