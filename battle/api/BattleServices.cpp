@@ -13,6 +13,7 @@
 #include "battle/btText.h"
 #include "battle/interface/hud/manual_draw_t.h"
 #include "battle/logic/defeat_services.h"
+#include "battle/logic/exec_commands.h"
 #include "data/GameState.h"
 #include "script/LuaScript.h"
 #include "script/scenario/SceneDraw.h"
@@ -72,6 +73,8 @@ void install_battle_services() {
         return battle.config_amount(id);
     };
     set_battle_opening(&open_battle);
+    // The player's commands run through the execution engine.
+    logic::install_exec_engine();
     // The global guide pages: drawn over the scenario screen, hidden and then forgotten by the game reset.
     scenario::drawManualOverlays = &Interface::manual_draw_t::draw_global_pages;
     data::set_reset_hook(data::reset_hook_t::reset_manual_draw_timing, &Interface::manual_draw_t::reset_all);

@@ -14,7 +14,8 @@ struct item_t;
 namespace quillon::battle {
 namespace unit {
 class object_t;
-}
+class unit_t;
+} // namespace unit
 
 namespace logic {
 
@@ -71,6 +72,12 @@ class exec_request_t {
     int32_t engine_d = 0;
     std::function<void()> callback;
     int32_t announce_text = 0; // 0 the record's default, -1 none, else a battle text id
+    // The unit the use is aimed at, when the caller names one: the engine prefers the choice that covers it.
+    std::weak_ptr<unit::unit_t> aimed_unit;
+    int32_t act_word = 0;       // copied into the act action
+    bool source_hits = false;   // a use started by a source still hits its victims
+    bool counter_skill = false; // a hit may start a counter skill
+    uint8_t command_run = 0;    // 1 once a command run carries the request
 
   private:
     exec_request_t() = default;

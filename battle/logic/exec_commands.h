@@ -1,0 +1,68 @@
+// The player's command closures and the command runs: the per-command state reset before a command, the
+// plain and the chained use of a request (a chained use runs twice), the direct runs the non-player phase and
+// the controller use, and the weapon flick that follows a use.
+#pragma once
+
+#include "battle/logic/exec_engine.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillon::battle {
+class system_t;
+namespace unit {
+class object_t;
+}
+} // namespace quillon::battle
+
+namespace quillon::battle::logic {
+
+using command_orders_t = std::vector<std::shared_ptr<act::order_t>>;
+// A command closure: (the turn's orders, the use's act-action slot, the weapon-flick result) → whether the
+// action was carried out.
+using command_closure_t =
+    std::function<bool(command_orders_t&, std::shared_ptr<act::action_t>&, FLICK_WEAPON&)>;
+
+// Before each player command: the per-command counters of the "dung2" record go up by one, its flag is
+// cleared and its per-command map emptied.
+void reset_command_state(system_t* battle);
+
+// The closure of a request: empty (answers false) when the request names no record, chained when bit 7 of
+// byte 82 of the deciding record (the second when there is one) is set, else plain. The unit and the request
+// must outlive the closure.
+command_closure_t make_command_closure(unit::unit_t& unit, exec_request_t& request);
+
+// One command of a unit: 1 when the action was carried out, 0 when not, -1 when the unit stands on another
+// cell afterwards.
+int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_request_t& request,
+                         const strike_roll_t* strike_roll, std::shared_ptr<void>* move_record,
+                         bool random_direction);
+// The same after the per-command state reset, without a strike roll.
+int32_t start_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_request_t& request,
+                           std::shared_ptr<void>* move_record, bool random_direction);
+// A request for a record (with two extra words and a flag byte) run as a fresh command.
+int32_t run_record_command(command_orders_t& orders, unit::unit_t& unit, const uint8_t* record,
+                           int32_t word_a, int32_t word_b, uint8_t flag);
+
+// What the battle's game-state view prepares for the use of the weapon at an index of the item list: the
+// unit that uses it and its two records; none when the use cannot be prepared.
+struct weapon_use_t {
+    std::shared_ptr<unit::object_t> holder;
+    unit::unit_t* unit = nullptr;
+    const uint8_t* record = nullptr;
+    const uint8_t* item_record = nullptr;
+};
+using weapon_preparer_t = std::function<std::optional<weapon_use_t>(unit::unit_t& unit)>;
+// Installs the view's preparation (empty: every preparation fails).
+void set_weapon_preparer(weapon_preparer_t preparer);
+// Installs the engine's command maker for the player's command entries.
+void install_exec_engine();
+
+// The weapon-flick follow-up: the unit turns round, uses its weapon, and turns back (also when the use
+// throws); true when the weapon was used.
+bool flick_weapon(command_orders_t& orders, unit::unit_t& unit);
+
+} // namespace quillon::battle::logic

@@ -1,0 +1,67 @@
+// The execution engine: one use of a skill, an item or a normal attack by one battle unit, from its
+// announcement through its targets, its effect actions and their outcome per victim to the act action it
+// appends; and the action's random state.
+#pragma once
+
+#include "battle/logic/engine_helpers.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quillon::battle {
+namespace act {
+class action_t;
+class order_t;
+class subject_t;
+class unit_t;
+} // namespace act
+namespace unit {
+class unit_t;
+class warping_t;
+} // namespace unit
+
+namespace logic {
+
+class exec_request_t;
+
+// The weapon-flick result a run leaves: 1 asks for the flick follow-up.
+using FLICK_WEAPON = int32_t;
+
+// The run flags every engine run reads.
+enum run_flag_t : uint8_t { run_first = 0x01, run_last = 0x02, run_chained = 0x04 };
+
+// The random state of one action: the skill id it was made for and one 64-bit state.
+struct action_random_t {
+    uint32_t skill_id = 0;
+    uint64_t state = 0;
+};
+// The published default seed of the 64-bit generator.
+constexpr uint64_t default_action_seed = 88172645463325252ull;
+// State 0 for skill 0; for 0x220000F6 and 0x220000F7 one 64-bit draw from the actor's controller's action
+// generator (made on first use from the actor's seed advanced by 4 steps); else the default seed.
+action_random_t make_action_random(int32_t skill_id, unit::unit_t& actor);
+
+// The bridge's dead-or-alive callback as the engine calls it: (action, the unit's act record, its dead-or-
+// alive value, its reason, the unit that beat it or none, the unit, the forced flag, a shared unit); true
+// when the unit is dead. Until one is installed the bridge's own answers.
+using doa_callback_t = std::function<bool(act::action_t&, act::unit_t&, int32_t&, int32_t&, unit::unit_t*,
+                                          unit::unit_t&, bool, const std::shared_ptr<unit::unit_t>&)>;
+void set_doa_callback(doa_callback_t callback);
+
+using subjects_callback_t = std::function<void(const std::vector<act::subject_t>&)>;
+
+// One run of a use (the arguments in the order every caller passes them). Answers 0 when it did nothing
+// (nobody reached and not forced: no act action is appended), 2 when an effect asked for a step, else 1.
+// `act_action` receives the act action made even when the run answers 0.
+int32_t execute_action(std::vector<std::shared_ptr<act::order_t>>& orders,
+                       std::shared_ptr<act::action_t>& act_action, unit::unit_t& actor, bool random_direction,
+                       exec_request_t& request, const strike_roll_t* strike_roll, int32_t forced,
+                       int32_t snapshot_mark, FLICK_WEAPON* flick, uint8_t* run_flags,
+                       std::shared_ptr<void>* move_record_out, std::shared_ptr<unit::unit_t>* direct_target,
+                       std::shared_ptr<unit::warping_t>* warp, int32_t required_mode, int32_t any_of_mode,
+                       subjects_callback_t on_subjects);
+
+} // namespace logic
+} // namespace quillon::battle

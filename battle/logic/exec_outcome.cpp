@@ -1,0 +1,290 @@
+// The execution engine's outcome: the victims' snapshots and the effect actions, the hit test and the
+// computation per victim with the victim's facing and its dead-or-alive step, the hooks after the
+// computation, the actor's own fate, and the closing of the run with its costs and the hand-over of the act
+// action.
+#include "battle/act/action_t.h"
+#include "battle/act/anchored_suborders.h"
+#include "battle/btSystem.h"
+#include "battle/btText.h"
+#include "battle/logic/actions/action_factory.h"
+#include "battle/logic/effect_action.h"
+#include "battle/logic/exec_run.h"
+#include "battle/logic/logic_helpers.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/unit_t.h"
+
+#include <algorithm>
+
+namespace quillon::battle::logic {
+
+namespace {
+
+uint8_t row_byte(const uint8_t* row, size_t at) {
+    return row ? row[at] : 0;
+}
+
+int32_t row_int(const uint8_t* row, size_t at) {
+    return row ? fld_detail::le_i32(row + at) : 0;
+}
+
+float squared_distance(stratum::float_point a, stratum::float_point b) {
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
+
+// One side has no player-side flags and the other has some.
+bool sides_differ(const unit::unit_t& a, const unit::unit_t& b) {
+    return (a.ally_flags() == 0) != (b.ally_flags() == 0);
+}
+
+} // namespace
+
+exec_run_t::~exec_run_t() = default;
+
+bool exec_run_t::is_protected(unit::unit_t& u) {
+    if (actor_on_sanctuary)
+        return u.area.low == actor.area.low && u.area.high == actor.area.high;
+    return u.system && stands_on_trap_5(u.system->lowers, u.area);
+}
+
+act::subject_t* exec_run_t::subject_of(int32_t unit_id) {
+    for (act::subject_t& s : action->subjects)
+        if (s.id == unit_id)
+            return &s;
+    return nullptr;
+}
+
+void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
+    // The reached units nearest first (equal distances by unit id), or farthest first when the use says so.
+    const stratum::float_point from = stratum::cell_center(stratum::cell_rect(actor.area.low));
+    std::stable_sort(reached.begin(), reached.end(), [&](const auto& a, const auto& b) {
+        const float da = squared_distance(stratum::cell_center(stratum::cell_rect(a->area.low)), from);
+        const float db = squared_distance(stratum::cell_center(stratum::cell_rect(b->area.low)), from);
+        return da != db ? da < db : a->id < b->id;
+    });
+    if (row_byte(use_row, 83) & 0x10)
+        std::reverse(reached.begin(), reached.end());
+    for (const std::shared_ptr<unit::unit_t>& u : reached)
+        victims.push_back(std::make_unique<fighter_t>(u));
+    progress = 1;
+    actor_fighter = std::make_unique<fighter_t>(self);
+
+    // The effect actions, one per row the factory knows.
+    const uint8_t* throw_skill = row_int(skill_row, 28) == 1 ? skill_row : nullptr;
+    for (const uint8_t* row : rows) {
+        std::unique_ptr<action_t> made =
+            make_action(action.get(), actor_fighter.get(), &pending, &request, row, throw_skill);
+        if (made)
+            actions.push_back(std::move(made));
+    }
+    // An attack that hits valets first puts them at the front.
+    for (const std::unique_ptr<action_t>& a : actions)
+        if (a->kind() == 2 && (row_byte(a->effect, 33) & 0x10)) {
+            std::stable_partition(victims.begin(), victims.end(), [](const auto& v) {
+                return v->unit_ptr && (v->unit_ptr->ally_flags() & 0x02);
+            });
+            break;
+        }
+    for (const std::unique_ptr<fighter_t>& v : victims)
+        victim_view.push_back(v.get());
+
+    // The hooks before the computation.
+    action->count = 0;
+    for (const std::unique_ptr<action_t>& a : actions)
+        if (auto* hook = dynamic_cast<has_global_before_compute_t*>(a.get())) {
+            if (!hook->affects_outcome()) {
+                hook->before_compute(victim_view);
+            } else {
+                action->count = std::max(action->count, 1);
+                if (hook->before_compute(victim_view))
+                    action->count = 2;
+            }
+        }
+
+    // Room for the subjects the computation appends, so the victims' own stay where they are.
+    action->subjects.reserve(3 * victims.size() + 10);
+    for (size_t i = 0; i < victims.size(); ++i)
+        compute_victim(i);
+
+    // The hooks after the computation; then every victim's fate again.
+    for (const std::unique_ptr<action_t>& a : actions)
+        if (auto* hook = dynamic_cast<has_global_after_compute_t*>(a.get())) {
+            hook->after_compute(victim_view, progress);
+            for (fighter_t* v : victim_view)
+                if (v->unit_ptr)
+                    if (act::subject_t* s = subject_of(v->unit_ptr->id))
+                        dead_or_alive(*s, &actor, *v->unit_ptr, 0, nullptr);
+        }
+
+    // The actor's own fate, then the request's callback.
+    if (action->user.fate != 0)
+        dead_or_alive(action->user, fell_to.get(), actor, 0, nullptr);
+    if (request.callback)
+        request.callback();
+}
+
+int32_t exec_run_t::hit_test(fighter_t& victim, act::subject_t& subject) {
+    unit::unit_t& u = *victim.unit_ptr;
+    if (request.source.lock() && !request.source_hits) {
+        subject.mark_a = true;
+        return 1;
+    }
+    if (is_protected(u))
+        return 1;
+    auto condition_ids = [&](int32_t mode, int32_t kind) {
+        std::vector<int32_t> ids;
+        for (const uint8_t* row : passives_of_kind(actor, mode, kind))
+            ids.push_back(fld_detail::le_i32(row + 8));
+        return ids;
+    };
+    if (some_condition_missing(condition_ids(required_mode, 116), victim) ||
+        no_condition_present(condition_ids(any_of_mode, 130), victim))
+        return 1;
+    progress = 2;
+    int32_t hit = 0;
+    bool decided = false;
+    for (const std::unique_ptr<action_t>& a : actions) {
+        if (!mask_admits_fighter(victim, a->effect))
+            continue;
+        if (!decided && hit == 0)
+            hit = 2;
+        if (row_byte(a->effect, 85) & 0x10) {
+            if (!decided)
+                hit = 0;
+            decided = true;
+            auto* test = dynamic_cast<has_is_hit_t*>(a.get());
+            if (!test || test->is_hit(victim)) {
+                hit = 2;
+                break;
+            }
+        }
+    }
+    if (action->count == 0 && hit >= 2)
+        action->count = 2;
+    return hit;
+}
+
+void exec_run_t::compute_victim(size_t index) {
+    fighter_t& victim = *victims[index];
+    if (!victim.unit_ptr)
+        return;
+    unit::unit_t& u = *victim.unit_ptr;
+    const int32_t id = u.id;
+    if (!subject_of(id)) {
+        act::subject_t subject;
+        fill_pre_unit(subject, u);
+        action->subjects.push_back(std::move(subject));
+    }
+    const stratum::grid_rect start = u.area;
+    subject_of(id)->count_a = hit_test(victim, *subject_of(id));
+
+    // The computation: each action whose row admits the victim; one that took place turns a victim of the
+    // other side to face the actor.
+    if (subject_of(id)->count_a >= 2)
+        for (const std::unique_ptr<action_t>& a : actions) {
+            if (!mask_admits_fighter(victim, a->effect))
+                continue;
+            const bool applied = a->compute(*subject_of(id), victim, victim_view);
+            act::subject_t& s = *subject_of(id);
+            if (applied && s.facing == -1 && &u != &actor && sides_differ(u, actor) &&
+                !(row_byte(use_row, 82) & 0x80)) {
+                const int32_t d = direction_to_target(u, actor);
+                if (d >= 0) {
+                    u.dir = d;
+                    s.facing = d;
+                }
+            }
+        }
+    act::subject_t& s = *subject_of(id);
+    if (s.count_a >= 3)
+        action->count = 3;
+    s.area = start;
+    s.area_now = u.area;
+
+    // The not-hit line of a throw.
+    if ((row_byte(use_row, 82) & 0x02) && s.count_a < 2 && row_int(skill_row, 28) == 1) {
+        btText::message_t text = btText::expand(0xba);
+        put_unit_self(text, u);
+        btText::coloured_text_id_name(text, row_int(use_row, 0));
+        if (!text.text.empty())
+            action->suborders.push_back(std::make_unique<act::show_log_t<4>>(
+                action->action_serial,
+                basic_string_t<char16_t>(text.text.c_str(), int32_t(text.text.size()))));
+    }
+    if (action->user.fate != 0 && !fell_to)
+        fell_to = victim.unit;
+    dead_or_alive(*subject_of(id), &actor, u, 0, nullptr);
+}
+
+void exec_run_t::take_costs() {
+    const uint8_t flags = *run_flags;
+    if (action->count < 2 && (row_byte(use_row, 86) & 0x40))
+        return;
+    if ((flags & run_first) && (flags & run_chained))
+        return;
+    const std::shared_ptr<unit::player_unit_t> player = battle ? battle->player() : nullptr;
+    if (!player)
+        return;
+    const int8_t cost_a = int8_t(row_byte(skill_row, 4));
+    const int8_t cost_b = int8_t(row_byte(skill_row, 5));
+    auto consumed = std::make_unique<act::show_consumed_t>();
+    consumed->unit = player->id;
+    bool any = false;
+    if (is_valet_actor) {
+        if (!player->has_passive(68)) {
+            const int32_t tp = player->tp();
+            const int32_t cost = count_rule(cost_b, tp);
+            if (cost > 0) {
+                player->set_tp(tp - cost);
+                consumed->tp = tp - cost;
+                consumed->max_tp = player->tp_limit();
+                any = true;
+            }
+        }
+    } else if (is_player) {
+        const int32_t mp = player->mp();
+        const int32_t mp_cost = count_rule(cost_a, mp);
+        if (mp_cost > 0) {
+            player->set_mp(mp - mp_cost);
+            consumed->mp = player->mp();
+            consumed->max_mp = player->mp_max();
+            any = true;
+        }
+        const int32_t tp = player->tp();
+        const int32_t tp_cost = count_rule(cost_b, tp);
+        if (tp_cost > 0 && !player->has_passive(68)) {
+            player->set_tp(tp - tp_cost);
+            consumed->tp = tp - tp_cost;
+            consumed->max_tp = player->tp_limit();
+            any = true;
+        }
+    }
+    if (any)
+        action->suborders.push_back(std::move(consumed));
+}
+
+int32_t exec_run_t::close() {
+    const bool did_something = forced_run || !action->subjects.empty();
+    if (request.item_id != 0 && ((forced_run && row_int(skill_row, 28) != 1) || !action->subjects.empty()) &&
+        identify_item_kind(request.item_id))
+        pending.insert(request.item_id);
+    if (thrown_item != 0 && throw_text != 0) {
+        btText::message_t text = btText::expand(throw_text);
+        put_unit_self(text, actor);
+        add_log(text.text);
+    }
+    if (!did_something)
+        return 0;
+    take_costs();
+    if (row_byte(use_row, 76) & 0x02)
+        for (act::subject_t& s : action->subjects)
+            if (s.count_a < 2)
+                s.mark_a = true;
+    if (on_subjects)
+        on_subjects(action->subjects);
+    orders.push_back(action);
+    if (actor_fighter && actor_fighter->extra_bytes[0])
+        result = 2;
+    return result;
+}
+
+} // namespace quillon::battle::logic

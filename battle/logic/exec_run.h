@@ -1,0 +1,88 @@
+// The working state of one run of the execution engine: the acting unit and its rows, the reached units
+// and their snapshots, the effect actions, and the steps that compute the outcome per victim and close the
+// run. Lives for one call of execute_action.
+#pragma once
+
+#include "battle/logic/exec_engine.h"
+#include "battle/logic/exec_request_t.h"
+#include "battle/logic/fighter_t.h"
+#include "battle/logic/range_cells.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quillon::battle {
+class system_t;
+}
+
+namespace quillon::battle::logic {
+
+class action_t;
+
+class exec_run_t {
+  public:
+    exec_run_t(std::vector<std::shared_ptr<act::order_t>>& orders, unit::unit_t& actor,
+               exec_request_t& request)
+        : orders(orders), actor(actor), request(request) {}
+    ~exec_run_t();
+
+    // The victims' snapshots, the effect actions, the per-victim outcome and the after-compute hooks.
+    void compute(const std::vector<const uint8_t*>& rows);
+    // The closing of the run (costs, the hand-over of the act action); the run's result.
+    int32_t close();
+
+    // The unit is protected from this actor by a sanctuary (a trap of kind 5).
+    bool is_protected(unit::unit_t& u);
+    // The bridge's dead-or-alive step for a unit's record; true when the unit is dead.
+    bool dead_or_alive(act::unit_t& record, unit::unit_t* killer, unit::unit_t& dead, int32_t reason_word,
+                       const std::shared_ptr<unit::unit_t>& shared);
+    // A log line of the action shown as it starts.
+    void add_log(const std::u16string& text);
+
+    std::vector<std::shared_ptr<act::order_t>>& orders;
+    unit::unit_t& actor;
+    exec_request_t& request;
+    std::shared_ptr<unit::unit_t> self;
+    system_t* battle = nullptr;
+    std::shared_ptr<act::action_t> action;
+    const uint8_t* skill_row = nullptr;
+    const uint8_t* use_row = nullptr;
+    FLICK_WEAPON* flick = nullptr;
+    uint8_t* run_flags = nullptr;
+    std::shared_ptr<void>* move_record_out = nullptr;
+    int32_t required_mode = 0;
+    int32_t any_of_mode = 0;
+    subjects_callback_t on_subjects;
+
+    bool is_player = false;
+    bool is_valet_actor = false;
+    bool forced_run = false;
+    bool actor_on_sanctuary = false;
+    bool has_reached = false;
+    bool log_deferred = false;
+    stratum::grid_point start_cell{};
+    action_random_t random;
+    cell_list_t focus_cells;
+    std::vector<std::shared_ptr<unit::unit_t>> reached;
+    std::vector<std::unique_ptr<fighter_t>> victims;
+    fighters_t victim_view; // the snapshots as the effect actions take them
+    std::unique_ptr<fighter_t> actor_fighter;
+    std::vector<std::unique_ptr<action_t>> actions;
+    std::set<int32_t> pending; // item ids identified during the run
+    int32_t progress = 0;
+    int32_t result = 1;
+    int32_t thrown_item = 0;
+    int32_t throw_text = 0;
+    std::shared_ptr<unit::unit_t> fell_to; // the victim the actor fell to
+
+  private:
+    // The subject of a unit in the act action, found again by id (the list may have grown).
+    act::subject_t* subject_of(int32_t unit_id);
+    void compute_victim(size_t index);
+    int32_t hit_test(fighter_t& victim, act::subject_t& subject);
+    void take_costs();
+};
+
+} // namespace quillon::battle::logic

@@ -1,0 +1,288 @@
+// The execution engine on the demo's skills in a room of the demo battle's units: a use reaching its
+// targets with their outcome and its cost, a forced use that reaches nobody against one that is not forced,
+// the chained use's two runs, the action's random state, the random direction of the strike roll, a defeat
+// reported once through the dead-or-alive callback, the command run of a unit that moved, and the weapon
+// flick's turn and return.
+#include "battle/act/action_t.h"
+#include "battle/act/anchored_suborders.h"
+#include "battle/btSystem.h"
+#include "battle/logic/controllers.h"
+#include "battle/logic/dungeon_roles.h"
+#include "battle/logic/exec_commands.h"
+#include "battle/logic/exec_request_t.h"
+#include "battle/logic/range_table.h"
+#include "data/GameState.h"
+#include "data/MasterTables.h"
+#include "data/StatusRecords.h"
+#include "tests/support/battle/BattleBench.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace quillon::battle::logic;
+namespace act = quillon::battle::act;
+namespace data = quillon::data;
+namespace unit = quillon::battle::unit;
+
+constexpr int32_t quake = 0x22000009, lance = 0x2200000C;
+
+std::string DemoFile(const std::string& name) {
+    const char* root = std::getenv("VELMORRA_TEST_SOURCE");
+    std::ifstream in(std::string(root ? root : ".") + "/demo/tables/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The player faces north from (4, 5) with a valet beside it; one enemy stands north at (4, 1), one east at
+// (7, 3).
+class ExecEngine : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        const std::pair<const char16_t*, const char*> tables[] = {{u"btUnit", "unit"},
+                                                                  {u"btMaster", "master"},
+                                                                  {u"btSkill", "skill"},
+                                                                  {u"btPassive", "passive"},
+                                                                  {u"btCondition", "condition"}};
+        for (const auto& [table, kind] : tables) {
+            const std::u16string name(table);
+            SetTable(name, kind, DemoFile(std::string(name.begin(), name.end()) + ".json"));
+        }
+        files.set(u"btRange", testsupport::tagged_from_json(DemoFile("btRange.json")));
+        rangeinf_t::reset_table();
+        data::status().get().hp = 30.0;
+        data::status().get().mp = 10;
+        data::set_ivalue(14, 20);
+        UsePictureFloor({"###########", "#111111111#", "#111111111#", "#111111111#", "#111111111#",
+                         "#111111111#", "#111111111#", "###########"});
+        player = AddPlayer(0x20000001, 4, 5);
+        player->dir = 0;
+        valet = AddValet(0x20000002, 2, 5);
+        Battle().register_object(valet);
+        north = AddEnemy(0x20001001, 4, 1, 2);
+        east = AddEnemy(0x20001001, 7, 3, 2);
+    }
+    void TearDown() override {
+        set_doa_callback(nullptr);
+        set_weapon_preparer(nullptr);
+        rangeinf_t::reset_table();
+        BattleBench::TearDown();
+    }
+    // A copy of a demo skill's first row (the engine reads the request's row, not the table's).
+    std::array<uint8_t, 88> Row(int32_t skill) {
+        std::array<uint8_t, 88> row{};
+        const std::optional<quillon::info::skillinf_t> found = quillon::info::skill_row(skill);
+        EXPECT_TRUE(found) << std::hex << skill;
+        if (found)
+            std::memcpy(row.data(), found->data(), row.size());
+        return row;
+    }
+    // The same row as a plain damaging attack: the attacker's strength times 1.
+    std::array<uint8_t, 88> Damaging(int32_t skill) {
+        std::array<uint8_t, 88> row = Row(skill);
+        const float one = 1.0f, zero = 0.0f;
+        const int32_t no_attribute = -1;
+        row[32] = 0x01, row[33] = row[34] = row[35] = 0;
+        std::memcpy(row.data() + 52, &one, 4);
+        std::memcpy(row.data() + 56, &zero, 4);
+        std::memcpy(row.data() + 60, &one, 4);
+        std::memcpy(row.data() + 68, &no_attribute, 4);
+        return row;
+    }
+    // One engine run of the player (forced or not) with the given run flags.
+    int32_t Run(const uint8_t* row, int32_t forced, std::shared_ptr<act::action_t>& slot,
+                uint8_t flags = run_first | run_last, const strike_roll_t* roll = nullptr,
+                unit::unit_t* actor = nullptr) {
+        exec_request_t request(row, 0, {}, false);
+        std::shared_ptr<unit::unit_t> direct;
+        std::shared_ptr<unit::warping_t> warp;
+        return execute_action(orders, slot, actor ? *actor : *player, false, request, roll, forced, 0,
+                              nullptr, &flags, nullptr, &direct, &warp, 0, 0, nullptr);
+    }
+    static act::action_t* ActionAt(const command_orders_t& orders, size_t i) {
+        return i < orders.size() ? dynamic_cast<act::action_t*>(orders[i].get()) : nullptr;
+    }
+    static const act::show_consumed_t* Cost(const act::action_t& action) {
+        for (const auto& s : action.suborders)
+            if (const auto* c = dynamic_cast<const act::show_consumed_t*>(s.get()))
+                return c;
+        return nullptr;
+    }
+
+    command_orders_t orders;
+    std::shared_ptr<unit::player_unit_t> player;
+    std::shared_ptr<unit::valet_unit_t> valet;
+    std::shared_ptr<unit::enemy_unit_t> north, east;
+};
+
+TEST_F(ExecEngine, AUseReachesItsTargetsComputesEachAndTakesItsCost) {
+    const double north_life = north->life(), east_life = east->life();
+    const std::array<uint8_t, 88> row = Damaging(quake);
+    exec_request_t request(row.data(), 0, {}, false);
+    EXPECT_EQ(start_unit_command(orders, *player, request, nullptr, false), 1);
+    EXPECT_EQ(request.command_run, 1);
+    ASSERT_EQ(orders.size(), 1u);
+    const act::action_t* action = ActionAt(orders, 0);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->user.id, player->id);
+    EXPECT_EQ(action->options, run_first | run_last);
+    ASSERT_EQ(action->subjects.size(), 2u) << "both enemies, the nearer first";
+    EXPECT_EQ(action->subjects[0].id, east->id);
+    EXPECT_EQ(action->subjects[1].id, north->id);
+    for (const act::subject_t& s : action->subjects) {
+        EXPECT_GE(s.count_a, 2) << s.id;
+        EXPECT_EQ(s.facing, s.id == north->id ? 4 : 5) << "the victim turns to face the player";
+    }
+    EXPECT_GE(action->count, 2);
+    EXPECT_LT(north->life(), north_life);
+    EXPECT_LT(east->life(), east_life);
+    // The quake costs 6 MP of the player's 10.
+    EXPECT_EQ(player->mp(), 4);
+    const act::show_consumed_t* cost = Cost(*action);
+    ASSERT_NE(cost, nullptr);
+    EXPECT_EQ(cost->mp, 4);
+    EXPECT_EQ(cost->max_mp, 20);
+    EXPECT_EQ(cost->tp, act::show_consumed_t::unchanged);
+}
+
+TEST_F(ExecEngine, AUseThatReachesNobodyRunsOnlyWhenForced) {
+    // The lance runs east from (1, 1) along the wall's row: nobody stands there.
+    player->area = {{1, 6}, {2, 7}};
+    player->dir = 2;
+    const std::array<uint8_t, 88> row = Row(lance);
+    std::shared_ptr<act::action_t> slot;
+    EXPECT_EQ(Run(row.data(), 0, slot), 0);
+    EXPECT_TRUE(orders.empty()) << "no act action is handed over";
+    ASSERT_TRUE(slot) << "the slot still holds the action made";
+    EXPECT_EQ(player->mp(), 10);
+
+    EXPECT_EQ(Run(row.data(), 1, slot), 1);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(ActionAt(orders, 0), slot.get());
+    EXPECT_TRUE(slot->subjects.empty());
+    EXPECT_EQ(player->mp(), 7) << "a forced use pays its cost";
+}
+
+TEST_F(ExecEngine, AChainedUseRunsTwiceAndPaysOnlyOnTheSecondRun) {
+    std::array<uint8_t, 88> row = Row(quake);
+    for (bool chained : {false, true}) {
+        orders.clear();
+        data::status().get().mp = 10;
+        row[82] = chained ? 0x80 : 0;
+        exec_request_t request(row.data(), 0, {}, false);
+        FLICK_WEAPON flick = 0;
+        std::shared_ptr<act::action_t> slot;
+        EXPECT_TRUE(make_command_closure(*player, request)(orders, slot, flick)) << chained;
+        if (!chained) {
+            ASSERT_EQ(orders.size(), 1u);
+            EXPECT_EQ(ActionAt(orders, 0)->options, run_first | run_last);
+            EXPECT_EQ(player->mp(), 4);
+            continue;
+        }
+        ASSERT_EQ(orders.size(), 2u);
+        EXPECT_EQ(ActionAt(orders, 0)->options, run_first | run_chained);
+        EXPECT_EQ(ActionAt(orders, 1)->options, run_last | run_chained);
+        EXPECT_EQ(Cost(*ActionAt(orders, 0)), nullptr) << "the first run is free";
+        EXPECT_NE(Cost(*ActionAt(orders, 1)), nullptr);
+        EXPECT_EQ(player->mp(), 4);
+    }
+    // A request without a record gives the empty closure.
+    exec_request_t none(nullptr, 0, {}, false);
+    FLICK_WEAPON flick = 0;
+    std::shared_ptr<act::action_t> slot;
+    orders.clear();
+    EXPECT_FALSE(make_command_closure(*player, none)(orders, slot, flick));
+    EXPECT_TRUE(orders.empty());
+}
+
+TEST_F(ExecEngine, TheActionsRandomStateByItsSkill) {
+    EXPECT_EQ(make_action_random(0, *player).state, 0u);
+    EXPECT_EQ(make_action_random(quake, *player).state, default_action_seed);
+    EXPECT_EQ(make_action_random(0x220000FD, *player).state, default_action_seed);
+    // 0x220000F6 and 0x220000F7 draw from the controller's generator, seeded from the unit's seed + 4 steps.
+    north->seeds = quillon::Xorshift::xorshift_t<64>::from_state(0x1234567890ABCDEFull);
+    quillon::Xorshift::xorshift_t<64> e = north->seeds;
+    e.discard(4);
+    const uint64_t high = e.next(), low = e.next();
+    const action_random_t first = make_action_random(0x220000F6, *north);
+    EXPECT_EQ(first.skill_id, 0x220000F6u);
+    EXPECT_EQ(first.state, (high << 32) | low);
+    const uint64_t high2 = e.next(), low2 = e.next();
+    EXPECT_EQ(make_action_random(0x220000F7, *north).state, (high2 << 32) | low2) << "the generator goes on";
+}
+
+TEST_F(ExecEngine, ARandomDirectionIsNeverTheOneFaced) {
+    const std::array<uint8_t, 88> row = Row(lance);
+    const strike_roll_t roll{0, 1};
+    std::set<int32_t> seen;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        effect_stream(strike_seed) = quillon::Xorshift::xorshift_t<32>(seed * 2654435761u);
+        player->dir = 6;
+        std::shared_ptr<act::action_t> slot;
+        Run(row.data(), 0, slot, run_first | run_last, &roll);
+        seen.insert(player->dir);
+        EXPECT_EQ(slot->user.direction, player->dir);
+    }
+    EXPECT_FALSE(seen.count(6));
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int32_t d) { return d >= 0 && d <= 7; }));
+    EXPECT_GE(seen.size(), 5u);
+}
+
+TEST_F(ExecEngine, ADefeatIsReportedOnceThroughTheDeadOrAliveCallback) {
+    std::vector<int32_t> reported;
+    set_doa_callback([&](act::action_t&, act::unit_t& record, int32_t&, int32_t& reason, unit::unit_t* killer,
+                         unit::unit_t& dead, bool, const std::shared_ptr<unit::unit_t>&) {
+        EXPECT_EQ(killer, player.get());
+        EXPECT_EQ(record.id, dead.id);
+        reason = 0;
+        reported.push_back(dead.id);
+        return true;
+    });
+    north->set_life(1.0, false);
+    const std::array<uint8_t, 88> row = Damaging(quake);
+    exec_request_t request(row.data(), 0, {}, false);
+    ASSERT_EQ(start_unit_command(orders, *player, request, nullptr, false), 1);
+    EXPECT_EQ(reported, std::vector<int32_t>{north->id}) << "only the beaten enemy, once";
+}
+
+TEST_F(ExecEngine, ACommandRunOfAUnitThatMovedAnswersMinusOne) {
+    const std::array<uint8_t, 88> row = Row(quake);
+    exec_request_t request(row.data(), 0, {}, false);
+    request.callback = [this] { player->area = {{4, 4}, {5, 5}}; };
+    EXPECT_EQ(run_unit_command(orders, *player, request, nullptr, nullptr, false), -1);
+    EXPECT_EQ(orders.size(), 1u) << "the action itself was carried out";
+}
+
+TEST_F(ExecEngine, AFlickedWeaponIsUsedTurnedRoundAndTheUnitTurnsBack) {
+    player->dir = 6;
+    EXPECT_FALSE(flick_weapon(orders, *player)) << "no view prepares a use";
+    EXPECT_EQ(player->dir, 6);
+
+    int32_t used_facing = -1;
+    set_weapon_preparer([&](unit::unit_t& u) -> std::optional<weapon_use_t> {
+        used_facing = u.dir;
+        throw std::runtime_error("the view failed");
+    });
+    EXPECT_THROW(flick_weapon(orders, *player), std::runtime_error);
+    EXPECT_EQ(used_facing, 2);
+    EXPECT_EQ(player->dir, 6) << "turned back on the way out";
+
+    const std::array<uint8_t, 88> row = Row(quake);
+    set_weapon_preparer([&](unit::unit_t& u) -> std::optional<weapon_use_t> {
+        used_facing = u.dir;
+        return weapon_use_t{nullptr, &u, row.data(), nullptr};
+    });
+    EXPECT_TRUE(flick_weapon(orders, *player));
+    EXPECT_EQ(orders.size(), 1u);
+    EXPECT_EQ(player->dir, 6);
+}
+
+} // namespace
