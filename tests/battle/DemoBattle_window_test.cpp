@@ -2,16 +2,20 @@
 // garden answer to the garden gate, whose "Enter the cave" builds the cave's floor with Mirelle, its traps,
 // items and one enemy and runs the battle over the script. An F12 screenshot shows the floor with the floor's
 // title; three seconds later the title has gone from the picture. Then the player takes a step to the right
-// with the arrow key and attacks with Return, each a turn of its own.
+// with the arrow key and attacks with Return, each a turn of its own; then it uses the demo's quake, which
+// costs its MP and takes a turn of its own.
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
 #include "battle/interface/interface_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "data/MasterTables.h"
 #include "tests/support/battle/BattleProgram.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -49,8 +53,9 @@ struct turn_snapshot_t {
     int x = -1, y = -1, facing = -1;
     uint32_t turn = 0;
     bool valid = false;
+    int mp = -1;
 };
-turn_snapshot_t g_before, g_walked, g_attacked;
+turn_snapshot_t g_before, g_walked, g_attacked, g_used;
 
 turn_snapshot_t Snapshot() {
     using namespace quillon::battle;
@@ -59,7 +64,7 @@ turn_snapshot_t Snapshot() {
     if (!battle || !battle->player())
         return s;
     const auto player = battle->player();
-    s = {player->area.low.x, player->area.low.y, player->dir, battle->turn.element[4], true};
+    s = {player->area.low.x, player->area.low.y, player->dir, battle->turn.element[4], true, player->mp()};
     return s;
 }
 
@@ -127,6 +132,17 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     case 22:
         if (PlayerReady() && Settled()) {
             g_attacked = Snapshot();
+            // The player uses the quake as a command the controller serves in its turn.
+            using namespace quillon;
+            if (const std::optional<info::skillinf_t> quake = info::skill_row(0x22000009))
+                if (battle::system_t* battle = battle::current_battle())
+                    battle->control.deferred.push_back(battle::player_request_t{quake->data()});
+            Next();
+        }
+        break;
+    case 23:
+        if (PlayerReady() && Settled() && Snapshot().turn > g_attacked.turn) {
+            g_used = Snapshot();
             Next();
         }
         break;
@@ -165,6 +181,10 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_EQ(g_walked.turn, g_before.turn + 1);
     EXPECT_EQ(g_attacked.turn, g_walked.turn + 1);
     EXPECT_EQ(g_attacked.x, g_walked.x);
+    // The quake was carried out: it cost 6 MP (all there was when less) and took a turn.
+    ASSERT_TRUE(g_used.valid) << "the quake never ended its turn";
+    EXPECT_EQ(g_used.turn, g_attacked.turn + 1);
+    EXPECT_EQ(g_used.mp, std::max(g_attacked.mp - 6, 0)) << "from " << g_attacked.mp;
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
     ASSERT_EQ(shots.size(), 3u);
