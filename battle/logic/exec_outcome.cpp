@@ -125,7 +125,7 @@ void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
 int32_t exec_run_t::hit_test(fighter_t& victim, act::subject_t& subject) {
     unit::unit_t& u = *victim.unit_ptr;
     if (request.source.lock() && !request.source_hits) {
-        subject.mark_a = true;
+        subject.count_b = 1; // shown although not hit
         return 1;
     }
     if (is_protected(u))
@@ -278,12 +278,10 @@ int32_t exec_run_t::close() {
     if (row_byte(use_row, 76) & 0x02)
         for (act::subject_t& s : action->subjects)
             if (s.count_a < 2)
-                s.mark_a = true;
+                s.count_b = 1;
     if (on_subjects)
         on_subjects(action->subjects);
     orders.push_back(action);
-    if (actor_fighter && actor_fighter->extra_bytes[0])
-        result = 2;
     return result;
 }
 

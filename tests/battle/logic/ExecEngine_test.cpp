@@ -2,7 +2,8 @@
 // targets with their outcome and its cost, a forced use that reaches nobody against one that is not forced,
 // the chained use's two runs, the action's random state, the random direction of the strike roll, a defeat
 // reported once through the dead-or-alive callback, the command run of a unit that moved, and the weapon
-// flick's turn and return.
+// flick's turn and return; and a golden list of whole uses (the player's attack, an enemy's answer and a
+// chained attack that beats its target) from fixed streams.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/btSystem.h"
@@ -14,15 +15,19 @@
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
+#include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cxxabi.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <iomanip>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -283,6 +288,74 @@ TEST_F(ExecEngine, AFlickedWeaponIsUsedTurnedRoundAndTheUnitTurnsBack) {
     EXPECT_TRUE(flick_weapon(orders, *player));
     EXPECT_EQ(orders.size(), 1u);
     EXPECT_EQ(player->dir, 6);
+}
+
+// A suborder's class name without its namespaces.
+std::string ClassName(const act::suborder_t& s) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(s).name(), nullptr, nullptr, &status);
+    std::string text = status == 0 && name ? name : typeid(s).name();
+    std::free(name);
+    for (size_t at; (at = text.find("quillon::battle::act::")) != std::string::npos;)
+        text.erase(at, 22);
+    return text;
+}
+
+std::string Rect(const quillon::stratum::grid_rect& r) {
+    std::ostringstream out;
+    out << "(" << r.low.x << " " << r.low.y << " " << r.high.x << " " << r.high.y << ")";
+    return out.str();
+}
+
+// The act actions of the orders as text: the action's motion, run flags, count and aim, each subject's hit
+// state, facing, fate and areas, and each suborder's class with what it shows.
+std::string Describe(const command_orders_t& orders) {
+    std::ostringstream out;
+    for (const auto& order : orders) {
+        const auto* a = dynamic_cast<const act::action_t*>(order.get());
+        if (!a) {
+            out << "order\n";
+            continue;
+        }
+        out << "action user " << a->user.id << " facing " << a->user.direction << " motion " << std::hex
+            << a->motion_id << std::dec << " options " << int(a->options) << " count " << a->count << " aim "
+            << Rect(a->creation_area) << "\n";
+        for (const act::subject_t& s : a->subjects)
+            out << "  subject " << s.id << " hit " << s.count_a << " facing " << s.facing << " fate "
+                << s.fate << " reason " << s.fate_cause << " area " << Rect(s.area) << " -> "
+                << Rect(s.area_now) << "\n";
+        for (const auto& sub : a->suborders) {
+            out << "  " << ClassName(*sub);
+            if (const auto* log = dynamic_cast<const act::show_log_t<0>*>(sub.get()))
+                out << " \"" << std::string(log->text.c_str(), log->text.c_str() + log->text.size()) << "\"";
+            if (const auto* cost = dynamic_cast<const act::show_consumed_t*>(sub.get()))
+                out << " mp " << cost->mp << " tp " << cost->tp;
+            out << "\n";
+        }
+    }
+    return out.str();
+}
+
+TEST_F(ExecEngine, WholeUsesFromFixedStreamsMatchTheirGolden) {
+    for (int k = 1; k <= data::dungeon_t::seed_count; ++k)
+        data::dungeon().edit().seed[k] = quillon::Xorshift::xorshift_t<32>(0x9E3779B9u * uint32_t(k));
+    std::ostringstream out;
+    auto use = [&](const char* name, const std::array<uint8_t, 88>& row, unit::unit_t& user) {
+        orders.clear();
+        exec_request_t request(row.data(), 0, {}, false);
+        const int32_t result = start_unit_command(orders, user, request, nullptr, false);
+        out << "== " << name << ": " << result << "\n" << Describe(orders);
+        for (const auto& u : {north, east})
+            out << "  unit " << u->id << " life " << std::fixed << std::setprecision(2) << u->life()
+                << " facing " << u->dir << "\n";
+        out << "  player life " << player->life() << " mp " << player->mp() << "\n";
+    };
+    use("attack", Damaging(quake), *player);
+    use("enemy attack", Damaging(quake), *north);
+    std::array<uint8_t, 88> chained = Damaging(lance);
+    chained[82] |= 0x80;
+    use("chained attack", chained, *player);
+    floortest::ExpectGoldenText("exec_uses.txt", out.str());
 }
 
 } // namespace
