@@ -32,6 +32,8 @@ const int kIds[] = {
     409, 545, 582, 55, 381, 56, 380, 410, 411,
     // fireball shots and concentrate bursts
     674, 78, 79, 87, 387, 456, 457, 602, 634, 492, 566, 77,
+    // petal and leaf bursts
+    588, 589, 592, 594,
 };
 // clang-format on
 

@@ -71,7 +71,8 @@
     G(DarkMagicOps)              \
     G(FlamePillarOps)            \
     G(FireballOps)               \
-    G(ConcentrateBurstOps)
+    G(ConcentrateBurstOps)       \
+    G(PetalBurstOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();
