@@ -61,6 +61,8 @@
     G(RotatingAttackOps)         \
     G(KnifeAndRotateBlowOps)     \
     G(FireStormAndGodPowerOps)   \
+    G(ShingaryusenOps)           \
+    G(HeldEffectOps)             \
     G(AreaHealingOps)            \
     G(WebsSpiralOps)             \
     G(ProjectileOps)             \

@@ -150,7 +150,7 @@ TEST_F(EffTestProgramTest, ThunderBallPlaysAtTheCharacter) {
 
 // Catalog effects of several kinds show around the character: the damage number rises as four digits, the
 // spider web spreads on the ground at its feet, the glowing arrow flies in, the lime bomb's ring gathers, the
-// fireball flies in.
+// fireball flies in, the sword pillar's funnels and flame smoke rise and the poison cloud puffs round it.
 TEST_F(EffTestProgramTest, CatalogEffectsShowAtTheCharacter) {
     struct Case {
         std::vector<std::string> arguments;
@@ -163,6 +163,8 @@ TEST_F(EffTestProgramTest, CatalogEffectsShowAtTheCharacter) {
         {{"--id", "68", "--value", "1.0"}, 150, 1000},
         {{"--id", "211"}, 150, 1000},
         {{"--id", "674", "--value", "1.0", "--variant", "7"}, 150, 1000},
+        {{"--id", "197"}, 80, 300},
+        {{"--id", "34"}, 60, 200},
     };
     const std::vector<std::string> common = {"--step", "0.0166667", "--frames", "20"};
     const fs::path plainShot = home.path() / "plain.png";
