@@ -154,8 +154,19 @@ void PushClick(int x, int y, bool down) {
 
 bool g_pressed = false;
 
+namespace {
+
+// A press is let go only once the program has drawn four frames with it held: a held direction counts after a
+// frame's time and a little more, so a loaded machine that draws more slowly than the steps tick still sees
+// every press as it would at full speed.
+bool ReadyToPushOrRelease() {
+    return g_pressed ? g_frame.drawCount >= g_frameAtStep + 4 : Settled();
+}
+
+} // namespace
+
 bool Key(SDL_Scancode code, SDL_Keycode sym) {
-    if (!g_pressed && !Settled())
+    if (!ReadyToPushOrRelease())
         return false;
     g_pressed = !g_pressed;
     PushKey(code, sym, g_pressed);
@@ -164,7 +175,7 @@ bool Key(SDL_Scancode code, SDL_Keycode sym) {
 }
 
 bool Click(const std::string& log, const char* mark) {
-    if (!g_pressed && !SettledAfter(log, mark))
+    if (g_pressed ? !ReadyToPushOrRelease() : !SettledAfter(log, mark))
         return false;
     g_pressed = !g_pressed;
     PushClick(640, 650, g_pressed);
