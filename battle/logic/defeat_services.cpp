@@ -3,6 +3,7 @@
 #include "battle/logic/dp_gauge.h"
 #include "battle/logic/floor_states.h"
 #include "battle/logic/level_presenter.h"
+#include "battle/logic/unit_presenters.h"
 
 namespace quillon::battle::logic {
 
@@ -26,6 +27,10 @@ defeat_services_t default_services() {
     };
     services.show_dark_in_action = show_dark_suborder;
     install_dp_presenters(services);
+    services.release_hug = [](order_list_t& orders, unit::unit_t& unit, subject_slot_t& subject) {
+        release_hug_orders(orders, unit, subject);
+    };
+    services.release_hug_in_action = release_hug_in_action;
     return services;
 }
 

@@ -1,8 +1,8 @@
 // The presenters and battle services the defeat presentation reaches through one record of hooks: the level,
 // condition and DP presenters, the settling of a dropped item, the scaled amounts of the configuration, the
 // darkness presenters, the hug release and the show orders of a non-player unit. Whoever builds a service
-// installs it here; until then each hook answers its default (nothing is shown, amounts are 0). The level
-// and DP presenters are installed from the start.
+// installs it here; until then each hook answers its default (nothing is shown, amounts are 0). The level,
+// DP and hug-release presenters are installed from the start.
 #pragma once
 
 #include "battle/logic/Presenters.h"

@@ -12,11 +12,14 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "data/ConditionMaps.h"
 #include "data/StatusRecords.h"
 
 namespace quillon::battle::logic {
 
 namespace {
+
+constexpr int32_t hug_id = 0x24000007;
 
 template <int N> void push_line(act::action_t& action, const text_t& text) {
     action.suborders.push_back(std::make_unique<act::show_log_t<N>>(action_serial(), text));
@@ -316,6 +319,26 @@ void present_unit_change_orders(order_list_t& orders, unit::unit_t& unit, const 
         orders.push_back(std::move(order));
     };
     compose_condition_change(unit, before, after, presenters.excluded, presenters.variant, c);
+}
+
+void release_hug_orders(order_list_t& orders, unit::unit_t& unit, const subject_slot_t& subject) {
+    const data::condition_change_t change =
+        data::remove_conditions_of_source(unit.conditions_mutable(), hug_id);
+    if (!change.changed)
+        return;
+    unit_presenters_t presenters;
+    presenters.subject = subject;
+    presenters.excluded = {hug_id};
+    present_unit_change_orders(orders, unit, change.before, data::condition_ids_sorted(unit.conditions()),
+                               presenters);
+}
+
+void release_hug_in_action(act::action_t& action, unit::unit_t& unit) {
+    const data::condition_change_t change =
+        data::remove_conditions_of_source(unit.conditions_mutable(), hug_id);
+    if (change.changed)
+        present_unit_change_in_action(action, unit, change.before,
+                                      data::condition_ids_sorted(unit.conditions()), {hug_id}, 0, 0);
 }
 
 void install_unit_presenters() {

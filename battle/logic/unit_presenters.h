@@ -50,6 +50,11 @@ void hug_end_suborder(act::action_t& action, unit::unit_t& other, bool ended);
 void hug_end_order(order_list_t& orders, unit::unit_t& unit, const subject_slot_t& subject,
                    unit::unit_t& other, bool ended);
 
+// Ends the unit's hug condition and presents the change (its own removal line left out): as orders, or
+// inside an action with the default timing 0. Nothing happens when the unit held no hug condition.
+void release_hug_orders(order_list_t& orders, unit::unit_t& unit, const subject_slot_t& subject);
+void release_hug_in_action(act::action_t& action, unit::unit_t& unit);
+
 // Installs both presenter sets into the bridge's seams.
 void install_unit_presenters();
 

@@ -201,4 +201,26 @@ TEST_F(ConditionChange, ThePresenterSets) {
     set_unit_presenter_binder(nullptr);
 }
 
+TEST_F(ConditionChange, AHugReleaseShowsTheChangeWithoutItsOwnLine) {
+    act::action_t none;
+    release_hug_in_action(none, *unit);
+    EXPECT_TRUE(none.suborders.empty()) << "no hug condition: nothing";
+    order_list_t orders;
+    release_hug_orders(orders, *unit, nullptr);
+    EXPECT_TRUE(orders.empty());
+
+    data::condition_entry_t entry;
+    entry.source = 0x24000007;
+    unit->condition_list.emplace(0, entry);
+    act::action_t action;
+    release_hug_in_action(action, *unit);
+    ASSERT_EQ(action.suborders.size(), 1u) << "the face only: the hug's own line is left out";
+    EXPECT_TRUE(dynamic_cast<act::change_face_so*>(action.suborders[0].get()));
+    EXPECT_FALSE(unit->has_condition(0x24000007));
+    unit->condition_list.emplace(0, entry);
+    release_hug_orders(orders, *unit, nullptr);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<act::change_face_t*>(orders[0].get()));
+}
+
 } // namespace
