@@ -13,14 +13,6 @@ using namespace catalogtest;
 
 const D3DXVECTOR3 P(0, 0, 10), T(20, 0, 10);
 
-template <class T> std::vector<T*> Live() {
-    std::vector<T*> out;
-    for (CEffect* e : CEffectTable::Get().entries)
-        if (auto* t = dynamic_cast<T*>(e))
-            out.push_back(t);
-    return out;
-}
-
 // A mesh the arrow finds under its key; records the calls and the lighting state each render saw.
 class ArrowGraphics : public IEffectGraphics {
   public:

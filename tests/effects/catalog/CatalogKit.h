@@ -1,7 +1,7 @@
 // The catalog tests' set-up: the effect fixture on the fake device (whose textures never load: a watch on
 // the catalog's hand-over remembers each piece's texture name and refuses chosen pieces), the program-wide
 // draws seeded, the real catalog installed behind the factory, a stepper for the update pass, a lister of
-// the billboards the managers hold, and the effect sound recorder.
+// the live effects of a class and of the billboards the managers hold, and the effect sound recorder.
 #pragma once
 
 #include "app/D3DTexture.h"
@@ -21,6 +21,15 @@
 #include <vector>
 
 namespace catalogtest {
+
+// The live effects of class T in the effect table, in table order.
+template <class T> std::vector<T*> Live() {
+    std::vector<T*> out;
+    for (CEffect* e : CEffectTable::Get().entries)
+        if (auto* t = dynamic_cast<T*>(e))
+            out.push_back(t);
+    return out;
+}
 
 // Fixed words for the program-wide generator, so that a test's draws repeat.
 inline void SeedDraws(uint32_t seed = 0) {

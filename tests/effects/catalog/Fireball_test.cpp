@@ -12,14 +12,6 @@ using namespace catalogtest;
 
 const D3DXVECTOR3 P(0, 0, 10), T(20, 0, 10);
 
-template <class T> std::vector<T*> Live() {
-    std::vector<T*> out;
-    for (CEffect* e : CEffectTable::Get().entries)
-        if (auto* t = dynamic_cast<T*>(e))
-            out.push_back(t);
-    return out;
-}
-
 SEffectRequest Shot(float scale, int32_t kind, float flight) {
     SEffectRequest q;
     q.id = 674;

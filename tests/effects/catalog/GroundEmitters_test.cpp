@@ -14,14 +14,6 @@ using namespace catalogtest;
 
 const D3DXVECTOR3 P(0, 0, 10);
 
-template <class T> std::vector<T*> Live() {
-    std::vector<T*> out;
-    for (CEffect* e : CEffectTable::Get().entries)
-        if (auto* t = dynamic_cast<T*>(e))
-            out.push_back(t);
-    return out;
-}
-
 uint32_t AlphaOf(const CBillboard* b) {
     return b->initial.color >> 24;
 }

@@ -8,14 +8,6 @@ namespace {
 
 using namespace catalogtest;
 
-template <class T> std::vector<T*> Live() {
-    std::vector<T*> out;
-    for (CEffect* e : CEffectTable::Get().entries)
-        if (auto* t = dynamic_cast<T*>(e))
-            out.push_back(t);
-    return out;
-}
-
 // The healing rows by their waves and twinkle: what the burst plays and whether a large twinkle shows, and
 // how long the waves keep it.
 TEST_F(CatalogTest, HealingBurstsThenRunsItsWaves) {

@@ -17,14 +17,6 @@ using namespace catalogtest;
 const D3DXVECTOR3 P(0, 0, 10);
 
 // The live effects of the table of one class.
-template <class T> std::vector<T*> Live() {
-    std::vector<T*> out;
-    for (CEffect* e : CEffectTable::Get().entries)
-        if (auto* t = dynamic_cast<T*>(e))
-            out.push_back(t);
-    return out;
-}
-
 // A held effect driven as its holder drives it: the time first, then the update.
 bool Drive(CEffect* held, double dt) {
     held->time += dt;

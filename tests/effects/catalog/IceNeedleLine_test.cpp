@@ -9,14 +9,6 @@ namespace {
 
 using namespace catalogtest;
 
-template <class T> std::vector<T*> Live() {
-    std::vector<T*> out;
-    for (CEffect* e : CEffectTable::Get().entries)
-        if (auto* t = dynamic_cast<T*>(e))
-            out.push_back(t);
-    return out;
-}
-
 size_t ModelsOf(double duration) {
     size_t n = 0;
     for (CEffectModel* m : Live<CEffectModel>())

@@ -8,14 +8,6 @@ namespace {
 
 using namespace catalogtest;
 
-template <class T> std::vector<T*> Live() {
-    std::vector<T*> out;
-    for (CEffect* e : CEffectTable::Get().entries)
-        if (auto* t = dynamic_cast<T*>(e))
-            out.push_back(t);
-    return out;
-}
-
 TEST_F(CatalogTest, ThrustLaysMotesAlongTheLineAndSmokesOnlyFor628) {
     const struct {
         int id;

@@ -18,14 +18,6 @@ using namespace catalogtest;
 
 const D3DXVECTOR3 P(0, 0, 10), T(20, 0, 10);
 
-template <class T> std::vector<T*> Live() {
-    std::vector<T*> out;
-    for (CEffect* e : CEffectTable::Get().entries)
-        if (auto* t = dynamic_cast<T*>(e))
-            out.push_back(t);
-    return out;
-}
-
 D3DXVECTOR3 Row(const D3DXMATRIX& m, int r) {
     return D3DXVECTOR3(m.m[r][0], m.m[r][1], m.m[r][2]);
 }

@@ -15,14 +15,6 @@ using namespace catalogtest;
 
 const D3DXVECTOR3 P(0, 0, 10);
 
-template <class T> std::vector<T*> Live() {
-    std::vector<T*> out;
-    for (CEffect* e : CEffectTable::Get().entries)
-        if (auto* t = dynamic_cast<T*>(e))
-            out.push_back(t);
-    return out;
-}
-
 TEST_F(CatalogTest, TwinkleBurstPuffsShowersTwiceAndEndsAtNinetyPercent) {
     efEffect::CTwinkleBom* burst = new efEffect::CTwinkleBom(&P, 0x80C86432, 2.2f, 0.4, 2);
     std::vector<double> showers;
