@@ -21,17 +21,11 @@ namespace act = quillon::battle::act;
 
 constexpr int32_t mirelle = 0x20000001, ilsa = 0x20000002, rat = 0x20001001;
 
-std::string DemoFile(const std::string& name) {
-    const char* root = std::getenv("VELMORRA_TEST_SOURCE");
-    std::ifstream in(std::string(root ? root : ".") + "/demo/tables/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class FateText : public battletest::BattleBench {
   protected:
     void SetUp() override {
         BattleBench::SetUp();
-        files.set(u"btText", testsupport::tagged_from_json(DemoFile("btText.json")));
+        files.set(u"btText", testsupport::tagged_from_json(battletest::DemoTableFile("btText.json")));
         btText::reset();
         btText::install_text_source();
         action.user.row_id = mirelle;

@@ -45,16 +45,13 @@ class DemoSkills : public battletest::BattleBench {
   protected:
     void SetUp() override {
         BattleBench::SetUp();
-        const std::pair<const char16_t*, const char*> tables[] = {
-            {u"btUnit", "unit"},        {u"btMaster", "master"}, {u"btSkill", "skill"},
-            {u"btPassive", "passive"},  {u"btGrow", "grow"},     {u"btCondition", "condition"},
-            {u"btDeviltry", "deviltry"}};
-        for (const auto& [table, kind] : tables) {
-            const std::u16string name(table);
-            SetTable(
-                name, kind,
-                floortest::source_file("demo/tables/" + std::string(name.begin(), name.end()) + ".json"));
-        }
+        UseDemoTables({{u"btUnit", "unit"},
+                       {u"btMaster", "master"},
+                       {u"btSkill", "skill"},
+                       {u"btPassive", "passive"},
+                       {u"btGrow", "grow"},
+                       {u"btCondition", "condition"},
+                       {u"btDeviltry", "deviltry"}});
         files.set(u"btText",
                   testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
         btText::reset();

@@ -40,28 +40,14 @@ namespace unit = quillon::battle::unit;
 
 constexpr int32_t quake = 0x22000009, lance = 0x2200000C;
 
-std::string DemoFile(const std::string& name) {
-    const char* root = std::getenv("VELMORRA_TEST_SOURCE");
-    std::ifstream in(std::string(root ? root : ".") + "/demo/tables/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The player faces north from (4, 5) with a valet beside it; one enemy stands north at (4, 1), one east at
 // (7, 3).
 class ExecEngine : public battletest::BattleBench {
   protected:
     void SetUp() override {
         BattleBench::SetUp();
-        const std::pair<const char16_t*, const char*> tables[] = {{u"btUnit", "unit"},
-                                                                  {u"btMaster", "master"},
-                                                                  {u"btSkill", "skill"},
-                                                                  {u"btPassive", "passive"},
-                                                                  {u"btCondition", "condition"}};
-        for (const auto& [table, kind] : tables) {
-            const std::u16string name(table);
-            SetTable(name, kind, DemoFile(std::string(name.begin(), name.end()) + ".json"));
-        }
-        files.set(u"btRange", testsupport::tagged_from_json(DemoFile("btRange.json")));
+        UseDemoTables();
+        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
         rangeinf_t::reset_table();
         data::status().get().hp = 30.0;
         data::status().get().mp = 10;

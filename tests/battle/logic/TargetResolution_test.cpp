@@ -479,27 +479,13 @@ TEST_F(TargetResolution, TheCallersForms) {
     EXPECT_TRUE(resolve_command_targets(nullptr, *actor, 2).areas.empty());
 }
 
-std::string DemoFile(const std::string& name) {
-    const char* root = std::getenv("VELMORRA_TEST_SOURCE");
-    std::ifstream in(std::string(root ? root : ".") + "/demo/tables/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The demo's skills on a room of the demo battle's units: the player faces north from (4, 5).
 class DemoSkillTargets : public battletest::BattleBench {
   protected:
     void SetUp() override {
         BattleBench::SetUp();
-        const std::pair<const char16_t*, const char*> tables[] = {{u"btUnit", "unit"},
-                                                                  {u"btMaster", "master"},
-                                                                  {u"btSkill", "skill"},
-                                                                  {u"btPassive", "passive"},
-                                                                  {u"btCondition", "condition"}};
-        for (const auto& [table, kind] : tables) {
-            const std::u16string name(table);
-            SetTable(name, kind, DemoFile(std::string(name.begin(), name.end()) + ".json"));
-        }
-        files.set(u"btRange", testsupport::tagged_from_json(DemoFile("btRange.json")));
+        UseDemoTables();
+        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
         rangeinf_t::reset_table();
         quillon::data::status().get().hp = 30.0;
         UsePictureFloor({"###########", "#111111111#", "#111111111#", "#111111111#", "#111111111#",

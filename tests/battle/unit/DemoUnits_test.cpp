@@ -17,26 +17,12 @@ namespace {
 using namespace quillon;
 using namespace quillon::battle::unit;
 
-std::string DemoFile(const std::string& name) {
-    const char* root = std::getenv("VELMORRA_TEST_SOURCE");
-    std::ifstream in(std::string(root ? root : ".") + "/demo/tables/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class DemoUnits : public battletest::BattleBench {
   protected:
     void SetUp() override {
         BattleBench::SetUp();
-        const std::pair<const char16_t*, const char*> tables[] = {{u"btUnit", "unit"},
-                                                                  {u"btMaster", "master"},
-                                                                  {u"btSkill", "skill"},
-                                                                  {u"btPassive", "passive"},
-                                                                  {u"btCondition", "condition"}};
-        for (const auto& [table, kind] : tables) {
-            const std::u16string name(table);
-            SetTable(name, kind, DemoFile(std::string(name.begin(), name.end()) + ".json"));
-        }
-        files.set(u"btText", testsupport::tagged_from_json(DemoFile("btText.json")));
+        UseDemoTables();
+        files.set(u"btText", testsupport::tagged_from_json(battletest::DemoTableFile("btText.json")));
         btText::reset();
         btText::install_text_source();
         data::status().get().hp = 30.0;

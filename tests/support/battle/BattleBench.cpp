@@ -40,6 +40,12 @@ std::string BenchTable(const std::string& kind, const std::string& rows_json) {
     return testsupport::fld_from_json(BenchLayout(kind), rows_json);
 }
 
+std::string DemoTableFile(const std::string& name) {
+    const char* root = std::getenv("VELMORRA_TEST_SOURCE");
+    std::ifstream in(std::string(root ? root : ".") + "/demo/tables/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void BenchUnit::GrantSource(int32_t source) {
     quillon::data::add_passives_of_source(skill_table, source, 1);
     invalidate_caches();
@@ -77,6 +83,13 @@ void BattleBench::SetTable(const std::u16string& name, const std::string& kind,
     files.set(name, BenchTable(kind, rows_json));
     if (quillon::info::any_table_t* table = quillon::info::find_master_table(name))
         table->invalidate();
+}
+
+void BattleBench::UseDemoTables(std::initializer_list<std::pair<const char16_t*, const char*>> tables) {
+    for (const auto& [table, kind] : tables) {
+        const std::u16string name(table);
+        SetTable(name, kind, DemoTableFile(std::string(name.begin(), name.end()) + ".json"));
+    }
 }
 
 void BattleBench::SetConfig(const std::map<uint32_t, std::string>& entries) {

@@ -13,6 +13,7 @@
 #include "tests/support/battle/BattleFixture.h"
 #include "tests/support/qlib/DataFixtures.h"
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ namespace battletest {
 // The row layout of a kind from demo/tables/layout/<kind>.json, and a table file of rows in JSON.
 std::string BenchLayout(const std::string& kind);
 std::string BenchTable(const std::string& kind, const std::string& rows_json);
+// The text of demo/tables/<name> in the source tree (empty when it cannot be read).
+std::string DemoTableFile(const std::string& name);
 
 // A non-player unit whose life, level, skill table and condition list the test holds; every passive and
 // condition query runs through the unit base.
@@ -55,6 +58,14 @@ class BattleBench : public BattleFixture {
 
     // Serves a master table of `kind` rows under `name` ("btUnit", "btPassive", ...).
     void SetTable(const std::u16string& name, const std::string& kind, const std::string& rows_json);
+    // Serves the demo's master tables, each (table name, row layout), from demo/tables; by default the units,
+    // masters, skills, passives and conditions.
+    void UseDemoTables(std::initializer_list<std::pair<const char16_t*, const char*>> tables = {
+                           {u"btUnit", "unit"},
+                           {u"btMaster", "master"},
+                           {u"btSkill", "skill"},
+                           {u"btPassive", "passive"},
+                           {u"btCondition", "condition"}});
     // A configuration store of 240 entries with the given (entry, JSON value) overrides.
     void SetConfig(const std::map<uint32_t, std::string>& entries);
     // Publishes a grid of w x h cells (the floor build's size) for the cell-index rules.
