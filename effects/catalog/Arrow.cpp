@@ -255,6 +255,13 @@ bool CArrow::Update(double dt) {
 bool CArrow::Draw() {
     if (trail && (!trail->expired || !trail->primitives.empty()))
         trail->Draw();
+    DrawFlyingModel(model, world, headGlow);
+    return true;
+}
+
+} // namespace efEffect
+
+void DrawFlyingModel(D3DObject* model, const D3DXMATRIX& world, CBillboard* glow) {
     if (model) {
         IEffectGraphics& graphics = EffectGraphics();
         graphics.SetMeshObjectWorld(model, &world);
@@ -262,16 +269,13 @@ bool CArrow::Draw() {
         CRenderStateGuard lighting(D3DRS_LIGHTING, FALSE);
         graphics.RenderMeshObject(model);
     }
-    if (headGlow) {
+    if (glow) {
         const D3DXVECTOR3 origin(0, 0, 0);
-        D3DXVec3TransformCoord(&headGlow->current.position, &origin, &world);
+        D3DXVec3TransformCoord(&glow->current.position, &origin, &world);
         CRenderStateGuard depth(D3DRS_ZENABLE, FALSE);
-        headGlow->DrawSingle();
+        glow->DrawSingle();
     }
-    return true;
 }
-
-} // namespace efEffect
 
 void SpawnArrowStreak(const D3DXVECTOR3& P, const D3DXVECTOR3& d, const D3DXVECTOR4& colour, float radius,
                       float z) {

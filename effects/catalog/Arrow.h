@@ -51,6 +51,9 @@ class alignas(16) CArrow : public CEffect {
 
 } // namespace efEffect
 
+// A flying model and its glow: the model unlit at `world`, then the glow (when there is one) at the model's
+// origin over everything.
+void DrawFlyingModel(D3DObject* model, const D3DXMATRIX& world, CBillboard* glow);
 // A streak thrown from a ring of `radius` round the point backwards against the direction of travel.
 void SpawnArrowStreak(const D3DXVECTOR3& position, const D3DXVECTOR3& direction, const D3DXVECTOR4& colour,
                       float radius, float size);

@@ -143,19 +143,7 @@ void CProjectile::Burst() {
 }
 
 bool CProjectile::Draw() {
-    if (model) {
-        IEffectGraphics& graphics = EffectGraphics();
-        graphics.SetMeshObjectWorld(model, &world);
-        graphics.UpdateMeshObject(model, 0);
-        CRenderStateGuard lighting(D3DRS_LIGHTING, FALSE);
-        graphics.RenderMeshObject(model);
-    }
-    if (glow) {
-        const D3DXVECTOR3 origin(0, 0, 0);
-        D3DXVec3TransformCoord(&glow->current.position, &origin, &world);
-        CRenderStateGuard depth(D3DRS_ZENABLE, FALSE);
-        glow->DrawSingle();
-    }
+    DrawFlyingModel(model, world, glow);
     return true;
 }
 
