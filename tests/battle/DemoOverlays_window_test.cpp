@@ -21,11 +21,11 @@
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/Model.h"
 #include "graphics/mesh/SkinningPool.h"
-#include "platform/d3dx9/PictureCodec.h"
 #include "platform/d3dx9/d3dx9fieldfx.h"
 #include "qlib/StaticInit.h"
 #include "scene/core.h"
 #include "scene/has_3d.h"
+#include "tests/battle/DemoStageScene.h"
 #include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/platform/TempDir.h"
@@ -36,19 +36,13 @@
 
 #include <array>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 using namespace quillon;
 
-constexpr int kWidth = 1280, kHeight = 720;
-
-struct overlay_core_t : core::core_t {
-    overlay_core_t(const std::shared_ptr<overlay_core_t>& self, core::has_3d_t* layer)
-        : core::core_t(self, layer, nullptr) {}
-};
+using demostage::kHeight;
+using demostage::kWidth;
 
 stratum::floor_seed_t Seed(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     stratum::floor_seed_t seed{};
@@ -62,7 +56,7 @@ stratum::floor_seed_t Seed(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 // The stage: a generated floor dressed with the demo cave, the presentation and three actors in a room.
 struct overlay_scene_t {
     core::has_3d_t layer;
-    std::shared_ptr<overlay_core_t> core = pre_shared::make_pre_shared<overlay_core_t>(&layer);
+    std::shared_ptr<demostage::stage_core_t> core = pre_shared::make_pre_shared<demostage::stage_core_t>(&layer);
     std::shared_ptr<puppet::load_accelerator_storage_t> loader =
         puppet::load_accelerator_storage_t::get_or_make();
     Interface::scene_record_t record;
@@ -132,37 +126,13 @@ struct overlay_scene_t {
     }
 };
 
-using holder_t = process::immediate::process_t<overlay_scene_t>;
-std::unique_ptr<holder_t> g_holder;
-std::shared_ptr<overlay_scene_t> g_scene;
+using OverlayStartup = demostage::stage_startup_t<overlay_scene_t>;
+std::shared_ptr<overlay_scene_t>& g_scene = OverlayStartup::scene;
 std::filesystem::path g_folder;
 int g_shots = 0;
 std::array<float, 4> g_radar{};
 POINT g_marker{};
 size_t g_pings = 0;
-
-struct OverlayStartup : IStartupServices {
-    int ShowLauncher() override {
-        g_screen.width = kWidth;
-        g_screen.height = kHeight;
-        return IDOK;
-    }
-    bool StartScripts() override {
-        graphics::InstallFieldServices();
-        D3DXRegisterFieldEffects();
-        g_holder = std::make_unique<holder_t>("Battle");
-        g_holder->start({[] { return g_scene = std::make_shared<overlay_scene_t>(); }});
-        return true;
-    }
-    void ShutdownGame() override {
-        g_holder.reset();
-        g_scene.reset();
-        WaitSkinning();
-        SetFieldModels(nullptr);
-        SetModelFieldHooks({});
-        D3DTexture::ReleaseAll();
-    }
-};
 
 void Shoot() {
     if (testsupport::SaveBackBuffer(g_folder / ("shot" + std::to_string(g_shots) + ".png")))
@@ -213,21 +183,6 @@ void AfterDraw(void*) {
             Shoot();
 }
 
-std::vector<uint32_t> Read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    d3dxpic::Picture pic;
-    std::string error;
-    if (!d3dxpic::DecodePicture(bytes.data(), bytes.size(), &pic, &error) || pic.width != kWidth ||
-        pic.height != kHeight)
-        return {};
-    std::vector<uint32_t> argb(size_t(kWidth) * kHeight);
-    d3dxpic::ReadArgb(pic.format, pic.Level(0, 0),
-                      d3dxpic::RowPitch(*d3dxpic::FindPixelFormat(pic.format), pic.width), pic.width,
-                      pic.height, argb.data());
-    return argb;
-}
-
 // The summed channels of the pixels in a box.
 double Brightness(const std::vector<uint32_t>& shot, RECT box) {
     double sum = 0.0;
@@ -258,10 +213,10 @@ TEST(DemoOverlays, TheRadarDarknessAndAlertShowOverADressedFloor) {
     const std::string log = testsupport::ReadLogInFolder(home.path());
     ASSERT_FALSE(failed) << "the floor, its dressing or the actors did not load\n" << log;
     ASSERT_TRUE(closed) << log;
-    const std::vector<uint32_t> floor = Read(home.path() / "shot0.png"),
-                                radar = Read(home.path() / "shot1.png"),
-                                dark = Read(home.path() / "shot2.png"),
-                                alert = Read(home.path() / "shot3.png");
+    const std::vector<uint32_t> floor = demostage::Read(home.path() / "shot0.png"),
+                                radar = demostage::Read(home.path() / "shot1.png"),
+                                dark = demostage::Read(home.path() / "shot2.png"),
+                                alert = demostage::Read(home.path() / "shot3.png");
     ASSERT_FALSE(floor.empty() || radar.empty() || dark.empty() || alert.empty());
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
         for (int i = 0; i < 4; ++i)
