@@ -1,7 +1,9 @@
-// The snapshot an effect computation takes of one unit (fighter_t), and the small utilities of the effect
-// actions and the execution engine: parameter entries without one id, integers read from an array, id pairs.
+// The snapshot an effect computation takes of one unit (fighter_t) with a walk's move record, and the small
+// utilities of the effect actions and the execution engine: parameter entries without one id, integers read
+// from an array, id pairs.
 #pragma once
 
+#include "battle/stratum/grid.h"
 #include "data/ParamSets.h"
 #include "qlib/qdlDeserialize.h"
 
@@ -19,6 +21,15 @@ class unit_t;
 }
 
 namespace logic {
+
+// Where a walking unit went: the steps from its start cell, the flag (always 1), the start cell, and the
+// cells the valets it passed through must move to.
+struct move_record_t {
+    int32_t steps = 0;
+    uint8_t flag = 1;
+    stratum::grid_point start{};
+    std::map<int32_t, stratum::grid_point> displaced;
+};
 
 class fighter_t {
   public:
@@ -57,6 +68,8 @@ class fighter_t {
     bool done = false;
     bool pinch = false;
     bool guarding = false;
+    bool is_protected = false; // the sanctuary rule shields the unit from the use (set by the engine)
+    std::unique_ptr<move_record_t> move_record; // the walk's, taken by the engine at the end of the use
     uint8_t extra_bytes[2] = {};
     int32_t extra_ints[2] = {};
     // Whether the unit stands on a kind-5 trap, for the low corner (x, y) it was asked at.

@@ -5,6 +5,8 @@
 #include "battle/logic/actions/gauge_actions.h"
 #include "battle/logic/actions/mark_actions.h"
 #include "battle/logic/actions/standing_actions.h"
+#include "battle/logic/actions/swap_t.h"
+#include "battle/logic/actions/walk_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/actions/plain_actions.h"
 #include "battle/logic/actions/reserve_t.h"
@@ -43,6 +45,8 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[23] = &make<oust_t>;
         t[79] = &make<decurse_t>;
         t[83] = &make<reset_hunger_t>;
+        t[49] = &make<swap_t>;
+        t[51] = &make<walk_t>;
         t[61] = &make<copy_conditions_t>;
         t[26] = &make<down_mtg_t>;
         t[58] = &make<add_tp_t>;

@@ -37,8 +37,9 @@ using quillon::Xorshift::xorshift_t;
 
 constexpr int32_t mirelle = 10, rat = 0x20001001, lurker = 0x20001002;
 constexpr int32_t blade_strike = 0x10000101, keen_edge = 0x10000102, mercy_blow = 0x10000103,
-                  mending_light = 0x10000104, call_valet = 0x1000002C, lull = 0x12000001,
-                  sapping_bite = 0x22000010, venom_spit = 0x22000011, elder_draught = 0x23000005;
+                  mending_light = 0x10000104, call_valet = 0x1000002C, shadow_swap = 0x10000105,
+                  lunge = 0x10000106, lull = 0x12000001, sapping_bite = 0x22000010, venom_spit = 0x22000011,
+                  elder_draught = 0x23000005;
 constexpr int32_t poison = 0x24000001, sleep = 0x24000002;
 
 class DemoSkills : public battletest::BattleBench {
@@ -89,12 +90,18 @@ class DemoSkills : public battletest::BattleBench {
         const uint8_t* header = nullptr;
         if (first != last && info::skillinf_t(*first).kind() == 1)
             header = info::skillinf_t(*first).data();
+        // Every row's action first; the hooks that run once per use before the targets, then each target.
+        std::vector<std::unique_ptr<action_t>> effects;
         for (auto it = first; it != last; ++it) {
             const info::skillinf_t row = *it;
-            std::unique_ptr<action_t> effect =
-                make_action(&record, &actor, &identified, nullptr, row.data(), header);
-            if (!effect)
-                continue;
+            if (std::unique_ptr<action_t> effect =
+                    make_action(&record, &actor, &identified, nullptr, row.data(), header))
+                effects.push_back(std::move(effect));
+        }
+        for (const std::unique_ptr<action_t>& effect : effects)
+            if (auto* hook = dynamic_cast<has_global_before_compute_t*>(effect.get()))
+                out.any_applied = hook->before_compute(fighters) || out.any_applied;
+        for (const std::unique_ptr<action_t>& effect : effects) {
             if (auto* hit = dynamic_cast<has_is_hit_t*>(effect.get()); hit && !hit->is_hit(victim))
                 continue;
             act::subject_t& subject = effect->subject_of(*target);
@@ -127,9 +134,10 @@ TEST_F(DemoSkills, MirellesMasterTeachesHerSkillsWithTheirNames) {
     std::vector<int32_t> taught;
     for (const info::skill_ref_t& ref : info::skills_for_level(mirelle, 1, 0))
         taught.push_back(ref.view().skill_id());
-    EXPECT_EQ(taught, (std::vector<int32_t>{blade_strike, keen_edge, mercy_blow, mending_light, call_valet}));
-    for (int32_t id : {blade_strike, keen_edge, mercy_blow, mending_light, call_valet, lull, sapping_bite,
-                       venom_spit, elder_draught, poison, sleep})
+    EXPECT_EQ(taught, (std::vector<int32_t>{blade_strike, keen_edge, mercy_blow, mending_light, call_valet,
+                                            shadow_swap, lunge}));
+    for (int32_t id : {blade_strike, keen_edge, mercy_blow, mending_light, call_valet, shadow_swap, lunge,
+                       lull, sapping_bite, venom_spit, elder_draught, poison, sleep})
         EXPECT_FALSE(btText::name(id).empty()) << std::hex << id;
     // The first is her normal attack: the player's profile takes it, and its rows mark it as one.
     auto player = AddPlayer(mirelle, 2, 2);
@@ -232,6 +240,25 @@ TEST_F(DemoSkills, AnItemSentToStorageHasItsLine) {
     EXPECT_NE(line.find(u"Healing Tonic"), std::u16string::npos) << "what sent it";
     EXPECT_EQ(line.find(u'<'), std::u16string::npos) << "every tag filled";
     log_item_transfer(nullptr, u"Copper Ring", 0x23000001, mirelle); // no presentation: nothing
+}
+
+TEST_F(DemoSkills, TheShadowSwapChangesPlacesAndTheLungeWalksInToStrike) {
+    auto player = AddPlayer(mirelle, 2, 2);
+    player->dir = 2;
+    auto target = AddEnemy(rat, 3, 2);
+    Use(player, shadow_swap, target);
+    EXPECT_EQ(player->area.low.x, 3);
+    EXPECT_EQ(target->area.low.x, 2);
+    EXPECT_EQ(target->dir, 6) << "turned to face her";
+    Battle().units.erase(target->id);
+    record.subjects.clear();
+
+    // Two cells forward, then the blow on the rat now in front.
+    auto far = AddEnemy(rat, 6, 2);
+    far->set_life(100.0, false);
+    Use(player, lunge, far);
+    EXPECT_EQ(player->area.low.x, 5);
+    EXPECT_LT(far->life(), 100.0);
 }
 
 } // namespace

@@ -1,0 +1,142 @@
+#include "battle/logic/actions/walk_t.h"
+
+#include "battle/act/action_t.h"
+#include "battle/btSystem.h"
+#include "battle/btText.h"
+#include "battle/logic/cell_entry.h"
+#include "battle/logic/fighter_t.h"
+#include "battle/logic/order_makers.h"
+#include "battle/unit/hug_t.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/unit_t.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace quillon::battle::logic {
+
+namespace {
+
+constexpr int32_t bound_text = 223;
+constexpr const char16_t* skill_colour = u"[ff80ff]";
+
+stratum::grid_point plus(stratum::grid_point p, stratum::grid_point d) {
+    return {p.x + d.x, p.y + d.y};
+}
+
+int32_t chebyshev(stratum::grid_point a, stratum::grid_point b) {
+    return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
+}
+
+void place(unit::unit_t& u, stratum::grid_point cell) {
+    u.area = {cell, {cell.x + (u.area.high.x - u.area.low.x), cell.y + (u.area.high.y - u.area.low.y)}};
+}
+
+bool inside(const stratum::grid_rect& r, stratum::grid_point p) {
+    return p.x >= r.low.x && p.x < r.high.x && p.y >= r.low.y && p.y < r.high.y;
+}
+
+} // namespace
+
+bool bound_to_gone_partner(const unit::unit_t& u) {
+    if (u.hug && !u.hug->holder.lock())
+        return true;
+    if (std::shared_ptr<unit::hug_t> holding = u.hugging.lock(); holding && !holding->held.lock())
+        return true;
+    return false;
+}
+
+std::vector<std::shared_ptr<unit::unit_t>> registered_valets(system_t& system) {
+    std::vector<std::shared_ptr<unit::unit_t>> out;
+    for_each_registered_unit(system, [&out](unit::unit_t& u) {
+        if (u.ally_flags() & 0x02)
+            if (auto shared = std::dynamic_pointer_cast<unit::unit_t>(u.shared_object()))
+                out.push_back(std::move(shared));
+        return false;
+    });
+    return out;
+}
+
+std::shared_ptr<unit::unit_t> find_valet_at(system_t& system, stratum::grid_point cell) {
+    for (const std::shared_ptr<unit::unit_t>& valet : registered_valets(system))
+        if (valet->life() >= 1.0 && inside(valet->area, cell))
+            return valet;
+    return nullptr;
+}
+
+bool walk_t::before_compute(fighters_t& fighters) {
+    (void)fighters;
+    if (!actor || !actor->unit_ptr || !effect)
+        return false;
+    unit::unit_t& a = *actor->unit_ptr;
+    if (bound_to_gone_partner(a)) {
+        if (act) {
+            btText::message_t line = btText::expand(bound_text);
+            unit::unit_name_with_color(line, a);
+            line.put_tag(1, btText::name(fld_detail::le_i32(effect)), skill_colour);
+            push_show_log3(*act, text_t(line.text.c_str(), int32_t(line.text.size())));
+        }
+        return false;
+    }
+    system_t* battle = a.system ? a.system : system;
+    const stratum::grid_point start = a.area.low;
+    const stratum::grid_point d = stratum::direction_offset(a.dir);
+    const int32_t n = fld_detail::le_i32(effect + 32);
+    const int32_t own_mode = dynamic_cast<const unit::player_unit_t*>(&a) ? 1 : 0;
+
+    // The plan: as far as the unit may stand, then back off the valets standing at its end.
+    stratum::grid_point plan = start;
+    for (int32_t k = 0; k < n && can_stand_at(a, own_mode, plus(plan, d)); ++k)
+        plan = plus(plan, d);
+    while (battle && plan != start && find_valet_at(*battle, plan))
+        plan = {plan.x - d.x, plan.y - d.y};
+
+    // The party's cells before the walk.
+    std::vector<std::pair<std::shared_ptr<unit::unit_t>, stratum::grid_point>> party;
+    if (battle)
+        for (const auto& [id, u] : battle->units)
+            if (u && u.get() != &a && u->ally_flags() != 0)
+                party.emplace_back(u, u->area.low);
+
+    // The walk itself, changing places with a valet in the way.
+    for (int32_t k = 0; k < n; ++k) {
+        const stratum::grid_point next = plus(a.area.low, d);
+        if (can_stand_at(a, 3, next)) {
+            place(a, next);
+            continue;
+        }
+        const std::shared_ptr<unit::unit_t> valet = battle ? find_valet_at(*battle, next) : nullptr;
+        if (!valet)
+            break;
+        const stratum::grid_point valet_cell = valet->area.low;
+        place(*valet, a.area.low);
+        if (!can_stand_at(a, 3, next)) {
+            place(*valet, valet_cell);
+            break;
+        }
+        place(a, next);
+    }
+
+    // The valets passed go back to their cells; those that must make room are noted.
+    std::map<int32_t, stratum::grid_point> displaced;
+    const bool beyond_plan = chebyshev(start, plan) < chebyshev(start, a.area.low);
+    if (beyond_plan)
+        plan = a.area.low;
+    for (const auto& [u, cell] : party) {
+        if (beyond_plan && u->area.low != cell && !(u->ally_flags() & 0x01))
+            displaced[u->id] = u->area.low;
+        place(*u, cell);
+    }
+    if (plan == start)
+        return false;
+    auto record = std::make_unique<move_record_t>();
+    record->steps = chebyshev(start, plan);
+    record->start = start;
+    record->displaced = std::move(displaced);
+    actor->move_record = std::move(record);
+    return true;
+}
+
+} // namespace quillon::battle::logic
