@@ -47,6 +47,7 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[83] = &make<reset_hunger_t>;
         t[49] = &make<swap_t>;
         t[51] = &make<walk_t>;
+        t[20] = &make<dash_t>;
         t[61] = &make<copy_conditions_t>;
         t[26] = &make<down_mtg_t>;
         t[58] = &make<add_tp_t>;

@@ -1,6 +1,7 @@
 #include "battle/logic/actions/walk_t.h"
 
 #include "battle/act/action_t.h"
+#include "battle/act/actor_entries.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/cell_entry.h"
@@ -38,7 +39,85 @@ bool inside(const stratum::grid_rect& r, stratum::grid_point p) {
     return p.x >= r.low.x && p.x < r.high.x && p.y >= r.low.y && p.y < r.high.y;
 }
 
+dash_trail_sink_t& trail_sink() {
+    static dash_trail_sink_t sink;
+    return sink;
+}
+
+// The line a unit bound to a partner that has gone writes instead of moving.
+void log_bound(act::action_t* act, const unit::unit_t& u, const uint8_t* effect) {
+    if (!act)
+        return;
+    btText::message_t line = btText::expand(bound_text);
+    unit::unit_name_with_color(line, u);
+    line.put_tag(1, btText::name(fld_detail::le_i32(effect)), skill_colour);
+    push_show_log3(*act, text_t(line.text.c_str(), int32_t(line.text.size())));
+}
+
+std::unique_ptr<act::dash_actor_t> dash_of(const unit::unit_t& u, int32_t direction, stratum::grid_point cell,
+                                           bool camera) {
+    auto dash = std::make_unique<act::dash_actor_t>();
+    dash->unit = u.id;
+    dash->direction = direction;
+    dash->cell = cell;
+    dash->camera = camera;
+    return dash;
+}
+
+// The player's dash pushes valets off its cell and off each other's, one cell back along the dash, until a
+// scan moves none; each pushed valet then dashes to where it ended.
+void push_valets_aside(system_t& battle, act::action_t* act, const unit::unit_t& player,
+                       stratum::grid_point d) {
+    const std::vector<std::shared_ptr<unit::unit_t>> valets = registered_valets(battle);
+    std::map<int32_t, std::pair<std::shared_ptr<unit::unit_t>, stratum::grid_point>> noted;
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        for (const std::shared_ptr<unit::unit_t>& v : valets) {
+            const stratum::grid_point cell = v->area.low;
+            bool in_way = cell == player.area.low;
+            for (const std::shared_ptr<unit::unit_t>& other : valets)
+                in_way = in_way || (other != v && other->area.low == cell);
+            if (!in_way)
+                continue;
+            const stratum::grid_point back{cell.x - d.x, cell.y - d.y};
+            if (!can_stand_at(*v, 2, back))
+                continue;
+            if (act) {
+                auto [it, made] = act->others.try_emplace(v->id);
+                act::unit_t& record = it->second;
+                if (made) {
+                    record.id = v->id;
+                    record.row_id = v->row_id();
+                    record.row = v->row;
+                    record.group = v->type;
+                    record.area = record.area_now = v->area;
+                    for (auto s = act->subjects.rbegin(); s != act->subjects.rend(); ++s)
+                        if (s->id == v->id) {
+                            record.area = s->area;
+                            break;
+                        }
+                }
+                place(*v, back);
+                record.area_now = v->area;
+            } else {
+                place(*v, back);
+            }
+            noted[v->id] = {v, back};
+            moved = true;
+            break;
+        }
+    }
+    if (act)
+        for (const auto& [id, entry] : noted)
+            act->suborders.push_back(dash_of(*entry.first, entry.first->dir, entry.second, false));
+}
+
 } // namespace
+
+void set_dash_trail_sink(dash_trail_sink_t sink) {
+    trail_sink() = std::move(sink);
+}
 
 bool bound_to_gone_partner(const unit::unit_t& u) {
     if (u.hug && !u.hug->holder.lock())
@@ -72,12 +151,7 @@ bool walk_t::before_compute(fighters_t& fighters) {
         return false;
     unit::unit_t& a = *actor->unit_ptr;
     if (bound_to_gone_partner(a)) {
-        if (act) {
-            btText::message_t line = btText::expand(bound_text);
-            unit::unit_name_with_color(line, a);
-            line.put_tag(1, btText::name(fld_detail::le_i32(effect)), skill_colour);
-            push_show_log3(*act, text_t(line.text.c_str(), int32_t(line.text.size())));
-        }
+        log_bound(act, a, effect);
         return false;
     }
     system_t* battle = a.system ? a.system : system;
@@ -137,6 +211,47 @@ bool walk_t::before_compute(fighters_t& fighters) {
     record->displaced = std::move(displaced);
     actor->move_record = std::move(record);
     return true;
+}
+
+bool dash_t::before_compute(fighters_t& fighters) {
+    const bool victims = !fighters.empty();
+    if (!actor || !actor->unit_ptr || !effect)
+        return victims;
+    unit::unit_t& a = *actor->unit_ptr;
+    if (bound_to_gone_partner(a)) {
+        log_bound(act, a, effect);
+        return victims;
+    }
+    system_t* battle = a.system ? a.system : system;
+    const int32_t dir = a.dir;
+    const int32_t s = fld_detail::le_i32(effect + 32);
+    stratum::grid_point d = stratum::direction_offset(dir);
+    if (s < 0)
+        d = {-d.x, -d.y};
+    const int64_t n = s < 0 ? -int64_t(s) : int64_t(s);
+    const bool is_player = dynamic_cast<const unit::player_unit_t*>(&a) != nullptr;
+    const int32_t w = a.area.high.x - a.area.low.x, h = a.area.high.y - a.area.low.y;
+    stratum::grid_point cell = a.area.low;
+    for (int64_t k = 0; k < n; ++k) {
+        const stratum::grid_point next = plus(cell, d);
+        if ((act && inside(act->creation_area, next)) || !can_stand_at(a, is_player ? 1 : 0, next))
+            break;
+        cell = next;
+        if (battle && trail_sink())
+            trail_sink()(*battle, {next, {next.x + w, next.y + h}});
+    }
+    if (cell == a.area.low)
+        return victims;
+    place(a, cell);
+    if (act) {
+        act->user.area_now = a.area;
+        if (fld_detail::le_i32(effect + 36) != 0)
+            act->suborders.push_back(dash_of(a, dir, cell, (a.ally_flags() & 0x01) != 0));
+    }
+    move_holder_in_act(act, nullptr, a);
+    if (is_player && battle)
+        push_valets_aside(*battle, act, a, d);
+    return victims;
 }
 
 } // namespace quillon::battle::logic

@@ -1,8 +1,10 @@
 // The walk: the acting unit walks forward along its facing, passing through the player's valets; its plan
 // backs off a valet at its end, and when the real walk goes beyond the plan the valets passed are noted with
 // the cells they must make room to; a blocked or empty walk moves nothing, and a unit bound to a partner that
-// has gone only says so.
+// has gone only says so. The dash: backward keeping the facing, up to the skill's target area, leaving its
+// trail, and the player's dash pushing a line of valets back one after the other.
 #include "battle/act/action_t.h"
+#include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/actions/action_factory.h"
@@ -40,13 +42,18 @@ class Walk : public battletest::BattleBench {
         UsePictureFloor({"########", "########", "#111111#", "########"});
         data::status().get().hp = 100.0;
     }
-    const uint8_t* Row(int32_t steps) {
+    void TearDown() override {
+        set_dash_trail_sink(nullptr);
+        BattleBench::TearDown();
+    }
+    const uint8_t* Row(int32_t steps, int32_t kind = 51, int32_t dash = 0) {
         auto& row = rows_.emplace_back();
         row.fill(0);
-        const int32_t kind = 51, id = 0x22000090;
+        const int32_t id = 0x22000090;
         std::memcpy(row.data(), &id, 4);
         std::memcpy(row.data() + 28, &kind, 4);
         std::memcpy(row.data() + 32, &steps, 4);
+        std::memcpy(row.data() + 36, &dash, 4);
         return row.data();
     }
     std::shared_ptr<unit::valet_unit_t> Valet(int32_t x, int32_t y) {
@@ -56,12 +63,18 @@ class Walk : public battletest::BattleBench {
         return valet;
     }
     // The walk of the actor facing east; its answer and the record it left.
-    bool Run(fighter_t& actor, int32_t steps) {
-        auto walk = make_action(&record, &actor, &identified, nullptr, Row(steps), nullptr);
+    bool Run(fighter_t& actor, int32_t steps, int32_t kind = 51, int32_t dash = 0, fighters_t victims = {}) {
+        auto walk = make_action(&record, &actor, &identified, nullptr, Row(steps, kind, dash), nullptr);
         auto* hook = dynamic_cast<has_global_before_compute_t*>(walk.get());
         EXPECT_NE(hook, nullptr);
-        fighters_t none;
-        return hook && hook->before_compute(none);
+        return hook && hook->before_compute(victims);
+    }
+    std::vector<act::dash_actor_t*> Dashes() {
+        std::vector<act::dash_actor_t*> out;
+        for (const auto& order : record.suborders)
+            if (auto* dash = dynamic_cast<act::dash_actor_t*>(order.get()))
+                out.push_back(dash);
+        return out;
     }
 
     act::action_t record;
@@ -135,6 +148,63 @@ TEST_F(Walk, AUnitBoundToAPartnerThatHasGoneOnlySaysSo) {
     EXPECT_EQ(player->area.low, (grid_point{1, 2}));
     ASSERT_EQ(record.suborders.size(), 1u);
     EXPECT_NE(dynamic_cast<act::show_log_t<3>*>(record.suborders[0].get()), nullptr);
+}
+
+constexpr int32_t dash_kind = 20;
+
+TEST_F(Walk, ADashBackwardKeepsTheFacingAndLeavesItsTrail) {
+    std::vector<grid_point> trail;
+    set_dash_trail_sink([&](quillon::battle::system_t&, const quillon::stratum::grid_rect& r) {
+        trail.push_back(r.low);
+        EXPECT_EQ(r.high.x, r.low.x + 1);
+    });
+    auto player = AddPlayer(hero, 4, 2);
+    player->dir = 2;
+    fighter_t actor(player);
+    fighter_t victim(player);
+    EXPECT_TRUE(Run(actor, -2, dash_kind, 1, {&victim})) << "answers by its victims";
+    EXPECT_EQ(player->area.low, (grid_point{2, 2}));
+    EXPECT_EQ(player->dir, 2);
+    EXPECT_EQ(record.user.area_now, player->area);
+    EXPECT_EQ(trail, (std::vector<grid_point>{{3, 2}, {2, 2}}));
+    const auto dashes = Dashes();
+    ASSERT_EQ(dashes.size(), 1u);
+    EXPECT_EQ(dashes[0]->cell, (grid_point{2, 2}));
+    EXPECT_TRUE(dashes[0]->camera);
+    EXPECT_FALSE(actor.move_record) << "the dash leaves no move record";
+}
+
+TEST_F(Walk, ADashStopsBeforeTheTargetArea) {
+    auto player = AddPlayer(hero, 1, 2);
+    player->dir = 2;
+    record.creation_area = {{4, 2}, {5, 3}};
+    fighter_t actor(player);
+    EXPECT_FALSE(Run(actor, 5, dash_kind));
+    EXPECT_EQ(player->area.low, (grid_point{3, 2}));
+    EXPECT_TRUE(Dashes().empty()) << "byte 36 is 0";
+}
+
+TEST_F(Walk, ThePlayersDashPushesALineOfValetsBack) {
+    auto player = AddPlayer(hero, 1, 2);
+    player->dir = 2;
+    auto behind = Valet(2, 2);
+    auto ahead = Valet(3, 2);
+    fighter_t actor(player);
+    EXPECT_FALSE(Run(actor, 2, dash_kind));
+    EXPECT_EQ(player->area.low, (grid_point{3, 2}));
+    // The valet on the player's cell went back onto the other's, which then went back in turn.
+    std::set<int32_t> cells{ahead->area.low.x, behind->area.low.x};
+    EXPECT_EQ(cells, (std::set<int32_t>{1, 2}));
+    const auto dashes = Dashes();
+    ASSERT_EQ(dashes.size(), 2u) << "the valets' own, without the player's";
+    for (const act::dash_actor_t* dash : dashes)
+        EXPECT_FALSE(dash->camera);
+    // The act action knows where each went.
+    ASSERT_EQ(record.others.size(), 2u);
+    EXPECT_EQ(record.others.at(ahead->id).area.low, (grid_point{3, 2}));
+    EXPECT_EQ(record.others.at(ahead->id).area_now, ahead->area);
+    EXPECT_EQ(record.others.at(behind->id).area.low, (grid_point{2, 2}));
+    EXPECT_EQ(record.others.at(behind->id).area_now, behind->area);
 }
 
 } // namespace
