@@ -123,12 +123,11 @@ void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
 }
 
 int32_t exec_run_t::hit_test(fighter_t& victim, act::subject_t& subject) {
-    unit::unit_t& u = *victim.unit_ptr;
     if (request.source.lock() && !request.source_hits) {
         subject.count_b = 1; // shown although not hit
         return 1;
     }
-    if (is_protected(u))
+    if (victim.is_protected)
         return 1;
     auto condition_ids = [&](int32_t mode, int32_t kind) {
         std::vector<int32_t> ids;
@@ -175,6 +174,7 @@ void exec_run_t::compute_victim(size_t index) {
         action->subjects.push_back(std::move(subject));
     }
     const stratum::grid_rect start = u.area;
+    victim.is_protected = is_protected(u);
     subject_of(id)->count_a = hit_test(victim, *subject_of(id));
 
     // The computation: each action whose row admits the victim; one that took place turns a victim of the
@@ -282,6 +282,10 @@ int32_t exec_run_t::close() {
     if (on_subjects)
         on_subjects(action->subjects);
     orders.push_back(action);
+    // A walk's move record goes to the caller that asked for it (replacing an earlier one), else with the
+    // snapshot.
+    if (move_record_out && actor_fighter && actor_fighter->move_record)
+        *move_record_out = std::shared_ptr<move_record_t>(std::move(actor_fighter->move_record));
     return result;
 }
 

@@ -11,7 +11,10 @@
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/transfer_log.h"
+#include "battle/logic/exec_engine.h"
+#include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/range_table.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/MasterQueries.h"
@@ -56,6 +59,8 @@ class DemoSkills : public battletest::BattleBench {
         files.set(u"btText",
                   testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
         btText::reset();
+        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
+        rangeinf_t::reset_table();
         btText::install_text_source();
         UsePictureFloor({"########", "#111111#", "#111111#", "#111111#", "########"});
         Seed(0x2468ACEu);
@@ -66,6 +71,7 @@ class DemoSkills : public battletest::BattleBench {
         record.options = 0x01;
     }
     void TearDown() override {
+        rangeinf_t::reset_table();
         data::set_battle_texts(nullptr);
         btText::reset();
         BattleBench::TearDown();
@@ -91,13 +97,19 @@ class DemoSkills : public battletest::BattleBench {
         if (first != last && info::skillinf_t(*first).kind() == 1)
             header = info::skillinf_t(*first).data();
         // Every row's action first; the hooks that run once per use before the targets, then each target.
+        // The skill's own rows, then its extra rows (the id with bit 23 set).
         std::vector<std::unique_ptr<action_t>> effects;
-        for (auto it = first; it != last; ++it) {
-            const info::skillinf_t row = *it;
-            if (std::unique_ptr<action_t> effect =
-                    make_action(&record, &actor, &identified, nullptr, row.data(), header))
-                effects.push_back(std::move(effect));
-        }
+        auto add_rows = [&](auto from, auto to) {
+            for (auto it = from; it != to; ++it) {
+                const info::skillinf_t row = *it;
+                if (std::unique_ptr<action_t> effect =
+                        make_action(&record, &actor, &identified, nullptr, row.data(), header))
+                    effects.push_back(std::move(effect));
+            }
+        };
+        add_rows(first, last);
+        auto [extra_first, extra_last] = find_attack_records(int32_t(uint32_t(skill) | 0x800000u));
+        add_rows(extra_first, extra_last);
         for (const std::unique_ptr<action_t>& effect : effects)
             if (auto* hook = dynamic_cast<has_global_before_compute_t*>(effect.get()))
                 out.any_applied = hook->before_compute(fighters) || out.any_applied;
@@ -259,6 +271,34 @@ TEST_F(DemoSkills, TheShadowSwapChangesPlacesAndTheLungeWalksInToStrike) {
     Use(player, lunge, far);
     EXPECT_EQ(player->area.low.x, 5);
     EXPECT_LT(far->life(), 100.0);
+}
+
+// Through the execution engine the lunge reaches the rat down its line, walks two cells in and strikes it,
+// and the walk's move record reaches the caller's slot (replacing what was there).
+TEST_F(DemoSkills, TheLungeThroughTheEngineHandsItsMoveRecordToTheCaller) {
+    auto player = AddPlayer(mirelle, 1, 2);
+    player->dir = 2;
+    auto far = AddEnemy(rat, 5, 2);
+    far->set_life(100.0, false);
+    const info::skillinf_t row = *find_attack_records(lunge).first;
+    exec_request_t request(row.data(), 0, {}, false);
+    std::vector<std::shared_ptr<act::order_t>> orders;
+    std::shared_ptr<act::action_t> slot;
+    std::shared_ptr<void> moved = std::make_shared<int>(7);
+    const std::weak_ptr<void> earlier = moved;
+    uint8_t flags = run_first | run_last;
+    std::shared_ptr<quillon::battle::unit::unit_t> direct;
+    std::shared_ptr<quillon::battle::unit::warping_t> warp;
+    EXPECT_EQ(execute_action(orders, slot, *player, false, request, nullptr, 0, 0, nullptr, &flags, &moved,
+                             &direct, &warp, 0, 0, nullptr),
+              1);
+    EXPECT_EQ(player->area.low.x, 3);
+    EXPECT_LT(far->life(), 100.0);
+    ASSERT_TRUE(earlier.expired()) << "the earlier record is released";
+    const auto record = std::static_pointer_cast<move_record_t>(moved);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->steps, 2);
+    EXPECT_EQ(record->start, (quillon::stratum::grid_point{1, 2}));
 }
 
 } // namespace
