@@ -452,7 +452,8 @@ void AddCompositeRowsLow(RowTable& table) {
     SetRows(table, {218}, Entry(FireBreathRow, 0, (int32_t)0xC8969632));
     SetRows(table, {219}, Entry(FireBreathRow, 0, (int32_t)0xC832C832));
     SetRows(table, {220}, Entry([](RowContext& r) {
-                PS(r, Op::SpawnShineFlash);
+                r.Call(Op::SpawnShineFlash,
+                       {r.P(), r.C(0xC86432), r.S(3), r.C(0xC83232), r.D(2.0), r.D(0)});
                 return r.Call(Op::CLaser, {r.P(), r.S(), r.F(r.angle)});
             }));
     SetRows(table, {221}, Entry([](RowContext& r) {
@@ -475,9 +476,18 @@ void AddCompositeRowsLow(RowTable& table) {
                 return r.Call(Op::CThunderBeam,
                               {r.P(), r.F(0), r.I(1), r.I(1), r.D(1.0), r.F(0.35f), r.S(20.0f / 14)});
             }));
+    // Ten thrusts 0.1 s apart from random points round the position, all along the request's yaw.
     SetRows(table, {249}, Entry([](RowContext& r) {
-                for (int k = 0; k < 10; ++k)
-                    r.Call(Op::SpawnEffect90, {r.P(), r.S(), r.F(r.angle + (float)(k * 2 * kPi / 10))});
+                static constexpr quillon::fx_real_range_t kUnit{0.0f, 1.0f};
+                const D3DXVECTOR3 direction(std::sin(r.angle), 0, std::cos(r.angle));
+                for (int k = 0; k < 10; ++k) {
+                    const float pitch = (float)(2 * kPi) * quillon::fx_random_real(kUnit);
+                    const float yaw = (float)(2 * kPi) * quillon::fx_random_real(kUnit);
+                    D3DXVECTOR3 d;
+                    DirectionFromAngles(&d, pitch, yaw);
+                    r.Call(Op::SpawnEffect90,
+                           {r.Pt(r.q.position + 0.5f * r.s * d), r.S(), r.D(0.1 * k), r.Pt(direction)});
+                }
                 return (CEffect*)nullptr;
             }));
     SetRows(table, {255}, Entry([](RowContext& r) {

@@ -55,6 +55,18 @@ class IEffectGraphics {
     virtual void UpdateMeshObject(D3DObject* object, double dt) { (void)object, (void)dt; }
     virtual void SetMeshObjectWorld(D3DObject* object, const D3DXMATRIX* world) { (void)object, (void)world; }
     virtual void RenderMeshObject(D3DObject* object) { (void)object; }
+    // Chooses the animation set (cross-fading over `transition` seconds); the next update plays it.
+    virtual void SetMeshObjectAnimation(D3DObject* object, double transition, int index) {
+        (void)object, (void)transition, (void)index;
+    }
+    // The alpha (0..255) of every mesh container's materials.
+    virtual void SetMeshObjectAlpha(D3DObject* object, int alpha) { (void)object, (void)alpha; }
+    // Places the object by position, scale and a turn about the vertical axis; its world is recomposed at
+    // its next update.
+    virtual void PlaceMeshObject(D3DObject* object, const D3DXVECTOR3& position, const D3DXVECTOR3& scale,
+                                 float yaw) {
+        (void)object, (void)position, (void)scale, (void)yaw;
+    }
     // A shared model of a catalog effect: one reference less, deleted at 0.
     virtual void ReleaseModel(CModel* model) { (void)model; }
 

@@ -4,6 +4,7 @@
 #include "effects/EffectGraphics.h"
 #include "graphics/field/FieldMap.h"
 #include "graphics/mesh/D3DObject.h"
+#include "graphics/mesh/MeshDraw.h"
 #include "graphics/mesh/Model.h"
 #include "graphics/text/XFileExtend.h"
 
@@ -69,6 +70,25 @@ class EffectGraphicsServicesImpl final : public IEffectGraphics {
     void RenderMeshObject(D3DObject* object) override {
         if (object)
             object->Render();
+    }
+    void SetMeshObjectAnimation(D3DObject* object, double transition, int index) override {
+        if (object)
+            object->SetAnimation(transition, index);
+    }
+    void SetMeshObjectAlpha(D3DObject* object, int alpha) override {
+        if (object == nullptr || object->root == nullptr)
+            return;
+        alpha = std::clamp(alpha, 0, 255);
+        D3DObject::ForEachMeshContainer(object, object->root, &SetAlphaCallback, &alpha);
+    }
+    void PlaceMeshObject(D3DObject* object, const D3DXVECTOR3& position, const D3DXVECTOR3& scale,
+                         float yaw) override {
+        if (object == nullptr)
+            return;
+        object->translation = position;
+        object->scaling = scale;
+        object->rotation = D3DXVECTOR3(0, yaw, 0);
+        object->flags |= D3DObject::kRecomposeWorld;
     }
     void ReleaseModel(CModel* model) override {
         if (model)

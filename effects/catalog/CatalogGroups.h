@@ -74,7 +74,9 @@
     G(FlamePillarOps)            \
     G(FireballOps)               \
     G(ConcentrateBurstOps)       \
-    G(PetalBurstOps)
+    G(PetalBurstOps)             \
+    G(CrushAndCriticalHitOps)    \
+    G(LaserAndLastCurseOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

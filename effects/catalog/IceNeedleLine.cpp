@@ -160,11 +160,15 @@ void BuildHitThrust3Volt(const D3DXVECTOR3* position, float s, float yaw) {
 
 namespace {
 
-// Rows: position, scale and the yaw.
+// Rows: position, scale and the yaw, or position, scale, delay and the whole direction.
 CEffect* HitThrust3Op(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     const float s = c.Float(c.Scale());
-    BuildHitThrust3Yaw(&position, s, c.Float(0));
+    const double delay = c.Double(0);
+    if (const std::optional<D3DXVECTOR3> direction = c.OptionalPoint())
+        BuildHitThrust3(&position, s, delay, *direction);
+    else
+        BuildHitThrust3(&position, s, delay, YawDirection(c.Float(0)));
     return nullptr;
 }
 

@@ -211,9 +211,9 @@ void EffectRequestSeeds(const fs::path& out) {
     const fs::path folder = out / "fuzz_effect_request";
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const float words[] = {nan, inf, -inf, 3.4e38f, 1e9f, -90, 2.5f, 1e-40f};
-    const int ids[] = {12,  18,  154, 166, 171, 173, 174, 290, 291, 292, 293, 295,
-                       296, 297, 300, 302, 320, 343, 591, 615, 97,  462, 527, 574,
-                       99,  104, 107, 684, 146, 348, 671, 688, 551, 76,  136};
+    const int ids[] = {12,  18,  154, 166, 171, 173, 174, 290, 291, 292, 293, 295, 296, 297, 300,
+                       302, 320, 343, 591, 615, 97,  462, 527, 574, 99,  104, 107, 684, 146, 348,
+                       671, 688, 551, 76,  136, 190, 409, 618, 713, 155, 209, 210, 463};
     for (int id : ids) {
         std::string all;
         for (float w : words) {

@@ -124,3 +124,27 @@ TEST_F(EffectGraphicsServicesTest, TheDemoArrowLoadsAndTakesItsWorldAsGiven) {
 }
 
 } // namespace
+
+namespace {
+
+// A placement by position, scale and yaw is composed into the world matrix at the next update; the
+// animation and alpha calls on a model without animation sets leave it whole.
+TEST_F(EffectGraphicsServicesTest, AMeshIsPlacedByPositionScaleAndYaw) {
+    D3DObject* object = nullptr;
+    ASSERT_TRUE(LoadEffectObject(&object, u"shard", u"placed")) << log.text();
+    IEffectGraphics& graphics = EffectGraphics();
+    graphics.PlaceMeshObject(object, D3DXVECTOR3(1, 2, 3), D3DXVECTOR3(2, 2, 2), 3.1415927f / 2);
+    graphics.SetMeshObjectAnimation(object, 0, 0);
+    graphics.SetMeshObjectAlpha(object, 127);
+    graphics.UpdateMeshObject(object, 0);
+    const D3DXVECTOR3 x(1, 0, 0);
+    D3DXVECTOR3 placed;
+    D3DXVec3TransformCoord(&placed, &x, &object->worldMatrix);
+    EXPECT_NEAR(placed.x, 1, 1e-4f);
+    EXPECT_NEAR(placed.y, 2, 1e-4f);
+    EXPECT_NEAR(placed.z, 3 - 2, 1e-4f) << "+x turned a quarter about y points to -z, twice as far";
+    EXPECT_EQ(object->flags & D3DObject::kRecomposeWorld, 0u);
+    ReleaseD3DObjectRef(object);
+}
+
+} // namespace

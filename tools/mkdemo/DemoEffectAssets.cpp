@@ -329,6 +329,78 @@ bool Picture(const std::filesystem::path& out, const char* name, uint32_t size, 
                       [&](uint32_t) { return shape; });
 }
 
+// A musical note of the sheet's cell k: an oval head with its stem, one or two flags for the odd cells, a
+// second head beamed to the first in the lower rows.
+Shape Note(uint32_t k) {
+    const float tilt = 0.1f * (float)(k % 4) - 0.15f;
+    const bool flag = k % 2 == 1, pair = k >= 8;
+    return [=](float u, float v) {
+        auto head = [&](float cx, float cy) {
+            const float x = (u - cx) * std::cos(0.5f) + (v - cy) * std::sin(0.5f);
+            const float y = -(u - cx) * std::sin(0.5f) + (v - cy) * std::cos(0.5f);
+            return std::hypot(x / 0.26f, y / 0.18f) < 1 ? 1.0f : 0.0f;
+        };
+        const float x0 = pair ? -0.45f : -0.15f, y0 = 0.55f + tilt;
+        float a = head(x0, y0);
+        a = std::max(a, std::fabs(u - (x0 + 0.22f)) < 0.05f && v > -0.7f && v < y0 ? 1.0f : 0.0f);
+        if (pair) {
+            a = std::max(a, head(0.35f, y0 - 0.1f));
+            a = std::max(a, std::fabs(u - 0.57f) < 0.05f && v > -0.7f && v < y0 - 0.1f ? 1.0f : 0.0f);
+            a = std::max(a, u > x0 + 0.17f && u < 0.62f && std::fabs(v + 0.65f) < 0.08f ? 1.0f : 0.0f);
+        } else if (flag) {
+            const float fx = u - (x0 + 0.22f);
+            a = std::max(a, fx > 0 && fx < 0.35f && std::fabs(v + 0.6f - 0.8f * fx) < 0.07f ? 1.0f : 0.0f);
+        }
+        return White(a * (0.8f + 0.2f * Gauss(std::hypot(u, v), 1.2f)));
+    };
+}
+
+// The four quadrants of the rune sheet: a rune ring, a four-pointed star, a soft glow and a bright burst.
+Shape RuneQuadrant(uint32_t k) {
+    switch (k) {
+    case 0:
+        return MagicRing();
+    case 1:
+        return Star(4, 30, 0.6f);
+    case 2:
+        return Ring(0, 0.55f, 0, 0, 0.3f);
+    default:
+        return Star(8, 12, 0.9f);
+    }
+}
+
+// The barrier's ring: a double circle with runes between, brighter at its rim.
+Shape BarrierRing() {
+    const Shape runes = MagicRing();
+    return [=](float u, float v) {
+        const float d = std::hypot(u, v), a = std::atan2(v, u);
+        const float rim = Gauss(d - 0.95f, 0.04f) + 0.4f * Gauss(d - 0.6f, 0.05f) * std::fabs(std::sin(a * 8));
+        return White(std::max((float)(runes(u, v) >> 24) / 255.0f, std::min(1.0f, rim)));
+    };
+}
+
+// Stone blocks in four columns of the crush model's picture: grey with cracks, each column a shade apart.
+bool WriteCrushTexture(const std::filesystem::path& out) {
+    Canvas c(64, 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float t = Turbulence((float)x / 6, (float)y / 6, 77 + x / 16);
+            const uint32_t g = (uint32_t)(90 + 40 * (float)(x / 16) / 3 + 70 * t);
+            const bool crack = std::fabs(Noise((float)x / 3, (float)y / 9, 91) - 0.5f) < 0.04f;
+            const uint32_t v = crack ? g / 2 : g;
+            c.Set(x, y, 0xFF000000u | (v + 20) << 16 | (v + 8) << 8 | v);
+        }
+    return WritePng(out / "mesh" / "obj" / "crush_break.png", c);
+}
+
+// The catalog pictures of the crush, the critical hit, the barrier and the musical note.
+bool WriteCrushAndNotePictures(const std::filesystem::path& out) {
+    return WriteSheet(out / "bmp" / "effect" / "recite_0.png", 64, 2, 2,
+                      [](uint32_t k) { return RuneQuadrant(k); }) &&
+           WriteSheet(out / "bmp" / "effect" / "musical01.png", 32, 4, 4, [](uint32_t k) { return Note(k); }) &&
+           Picture(out, "mag_deff", 128, BarrierRing()) && WriteCrushTexture(out);
+}
+
 // ---- Sounds ----
 
 // A short effect sound: a tone gliding from f0 to f1 under an exponential decay, mixed with a noise burst.
@@ -425,6 +497,7 @@ bool WriteEffectCatalogPictures(const std::filesystem::path& out) {
          Picture(out, "effect01", 64, TwistBands());
     ok = ok && WriteCutInPictures(out);
     ok = ok && WriteArrowTexture(out);
+    ok = ok && WriteCrushAndNotePictures(out);
     return ok;
 }
 
@@ -507,6 +580,20 @@ bool WriteEffectCatalogSounds(const std::filesystem::path& out) {
         {"ef078b", 0.9, 90, 40, 3, 0.85},
         // Arrows: the bowstring's twang and the shaft's whistle.
         {"ef037", 0.45, 330, 220, 7, 0.35},
+        // The crush, the barrier, the last curse, light pillars and the falling strike.
+        {"ef078", 1.2, 70, 35, 2, 0.9},
+        {"ef079", 1.0, 900, 150, 3, 0.6},
+        {"ef105", 0.9, 880, 1760, 3, 0.1},
+        {"ef70z", 0.9, 1400, 300, 3, 0.5},
+        {"ef929", 1.4, 50, 25, 1.5, 0.95},
+        // Skill strikes, drains and spark fields.
+        {"ef078c", 1.0, 80, 40, 2.5, 0.85},
+        {"ef103", 0.8, 500, 250, 4, 0.4},
+        {"ef908", 0.6, 1800, 900, 6, 0.3},
+        {"ef930b", 1.1, 60, 40, 2, 0.95},
+        {"sb001", 0.3, 350, 120, 14, 0.55},
+        {"se910", 0.7, 120, 60, 4, 0.8},
+        {"se911", 0.6, 700, 1400, 5, 0.3},
     };
     uint32_t seed = 1;
     for (const SoundRecipe& r : recipes) {

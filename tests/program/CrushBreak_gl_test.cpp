@@ -1,0 +1,105 @@
+// The crush at 2.2 s, half faded, its blocks thrown apart by the demo rock model's own animation, drawn on
+// the headless device against a reference picture. The model comes through the program's effect graphics
+// services; its texture and the effect textures are plain pictures of our own.
+#include "effects/Effect.h"
+#include "effects/EffectGraphics.h"
+#include "effects/EffectView.h"
+#include "effects/catalog/CatalogEffects.h"
+#include "effects/catalog/CrushAndCriticalHit.h"
+#include "program/EffectGraphicsServices.h"
+#include "qlib/Xorshift.h"
+#include "tests/support/effects/EffectGlFixture.h"
+#include "tests/support/platform/GoldenPicture.h"
+#include "tests/support/platform/PictureFixtures.h"
+#include "tests/support/qlib/ProgramFolder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A soft white disc shaped by alpha; the cone texture is a band across u.
+std::vector<uint32_t> Shape(const std::string& name, uint32_t size) {
+    std::vector<uint32_t> argb(size * size);
+    const float r = (float)size / 2;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float dx = ((float)x + 0.5f - r) / r, dy = ((float)y + 0.5f - r) / r;
+            float a = std::max(0.0f, 1 - std::hypot(dx, dy));
+            if (name.rfind("effect", 0) == 0)
+                a = std::max(0.0f, 1 - std::fabs(dx));
+            argb[y * size + x] = ((uint32_t)(std::min(1.0f, a) * 255) << 24) | 0xFFFFFF;
+        }
+    return argb;
+}
+
+class CrushBreakGl : public effecttest::EffectGlTest {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"ball_02", "circle_11", "circle_18", "effect09"})
+            folder.Write(std::string("bmp/effect/") + name + ".png",
+                         imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32, Shape(name, 32),
+                                                    d3dxpic::PixelFormat::A8R8G8B8));
+        // The rock's picture: one plain green, apart from every glow's colour.
+        folder.Write("mesh/obj/crush_break.png",
+                     imagefixtures::PictureFile(d3dxpic::FileKind::Png, 8, 8,
+                                                std::vector<uint32_t>(64, 0xFF30D040u),
+                                                d3dxpic::PixelFormat::A8R8G8B8));
+        std::ifstream file(std::string(VELMORRA_DEMO_DIR) + "/mesh/obj/crush_break.x", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        folder.Write("mesh/obj/crush_break.x", text.str());
+        EffectGlTest::SetUp();
+        program::InstallEffectGraphicsServices();
+        SetEffectCatalog(&TheEffectCatalog());
+        quillon::Xorshift::global_state = {123456789u, 362436069u, 521288629u, 88675123u};
+    }
+    void TearDown() override {
+        SetEffectCatalog(nullptr);
+        EffectGlTest::TearDown();
+        SetEffectGraphics(nullptr);
+    }
+    void DrawFrame() {
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        EXPECT_EQ(device()->BeginScene(), S_OK);
+        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        for (int layer : {0, 2, 5})
+            CEffect::DrawLayer(layer, -1);
+        device()->EndScene();
+    }
+    testsupport::ProgramFolder folder;
+};
+
+TEST_F(CrushBreakGl, HalfFadedBlocksThrownApartAtTwoPointTwo) {
+    const D3DXVECTOR3 eye(0, 0, 4), at(0, -1.5f, 10), up(0, 1, 0);
+    app()->SetView(&eye, &at, &up);
+    CEffectView::Get()->Update();
+    const D3DXVECTOR3 position(0, -1, 10), size(2, 4, 2);
+    auto* crush = dynamic_cast<efEffect::CCrush*>(
+        CallCatalog(CatalogOp::CCrush, {CatalogArg::Point(position), CatalogArg::Point(size)}));
+    ASSERT_NE(crush, nullptr);
+    EffectRef<efEffect::CCrush> held(crush);
+    ASSERT_NE(crush->model, nullptr) << "the demo rock loads through the graphics services";
+    CEffect::UpdateAll(0);
+    for (int i = 0; i < 44; ++i) {
+        CEffect::UpdateAll(0.05);
+        DrawFrame();
+    }
+    ASSERT_TRUE(held);
+    EXPECT_NEAR(crush->time, 2.2, 1e-9);
+    const std::vector<uint32_t> pixels = ReadBack();
+    int rock = 0, lit = 0;
+    for (uint32_t p : pixels) {
+        const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        lit += (p & 0xFFFFFF) != 0;
+        rock += g > 40 && g > r + 20 && g > b + 20;
+    }
+    EXPECT_GT(rock, 100) << "the half-faded blocks in their picture's green";
+    testsupport::ExpectGolden("program", "crush_break_2.2s.png", pixels, kSize, kSize);
+}
+
+} // namespace
