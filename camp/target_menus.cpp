@@ -1,5 +1,6 @@
 #include "camp/target_menus.h"
 
+#include "battle/logic/actions/message_action.h"
 #include "battle/logic/actions/transfer_log.h"
 #include "camp/shortcut_viewer.h"
 #include "camp/skill_menus.h"
@@ -264,6 +265,13 @@ int32_t transfer_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, co
         battle::logic::log_item_transfer(static_cast<Interface::interface_t*>(io->battle_view()),
                                          data::item_description(copy, 0, 5, 10, 3, 8, false, true, false),
                                          used, current_player_unit());
+    }
+    {
+        // A later message about the thing used names the item moved.
+        const std::vector<int32_t>& variables = data::ivalues();
+        battle::logic::record_pending_item_tag(variables.empty() ? 0 : variables[0],
+                                               floor_item ? floor_item->id : used_id,
+                                               items.items[size_t(where.index)]);
     }
     const size_t before = items.size();
     storage.move(items, &items.items[size_t(where.index)], false);

@@ -78,6 +78,11 @@ class exec_request_t {
     bool source_hits = false;   // a use started by a source still hits its victims
     bool counter_skill = false; // a hit may start a counter skill
     uint8_t command_run = 0;    // 1 once a command run carries the request
+    // The floor trap whose row set the use off (null for any other use), its object id (0 none), and whether
+    // the trap's floor-wide effects take hold (1 unless the trap's caller says otherwise).
+    const uint8_t* trap_row = nullptr;
+    int32_t trap_object = 0;
+    uint8_t trap_effects = 1;
 
   private:
     exec_request_t() = default;

@@ -2,7 +2,10 @@
 
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/actions/floor_state_actions.h"
+#include "battle/logic/actions/message_action.h"
 #include "battle/logic/actions/gauge_actions.h"
+#include "battle/logic/actions/life_actions.h"
 #include "battle/logic/actions/mark_actions.h"
 #include "battle/logic/actions/standing_actions.h"
 #include "battle/logic/actions/swap_t.h"
@@ -61,6 +64,17 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[87] = &make<reserve_t<1>>;
         t[88] = &make<reserve_t<2>>;
         t[89] = &make<reserve_t<3>>;
+        t[72] = &make<dark_kfh_t>;
+        t[76] = &make<the_world_t>;
+        t[56] = &make<loss_t>;
+        t[31] = &make<alert_t>;
+        t[52] = &make<dealert_t>;
+        t[81] = &make<anacoustic_t>;
+        t[82] = &make<deanacoustic_t>;
+        t[69] = &make<message_t>;
+        t[42] = &make<absorb_t>;
+        t[34] = &make<sacrifice_t>;
+        t[30] = &make<hit_t>;
         t[91] = &make_nothing;
         return t;
     }();

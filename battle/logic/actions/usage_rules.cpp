@@ -2,6 +2,7 @@
 
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/actions/floor_state_actions.h"
 #include "battle/logic/actions/gauge_actions.h"
 #include "battle/logic/actions/mark_actions.h"
 #include "battle/logic/actions/standing_actions.h"
@@ -28,6 +29,16 @@ usage_rule_t usage_rule_of(int32_t kind) {
         return &swap_usage_rule;
     case 61:
         return &copy_conditions_usage_rule;
+    case 31:
+        return &test_alert_use;
+    case 52:
+        return &test_dealert_use;
+    case 56:
+        return &test_loss_use;
+    case 81:
+        return &test_anacoustic_use;
+    case 82:
+        return &test_deanacoustic_use;
     default:
         return nullptr;
     }
