@@ -2,6 +2,7 @@
 
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/actions/floor_state_actions.h"
 #include "battle/logic/actions/message_action.h"
 #include "battle/logic/actions/gauge_actions.h"
@@ -72,6 +73,10 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[81] = &make<anacoustic_t>;
         t[82] = &make<deanacoustic_t>;
         t[69] = &make<message_t>;
+        t[16] = &make<detector_t>;
+        t[67] = &make<jamming_t>;
+        t[19] = &make<remove_t>;
+        t[17] = &make<retreat_t>;
         t[42] = &make<absorb_t>;
         t[34] = &make<sacrifice_t>;
         t[30] = &make<hit_t>;

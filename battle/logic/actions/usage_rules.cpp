@@ -2,6 +2,7 @@
 
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/actions/floor_state_actions.h"
 #include "battle/logic/actions/gauge_actions.h"
 #include "battle/logic/actions/mark_actions.h"
@@ -29,6 +30,8 @@ usage_rule_t usage_rule_of(int32_t kind) {
         return &swap_usage_rule;
     case 61:
         return &copy_conditions_usage_rule;
+    case 16:
+        return &test_detector_use;
     case 31:
         return &test_alert_use;
     case 52:
