@@ -326,9 +326,9 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return PS(r, Op::CConcentrate);
             }));
     SetRows(table, {399}, Entry([](RowContext& r) {
-                r.Call(Op::SpawnEffect63,
-                       {r.P(), r.T(), r.D(r.value), r.F(r.s == 0 ? 5.0f : r.s), r.I(1), r.I(0)});
-                return r.Call(Op::SpawnEffect82, {r.P(), r.T(), r.S(), r.I(0)});
+                // The untinted strike, then a drain flowing back from the target once the blade is there.
+                r.Call(Op::SpawnEffect63, {r.P(), r.T(), r.D(r.value), r.F(5.0f), r.I(0), r.I(0)});
+                return r.Call(Op::SpawnEffect82, {r.T(), r.P(), r.F(1.0f), r.D(r.value)});
             }));
     SetRows(table, {402},
             Entry(
@@ -350,18 +350,27 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return (CEffect*)nullptr;
             }));
     SetRows(table, {410}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect410); }));
+    // Blue diamond thunder fields of spacing 5.
     SetRows(table, {412}, Entry([](RowContext& r) {
-                return r.Call(Op::SpawnEffect412, {r.P(), r.S(), r.I(0)});
+                return r.Call(Op::SpawnEffect412, {r.P(), r.I(2), r.F(1.6f), r.I(1), r.I(1), r.F(0.5f),
+                                                   r.F(5.0f), r.I(0), r.D(0)});
             }));
     SetRows(table, {413}, Entry([](RowContext& r) {
-                return r.Call(Op::SpawnEffect412, {r.P(), r.S(), r.I(1)});
+                return r.Call(Op::SpawnEffect412, {r.P(), r.I(4), r.F(1.6f), r.I(1), r.I(1), r.F(0.5f),
+                                                   r.F(5.0f), r.I(0), r.D(0)});
             }));
-    SetRows(table, {414}, Entry([](RowContext& r) {
-                for (int k = 0; k < 9; ++k)
-                    r.Call(Op::SpawnEffect48,
-                           {r.P(), r.F(0.6f), r.F(0.9f), r.I(0), r.F(1.0f), r.F(4.0f), r.D(-0.1 * k)});
-                return (CEffect*)nullptr;
-            }));
+    // A cluster of ice crystals at the position and eight smaller ones on a ring of radius 10.
+    SetRows(
+        table, {414}, Entry([](RowContext& r) {
+            r.Call(Op::SpawnEffect48, {r.P(), r.F(0.6f), r.F(0.9f), r.F(0), r.F(1.0f), r.F(4.0f), r.D(0)});
+            for (int k = 0; k < 8; ++k) {
+                const float a = k * kEffectPi / 4;
+                const D3DXVECTOR3 at = r.q.position + D3DXVECTOR3(10 * std::cos(a), 0, 10 * std::sin(a));
+                r.Call(Op::SpawnEffect48,
+                       {r.Pt(at), r.F(0.3f), r.F(0.9f), r.F(0), r.F(1.0f), r.F(4.0f), r.D(0)});
+            }
+            return (CEffect*)nullptr;
+        }));
     SetRows(table, {422}, Entry(Row422));
     SetRows(table, {425}, Entry([](RowContext& r) { return PS(r, Op::CIceberg); }));
     SetRows(table, {426}, Entry([](RowContext& r) { return PS(r, Op::CCatastrophe); }));
@@ -592,7 +601,7 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {585}, Entry(Row585));
     SetRows(table, {586}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect586); }));
     SetRows(table, {587}, Entry([](RowContext& r) {
-                r.Call(Op::SpawnEffect63, {r.P(), r.T(), r.D(r.value), r.F(5.0f), r.I(1), r.I(0)});
+                r.Call(Op::SpawnEffect63, {r.P(), r.T(), r.D(r.value), r.F(5.0f), r.I(0), r.I(0)});
                 return r.Call(Op::SpawnEffect587, {r.P(), r.T(), r.S(), r.D(r.value)});
             }));
     SetRows(table, {592}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect592); }));
@@ -609,10 +618,9 @@ void AddCompositeRowsHigh(RowTable& table) {
                 Repeat(r, Op::SpawnEffect597, 9);
                 return (CEffect*)nullptr;
             }));
+    // The fire tornado opening with rings and a skill burst.
     SetRows(table, {601}, Entry([](RowContext& r) {
-                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
-                PS(r, Op::CYayoiSkill7);
-                return PS(r, Op::SpawnEffect601);
+                return r.Call(Op::SpawnEffect601, {r.P(), r.S(), r.I(1)});
             }));
     // The heavy concentrate burst.
     SetRows(table, {602}, Entry([](RowContext& r) {
@@ -659,7 +667,9 @@ void AddCompositeRowsHigh(RowTable& table) {
     SetRows(table, {634}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect387, {r.P(), r.S(), r.I(1)});
             }));
-    SetRows(table, {635}, Entry([](RowContext& r) { return PS(r, Op::CReppa); }));
+    SetRows(table, {635}, Entry([](RowContext& r) {
+                return r.Call(Op::CReppa, {r.P(), r.F(r.s == 0 ? 5.0f : r.s), r.D(0)});
+            }));
     SetRows(table, {656}, Entry([](RowContext& r) {
                 Repeat(r, Op::SpawnSpreadBillboardSqrt, 15);
                 for (int k = 0; k < 3; ++k)
@@ -758,10 +768,12 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return r.Call(Op::CYinyang, {r.I(16), r.I(1), r.D(0), r.I(5), r.P(), r.S(), r.I(0), r.I(0)});
             },
             kRowReturns));
+    // The cast burst, a square of pillars and a late rotating hit.
     SetRows(table, {723}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnEffect65, {r.P(), r.C(0xDCC85032), r.S(0.6f), r.F(kEffectPi / 2)});
-                PS(r, Op::SpawnEffect723);
-                return PS(r, Op::CRotateHit);
+                r.Call(Op::SpawnEffect723, {r.P(), r.S(), r.D(0.2)});
+                r.Call(Op::CRotateHit, {r.P(), r.C(0xF0C83232), r.D(0.3), r.S(1.2f), r.D(-0.2)});
+                return (CEffect*)nullptr;
             }));
 }
 

@@ -289,11 +289,9 @@ void AddCompositeRowsLow(RowTable& table) {
                 FireSounds(r, u"ef064", u"ef228");
                 return fire;
             }));
+    // Three blades flying to the target and the wind burst there as they arrive.
     SetRows(table, {64}, Entry([](RowContext& r) {
-                PS(r, Op::CReppa);
-                for (int k = 0; k < 3; ++k)
-                    r.Call(Op::SpawnEffect64, {r.P(), r.S(), r.D(-0.1 * k)});
-                return (CEffect*)nullptr;
+                return r.Call(Op::SpawnEffect64, {r.P(), r.T(), r.F(r.s == 0 ? 5.0f : r.s), r.D(r.value)});
             }));
     SetRows(table, {65}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect65); }));
     SetRows(table, {67}, Entry(Row67));

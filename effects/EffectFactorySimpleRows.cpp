@@ -2,6 +2,7 @@
 // place of some of those fields.
 #include "effects/EffectFactoryRows.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace effectfactory {
@@ -344,10 +345,10 @@ void AddSimpleRows(RowTable& table) {
             }));
     SetRows(table, {48}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect48,
-                              {r.P(), r.F(0.6f), r.F(0.9f), r.I(0), r.F(1.0f), r.F(4.0f), r.D(0)});
+                              {r.P(), r.F(0.6f), r.F(0.9f), r.F(0), r.F(1.0f), r.F(4.0f), r.D(0)});
             }));
     SetRows(table, {50}, Entry([](RowContext& r) {
-                return r.Call(Op::SpawnEffect50, {r.P(), r.F(1.0f), r.I(0)});
+                return r.Call(Op::SpawnEffect50, {r.P(), r.F(1.0f), r.D(0)});
             }));
     SetRows(table, {181}, Entry([](RowContext& r) {
                 return r.Call(Op::SpawnEffect181, {r.P(), r.S(), r.I(0)});
@@ -391,19 +392,20 @@ void AddSimpleRows(RowTable& table) {
                               {r.P(), r.I(1), r.S(), r.F(r.value), r.F(r.angle), r.F(3.0f), r.S(2), r.I(1)});
             }));
     SetRows(table, {51}, Entry([](RowContext& r) {
-                return r.Call(Op::SpawnEffect51, {r.P(), r.I(3), r.F(1.6f), r.Q(), r.I(1)});
+                return r.Call(Op::SpawnEffect51, {r.P(), r.I(3), r.F(1.6f), r.I(1)});
             }));
     SetRows(table, {53}, Entry([](RowContext& r) {
-                return r.Call(Op::SpawnEffect53, {r.P(), r.I(3), r.F(2.0f), r.Q(), r.I(1)});
+                return r.Call(Op::SpawnEffect53, {r.P(), r.I(3), r.F(2.0f), r.I(1)});
             }));
-    SetRows(
-        table, {52}, Entry([](RowContext& r) {
-            return r.Call(Op::SpawnEffect51, {r.P(), r.I(r.ValueTrunc()), r.S(), r.Q(), r.I(r.Value2On())});
-        }));
-    SetRows(
-        table, {54}, Entry([](RowContext& r) {
-            return r.Call(Op::SpawnEffect53, {r.P(), r.I(r.ValueTrunc()), r.S(), r.Q(), r.I(r.Value2On())});
-        }));
+    // The storm's grid size comes from the request: (2n - 1)^2 cells, so n is capped.
+    SetRows(table, {52}, Entry([](RowContext& r) {
+                const int32_t n = CappedCount(r.q.id, std::trunc((double)r.value));
+                return r.Call(Op::SpawnEffect51, {r.P(), r.I(n), r.S(), r.I(r.Value2On())});
+            }));
+    SetRows(table, {54}, Entry([](RowContext& r) {
+                const int32_t n = CappedCount(r.q.id, std::trunc((double)r.value));
+                return r.Call(Op::SpawnEffect53, {r.P(), r.I(n), r.S(), r.I(r.Value2On())});
+            }));
     SetRows(
         table, {66}, Entry([](RowContext& r) {
             return r.Call(Op::SpawnEffect66, {r.P(), r.I(16), r.I(8), r.I(0), r.C(0xA06464C8), r.D(0.03)});

@@ -76,7 +76,10 @@
     G(ConcentrateBurstOps)       \
     G(PetalBurstOps)             \
     G(CrushAndCriticalHitOps)    \
-    G(LaserAndLastCurseOps)
+    G(LaserAndLastCurseOps)      \
+    G(ElementSpawnerOps)         \
+    G(WindBladeOps)              \
+    G(ElementStrikeOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

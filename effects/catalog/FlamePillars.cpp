@@ -168,6 +168,14 @@ CEffect* PillarDiamondOp(CatalogCall& c) {
     return nullptr;
 }
 
+// Rows: centre, size, start offset.
+CEffect* PillarSquareOp(CatalogCall& c) {
+    const D3DXVECTOR3 P = c.Point();
+    const float s = c.Float(c.Scale());
+    SpawnPillarSquare(P, s, c.Double(0));
+    return nullptr;
+}
+
 void CrushCrossNow(const D3DXVECTOR3& centre, float s) {
     SpawnCrushCross(centre, s, 0);
 }
@@ -179,6 +187,7 @@ const CatalogOpRow kRows[] = {
     {CatalogOp::SpawnEffect410, &PointScaleOp<&CrushCrossNow>},
     {CatalogOp::SpawnEffect411, &PointScaleOp<&SpawnCrushDiamond>},
     {CatalogOp::SpawnEffect456, &PillarDiamondOp},
+    {CatalogOp::SpawnEffect723, &PillarSquareOp},
 };
 
 } // namespace

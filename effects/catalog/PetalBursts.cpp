@@ -1,12 +1,15 @@
-// The petal storm, the knife rain, the maple showers and burst, and the catalog rows that reach them.
+// The petal storm, the knife rain, the maple showers, burst and whirl, the sparkles, and the catalog rows
+// that reach them.
 #include "effects/catalog/PetalBursts.h"
 
 #include "effects/Billboard.h"
+#include "effects/EffectRandom.h"
 #include "effects/EffectSound.h"
 #include "effects/catalog/CatalogConventions.h"
 #include "effects/catalog/CatalogEffects.h"
 #include "effects/catalog/CatalogGroups.h"
 #include "effects/catalog/CatalogSpawners.h"
+#include "effects/catalog/ElementSpawners.h"
 #include "effects/catalog/FallingLeaves.h"
 
 #include <cmath>
@@ -87,6 +90,63 @@ void SpawnMapleBurst(const D3DXVECTOR3* point, float s) {
     SpawnMapleShower(point, s, 0);
 }
 
+void SpawnMapleWhirl(const D3DXVECTOR3* point) {
+    const D3DXVECTOR3& P = *point;
+    SpawnFireTornado(P, 6.0f);
+    for (int i = 0; i < 5; ++i) {
+        const D3DXVECTOR3 at = P + D3DXVECTOR3(0, 1.2f * i, 0);
+        SpawnMapleShower(&at, 6.0f, 0.6 + 0.15 * i);
+    }
+    const D3DXVECTOR3 up(0, 1, 0);
+    for (int i = 0; i < 100; ++i) {
+        const double life = 0.7 * EffectRandomReal({0.9, 1.1});
+        const float theta = kEffectTwoPi * R();
+        const float k = quillon::fx_random_real({0.9f, 1.1f});
+        const float u = quillon::fx_random_real({-0.2f, 0.2f});
+        const D3DXVECTOR3 out(18 * k * std::cos(theta), 0, 18 * k * std::sin(theta));
+        const float L = 6 * quillon::fx_random_real({0.075f, 0.125f});
+        SBillboardParam p = Param(P + out + D3DXVECTOR3(0, 6 * u, 0), L, L, i % 2 ? 0xFFC83232 : 0xC8FFFFFF,
+                                  kEffectTwoPi * R());
+        CPrimitive* leaf = Add(new CPrimitive(&p, 3, false, &up, 0, life), u"maple");
+        if (leaf == nullptr)
+            continue;
+        // The path bulges by the leaf's own offset from the point, so the swarm swings wide before it rises.
+        leaf->positionTrack.func = &TrackCurveVec3;
+        leaf->positionTrack.ease.curve = &EaseSqrt;
+        leaf->positionTrack.a = P + D3DXVECTOR3(0, 12, 0);
+        leaf->positionTrack.b = out;
+        const float tilt = (0.6f * R() - 0.3f) * kEffectPi;
+        const float spin = (16 * R() - 8) * kEffectPi;
+        leaf->sizeTrack.func = &TrackSwingTwoPhase;
+        leaf->sizeTrack.ease.curve = &EaseLinear;
+        leaf->sizeTrack.a = D3DXVECTOR2(0, L);
+        leaf->sizeTrack.b = D3DXVECTOR2(tilt, spin);
+        Fade(leaf, 0.03, 0.9);
+        leaf->time = -0.005 * i;
+    }
+}
+
+void SpawnSparklePair(const D3DXVECTOR3& point, D3DCOLOR from, D3DCOLOR to, int layer, double life,
+                      float size) {
+    SBillboardParam gp = Param(point, size, size, from);
+    if (CBillboard* glow = Add(new CBillboard(life, &gp, layer), u"ball_02"))
+        ColourTo(glow, to, &EaseLinear);
+    SBillboardParam sp = Param(point, 0, 0, from);
+    if (CBillboard* star = Add(new CBillboard(life, &sp, layer), u"cross_01")) {
+        SizeTo(star, size, size, &EaseSqrt);
+        RotationTo(star, kEffectPi / 2, &EaseLinear);
+        ColourTo(star, to, &EaseLinear);
+    }
+}
+
+void SpawnSparkleCircle(const D3DXVECTOR3* point, float radius, float size) {
+    for (int i = 0; i < 10; ++i) {
+        const float a = kEffectTwoPi * R();
+        SpawnSparklePair(*point + D3DXVECTOR3(radius * std::cos(a), 0, radius * std::sin(a)), 0x500000FF,
+                         0xFFFFFF, 5, 1.0, size);
+    }
+}
+
 namespace {
 
 // Rows: position.
@@ -121,12 +181,23 @@ CEffect* MapleTowerOp(CatalogCall& c) {
     return nullptr;
 }
 
+// Rows: centre, radius (s), size (`value`).
+CEffect* SparkleCircleOp(CatalogCall& c) {
+    const D3DXVECTOR3 P = c.Point();
+    const float radius = c.Float(c.Scale());
+    SpawnSparkleCircle(&P, radius, c.Float(c.request.ValueFloat()));
+    return nullptr;
+}
+
 const CatalogOpRow kRows[] = {
     {CatalogOp::SpawnEffect588, &PointOp<&SpawnPetalStorm>},
     {CatalogOp::SpawnEffect589, &PointOp<&SpawnKnifeRain>},
     {CatalogOp::SpawnMapleBurst, &MapleBurstOp},
     {CatalogOp::SpawnEffect592, &MapleBurstFiveOp},
     {CatalogOp::SpawnEffect594, &MapleTowerOp},
+    {CatalogOp::SpawnEffect595, &PointOp<&SpawnMapleWhirl>},
+    {CatalogOp::SpawnEffect596, &SparkleCircleOp},
+    {CatalogOp::SpawnSparkleCircle, &SparkleCircleOp},
 };
 
 } // namespace

@@ -131,10 +131,10 @@ TEST_F(EffectRowsTest, RowsWithConstantsPassThemInPlaceOfRequestFields) {
         {308, "SpawnEffect308(P, 0, 1.5, 2.5, 0.25, 1, 0, 0)"},
         {309, "SpawnEffect308(P, 1, 1.5, 2.5, 0.25, 1.4, 2.25, 0)"},
         {310, "SpawnEffect308(P, 1, 1.5, 2.5, 0.25, 3, 3, 1)"},
-        {51, "SpawnEffect51(P, 3, 1.6, R, 1)"},
-        {53, "SpawnEffect53(P, 3, 2, R, 1)"},
-        {52, "SpawnEffect51(P, 2, 1.5, R, 0)"},
-        {54, "SpawnEffect53(P, 2, 1.5, R, 0)"},
+        {51, "SpawnEffect51(P, 3, 1.6, 1)"},
+        {53, "SpawnEffect53(P, 3, 2, 1)"},
+        {52, "SpawnEffect51(P, 2, 1.5, 0)"},
+        {54, "SpawnEffect53(P, 2, 1.5, 0)"},
         {66, "SpawnEffect66(P, 16, 8, 0, 0xA06464C8, 0.03)"},
         {389, "SpawnEffect66(P, 24, 8, 1, 0xA06464C8, 0.03)"},
         {77, "SpawnEffect77(P, 1, 1.5, 0)"},
@@ -358,12 +358,12 @@ TEST_F(EffectRowsTest, ConstructorFamiliesPassTheirColoursKindsAndSizes) {
 TEST_F(EffectRowsTest, RequestFieldReadingsAtTheirEdges) {
     // Kind = value truncated; any bit of value2 sets the flag (here a negative zero).
     SEffectRequest q = Request(52, 2.7f);
-    EXPECT_EQ(CallsOf(q), "SpawnEffect51(P, 2, 1.5, R, 0)");
+    EXPECT_EQ(CallsOf(q), "SpawnEffect51(P, 2, 1.5, 0)");
     q.value2 = 0x80000000u;
-    EXPECT_EQ(CallsOf(q), "SpawnEffect51(P, 2, 1.5, R, 1)");
+    EXPECT_EQ(CallsOf(q), "SpawnEffect51(P, 2, 1.5, 1)");
     q.id = 54;
     q.value2 = 1;
-    EXPECT_EQ(CallsOf(q), "SpawnEffect53(P, 2, 1.5, R, 1)");
+    EXPECT_EQ(CallsOf(q), "SpawnEffect53(P, 2, 1.5, 1)");
     // Colour selectors outside their tables take the default.
     for (int variant : {0, 9, -3}) {
         q = Request(6);
