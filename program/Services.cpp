@@ -6,6 +6,7 @@
 #include "battle/btController.h"
 #include "battle/interface/hud/sound_mute.h"
 #include "battle/logic/hit_tests.h"
+#include "battle/logic/npc_decision.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/unit_presenters.h"
 #include "battle/stratum/floor_t.h"
@@ -97,6 +98,7 @@ void InstallServices() {
     quillon::battle::logic::install_range_services();
     quillon::battle::logic::install_hit_tests();
     quillon::battle::logic::install_unit_presenters();
+    quillon::battle::logic::install_npc_decisions();
 }
 
 } // namespace program

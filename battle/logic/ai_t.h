@@ -93,6 +93,20 @@ class ai_t : public log_t {
     // | moved_this_turn | turn flag 3    |
     // | just_arrived  | turn flag 4     |
     // | boosted       | turn flag 7     |
+    // | alert_turns   | word_1          |
+    // | chase_turns   | word_2          |
+    // | patrol_count  | word_3          |
+    // | keep_away_turns | word_4        |
+    // | wander_steps  | word_5          |
+    // | last_back_step_turn | word_10   |
+    // | blind_rest_turn | word_11       |
+    // | last_skill    | word_12         |
+    // | alarm         | turn flag 5     |
+    // | retry_memory  | target_a        |
+    // | hit_memory    | target_b        |
+    // | track_used, used_skills | set_used, ai_set |
+    // | leader_cell   | word_15         |
+    // | route, wander_target, footprints | remembered_cells, ai_id, recent |
     bool& alerted() { return turn_flags[4]; }
     bool& robbed() { return turn_flags[5]; }
     // Set when the unit gained the sleep-like condition 0x24000009 from a unit of its own kind.
@@ -112,6 +126,25 @@ class ai_t : public log_t {
     target_t& remembered_target() { return target_a; }
     // The battle turn of the unit's last action on itself alone.
     uint32_t& last_self_action() { return word_16; }
+    // The decision makers' counters: alert turns left, chase turns (negative: keep to the room), the patrol
+    // (its sign the direction of travel), keep-away turns and steps walked toward the wander target.
+    int32_t& alert_turns() { return word_1; }
+    int32_t& chase_turns() { return word_2; }
+    int32_t& patrol_count() { return word_3; }
+    int32_t& keep_away_turns() { return word_4; }
+    int32_t& wander_steps() { return word_5; }
+    int32_t& last_back_step_turn() { return word_10; }
+    // The battle turn of a blind unit's attempt that reached nobody but itself.
+    uint32_t& blind_rest_turn() { return word_11; }
+    // The skill id of the last special skill used (0 after a normal attack).
+    uint32_t& last_skill() { return word_12; }
+    // Raised by the alert of every enemy; cleared by the decider once it moved.
+    bool& alarm() { return turn_flags[4]; }
+    // The blocked approach the decider retries (cell, direction, turn) and where the unit was last hit.
+    target_t& retry_memory() { return target_a; }
+    target_t& hit_memory() { return target_b; }
+    // The cell where a valet last saw its leader stand still (-1: it moved since).
+    int32_t& leader_cell() { return reinterpret_cast<int32_t&>(word_15); }
     // The call actions draw from stream 3, their usage tests from stream 4.
     Xorshift::xorshift_t<64>& call_stream() { return streams[2]; }
     Xorshift::xorshift_t<64>& call_test_stream() { return streams[3]; }

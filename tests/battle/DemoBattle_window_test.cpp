@@ -57,6 +57,31 @@ struct turn_snapshot_t {
 };
 turn_snapshot_t g_before, g_walked, g_attacked, g_used;
 
+// The enemy's cell, facing and life at one moment (x -1 without an enemy).
+struct enemy_snapshot_t {
+    int x = -1, y = -1, facing = -1;
+    double life = 0.0;
+    bool operator==(const enemy_snapshot_t&) const = default;
+};
+enemy_snapshot_t g_enemy_start, g_enemy_end;
+double g_player_life_start = 0.0, g_player_life_end = 0.0;
+
+enemy_snapshot_t EnemySnapshot() {
+    using namespace quillon::battle;
+    enemy_snapshot_t s;
+    if (system_t* battle = current_battle())
+        for (const auto& [id, unit] : battle->units)
+            if (unit && (unit->type & 0xFF00))
+                s = {unit->area.low.x, unit->area.low.y, unit->dir, unit->life()};
+    return s;
+}
+
+double PlayerLife() {
+    using namespace quillon::battle;
+    system_t* battle = current_battle();
+    return battle && battle->player() ? battle->player()->life() : 0.0;
+}
+
 turn_snapshot_t Snapshot() {
     using namespace quillon::battle;
     turn_snapshot_t s;
@@ -96,6 +121,8 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     case 16:
         if (SettledAfter(log, "[demo] battle start")) {
             CountFloor();
+            g_enemy_start = EnemySnapshot();
+            g_player_life_start = PlayerLife();
             Shot();
             g_shotTick = g_ticks;
             Next();
@@ -143,6 +170,8 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     case 23:
         if (PlayerReady() && Settled() && Snapshot().turn > g_attacked.turn) {
             g_used = Snapshot();
+            g_enemy_end = EnemySnapshot();
+            g_player_life_end = PlayerLife();
             Next();
         }
         break;
@@ -185,6 +214,11 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     ASSERT_TRUE(g_used.valid) << "the quake never ended its turn";
     EXPECT_EQ(g_used.turn, g_attacked.turn + 1);
     EXPECT_EQ(g_used.mp, std::max(g_attacked.mp - 6, 0)) << "from " << g_attacked.mp;
+
+    // The enemy had three turns of its own: it walked, turned to strike or struck the player.
+    EXPECT_NE(g_enemy_start.x, -1);
+    EXPECT_TRUE(!(g_enemy_end == g_enemy_start) || g_player_life_end < g_player_life_start)
+        << "the enemy stood still at (" << g_enemy_end.x << ", " << g_enemy_end.y << ")";
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
     ASSERT_EQ(shots.size(), 3u);

@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
 #include "battle/btController.h"
+#include "battle/logic/npc_decision.h"
 #include "battle/stratum/floor_t.h"
 #include "data/SaveSlots.h"
 #include "effects/catalog/CatalogEffects.h"
@@ -70,6 +71,7 @@ void InstallDemoRunServices() {
 void InstallBattleRunServices() {
     InstallDemoRunServices();
     quillon::battle::install_controller_hooks();
+    quillon::battle::logic::install_npc_decisions();
 }
 
 void WriteDemoPak(testsupport::TempDir& home, const std::string& trial) {

@@ -1,0 +1,223 @@
+// The non-player decisions in a room of the demo's units: an enemy that closes in on the player and then
+// strikes it, a valet that follows the player and strikes an enemy beside it; the action attempt's skill list
+// and its streams (untouched by a failed attempt, one step each after an action); the streak bands and the
+// streak-limited pick; and the dispatch installed into the non-player phase.
+#include "battle/act/action_t.h"
+#include "battle/btGlobals.h"
+#include "battle/btSystem.h"
+#include "battle/logic/ai_action.h"
+#include "battle/logic/ai_t.h"
+#include "battle/logic/exec_engine.h"
+#include "battle/logic/npc_decision.h"
+#include "battle/logic/npc_phase.h"
+#include "battle/logic/range_table.h"
+#include "data/GameState.h"
+#include "data/StatusRecords.h"
+#include "tests/support/battle/BattleBench.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace quillon::battle::logic;
+namespace act = quillon::battle::act;
+namespace data = quillon::data;
+namespace unit = quillon::battle::unit;
+namespace Xorshift = quillon::Xorshift;
+
+constexpr int32_t plain_attack = 0x22000001, bite = 0x22000010;
+
+class NpcDecision : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        UseDemoTables();
+        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
+        rangeinf_t::reset_table();
+        data::status().get().hp = 30.0;
+        UsePictureFloor({"#############", "#11111111111#", "#11111111111#", "#11111111111#", "#11111111111#",
+                         "#11111111111#", "#11111111111#", "#11111111111#", "#############"});
+        player = AddPlayer(0x20000001, 5, 6);
+        player->dir = 0;
+    }
+    void TearDown() override {
+        reset_npc_phase_hooks();
+        rangeinf_t::reset_table();
+        BattleBench::TearDown();
+    }
+    int32_t Decide(unit::unit_t& u, int32_t pass, bool may_act = true, bool may_move = true) {
+        npc_call_t call{orders, action, u, 0, player.get(), pass, may_act, may_move};
+        return dispatch_npc_action(call, false);
+    }
+    static int32_t Distance(const unit::unit_t& a, const unit::unit_t& b) {
+        return std::max(std::abs(a.area.low.x - b.area.low.x), std::abs(a.area.low.y - b.area.low.y));
+    }
+
+    act::order_list_t orders;
+    std::shared_ptr<act::action_t> action;
+    std::shared_ptr<unit::player_unit_t> player;
+};
+
+TEST_F(NpcDecision, AnEnemyClosesInOnThePlayerAndThenTakesItsLife) {
+    auto enemy = AddEnemy(0x20001001, 5, 1, 2);
+    const double life = player->life();
+    // Far away the attempt finds nobody; the enemy walks toward the player, one cell per turn.
+    int32_t moves = 0, acted = 0;
+    for (int32_t turn = 0; turn < 8 && acted == 0; ++turn) {
+        const int32_t before = Distance(*enemy, *player);
+        const int32_t r = Decide(*enemy, 2);
+        if (r < 0) {
+            ++moves;
+            EXPECT_LT(Distance(*enemy, *player), before) << "turn " << turn;
+        } else if (r > 0) {
+            ++acted;
+            EXPECT_EQ(before, 1) << "it strikes only from beside the player";
+        }
+    }
+    EXPECT_GE(moves, 3);
+    ASSERT_EQ(acted, 1);
+    // Beside the player it keeps striking (a strike may miss) until one takes life from it.
+    for (int32_t turn = 0; turn < 10 && player->life() == life; ++turn)
+        EXPECT_GT(Decide(*enemy, 2), 0) << "turn " << turn;
+    EXPECT_LT(player->life(), life) << "the enemy's strike takes life from the player";
+    ASSERT_FALSE(orders.empty());
+    const auto* strike = dynamic_cast<const act::action_t*>(orders.back().get());
+    ASSERT_NE(strike, nullptr);
+    EXPECT_EQ(strike->user.id, enemy->id);
+    ASSERT_FALSE(strike->subjects.empty());
+    EXPECT_EQ(strike->subjects[0].id, player->id);
+}
+
+TEST_F(NpcDecision, InTheFirstPassAnEnemyNeverMovesAndWithoutActingDoesNothing) {
+    auto enemy = AddEnemy(0x20001001, 5, 1, 2);
+    const auto start = enemy->area;
+    EXPECT_EQ(Decide(*enemy, 1), 0);
+    EXPECT_EQ(enemy->area.low.x, start.low.x);
+    EXPECT_EQ(enemy->area.low.y, start.low.y);
+    EXPECT_EQ(Decide(*enemy, 2, false, false), 0);
+    EXPECT_TRUE(orders.empty());
+}
+
+TEST_F(NpcDecision, AValetFollowsThePlayerAndStrikesAnEnemyBesideIt) {
+    auto valet = AddValet(0x20000001, 1, 1);
+    Battle().register_object(valet);
+    // Away from the player the valet closes in.
+    const int32_t before = Distance(*valet, *player);
+    EXPECT_EQ(Decide(*valet, 2), -1);
+    EXPECT_LT(Distance(*valet, *player), before);
+    // Beside the player with an enemy next to it, it strikes the enemy.
+    valet->area = {{5, 5}, {6, 6}};
+    auto enemy = AddEnemy(0x20001001, 5, 4, 2);
+    const double life = enemy->life();
+    for (int32_t turn = 0; turn < 10 && enemy->life() == life; ++turn)
+        EXPECT_GT(Decide(*valet, 2), 0) << "turn " << turn;
+    for (auto& o : orders)
+        if (auto* a = dynamic_cast<const act::action_t*>(o.get())) {
+            fprintf(stderr, "action user %x subjects %zu count %d\n", a->user.id, a->subjects.size(),
+                    a->count);
+            for (auto& sj : a->subjects)
+                fprintf(stderr, " subj %x count_a %d b %d c %d\n", sj.id, sj.count_a, sj.count_b, sj.count_c);
+        } else
+            fprintf(stderr, "order %s\n", typeid(*o).name());
+    fprintf(stderr, "enemy %x life %f player %x valet %x\n", enemy->id, enemy->life(), player->id, valet->id);
+    EXPECT_LT(enemy->life(), life);
+    EXPECT_EQ(valet->area.low.x, 5) << "it strikes from where it stands";
+    EXPECT_EQ(valet->area.low.y, 5);
+}
+
+TEST_F(NpcDecision, TheSkillListHoldsTheMastersSkillsWithTheirRates) {
+    auto enemy = AddEnemy(0x20001001, 5, 1, 2);
+    const usable_skills_t usable = usable_skills(*enemy);
+    ASSERT_EQ(usable.list.size(), 2u);
+    EXPECT_EQ(usable.list[0].slot.skill_id, plain_attack);
+    EXPECT_EQ(usable.list[1].slot.skill_id, bite);
+    EXPECT_FLOAT_EQ(usable.list[1].slot.rate, 30.0f);
+    EXPECT_GE(usable.reach, 3);
+    EXPECT_TRUE(is_normal_attack(first_skill_row(plain_attack)));
+    EXPECT_FALSE(is_normal_attack(first_skill_row(bite)));
+}
+
+TEST_F(NpcDecision, AFailedAttemptLeavesTheStreamsAndAnActionAdvancesEachByOne) {
+    auto enemy = AddEnemy(0x20001001, 5, 1, 2);
+    ai_t& ai = *enemy->get_ai();
+    const uint64_t rng2 = ai.streams[2].state(), rng3 = ai.streams[3].state();
+    ai_attempt_t args;
+    args.reference = player.get();
+    EXPECT_EQ(try_ai_action(orders, action, *enemy, args), 0) << "nobody in reach";
+    EXPECT_EQ(ai.streams[2].state(), rng2);
+    EXPECT_EQ(ai.streams[3].state(), rng3);
+    EXPECT_TRUE(orders.empty());
+
+    enemy->area = {{5, 5}, {6, 6}};
+    EXPECT_GT(try_ai_action(orders, action, *enemy, args), 0);
+    Xorshift::xorshift_t<64> a = Xorshift::xorshift_t<64>::from_state(rng2),
+                             b = Xorshift::xorshift_t<64>::from_state(rng3);
+    a.discard(1);
+    b.discard(1);
+    EXPECT_EQ(ai.streams[2].state(), a.state());
+    EXPECT_EQ(ai.streams[3].state(), b.state());
+}
+
+TEST_F(NpcDecision, AGivenDirectionWithAttackOnlyStrikesThatWayEvenAtNobody) {
+    auto enemy = AddEnemy(0x20001001, 5, 3, 2);
+    ai_attempt_t args;
+    args.reference = player.get();
+    args.aim = {3, true, true, true};
+    // A forced attack toward direction 3 runs whether or not somebody stands there.
+    const int32_t r = try_ai_action(orders, action, *enemy, args);
+    EXPECT_GT(r, 0);
+    EXPECT_EQ(enemy->dir, 3);
+    EXPECT_EQ(enemy->get_ai()->last_skill(), 0u) << "a normal attack is not remembered";
+}
+
+TEST(StreakBands, TheBandsOfTheShareAndTheStreak) {
+    struct case_t {
+        double x;
+        uint32_t a;
+        bool block;
+    } cases[] = {{0.1, 0, false},  {0.1, 1, true},  {0.15, 1, true}, {0.2, 1, false}, {0.2, 2, true},
+                 {0.35, 9, false}, {0.5, 2, false}, {0.5, 3, true},  {0.6, 9, false}, {0.75, 1, false},
+                 {0.75, 2, true},  {0.9, 1, true},  {NAN, 9, false}};
+    for (const case_t& c : cases)
+        EXPECT_EQ(streak_block(c.x, c.a), c.block) << c.x << " " << c.a;
+}
+
+TEST(StreakBands, ARareYesRightAfterAYesTurnsIntoNo) {
+    // p = 0.1: a yes drawn after a yes is taken back; p = 0.4: two yes in a row stand.
+    for (double p : {0.1, 0.4}) {
+        int32_t repeated = 0;
+        for (uint64_t seed = 1; seed < 400; ++seed) {
+            choice_history_t history;
+            history.record(1);
+            Xorshift::xorshift_t<64> stream = Xorshift::xorshift_t<64>::from_state(seed * 2654435761u);
+            if (streak_limited_pick(history, {{p, 1}, {1.0 - p, 0}}, stream, 0) == 1)
+                ++repeated;
+        }
+        if (p < 0.15)
+            EXPECT_EQ(repeated, 0);
+        else
+            EXPECT_GT(repeated, 100);
+    }
+    choice_history_t history;
+    Xorshift::xorshift_t<64> stream;
+    const uint64_t start = stream.state();
+    EXPECT_EQ(streak_limited_pick(history, {{0.0, 1}, {-1.0, 0}}, stream, 7), 7) << "nothing to pick";
+    EXPECT_EQ(streak_limited_pick(history, {{0.0, 1}, {1.0, 0}}, stream, 7), 0) << "one choice, no draw";
+    EXPECT_EQ(stream.state(), start);
+}
+
+TEST_F(NpcDecision, TheInstalledDispatchDecidesForTheEnemyInThePhase) {
+    auto enemy = AddEnemy(0x20001001, 5, 1, 2);
+    install_npc_decisions();
+    ASSERT_TRUE(npc_phase_hooks().dispatch_npc_action);
+    const uint64_t serial = action_serial();
+    npc_phase_t phase(Battle(), *player);
+    const int32_t r = npc_phase_hooks().dispatch_npc_action(phase, *enemy, 0, 2, true, true, false);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(action_serial(), serial + 1);
+    EXPECT_FALSE(phase.orders.empty()) << "the move order";
+}
+
+} // namespace
