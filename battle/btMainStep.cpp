@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "battle/act/commands.h"
 #include "battle/btGlobals.h"
+#include "battle/btSaving.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/stable_log_t.h"
@@ -293,6 +294,13 @@ void main_t::input(const inputter::state_t& state) {
     if (const key_read_t command = read_command_key(state, false); command.value != 0)
         handled = handled || on_command_key(state, command.value);
 
+    // 24. The idle save: a save the run entries asked for is made once the player may act again.
+    if (battle_globals().save_pending && input_open && !handled) {
+        auto_save(true, true, false);
+        if (system->state)
+            system->state->skip_next_dt = true;
+    }
+
     // 25. The menu key.
     if (read_menu_key(state, false).value != 0)
         on_menu_key(state);
@@ -338,6 +346,7 @@ void main_t::input(const inputter::state_t& state) {
                 iface->implement->cockpit->set_radar_mode(next);
             if (next != mode) {
                 close_input(state, true);
+                auto_save(true, true, false);
                 swallow_next = true;
             }
         }

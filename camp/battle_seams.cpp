@@ -1,6 +1,6 @@
 #include "camp/battle_seams.h"
 
-#include "battle/btGlobals.h"
+#include "battle/btSaving.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "camp/system_t.h"
 #include "qlib/log.h"
@@ -44,8 +44,12 @@ std::shared_ptr<void> battle_seams_t::query(const std::u16string& question, cons
         .lock();
 }
 
-void battle_seams_t::auto_save(bool enabled, bool, bool) {
-    battle::battle_globals().save_pending = !enabled;
+void battle_seams_t::auto_save(bool enabled, bool refresh, bool with_caption) {
+    battle::auto_save(enabled, refresh, with_caption);
+}
+
+void battle_seams_t::write_interruption_save() {
+    battle::interrupt_save();
 }
 
 battle_seams_t& battle_seams() {

@@ -1,6 +1,6 @@
 // What the camp asks of the battle's services: the notice and query message boxes (shown in the running
-// camp) and the battle's saving steps, which answer as a program without battle saving does (saving only
-// keeps the save-pending flag up to date). Tests install fakes.
+// camp) and the battle's saving steps (the battle's own automatic and interruption saves). Tests install
+// fakes.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@ class battle_seams_t {
     // not enabled only raises that flag.
     virtual void auto_save(bool enabled, bool refresh, bool with_caption);
     // The interruption save of a running battle (nothing without one).
-    virtual void write_interruption_save() {}
+    virtual void write_interruption_save();
 };
 
 // The installed seams, or the defaults.

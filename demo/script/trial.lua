@@ -119,6 +119,8 @@ define_labels("trial", {
     -- The cave: the first floor of the demo stage with Mirelle, its traps, items and one enemy. The battle
     -- runs above this label; once the script is on top again the battle is let go.
     cave = function()
+        -- A game saved in the battle resumes here and finds the battle waiting in its save.
+        _save("", "In the cave", 0)
         SetVar("Difficulty", 0)
         BTL_EnterPlayer(10)
         if BTL_HasRestore() then
