@@ -21,6 +21,7 @@
 #include "scene/has_adv.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -515,6 +516,17 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // again only when the valet change counter moved and that number changed.
     const info::deviltry_set_t& unsettled_count_cache();
 
+    // ---- units and stops the scripts place (btScriptPlacement.cpp) ----
+    // A unit or floor object of any btUnit row near a cell (the search radius shrinking to 0): an enemy
+    // (flags bit 0 variant A, bit 1 variant B, at level `value`) or a floor object (trap parameter `value`,
+    // reveal switch `flags`); its id, or 0 (players and valets are not made here).
+    int32_t add_any_unit(int32_t row_id, stratum::grid_point cell, int32_t facing, int32_t value,
+                         int32_t flags);
+    // Stops of the weighted rows (a row enters the pick list once per whole unit of weight) on `percent` of
+    // the free room cells, taken in the list's repeating order with at most twice as many attempts; the
+    // number placed.
+    int32_t scatter_stops(double percent, const std::map<int32_t, double>& weights);
+
     // ---- pop-ups the scripts ask for (btSystemPopups.cpp) ----
     // The kotodama of a text id (its log line only for a text id and with `log`) and the youkon of an amount
     // popping over a cell, each log line after a quarter second.
@@ -537,6 +549,33 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // camera's own lag): the regard and the look's light end, the view angle and orbit return to the
     // field's. True when a player exists.
     bool look_player(double duration);
+    // A look the scripts ask for: mode 0 the player, else the living bosses (units of flag bit 9); NaN
+    // values are not given. Angles in radians; x, height and z replace the player's point or, in cells,
+    // move the bosses' centre and raise it (× 5).
+    struct look_request_t {
+        int32_t mode = 0;
+        double x = NAN, height = NAN, z = NAN;
+        double first_angle = NAN, second_angle = NAN, distance = NAN, view_angle = NAN;
+        double light = NAN, time = NAN;
+    };
+    // The commands of a look, worked out before any is made.
+    struct look_plan_t {
+        bool lit = false;
+        D3DLIGHT9 light{};
+        bool aimed = false; // false: no living boss to look at
+        D3DXVECTOR3 target{0.0f, 0.0f, 0.0f};
+        int32_t follow = 0;
+        float time = 0.0f;
+        bool has_view_angle = false;
+        float view_angle = 0.0f;
+        bool orbit = false;
+        bool joint_orbit = false; // the three orbit values move together (a long move)
+        float yaw = 0.0f, pitch = 0.0f, distance = 0.0f;
+    };
+    look_plan_t plan_look(const look_request_t& request, double aspect_ratio, bool skip_held) const;
+    // Issues the look on the first command container: the regard ends, the light (kept by `look_light`),
+    // the camera, the view angle and the orbit. False, after the regard and the light, when no boss lives.
+    bool look_at(const look_request_t& request);
 
     // ---- the floor's start (btFloorStart.cpp) ----
     // The player's passives of kind 110 turn bag items into others: each matching item changes by its chance
@@ -667,6 +706,11 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
 // The seed words of a unit spawned on a cell: the battle's seed words turned by the cell, so one cell always
 // gives the same words (the unit's own seeds then differ by its id).
 std::array<uint32_t, 4> spawn_seed_words(const Xorshift::xorshift_t<128>& seeds, stratum::grid_point cell);
+
+// A view angle widened for a screen wider than 16:9: by the fourth root of 1 + 4.0625 × 3 (c − 1), c the
+// fourth root of the ratio of the two aspects, so that 256/81 times as wide gives exactly 1.5 times the
+// angle.
+double widened_view_angle(double angle, double aspect_ratio);
 
 // While a battle exists the game data's writer asks it for its state record; installed by the battle's
 // construction and taken away when it goes.
