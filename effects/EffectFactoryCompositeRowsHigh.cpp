@@ -27,6 +27,15 @@ constexpr Slash kSlashes[] = {{321, 0, true, 1.0f, 0, 0, 4},  {322, 1, true, 1.4
                               {323, 1, true, 3.0f, 2, 1, 4},  {468, 1, false, 3.0f, 2, 1, 4},
                               {610, 1, false, 3.0f, 0, 1, 4}, {611, 1, false, 3.0f, 0, 1, 3}};
 
+// Two "circle_11" rings of the size, the second 0.08 s late, and a "circle_04" ring of twice the size.
+void FootRings(RowContext& r, float size, D3DCOLOR colour) {
+    for (double start : {0.0, -0.08})
+        r.Call(Op::SpawnSpreadBillboardSqrt,
+               {r.P(), r.C(colour), r.F(size), r.D(start), r.N("circle_11"), r.D(0.4)});
+    r.Call(Op::SpawnSpreadBillboardSqrt,
+           {r.P(), r.C(0x64FFFFFF), r.F(2 * size), r.D(0), r.N("circle_04"), r.D(0.4)});
+}
+
 CEffect* SlashRow(RowContext& r) {
     const Slash& x = kSlashes[r.row.aux];
     const float first = x.fromRequest ? r.value : FLT_MAX;
@@ -284,7 +293,10 @@ void AddCompositeRowsHigh(RowTable& table) {
             r.Sound(u"ef931", 100, delay);
             return volt;
         }));
-    SetRows(table, {344}, Entry([](RowContext& r) { return PS(r, Op::CYayoiSkill7); }));
+    // An orange pillar after the request's delay; the skill's own clock starts that much late too.
+    SetRows(table, {344}, Entry([](RowContext& r) {
+                return r.Call(Op::CYayoiSkill7, {r.P(), r.I(0), r.D(r.value), r.S(1.75f), r.D(-r.value)});
+            }));
     SetRows(table, {363}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect363); }));
     SetRows(table, {364}, Entry([](RowContext& r) {
                 return r.Call(Op::CBatFailItem,
@@ -464,8 +476,16 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return (CEffect*)nullptr;
             }));
     SetRows(table, {461}, Entry(Row461));
+    // Seven blue pillars on a ring of 15 and one at the centre, all a second late.
     SetRows(table, {463}, Entry([](RowContext& r) {
-                Repeat(r, Op::CYayoiSkill7, 8);
+                for (int i = 0; i < 8; ++i) {
+                    const double theta = 6.283185307179586 * i / 7;
+                    const D3DXVECTOR3 at = i < 7
+                                               ? r.q.position + 15.0f * D3DXVECTOR3((float)std::cos(theta), 0,
+                                                                                    (float)std::sin(theta))
+                                               : r.q.position;
+                    r.Call(Op::CYayoiSkill7, {r.Pt(at), r.I(1), r.D(1.0), r.S(), r.D(-1.0)});
+                }
                 return (CEffect*)nullptr;
             }));
     SetRows(
@@ -531,8 +551,8 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return r.Call(Op::CRotateHit, {r.P(), r.C(colour), r.D(0.3), r.F(15.0f)});
             }));
     SetRows(table, {548}, Entry([](RowContext& r) {
-                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
-                return PS(r, Op::CHoumeizan);
+                FootRings(r, 18, 0x646464C8);
+                return r.Call(Op::CHoumeizan, {r.P(), r.F(6.0f)});
             }));
     SetRows(table, {551}, Entry([](RowContext& r) {
                 r.Call(Op::SpawnEffect551,
@@ -657,10 +677,20 @@ void AddCompositeRowsHigh(RowTable& table) {
                 PS(r, Op::SpawnShineFlash);
                 return PS(r, Op::SpawnHitBurst);
             }));
-    SetRows(table, {631}, Entry([](RowContext& r) { return PS(r, Op::CHoumeizan); }));
+    SetRows(table, {631}, Entry([](RowContext& r) {
+                return r.Call(Op::CHoumeizan, {r.P(), r.F(r.s == 0 ? 6.0f : r.s)});
+            }));
     SetRows(table, {632}, Entry([](RowContext& r) {
-                Repeat(r, Op::SpawnSpreadBillboardSqrt, 3);
-                Repeat(r, Op::CYayoiSkill7, 6);
+                // Five orange pillars round a larger one, the five 0.2 s late.
+                const float s = r.s == 0 ? 6.0f : r.s;
+                FootRings(r, 3 * s, 0x64C86432);
+                for (int i = 0; i < 5; ++i) {
+                    const double theta = 6.283185307179586 * i / 5;
+                    const D3DXVECTOR3 at =
+                        r.q.position + s * D3DXVECTOR3((float)std::cos(theta), 0, (float)std::sin(theta));
+                    r.Call(Op::CYayoiSkill7, {r.Pt(at), r.I(0), r.D(0.2), r.F(s)});
+                }
+                r.Call(Op::CYayoiSkill7, {r.P(), r.I(0), r.D(0), r.F(1.5f * s)});
                 return (CEffect*)nullptr;
             }));
     // The concentrate rings ending in an upright burst.

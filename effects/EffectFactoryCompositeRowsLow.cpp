@@ -424,7 +424,9 @@ void AddCompositeRowsLow(RowTable& table) {
     SetRows(table, {195}, Entry([](RowContext& r) {
                 return r.Call(Op::CSwordSkill, {r.P(), r.S(), r.F(r.angle), r.I(1)});
             }));
-    SetRows(table, {196}, Entry([](RowContext& r) { return PS(r, Op::CYayoiSkill7); }));
+    SetRows(table, {196}, Entry([](RowContext& r) {
+                return r.Call(Op::CYayoiSkill7, {r.P(), r.I(1), r.D(0), r.S()});
+            }));
     SetRows(table, {197}, Entry([](RowContext& r) { return PS(r, Op::CSwordSkill04); }));
     SetRows(table, {198}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect198); }));
     SetRows(table, {208}, Entry(Row208));
@@ -450,8 +452,7 @@ void AddCompositeRowsLow(RowTable& table) {
     SetRows(table, {218}, Entry(FireBreathRow, 0, (int32_t)0xC8969632));
     SetRows(table, {219}, Entry(FireBreathRow, 0, (int32_t)0xC832C832));
     SetRows(table, {220}, Entry([](RowContext& r) {
-                r.Call(Op::SpawnShineFlash,
-                       {r.P(), r.C(0xC86432), r.S(3), r.C(0xC83232), r.D(2.0), r.D(0)});
+                r.Call(Op::SpawnShineFlash, {r.P(), r.C(0xC86432), r.S(3), r.C(0xC83232), r.D(2.0), r.D(0)});
                 return r.Call(Op::CLaser, {r.P(), r.S(), r.F(r.angle)});
             }));
     SetRows(table, {221}, Entry([](RowContext& r) {

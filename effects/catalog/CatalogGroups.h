@@ -79,7 +79,9 @@
     G(LaserAndLastCurseOps)      \
     G(ElementSpawnerOps)         \
     G(WindBladeOps)              \
-    G(ElementStrikeOps)
+    G(ElementStrikeOps)          \
+    G(LightPillarSkillOps)       \
+    G(FallingStrikeOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

@@ -333,8 +333,8 @@ CEffect* FireTornadoOp(CatalogCall& c) {
     for (int i = 0; i < 2; ++i)
         Delay(SpawnSpreadBillboardSqrt(u"circle_11", P, 0.4, 3 * s, 0x64C86432, 5), 0.08 * i);
     SpawnSpreadBillboardSqrt(u"circle_04", P, 0.4, 6 * s, 0x64FFFFFF, 5);
-    CallCatalog(CatalogOp::CYayoiSkill7, {CatalogArg::Point(P), CatalogArg::Float(1.5f * s),
-                                          CatalogArg::Int(0), CatalogArg::Float(0)});
+    CallCatalog(CatalogOp::CYayoiSkill7, {CatalogArg::Point(P), CatalogArg::Int(0), CatalogArg::Double(0),
+                                          CatalogArg::Float(1.5f * s)});
     SpawnFireTornado(P, s);
     return nullptr;
 }

@@ -374,7 +374,8 @@ Shape BarrierRing() {
     const Shape runes = MagicRing();
     return [=](float u, float v) {
         const float d = std::hypot(u, v), a = std::atan2(v, u);
-        const float rim = Gauss(d - 0.95f, 0.04f) + 0.4f * Gauss(d - 0.6f, 0.05f) * std::fabs(std::sin(a * 8));
+        const float rim =
+            Gauss(d - 0.95f, 0.04f) + 0.4f * Gauss(d - 0.6f, 0.05f) * std::fabs(std::sin(a * 8));
         return White(std::max((float)(runes(u, v) >> 24) / 255.0f, std::min(1.0f, rim)));
     };
 }
@@ -393,12 +394,38 @@ bool WriteCrushTexture(const std::filesystem::path& out) {
     return WritePng(out / "mesh" / "obj" / "crush_break.png", c);
 }
 
+// The falling strike's iron block: dark plates with rivets on the left half, a brighter cap on the right.
+bool WriteStrikeBlockTexture(const std::filesystem::path& out) {
+    Canvas c(64, 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float t = Turbulence((float)x / 5, (float)y / 5, 133);
+            const bool rivet = x < 32 && (x % 8 == 3 || x % 8 == 4) && (y == 3 || y == 28);
+            const uint32_t g = rivet ? 200 : (uint32_t)((x < 32 ? 70 : 110) + 50 * t);
+            c.Set(x, y, 0xFF000000u | g << 16 | g << 8 | (g + 15));
+        }
+    return WritePng(out / "mesh" / "effect" / "obj033.png", c);
+}
+
+// A drain head's particle sheet: a soft ring and a bright core in the lower left quarter.
+Shape DrainParticle() {
+    return [](float u, float v) {
+        const float x = (u + 0.5f) * 2, y = (v - 0.5f) * 2; // the lower left quarter's own -1..1
+        if (u > 0 || v < 0)
+            return White(0.6f * Gauss(std::hypot(u, v) - 0.6f, 0.2f));
+        const float d = std::hypot(x, y);
+        return White(Gauss(d, 0.35f) + 0.5f * Gauss(d - 0.7f, 0.1f));
+    };
+}
+
 // The catalog pictures of the crush, the critical hit, the barrier and the musical note.
 bool WriteCrushAndNotePictures(const std::filesystem::path& out) {
     return WriteSheet(out / "bmp" / "effect" / "recite_0.png", 64, 2, 2,
                       [](uint32_t k) { return RuneQuadrant(k); }) &&
-           WriteSheet(out / "bmp" / "effect" / "musical01.png", 32, 4, 4, [](uint32_t k) { return Note(k); }) &&
-           Picture(out, "mag_deff", 128, BarrierRing()) && WriteCrushTexture(out);
+           WriteSheet(out / "bmp" / "effect" / "musical01.png", 32, 4, 4,
+                      [](uint32_t k) { return Note(k); }) &&
+           Picture(out, "mag_deff", 128, BarrierRing()) && WriteCrushTexture(out) &&
+           WriteStrikeBlockTexture(out) && Picture(out, "par01", 64, DrainParticle());
 }
 
 // ---- Sounds ----
