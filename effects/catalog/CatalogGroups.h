@@ -81,7 +81,8 @@
     G(WindBladeOps)              \
     G(ElementStrikeOps)          \
     G(LightPillarSkillOps)       \
-    G(FallingStrikeOps)
+    G(FallingStrikeOps)          \
+    G(DrainStreamOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();
