@@ -85,6 +85,8 @@ BENCHMARK(BM_CatalogBusiestFrameFakeDevice)
     ->Arg(713)
     ->Arg(249)
     ->Arg(221)
+    ->Arg(463)
+    ->Arg(210)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(30);
 BENCH_FIGURE("catalog: the held barrier's busiest frame (id 713, pre-aged rings; fake device)",
@@ -93,5 +95,9 @@ BENCH_FIGURE("catalog: the thrust volley's busiest frame (id 249, ten thrusts; f
              "BM_CatalogBusiestFrameFakeDevice/249", "1ms", 1.0);
 BENCH_FIGURE("catalog: the last curse's busiest frame (id 221, motes, flames and burst; fake device)",
              "BM_CatalogBusiestFrameFakeDevice/221", "1ms", 1.0);
+BENCH_FIGURE("catalog: the eight light pillars' busiest frame (id 463; fake device)",
+             "BM_CatalogBusiestFrameFakeDevice/463", "1ms", 1.0);
+BENCH_FIGURE("catalog: the fire storm's busiest frame (id 210, scale 35; fake device)",
+             "BM_CatalogBusiestFrameFakeDevice/210", "1ms", 1.0);
 
 } // namespace

@@ -409,8 +409,9 @@ void AddCompositeRowsLow(RowTable& table) {
                 kRowInterface));
     SetRows(table, {184}, Entry(Row184));
     SetRows(table, {185}, Entry([](RowContext& r) {
-                PS(r, Op::SpawnHitStreaks);
-                return PS(r, Op::CSkillHit1);
+                r.Call(Op::SpawnHitStreaks, {r.P(), r.C(0xC8C86432), r.S(), r.F(0.2f), r.D(0), r.D(1.0)});
+                r.Call(Op::CSkillHit1, {r.P(), r.S(0.15f)});
+                return (CEffect*)nullptr;
             }));
     SetRows(table, {190}, Entry([](RowContext& r) {
                 return r.Call(Op::CIceNeedle2, {r.P(), r.S(), r.F(r.angle)});

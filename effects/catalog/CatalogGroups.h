@@ -82,7 +82,8 @@
     G(ElementStrikeOps)          \
     G(LightPillarSkillOps)       \
     G(FallingStrikeOps)          \
-    G(DrainStreamOps)
+    G(DrainStreamOps)            \
+    G(SkillAndShearHitOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

@@ -114,11 +114,13 @@ TEST_F(CatalogTest, ColumnSplashRisesInTwoWavesWithRingsWavesAndSmoke) {
     EXPECT_NEAR(rings[5]->time, -0.3, 1e-9) << "the last of the second wave";
     EXPECT_EQ(Live<CEffectModel>().size(), 6u + 2) << "six columns and two ground waves";
     EXPECT_EQ(Live<efEffect::CSmoke>().size(), 2u);
-    // A column whose mesh cannot be built is left out; the rest goes on.
+    // Columns whose meshes cannot be built are left out; their rings and the rest go on.
     CEffect::ClearAll();
-    PieceWatch::Refuse({0, 1});
+    device().Fail("CreateVertexBuffer", E_OUTOFMEMORY);
     CreateEffect(Request(180, 2));
-    EXPECT_EQ(PiecesOf("Circle_11").size(), 4u);
+    device().Fail("CreateVertexBuffer", D3D_OK);
+    EXPECT_EQ(Live<CEffectModel>().size(), 0u);
+    EXPECT_EQ(PiecesOf("Circle_11").size(), 6u);
     EXPECT_EQ(Live<efEffect::CSmoke>().size(), 2u);
 }
 
