@@ -6,6 +6,7 @@
 #include "battle/btRuns.h"
 #include "battle/btSystem.h"
 #include "battle/logic/moved_tracker.h"
+#include "battle/logic/turn_boundaries.h"
 #include "battle/unit/lower_t.h"
 #include "script/LuaScript.h"
 #include "script/SystemFlags.h"
@@ -52,6 +53,8 @@ void install_controller_hooks() {
     };
     set_controller_hooks(std::move(hooks));
     set_setup_finisher(&finish_battle_setup);
+    // Conditions tick, TP drains and the floor updates run at the turn boundaries.
+    logic::install_turn_boundary_hooks();
     // What lies at the player's new cell is picked up while the non-player phase runs.
     logic::set_floor_pickup_service([](unit::unit_t& unit) {
         logic::floor_pickup_t out;

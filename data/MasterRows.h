@@ -327,6 +327,10 @@ class floorinf_t : public row_view_t<160> {
     int16_t weapon_level_high() const { return i16(38); }
     int16_t armour_level_low() const { return i16(40); }
     int16_t armour_level_high() const { return i16(42); }
+    // Turns between reinforcement checks (0 or less: none) and the range of the population cap.
+    int16_t reinforce_interval() const { return i16(88); }
+    int8_t reinforce_min() const { return int8_t(u8(90)); }
+    int8_t reinforce_max() const { return int8_t(u8(91)); }
     static constexpr int weight_count = 16;
     float weight(int k) const { return f32(92 + 4 * size_t(k)); }
     uint8_t flags() const { return u8(156); }

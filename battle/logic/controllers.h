@@ -45,6 +45,8 @@ class log_t {
     int32_t tail_word = 0;
     // The tile passive's state where the unit last stood: 1 active, -1 not (not saved).
     int32_t tile_state = -1;
+    // The turn start's life accumulator in 1/10000 life points (btConfig 115; not saved).
+    int32_t life_store = 0;
 };
 
 // The code the presentation bridge and the turn processing leave for the player's next command.

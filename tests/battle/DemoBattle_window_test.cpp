@@ -136,8 +136,8 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     case 18:
-        // The player may act: a step to the right.
-        if (PlayerReady()) {
+        // The player may act once the enemies' turn starts have played: a step to the right.
+        if (PlayerReady() && Settled()) {
             g_before = Snapshot();
             Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
         }

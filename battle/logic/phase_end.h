@@ -1,0 +1,55 @@
+// The floor updates at the end of the non-player phase: reinforcements by the floor row's interval, the alert
+// and the silence counting down to their end, the reserved actions falling due.
+#pragma once
+
+#include "battle/logic/Presenters.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quillon::battle {
+struct condition_record_t;
+}
+
+namespace quillon::battle::logic {
+
+struct npc_phase_t;
+
+// The dungeon record's stream the reinforcement cap is drawn from.
+constexpr int32_t spawn_seed = 27;
+
+// The alert and the silence count one phase down; true when the state ended here (its overlay goes off and
+// its end text, 144 or 259, is logged).
+bool tick_alert(const std::weak_ptr<unit::unit_t>& current_actor, order_list_t& orders,
+                condition_record_t& record);
+bool tick_anacoustic(const std::weak_ptr<unit::unit_t>& current_actor, order_list_t& orders,
+                     condition_record_t& record);
+
+// Whether the reinforcement check falls on this turn, and the cap it allows (none when the floor does not
+// reinforce or the check does not fall).
+struct reinforcement_check_t {
+    bool due = false;
+    int32_t interval = 0; // after the alert and silence bonuses and the halving
+    int32_t cap = -1;     // before the extra counts
+};
+reinforcement_check_t reinforcement_check(system_t& battle);
+// One reinforcement step: a new enemy when the living hostile units are at most the cap; the units made.
+std::vector<std::shared_ptr<unit::unit_t>> reinforce(system_t& battle, order_list_t& orders,
+                                                     const std::weak_ptr<unit::unit_t>& current_actor);
+
+// The end-of-phase updates (`full`: not in a reduced or stopped phase).
+void run_end_of_phase(npc_phase_t& phase, bool full);
+
+// The battle's services these updates reach; each has a default answer: no enemy is added, no reservation is
+// due, no scope changes.
+using add_enemies_t = std::function<std::vector<std::shared_ptr<unit::unit_t>>(system_t& battle)>;
+void set_reinforcement_maker(add_enemies_t maker);
+using reservations_t = std::function<void(system_t& battle, order_list_t& orders,
+                                          const std::weak_ptr<unit::unit_t>& current_actor)>;
+void set_reservation_advance(reservations_t advance);
+using view_refresh_t = std::function<void(npc_phase_t& phase, bool after_new_units)>;
+void set_phase_view_refresh(view_refresh_t refresh);
+
+} // namespace quillon::battle::logic
