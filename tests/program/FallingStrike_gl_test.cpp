@@ -1,0 +1,122 @@
+// The falling strike at 0.6 s, its block squashed on the ground among the landing's waves and smoke, drawn on
+// the headless device from the demo block model against a reference picture. The model comes through the
+// program's effect graphics services as a field model; its texture and the effect textures are plain
+// pictures of our own.
+#include "effects/Effect.h"
+#include "effects/EffectGraphics.h"
+#include "effects/EffectRequest.h"
+#include "effects/EffectView.h"
+#include "effects/RenderStateGuard.h"
+#include "effects/catalog/CatalogEffects.h"
+#include "effects/catalog/FallingStrike.h"
+#include "graphics/field/FieldMap.h"
+#include "graphics/mesh/D3DObject.h"
+#include "graphics/mesh/Model.h"
+#include "program/EffectGraphicsServices.h"
+#include "qlib/Xorshift.h"
+#include "tests/support/effects/EffectGlFixture.h"
+#include "tests/support/platform/GoldenPicture.h"
+#include "tests/support/platform/PictureFixtures.h"
+#include "tests/support/qlib/ProgramFolder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A soft white disc shaped by alpha; the wave texture is a band across u.
+std::vector<uint32_t> Shape(const std::string& name, uint32_t size) {
+    std::vector<uint32_t> argb(size * size);
+    const float r = (float)size / 2;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float dx = ((float)x + 0.5f - r) / r, dy = ((float)y + 0.5f - r) / r;
+            float a = std::max(0.0f, 1 - std::hypot(dx, dy));
+            if (name.rfind("effect", 0) == 0)
+                a = std::max(0.0f, 1 - std::fabs(dx));
+            argb[y * size + x] = ((uint32_t)(std::min(1.0f, a) * 255) << 24) | 0xFFFFFF;
+        }
+    return argb;
+}
+
+class FallingStrikeGl : public effecttest::EffectGlTest {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"smoke", "smoke_00", "effect06"})
+            folder.Write(std::string("bmp/effect/") + name + ".png",
+                         imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32, Shape(name, 32),
+                                                    d3dxpic::PixelFormat::A8R8G8B8));
+        // The block's picture: one plain green, apart from every smoke's and wave's colour.
+        folder.Write("mesh/effect/obj033.png",
+                     imagefixtures::PictureFile(d3dxpic::FileKind::Png, 8, 8,
+                                                std::vector<uint32_t>(64, 0xFF30D040u),
+                                                d3dxpic::PixelFormat::A8R8G8B8));
+        std::ifstream file(std::string(VELMORRA_DEMO_DIR) + "/mesh/effect/obj033.x", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        folder.Write("mesh/effect/obj033.x", text.str());
+        EffectGlTest::SetUp();
+        InstallFieldModels();
+        program::InstallEffectGraphicsServices();
+        SetEffectCatalog(&TheEffectCatalog());
+        quillon::Xorshift::global_state = {123456789u, 362436069u, 521288629u, 88675123u};
+    }
+    void TearDown() override {
+        SetEffectCatalog(nullptr);
+        EffectGlTest::TearDown();
+        SetEffectGraphics(nullptr);
+        SetFieldModels(nullptr);
+    }
+    testsupport::ProgramFolder folder;
+};
+
+TEST_F(FallingStrikeGl, SquashedOnTheGroundAmongItsWavesAtSixTenths) {
+    const D3DXVECTOR3 eye(0, 4, -2), at(0, -1, 10), up(0, 1, 0);
+    app()->SetView(&eye, &at, &up);
+    CEffectView::Get()->Update();
+    SEffectRequest q;
+    q.id = 208;
+    q.position = D3DXVECTOR3(0, -2, 10);
+    q.scale = D3DXVECTOR3(7, 7, 7);
+    CreateEffect(q);
+    std::vector<efEffect::CVeskStrike*> strikes;
+    for (CEffect* e : CEffectTable::Get().entries)
+        if (auto* s = dynamic_cast<efEffect::CVeskStrike*>(e))
+            strikes.push_back(s);
+    ASSERT_EQ(strikes.size(), 1u);
+    EffectRef<efEffect::CVeskStrike> strike(strikes[0]);
+    CFieldMap* map = strike->model.fieldMap;
+    ASSERT_NE(map, nullptr) << "the demo block loads through the graphics services";
+    ASSERT_NE(map->model, nullptr);
+    CEffect::UpdateAll(0);
+    for (int i = 0; i < 12; ++i)
+        CEffect::UpdateAll(0.05);
+    ASSERT_TRUE(strike);
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    EXPECT_EQ(device()->BeginScene(), S_OK);
+    {
+        D3DObject* object = map->model->object;
+        ASSERT_NE(object, nullptr);
+        object->Update(0);
+        CRenderStateGuard lighting(D3DRS_LIGHTING, FALSE);
+        object->Render();
+    }
+    device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    for (int layer : {2, 5})
+        CEffect::DrawLayer(layer, -1);
+    device()->EndScene();
+    const std::vector<uint32_t> pixels = ReadBack();
+    int block = 0;
+    for (uint32_t p : pixels) {
+        const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        block += g > 60 && g > r + 30 && g > b + 30;
+    }
+    EXPECT_GT(block, 100) << "the squashed block in its picture's green";
+    testsupport::ExpectGolden("program", "falling_strike_id208_0.6s.png", pixels, kSize, kSize);
+}
+
+} // namespace
