@@ -460,9 +460,14 @@ void AddCompositeRowsLow(RowTable& table) {
                 return r.Call(Op::CLastCurse,
                               {r.I(16), r.I(1), r.D(0), r.I(5), r.I(0), r.D(3.0), r.P(), r.F(r.s / 10)});
             }));
+    // The column splash with two orange rings 0.08 s apart and a white one twice their size.
     SetRows(table, {222}, Entry([](RowContext& r) {
                 PS(r, Op::SpawnEffect180);
-                Repeat(r, Op::SpawnSpreadPlaneSqrt, 3);
+                for (double start : {0.0, -0.08})
+                    r.Call(Op::SpawnSpreadPlaneSqrt,
+                           {r.P(), r.N("circle_11"), r.C(0x64C86432), r.S(2), r.D(0.4), r.D(start)});
+                r.Call(Op::SpawnSpreadPlaneSqrt,
+                       {r.P(), r.N("circle_04"), r.C(0x64FFFFFF), r.S(4), r.D(0.4), r.D(0)});
                 return (CEffect*)nullptr;
             }));
     SetRows(table, {223}, Entry([](RowContext& r) {

@@ -125,3 +125,21 @@ TEST_F(CatalogTest, ColumnSplashRisesInTwoWavesWithRingsWavesAndSmoke) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace catalogtest;
+
+TEST_F(CatalogTest, SplashWithRingsAddsTwoOrangeRingsAndAWhiteOne) {
+    CreateEffect(Request(222, 2));
+    const std::vector<CBillboard*> orange = PiecesOf("circle_11"), white = PiecesOf("circle_04");
+    ASSERT_EQ(orange.size(), 2u);
+    ASSERT_EQ(white.size(), 1u);
+    EXPECT_EQ(orange[0]->initial.color, 0x64C86432u);
+    EXPECT_NEAR(orange[1]->time, -0.08, 1e-9);
+    EXPECT_FLOAT_EQ(orange[0]->sizeTrack.a.x, 4);
+    EXPECT_FLOAT_EQ(white[0]->sizeTrack.a.x, 8);
+    EXPECT_EQ(PiecesOf("Circle_11").size(), 6u) << "the splash's own rings";
+}
+
+} // namespace
