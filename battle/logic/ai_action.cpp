@@ -164,6 +164,39 @@ std::vector<direction_targets_t> valid_directions(unit::unit_t& unit, const uint
     return out;
 }
 
+// The usefulness check over the valid directions: the judged effect rows score each direction by their uses;
+// a direction somebody objects to scores 0. When some row judged somebody (and the skill does not use itself
+// anyway), the directions without a positive score go.
+judgement_t judge_directions(unit::unit_t& unit, const uint8_t* row,
+                             std::vector<direction_targets_t>& entries) {
+    judgement_t judgement;
+    for (const uint8_t* effect : skill_effect_rows(row))
+        if (judged_record(effect))
+            judgement.rows.push_back(effect);
+    if (judgement.rows.empty() || entries.empty())
+        return judgement;
+    std::vector<direction_group_t> groups;
+    groups.reserve(entries.size());
+    for (const direction_targets_t& e : entries)
+        groups.push_back({e.direction, 0, e.units});
+    std::set<int32_t> objections;
+    for (const uint8_t* effect : judgement.rows) {
+        const int32_t kind = row_int(effect, 28);
+        const bool player_first = kind == 37 && hostile_bit1(unit);
+        judgement.on = evaluate_direction_groups(unit, groups, effect, judgement.caches[effect],
+                                                 usefulness_test_of(kind), &objections, player_first) ||
+                       judgement.on;
+    }
+    if (judgement.on && !bit(row, 87, 6)) {
+        std::vector<direction_targets_t> kept;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (groups[i].uses > 0 && !objections.count(groups[i].direction))
+                kept.push_back(std::move(entries[i]));
+        entries = std::move(kept);
+    }
+    return judgement;
+}
+
 // The selection cascade over the valid directions: the first selector with a non-empty answer decides.
 bool select_direction(unit::unit_t& unit, const ai_attempt_t& args, const uint8_t* row, bool warping,
                       std::vector<direction_targets_t>& entries, chosen_t& chosen) {
@@ -496,6 +529,8 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
                 } else if (bit(s, 87, 6))
                     entries.clear();
             }
+            judgement_t judgement = judge_directions(unit, s, entries);
+            judgement_scope_t judging(judgement);
             if (!select_direction(unit, args, s, warping, entries, chosen)) {
                 candidates.erase(chosen_it);
                 continue;

@@ -31,16 +31,24 @@ bool contains(const unit_list_t& units, const unit::unit_t* u) {
     return std::any_of(units.begin(), units.end(), [u](const auto& p) { return p.get() == u; });
 }
 
-// Whether the effects of the skill are of use on the unit. Until the usefulness tests judge a row, every
-// candidate passes (the judgement switch is off).
-bool judge_target_use(const unit::unit_t&) {
-    return true;
+judgement_t*& current_judgement() {
+    static judgement_t* current = nullptr;
+    return current;
 }
 
-direction_list_t directions_with_unit(const direction_list_t& entries,
+bool judged_use(unit::unit_t& actor, const unit::unit_t& u) {
+    std::shared_ptr<unit::unit_t> shared;
+    if (actor.system)
+        if (auto it = actor.system->units.find(u.id);
+            it != actor.system->units.end() && it->second.get() == &u)
+            shared = it->second;
+    return !shared || judge_target_use(actor, shared);
+}
+
+direction_list_t directions_with_unit(unit::unit_t& actor, const direction_list_t& entries,
                                       const std::shared_ptr<unit::unit_t>& u) {
     direction_list_t out;
-    if (!u || !judge_target_use(*u))
+    if (!u || !judge_target_use(actor, u))
         return out;
     for (const direction_targets_t& e : entries)
         if (contains(e.units, u.get())) {
@@ -70,7 +78,7 @@ std::shared_ptr<unit::unit_t> best_or_random_target(unit::unit_t& actor, int32_t
     if (actor.ally_flags() & 0x02) {
         const unit_list_t::value_type* best = nullptr;
         auto better = [&](const unit::unit_t& a, const unit::unit_t& b) {
-            const bool ja = judge_target_use(a), jb = judge_target_use(b);
+            const bool ja = judged_use(actor, a), jb = judged_use(actor, b);
             if (ja != jb)
                 return ja;
             const bool da = direction_between(actor, a) == direction,
@@ -89,6 +97,28 @@ std::shared_ptr<unit::unit_t> best_or_random_target(unit::unit_t& actor, int32_t
 }
 
 } // namespace
+
+judgement_scope_t::judgement_scope_t(judgement_t& judgement) : previous_(current_judgement()) {
+    current_judgement() = &judgement;
+}
+
+judgement_scope_t::~judgement_scope_t() {
+    current_judgement() = previous_;
+}
+
+bool judge_target_use(unit::unit_t& actor, const std::shared_ptr<unit::unit_t>& unit) {
+    judgement_t* j = current_judgement();
+    if (!j || !j->on)
+        return true;
+    target_entry_t entry{unit, false};
+    std::set<int32_t> objections;
+    bool judged = false;
+    for (const uint8_t* row : j->rows)
+        judged = evaluate_single_target(actor, entry, row, j->caches[row],
+                                        usefulness_test_of(row_int(row, 28)), &objections) ||
+                 judged;
+    return !judged || (entry.marked && objections.empty());
+}
 
 uint32_t unit_family(const unit::unit_t& unit) {
     uint32_t k = unit.row ? uint32_t(row_int(unit.row, 0)) : 0;
@@ -136,18 +166,18 @@ std::shared_ptr<unit::unit_t> pick_target(unit::unit_t& actor, int32_t direction
 direction_list_t select_player_directions(unit::unit_t& actor, const direction_list_t& entries) {
     if (!actor.system)
         return {};
-    return directions_with_unit(entries, std::shared_ptr<unit::unit_t>(actor.system->player()));
+    return directions_with_unit(actor, entries, std::shared_ptr<unit::unit_t>(actor.system->player()));
 }
 
 direction_list_t select_linked_directions(unit::unit_t& actor, const direction_list_t& entries) {
     if (actor.hug)
         if (std::shared_ptr<unit::unit_t> owner = unit::chained_owner(actor.hug.get())) {
-            direction_list_t out = directions_with_unit(entries, owner);
+            direction_list_t out = directions_with_unit(actor, entries, owner);
             if (!out.empty())
                 return out;
         }
     if (std::shared_ptr<unit::unit_t> object = unit::chained_object(actor))
-        return directions_with_unit(entries, object);
+        return directions_with_unit(actor, entries, object);
     return {};
 }
 
@@ -165,7 +195,7 @@ direction_list_t select_valet_directions(unit::unit_t& actor, const direction_li
         unit_list_t candidates;
         int32_t distance = 0;
         for (const auto& u : e.units) {
-            if (!u || !(u->ally_flags() & 0x02) || !judge_target_use(*u))
+            if (!u || !(u->ally_flags() & 0x02) || !judge_target_use(actor, u))
                 continue;
             const int32_t d = stratum::rect_distance(actor.area, u->area);
             if (candidates.empty())
@@ -190,7 +220,7 @@ direction_list_t select_by(unit::unit_t& actor, const direction_list_t& entries,
     for (const direction_targets_t& e : entries) {
         unit_list_t candidates;
         for (const auto& u : e.units)
-            if (u && keep(*u) && judge_target_use(*u))
+            if (u && keep(*u) && judge_target_use(actor, u))
                 candidates.push_back(u);
         if (candidates.empty())
             continue;
@@ -211,11 +241,11 @@ direction_list_t select_any_directions(unit::unit_t& actor, const direction_list
     return select_by(actor, entries, [&actor](const unit::unit_t& u) { return &u != &actor; });
 }
 
-direction_list_t select_flagged_hostile_directions(unit::unit_t&, const direction_list_t& entries) {
+direction_list_t select_flagged_hostile_directions(unit::unit_t& actor, const direction_list_t& entries) {
     direction_list_t out;
     for (const direction_targets_t& e : entries)
         for (const auto& u : e.units)
-            if (u && (u->enemy_flags() & 0x02) && judge_target_use(*u)) {
+            if (u && (u->enemy_flags() & 0x02) && judge_target_use(actor, u)) {
                 out.push_back(e);
                 out.back().chosen = u;
                 break;
@@ -253,12 +283,10 @@ const uint8_t* next_follow_up(const uint8_t* skill_row, unit::unit_t& actor) {
     if (!skill_row)
         return nullptr;
     const int32_t own = row_int(skill_row, 0);
-    auto [first, last] = info::skill_table().equal_range(own);
-    for (auto it = first; it != last; ++it) {
-        const info::skillinf_t row = *it;
-        if (row.i32(28) != 50)
+    for (const uint8_t* row : skill_effect_rows(skill_row)) {
+        if (row_int(row, 28) != 50)
             continue;
-        const int32_t a_id = row.i32(32), b_id = row.i32(36);
+        const int32_t a_id = row_int(row, 32), b_id = row_int(row, 36);
         if (a_id == own)
             return nullptr;
         auto find = [](int32_t id) -> const uint8_t* {

@@ -3,7 +3,10 @@
 // the final target of the chosen direction and the chooser of follow-up skills.
 #pragma once
 
+#include "battle/logic/ai_usefulness.h"
+
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,6 +24,28 @@ struct direction_targets_t {
     std::weak_ptr<unit::unit_t> chosen;
 };
 using direction_list_t = std::vector<direction_targets_t>;
+
+// What the selectors judge a candidate unit by while one skill is evaluated: the switch (some effect row
+// judged somebody over the directions), the judged effect rows and their answer caches.
+struct judgement_t {
+    bool on = false;
+    std::vector<const uint8_t*> rows;
+    std::map<const uint8_t*, usefulness_cache_t> caches;
+};
+// Makes a judgement the one the selectors use while it lives (one skill at a time).
+class judgement_scope_t {
+  public:
+    explicit judgement_scope_t(judgement_t& judgement);
+    ~judgement_scope_t();
+    judgement_scope_t(const judgement_scope_t&) = delete;
+    judgement_scope_t& operator=(const judgement_scope_t&) = delete;
+
+  private:
+    judgement_t* previous_;
+};
+// Whether the skill's effects are of use on the unit: yes with the switch off or when no row judges it;
+// otherwise only when a row found a use and none objected.
+bool judge_target_use(unit::unit_t& actor, const std::shared_ptr<unit::unit_t>& unit);
 
 // Each keeps, in order, the entries whose units include one of its kind and records the chosen target.
 direction_list_t select_player_directions(unit::unit_t& actor, const direction_list_t& entries);

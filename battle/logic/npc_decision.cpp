@@ -10,6 +10,7 @@
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/grid_distance.h"
+#include "battle/logic/npc_order.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/step_routines.h"
@@ -191,7 +192,8 @@ bool approach_reference(enemy_call_t& c, bool alerted_flag) {
         return false;
     const int32_t r = approach_unit(call.orders, c.unit, call.mode, false, false, alerted_flag, c.room,
                                     *call.reference, nullptr, &c.cache);
-    if (r > 0 || (r < 0 && c.unit.normal_attack().skill_row && can_attack(c.unit, *call.reference))) {
+    const uint8_t* attack = c.unit.normal_attack().skill_row;
+    if (r > 0 || (r < 0 && attack && can_use_on(c.unit, *call.reference, attack))) {
         commit_chase(c, c.room, 0, 2);
         return true;
     }
@@ -612,12 +614,17 @@ int32_t dispatch_npc_action(const npc_call_t& call, bool valet_flag) {
 }
 
 void install_npc_decisions() {
-    npc_phase_hooks().dispatch_npc_action = [](npc_phase_t& phase, unit::unit_t& unit, int32_t mode,
-                                               int32_t pass, bool may_act, bool may_move, bool valet_flag) {
+    npc_phase_hooks_t& hooks = npc_phase_hooks();
+    hooks.dispatch_npc_action = [](npc_phase_t& phase, unit::unit_t& unit, int32_t mode, int32_t pass,
+                                   bool may_act, bool may_move, bool valet_flag) {
         npc_call_t call{phase.orders, phase.act_action, unit,    mode, &phase.reference,
                         pass,         may_act,          may_move};
         return dispatch_npc_action(call, valet_flag);
     };
+    hooks.valet_order_less = [](npc_phase_t&, const std::weak_ptr<unit::unit_t>& a,
+                                const std::weak_ptr<unit::unit_t>& b) { return valet_order_less(a, b); };
+    hooks.enemy_order_less = [](npc_phase_t&, const std::weak_ptr<unit::unit_t>& a,
+                                const std::weak_ptr<unit::unit_t>& b) { return enemy_order_less(a, b); };
 }
 
 } // namespace quillon::battle::logic

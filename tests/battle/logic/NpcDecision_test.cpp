@@ -6,6 +6,7 @@
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_action.h"
+#include "battle/logic/ai_selectors.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/npc_decision.h"
@@ -137,6 +138,12 @@ TEST_F(NpcDecision, TheSkillListHoldsTheMastersSkillsWithTheirRates) {
     EXPECT_GE(usable.reach, 3);
     EXPECT_TRUE(is_normal_attack(first_skill_row(plain_attack)));
     EXPECT_FALSE(is_normal_attack(first_skill_row(bite)));
+    // The bite asks its usage conditions (a judged kind-65 row) and is followed by the demo's condition
+    // skill.
+    const std::vector<const uint8_t*> rows = skill_effect_rows(first_skill_row(bite));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const uint8_t* r) { return judged_record(r); }));
+    EXPECT_EQ(next_follow_up(first_skill_row(bite), *enemy), first_skill_row(0x22000011));
+    EXPECT_EQ(next_follow_up(first_skill_row(0x22000011), *enemy), nullptr);
 }
 
 TEST_F(NpcDecision, AFailedAttemptLeavesTheStreamsAndAnActionAdvancesEachByOne) {

@@ -1,0 +1,144 @@
+#include "battle/logic/npc_order.h"
+
+#include "battle/btMembers.h"
+#include "battle/btSystem.h"
+#include "battle/logic/grid_distance.h"
+#include "battle/logic/targets.h"
+#include "battle/unit/player_unit_t.h"
+
+#include <climits>
+#include <cstring>
+
+namespace quillon::battle::logic {
+
+namespace {
+
+bool same_cell(const unit::unit_t& a, const unit::unit_t& b) {
+    return a.area.low.x == b.area.low.x && a.area.low.y == b.area.low.y;
+}
+
+int32_t row_word_16(const unit::unit_t& u) {
+    int32_t v = 0;
+    if (u.row)
+        std::memcpy(&v, u.row + 16, 4);
+    return v;
+}
+
+// Whichever is alive comes first when one of them is gone; none when both live.
+bool gone_order(const std::shared_ptr<unit::unit_t>& a, const std::shared_ptr<unit::unit_t>& b,
+                bool& decided) {
+    decided = !a || !b;
+    return a && !b;
+}
+
+int64_t squared(int64_t dx, int64_t dy) {
+    return dx * dx + dy * dy;
+}
+
+// The smallest squared cell distance from the unit to another registered party unit.
+int64_t nearest_party_distance(unit::unit_t& u) {
+    int64_t best = INT32_MAX;
+    if (u.system)
+        for_each_registered_unit(*u.system, [&](unit::unit_t& other) {
+            if (&other != &u)
+                best = std::min(best, squared(int64_t(other.area.low.x) - u.area.low.x,
+                                              int64_t(other.area.low.y) - u.area.low.y));
+            return false;
+        });
+    return best;
+}
+
+} // namespace
+
+bool is_stacked_valet(const unit::unit_t& unit) {
+    if (!unit.system)
+        return false;
+    const std::shared_ptr<unit::player_unit_t> player = unit.system->player();
+    if (player && player.get() != &unit && same_cell(*player, unit))
+        return true;
+    return for_each_registered_unit(
+        *unit.system, [&](unit::unit_t& other) { return &other != &unit && same_cell(other, unit); });
+}
+
+int32_t threat_of(unit::unit_t& unit) {
+    if (!unit.system)
+        return 0;
+    if (const std::shared_ptr<unit::player_unit_t> player = unit.system->player())
+        if (can_attack(unit, *player))
+            return 1;
+    return for_each_registered_unit(*unit.system,
+                                    [&](unit::unit_t& other) {
+                                        return &other != &unit && !(other.ally_flags() & 0x01) &&
+                                               can_attack(unit, other);
+                                    })
+               ? 1
+               : 0;
+}
+
+bool valet_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr<unit::unit_t>& wb) {
+    const std::shared_ptr<unit::unit_t> a = wa.lock(), b = wb.lock();
+    bool decided = false;
+    const bool gone = gone_order(a, b, decided);
+    if (decided)
+        return gone;
+    if (!(a->ally_flags() & 0x02) || !(b->ally_flags() & 0x02))
+        return false;
+    const bool sa = is_stacked_valet(*a), sb = is_stacked_valet(*b);
+    if (sa != sb)
+        return sa;
+    if (!a->system)
+        return false;
+    const order_key_t ka = a->system->registry_key_of(*a), kb = a->system->registry_key_of(*b);
+    if ((ka.flag != 0) != (kb.flag != 0))
+        return ka.flag == 0;
+    return ka.number < kb.number;
+}
+
+bool enemy_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr<unit::unit_t>& wb) {
+    const std::shared_ptr<unit::unit_t> a = wa.lock(), b = wb.lock();
+    bool decided = false;
+    const bool gone = gone_order(a, b, decided);
+    if (decided)
+        return gone;
+    if (a->enemy_flags() != 0 && b->enemy_flags() != 0 &&
+        ((a->enemy_flags() & 0x01) != 0) != ((b->enemy_flags() & 0x01) != 0))
+        return (a->enemy_flags() & 0x01) != 0;
+    const int32_t wa16 = row_word_16(*a), wb16 = row_word_16(*b);
+    if (wa16 != wb16)
+        return wa16 < wb16;
+    const std::shared_ptr<unit::player_unit_t> player = a->system ? a->system->player() : nullptr;
+    if (stratum::is_adjacent(a->area, b->area)) {
+        const int32_t la = stratum::cell_link_at(a->area.low), lb = stratum::cell_link_at(b->area.low);
+        const int32_t room = player ? stratum::cell_link_at(player->area.low) : -1;
+        if (room != -1 && la == room && lb == room) {
+            const int32_t ta = threat_of(*a), tb = threat_of(*b);
+            if (ta != 0 || tb != 0)
+                return ta > tb;
+        } else if (la == -1 && lb == -1 && a->dir == b->dir && a->dir >= 0 && a->dir % 2 == 0 && a->dir < 8) {
+            switch (a->dir) {
+            case 0:
+                return a->area.low.y < b->area.low.y;
+            case 2:
+                return a->area.low.x > b->area.low.x;
+            case 4:
+                return a->area.low.y > b->area.low.y;
+            default:
+                return a->area.low.x < b->area.low.x;
+            }
+        }
+    }
+    if (wa16 != 1)
+        return false;
+    if (player) {
+        const int64_t da =
+            squared(int64_t(a->area.low.x) - player->area.low.x, int64_t(a->area.low.y) - player->area.low.y);
+        const int64_t db =
+            squared(int64_t(b->area.low.x) - player->area.low.x, int64_t(b->area.low.y) - player->area.low.y);
+        if (da != db)
+            return da < db;
+    }
+    const int64_t na = nearest_party_distance(*a), nb = nearest_party_distance(*b);
+    return na < nb;
+}
+
+} // namespace quillon::battle::logic

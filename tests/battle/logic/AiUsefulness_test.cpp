@@ -1,0 +1,229 @@
+// Whether a non-player unit finds an effect worth using: the usage conditions of the "usage-rate" sets
+// (the key, the members and their arrays, one uniform number for every chance, one step of the second
+// stream per roll), the direction groups (one roll per group, the cache, empty entries, objections), the
+// usefulness check of the action attempt, and the turn orders of the valets and the enemies.
+#include "battle/btSystem.h"
+#include "battle/logic/ai_action.h"
+#include "battle/logic/ai_selectors.h"
+#include "battle/logic/ai_t.h"
+#include "battle/logic/ai_usefulness.h"
+#include "battle/logic/npc_order.h"
+#include "battle/logic/range_table.h"
+#include "data/GameState.h"
+#include "data/ParamSets.h"
+#include "data/StatusRecords.h"
+#include "tests/support/battle/BattleBench.h"
+#include "tests/support/qlib/DataFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using namespace quillon::battle::logic;
+namespace data = quillon::data;
+namespace unit = quillon::battle::unit;
+namespace Xorshift = quillon::Xorshift;
+
+constexpr int32_t skill = 0x22000040;
+
+// A kind-65 row of a skill reading the set of `word` (0: the skill's own id).
+std::array<uint8_t, 88> UsageRow(int32_t id, int32_t word) {
+    std::array<uint8_t, 88> row{};
+    const int32_t kind = 65;
+    std::memcpy(row.data(), &id, 4);
+    std::memcpy(row.data() + 28, &kind, 4);
+    std::memcpy(row.data() + 32, &word, 4);
+    row[85] = 0x10;
+    return row;
+}
+
+class AiUsefulness : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        UseDemoTables();
+        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
+        rangeinf_t::reset_table();
+        data::status().get().hp = 30.0;
+        UsePictureFloor({"###########", "#111111111#", "#111111111#", "#111111111#", "#111111111#",
+                         "#111111111#", "#111111111#", "###########"});
+        player = AddPlayer(0x20000001, 4, 5);
+        actor = AddUnit(0x20001001, 4, 1, 0x100);
+        actor->life_value = actor->max_life();
+    }
+    void TearDown() override {
+        data::drop_btparam_store();
+        rangeinf_t::reset_table();
+        BattleBench::TearDown();
+    }
+    void Params(const std::string& json) {
+        files.set(u"btParam", testsupport::tagged_from_json(json));
+        data::drop_btparam_store();
+    }
+    // The uniform number the next roll of the actor compares against.
+    double NextU() {
+        Xorshift::xorshift_t<64> copy = actor->get_ai()->streams[2];
+        return Xorshift::canonical64(copy);
+    }
+    int32_t Test(int32_t word = 0, int32_t id = skill) {
+        const std::array<uint8_t, 88> row = UsageRow(id, word);
+        return test_usage_condition(*actor, nullptr, row.data(), 0);
+    }
+
+    std::shared_ptr<unit::player_unit_t> player;
+    std::shared_ptr<battletest::BenchUnit> actor;
+};
+
+TEST_F(AiUsefulness, WithoutAUsageSetOrWithAnEmptyOneTheSkillIsUsed) {
+    Params(R"({"1": {"life": 0.5}, "2": {"usage-rate": {}}, "3": {"usage-rate": 0.4}})");
+    const uint64_t before = actor->get_ai()->streams[2].state();
+    for (int32_t word : {1, 2, 3, 99})
+        EXPECT_EQ(Test(word), 0) << word;
+    EXPECT_EQ(actor->get_ai()->streams[2].state(), before) << "nothing was rolled";
+}
+
+TEST_F(AiUsefulness, TheKeyIsTheParameterWordOrTheSkillIdWithoutBit23) {
+    Params(R"({"5": {"usage-rate": {"life": 0.5}}, "570425408": {"usage-rate": {"life": 0.5}}})");
+    // At full life the "life" member objects: each of these keys finds its set.
+    EXPECT_EQ(Test(5), 1);
+    EXPECT_EQ(Test(5 | 0x800000), 1);
+    EXPECT_EQ(Test(0, skill), 1);
+    EXPECT_EQ(Test(0, skill | 0x800000), 1);
+    EXPECT_EQ(Test(6), 0);
+}
+
+TEST_F(AiUsefulness, LifeObjectsAtOrAboveItsShareAndBelowItTheChancesDecide) {
+    Params(R"({"1": {"usage-rate": {"life": 0.5, "friendly-unit": 1}}})");
+    actor->life_value = 0.6 * actor->max_life();
+    EXPECT_EQ(Test(1), 1);
+    actor->life_value = 0.4 * actor->max_life();
+    EXPECT_EQ(Test(1), 0) << "a sure friendly-unit chance";
+}
+
+TEST_F(AiUsefulness, EveryChanceComparesAgainstOneNumberAndEachRollTakesOneStep) {
+    // One enemy on its side: "friendly-unit" reads index 1 of its array.
+    Battle().register_object(actor);
+    struct case_t {
+        const char* usage;
+        double shift; // added to u to make the chance
+        int32_t answer;
+    } cases[] = {
+        {R"({"friendly-unit": [0, %]})", +0.01, 0},
+        {R"({"friendly-unit": [0, %]})", -0.01, 1},
+        // A trap chance that fails means use: with no traps on the floor index 0 is read.
+        {R"({"trap": [%]})", -0.01, 0},
+        {R"({"trap": [%]})", +0.01, 1},
+        {R"({"ignited-trap": %})", +0.01, 0},
+        // "distance" scales the chances: half of a chance just above u stays below it.
+        {R"({"friendly-unit": %, "distance": 0.5})", +0.01, 1},
+    };
+    for (const case_t& c : cases) {
+        const double u = NextU();
+        std::string usage = c.usage;
+        usage.replace(usage.find('%'), 1, std::to_string(u + c.shift));
+        Params(R"({"1": {"usage-rate": )" + usage + "}}");
+        Xorshift::xorshift_t<64> expected = actor->get_ai()->streams[2];
+        expected.discard(1);
+        EXPECT_EQ(Test(1), c.answer) << usage << " u " << u;
+        EXPECT_EQ(actor->get_ai()->streams[2].state(), expected.state()) << usage;
+    }
+}
+
+TEST_F(AiUsefulness, AnArrayIsReadFromItsCountOnward) {
+    Battle().register_object(actor);
+    auto ally = AddUnit(0x20001001, 6, 1, 0x100);
+    ally->life_value = 10;
+    Battle().register_object(ally);
+    // Two living units on the actor's side: index 2.
+    const double u = NextU();
+    const std::string below = std::to_string(u / 2), above = std::to_string((1 + u) / 2);
+    struct case_t {
+        std::string array;
+        int32_t answer;
+    } cases[] = {
+        {"[0, 0, " + above + "]", 0},
+        {"[0, " + above + ", " + below + "]", 1}, // index 2 itself
+        {"[" + above + "]", 0},                   // past the end: the last
+        {"[0, 0, \"text\", " + above + "]", 0},   // the first number from the index on
+        {"[0, 0, \"text\"]", 1},                  // past the end on a text: the default 0
+    };
+    for (const case_t& c : cases) {
+        Params(R"({"1": {"usage-rate": {"friendly-unit": )" + c.array + "}}}");
+        actor->get_ai()->streams[2] =
+            Xorshift::xorshift_t<64>::from_state(actor->get_ai()->streams[2].state());
+        const uint64_t state = actor->get_ai()->streams[2].state();
+        EXPECT_EQ(Test(1), c.answer) << c.array;
+        actor->get_ai()->streams[2] = Xorshift::xorshift_t<64>::from_state(state);
+    }
+    EXPECT_EQ(count_living_side_units(*actor, Battle()), 2u);
+    EXPECT_EQ(count_living_side_units(*player, Battle()), 0u) << "the player is not registered here";
+}
+
+TEST_F(AiUsefulness, AGroupRollsOnceAndTheOthersCopyItsVerdict) {
+    int32_t calls = 0;
+    std::vector<int32_t> answers;
+    const usefulness_test_t test = [&](unit::unit_t&, unit::unit_t*, const uint8_t*, int32_t verdict) {
+        ++calls;
+        return verdict == 0 ? answers[size_t(calls - 1) % answers.size()] : verdict == 1 ? 0 : 1;
+    };
+    auto a = AddUnit(0x20001001, 2, 2, 0x100), b = AddUnit(0x20001001, 3, 2, 0x100),
+         c = AddUnit(0x20001001, 5, 2, 0x100);
+    const std::array<uint8_t, 88> row = UsageRow(skill, 0);
+    usefulness_cache_t cache;
+    std::set<int32_t> objections;
+    answers = {1};
+    std::vector<direction_group_t> groups{{3, 0, {nullptr, a, b}}, {5, 0, {b, c}}, {6, 0, {nullptr}}};
+    EXPECT_TRUE(evaluate_direction_groups(*actor, groups, row.data(), cache, test, &objections, false));
+    EXPECT_EQ(calls, 3) << "a rolls, b copies; in the second group b is cached and c copies its verdict";
+    EXPECT_EQ(objections, std::set<int32_t>({3, 5}));
+    EXPECT_EQ(cache.size(), 3u) << "the empty entries are never cached";
+    EXPECT_EQ(actor->dir, 4) << "the facing is put back";
+    std::vector<direction_group_t> empty_only{{1, 0, {nullptr}}};
+    EXPECT_FALSE(evaluate_direction_groups(*actor, empty_only, row.data(), cache, test, &objections, false));
+
+    // A use raises the group's count; a single target is marked.
+    usefulness_cache_t fresh;
+    calls = 0;
+    answers = {0};
+    std::vector<direction_group_t> used{{2, 0, {a, b}}};
+    evaluate_direction_groups(*actor, used, row.data(), fresh, test, nullptr, false);
+    EXPECT_EQ(used[0].uses, 2);
+    target_entry_t entry{c, false};
+    EXPECT_TRUE(evaluate_single_target(*actor, entry, row.data(), fresh, test, nullptr));
+    EXPECT_TRUE(entry.marked);
+}
+
+TEST_F(AiUsefulness, TheValetsOrderStackedFirstThenByPartyPosition) {
+    auto v1 = AddValet(0x20000001, 2, 2);
+    auto v2 = AddValet(0x20000001, 4, 5); // on the player's cell
+    Battle().register_object(v1);
+    Battle().register_object(v2);
+    EXPECT_TRUE(is_stacked_valet(*v2));
+    EXPECT_FALSE(is_stacked_valet(*v1));
+    EXPECT_TRUE(valet_order_less(v2, v1));
+    EXPECT_FALSE(valet_order_less(v1, v2));
+    v2->area = {{6, 5}, {7, 6}};
+    EXPECT_NE(valet_order_less(v1, v2), valet_order_less(v2, v1)) << "the party positions decide";
+    std::weak_ptr<unit::unit_t> gone;
+    EXPECT_TRUE(valet_order_less(v1, gone));
+    EXPECT_FALSE(valet_order_less(gone, v1));
+}
+
+TEST_F(AiUsefulness, TheEnemiesOrderByThreatThenByDistance) {
+    // Side by side in the player's room: the one that can strike the player goes first.
+    auto near = AddEnemy(0x20001001, 4, 4, 2), far = AddEnemy(0x20001001, 5, 3, 2);
+    EXPECT_EQ(threat_of(*near), 1);
+    EXPECT_EQ(threat_of(*far), 0);
+    EXPECT_TRUE(enemy_order_less(near, far));
+    EXPECT_FALSE(enemy_order_less(far, near));
+    // Neither can strike: the nearer to the player (squared cell distance 13 against 17) goes first.
+    near->area = {{2, 2}, {3, 3}};
+    far->area = {{3, 1}, {4, 2}};
+    EXPECT_TRUE(enemy_order_less(near, far));
+    EXPECT_FALSE(enemy_order_less(far, near));
+}
+
+} // namespace
