@@ -14,11 +14,14 @@
 #include "battle/logic/range_table.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
+#include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -177,6 +180,44 @@ TEST_F(NpcDecision, AGivenDirectionWithAttackOnlyStrikesThatWayEvenAtNobody) {
     EXPECT_GT(r, 0);
     EXPECT_EQ(enemy->dir, 3);
     EXPECT_EQ(enemy->get_ai()->last_skill(), 0u) << "a normal attack is not remembered";
+}
+
+TEST_F(NpcDecision, TwoHundredAttemptsOfTheDemosEnemiesGoAsRecorded) {
+    // Each enemy row of the demo in turn, at one of eight places around the player, from its own seeds: what
+    // it used, where it turned, whom it struck and its streams afterwards.
+    const int32_t rows[] = {0x20001001, 0x20001002, 0x20001003};
+    const int32_t places[8][2] = {{5, 5}, {6, 5}, {6, 6}, {4, 6}, {5, 3}, {7, 4}, {3, 7}, {5, 2}};
+    std::vector<std::shared_ptr<unit::enemy_unit_t>> enemies;
+    for (int32_t k = 0; k < 3; ++k) {
+        enemies.push_back(AddEnemy(rows[k], 1 + k, 1, 2));
+        enemies.back()->area = {{-10 - k, -10}, {-9 - k, -9}};
+    }
+    std::ostringstream text;
+    for (int32_t i = 0; i < 200; ++i) {
+        auto& enemy = *enemies[size_t(i % 3)];
+        const auto& at = places[size_t(i / 3 % 8)];
+        enemy.area = {{at[0], at[1]}, {at[0] + 1, at[1] + 1}};
+        data::status().get().hp = 30.0;
+        orders.clear();
+        ai_attempt_t args;
+        args.reference = player.get();
+        args.repeat_floor = i % 2 ? 2 : 3;
+        const int32_t r = try_ai_action(orders, action, enemy, args);
+        int32_t used = 0, target = 0;
+        for (const auto& o : orders)
+            if (const auto* a = dynamic_cast<const act::action_t*>(o.get())) {
+                std::memcpy(&used, a->skill_row.data(), 4);
+                target = a->subjects.empty() ? 0 : a->subjects[0].id;
+                break;
+            }
+        ai_t& ai = *enemy.get_ai();
+        text << i << " " << std::hex << enemy.row_id() << " (" << std::dec << at[0] << "," << at[1] << ") r "
+             << r << " dir " << enemy.dir << std::hex << " skill " << used << " target " << target << " last "
+             << ai.last_skill() << " rng1 " << ai.streams[1].state() << " rng2 " << ai.streams[2].state()
+             << " rng3 " << ai.streams[3].state() << std::dec << "\n";
+        enemy.area = {{-10, -10}, {-9, -9}};
+    }
+    floortest::ExpectGoldenText("ai_attempts.txt", text.str());
 }
 
 TEST(StreakBands, TheBandsOfTheShareAndTheStreak) {
