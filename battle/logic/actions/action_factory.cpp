@@ -9,6 +9,7 @@
 #include "battle/logic/actions/life_actions.h"
 #include "battle/logic/actions/mark_actions.h"
 #include "battle/logic/actions/standing_actions.h"
+#include "battle/logic/actions/knockback_t.h"
 #include "battle/logic/actions/swap_t.h"
 #include "battle/logic/actions/walk_t.h"
 #include "battle/logic/fighter_t.h"
@@ -52,6 +53,7 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[49] = &make<swap_t>;
         t[51] = &make<walk_t>;
         t[20] = &make<dash_t>;
+        t[21] = &make<knockback_t>;
         t[61] = &make<copy_conditions_t>;
         t[26] = &make<down_mtg_t>;
         t[58] = &make<add_tp_t>;

@@ -126,26 +126,31 @@ bool swap_t::apply(act::subject_t& subject, fighter_t& target) {
         move_holder_in_act(act, nullptr, a);
     }
     if (placement.victim != b.area.low) {
-        if (std::shared_ptr<unit::unit_t> bound = unit::chained_object(b)) {
-            data::condition_map_t& list = bound->conditions_mutable();
-            const std::vector<int32_t> before = data::condition_ids_sorted(list);
-            bool removed = false;
-            for (auto it = list.begin(); it != list.end();)
-                if (it->second.source == chain_bond) {
-                    it = list.erase(it);
-                    removed = true;
-                } else {
-                    ++it;
-                }
-            if (removed && act)
-                present_condition_change(*act, *bound, before, data::condition_ids_sorted(list), {}, 0);
-        }
+        release_chain_bond(act, b);
         b.dir = ((d + 4) % 8 + 8) % 8;
         b.area = at(b.area, placement.victim);
         subject.facing = b.dir;
         subject.area_now = b.area;
     }
     return true;
+}
+
+void release_chain_bond(act::action_t* act, unit::unit_t& holder) {
+    std::shared_ptr<unit::unit_t> bound = unit::chained_object(holder);
+    if (!bound)
+        return;
+    data::condition_map_t& list = bound->conditions_mutable();
+    const std::vector<int32_t> before = data::condition_ids_sorted(list);
+    bool removed = false;
+    for (auto it = list.begin(); it != list.end();)
+        if (it->second.source == chain_bond) {
+            it = list.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    if (removed && act)
+        present_condition_change(*act, *bound, before, data::condition_ids_sorted(list), {}, 0);
 }
 
 int32_t swap_usage_rule(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,

@@ -28,6 +28,9 @@ struct swap_placement_t {
 bool can_swap(const unit::unit_t& actor, const unit::unit_t& victim);
 // Where the two would stand, tested with both taken off the grid (both are put back).
 swap_placement_t swap_placement(unit::unit_t& actor, unit::unit_t& victim);
+// A unit moved away from the one it holds bound lets it go: the bond condition is taken from the bound unit
+// and the change shown in the act action (when there is one).
+void release_chain_bond(act::action_t* act, unit::unit_t& holder);
 // 0 when the actor can swap with the candidate, else 2.
 int32_t swap_usage_rule(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                         int32_t flag);

@@ -7,6 +7,7 @@
 #include "battle/logic/actions/gauge_actions.h"
 #include "battle/logic/actions/mark_actions.h"
 #include "battle/logic/actions/standing_actions.h"
+#include "battle/logic/actions/knockback_t.h"
 #include "battle/logic/actions/swap_t.h"
 #include "data/MasterRows.h"
 
@@ -26,6 +27,8 @@ usage_rule_t usage_rule_of(int32_t kind) {
         return &curse_usage_rule;
     case 23:
         return &oust_usage_rule;
+    case 21:
+        return &test_knockback_use;
     case 49:
         return &swap_usage_rule;
     case 61:
