@@ -21,6 +21,28 @@ void clear_floor_summons() {
     record.after_byte_b[1] = 0;
 }
 
+const formation_places_t& formation_places() {
+    return data::dungeon().get().marks;
+}
+
+void remember_formation_places(formation_places_t places) {
+    data::dungeon().edit().marks = std::move(places);
+}
+
+bool formation_flag() {
+    return data::dungeon().get().after_marks != 0;
+}
+
+void set_formation_flag() {
+    data::dungeon().edit().after_marks = 1;
+}
+
+void clear_formation() {
+    data::dungeon_t& d = data::dungeon().edit();
+    d.marks.clear();
+    d.after_marks = 0;
+}
+
 void remember_form_serial(int32_t serial) {
     data::dungeon().edit().after_byte_b[0] = serial;
 }

@@ -5,6 +5,8 @@
 #include "qlib/Xorshift.h"
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 namespace quillon::battle::logic {
 
@@ -36,6 +38,16 @@ int32_t passive_14_counter();
 // record's four flag bytes, saved together as one 32-bit word and read by no other rule.
 void set_reveal_flags(uint32_t flags);
 uint32_t reveal_flags();
+
+// The valets' places before the turn's first formation, unit data id -> (cell index, 0xFFFFFFFF off the grid;
+// direction): `marks`, the record's one map; the formation flag of the turn is `after_marks`, the byte saved
+// after it. The player's turn start clears both (clear_formation).
+using formation_places_t = std::map<int32_t, std::pair<uint32_t, int32_t>>;
+const formation_places_t& formation_places();
+void remember_formation_places(formation_places_t places);
+bool formation_flag();
+void set_formation_flag();
+void clear_formation();
 
 // One Bernoulli draw with probability p from the record's chance stream; p not above 0 fails without a draw.
 // A draw marks the section changed, so a reloaded game repeats the outcome.

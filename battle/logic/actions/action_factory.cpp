@@ -10,6 +10,7 @@
 #include "battle/logic/actions/mark_actions.h"
 #include "battle/logic/actions/standing_actions.h"
 #include "battle/logic/actions/knockback_t.h"
+#include "battle/logic/actions/repos_valet_t.h"
 #include "battle/logic/actions/swap_t.h"
 #include "battle/logic/actions/walk_t.h"
 #include "battle/logic/fighter_t.h"
@@ -54,6 +55,7 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[51] = &make<walk_t>;
         t[20] = &make<dash_t>;
         t[21] = &make<knockback_t>;
+        t[55] = &make<repos_valet_t>;
         t[61] = &make<copy_conditions_t>;
         t[26] = &make<down_mtg_t>;
         t[58] = &make<add_tp_t>;
