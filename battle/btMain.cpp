@@ -10,6 +10,7 @@
 #include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/msgbox_t.h"
+#include "battle/logic/actions/walk_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
@@ -84,6 +85,12 @@ main_t::main_t(const std::shared_ptr<main_t>& self, system_t* system, int32_t un
     system->owned->adopt(self);
     // While the controller lives the battle's draw reports it busy.
     system->busy_tokens->tokens.push_back(std::weak_ptr<void>(self));
+    // A dash leaves the cells it passes on this controller's trail while the controller lives.
+    logic::set_dash_trail_sink(
+        [weak = std::weak_ptr<main_t>(self)](system_t& battle, const stratum::grid_rect& cell) {
+            if (const std::shared_ptr<main_t> c = weak.lock(); c && c->system == &battle)
+                c->trail.push_back({cell, 0});
+        });
     overlay_hooks.push_back(
         push_overlay_line(*system, [this](std::u16string& out) { describe_screen(out, *cursor); }));
     overlay_hooks.push_back(

@@ -8,6 +8,10 @@
 #include "app/Process.h"
 #include "app/Settings.h"
 #include "battle/btGlobals.h"
+#include "battle/logic/actions/action_factory.h"
+#include "battle/logic/actions/walk_t.h"
+#include "battle/logic/effect_action.h"
+#include "battle/logic/fighter_t.h"
 #include "battle/logic/range_table.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -20,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <set>
 
 namespace {
 
@@ -528,4 +535,25 @@ TEST_F(Controller, TheAssistMarksTheAttackCellsTowardAFacedEnemy) {
     EXPECT_EQ(assist.marker, nullptr);
     Battle().field_view->floor.reset();
     logic::rangeinf_t::reset_table();
+}
+
+TEST_F(Controller, ADashLeavesItsCellsOnTheControllersTrail) {
+    UsePictureFloor({"#######", "#11111#", "#######"});
+    auto player = AddPlayer(hero_row, 1, 1);
+    player->dir = 2;
+    main_t& c = Make();
+    std::array<uint8_t, 88> row{};
+    const int32_t kind = 20, steps = 2;
+    std::memcpy(row.data() + 28, &kind, 4);
+    std::memcpy(row.data() + 32, &steps, 4);
+    logic::fighter_t actor(player);
+    std::set<int32_t> identified;
+    auto dash = logic::make_action(nullptr, &actor, &identified, nullptr, row.data(), nullptr);
+    logic::fighters_t none;
+    dynamic_cast<logic::has_global_before_compute_t&>(*dash).before_compute(none);
+    EXPECT_EQ(player->area.low, (stratum::grid_point{3, 1}));
+    ASSERT_EQ(c.trail.size(), 2u);
+    EXPECT_EQ(c.trail[0], (main_t::trail_t{{{2, 1}, {3, 2}}, 0}));
+    EXPECT_EQ(c.trail[1], (main_t::trail_t{{{3, 1}, {4, 2}}, 0}));
+    logic::set_dash_trail_sink(nullptr);
 }

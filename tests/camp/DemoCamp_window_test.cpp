@@ -602,8 +602,9 @@ TEST_F(DemoCampTest, AShortcutKeyInTheBelongingsRegistersAnItemAndTheSkillListSh
     EXPECT_EQ(g_at, g_visit.size()) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 
-    EXPECT_EQ(seen.skills, (std::vector<int32_t>{0x10000101, 0x10000102, 0x10000103, 0x10000104, 0x1000002C,
-                                                 0x10000105, 0x10000106}));
+    EXPECT_EQ(seen.skills,
+              (std::vector<int32_t>{0x10000101, 0x10000102, 0x10000103, 0x10000104, 0x1000002C, 0x10000105,
+                                    0x10000106, 0x10000107, 0x10000108, 0x10000109}));
     EXPECT_EQ(seen.enabled_skills, 1) << "only the valet call, which opens its list";
     EXPECT_EQ(seen.first_slot, kTonic) << "the new game put the tonic on key 1";
     EXPECT_EQ(seen.slot, 1);

@@ -41,7 +41,8 @@ using quillon::Xorshift::xorshift_t;
 constexpr int32_t mirelle = 10, rat = 0x20001001, lurker = 0x20001002;
 constexpr int32_t blade_strike = 0x10000101, keen_edge = 0x10000102, mercy_blow = 0x10000103,
                   mending_light = 0x10000104, call_valet = 0x1000002C, shadow_swap = 0x10000105,
-                  lunge = 0x10000106, lull = 0x12000001, sapping_bite = 0x22000010, venom_spit = 0x22000011,
+                  lunge = 0x10000106, gale_palm = 0x10000107, rushing_strike = 0x10000108, rally = 0x10000109,
+                  lull = 0x12000001, sapping_bite = 0x22000010, venom_spit = 0x22000011,
                   elder_draught = 0x23000005;
 constexpr int32_t poison = 0x24000001, sleep = 0x24000002;
 
@@ -123,6 +124,18 @@ class DemoSkills : public battletest::BattleBench {
         }
         return out;
     }
+    // One run of a skill's first row through the execution engine; the run's answer.
+    int32_t Engine(quillon::battle::unit::unit_t& user, int32_t skill,
+                   std::shared_ptr<void>* moved = nullptr) {
+        const info::skillinf_t row = *find_attack_records(skill).first;
+        exec_request_t request(row.data(), 0, {}, false);
+        std::vector<std::shared_ptr<act::order_t>> orders;
+        uint8_t flags = run_first | run_last;
+        std::shared_ptr<quillon::battle::unit::unit_t> direct;
+        std::shared_ptr<quillon::battle::unit::warping_t> warp;
+        return execute_action(orders, engine_act, user, false, request, nullptr, 0, 0, nullptr, &flags, moved,
+                              &direct, &warp, 0, 0, nullptr);
+    }
     // The log lines written so far.
     std::vector<std::u16string> LogLines() {
         std::vector<std::u16string> out;
@@ -140,6 +153,7 @@ class DemoSkills : public battletest::BattleBench {
 
     act::action_t record;
     std::set<int32_t> identified;
+    std::shared_ptr<act::action_t> engine_act;
 };
 
 TEST_F(DemoSkills, MirellesMasterTeachesHerSkillsWithTheirNames) {
@@ -147,9 +161,10 @@ TEST_F(DemoSkills, MirellesMasterTeachesHerSkillsWithTheirNames) {
     for (const info::skill_ref_t& ref : info::skills_for_level(mirelle, 1, 0))
         taught.push_back(ref.view().skill_id());
     EXPECT_EQ(taught, (std::vector<int32_t>{blade_strike, keen_edge, mercy_blow, mending_light, call_valet,
-                                            shadow_swap, lunge}));
-    for (int32_t id : {blade_strike, keen_edge, mercy_blow, mending_light, call_valet, shadow_swap, lunge,
-                       lull, sapping_bite, venom_spit, elder_draught, poison, sleep})
+                                            shadow_swap, lunge, gale_palm, rushing_strike, rally}));
+    for (int32_t id :
+         {blade_strike, keen_edge, mercy_blow, mending_light, call_valet, shadow_swap, lunge, gale_palm,
+          rushing_strike, rally, lull, sapping_bite, venom_spit, elder_draught, poison, sleep})
         EXPECT_FALSE(btText::name(id).empty()) << std::hex << id;
     // The first is her normal attack: the player's profile takes it, and its rows mark it as one.
     auto player = AddPlayer(mirelle, 2, 2);
@@ -280,18 +295,9 @@ TEST_F(DemoSkills, TheLungeThroughTheEngineHandsItsMoveRecordToTheCaller) {
     player->dir = 2;
     auto far = AddEnemy(rat, 5, 2);
     far->set_life(100.0, false);
-    const info::skillinf_t row = *find_attack_records(lunge).first;
-    exec_request_t request(row.data(), 0, {}, false);
-    std::vector<std::shared_ptr<act::order_t>> orders;
-    std::shared_ptr<act::action_t> slot;
     std::shared_ptr<void> moved = std::make_shared<int>(7);
     const std::weak_ptr<void> earlier = moved;
-    uint8_t flags = run_first | run_last;
-    std::shared_ptr<quillon::battle::unit::unit_t> direct;
-    std::shared_ptr<quillon::battle::unit::warping_t> warp;
-    EXPECT_EQ(execute_action(orders, slot, *player, false, request, nullptr, 0, 0, nullptr, &flags, &moved,
-                             &direct, &warp, 0, 0, nullptr),
-              1);
+    EXPECT_EQ(Engine(*player, lunge, &moved), 1);
     EXPECT_EQ(player->area.low.x, 3);
     EXPECT_LT(far->life(), 100.0);
     ASSERT_TRUE(earlier.expired()) << "the earlier record is released";
@@ -301,4 +307,41 @@ TEST_F(DemoSkills, TheLungeThroughTheEngineHandsItsMoveRecordToTheCaller) {
     EXPECT_EQ(record->start, (quillon::stratum::grid_point{1, 2}));
 }
 
+// The gale palm strikes the rat and throws it against the wall; the rushing strike dashes down the line to
+// the rat and strikes it; the rally lines the two valets up behind Mirelle.
+TEST_F(DemoSkills, TheGalePalmTheRushingStrikeAndTheRallyMoveUnits) {
+    auto player = AddPlayer(mirelle, 3, 2);
+    player->dir = 2;
+    auto rat_unit = AddEnemy(rat, 4, 2);
+    rat_unit->set_life(100.0, false);
+    EXPECT_EQ(Engine(*player, gale_palm), 1);
+    EXPECT_EQ(rat_unit->area.low.x, 6) << "two cells, then the wall";
+    ASSERT_EQ(engine_act->subjects.size(), 1u);
+    ASSERT_TRUE(engine_act->subjects[0].linked);
+    EXPECT_TRUE(engine_act->subjects[0].linked->immovable);
+    EXPECT_EQ(engine_act->subjects[0].linked->cell, (quillon::stratum::grid_point{7, 2}));
+    const double after_palm = rat_unit->life();
+    EXPECT_LT(after_palm, 100.0);
+
+    player->area = {{1, 2}, {2, 3}};
+    rat_unit->area = {{5, 2}, {6, 3}};
+    EXPECT_EQ(Engine(*player, rushing_strike), 1);
+    EXPECT_EQ(player->area.low.x, 4) << "stopped before the rat";
+    EXPECT_LT(rat_unit->life(), after_palm);
+    Battle().units.erase(rat_unit->id);
+
+    player->area = {{3, 2}, {4, 3}};
+    player->dir = 0;
+    auto first = AddValet(0x20000002, 1, 1), second = AddValet(0x20000003, 6, 1);
+    for (const auto& v : {first, second}) {
+        v->set_life(50.0, false);
+        Battle().register_object(v);
+    }
+    EXPECT_EQ(Engine(*player, rally), 1);
+    EXPECT_EQ(first->area.low, (quillon::stratum::grid_point{3, 3})) << "straight behind her";
+    EXPECT_EQ(second->area.low, (quillon::stratum::grid_point{2, 3}));
+    EXPECT_EQ(first->dir, 0);
+}
+
 } // namespace
+
