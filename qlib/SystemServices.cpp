@@ -11,6 +11,7 @@
 #include "qlib/Grapheme.h"
 #include "qlib/log.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -102,9 +103,16 @@ DpiScale GetWindowDpiScale(HWND window) {
 }
 
 std::u16string GetModulePath() {
-    std::vector<WCHAR> buffer(32768);
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), (DWORD)buffer.size());
-    return std::u16string(buffer.data(), n < buffer.size() ? n : 0);
+    // Asked for on every file name the program builds: start small and grow only for a long path.
+    std::vector<WCHAR> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), (DWORD)buffer.size());
+        if (n < buffer.size())
+            return std::u16string(buffer.data(), n);
+        if (buffer.size() >= 32768)
+            return std::u16string();
+        buffer.resize(std::min<size_t>(buffer.size() * 4, 32768));
+    }
 }
 
 const std::u16string& GetProgramFolder() {

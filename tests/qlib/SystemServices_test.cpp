@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,26 @@ TEST(SystemServicesTest, ProgramPathAndFolder) {
     EXPECT_EQ(folder.back(), u'\\');
     EXPECT_EQ(path.compare(0, folder.size(), folder), 0);
     EXPECT_EQ(path.substr(folder.size()), u"qlib_tests");
+}
+
+TEST(SystemServicesTest, ProgramPathLongerThanAShortBufferIsWhole) {
+    // The program's path is read into a buffer that grows: paths beyond MAX_PATH, up to the 32767
+    // characters a path may have, come back whole.
+    const char* set = std::getenv("VELMORRA_PROGRAM_DIR");
+    const std::string saved = set ? set : "";
+    auto programIn = [](const std::string& dir) {
+        setenv("VELMORRA_PROGRAM_DIR", dir.c_str(), 1);
+        return GetModulePath();
+    };
+    for (size_t length : {size_t(300), size_t(5000)})
+        EXPECT_EQ(programIn("/" + std::string(length, 'd')),
+                  u"\\" + std::u16string(length, u'd') + u"\\qlib_tests")
+            << length;
+    EXPECT_EQ(programIn("/" + std::string(40000, 'd')), u"") << "too long for any path";
+    if (set)
+        setenv("VELMORRA_PROGRAM_DIR", saved.c_str(), 1);
+    else
+        unsetenv("VELMORRA_PROGRAM_DIR");
 }
 
 TEST(SystemServicesTest, TotalPhysicalMemoryIsKnown) {

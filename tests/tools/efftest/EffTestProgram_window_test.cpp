@@ -163,6 +163,7 @@ TEST_F(EffTestProgramTest, CatalogEffectsShowAtTheCharacter) {
         {{"--id", "68", "--value", "1.0"}, 150, 1000},
         {{"--id", "211"}, 150, 1000},
         {{"--id", "674", "--value", "1.0", "--variant", "7"}, 150, 1000},
+        {{"--id", "640"}, 80, 1000},
         {{"--id", "197"}, 80, 300},
         {{"--id", "34"}, 60, 200},
     };
