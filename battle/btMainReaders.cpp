@@ -482,8 +482,4 @@ bool main_t::open_help(const inputter::state_t& state) {
     return open_node(state, Interface::manual_t::create(system, nullptr).lock());
 }
 
-bool main_t::debug_console(const inputter::state_t&) {
-    return false;
-}
-
 } // namespace quillon::battle

@@ -4,6 +4,7 @@
 #include "app/DIApplication.h"
 #include "app/Settings.h"
 #include "battle/act/commands.h"
+#include "battle/btEventHooks.h"
 #include "battle/btGlobals.h"
 #include "battle/btSaving.h"
 #include "battle/interface/actor/actor_t.h"
@@ -220,7 +221,13 @@ void main_t::input(const inputter::state_t& state) {
             c.presence_refresh = false;
     }
 
-    // 11. Player-phase events; their requests wait for the script event hooks.
+    // 11. Player-phase events: captures, youkon and kotodama go to the scripts, each kind only while the
+    // player could still act after the one before.
+    if (state.window_active && state.accepts_input && can_accept_input()) {
+        if (!request_capture_events(*system) || can_accept_input_now(state))
+            if (!request_youkon_events(*system) || can_accept_input_now(state))
+                request_kotodama_events(*system);
+    }
     c.events.clear();
 
     // 12. A pending notice pops an exclamation over the player.

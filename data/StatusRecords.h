@@ -198,6 +198,8 @@ struct dung2_t {
     std::vector<std::pair<int32_t, uint32_t>> pairs;
     std::deque<int32_t> queue;
     std::vector<int32_t> unsaved;
+    // Units captured on this floor: (unit id, cell index), in order; the battle hands them to the scripts.
+    std::vector<std::pair<int32_t, int32_t>> captures;
     std::multimap<int32_t, std::unique_ptr<reserve_t<0>>> reservations;
 
     void note_pair(int32_t first, int32_t second) {

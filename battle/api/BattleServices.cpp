@@ -1,6 +1,7 @@
 #include "battle/api/BattleServices.h"
 
 #include "battle/api/ApiLook.h"
+#include "battle/api/ApiResult.h"
 #include "battle/api/ApiRestore.h"
 #include "battle/api/ApiSetup.h"
 #include "battle/api/ApiUnits.h"
@@ -46,6 +47,7 @@ void bind_battle_script(lua_State* L) {
     bind_setup_script(L);
     bind_restore_script(L);
     bind_look_script(L);
+    bind_result_script(L);
     lua_settop(L, top);
     for (script_binder_t binder : further_binders()) {
         binder(L);

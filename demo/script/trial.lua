@@ -94,6 +94,29 @@ define_labels("trial", {
     -- whether it was won (1) or not (0). A unit taken alive comes to "seize".
     kill = function()
         _DispDebugMsg("[demo] kill " .. GetVar("BtlParam") .. " " .. GetVar("BtlResult"))
+        -- No reinforcements come: the last enemy's defeat wins the battle.
+        if BTL_GetEnemyCount() == 0 then
+            BTL_FinishAsSoonAsPossible()
+            _BTL_ReserveWinEvent()
+        end
+    end,
+
+    win_event = function()
+        BTL_SetLatestResult(2)
+        _DispDebugMsg("[demo] battle won")
+    end,
+
+    -- Souls and words the battle hands over: "BtlArg1" counts the souls, "BtlArg0"/"BtlArg1" name the word.
+    youkon = function()
+        _DispDebugMsg("[demo] youkon " .. GetVar("BtlArg1"))
+    end,
+
+    kotodama = function()
+        _DispDebugMsg("[demo] kotodama " .. GetVar("BtlArg0") .. " " .. GetVar("BtlArg1"))
+    end,
+
+    capture = function()
+        _DispDebugMsg("[demo] capture " .. GetVar("BtlArg0"))
     end,
 
     seize = function()
@@ -135,7 +158,8 @@ define_labels("trial", {
             BTL_AddInitialStop()
             local traps = _BTL_AddInitialTrap(false, false)
             local items = BTL_AddInitialItem()
-            local enemy = _BTL_AddInitialEnemy(0, 1)
+            -- The cave's one enemy is its boss, somewhere in a room of the floor.
+            local enemy = _BTL_AddAnyUnit(536875008, -2147483648, -2147483648, 4, 0, 1)
             _DispDebugMsg("[demo] cave traps " .. tostring(traps) .. " items " .. tostring(items) ..
                 " enemy " .. tostring(enemy))
             BTL_OnInitializedFloor()
@@ -144,6 +168,15 @@ define_labels("trial", {
         BTL_SetVisible(true)
         _BTL_Run()
         _DispDebugMsg("[demo] battle start")
+        -- The camera shows the boss, then comes back to the player.
+        local nan = 0 / 0
+        if _BTL_LookBoss(1, nan, 1, nan, nan, nan, nan, nan, nan, 1.0) then
+            for _ = 1, 30 do
+                wait_frame()
+            end
+            _BTL_LookPlayer(1.0)
+            _DispDebugMsg("[demo] boss shown")
+        end
         while BTL_IsActive() do
             wait_frame()
         end

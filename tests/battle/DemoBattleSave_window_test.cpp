@@ -116,6 +116,10 @@ TEST_F(DemoBattleSaveTest, AQuickSaveInTheCaveLoadsBackOntoTheSameFloorWhereTheP
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] battle start"), std::string::npos) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    // The cave's boss was framed and the camera came back while the battle ran.
+    EXPECT_LT(log.find("[demo] battle start"), log.find("[demo] boss shown")) << log;
+    EXPECT_NE(log.find("[demo] cave traps"), std::string::npos) << log;
+    EXPECT_EQ(log.find("enemy 0"), std::string::npos) << "the boss was placed\n" << log;
     ASSERT_TRUE(g_start.valid && g_saved.valid) << log;
     EXPECT_FALSE(g_savePending) << "the idle save ran once the player could act";
     EXPECT_GT(g_saved.turn, g_start.turn);

@@ -1,0 +1,265 @@
+#include "battle/btDebug.h"
+
+#include "app/WndProc.h"
+#include "battle/btSystem.h"
+#include "battle/btText.h"
+#include "battle/stratum/floor_t.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/unit_t.h"
+#include "data/DropTables.h"
+#include "data/GameState.h"
+#include "data/MasterTables.h"
+#include "qlib/log.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+namespace quillon::battle {
+
+namespace {
+
+constexpr size_t kFlushAt = 16383;
+constexpr size_t kWrapAt = 150;
+
+const console_word_t kWords[] = {
+    {u"BtlDumpWord", "qzd"},  {u"BtlDefeatWord", "qzlo"},  {u"BtlEscapeWord", "qzr"},
+    {u"BtlExitWord", "qzx"},  {u"BtlAdvanceWord", "qznx"}, {u"BtlVictoryWord", "qzw"},
+    {u"BtlSaveWord", "qzsv"},
+};
+static_assert(std::size(kWords) == size_t(console_word::count));
+
+std::u16string number(int64_t value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::u16string(buffer, end);
+}
+
+std::u16string widen(const std::string& narrow) {
+    return std::u16string(narrow.begin(), narrow.end());
+}
+
+std::u16string wide(const basic_string_t<char16_t>& text) {
+    return std::u16string(text.c_str(), size_t(text.size()));
+}
+
+std::u16string cell_text(stratum::grid_point p) {
+    return u"(" + number(p.x) + u"," + number(p.y) + u")";
+}
+
+std::u16string facing_text(int32_t dir) {
+    static const char16_t* const names[] = {u"North", u"NE", u"East", u"SE", u"South", u"SW", u"West", u"NW"};
+    if (dir >= 0 && dir < 8)
+        return names[dir];
+    if (dir == -1)
+        return u"Unknown";
+    return u"DIR(" + number(dir) + u")";
+}
+
+// A row's name in the battle texts, else its id.
+std::u16string row_name(int32_t row_id) {
+    std::u16string name = wide(btText::name(row_id));
+    return name.empty() ? u"R(" + number(row_id) + u")" : name;
+}
+
+int32_t whole(double v) {
+    // One representable step away from zero, then toward zero: a value a hair below a whole number counts
+    // as that number.
+    const double moved = std::nextafter(v, v < 0.0 ? -std::numeric_limits<double>::infinity()
+                                                   : std::numeric_limits<double>::infinity());
+    return int32_t(std::trunc(moved));
+}
+
+} // namespace
+
+// ---- the dump text ----
+
+std::vector<std::u16string>& debug_dump_t::flushed_for_test() {
+    static std::vector<std::u16string> flushed;
+    return flushed;
+}
+
+void debug_dump_t::end_line() {
+    text_ += u"\r\n";
+    line_start_ = text_.size();
+    if (text_.size() > kFlushAt)
+        flush();
+}
+
+void debug_dump_t::flush() {
+    if (log_enabled.load() != 0 && !text_.empty()) {
+        WriteLogLine(text_.c_str(), false);
+        flushed_for_test().push_back(text_);
+    }
+    text_.clear();
+    line_start_ = 0;
+}
+
+void debug_dump_t::add_word(const std::u16string& name) {
+    if (name.empty())
+        return;
+    text_ += u" ";
+    text_ += name;
+    if (text_.size() - line_start_ > kWrapAt)
+        end_line();
+}
+
+void debug_dump_t::add_stat(char16_t letter, double a, double b) {
+    const int32_t x = whole(a), y = whole(b);
+    if (x == 0 && y == 0)
+        return;
+    text_ += u" ";
+    text_ += letter;
+    text_ += u":";
+    text_ += (x >= 0 ? u"+" : u"") + number(x);
+    text_ += (y >= 0 ? u"+" : u"") + number(y);
+}
+
+void debug_dump_t::add(int64_t value) {
+    text_ += number(value);
+}
+
+// ---- the state line ----
+
+void debug_floor_text(std::u16string& out, int32_t serial, int32_t level, uint32_t floor_word) {
+    const uint32_t type_word = floor_word >> 16;
+    out +=
+        u"serial:" + number(serial) + u" floor:" + number(floor_word & 0xFFFF) + u" level:" + number(level);
+    static const char16_t* const types[] = {u"normal", u"monster", u"rest", u"boss", u"event", u"rescue"};
+    const uint32_t type = type_word & 0xFF;
+    out += u" type:";
+    out += type < std::size(types) ? std::u16string(types[type]) : u"(" + number(type) + u")";
+    const std::pair<uint32_t, const char16_t*> flags[] = {{0x0400, u":no_rest"},
+                                                          {0x1000, u":pre_rest"},
+                                                          {0x0200, u":pre_boss"},
+                                                          {0x0100, u":last"},
+                                                          {0x0800, u":all_last"}};
+    for (const auto& [bit, name] : flags)
+        if (type_word & bit)
+            out += name;
+}
+
+std::u16string debug_state_text(system_t& battle, const std::string& label) {
+    std::u16string out;
+    if (!label.empty())
+        out += widen(label) + u"\t";
+    const std::array<int32_t, 7> record =
+        battle.stage_record ? *battle.stage_record : std::array<int32_t, 7>{};
+    debug_floor_text(out, record[1], record[2], uint32_t(record[0]));
+    const info::dungeon_style_t& style = info::dungeon_style();
+    out += u" style:" + info::style_name(style.style);
+    if (const std::optional<info::floorinf_t> entry = battle.current_floor_entry())
+        out += u" item:" + number(entry->id());
+    if (style.maze_like > 0) {
+        out += u" maze_like:" + number(style.maze_like);
+        if (style.maze_param != 0)
+            out += u":" + number(style.maze_param);
+    }
+    const btText::entry_t* difficulty = btText::text(10, battle.difficulty.id());
+    out += u" difficulty:" + wide(btText::entry_t::wide(difficulty));
+    const std::array<uint32_t, 8>& turn = battle.turn.element;
+    out += u" turn:pc" + number(turn[4]) + u":ex" + number(turn[5]) + u":en" + number(turn[6]);
+    if (turn[7] != 0)
+        out += u":tw" + number(turn[7]);
+    return out;
+}
+
+void debug_state_line(system_t& battle, const std::string& label) {
+    log_print_w(u"%s", debug_state_text(battle, label).c_str());
+}
+
+void debug_full_dump(system_t& battle, const std::string& label) {
+    debug_state_line(battle, label);
+    debug_dump_t dump;
+    const std::u16string rule(25, u'-');
+    dump.add(rule);
+    dump.end_line();
+
+    // The units: the player first, then by id.
+    std::vector<std::shared_ptr<unit::unit_t>> units;
+    for (const auto& [id, unit] : battle.units)
+        if (unit)
+            units.push_back(unit);
+    std::stable_sort(units.begin(), units.end(), [](const auto& a, const auto& b) {
+        const int64_t ka = (a->type & 0x01) ? -1 : 2147483647, kb = (b->type & 0x01) ? -1 : 2147483647;
+        return std::tie(ka, a->id) < std::tie(kb, b->id);
+    });
+    for (const std::shared_ptr<unit::unit_t>& unit : units) {
+        dump.add(row_name(unit->row_id()) + u" Pos:" + cell_text(unit->area.low) + u"," +
+                 facing_text(unit->dir));
+        const double life = unit->life(), max_life = unit->max_life();
+        dump.add(u" Lv:" + number(unit->level()) + u" HP:" +
+                 number(life < 1.0 ? 0 : int64_t(std::min(life, max_life))) + u"/" +
+                 number(int64_t(max_life)));
+        if (unit->type & 0x0400)
+            dump.add(u" mutant");
+        if (unit->type & 0x0200)
+            dump.add(u" boss");
+        dump.end_line();
+    }
+
+    // The floor objects by data id.
+    std::vector<std::shared_ptr<unit::lower_t>> objects;
+    for (const auto& [cell, object] : battle.lowers.entries)
+        if (object)
+            objects.push_back(object);
+    std::stable_sort(objects.begin(), objects.end(),
+                     [](const auto& a, const auto& b) { return a->row_id() < b->row_id(); });
+    for (const std::shared_ptr<unit::lower_t>& object : objects) {
+        dump.add(row_name(object->row_id()) + u" Pos:" + cell_text(object->position()));
+        if (const auto* trap = dynamic_cast<const unit::ltrap_t*>(object.get())) {
+            switch (uint32_t(trap->no)) {
+            case 0x80000001u:
+                dump.add(u" next");
+                break;
+            case 0x80000002u:
+                dump.add(u" skip");
+                break;
+            case 0x80000003u:
+                dump.add(u" exit");
+                break;
+            case 0x80000005u:
+                dump.add(u" exit2");
+                break;
+            case 0x80000007u:
+                dump.add(u" retreat");
+                break;
+            case 0x80000008u:
+                dump.add(u" rescue");
+                break;
+            case 0:
+                break;
+            default: {
+                char buffer[12];
+                const auto end = std::to_chars(buffer, buffer + sizeof buffer, uint32_t(trap->no), 16).ptr;
+                dump.add(u" no:" + std::u16string(buffer, end));
+            }
+            }
+            if (trap->rem < 2147483647)
+                dump.add(u" remain:" + number(trap->rem));
+        }
+        dump.end_line();
+    }
+
+    dump.add(rule);
+    dump.end_line();
+    if (battle.field_view && battle.field_view->floor)
+        for (const std::string& line : battle.field_view->floor->dump_lines()) {
+            dump.add(widen(line));
+            dump.end_line();
+        }
+    dump.add(rule);
+    dump.end_line();
+    dump.flush();
+}
+
+// ---- the console's words ----
+
+std::string console_word_text(console_word role) {
+    const console_word_t& w = kWords[size_t(role)];
+    return ReadTypedAccessWord(w.setting, w.word);
+}
+
+} // namespace quillon::battle

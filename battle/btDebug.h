@@ -1,0 +1,65 @@
+// The battle's developer tools: the state line and the full state dump written to the log, and the words
+// of the debug console (their spelling, each overridable through a setting).
+#pragma once
+
+#include "battle/act/context_t.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quillon::battle {
+
+class system_t;
+
+// The orders that defeat every enemy with its death presentation, for the victory word when the floor's
+// exits give no result; the execution engine installs it, and without one the word has nothing to play.
+using massacre_service_t = std::function<act::order_list_t(system_t&)>;
+void set_massacre_service(massacre_service_t service);
+
+// A text composed line by line for the log: lines end in "\r\n", a text past 16,383 characters goes to the
+// log at once, list lines wrap after 150 characters.
+class debug_dump_t {
+  public:
+    ~debug_dump_t() { flush(); }
+    void end_line();
+    // Hands the text to the log as one entry (only while logging is enabled) and empties it.
+    void flush();
+    // " name" (nothing for an empty name); a list line longer than 150 characters ends first.
+    void add_word(const std::u16string& name);
+    // " L:+a+b" for a letter and two numbers, each moved one step away from zero, then truncated; nothing
+    // when both are 0.
+    void add_stat(char16_t letter, double a, double b);
+    void add(std::u16string_view text) { text_ += text; }
+    void add(int64_t value);
+
+    const std::u16string& text() const { return text_; }
+    // Every entry the flushes handed to the log (tests).
+    static std::vector<std::u16string>& flushed_for_test();
+
+  private:
+    std::u16string text_;
+    size_t line_start_ = 0;
+};
+
+// The floor part of a state line: "serial:… floor:… level:… type:…" and the flags of the floor word.
+void debug_floor_text(std::u16string& out, int32_t serial, int32_t level, uint32_t floor_word);
+// The state line of the battle under a label (none: no label), as text and written to the log.
+std::u16string debug_state_text(system_t& battle, const std::string& label);
+void debug_state_line(system_t& battle, const std::string& label);
+// The state line, then every unit, every floor object and the floor's own text, to the log.
+void debug_full_dump(system_t& battle, const std::string& label);
+
+// The console's words by role: the setting name and the built-in word.
+struct console_word_t {
+    const char16_t* setting;
+    const char* word;
+};
+enum class console_word : int { dump, defeat, escape, exit, advance, victory, save, count };
+// The word of a role as the settings give it.
+std::string console_word_text(console_word role);
+// The floor jump's letter.
+inline constexpr char console_floor_letter = 'f';
+
+} // namespace quillon::battle

@@ -1,0 +1,326 @@
+// The battle's developer tools: the state line's floor text, the dump's stat and word rules and its flushes,
+// the console's words (the floor jump, the end words, the dump and the save switch) behind the Application
+// key, and the script event hooks that hand youkon, kotodama and captures to the scenario scripts.
+#include "app/WndProc.h"
+#include "battle/btDebug.h"
+#include "battle/btEventHooks.h"
+#include "battle/btGlobals.h"
+#include "battle/btSystem.h"
+#include "battle/btText.h"
+#include "battle/interface/hud/cockpit_t.h"
+#include "data/GameState.h"
+#include "data/MasterTables.h"
+#include "data/StatusRecords.h"
+#include "qlib/log.h"
+#include "script/LuaScript.h"
+#include "tests/support/battle/ControllerBench.h"
+#include "tests/support/qlib/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::battle;
+
+std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+TEST(BattleDebugText, TheFloorTextNamesTheTypeAndTheFlagsInTheirOrder) {
+    struct case_t {
+        uint32_t word;
+        const char* text;
+    } cases[] = {
+        {3u | (0u << 16), "serial:5 floor:3 level:9 type:normal"},
+        {2u | (7u << 16), "serial:5 floor:2 level:9 type:(7)"},
+        {1u | ((0x0400u | 0x0100u | 3u) << 16), "serial:5 floor:1 level:9 type:boss:no_rest:last"},
+        {1u | ((0x1000u | 0x0800u | 0x0200u | 2u) << 16),
+         "serial:5 floor:1 level:9 type:rest:pre_rest:pre_boss:all_last"},
+    };
+    for (const case_t& c : cases) {
+        std::u16string out;
+        debug_floor_text(out, 5, 9, c.word);
+        EXPECT_EQ(Narrow(out), c.text);
+    }
+}
+
+TEST(BattleDebugText, AStatIsTruncatedAfterOneStepAwayFromZero) {
+    const double below3 = std::nextafter(3.0, 0.0), above_minus3 = std::nextafter(-3.0, 0.0);
+    struct case_t {
+        double a, b;
+        const char* text;
+    } cases[] = {
+        {below3, above_minus3, " L:+3-3"}, {2.5, 0.0, " L:+2+0"}, {0.0, 0.0, ""}, {-0.5, 7.0, " L:+0+7"}};
+    for (const case_t& c : cases) {
+        debug_dump_t dump;
+        dump.add_stat(u'L', c.a, c.b);
+        EXPECT_EQ(Narrow(dump.text()), c.text) << c.a << " " << c.b;
+        dump.add(u"x");
+    }
+}
+
+TEST(BattleDebugText, ListLinesWrapAndALongTextGoesToTheLogInPieces) {
+    debug_dump_t::flushed_for_test().clear();
+    {
+        debug_dump_t dump;
+        dump.add_word(u"");
+        EXPECT_TRUE(dump.text().empty());
+        for (int i = 0; i < 20; ++i)
+            dump.add_word(u"abcdefghij");
+        EXPECT_NE(dump.text().find(u"\r\n"), std::u16string::npos) << "wrapped after 150 characters";
+        for (int i = 0; i < 2000; ++i) {
+            dump.add(u"0123456789");
+            dump.end_line();
+        }
+        EXPECT_FALSE(debug_dump_t::flushed_for_test().empty()) << "flushed above 16,383 characters";
+        EXPECT_LE(dump.text().size(), 16384u + 12u);
+    }
+    size_t total = 0;
+    for (const std::u16string& piece : debug_dump_t::flushed_for_test())
+        total += piece.size();
+    EXPECT_GT(total, 20000u) << "the rest went with the dump's end";
+
+    debug_dump_t::flushed_for_test().clear();
+    const int32_t saved = log_enabled.load();
+    log_enabled = 0;
+    {
+        debug_dump_t dump;
+        dump.add(u"quiet");
+        dump.end_line();
+    }
+    log_enabled = saved;
+    EXPECT_TRUE(debug_dump_t::flushed_for_test().empty()) << "nothing while logging is off";
+}
+
+class BattleConsole : public battletest::ControllerBench {
+  protected:
+    void SetUp() override {
+        ControllerBench::SetUp();
+        SetVariables(std::vector<int32_t>(40, 0));
+        SetTable(u"btFloorVelmorra", "floor", R"([
+            {"id": 3, "floor_level": 4, "stage_id": 620756994, "floor_number": 3},
+            {"id": 12, "floor_level": 9, "stage_id": 620756994, "floor_number": 4},
+            {"id": 1500, "floor_level": 20, "stage_id": 620756994, "floor_number": 5}])");
+        std::memset(g_wnd.typed, 0, sizeof g_wnd.typed);
+        data::reset_last_result();
+        battle_globals().console_save_enabled = true;
+    }
+    void TearDown() override {
+        std::memset(g_wnd.typed, 0, sizeof g_wnd.typed);
+        battle_globals().console_save_enabled = true;
+        data::reset_last_result();
+        ControllerBench::TearDown();
+    }
+    main_t& Ready() {
+        AddPlayer(battletest::hero_row, 3, 3);
+        main_t& c = Make();
+        OpenPhase(c);
+        return c;
+    }
+    static void Type(const char* text) { std::strncpy(g_wnd.typed, text, sizeof g_wnd.typed - 1); }
+    // A normal floor (floor word type 0) laid out from row `serial`.
+    void OnFloor(int32_t serial, uint32_t word) {
+        Battle().stage_record = std::make_unique<std::array<int32_t, 7>>();
+        (*Battle().stage_record)[0] = int32_t(word);
+        (*Battle().stage_record)[1] = serial;
+        Battle().stage_floor_row = info::floor_row(serial)->data();
+    }
+};
+
+TEST_F(BattleConsole, TheFloorJumpTakesTheFirstRowOfItsBlockAndEndsTheBattle) {
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    const inputter::state_t s = State();
+    Type("12f");
+    EXPECT_FALSE(c.debug_console(s)) << "without the Application key nothing is read";
+    EXPECT_STREQ(g_wnd.typed, "12f");
+
+    Key(0x5D, true);
+    Type("0f");
+    EXPECT_FALSE(c.debug_console(s)) << "floor 0 does nothing";
+    EXPECT_EQ(data::last_result().code, -1);
+
+    testsupport::LogCapture log;
+    Type("xx5F");
+    EXPECT_TRUE(c.debug_console(s));
+    EXPECT_EQ(g_wnd.typed[0], 0);
+    EXPECT_EQ(data::last_result().code, 4);
+    EXPECT_EQ(uint32_t(data::last_result().value), 0x80000001u);
+    EXPECT_EQ(data::ivalue_at(33), 12) << "the first row above 4";
+    EXPECT_TRUE(log.contains("@5F")) << log.text();
+    EXPECT_TRUE(log.contains("before\tserial:3")) << log.text();
+    EXPECT_TRUE(log.contains("after \tserial:12 floor:4 level:9 type:normal")) << log.text();
+}
+
+TEST_F(BattleConsole, AFloorJumpIsRefusedFromARestFloorAndOutsideItsBlock) {
+    main_t& c = Ready();
+    Key(0x5D, true);
+    const inputter::state_t s = State();
+    struct case_t {
+        uint32_t word;
+        const char* typed;
+    } cases[] = {{3u | (2u << 16), "5f"}, {3u | (0x8000u << 16), "5f"}, {3u, "999f"}};
+    for (const case_t& c2 : cases) {
+        SCOPED_TRACE(c2.typed);
+        OnFloor(3, c2.word);
+        Type(c2.typed);
+        EXPECT_FALSE(c.debug_console(s));
+        EXPECT_EQ(data::last_result().code, -1);
+        EXPECT_EQ(data::ivalue_at(33), 0);
+    }
+}
+
+TEST_F(BattleConsole, EachEndWordEndsTheBattleWithItsResult) {
+    struct case_t {
+        console_word role;
+        int32_t kind;
+        uint32_t value;
+        bool boss_standing;
+        uint32_t flags;
+    } cases[] = {{console_word::escape, 1, 0, false, 0},
+                 {console_word::exit, 2, 0, false, 0},
+                 {console_word::advance, 4, 0x80000001u, false, 0},
+                 {console_word::defeat, 3, 0x80000001u, false, 0},
+                 {console_word::defeat, 3, 0x80000001u, true, 1}};
+    for (const case_t& e : cases) {
+        SCOPED_TRACE(console_word_text(e.role));
+        Battle().units.clear();
+        data::reset_last_result();
+        main_t& c = Ready();
+        OnFloor(3, 3);
+        if (e.boss_standing)
+            AddUnit(battletest::rat_row, 6, 6, 0x300);
+        Key(0x5D, true);
+        Type(("ab" + console_word_text(e.role)).c_str());
+        testsupport::LogCapture log;
+        EXPECT_TRUE(c.debug_console(State()));
+        EXPECT_EQ(data::last_result().code, e.kind);
+        EXPECT_EQ(uint32_t(data::last_result().value), e.value);
+        EXPECT_EQ(data::last_result().flags, e.flags);
+        EXPECT_TRUE(log.contains("@" +
+                                 [&] {
+                                     std::string w = console_word_text(e.role);
+                                     for (char& ch : w)
+                                         ch = char(std::toupper(static_cast<unsigned char>(ch)));
+                                     return w;
+                                 }()))
+            << log.text();
+    }
+}
+
+TEST_F(BattleConsole, TheSaveWordSwitchesSavingAndTheDumpWordWritesTheState) {
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    Key(0x5D, true);
+    testsupport::LogCapture log;
+    Type(console_word_text(console_word::save).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    EXPECT_FALSE(battle_globals().console_save_enabled);
+    Type(console_word_text(console_word::save).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    EXPECT_TRUE(battle_globals().console_save_enabled);
+    EXPECT_TRUE(log.contains(" off\tserial:3")) << log.text();
+    EXPECT_TRUE(log.contains(" on \tserial:3")) << log.text();
+
+    debug_dump_t::flushed_for_test().clear();
+    Type(console_word_text(console_word::dump).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    EXPECT_TRUE(log.contains("turn:pc")) << log.text();
+    ASSERT_FALSE(debug_dump_t::flushed_for_test().empty());
+    EXPECT_NE(debug_dump_t::flushed_for_test().back().find(u"Pos:(3,3)"), std::u16string::npos);
+    EXPECT_EQ(data::last_result().code, -1) << "the battle goes on";
+}
+
+TEST_F(BattleConsole, TheVictoryWordWithoutExitOrOrdersGoesOn) {
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    Key(0x5D, true);
+    Type(console_word_text(console_word::victory).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    EXPECT_EQ(data::last_result().code, -1);
+}
+
+class EventHooks : public battletest::ControllerBench {
+  protected:
+    void SetUp() override {
+        ControllerBench::SetUp();
+        files.set(u"btText", testsupport::tagged_from_json(
+                                 R"({"2": {"206": "You learn ", "207": "A soul.", "208": "<num> souls."}})"));
+        btText::reset();
+        Start({});
+        data::dung2() = data::dung2_t{};
+    }
+    void TearDown() override {
+        data::dung2() = data::dung2_t{};
+        btText::reset();
+        ControllerBench::TearDown();
+    }
+};
+
+TEST_F(EventHooks, EmptyListsQueueNothing) {
+    main_t& c = Make();
+    Battle().player_controller = controller;
+    EXPECT_FALSE(request_capture_events(Battle()));
+    EXPECT_FALSE(request_youkon_events(Battle()));
+    EXPECT_FALSE(request_kotodama_events(Battle()));
+    EXPECT_TRUE(c.awaited.empty());
+}
+
+TEST_F(EventHooks, EqualEventsMergeInTheOrderTheyFirstAppearedAndTheControllerWaits) {
+    main_t& c = Make();
+    Battle().player_controller = controller;
+    data::dung2().queue = {12, 12, 40, 12};
+    data::dung2().pairs = {{0x00200105, 7}, {0x00200105, 7}, {0x00200105, 9}};
+    const uint64_t serial = logic::action_serial();
+    EXPECT_TRUE(request_youkon_events(Battle()));
+    EXPECT_TRUE(request_kotodama_events(Battle()));
+    EXPECT_TRUE(data::dung2().queue.empty());
+    EXPECT_TRUE(data::dung2().pairs.empty());
+    EXPECT_EQ(logic::action_serial(), serial + 4) << "two youkon, two kotodama requests";
+    ASSERT_EQ(c.awaited.size(), 2u);
+    EXPECT_FALSE(c.awaited[0].expired()) << "busy while the requests wait";
+}
+
+TEST_F(EventHooks, ARequestLogsItsTextAfterAQuarterSecondAndSetsTheScriptWords) {
+    system_t& b = Battle();
+    show_youkon_event(b, 12, 3);
+    EXPECT_EQ(Script::GetWord("BtlArg1"), 3);
+    show_youkon_event(b, 40, 1);
+    EXPECT_EQ(Script::GetWord("BtlArg1"), 1);
+    show_kotodama_event(b, 0x00200105, 7);
+    EXPECT_EQ(Script::GetWord("BtlArg0"), 261);
+    EXPECT_EQ(Script::GetWord("BtlArg1"), 2);
+    show_capture_event(b, 77, 5);
+    EXPECT_EQ(Script::GetWord("BtlArg0"), 77);
+    for (int i = 0; i < 10; ++i) {
+        inputter::state_t step;
+        step.running = true;
+        step.dt = step.running_dt = 0.1;
+        b.advancers->sort_if_stale();
+        b.advancers->for_each(step);
+    }
+    std::vector<std::string> lines;
+    for (const auto& entry : b.presentation->implement->cockpit_raw->log_history())
+        lines.push_back(Narrow(std::u16string(entry.text.c_str())));
+    ASSERT_GE(lines.size(), 3u) << "no line for the capture";
+    EXPECT_EQ(lines[0], "3 souls.");
+    EXPECT_EQ(lines[1], "A soul.");
+    EXPECT_EQ(lines[2].rfind("You learn", 0), 0u) << lines[2];
+    EXPECT_EQ(lines.size(), 3u);
+}
+
+TEST(EventCells, ACellBeyondTheFloorIsUnset) {
+    stratum::set_grid_size(10, 8);
+    EXPECT_EQ(event_cell(23), (stratum::grid_point{3, 2}));
+    EXPECT_EQ(event_cell(80), stratum::unset_point);
+    EXPECT_EQ(event_cell(-1), stratum::unset_point);
+    stratum::clear_grid_size();
+}
+
+} // namespace
