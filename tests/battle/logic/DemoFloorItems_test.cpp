@@ -1,0 +1,90 @@
+// The demo's floor-wide items on the demo's own rows and texts: the Dusk Scroll darkens the floor and the
+// Seeker's Lens lets the player sense the floor's items and traps for good, naming them in the log.
+#include "battle/act/action_t.h"
+#include "battle/act/anchored_suborders.h"
+#include "battle/btSystem.h"
+#include "battle/btText.h"
+#include "battle/logic/actions/action_factory.h"
+#include "battle/logic/actions/floor_detection.h"
+#include "battle/logic/fighter_t.h"
+#include "data/BattleTextSource.h"
+#include "data/MasterTables.h"
+#include "tests/battle/stratum/FloorFixtures.h"
+#include "tests/support/battle/BattleBench.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace quillon::battle::logic;
+namespace act = quillon::battle::act;
+namespace data = quillon::data;
+namespace info = quillon::info;
+namespace btText = quillon::btText;
+
+constexpr int32_t mirelle = 10, dusk_scroll = 0x23000006, seekers_lens = 0x23000007;
+
+class DemoFloorItems : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        UseDemoTables();
+        files.set(u"btText",
+                  testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
+        btText::reset();
+        btText::install_text_source();
+        UsePictureFloor({"######", "#1111#", "#1111#", "######"});
+        record.system = &Battle();
+    }
+    void TearDown() override {
+        data::set_battle_texts(nullptr);
+        btText::reset();
+        BattleBench::TearDown();
+    }
+    // The item's use record, run as the engine runs its hook before the targets.
+    bool Use(fighter_t& actor, int32_t item) {
+        const std::optional<info::unitinf_t> row = info::unit_row(item);
+        if (!row) {
+            ADD_FAILURE() << std::hex << item << " has no row";
+            return false;
+        }
+        const std::optional<info::skillinf_t> record_row = info::skill_row(row->i32(36));
+        if (!record_row) {
+            ADD_FAILURE() << std::hex << item << " has no use record";
+            return false;
+        }
+        const uint8_t* use = record_row->data();
+        std::unique_ptr<action_t> a = make_action(&record, &actor, &identified, nullptr, use, nullptr);
+        auto* hook = dynamic_cast<has_global_before_compute_t*>(a.get());
+        EXPECT_NE(hook, nullptr) << std::hex << item;
+        fighters_t fighters{&actor};
+        return hook && hook->before_compute(fighters);
+    }
+
+    act::action_t record;
+    std::set<int32_t> identified;
+};
+
+TEST_F(DemoFloorItems, TheDuskScrollDarkensAndTheLensRevealsItemsAndTraps) {
+    auto player = AddPlayer(mirelle, 1, 1);
+    fighter_t actor(player);
+    EXPECT_FALSE(btText::name(dusk_scroll).empty());
+    EXPECT_FALSE(btText::name(seekers_lens).empty());
+
+    ASSERT_TRUE(Use(actor, dusk_scroll));
+    ASSERT_TRUE(Battle().condition_record.dkfh);
+    EXPECT_FLOAT_EQ(*Battle().condition_record.dkfh, 0.6f);
+    ASSERT_FALSE(record.suborders.empty());
+    EXPECT_NE(dynamic_cast<act::show_dark_so*>(record.suborders.back().get()), nullptr);
+
+    record.suborders.clear();
+    ASSERT_TRUE(Use(actor, seekers_lens));
+    EXPECT_EQ(lasting_detection(Battle().condition_record), 0x0E);
+    std::u16string line;
+    for (const auto& so : record.suborders)
+        if (auto* log = dynamic_cast<act::show_log_t<4>*>(so.get()))
+            line = log->text.c_str();
+    EXPECT_EQ(line, u"You sense items, traps, hidden traps.");
+}
+
+} // namespace
