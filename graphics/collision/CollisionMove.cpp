@@ -73,25 +73,12 @@ D3DXVECTOR3 NearestOnSegment(const D3DXVECTOR3& p, const D3DXVECTOR3& a, const D
 } // namespace
 
 int Collision::FindGroundAt(const D3DXVECTOR3& point, D3DXVECTOR3* out, float* distance) const {
-    int found = -1;
-    float bestHere = FLT_MAX;
-    const float limit = CollisionGroundLimit();
-    for (size_t f = 0; f < FaceCount(); ++f) {
-        float y;
-        if (faces[f].normal.y <= limit ||
-            !PointInTriangleXZ(point, Corner(f, 0), Corner(f, 1), Corner(f, 2)) ||
-            !PlaneHeight(planes[f], point.x, point.z, &y))
-            continue;
-        const float d = (y - point.y) * (y - point.y);
-        if (d < bestHere) {
-            bestHere = d;
-            found = int(f);
-        }
-    }
+    D3DXVECTOR3 ground;
+    const int found = FindGroundBelow(point, &ground);
     if (out)
         *out = point;
     if (distance)
-        *distance = bestHere;
+        *distance = found >= 0 ? (ground.y - point.y) * (ground.y - point.y) : FLT_MAX;
     return found;
 }
 
