@@ -29,6 +29,13 @@ int32_t measure(const WCHAR* s) {
     return n;
 }
 
+// The source's length in units: 0 without a source, measured up to its terminator when negative.
+template <class C> int32_t source_length(const C* source, int32_t length) {
+    if (!source)
+        return 0;
+    return length < 0 ? measure(source) : length;
+}
+
 bool bad_buffer(const void* target, int32_t capacity) {
     return (!target && capacity != 0) || (target && capacity <= 0);
 }
@@ -79,6 +86,24 @@ std::u16string& thread_wide(std::u16string& fallback) {
         thread_wide_guard.armed = true; // the guard exists once the string does
     }
     return *thread_wide_string;
+}
+
+// Both directions of one conversion: the buffer check, the code page in force, the source length, an empty
+// source, then `convert` (code page, length) -> the Win32 count and the result rules.
+template <class S, class T, class Convert>
+result_t convert_frame(UINT code_page, const S* source, int32_t length, T* target, int32_t capacity,
+                       Convert convert) {
+    if (bad_buffer(target, capacity))
+        return {0, E_INVALIDARG};
+    code_page = resolve_code_page(code_page);
+    length = source_length(source, length);
+    if (length == 0) {
+        if (target)
+            target[0] = 0;
+        return {0, S_OK};
+    }
+    SetLastError(ERROR_SUCCESS);
+    return finish(convert(code_page, length), target, capacity);
 }
 
 template <class T, class Convert>
@@ -153,21 +178,9 @@ void clear_thread_code_page() {
 }
 
 result_t to_wide(UINT code_page, const char* source, int32_t length, WCHAR* target, int32_t capacity) {
-    if (bad_buffer(target, capacity))
-        return {0, E_INVALIDARG};
-    code_page = resolve_code_page(code_page);
-    if (!source)
-        length = 0;
-    else if (length < 0)
-        length = measure(source);
-    if (length == 0) {
-        if (target)
-            target[0] = 0;
-        return {0, S_OK};
-    }
-    SetLastError(ERROR_SUCCESS);
-    int n = MultiByteToWideChar(code_page, 0, source, length, target, capacity);
-    return finish(n, target, capacity);
+    return convert_frame(code_page, source, length, target, capacity, [&](UINT page, int32_t n) {
+        return MultiByteToWideChar(page, 0, source, n, target, capacity);
+    });
 }
 
 result_t utf8_to_wide(const char* source, int32_t length, WCHAR* target, int32_t capacity) {
@@ -181,10 +194,7 @@ result_t utf8_to_wide(const char8_t* source, int32_t length, WCHAR* target, int3
 result_t to_wide_writer(UINT code_page, const char* source, int32_t length, Writer<WCHAR>& writer,
                         bool no_measure) {
     code_page = resolve_code_page(code_page);
-    if (!source)
-        length = 0;
-    else if (length < 0)
-        length = measure(source);
+    length = source_length(source, length);
     return to_writer(writer, length, no_measure, [&](WCHAR* buffer, int32_t size) {
         return to_wide(code_page, source, length, buffer, size);
     });
@@ -200,40 +210,22 @@ const WCHAR* to_wide_work(UINT code_page, const char* source) {
 
 result_t wide_to_multibyte(UINT code_page, const WCHAR* source, int32_t length, char* target,
                            int32_t capacity) {
-    if (bad_buffer(target, capacity))
-        return {0, E_INVALIDARG};
-    code_page = resolve_code_page(code_page);
-    if (!source)
-        length = 0;
-    else if (length < 0)
-        length = measure(source);
-    if (length == 0) {
-        if (target)
-            target[0] = 0;
-        return {0, S_OK};
-    }
-    SetLastError(ERROR_SUCCESS);
-    int n = WideCharToMultiByte(code_page, 0, source, length, target, capacity, nullptr, nullptr);
-    return finish(n, target, capacity);
+    return convert_frame(code_page, source, length, target, capacity, [&](UINT page, int32_t n) {
+        return WideCharToMultiByte(page, 0, source, n, target, capacity, nullptr, nullptr);
+    });
 }
 
 result_t wide_to_multibyte_writer(UINT code_page, const WCHAR* source, int32_t length, Writer<char>& writer,
                                   bool no_measure) {
     code_page = resolve_code_page(code_page);
-    if (!source)
-        length = 0;
-    else if (length < 0)
-        length = measure(source);
+    length = source_length(source, length);
     return to_writer(writer, length, no_measure, [&](char* buffer, int32_t size) {
         return wide_to_multibyte(code_page, source, length, buffer, size);
     });
 }
 
 work_text_t<char> to_multibyte_work(UINT code_page, const WCHAR* source, int32_t length) {
-    if (!source)
-        length = 0;
-    else if (length < 0)
-        length = measure(source);
+    length = source_length(source, length);
     work_buffer_t<char> work = char_work_buffer(static_cast<size_t>(generous_size(length)));
     result_t r = wide_to_multibyte(code_page, source, length, work.buffer,
                                    static_cast<int32_t>(std::min<size_t>(work.size, INT32_MAX)));
@@ -246,10 +238,7 @@ result_t transcode_buffer(UINT from_code_page, UINT to_code_page, const char* so
         return {0, E_INVALIDARG};
     from_code_page = resolve_code_page(from_code_page);
     to_code_page = resolve_code_page(to_code_page);
-    if (!source)
-        length = 0;
-    else if (length < 0)
-        length = measure(source);
+    length = source_length(source, length);
     if (length == 0) {
         if (target)
             target[0] = 0;
@@ -285,20 +274,14 @@ result_t transcode_writer(UINT from_code_page, UINT to_code_page, const char* so
                           Writer<char>& writer, bool no_measure) {
     from_code_page = resolve_code_page(from_code_page);
     to_code_page = resolve_code_page(to_code_page);
-    if (!source)
-        length = 0;
-    else if (length < 0)
-        length = measure(source);
+    length = source_length(source, length);
     return to_writer(writer, length, no_measure, [&](char* buffer, int32_t size) {
         return transcode_buffer(from_code_page, to_code_page, source, length, buffer, size);
     });
 }
 
 work_text_t<char> transcode(UINT from_code_page, UINT to_code_page, const char* source, int32_t length) {
-    if (!source)
-        length = 0;
-    else if (length < 0)
-        length = measure(source);
+    length = source_length(source, length);
     work_buffer_t<char> work = char_work_buffer(static_cast<size_t>(generous_size(length)));
     result_t r = transcode_buffer(from_code_page, to_code_page, source, length, work.buffer,
                                   static_cast<int32_t>(std::min<size_t>(work.size, INT32_MAX)));
@@ -311,10 +294,7 @@ result_t to_utf8_writer(UINT code_page, const char* source, int32_t length, Writ
 }
 
 result_t copy_wide_writer(const WCHAR* source, int32_t length, Writer<WCHAR>& writer, bool no_measure) {
-    if (!source)
-        length = 0;
-    else if (length < 0)
-        length = measure(source);
+    length = source_length(source, length);
     if (length == 0) {
         writer.Clear();
         return {0, S_OK};
@@ -328,10 +308,7 @@ result_t copy_wide_writer(const WCHAR* source, int32_t length, Writer<WCHAR>& wr
 }
 
 work_text_t<WCHAR> copy_wide_work(const WCHAR* source, int32_t length) {
-    if (!source)
-        length = 0;
-    else if (length < 0)
-        length = measure(source);
+    length = source_length(source, length);
     work_buffer_t<WCHAR> work = wchar_work_buffer(static_cast<size_t>(length) + 1);
     if (work.size < static_cast<size_t>(length) + 1) {
         work.buffer[0] = 0;
