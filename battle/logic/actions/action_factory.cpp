@@ -6,6 +6,7 @@
 #include "battle/logic/actions/floor_state_actions.h"
 #include "battle/logic/actions/message_action.h"
 #include "battle/logic/actions/gauge_actions.h"
+#include "battle/logic/actions/item_change.h"
 #include "battle/logic/actions/life_actions.h"
 #include "battle/logic/actions/mark_actions.h"
 #include "battle/logic/actions/standing_actions.h"
@@ -77,6 +78,7 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[81] = &make<anacoustic_t>;
         t[82] = &make<deanacoustic_t>;
         t[69] = &make<message_t>;
+        t[78] = &make<sweets_t>;
         t[16] = &make<detector_t>;
         t[67] = &make<jamming_t>;
         t[19] = &make<remove_t>;
