@@ -15,14 +15,12 @@
 #include "data/GameState.h"
 #include "scene/core.h"
 #include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/EffectRows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <climits>
-#include <cstring>
-#include <deque>
 
 namespace {
 
@@ -64,36 +62,14 @@ class FloorDetection : public battletest::BattleBench {
         BattleBench::TearDown();
     }
     const uint8_t* Row(int32_t kind, std::initializer_list<std::pair<size_t, int32_t>> ints) {
-        auto& row = rows_.emplace_back();
-        row.fill(0);
-        const int32_t unset = INT32_MIN;
-        std::memcpy(row.data() + 28, &kind, 4);
-        std::memcpy(row.data() + 40, &unset, 4);
-        for (auto [at, v] : ints)
-            std::memcpy(row.data() + at, &v, 4);
-        return row.data();
+        return rows_.Row(kind, ints, {}, true);
     }
     bool Run(fighter_t& actor, const uint8_t* row) {
         std::unique_ptr<action_t> a = make_action(&record, &actor, &identified, nullptr, row, nullptr);
-        auto* hook = dynamic_cast<has_global_before_compute_t*>(a.get());
-        EXPECT_NE(hook, nullptr);
-        fighters_t fighters{&actor};
-        return hook && hook->before_compute(fighters);
+        return battletest::RunBeforeCompute(a.get(), actor);
     }
-    std::vector<std::u16string> Lines() const {
-        std::vector<std::u16string> out;
-        for (const auto& so : record.suborders)
-            if (auto* line = dynamic_cast<act::show_log_t<0>*>(so.get()))
-                out.emplace_back(line->text.c_str());
-        return out;
-    }
-    template <class T> std::vector<T*> Suborders() const {
-        std::vector<T*> out;
-        for (const auto& so : record.suborders)
-            if (auto* s = dynamic_cast<T*>(so.get()))
-                out.push_back(s);
-        return out;
-    }
+    std::vector<std::u16string> Lines() const { return battletest::LogLines(record); }
+    template <class T> std::vector<T*> Suborders() const { return battletest::SubordersOf<T>(record); }
     std::vector<int32_t> LyingIds() {
         std::vector<int32_t> ids;
         for (const auto& entry : Battle().lowers.entries)
@@ -103,7 +79,7 @@ class FloorDetection : public battletest::BattleBench {
 
     act::action_t record;
     std::set<int32_t> identified;
-    std::deque<std::array<uint8_t, 88>> rows_;
+    battletest::EffectRows rows_;
 };
 
 TEST_F(FloorDetection, ADetectorGrantsBitsNamesThemAndRevealsHiddenTraps) {

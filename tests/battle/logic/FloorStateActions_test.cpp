@@ -14,13 +14,12 @@
 #include "battle/stratum/floor_t.h"
 #include "data/BattleTextSource.h"
 #include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/EffectRows.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <climits>
 #include <cstring>
-#include <deque>
 
 namespace {
 
@@ -57,45 +56,15 @@ class FloorStateActions : public battletest::BattleBench {
     }
     const uint8_t* Row(int32_t kind, std::initializer_list<std::pair<size_t, int32_t>> ints,
                        std::initializer_list<std::pair<size_t, float>> floats = {}) {
-        auto& row = rows_.emplace_back();
-        row.fill(0);
-        const int32_t unset = INT32_MIN;
-        std::memcpy(row.data() + 28, &kind, 4);
-        std::memcpy(row.data() + 40, &unset, 4);
-        for (auto [at, v] : ints)
-            std::memcpy(row.data() + at, &v, 4);
-        for (auto [at, v] : floats)
-            std::memcpy(row.data() + at, &v, 4);
-        return row.data();
+        return rows_.Row(kind, ints, floats, true);
     }
     // Runs the action's hook once, as the engine does before the targets.
     bool Run(fighter_t& actor, const uint8_t* row, exec_request_t* request = nullptr) {
         std::unique_ptr<action_t> a = make_action(&record, &actor, &identified, request, row, nullptr);
-        auto* hook = dynamic_cast<has_global_before_compute_t*>(a.get());
-        if (!hook)
-            ADD_FAILURE() << "kind " << fld_kind(row) << " has no before-compute hook";
-        fighters_t fighters{&actor};
-        return hook && hook->before_compute(fighters);
+        return battletest::RunBeforeCompute(a.get(), actor);
     }
-    static int32_t fld_kind(const uint8_t* row) {
-        int32_t k;
-        std::memcpy(&k, row + 28, 4);
-        return k;
-    }
-    std::vector<std::u16string> Lines() const {
-        std::vector<std::u16string> out;
-        for (const auto& so : record.suborders)
-            if (auto* line = dynamic_cast<act::show_log_t<4>*>(so.get()))
-                out.emplace_back(line->text.c_str());
-        return out;
-    }
-    template <class T> std::vector<T*> Suborders() const {
-        std::vector<T*> out;
-        for (const auto& so : record.suborders)
-            if (auto* s = dynamic_cast<T*>(so.get()))
-                out.push_back(s);
-        return out;
-    }
+    std::vector<std::u16string> Lines() const { return battletest::LogLines(record); }
+    template <class T> std::vector<T*> Suborders() const { return battletest::SubordersOf<T>(record); }
     void SetFieldFactor(const char* name, float factor) {
         auto& entry = quillon::stratum::held_floor()->field_entry;
         entry.fill(0);
@@ -105,7 +74,7 @@ class FloorStateActions : public battletest::BattleBench {
 
     act::action_t record;
     std::set<int32_t> identified;
-    std::deque<std::array<uint8_t, 88>> rows_;
+    battletest::EffectRows rows_;
 };
 
 TEST_F(FloorStateActions, LossAndStoppedTimeStartOrExtendToTheLargerCount) {

@@ -12,13 +12,11 @@
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/EffectRows.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <climits>
-#include <cstring>
-#include <deque>
 #include <limits>
 
 namespace {
@@ -54,36 +52,20 @@ class LifeActions : public battletest::BattleBench {
     }
     const uint8_t* Row(int32_t kind, std::initializer_list<std::pair<size_t, int32_t>> ints,
                        std::initializer_list<std::pair<size_t, float>> floats = {}) {
-        auto& row = rows_.emplace_back();
-        row.fill(0);
-        std::memcpy(row.data() + 28, &kind, 4);
-        for (auto [at, v] : ints)
-            std::memcpy(row.data() + at, &v, 4);
-        for (auto [at, v] : floats)
-            std::memcpy(row.data() + at, &v, 4);
-        return row.data();
+        return rows_.Row(kind, ints, floats);
     }
     std::unique_ptr<action_t> Make(fighter_t& actor, const uint8_t* row) {
         return make_action(&record, &actor, &identified, nullptr, row, nullptr);
     }
-    size_t Lines() const {
-        size_t n = 0;
-        for (const auto& so : record.suborders)
-            n += dynamic_cast<act::show_log_t<4>*>(so.get()) != nullptr;
-        return n;
-    }
+    size_t Lines() const { return battletest::LogLines(record).size(); }
     std::u16string Line(size_t i) const {
-        size_t n = 0;
-        for (const auto& so : record.suborders)
-            if (auto* line = dynamic_cast<act::show_log_t<4>*>(so.get()))
-                if (n++ == i)
-                    return line->text.c_str();
-        return {};
+        const std::vector<std::u16string> lines = battletest::LogLines(record);
+        return i < lines.size() ? lines[i] : std::u16string();
     }
 
     act::action_t record;
     std::set<int32_t> identified;
-    std::deque<std::array<uint8_t, 88>> rows_;
+    battletest::EffectRows rows_;
 };
 
 TEST_F(LifeActions, AbsorbDrainsFromTheUsesDamageAtLeastOneAndLogsOncePerUse) {
