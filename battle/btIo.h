@@ -50,6 +50,11 @@ class io_t : public camp::camp_io_t {
     bool free_cell_for_item(int32_t index) override; // 57
     // drop_item_to_floor: 2 when the item lies beside the player, else -1
     int32_t drop_item_at(int32_t index, bool* flag) override; // 64
+    // A bag entry used up through its btSkill row: 1 when the player can use it now, -1 when it cannot pay
+    // the costs, 0 when it is no usable item; the use itself runs now through the battle controller.
+    bool is_consumable_at(int32_t index) override;                                    // 54
+    int32_t is_consumable(int32_t index) override;                                    // 55
+    int32_t consume_item_at(int32_t index, int32_t a, int32_t b, int32_t c) override; // 61
     bool item_free_at(int32_t index) override;                 // 71
     bool valet_callable(int32_t race) override;                       // 50
     void notice(int32_t text_id, int32_t unused) override;            // 81

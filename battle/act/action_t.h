@@ -123,6 +123,8 @@ class action_t : public busiable_t {
     int32_t request_word = 0;
     // The units whose defeat the battle logic presented in this action (each once).
     std::vector<UNIT_ID> defeats_presented;
+    // The ids of the items the use used up, one entry per piece.
+    std::vector<int32_t> consumed_items;
 };
 
 // Builds the commands of one action on the play context and answers the main lane's start node.

@@ -73,7 +73,10 @@ constexpr int32_t strike_seed = 14;     // the strike roll that turns a unit to 
 constexpr int32_t flick_seed = 15;      // weapons flicked out of the player's hand
 constexpr int32_t breakage_seed = 16;   // fragile pieces that break
 constexpr int32_t capture_seed = 17;    // captures
-constexpr int32_t item_change_seed = 19; // the item a change turns a used item into
+// The reactions a hit starts (counterattacks, and the draw and shuffle of counter skills): seed 19, past the
+// pair 17/18 the units' staggering draws from.
+constexpr int32_t reaction_seed = 19;
+constexpr int32_t item_change_seed = 20; // the item a change turns a used item into
 
 // A stream of the record opened for drawing (the section is marked changed); `second` picks the second of a
 // pair.

@@ -4,6 +4,7 @@
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
+#include "battle/logic/defeat_presenters.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/player_commands.h"
 #include "battle/unit/player_unit_t.h"
@@ -136,6 +137,7 @@ int32_t run_record_command(command_orders_t& orders, unit::unit_t& unit, const u
 }
 
 void install_exec_engine() {
+    set_doa_callback(defeat_or_alive);
     set_command_maker([](unit::unit_t& unit, exec_request_t& request, bool) {
         return make_command_closure(unit, request);
     });

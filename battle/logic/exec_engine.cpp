@@ -28,6 +28,11 @@ doa_callback_t& doa_hook() {
     return hook;
 }
 
+auto_capture_maker_t& auto_capture_hook() {
+    static auto_capture_maker_t hook;
+    return hook;
+}
+
 uint8_t row_byte(const uint8_t* row, size_t at) {
     return row ? row[at] : 0;
 }
@@ -200,17 +205,34 @@ void set_doa_callback(doa_callback_t callback) {
     doa_hook() = std::move(callback);
 }
 
+void set_auto_capture_maker(auto_capture_maker_t maker) {
+    auto_capture_hook() = std::move(maker);
+}
+
+std::unique_ptr<action_t> make_auto_capture(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
+                                            exec_request_t* request, bool flag) {
+    const auto_capture_maker_t& maker = auto_capture_hook();
+    return maker ? maker(act, actor, scratch, request, flag) : nullptr;
+}
+
 bool exec_run_t::dead_or_alive(act::unit_t& record, unit::unit_t* killer, unit::unit_t& dead,
                                int32_t reason_word, const std::shared_ptr<unit::unit_t>& shared) {
     if (record.fate == 0)
         return false;
-    const bool from_source = bool(request.source.lock());
+    const bool forced = bool(request.source.lock()) || reason_word != 0;
     const doa_callback_t& hook = doa_hook();
-    if (hook)
-        return hook(*action, record, record.fate, record.fate_cause, killer, dead, from_source || reason_word,
-                    shared);
-    return defeat_or_alive(*action, record, record.fate, record.fate_cause, killer, dead, from_source,
-                           shared);
+    const bool fell =
+        hook ? hook(*action, record, record.fate, record.fate_cause, killer, dead, forced, shared)
+             : defeat_or_alive(*action, record, record.fate, record.fate_cause, killer, dead, forced, shared);
+    if (!fell)
+        return false;
+    // A fallen unit leaves the battle's units once; its actor sleeps from now on.
+    if (std::find(deaths.recorded.begin(), deaths.recorded.end(), dead.id) == deaths.recorded.end()) {
+        if (battle)
+            battle->set_awake(dead, false);
+        handle_unit_death(*action, killer, dead, record.fate_cause, deaths);
+    }
+    return true;
 }
 
 void exec_run_t::add_log(const std::u16string& text) {
@@ -255,6 +277,7 @@ int32_t execute_action(std::vector<std::shared_ptr<act::order_t>>& orders,
     r.flick = flick;
     r.run_flags = run_flags ? run_flags : &no_flags;
     r.move_record_out = move_record_out;
+    r.warp = warp;
     r.required_mode = required_mode;
     r.any_of_mode = any_of_mode;
     r.on_subjects = std::move(on_subjects);
@@ -263,6 +286,7 @@ int32_t execute_action(std::vector<std::shared_ptr<act::order_t>>& orders,
     r.self = std::static_pointer_cast<unit::unit_t>(actor.weak_from_this().lock());
     r.battle = actor.system;
     const std::shared_ptr<unit::player_unit_t> player = r.battle ? r.battle->player() : nullptr;
+    r.player = player;
     r.is_player = player && player.get() == &actor;
     r.is_valet_actor = !r.is_player && (actor.ally_flags() & 0x02);
     r.forced_run = forced == 1;

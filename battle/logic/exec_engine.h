@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace quillon::battle {
@@ -17,14 +18,20 @@ class order_t;
 class subject_t;
 class unit_t;
 } // namespace act
+namespace logic {
+class warping_t;
+}
 namespace unit {
 class unit_t;
-class warping_t;
+// The engine's warp slot holds the logic's warping; callers may name it from here too.
+using warping_t = logic::warping_t;
 } // namespace unit
 
 namespace logic {
 
+class action_t;
 class exec_request_t;
+class fighter_t;
 
 // The weapon-flick result a run leaves: 1 asks for the flick follow-up.
 using FLICK_WEAPON = int32_t;
@@ -49,6 +56,14 @@ action_random_t make_action_random(int32_t skill_id, unit::unit_t& actor);
 using doa_callback_t = std::function<bool(act::action_t&, act::unit_t&, int32_t&, int32_t&, unit::unit_t*,
                                           unit::unit_t&, bool, const std::shared_ptr<unit::unit_t>&)>;
 void set_doa_callback(doa_callback_t callback);
+
+// The auto-capture action the engine adds to a player-side use that throws nothing (its flag: the use
+// attacks and the actor is the player). The capture's effect installs it; without one no action is added.
+using auto_capture_maker_t = std::function<std::unique_ptr<action_t>(
+    act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch, exec_request_t* request, bool flag)>;
+void set_auto_capture_maker(auto_capture_maker_t maker);
+std::unique_ptr<action_t> make_auto_capture(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
+                                            exec_request_t* request, bool flag);
 
 using subjects_callback_t = std::function<void(const std::vector<act::subject_t>&)>;
 

@@ -7,11 +7,20 @@
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
+#include "battle/logic/ai_t.h"
+#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/exec_run.h"
 #include "battle/logic/logic_helpers.h"
+#include "battle/logic/logic_makers.h"
+#include "battle/logic/pending_reaction.h"
+#include "battle/logic/warpable.h"
+#include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "data/GameState.h"
+#include "data/StatusRecords.h"
+#include "qlib/Xorshift.h"
 
 #include <algorithm>
 
@@ -39,6 +48,45 @@ bool sides_differ(const unit::unit_t& a, const unit::unit_t& b) {
 } // namespace
 
 exec_run_t::~exec_run_t() = default;
+
+void exec_run_t::make_actions(const std::vector<const uint8_t*>& rows) {
+    // The effect actions, one per row the factory knows; an attack row asks for the inflict action by the
+    // bit that fits the use.
+    const uint8_t* throw_skill = row_int(skill_row, 28) == 1 ? skill_row : nullptr;
+    const bool alt_inflict = (row_byte(actor.row, 72) & 0x40) && (row_byte(skill_row, 84) & 0x80) &&
+                             !throw_skill && !request.source.lock();
+    for (const uint8_t* row : rows) {
+        std::unique_ptr<action_t> made =
+            make_action(action.get(), actor_fighter.get(), &pending, &request, row, throw_skill);
+        if (!made)
+            continue;
+        if (made->kind() == 2) {
+            has_attack = true;
+            if (!add_inflict)
+                add_inflict = row_byte(row, 32) & (alt_inflict ? 0x02 : 0x01);
+        }
+        actions.push_back(std::move(made));
+    }
+    // The actions the engine adds on its own, each on its fixed row.
+    auto add = [&](std::unique_ptr<action_t> made) {
+        if (made)
+            actions.push_back(std::move(made));
+    };
+    if (add_inflict)
+        add(make_inflict(action.get(), actor_fighter.get(), &pending, &request, engine_effect_row(28),
+                         nullptr));
+    const bool bad_condition =
+        actor.has_passive(114) || std::any_of(victims.begin(), victims.end(), [](const auto& v) {
+            return v->unit_ptr && v->unit_ptr->has_passive(114);
+        });
+    if (bad_condition)
+        add(make_bad_condition(action.get(), actor_fighter.get(), &pending, &request));
+    if (actor.has_passive(120))
+        add(make_hug_condition(action.get(), actor_fighter.get(), &pending, &request));
+    if (actor.ally_flags() && !throw_skill)
+        add(make_auto_capture(action.get(), actor_fighter.get(), &pending, &request,
+                              has_attack && is_player));
+}
 
 bool exec_run_t::is_protected(unit::unit_t& u) {
     if (actor_on_sanctuary)
@@ -68,14 +116,7 @@ void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
     progress = 1;
     actor_fighter = std::make_unique<fighter_t>(self);
 
-    // The effect actions, one per row the factory knows.
-    const uint8_t* throw_skill = row_int(skill_row, 28) == 1 ? skill_row : nullptr;
-    for (const uint8_t* row : rows) {
-        std::unique_ptr<action_t> made =
-            make_action(action.get(), actor_fighter.get(), &pending, &request, row, throw_skill);
-        if (made)
-            actions.push_back(std::move(made));
-    }
+    make_actions(rows);
     // An attack that hits valets first puts them at the front.
     for (const std::unique_ptr<action_t>& a : actions)
         if (a->kind() == 2 && (row_byte(a->effect, 33) & 0x10)) {
@@ -210,9 +251,28 @@ void exec_run_t::compute_victim(size_t index) {
                 action->action_serial,
                 basic_string_t<char16_t>(text.text.c_str(), int32_t(text.text.size()))));
     }
+    react(victim, *subject_of(id));
     if (action->user.fate != 0 && !fell_to)
         fell_to = victim.unit;
     dead_or_alive(*subject_of(id), &actor, u, 0, nullptr);
+}
+
+void exec_run_t::react(fighter_t& victim, const act::subject_t& subject) {
+    unit::unit_t& u = *victim.unit_ptr;
+    const bool may_counter = !request.item && !request.source.lock();
+    const bool opposed = &u != &actor && sides_differ(u, actor) && subject.area_now == subject.area;
+    if (!may_counter || !opposed || !battle || !u.is_alive() || subject.count_a < 2)
+        return;
+    // A counterattack: certain at a chance of 1.0 or more, else one draw on the reaction stream.
+    if (u.has_passive(90)) {
+        const double chance = u.passive_total(90);
+        if (chance >= 1.0 || Xorshift::bernoulli32(effect_stream(reaction_seed), chance)) {
+            auto reaction = std::make_unique<pending_reaction_t>();
+            reaction->reactor = std::static_pointer_cast<unit::unit_t>(u.weak_from_this().lock());
+            reaction->target = self;
+            battle->reactions.push_back(std::move(reaction));
+        }
+    }
 }
 
 void exec_run_t::take_costs() {
@@ -262,11 +322,61 @@ void exec_run_t::take_costs() {
         action->suborders.push_back(std::move(consumed));
 }
 
+void exec_run_t::consume_item() {
+    if (request.item_id == 0)
+        return;
+    if (request.item_index == exec_request_t::from_holder) {
+        // A floor item that is still there, unless it was thrown: one of a stack, or the whole item.
+        const std::shared_ptr<unit::object_t> holder = request.item_holder.lock();
+        auto* floor_item = dynamic_cast<unit::litem_t*>(holder.get());
+        if (!floor_item || floor_item->item.id == 0 || row_int(skill_row, 28) == 1)
+            return;
+        action->consumed_items.push_back(floor_item->item.id);
+        if (!floor_item->item.is_unique() && floor_item->item.stack() > 1) {
+            --floor_item->item.stack();
+            return;
+        }
+        if (battle)
+            battle->lowers.erase_object(floor_item->id);
+        action->suborders.push_back(std::make_unique<act::discard_object_t<4>>(holder));
+        return;
+    }
+    // A held item: the first entry of the id from the request's place on, then from the start.
+    data::item_list_t& list = data::item_section(data::item_list_id_t::items).edit();
+    const size_t from = request.item_index > 0 ? size_t(request.item_index) : 0;
+    for (size_t pass = 0; pass < 2; ++pass)
+        for (size_t i = pass == 0 ? from : 0; i < list.items.size(); ++i)
+            if (consume_used_item(list, list.items[i], request.item_id, action->consumed_items))
+                return;
+}
+
+void exec_run_t::complete_warp() {
+    if (!warp || !*warp)
+        return;
+    // The unit stays where the use left it; when it follows the player or a valet, this command's warp is
+    // spent.
+    warping_t& w = **warp;
+    if (std::shared_ptr<unit::unit_t> warped = w.unit.lock())
+        w.from = place_t{warped->area.low.x, warped->area.low.y, warped->dir};
+    if (is_player || !actor.ai)
+        return;
+    const auto led = std::dynamic_pointer_cast<unit::unit_t>(w.linked_object());
+    if (!led)
+        return;
+    if (led->ally_flags() & 0x01)
+        actor.ai->valet_count_a = data::dung2().count_a;
+    else if (led->ally_flags() & 0x02)
+        actor.ai->valet_count_b = data::dung2().count_b;
+}
+
 int32_t exec_run_t::close() {
     const bool did_something = forced_run || !action->subjects.empty();
     if (request.item_id != 0 && ((forced_run && row_int(skill_row, 28) != 1) || !action->subjects.empty()) &&
         identify_item_kind(request.item_id))
         pending.insert(request.item_id);
+    if (!pending.empty() && battle)
+        refresh_identified_floor_items(*battle, *action,
+                                       [this](int32_t id) { return pending.count(id) != 0; });
     if (thrown_item != 0 && throw_text != 0) {
         btText::message_t text = btText::expand(throw_text);
         put_unit_self(text, actor);
@@ -275,10 +385,12 @@ int32_t exec_run_t::close() {
     if (!did_something)
         return 0;
     take_costs();
+    consume_item();
     if (row_byte(use_row, 76) & 0x02)
         for (act::subject_t& s : action->subjects)
             if (s.count_a < 2)
                 s.count_b = 1;
+    complete_warp();
     if (on_subjects)
         on_subjects(action->subjects);
     orders.push_back(action);

@@ -3,6 +3,7 @@
 // run. Lives for one call of execute_action.
 #pragma once
 
+#include "battle/logic/engine_helpers.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
@@ -15,7 +16,10 @@
 
 namespace quillon::battle {
 class system_t;
+namespace unit {
+class player_unit_t;
 }
+} // namespace quillon::battle
 
 namespace quillon::battle::logic {
 
@@ -46,12 +50,14 @@ class exec_run_t {
     exec_request_t& request;
     std::shared_ptr<unit::unit_t> self;
     system_t* battle = nullptr;
+    std::shared_ptr<unit::player_unit_t> player; // the battle's player when the run starts
     std::shared_ptr<act::action_t> action;
     const uint8_t* skill_row = nullptr;
     const uint8_t* use_row = nullptr;
     FLICK_WEAPON* flick = nullptr;
     uint8_t* run_flags = nullptr;
     std::shared_ptr<void>* move_record_out = nullptr;
+    std::shared_ptr<warping_t>* warp = nullptr;
     int32_t required_mode = 0;
     int32_t any_of_mode = 0;
     subjects_callback_t on_subjects;
@@ -76,13 +82,21 @@ class exec_run_t {
     int32_t thrown_item = 0;
     int32_t throw_text = 0;
     std::shared_ptr<unit::unit_t> fell_to; // the victim the actor fell to
+    bool has_attack = false;               // an attack row made an action
+    bool add_inflict = false;              // an attack row asks for the inflict action
+    death_record_t deaths;                 // the units that fell during the run
 
   private:
     // The subject of a unit in the act action, found again by id (the list may have grown).
     act::subject_t* subject_of(int32_t unit_id);
+    void make_actions(const std::vector<const uint8_t*>& rows);
     void compute_victim(size_t index);
     int32_t hit_test(fighter_t& victim, act::subject_t& subject);
+    // The reactions a hit starts: a counterattack, else a counter skill.
+    void react(fighter_t& victim, const act::subject_t& subject);
     void take_costs();
+    void consume_item();
+    void complete_warp();
 };
 
 } // namespace quillon::battle::logic

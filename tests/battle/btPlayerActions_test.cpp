@@ -528,3 +528,36 @@ TEST_F(PlayerActions, ADroppedItemLiesBesideThePlayerAndLeavesTheBag) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayerActions, AConsumedBagItemRunsItsOwnSkillRowAsTheListedItemsUse) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    SetTable(u"btSkill", "skill", R"([{"id": 587202561, "cost_bytes": [4, 0], "kind": 3}])");
+    data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
+    bag.add(data::item_ref_t(info::unit_row(16777218)->data(), 0)); // no skill row
+    bag.add(data::item_ref_t(info::unit_row(587202561)->data(), 0));
+    ASSERT_EQ(bag.size(), 2u);
+    const int32_t tonic_at = bag.items[0].id == 587202561 ? 0 : 1;
+
+    data::set_ivalue(14, 20);
+    data::status().get().mp = 10;
+    EXPECT_EQ(view.is_consumable(tonic_at), 1);
+    EXPECT_TRUE(view.is_consumable_at(tonic_at));
+    EXPECT_EQ(view.is_consumable(1 - tonic_at), 0) << "no skill row";
+    EXPECT_EQ(view.is_consumable(2), 0) << "past the bag";
+    data::status().get().mp = 1;
+    EXPECT_EQ(view.is_consumable(tonic_at), -1) << "the costs cannot be paid";
+
+    EXPECT_EQ(view.consume_item_at(1 - tonic_at, 0, 0, 0), -1);
+    EXPECT_TRUE(engine.requests.empty());
+    EXPECT_EQ(view.consume_item_at(tonic_at, 0, 0, 0), 6);
+    ASSERT_EQ(engine.requests.size(), 1u);
+    EXPECT_EQ(engine.requests[0], (std::pair<int32_t, int32_t>{587202561, tonic_at}));
+    EXPECT_EQ(c.pointer_mode, main_t::run_request_kind);
+    (void)player;
+}
+
+} // namespace

@@ -7,11 +7,15 @@
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/ai_t.h"
 #include "battle/logic/controllers.h"
+#include "battle/logic/effect_action.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/pending_reaction.h"
 #include "battle/logic/range_table.h"
+#include "battle/logic/warpable.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
@@ -64,6 +68,7 @@ class ExecEngine : public battletest::BattleBench {
     void TearDown() override {
         set_doa_callback(nullptr);
         set_weapon_preparer(nullptr);
+        set_auto_capture_maker(nullptr);
         rangeinf_t::reset_table();
         BattleBench::TearDown();
     }
@@ -97,6 +102,16 @@ class ExecEngine : public battletest::BattleBench {
         std::shared_ptr<unit::warping_t> warp;
         return execute_action(orders, slot, actor ? *actor : *player, false, request, roll, forced, 0,
                               nullptr, &flags, nullptr, &direct, &warp, 0, 0, nullptr);
+    }
+    // One forced run of a request on one unit only.
+    int32_t RunOn(unit::unit_t& actor, exec_request_t& request, const std::shared_ptr<unit::unit_t>& target,
+                  std::shared_ptr<warping_t>* warp = nullptr, int32_t forced = 1) {
+        std::shared_ptr<act::action_t> slot;
+        std::shared_ptr<unit::unit_t> direct = target;
+        std::shared_ptr<warping_t> none;
+        uint8_t flags = run_first | run_last;
+        return execute_action(orders, slot, actor, false, request, nullptr, forced, 0, nullptr, &flags,
+                              nullptr, &direct, warp ? warp : &none, 0, 0, nullptr);
     }
     static act::action_t* ActionAt(const command_orders_t& orders, size_t i) {
         return i < orders.size() ? dynamic_cast<act::action_t*>(orders[i].get()) : nullptr;
@@ -242,6 +257,129 @@ TEST_F(ExecEngine, ADefeatIsReportedOnceThroughTheDeadOrAliveCallback) {
     exec_request_t request(row.data(), 0, {}, false);
     ASSERT_EQ(start_unit_command(orders, *player, request, nullptr, false), 1);
     EXPECT_EQ(reported, std::vector<int32_t>{north->id}) << "only the beaten enemy, once";
+    EXPECT_FALSE(Battle().units.count(north->id)) << "the beaten enemy left the battle's units";
+    EXPECT_TRUE(Battle().units.count(east->id));
+}
+
+TEST_F(ExecEngine, AnItemUseHealsItsUserAndUsesUpOnePieceOfItsEntry) {
+    constexpr int32_t tonic = 0x23000001, flask = 0x23000002;
+    const std::array<uint8_t, 88> row = Row(tonic);
+    data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
+    auto entry = [](int32_t id, int32_t count) {
+        data::item_t item;
+        item.id = id;
+        item.info = quillon::info::unit_row(id)->data();
+        item.flags = quillon::data::item_flag::identified;
+        item.stack() = count;
+        return item;
+    };
+    bag.items = {entry(flask, 1), entry(tonic, 2)};
+    for (const int32_t left : {1, 0}) {
+        orders.clear();
+        player->set_life(5.0, false);
+        exec_request_t request = exec_request_t::for_listed_item(1, row.data(), 0);
+        ASSERT_EQ(start_unit_command(orders, *player, request, nullptr, false), 1);
+        EXPECT_GT(player->life(), 5.0) << "the tonic heals";
+        const act::action_t* action = ActionAt(orders, 0);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->consumed_items, std::vector<int32_t>{tonic});
+        const data::item_list_t& now = data::item_section(data::item_list_id_t::items).get();
+        if (left == 0) {
+            ASSERT_EQ(now.items.size(), 1u) << "the last tonic leaves the bag";
+            EXPECT_EQ(now.items[0].id, flask);
+        } else {
+            ASSERT_EQ(now.items.size(), 2u);
+            EXPECT_EQ(now.items[1].stack(), left);
+        }
+    }
+    // An entry that moved in front of the place named is found from the start.
+    bag.items = {entry(tonic, 1), entry(flask, 1)};
+    orders.clear();
+    exec_request_t moved = exec_request_t::for_listed_item(1, row.data(), 0);
+    ASSERT_EQ(start_unit_command(orders, *player, moved, nullptr, false), 1);
+    ASSERT_EQ(data::item_section(data::item_list_id_t::items).get().items.size(), 1u);
+    EXPECT_EQ(data::item_section(data::item_list_id_t::items).get().items[0].id, flask);
+}
+
+TEST_F(ExecEngine, AHitStartsACounterattackByTheVictimsChance) {
+    SetTable(u"btPassive", "passive", R"([{"source_id": 901, "passive_id": 1, "kind": 90, "add": 1.0},
+        {"source_id": 902, "passive_id": 2, "kind": 90, "add": 0.3}])");
+    auto sure = AddUnit<battletest::BenchUnit>(0x20001001, 4, 4, 0x200);
+    sure->GrantSource(901);
+    auto sometimes = AddUnit<battletest::BenchUnit>(0x20001001, 5, 4, 0x200);
+    sometimes->GrantSource(902);
+    const std::array<uint8_t, 88> row = Damaging(quake);
+    // The reactions a hit on `target` queues.
+    auto hit = [&](const std::shared_ptr<unit::unit_t>& target, bool item_copy) {
+        Battle().reactions.clear();
+        exec_request_t request(row.data(), 0, {}, false);
+        if (item_copy)
+            request.item = std::make_shared<data::item_t>();
+        RunOn(*player, request, target);
+        return Battle().reactions.size();
+    };
+    effect_stream(reaction_seed) = quillon::Xorshift::xorshift_t<32>(77u);
+    const auto before = effect_stream(reaction_seed);
+    ASSERT_EQ(hit(sure, false), 1u);
+    EXPECT_EQ(Battle().reactions.front()->reactor.lock(), sure);
+    EXPECT_EQ(Battle().reactions.front()->target.lock(), player);
+    EXPECT_EQ(Battle().reactions.front()->skill, nullptr) << "the victim's normal attack";
+    EXPECT_EQ(effect_stream(reaction_seed).x, before.x) << "a sure counter draws nothing";
+    EXPECT_EQ(hit(sure, true), 0u) << "a use carrying an item copy starts none";
+    EXPECT_EQ(hit(east, false), 0u) << "no counterattack passive";
+    int counters = 0;
+    for (int n = 0; n < 100; ++n)
+        counters += int(hit(sometimes, false));
+    EXPECT_GE(counters, 18);
+    EXPECT_LE(counters, 42);
+}
+
+TEST_F(ExecEngine, ThePlayersSideUsesGetTheAutoCaptureActionFlaggedForThePlayersAttacks) {
+    std::vector<bool> flags;
+    set_auto_capture_maker([&](act::action_t*, fighter_t*, std::set<int32_t>*, exec_request_t*, bool flag) {
+        flags.push_back(flag);
+        return nullptr;
+    });
+    const std::array<uint8_t, 88> attack = Damaging(quake), heal = Row(0x10000104);
+    for (auto [actor, row] : {std::pair<unit::unit_t*, const uint8_t*>{player.get(), attack.data()},
+                              {player.get(), heal.data()},
+                              {valet.get(), attack.data()},
+                              {north.get(), attack.data()}}) {
+        exec_request_t request(row, 0, {}, false);
+        RunOn(*actor, request, east);
+    }
+    EXPECT_EQ(flags, (std::vector<bool>{true, false, false}))
+        << "the player's attack, heal, the valet's attack";
+}
+
+TEST_F(ExecEngine, AWarpedValetStaysWhereItActedAndSpendsTheCommandsWarp) {
+    const std::array<uint8_t, 88> row = Damaging(quake);
+    data::dung2().count_a = 7;
+    data::dung2().count_b = 9;
+    auto leader = AddValet(0x20000002, 1, 1);
+    if (!valet->ai)
+        valet->ai = std::make_shared<ai_t>(*valet);
+    // Following the player spends the player's command count, following a valet the others' count.
+    for (const bool after_player : {true, false}) {
+        valet->area = {{2, 5}, {3, 6}};
+        valet->ai->valet_count_a = valet->ai->valet_count_b = 0;
+        std::shared_ptr<unit::unit_t> led = after_player ? std::shared_ptr<unit::unit_t>(player) : leader;
+        warpable_t follow(place_t{2, 5, 0}, place_t{6, 4, 0}, led, valet);
+        std::shared_ptr<warping_t> warping = follow.get_warping();
+        ASSERT_TRUE(warping);
+        EXPECT_EQ(valet->area.low, (quillon::stratum::grid_point{6, 4}));
+        exec_request_t request(row.data(), 0, {}, false);
+        EXPECT_EQ(RunOn(*valet, request, nullptr, &warping, 0), 1) << "a warp makes the run count";
+        warping.reset();
+        EXPECT_EQ(valet->area.low, (quillon::stratum::grid_point{6, 4})) << "it stays where it acted";
+        EXPECT_EQ(valet->ai->valet_count_a, after_player ? 7 : 0);
+        EXPECT_EQ(valet->ai->valet_count_b, after_player ? 0 : 9);
+    }
+    // A warping no run completed hands the unit back.
+    valet->area = {{2, 5}, {3, 6}};
+    warpable_t unused(place_t{2, 5, 0}, place_t{6, 4, 0}, player, valet);
+    unused.get_warping();
+    EXPECT_EQ(valet->area.low, (quillon::stratum::grid_point{2, 5}));
 }
 
 TEST_F(ExecEngine, ACommandRunOfAUnitThatMovedAnswersMinusOne) {
