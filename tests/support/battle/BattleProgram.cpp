@@ -3,7 +3,10 @@
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
 #include "battle/btController.h"
+#include "battle/logic/hit_tests.h"
 #include "battle/logic/npc_decision.h"
+#include "battle/logic/range_table.h"
+#include "battle/logic/unit_presenters.h"
 #include "battle/stratum/floor_t.h"
 #include "data/SaveSlots.h"
 #include "effects/catalog/CatalogEffects.h"
@@ -72,6 +75,9 @@ void InstallBattleRunServices() {
     InstallDemoRunServices();
     quillon::battle::install_controller_hooks();
     quillon::battle::logic::install_npc_decisions();
+    quillon::battle::logic::install_range_services();
+    quillon::battle::logic::install_hit_tests();
+    quillon::battle::logic::install_unit_presenters();
 }
 
 void WriteDemoPak(testsupport::TempDir& home, const std::string& trial) {

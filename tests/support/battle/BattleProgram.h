@@ -25,7 +25,9 @@ class BattleProgramTest : public ::testing::Test {
 // The program's services every demo run uses: everything below the program's own start-up wiring but the
 // battle controller's hooks and the camp.
 void InstallDemoRunServices();
-// The program's services a battle run uses (the demo run's and the battle controller's hooks).
+// The program's services a battle run uses: the demo run's, the battle controller's hooks and the battle
+// rules' services. The camp's come on top at the camp's level (tests/support/camp/CampProgram.h): the demo's
+// new game gives its items through them.
 void InstallBattleRunServices();
 // demo.pak in the game folder from the demo's script folder; a non-empty `trial` replaces "trial.lua".
 void WriteDemoPak(testsupport::TempDir& home, const std::string& trial = std::string());

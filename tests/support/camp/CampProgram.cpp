@@ -11,6 +11,16 @@ void InstallCampRunServices() {
     quillon::camp::install_camp_services();
 }
 
+void InstallGameRunServices() {
+    battlerun::InstallBattleRunServices();
+    quillon::camp::install_camp_services();
+}
+
+void GameProgramTest::SetUp() {
+    ASSERT_TRUE(battlerun::PrepareDemoRun(home));
+    InstallGameRunServices();
+}
+
 void CampProgramTest::SetUp() {
     ASSERT_TRUE(battlerun::PrepareDemoRun(home));
     InstallCampRunServices();

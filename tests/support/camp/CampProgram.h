@@ -32,6 +32,16 @@ class CampProgramTest : public ::testing::Test {
 
 // The program's services the camp's runs use (everything below the program's own start-up wiring).
 void InstallCampRunServices();
+// The program's services a whole game run uses, battles included: the battle run's and the camp's, as the
+// game program installs them below its own start-up wiring.
+void InstallGameRunServices();
+
+// A run of the demo game that goes into battle: the camp's run with the battle controller and the battle
+// rules' services, so the new game starts with the items, valets and shortcut its script gives.
+class GameProgramTest : public CampProgramTest {
+  protected:
+    void SetUp() override;
+};
 
 using steppedrun::CloseAtTickLimit;
 using steppedrun::CloseNow;
@@ -53,8 +63,8 @@ using steppedrun::Click;
 using steppedrun::g_pressed;
 using steppedrun::Key;
 using steppedrun::KeyAfter;
-using steppedrun::WalkToGardenChoice;
 using steppedrun::PushClick;
 using steppedrun::PushKey;
+using steppedrun::WalkToGardenChoice;
 
 } // namespace camprun

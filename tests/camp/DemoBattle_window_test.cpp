@@ -1,6 +1,7 @@
-// The demo's first battle in the real program under Xvfb: clicks and keys lead from the title through the
-// garden answer to the garden gate, whose "Enter the cave" builds the cave's floor with Mirelle, its traps,
-// items and one enemy and runs the battle over the script. An F12 screenshot shows the floor with the floor's
+// The demo's first battle in the real program under Xvfb, with every service the game installs (the camp's
+// give the new game its items, valets and shortcut): clicks and keys lead from the title through the garden
+// answer to the garden gate, whose "Enter the cave" builds the cave's floor with Mirelle, its traps, items
+// and one enemy and runs the battle over the script. An F12 screenshot shows the floor with the floor's
 // title; three seconds later the title has gone from the picture. Then the player takes a step to the right
 // with the arrow key and attacks with Return, each a turn of its own; then it uses the demo's quake, which
 // costs its MP and takes a turn of its own.
@@ -10,8 +11,9 @@
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "data/GameState.h"
 #include "data/MasterTables.h"
-#include "tests/support/battle/BattleProgram.h"
+#include "tests/support/camp/CampProgram.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +21,7 @@
 
 namespace {
 
-using namespace battlerun;
+using namespace camprun;
 
 int g_shotTick = 0;
 
@@ -29,8 +31,23 @@ struct floor_count_t {
 };
 floor_count_t g_floor;
 
+// What the new game's script gave before the battle: the healing tonics held, the entry of shortcut key 1 and
+// the valets on the roster.
+constexpr int32_t kTonic = 0x23000001;
+struct new_game_t {
+    int tonics = 0, held = 0, valets = 0;
+    std::pair<int32_t, int32_t> key1{-1, -1};
+};
+new_game_t g_newGame;
+
 void CountFloor() {
     using namespace quillon::battle;
+    for (const quillon::data::item_t& item : quillon::data::sections().items.get().items) {
+        ++g_newGame.held;
+        g_newGame.tonics += item.id == kTonic ? item.count() : 0;
+    }
+    g_newGame.key1 = quillon::data::shortcut()[0];
+    g_newGame.valets = int(quillon::data::dvalet().size());
     system_t* battle = current_battle();
     if (!battle)
         return;
@@ -183,16 +200,26 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     CloseAtTickLimit(900);
 }
 
-using DemoBattleTest = BattleProgramTest;
+using DemoBattleTest = GameProgramTest;
 
 TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     g_pressed = false;
     g_floor = {};
+    g_newGame = {};
     RunStepped(&Tick);
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] outing"), std::string::npos) << log;
     EXPECT_NE(log.find("[demo] battle start"), std::string::npos) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    // The new game's script gave its items, valets and shortcut without a script error.
+    EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
+
+    // The new game gave the blade, the shield, three tonics and the ring, the two valets of the roster (who
+    // stay out of the cave: none is in the active party) and the tonic on shortcut key 1.
+    EXPECT_EQ(g_newGame.held, 4);
+    EXPECT_EQ(g_newGame.tonics, 3);
+    EXPECT_EQ(g_newGame.valets, 2);
+    EXPECT_EQ(g_newGame.key1, std::make_pair(kTonic, 0));
 
     // Mirelle and one enemy, items and traps, each on the stage.
     EXPECT_EQ(g_floor.units, 2);
