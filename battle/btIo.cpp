@@ -41,25 +41,6 @@ io_t::io_t(system_t* system, main_t* controller) : system(system), controller(co
 
 io_t::~io_t() = default;
 
-camp::floor_objects_t io_t::objects_at_player() {
-    camp::floor_objects_t out;
-    const std::shared_ptr<unit::player_unit_t> player = system->player();
-    if (!player)
-        return out;
-    system->lowers.refresh_index();
-    for (const auto& object : system->lowers.collect_in_rect(player->area)) {
-        // Objects whose row keeps them out of the floor-object menu stay hidden.
-        if (object->row && (object->row[71] & 0x08))
-            continue;
-        if (const data::item_t* item = object->held_item())
-            out.items.push_back(*item);
-        else
-            out.items.push_back(data::item_t{});
-        out.rows.push_back(object->row);
-    }
-    return out;
-}
-
 bool io_t::is_ready() {
     return !system->setup_token;
 }
@@ -193,45 +174,6 @@ int32_t io_t::use_listed_item(camp::skill_row_t skill, int32_t index, const camp
     request.item_id = bag.items[size_t(index)].id;
     request.item_index = index;
     controller->run_request(*context.input, request);
-    return queued;
-}
-
-namespace {
-
-// The btSkill row through which a bag entry is used: the entry's row must be none or of kinds 6 to 10.
-std::optional<info::skillinf_t> bag_use_row(int32_t index) {
-    const data::item_list_t& bag = data::item_section(data::item_list_id_t::items).get();
-    if (index < 0 || size_t(index) >= bag.size())
-        return std::nullopt;
-    const data::item_t& entry = bag.items[size_t(index)];
-    const int32_t kind = entry.info ? info::unitinf_t(entry.info).type() : 6;
-    if (kind < 6 || kind > 10)
-        return std::nullopt;
-    return info::skill_row(entry.id);
-}
-
-} // namespace
-
-bool io_t::is_consumable_at(int32_t index) {
-    return is_consumable(index) > 0;
-}
-
-int32_t io_t::is_consumable(int32_t index) {
-    const std::optional<info::skillinf_t> row = bag_use_row(index);
-    if (!row || !system->player())
-        return 0;
-    return can_act(row->data()) ? 1 : -1;
-}
-
-int32_t io_t::consume_item_at(int32_t index, int32_t, int32_t, int32_t) {
-    const std::optional<info::skillinf_t> row = bag_use_row(index);
-    const std::shared_ptr<unit::player_unit_t> player = system->player();
-    if (!row || !player || !controller)
-        return not_started;
-    logic::exec_request_t request = logic::exec_request_t::for_listed_item(index, row->data(), 0);
-    // The screens that consume pass no input of their own: the use runs on a state of its own.
-    inputter::state_t state;
-    controller->run_act_step(*player, uint8_t(player->pc_flag_kept()), state, request);
     return queued;
 }
 

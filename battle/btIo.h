@@ -10,10 +10,18 @@
 #include <optional>
 #include <vector>
 
+namespace quillon::inputter {
+struct state_t;
+}
+
 namespace quillon::battle {
 
 class system_t;
 class main_t;
+namespace unit {
+class litem_t;
+class ltrap_t;
+} // namespace unit
 
 class io_t : public camp::camp_io_t {
   public:
@@ -21,46 +29,101 @@ class io_t : public camp::camp_io_t {
     io_t(system_t* system, main_t* controller);
     ~io_t() override;
 
-    bool is_battle() override { return true; }                       // 1
-    camp::floor_objects_t objects_at_player() override;               // 2
-    bool is_ready() override;                                         // 3
-    bool player_has_passive_37() override;                            // 4
-    bool is_free_mode() override;                                     // 6 save_allowed
-    int32_t stage_value() override;                                   // 7
-    void* battle_view() override;                                     // 9
-    float config_scale() override { return 1.0f; }                    // 11
-    camp::life_t player_life() override;                              // 12
-    camp::gauge_t player_gauge() override;                            // 13
-    camp::gauge_t player_limit_gauge() override;                      // 14
-    std::vector<int32_t> valets_on_field() override;                  // 21
-    int32_t valet_count_on_field() override;                          // 22
-    std::vector<camp::roster_entry_t> valet_roster() override;        // 23
-    bool watch_reached(int32_t id) override;                          // 24
-    int32_t use_skill(camp::skill_row_t skill, const camp::action_context_t& context) override;       // 34
-    bool can_act(camp::skill_row_t skill) override;                                                    // 36
+    bool is_battle() override { return true; }                 // 1
+    camp::floor_objects_t objects_at_player() override;        // 2
+    bool is_ready() override;                                  // 3
+    bool player_has_passive_37() override;                     // 4
+    bool is_free_mode() override;                              // 6 save_allowed
+    int32_t stage_value() override;                            // 7
+    void* battle_view() override;                              // 9
+    float config_scale() override { return 1.0f; }             // 11
+    camp::life_t player_life() override;                       // 12
+    camp::gauge_t player_gauge() override;                     // 13
+    camp::gauge_t player_limit_gauge() override;               // 14
+    std::vector<int32_t> valets_on_field() override;           // 21
+    int32_t valet_count_on_field() override;                   // 22
+    std::vector<camp::roster_entry_t> valet_roster() override; // 23
+    bool watch_reached(int32_t id) override;                   // 24
+    int32_t use_skill(camp::skill_row_t skill, const camp::action_context_t& context) override; // 34
+    bool can_act(camp::skill_row_t skill) override;                                             // 36
     // use_skill_command
-    int32_t use_special(camp::skill_row_t skill, int32_t target, const camp::action_context_t& context) override; // 37
+    int32_t use_special(camp::skill_row_t skill, int32_t target,
+                        const camp::action_context_t& context) override; // 37
     // use_skill_on_item
     int32_t use_listed_item(camp::skill_row_t skill, int32_t index,
                             const camp::action_context_t& context) override; // 38
     // use_menu_skill
     int32_t normal_attack(camp::skill_row_t skill, const camp::action_context_t& context) override; // 39
-    bool has_player() override;                                       // 49
+    bool has_player() override;                                                                     // 49
     // can_drop_item
     bool free_cell_for_item(int32_t index) override; // 57
     // drop_item_to_floor: 2 when the item lies beside the player, else -1
-    int32_t drop_item_at(int32_t index, bool* flag) override; // 64
-    // A bag entry used up through its btSkill row: 1 when the player can use it now, -1 when it cannot pay
-    // the costs, 0 when it is no usable item; the use itself runs now through the battle controller.
-    bool is_consumable_at(int32_t index) override;                                    // 54
-    int32_t is_consumable(int32_t index) override;                                    // 55
-    int32_t consume_item_at(int32_t index, int32_t a, int32_t b, int32_t c) override; // 61
-    bool item_free_at(int32_t index) override;                 // 71
-    bool valet_callable(int32_t race) override;                       // 50
-    void notice(int32_t text_id, int32_t unused) override;            // 81
-    void join_driver(std::shared_ptr<driver::node_t>& command) override; // 82
+    int32_t drop_item_at(int32_t index, bool* flag) override;                            // 64
+    bool item_free_at(int32_t index) override;                                           // 71
+    bool valet_callable(int32_t race) override;                                          // 50
+    void notice(int32_t text_id, int32_t unused) override;                               // 81
+    void join_driver(std::shared_ptr<driver::node_t>& command) override;                 // 82
     int32_t push_order(const camp::action_context_t& context, int32_t ignored) override; // 83
-    bool player_has_passive_107() override;                           // 87
+    bool player_has_passive_107() override;                                              // 87
+
+    // ---- bag items (btIoBag.cpp) ----
+    bool is_consumable_at(int32_t index) override; // 54
+    // 1 usable now, -1 not payable now, 0 not usable
+    int32_t is_consumable(int32_t index) override; // 55
+    // consume_item_at: the entry's own skill run now; `a` stands for the caller's input, `b` and `c` say
+    // whether the items the use worked on exist
+    int32_t consume_item_at(int32_t index, int32_t a, int32_t b, int32_t c) override; // 61
+    // use_item_command: queued as the player's command
+    int32_t use_item_skill(int32_t index, int32_t target,
+                           const camp::action_context_t& context) override; // 63
+    // item_usable
+    bool skill_usable(const camp::item_t& item) override; // 67
+
+    // ---- floor objects under the player (btIoFloor.cpp) ----
+    // can_pick_up_and_equip
+    bool can_equip_in_battle(const camp::item_t& floor_item) override; // 69
+    // can_pick_up
+    bool can_add_in_battle(const camp::item_t& floor_item) override; // 70
+    // can_swap_floor_item
+    bool is_valid_item(const camp::item_t& item) override; // 72
+    // can_use_lower_object: a trap or fixture of that row id lies under the player
+    bool trap_under_player(int32_t row_id) override; // 73
+    // use_floor_item: the floor item's own skill run now
+    int32_t use_skill_at(const camp::item_t& floor_item, int32_t a, int32_t b, int32_t c) override; // 74
+    // use_floor_item_command: queued as the player's command
+    int32_t use_skill_on(const camp::item_t& floor_item, int32_t target,
+                         const camp::action_context_t& context) override;                           // 76
+    int32_t pick_up_and_equip(const camp::item_t& floor_item, int32_t ignored, int32_t b) override; // 77
+    // pick_up_item: 2 when taken, else -1
+    int32_t pick_up(const camp::item_t& floor_item, bool* flag) override; // 78
+    // 5 when the bag entry lies where the floor item was, else -1 (the bag as it was)
+    int32_t swap_with_floor_item(const camp::item_t& floor_item, int32_t ignored,
+                                 int32_t index) override; // 79
+    // use_lower_object: 6 when the object's handler presented something, else -1
+    int32_t spring_trap(int32_t row_id) override; // 80
+
+    // The floor item under the player equal to `item`, else the first that stacks with it.
+    std::shared_ptr<unit::litem_t> find_floor_item(const data::item_t& item);
+    // The first trap or fixture under the player with that row id.
+    std::shared_ptr<unit::ltrap_t> find_floor_object(int32_t row_id);
+    // The skill row an item is used through (its own id's), when the item may be used and a player exists.
+    const uint8_t* item_skill_row(const data::item_t& item);
+
+    // What picking up a floor item did: 2 taken, -1 not; the floor item's cell, the bag index it went to
+    // and, when asked, the equip result (1, or 2 locked).
+    struct picked_t {
+        int32_t result = not_started;
+        stratum::grid_point cell{};
+        int32_t index = -1;
+        int32_t code = 0;
+    };
+    // Moves the floor item into the bag with its log lines (none when quiet) and, with `equip`, wears it.
+    picked_t pick_up_floor_item(const data::item_t& item, bool quiet, bool equip);
+    // The player's HP gauge shown again after an equipment change.
+    void refresh_life_gauge();
+    // After an item was equipped or used up in place: the gauge, identification, a locked item's curse
+    // shown and the player's turn ended where it stands; 6.
+    int32_t item_epilogue(int32_t code, const inputter::state_t* input, int32_t item_id);
 
     // The cell beside the player where the bag entry may lie (none when there is no such cell, no player or
     // the entry is missing, worn and locked, or without a row).

@@ -4,8 +4,10 @@
 #include "app/DIApplication.h"
 #include "app/Settings.h"
 #include "battle/act/commands.h"
+#include "battle/btCampLink.h"
 #include "battle/btEventHooks.h"
 #include "battle/btGlobals.h"
+#include "battle/btIo.h"
 #include "battle/btSaving.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
@@ -311,6 +313,15 @@ void main_t::input(const inputter::state_t& state) {
     // 25. The menu key.
     if (read_menu_key(state, false).value != 0)
         on_menu_key(state);
+
+    // 26. A shortcut key: the camp's shortcut facility carries out that key's entry over the battle.
+    if (const key_read_t shortcut = read_shortcut_key(state, false);
+        shortcut.value >= 1 && shortcut.value <= 10) {
+        right_armed = false;
+        // The view is this controller's own: the battle it runs is the running one.
+        open_node(state,
+                  camp_link().make_facility(std::make_shared<io_t>(system, this), 10, shortcut.value - 1));
+    }
 
     // 27. The log view: the wheel and the log bindings.
     if (phase_idle && state.fresh_input && summary) {

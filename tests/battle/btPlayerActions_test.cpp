@@ -14,6 +14,7 @@
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/ControllerBench.h"
+#include "tests/support/battle/RecordingEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -29,53 +30,7 @@ using battletest::rat_row;
 
 constexpr int32_t herb_row = 0x23000001;
 
-// An engine that records what the controller asks of it; with `end_turns` set each entry ends the turn as
-// the least rules do.
-class RecordingEngine : public engine_link_t {
-  public:
-    struct call_t {
-        std::string entry;
-        int32_t unit = 0;
-        int32_t direction = -1;
-        uint8_t flag = 0;
-        bool operator==(const call_t&) const = default;
-    };
-    void walk(system_t& b, act::order_list_t&, unit::unit_t& u, int32_t direction, uint8_t flag) override {
-        calls.push_back({"walk", u.id, direction, flag});
-        finish(b);
-    }
-    void stand(system_t& b, act::order_list_t&, unit::unit_t& u, int32_t direction, uint8_t still,
-               uint8_t) override {
-        calls.push_back({"stand", u.id, direction, still});
-        finish(b);
-    }
-    void normal_attack(system_t& b, act::order_list_t&, unit::unit_t& u, uint8_t flag, uint8_t) override {
-        calls.push_back({"attack", u.id, -1, flag});
-        finish(b);
-    }
-    void request(system_t& b, act::order_list_t&, unit::unit_t& u, uint8_t flag,
-                 logic::exec_request_t& r) override {
-        calls.push_back({"request", u.id, r.context_value, flag});
-        requests.push_back({logic::exec_request_t::record_id(r.record), r.item_index});
-        finish(b);
-    }
-    void npc_turn(system_t& b, act::order_list_t&, unit::unit_t& u, uint8_t flag) override {
-        calls.push_back({"npc", u.id, -1, flag});
-        finish(b);
-    }
-    // Ends the turn as a whole phase does: the step and the turn are counted.
-    void finish(system_t& b) {
-        if (!end_turns)
-            return;
-        auto& e = b.turn.element;
-        ++e[5];
-        e[6] = e[5];
-        ++e[1];
-    }
-    std::vector<call_t> calls;
-    std::vector<std::pair<int32_t, int32_t>> requests; // (record id, item index)
-    bool end_turns = true;
-};
+using battletest::RecordingEngine;
 
 class PlayerActions : public battletest::ControllerBench {
   protected:

@@ -4,10 +4,13 @@
 // and one enemy and runs the battle over the script. An F12 screenshot shows the floor with the floor's
 // title; three seconds later the title has gone from the picture. Then the player takes a step to the right
 // with the arrow key and attacks with Return, each a turn of its own; then it uses the demo's quake, which
-// costs its MP and takes a turn of its own.
+// costs its MP and takes a turn of its own. With the ring lying underfoot, the menu key opens the command
+// column, whose floor row opens the floor menu (a screenshot), whose first command picks the ring up and
+// wears it; hurt, the player presses shortcut key 1 and the healing tonic gives life back.
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/defeat_services.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -33,7 +36,7 @@ floor_count_t g_floor;
 
 // What the new game's script gave before the battle: the healing tonics held, the entry of shortcut key 1 and
 // the valets on the roster.
-constexpr int32_t kTonic = 0x23000001;
+constexpr int32_t kTonic = 0x23000001, kRing = 0x23000031;
 struct new_game_t {
     int tonics = 0, held = 0, valets = 0;
     std::pair<int32_t, int32_t> key1{-1, -1};
@@ -72,7 +75,9 @@ struct turn_snapshot_t {
     bool valid = false;
     int mp = -1;
 };
-turn_snapshot_t g_before, g_walked, g_attacked, g_used;
+turn_snapshot_t g_before, g_walked, g_attacked, g_used, g_wornTurn, g_healed;
+bool g_worn = false;
+double g_hp = -1.0, g_hpAfter = -1.0;
 
 // The enemy's cell, facing and life at one moment (x -1 without an enemy).
 struct enemy_snapshot_t {
@@ -108,6 +113,51 @@ turn_snapshot_t Snapshot() {
     const auto player = battle->player();
     s = {player->area.low.x, player->area.low.y, player->dir, battle->turn.element[4], true, player->mp()};
     return s;
+}
+
+// The ring, taken from the belongings and laid on the player's cell.
+bool LayRingUnderPlayer() {
+    using namespace quillon;
+    battle::system_t* battle = battle::current_battle();
+    const std::shared_ptr<battle::unit::player_unit_t> player = battle ? battle->player() : nullptr;
+    if (!player)
+        return false;
+    data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
+    for (data::item_t& item : bag.items) {
+        if (item.id != kRing || !item.info)
+            continue;
+        const data::item_t ring = item;
+        bag.erase(&item, true);
+        const battle::system_t::made_lower_t made =
+            battle->add_item(info::unitinf_t(ring.info), player->area.low, 6, ring, nullptr);
+        if (made.object)
+            battle::logic::present_sinking(*battle, *made.object, 0.5);
+        return made.object != nullptr;
+    }
+    return false;
+}
+
+// The ring is in the belongings, worn by the protagonist, and no longer on the floor.
+bool RingWorn() {
+    using namespace quillon;
+    battle::system_t* battle = battle::current_battle();
+    if (!battle)
+        return false;
+    for (const auto& [cell, object] : battle->lowers.entries)
+        if (auto* item = dynamic_cast<battle::unit::litem_t*>(object.get()); item && item->item.id == kRing)
+            return false;
+    for (const data::item_t& item : data::sections().items.get().items)
+        if (item.id == kRing)
+            return item.owner() == 10;
+    return false;
+}
+
+// The player's life, set first when `hp` is not negative.
+double SetPlayerHp(double hp) {
+    using namespace quillon;
+    if (hp >= 0.0)
+        data::status().edit().hp = hp;
+    return data::status().get().hp;
 }
 
 // The controller exists and takes the player's input.
@@ -189,11 +239,56 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             g_used = Snapshot();
             g_enemy_end = EnemySnapshot();
             g_player_life_end = PlayerLife();
+            // The ring from the belongings comes to lie under the player, and the menu key opens the camp's
+            // command column over the battle.
+            if (LayRingUnderPlayer())
+                Next();
+        }
+        break;
+    case 24:
+    case 25:
+        Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        break;
+    case 26:
+    case 27:
+        Key(SDL_SCANCODE_DOWN, SDLK_DOWN); // from the belongings to what lies underfoot
+        break;
+    case 28:
+    case 29:
+        Key(SDL_SCANCODE_RETURN, SDLK_RETURN); // the floor menu opens on the ring
+        break;
+    case 30:
+        if (Settled()) {
+            Shot();
+            Next();
+        }
+        break;
+    case 31:
+    case 32:
+        Key(SDL_SCANCODE_RETURN, SDLK_RETURN); // its first command: pick it up and wear it
+        break;
+    case 33:
+        if (PlayerReady() && Settled()) {
+            g_worn = RingWorn();
+            g_wornTurn = Snapshot();
+            // Hurt, the player uses the healing tonic of shortcut key 1.
+            g_hp = SetPlayerHp(5.0);
+            Next();
+        }
+        break;
+    case 34:
+    case 35:
+        Key(SDL_SCANCODE_1, SDLK_1);
+        break;
+    case 36:
+        if (PlayerReady() && Settled() && Snapshot().turn > g_wornTurn.turn) {
+            g_healed = Snapshot();
+            g_hpAfter = SetPlayerHp(-1.0);
             Next();
         }
         break;
     default:
-        if (Screenshots().size() == 3)
+        if (Screenshots().size() == 4)
             CloseNow();
         break;
     }
@@ -206,6 +301,9 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     g_pressed = false;
     g_floor = {};
     g_newGame = {};
+    g_worn = false;
+    g_hp = g_hpAfter = -1.0;
+    g_wornTurn = g_healed = {};
     RunStepped(&Tick);
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] outing"), std::string::npos) << log;
@@ -246,9 +344,16 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_NE(g_enemy_start.x, -1);
     EXPECT_TRUE(!(g_enemy_end == g_enemy_start) || g_player_life_end < g_player_life_start)
         << "the enemy stood still at (" << g_enemy_end.x << ", " << g_enemy_end.y << ")";
+    // The floor menu picked the ring up and the protagonist wore it, which took the turn.
+    EXPECT_TRUE(g_worn) << "the ring from the floor menu";
+    EXPECT_GT(g_wornTurn.turn, g_used.turn) << "wearing it took a turn";
+    // Shortcut key 1 used the tonic: life came back and the turn passed.
+    ASSERT_TRUE(g_healed.valid) << "key 1 never ended its turn";
+    EXPECT_EQ(g_hp, 5.0);
+    EXPECT_GT(g_hpAfter, g_hp) << "the tonic healed";
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
-    ASSERT_EQ(shots.size(), 3u);
+    ASSERT_EQ(shots.size(), 4u);
     uint32_t w = 0, h = 0;
     const std::vector<uint32_t> title = Pixels(shots[0], &w, &h);
     ASSERT_EQ(w, 1280u);
@@ -284,6 +389,8 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
         steppedrun::fs::copy_file(shots[1], std::string(keep) + "-later.bmp",
                                   steppedrun::fs::copy_options::overwrite_existing);
         steppedrun::fs::copy_file(shots[2], std::string(keep) + "-walked.bmp",
+                                  steppedrun::fs::copy_options::overwrite_existing);
+        steppedrun::fs::copy_file(shots[3], std::string(keep) + "-floor-menu.bmp",
                                   steppedrun::fs::copy_options::overwrite_existing);
     }
 }

@@ -1,0 +1,350 @@
+// The game-state view's item answers in a running battle: what lies under the player and what the floor menu
+// may do with it (pick up, wear, swap, use, set off), which bag entries can be used now and their use as the
+// player's action, the epilogue that ends the turn after an item is worn, and a shortcut key in the
+// controller's step opening the camp's shortcut facility.
+#include "battle/btCampLink.h"
+#include "battle/btIo.h"
+#include "battle/logic/exec_request_t.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "data/GameState.h"
+#include "data/MasterTables.h"
+#include "data/StatusRecords.h"
+#include "tests/support/battle/ControllerBench.h"
+#include "tests/support/battle/RecordingEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::battle;
+using battletest::hero_row;
+using battletest::RecordingEngine;
+
+constexpr int32_t herb = 0x23000001;      // a stackable item with a skill of its own
+constexpr int32_t dear_herb = 0x23000002; // its skill costs 5 MP
+constexpr int32_t stone = 0x23000003;     // kind 5: nothing to use
+constexpr int32_t ring = 0x23000031;      // equipment
+constexpr int32_t cursed_ring = 0x23000032;
+constexpr int32_t snare = 0x01000001;  // a trap
+constexpr int32_t secret = 0x01000002; // a trap the floor menu never lists
+constexpr int32_t pit = 0x01000003;    // a plain object of kind 5
+
+data::item_list_t& Bag() {
+    return data::item_section(data::item_list_id_t::items).edit();
+}
+
+data::item_t Item(int32_t id, int32_t count = 1) {
+    data::item_t item = data::item_ref_t(info::unit_row(id)->data(), 2);
+    if (!item.is_unique())
+        item.stack() = count;
+    return item;
+}
+
+class ItemSlots : public battletest::ControllerBench {
+  protected:
+    void SetUp() override {
+        ControllerBench::SetUp();
+        SetTable(u"btUnit", "unit", R"([
+            {"id": 16777217, "type": 4},
+            {"id": 16777218, "type": 4, "flags71": 8},
+            {"id": 16777219, "type": 5},
+            {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+            {"id": 587202561, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
+            {"id": 587202562, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
+            {"id": 587202563, "type": 5, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
+            {"id": 587202609, "type": 9, "item_flags": 1},
+            {"id": 587202610, "type": 9, "item_flags": 5}])");
+        SetTable(u"btSkill", "skill", R"([
+            {"id": 587202561, "skill_word": 570425606, "kind": 3},
+            {"id": 587202562, "skill_word": 570425606, "cost_bytes": [5, 0], "kind": 3},
+            {"id": 587202563, "skill_word": 570425606, "kind": 3}])");
+        Bag() = data::item_list_t{};
+        data::set_ivalue(14, 10); // the MP gauge's maximum
+        data::status().edit().mp = 3;
+        set_engine_link(&engine);
+    }
+    void TearDown() override {
+        set_engine_link(nullptr);
+        ControllerBench::TearDown();
+    }
+    // The floor items under the player, by id and count.
+    std::vector<std::pair<int32_t, int32_t>> FloorItems(const stratum::grid_rect& area) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        Battle().lowers.refresh_index();
+        for (const auto& object : Battle().lowers.collect_in_rect(area))
+            if (auto* item = dynamic_cast<unit::litem_t*>(object.get()))
+                out.emplace_back(item->item.id, item->item.count());
+        return out;
+    }
+
+    RecordingEngine engine;
+};
+
+TEST_F(ItemSlots, TheFloorListShowsItemsAndVisibleObjectsButNotWhatTheRowHides) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    AddItem(herb, 3, 3);
+    AddTrap(snare, 3, 3);
+    AddTrap(snare, 3, 3)->ext = true; // not found yet
+    AddTrap(secret, 3, 3);
+    AddLower(pit, 3, 3);
+    AddItem(ring, 4, 3); // beside the player
+
+    const camp::floor_objects_t under = view.objects_at_player();
+    ASSERT_EQ(under.items.size(), 1u);
+    EXPECT_EQ(under.items[0].id, herb);
+    ASSERT_EQ(under.rows.size(), 2u);
+    EXPECT_EQ(info::unitinf_t(under.rows[0]).id(), snare);
+    EXPECT_EQ(info::unitinf_t(under.rows[1]).id(), pit);
+    EXPECT_TRUE(view.trap_under_player(snare));
+    EXPECT_TRUE(view.trap_under_player(secret)) << "the menu does not list it, yet it lies there";
+    EXPECT_FALSE(view.trap_under_player(pit)) << "not a trap";
+
+    Battle().units.clear();
+    EXPECT_TRUE(view.objects_at_player().items.empty()) << "no player";
+    EXPECT_FALSE(view.trap_under_player(snare));
+    EXPECT_EQ(view.spring_trap(snare), -1);
+    (void)player;
+}
+
+TEST_F(ItemSlots, PickingUpTakesTheFloorItemIntoTheBagUnlessTheBagOrTheItemRefuses) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    auto lying = AddItem(herb, 3, 3);
+    lying->item.stack() = 2;
+
+    // A reference that only stacks with the floor item still finds it.
+    EXPECT_TRUE(view.can_add_in_battle(Item(herb, 1)));
+    EXPECT_FALSE(view.can_equip_in_battle(Item(herb, 1))) << "not equipment";
+    EXPECT_FALSE(view.can_add_in_battle(Item(dear_herb))) << "nothing of it lies here";
+    bool flag = true;
+    EXPECT_EQ(view.pick_up(Item(dear_herb), &flag), -1);
+    EXPECT_TRUE(flag);
+
+    EXPECT_EQ(view.pick_up(Item(herb, 2), &flag), 2);
+    EXPECT_FALSE(flag);
+    ASSERT_EQ(Bag().size(), 1u);
+    EXPECT_EQ(Bag().items[0].count(), 2);
+    EXPECT_TRUE(FloorItems(player->area).empty());
+
+    // A full bag refuses; worn equipment lying there cannot be taken.
+    Bag().limit = 1;
+    AddItem(ring, 3, 3);
+    EXPECT_FALSE(view.can_add_in_battle(Item(ring)));
+    EXPECT_EQ(view.pick_up(Item(ring), nullptr), -1);
+    Bag().limit = 0xFFFFFFFF;
+    EXPECT_TRUE(view.can_add_in_battle(Item(ring)));
+    EXPECT_TRUE(view.can_equip_in_battle(Item(ring)));
+    auto worn = AddItem(cursed_ring, 3, 3);
+    worn->item.owner() = 20;
+    EXPECT_FALSE(view.can_add_in_battle(worn->item));
+}
+
+TEST_F(ItemSlots, AnItemWhoseRowHidesItIsStillPickedUpWhenNamed) {
+    AddPlayer(hero_row, 3, 3);
+    SetTable(u"btUnit", "unit", R"([
+        {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+        {"id": 587202561, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1, "flags71": 8}])");
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    AddItem(herb, 3, 3);
+    EXPECT_TRUE(view.objects_at_player().items.empty());
+    EXPECT_EQ(view.pick_up(Item(herb), nullptr), 2);
+    EXPECT_EQ(Bag().size(), 1u);
+}
+
+TEST_F(ItemSlots, WearingFromTheFloorEquipsTheItemAndEndsTheTurnInPlace) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    Battle().player_controller = controller;
+    io_t view(&Battle(), &c);
+    // (item, locked afterwards)
+    struct case_t {
+        int32_t id;
+        bool locked;
+    };
+    for (const case_t k : {case_t{ring, false}, case_t{cursed_ring, true}}) {
+        SCOPED_TRACE(k.id);
+        Bag() = data::item_list_t{};
+        engine.calls.clear();
+        AddItem(k.id, 3, 3);
+        EXPECT_EQ(view.pick_up_and_equip(Item(k.id), 0, 0), 6);
+        ASSERT_EQ(Bag().size(), 1u);
+        EXPECT_EQ(Bag().items[0].owner(), 10);
+        EXPECT_TRUE(Bag().items[0].is_identified());
+        EXPECT_EQ(Bag().items[0].is_locked(), k.locked);
+        // Only the protagonist plays the curse's motion; any other player stands with the flag set.
+        ASSERT_EQ(engine.calls.size(), 1u);
+        EXPECT_EQ(engine.calls[0], (RecordingEngine::call_t{"stand", player->id, -1, 1}));
+    }
+    EXPECT_EQ(view.pick_up_and_equip(Item(ring), 0, 0), -1) << "nothing left to pick up";
+}
+
+TEST_F(ItemSlots, ASwapLeavesTheBagEntryWhereTheFloorItemLayOrTheBagAsItWas) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    Bag().add(Item(ring));
+    Bag().items[0].owner() = 10;
+    Bag().add(Item(herb, 3));
+    AddItem(dear_herb, 3, 3);
+
+    // Nothing to pick up: the worn ring is back on and in its place.
+    EXPECT_EQ(view.swap_with_floor_item(Item(stone), 0, 0), -1);
+    ASSERT_EQ(Bag().size(), 2u);
+    EXPECT_EQ(Bag().items[0].id, ring);
+    EXPECT_EQ(Bag().items[0].owner(), 10);
+    EXPECT_EQ(view.swap_with_floor_item(Item(dear_herb), 0, 2), -1) << "past the bag";
+
+    EXPECT_EQ(view.swap_with_floor_item(Item(dear_herb), 0, 0), 5);
+    ASSERT_EQ(Bag().size(), 2u);
+    EXPECT_EQ(Bag().items[0].id, herb);
+    EXPECT_EQ(Bag().items[1].id, dear_herb);
+    const auto lying = FloorItems(player->area);
+    ASSERT_EQ(lying.size(), 1u);
+    EXPECT_EQ(lying[0].first, ring);
+    Battle().lowers.refresh_index();
+    for (const auto& object : Battle().lowers.collect_in_rect(player->area)) {
+        if (auto* item = dynamic_cast<unit::litem_t*>(object.get())) {
+            EXPECT_EQ(item->item.owner(), 0) << "taken off before it was put down";
+        }
+    }
+}
+
+TEST_F(ItemSlots, ABagEntryIsUsableWhenItsSkillIsPaidFor) {
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    Bag().add(Item(herb));
+    Bag().add(Item(dear_herb));
+    Bag().add(Item(stone));
+    Bag().add(Item(ring));
+    // (index, slot 55's answer)
+    const std::pair<int32_t, int32_t> cases[] = {{0, 1}, {1, -1}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}};
+    for (const auto& [index, expected] : cases) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(view.is_consumable(index), expected);
+        EXPECT_EQ(view.is_consumable_at(index), expected > 0);
+    }
+    EXPECT_TRUE(view.skill_usable(Item(herb)));
+    EXPECT_FALSE(view.skill_usable(Item(dear_herb))) << "5 MP with 3";
+    EXPECT_FALSE(view.skill_usable(Item(stone))) << "kind 5";
+    data::status().edit().mp = 5;
+    EXPECT_EQ(view.is_consumable(1), 1);
+    Battle().units.clear();
+    EXPECT_EQ(view.is_consumable(0), 0) << "no player";
+    EXPECT_FALSE(view.skill_usable(Item(herb)));
+}
+
+TEST_F(ItemSlots, UsingAnItemHandsItsOwnSkillToTheController) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    Bag().add(Item(herb, 2));
+    Bag().add(Item(ring));
+    AddItem(herb, 3, 3);
+    inputter::state_t s = State();
+    camp::action_context_t context;
+    context.input = &s;
+
+    EXPECT_EQ(view.consume_item_at(0, 0, 0, 0), 6);
+    EXPECT_EQ(view.use_item_skill(0, 4, context), 6);
+    EXPECT_EQ(view.use_skill_at(Item(herb), 0, 0, 0), 6);
+    EXPECT_EQ(view.use_skill_on(Item(herb), 5, context), 6);
+    EXPECT_EQ(view.consume_item_at(1, 0, 0, 0), -1) << "the ring has no skill";
+    EXPECT_EQ(view.consume_item_at(2, 0, 0, 0), -1) << "past the bag";
+    EXPECT_EQ(view.use_skill_at(Item(dear_herb), 0, 0, 0), -1) << "none lies here";
+    const std::vector<std::pair<int32_t, int32_t>> requests{{herb, 0},
+                                                            {herb, 0},
+                                                            {herb, logic::exec_request_t::from_holder},
+                                                            {herb, logic::exec_request_t::from_holder}};
+    EXPECT_EQ(engine.requests, requests);
+    ASSERT_EQ(engine.calls.size(), 4u);
+    EXPECT_EQ(engine.calls[1].direction, 4) << "the target rides in the request";
+    EXPECT_EQ(engine.calls[3].direction, 5);
+    EXPECT_EQ(c.pointer_mode, main_t::run_request_kind);
+    (void)player;
+}
+
+TEST_F(ItemSlots, TheSwapCheckWantsAFittingKindABagAndAPlayer) {
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    data::item_t rowless;
+    rowless.id = 0x23000099;
+    data::item_t wrong_row = Item(herb);
+    wrong_row.id = dear_herb;
+    data::item_t unique_herb = Item(herb);
+    unique_herb.flags |= data::item_flag::unique;
+    struct case_t {
+        const char* name;
+        data::item_t item;
+        bool expected;
+    };
+    const case_t cases[] = {
+        {"a stackable kind 6", Item(herb), true},
+        {"equipment", Item(ring), true},
+        {"kind 5", Item(stone), false},
+        {"no row", rowless, true},
+        {"a row of another id", wrong_row, false},
+        {"a unique kind 6", unique_herb, false},
+        {"id 0", data::item_t{}, false},
+    };
+    EXPECT_FALSE(view.is_valid_item(Item(herb))) << "an empty bag";
+    Bag().add(Item(stone));
+    for (const case_t& k : cases)
+        EXPECT_EQ(view.is_valid_item(k.item), k.expected) << k.name;
+    Battle().units.clear();
+    EXPECT_FALSE(view.is_valid_item(Item(herb))) << "no player";
+}
+
+// A camp link that records the facilities asked for.
+class RecordingCampLink : public camp_link_t {
+  public:
+    std::shared_ptr<void> make_facility(const std::shared_ptr<camp::io_t>& view, int32_t kind,
+                                        int32_t argument) override {
+        asked.emplace_back(kind, argument);
+        views += view != nullptr;
+        return std::make_shared<int>(0);
+    }
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    int views = 0;
+};
+
+TEST_F(ItemSlots, AShortcutKeyOpensTheCampsShortcutFacilityForThatKey) {
+    AddPlayer(hero_row, 3, 3);
+    RecordingCampLink link;
+    set_camp_link(&link);
+    main_t& c = Make();
+    OpenPhase(c);
+    NextFrame();
+    Key('1', true);
+    c.input(State());
+    ASSERT_EQ(link.asked.size(), 1u);
+    EXPECT_EQ(link.asked[0], (std::pair<int32_t, int32_t>{10, 0}));
+    EXPECT_EQ(link.views, 1);
+    EXPECT_EQ(c.awaited.size(), 1u) << "the battle waits while the facility lives";
+    EXPECT_TRUE(c.swallow_next);
+
+    // Key 0 is the tenth shortcut; nothing opens while the first facility is awaited.
+    NextFrame();
+    Key('1', false);
+    Key('0', true);
+    c.input(State());
+    EXPECT_EQ(link.asked.size(), 1u);
+    c.awaited.clear();
+    NextFrame();
+    Key('0', false);
+    NextFrame();
+    Key('0', true);
+    c.input(State());
+    ASSERT_EQ(link.asked.size(), 2u);
+    EXPECT_EQ(link.asked[1], (std::pair<int32_t, int32_t>{10, 9}));
+    set_camp_link(nullptr);
+}
+
+} // namespace
