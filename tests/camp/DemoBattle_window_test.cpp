@@ -246,28 +246,33 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     case 24:
+        // The ring has sunk into place and the player may act again: a press now is not lost.
+        if (PlayerReady() && Settled())
+            Next();
+        break;
     case 25:
+    case 26:
         Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
         break;
-    case 26:
     case 27:
+    case 28:
         Key(SDL_SCANCODE_DOWN, SDLK_DOWN); // from the belongings to what lies underfoot
         break;
-    case 28:
     case 29:
+    case 30:
         Key(SDL_SCANCODE_RETURN, SDLK_RETURN); // the floor menu opens on the ring
         break;
-    case 30:
+    case 31:
         if (Settled()) {
             Shot();
             Next();
         }
         break;
-    case 31:
     case 32:
+    case 33:
         Key(SDL_SCANCODE_RETURN, SDLK_RETURN); // its first command: pick it up and wear it
         break;
-    case 33:
+    case 34:
         if (PlayerReady() && Settled()) {
             g_worn = RingWorn();
             g_wornTurn = Snapshot();
@@ -276,11 +281,11 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             Next();
         }
         break;
-    case 34:
     case 35:
+    case 36:
         Key(SDL_SCANCODE_1, SDLK_1);
         break;
-    case 36:
+    case 37:
         if (PlayerReady() && Settled() && Snapshot().turn > g_wornTurn.turn) {
             g_healed = Snapshot();
             g_hpAfter = SetPlayerHp(-1.0);
