@@ -277,7 +277,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             g_worn = RingWorn();
             g_wornTurn = Snapshot();
             // Hurt, the player uses the healing tonic of shortcut key 1.
-            g_hp = SetPlayerHp(5.0);
+            g_hp = SetPlayerHp(10.0);
             Next();
         }
         break;
@@ -354,7 +354,8 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_GT(g_wornTurn.turn, g_used.turn) << "wearing it took a turn";
     // Shortcut key 1 used the tonic: life came back and the turn passed.
     ASSERT_TRUE(g_healed.valid) << "key 1 never ended its turn";
-    EXPECT_EQ(g_hp, 5.0);
+    EXPECT_EQ(g_hp, 10.0);
+    // The tonic gives back 12 of her 30; the enemy's turn that follows may take some of it again.
     EXPECT_GT(g_hpAfter, g_hp) << "the tonic healed";
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
