@@ -58,6 +58,12 @@ int32_t io_t::stage_value() {
     return system->stage_record ? (*system->stage_record)[1] : 0;
 }
 
+void* io_t::holder_3d() {
+    if (system->presentation && system->presentation->stage)
+        return system->presentation->stage;
+    return static_cast<core::has_3d_t*>(system);
+}
+
 void* io_t::battle_view() {
     return system->presentation.get();
 }
@@ -195,7 +201,8 @@ namespace {
 
 // A bag entry that is equipment worn and locked stays where it is.
 bool worn_and_locked(const data::item_t& item) {
-    return (item.flags & data::item_flag::unique) && (item.flags & data::item_flag::lock) && item.owner() != 0;
+    return (item.flags & data::item_flag::unique) && (item.flags & data::item_flag::lock) &&
+           item.owner() != 0;
 }
 
 } // namespace
@@ -216,7 +223,8 @@ std::optional<stratum::grid_point> io_t::drop_cell(int32_t index) {
     logic::entry_test_t test;
     test.row_id = item.id;
     test.mode = info::unitinf_t(item.info).type();
-    const logic::free_cell_t cell = logic::first_free_spiral_cell(*system, player->area.low, player->dir, test);
+    const logic::free_cell_t cell =
+        logic::first_free_spiral_cell(*system, player->area.low, player->dir, test);
     if (!cell.found)
         return std::nullopt;
     return stratum::grid_point{cell.x, cell.y};
@@ -265,7 +273,8 @@ bool io_t::valet_callable(int32_t race) {
 
 void io_t::notice(int32_t text_id, int32_t unused) {
     (void)unused;
-    std::weak_ptr<Interface::notice_msgbox_t> box = Interface::notice_msgbox_t::create(system, text_id, nullptr);
+    std::weak_ptr<Interface::notice_msgbox_t> box =
+        Interface::notice_msgbox_t::create(system, text_id, nullptr);
     if (controller && !box.expired())
         controller->awaited.push_back(box);
 }

@@ -29,21 +29,23 @@ class io_t : public camp::camp_io_t {
     io_t(system_t* system, main_t* controller);
     ~io_t() override;
 
-    bool is_battle() override { return true; }                 // 1
-    camp::floor_objects_t objects_at_player() override;        // 2
-    bool is_ready() override;                                  // 3
-    bool player_has_passive_37() override;                     // 4
-    bool is_free_mode() override;                              // 6 save_allowed
-    int32_t stage_value() override;                            // 7
-    void* battle_view() override;                              // 9
-    float config_scale() override { return 1.0f; }             // 11
-    camp::life_t player_life() override;                       // 12
-    camp::gauge_t player_gauge() override;                     // 13
-    camp::gauge_t player_limit_gauge() override;               // 14
-    std::vector<int32_t> valets_on_field() override;           // 21
-    int32_t valet_count_on_field() override;                   // 22
-    std::vector<camp::roster_entry_t> valet_roster() override; // 23
-    bool watch_reached(int32_t id) override;                   // 24
+    bool is_battle() override { return true; }          // 1
+    camp::floor_objects_t objects_at_player() override; // 2
+    bool is_ready() override;                           // 3
+    bool player_has_passive_37() override;              // 4
+    bool is_free_mode() override;                       // 6 save_allowed
+    int32_t stage_value() override;                     // 7
+    // The battle's own 3D layer: screens opened over the battle draw over the battle, not the camp's scene.
+    void* holder_3d() override;                                                                 // 8
+    void* battle_view() override;                                                               // 9
+    float config_scale() override { return 1.0f; }                                              // 11
+    camp::life_t player_life() override;                                                        // 12
+    camp::gauge_t player_gauge() override;                                                      // 13
+    camp::gauge_t player_limit_gauge() override;                                                // 14
+    std::vector<int32_t> valets_on_field() override;                                            // 21
+    int32_t valet_count_on_field() override;                                                    // 22
+    std::vector<camp::roster_entry_t> valet_roster() override;                                  // 23
+    bool watch_reached(int32_t id) override;                                                    // 24
     int32_t use_skill(camp::skill_row_t skill, const camp::action_context_t& context) override; // 34
     bool can_act(camp::skill_row_t skill) override;                                             // 36
     // use_skill_command
@@ -119,6 +121,17 @@ class io_t : public camp::camp_io_t {
     };
     // Moves the floor item into the bag with its log lines (none when quiet) and, with `equip`, wears it.
     picked_t pick_up_floor_item(const data::item_t& item, bool quiet, bool equip);
+    // ---- equipment (btIoEquip.cpp) ----
+    // 6 once worn (the turn ends), 4 outside the bag
+    int32_t equip_item(const int32_t& index, int32_t input) override; // 65
+    // 2 once taken off, 4 outside the bag
+    int32_t unequip_item(const int32_t& index) override; // 66
+    // race10_has_passive_107: the protagonist keeps a cursed item off
+    bool resists_equip_lock(const int32_t& index) override; // 88
+    // The text of the equipment message the player's passives name now (0: none).
+    int32_t equipment_message();
+    // The line of an item worn and, when the equipment message changed from `message_before`, the new one.
+    void log_equipped(const data::item_t& item, int32_t message_before);
     // The player's HP gauge shown again after an equipment change.
     void refresh_life_gauge();
     // After an item was equipped or used up in place: the gauge, identification, a locked item's curse

@@ -1,6 +1,5 @@
 // The battle's game-state view over what lies under the player: the floor-object menu's list, picking up
-// (and wearing) a floor item, swapping it for a bag entry, using it, and setting off a trap or fixture; and
-// the epilogue of an item worn or used in place.
+// (and wearing) a floor item, swapping it for a bag entry, using it, and setting off a trap or fixture.
 #include "battle/btIo.h"
 
 #include "battle/btGlobals.h"
@@ -24,10 +23,6 @@ namespace quillon::battle {
 namespace {
 
 constexpr int32_t protagonist = 10;
-// A worn item that locks: its curse shows for this long before the turn ends.
-constexpr double curse_seconds = 0.75;
-constexpr int32_t curse_singly = 34;
-constexpr int32_t curse_motion = 11;
 
 data::item_list_t& bag() {
     return data::item_section(data::item_list_id_t::items).get();
@@ -36,21 +31,6 @@ data::item_list_t& bag() {
 // An object's row keeps it out of the floor-object menu.
 bool unlisted(const unit::lower_t& object) {
     return object.row && (object.row[71] & 0x08);
-}
-
-// "<unit>" as the log lines name the protagonist while another unit is the player.
-void put_protagonist(btText::message_t& text) {
-    text.put_tag(0, btText::name(protagonist), u"[80ffff]");
-}
-
-// The line that logs an item worn: names the protagonist while another unit is the player.
-std::u16string equip_line(const data::item_t& item) {
-    const bool other = data::ivalue_at(0) != protagonist;
-    btText::message_t text = btText::expand(other ? 290 : 121);
-    if (other)
-        put_protagonist(text);
-    item.count_suffix(text.text);
-    return text.text;
 }
 
 } // namespace
@@ -172,16 +152,12 @@ int32_t io_t::pick_up(const camp::item_t& floor_item, bool* flag) {
 
 int32_t io_t::pick_up_and_equip(const camp::item_t& floor_item, int32_t ignored, int32_t b) {
     (void)ignored, (void)b;
+    const int32_t message = equipment_message();
     const picked_t picked = pick_up_floor_item(floor_item, true, true);
     if (picked.result == not_started)
         return not_started;
-    if (system->presentation && size_t(picked.index) < bag().size()) {
-        const Interface::interface_t& iface = *system->presentation;
-        const std::u16string line = equip_line(bag().items[size_t(picked.index)]);
-        if (!line.empty())
-            iface.driver()->join()->push(
-                iface.log(logic::action_serial(), basic_string_t<char16_t>(line.c_str())));
-    }
+    if (size_t(picked.index) < bag().size())
+        log_equipped(bag().items[size_t(picked.index)], message);
     return item_epilogue(picked.code, nullptr, floor_item.id);
 }
 
@@ -264,53 +240,6 @@ int32_t io_t::spring_trap(int32_t row_id) {
     const lower_outcome_t outcome = handle_trap(*controller, *trap, *player, log, false);
     log.lines.to_log_commands(*system->presentation, log.serial, outcome.node);
     return outcome.node || !outcome.box.expired() ? queued : not_started;
-}
-
-void io_t::refresh_life_gauge() {
-    const std::shared_ptr<unit::player_unit_t> player = system->player();
-    if (!player || !system->presentation)
-        return;
-    const Interface::interface_t& iface = *system->presentation;
-    iface.driver()->join()->push(iface.set_pc_hp(player->life(), player->max_life(), false));
-}
-
-int32_t io_t::item_epilogue(int32_t code, const inputter::state_t* input, int32_t item_id) {
-    const std::shared_ptr<unit::player_unit_t> player = system->player();
-    if (!player)
-        return queued;
-    const Interface::interface_t* iface = system->presentation.get();
-    if (code > 0 && iface)
-        iface->driver()->join()->push(iface->set_pc_hp(player->life(), player->max_life(), true));
-    if (item_id != 0) {
-        logic::mark_item_known(item_id);
-        data::remember_identified(item_id);
-    }
-    bool cursed_motion = false;
-    if (code == 2 && iface) {
-        // The curse shows while the token lives: its line, its effect and, on the protagonist, its motion.
-        auto token = std::make_shared<int32_t>(0);
-        btText::message_t text = btText::expand(126);
-        put_protagonist(text);
-        driver::node_ptr chain = iface->driver()->join();
-        if (!text.text.empty())
-            chain =
-                chain->push(iface->log(logic::action_serial(), basic_string_t<char16_t>(text.text.c_str())));
-        chain = chain->push(iface->play_singly(curse_singly, player->area, player->id, player->area));
-        if (player->row_id() == protagonist) {
-            chain = chain->push(iface->motion(player->id, curse_motion, token, false, token));
-            cursed_motion = true;
-        }
-        chain = chain->push(iface->wait_time(curse_seconds));
-        chain->push(iface->callback(std::shared_ptr<void>(token)));
-    }
-    // The player's turn ends where it stands.
-    if (controller && !system->player_controller.expired()) {
-        inputter::state_t fresh;
-        act::order_list_t orders;
-        controller->stand_step(orders, *player, uint8_t(player->pc_flag_kept()), input ? *input : fresh, -1,
-                               cursed_motion ? 0 : 1);
-    }
-    return queued;
 }
 
 } // namespace quillon::battle

@@ -302,6 +302,34 @@ TEST_F(ItemSlots, TheSwapCheckWantsAFittingKindABagAndAPlayer) {
     EXPECT_FALSE(view.is_valid_item(Item(herb))) << "no player";
 }
 
+TEST_F(ItemSlots, WearingFromTheBagEndsTheTurnAndTakingOffDoesNot) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    Battle().player_controller = controller;
+    io_t view(&Battle(), &c);
+    Bag().add(Item(ring));
+    Bag().add(Item(cursed_ring));
+
+    EXPECT_EQ(view.equip_item(2, 0), 4) << "outside the bag";
+    EXPECT_EQ(view.unequip_item(-1), 4);
+    EXPECT_TRUE(engine.calls.empty());
+
+    EXPECT_EQ(view.equip_item(0, 0), 6);
+    EXPECT_EQ(Bag().items[0].owner(), 10);
+    ASSERT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.calls[0], (RecordingEngine::call_t{"stand", player->id, -1, 1}));
+
+    // The cursed ring takes the ring's place and stays on: nobody of race 10 resists its curse.
+    EXPECT_FALSE(view.resists_equip_lock(1));
+    EXPECT_EQ(view.equip_item(1, 0), 6);
+    EXPECT_TRUE(Bag().items[1].is_locked());
+    EXPECT_EQ(Bag().items[0].owner(), 0) << "the ring of the same kind came off";
+    EXPECT_EQ(engine.calls.size(), 2u);
+
+    EXPECT_EQ(view.unequip_item(0), 2);
+    EXPECT_EQ(engine.calls.size(), 2u) << "taking off is no action of the turn";
+}
+
 // A camp link that records the facilities asked for.
 class RecordingCampLink : public camp_link_t {
   public:

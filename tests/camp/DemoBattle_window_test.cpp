@@ -388,6 +388,14 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_GT(band(title), 10000) << "the title's band";
     EXPECT_LT(white(later), 20);
     EXPECT_LT(band(later), 2000);
+    // The floor menu stands over the battle's own floor, not over the camp's night sky.
+    const std::vector<uint32_t> menu = Pixels(shots[3], &w, &h);
+    ASSERT_EQ(menu.size(), title.size());
+    int sky = 0;
+    for (uint32_t y = 440; y < 560; ++y)
+        for (uint32_t x = 400; x < 880; ++x)
+            sky += Near(menu[y * w + x], 0x1C2A4A, 12);
+    EXPECT_LT(sky, 2000) << "the camp's background";
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT")) {
         std::printf("%s\n", log.c_str());
         steppedrun::fs::copy_file(shots[0], std::string(keep) + "-title.bmp",
