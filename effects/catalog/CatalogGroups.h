@@ -83,7 +83,8 @@
     G(LightPillarSkillOps)       \
     G(FallingStrikeOps)          \
     G(DrainStreamOps)            \
-    G(SkillAndShearHitOps)
+    G(SkillAndShearHitOps)       \
+    G(CurseRainOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();
