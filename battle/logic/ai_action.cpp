@@ -2,6 +2,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/logic/ai_selectors.h"
+#include "battle/logic/ai_target_rules.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/exec_engine.h"
@@ -132,35 +133,35 @@ struct chosen_t {
     std::shared_ptr<unit::unit_t> aimed;
 };
 
-// The directions of the list D in which the skill reaches somebody, with the units it reaches.
-std::vector<direction_targets_t> valid_directions(unit::unit_t& unit, const uint8_t* row,
-                                                  const std::vector<int32_t>& directions,
-                                                  bool single_facing) {
+// The directions of the list D in which the skill reaches somebody once the target rules ran over its
+// records, with the units it reaches (first occurrence order).
+std::vector<direction_targets_t>
+valid_directions(ai_rule_context_t& rules, const std::vector<int32_t>& directions, bool single_facing) {
+    unit::unit_t& unit = rules.actor;
+    const uint8_t* row = rules.skill;
     std::vector<direction_targets_t> out;
     int32_t use_id = row_int(row, 16);
     if (use_id == 0 || use_id == 0x220000F6 || use_id == 0x220000F7 || use_id == 0x220000FD)
         use_id = 0x220000F0;
-    const bool confused = unit.has_passive(26);
     const int32_t facing = unit.dir;
     std::vector<int32_t> list = directions;
     if (single_facing && bit(row, 84, 4))
         list.assign(1, facing);
-    const int32_t saved_dir = unit.dir;
     for (int32_t d : list) {
         unit.dir = d;
-        const resolved_targets_t r = resolve_targets_with_key(row, area_key_t::of(use_id), unit, d, false,
-                                                              confused || bit(row, 87, 6));
+        resolved_targets_t r = resolve_targets_with_key(row, area_key_t::of(use_id), unit, d, false,
+                                                        rules.confused || bit(row, 87, 6));
+        unit.dir = facing;
+        apply_target_rules(rules, d, r.areas);
         direction_targets_t entry;
         entry.direction = d;
         for (const target_area_t& a : r.areas)
             for (const auto& u : a.units)
-                if (u && u.get() != &unit &&
-                    std::find(entry.units.begin(), entry.units.end(), u) == entry.units.end())
+                if (u && std::find(entry.units.begin(), entry.units.end(), u) == entry.units.end())
                     entry.units.push_back(u);
         if (!entry.units.empty())
             out.push_back(std::move(entry));
     }
-    unit.dir = saved_dir;
     return out;
 }
 
@@ -518,7 +519,8 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
         if (forced) {
             chosen.direction = args.aim.direction != -1 ? args.aim.direction : unit.dir;
         } else {
-            std::vector<direction_targets_t> entries = valid_directions(unit, s, directions, single_facing);
+            ai_rule_context_t rules(unit, s, args.reference, forced, args.warp, &copy_a);
+            std::vector<direction_targets_t> entries = valid_directions(rules, directions, single_facing);
             if (bit(s, 78, 1)) {
                 auto facing = std::find_if(entries.begin(), entries.end(), [&](const direction_targets_t& e) {
                     return e.direction == unit.dir;
@@ -582,9 +584,11 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
         if (warping)
             warping_hold = args.warp->get_warping();
         std::shared_ptr<unit::warping_t> warp_record;
-        const int32_t result = execute_action(
-            orders, action, unit, turned, request, nullptr, (bit(s, 87, 6) || forced) ? 1 : 0,
-            args.mode == 2 ? 1 : 0, nullptr, &options, nullptr, &direct, &warp_record, -1, -1, on_subjects);
+        const int32_t result =
+            execute_action(orders, action, unit, turned, request, nullptr, (bit(s, 87, 6) || forced) ? 1 : 0,
+                           args.mode == 2 ? 1 : 0, nullptr, &options, nullptr, &direct, &warp_record,
+                           has_rows_naming(unit, 116, k.slot.skill_id) ? 1 : -1,
+                           has_rows_naming(unit, 130, k.slot.skill_id) ? 1 : -1, on_subjects);
         if (result == 0) {
             auto again = std::find_if(candidates.begin(), candidates.end(), [&](const skill_candidate_t& c) {
                 return c.slot.skill_id == k.slot.skill_id;

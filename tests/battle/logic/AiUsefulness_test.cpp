@@ -6,6 +6,7 @@
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_selectors.h"
 #include "battle/logic/ai_t.h"
+#include "battle/logic/ai_target_rules.h"
 #include "battle/logic/ai_usefulness.h"
 #include "battle/logic/npc_order.h"
 #include "battle/logic/range_table.h"
@@ -224,6 +225,63 @@ TEST_F(AiUsefulness, TheEnemiesOrderByThreatThenByDistance) {
     far->area = {{3, 1}, {4, 2}};
     EXPECT_TRUE(enemy_order_less(near, far));
     EXPECT_FALSE(enemy_order_less(far, near));
+}
+
+TEST_F(AiUsefulness, TheTargetRulesOfForcedUsesNearestTargetsTheActorAndReach) {
+    std::array<uint8_t, 88> row = UsageRow(skill, 0);
+    auto enemy = AddEnemy(0x20001001, 2, 2, 2);
+    auto east = AddUnit(0x20000001, 3, 2, 0x01), far = AddUnit(0x20000001, 5, 2, 0x01);
+    auto record = [&](std::vector<std::shared_ptr<unit::unit_t>> units, cell_list_t cells) {
+        target_area_t r;
+        r.units = std::move(units);
+        r.cells = std::move(cells);
+        return std::vector<target_area_t>{r};
+    };
+    {
+        // Forced east: the unit east of the actor stays; the cell (x0 + 1, y0), taken at its corner point,
+        // lies toward direction 1, (x0 + 1, y0 + 1) toward 3, and only (x0 + 2, y0) toward 2.
+        ai_rule_context_t c(*enemy, row.data(), player.get(), true, nullptr, nullptr);
+        c.reach_by_width_cache = -1;
+        auto records = record({east, nullptr}, {{3, 2}, {3, 3}, {4, 2}});
+        apply_target_rules(c, 2, records);
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_EQ(records[0].units.size(), 1u);
+        EXPECT_EQ(records[0].units[0], east);
+        EXPECT_EQ(records[0].cells, cell_list_t({{4, 2}}));
+    }
+    {
+        // Only the nearest units stay (with their cells) when the range reaches by width.
+        ai_rule_context_t c(*enemy, row.data(), player.get(), false, nullptr, nullptr);
+        c.reach_by_width_cache = 1;
+        auto records = record({east, far}, {{3, 2}, {5, 2}});
+        apply_target_rules(c, 2, records);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].units, std::vector<std::shared_ptr<unit::unit_t>>({east}));
+        EXPECT_EQ(records[0].cells, cell_list_t({{3, 2}}));
+    }
+    {
+        // A skill that spares its user: a record of the actor alone ends empty.
+        row[81] = 0x80;
+        ai_rule_context_t c(*enemy, row.data(), player.get(), false, nullptr, nullptr);
+        c.reach_by_width_cache = -1;
+        auto records = record({enemy}, {{2, 2}});
+        apply_target_rules(c, 2, records);
+        ASSERT_EQ(records.size(), 1u) << "a record without units is kept";
+        EXPECT_TRUE(records[0].units.empty());
+        EXPECT_TRUE(records[0].cells.empty());
+        row[81] = 0;
+    }
+    {
+        // Reach pruning: a record of two units whose cells lie outside both is kept; one unit out of reach
+        // (another room's margin) on its cell goes.
+        ai_rule_context_t c(*enemy, row.data(), player.get(), false, nullptr, nullptr);
+        c.reach_by_width_cache = -1;
+        auto kept = record({east, far}, {{8, 5}});
+        apply_target_rules(c, 2, kept);
+        EXPECT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(accepts_target(c, *east));
+        EXPECT_TRUE(reaches_target(c, *far)) << "the same room";
+    }
 }
 
 } // namespace
