@@ -5,7 +5,9 @@
 #include "battle/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "data/ConditionMaps.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -193,6 +195,28 @@ void debug_full_dump(system_t& battle, const std::string& label) {
         dump.add(u" Lv:" + number(unit->level()) + u" HP:" +
                  number(life < 1.0 ? 0 : int64_t(std::min(life, max_life))) + u"/" +
                  number(int64_t(max_life)));
+        const unit::stats_t base = unit->base_stats(), bonus = unit->equipment_bonus();
+        const char16_t letters[] = {u'L', u'A', u'D', u'M'};
+        for (size_t k = 0; k < 4; ++k)
+            dump.add_stat(letters[k], base[k], bonus[k]);
+        if (const auto* player = dynamic_cast<const unit::player_unit_t*>(unit.get())) {
+            dump.add(u" MP:" + number(player->mp()) + u"/" + number(player->mp_max()) + u" TP:" +
+                     number(player->tp()) + u" DP:" +
+                     number(int64_t(std::min(player->stored_dp(), player->dp_max()))) + u"/" +
+                     number(int64_t(player->dp_max())));
+        }
+        if (const data::condition_map_t& conditions = unit->conditions(); !conditions.empty()) {
+            std::vector<int32_t> ids;
+            for (const auto& [id, entry] : conditions)
+                ids.push_back(id);
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            dump.add(u" condition:");
+            for (size_t k = 0; k < ids.size(); ++k)
+                dump.add((k ? u"," : u"") + row_name(ids[k]));
+        }
+        if (unit->type & 0x01)
+            dump.add(u" Money:" + number(data::ivalue_at(3)));
         if (unit->type & 0x0400)
             dump.add(u" mutant");
         if (unit->type & 0x0200)

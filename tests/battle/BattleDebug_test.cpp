@@ -233,7 +233,11 @@ TEST_F(BattleConsole, TheSaveWordSwitchesSavingAndTheDumpWordWritesTheState) {
     EXPECT_FALSE(c.debug_console(State()));
     EXPECT_TRUE(log.contains("turn:pc")) << log.text();
     ASSERT_FALSE(debug_dump_t::flushed_for_test().empty());
-    EXPECT_NE(debug_dump_t::flushed_for_test().back().find(u"Pos:(3,3)"), std::u16string::npos);
+    const std::u16string& dumped = debug_dump_t::flushed_for_test().back();
+    EXPECT_NE(dumped.find(u"Pos:(3,3),South Lv:"), std::u16string::npos) << Narrow(dumped);
+    EXPECT_NE(dumped.find(u" L:+20+0"), std::u16string::npos) << Narrow(dumped);
+    EXPECT_NE(dumped.find(u" MP:"), std::u16string::npos) << Narrow(dumped);
+    EXPECT_NE(dumped.find(u" Money:0"), std::u16string::npos) << Narrow(dumped);
     EXPECT_EQ(data::last_result().code, -1) << "the battle goes on";
 }
 

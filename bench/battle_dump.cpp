@@ -1,0 +1,103 @@
+// The battle's full state dump of 30 units and 200 floor objects on the largest demo floor, composed and
+// handed to the log.
+#include "battle/btDebug.h"
+#include "battle/btFloor.h"
+#include "battle/btSystem.h"
+#include "battle/stratum/floor_t.h"
+#include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/lower_t.h"
+#include "bench/BenchFigure.h"
+#include "data/GameState.h"
+#include "data/MasterTables.h"
+#include "platform/windows.h"
+#include "qlib/log.h"
+#include "scene/pre_shared.h"
+#include "tests/support/qlib/DataFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::battle;
+
+BENCH_FIGURE("battle dump: the full state of 30 units and 200 floor objects to the log, vs 5 ms",
+             "DumpBattleState", "5ms", 1.0);
+
+std::string DemoFile(const std::string& relative) {
+    std::ifstream in(std::filesystem::path(VELMORRA_DEMO_DIR) / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct State {
+    testsupport::FakeDataFiles files;
+    std::shared_ptr<system_t> battle;
+
+    State() {
+        LOG::SetLogFileNameForTesting(u"");
+        SetDebugOutputSink([](const std::string&) {});
+        for (const auto& [table, layout] : {std::pair{"btRoom", "room"}, std::pair{"btUnit", "unit"},
+                                            std::pair{"btFloorVelmorra", "floor"}}) {
+            const std::string name(table);
+            files.set(std::u16string(name.begin(), name.end()),
+                      testsupport::fld_from_json(DemoFile(std::string("tables/layout/") + layout + ".json"),
+                                                 DemoFile("tables/" + name + ".json")));
+        }
+        for (const auto& entry : info::master_tables())
+            entry.table().invalidate();
+        data::init_game_state();
+        data::ivalues().assign(40, 0);
+        set_field_set_loader([](core::view_t&, CFieldMap*, std::vector<CModel*>&, const floor_holder_t&,
+                                int32_t, const std::string&, bool) { return true; });
+        battle = Populated();
+    }
+
+    static std::shared_ptr<system_t> Populated() {
+        auto b = pre_shared::make_pre_shared<system_t>(false, false);
+        b->load_numbered_floor(0, 2, "CAVE", 2, false);
+        const stratum::floor_t& floor = *b->field_view->floor;
+        std::vector<stratum::grid_point> cells;
+        for (int32_t room = 0; cells.size() < 230; ++room) {
+            const stratum::grid_rect r = floor.room_bounds(room % 8);
+            for (int32_t y = r.low.y; y < r.high.y && cells.size() < 230; ++y)
+                for (int32_t x = r.low.x; x < r.high.x && cells.size() < 230; ++x)
+                    cells.push_back({x, y});
+        }
+        b->create_player(10, cells[0], 4, 5);
+        const std::array<uint32_t, 4> words{b->seeds.x, b->seeds.y, b->seeds.z, b->seeds.w};
+        for (size_t k = 1; k < 30; ++k) {
+            std::optional<info::unitinf_t> row = info::unit_row(536875008 + int32_t(k % 4));
+            unit::enemy_init_t enemy;
+            enemy.level = 1 + int32_t(k % 7);
+            b->insert_unit(system_t::make_enemy_unit(
+                unit::make_unit_init(b.get(), *b->shared_counter, row->data(), cells[k], 4, words, 0x100),
+                enemy));
+        }
+        const std::optional<info::unitinf_t> trap = info::unit_row(16777217);
+        for (size_t k = 0; k < 200; ++k)
+            b->add_lower(*trap, cells[30 + k], 0, 1, nullptr);
+        return b;
+    }
+};
+
+State& Shared() {
+    static State state;
+    return state;
+}
+
+void DumpBattleState(benchmark::State& s) {
+    State& state = Shared();
+    for (auto _ : s)
+        debug_full_dump(*state.battle, "@BENCH");
+    s.counters["units"] = double(state.battle->units.size());
+    s.counters["objects"] = double(state.battle->lowers.entries.size());
+}
+BENCHMARK(DumpBattleState)->Unit(benchmark::kMillisecond);
+
+} // namespace
