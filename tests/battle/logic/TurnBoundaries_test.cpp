@@ -6,6 +6,7 @@
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/ai_t.h"
 #include "battle/logic/condition_advance.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/npc_phase.h"
@@ -379,6 +380,95 @@ TEST_F(TurnBoundaries, TheInstalledTurnStartsTickConditionsAndPerTurnDamage) {
     begin_player_turn(Battle());
     EXPECT_EQ(Battle().turn.element[4], counted + 1);
     EXPECT_EQ(Battle().turn.element[2], 1u);
+}
+
+TEST_F(TurnBoundaries, ThePlayersAdvanceCountsTrapsAndTimedFloorStates) {
+    SetTable(u"btUnit", "unit", R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
+        {"id": 536870961, "type": 4, "placement": 1}])");
+    auto player = AddPlayer(walker, 1, 1);
+    auto soon = AddTrap(0x20000031, 3, 1, 1);
+    auto later = AddTrap(0x20000031, 4, 1, 2);
+    auto lasting = AddTrap(0x20000031, 5, 1, 0x7FFFFFFF);
+    auto& record = Battle().condition_record;
+    record.pairs = {{0, 0x10}, {0, 0x20}, {3, 0x40}};
+    record.recompute();
+
+    condition_advance_t first = advance_conditions(*player);
+    EXPECT_TRUE(first.traps_expired);
+    ASSERT_EQ(first.expired_traps.size(), 1u);
+    EXPECT_EQ(first.expired_traps[0], soon);
+    ASSERT_EQ(first.ticking_traps.size(), 1u);
+    EXPECT_EQ(first.ticking_traps[0], later);
+    EXPECT_EQ(lasting->rem, 0x7FFFFFFF) << "a trap without a count never counts";
+    EXPECT_EQ(Battle().lowers.entries.size(), 2u);
+    // Both timed states ending together give one report with both bits.
+    EXPECT_TRUE(first.states_expired);
+    EXPECT_EQ(first.old_state_bits, 0x70u);
+    ASSERT_EQ(record.pairs.size(), 1u);
+    EXPECT_EQ(record.combined & 0x70u, 0x40u);
+
+    // While time stands still the traps keep their counts, the timed states do not.
+    record.stw = std::make_unique<quillon::battle::condition_record_t::stop_world_t>();
+    condition_advance_t stopped = advance_conditions(*player);
+    EXPECT_FALSE(stopped.traps_expired);
+    EXPECT_EQ(later->rem, 1);
+    EXPECT_EQ(record.pairs[0].first, 1);
+
+    // The presented form: the trap's removal and the footer of the one still counting.
+    record.stw.reset();
+    order_list_t orders;
+    later->rem = 3;
+    advance_and_present_conditions(*player, orders, nullptr, false);
+    EXPECT_EQ(Count<act::footer_t>(orders), 1u);
+}
+
+TEST_F(TurnBoundaries, DecidedBattlesAndDozingEnemies) {
+    SetTable(u"btCondition", "condition", R"([{"id": 603979801}])");
+    SetTable(u"btPassive", "passive", R"([
+        {"source_id": 603979801, "passive_id": 1, "kind": 99},
+        {"source_id": 570425428, "passive_id": 1, "kind": 84, "multiply": 1.0}])");
+    auto foe = AddEnemy(walker, 4, 1);
+    foe->ai = std::make_shared<ai_t>(*foe);
+    foe->add_condition_passives(quillon::info::condition_row(0x24000019)->data(), 1000);
+
+    // A decided battle: the enemy's order marks its turn and nothing else happens.
+    data::last_result() = data::last_result_t{1, 0, 0, false};
+    order_list_t decided;
+    process_enemy_turn_start(*foe, decided, nullptr);
+    EXPECT_EQ(decided.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<act::on_enemy_t*>(decided[0].get()));
+    data::last_result() = data::last_result_t{};
+
+    // Dozing: it keeps dozing while nobody stands next to it, and a valet beside it wakes it.
+    order_list_t orders;
+    EXPECT_TRUE(try_doze(*foe, orders, nullptr));
+    EXPECT_TRUE(foe->has_condition(0x24000019));
+    AddValet(walker, 5, 1);
+    EXPECT_FALSE(try_doze(*foe, orders, nullptr));
+    EXPECT_FALSE(foe->has_condition(0x24000019));
+    EXPECT_FALSE(wake_dozing_enemy(*foe, orders)) << "an awake enemy has nothing to wake from";
+
+    // Without a player the turn start only marks the sides' starts.
+    Battle().turn.element[2] = Battle().turn.element[3] = 0;
+    EXPECT_TRUE(begin_player_turn_full(Battle()).empty());
+    EXPECT_EQ(Battle().turn.element[2], 1u);
+    EXPECT_EQ(Battle().turn.element[3], 1u);
+}
+
+TEST_F(TurnBoundaries, TheEndOfThePhaseEndsTheAlertAndForgetsFootprints) {
+    auto player = AddPlayer(walker, 1, 1);
+    auto foe = AddEnemy(walker, 4, 1);
+    foe->get_log().recent = {5, 6};
+    auto& record = Battle().condition_record;
+    record.alert = std::make_unique<quillon::battle::condition_record_t::timed_t>();
+    record.alert->a = 1;
+    npc_phase_t phase(Battle(), *player);
+    run_end_of_phase(phase, false);
+    EXPECT_TRUE(record.alert) << "a reduced phase counts nothing down";
+    run_end_of_phase(phase, true);
+    EXPECT_FALSE(record.alert);
+    EXPECT_EQ(Count<act::show_alert_t>(phase.orders), 1u);
+    EXPECT_TRUE(foe->get_log().recent.empty());
 }
 
 } // namespace
