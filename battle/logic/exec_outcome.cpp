@@ -7,6 +7,7 @@
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
+#include "battle/logic/ai_candidates.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/effect_action.h"
@@ -161,6 +162,16 @@ void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
         dead_or_alive(action->user, fell_to.get(), actor, 0, nullptr);
     if (request.callback)
         request.callback();
+    // A hit target may flick the player's weapon out of its hand; the caller then runs the flick.
+    if (flick) {
+        std::vector<fighter_t*> hit;
+        for (fighter_t* v : victim_view)
+            if (v->unit_ptr)
+                if (const act::subject_t* s = subject_of(v->unit_ptr->id); s && s->count_a >= 2)
+                    hit.push_back(v);
+        if (check_weapon_flick(*actor_fighter, hit, request))
+            *flick = 1;
+    }
 }
 
 int32_t exec_run_t::hit_test(fighter_t& victim, act::subject_t& subject) {
@@ -250,6 +261,14 @@ void exec_run_t::compute_victim(size_t index) {
             action->suborders.push_back(std::make_unique<act::show_log_t<4>>(
                 action->action_serial,
                 basic_string_t<char16_t>(text.text.c_str(), int32_t(text.text.size()))));
+    }
+    // A use a source started passes over victims every action of which keeps out of such uses.
+    if (request.source.lock() && !actions.empty() &&
+        std::all_of(actions.begin(), actions.end(),
+                    [](const auto& a) { return row_byte(a->effect, 84) & 0x04; })) {
+        action->count = 1;
+        subject_of(id)->count_a = 1;
+        subject_of(id)->count_b = 1;
     }
     react(victim, *subject_of(id));
     if (action->user.fate != 0 && !fell_to)
@@ -350,6 +369,17 @@ void exec_run_t::consume_item() {
                 return;
 }
 
+void exec_run_t::record_use_place() {
+    if (!(row_byte(skill_row, 84) & 0x20) || !(row_byte(skill_row, 81) & 0x08))
+        return;
+    // The player's place is the command's own record; a valet's is kept by its id.
+    const int32_t index = unit_cell_index(actor);
+    if (is_player)
+        data::dung2().note_pair(index, actor.dir);
+    else if (is_valet_actor)
+        data::dung2().set_entry(actor.id, uint32_t(index), actor.dir);
+}
+
 void exec_run_t::complete_warp() {
     if (!warp || !*warp)
         return;
@@ -384,6 +414,7 @@ int32_t exec_run_t::close() {
     }
     if (!did_something)
         return 0;
+    record_use_place();
     take_costs();
     consume_item();
     if (row_byte(use_row, 76) & 0x02)

@@ -95,6 +95,7 @@ class exec_run_t {
     // The reactions a hit starts: a counterattack, else a counter skill.
     void react(fighter_t& victim, const act::subject_t& subject);
     void take_costs();
+    void record_use_place();
     void consume_item();
     void complete_warp();
 };

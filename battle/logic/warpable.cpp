@@ -2,6 +2,8 @@
 
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
+#include "battle/logic/turn_hooks.h"
+#include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
@@ -29,6 +31,38 @@ warpable_t::warpable_t(const place_t& first_, const place_t& second_,
                        const std::shared_ptr<unit::unit_t>& following_)
     : first(first_), second(second_), dung2(&data::dung2()), led(led_), following(following_), free(0),
       warp(1) {}
+
+namespace {
+
+place_t current_place(const warp_edges_t& edges) {
+    return {edges.current.x, edges.current.y, edges.current_dir};
+}
+
+place_t target_place(const warp_edges_t& edges) {
+    return {edges.target.x, edges.target.y, edges.target_dir};
+}
+
+} // namespace
+
+warpable_t::warpable_t(const std::shared_ptr<unit::unit_t>& led_,
+                       const std::shared_ptr<unit::unit_t>& following_)
+    : warpable_t(unset_place, unset_place, led_, following_) {
+    if (!led_ || !following_)
+        return;
+    const warp_edges_t edges = warp_edges_to_anchor(*led_, *following_);
+    first = current_place(edges);
+    second = target_place(edges);
+}
+
+warpable_t::warpable_t(const std::shared_ptr<unit::player_unit_t>& player,
+                       const std::shared_ptr<unit::unit_t>& following_)
+    : warpable_t(unset_place, unset_place, player, following_) {
+    if (!player || !following_)
+        return;
+    const warp_edges_t edges = warp_edges_to_player(*following_);
+    first = current_place(edges);
+    second = target_place(edges);
+}
 
 std::shared_ptr<warping_t> warpable_t::get_warping() {
     if (warp == 0)

@@ -13,6 +13,7 @@ namespace quillon::data {
 struct dung2_t;
 }
 namespace quillon::battle::unit {
+class player_unit_t;
 class unit_t;
 struct attack_candidate_t;
 } // namespace quillon::battle::unit
@@ -28,6 +29,12 @@ class warpable_t {
     warpable_t();
     // The following unit stands at `first` and is expected at `second` while it follows `led`.
     warpable_t(const place_t& first, const place_t& second, const std::shared_ptr<unit::unit_t>& led,
+               const std::shared_ptr<unit::unit_t>& following);
+    // A unit following a non-player unit: it stands where it stands now and is expected where the led unit
+    // stood when the command began (where the led unit stands when nothing remembers it).
+    warpable_t(const std::shared_ptr<unit::unit_t>& led, const std::shared_ptr<unit::unit_t>& following);
+    // A unit following the player: it is expected where the player stood when the command began.
+    warpable_t(const std::shared_ptr<unit::player_unit_t>& player,
                const std::shared_ptr<unit::unit_t>& following);
     virtual ~warpable_t() = default;
 

@@ -334,6 +334,27 @@ TEST_F(ExecEngine, AHitStartsACounterattackByTheVictimsChance) {
     EXPECT_LE(counters, 42);
 }
 
+TEST_F(ExecEngine, AUseThatMarksItsOriginRecordsWhereThePlayerOrAValetUsedIt) {
+    std::array<uint8_t, 88> row = Damaging(quake);
+    data::dung2() = data::dung2_t{};
+    exec_request_t plain(row.data(), 0, {}, false);
+    RunOn(*player, plain, east);
+    EXPECT_FALSE(data::dung2().flag) << "a use that does not ask records nothing";
+    row[84] |= 0x20;
+    row[81] |= 0x08;
+    exec_request_t marked(row.data(), 0, {}, false);
+    RunOn(*player, marked, east);
+    EXPECT_TRUE(data::dung2().flag);
+    EXPECT_EQ(data::dung2().id, quillon::stratum::cell_index(player->area.low));
+    EXPECT_EQ(data::dung2().id2, player->dir);
+    RunOn(*valet, marked, east);
+    const auto entry = data::dung2().find_entry(valet->id);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->first, uint32_t(quillon::stratum::cell_index(valet->area.low)));
+    RunOn(*north, marked, east);
+    EXPECT_FALSE(data::dung2().find_entry(north->id)) << "an enemy's place is not kept";
+}
+
 TEST_F(ExecEngine, ThePlayersSideUsesGetTheAutoCaptureActionFlaggedForThePlayersAttacks) {
     std::vector<bool> flags;
     set_auto_capture_maker([&](act::action_t*, fighter_t*, std::set<int32_t>*, exec_request_t*, bool flag) {
@@ -375,6 +396,26 @@ TEST_F(ExecEngine, AWarpedValetStaysWhereItActedAndSpendsTheCommandsWarp) {
         EXPECT_EQ(valet->ai->valet_count_a, after_player ? 7 : 0);
         EXPECT_EQ(valet->ai->valet_count_b, after_player ? 0 : 9);
     }
+    // The records a decision builds: toward where the player stood as the command began, toward where a
+    // led valet stood (or stands, when nothing remembers it).
+    valet->area = {{2, 5}, {3, 6}};
+    valet->dir = 3;
+    data::dung2().note_pair(quillon::stratum::cell_index({6, 4}), 5);
+    const warpable_t to_player(player, valet);
+    EXPECT_EQ(to_player.first.x, 2);
+    EXPECT_EQ(to_player.first.dir, 3);
+    EXPECT_EQ(to_player.second.x, 6);
+    EXPECT_EQ(to_player.second.y, 4);
+    EXPECT_EQ(to_player.second.dir, 5);
+    EXPECT_TRUE(to_player.may_warp());
+    const warpable_t to_leader(std::shared_ptr<unit::unit_t>(leader), valet);
+    EXPECT_EQ(to_leader.second.x, 1) << "nothing remembers the leader: where it stands";
+    data::dung2().set_entry(leader->id, uint32_t(quillon::stratum::cell_index({5, 2})), 1);
+    const warpable_t remembered(std::shared_ptr<unit::unit_t>(leader), valet);
+    EXPECT_EQ(remembered.second.x, 5);
+    EXPECT_EQ(remembered.second.y, 2);
+    EXPECT_EQ(remembered.second.dir, 1);
+
     // A warping no run completed hands the unit back.
     valet->area = {{2, 5}, {3, 6}};
     warpable_t unused(place_t{2, 5, 0}, place_t{6, 4, 0}, player, valet);
