@@ -10,7 +10,9 @@
 #include "battle/logic/actions/life_actions.h"
 #include "battle/logic/actions/mark_actions.h"
 #include "battle/logic/actions/standing_actions.h"
+#include "battle/logic/actions/item_actions.h"
 #include "battle/logic/actions/knockback_t.h"
+#include "battle/logic/actions/zone_actions.h"
 #include "battle/logic/actions/repos_valet_t.h"
 #include "battle/logic/actions/swap_t.h"
 #include "battle/logic/actions/walk_t.h"
@@ -57,6 +59,9 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[20] = &make<dash_t>;
         t[21] = &make<knockback_t>;
         t[55] = &make<repos_valet_t>;
+        t[14] = &make<refine_t>;
+        t[15] = &make<append_t>;
+        t[35] = &make<add_zone_t>;
         t[61] = &make<copy_conditions_t>;
         t[26] = &make<down_mtg_t>;
         t[58] = &make<add_tp_t>;

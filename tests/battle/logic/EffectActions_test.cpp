@@ -8,6 +8,9 @@
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/actions/action_factory.h"
+#include "battle/logic/actions/floor_state_actions.h"
+#include "battle/logic/actions/life_actions.h"
+#include "battle/logic/actions/zone_actions.h"
 #include "battle/logic/actions/plain_actions.h"
 #include "battle/logic/actions/reserve_t.h"
 #include "battle/logic/effect_action.h"
@@ -135,6 +138,31 @@ TEST_F(EffectActions, TheFactoryByKind) {
     ASSERT_NE(dynamic_cast<has_global_before_compute_t*>(reserve.get()), nullptr);
     EXPECT_TRUE(dynamic_cast<has_global_before_compute_t*>(reserve.get())->affects_outcome());
     EXPECT_EQ(dynamic_cast<has_is_hit_t*>(Make(Row(24), &actor).get()), nullptr);
+}
+
+TEST_F(EffectActions, AlertsShareTheirTraitsAFreshZoneHasItsColoursAndAnAbsorbStartsEmpty) {
+    auto u = AddUnit(walker, 1, 1, 0x01);
+    fighter_t actor(u);
+    auto first = Make(Row(31), &actor), second = Make(Row(31), &actor);
+    auto* a = dynamic_cast<alert_t*>(first.get());
+    auto* b = dynamic_cast<alert_t*>(second.get());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->traits, b->traits);
+    EXPECT_EQ(a->traits, &alert_traits_t::instance);
+    EXPECT_NE(dynamic_cast<has_global_before_compute_t*>(a), nullptr);
+
+    auto zone = Make(Row(35), &actor);
+    auto* z = dynamic_cast<add_zone_t*>(zone.get());
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->log_colour, u"[40ff40]");
+    EXPECT_EQ(z->sanctuary_colour, u"[40ff40]");
+    EXPECT_NE(dynamic_cast<has_is_hit_t*>(z), nullptr);
+
+    auto absorb = Make(Row(42), &actor);
+    auto* drain = dynamic_cast<absorb_t*>(absorb.get());
+    ASSERT_NE(drain, nullptr);
+    EXPECT_EQ(drain->amount, 0.0);
+    EXPECT_NE(dynamic_cast<has_global_after_compute_t*>(drain), nullptr);
 }
 
 TEST_F(EffectActions, SerialsAreConsecutiveAndNeverZero) {
