@@ -122,8 +122,9 @@ TEST_F(LifeActions, AbsorbsFlagsDecideWhetherMissedAndFallenTargetsAreDrained) {
         fighters_t fighters{&actor, &m, &f};
         dynamic_cast<absorb_t&>(*a).after_compute(fighters, 2);
         EXPECT_EQ(Lines(), drains ? 1u : 0u) << "one line after all targets, only when life was drained";
-        if (drains)
+        if (drains) {
             EXPECT_NE(Line(0).find(u"8 life"), std::u16string::npos);
+        }
     }
     // A target that took no damage gives nothing when the drain follows the damage.
     fighter_t untouched(missed);
