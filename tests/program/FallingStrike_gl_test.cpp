@@ -26,27 +26,13 @@
 
 namespace {
 
-// A soft white disc shaped by alpha; the wave texture is a band across u.
-std::vector<uint32_t> Shape(const std::string& name, uint32_t size) {
-    std::vector<uint32_t> argb(size * size);
-    const float r = (float)size / 2;
-    for (uint32_t y = 0; y < size; ++y)
-        for (uint32_t x = 0; x < size; ++x) {
-            const float dx = ((float)x + 0.5f - r) / r, dy = ((float)y + 0.5f - r) / r;
-            float a = std::max(0.0f, 1 - std::hypot(dx, dy));
-            if (name.rfind("effect", 0) == 0)
-                a = std::max(0.0f, 1 - std::fabs(dx));
-            argb[y * size + x] = ((uint32_t)(std::min(1.0f, a) * 255) << 24) | 0xFFFFFF;
-        }
-    return argb;
-}
-
 class FallingStrikeGl : public effecttest::EffectGlTest {
   protected:
     void SetUp() override {
         for (const char* name : {"smoke", "smoke_00", "effect06"})
             folder.Write(std::string("bmp/effect/") + name + ".png",
-                         imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32, Shape(name, 32),
+                         imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32,
+                                                    effecttest::SoftShape(name, 32),
                                                     d3dxpic::PixelFormat::A8R8G8B8));
         // The block's picture: one plain green, apart from every smoke's and wave's colour.
         folder.Write("mesh/effect/obj033.png",

@@ -9,10 +9,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace effecttest {
+
+// A size x size texture of white shaped by alpha: a soft disc, or for names starting with "effect" (the cone
+// textures) a band across u.
+inline std::vector<uint32_t> SoftShape(const std::string& name, uint32_t size) {
+    std::vector<uint32_t> argb(size * size);
+    const float r = (float)size / 2;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float dx = ((float)x + 0.5f - r) / r, dy = ((float)y + 0.5f - r) / r;
+            float a = std::max(0.0f, 1 - std::hypot(dx, dy));
+            if (name.rfind("effect", 0) == 0)
+                a = std::max(0.0f, 1 - std::fabs(dx));
+            argb[y * size + x] = ((uint32_t)(std::min(1.0f, a) * 255) << 24) | 0xFFFFFF;
+        }
+    return argb;
+}
 
 class EffectGlTest : public ::testing::Test {
   protected:
