@@ -2,6 +2,7 @@
 // floor (room key 2) with the demo's unit, floor, difficulty and drop rows.
 #include "battle/btSystem.h"
 #include "battle/stratum/floor_t.h"
+#include "bench/BenchDemoTables.h"
 #include "bench/BenchFigure.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
@@ -28,10 +29,7 @@ BENCH_FIGURE("battle floor items: a fresh floor's items on the largest demo floo
 BENCH_FIGURE("battle floor items: one reward with special drops on the largest demo floor, vs 2 ms",
              "RewardItems", "2ms", 1.0);
 
-std::string DemoFile(const std::string& relative) {
-    std::ifstream in(std::filesystem::path(VELMORRA_DEMO_DIR) / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using benchdemo::DemoFile;
 
 struct State {
     testsupport::FakeDataFiles files;

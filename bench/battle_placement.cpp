@@ -2,6 +2,7 @@
 // a floor of one 9 x 9 room, with a few units standing on each.
 #include "battle/btSystem.h"
 #include "battle/stratum/floor_t.h"
+#include "bench/BenchDemoTables.h"
 #include "bench/BenchFigure.h"
 #include "data/MasterTables.h"
 #include "platform/windows.h"
@@ -28,10 +29,7 @@ BENCH_FIGURE("battle placement: placement area and 30 free cells, largest demo f
 BENCH_FIGURE("battle placement: placement area and 30 free cells, a 9 x 9 room, vs 50 us", "PlacementArea/1",
              "50us", 1.0);
 
-std::string DemoFile(const std::string& relative) {
-    std::ifstream in(std::filesystem::path(VELMORRA_DEMO_DIR) / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using benchdemo::DemoFile;
 
 struct State {
     testsupport::FakeDataFiles files;

@@ -5,6 +5,7 @@
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
+#include "bench/BenchDemoTables.h"
 #include "bench/BenchFigure.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -33,10 +34,7 @@ BENCH_FIGURE("battle restore: 60 units and 200 floor objects rebuilt from a save
 BENCH_FIGURE("battle save: the record of 60 units and 200 floor objects written, vs 2 ms", "WriteBattleState",
              "2ms", 1.0);
 
-std::string DemoFile(const std::string& relative) {
-    std::ifstream in(std::filesystem::path(VELMORRA_DEMO_DIR) / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using benchdemo::DemoFile;
 
 struct State {
     testsupport::FakeDataFiles files;
@@ -46,13 +44,8 @@ struct State {
     State() {
         LOG::SetLogFileNameForTesting(u"");
         SetDebugOutputSink([](const std::string&) {});
-        for (const auto& [table, layout] : {std::pair{"btRoom", "room"}, std::pair{"btUnit", "unit"},
-                                            std::pair{"btFloorVelmorra", "floor"}}) {
-            const std::string name(table);
-            files.set(std::u16string(name.begin(), name.end()),
-                      testsupport::fld_from_json(DemoFile(std::string("tables/layout/") + layout + ".json"),
-                                                 DemoFile("tables/" + name + ".json")));
-        }
+        benchdemo::ServeDemoTables(files,
+                                   {{"btRoom", "room"}, {"btUnit", "unit"}, {"btFloorVelmorra", "floor"}});
         for (const auto& entry : info::master_tables())
             entry.table().invalidate();
         data::init_game_state();
