@@ -6,6 +6,7 @@
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
+#include "bench/BenchCave.h"
 #include "bench/BenchDemoTables.h"
 #include "bench/BenchFigure.h"
 #include "data/GameState.h"
@@ -51,32 +52,7 @@ struct State {
         battle = Populated();
     }
 
-    static std::shared_ptr<system_t> Populated() {
-        auto b = pre_shared::make_pre_shared<system_t>(false, false);
-        b->load_numbered_floor(0, 2, "CAVE", 2, false);
-        const stratum::floor_t& floor = *b->field_view->floor;
-        std::vector<stratum::grid_point> cells;
-        for (int32_t room = 0; cells.size() < 230; ++room) {
-            const stratum::grid_rect r = floor.room_bounds(room % 8);
-            for (int32_t y = r.low.y; y < r.high.y && cells.size() < 230; ++y)
-                for (int32_t x = r.low.x; x < r.high.x && cells.size() < 230; ++x)
-                    cells.push_back({x, y});
-        }
-        b->create_player(10, cells[0], 4, 5);
-        const std::array<uint32_t, 4> words{b->seeds.x, b->seeds.y, b->seeds.z, b->seeds.w};
-        for (size_t k = 1; k < 30; ++k) {
-            std::optional<info::unitinf_t> row = info::unit_row(536875008 + int32_t(k % 4));
-            unit::enemy_init_t enemy;
-            enemy.level = 1 + int32_t(k % 7);
-            b->insert_unit(system_t::make_enemy_unit(
-                unit::make_unit_init(b.get(), *b->shared_counter, row->data(), cells[k], 4, words, 0x100),
-                enemy));
-        }
-        const std::optional<info::unitinf_t> trap = info::unit_row(16777217);
-        for (size_t k = 0; k < 200; ++k)
-            b->add_lower(*trap, cells[30 + k], 0, 1, nullptr);
-        return b;
-    }
+    static std::shared_ptr<system_t> Populated() { return benchdemo::PopulatedCave(29, 200); }
 };
 
 State& Shared() {
