@@ -34,15 +34,21 @@ CPrimitive* Flat(const WCHAR* texture, const D3DXVECTOR3& at, double duration, i
 
 namespace efEffect {
 
-CCircleTrap::CCircleTrap(const D3DXVECTOR3* p, float s)
-    : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 0), position(*p), scale(s), colour(0x64FFFFFF) {
-    PreloadTextures(resources, {u"ball_03"});
-    time = 1.0;
-    SpawnTrapCircle(position, colour, scale, alpha, 1.0, 1.0);
+CHeldEffect::CHeldEffect(const D3DXVECTOR3* p, float s, D3DCOLOR colourIn, int32_t alphaIn,
+                         std::initializer_list<const char16_t*> textures)
+    : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 0), position(*p), scale(s), colour(colourIn),
+      alpha(alphaIn) {
+    if (textures.size() != 0)
+        PreloadTextures(resources, textures);
 }
 
-CCircleTrap::~CCircleTrap() {
+CHeldEffect::~CHeldEffect() {
     catalog_teardown::ReleaseResources(resources);
+}
+
+CCircleTrap::CCircleTrap(const D3DXVECTOR3* p, float s) : CHeldEffect(p, s, 0x64FFFFFF, 255, {u"ball_03"}) {
+    time = 1.0;
+    SpawnTrapCircle(position, colour, scale, alpha, 1.0, 1.0);
 }
 
 bool CCircleTrap::Update(double dt) {
@@ -51,14 +57,7 @@ bool CCircleTrap::Update(double dt) {
     return true;
 }
 
-CTwinkle::CTwinkle(const D3DXVECTOR3* p, float s)
-    : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 0), position(*p), scale(s), colour(0xFFFFFFFF) {
-    PreloadTextures(resources, {u"cross_00"});
-}
-
-CTwinkle::~CTwinkle() {
-    catalog_teardown::ReleaseResources(resources);
-}
+CTwinkle::CTwinkle(const D3DXVECTOR3* p, float s) : CHeldEffect(p, s, 0xFFFFFFFF, 255, {u"cross_00"}) {}
 
 bool CTwinkle::Update(double dt) {
     if (alpha == 0)
@@ -85,14 +84,7 @@ bool CTwinkle::Update(double dt) {
     return true;
 }
 
-CSmokeTest::CSmokeTest(const D3DXVECTOR3* p, float s)
-    : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 0), position(*p), scale(s), colour(0x80808080) {
-    PreloadTextures(resources, {u"smoke_00"});
-}
-
-CSmokeTest::~CSmokeTest() {
-    catalog_teardown::ReleaseResources(resources);
-}
+CSmokeTest::CSmokeTest(const D3DXVECTOR3* p, float s) : CHeldEffect(p, s, 0x80808080, 255, {u"smoke_00"}) {}
 
 bool CSmokeTest::Update(double dt) {
     if (alpha == 0)
@@ -112,8 +104,7 @@ bool CSmokeTest::Update(double dt) {
     return true;
 }
 
-CEncount::CEncount(const D3DXVECTOR3* p, float s, int32_t alphaIn)
-    : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 0), position(*p), scale(s), alpha(alphaIn) {}
+CEncount::CEncount(const D3DXVECTOR3* p, float s, int32_t alphaIn) : CHeldEffect(p, s, 0, alphaIn) {}
 
 bool CEncount::Update(double dt) {
     const float S = scale, k = 0.35f * S;
@@ -133,8 +124,7 @@ bool CEncount::Update(double dt) {
 }
 
 CMagicBarrier::CMagicBarrier(const D3DXVECTOR3* p, float s, D3DCOLOR colourIn, int32_t alphaIn)
-    : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 0), position(*p), scale(s), colour(colourIn),
-      alpha(alphaIn) {}
+    : CHeldEffect(p, s, colourIn, alphaIn) {}
 
 bool CMagicBarrier::Update(double dt) {
     if (alpha != 0)

@@ -9,92 +9,63 @@
 #include "platform/d3d9/d3d9.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace efEffect {
 
-// Shadows, turning rings, spreading rings and rising glows; starts as if it had run for a second.
-class CCircleTrap : public CEffect {
+// What every held effect keeps: where it stands, its size, colour and alpha, each set by its holder. Those
+// that load textures release them when they go.
+class CHeldEffect : public CEffect {
   public:
-    CCircleTrap(const D3DXVECTOR3* position, float scale);
-    ~CCircleTrap() override;
+    CHeldEffect(const D3DXVECTOR3* position, float scale, D3DCOLOR colour, int32_t alpha,
+                std::initializer_list<const char16_t*> textures = {});
+    ~CHeldEffect() override;
     void SetPosition(const D3DXVECTOR3* p) override { position = *p; }
     void SetScale(float s) override { scale = s; }
     void SetColor(D3DCOLOR c) override { colour = c; }
     void SetAlpha(int a) override { alpha = a; }
-    bool Update(double dt) override;
 
     CEffectResources resources;
     D3DXVECTOR3 position;
     float scale;
     D3DCOLOR colour;
-    int32_t alpha = 255;
+    int32_t alpha;
+};
+
+// Shadows, turning rings, spreading rings and rising glows; starts as if it had run for a second.
+class CCircleTrap : public CHeldEffect {
+  public:
+    CCircleTrap(const D3DXVECTOR3* position, float scale);
+    bool Update(double dt) override;
 };
 
 // A twinkling cross every 0.2 s.
-class CTwinkle : public CEffect {
+class CTwinkle : public CHeldEffect {
   public:
     CTwinkle(const D3DXVECTOR3* position, float scale);
-    ~CTwinkle() override;
-    void SetPosition(const D3DXVECTOR3* p) override { position = *p; }
-    void SetScale(float s) override { scale = s; }
-    void SetColor(D3DCOLOR c) override { colour = c; }
-    void SetAlpha(int a) override { alpha = a; }
     bool Update(double dt) override;
-
-    CEffectResources resources;
-    D3DXVECTOR3 position;
-    float scale;
-    D3DCOLOR colour;
-    int32_t alpha = 255;
 };
 
 // A smoke burst every 0.06 s.
-class CSmokeTest : public CEffect {
+class CSmokeTest : public CHeldEffect {
   public:
     CSmokeTest(const D3DXVECTOR3* position, float scale);
-    ~CSmokeTest() override;
-    void SetPosition(const D3DXVECTOR3* p) override { position = *p; }
-    void SetScale(float s) override { scale = s; }
-    void SetColor(D3DCOLOR c) override { colour = c; }
-    void SetAlpha(int a) override { alpha = a; }
     bool Update(double dt) override;
-
-    CEffectResources resources;
-    D3DXVECTOR3 position;
-    float scale;
-    D3DCOLOR colour;
-    int32_t alpha = 255;
     double rate = 1.0;
 };
 
 // Four sparkle-ring emitters at falling heights; its colour is never used.
-class CEncount : public CEffect {
+class CEncount : public CHeldEffect {
   public:
     CEncount(const D3DXVECTOR3* position, float scale, int32_t alpha);
-    void SetPosition(const D3DXVECTOR3* p) override { position = *p; }
-    void SetScale(float s) override { scale = s; }
-    void SetAlpha(int a) override { alpha = a; }
     bool Update(double dt) override;
-
-    D3DXVECTOR3 position;
-    float scale;
-    int32_t alpha;
 };
 
 // A ring every 0.3 s.
-class CMagicBarrier : public CEffect {
+class CMagicBarrier : public CHeldEffect {
   public:
     CMagicBarrier(const D3DXVECTOR3* position, float scale, D3DCOLOR colour, int32_t alpha);
-    void SetPosition(const D3DXVECTOR3* p) override { position = *p; }
-    void SetScale(float s) override { scale = s; }
-    void SetColor(D3DCOLOR c) override { colour = c; }
-    void SetAlpha(int a) override { alpha = a; }
     bool Update(double dt) override;
-
-    D3DXVECTOR3 position;
-    float scale;
-    D3DCOLOR colour;
-    int32_t alpha;
 };
 
 } // namespace efEffect
