@@ -5,6 +5,7 @@
 #include "battle/logic/predicates.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "bench/BenchBattleUnits.h"
 #include "bench/BenchFigure.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -28,10 +29,6 @@ using namespace quillon::battle;
 BENCH_FIGURE("battle AI pieces: candidate filtering and target ordering of 30 units, one turn, vs 200 us",
              "CandidatesAndTargetsOf30Units", "200us", 1.0);
 
-constexpr const char* unit_layout =
-    R"({"record_size": 76, "fields": [{"name": "id", "type": "i32", "offset": 0},
-    {"name": "type", "type": "i32", "offset": 12}, {"name": "size", "type": "i32", "offset": 16},
-    {"name": "stats", "type": "f32", "offset": 44, "count": 4}]})";
 constexpr const char* skill_layout =
     R"({"record_size": 88, "fields": [{"name": "id", "type": "i32", "offset": 0},
     {"name": "kind", "type": "i32", "offset": 28}, {"name": "b84", "type": "u8", "offset": 84}]})";
@@ -39,20 +36,17 @@ constexpr const char* skill_layout =
 struct State {
     testsupport::FakeDataFiles files;
     State() {
-        LOG::SetLogFileNameForTesting(u"");
-        SetDebugOutputSink([](const std::string&) {});
-        files.set(u"btUnit",
-                  testsupport::fld_from_json(
-                      unit_layout, R"([{"id": 120, "type": 2, "size": 1, "stats": [10, 1, 1, 1]}])"));
+        benchbattle::QuietLog();
+        files.set(u"btUnit", testsupport::fld_from_json(
+                                 benchbattle::kUnitLayout,
+                                 R"([{"id": 120, "type": 2, "size": 1, "stats": [10, 1, 1, 1]}])"));
         std::string skills = "[";
         for (int i = 0; i < 8; ++i)
             skills += std::string(i ? ", " : "") + "{\"id\": " + std::to_string(0x22000010 + i) +
                       ", \"kind\": " + std::to_string(1 + i % 3) +
                       ", \"b84\": " + std::to_string(16 * (i % 4)) + "}";
         files.set(u"btSkill", testsupport::fld_from_json(skill_layout, skills + "]"));
-        for (const auto& entry : info::master_tables())
-            entry.table().invalidate();
-        data::init_game_state();
+        benchbattle::ReloadTables();
     }
 };
 
@@ -62,12 +56,8 @@ void CandidatesAndTargetsOf30Units(benchmark::State& s) {
     std::shared_ptr<system_t> battle = pre_shared::make_pre_shared<system_t>(false, false);
     std::vector<std::shared_ptr<unit::enemy_unit_t>> units;
     for (int i = 0; i < 30; ++i) {
-        const std::array<uint32_t, 4> words{battle->seeds.x, battle->seeds.y, battle->seeds.z,
-                                            battle->seeds.w};
         auto u = std::make_shared<unit::enemy_unit_t>(
-            unit::make_unit_init(battle.get(), *battle->shared_counter, info::unit_row(120)->data(),
-                                 {1 + i % 10, 1 + i / 10}, 4, words, 0x200),
-            unit::enemy_init_t{});
+            benchbattle::UnitInit(*battle, 120, {1 + i % 10, 1 + i / 10}, 0x200), unit::enemy_init_t{});
         battle->units[u->id] = u;
         battle->register_object(u);
         units.push_back(u);

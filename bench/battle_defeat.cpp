@@ -8,6 +8,7 @@
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "battle/unit/valet_unit_t.h"
+#include "bench/BenchBattleUnits.h"
 #include "bench/BenchFigure.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -44,8 +45,7 @@ struct State {
     testsupport::FakeDataFiles files;
     std::array<uint8_t, 196> difficulty{};
     State() {
-        LOG::SetLogFileNameForTesting(u"");
-        SetDebugOutputSink([](const std::string&) {});
+        benchbattle::QuietLog();
         files.set(u"btUnit", testsupport::fld_from_json(unit_layout, R"([
             {"id": 10, "type": 1, "size": 1, "stats": [50, 1, 1, 1]},
             {"id": 21, "type": 1, "size": 1, "stats": [50, 1, 1, 1]},
@@ -59,8 +59,7 @@ struct State {
         files.set(u"btLevel", testsupport::fld_from_json(level_layout, levels + "]"));
         files.set(u"btText", testsupport::tagged_from_json(R"({"1": {"10": "Aria", "120": "Slime"},
             "2": {"20": "<unit> gained <num> experience.", "219": "<unit> left <num> points."}})"));
-        for (const auto& entry : info::master_tables())
-            entry.table().invalidate();
+        benchbattle::InvalidateTables();
         btText::reset();
         btText::install_text_source();
         data::init_game_state();
@@ -82,10 +81,7 @@ void DefeatWithFullRewards(benchmark::State& s) {
         return unit;
     };
     auto init = [&](int32_t row, int32_t x, uint32_t type) {
-        const std::array<uint32_t, 4> words{battle->seeds.x, battle->seeds.y, battle->seeds.z,
-                                            battle->seeds.w};
-        return unit::make_unit_init(battle.get(), *battle->shared_counter, info::unit_row(row)->data(),
-                                    {x, 2}, 4, words, type);
+        return benchbattle::UnitInit(*battle, row, {x, 2}, type);
     };
     auto player = add(std::make_shared<unit::player_unit_t>(init(10, 1, 0x01)));
     for (int32_t row : {21, 22, 23}) {

@@ -7,6 +7,7 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/enemy_unit_t.h"
+#include "bench/BenchBattleUnits.h"
 #include "bench/BenchFigure.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -32,22 +33,14 @@ using namespace quillon::battle;
 BENCH_FIGURE("battle knockback: a column of six units pushed against a wall vs 50 us", "KnockbackColumnOfSix",
              "50us", 1.0);
 
-constexpr const char* unit_layout =
-    R"({"record_size": 76, "fields": [{"name": "id", "type": "i32", "offset": 0},
-    {"name": "type", "type": "i32", "offset": 12}, {"name": "size", "type": "i32", "offset": 16},
-    {"name": "stats", "type": "f32", "offset": 44, "count": 4}]})";
-
 struct State {
     testsupport::FakeDataFiles files;
     State() {
-        LOG::SetLogFileNameForTesting(u"");
-        SetDebugOutputSink([](const std::string&) {});
-        files.set(u"btUnit",
-                  testsupport::fld_from_json(
-                      unit_layout, R"([{"id": 120, "type": 1, "size": 1, "stats": [1000, 1, 1, 1]}])"));
-        for (const auto& entry : info::master_tables())
-            entry.table().invalidate();
-        data::init_game_state();
+        benchbattle::QuietLog();
+        files.set(u"btUnit", testsupport::fld_from_json(
+                                 benchbattle::kUnitLayout,
+                                 R"([{"id": 120, "type": 1, "size": 1, "stats": [1000, 1, 1, 1]}])"));
+        benchbattle::ReloadTables();
     }
 };
 
@@ -58,12 +51,8 @@ void KnockbackColumnOfSix(benchmark::State& s) {
     std::shared_ptr<system_t> battle = pre_shared::make_pre_shared<system_t>(false, false);
     std::vector<std::shared_ptr<unit::enemy_unit_t>> units;
     for (int i = 0; i < 7; ++i) {
-        const std::array<uint32_t, 4> words{battle->seeds.x, battle->seeds.y, battle->seeds.z,
-                                            battle->seeds.w};
-        auto u = std::make_shared<unit::enemy_unit_t>(
-            unit::make_unit_init(battle.get(), *battle->shared_counter, info::unit_row(120)->data(),
-                                 {1 + i, 1}, 4, words, 0x100),
-            unit::enemy_init_t{});
+        auto u = std::make_shared<unit::enemy_unit_t>(benchbattle::UnitInit(*battle, 120, {1 + i, 1}, 0x100),
+                                                      unit::enemy_init_t{});
         battle->units[u->id] = u;
         units.push_back(u);
     }

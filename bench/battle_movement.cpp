@@ -6,6 +6,7 @@
 #include "battle/stratum/floor_recipes.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/enemy_unit_t.h"
+#include "bench/BenchBattleUnits.h"
 #include "bench/BenchFigure.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -31,22 +32,14 @@ BENCH_FIGURE("battle movement: one approach step among 30 units on a 70 x 70 flo
 BENCH_FIGURE("battle movement: the corridor path along a 60-cell corridor vs 20 us", "CorridorPathOf60Cells",
              "20us", 1.0);
 
-constexpr const char* unit_layout =
-    R"({"record_size": 76, "fields": [{"name": "id", "type": "i32", "offset": 0},
-    {"name": "type", "type": "i32", "offset": 12}, {"name": "size", "type": "i32", "offset": 16},
-    {"name": "stats", "type": "f32", "offset": 44, "count": 4}]})";
-
 struct State {
     testsupport::FakeDataFiles files;
     State() {
-        LOG::SetLogFileNameForTesting(u"");
-        SetDebugOutputSink([](const std::string&) {});
-        files.set(u"btUnit",
-                  testsupport::fld_from_json(
-                      unit_layout, R"([{"id": 120, "type": 1, "size": 1, "stats": [10, 1, 1, 1]}])"));
-        for (const auto& entry : info::master_tables())
-            entry.table().invalidate();
-        data::init_game_state();
+        benchbattle::QuietLog();
+        files.set(u"btUnit", testsupport::fld_from_json(
+                                 benchbattle::kUnitLayout,
+                                 R"([{"id": 120, "type": 1, "size": 1, "stats": [10, 1, 1, 1]}])"));
+        benchbattle::ReloadTables();
     }
 };
 
@@ -57,11 +50,8 @@ void ApproachAmong30Units(benchmark::State& s) {
     std::shared_ptr<system_t> battle = pre_shared::make_pre_shared<system_t>(false, false);
     std::vector<std::shared_ptr<unit::enemy_unit_t>> units;
     for (int i = 0; i < 30; ++i) {
-        const std::array<uint32_t, 4> words{battle->seeds.x, battle->seeds.y, battle->seeds.z,
-                                            battle->seeds.w};
         auto u = std::make_shared<unit::enemy_unit_t>(
-            unit::make_unit_init(battle.get(), *battle->shared_counter, info::unit_row(120)->data(),
-                                 {10 + 2 * (i % 10), 10 + 2 * (i / 10)}, 4, words, 0x100),
+            benchbattle::UnitInit(*battle, 120, {10 + 2 * (i % 10), 10 + 2 * (i / 10)}, 0x100),
             unit::enemy_init_t{});
         u->ai = std::make_shared<logic::ai_t>(*u);
         battle->units[u->id] = u;

@@ -8,6 +8,7 @@
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
+#include "bench/BenchBattleUnits.h"
 #include "bench/BenchFigure.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -31,22 +32,14 @@ BENCH_FIGURE("battle non-player phase: one turn of 80 enemies vs 2 ms", "NpcPhas
 BENCH_FIGURE("battle simulation: 200 turns with 20 enemies and 2 valets vs 50 ms", "TwoHundredTurns", "50ms",
              1.0);
 
-constexpr const char* unit_layout =
-    R"({"record_size": 76, "fields": [{"name": "id", "type": "i32", "offset": 0},
-    {"name": "type", "type": "i32", "offset": 12}, {"name": "size", "type": "i32", "offset": 16},
-    {"name": "stats", "type": "f32", "offset": 44, "count": 4}]})";
-
 struct State {
     testsupport::FakeDataFiles files;
     State() {
-        LOG::SetLogFileNameForTesting(u"");
-        SetDebugOutputSink([](const std::string&) {});
-        files.set(u"btUnit",
-                  testsupport::fld_from_json(
-                      unit_layout, R"([{"id": 120, "type": 2, "size": 1, "stats": [10, 1, 1, 1]}])"));
-        for (const auto& entry : info::master_tables())
-            entry.table().invalidate();
-        data::init_game_state();
+        benchbattle::QuietLog();
+        files.set(u"btUnit", testsupport::fld_from_json(
+                                 benchbattle::kUnitLayout,
+                                 R"([{"id": 120, "type": 2, "size": 1, "stats": [10, 1, 1, 1]}])"));
+        benchbattle::ReloadTables();
     }
 };
 
@@ -58,10 +51,7 @@ struct Scene {
     Scene(int enemies, int valets) {
         stratum::set_grid_size(32, 32);
         auto init = [&](int x, int y, uint32_t type) {
-            const std::array<uint32_t, 4> words{battle->seeds.x, battle->seeds.y, battle->seeds.z,
-                                                battle->seeds.w};
-            return unit::make_unit_init(battle.get(), *battle->shared_counter, info::unit_row(120)->data(),
-                                        {x, y}, 4, words, type);
+            return benchbattle::UnitInit(*battle, 120, {x, y}, type);
         };
         player = system_t::make_player_unit(init(16, 16, 0x01));
         battle->insert_unit(player);

@@ -7,6 +7,7 @@
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
+#include "bench/BenchBattleUnits.h"
 #include "bench/BenchFigure.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -30,10 +31,6 @@ using namespace quillon::battle;
 BENCH_FIGURE("battle turn boundary: player, 2 valets and 40 enemies with 3 conditions each vs 1 ms",
              "TurnBoundary", "1ms", 1.0);
 
-constexpr const char* unit_layout =
-    R"({"record_size": 76, "fields": [{"name": "id", "type": "i32", "offset": 0},
-    {"name": "type", "type": "i32", "offset": 12}, {"name": "size", "type": "i32", "offset": 16},
-    {"name": "stats", "type": "f32", "offset": 44, "count": 4}]})";
 constexpr const char* condition_layout =
     R"({"record_size": 54, "fields": [{"name": "id", "type": "i32", "offset": 0}]})";
 constexpr const char* passive_layout =
@@ -48,11 +45,10 @@ constexpr std::array<int32_t, 3> condition_ids{0x24000003, 0x24000010, 0x2400001
 struct State {
     testsupport::FakeDataFiles files;
     State() {
-        LOG::SetLogFileNameForTesting(u"");
-        SetDebugOutputSink([](const std::string&) {});
-        files.set(u"btUnit",
-                  testsupport::fld_from_json(
-                      unit_layout, R"([{"id": 120, "type": 2, "size": 1, "stats": [1000, 1, 1, 1]}])"));
+        benchbattle::QuietLog();
+        files.set(u"btUnit", testsupport::fld_from_json(
+                                 benchbattle::kUnitLayout,
+                                 R"([{"id": 120, "type": 2, "size": 1, "stats": [1000, 1, 1, 1]}])"));
         files.set(u"btCondition",
                   testsupport::fld_from_json(condition_layout,
                                              R"([{"id": 603979779}, {"id": 603979792}, {"id": 603979793}])"));
@@ -63,9 +59,7 @@ struct State {
              "third": -2},
             {"source_id": 603979793, "passive_id": 1, "kind": 22, "target": 603979793, "add": 1, "multiply": 1,
              "third": 1}])"));
-        for (const auto& entry : info::master_tables())
-            entry.table().invalidate();
-        data::init_game_state();
+        benchbattle::ReloadTables();
     }
 };
 
@@ -79,10 +73,7 @@ struct Scene {
     Scene() {
         stratum::set_grid_size(32, 32);
         auto init = [&](int x, int y, uint32_t type) {
-            const std::array<uint32_t, 4> words{battle->seeds.x, battle->seeds.y, battle->seeds.z,
-                                                battle->seeds.w};
-            return unit::make_unit_init(battle.get(), *battle->shared_counter, info::unit_row(120)->data(),
-                                        {x, y}, 4, words, type);
+            return benchbattle::UnitInit(*battle, 120, {x, y}, type);
         };
         player = system_t::make_player_unit(init(16, 16, 0x01));
         battle->insert_unit(player);
