@@ -5,10 +5,14 @@
 
 #include "app/D3DApplication.h"
 #include "effects/Effect.h"
+#include "effects/VertexMgr.h"
 #include "effects/catalog/CatalogEffects.h"
 #include "tests/support/platform/FakeDevice.h"
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
+#include <initializer_list>
 
 namespace benchfx {
 
@@ -84,6 +88,54 @@ inline void ClearUntimed(benchmark::State& state) {
     CEffect::ClearAll();
     Fake()->device->ClearCalls();
     state.ResumeTiming();
+}
+
+// The live effects and billboard pieces of every layer: how busy a frame is.
+inline size_t LiveWork() {
+    size_t n = CEffectTable::Get().LiveCount();
+    for (int layer = 0; layer < kBillboardLayerCount; ++layer)
+        if (CVertexMgr* manager = CVertexMgr::ForLayer(layer))
+            for (CBillboard* b : manager->primitives)
+                n += b != nullptr;
+    return n;
+}
+
+// One 60th of a second: every effect's update, then the draw of `layers`.
+inline void Frame(std::initializer_list<int> layers) {
+    CEffect::UpdateAll(1.0 / 60);
+    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
+    device->BeginScene();
+    for (int layer : layers)
+        CEffect::DrawLayer(layer, -1);
+    device->EndScene();
+}
+
+// Times the busiest of `frames` frames on the fake device: `replay(n)` requests the effect afresh with the
+// same draws and runs n frames; the busiest frame is found once, then each iteration replays up to the
+// frame before it off the clock and times that one frame. Counters: the frame and its live work.
+inline void TimeBusiestFrame(benchmark::State& state, int frames, const std::function<void(int)>& replay,
+                             std::initializer_list<int> layers) {
+    replay(0);
+    int busiest = 1;
+    size_t most = 0;
+    for (int i = 1; i <= frames; ++i) {
+        Frame(layers);
+        Fake()->device->ClearCalls();
+        if (const size_t work = LiveWork(); work > most) {
+            most = work;
+            busiest = i;
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        replay(busiest - 1);
+        Fake()->device->ClearCalls();
+        state.ResumeTiming();
+        Frame(layers);
+    }
+    state.counters["frame"] = busiest;
+    state.counters["live"] = (double)most;
+    CEffect::ClearAll();
 }
 
 } // namespace benchfx

@@ -14,25 +14,7 @@
 
 namespace {
 
-constexpr double kStep = 1.0 / 60;
-
-size_t LiveWork() {
-    size_t n = CEffectTable::Get().LiveCount();
-    for (int layer = 0; layer < kBillboardLayerCount; ++layer)
-        if (CVertexMgr* manager = CVertexMgr::ForLayer(layer))
-            for (CBillboard* b : manager->primitives)
-                n += b != nullptr;
-    return n;
-}
-
-void Frame() {
-    CEffect::UpdateAll(kStep);
-    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
-    device->BeginScene();
-    for (int layer : {2, 5, 6})
-        CEffect::DrawLayer(layer, -1);
-    device->EndScene();
-}
+constexpr std::initializer_list<int> kLayers = {2, 5, 6};
 
 // The bomb requested afresh with the same draws, run for `frames` frames.
 void Replay(int frames) {
@@ -44,7 +26,7 @@ void Replay(int frames) {
     q.scale = D3DXVECTOR3(1, 1, 1);
     CreateEffect(q);
     for (int i = 0; i < frames; ++i) {
-        Frame();
+        benchfx::Frame(kLayers);
         benchfx::Fake()->device->ClearCalls(); // as the timed frame finds it: no pile of recorded calls
     }
 }
@@ -53,28 +35,8 @@ void BM_LimeBombBusiestFrameFakeDevice(benchmark::State& state) {
     benchfx::CatalogOnFakeDevice run(state);
     if (!run.ready())
         return;
-    // Find the busiest frame of five seconds once.
-    Replay(0);
-    int busiest = 0;
-    size_t most = 0;
-    for (int i = 1; i <= 300; ++i) {
-        Frame();
-        benchfx::Fake()->device->ClearCalls();
-        if (const size_t work = LiveWork(); work > most) {
-            most = work;
-            busiest = i;
-        }
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        Replay(busiest - 1);
-        benchfx::Fake()->device->ClearCalls();
-        state.ResumeTiming();
-        Frame();
-    }
-    state.counters["frame"] = busiest;
-    state.counters["live"] = (double)most;
-    CEffect::ClearAll();
+    // The busiest frame of five seconds.
+    benchfx::TimeBusiestFrame(state, 300, &Replay, kLayers);
 }
 BENCHMARK(BM_LimeBombBusiestFrameFakeDevice)->Unit(benchmark::kMicrosecond)->Iterations(30);
 BENCH_FIGURE("catalog: the lime bomb's busiest frame (flames, meteors with beams, explosions; fake device)",

@@ -14,25 +14,7 @@
 
 namespace {
 
-constexpr double kStep = 1.0 / 60;
-
-size_t LiveWork() {
-    size_t n = CEffectTable::Get().LiveCount();
-    for (int layer = 0; layer < kBillboardLayerCount; ++layer)
-        if (CVertexMgr* manager = CVertexMgr::ForLayer(layer))
-            for (CBillboard* b : manager->primitives)
-                n += b != nullptr;
-    return n;
-}
-
-void Frame() {
-    CEffect::UpdateAll(kStep);
-    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
-    device->BeginScene();
-    for (int layer : {0, 2, 5, 6})
-        CEffect::DrawLayer(layer, -1);
-    device->EndScene();
-}
+constexpr std::initializer_list<int> kLayers = {0, 2, 5, 6};
 
 // The effect requested afresh with the same draws (an effect handed back joins the table, as its holder
 // would register it), run for `frames` frames.
@@ -46,7 +28,7 @@ void Replay(int id, float scale, int frames) {
     if (CEffect* made = CreateEffect(q); made && !(made->flags & EFFECT_REGISTERED))
         made->Register(1);
     for (int i = 0; i < frames; ++i) {
-        Frame();
+        benchfx::Frame(kLayers);
         benchfx::Fake()->device->ClearCalls(); // as the timed frame finds it: no pile of recorded calls
     }
 }
@@ -58,28 +40,9 @@ void BM_CatalogBusiestFrameFakeDevice(benchmark::State& state) {
         return;
     const int id = (int)state.range(0);
     const float scale = id == 210 ? 35.0f : 3.0f;
-    // Find the busiest frame of six seconds once.
-    Replay(id, scale, 0);
-    int busiest = 1;
-    size_t most = 0;
-    for (int i = 1; i <= 360; ++i) {
-        Frame();
-        benchfx::Fake()->device->ClearCalls();
-        if (const size_t work = LiveWork(); work > most) {
-            most = work;
-            busiest = i;
-        }
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        Replay(id, scale, busiest - 1);
-        benchfx::Fake()->device->ClearCalls();
-        state.ResumeTiming();
-        Frame();
-    }
-    state.counters["frame"] = busiest;
-    state.counters["live"] = (double)most;
-    CEffect::ClearAll();
+    // The busiest frame of six seconds.
+    benchfx::TimeBusiestFrame(
+        state, 360, [&](int frames) { Replay(id, scale, frames); }, kLayers);
 }
 BENCHMARK(BM_CatalogBusiestFrameFakeDevice)
     ->Arg(713)
