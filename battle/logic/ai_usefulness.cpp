@@ -150,25 +150,12 @@ int32_t test_usage_condition(unit::unit_t& actor, unit::unit_t*, const uint8_t* 
     system_t* system = actor.system;
     const double d = data::param_number_at(
         usage, "distance",
-        [&]() -> uint32_t {
-            if (!system || !system->player())
-                return 0;
-            return uint32_t(std::max(0, stratum::rect_distance(system->player()->area, actor.area)));
-        },
-        1.0);
+        [&]() -> uint32_t { return system ? distance_to_player(*system, actor.area) : 0u; }, 1.0);
     const double f = data::param_number_at(
         usage, "friendly-unit", [&]() { return system ? count_living_side_units(actor, *system) : 0u; }, 0.0);
     if (f > 0.0 && draw(f * d))
         return use_it;
-    auto traps = [&](bool revealed_only) {
-        uint32_t n = 0;
-        if (system)
-            for (const auto& [cell, object] : system->lowers.entries)
-                if (const auto* trap = dynamic_cast<const unit::ltrap_t*>(object.get()))
-                    if (object->row_kind() == 4 && (!revealed_only || !trap->ext))
-                        ++n;
-        return n;
-    };
+    auto traps = [&](bool ignited_only) { return system ? count_kind4_traps(*system, ignited_only) : 0u; };
     const double t = data::param_number_at(
         usage, "trap", [&]() { return traps(false); }, 0.0);
     if (t > 0.0 && !draw(t * d))

@@ -1,6 +1,11 @@
 #include "battle/logic/predicates.h"
 
+#include "battle/act/action_t.h"
+#include "battle/act/actor_entries.h"
+#include "battle/act/anchored_suborders.h"
+#include "battle/btGlobals.h"
 #include "battle/btSystem.h"
+#include "battle/btText.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/unit/lower_t.h"
@@ -15,6 +20,8 @@
 namespace quillon::battle::logic {
 
 namespace {
+
+constexpr btText::text_id text_trap_ignited = 123;
 
 // An integer parameter counts as given unless it is 0 or the none value 0x80000000.
 bool given(int32_t v) {
@@ -186,14 +193,17 @@ bool npc_skill_allowed(int32_t skill_id, unit::unit_t& unit, int32_t mode) {
 bool valet_near_object(const unit::lower_t& object, stratum::grid_point cell) {
     if (object.row_kind() == 1014)
         return false;
+    if (const auto* trap = dynamic_cast<const unit::ltrap_t*>(&object); trap && trap->ext)
+        return false;
     return stratum::cell_distance(object.x, object.z, cell.x, cell.y) < 2;
 }
 
-uint32_t count_kind4_traps(system_t& system) {
+uint32_t count_kind4_traps(system_t& system, bool ignited_only) {
     uint32_t count = 0;
     for (const auto& [cell, object] : system.lowers.entries)
-        if (dynamic_cast<const unit::ltrap_t*>(object.get()) && object->row_kind() == 4)
-            ++count;
+        if (const auto* trap = dynamic_cast<const unit::ltrap_t*>(object.get()))
+            if (object->row_kind() == 4 && !(ignited_only && trap->ext))
+                ++count;
     return count;
 }
 
@@ -202,6 +212,23 @@ uint32_t distance_to_player(system_t& system, const stratum::grid_rect& area) {
     if (!player)
         return 0;
     return uint32_t(std::max(0, stratum::rect_distance(player->area, area)));
+}
+
+int32_t present_trap_ignition(system_t& system, act::action_t& action) {
+    int32_t count = 0;
+    for (const auto& [cell, object] : system.lowers.entries) {
+        auto* trap = dynamic_cast<unit::ltrap_t*>(object.get());
+        if (!trap || !trap->ext)
+            continue;
+        trap->ext = false;
+        ++count;
+        action.suborders.push_back(std::make_unique<act::ignite_actor_t>(trap->id, true, true));
+        btText::message_t line = btText::expand(text_trap_ignited);
+        unit::lower_name_text(line, *trap);
+        action.suborders.push_back(std::make_unique<act::show_log_t<8>>(
+            action_serial(), basic_string_t<char16_t>(line.text.c_str(), int32_t(line.text.size()))));
+    }
+    return count;
 }
 
 } // namespace quillon::battle::logic

@@ -17,6 +17,9 @@ class system_t;
 namespace unit {
 class lower_t;
 }
+namespace act {
+class action_t;
+}
 } // namespace quillon::battle
 
 namespace quillon::battle::logic {
@@ -55,12 +58,16 @@ bool npc_skill_allowed(int32_t skill_id, unit::unit_t& unit, int32_t mode);
 
 // ---- floor objects ----
 
-// The valet decision's proximity test: not a stop of kind 1014, within one cell of `cell` (Chebyshev below
-// 2).
+// The valet decision's proximity test: not a stop of kind 1014 nor a trap that has not gone off, within one
+// cell of `cell` (Chebyshev below 2).
 bool valet_near_object(const unit::lower_t& object, stratum::grid_point cell);
-// The usage conditions' counts: traps of kind 4 on the floor; the distance from the player's area to an area
-// (0 without a player).
-uint32_t count_kind4_traps(system_t& system);
+// The usage conditions' counts: traps of kind 4 on the floor ("trap"), or only those that went off already
+// ("ignited-trap"); the distance from the player's area to an area (0 without a player).
+uint32_t count_kind4_traps(system_t& system, bool ignited_only = false);
 uint32_t distance_to_player(system_t& system, const stratum::grid_rect& area);
+
+// Sets off every trap of the floor that has not gone off: each shows its actor going off and logs its line
+// with the trap's name. Answers the number of traps set off.
+int32_t present_trap_ignition(system_t& system, act::action_t& action);
 
 } // namespace quillon::battle::logic

@@ -519,4 +519,18 @@ void massacre_enemies(order_list_t& out, system_t& system) {
     out = std::move(orders);
 }
 
+void run_reservations_of(system_t& system, const std::set<int32_t>& owners, act::action_t& action) {
+    release_in_action(system, action, &owners);
+}
+
+void run_all_reservations(system_t& system, act::action_t& action) {
+    release_in_action(system, action, nullptr);
+}
+
+void run_reservations_for_unit(unit::unit_t& unit, act::action_t& action) {
+    const std::set<int32_t> owner{unit.id};
+    if (unit.system)
+        release_in_action(*unit.system, action, &owner);
+}
+
 } // namespace quillon::battle::logic

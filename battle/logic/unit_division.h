@@ -70,4 +70,11 @@ void dead_to_hide(order_list_t& orders, unit::unit_t& dead, double time, const u
 // The instant win: traps and every enemy removed (ordinary ones first), as orders.
 void massacre_enemies(order_list_t& out, system_t& system);
 
+// The pending reservations run at once and removed, in list order (entries without an object just go): a
+// floor-object booking takes its objects away in one erase, an absence booking puts its unit back. Only the
+// bookings of the given owners, every booking, or the bookings of one unit.
+void run_reservations_of(system_t& system, const std::set<int32_t>& owners, act::action_t& action);
+void run_all_reservations(system_t& system, act::action_t& action);
+void run_reservations_for_unit(unit::unit_t& unit, act::action_t& action);
+
 } // namespace quillon::battle::logic
