@@ -217,6 +217,29 @@ void present_action_rewards(act::action_t& action, unit::unit_t& acting, unit::u
     run_action_rewards(action, &acting, defeated, defeat_kind, short_reward_callbacks(action));
 }
 
+void present_enemy_leave(act::action_t& action, unit::unit_t& acting, unit::unit_t& unit,
+                         int32_t leave_kind) {
+    (void)acting;
+    (void)leave_kind;
+    reveal_chain_units_in_action(unit, action);
+    if (unit.system)
+        unit.system->set_awake(unit, false);
+}
+
+void present_valet_leave(act::action_t& action, unit::unit_t& acting, unit::unit_t& unit,
+                         int32_t leave_kind) {
+    (void)acting;
+    (void)leave_kind;
+    reveal_chain_units_in_action(unit, action);
+    release_active_valet(unit);
+    if (unit.system) {
+        unit.system->set_awake(unit, false);
+        if (unit.has_passive(131))
+            if (const auto& dark = defeat_services().show_dark_in_action)
+                dark(*unit.system, action);
+    }
+}
+
 bool defeat_or_alive(act::action_t& action, act::unit_t& subject, int32_t& doa, int32_t& reason,
                      unit::unit_t* killer, unit::unit_t& dead, bool forced,
                      const std::shared_ptr<unit::unit_t>& shared) {

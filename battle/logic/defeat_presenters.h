@@ -36,4 +36,11 @@ bool defeat_or_alive(act::action_t& action, act::unit_t& subject, int32_t& doa, 
                      unit::unit_t* killer, unit::unit_t& dead, bool forced,
                      const std::shared_ptr<unit::unit_t>& shared);
 
+// The bridge's steps for a unit an action takes out of the battle alive (a capture, a withdrawal), with the
+// acting unit and the leave kind; the act action shows the unit going from its subject's leave kind. An
+// enemy brings back the units it held and stops acting; a valet does the same, no longer counts as active
+// and ends the darkness it kept.
+void present_enemy_leave(act::action_t& action, unit::unit_t& acting, unit::unit_t& unit, int32_t leave_kind);
+void present_valet_leave(act::action_t& action, unit::unit_t& acting, unit::unit_t& unit, int32_t leave_kind);
+
 } // namespace quillon::battle::logic

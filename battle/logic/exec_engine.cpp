@@ -12,7 +12,9 @@
 #include "battle/logic/exec_run.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/target_resolution.h"
+#include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
 #include "data/MasterTables.h"
 #include "qlib/Xorshift.h"
 
@@ -25,6 +27,16 @@ namespace {
 
 doa_callback_t& doa_hook() {
     static doa_callback_t hook;
+    return hook;
+}
+
+leave_step_t& enemy_leave_hook() {
+    static leave_step_t hook;
+    return hook;
+}
+
+leave_step_t& valet_leave_hook() {
+    static leave_step_t hook;
     return hook;
 }
 
@@ -205,6 +217,11 @@ void set_doa_callback(doa_callback_t callback) {
     doa_hook() = std::move(callback);
 }
 
+void set_leave_steps(leave_step_t enemy, leave_step_t valet) {
+    enemy_leave_hook() = std::move(enemy);
+    valet_leave_hook() = std::move(valet);
+}
+
 void set_auto_capture_maker(auto_capture_maker_t maker) {
     auto_capture_hook() = std::move(maker);
 }
@@ -233,6 +250,30 @@ bool exec_run_t::dead_or_alive(act::unit_t& record, unit::unit_t* killer, unit::
         handle_unit_death(*action, killer, dead, record.fate_cause, deaths);
     }
     return true;
+}
+
+void exec_run_t::leave_alive(const act::subject_t& subject, unit::unit_t& unit) {
+    if (subject.fate != 0 || subject.capture <= 0 || !left_alive.insert(unit.id).second)
+        return;
+    // Hold the unit: leaving the units may drop the battle's last reference to it.
+    const std::shared_ptr<unit::object_t> keep = unit.shared_object();
+    if (unit.enemy_flags() & 0x02)
+        departed.insert(unit.id);
+    if (battle)
+        battle->units.erase(unit.id);
+    if (dynamic_cast<unit::enemy_unit_t*>(&unit)) {
+        const leave_step_t& step = enemy_leave_hook();
+        if (step)
+            step(*action, actor, unit, subject.capture);
+        else
+            present_enemy_leave(*action, actor, unit, subject.capture);
+    } else if (dynamic_cast<unit::valet_unit_t*>(&unit)) {
+        const leave_step_t& step = valet_leave_hook();
+        if (step)
+            step(*action, actor, unit, subject.capture);
+        else
+            present_valet_leave(*action, actor, unit, subject.capture);
+    }
 }
 
 void exec_run_t::add_log(const std::u16string& text) {

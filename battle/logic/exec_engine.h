@@ -65,6 +65,12 @@ void set_auto_capture_maker(auto_capture_maker_t maker);
 std::unique_ptr<action_t> make_auto_capture(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
                                             exec_request_t* request, bool flag);
 
+// The bridge's step for a unit an action took out of the battle alive (its subject's leave kind is
+// positive): (act action, the acting unit, the unit, the leave kind); one for enemies, one for valets. Until
+// one is installed the bridge's own steps run.
+using leave_step_t = std::function<void(act::action_t&, unit::unit_t&, unit::unit_t&, int32_t)>;
+void set_leave_steps(leave_step_t enemy, leave_step_t valet);
+
 using subjects_callback_t = std::function<void(const std::vector<act::subject_t>&)>;
 
 // One run of a use (the arguments in the order every caller passes them). Answers 0 when it did nothing

@@ -15,6 +15,7 @@
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/logic_makers.h"
 #include "battle/logic/pending_reaction.h"
+#include "battle/logic/unit_division.h"
 #include "battle/logic/warpable.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -153,8 +154,11 @@ void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
             hook->after_compute(victim_view, progress);
             for (fighter_t* v : victim_view)
                 if (v->unit_ptr)
-                    if (act::subject_t* s = subject_of(v->unit_ptr->id))
+                    if (act::subject_t* s = subject_of(v->unit_ptr->id)) {
                         dead_or_alive(*s, &actor, *v->unit_ptr, 0, nullptr);
+                        if (act::subject_t* again = subject_of(v->unit_ptr->id))
+                            leave_alive(*again, *v->unit_ptr);
+                    }
         }
 
     // The actor's own fate, then the request's callback.
@@ -172,6 +176,12 @@ void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
         if (check_weapon_flick(*actor_fighter, hit, request))
             *flick = 1;
     }
+    // Special enemies that left alive release their bookings; the last of them clears the floor, every
+    // remaining enemy falling there.
+    if (!departed.empty())
+        departure_step(*action, actor, departed,
+                       [this](act::action_t&, act::unit_t& subject, unit::unit_t* killer,
+                              unit::unit_t& unit) { dead_or_alive(subject, killer, unit, 0, nullptr); });
 }
 
 int32_t exec_run_t::hit_test(fighter_t& victim, act::subject_t& subject) {
@@ -274,6 +284,7 @@ void exec_run_t::compute_victim(size_t index) {
     if (action->user.fate != 0 && !fell_to)
         fell_to = victim.unit;
     dead_or_alive(*subject_of(id), &actor, u, 0, nullptr);
+    leave_alive(*subject_of(id), u);
 }
 
 void exec_run_t::react(fighter_t& victim, const act::subject_t& subject) {

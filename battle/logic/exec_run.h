@@ -42,6 +42,9 @@ class exec_run_t {
     // The bridge's dead-or-alive step for a unit's record; true when the unit is dead.
     bool dead_or_alive(act::unit_t& record, unit::unit_t* killer, unit::unit_t& dead, int32_t reason_word,
                        const std::shared_ptr<unit::unit_t>& shared);
+    // A unit the action took out of the battle alive leaves the units and is handed to the bridge's leave
+    // step (once per run).
+    void leave_alive(const act::subject_t& subject, unit::unit_t& unit);
     // A log line of the action shown as it starts.
     void add_log(const std::u16string& text);
 
@@ -85,6 +88,8 @@ class exec_run_t {
     bool has_attack = false;               // an attack row made an action
     bool add_inflict = false;              // an attack row asks for the inflict action
     death_record_t deaths;                 // the units that fell during the run
+    std::set<int32_t> departed;            // special enemies that left alive
+    std::set<int32_t> left_alive;          // every unit that left alive
 
   private:
     // The subject of a unit in the act action, found again by id (the list may have grown).

@@ -1,9 +1,9 @@
 // The execution engine on the demo's skills in a room of the demo battle's units: a use reaching its
 // targets with their outcome and its cost, a forced use that reaches nobody against one that is not forced,
 // the chained use's two runs, the action's random state, the random direction of the strike roll, a defeat
-// reported once through the dead-or-alive callback, the command run of a unit that moved, and the weapon
-// flick's turn and return; and a golden list of whole uses (the player's attack, an enemy's answer and a
-// chained attack that beats its target) from fixed streams.
+// reported once through the dead-or-alive callback, units taken away alive, the command run of a unit that
+// moved, and the weapon flick's turn and return; and a golden list of whole uses (the player's attack, an
+// enemy's answer and a chained attack that beats its target) from fixed streams.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/btSystem.h"
@@ -19,6 +19,7 @@
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
+#include "data/Valets.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -69,6 +70,7 @@ class ExecEngine : public battletest::BattleBench {
         set_doa_callback(nullptr);
         set_weapon_preparer(nullptr);
         set_auto_capture_maker(nullptr);
+        set_leave_steps(nullptr, nullptr);
         rangeinf_t::reset_table();
         BattleBench::TearDown();
     }
@@ -371,6 +373,109 @@ TEST_F(ExecEngine, ThePlayersSideUsesGetTheAutoCaptureActionFlaggedForThePlayers
     }
     EXPECT_EQ(flags, (std::vector<bool>{true, false, false}))
         << "the player's attack, heal, the valet's attack";
+}
+
+// An effect that takes every unit it reaches out of the battle alive with one leave kind (as a capture does).
+class take_away_t : public action_t {
+  public:
+    take_away_t(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch, exec_request_t* request,
+                int32_t kind)
+        : action_t(act, actor, scratch, request, any_target.data(), nullptr), kind_(kind) {}
+    bool compute(act::subject_t& subject, fighter_t&, fighters_t&) override {
+        subject.capture = kind_;
+        return true;
+    }
+
+  private:
+    static constexpr std::array<uint8_t, 88> any_target{}; // target mask 0 admits every unit
+    int32_t kind_;
+};
+
+TEST_F(ExecEngine, UnitsTakenAwayAliveLeaveTheUnitsThroughTheirSidesLeaveStep) {
+    struct leave_t {
+        std::string side;
+        int32_t actor, unit, kind;
+        bool operator==(const leave_t&) const = default;
+    };
+    struct case_t {
+        const char* name;
+        std::shared_ptr<unit::unit_t> target;
+        int32_t kind;
+        std::vector<leave_t> expected;
+    };
+    std::vector<leave_t> seen;
+    int32_t reported_dead = 0;
+    set_doa_callback([&](act::action_t&, act::unit_t&, int32_t&, int32_t&, unit::unit_t*, unit::unit_t&, bool,
+                         const std::shared_ptr<unit::unit_t>&) { return ++reported_dead, true; });
+    auto record = [&](std::string side) {
+        return [&seen, side](act::action_t&, unit::unit_t& actor, unit::unit_t& u, int32_t kind) {
+            seen.push_back({side, actor.id, u.id, kind});
+        };
+    };
+    set_leave_steps(record("enemy"), record("valet"));
+    int32_t kind = 0;
+    set_auto_capture_maker([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r,
+                               bool) { return std::make_unique<take_away_t>(a, f, s, r, kind); });
+    const std::array<uint8_t, 88> row = Row(quake); // its rows do no damage
+    const case_t cases[] = {
+        {"an enemy captured", north, 1, {{"enemy", player->id, north->id, 1}}},
+        {"a valet withdrawn", valet, 3, {{"valet", player->id, valet->id, 3}}},
+        {"a leave kind of 0 keeps the unit", east, 0, {}},
+    };
+    for (const case_t& c : cases) {
+        seen.clear();
+        kind = c.kind;
+        exec_request_t request(row.data(), 0, {}, false);
+        EXPECT_EQ(RunOn(*player, request, c.target), 1) << c.name;
+        EXPECT_EQ(seen, c.expected) << c.name;
+        EXPECT_EQ(Battle().units.count(c.target->id), c.expected.empty() ? 1u : 0u) << c.name;
+        const act::action_t* action = ActionAt(orders, orders.size() - 1);
+        ASSERT_NE(action, nullptr) << c.name;
+        ASSERT_EQ(action->subjects.size(), 1u) << c.name;
+        EXPECT_EQ(action->subjects[0].capture, c.kind) << c.name << ": the act action shows it going";
+    }
+    EXPECT_EQ(reported_dead, 0) << "nobody died";
+}
+
+TEST_F(ExecEngine, TheLastSpecialEnemyTakenAwayClearsTheFloorOfEnemies) {
+    north->type = east->type = 0x300;
+    auto plain = AddEnemy(0x20001001, 6, 6, 2);
+    std::vector<int32_t> fell;
+    set_doa_callback([&](act::action_t&, act::unit_t& record, int32_t& doa, int32_t&, unit::unit_t*,
+                         unit::unit_t& dead, bool, const std::shared_ptr<unit::unit_t>&) {
+        EXPECT_EQ(uint32_t(doa), 0x80000000u) << "they fall without a line";
+        (void)record;
+        fell.push_back(dead.id);
+        return true;
+    });
+    set_auto_capture_maker([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r,
+                               bool) { return std::make_unique<take_away_t>(a, f, s, r, 1); });
+    const std::array<uint8_t, 88> row = Row(quake);
+    exec_request_t first(row.data(), 0, {}, false);
+    RunOn(*player, first, north);
+    EXPECT_TRUE(fell.empty()) << "another special enemy is still there";
+    EXPECT_EQ(Battle().units.count(plain->id), 1u);
+    exec_request_t last(row.data(), 0, {}, false);
+    RunOn(*player, last, east);
+    EXPECT_EQ(fell, std::vector<int32_t>{plain->id}) << "the last one gone, the others fall";
+    EXPECT_EQ(Battle().units.count(plain->id), 0u);
+}
+
+TEST_F(ExecEngine, AnEnemyTakenAwayIsNoDefeatAndAValetNoLongerCountsAsActive) {
+    set_auto_capture_maker([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r,
+                               bool) { return std::make_unique<take_away_t>(a, f, s, r, 1); });
+    ASSERT_NE(valet->valet_id, 0);
+    data::avalet_lookup(valet->valet_id, true);
+    const std::array<uint8_t, 88> row = Row(quake);
+    for (const std::shared_ptr<unit::unit_t>& target :
+         {std::shared_ptr<unit::unit_t>(north), std::shared_ptr<unit::unit_t>(valet)}) {
+        exec_request_t request(row.data(), 0, {}, false);
+        RunOn(*player, request, target);
+        EXPECT_EQ(Battle().units.count(target->id), 0u);
+    }
+    EXPECT_EQ(data::sections().kill.get().count(north->row_id()), 0u) << "a capture is no kill";
+    EXPECT_FALSE(Battle().general.defeat);
+    EXPECT_EQ(data::sections().avalet.get().count(valet->valet_id), 0u) << "the valet is no longer active";
 }
 
 TEST_F(ExecEngine, AWarpedValetStaysWhereItActedAndSpendsTheCommandsWarp) {
