@@ -73,10 +73,13 @@ constexpr int32_t strike_seed = 14;     // the strike roll that turns a unit to 
 constexpr int32_t flick_seed = 15;      // weapons flicked out of the player's hand
 constexpr int32_t breakage_seed = 16;   // fragile pieces that break
 constexpr int32_t capture_seed = 17;    // captures
-// The reactions a hit starts (counterattacks, and the draw and shuffle of counter skills): seed 19, past the
-// pair 17/18 the units' staggering draws from.
+// The reactions a hit starts (counterattacks, and the draw and shuffle of counter skills).
 constexpr int32_t reaction_seed = 19;
 constexpr int32_t item_change_seed = 20; // the item a change turns a used item into
+// Pair 21/22: a confused unit's step (the first decides whether it staggers, the second whether it stands
+// and where it goes).
+constexpr int32_t stagger_seed = 21;
+// Seed 27 feeds the reinforcements (phase_end.h). Seeds 18, 23 to 25, 28 and 29 are read by no rule yet.
 
 // A stream of the record opened for drawing (the section is marked changed); `second` picks the second of a
 // pair.

@@ -11,10 +11,6 @@
 
 namespace quillon::battle::logic {
 
-// The dungeon record's two confusion streams (A decides whether the unit staggers, B whether it stands and
-// where it goes). The record names no roles: seeds 17 and 18 are read by no other rule.
-constexpr int32_t stagger_seed = 17;
-
 // Moves the unit one cell toward `direction` (8 or more: it stays and faces that value) and appends the move
 // order; always true. A confused unit (passive 26, unless `steady`) may stagger or stand still (then no order
 // is made); passive 43 side-steps (avoiding tile cells with `kind` 1, keeping a valet beside the player);

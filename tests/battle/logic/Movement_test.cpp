@@ -7,6 +7,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
+#include "battle/logic/phase_end.h"
 #include "battle/logic/step_routines.h"
 #include "battle/logic/unit_step.h"
 #include "data/StatusRecords.h"
@@ -92,6 +93,62 @@ TEST_F(Movement, AConfusedUnitStandsOrStaggers) {
     unit->area = {{1, 1}, {2, 2}};
     EXPECT_TRUE(take_step(orders, *unit, 1, 0, 6, true));
     EXPECT_EQ(Move(orders, 0)->direction, 6) << "a steady step never staggers";
+}
+
+TEST_F(Movement, TheStaggerDrawsFromItsOwnStreamsOnly) {
+    UsePictureFloor({"###", "#1#", "###"});
+    auto unit = Npc(1, 1);
+    unit->GrantSource(confused_source);
+    SetConfig({{32, "0.99"}, {33, "0.99"}}); // not certain, so both streams draw
+    std::vector<uint32_t> before;
+    for (int32_t k = 1; k <= data::dungeon_t::seed_count; ++k)
+        before.push_back(data::dungeon().get().seed[k].x);
+    order_list_t orders;
+    EXPECT_TRUE(take_step(orders, *unit, 1, 0, 2, false));
+    for (int32_t k = 1; k <= data::dungeon_t::seed_count; ++k) {
+        const bool own = k == stagger_seed || k == stagger_seed + 1;
+        EXPECT_EQ(data::dungeon().get().seed[k].x != before[size_t(k - 1)], own) << "seed " << k;
+    }
+}
+
+// Every role of the dungeon record's streams keeps a seed (or a pair) that no other role draws from.
+TEST(DungeonStreamRoles, NoTwoRolesShareASeed) {
+    struct role_t {
+        const char* name;
+        int32_t seed;
+        int32_t width;
+    };
+    const role_t roles[] = {
+        {"critical", critical_seed, 1},
+        {"special hit", special_hit_seed, 1},
+        {"evasion", evasion_seed, 1},
+        {"condition", condition_seed, 2},
+        {"reflection", reflection_seed, 1},
+        {"drain", drain_seed, 1},
+        {"call", call_seed, 1},
+        {"hit break", hit_break_seed, 2},
+        {"duration", duration_seed, 1},
+        {"facing", facing_seed, 1},
+        {"curse", curse_seed, 1},
+        {"strike", strike_seed, 1},
+        {"flick", flick_seed, 1},
+        {"breakage", breakage_seed, 1},
+        {"capture", capture_seed, 1},
+        {"reaction", reaction_seed, 1},
+        {"item change", item_change_seed, 1},
+        {"stagger", stagger_seed, 2},
+        {"chance", chance_seed, 1},
+        {"reinforcement", spawn_seed, 1},
+    };
+    std::vector<const char*> owner(size_t(data::dungeon_t::seed_count + 1), nullptr);
+    for (const role_t& role : roles)
+        for (int32_t k = role.seed; k < role.seed + role.width; ++k) {
+            ASSERT_GE(k, 1) << role.name;
+            ASSERT_LE(k, data::dungeon_t::seed_count) << role.name;
+            EXPECT_EQ(owner[size_t(k)], nullptr)
+                << role.name << " and " << owner[size_t(k)] << " share seed " << k;
+            owner[size_t(k)] = role.name;
+        }
 }
 
 TEST_F(Movement, ASideSteppingValetKeepsBesideThePlayer) {
