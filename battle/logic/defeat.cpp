@@ -58,11 +58,6 @@ std::deque<data::item_t> take_held_items(unit::unit_t& defeated) {
     return {};
 }
 
-void drop_held_items(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop) {
-    for (const data::item_t& item : take_held_items(defeated))
-        drop_defeat_item(defeated, item, 5, on_item_drop);
-}
-
 // An item reference for a row, completed for the current floor with the battle's first acquisition stream.
 data::item_t complete_item(system_t& system, const info::unitinf_t& row) {
     data::item_t item = data::item_ref_t(row.data(), 0);
@@ -313,6 +308,11 @@ void award_pool(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_po
         return;
     data::set_ivalue(3, int32_t(next));
     on_pool(defeated, int32_t(next - cur));
+}
+
+void drop_held_items(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop) {
+    for (const data::item_t& item : take_held_items(defeated))
+        drop_defeat_item(defeated, item, 5, on_item_drop);
 }
 
 bool drop_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t drop_kind,

@@ -38,6 +38,9 @@ void award_pool(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_po
 // Places an item next to the defeated unit with a drop kind; true when one was placed.
 bool drop_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t drop_kind,
                       const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop);
+// Every item an enemy still holds is taken from it and placed next to it with drop kind 5, each presented
+// through the callback; other units hold none.
+void drop_held_items(unit::unit_t& defeated, const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop);
 // The conditions the defeated unit's passives of kind 125 give to units of a named kind.
 void apply_defeat_conditions(unit::unit_t& defeated, system_t& system,
                              const decltype(defeat_callbacks_t::on_conditions)& on_conditions);

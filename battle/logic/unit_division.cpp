@@ -8,6 +8,8 @@
 #include "battle/act/unit_orders.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
+#include "battle/logic/defeat.h"
+#include "battle/logic/defeat_presenters.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
@@ -457,6 +459,9 @@ void departure_step(act::action_t& action, unit::unit_t& acting, const std::set<
             std::make_unique<act::dead_to_hide_like_so>(enemy->id, enemy->current_row_id(), true));
         if (on_death)
             on_death(action, subject_in(action, *enemy), &acting, *enemy);
+        // The callback settles a unit that leaves without dying with no rewards, so what the enemy still
+        // holds is left on the floor here.
+        drop_held_items(*enemy, item_drop_in_action(action));
     }
 }
 
@@ -484,6 +489,7 @@ void dead_to_hide(order_list_t& orders, unit::unit_t& dead, double time, const u
             order->unit = enemy->id;
         }
         orders.push_back(std::move(order));
+        drop_held_items(*enemy, item_drop_as_order(orders));
     }
 }
 

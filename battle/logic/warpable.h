@@ -40,7 +40,9 @@ class warpable_t {
 
     bool may_warp() const { return warp != 0; }
     // The warping that puts the following unit at the expected place (one per warpable while it lives);
-    // empty when the record does not warp.
+    // empty when the record does not warp. The unit itself keeps no list of the warpings that concern it:
+    // nothing asks a unit for its warps, the attempt that acts owns the warping, and its end puts the unit
+    // back by itself.
     std::shared_ptr<warping_t> get_warping();
     // Whether a skill's effect row may be used (the target does not change the answer).
     bool permits(const unit::unit_t* target, const uint8_t* effect) const;

@@ -3,11 +3,15 @@
 // the last special enemy (reservations, traps and enemies; the trap list's revision).
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
+#include "battle/act/anchored_suborders.h"
+#include "battle/act/state_orders.h"
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/unit_division.h"
+#include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/lower_t.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -15,6 +19,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,7 +30,7 @@ namespace data = quillon::data;
 using quillon::stratum::grid_point;
 
 constexpr int32_t small = 0x20000011, large = 0x20000012, huge = 0x20000013, trap_row = 0x20000031,
-                  stone_row = 0x20000032;
+                  stone_row = 0x20000032, herb_row = 0x06000001;
 
 template <class T> size_t Count(const std::vector<std::unique_ptr<act::suborder_t>>& suborders) {
     size_t n = 0;
@@ -43,7 +48,8 @@ class UnitDivision : public battletest::BattleBench {
             {"id": 536870930, "type": 1, "placement": 2, "stats": [30, 1, 1, 1]},
             {"id": 536870931, "type": 1, "placement": 3, "stats": [30, 1, 1, 1]},
             {"id": 536870961, "type": 4, "placement": 1},
-            {"id": 536870962, "type": 2, "placement": 1}])");
+            {"id": 536870962, "type": 2, "placement": 1},
+            {"id": 100663297, "type": 6, "initial_count": 1}])");
         UsePictureFloor({"##########", "#11111111#", "#11111111#", "#11111111#", "#11111111#", "##########"});
         set_unit_spawner([this](quillon::battle::system_t&, const spawn_request_t& r) {
             if (throwing)
@@ -220,6 +226,66 @@ TEST_F(UnitDivision, DeadToHideRemovesEveryEnemyWhenTheLastSpecialOneDies) {
     EXPECT_EQ(last->target, ordinary->id);
     EXPECT_EQ(last->units, (std::vector<int32_t>{ordinary->id, player->id}));
     EXPECT_DOUBLE_EQ(last->delay, 0.5);
+}
+
+// Held items of the cleared enemies: a special enemy holding one herb and an ordinary one holding two, both
+// taken off the floor once the special one is gone. Every herb lies next to its holder and is presented once.
+class ClearedEnemiesDrop : public UnitDivision {
+  protected:
+    void SetUp() override {
+        UnitDivision::SetUp();
+        player = AddUnit(small, 1, 1, 0x01);
+        special = AddEnemy(small, 3, 2, 1, 0x300);
+        ordinary = AddEnemy(small, 6, 3, 1, 0x100);
+        const data::item_t herb = data::item_ref_t(data::item_row_of(herb_row), 0);
+        special->push_carried_item(herb);
+        ordinary->push_carried_item(herb);
+        ordinary->push_carried_item(herb);
+        special->set_life(0.0, false);
+    }
+    // Every herb on the floor lies next to the enemy that held it.
+    void ExpectHerbsBeside() const {
+        size_t beside_special = 0, beside_ordinary = 0;
+        for (const auto& [key, object] : battle->lowers.entries) {
+            (void)key;
+            auto item = std::dynamic_pointer_cast<quillon::battle::unit::litem_t>(object);
+            ASSERT_TRUE(item);
+            const grid_point at = item->position();
+            auto near = [&](grid_point c) {
+                return std::max(std::abs(at.x - c.x), std::abs(at.y - c.y)) <= 1;
+            };
+            beside_special += near({3, 2});
+            beside_ordinary += near({6, 3});
+        }
+        EXPECT_EQ(battle->lowers.entries.size(), 3u);
+        EXPECT_EQ(beside_special, 1u);
+        EXPECT_EQ(beside_ordinary, 2u);
+        EXPECT_TRUE(special->state().carried.empty());
+        EXPECT_TRUE(ordinary->state().carried.empty());
+    }
+
+    std::shared_ptr<quillon::battle::unit::unit_t> player;
+    std::shared_ptr<quillon::battle::unit::enemy_unit_t> special, ordinary;
+};
+
+TEST_F(ClearedEnemiesDrop, TheDepartureLeavesTheirHeldItems) {
+    act::action_t action;
+    departure_step(action, *player, {special->id}, nullptr);
+    ExpectHerbsBeside();
+    EXPECT_EQ(Count<act::discard_object_t<7>>(action.suborders), 3u) << "each drop is presented once";
+}
+
+TEST_F(ClearedEnemiesDrop, ASpecialDeathAtATurnBoundaryLeavesTheirHeldItems) {
+    order_list_t orders;
+    dead_to_hide(orders, *special, 0.5, nullptr);
+    ExpectHerbsBeside();
+    std::vector<std::string> kinds;
+    for (const auto& order : orders)
+        kinds.push_back(dynamic_cast<act::dead_to_hide_like_t*>(order.get()) ? "hide"
+                        : dynamic_cast<act::discard_t*>(order.get())         ? "drop"
+                                                                             : "other");
+    EXPECT_EQ(kinds, (std::vector<std::string>{"hide", "drop", "hide", "drop", "drop"}))
+        << "each enemy's items follow its own going";
 }
 
 } // namespace
