@@ -84,7 +84,8 @@
     G(FallingStrikeOps)          \
     G(DrainStreamOps)            \
     G(SkillAndShearHitOps)       \
-    G(CurseRainOps)
+    G(CurseRainOps)              \
+    G(LightningBoltOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();
