@@ -304,11 +304,8 @@ void main_t::input(const inputter::state_t& state) {
         handled = handled || on_command_key(state, command.value);
 
     // 24. The idle save: a save the run entries asked for is made once the player may act again.
-    if (battle_globals().save_pending && input_open && !handled) {
-        auto_save(true, true, false);
-        if (system->state)
-            system->state->skip_next_dt = true;
-    }
+    if (battle_globals().save_pending && input_open && !handled)
+        idle_save(*system);
 
     // 25. The menu key.
     if (read_menu_key(state, false).value != 0)

@@ -7,11 +7,13 @@
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
+#include "battle/interface/interface_t.h"
 #include "data/GameState.h"
 #include "data/SaveImage.h"
 #include "qlib/LocalText.h"
 #include "qlib/qdlDiagnostics.h"
 #include "qlib/string_cast.h"
+#include "scene/driver.h"
 #include "script/SystemFlags.h"
 
 #include <string>
@@ -90,6 +92,16 @@ void interrupt_save() {
         title = interface_text(20);
     const std::string caption = narrow_from_wide(battle_globals().auto_save_caption.c_str());
     write_image(title.c_str(), caption.c_str(), true, true, 1);
+}
+
+void idle_save(system_t& battle) {
+    auto_save(true, true, false);
+    if (battle.state)
+        battle.state->skip_next_dt = true;
+    if (battle.presentation) {
+        const Interface::interface_t& p = *battle.presentation;
+        p.driver()->join()->push(p.clear_move_carry());
+    }
 }
 
 } // namespace quillon::battle

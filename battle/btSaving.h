@@ -6,6 +6,8 @@
 
 namespace quillon::battle {
 
+class system_t;
+
 // Builds a save image as data::WriteSaveImage does (title, caption, write now, force, interrupt); its answer.
 using save_image_writer_t =
     std::function<int(const char16_t* title, const char* caption, bool write_now, bool force, int interrupt)>;
@@ -20,5 +22,9 @@ void auto_save(bool enabled, bool refresh, bool with_caption);
 // The camp's save over a running battle that allows saving: the interruption image, titled with the floor's
 // full name (or the plain interruption title), written at once.
 void interrupt_save();
+// The controller's save once the player may act again: the automatic save with the snapshot refresh, the
+// next frame's time clamped (the save may have taken long), and, after everything the first presentation
+// container holds, every actor's movement carry-over dropped, so no move starts ahead by the save's time.
+void idle_save(system_t& battle);
 
 } // namespace quillon::battle

@@ -146,7 +146,8 @@ define_labels("trial", {
         _save("", "In the cave", 0)
         SetVar("Difficulty", 0)
         BTL_EnterPlayer(10)
-        if BTL_HasRestore() then
+        local restored = BTL_HasRestore()
+        if restored then
             -- A game saved inside the battle: the battle comes back as it was.
             BTL_RestoreData()
             _DispDebugMsg("[demo] battle restored")
@@ -168,14 +169,14 @@ define_labels("trial", {
         BTL_SetVisible(true)
         _BTL_Run()
         _DispDebugMsg("[demo] battle start")
-        -- The camera shows the boss, then comes back to the player.
-        local nan = 0 / 0
-        if _BTL_LookBoss(1, nan, 1, nan, nan, nan, nan, nan, nan, 1.0) then
-            for _ = 1, 30 do
-                wait_frame()
+        if not restored then
+            -- The camera swings over to the boss and rests on it. From its first wait on this label waits under
+            -- the battle until the battle is over, so it cannot bring the camera back: the player's first move
+            -- does.
+            local nan = 0 / 0
+            if _BTL_LookBoss(1, nan, 1, nan, nan, nan, nan, nan, nan, 1.0) then
+                _DispDebugMsg("[demo] boss framed")
             end
-            _BTL_LookPlayer(1.0)
-            _DispDebugMsg("[demo] boss shown")
         end
         while BTL_IsActive() do
             wait_frame()

@@ -116,8 +116,10 @@ TEST_F(DemoBattleSaveTest, AQuickSaveInTheCaveLoadsBackOntoTheSameFloorWhereTheP
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] battle start"), std::string::npos) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
-    // The cave's boss was framed and the camera came back while the battle ran.
-    EXPECT_LT(log.find("[demo] battle start"), log.find("[demo] boss shown")) << log;
+    // The cave's boss was framed once the battle ran, and not again when the saved battle came back.
+    ASSERT_NE(log.find("[demo] boss framed"), std::string::npos) << log;
+    EXPECT_LT(log.find("[demo] battle start"), log.find("[demo] boss framed")) << log;
+    EXPECT_EQ(steppedrun::CountOf(log, "[demo] boss framed"), 1u) << log;
     EXPECT_NE(log.find("[demo] cave traps"), std::string::npos) << log;
     EXPECT_EQ(log.find("enemy 0"), std::string::npos) << "the boss was placed\n" << log;
     ASSERT_TRUE(g_start.valid && g_saved.valid) << log;

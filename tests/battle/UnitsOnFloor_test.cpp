@@ -2,7 +2,9 @@
 // and after the set-up, the player's creation and set-up with the party's valets, valet calls, and enemies
 // spawned by row, by race and at the floor's start, with the script bindings on a real Lua state.
 #include "battle/api/BattleServices.h"
+#include "battle/btGlobals.h"
 #include "battle/btProcess.h"
+#include "battle/btSaving.h"
 #include "battle/btSystem.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/stratum/floor_t.h"
@@ -215,6 +217,40 @@ TEST_F(UnitsOnFloor, ARefusedActorStillGivesACommandToChainAfter) {
 }
 
 // ---- the player ----
+
+TEST_F(UnitsOnFloor, TheIdleSaveDropsEveryActorsMoveCarryOnceTheFirstContainerHasPlayed) {
+    UsePictureFloor(kTwoRooms);
+    auto a = AddEnemy(50, 2, 2);
+    auto b = AddEnemy(50, 3, 2);
+    Battle().show_enemy_actor(*a, true);
+    Battle().show_enemy_actor(*b, true);
+    Step();
+    EndSetUp();
+    ASSERT_TRUE(HasActor(a->id) && HasActor(b->id));
+    std::vector<std::shared_ptr<Interface::actor_t>> actors = {
+        Battle().presentation->implement->find_actor(a->id),
+        Battle().presentation->implement->find_actor(b->id)};
+    for (const auto& actor : actors)
+        actor->carry_time = 0.02;
+    int writes = 0;
+    set_save_image_writer([&writes](const char16_t*, const char*, bool, bool, int) { return ++writes, 0; });
+    battle_globals().save_pending = true;
+    Battle().presentation->driver()->push(Battle().presentation->wait_time(0.5));
+
+    idle_save(Battle());
+    set_save_image_writer(nullptr);
+    EXPECT_FALSE(battle_globals().save_pending);
+    if (Battle().state) {
+        EXPECT_TRUE(Battle().state->skip_next_dt) << "the next frame's time is clamped";
+    }
+    Step();
+    for (const auto& actor : actors)
+        EXPECT_EQ(actor->carry_time, 0.02) << "behind the first container's wait";
+    for (int i = 0; i < 6; ++i)
+        Step();
+    for (const auto& actor : actors)
+        EXPECT_EQ(actor->carry_time, 0.0);
+}
 
 TEST_F(UnitsOnFloor, ThePlayerIsCachedAndFoundAgainAfterItGoes) {
     EXPECT_EQ(Battle().find_player(), nullptr);

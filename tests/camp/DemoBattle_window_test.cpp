@@ -2,11 +2,12 @@
 // give the new game its items, valets and shortcut): clicks and keys lead from the title through the garden
 // answer to the garden gate, whose "Enter the cave" builds the cave's floor with Mirelle, its traps, items
 // and one enemy and runs the battle over the script. An F12 screenshot shows the floor with the floor's
-// title; three seconds later the title has gone from the picture. Then the player takes a step to the right
-// with the arrow key and attacks with Return, each a turn of its own; then it uses the demo's quake, which
-// costs its MP and takes a turn of its own. With the ring lying underfoot, the menu key opens the command
-// column, whose floor row opens the floor menu (a screenshot), whose first command picks the ring up and
-// wears it; hurt, the player presses shortcut key 1 and the healing tonic gives life back.
+// title and the camera resting on the boss; three seconds later the title has gone from the picture. The
+// player's step swings the camera back onto the player (a third screenshot). Then the player takes a step to
+// the right with the arrow key and attacks with Return, each a turn of its own; then it uses the demo's
+// quake, which costs its MP and takes a turn of its own. With the ring lying underfoot, the menu key opens
+// the command column, whose floor row opens the floor menu (a screenshot), whose first command picks the ring
+// up and wears it; hurt, the player presses shortcut key 1 and the healing tonic gives life back.
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
 #include "battle/interface/interface_t.h"
@@ -300,6 +301,23 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     CloseAtTickLimit(900);
 }
 
+// Pixels of the boss's dark green body and of the player's blue shirt in the middle of a picture.
+struct middle_t {
+    int boss = 0, player = 0;
+};
+
+middle_t Middle(const std::vector<uint32_t>& p, uint32_t w) {
+    middle_t m;
+    for (uint32_t y = 200; y < 460; ++y)
+        for (uint32_t x = 520; x < 760; ++x) {
+            const uint32_t c = p[y * w + x];
+            const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+            m.boss += g < 80 && g > r + 8 && g > b + 10;
+            m.player += Near(c, 0x4070A0, 20);
+        }
+    return m;
+}
+
 using DemoBattleTest = GameProgramTest;
 
 TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
@@ -388,6 +406,15 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_GT(band(title), 10000) << "the title's band";
     EXPECT_LT(white(later), 20);
     EXPECT_LT(band(later), 2000);
+    // The camera swung to the boss as the battle started and rests on it; the player's step brings it back.
+    EXPECT_LT(log.find("[demo] battle start"), log.find("[demo] boss framed")) << log;
+    const std::vector<uint32_t> walked = Pixels(shots[2], &w, &h);
+    ASSERT_EQ(walked.size(), title.size());
+    const middle_t on_boss = Middle(title, w), on_player = Middle(walked, w);
+    EXPECT_GT(on_boss.boss, 2000) << "the boss in the middle";
+    EXPECT_LT(on_boss.player, 100);
+    EXPECT_GT(on_player.player, 800) << "the player in the middle";
+    EXPECT_LT(on_player.boss, 100);
     // The floor menu stands over the battle's own floor, not over the camp's night sky.
     const std::vector<uint32_t> menu = Pixels(shots[3], &w, &h);
     ASSERT_EQ(menu.size(), title.size());
