@@ -3,6 +3,7 @@
 #include "battle/act/commands.h"
 #include "battle/act/state_orders.h"
 #include "battle/btGlobals.h"
+#include "battle/btMain.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/interface/interface_t.h"
@@ -112,6 +113,18 @@ std::function<void()> win_wait_done(std::weak_ptr<system_t> battle) {
         if (std::shared_ptr<system_t> system = battle.lock())
             if (std::shared_ptr<controller_link_t> controller = system->player_controller.lock())
                 controller->remove_self();
+    };
+}
+
+std::function<void(bool)> event_answer(std::weak_ptr<main_t> dialog, floor_event_t accepted) {
+    return [dialog = std::move(dialog), accepted = std::move(accepted)](bool yes) {
+        if (!yes || !accepted)
+            return;
+        driver::node_ptr after;
+        if (std::shared_ptr<main_t> controller = dialog.lock(); controller && controller->iface)
+            if (std::shared_ptr<driver::container_t> container = controller->iface->driver())
+                after = container->join();
+        accepted(after);
     };
 }
 

@@ -1,6 +1,6 @@
 // Small behaviours the battle controller hands to other parts as function objects: predicates and visitors
 // over the floor objects, the item-set test, the item writer of the state dump, the log builders of an
-// identification and the completion callback of the win event's wait.
+// identification, the completion callback of the win event's wait and the answer of a floor-event question.
 #pragma once
 
 #include "battle/act/context_t.h"
@@ -16,7 +16,8 @@
 
 namespace quillon::driver {
 class has_push_t;
-}
+class node_t;
+} // namespace quillon::driver
 namespace quillon::Interface {
 class interface_t;
 }
@@ -24,6 +25,7 @@ class interface_t;
 namespace quillon::battle {
 
 class system_t;
+class main_t;
 namespace unit {
 class lower_t;
 class litem_t;
@@ -75,5 +77,12 @@ log_builder_t log_two_names(std::u16string first, std::u16string second);
 log_builder_t log_each_name(std::multimap<int32_t, std::u16string> names);
 
 std::function<void()> win_wait_done(std::weak_ptr<system_t> battle);
+
+// What an accepted floor event does, chained after `after` (empty: at once, nothing to wait for).
+using floor_event_t = std::function<void(const std::shared_ptr<driver::node_t>& after)>;
+// The answer of a floor-event question asked by `dialog`: a no does nothing; a yes lets the commands the
+// presentation is running finish first (a join of its command container) and runs `accepted` after them.
+// Without the controller or its presentation a yes runs `accepted` at once.
+std::function<void(bool)> event_answer(std::weak_ptr<main_t> dialog, floor_event_t accepted);
 
 } // namespace quillon::battle

@@ -189,18 +189,70 @@ lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::playe
     return outcome;
 }
 
-namespace {
-
-// The exit is accepted: the battle's result (unless it has one) and the controller goes.
-void leave_floor(const std::weak_ptr<main_t>& weak, int32_t code) {
+void leave_floor(const std::weak_ptr<main_t>& weak, int32_t code, bool animate,
+                 const driver::node_ptr& after) {
     std::shared_ptr<main_t> controller = weak.lock();
+    if (animate && controller && controller->iface && controller->system) {
+        system_t& battle = *controller->system;
+        if (const std::shared_ptr<unit::player_unit_t> player = battle.player()) {
+            const Interface::interface_t& iface = *controller->iface;
+            // The player keeps the leaving pose while the battle holds the callback's node, which is until
+            // the battle is gone.
+            driver::node_ptr hold = iface.callback([] {});
+            driver::node_ptr motion = iface.motion(player->id, 11, hold, false, nullptr);
+            if (after)
+                after->push(motion);
+            else
+                iface.driver()->push(motion);
+            motion->push(hold);
+            battle.owned_queue.push_back(hold);
+        }
+    }
     if (data::last_result().code == -1)
         data::last_result() = data::last_result_t{4, code, 0, false};
     if (controller)
         controller->suicide();
 }
 
-} // namespace
+void stay_on_floor(main_t& controller, driver::has_push_t& container,
+                   const std::weak_ptr<const void>& watched) {
+    system_t& battle = *controller.system;
+    const std::shared_ptr<unit::player_unit_t> player = battle.player();
+    if (!controller.iface || !player)
+        return;
+    const Interface::interface_t& iface = *controller.iface;
+    // The player's pose lasts while the token does: until the question has closed.
+    auto token = std::make_shared<int32_t>(0);
+    driver::node_ptr node = container.push(iface.motion(player->id, 11, token, false, nullptr));
+    node = node->push(watched.expired() ? iface.wait_time(0.0) : iface.wait_watch(watched));
+    node->push(iface.callback(std::shared_ptr<void>(std::move(token))));
+}
+
+std::weak_ptr<Interface::query_msgbox_t> ask_yes_no(main_t& controller, const wstring_t& question,
+                                                    const wstring_t& caption, floor_event_t yes,
+                                                    floor_refusal_t no) {
+    std::weak_ptr<main_t> weak = controller.weak_from_this();
+    auto box_slot = std::make_shared<std::weak_ptr<const void>>();
+    std::function<void(bool)> accept = event_answer(weak, std::move(yes));
+    auto answer = [weak, box_slot, accept = std::move(accept), no = std::move(no)](bool answered_yes) {
+        if (answered_yes) {
+            accept(true);
+            return;
+        }
+        std::shared_ptr<main_t> self = weak.lock();
+        if (no && self && self->iface)
+            if (std::shared_ptr<driver::container_t> container = self->iface->driver())
+                no(*container, *box_slot);
+    };
+    std::weak_ptr<Interface::query_msgbox_t> box =
+        Interface::query_msgbox_t::create(controller.system, question, caption, std::move(answer), false);
+    if (std::shared_ptr<Interface::query_msgbox_t> held = box.lock()) {
+        *box_slot = held;
+        sound::play(u"se001");
+        controller.system->state->hold_boost(held);
+    }
+    return box;
+}
 
 std::weak_ptr<Interface::query_msgbox_t> ask_exit(main_t& controller, unit::ltrap_t& exit,
                                                   unit::player_unit_t& player, log_context_t& log) {
@@ -214,9 +266,8 @@ std::weak_ptr<Interface::query_msgbox_t> ask_exit(main_t& controller, unit::ltra
     else if (code == int32_t(0x80000008u))
         question = 25, second = 26, logged = 166;
     std::weak_ptr<main_t> weak = controller.weak_from_this();
-    auto answer = [weak, code](bool yes) {
-        if (yes)
-            leave_floor(weak, code);
+    const floor_event_t leave = [weak, code](const driver::node_ptr& after) {
+        leave_floor(weak, code, true, after);
     };
     std::weak_ptr<Interface::query_msgbox_t> box;
     if (row.type == 2) {
@@ -224,25 +275,30 @@ std::weak_ptr<Interface::query_msgbox_t> ask_exit(main_t& controller, unit::ltra
         basic_string_t<char16_t> accept(btText::expand(second).text.c_str());
         if (accept.empty())
             accept = basic_string_t<char16_t>(btText::expand(1).text.c_str());
-        box = Interface::query_msgbox_t::create(controller.system, text, accept, answer, false);
-        if (!box.expired())
+        box = Interface::query_msgbox_t::create(controller.system, text, accept, event_answer(weak, leave),
+                                                false);
+        if (!box.expired()) {
             log.lines.add(logged, nullptr);
+            controller.system->state->hold_boost(box.lock());
+            sound::play(u"se001");
+        }
     } else {
         const std::u16string name = btText::name(exit.row_id()).c_str();
         const std::u16string text =
             INTERNATIONAL::format_local(btText::entry_t::wide(btText::text(2, 29)).c_str(), {name});
         const basic_string_t<char16_t> caption(btText::expand(30).text.c_str());
-        box = Interface::query_msgbox_t::create(controller.system, basic_string_t<char16_t>(text.c_str()),
-                                                caption, answer, false);
+        box = ask_yes_no(controller, basic_string_t<char16_t>(text.c_str()), caption, leave,
+                         [weak](driver::has_push_t& container, const std::weak_ptr<const void>& watched) {
+                             if (std::shared_ptr<main_t> self = weak.lock())
+                                 stay_on_floor(*self, container, watched);
+                         });
     }
     if (box.expired()) {
         // A question that cannot be asked counts as yes.
-        leave_floor(weak, code);
+        leave_floor(weak, code, false, nullptr);
         return box;
     }
-    controller.system->state->hold_boost(box.lock());
     controller.awaited.push_back(box);
-    sound::play(u"se001");
     return box;
 }
 

@@ -7,6 +7,7 @@
 #include "app/SoundCache.h"
 #include "battle/btCallbacks.h"
 #include "battle/btGlobals.h"
+#include "battle/btRuns.h"
 #include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/msgbox_t.h"
@@ -216,21 +217,19 @@ void main_t::check_phase_events(const inputter::state_t& state) {
             INTERNATIONAL::format_local(btText::entry_t::wide(btText::text(0, 27)).c_str(), {name});
         const wstring_t caption = btText::entry_t::wide(btText::text(0, 28));
         std::weak_ptr<main_t> weak = weak_from_this();
-        std::weak_ptr<Interface::query_msgbox_t> box = Interface::query_msgbox_t::create(
-            system, wstring_t(question.c_str()), caption,
-            [weak](bool yes) {
-                if (auto self = weak.lock(); self && yes)
+        std::weak_ptr<Interface::query_msgbox_t> box = ask_yes_no(
+            *this, wstring_t(question.c_str()), caption,
+            [weak](const driver::node_ptr&) {
+                if (std::shared_ptr<main_t> self = weak.lock())
                     self->suicide();
             },
-            false);
+            nullptr);
         if (box.expired()) {
             if (iface)
                 iface->driver()->join();
             suicide();
             return;
         }
-        sound::play(u"se001");
-        system->state->hold_boost(box.lock());
         awaited.push_back(box);
         update_phase_flags(state);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "battle/act/context_t.h"
+#include "battle/btCallbacks.h"
 #include "qlib/basic_string.h"
 #include "scene/driver.h"
 
@@ -94,8 +95,26 @@ lower_outcome_t pick_up_item(main_t& controller, unit::litem_t& item, unit::play
 lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::player_unit_t& player,
                             log_context_t& log, bool not_stepped);
 // The exit's question; the answer leaves the floor (the battle's result, then the controller goes) or stays.
+// A question that cannot be asked leaves at once.
 std::weak_ptr<Interface::query_msgbox_t> ask_exit(main_t& controller, unit::ltrap_t& exit,
                                                   unit::player_unit_t& player, log_context_t& log);
+// The exit is accepted: when `animate`, the player takes the leaving pose after `after` (empty: after the
+// presentation's last command) and keeps it while the battle lives; the battle's result becomes {4, code}
+// unless it has one; the controller goes.
+void leave_floor(const std::weak_ptr<main_t>& controller, int32_t code, bool animate,
+                 const driver::node_ptr& after);
+// The exit is refused: the player takes the pose on `container` until the watched question has closed.
+void stay_on_floor(main_t& controller, driver::has_push_t& container,
+                   const std::weak_ptr<const void>& watched);
+// What a no to a floor event does: the presentation's command container and the question's box.
+using floor_refusal_t =
+    std::function<void(driver::has_push_t& container, const std::weak_ptr<const void>& box)>;
+// A yes/no question of the controller (the caption labels the yes row): a yes runs `yes` after the commands
+// running then (see event_answer), a no runs `no`. An opened box sounds "se001" and holds the fast-forward
+// back while it lives; the caller awaits it.
+std::weak_ptr<Interface::query_msgbox_t> ask_yes_no(main_t& controller, const wstring_t& question,
+                                                    const wstring_t& caption, floor_event_t yes,
+                                                    floor_refusal_t no);
 // What picking up at a unit's cell leaves: the items still lying there, the items taken, and whether an
 // object that is not stood over (a trap or fixture) kept everything in place.
 struct pick_up_result_t {

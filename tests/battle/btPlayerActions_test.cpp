@@ -6,6 +6,7 @@
 #include "battle/btGlobals.h"
 #include "battle/btIo.h"
 #include "battle/btRuns.h"
+#include "battle/btCallbacks.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/unit/lower_t.h"
@@ -42,7 +43,9 @@ class PlayerActions : public battletest::ControllerBench {
             {"id": 587202561, "group": 553648208, "type": 6, "stack_limit": 9, "initial_count": 1},
             {"id": 16777217, "type": 4, "flags71": 8},
             {"id": 16777218, "type": 8},
-            {"id": 16777219, "type": 3, "equip_class": 2}])");
+            {"id": 16777219, "type": 3, "equip_class": 2},
+            {"id": 16777220, "type": 3, "equip_class": 3},
+            {"id": 16777221, "type": 3, "equip_class": 4}])");
         battle_globals().reset();
         data::item_section(data::item_list_id_t::items).edit() = data::item_list_t{};
         set_engine_link(&engine);
@@ -298,6 +301,69 @@ TEST_F(PlayerActions, AnExitsYesGivesTheBattleItsResultAndTheControllerGoes) {
     EXPECT_EQ(data::last_result().value, int32_t(0x80000008u));
     EXPECT_TRUE(weak.expired()) << "the controller removed itself";
     EXPECT_EQ(Battle().turn.element[4], turn);
+}
+
+TEST_F(PlayerActions, AFloorEventAnswerActsOnlyOnYesAfterTheRunningCommands) {
+    main_t& c = Make();
+    std::weak_ptr<main_t> weak = c.weak_from_this();
+    struct case_t {
+        const char* name;
+        bool answer;
+        bool controller_gone;
+        int calls;
+        bool after_a_node;
+    };
+    const case_t cases[] = {
+        {"no does nothing", false, false, 0, false},
+        {"yes waits for the running commands", true, false, 1, true},
+        {"yes without the controller runs at once", true, true, 1, false},
+    };
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(k.name);
+        int calls = 0;
+        bool got_node = false;
+        const std::function<void(bool)> answer =
+            event_answer(k.controller_gone ? std::weak_ptr<main_t>() : weak,
+                         [&](const driver::node_ptr& after) { ++calls, got_node = after != nullptr; });
+        answer(k.answer);
+        EXPECT_EQ(calls, k.calls);
+        EXPECT_EQ(got_node, k.after_a_node);
+    }
+    event_answer(weak, nullptr)(true); // an empty event is no fault
+}
+
+TEST_F(PlayerActions, AnExitWithAQuestionOfItsOwnStaysOnNoAndLeavesOnYes) {
+    struct case_t {
+        int32_t row;
+        int32_t variable_22;
+    };
+    auto player = AddPlayer(hero_row, 3, 3);
+    for (const case_t k : {case_t{16777220, 0}, case_t{16777221, 1}}) {
+        SCOPED_TRACE(k.row);
+        data::last_result() = data::last_result_t{};
+        auto exit = AddTrap(k.row, 3, 3);
+        exit->no = int32_t(0x80000001u);
+        std::weak_ptr<main_t> weak = Make().weak_from_this();
+        controller.reset();
+        main_t& c = *weak.lock();
+        log_context_t log(Battle());
+        std::weak_ptr<Interface::query_msgbox_t> box = ask_exit(c, *exit, *player, log);
+        EXPECT_EQ(data::ivalue_at(22), k.variable_22);
+        ASSERT_FALSE(box.expired());
+        EXPECT_TRUE(c.is_busy()) << "the question is awaited";
+        box.lock()->on_answer(false);
+        EXPECT_EQ(data::last_result().code, -1) << "no stays on the floor";
+        ASSERT_FALSE(weak.expired());
+
+        const size_t held = Battle().owned_queue.size();
+        box = ask_exit(c, *exit, *player, log);
+        ASSERT_FALSE(box.expired());
+        box.lock()->on_answer(true);
+        EXPECT_EQ(data::last_result().code, 4);
+        EXPECT_EQ(data::last_result().value, int32_t(0x80000001u));
+        EXPECT_TRUE(weak.expired()) << "the controller removed itself";
+        EXPECT_EQ(Battle().owned_queue.size(), held + 1) << "the battle holds the leaving pose";
+    }
 }
 
 TEST_F(PlayerActions, TheGameStateViewAnswersFromTheLiveBattle) {
