@@ -7,10 +7,12 @@
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/defeat_presenters.h"
+#include "battle/logic/exec_engine.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/player_commands.h"
+#include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "battle/unit/unit_t.h"
 
@@ -106,7 +108,8 @@ std::shared_ptr<act::action_t> attack_in_front(system_t& battle, unit::unit_t& u
         if (action->subjects.back().took_hold())
             action->count = 2;
         // A beaten unit leaves the floor; its actor goes with the action's presentation of its fate. The
-        // bridge shows the defeat first: an enemy's rewards and drops, a valet's release, the player's result.
+        // bridge shows the defeat first: an enemy's rewards and drops, a valet's release, the player's
+        // result.
         if (!target->is_alive()) {
             int32_t dead = 1, reason = 0;
             logic::defeat_or_alive(*action, action->subjects.back(), dead, reason, self.get(), *target, false,
@@ -189,6 +192,27 @@ void engine_link_t::npc_turn(system_t& battle, act::order_list_t& orders, unit::
     // A turn whose step was counted already (the player's arrival was handled first) goes on where it was.
     const std::array<uint32_t, 8>& e = battle.turn.element;
     orders = logic::run_npc_phase(unit, logic::command_t(), flag != 0, e[6] < e[5]);
+}
+
+int32_t engine_link_t::floor_skill(system_t& battle, act::order_list_t& orders, unit::unit_t& player,
+                                   int32_t object_id, const uint8_t* object_row, const uint8_t* skill_row,
+                                   bool fire) {
+    (void)battle;
+    if (!fire || !skill_row)
+        return 0;
+    const stratum::grid_point cell = player.area.low;
+    logic::exec_request_t request(skill_row, 0, {}, false);
+    request.trap_row = object_row;
+    request.trap_object = object_id;
+    std::shared_ptr<act::action_t> action;
+    std::shared_ptr<unit::unit_t> direct;
+    std::shared_ptr<unit::warping_t> warp;
+    uint8_t flags = logic::run_first | logic::run_last;
+    const int32_t result = logic::execute_action(orders, action, player, false, request, nullptr, 1, 0,
+                                                 nullptr, &flags, nullptr, &direct, &warp, 0, 0, nullptr);
+    if (player.life() < 1.0 || data::last_result().code != -1 || player.area.low != cell)
+        return -1;
+    return result;
 }
 
 } // namespace quillon::battle

@@ -37,6 +37,13 @@ class engine_link_t {
                          logic::exec_request_t& request);
     // The non-player phase alone (the player loses its turn, or it was handed over).
     virtual void npc_turn(system_t& battle, act::order_list_t& orders, unit::unit_t& unit, uint8_t flag);
+    // The skill of a trap the player stands on (the floor object's id and row); `fire` is clear when the trap
+    // did not go off. A negative answer drops the rest of the floor objects under the player. The least
+    // rules run the skill as the player's use marked with the trap when it goes off, and answer -1 once the
+    // player has fallen or left the trap's cell or the battle is decided.
+    virtual int32_t floor_skill(system_t& battle, act::order_list_t& orders, unit::unit_t& player,
+                                int32_t object_id, const uint8_t* object_row, const uint8_t* skill_row,
+                                bool fire);
 };
 
 // The installed link, or the one with the least rules.

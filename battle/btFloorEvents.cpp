@@ -1,15 +1,21 @@
 // The floor objects the player stepped on: an item goes into the items list, a trap may be avoided or goes
 // off, an exit asks whether to leave the floor (yes gives the battle its result and the controller goes).
+#include "battle/act/action_t.h"
+#include "battle/act/unit_presentation.h"
 #include "battle/btEngineLink.h"
 #include "battle/btMain.h"
 #include "battle/btRuns.h"
 #include "battle/btText.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/logic_helpers.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/logic/engine_helpers.h"
 #include "data/GameState.h"
+#include "data/ItemRolls.h"
 #include "data/MasterRows.h"
+#include "data/MasterTables.h"
 #include "data/Passives.h"
 #include "qlib/LocalText.h"
 #include "qlib/Xorshift.h"
@@ -51,18 +57,36 @@ lower_row_t::lower_row_t(const unit::lower_t& object) {
 namespace {
 
 // Takes a floor item into the items list when it is not worn and the list has room; its index, else -1.
-int32_t take_item(unit::litem_t& item) {
+int32_t take_item(system_t& battle, unit::litem_t& item) {
     data::item_list_t& items = data::item_section(data::item_list_id_t::items).edit();
     const bool worn = (item.item.flags & data::item_flag::unique) && item.item.owner() != 0;
     if (worn || items.can_add(item.item) != data::item_result::ok)
         return -1;
     const int32_t index = int32_t(items.add(item.item));
+    identify_picked_up(battle, {index});
     if (item.item.info && (info::unitinf_t(item.item.info).item_flags() & touches_state))
         data::touch();
     return index;
 }
 
 } // namespace
+
+void identify_picked_up(system_t& battle, const std::vector<int32_t>& indices) {
+    const std::shared_ptr<unit::player_unit_t> player = battle.player();
+    if (!player || !player->has_passive(144))
+        return;
+    data::item_list_t& items = data::item_section(data::item_list_id_t::items).edit();
+    for (const int32_t index : indices) {
+        if (index < 0 || size_t(index) >= items.size())
+            continue;
+        data::item_t& entry = items.items[size_t(index)];
+        if (entry.id == 0 || entry.is_identified())
+            continue;
+        logic::mark_item_known(entry.id);
+        data::remember_identified(entry.id);
+        entry.set_identified(true);
+    }
+}
 
 pick_up_result_t pick_up_at_unit_cell(system_t& battle, unit::unit_t& unit) {
     pick_up_result_t out;
@@ -84,7 +108,7 @@ pick_up_result_t pick_up_at_unit_cell(system_t& battle, unit::unit_t& unit) {
         return out;
     }
     for (auto& item : items) {
-        if (take_item(*item) < 0) {
+        if (take_item(battle, *item) < 0) {
             out.left.push_back(std::move(item));
             continue;
         }
@@ -98,7 +122,7 @@ lower_outcome_t pick_up_item(main_t& controller, unit::litem_t& item, unit::play
                              log_context_t& log) {
     (void)player;
     lower_outcome_t outcome;
-    outcome.item_index = take_item(item);
+    outcome.item_index = take_item(*controller.system, item);
     if (outcome.item_index < 0)
         return outcome;
     system_t& battle = *controller.system;
@@ -119,6 +143,62 @@ void passive_weighted_sum(double& sum, const unit::unit_t& unit) {
         sum += double(float(double(count)) * passive.view().add_value());
 }
 
+namespace {
+
+// A kind-70 passive keeps a trap from going off by using up one carried item of the passive's item id that
+// is not worn and locked; the item's id, or 0 when none was used up.
+int32_t use_up_guard_item(unit::player_unit_t& player) {
+    for (const auto& [passive, count] : player.collect_passives(70)) {
+        (void)count;
+        const info::passiveinf_t row = passive.view();
+        if (row.i32(20) != 0)
+            continue;
+        data::item_list_t& items = data::item_section(data::item_list_id_t::items).edit();
+        for (data::item_t& item : items.items) {
+            if (item.id != row.target() || item.is_locked())
+                continue;
+            const int32_t id = item.id;
+            if (!items.erase(&item, false))
+                player.invalidate_caches();
+            return id;
+        }
+    }
+    return 0;
+}
+
+// Plays the skill row of `effect` as an action of the player at once; the node after which it has played.
+driver::node_ptr play_player_effect(system_t& battle, Interface::interface_t& iface,
+                                    unit::player_unit_t& player, int32_t effect) {
+    const std::optional<info::skillinf_t> row = info::skill_row(effect);
+    if (!row)
+        return nullptr;
+    act::user_t user;
+    logic::fill_user(user, player);
+    const uint8_t run_flags = 0;
+    act::order_list_t orders{
+        std::make_shared<act::action_t>(user, &battle, false, nullptr, run_flags, row->data(), 0)};
+    act::play_orders(iface, orders);
+    return iface.driver()->join();
+}
+
+} // namespace
+
+int32_t run_trap_skill(main_t& controller, unit::ltrap_t& trap, unit::player_unit_t& player,
+                       log_context_t& log, bool fire) {
+    const std::optional<info::skillinf_t> row = info::skill_row(trap.row_id());
+    if (!row || row->id() != trap.row_id())
+        return 0;
+    act::order_list_t orders;
+    const int32_t result =
+        engine_link().floor_skill(*controller.system, orders, player, trap.id, trap.row, row->data(), fire);
+    if (!orders.empty()) {
+        log.lines.append_orders(orders, log.serial);
+        if (controller.iface)
+            act::play_orders(*controller.iface, orders);
+    }
+    return result;
+}
+
 lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::player_unit_t& player,
                             log_context_t& log, bool not_stepped) {
     lower_outcome_t outcome;
@@ -136,6 +216,8 @@ lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::playe
     }
 
     bool fire = true;
+    int32_t speech = 0;
+    double pause = 0.0;
     int32_t effect = row.effect, one_shot = row.one_shot;
     if (row.kind == 4 && not_stepped) {
         log.lines.drop_last_object();
@@ -161,14 +243,29 @@ lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::playe
         if (!goes_off) {
             fire = false;
             effect = one_shot = 0;
+            speech = 13;
             log.lines.add(115, nullptr);
+        } else if (const int32_t used = use_up_guard_item(player); used != 0) {
+            fire = false;
+            effect = one_shot = 0;
+            speech = 14;
+            log.lines.add(114, [used](btText::message_t& m) { btText::coloured_text_id_name(m, used); });
         }
+    }
+    if (row.type >= 2 && row.type <= 4 && (row.flags & flag_pause)) {
+        pause = 0.8;
+        speech = 13;
     }
 
     driver::node_ptr node;
-    if (one_shot != 0 && fire) {
-        node = iface.driver()->push(
-            iface.wait_time((row.type >= 2 && row.type <= 4 && (row.flags & flag_pause)) ? 0.8 : 0.0));
+    if (effect != 0)
+        node = play_player_effect(battle, iface, player, effect);
+    if (speech != 0)
+        node = iface.driver()->push(iface.speak_voices({act::voice_of(player.row_id(), speech)}));
+    if (one_shot != 0) {
+        node = iface.driver()->push(iface.play_singly(one_shot, player.area, player.id, player.area));
+        node = node->push(iface.wait_time(pause));
+        node = node->push(iface.callback([] {}));
     }
     if (!(row.flags & flag_remove) && (row.flags & flag_disarm) && fire) {
         node = iface.driver()->push(iface.ignite(trap.id, true, false));
@@ -177,14 +274,23 @@ lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::playe
         battle.lowers.erase_object(trap.id);
         battle.lowers.bump_revision();
     }
+    if (row.type == 1 || row.type == 4) {
+        if (run_trap_skill(controller, trap, player, log, fire) < 0)
+            outcome.stop = true;
+    }
     if (row.type == 2 || row.type == 3 || row.type == 4) {
-        if (fire) {
-            if (row.type != 2)
+        if (!fire) {
+            node = iface.driver()->push(iface.wait_time(0.0));
+            node = node->push(iface.callback([] {}));
+        } else {
+            if (row.type != 2) {
                 iface.driver()->push(iface.se(u"sc183", 1.0f));
+                // The player's leaving pose for half a second before the question.
+                node = iface.driver()->push(iface.play_motion(player.id, 11, 0.5, nullptr));
+            }
             outcome.box = ask_exit(controller, trap, player, log);
         }
     }
-    (void)effect;
     outcome.node = node;
     return outcome;
 }

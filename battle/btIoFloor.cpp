@@ -180,15 +180,7 @@ int32_t io_t::swap_with_floor_item(const camp::item_t& floor_item, int32_t ignor
         data::item_section(data::item_list_id_t::items).edit() = before;
         return not_started;
     }
-    if (system->player()->has_passive(144) && size_t(picked.index) < bag().size()) {
-        data::item_t& taken =
-            data::item_section(data::item_list_id_t::items).edit().items[size_t(picked.index)];
-        if (taken.id != 0 && !taken.is_identified()) {
-            logic::mark_item_known(taken.id);
-            data::remember_identified(taken.id);
-            taken.set_identified(true);
-        }
-    }
+    identify_picked_up(*system, {picked.index});
     if (given.info)
         system->add_item(info::unitinf_t(given.info), picked.cell, 6, given, nullptr);
     if (system->presentation && size_t(picked.index) < bag().size()) {

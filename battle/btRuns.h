@@ -94,6 +94,11 @@ lower_outcome_t pick_up_item(main_t& controller, unit::litem_t& item, unit::play
 // A trap, stop or exit under the player (not_stepped: reached without stepping onto it).
 lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::player_unit_t& player,
                             log_context_t& log, bool not_stepped);
+// The skill of the trap's row run for the trap through the engine (nothing for a row id the skill table
+// lacks: 0); the log lines go after its orders, which play at once. The engine's answer (negative: the
+// rest of the floor objects is dropped).
+int32_t run_trap_skill(main_t& controller, unit::ltrap_t& trap, unit::player_unit_t& player,
+                       log_context_t& log, bool fire);
 // The exit's question; the answer leaves the floor (the battle's result, then the controller goes) or stays.
 // A question that cannot be asked leaves at once.
 std::weak_ptr<Interface::query_msgbox_t> ask_exit(main_t& controller, unit::ltrap_t& exit,
@@ -126,6 +131,9 @@ struct pick_up_result_t {
 // a blocked cell, on a cell without items or on the cell handled last (which the call then becomes); with
 // the fast-forward input held every item stays.
 pick_up_result_t pick_up_at_unit_cell(system_t& battle, unit::unit_t& unit);
+// Items just taken into the items list (their indices): with the player's passive 144 every one not yet known
+// becomes known, its id too.
+void identify_picked_up(system_t& battle, const std::vector<int32_t>& indices);
 // The kind-13 passives of a unit: each count times its row's factor (single precision) added to `sum`.
 void passive_weighted_sum(double& sum, const unit::unit_t& unit);
 

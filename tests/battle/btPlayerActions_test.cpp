@@ -45,7 +45,9 @@ class PlayerActions : public battletest::ControllerBench {
             {"id": 16777218, "type": 8},
             {"id": 16777219, "type": 3, "equip_class": 2},
             {"id": 16777220, "type": 3, "equip_class": 3},
-            {"id": 16777221, "type": 3, "equip_class": 4}])");
+            {"id": 16777221, "type": 3, "equip_class": 4},
+            {"id": 16777222, "type": 4, "equip_class": 1},
+            {"id": 16777223, "type": 4, "equip_class": 1, "flags71": 2}])");
         battle_globals().reset();
         data::item_section(data::item_list_id_t::items).edit() = data::item_list_t{};
         set_engine_link(&engine);
@@ -58,6 +60,16 @@ class PlayerActions : public battletest::ControllerBench {
     void Settle(main_t& c) {
         for (int i = 0; i < 20 && c.needs_turn_step(); ++i)
             c.advance_turn_step();
+    }
+
+    // A condition of the player that brings a passive of `kind` with the value `target`.
+    void GiveThePlayerAPassive(unit::player_unit_t& player, int32_t kind, int32_t target) {
+        constexpr int32_t condition = 0x24000001;
+        SetTable(u"btPassive", "passive",
+                 R"([{"source_id": 603979777, "passive_id": 1, "kind": )" + std::to_string(kind) +
+                     R"(, "target": )" + std::to_string(target) + "}]");
+        SetTable(u"btCondition", "condition", R"([{"id": 603979777}])");
+        player.add_condition_passives(info::condition_row(condition)->data(), 1);
     }
 
     RecordingEngine engine;
@@ -364,6 +376,77 @@ TEST_F(PlayerActions, AnExitWithAQuestionOfItsOwnStaysOnNoAndLeavesOnYes) {
         EXPECT_TRUE(weak.expired()) << "the controller removed itself";
         EXPECT_EQ(Battle().owned_queue.size(), held + 1) << "the battle holds the leaving pose";
     }
+}
+
+TEST_F(PlayerActions, ATrapRunsItsSkillUnlessACarriedGuardItemIsUsedUp) {
+    SetTable(u"btSkill", "skill", R"([{"id": 16777222, "kind": 2}, {"id": 16777223, "kind": 2}])");
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
+
+    struct case_t {
+        const char* name;
+        int32_t row;
+        bool guard_item;       // the player carries the item its kind-70 passive uses up
+        int32_t engine_answer; // what the trap's skill answers
+        bool engine_called;
+        bool fired;
+        bool stop;
+        bool trap_stays;
+    };
+    const case_t cases[] = {
+        {"the skill runs and the walk goes on", 16777222, false, 1, true, true, false, true},
+        {"a negative answer drops the rest", 16777222, false, -1, true, true, true, true},
+        {"a guard item keeps the trap from going off", 16777222, true, 1, true, false, false, true},
+        {"a trap removed after use goes", 16777223, false, 0, true, true, false, false},
+        {"a row the skill table lacks runs nothing", 16777217, false, -1, false, true, false, true},
+    };
+    GiveThePlayerAPassive(*player, 70, 587202561);
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(k.name);
+        bag = data::item_list_t{};
+        if (k.guard_item) {
+            data::item_t herb;
+            herb.id = 587202561;
+            herb.info = info::unit_row(herb.id)->data();
+            herb.stack() = 1;
+            bag.add(herb);
+        }
+        player->invalidate_caches();
+        engine.calls.clear();
+        engine.floor_answer = k.engine_answer;
+        auto trap = AddTrap(k.row, 3, 3);
+        log_context_t log(Battle());
+        log.lines.add(110, nullptr, true);
+        const lower_outcome_t outcome = handle_trap(c, *trap, *player, log, false);
+        const bool called = !engine.calls.empty() && engine.calls.back().entry == "floor";
+        EXPECT_EQ(called, k.engine_called);
+        if (called) {
+            EXPECT_EQ(engine.calls.back().unit, trap->id);
+            EXPECT_EQ(engine.calls.back().flag != 0, k.fired);
+        }
+        EXPECT_EQ(outcome.stop, k.stop);
+        EXPECT_EQ(bag.size(), 0u) << "a guard item is used up";
+        Battle().lowers.refresh_index();
+        bool stays = false;
+        for (const auto& object : Battle().lowers.collect_in_rect(player->area))
+            stays = stays || object == trap;
+        EXPECT_EQ(stays, k.trap_stays);
+        Battle().lowers.erase_object(trap->id);
+    }
+}
+
+TEST_F(PlayerActions, ThePlayersPassiveMakesEveryPickedUpItemKnown) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    GiveThePlayerAPassive(*player, 144, 0);
+    auto herb = AddItem(587202561, 3, 3);
+    herb->item.flags |= data::item_flag::unidentified;
+    ASSERT_FALSE(herb->item.is_identified());
+    main_t& c = Make();
+    log_context_t log(Battle());
+    const lower_outcome_t taken = pick_up_item(c, *herb, *player, log);
+    ASSERT_EQ(taken.item_index, 0);
+    EXPECT_TRUE(data::item_section(data::item_list_id_t::items).get().items[0].is_identified());
 }
 
 TEST_F(PlayerActions, TheGameStateViewAnswersFromTheLiveBattle) {

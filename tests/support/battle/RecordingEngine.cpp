@@ -1,5 +1,6 @@
 #include "tests/support/battle/RecordingEngine.h"
 
+#include "battle/act/state_orders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/unit/unit_t.h"
@@ -35,6 +36,13 @@ void RecordingEngine::request(system_t& b, act::order_list_t&, unit::unit_t& u, 
 void RecordingEngine::npc_turn(system_t& b, act::order_list_t&, unit::unit_t& u, uint8_t flag) {
     calls.push_back({"npc", u.id, -1, flag});
     finish(b);
+}
+
+int32_t RecordingEngine::floor_skill(system_t&, act::order_list_t& orders, unit::unit_t&, int32_t object_id,
+                                     const uint8_t*, const uint8_t*, bool fire) {
+    calls.push_back({"floor", object_id, -1, uint8_t(fire)});
+    orders.push_back(std::make_shared<act::log_t>());
+    return floor_answer;
 }
 
 void RecordingEngine::finish(system_t& b) {
