@@ -79,7 +79,10 @@ constexpr int32_t item_change_seed = 20; // the item a change turns a used item 
 // Pair 21/22: a confused unit's step (the first decides whether it staggers, the second whether it stands
 // and where it goes).
 constexpr int32_t stagger_seed = 21;
-// Seed 27 feeds the reinforcements (phase_end.h). Seeds 18, 23 to 25, 28 and 29 are read by no rule yet.
+constexpr int32_t theft_seed = 23; // which item a thief takes, and its loot draw
+constexpr int32_t warp_seed = 24;  // the destination a warp picks among its candidates
+constexpr int32_t valet_seed = 25; // the valet generator: which valet joins from a parameter set
+// Seed 27 feeds the reinforcements (phase_end.h). Seeds 18, 28 and 29 are read by no rule yet.
 
 // A stream of the record opened for drawing (the section is marked changed); `second` picks the second of a
 // pair.

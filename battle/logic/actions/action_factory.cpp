@@ -9,6 +9,7 @@
 #include "battle/logic/actions/item_change.h"
 #include "battle/logic/actions/life_actions.h"
 #include "battle/logic/actions/mark_actions.h"
+#include "battle/logic/actions/possession_actions.h"
 #include "battle/logic/actions/standing_actions.h"
 #include "battle/logic/actions/item_actions.h"
 #include "battle/logic/actions/knockback_t.h"
@@ -91,6 +92,9 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[42] = &make<absorb_t>;
         t[34] = &make<sacrifice_t>;
         t[30] = &make<hit_t>;
+        t[36] = &make<appraise_t>;
+        t[37] = &make<steal_t>;
+        t[62] = &make<take_t>;
         t[91] = &make_nothing;
         return t;
     }();

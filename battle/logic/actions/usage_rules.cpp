@@ -6,6 +6,7 @@
 #include "battle/logic/actions/floor_state_actions.h"
 #include "battle/logic/actions/gauge_actions.h"
 #include "battle/logic/actions/mark_actions.h"
+#include "battle/logic/actions/possession_actions.h"
 #include "battle/logic/actions/standing_actions.h"
 #include "battle/logic/actions/knockback_t.h"
 #include "battle/logic/actions/swap_t.h"
@@ -45,6 +46,10 @@ usage_rule_t usage_rule_of(int32_t kind) {
         return &test_anacoustic_use;
     case 82:
         return &test_deanacoustic_use;
+    case 37:
+        return &steal_usage_rule;
+    case 62:
+        return &take_usage_rule;
     default:
         return nullptr;
     }
