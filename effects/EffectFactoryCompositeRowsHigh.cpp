@@ -405,9 +405,12 @@ void AddCompositeRowsHigh(RowTable& table) {
             }));
     SetRows(table, {441}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect441); }));
     SetRows(table, {442}, Entry([](RowContext& r) {
-                Repeat(r, Op::SpawnSpreadBillboardSqrt, 2);
-                PS(r, Op::CConcentrate);
-                return PS(r, Op::SpawnEffect441);
+                for (int k = 0; k < 2; ++k)
+                    r.Call(Op::SpawnSpreadBillboardSqrt,
+                           {r.P(), r.C(0x50FF6446), r.S(3.8f), r.D(-0.08 * k), r.N("circle_04"), r.D(0.4)});
+                r.Call(Op::CConcentrate,
+                       {r.P(), r.S(9), r.C(0x78FFFFFF), r.I(5), r.D((double)0.15f), r.D(0.005), r.F(0.2f)});
+                return r.Call(Op::SpawnEffect441, {r.P(), r.S(), r.C(0xC8C86432), r.I(5), r.F(3.2f)});
             }));
     SetRows(table, {443}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect443); }));
     SetRows(table, {445}, Entry([](RowContext& r) {

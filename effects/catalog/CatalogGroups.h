@@ -85,7 +85,10 @@
     G(DrainStreamOps)            \
     G(SkillAndShearHitOps)       \
     G(CurseRainOps)              \
-    G(LightningBoltOps)
+    G(LightningBoltOps)          \
+    G(SwirlResonanceOps)         \
+    G(SmallStrikeOps)            \
+    G(CatastropheOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

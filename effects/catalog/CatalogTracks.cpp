@@ -13,6 +13,41 @@ bool TrackLerpVec2Hold(D3DXVECTOR2* out, const D3DXVECTOR2* initial, double t, d
     return true;
 }
 
+namespace {
+
+float Eased(const TrackEase* e, double u) {
+    return e ? (*e)(u) : static_cast<float>(u);
+}
+
+} // namespace
+
+bool TrackLerpFloatHold(float* out, const float* initial, double t, double d, const TrackEase* e,
+                        const float* a, const float* b) {
+    const double u = t / (*b * d);
+    *out = *initial + (*a - *initial) * std::min(1.0f, Eased(e, u));
+    return true;
+}
+
+bool TrackLerpVec2TwoStage(D3DXVECTOR2* out, const D3DXVECTOR2* initial, double t, double d,
+                           const TrackEase* e, const D3DXVECTOR2* a, const D3DXVECTOR2* b) {
+    const double split = b->x * d;
+    if (t < split) {
+        *out = *initial + (*a - *initial) * Eased(e, t / split);
+        return true;
+    }
+    const double rest = d - split;
+    const D3DXVECTOR2 last(b->y, b->y);
+    *out = *a + (last - *a) * (rest > 0 ? Eased(e, (t - split) / rest) : 1.0f);
+    return true;
+}
+
+bool TrackLerpFloatUntil(float* out, const float* initial, double t, double d, const TrackEase* e,
+                         const float* a, const float* b) {
+    const double until = static_cast<float>(*b * d);
+    *out = *initial + (*a - *initial) * (until > 0 ? Eased(e, std::min(t, until) / until) : 1.0f);
+    return true;
+}
+
 namespace catalogkit {
 
 void SizeToAndHold(CBillboard* b, float width, float height, float fraction, EaseFunc curve) {
