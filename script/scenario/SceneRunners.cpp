@@ -152,6 +152,38 @@ template <class Act> StepResult StepTracks(TrackList& tracks, double& d, Act act
     return StepResult::Finished;
 }
 
+// A track that eases two values from where they stood when it began to its two targets.
+void EasePair(Track& t, float p, bool first, float& a, float& b) {
+    if (first) {
+        t.startA.f = a;
+        t.startB.f = b;
+    }
+    a = Lerp(t.startA.f, t.from.f, p);
+    b = Lerp(t.startB.f, t.to.f, p);
+}
+
+// A move track: to a place, or by an offset from where the object stood when it began.
+void EaseMove(Track& t, float p, bool first, float& x, float& y) {
+    if (first) {
+        t.startA.f = x;
+        t.startB.f = y;
+    }
+    if (t.type == Track::kMoveTo) {
+        x = Lerp(t.startA.f, t.from.f, p);
+        y = Lerp(t.startB.f, t.to.f, p);
+    } else {
+        x = t.startA.f + t.from.f * p;
+        y = t.startB.f + t.to.f * p;
+    }
+}
+
+// A rotation track; the track holds degrees, the object radians.
+void EaseRotation(Track& t, float p, bool first, float& radians) {
+    if (first)
+        t.startA.f = radians * kDegrees;
+    radians = Lerp(t.startA.f, t.from.f, p) * kRadians;
+}
+
 void Touch(CLayer* layer) {
     layer->flags |= D3DPlane::kPlacementChanged;
     layer->z = 0;
@@ -193,10 +225,7 @@ int RunLayer(CLayer* layer, double dt) {
     const StepResult r = StepTracks(layer->tracks, d, [&](Track& t, float p, bool first) {
         switch (t.type) {
         case Track::kPivot:
-            if (first) {
-                t.startA.f = layer->pivotX;
-                t.startB.f = layer->pivotY;
-            }
+            EasePair(t, p, first, layer->pivotX, layer->pivotY);
             if (t.duration == 0) {
                 const float mx = (t.from.f - t.startA.f) * layer->scaleFactor;
                 const float my = (t.to.f - t.startB.f) * layer->scaleFactor;
@@ -205,23 +234,11 @@ int RunLayer(CLayer* layer, double dt) {
                 layer->homeX += mx;
                 layer->homeY += my;
             }
-            layer->pivotX = Lerp(t.startA.f, t.from.f, p);
-            layer->pivotY = Lerp(t.startB.f, t.to.f, p);
             Touch(layer);
             break;
         case Track::kMoveTo:
         case Track::kMoveBy:
-            if (first) {
-                t.startA.f = layer->x;
-                t.startB.f = layer->y;
-            }
-            if (t.type == Track::kMoveTo) {
-                layer->x = Lerp(t.startA.f, t.from.f, p);
-                layer->y = Lerp(t.startB.f, t.to.f, p);
-            } else {
-                layer->x = t.startA.f + t.from.f * p;
-                layer->y = t.startB.f + t.to.f * p;
-            }
+            EaseMove(t, p, first, layer->x, layer->y);
             layer->homeX = layer->x;
             layer->homeY = layer->y;
             Touch(layer);
@@ -244,19 +261,12 @@ int RunLayer(CLayer* layer, double dt) {
             moving = moving || layer->scaleX != 1.0f || layer->scaleY != 1.0f;
             break;
         case Track::kRotation:
-            if (first)
-                t.startA.f = layer->rotation * kDegrees;
-            layer->rotation = Lerp(t.startA.f, t.from.f, p) * kRadians;
+            EaseRotation(t, p, first, layer->rotation);
             Touch(layer);
             moving = moving || layer->rotation != 0;
             break;
         case Track::kShake:
-            if (first) {
-                t.startA.f = layer->shakeX;
-                t.startB.f = layer->shakeY;
-            }
-            layer->shakeX = Lerp(t.startA.f, t.from.f, p);
-            layer->shakeY = Lerp(t.startB.f, t.to.f, p);
+            EasePair(t, p, first, layer->shakeX, layer->shakeY);
             if (layer->shakeX == 0 && layer->shakeY == 0) {
                 layer->x = layer->homeX;
                 layer->y = layer->homeY;
@@ -282,12 +292,7 @@ int RunLayer(CLayer* layer, double dt) {
                 o->priority = t.from.i;
             break;
         case Track::kScroll:
-            if (first) {
-                t.startA.f = layer->scrollU;
-                t.startB.f = layer->scrollV;
-            }
-            layer->scrollU = Lerp(t.startA.f, t.from.f, p);
-            layer->scrollV = Lerp(t.startB.f, t.to.f, p);
+            EasePair(t, p, first, layer->scrollU, layer->scrollV);
             break;
         case Track::kSound:
             PlayTrackSound(t);
@@ -367,17 +372,7 @@ int RunSprite(CSprite* cs, double dt) {
         switch (t.type) {
         case Track::kMoveTo:
         case Track::kMoveBy:
-            if (first) {
-                t.startA.f = pl.x;
-                t.startB.f = pl.y;
-            }
-            if (t.type == Track::kMoveTo) {
-                pl.x = Lerp(t.startA.f, t.from.f, p);
-                pl.y = Lerp(t.startB.f, t.to.f, p);
-            } else {
-                pl.x = t.startA.f + t.from.f * p;
-                pl.y = t.startB.f + t.to.f * p;
-            }
+            EaseMove(t, p, first, pl.x, pl.y);
             cs->homeX = pl.x;
             cs->homeY = pl.y;
             sprite->SetPlacement(pl);
@@ -460,32 +455,17 @@ int RunModel(CL2DModel* m, double dt) {
     const StepResult r = StepTracks(m->tracks, d, [&](Track& t, float p, bool first) {
         switch (t.type) {
         case Track::kPivot:
-            if (first) {
-                t.startA.f = m->pivotX;
-                t.startB.f = m->pivotY;
-            }
+            EasePair(t, p, first, m->pivotX, m->pivotY);
             if (t.duration == 0) {
                 m->posX += t.from.f - t.startA.f;
                 m->posY += t.to.f - t.startB.f;
                 m->homeX += t.from.f - t.startA.f;
                 m->homeY += t.to.f - t.startB.f;
             }
-            m->pivotX = Lerp(t.startA.f, t.from.f, p);
-            m->pivotY = Lerp(t.startB.f, t.to.f, p);
             break;
         case Track::kMoveTo:
         case Track::kMoveBy:
-            if (first) {
-                t.startA.f = m->posX;
-                t.startB.f = m->posY;
-            }
-            if (t.type == Track::kMoveTo) {
-                m->posX = Lerp(t.startA.f, t.from.f, p);
-                m->posY = Lerp(t.startB.f, t.to.f, p);
-            } else {
-                m->posX = t.startA.f + t.from.f * p;
-                m->posY = t.startB.f + t.to.f * p;
-            }
+            EaseMove(t, p, first, m->posX, m->posY);
             m->homeX = m->posX;
             m->homeY = m->posY;
             break;
@@ -498,25 +478,13 @@ int RunModel(CL2DModel* m, double dt) {
             break;
         }
         case Track::kScale:
-            if (first) {
-                t.startA.f = m->scaleX;
-                t.startB.f = m->scaleY;
-            }
-            m->scaleX = Lerp(t.startA.f, t.from.f, p);
-            m->scaleY = Lerp(t.startB.f, t.to.f, p);
+            EasePair(t, p, first, m->scaleX, m->scaleY);
             break;
         case Track::kRotation:
-            if (first)
-                t.startA.f = m->rotation * kDegrees;
-            m->rotation = Lerp(t.startA.f, t.from.f, p) * kRadians;
+            EaseRotation(t, p, first, m->rotation);
             break;
         case Track::kShake:
-            if (first) {
-                t.startA.f = m->shakeX;
-                t.startB.f = m->shakeY;
-            }
-            m->shakeX = Lerp(t.startA.f, t.from.f, p);
-            m->shakeY = Lerp(t.startB.f, t.to.f, p);
+            EasePair(t, p, first, m->shakeX, m->shakeY);
             if (m->shakeX == 0 && m->shakeY == 0) {
                 m->posX = m->homeX;
                 m->posY = m->homeY;
