@@ -99,6 +99,7 @@ class Collision {
     D3DTexture* displayTexture = nullptr; // for test tools; no query reads it
 
   private:
+    int WalkGround(const D3DXVECTOR3& target, float reach, int start, D3DXVECTOR3* out, bool inside);
     bool FaceMarked(size_t f) const;
     void MarkFace(size_t f);
     bool EdgeMarked(size_t f, int k) const;

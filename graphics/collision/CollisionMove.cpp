@@ -179,7 +179,9 @@ int Collision::FindGroundBelow(const D3DXVECTOR3& point, D3DXVECTOR3* out) const
     return found;
 }
 
-int Collision::FindGroundNear(const D3DXVECTOR3& target, float reach, int start, D3DXVECTOR3* out) {
+// The ground faces reachable from `start` across shared edges, within `reach` of the target's column: the one
+// whose plane passes nearest the target's height (with `inside`, only faces the column passes through).
+int Collision::WalkGround(const D3DXVECTOR3& target, float reach, int start, D3DXVECTOR3* out, bool inside) {
     int found = -1;
     if (start < 0 || size_t(start) >= FaceCount())
         return -1;
@@ -195,7 +197,7 @@ int Collision::FindGroundNear(const D3DXVECTOR3& target, float reach, int start,
             continue;
         float y;
         if (faces[f].normal.y > limit &&
-            PointInTriangleXZ(target, Corner(f, 0), Corner(f, 1), Corner(f, 2)) &&
+            (!inside || PointInTriangleXZ(target, Corner(f, 0), Corner(f, 1), Corner(f, 2))) &&
             PlaneHeight(planes[f], target.x, target.z, &y)) {
             const float d = (y - target.y) * (y - target.y);
             if (d < best) {
@@ -214,39 +216,14 @@ int Collision::FindGroundNear(const D3DXVECTOR3& target, float reach, int start,
     return found;
 }
 
+int Collision::FindGroundNear(const D3DXVECTOR3& target, float reach, int start, D3DXVECTOR3* out) {
+    return WalkGround(target, reach, start, out, true);
+}
+
 int Collision::ProjectToGround(const D3DXVECTOR3& target, float reach, int start, D3DXVECTOR3* out) {
     ClearMarks();
     best = FLT_MAX;
-    int found = -1;
-    if (start < 0 || size_t(start) >= FaceCount())
-        return -1;
-    const float limit = CollisionGroundLimit();
-    std::vector<uint32_t> stack{uint32_t(start)};
-    while (!stack.empty()) {
-        const size_t f = stack.back();
-        stack.pop_back();
-        if (FaceMarked(f))
-            continue;
-        MarkFace(f);
-        if (std::sqrt(FlatDistance2(target, boxCentres[f])) > radii[f] + reach)
-            continue;
-        float y;
-        if (faces[f].normal.y > limit && PlaneHeight(planes[f], target.x, target.z, &y)) {
-            const float d = (y - target.y) * (y - target.y);
-            if (d < best) {
-                best = d;
-                found = int(f);
-                if (out)
-                    *out = D3DXVECTOR3(target.x, y, target.z);
-            }
-        }
-        for (int k = 2; k >= 0; --k) {
-            const uint32_t across = adjacency[f * 3 + size_t(k)];
-            if (across < FaceCount() && !FaceMarked(across))
-                stack.push_back(across);
-        }
-    }
-    return found;
+    return WalkGround(target, reach, start, out, false);
 }
 
 int Collision::FindCrossedEdge(const Move& m, const D3DXVECTOR3& from, const D3DXVECTOR2& direction,
