@@ -77,9 +77,12 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
         }
         break;
-    case 17:
-        Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+    case 17: {
+        const battle_snapshot_t now = Snapshot();
+        ReleaseWhen(now.facing != g_start.facing || now.x != g_start.x || now.turn != g_start.turn,
+                    SDL_SCANCODE_RIGHT, SDLK_RIGHT);
         break;
+    }
     case 18:
         // The step's turn is over and the player may act again: the idle save has run.
         if (PlayerReady() && Settled() && Snapshot().turn > g_start.turn) {

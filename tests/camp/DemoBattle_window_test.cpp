@@ -210,9 +210,12 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
         }
         break;
-    case 19:
-        Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+    case 19: {
+        const turn_snapshot_t now = Snapshot();
+        ReleaseWhen(now.facing != g_before.facing || now.x != g_before.x || now.turn != g_before.turn,
+                    SDL_SCANCODE_RIGHT, SDLK_RIGHT);
         break;
+    }
     case 20:
         // The step has been shown and the next turn is the player's: a normal attack (Return).
         if (PlayerReady() && Settled()) {

@@ -174,6 +174,15 @@ bool Key(SDL_Scancode code, SDL_Keycode sym) {
     return true;
 }
 
+bool ReleaseWhen(bool answered, SDL_Scancode code, SDL_Keycode sym) {
+    if (!g_pressed || (!answered && g_frame.drawCount < g_frameAtStep + 200))
+        return false;
+    g_pressed = false;
+    PushKey(code, sym, false);
+    Next();
+    return true;
+}
+
 bool Click(const std::string& log, const char* mark) {
     if (g_pressed ? !ReadyToPushOrRelease() : !SettledAfter(log, mark))
         return false;

@@ -63,6 +63,10 @@ bool Key(SDL_Scancode code, SDL_Keycode sym);
 bool Click(const std::string& log, const char* mark);
 // A key once the log shows `mark`.
 bool KeyAfter(const std::string& log, const char* mark, SDL_Scancode code, SDL_Keycode sym);
+// The release of a held key once the program has answered it (`answered`), or after two hundred drawn frames.
+// A held direction walks only when it has been held a frame's time and a little more past the frame that
+// first saw it, so one slow frame on a loaded machine makes that wait longer than any fixed count of frames.
+bool ReleaseWhen(bool answered, SDL_Scancode code, SDL_Keycode sym);
 
 // Steps 0 to 9 of a run through the demo story: the title and two pages clicked on, the garden page's Return
 // and its first choice. Answers false from step 10 on, where the run's own script takes over.

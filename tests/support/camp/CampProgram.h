@@ -63,6 +63,7 @@ using steppedrun::Click;
 using steppedrun::g_pressed;
 using steppedrun::Key;
 using steppedrun::KeyAfter;
+using steppedrun::ReleaseWhen;
 using steppedrun::PushClick;
 using steppedrun::PushKey;
 using steppedrun::WalkToGardenChoice;
