@@ -210,11 +210,11 @@ void refresh_all_unit_conditions(system_t& system, order_list_t& orders) {
 
 namespace {
 
-void flush_hides_and_discards(order_list_t& orders, const unit::unit_t& unit, pending_view_t& view,
-                              bool inside, bool discard_follows_inside) {
+void flush_hides_and_discards(order_list_t& orders, int32_t unit_id, pending_view_t& view, bool inside,
+                              bool discard_follows_inside) {
     if (!view.hides.empty()) {
         auto hides = std::make_shared<act::hides_t>();
-        hides->unit = unit.id;
+        hides->unit = unit_id;
         set_chaining(*hides, inside, !inside);
         for (pending_view_t::hide_t& h : view.hides)
             hides->entries.push_back({std::move(h.holder), h.duration, h.unit});
@@ -223,7 +223,7 @@ void flush_hides_and_discards(order_list_t& orders, const unit::unit_t& unit, pe
     }
     if (!view.discards.empty()) {
         auto discard = std::make_shared<act::discard_t>();
-        discard->unit = unit.id;
+        discard->unit = unit_id;
         if (discard_follows_inside)
             set_chaining(*discard, inside, !inside);
         else
@@ -234,13 +234,12 @@ void flush_hides_and_discards(order_list_t& orders, const unit::unit_t& unit, pe
     }
 }
 
-void flush_markers(order_list_t& orders, const unit::unit_t& unit, pending_view_t& view, bool inside,
-                   bool force) {
+void flush_markers(order_list_t& orders, int32_t unit_id, pending_view_t& view, bool inside, bool force) {
     note_marker_changes(view, force);
     if (view.dirty) {
         view.dirty = false;
         auto marker = std::make_shared<act::marker_t>();
-        marker->unit = unit.id;
+        marker->unit = unit_id;
         set_chaining(*marker, inside, !inside);
         marker->cells = take_marker_set(view);
         orders.push_back(std::move(marker));
@@ -272,25 +271,30 @@ std::shared_ptr<std::set<int32_t>> take_marker_set(pending_view_t& view) {
 
 void flush_pending_view(order_list_t& orders, const unit::unit_t& unit, pending_view_t& view, bool inside,
                         int32_t new_mode, bool force) {
-    flush_hides_and_discards(orders, unit, view, inside, false);
+    flush_pending_view_of(orders, unit.id, view, inside, new_mode, force);
+}
+
+void flush_pending_view_of(order_list_t& orders, int32_t unit_id, pending_view_t& view, bool inside,
+                           int32_t new_mode, bool force) {
+    flush_hides_and_discards(orders, unit_id, view, inside, false);
     if (view.marker_mode && *view.marker_mode != new_mode) {
         *view.marker_mode = new_mode;
         if (new_mode != 0) {
             auto blind = std::make_shared<act::marker_blind_t>();
-            blind->unit = unit.id;
+            blind->unit = unit_id;
             set_chaining(*blind, inside, !inside);
             blind->blind = new_mode == 1;
             orders.push_back(std::move(blind));
         }
     }
-    flush_markers(orders, unit, view, inside, force);
+    flush_markers(orders, unit_id, view, inside, force);
 }
 
 void flush_pending_view(order_list_t& orders, const unit::unit_t& unit, pending_view_t& view, bool inside) {
-    flush_hides_and_discards(orders, unit, view, inside, true);
+    flush_hides_and_discards(orders, unit.id, view, inside, true);
     if (view.marker_mode)
         *view.marker_mode = 0;
-    flush_markers(orders, unit, view, inside, false);
+    flush_markers(orders, unit.id, view, inside, false);
 }
 
 // ---- registry passes ----

@@ -95,6 +95,9 @@ struct pending_view_t {
 // play. Without a marker mode the current mode is only reset to 0.
 void flush_pending_view(order_list_t& orders, const unit::unit_t& unit, pending_view_t& view, bool inside,
                         int32_t new_mode, bool force);
+// The same with the orders' single subject given by id.
+void flush_pending_view_of(order_list_t& orders, int32_t unit_id, pending_view_t& view, bool inside,
+                           int32_t new_mode, bool force);
 void flush_pending_view(order_list_t& orders, const unit::unit_t& unit, pending_view_t& view, bool inside);
 // The marker steps both flush forms share: an empty new set clears the one shown last, a forced refresh or a
 // different set marks the record dirty; the set shown next, remembered as the one shown last.
