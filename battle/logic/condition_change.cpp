@@ -2,6 +2,7 @@
 
 #include "battle/btText.h"
 #include "battle/logic/actions/standing_actions.h"
+#include "battle/logic/move_follow_up.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
@@ -60,7 +61,7 @@ bool small_body(const unit::unit_t& unit, bool disguised_after) {
     return !disguised_after && ((unit.enemy_flags() & 0x04) || (unit.ally_flags() & 0x0C));
 }
 
-// The body and footer step; the aura stays with the turn cycle's decision.
+// The body and footer step, then the aura when the tile passive's state changed.
 void present_body(unit::unit_t& unit, const body_state_t& was, const body_state_t& now,
                   const std::vector<int32_t>& after, const condition_callbacks_t& callbacks) {
     bool instant = true;
@@ -115,6 +116,10 @@ void present_body(unit::unit_t& unit, const body_state_t& was, const body_state_
     const body_scales_t scales = condition_body_scales(unit, now.h, now.d);
     callbacks.footer(scales.shape, scales.size, scales.shrink, small_body(unit, now.d), instant, marker,
                      value);
+    // The new body may switch the tile passive's aura.
+    const tile_passive_t aura = tile_passive_state(unit, unit.get_log(), unit.has_passive(79));
+    if (aura.changed)
+        callbacks.aura(aura.active);
 }
 
 void present_hug(unit::unit_t& unit, const std::vector<int32_t>& before, const std::vector<int32_t>& after,

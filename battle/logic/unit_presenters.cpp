@@ -8,10 +8,13 @@
 #include "battle/act/unit_orders.h"
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
+#include "battle/logic/ai_candidates.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "battle/unit/valet_unit_t.h"
 #include "data/ConditionMaps.h"
 #include "data/StatusRecords.h"
 
@@ -20,6 +23,11 @@ namespace quillon::battle::logic {
 namespace {
 
 constexpr int32_t hug_id = 0x24000007;
+
+presenter_neighbours_t& neighbours() {
+    static presenter_neighbours_t installed;
+    return installed;
+}
 
 template <int N> void push_line(act::action_t& action, const text_t& text) {
     action.suborders.push_back(std::make_unique<act::show_log_t<N>>(action_serial(), text));
@@ -177,8 +185,15 @@ void hug_end_suborder(act::action_t& action, unit::unit_t& other, bool ended) {
         action.user.area_now = other.area;
 }
 
+void set_presenter_neighbours(presenter_neighbours_t installed) {
+    neighbours() = std::move(installed);
+}
+
 void hug_end_order(order_list_t& orders, unit::unit_t& unit, const subject_slot_t& subject,
                    unit::unit_t& other, bool ended) {
+    if (dynamic_cast<unit::npc_unit_t*>(&other))
+        if (const auto& react = neighbours().npc_cell_reaction)
+            react(orders, other, unit_cell_index(other));
     if (!ended)
         return;
     auto end = std::make_shared<act::end_hug_t>();
@@ -283,7 +298,12 @@ void present_unit_change_orders(order_list_t& orders, unit::unit_t& unit, const 
                    const footer_value_t& value) {
         state_change_orders(orders, unit, subject, shape, size, shrink, small, instant, marker, value);
     };
-    c.touch = [](bool) {};
+    c.touch = [&](bool) {
+        if (!as_player(unit))
+            return;
+        if (const auto& touch = neighbours().player_touch)
+            touch(orders, unit, unit_cell_index(unit));
+    };
     c.hug_end = [&](unit::unit_t& other, bool ended) { hug_end_order(orders, unit, subject, other, ended); };
     c.aura = [&](bool on) {
         auto aura = std::make_shared<act::change_aura_t>();
@@ -293,7 +313,14 @@ void present_unit_change_orders(order_list_t& orders, unit::unit_t& unit, const 
         aura->on = on;
         orders.push_back(std::move(aura));
     };
-    c.reaction_query = [] { return false; };
+    c.reaction_query = [&] {
+        const presenter_neighbours_t& n = neighbours();
+        if (dynamic_cast<unit::valet_unit_t*>(&unit))
+            return n.valet_reaction ? n.valet_reaction(unit) : false;
+        if (dynamic_cast<unit::enemy_unit_t*>(&unit))
+            return n.enemy_reaction ? n.enemy_reaction(unit) : false;
+        return false;
+    };
     c.level = [&](const info::level_result_t& result, const text_t& text) {
         const int32_t player = unit.system && unit.system->player() ? unit.system->player()->id : 0;
         auto order = make_change_lv(subject, unit, unit.level(), unit.life_clamped(), unit.max_life(),
@@ -339,6 +366,39 @@ void release_hug_in_action(act::action_t& action, unit::unit_t& unit) {
     if (change.changed)
         present_unit_change_in_action(action, unit, change.before,
                                       data::condition_ids_sorted(unit.conditions()), {hug_id}, 0, 0);
+}
+
+std::function<void(bool on)> aura_pulse_callback(act::action_t& action, const unit::unit_t& unit) {
+    return [&action, &unit](bool on) {
+        auto aura = std::make_unique<act::change_aura_so>();
+        aura->unit = unit.id;
+        aura->aura = scale_pair(unit, 2);
+        aura->on = on;
+        action.suborders.push_back(std::move(aura));
+    };
+}
+
+std::function<void(unit::unit_t& unit, int32_t kind, const std::shared_ptr<void>& holder, bool visible)>
+scope_callback(act::action_t& action) {
+    return [&action](unit::unit_t&, int32_t kind, const std::shared_ptr<void>& holder, bool visible) {
+        auto scope = std::make_unique<act::scope_so>();
+        scope->kind = kind;
+        scope->holder = holder;
+        scope->visible = visible;
+        action.suborders.push_back(std::move(scope));
+    };
+}
+
+std::function<void(const text_t& text)> marker_log_callback(order_list_t& orders, const unit::unit_t& unit,
+                                                            std::shared_ptr<const uint8_t> mute) {
+    return [&orders, &unit, mute = std::move(mute)](const text_t& text) {
+        auto line = std::make_shared<act::log_t>();
+        apply_subject_rule(*line, unit.id, 0);
+        line->serial = action_serial();
+        line->text = text;
+        line->mute = mute;
+        orders.push_back(std::move(line));
+    };
 }
 
 void install_unit_presenters() {

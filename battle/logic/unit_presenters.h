@@ -7,6 +7,7 @@
 #include "battle/logic/order_makers.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -54,6 +55,28 @@ void hug_end_order(order_list_t& orders, unit::unit_t& unit, const subject_slot_
 // inside an action with the default timing 0. Nothing happens when the unit held no hug condition.
 void release_hug_orders(order_list_t& orders, unit::unit_t& unit, const subject_slot_t& subject);
 void release_hug_in_action(act::action_t& action, unit::unit_t& unit);
+
+// What the order presenters ask of the turn cycle and the effects. Each answers nothing (false) until the
+// part that owns it installs it.
+struct presenter_neighbours_t {
+    // The player's turn state taken again at its cell (-1 outside the grid): a condition that gates its
+    // steps came or went.
+    std::function<void(order_list_t& orders, unit::unit_t& player, int32_t cell)> player_touch;
+    // A non-player unit a hug let go of reacts to the cell it stands on.
+    std::function<void(order_list_t& orders, unit::unit_t& unit, int32_t cell)> npc_cell_reaction;
+    // The answer to a worn-off reaction condition: a valet's revival, an enemy's item; true keeps the body.
+    std::function<bool(unit::unit_t& valet)> valet_reaction;
+    std::function<bool(unit::unit_t& enemy)> enemy_reaction;
+};
+void set_presenter_neighbours(presenter_neighbours_t neighbours);
+
+// Callbacks other steps build around an action: the aura pulse of a unit (its kind-2 aura switched), a
+// scope's suborder, and a marker line as a log order of the unit into the vector.
+std::function<void(bool on)> aura_pulse_callback(act::action_t& action, const unit::unit_t& unit);
+std::function<void(unit::unit_t& unit, int32_t kind, const std::shared_ptr<void>& holder, bool visible)>
+scope_callback(act::action_t& action);
+std::function<void(const text_t& text)> marker_log_callback(order_list_t& orders, const unit::unit_t& unit,
+                                                            std::shared_ptr<const uint8_t> mute);
 
 // Installs both presenter sets into the bridge's seams.
 void install_unit_presenters();

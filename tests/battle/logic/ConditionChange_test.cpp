@@ -1,7 +1,8 @@
 // A unit's condition change presented: the removal messages in ascending order with their timings, pairing
 // and exclusions, the reaction query that skips the body steps, the touch and face callbacks, a new body
 // with its footer, and the two presenter sets (suborders timed by the default timing, orders by the
-// subject rule).
+// subject rule), what the order presenters ask of the turn cycle and the effects, and the aura a new body
+// switches.
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
@@ -10,6 +11,7 @@
 #include "battle/act/unit_orders.h"
 #include "battle/btText.h"
 #include "battle/logic/condition_change.h"
+#include "battle/logic/controllers.h"
 #include "battle/logic/unit_presenters.h"
 #include "data/BattleTextSource.h"
 #include "data/StatusRecords.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +202,66 @@ TEST_F(ConditionChange, ThePresenterSets) {
     EXPECT_TRUE(dynamic_cast<act::log_t*>(orders[1].get()));
     set_condition_change_presenter(nullptr);
     set_unit_presenter_binder(nullptr);
+}
+
+TEST_F(ConditionChange, TheOrderPresentersAskTheTurnCycleAndTheEffects) {
+    std::vector<std::string> asked;
+    presenter_neighbours_t n;
+    n.player_touch = [&](order_list_t&, battle::unit::unit_t& u, int32_t cell) {
+        asked.push_back("touch " + std::to_string(u.id) + " at " + std::to_string(cell));
+    };
+    n.npc_cell_reaction = [&](order_list_t&, battle::unit::unit_t& u, int32_t cell) {
+        asked.push_back("cell " + std::to_string(u.id) + " at " + std::to_string(cell));
+    };
+    n.valet_reaction = [&](battle::unit::unit_t& u) {
+        asked.push_back("valet " + std::to_string(u.id));
+        return true;
+    };
+    n.enemy_reaction = [&](battle::unit::unit_t& u) {
+        asked.push_back("enemy " + std::to_string(u.id));
+        return false;
+    };
+    set_presenter_neighbours(n);
+    auto player = AddPlayer(120, 3, 1);
+    auto valet = AddValet(120, 4, 4);
+    auto enemy = AddEnemy(120, 5, 5);
+    order_list_t orders;
+    // The touch state: only the player's turn state is taken again, at its cell.
+    for (battle::unit::unit_t* u :
+         {static_cast<battle::unit::unit_t*>(unit.get()), static_cast<battle::unit::unit_t*>(player.get())})
+        present_unit_change_orders(orders, *u, {}, {0x24000006}, {});
+    // A worn-off reaction condition asks the valet's and the enemy's answer, nobody else's.
+    for (battle::unit::unit_t* u :
+         {static_cast<battle::unit::unit_t*>(unit.get()), static_cast<battle::unit::unit_t*>(valet.get()),
+          static_cast<battle::unit::unit_t*>(enemy.get())})
+        present_unit_change_orders(orders, *u, {0x24000028}, {}, {});
+    // A hug's end: the non-player unit let go of reacts to its cell, also when the hug did not end.
+    hug_end_order(orders, *unit, nullptr, *enemy, false);
+    hug_end_order(orders, *unit, nullptr, *player, true);
+    const std::vector<std::string> expected{
+        "touch " + std::to_string(player->id) + " at " + std::to_string(3 + 1 * 8),
+        "valet " + std::to_string(valet->id),
+        "enemy " + std::to_string(enemy->id),
+        "cell " + std::to_string(enemy->id) + " at " + std::to_string(5 + 5 * 8),
+    };
+    EXPECT_EQ(asked, expected);
+    set_presenter_neighbours({});
+    asked.clear();
+    present_unit_change_orders(orders, *player, {}, {0x24000006}, {});
+    EXPECT_TRUE(asked.empty()) << "nothing installed: nothing asked";
+}
+
+TEST_F(ConditionChange, ANewBodyShowsTheTilePassivesAuraOnlyWhenItsStateChanged) {
+    compose_condition_change(*unit, {}, {0x24000011}, {}, 0, journal.Callbacks());
+    EXPECT_EQ(std::count(journal.lines.begin(), journal.lines.end(), "aura"), 0) << "no passive 79";
+    unit->get_log().tile_state = 1; // it stood on its tile
+    journal.lines.clear();
+    compose_condition_change(*unit, {0x24000011}, {}, {}, 0, journal.Callbacks());
+    ASSERT_GE(journal.lines.size(), 2u);
+    EXPECT_EQ(journal.lines[1], "aura") << "after the footer: the passive is gone, its aura goes";
+    journal.lines.clear();
+    compose_condition_change(*unit, {}, {0x24000011}, {}, 0, journal.Callbacks());
+    EXPECT_EQ(std::count(journal.lines.begin(), journal.lines.end(), "aura"), 0) << "unchanged";
 }
 
 TEST_F(ConditionChange, AHugReleaseShowsTheChangeWithoutItsOwnLine) {

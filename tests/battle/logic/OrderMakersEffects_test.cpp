@@ -1,6 +1,6 @@
 // The order makers of the effect actions and the engine: the subject rule of the optional-partner orders, the
 // suborders appended to an action and the plain ones, the actor entry, the condition refresh before an
-// anacoustic switch and the flush of a whole scope.
+// anacoustic switch, the flush of a whole scope, and the callbacks other steps build around an action.
 #include "app/SoundCache.h"
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
@@ -13,6 +13,7 @@
 #include "battle/btSystem.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/order_makers_effects.h"
+#include "battle/logic/unit_presenters.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -262,6 +263,31 @@ TEST_F(OrderMakersEffects, AScopeFlushGivesEveryOrderTheScopesUnits) {
         }
     }
     EXPECT_EQ(mode, 2);
+}
+
+TEST_F(OrderMakersEffects, CallbacksBuiltAroundAnActionOrAVector) {
+    auto a = Unit(1, 1);
+    act::action_t action;
+    auto counter = std::make_shared<unsigned>(3);
+    aura_pulse_callback(action, *a)(true);
+    scope_callback(action)(*a, 4, counter, true);
+    ASSERT_EQ(action.suborders.size(), 2u);
+    const auto& aura = dynamic_cast<const act::change_aura_so&>(*action.suborders[0]);
+    EXPECT_EQ(aura.unit, a->id);
+    EXPECT_EQ(aura.aura.kind, 2);
+    EXPECT_TRUE(aura.on);
+    const auto& scope = dynamic_cast<const act::scope_so&>(*action.suborders[1]);
+    EXPECT_EQ(scope.kind, 4);
+    EXPECT_EQ(scope.holder.lock(), counter);
+    EXPECT_TRUE(scope.visible);
+    order_list_t orders;
+    auto mute = std::make_shared<const uint8_t>(0);
+    marker_log_callback(orders, *a, mute)(text_t(u"seen"));
+    ASSERT_EQ(orders.size(), 1u);
+    const auto& log = dynamic_cast<const act::log_t&>(*orders[0]);
+    EXPECT_EQ(log.unit, a->id);
+    EXPECT_EQ(log.mute, mute);
+    EXPECT_EQ(std::u16string(log.text.c_str()), u"seen");
 }
 
 } // namespace
