@@ -6,6 +6,7 @@
 #include "battle/logic/controllers.h"
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/moved_tracker.h"
 #include "battle/logic/player_commands.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
@@ -15,6 +16,11 @@
 namespace quillon::battle::logic {
 
 namespace {
+
+moved_follow_up_t& moved_follow_up() {
+    static moved_follow_up_t follow_up;
+    return follow_up;
+}
 
 weapon_preparer_t& weapon_preparer() {
     static weapon_preparer_t preparer;
@@ -104,6 +110,11 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
     ++action_serial();
     request.command_run = 1;
     const stratum::grid_point cell = unit.area.low;
+    // Which units the command moves (the unit map's cells now). Taking the cells empties the list of units
+    // moved meanwhile, so it is taken only when someone follows the moves up here.
+    std::optional<unit_cell_tracker_t> tracker;
+    if (unit.system && moved_follow_up())
+        tracker.emplace(*unit.system);
     std::shared_ptr<act::action_t> slot;
     int32_t result = 0;
     if (request.record && (request.record[82] & 0x80)) {
@@ -114,6 +125,12 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
     } else {
         result = run_once(orders, slot, unit, random_direction, request, strike_roll, nullptr,
                           run_first | run_last, move_record);
+    }
+    if (tracker) {
+        const moved_units_t moved = collect_moved_units(*tracker);
+        if (!moved.cells.empty())
+            if (const moved_follow_up_t& follow_up = moved_follow_up())
+                follow_up(orders, slot.get(), moved);
     }
     if (unit.area.low != cell)
         return -1;
@@ -134,6 +151,10 @@ int32_t run_record_command(command_orders_t& orders, unit::unit_t& unit, const u
     request.npc_announce = flag != 0;
     reset_command_state(unit.system);
     return run_unit_command(orders, unit, request, nullptr, nullptr, false);
+}
+
+void set_moved_units_follow_up(moved_follow_up_t follow_up) {
+    moved_follow_up() = std::move(follow_up);
 }
 
 void install_exec_engine() {

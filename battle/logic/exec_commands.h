@@ -20,6 +20,8 @@ class object_t;
 
 namespace quillon::battle::logic {
 
+struct moved_units_t;
+
 using command_orders_t = std::vector<std::shared_ptr<act::order_t>>;
 // A command closure: (the turn's orders, the use's act-action slot, the weapon-flick result) → whether the
 // action was carried out.
@@ -40,6 +42,11 @@ command_closure_t make_command_closure(unit::unit_t& unit, exec_request_t& reque
 int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_request_t& request,
                          const strike_roll_t* strike_roll, std::shared_ptr<void>* move_record,
                          bool random_direction);
+// The follow-up of the units whose cell a command changed: through the use's act action when the engine
+// made one (else null), or into the orders. The turn cycle installs it; without one nothing follows.
+using moved_follow_up_t =
+    std::function<void(command_orders_t& orders, act::action_t* action, const moved_units_t& moved)>;
+void set_moved_units_follow_up(moved_follow_up_t follow_up);
 // The same after the per-command state reset, without a strike roll.
 int32_t start_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_request_t& request,
                            std::shared_ptr<void>* move_record, bool random_direction);

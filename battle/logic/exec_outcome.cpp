@@ -18,6 +18,7 @@
 #include "battle/logic/unit_division.h"
 #include "battle/logic/warpable.h"
 #include "battle/unit/lower_t.h"
+#include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
@@ -281,6 +282,7 @@ void exec_run_t::compute_victim(size_t index) {
         subject_of(id)->count_b = 1;
     }
     react(victim, *subject_of(id));
+    remember_attacker(victim);
     if (action->user.fate != 0 && !fell_to)
         fell_to = victim.unit;
     dead_or_alive(*subject_of(id), &actor, u, 0, nullptr);
@@ -303,6 +305,28 @@ void exec_run_t::react(fighter_t& victim, const act::subject_t& subject) {
             battle->reactions.push_back(std::move(reaction));
         }
     }
+}
+
+void exec_run_t::remember_attacker(fighter_t& victim) {
+    auto* npc = dynamic_cast<unit::npc_unit_t*>(victim.unit_ptr);
+    if (!npc)
+        return;
+    // The cells a hidden actor struck from; the victim keeps the newest four.
+    if (!origin_cells)
+        origin_cells = cells_of_actor(use_row, actor);
+    if (!origin_cells->empty()) {
+        std::deque<int32_t>& kept = npc->get_ai()->cells_b; // the remembered attack cells
+        for (int32_t cell : *origin_cells)
+            if (std::find(kept.begin(), kept.end(), cell) == kept.end())
+                kept.push_back(cell);
+        while (kept.size() > 4)
+            kept.pop_front();
+    }
+    // Where a hidden actor of the other side hit it, and when.
+    const bool may_counter = !request.item && !request.source.lock();
+    if (actor.inactive_or_hidden() && may_counter && sides_differ(*npc, actor))
+        npc->get_ai()->hit_memory().set(uint32_t(unit_cell_index(*npc)), npc->dir,
+                                        battle ? battle->turn_number() : 1);
 }
 
 void exec_run_t::take_costs() {

@@ -9,7 +9,9 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/range_cells.h"
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,12 +86,13 @@ class exec_run_t {
     int32_t result = 1;
     int32_t thrown_item = 0;
     int32_t throw_text = 0;
-    std::shared_ptr<unit::unit_t> fell_to; // the victim the actor fell to
-    bool has_attack = false;               // an attack row made an action
-    bool add_inflict = false;              // an attack row asks for the inflict action
-    death_record_t deaths;                 // the units that fell during the run
-    std::set<int32_t> departed;            // special enemies that left alive
-    std::set<int32_t> left_alive;          // every unit that left alive
+    std::shared_ptr<unit::unit_t> fell_to;           // the victim the actor fell to
+    bool has_attack = false;                         // an attack row made an action
+    bool add_inflict = false;                        // an attack row asks for the inflict action
+    death_record_t deaths;                           // the units that fell during the run
+    std::set<int32_t> departed;                      // special enemies that left alive
+    std::set<int32_t> left_alive;                    // every unit that left alive
+    std::optional<std::deque<int32_t>> origin_cells; // the hidden actor's cells, collected once
 
   private:
     // The subject of a unit in the act action, found again by id (the list may have grown).
@@ -99,6 +102,8 @@ class exec_run_t {
     int32_t hit_test(fighter_t& victim, act::subject_t& subject);
     // The reactions a hit starts: a counterattack, else a counter skill.
     void react(fighter_t& victim, const act::subject_t& subject);
+    // What a non-player victim remembers of a hidden attacker: the cells it struck from and where it was hit.
+    void remember_attacker(fighter_t& victim);
     void take_costs();
     void record_use_place();
     void consume_item();

@@ -13,6 +13,7 @@
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/moved_tracker.h"
 #include "battle/logic/pending_reaction.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/warpable.h"
@@ -534,6 +535,55 @@ TEST_F(ExecEngine, ACommandRunOfAUnitThatMovedAnswersMinusOne) {
     request.callback = [this] { player->area = {{4, 4}, {5, 5}}; };
     EXPECT_EQ(run_unit_command(orders, *player, request, nullptr, nullptr, false), -1);
     EXPECT_EQ(orders.size(), 1u) << "the action itself was carried out";
+}
+
+TEST_F(ExecEngine, TheUnitsACommandMovedAreFollowedUpThroughItsAction) {
+    std::vector<std::pair<int32_t, int32_t>> followed; // (unit id, old cell)
+    const act::action_t* through = nullptr;
+    set_moved_units_follow_up([&](command_orders_t&, act::action_t* action, const moved_units_t& moved) {
+        through = action;
+        for (const auto& [u, cell] : moved.cells)
+            followed.emplace_back(u->id, cell);
+    });
+    const std::array<uint8_t, 88> row = Row(quake);
+    exec_request_t still(row.data(), 0, {}, false);
+    run_unit_command(orders, *player, still, nullptr, nullptr, false);
+    EXPECT_TRUE(followed.empty()) << "nobody moved: no follow-up";
+    const int32_t old_cell = int32_t(east->area.low.x + east->area.low.y * quillon::stratum::grid_width);
+    exec_request_t pushing(row.data(), 0, {}, false);
+    pushing.callback = [this] { east->area = {{8, 3}, {9, 4}}; };
+    run_unit_command(orders, *player, pushing, nullptr, nullptr, false);
+    EXPECT_EQ(followed, (std::vector<std::pair<int32_t, int32_t>>{{east->id, old_cell}}));
+    EXPECT_EQ(through, ActionAt(orders, orders.size() - 1)) << "through the use's act action";
+    set_moved_units_follow_up(nullptr);
+}
+
+TEST_F(ExecEngine, AHiddenAttackersOriginAndBlowAreRememberedByTheVictim) {
+    std::array<uint8_t, 88> row = Row(quake);
+    row[84] |= 0x20; // the use marks where it came from
+    const int32_t player_cell = int32_t(4 + 5 * quillon::stratum::grid_width);
+    for (const bool hidden : {false, true}) {
+        player->inactive = hidden;
+        exec_request_t request(row.data(), 0, {}, false);
+        RunOn(*player, request, north);
+        const ai_t& ai = *north->get_ai();
+        if (!hidden) {
+            EXPECT_TRUE(ai.cells_b.empty()) << "a seen attacker leaves no memory";
+            EXPECT_FALSE(ai.target_b.is_set());
+            continue;
+        }
+        EXPECT_EQ(ai.cells_b, std::deque<int32_t>{player_cell});
+        ASSERT_TRUE(ai.target_b.is_set());
+        EXPECT_EQ(int32_t(ai.target_b.first), int32_t(4 + 1 * quillon::stratum::grid_width));
+        EXPECT_EQ(ai.target_b.second, north->dir) << "the direction it turned to";
+        EXPECT_EQ(ai.target_b.third, Battle().turn_number());
+    }
+    // At most the newest four cells stay.
+    north->get_ai()->cells_b = {1, 2, 3, 4};
+    exec_request_t again(row.data(), 0, {}, false);
+    RunOn(*player, again, north);
+    EXPECT_EQ(north->get_ai()->cells_b, (std::deque<int32_t>{2, 3, 4, player_cell}));
+    player->inactive = false;
 }
 
 TEST_F(ExecEngine, AFlickedWeaponIsUsedTurnedRoundAndTheUnitTurnsBack) {
