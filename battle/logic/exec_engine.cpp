@@ -30,6 +30,11 @@ doa_callback_t& doa_hook() {
     return hook;
 }
 
+std::function<uint8_t()>& debug_options_hook() {
+    static std::function<uint8_t()> hook;
+    return hook;
+}
+
 leave_step_t& enemy_leave_hook() {
     static leave_step_t hook;
     return hook;
@@ -220,6 +225,15 @@ void set_doa_callback(doa_callback_t callback) {
 void set_leave_steps(leave_step_t enemy, leave_step_t valet) {
     enemy_leave_hook() = std::move(enemy);
     valet_leave_hook() = std::move(valet);
+}
+
+void set_debug_cost_options(std::function<uint8_t()> source) {
+    debug_options_hook() = std::move(source);
+}
+
+uint8_t debug_cost_options() {
+    const std::function<uint8_t()>& source = debug_options_hook();
+    return source ? source() : 0;
 }
 
 void set_auto_capture_maker(auto_capture_maker_t maker) {

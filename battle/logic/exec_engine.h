@@ -71,6 +71,11 @@ std::unique_ptr<action_t> make_auto_capture(act::action_t* act, fighter_t* actor
 using leave_step_t = std::function<void(act::action_t&, unit::unit_t&, unit::unit_t&, int32_t)>;
 void set_leave_steps(leave_step_t enemy, leave_step_t valet);
 
+// The battle's debug option byte as the player's costs read it (bit 1 waives the first cost, bit 5 the
+// second). The debug console installs it; without one nothing is waived.
+void set_debug_cost_options(std::function<uint8_t()> source);
+uint8_t debug_cost_options();
+
 using subjects_callback_t = std::function<void(const std::vector<act::subject_t>&)>;
 
 // One run of a use (the arguments in the order every caller passes them). Answers 0 when it did nothing

@@ -355,17 +355,26 @@ void exec_run_t::take_costs() {
             }
         }
     } else if (is_player) {
+        // The debug console may waive either resource cost; the DP cost is always paid unless the use says.
+        const uint8_t waived = debug_cost_options();
         const int32_t mp = player->mp();
         const int32_t mp_cost = count_rule(cost_a, mp);
-        if (mp_cost > 0) {
+        if (mp_cost > 0 && !(waived & 0x02)) {
             player->set_mp(mp - mp_cost);
             consumed->mp = player->mp();
             consumed->max_mp = player->mp_max();
             any = true;
         }
+        const int32_t dp_cost = skill_row ? int32_t(fld_detail::le_u16(skill_row + 6)) : 0;
+        if (dp_cost > 0 && !(row_byte(use_row, 80) & 0x20)) {
+            const float dp = std::max(0.0f, player->stored_dp() - float(dp_cost));
+            player->set_dp(dp);
+            consumed->dp = dp;
+            any = true;
+        }
         const int32_t tp = player->tp();
         const int32_t tp_cost = count_rule(cost_b, tp);
-        if (tp_cost > 0 && !player->has_passive(68)) {
+        if (tp_cost > 0 && !player->has_passive(68) && !(waived & 0x20)) {
             player->set_tp(tp - tp_cost);
             consumed->tp = tp - tp_cost;
             consumed->max_tp = player->tp_limit();

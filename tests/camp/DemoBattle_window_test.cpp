@@ -5,9 +5,9 @@
 // title and the camera resting on the boss; three seconds later the title has gone from the picture. The
 // player's step swings the camera back onto the player (a third screenshot). Then the player takes a step to
 // the right with the arrow key and attacks with Return, each a turn of its own; then it uses the demo's
-// quake, which costs its MP and takes a turn of its own. With the ring lying underfoot, the menu key opens
-// the command column, whose floor row opens the floor menu (a screenshot), whose first command picks the ring
-// up and wears it; hurt, the player presses shortcut key 1 and the healing tonic gives life back.
+// quake, which costs its MP and DP and takes a turn of its own. With the ring lying underfoot, the menu key
+// opens the command column, whose floor row opens the floor menu (a screenshot), whose first command picks
+// the ring up and wears it; hurt, the player presses shortcut key 1 and the healing tonic gives life back.
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
 #include "battle/interface/interface_t.h"
@@ -75,6 +75,7 @@ struct turn_snapshot_t {
     uint32_t turn = 0;
     bool valid = false;
     int mp = -1;
+    float dp = -1.0f;
 };
 turn_snapshot_t g_before, g_walked, g_attacked, g_used, g_wornTurn, g_healed;
 bool g_worn = false;
@@ -112,7 +113,8 @@ turn_snapshot_t Snapshot() {
     if (!battle || !battle->player())
         return s;
     const auto player = battle->player();
-    s = {player->area.low.x, player->area.low.y, player->dir, battle->turn.element[4], true, player->mp()};
+    s = {player->area.low.x, player->area.low.y, player->dir, battle->turn.element[4], true,
+         player->mp(),       player->stored_dp()};
     return s;
 }
 
@@ -229,6 +231,10 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 22:
         if (PlayerReady() && Settled()) {
+            // Some DP for the quake to cost.
+            if (quillon::battle::system_t* battle = quillon::battle::current_battle())
+                if (battle->player())
+                    battle->player()->set_dp(10.0f);
             g_attacked = Snapshot();
             // The player uses the quake as a command the controller serves in its turn.
             using namespace quillon;
@@ -365,6 +371,7 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     ASSERT_TRUE(g_used.valid) << "the quake never ended its turn";
     EXPECT_EQ(g_used.turn, g_attacked.turn + 1);
     EXPECT_EQ(g_used.mp, std::max(g_attacked.mp - 6, 0)) << "from " << g_attacked.mp;
+    EXPECT_EQ(g_used.dp, std::max(g_attacked.dp - 4.0f, 0.0f)) << "its 4 DP, from " << g_attacked.dp;
 
     // The enemy had three turns of its own: it walked, turned to strike or struck the player.
     EXPECT_NE(g_enemy_start.x, -1);

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,51 @@ TEST_F(ExecEngine, AUseReachesItsTargetsComputesEachAndTakesItsCost) {
     EXPECT_EQ(cost->mp, 4);
     EXPECT_EQ(cost->max_mp, 20);
     EXPECT_EQ(cost->tp, act::show_consumed_t::unchanged);
+}
+
+TEST_F(ExecEngine, ThePlayerPaysMpTpAndDpUnlessTheDebugOptionsOrTheUseWaiveThem) {
+    struct case_t {
+        const char* name;
+        uint8_t waived;
+        bool no_dp_cost;
+        float dp_before;
+        int32_t mp_after, tp_after;
+        float dp_after;
+    };
+    const case_t cases[] = {
+        {"everything paid", 0x00, false, 10.0f, 4, 0, 6.0f},
+        {"the first cost waived", 0x02, false, 10.0f, 10, 0, 6.0f},
+        {"the second cost waived", 0x20, false, 10.0f, 4, 1, 6.0f},
+        {"the use costs no DP", 0x00, true, 10.0f, 4, 0, 10.0f},
+        {"DP never below zero", 0x00, false, 2.0f, 4, 0, 0.0f},
+    };
+    uint8_t waived = 0;
+    set_debug_cost_options([&] { return waived; });
+    for (const case_t& c : cases) {
+        data::status().get().mp = 10;
+        data::status().get().tp = 1;
+        player->set_dp(c.dp_before);
+        waived = c.waived;
+        std::array<uint8_t, 88> row = Damaging(quake); // costs 6 MP and 4 DP
+        row[5] = 1;                                    // and 1 TP
+        if (c.no_dp_cost)
+            row[80] |= 0x20;
+        exec_request_t request(row.data(), 0, {}, false);
+        orders.clear();
+        RunOn(*player, request, north);
+        EXPECT_EQ(player->mp(), c.mp_after) << c.name;
+        EXPECT_EQ(player->tp(), c.tp_after) << c.name;
+        EXPECT_EQ(player->stored_dp(), c.dp_after) << c.name;
+        const act::action_t* action = ActionAt(orders, 0);
+        ASSERT_NE(action, nullptr) << c.name;
+        const act::show_consumed_t* cost = Cost(*action);
+        ASSERT_NE(cost, nullptr) << c.name;
+        if (c.no_dp_cost)
+            EXPECT_TRUE(std::isnan(cost->dp)) << c.name;
+        else
+            EXPECT_EQ(cost->dp, c.dp_after) << c.name;
+    }
+    set_debug_cost_options(nullptr);
 }
 
 TEST_F(ExecEngine, AUseThatReachesNobodyRunsOnlyWhenForced) {
