@@ -282,7 +282,16 @@ void exec_run_t::compute_victim(size_t index) {
         subject_of(id)->count_b = 1;
     }
     react(victim, *subject_of(id));
-    remember_attacker(victim);
+    remember_origin(victim);
+    // What the computation left for the victim: it transforms, splits or divides (the new units join the
+    // action; the victim then leaves through its dead-or-alive step).
+    if (act::subject_t* s = subject_of(id))
+        transform_victim(*action, *s, victim);
+    if (act::subject_t* s = subject_of(id))
+        split_victim(*action, *s, victim);
+    if (act::subject_t* s = subject_of(id))
+        divide_victim(*action, *s, victim);
+    remember_hit(victim);
     if (action->user.fate != 0 && !fell_to)
         fell_to = victim.unit;
     dead_or_alive(*subject_of(id), &actor, u, 0, nullptr);
@@ -307,7 +316,7 @@ void exec_run_t::react(fighter_t& victim, const act::subject_t& subject) {
     }
 }
 
-void exec_run_t::remember_attacker(fighter_t& victim) {
+void exec_run_t::remember_origin(fighter_t& victim) {
     auto* npc = dynamic_cast<unit::npc_unit_t*>(victim.unit_ptr);
     if (!npc)
         return;
@@ -322,6 +331,12 @@ void exec_run_t::remember_attacker(fighter_t& victim) {
         while (kept.size() > 4)
             kept.pop_front();
     }
+}
+
+void exec_run_t::remember_hit(fighter_t& victim) {
+    auto* npc = dynamic_cast<unit::npc_unit_t*>(victim.unit_ptr);
+    if (!npc)
+        return;
     // Where a hidden actor of the other side hit it, and when.
     const bool may_counter = !request.item && !request.source.lock();
     if (actor.inactive_or_hidden() && may_counter && sides_differ(*npc, actor))

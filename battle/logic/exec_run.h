@@ -102,8 +102,10 @@ class exec_run_t {
     int32_t hit_test(fighter_t& victim, act::subject_t& subject);
     // The reactions a hit starts: a counterattack, else a counter skill.
     void react(fighter_t& victim, const act::subject_t& subject);
-    // What a non-player victim remembers of a hidden attacker: the cells it struck from and where it was hit.
-    void remember_attacker(fighter_t& victim);
+    // What a non-player victim remembers of a hidden attacker: the cells it struck from, and where it was
+    // hit.
+    void remember_origin(fighter_t& victim);
+    void remember_hit(fighter_t& victim);
     void take_costs();
     void record_use_place();
     void consume_item();

@@ -13,9 +13,11 @@
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/fighter_t.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/pending_reaction.h"
 #include "battle/logic/range_table.h"
+#include "battle/logic/unit_division.h"
 #include "battle/logic/warpable.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -523,6 +525,54 @@ TEST_F(ExecEngine, AnEnemyTakenAwayIsNoDefeatAndAValetNoLongerCountsAsActive) {
     EXPECT_EQ(data::sections().kill.get().count(north->row_id()), 0u) << "a capture is no kill";
     EXPECT_FALSE(Battle().general.defeat);
     EXPECT_EQ(data::sections().avalet.get().count(valet->valet_id), 0u) << "the valet is no longer active";
+}
+
+// An effect that turns every unit it reaches into a unit of another row (as a hit past a threshold does).
+class turn_into_t : public action_t {
+  public:
+    turn_into_t(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch, exec_request_t* request,
+                int32_t row)
+        : action_t(act, actor, scratch, request, any_target.data(), nullptr), row_(row) {}
+    bool compute(act::subject_t&, fighter_t& target, fighters_t&) override {
+        if (&target != actor)
+            target.transform_to = row_;
+        return true;
+    }
+
+  private:
+    static constexpr std::array<uint8_t, 88> any_target{};
+    int32_t row_;
+};
+
+TEST_F(ExecEngine, AStruckVictimTransformsIntoANewUnitThatJoinsTheAction) {
+    std::vector<std::shared_ptr<unit::enemy_unit_t>> made;
+    set_unit_spawner([&](quillon::battle::system_t&, const spawn_request_t& r) {
+        made.push_back(AddEnemy(quillon::info::unitinf_t(r.row).id(), r.cell.x, r.cell.y, 2));
+        return std::shared_ptr<unit::unit_t>(made.back());
+    });
+    std::vector<std::pair<int32_t, uint32_t>> fell; // (unit id, dead-or-alive value)
+    set_doa_callback([&](act::action_t&, act::unit_t&, int32_t& doa, int32_t&, unit::unit_t*,
+                         unit::unit_t& dead, bool, const std::shared_ptr<unit::unit_t>&) {
+        fell.emplace_back(dead.id, uint32_t(doa));
+        return true;
+    });
+    set_auto_capture_maker([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r,
+                               bool) { return std::make_unique<turn_into_t>(a, f, s, r, 0x20001001); });
+    const quillon::stratum::grid_point cell = north->area.low;
+    const std::array<uint8_t, 88> row = Row(quake);
+    exec_request_t request(row.data(), 0, {}, false);
+    RunOn(*player, request, north);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->area.low, cell) << "the new unit stands where the victim stood";
+    EXPECT_EQ(Battle().units.count(north->id), 0u) << "the victim left";
+    EXPECT_EQ(Battle().units.count(made[0]->id), 1u);
+    EXPECT_EQ(fell, (std::vector<std::pair<int32_t, uint32_t>>{{north->id, 0x80000000u}}))
+        << "it leaves through its dead-or-alive step without a line";
+    const act::action_t* action = ActionAt(orders, orders.size() - 1);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(std::any_of(action->subjects.begin(), action->subjects.end(),
+                            [&](const act::subject_t& s) { return s.id == made[0]->id; }));
+    set_unit_spawner(nullptr);
 }
 
 TEST_F(ExecEngine, AWarpedValetStaysWhereItActedAndSpendsTheCommandsWarp) {
