@@ -16,6 +16,7 @@
 #include "battle/logic/logic_makers.h"
 #include "battle/logic/pending_reaction.h"
 #include "battle/logic/unit_division.h"
+#include "battle/logic/unit_placement.h"
 #include "battle/logic/warpable.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -282,6 +283,8 @@ void exec_run_t::compute_victim(size_t index) {
         subject_of(id)->count_b = 1;
     }
     react(victim, *subject_of(id));
+    if (!request.item && !request.source.lock() && (row_byte(skill_row, 84) & 0x02))
+        call_for_help();
     remember_origin(victim);
     // What the computation left for the victim: it transforms, splits or divides (the new units join the
     // action; the victim then leaves through its dead-or-alive step).
@@ -313,6 +316,102 @@ void exec_run_t::react(fighter_t& victim, const act::subject_t& subject) {
             reaction->target = self;
             battle->reactions.push_back(std::move(reaction));
         }
+    }
+}
+
+namespace {
+
+// The battle's last call for help: the turn, the calling unit and its side (one battle at a time).
+struct call_stamp_t {
+    const system_t* battle = nullptr;
+    uint32_t turn = 0;
+    int32_t unit = 0;
+    bool player_side = false;
+};
+
+call_stamp_t& last_call() {
+    static call_stamp_t stamp;
+    return stamp;
+}
+
+// A controller's copy of the stamp it answered (the turn and the caller; working words, never saved).
+bool answered(const ai_t& ai, const call_stamp_t& stamp) {
+    return ai.unsaved_words[0] == stamp.turn && int32_t(ai.unsaved_words[1]) == stamp.unit;
+}
+
+void copy_stamp(ai_t& ai, const call_stamp_t& stamp) {
+    ai.unsaved_words[0] = stamp.turn;
+    ai.unsaved_words[1] = uint32_t(stamp.unit);
+}
+
+int32_t chebyshev_gap(const stratum::grid_rect& a, const stratum::grid_rect& b) {
+    const int32_t dx = std::max({0, a.low.x - (b.high.x - 1), b.low.x - (a.high.x - 1)});
+    const int32_t dy = std::max({0, a.low.y - (b.high.y - 1), b.low.y - (a.high.y - 1)});
+    return std::max(dx, dy);
+}
+
+} // namespace
+
+void exec_run_t::call_for_help() {
+    if (help_called || !battle)
+        return;
+    help_called = true;
+    call_stamp_t& stamp = last_call();
+    const uint32_t turn = battle->turn_number();
+    const bool player_side = actor.ally_flags() != 0;
+    if (stamp.battle != battle || stamp.turn != turn || stamp.unit != actor.id ||
+        stamp.player_side != player_side)
+        stamp = {battle, turn, actor.id, player_side};
+    const std::shared_ptr<unit::player_unit_t> pc = battle->player();
+    std::vector<std::shared_ptr<unit::unit_t>> units;
+    for (const auto& [id, u] : battle->units)
+        if (u)
+            units.push_back(u);
+    for (const std::shared_ptr<unit::unit_t>& u : units) {
+        auto* npc = dynamic_cast<unit::npc_unit_t*>(u.get());
+        if (!npc)
+            continue;
+        ai_t& ai = *npc->get_ai();
+        if (u.get() == &actor) {
+            copy_stamp(ai, stamp);
+            continue;
+        }
+        if (u->life() <= 0.0 || answered(ai, stamp))
+            continue;
+        // Its help passive names the caller (a row for any unit, or for the caller's own row).
+        const bool hears = u->any_passive_if(126, [&](const uint8_t* row) {
+            const int32_t subject = fld_detail::le_i32(row + 8);
+            return subject == 0 || subject == actor.current_row_id();
+        });
+        if (!hears)
+            continue;
+        // A unit already at the player's side keeps fighting there.
+        if (pc && chebyshev_gap(u->area, pc->area) <= 1)
+            continue;
+        // The free cells around the caller, in cell order.
+        std::vector<int32_t> cells;
+        for (int32_t y = actor.area.low.y - 1; y <= actor.area.high.y; ++y)
+            for (int32_t x = actor.area.low.x - 1; x <= actor.area.high.x; ++x) {
+                const bool inside = x >= actor.area.low.x && x < actor.area.high.x && y >= actor.area.low.y &&
+                                    y < actor.area.high.y;
+                if (inside || x < 0 || y < 0 || uint32_t(x) >= stratum::grid_width ||
+                    uint32_t(y) >= stratum::grid_height)
+                    continue;
+                if (is_free_cell(*battle, *u, {x, y}))
+                    cells.push_back(stratum::cell_index_of(x, y));
+            }
+        if (cells.empty())
+            continue;
+        copy_stamp(ai, stamp);
+        if (!ai.own_generator)
+            ai.own_generator = std::make_unique<Xorshift::xorshift_t<64>>(u->seeds);
+        const uint64_t drawn = ai.own_generator->next();
+        auto reaction = std::make_unique<pending_reaction_t>();
+        reaction->reactor = u;
+        reaction->target = self;
+        reaction->move_cell = cells[size_t(drawn % cells.size())];
+        battle->reactions.push_back(std::move(reaction));
+        return;
     }
 }
 

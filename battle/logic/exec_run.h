@@ -93,6 +93,7 @@ class exec_run_t {
     std::set<int32_t> departed;                      // special enemies that left alive
     std::set<int32_t> left_alive;                    // every unit that left alive
     std::optional<std::deque<int32_t>> origin_cells; // the hidden actor's cells, collected once
+    bool help_called = false;
 
   private:
     // The subject of a unit in the act action, found again by id (the list may have grown).
@@ -102,6 +103,8 @@ class exec_run_t {
     int32_t hit_test(fighter_t& victim, act::subject_t& subject);
     // The reactions a hit starts: a counterattack, else a counter skill.
     void react(fighter_t& victim, const act::subject_t& subject);
+    // A use that calls for help brings one non-player unit toward the actor (once per run).
+    void call_for_help();
     // What a non-player victim remembers of a hidden attacker: the cells it struck from, and where it was
     // hit.
     void remember_origin(fighter_t& victim);

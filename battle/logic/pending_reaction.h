@@ -19,6 +19,8 @@ struct pending_reaction_t {
     // The skill's effect row; null: the reactor's normal attack.
     const uint8_t* skill = nullptr;
     int32_t text = 0; // announcement text id
+    // A call for help: the reactor walks to this cell index instead of using a skill (-1: a use).
+    int32_t move_cell = -1;
 };
 
 } // namespace quillon::battle::logic

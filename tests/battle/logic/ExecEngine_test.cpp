@@ -385,6 +385,53 @@ TEST_F(ExecEngine, AHitStartsACounterattackByTheVictimsChance) {
     EXPECT_LE(counters, 42);
 }
 
+TEST_F(ExecEngine, ACallForHelpBringsOneHearingUnitOncePerTurnAndCaller) {
+    // Two conditions that make a unit hear calls for help: from any caller, and from another kind only.
+    constexpr int32_t hearing = 0x24000301, hearing_other = 0x24000302;
+    SetTable(u"btCondition", "condition",
+             R"([{"id": 603980545, "durations": [9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9]},
+        {"id": 603980546, "durations": [9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9]}])");
+    SetTable(u"btPassive", "passive",
+             R"([{"source_id": 603980545, "passive_id": 3, "kind": 126, "condition": 0},
+        {"source_id": 603980546, "passive_id": 4, "kind": 126, "condition": 12345}])");
+    auto grant = [](unit::unit_t& u, int32_t condition) {
+        u.add_condition_passives(quillon::info::condition_row(condition)->data(), 1);
+        u.invalidate_caches();
+    };
+    auto deaf = AddEnemy(0x20001001, 8, 6, 2); // its passive names another caller
+    auto busy = AddEnemy(0x20001001, 5, 5, 2); // beside the player
+    grant(*east, hearing);
+    grant(*deaf, hearing_other);
+    grant(*busy, hearing);
+    std::array<uint8_t, 88> row = Row(quake);
+    row[84] |= 0x02; // the use calls for help
+    auto call = [&] {
+        Battle().reactions.clear();
+        exec_request_t request(row.data(), 0, {}, false);
+        RunOn(*north, request, player);
+        return Battle().reactions.size();
+    };
+    ASSERT_EQ(call(), 1u);
+    const pending_reaction_t& help = *Battle().reactions.front();
+    EXPECT_EQ(help.reactor.lock(), east) << "the one that hears and is free to come";
+    EXPECT_EQ(help.target.lock(), north);
+    const std::set<int32_t> around{
+        int32_t(3 + 1 * quillon::stratum::grid_width), int32_t(5 + 1 * quillon::stratum::grid_width),
+        int32_t(3 + 2 * quillon::stratum::grid_width), int32_t(4 + 2 * quillon::stratum::grid_width),
+        int32_t(5 + 2 * quillon::stratum::grid_width)};
+    EXPECT_EQ(around.count(help.move_cell), 1u) << help.move_cell << ": a free cell beside the caller";
+    EXPECT_EQ(north->get_ai()->unsaved_words[1], uint32_t(north->id)) << "the caller keeps the stamp";
+    EXPECT_EQ(call(), 0u) << "the same turn and caller: nobody answers twice";
+    ++Battle().turn.element[1];
+    EXPECT_EQ(call(), 1u) << "a new turn";
+    ++Battle().turn.element[1];
+    Battle().reactions.clear();
+    const std::array<uint8_t, 88> quiet = Row(quake);
+    exec_request_t no_call(quiet.data(), 0, {}, false);
+    RunOn(*north, no_call, player);
+    EXPECT_TRUE(Battle().reactions.empty()) << "a use that does not call brings nobody";
+}
+
 TEST_F(ExecEngine, AUseThatMarksItsOriginRecordsWhereThePlayerOrAValetUsedIt) {
     std::array<uint8_t, 88> row = Damaging(quake);
     data::dung2() = data::dung2_t{};
