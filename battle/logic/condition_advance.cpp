@@ -5,6 +5,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/controllers.h"
+#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/order_makers.h"
 #include "battle/unit/lower_t.h"
@@ -131,6 +132,9 @@ condition_advance_t advance_conditions(unit::unit_t& unit) {
     system_t& battle = *unit.system;
     ++battle.turn.element[4];
     data::set_ivalue(turn_count_variable, data::ivalue_at(turn_count_variable) + 1);
+    // A formation holds for the turn it was made in: the valets' remembered places go with it.
+    if (!formation_places().empty() || formation_flag())
+        clear_formation();
     if (std::shared_ptr<pc_t> pc = unit.get_pc()) {
         const int32_t v = extra_action_mode(unit);
         pc->pc_flag = v != 0 && !pc->pc_flag;

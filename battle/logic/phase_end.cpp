@@ -8,6 +8,8 @@
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/order_makers.h"
+#include "battle/logic/turn_hooks.h"
+#include "battle/logic/unit_division.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/StatusRecords.h"
@@ -160,6 +162,12 @@ std::vector<std::shared_ptr<unit::unit_t>> reinforce(system_t& battle, order_lis
     return made;
 }
 
+void advance_reservations(system_t& battle, order_list_t& orders,
+                          const std::weak_ptr<unit::unit_t>& current_actor) {
+    count_down_reservations(
+        battle, [&](data::reserve_t<0>& due) { carry_out_reservation(battle, orders, due, current_actor); });
+}
+
 void run_end_of_phase(npc_phase_t& phase, bool full) {
     system_t& battle = phase.battle;
     const view_refresh_t& refresh = view_hook();
@@ -181,6 +189,8 @@ void run_end_of_phase(npc_phase_t& phase, bool full) {
         refresh_all_unit_conditions(battle, phase.orders);
     if (const reservations_t& advance = reservation_hook())
         advance(battle, phase.orders, phase.current_actor);
+    else
+        advance_reservations(battle, phase.orders, phase.current_actor);
     if (phase.view_marker == -1 && battle.player()) {
         if (refresh)
             refresh(phase, true);

@@ -39,11 +39,16 @@ reinforcement_check_t reinforcement_check(system_t& battle);
 std::vector<std::shared_ptr<unit::unit_t>> reinforce(system_t& battle, order_list_t& orders,
                                                      const std::weak_ptr<unit::unit_t>& current_actor);
 
+// Every reserved action counts down (by 2, by 1 for an owner that skips turns); the due ones are carried out
+// as orders bound to the current actor.
+void advance_reservations(system_t& battle, order_list_t& orders,
+                          const std::weak_ptr<unit::unit_t>& current_actor);
+
 // The end-of-phase updates (`full`: not in a reduced or stopped phase).
 void run_end_of_phase(npc_phase_t& phase, bool full);
 
-// The battle's services these updates reach; each has a default answer: no enemy is added, no reservation is
-// due, no scope changes.
+// The battle's services these updates reach; each has a default answer: no enemy is added, the reservations
+// advance as above, no scope changes.
 using add_enemies_t = std::function<std::vector<std::shared_ptr<unit::unit_t>>(system_t& battle)>;
 void set_reinforcement_maker(add_enemies_t maker);
 using reservations_t = std::function<void(system_t& battle, order_list_t& orders,

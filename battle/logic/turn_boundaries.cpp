@@ -22,10 +22,13 @@ void install_turn_boundary_hooks() {
         };
     if (!hooks.tile_effects)
         hooks.tile_effects = [](npc_phase_t& phase, unit::unit_t& unit, bool skipped) {
+            const std::shared_ptr<unit::unit_t> last = phase.last_actor.lock();
             turn_life_change_t record;
-            apply_turn_condition_effects(unit, phase.orders, record, nullptr, turn_effect_tiles, skipped);
-            if (record.delta != 0 || !record.popups.empty())
-                apply_turn_life_change(phase.orders, unit, record, nullptr);
+            apply_turn_condition_effects(unit, phase.orders, record, last.get(), turn_effect_tiles, skipped);
+            if (unit.ally_flags() != 0)
+                apply_valet_turn_change(unit, phase.orders, last.get(), record);
+            else
+                apply_enemy_turn_change(unit, phase.orders, last.get(), record);
         };
     if (!hooks.time_stopped)
         hooks.time_stopped = [](npc_phase_t& phase) { return phase.battle.condition_record.stw != nullptr; };

@@ -11,11 +11,16 @@
 #include "battle/logic/condition_advance.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/defeat_records.h"
+#include "battle/logic/defeat_services.h"
+#include "battle/logic/dp_gauge.h"
 #include "battle/logic/floor_states.h"
+#include "battle/logic/npc_decision.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/unit_division.h"
 #include "battle/stratum/field_set.h"
+#include "battle/stratum/grid.h"
 #include "battle/unit/lower_t.h"
+#include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
@@ -317,8 +322,12 @@ void process_player_turn_start(unit::unit_t& player, order_list_t& orders, subje
     tick_stopped_time(player, orders, subject);
     tick_loss(player, orders, subject);
     spawn_periodic_traps(player, orders, subject);
+    const bool gauge_drained = drain_devil_gauge(player, orders, subject);
     turn_life_change_t record;
     apply_turn_condition_effects(player, orders, record, subject, turn_effect_all, false);
+    if (started && !gauge_drained && any_valet_alive(battle))
+        if (auto* pc = dynamic_cast<unit::player_unit_t*>(&player))
+            change_dp_gain(orders, *pc, battle.base_amount(), subject);
 
     int32_t& sacrifice = battle.condition_record.trailing[0];
     if (sacrifice < 0) {
@@ -406,13 +415,7 @@ void process_valet_turn_start(unit::unit_t& valet, order_list_t& orders, subject
     } else {
         apply_turn_condition_effects(valet, orders, record, subject, turn_effect_all, false);
     }
-    if (record.delta == 0 && record.popups.empty())
-        return;
-    if (apply_turn_life_change(orders, valet, record, subject)) {
-        subject_slot_t slot = subject;
-        reveal_chain_units(valet, orders, slot);
-        present_dead_to_hide(orders, valet, slot, 0);
-    }
+    apply_valet_turn_change(valet, orders, subject, record);
 }
 
 void process_enemy_turn_start(unit::unit_t& enemy, order_list_t& orders, subject_slot_t subject) {
@@ -433,6 +436,22 @@ void process_enemy_turn_start(unit::unit_t& enemy, order_list_t& orders, subject
     advance_and_present_conditions(enemy, orders, subject, stopped);
     turn_life_change_t record;
     apply_turn_condition_effects(enemy, orders, record, subject, turn_effect_all, stopped);
+    apply_enemy_turn_change(enemy, orders, subject, record);
+}
+
+void apply_valet_turn_change(unit::unit_t& valet, order_list_t& orders, subject_slot_t subject,
+                             turn_life_change_t& record) {
+    if (record.delta == 0 && record.popups.empty())
+        return;
+    if (apply_turn_life_change(orders, valet, record, subject)) {
+        subject_slot_t slot = subject;
+        reveal_chain_units(valet, orders, slot);
+        present_dead_to_hide(orders, valet, slot, 0);
+    }
+}
+
+void apply_enemy_turn_change(unit::unit_t& enemy, order_list_t& orders, subject_slot_t subject,
+                             turn_life_change_t& record) {
     if (record.delta == 0 && record.popups.empty())
         return;
     if (apply_turn_life_change(orders, enemy, record, subject)) {
@@ -440,6 +459,50 @@ void process_enemy_turn_start(unit::unit_t& enemy, order_list_t& orders, subject
         reveal_chain_units(enemy, orders, slot);
         present_unit_removal(orders, nullptr, enemy, std::max(0, record.dead_kind), slot, 0, false);
     }
+}
+
+bool drain_devil_gauge(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
+    auto* pc = dynamic_cast<unit::player_unit_t*>(&player);
+    if (!pc || !player.system)
+        return false;
+    const auto [sent_away, ran] = decay_dp(*player.system);
+    if (!ran)
+        return false;
+    make_change_dp(player, nullptr, int32_t(std::max(0.0f, pc->stored_dp())), orders);
+    const auto& release = defeat_services().release_hug;
+    for (const std::shared_ptr<unit::npc_unit_t>& unit : sent_away) {
+        subject_slot_t slot = subject;
+        if (unit && release)
+            release(orders, *unit, slot);
+    }
+    return true;
+}
+
+bool any_valet_alive(const system_t& battle) {
+    for (const auto& [id, unit] : battle.units)
+        if (unit && (unit->ally_flags() & 0x02) && unit->life() >= 1.0)
+            return true;
+    return false;
+}
+
+bool place_keeps_awake(unit::unit_t& enemy) {
+    const stratum::grid_point at = enemy.area.low;
+    const int32_t room = stratum::cell_link_at(at);
+    if (room < 0 || !enemy.system)
+        return true;
+    system_t& battle = *enemy.system;
+    for (const auto& [id, unit] : battle.units)
+        if (unit && unit.get() != &enemy && (unit->ally_flags() & 0x03) && perceives(enemy, *unit))
+            return true;
+    const auto [first, last] = battle.lowers.cell_range(stratum::cell_index(at));
+    if (first != last)
+        return true;
+    for (const stratum::grid_no exit : stratum::room_at(room)) {
+        const stratum::grid_point p = stratum::cell_point(exit);
+        if (std::abs(p.x - at.x) <= 1 && std::abs(p.y - at.y) <= 1)
+            return true;
+    }
+    return false;
 }
 
 bool wake_dozing_enemy(unit::unit_t& enemy, order_list_t& orders) {
@@ -473,7 +536,8 @@ bool try_doze(unit::unit_t& enemy, order_list_t& orders, subject_slot_t subject)
                 return false;
         return true;
     }
-    if (const doze_blocked_t& blocked = doze_hook(); blocked && blocked(enemy))
+    const doze_blocked_t& blocked = doze_hook();
+    if (blocked ? blocked(enemy) : place_keeps_awake(enemy))
         return false;
     bool awake = false;
     for (const auto& [kind, entry] : enemy.conditions())

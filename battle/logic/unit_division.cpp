@@ -224,12 +224,8 @@ void release_as_orders(system_t& system, order_list_t& orders, const unit::unit_
             ++it;
             continue;
         }
-        if (record && record->kind == 2) {
-            remove_floor_objects_with_actors(static_cast<data::reserve_t<2>*>(record)->d, orders, system, by);
-        } else if (record && record->kind == 3) {
-            const auto* booking = static_cast<data::reserve_t<3>*>(record);
-            reenter_unit_with_move(system, orders, {booking->a, {booking->d, booking->e}}, nullptr, by);
-        }
+        if (record)
+            carry_out_reservation(system, orders, *record, by);
         it = reservations.erase(it);
     }
 }
@@ -398,6 +394,16 @@ void divide_victim(act::action_t& action, act::unit_t& subject, fighter_t& victi
         std::snprintf(name, sizeof name, "sc%03d", sound);
         const float volume = float(std::clamp((double(z) - 1.0) * 0.5, 0.0, 1.0) * 0.25 + 0.75);
         action.suborders.push_back(std::make_unique<act::sound_so>(name, volume, true));
+    }
+}
+
+void carry_out_reservation(system_t& system, order_list_t& orders, data::reserve_t<0>& reservation,
+                           const std::weak_ptr<unit::unit_t>& by) {
+    if (reservation.kind == 2) {
+        remove_floor_objects_with_actors(static_cast<data::reserve_t<2>&>(reservation).d, orders, system, by);
+    } else if (reservation.kind == 3) {
+        const auto& booking = static_cast<data::reserve_t<3>&>(reservation);
+        reenter_unit_with_move(system, orders, {booking.a, {booking.d, booking.e}}, nullptr, by);
     }
 }
 

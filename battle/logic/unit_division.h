@@ -15,6 +15,9 @@
 namespace quillon::info {
 class unitinf_t;
 }
+namespace quillon::data {
+template <int N> class reserve_t;
+}
 namespace quillon::battle::act {
 class unit_t;
 }
@@ -50,6 +53,12 @@ void set_divided_presenter(divided_presenter_t presenter);
 void transform_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim);
 void split_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim);
 void divide_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim);
+
+// A reservation that ends (falls due or is released), as orders: a kind-2 booking's floor objects leave with
+// their actors, a kind-3 booking's unit comes back near its cell; a kind-1 booking leaves nothing to do.
+// `by` is the unit the orders are bound to while it lives. The caller removes the entry.
+void carry_out_reservation(system_t& system, order_list_t& orders, data::reserve_t<0>& reservation,
+                           const std::weak_ptr<unit::unit_t>& by);
 
 // Some unit of the battle with hostile bit 0x02 still has a life of 1 or more.
 bool living_hostile_bit1_exists(system_t& system);

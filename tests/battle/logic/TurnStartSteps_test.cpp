@@ -1,0 +1,207 @@
+// The player's turn start and the phase's end beyond the status ticks: the devil gauge's decay (its bond
+// released) or the valets' gain, the formation forgotten, where a passive-84 enemy may doze off, the life
+// change applied after a non-player action, and the reserved actions that fall due.
+#include "battle/act/state_orders.h"
+#include "battle/act/unit_orders.h"
+#include "battle/btGlobals.h"
+#include "battle/btSystem.h"
+#include "battle/logic/controllers.h"
+#include "battle/logic/defeat_services.h"
+#include "battle/logic/dungeon_roles.h"
+#include "battle/logic/phase_end.h"
+#include "battle/logic/turn_start.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "data/MasterTables.h"
+#include "data/StatusRecords.h"
+#include "tests/support/battle/BattleBench.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace quillon::battle::logic;
+namespace act = quillon::battle::act;
+namespace data = quillon::data;
+
+constexpr int32_t walker = 0x20000011, stone_row = 0x20000031, bond = 0x24000007;
+
+template <class T> size_t Count(const order_list_t& orders) {
+    size_t n = 0;
+    for (const auto& o : orders)
+        n += dynamic_cast<T*>(o.get()) != nullptr;
+    return n;
+}
+
+class TurnStartSteps : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        SetVariables(std::vector<int32_t>(40, 0));
+        data::status();
+        SetTable(u"btUnit", "unit", R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
+            {"id": 536870961, "type": 2, "placement": 1}])");
+        SetTable(u"btCondition", "condition", R"([{"id": 603979783}])");
+        // DP thresholds 5, 10 and 20 (costs 10, 20 and 30): a gain of 1 below 5 adds 2.
+        SetTable(u"btSkill", "skill", R"([{"id": 587202561, "cost": 10, "record_order": 1},
+            {"id": 587202562, "cost": 20, "record_order": 2}, {"id": 587202563, "cost": 30, "record_order": 3}])");
+        SetTable(u"btDeviltry", "deviltry",
+                 R"([{"skill_id": 587202561, "threshold": 1, "second_threshold": 5},
+            {"skill_id": 587202562, "threshold": 1, "second_threshold": 10},
+            {"skill_id": 587202563, "threshold": 1, "second_threshold": 20}])");
+        quillon::battle::battle_globals().drop_caches();
+        reset_defeat_services();
+        //   x 0123456789
+        //     ##########   room 1: x 1..5, y 1..3, its door at (6, 1)
+        //     #11111+..#
+        //     #11111####
+        //     #11111####
+        //     ##########
+        UsePictureFloor({"##########", "#11111+..#", "#11111####", "#11111####", "##########"});
+    }
+    void TearDown() override {
+        set_doze_blocked(nullptr);
+        set_reservation_advance(nullptr);
+        clear_formation();
+        quillon::battle::battle_globals().drop_caches();
+        BattleBench::TearDown();
+    }
+    static float Dp() { return data::status().get().carried; }
+};
+
+TEST_F(TurnStartSteps, TheDevilGaugeDecaysOrTheValetsFillIt) {
+    auto player = AddPlayer(walker, 8, 1);
+    Battle().register_object(player);
+    player->get_log().keep_flag = true; // not the first turn start
+    auto valet = AddUnit(walker, 2, 2, 0x02);
+    Battle().register_object(valet);
+    valet->GiveCondition(bond, 1);
+
+    // A reference valet lives: the gauge decays by 1, is shown, and at 0.5 the valet's bond ends; no gain.
+    valet->data_flag = true;
+    data::status().edit().carried = 1.5f;
+    order_list_t orders;
+    process_player_turn_start(*player, orders, nullptr);
+    EXPECT_FLOAT_EQ(Dp(), 0.5f);
+    EXPECT_EQ(Count<act::change_dp_t>(orders), 1u);
+    EXPECT_FALSE(valet->has_condition(bond)) << "sent away below 1: the bond is released";
+
+    // No reference unit: the gauge does not decay, and a living valet fills it by one turn's gain.
+    struct Case {
+        const char* what;
+        bool started;
+        double valet_life;
+        float after;
+    };
+    for (const Case c : {Case{"a living valet gains", true, 10.0, 2.5f},
+                         Case{"the first turn start gains nothing", false, 10.0, 0.5f},
+                         Case{"a fallen valet gains nothing", true, 0.0, 0.5f}}) {
+        SCOPED_TRACE(c.what);
+        valet->data_flag = false;
+        valet->life_value = c.valet_life;
+        player->get_log().keep_flag = c.started;
+        data::status().edit().carried = 0.5f;
+        orders.clear();
+        process_player_turn_start(*player, orders, nullptr);
+        EXPECT_FLOAT_EQ(Dp(), c.after);
+        EXPECT_EQ(Count<act::change_dp_t>(orders), c.after != 0.5f ? 1u : 0u);
+    }
+}
+
+TEST_F(TurnStartSteps, ThePlayersTurnStartForgetsTheFormation) {
+    auto player = AddPlayer(walker, 8, 1);
+    auto valet = AddUnit(walker, 2, 2, 0x02);
+    remember_formation_places({{valet->row_id(), {12u, 4}}});
+    set_formation_flag();
+    order_list_t orders;
+    process_valet_turn_start(*valet, orders, nullptr, true);
+    EXPECT_EQ(formation_places().size(), 1u) << "a valet's turn start keeps it";
+    EXPECT_TRUE(formation_flag());
+    begin_player_turn_full(Battle());
+    EXPECT_TRUE(formation_places().empty());
+    EXPECT_FALSE(formation_flag());
+}
+
+TEST_F(TurnStartSteps, AnEnemyDozesOnlyInAQuietPlaceOfItsRoom) {
+    auto player = AddPlayer(walker, 8, 1);
+    auto enemy = AddUnit(walker, 1, 3, 0x100);
+    struct Case {
+        const char* what;
+        int32_t x, y;     // the enemy's cell
+        int32_t player_x; // the player's column on row 1 (8: the far end of the passage)
+        bool stone_underfoot;
+        bool awake;
+    };
+    for (const Case c :
+         {Case{"a quiet corner", 1, 3, 8, false, false}, Case{"in the passage", 7, 1, 8, false, true},
+          Case{"beside its room's door", 5, 2, 8, false, true},
+          Case{"the player in its room", 1, 3, 2, false, true},
+          Case{"a stone underfoot", 1, 3, 8, true, true}}) {
+        SCOPED_TRACE(c.what);
+        enemy->area = {{c.x, c.y}, {c.x + 1, c.y + 1}};
+        player->area = {{c.player_x, 1}, {c.player_x + 1, 2}};
+        Battle().lowers.entries.clear();
+        Battle().lowers.bump_revision();
+        if (c.stone_underfoot)
+            AddLower(stone_row, c.x, c.y);
+        EXPECT_EQ(place_keeps_awake(*enemy), c.awake);
+    }
+}
+
+TEST_F(TurnStartSteps, ALifeChangeAfterAnActionMayEndTheUnit) {
+    AddPlayer(walker, 8, 1);
+    auto enemy = AddEnemy(walker, 2, 2);
+    enemy->state().life = 10.0;
+    auto valet = AddUnit(walker, 3, 2, 0x02);
+    turn_life_change_t nothing;
+    order_list_t orders;
+    apply_enemy_turn_change(*enemy, orders, nullptr, nothing);
+    apply_valet_turn_change(*valet, orders, nullptr, nothing);
+    EXPECT_TRUE(orders.empty()) << "an empty change makes no order";
+
+    turn_life_change_t lethal;
+    lethal.delta = -20;
+    apply_enemy_turn_change(*enemy, orders, nullptr, lethal);
+    EXPECT_EQ(Battle().units.count(enemy->id), 0u);
+    EXPECT_EQ(Count<act::dead_anime_t>(orders), 1u);
+
+    turn_life_change_t heal;
+    heal.delta = 0;
+    heal.popups = {3};
+    orders.clear();
+    apply_valet_turn_change(*valet, orders, nullptr, heal);
+    EXPECT_EQ(Count<act::pop_hp_t>(orders), 1u) << "a pop-up alone is still applied";
+    EXPECT_EQ(Battle().units.count(valet->id), 1u);
+}
+
+TEST_F(TurnStartSteps, DueReservationsAreCarriedOutAtThePhasesEnd) {
+    auto player = AddPlayer(walker, 8, 1);
+    AddLower(stone_row, 2, 2);
+    AddLower(stone_row, 3, 3);
+    auto& reservations = data::dung2().reservations;
+    auto objects = std::make_unique<data::reserve_t<2>>();
+    objects->a = player->id;
+    objects->c = 2; // due at the first advance
+    objects->d = stone_row;
+    reservations.emplace(2, std::move(objects));
+    auto later = std::make_unique<data::reserve_t<1>>();
+    later->c = 3; // one advance more
+    reservations.emplace(1, std::move(later));
+
+    order_list_t orders;
+    advance_reservations(Battle(), orders, player);
+    ASSERT_EQ(reservations.size(), 1u);
+    EXPECT_EQ(reservations.begin()->first, 1);
+    EXPECT_TRUE(Battle().lowers.entries.empty()) << "the booked stones leave the floor";
+    ASSERT_EQ(Count<act::del_unit_actor_t>(orders), 2u);
+
+    orders.clear();
+    advance_reservations(Battle(), orders, player);
+    EXPECT_TRUE(reservations.empty());
+    EXPECT_TRUE(orders.empty()) << "a plain booking leaves nothing to show";
+}
+
+} // namespace
