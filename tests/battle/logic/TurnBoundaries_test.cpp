@@ -16,6 +16,7 @@
 #include "battle/logic/turn_start.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
+#include "data/Passives.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -33,7 +34,7 @@ using namespace quillon::battle::logic;
 namespace act = quillon::battle::act;
 namespace data = quillon::data;
 
-constexpr int32_t walker = 0x20000011;
+constexpr int32_t walker = 0x20000011, quick = 0x20000012;
 constexpr int32_t poison = 0x24000001, bleed = 0x24000003, blessing = 0x24000004, frozen_by = 0x24000009;
 constexpr int32_t tough = 0x22000050, mender = 0x22000051, mirror_skin = 0x22000052, keeper = 0x22000053;
 
@@ -49,13 +50,15 @@ class TurnBoundaries : public battletest::BattleBench {
     void SetUp() override {
         BattleBench::SetUp();
         SetTable(u"btUnit", "unit",
-                 R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]}])");
+                 R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
+                     {"id": 536870930, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]}])");
         // Conditions and their per-turn rows: poison takes 0.25 of max life (hostile side value), bleed 0.3
         // flat, the blessing heals 0.3 flat; the frozen-by condition; flag 0x20 of byte 50 never expires.
         SetTable(u"btCondition", "condition", R"([
             {"id": 603979777}, {"id": 603979779}, {"id": 603979780}, {"id": 603979785},
             {"id": 603979786, "flags50": 32}])");
         SetTable(u"btPassive", "passive", R"([
+            {"source_id": 536870930, "passive_id": 1, "kind": 27, "target": 1},
             {"source_id": 603979777, "passive_id": 1, "kind": 23, "target": 603979777, "add": -0.25,
              "multiply": -0.25, "third": -0.25},
             {"source_id": 603979779, "passive_id": 1, "kind": 22, "target": 603979779, "add": -0.3,
@@ -343,6 +346,31 @@ TEST_F(TurnBoundaries, ReinforcementsFallOnTheirInterval) {
     EXPECT_EQ(made, 1) << "four living hostile units are above the cap";
     SetFloor(20, 5, 2);
     EXPECT_EQ(reinforcement_check(Battle()).cap, 5);
+}
+
+TEST_F(TurnBoundaries, APlayerOfExtraActionsHalvesTheTurnAndTheInterval) {
+    // The quick row's kind-27 passive of value 1 gives the player's extra-action mode.
+    std::vector<int32_t> variables(40, 0);
+    variables[0] = quick; // the party's passives are this row's
+    SetVariables(variables);
+    data::drop_passive_caches();
+    data::status(); // the player's passives are read while its status record exists
+    AddPlayer(quick, 1, 1);
+    struct Case {
+        int16_t interval;
+        uint32_t turn;
+        bool due;
+        int32_t interval_after;
+    };
+    for (const Case c :
+         {Case{20, 41, true, 10}, Case{20, 43, false, 10}, Case{1, 7, true, 1}, Case{1, 8, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << "interval " << c.interval << " turn " << c.turn);
+        SetFloor(c.interval, 3, 3);
+        Battle().turn.element[1] = c.turn;
+        const reinforcement_check_t check = reinforcement_check(Battle());
+        EXPECT_EQ(check.due, c.due);
+        EXPECT_EQ(check.interval, c.interval_after);
+    }
 }
 
 TEST_F(TurnBoundaries, TheAlertEndsAfterItsTurns) {
