@@ -4,7 +4,10 @@
 #include "battle/act/unit_presentation.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
+#include "battle/logic/actions/attack_t.h"
 #include "battle/logic/controllers.h"
+#include "battle/logic/fighter_t.h"
+#include "battle/logic/fighter_values.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/turn_start.h"
 #include "battle/unit/hug_t.h"
@@ -61,11 +64,36 @@ const uint8_t* attack_row_of(int32_t id) {
     return nullptr;
 }
 
+// The attack of a turn effect when the battle installs none: outside an action no evasion test runs, so it
+// lands, with the attack row's damage from a snapshot of each side (the source row's statistics standing in
+// for the attacker's when given).
+bool attack_row_damage(unit::unit_t& attacker, unit::unit_t& defender, const uint8_t* skill_row,
+                       const uint8_t* source_row, double& damage) {
+    auto attacking = std::dynamic_pointer_cast<unit::unit_t>(attacker.shared_object());
+    auto defending = std::dynamic_pointer_cast<unit::unit_t>(defender.shared_object());
+    if (!attacking || !defending)
+        return false;
+    fighter_t a(attacking), d(defending);
+    const passive_source_t source(nullptr, &attacker);
+    damage_input_t in;
+    in.attacker = &a;
+    in.source = &source;
+    in.target = &d;
+    in.effect = skill_row;
+    in.source_row = source_row;
+    in.life = d.clamp_life();
+    damage = compute_damage(in).damage;
+    return true;
+}
+
 bool resolve_hit(unit::unit_t& attacker, unit::unit_t& defender, const uint8_t* skill_row,
                  const uint8_t* source_row, double& damage) {
     damage = 0.0;
-    const turn_attack_t& hook = attack_hook();
-    return skill_row && hook && hook(attacker, defender, skill_row, source_row, damage);
+    if (!skill_row)
+        return false;
+    if (const turn_attack_t& hook = attack_hook())
+        return hook(attacker, defender, skill_row, source_row, damage);
+    return attack_row_damage(attacker, defender, skill_row, source_row, damage);
 }
 
 // Rounds half to even, as the presenters show amounts.

@@ -57,8 +57,8 @@ void present_turn_damage(unit::unit_t& unit, order_list_t& orders, turn_life_cha
 void present_mirror_damage(unit::unit_t& unit, order_list_t& orders, turn_life_change_t& record,
                            subject_slot_t subject, double amount);
 
-// The attack a turn effect makes (a chained owner's skill, a damage tile): the damage when it hits. The
-// battle installs it; without one nothing hits.
+// The attack a turn effect makes (a chained owner's skill, a damage tile): the damage when it hits. Without
+// an installed answer it always lands with the attack row's damage.
 using turn_attack_t =
     std::function<bool(unit::unit_t& attacker, unit::unit_t& defender, const uint8_t* skill_row,
                        const uint8_t* source_row, double& damage)>;

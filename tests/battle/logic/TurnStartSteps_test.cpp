@@ -1,6 +1,7 @@
 // The player's turn start and the phase's end beyond the status ticks: the devil gauge's decay (its bond
 // released) or the valets' gain, the formation forgotten, where a passive-84 enemy may doze off, the life
-// change applied after a non-player action, and the reserved actions that fall due.
+// change applied after a non-player action, a damage tile's own attack, and the reserved actions that fall
+// due.
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
 #include "battle/btGlobals.h"
@@ -9,6 +10,7 @@
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/phase_end.h"
+#include "battle/logic/turn_effects.h"
 #include "battle/logic/turn_start.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -27,7 +29,7 @@ using namespace quillon::battle::logic;
 namespace act = quillon::battle::act;
 namespace data = quillon::data;
 
-constexpr int32_t walker = 0x20000011, stone_row = 0x20000031, bond = 0x24000007;
+constexpr int32_t walker = 0x20000011, stone_row = 0x20000031, thorn_tile = 1015, bond = 0x24000007;
 
 template <class T> size_t Count(const order_list_t& orders) {
     size_t n = 0;
@@ -42,11 +44,15 @@ class TurnStartSteps : public battletest::BattleBench {
         BattleBench::SetUp();
         SetVariables(std::vector<int32_t>(40, 0));
         data::status();
-        SetTable(u"btUnit", "unit", R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
+        SetTable(u"btUnit", "unit", R"([{"id": 1015, "type": 4, "placement": 1},
+            {"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
             {"id": 536870961, "type": 2, "placement": 1}])");
         SetTable(u"btCondition", "condition", R"([{"id": 603979783}])");
         // DP thresholds 5, 10 and 20 (costs 10, 20 and 30): a gain of 1 below 5 adds 2.
-        SetTable(u"btSkill", "skill", R"([{"id": 587202561, "cost": 10, "record_order": 1},
+        // The thorn tile's attack: a fixed 3.
+        SetTable(u"btSkill", "skill", R"([{"id": 1015, "kind": 2, "attack_flags": [17, 0, 0, 0],
+            "rates": [1.0, 3.0, 1.0, 0.0], "attribute": -1},
+            {"id": 587202561, "cost": 10, "record_order": 1},
             {"id": 587202562, "cost": 20, "record_order": 2}, {"id": 587202563, "cost": 30, "record_order": 3}])");
         SetTable(u"btDeviltry", "deviltry",
                  R"([{"skill_id": 587202561, "threshold": 1, "second_threshold": 5},
@@ -175,6 +181,23 @@ TEST_F(TurnStartSteps, ALifeChangeAfterAnActionMayEndTheUnit) {
     apply_valet_turn_change(*valet, orders, nullptr, heal);
     EXPECT_EQ(Count<act::pop_hp_t>(orders), 1u) << "a pop-up alone is still applied";
     EXPECT_EQ(Battle().units.count(valet->id), 1u);
+}
+
+TEST_F(TurnStartSteps, ADamageTileStrikesWithItsAttackRow) {
+    auto enemy = AddEnemy(walker, 2, 2);
+    enemy->state().life = 10.0;
+    AddLower(thorn_tile, 2, 2);
+    turn_life_change_t record;
+    order_list_t orders;
+    apply_turn_condition_effects(*enemy, orders, record, nullptr, turn_effect_tiles, false);
+    EXPECT_LT(record.delta, 0) << "with no attack installed the tile's own attack row lands";
+    EXPECT_EQ(record.popups.size(), 1u);
+
+    // Off the tile nothing strikes.
+    enemy->area = {{4, 2}, {5, 3}};
+    turn_life_change_t clear;
+    apply_turn_condition_effects(*enemy, orders, clear, nullptr, turn_effect_tiles, false);
+    EXPECT_EQ(clear.delta, 0);
 }
 
 TEST_F(TurnStartSteps, DueReservationsAreCarriedOutAtThePhasesEnd) {
