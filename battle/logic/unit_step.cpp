@@ -157,6 +157,8 @@ int32_t avoid_ambush(unit::unit_t& unit, int32_t direction) {
         return direction;
 
     area_keeper_t keeper(unit);
+    // The candidates turn aside from where the unit stands, not from where the last test left its area.
+    const stratum::grid_rect origin = unit.area;
     for (const threat_t& threat : threats) {
         (void)threat;
         if (!threatened(unit, threats, target))
@@ -167,7 +169,7 @@ int32_t avoid_ambush(unit::unit_t& unit, int32_t direction) {
             std::vector<int32_t> kept;
             for (const int32_t offset : {k, -k}) {
                 const int32_t d = ((direction + offset) % 8 + 8) % 8;
-                const stratum::grid_rect moved = shifted(unit.area, d);
+                const stratum::grid_rect moved = shifted(origin, d);
                 if (stratum::chebyshev_to_rect(reference.x, reference.y, moved) > d0)
                     continue;
                 const int32_t size = unit.row ? info::unitinf_t(unit.row).i32(16) : unit.size;

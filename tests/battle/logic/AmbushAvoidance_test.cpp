@@ -1,0 +1,104 @@
+// The ambush rule of an enemy's step (passive 166): in its room it turns aside from a cell a party unit can
+// strike to one no party unit reaches and no farther from the player; in a corridor, or for a valet, the
+// step goes where it was headed. Demo units and ranges: every party unit strikes the eight cells around it.
+#include "battle/act/moves.h"
+#include "battle/btSystem.h"
+#include "battle/logic/range_table.h"
+#include "battle/logic/unit_step.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
+#include "data/StatusRecords.h"
+#include "data/Valets.h"
+#include "tests/support/battle/BattleBench.h"
+#include "tests/support/qlib/DataFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace quillon::battle::logic;
+namespace act = quillon::battle::act;
+namespace data = quillon::data;
+using quillon::stratum::grid_point;
+
+constexpr int32_t party_row = 0x20000001, rat = 0x20001001;
+constexpr int32_t west = 6, south_west = 5;
+
+class AmbushAvoidance : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        UseDemoTables({{u"btUnit", "unit"},
+                       {u"btMaster", "master"},
+                       {u"btSkill", "skill"},
+                       {u"btCondition", "condition"},
+                       {u"btGrow", "grow"}});
+        // The rat keeps out of reach (passive 166).
+        SetTable(u"btPassive", "passive", R"([{"source_id": 536875009, "passive_id": 1, "kind": 166}])");
+        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
+        rangeinf_t::reset_table();
+        data::status().get().hp = 30.0;
+        //   x 0123456789AB
+        //     ############   room 1: x 1..7, y 1..5; its door at (8, 3), the passage beyond it
+        //     #1111111####
+        //     #1111111####
+        //     #1111111+..#
+        //     #1111111####
+        //     #1111111####
+        //     ############
+        UsePictureFloor({"############", "#1111111####", "#1111111####", "#1111111+..#", "#1111111####",
+                         "#1111111####", "############"});
+        data::add_valet(party_row, 1);
+    }
+    void TearDown() override {
+        rangeinf_t::reset_table();
+        BattleBench::TearDown();
+    }
+    // The direction the step took (the move order's), after a step headed west.
+    int32_t StepWest(quillon::battle::unit::unit_t& unit) {
+        order_list_t orders;
+        EXPECT_TRUE(take_step(orders, unit, 1, 0, west, false));
+        auto* move = orders.empty() ? nullptr : dynamic_cast<act::move_t*>(orders.front().get());
+        return move ? move->direction : -1;
+    }
+};
+
+TEST_F(AmbushAvoidance, AnEnemyInItsRoomTurnsAsideFromAStruckCell) {
+    // Headed west the rat would stand beside the valet. Turning north-west keeps it beside the valet and
+    // takes it farther from the player; south-west no party unit reaches and the player is as near.
+    AddPlayer(party_row, 3, 5);
+    auto valet = AddValet(party_row, 4, 2);
+    Battle().register_object(valet);
+    auto enemy = AddEnemy(rat, 6, 3);
+    EXPECT_EQ(StepWest(*enemy), south_west);
+    EXPECT_EQ(enemy->area.low, (grid_point{5, 4}));
+}
+
+TEST_F(AmbushAvoidance, NoTurnInAPassageOrForAValet) {
+    struct Case {
+        const char* what;
+        bool valet;
+        grid_point from;
+        grid_point guard; // the valet standing by
+        grid_point to;
+    };
+    for (const Case c : {Case{"an enemy in the passage", false, {9, 3}, {7, 2}, {8, 3}},
+                         Case{"a valet in the room", true, {6, 3}, {4, 2}, {5, 3}}}) {
+        SCOPED_TRACE(c.what);
+        Battle().units.clear();
+        AddPlayer(party_row, 3, 5);
+        auto guard = AddValet(party_row, c.guard.x, c.guard.y);
+        Battle().register_object(guard);
+        std::shared_ptr<quillon::battle::unit::unit_t> walker;
+        if (c.valet)
+            walker = AddUnit(rat, c.from.x, c.from.y, 0x02);
+        else
+            walker = AddEnemy(rat, c.from.x, c.from.y);
+        EXPECT_EQ(StepWest(*walker), west);
+        EXPECT_EQ(walker->area.low, c.to);
+    }
+}
+
+} // namespace
