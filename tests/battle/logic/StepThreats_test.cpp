@@ -1,8 +1,12 @@
-// The ambush rule of an enemy's step (passive 166): in its room it turns aside from a cell a party unit can
-// strike to one no party unit reaches and no farther from the player; in a corridor, or for a valet, the
-// step goes where it was headed. Demo units and ranges: every party unit strikes the eight cells around it.
+// Steps that weigh the units that could strike them. The ambush rule of an enemy's step (passive 166): in its
+// room it turns aside from a cell a party unit can strike to one no party unit reaches and no farther from
+// the player; in a corridor, or for a valet, the step goes where it was headed. The approach's ranking: among
+// steps equally near the target a valet first shuns the cells its foes strike, an enemy first takes the
+// shorter four-way way. Demo units and ranges: every unit strikes the eight cells around it.
 #include "battle/act/moves.h"
 #include "battle/btSystem.h"
+#include "battle/logic/ai_t.h"
+#include "battle/logic/area_approach.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/unit_step.h"
 #include "battle/unit/player_unit_t.h"
@@ -24,9 +28,9 @@ namespace data = quillon::data;
 using quillon::stratum::grid_point;
 
 constexpr int32_t party_row = 0x20000001, rat = 0x20001001;
-constexpr int32_t west = 6, south_west = 5;
+constexpr int32_t north_east = 1, east = 2, west = 6, south_west = 5;
 
-class AmbushAvoidance : public battletest::BattleBench {
+class StepThreats : public battletest::BattleBench {
   protected:
     void SetUp() override {
         BattleBench::SetUp();
@@ -65,7 +69,7 @@ class AmbushAvoidance : public battletest::BattleBench {
     }
 };
 
-TEST_F(AmbushAvoidance, AnEnemyInItsRoomTurnsAsideFromAStruckCell) {
+TEST_F(StepThreats, AnEnemyInItsRoomTurnsAsideFromAStruckCell) {
     // Headed west the rat would stand beside the valet. Turning north-west keeps it beside the valet and
     // takes it farther from the player; south-west no party unit reaches and the player is as near.
     AddPlayer(party_row, 3, 5);
@@ -76,7 +80,7 @@ TEST_F(AmbushAvoidance, AnEnemyInItsRoomTurnsAsideFromAStruckCell) {
     EXPECT_EQ(enemy->area.low, (grid_point{5, 4}));
 }
 
-TEST_F(AmbushAvoidance, NoTurnInAPassageOrForAValet) {
+TEST_F(StepThreats, NoTurnInAPassageOrForAValet) {
     struct Case {
         const char* what;
         bool valet;
@@ -98,6 +102,38 @@ TEST_F(AmbushAvoidance, NoTurnInAPassageOrForAValet) {
             walker = AddEnemy(rat, c.from.x, c.from.y);
         EXPECT_EQ(StepWest(*walker), west);
         EXPECT_EQ(walker->area.low, c.to);
+    }
+}
+
+TEST_F(StepThreats, AValetShunsStruckCellsWhereAnEnemyTakesTheShorterWay) {
+    // Headed for (7, 3) from (4, 3): east and north-east are both two steps away; east is the shorter
+    // four-way way, but the foe at (6, 4) strikes it, not north-east.
+    struct Case {
+        const char* what;
+        bool valet;
+        int32_t direction;
+    };
+    for (const Case c : {Case{"a valet", true, north_east}, Case{"an enemy", false, east}}) {
+        SCOPED_TRACE(c.what);
+        Battle().units.clear();
+        std::shared_ptr<quillon::battle::unit::unit_t> walker;
+        if (c.valet) {
+            AddPlayer(party_row, 1, 5);
+            walker = AddValet(party_row, 4, 3);
+            AddEnemy(rat, 6, 4); // the valet's foe
+        } else {
+            walker = AddEnemy(rat, 4, 3);
+            AddPlayer(party_row, 6, 4); // the enemy's foe
+        }
+        walker->ai = std::make_shared<ai_t>(*walker);
+        order_list_t orders;
+        const int32_t room = quillon::stratum::cell_link_at(walker->area.low);
+        EXPECT_EQ(
+            approach_area(orders, *walker, 1, false, false, true, room, {{7, 3}, {8, 4}}, nullptr, nullptr),
+            1);
+        auto* move = orders.empty() ? nullptr : dynamic_cast<act::move_t*>(orders.front().get());
+        ASSERT_TRUE(move);
+        EXPECT_EQ(move->direction, c.direction);
     }
 }
 
