@@ -2,12 +2,14 @@
 // room it turns aside from a cell a party unit can strike to one no party unit reaches and no farther from
 // the player; in a corridor, or for a valet, the step goes where it was headed. The approach's ranking: among
 // steps equally near the target a valet first shuns the cells its foes strike, an enemy first takes the
-// shorter four-way way. Demo units and ranges: every unit strikes the eight cells around it.
+// shorter four-way way; the threat count's written order, in which a later foe aims at the unit where the
+// earlier foe's count left it. Demo units and ranges: every unit strikes the eight cells around it.
 #include "battle/act/moves.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/area_approach.h"
 #include "battle/logic/range_table.h"
+#include "battle/logic/targets.h"
 #include "battle/logic/unit_step.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -135,6 +137,27 @@ TEST_F(StepThreats, AValetShunsStruckCellsWhereAnEnemyTakesTheShorterWay) {
         ASSERT_TRUE(move);
         EXPECT_EQ(move->direction, c.direction);
     }
+}
+
+TEST_F(StepThreats, TheThreatCountKeepsItsWrittenOrder) {
+    // An inactive valet may be aimed at only on its own cell (4, 3). The first foe, far off, counts its
+    // threats and leaves the valet's area on the last step tried (north-west); the second foe's aim then
+    // misses it there, so the cells that foe strikes count for nothing and the shorter way east is taken.
+    Battle().units.clear();
+    auto valet = AddValet(party_row, 4, 3);
+    valet->inactive = true;
+    valet->ai = std::make_shared<ai_t>(*valet);
+    AddEnemy(rat, 1, 1); // the first foe in the unit map's order
+    AddEnemy(rat, 6, 4); // strikes east and south-east, not north-east
+    const auto aim = push_meddling_cells({quillon::stratum::cell_index({4, 3})});
+    order_list_t orders;
+    const int32_t room = quillon::stratum::cell_link_at(valet->area.low);
+    EXPECT_EQ(approach_area(orders, *valet, 1, false, false, true, room, {{7, 3}, {8, 4}}, nullptr, nullptr),
+              1);
+    auto* move = orders.empty() ? nullptr : dynamic_cast<act::move_t*>(orders.front().get());
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->direction, east);
+    EXPECT_EQ(valet->area.low, (grid_point{5, 3}));
 }
 
 } // namespace
