@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -70,6 +71,12 @@ class pc_t : public log_t {
     uint32_t pc_id = uint32_t(-1);
     pending_code_t pending_code; // not saved
     uint32_t pc_word_c = 0;      // not saved
+    // The sight scope shown in corridors and while blind, the markers kept for the next room update, the
+    // marker set shown last and the marker mode shown (none saved).
+    std::shared_ptr<uint32_t> scope;
+    std::unique_ptr<std::set<int32_t>> marker_cells;
+    std::map<int32_t, int32_t> shown_markers;
+    int32_t marker_mode = 0;
 };
 
 class ai_t;

@@ -6,10 +6,12 @@
 #include "battle/btText.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/dungeon_roles.h"
+#include "battle/logic/move_scope.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/turn_hooks.h"
 #include "battle/logic/unit_division.h"
+#include "battle/stratum/grid.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/StatusRecords.h"
@@ -168,12 +170,48 @@ void advance_reservations(system_t& battle, order_list_t& orders,
         battle, [&](data::reserve_t<0>& due) { carry_out_reservation(battle, orders, due, current_actor); });
 }
 
+namespace {
+
+int32_t cell_index_or_none(stratum::grid_point p) {
+    if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= stratum::grid_width || uint32_t(p.y) >= stratum::grid_height)
+        return -1;
+    return stratum::cell_index(p);
+}
+
+} // namespace
+
+void refresh_phase_view(npc_phase_t& phase, bool after_new_units) {
+    std::shared_ptr<unit::player_unit_t> player = phase.battle.player();
+    if (!player)
+        return;
+    const int32_t cell = cell_index_or_none(player->area.low);
+    const sight_t sight = sight_of(*player);
+    if (!after_new_units) {
+        with_scope(phase.orders, *player, cell, sight, false, true);
+        return;
+    }
+    std::vector<int32_t> ids;
+    if (const std::shared_ptr<unit::unit_t> actor = phase.current_actor.lock())
+        ids.push_back(actor->id);
+    order_list_t& orders = phase.orders;
+    update_scope_and_markers(
+        *player, cell, sight, false, true,
+        [&orders](unit::unit_t& u, int32_t range, const std::shared_ptr<uint32_t>& scope, bool) {
+            push_scope_order(orders, u, range, scope);
+        },
+        [&](scoped_t&& scoped) {
+            flush_scoped(std::move(scoped), orders, ids, false, sight.blind ? 1 : 2, true);
+        });
+}
+
 void run_end_of_phase(npc_phase_t& phase, bool full) {
     system_t& battle = phase.battle;
     const view_refresh_t& refresh = view_hook();
     if (phase.view_marker == -1 && battle.player()) {
         if (refresh)
             refresh(phase, false);
+        else
+            refresh_phase_view(phase, false);
         phase.view_marker = 0;
     }
     if (!full)
@@ -194,6 +232,8 @@ void run_end_of_phase(npc_phase_t& phase, bool full) {
     if (phase.view_marker == -1 && battle.player()) {
         if (refresh)
             refresh(phase, true);
+        else
+            refresh_phase_view(phase, true);
         phase.view_marker = 0;
     }
 }

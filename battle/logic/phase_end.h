@@ -44,11 +44,15 @@ std::vector<std::shared_ptr<unit::unit_t>> reinforce(system_t& battle, order_lis
 void advance_reservations(system_t& battle, order_list_t& orders,
                           const std::weak_ptr<unit::unit_t>& current_actor);
 
+// The player's view after units moved or appeared (`after_new_units`): its scope and markers brought up to
+// date where it stands, the markers' orders bound to the current actor after new units.
+void refresh_phase_view(npc_phase_t& phase, bool after_new_units);
+
 // The end-of-phase updates (`full`: not in a reduced or stopped phase).
 void run_end_of_phase(npc_phase_t& phase, bool full);
 
-// The battle's services these updates reach; each has a default answer: no enemy is added, the reservations
-// advance as above, no scope changes.
+// The battle's services these updates reach, each in place of its default above (the view refresh, the
+// reservations' advance) or of the battle's own maker of a reinforcement.
 using add_enemies_t = std::function<std::vector<std::shared_ptr<unit::unit_t>>(system_t& battle)>;
 void set_reinforcement_maker(add_enemies_t maker);
 using reservations_t = std::function<void(system_t& battle, order_list_t& orders,

@@ -1,0 +1,95 @@
+#include "battle/logic/move_scope.h"
+
+#include "battle/act/state_orders.h"
+#include "battle/btSystem.h"
+#include "battle/logic/controllers.h"
+#include "battle/logic/markers.h"
+#include "battle/logic/npc_decision.h"
+#include "battle/stratum/grid.h"
+#include "battle/unit/unit_t.h"
+
+#include <utility>
+
+namespace quillon::battle::logic {
+
+sight_t sight_of(const unit::unit_t& unit) {
+    const perception_t p = perception_of(unit);
+    return {p.margin, p.blind};
+}
+
+void update_scope_and_markers(unit::unit_t& unit, int32_t cell, const sight_t& sight, bool force_a,
+                              bool force_b, const scope_callback_t& on_scope,
+                              const scoped_callback_t& on_scoped) {
+    std::shared_ptr<pc_t> pc = unit.get_pc();
+    if (!pc || !unit.system)
+        return;
+    system_t& system = *unit.system;
+    const int32_t room = cell >= 0 ? stratum::cell_link_at(stratum::cell_point(cell)) : -1;
+    scoped_t scoped;
+    scoped.unit = &unit;
+    scoped.view.previous = &pc->shown_markers;
+    scoped.view.marker_mode = &pc->marker_mode;
+    // A scope of another range is let go with the view's discards.
+    auto release = [&] {
+        scoped.view.discards.push_back(std::move(pc->scope));
+        pc->scope.reset();
+    };
+    if (pc->scope && *pc->scope != uint32_t(sight.range))
+        release();
+    if (!sight.blind && room != -1) {
+        if (pc->scope) {
+            release();
+            update_markers_in_range(scoped.view, system, unit, sight.range, pc->marker_cells, room);
+        } else if (force_a || force_b) {
+            update_markers_in_range(scoped.view, system, unit, sight.range, pc->marker_cells, room);
+        }
+    } else {
+        if (!pc->scope) {
+            pc->scope = std::make_shared<uint32_t>(uint32_t(sight.range));
+            on_scope(unit, sight.range, pc->scope, force_a);
+        }
+        update_all_markers(scoped.view, system, unit, sight.range);
+    }
+    if (on_scoped)
+        on_scoped(std::move(scoped));
+}
+
+void push_scope_order(order_list_t& orders, const unit::unit_t& unit, int32_t range,
+                      const std::shared_ptr<uint32_t>& scope) {
+    auto order = std::make_shared<act::scope_t>();
+    order->unit = unit.id;
+    order->kind = range;
+    order->holder = scope;
+    order->visible = false;
+    orders.push_back(std::move(order));
+}
+
+void flush_scoped(scoped_t&& scoped, order_list_t& orders, const std::vector<int32_t>& ids, bool inside,
+                  int32_t mode, bool force) {
+    if (!scoped.unit)
+        return;
+    order_list_t made;
+    flush_pending_view(made, *scoped.unit, scoped.view, inside, mode, force);
+    for (std::shared_ptr<act::order_t>& order : made) {
+        if (auto* top = dynamic_cast<act::toppable_t*>(order.get())) {
+            top->unit = 0;
+            top->units.assign(ids.begin(), ids.end());
+        }
+        orders.push_back(std::move(order));
+    }
+}
+
+void with_scope(order_list_t& orders, unit::unit_t& unit, int32_t cell, const sight_t& sight, bool force_a,
+                bool force_b) {
+    const std::vector<int32_t> ids{unit.id};
+    update_scope_and_markers(
+        unit, cell, sight, force_a, force_b,
+        [&orders](unit::unit_t& u, int32_t range, const std::shared_ptr<uint32_t>& scope, bool) {
+            push_scope_order(orders, u, range, scope);
+        },
+        [&](scoped_t&& scoped) {
+            flush_scoped(std::move(scoped), orders, ids, false, sight.blind ? 1 : 2, force_a || force_b);
+        });
+}
+
+} // namespace quillon::battle::logic

@@ -1,0 +1,57 @@
+// The player's sight scope and floor markers after a move: the scope shown in corridors and while blind,
+// released in a lit room; the markers of the floor's objects recomputed for the new place; and the flush that
+// turns what changed into orders for the units of a scope.
+#pragma once
+
+#include "battle/logic/order_makers.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quillon::battle::logic {
+
+// What a scope update produced: the released scopes (discarded with the view's discards) and the markers
+// recomputed, in the unit's pending view.
+struct scoped_t {
+    unit::unit_t* unit = nullptr; // whose view it is
+    pending_view_t view;
+};
+
+// How far a unit sees: its range in cells, and whether it is blind.
+struct sight_t {
+    int32_t range = 0;
+    bool blind = false;
+};
+// The unit's sight: its perception margin, or (0, blind) with passive 29.
+sight_t sight_of(const unit::unit_t& unit);
+
+// A new scope was made for the unit: (unit, range, the shared scope, force).
+using scope_callback_t = std::function<void(unit::unit_t& unit, int32_t range,
+                                            const std::shared_ptr<uint32_t>& scope, bool force)>;
+using scoped_callback_t = std::function<void(scoped_t&& scoped)>;
+
+// After the unit (the player) came to `cell` (-1 off the grid): a scope of another range is released; in a
+// lit room the scope goes and the markers in range are recomputed (without a scope only when forced); blind
+// or in a corridor a scope is made (the scope callback must be set) and every marker is recomputed. The
+// scoped callback, when set, receives what changed.
+void update_scope_and_markers(unit::unit_t& unit, int32_t cell, const sight_t& sight, bool force_a,
+                              bool force_b, const scope_callback_t& on_scope,
+                              const scoped_callback_t& on_scoped);
+
+// A scope order for the unit: the range and the shared scope, shown.
+void push_scope_order(order_list_t& orders, const unit::unit_t& unit, int32_t range,
+                      const std::shared_ptr<uint32_t>& scope);
+
+// The flush of a scope's pending view as orders: hides, discards, the marker mode, the marker set, each with
+// no single unit and the scope's unit ids as its list.
+void flush_scoped(scoped_t&& scoped, order_list_t& orders, const std::vector<int32_t>& ids, bool inside,
+                  int32_t mode, bool force);
+
+// The scope update with order-building callbacks: the scope order, then the markers flushed for the unit
+// (mode 2 seeing, 1 blind).
+void with_scope(order_list_t& orders, unit::unit_t& unit, int32_t cell, const sight_t& sight, bool force_a,
+                bool force_b);
+
+} // namespace quillon::battle::logic
