@@ -8,12 +8,17 @@
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_selectors.h"
 #include "battle/logic/ai_t.h"
+#include "battle/logic/controllers.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/range_table.h"
+#include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
+#include "qlib/qdlDeserialize.h"
+#include "qlib/qdlTaggedWriter.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -117,15 +122,6 @@ TEST_F(NpcDecision, AValetFollowsThePlayerAndStrikesAnEnemyBesideIt) {
     const double life = enemy->life();
     for (int32_t turn = 0; turn < 10 && enemy->life() == life; ++turn)
         EXPECT_GT(Decide(*valet, 2), 0) << "turn " << turn;
-    for (auto& o : orders)
-        if (auto* a = dynamic_cast<const act::action_t*>(o.get())) {
-            fprintf(stderr, "action user %x subjects %zu count %d\n", a->user.id, a->subjects.size(),
-                    a->count);
-            for (auto& sj : a->subjects)
-                fprintf(stderr, " subj %x count_a %d b %d c %d\n", sj.id, sj.count_a, sj.count_b, sj.count_c);
-        } else
-            fprintf(stderr, "order %s\n", typeid(*o).name());
-    fprintf(stderr, "enemy %x life %f player %x valet %x\n", enemy->id, enemy->life(), player->id, valet->id);
     EXPECT_LT(enemy->life(), life);
     EXPECT_EQ(valet->area.low.x, 5) << "it strikes from where it stands";
     EXPECT_EQ(valet->area.low.y, 5);
@@ -218,6 +214,147 @@ TEST_F(NpcDecision, TwoHundredAttemptsOfTheDemosEnemiesGoAsRecorded) {
         enemy.area = {{-10, -10}, {-9, -9}};
     }
     floortest::ExpectGoldenText("ai_attempts.txt", text.str());
+}
+
+TEST_F(NpcDecision, FollowUpsNamingEachOtherRunOnceEachAndOneNamingItselfNone) {
+    // Two bites whose follow-up rows name each other, and a third whose row names itself.
+    constexpr int32_t snap = 0x220000A1, snarl = 0x220000A2, gnaw = 0x220000A3;
+    auto header = [](int32_t id) {
+        return R"({"id": )" + std::to_string(id) +
+               R"(, "skill_word": 570425601, "kind": 2, "attack_flags": [1, 0, 0, 0], "rates": [0.8, 0.0, 1.0],)"
+               R"( "attribute": -1, "skill_flags": 2, "flag_bytes": [0, 0, 0, 32]})";
+    };
+    auto follow = [](int32_t id, int32_t next) {
+        return R"({"id": )" + std::to_string(id | 0x800000) +
+               R"(, "skill_word": 570425601, "record_order": 0, "kind": 50, "parameters": [)" +
+               std::to_string(next) + ", 0]}";
+    };
+    std::string skills = battletest::DemoTableFile("btSkill.json");
+    skills.erase(skills.rfind(']'));
+    skills += ", " + header(snap) + ", " + follow(snap, snarl) + ", " + header(snarl) + ", " +
+              follow(snarl, snap) + ", " + header(gnaw) + ", " + follow(gnaw, gnaw) + "]";
+    SetTable(u"btSkill", "skill", skills);
+    SetTable(u"btMaster", "master",
+             R"([{"unit_id": 536875009, "skill0": 570425505, "from0": 1, "to0": 100, "rest0": "0000c842"},
+                 {"unit_id": 536875010, "skill0": 570425507, "from0": 1, "to0": 100, "rest0": "0000c842"}])");
+
+    struct case_t {
+        int32_t row;
+        std::vector<int32_t> uses;
+    } cases[] = {{0x20001001, {snap, snarl}}, {0x20001002, {gnaw}}};
+    for (const case_t& c : cases) {
+        auto enemy = AddEnemy(c.row, 5, 5, 2);
+        orders.clear();
+        ai_attempt_t args;
+        args.reference = player.get();
+        ASSERT_GT(try_ai_action(orders, action, *enemy, args), 0);
+        std::vector<int32_t> uses;
+        for (const auto& o : orders)
+            if (const auto* a = dynamic_cast<const act::action_t*>(o.get())) {
+                int32_t used = 0;
+                std::memcpy(&used, a->skill_row.data(), 4);
+                uses.push_back(used);
+            }
+        EXPECT_EQ(uses, c.uses) << std::hex << c.row;
+        enemy->area = {{-10, -10}, {-9, -9}};
+        quillon::battle::system_t& battle = Battle();
+        battle.units.erase(enemy->id);
+    }
+}
+
+// Three demo enemies and the two demo valets around the player, each deciding once a turn.
+class NpcTurns : public NpcDecision {
+  protected:
+    void SetUp() override {
+        NpcDecision::SetUp();
+        for (int32_t row : {0x20001001, 0x20001002, 0x20001003})
+            enemies.push_back(
+                AddEnemy(row, 1 + int32_t(enemies.size()) * 4, 1 + int32_t(enemies.size()) % 2, 2));
+        for (int32_t row : {0x20000002, 0x20000003}) {
+            valets.push_back(AddValet(row, 1 + int32_t(valets.size()) * 9, 7));
+            Battle().register_object(valets.back());
+        }
+    }
+    std::vector<unit::npc_unit_t*> Deciders() const {
+        std::vector<unit::npc_unit_t*> out;
+        for (const auto& e : enemies)
+            out.push_back(e.get());
+        for (const auto& v : valets)
+            out.push_back(v.get());
+        return out;
+    }
+    // One turn: every unit decides in turn; a line per unit with its answer, cell, facing and streams.
+    std::string Turn(int32_t turn) {
+        std::ostringstream text;
+        data::status().get().hp = 30.0;
+        for (unit::npc_unit_t* u : Deciders()) {
+            orders.clear();
+            const int32_t r = u->life() >= 1.0 ? Decide(*u, 2) : 0;
+            const ai_t& ai = *u->get_ai();
+            text << turn << " " << std::hex << u->row_id() << std::dec << " r " << r << " at ("
+                 << u->area.low.x << "," << u->area.low.y << ") dir " << u->dir << std::hex << " rng1 "
+                 << ai.streams[1].state() << " rng2 " << ai.streams[2].state() << " rng3 "
+                 << ai.streams[3].state() << std::dec << "\n";
+        }
+        return text.str();
+    }
+    static std::vector<uint8_t> Saved(const ai_t& ai) {
+        data::tagged_writer_t root = data::tagged_writer_t::begin_root(data::tagged_writer_t::object);
+        root.put_string("ai");
+        write_controller_state(root, ai);
+        std::vector<uint8_t> out;
+        root.finish(out);
+        return out;
+    }
+
+    std::vector<std::shared_ptr<unit::enemy_unit_t>> enemies;
+    std::vector<std::shared_ptr<unit::valet_unit_t>> valets;
+};
+
+TEST_F(NpcTurns, TenTurnsOfThreeEnemiesAndTwoValetsGoAsRecorded) {
+    std::string text;
+    for (int32_t turn = 0; turn < 10; ++turn)
+        text += Turn(turn);
+    floortest::ExpectGoldenText("npc_turns.txt", text);
+}
+
+TEST_F(NpcTurns, SavedControllersReadBackToTheSameBytesAndTheSameNextDecisions) {
+    for (int32_t turn = 0; turn < 10; ++turn)
+        Turn(turn);
+    // What the units stand on and hold before the eleventh turn.
+    struct held_t {
+        quillon::stratum::grid_rect area;
+        int32_t dir;
+        double life;
+        std::shared_ptr<ai_t> read_back;
+    };
+    std::vector<held_t> held;
+    for (unit::npc_unit_t* u : Deciders()) {
+        const std::vector<uint8_t> first = Saved(*u->get_ai());
+        const uint8_t* cursor = first.data();
+        const data::tagged_document_t doc = data::deserialize(cursor, cursor + first.size(), false);
+        controllers_t back = read_controllers(doc.root());
+        ASSERT_TRUE(back.ai);
+        EXPECT_EQ(Saved(*back.ai), first) << std::hex << u->row_id();
+        held.push_back({u->area, u->dir, u->life(), std::move(back.ai)});
+    }
+    const double hp = data::status().get().hp;
+    const double player_life = player->life();
+    const std::string kept = Turn(10);
+
+    // The same turn again from the read-back controllers.
+    data::status().get().hp = hp;
+    ASSERT_EQ(player->life(), player_life);
+    size_t k = 0;
+    for (unit::npc_unit_t* u : Deciders()) {
+        held_t& h = held[k++];
+        u->area = h.area;
+        u->dir = h.dir;
+        u->set_life(h.life, false);
+        h.read_back->unit = u;
+        u->ai = h.read_back;
+    }
+    EXPECT_EQ(Turn(10), kept);
 }
 
 TEST(StreakBands, TheBandsOfTheShareAndTheStreak) {
