@@ -5,6 +5,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/ai_action.h"
 #include "battle/logic/npc_decision.h"
+#include "battle/logic/npc_phase.h"
 #include "battle/logic/range_table.h"
 
 #include "bench/BenchFigure.h"
@@ -26,6 +27,8 @@ using namespace quillon;
 BENCH_FIGURE("battle ai: one action attempt with eight skills and five units in reach vs 500 us",
              "ActionAttempt", "500us", 1.0);
 BENCH_FIGURE("battle ai: one enemy decision among 40 units vs 1 ms", "EnemyDecision", "1ms", 1.0);
+BENCH_FIGURE("battle ai: the decided non-player turn of 80 enemies and 2 valets vs 10 ms", "NpcTurn/80",
+             "10ms", 1.0);
 
 // The demo's units, with the first enemy kind taught eight skills (the demo's normal attack first).
 class Bench : public battletest::BattleBench {
@@ -61,12 +64,49 @@ class Bench : public battletest::BattleBench {
         for (int i = 0; i < 35; ++i)
             far = AddEnemy(0x20001001, 5 + 2 * (i % 7), 5 + 3 * (i / 7), 2);
     }
-    void Down() { TearDown(); }
+    // The demo's player, its two valets beside it and `enemies` demo enemies of the three kinds spread over
+    // the floor, every one deciding for itself through the installed decision makers.
+    void UpCrowd(int enemies) {
+        SetUp();
+        UseDemoTables();
+        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
+        battle::logic::rangeinf_t::reset_table();
+        std::vector<std::string> picture(70, std::string(70, '#'));
+        for (size_t y = 1; y < 69; ++y)
+            picture[y] = "#" + std::string(68, '1') + "#";
+        UsePictureFloor(picture);
+        data::status().get().hp = 1e9;
+        player = AddPlayer(0x20000001, 35, 35);
+        for (int32_t row : {0x20000002, 0x20000003}) {
+            auto v = AddValet(row, 34 + (row & 1) * 2, 36);
+            Battle().register_object(v);
+            crowd.push_back(v);
+        }
+        for (int i = 0; i < enemies; ++i)
+            crowd.push_back(AddEnemy(0x20001001 + i % 3, 3 + (i * 7) % 64, 3 + (i * 13) % 64, 2));
+        for (const auto& u : crowd)
+            starts.push_back(u->area);
+        battle::logic::install_npc_decisions();
+    }
+    void BeginTurn() { battle::logic::begin_player_turn(Battle()); }
+    // Everybody back where the crowd started.
+    void Reset() {
+        for (size_t k = 0; k < crowd.size(); ++k)
+            crowd[k]->area = starts[k];
+        data::status().get().hp = 1e9;
+    }
+    void Down() {
+        battle::logic::reset_npc_phase_hooks();
+        crowd.clear();
+        TearDown();
+    }
     // The last enemy made: far from everybody.
     battle::unit::unit_t& FarEnemy() { return *far; }
 
     std::shared_ptr<battle::unit::player_unit_t> player;
     std::shared_ptr<battle::unit::enemy_unit_t> enemy, far;
+    std::vector<std::shared_ptr<battle::unit::unit_t>> crowd;
+    std::vector<stratum::grid_rect> starts;
 };
 
 void ActionAttempt(benchmark::State& s) {
@@ -111,5 +151,22 @@ void EnemyDecision(benchmark::State& s) {
     bench.Down();
 }
 BENCHMARK(EnemyDecision)->Unit(benchmark::kMicrosecond);
+
+// One non-player turn: the valets' and the enemies' orders and every unit's own decision, from the same
+// places each time.
+void NpcTurn(benchmark::State& s) {
+    Bench bench;
+    bench.UpCrowd(int(s.range(0)));
+    for (auto _ : s) {
+        s.PauseTiming();
+        bench.Reset();
+        bench.BeginTurn();
+        s.ResumeTiming();
+        benchmark::DoNotOptimize(
+            battle::logic::run_npc_phase(*bench.player, battle::logic::command_t(), false, false));
+    }
+    bench.Down();
+}
+BENCHMARK(NpcTurn)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);
 
 } // namespace

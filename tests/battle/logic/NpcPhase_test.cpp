@@ -18,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -479,6 +481,41 @@ TEST_F(NpcPhase, TheNormalAttackRunsItsRowOrPassesTheTurn) {
     run_player_attack(*fighter, false);
     EXPECT_EQ(action_serial(), serial + 3);
     EXPECT_EQ(made_with, attack_skill);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NpcPhase, TwelveEnemiesUnderAnIntransitiveOrderTakeTheSameTurnsEveryRun) {
+    // Round a circle of twelve places each enemy goes before the five after it: the relation has cycles, yet
+    // the phase must read only its own units and give one order.
+    std::map<int32_t, int32_t> place;
+    for (int32_t i = 0; i < 12; ++i)
+        place[Enemy(1 + i % 8, 2 + i / 8)->id] = (i * 7) % 12;
+    npc_phase_hooks().enemy_order_less = [&place](npc_phase_t&, const std::weak_ptr<unit::unit_t>& a,
+                                                  const std::weak_ptr<unit::unit_t>& b) {
+        const auto x = a.lock(), y = b.lock();
+        if (!x || !y)
+            return false;
+        const int32_t d = (place.at(y->id) - place.at(x->id) + 12) % 12;
+        return d >= 1 && d <= 5;
+    };
+    std::vector<std::vector<std::string>> runs;
+    for (int run = 0; run < 3; ++run) {
+        Battle().turn.element[2] = Battle().turn.element[3] = 1;
+        services.calls.clear();
+        run_npc_phase(*player, Stand(), false, false);
+        runs.push_back(Decisions());
+    }
+    ASSERT_GE(runs[0].size(), 12u);
+    std::set<std::string> asked(runs[0].begin(), runs[0].end());
+    EXPECT_GE(asked.size(), 12u) << "every enemy takes its turn";
+    std::vector<std::string> by_id(runs[0].begin(), runs[0].begin() + 12);
+    std::sort(by_id.begin(), by_id.end());
+    EXPECT_NE(std::vector<std::string>(runs[0].begin(), runs[0].begin() + 12), by_id) << "the relation decides";
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_EQ(runs[2], runs[0]);
 }
 
 } // namespace
