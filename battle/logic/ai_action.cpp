@@ -1,16 +1,19 @@
 #include "battle/logic/ai_action.h"
 
 #include "battle/btSystem.h"
+#include "battle/logic/ai_candidate_steps.h"
 #include "battle/logic/ai_selectors.h"
 #include "battle/logic/ai_target_rules.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/npc_decision.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/skill_usability.h"
 #include "battle/logic/step_routines.h"
 #include "battle/logic/target_resolution.h"
+#include "battle/logic/targets.h"
 #include "battle/logic/warpable.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -401,23 +404,32 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
             }
             return false;
         });
+    restrict_by_passives(unit, ai, candidates);
     if (args.mode != 0)
         std::erase_if(candidates, [&](const skill_candidate_t& c) {
             const uint8_t* r = row_of(c);
             return (args.mode != 1 && bit(r, 77, 6)) || (args.mode != 2 && bit(r, 77, 7));
         });
+    drop_attacks_beside_chain(unit, args.reference, candidates);
     // 4. The reach gate.
     if (!(unit_byte(unit, 69) & 0x40) && usable.reach != std::numeric_limits<int32_t>::max() &&
         preferred == 0 && !reach_gate(unit, args, candidates, usable.reach, warping, forced))
         return 0;
-    // 5. Candidates without a row go.
+    // 5. Skill families; candidates without a row go.
+    expand_skill_family(unit, candidates);
     std::erase_if(candidates, [](const skill_candidate_t& c) { return row_of(c) == nullptr; });
+    if (warping)
+        std::erase_if(candidates, [](const skill_candidate_t& c) {
+            const uint8_t* r = row_of(c);
+            return !(bit(r, 84, 5) && !bit(r, 81, 1));
+        });
     // 6. Ordering.
     const uint32_t order_mode = uint32_t(ai->streams[2].state() >> 32) & 3;
     if (order_mode == 2)
         std::reverse(candidates.begin(), candidates.end());
     else if (order_mode & 1)
         shuffle_list(candidates, copy_a);
+    order_by_class(unit, candidates);
     if (hostile1)
         std::partition(candidates.begin(), candidates.end(), [](const skill_candidate_t& c) {
             return c.slot.rate >= 100.0f && !bit(row_of(c), 84, 7);
@@ -429,6 +441,8 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
     if (candidates.size() >= size_t(std::max(args.repeat_floor, 0)) && ai->last_skill() != 0) {
         const int32_t last = int32_t(ai->last_skill());
         std::erase_if(candidates, [last](const skill_candidate_t& c) { return c.slot.skill_id == last; });
+        if (unit.has_passive(93) && !hostile1 && Xorshift::bernoulli(copy_a, 0.2))
+            ai->last_skill() = 0;
     }
     // 7. The direction list.
     std::vector<int32_t> directions;
@@ -481,9 +495,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
             const bool tested = chosen_it->slot.skill_id != preferred && !(hostile1 && bit(r, 78, 0));
             bool yes = true;
             if (tested) {
-                double p = double(chosen_it->slot.rate) / 100.0;
-                if (bit(r, 87, 4) && unit.hug)
-                    p *= 2.0;
+                const double p = candidate_use_rate(unit, *ai, *chosen_it, r, turn);
                 if (hostile1 && p > 0.0 && p < 1.0)
                     yes = streak_limited_pick(choice_history_of(*ai), {{p, 1}, {1.0 - p, 0}}, copy_b, 0) == 1;
                 else
@@ -492,6 +504,12 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
             if (!yes) {
                 candidates.erase(chosen_it);
                 continue;
+            }
+            // A skill given up once the unit notices somebody counts as not chosen.
+            if (!forced && bit(r, 80, 4)) {
+                const perception_t seen = perception_of(unit);
+                if (first_target_in_reach(unit, margin_request_t{seen.margin, seen.blind ? 1 : 0}))
+                    chosen_it = candidates.end();
             }
         }
         if (chosen_it == candidates.end()) {
@@ -601,6 +619,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
             ai->retry_memory().reset();
         const bool forget = is_normal_attack(s) || bit(s, 76, 0) || (!hostile1 && bit(s, 84, 5));
         ai->last_skill() = forget ? 0u : uint32_t(k.slot.skill_id);
+        note_used_skill(*ai, k.slot.skill_id);
         // The follow-ups run right after, each at most once in the chain (a chain naming an earlier skill
         // ends there).
         std::set<int32_t> ran{k.slot.skill_id};
@@ -608,6 +627,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
             const uint8_t* next = next_follow_up(follow, unit);
             if (next && ran.count(row_int(next, 0)))
                 next = nullptr;
+            note_used_skill(*ai, row_int(follow, 0));
             exec_request_t again(follow, 0, {}, true);
             uint8_t flags = uint8_t(next ? 0 : run_last);
             std::shared_ptr<unit::warping_t> no_warp;

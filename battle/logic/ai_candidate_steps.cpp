@@ -1,0 +1,188 @@
+#include "battle/logic/ai_candidate_steps.h"
+
+#include "battle/logic/ai_t.h"
+#include "battle/logic/ai_usefulness.h"
+#include "battle/logic/predicates.h"
+#include "battle/unit/npc_unit_t.h"
+#include "battle/unit/unit_chain.h"
+#include "battle/unit/unit_t.h"
+#include "data/Passives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace quillon::battle::logic {
+
+namespace {
+
+bool bit(const uint8_t* row, size_t at, int k) {
+    return row && ((row[at] >> k) & 1);
+}
+
+int32_t row_int(const uint8_t* row, size_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, row + at, 4);
+    return v;
+}
+
+float row_float(const uint8_t* row, size_t at) {
+    float v = 0.0f;
+    std::memcpy(&v, row + at, 4);
+    return v;
+}
+
+const uint8_t* row_of(const skill_candidate_t& c) {
+    return first_skill_row(c.slot.skill_id);
+}
+
+bool has_attack_row(const uint8_t* row) {
+    for (const uint8_t* effect : skill_effect_rows(row))
+        if (row_int(effect, 28) == 2)
+            return true;
+    return false;
+}
+
+void erase_ids(std::vector<skill_candidate_t>& candidates, const std::set<int32_t>& ids, const ai_t* used) {
+    if (ids.empty())
+        return;
+    std::erase_if(candidates, [&](const skill_candidate_t& c) {
+        return ids.count(c.slot.skill_id) && (!used || used->ai_set.count(uint32_t(c.slot.skill_id)));
+    });
+}
+
+// The passive-93 class of a skill by its effect rows: 1 (class A), 2 (class B) or 0 (neither); a skill of
+// both classes counts as A.
+int32_t rate_class(const uint8_t* row) {
+    bool a = false, b = false;
+    for (const uint8_t* effect : skill_effect_rows(row)) {
+        const int32_t kind = row_int(effect, 28);
+        if (kind == 2) {
+            (row_int(effect, 32) & 0x2 ? a : b) = true;
+        } else if (kind == 3) {
+            const int32_t w = row_int(effect, 40);
+            a = a || w == 2;
+            b = b || w == 4;
+        }
+        if (a && b)
+            break;
+    }
+    return a ? 1 : b ? 2 : 0;
+}
+
+} // namespace
+
+void restrict_by_passives(unit::unit_t& unit, ai_t* ai, std::vector<skill_candidate_t>& candidates) {
+    const bool npc = dynamic_cast<unit::npc_unit_t*>(&unit) != nullptr && ai;
+    if ((unit.enemy_flags() & 0x02) && unit.has_passive(141)) {
+        std::set<int32_t> once;
+        unit.any_passive_if(141, [&](const uint8_t* row) {
+            once.insert(row_int(row, 16));
+            return false;
+        });
+        if (ai) {
+            ai->set_used = true;
+            erase_ids(candidates, once, ai);
+        }
+    }
+    const suppression_sets_t sets = collect_suppression_sets(unit);
+    erase_ids(candidates, sets.first, nullptr);
+    if (npc) {
+        ai->set_used = true;
+        erase_ids(candidates, sets.second, ai);
+    } else {
+        erase_ids(candidates, sets.second, nullptr);
+    }
+}
+
+void note_used_skill(ai_t& ai, int32_t skill_id) {
+    if (ai.set_used && skill_id != 0)
+        ai.ai_set.insert(uint32_t(skill_id));
+}
+
+void drop_attacks_beside_chain(const unit::unit_t& unit, const unit::unit_t* reference,
+                               std::vector<skill_candidate_t>& candidates) {
+    if (!(unit.ally_flags() & 0x02) || !reference)
+        return;
+    const auto* holder = dynamic_cast<const unit::has_unit_chain_t*>(reference);
+    if (!holder || holder->chain_records.empty())
+        return;
+    std::erase_if(candidates, [](const skill_candidate_t& c) { return has_attack_row(row_of(c)); });
+}
+
+void expand_skill_family(const unit::unit_t& unit, std::vector<skill_candidate_t>& candidates) {
+    if (!unit.row || !(unit.row[69] & 0x80))
+        return;
+    auto family = std::find_if(candidates.begin(), candidates.end(), [](const skill_candidate_t& c) {
+        const uint8_t* r = row_of(c);
+        return r && row_int(r, 28) == 40;
+    });
+    if (family == candidates.end())
+        return;
+    const uint8_t* row = row_of(*family);
+    const skill_candidate_t removed = *family;
+    candidates.erase(family);
+    for (size_t k = 0; k < 4; ++k) {
+        const int32_t id = row_int(row, 32 + 4 * k);
+        if (id == 0 || id == INT32_MIN)
+            continue;
+        skill_candidate_t member = removed;
+        member.slot.skill_id = id;
+        const float factor = row_float(row, 52 + 4 * k);
+        if (!std::isnan(factor))
+            member.slot.rate = removed.slot.rate * factor;
+        candidates.push_back(member);
+    }
+}
+
+void order_by_class(const unit::unit_t& unit, std::vector<skill_candidate_t>& candidates) {
+    if (unit.has_passive(93))
+        std::stable_partition(candidates.begin(), candidates.end(),
+                              [](const skill_candidate_t& c) { return !bit(row_of(c), 84, 7); });
+    if (!unit.row || !(unit.row[74] & 0x10) || candidates.size() < 2)
+        return;
+    size_t marker = candidates.size(); // none yet
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const uint8_t* r = row_of(candidates[i]);
+        if (bit(r, 84, 7)) {
+            marker = i;
+        } else if (bit(r, 80, 6) && marker < i) {
+            std::swap(candidates[marker], candidates[i]);
+            marker = i;
+        }
+    }
+}
+
+double candidate_use_rate(unit::unit_t& unit, const ai_t& ai, const skill_candidate_t& candidate,
+                          const uint8_t* row, uint32_t turn) {
+    double p = double(candidate.slot.rate) / 100.0;
+    const int32_t id = candidate.slot.skill_id;
+    if (unit.has_passive(103))
+        for (const auto& [passive, count] : unit.collect_passives(103))
+            if (passive.view().target() == id)
+                p += double(count) * double(passive.view().f32(32));
+    if ((unit.enemy_flags() & 0x02) && turn <= 2 && unit.passive_27_28() != 0 && ai.state_word != 0)
+        p = std::min(p + 0.25, std::max(p, 0.75));
+    if (bit(row, 87, 4) && unit.hug)
+        p *= 2.0;
+    if (unit.has_passive(93) && !is_normal_attack(row)) {
+        const int32_t kind = rate_class(row);
+        const size_t at = kind == 1 ? 20 : kind == 2 ? 24 : 28;
+        uint32_t m = 100;
+        bool first = true;
+        unit.any_passive_if(93, [&](const uint8_t* r) {
+            const int32_t condition = row_int(r, 16);
+            if (condition != 0 && !unit.has_condition(condition))
+                return false;
+            if (first)
+                m = 0, first = false;
+            m = std::max(m, uint32_t(row_int(r, at)));
+            return false;
+        });
+        p = double(m) * p / 100.0;
+    }
+    return p;
+}
+
+} // namespace quillon::battle::logic
