@@ -16,6 +16,7 @@
 #include "battle/logic/targets.h"
 #include "battle/logic/warpable.h"
 #include "battle/unit/npc_unit_t.h"
+#include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
@@ -92,6 +93,20 @@ bool overlaps_widened(const unit::unit_t& unit, const unit::unit_t& other, int32
     return rects_overlap(widened_area(unit.area, reach), other.area);
 }
 
+// Whether a candidate's base skill (byte 12; 0x22FFFFFF names the unit's own normal attack) is not the plain
+// strike.
+bool has_special_skill(unit::unit_t& unit, const std::vector<skill_candidate_t>& candidates) {
+    return std::any_of(candidates.begin(), candidates.end(), [&](const skill_candidate_t& c) {
+        const uint8_t* r = row_of(c);
+        if (!r)
+            return false;
+        int32_t base = row_int(r, 12);
+        if (base == 0x22FFFFFF)
+            base = unit.normal_attack().skill_id;
+        return base != plain_attack;
+    });
+}
+
 // The reach gate of the attempt: whether anybody the unit could act on stands within its reach.
 bool reach_gate(unit::unit_t& unit, const ai_attempt_t& args, std::vector<skill_candidate_t>& candidates,
                 int32_t reach, bool warping, bool forced) {
@@ -105,6 +120,17 @@ bool reach_gate(unit::unit_t& unit, const ai_attempt_t& args, std::vector<skill_
             allowed = for_each_registered_unit(*battle, [&](unit::unit_t& u) {
                 return on_field(u) && !u.is_hidden() && overlaps_widened(unit, u, reach);
             });
+        if (allowed && !hostile_bit1(unit) && has_special_skill(unit, candidates)) {
+            // A skill other than a plain strike waits until the unit notices the party.
+            std::shared_ptr<unit::player_unit_t> player = battle ? battle->player() : nullptr;
+            auto noticed = [&](unit::unit_t& u) {
+                return on_field(u) && !u.is_hidden() && perceives(unit, u);
+            };
+            allowed =
+                (player && noticed(*player)) ||
+                (battle && for_each_registered_unit(*battle, [&](unit::unit_t& u) { return noticed(u); }));
+            return allowed;
+        }
         if (allowed)
             return true;
         if (!hostile_bit1(unit))
