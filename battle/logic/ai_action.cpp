@@ -15,6 +15,7 @@
 #include "battle/logic/target_resolution.h"
 #include "battle/logic/targets.h"
 #include "battle/logic/warpable.h"
+#include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -91,6 +92,26 @@ template <class T> void shuffle_list(std::vector<T>& list, Xorshift::xorshift_t<
 
 bool overlaps_widened(const unit::unit_t& unit, const unit::unit_t& other, int32_t reach) {
     return rects_overlap(widened_area(unit.area, reach), other.area);
+}
+
+// The partner of the unit's link standing on the other side (the party against the enemies), or none.
+std::shared_ptr<unit::unit_t> linked_target(unit::unit_t& unit) {
+    std::shared_ptr<unit::unit_t> partner;
+    const int32_t state = unit::hug_state(unit);
+    if (state > 0)
+        partner = unit::chained_object(unit);
+    else if (state < 0)
+        partner = unit::holder_of_held(unit);
+    if (!partner || partner.get() == &unit)
+        return nullptr;
+    const bool across = (unit.ally_flags() != 0 && partner->enemy_flags() != 0) ||
+                        (unit.enemy_flags() != 0 && partner->ally_flags() != 0);
+    return across ? partner : nullptr;
+}
+
+// The area a linked unit acts from: the holder's effective area while it holds, else its own.
+stratum::grid_rect link_area(unit::unit_t& unit) {
+    return unit::hug_state(unit) > 0 ? unit::effective_area(unit) : unit.area;
 }
 
 // Whether a candidate's base skill (byte 12; 0x22FFFFFF names the unit's own normal attack) is not the plain
@@ -560,8 +581,26 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
             }
         }
         chosen_t chosen;
+        // 9.3 The linked target: the partner of the unit's link on the other side, for a normal attack.
+        std::shared_ptr<unit::unit_t> linked;
+        if (!confused && is_normal_attack(s)) {
+            const ai_rule_context_t accepting(unit, s, args.reference, forced, args.warp, &copy_a);
+            linked = linked_target(unit);
+            if (linked && !accepts_target(accepting, *linked))
+                linked = nullptr;
+        }
         if (forced) {
+            if (linked) {
+                candidates.erase(chosen_it);
+                continue;
+            }
             chosen.direction = args.aim.direction != -1 ? args.aim.direction : unit.dir;
+        } else if (linked) {
+            const stratum::float_point from = stratum::cell_center(link_area(unit)),
+                                       to = stratum::cell_center(link_area(*linked));
+            const int32_t d = dir8_from_vector({to.x - from.x, to.y - from.y});
+            chosen.direction = d < 0 ? unit.dir : d;
+            chosen.aimed = linked;
         } else {
             ai_rule_context_t rules(unit, s, args.reference, forced, args.warp, &copy_a);
             std::vector<direction_targets_t> entries = valid_directions(rules, directions, single_facing);
@@ -621,7 +660,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
                     ai->blind_rest_turn() = turn;
             };
         }
-        std::shared_ptr<unit::unit_t> direct;
+        std::shared_ptr<unit::unit_t> direct = linked;
         // The warping keeps the unit at its expected place while the use runs; the engine only asks whether
         // one is pending.
         std::shared_ptr<warping_t> warping_hold;

@@ -14,6 +14,7 @@
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/range_table.h"
 #include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/hug_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
@@ -176,6 +177,30 @@ TEST_F(NpcDecision, AGivenDirectionWithAttackOnlyStrikesThatWayEvenAtNobody) {
     EXPECT_GT(r, 0);
     EXPECT_EQ(enemy->dir, 3);
     EXPECT_EQ(enemy->get_ai()->last_skill(), 0u) << "a normal attack is not remembered";
+}
+
+TEST_F(NpcDecision, AnEnemyHoldingThePlayerStrikesItAndSkipsAForcedDirection) {
+    // The holder stands over the unit it holds.
+    auto enemy = AddEnemy(0x20001001, 5, 6, 2);
+    enemy->dir = 2;
+    quillon::battle::unit::make_hug(*enemy, *player);
+    ai_attempt_t args;
+    args.reference = player.get();
+    args.aim = {3, true, true, true};
+    EXPECT_EQ(try_ai_action(orders, action, *enemy, args), 0)
+        << "a forced use never strikes the held partner";
+    EXPECT_TRUE(orders.empty());
+
+    args.aim = ai_aim_t{};
+    ASSERT_GT(try_ai_action(orders, action, *enemy, args), 0);
+    EXPECT_EQ(enemy->dir, 2) << "on one area the facing stays";
+    const act::action_t* strike = nullptr;
+    for (const auto& o : orders)
+        if (const auto* a = dynamic_cast<const act::action_t*>(o.get()))
+            strike = a;
+    ASSERT_NE(strike, nullptr);
+    ASSERT_FALSE(strike->subjects.empty());
+    EXPECT_EQ(strike->subjects[0].id, player->id);
 }
 
 TEST_F(NpcDecision, TwoHundredAttemptsOfTheDemosEnemiesGoAsRecorded) {
