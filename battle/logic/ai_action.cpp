@@ -435,6 +435,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
         });
     if (args.blind || (args.aim.direction != -1 && args.aim.attack_only))
         std::erase_if(candidates, [](const skill_candidate_t& c) { return !is_normal_attack(row_of(c)); });
+    add_passive_123_slots(unit, candidates);
     int32_t preferred = 0;
     Xorshift::xorshift_t<64> copy_a = ai->streams[2], copy_b = ai->streams[3];
     if (turn < 2 && unit.has_passive(98))

@@ -1,5 +1,6 @@
 #include "battle/logic/ai_candidate_steps.h"
 
+#include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/ai_usefulness.h"
 #include "battle/logic/predicates.h"
@@ -9,6 +10,7 @@
 #include "data/Passives.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -99,6 +101,51 @@ void restrict_by_passives(unit::unit_t& unit, ai_t* ai, std::vector<skill_candid
 void note_used_skill(ai_t& ai, int32_t skill_id) {
     if (ai.set_used && skill_id != 0)
         ai.ai_set.insert(uint32_t(skill_id));
+}
+
+void add_passive_123_slots(unit::unit_t& unit, std::vector<skill_candidate_t>& candidates) {
+    if (!unit.has_passive(123))
+        return;
+    auto set = [](int32_t w) { return w != 0 && w != INT32_MIN; };
+    std::vector<skill_candidate_t> added;
+    system_t* battle = unit.system;
+    unit.any_passive_if(123, [&](const uint8_t* row) {
+        const int32_t mode = int32_t(row_float(row, 36) + 0.1f);
+        const int32_t subject = row_int(row, 16);
+        bool applies = mode == 0;
+        if (mode == 1)
+            applies = battle && battle->stage_record && (*battle->stage_record)[3] == (subject & 0xFF);
+        else if (mode == 2 || mode == 3) {
+            bool present = false;
+            if (battle)
+                for (const auto& [id, u] : battle->units)
+                    if (u && u->life() >= 1.0 && u->row && row_int(u->row, 0) == subject) {
+                        present = true;
+                        break;
+                    }
+            applies = present == (mode == 2);
+        }
+        if (!applies)
+            return false;
+        const int32_t from = row_int(row, 20), to = row_int(row, 24);
+        bool matched = false, flagged = false;
+        if (set(from))
+            std::erase_if(candidates, [&](const skill_candidate_t& c) {
+                if (c.slot.skill_id != from)
+                    return false;
+                matched = true;
+                flagged = flagged || c.flag != 0;
+                return true;
+            });
+        if (!set(to))
+            return false;
+        int16_t low = 0, high = 0;
+        std::memcpy(&low, row + 28, 2);
+        std::memcpy(&high, row + 30, 2);
+        added.push_back({{to, low, high, row_float(row, 32)}, 0, uint8_t(matched ? flagged : true)});
+        return false;
+    });
+    candidates.insert(candidates.end(), added.begin(), added.end());
 }
 
 void drop_attacks_beside_chain(const unit::unit_t& unit, const unit::unit_t* reference,

@@ -18,6 +18,13 @@ void restrict_by_passives(unit::unit_t& unit, ai_t* ai, std::vector<skill_candid
 // Records a skill a non-player unit used while its controller keeps the record.
 void note_used_skill(ai_t& ai, int32_t skill_id);
 
+// The unit's passive-123 rows, all in collection order, each by its mode (float at 36, plus 0.1, truncated):
+// 0 always, 1 on a stage of the kind in the low byte of word 16, 2 while a living unit of data row word 16 is
+// in the battle, 3 while none is. An applying row removes the candidates of skill word 20 and, when word 24
+// is set, adds a slot of that skill (levels at 28 and 30, rate at 32; flagged when a removed candidate was,
+// or when none was removed); the added slots are appended at the end.
+void add_passive_123_slots(unit::unit_t& unit, std::vector<skill_candidate_t>& candidates);
+
 // A valet whose reference heads a unit chain with records leaves its attacks (skills with an effect row of
 // kind 2) out.
 void drop_attacks_beside_chain(const unit::unit_t& unit, const unit::unit_t* reference,

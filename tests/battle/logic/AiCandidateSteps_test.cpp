@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -22,13 +23,15 @@ constexpr int32_t family_unit = 0x20000010, sorted_unit = 0x20000011, plain_unit
 constexpr int32_t family = 0x22000030, member_a = 0x22000031, member_b = 0x22000032, lunge = 0x22000033,
                   strike = 0x22000034, bash = 0x22000035, mend = 0x22000036;
 constexpr int32_t boost_103 = 0x11000001, rates_93 = 0x11000002, once_141 = 0x11000003,
-                  guarded_93 = 0x11000004, poison = 0x24000001;
+                  guarded_93 = 0x11000004, poison = 0x24000001, swap_123 = 0x11000005, stage_123 = 0x11000006,
+                  present_123 = 0x11000007, absent_123 = 0x11000008;
 
 constexpr const char* passive_layout = R"({"record_size": 48, "fields": [
     {"name": "source_id", "type": "i32", "offset": 0}, {"name": "kind", "type": "i32", "offset": 12},
     {"name": "subject", "type": "i32", "offset": 16}, {"name": "p1", "type": "i32", "offset": 20},
     {"name": "p2", "type": "i32", "offset": 24}, {"name": "p3", "type": "i32", "offset": 28},
-    {"name": "r1", "type": "f32", "offset": 32}]})";
+    {"name": "levels", "type": "i16", "offset": 28, "count": 2}, {"name": "r1", "type": "f32", "offset": 32},
+    {"name": "r2", "type": "f32", "offset": 36}]})";
 
 class AiCandidateSteps : public battletest::BattleBench {
   protected:
@@ -56,7 +59,12 @@ class AiCandidateSteps : public battletest::BattleBench {
             {"source_id": 285212674, "kind": 93, "subject": 0, "p1": 50, "p2": 200, "p3": 0},
             {"source_id": 285212675, "kind": 141, "subject": 570425395},
             {"source_id": 285212676, "kind": 93, "subject": 603979777, "p1": 0, "p2": 0, "p3": 0},
-            {"source_id": 603979777, "kind": 200}])"));
+            {"source_id": 603979777, "kind": 200},
+            {"source_id": 285212677, "kind": 123, "subject": 0, "p1": 570425395, "p2": 570425393,
+             "levels": [2, 50], "r1": 30.0, "r2": 0.0},
+            {"source_id": 285212678, "kind": 123, "subject": 259, "p2": 570425394, "r1": 10.0, "r2": 1.0},
+            {"source_id": 285212679, "kind": 123, "subject": 536870930, "p1": 570425396, "r2": 2.0},
+            {"source_id": 285212680, "kind": 123, "subject": 536870930, "p2": 570425397, "r2": 3.0}])"));
         SetTable(u"btCondition", "condition", R"([{"id": 603979777}])");
     }
     std::shared_ptr<battletest::BenchUnit> Unit(int32_t row, uint32_t type = 0x100) {
@@ -146,6 +154,53 @@ TEST_F(AiCandidateSteps, TheUseRateUnderPassives103And93) {
         const std::vector<skill_candidate_t> list = List({{c.skill, c.rate}});
         const double p = candidate_use_rate(*u, *u->get_ai(), list[0], first_skill_row(c.skill), 5);
         EXPECT_NEAR(p, c.p, 1e-6) << c.why;
+    }
+}
+
+TEST_F(AiCandidateSteps, Passive123RowsReplaceRemoveAndAddSlotsByTheirMode) {
+    struct case_t {
+        int32_t source;
+        int32_t stage;
+        bool plain_present;
+        std::vector<std::pair<int32_t, uint8_t>> before, after;
+        const char* why;
+    } cases[] = {
+        {swap_123,
+         0,
+         false,
+         {{lunge, 1}, {strike, 0}},
+         {{strike, 0}, {member_a, 1}},
+         "a flagged lunge gives way"},
+        {swap_123, 0, false, {{lunge, 0}}, {{member_a, 0}}, "an unflagged one"},
+        {swap_123, 0, false, {{strike, 0}}, {{strike, 0}, {member_a, 1}}, "nothing replaced: flagged"},
+        {stage_123, 3, false, {{strike, 0}}, {{strike, 0}, {member_b, 1}}, "on a stage of kind 3"},
+        {stage_123, 2, false, {{strike, 0}}, {{strike, 0}}, "on another stage"},
+        {present_123, 0, true, {{strike, 0}, {lunge, 0}}, {{lunge, 0}}, "while the unit is there"},
+        {present_123, 0, false, {{strike, 0}}, {{strike, 0}}, "without it"},
+        {absent_123, 0, false, {{strike, 0}}, {{strike, 0}, {bash, 1}}, "while it is missing"},
+        {absent_123, 0, true, {{strike, 0}}, {{strike, 0}}, "not while it is there"},
+    };
+    for (const case_t& c : cases) {
+        Battle().units.clear();
+        Battle().stage_record =
+            std::make_unique<std::array<int32_t, 7>>(std::array<int32_t, 7>{0, 0, 0, c.stage});
+        auto u = Unit(family_unit);
+        u->GrantSource(c.source);
+        if (c.plain_present)
+            Unit(plain_unit);
+        std::vector<skill_candidate_t> list;
+        for (const auto& [id, flag] : c.before)
+            list.push_back({{id, 1, 99, 50.0f}, 0, flag});
+        add_passive_123_slots(*u, list);
+        std::vector<std::pair<int32_t, uint8_t>> got;
+        for (const auto& k : list)
+            got.emplace_back(k.slot.skill_id, k.flag);
+        EXPECT_EQ(got, c.after) << c.why;
+        if (c.source == swap_123 && !list.empty() && list.back().slot.skill_id == member_a) {
+            EXPECT_EQ(list.back().slot.low, 2);
+            EXPECT_EQ(list.back().slot.high, 50);
+            EXPECT_FLOAT_EQ(list.back().slot.rate, 30.0f);
+        }
     }
 }
 
