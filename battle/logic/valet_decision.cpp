@@ -13,6 +13,7 @@
 #include "battle/logic/unit_step.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/valet_unit_t.h"
+#include "data/StatusRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,29 @@ struct valet_call_t {
     bool next_to_leader = false;
     bool move_ok = false;
     std::vector<unit::unit_t*> stacked;
+    bool partner_mode = false;
 };
+
+// An attempt of the valet; once it acted the controller takes the dungeon record's two stamps.
+int32_t attempt(const valet_call_t& v, const ai_attempt_t& a) {
+    const int32_t r = try_ai_action(v.call.orders, v.call.action, v.unit, a);
+    if (r != 0) {
+        const data::dung2_t& d = data::dung2();
+        v.ai.valet_count_a = d.count_a;
+        v.ai.valet_count_b = d.count_b;
+    }
+    return r;
+}
+
+// The threat test: on a stage of kind 3, whether the valet's normal attack finds a target from where it
+// stands.
+bool enemy_in_reach(unit::unit_t& unit, const perception_t& perception) {
+    system_t* battle = unit.system;
+    if (!battle || !battle->stage_record || (*battle->stage_record)[3] != 3)
+        return false;
+    return first_target_in_reach(unit, margin_request_t{perception.margin, perception.blind ? 1 : 0}) !=
+           nullptr;
+}
 
 // One step along the target's trail onto a footprint next to the valet: -1 when a step was taken.
 int32_t follow_leader_trail(valet_call_t& v, unit::unit_t& target) {
@@ -183,7 +206,7 @@ int32_t approach_leader(valet_call_t& v, bool allow_skill, bool pending) {
                       nullptr) != 0)
         return -1;
     if (blocked && allow_skill && pending && call.pass > 0 && unit.can_use_skills())
-        if (const int32_t r = try_ai_action(call.orders, call.action, unit, plain_attempt(v)))
+        if (const int32_t r = attempt(v, plain_attempt(v)))
             return r;
     const int32_t t = follow_trail(call.orders, unit, call.mode);
     if (t > 0)
@@ -199,7 +222,6 @@ int32_t approach_leader(valet_call_t& v, bool allow_skill, bool pending) {
 } // namespace
 
 int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
-    (void)partner_flag;
     unit::unit_t& unit = call.unit;
     auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit);
     if (!npc)
@@ -211,11 +233,25 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
     ai_t& ai = v.ai;
     // 1. Entry values.
     const bool busy = unit::in_hug(unit);
-    const bool mobile = call.may_move && !busy && call.pass != 1 && unit.can_move();
+    bool mobile = call.may_move && !busy && call.pass != 1 && unit.can_move();
     int32_t pin = unit.log_flag_kept();
     v.move_ok = mobile && pin == 0;
-    if (call.pass == 3)
-        return 0; // no partner to act with
+    // Partner mode: in pass 3 through a valet ahead that acted since the valet last did; in the other passes
+    // while the command's use marked its origin after the valet last acted.
+    const data::dung2_t& record = data::dung2();
+    if (call.pass == 3) {
+        unit::unit_t* ahead = call.may_act && !partner_flag ? party_unit_ahead(unit) : nullptr;
+        if (!ahead || !(ahead->ally_flags() & 0x02) || record.count_b == ai.valet_count_b ||
+            !record.entries.count(ahead->id))
+            return 0;
+        v.partner_mode = true;
+        mobile = false;
+        v.move_ok = false;
+    } else {
+        v.partner_mode = !partner_flag && record.flag && record.count_a != ai.valet_count_a;
+    }
+    if (busy)
+        v.partner_mode = false;
     v.leader = party_unit_ahead(unit);
     if (!v.leader)
         v.leader = call.reference;
@@ -245,7 +281,8 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
     const int32_t traverse = call.mode == 2 ? 3 : 2;
     const bool move_ok_before = v.move_ok;
     // 2. Make room.
-    if (busy) {
+    const bool room_skipped = busy || (v.stacked.empty() && v.partner_mode);
+    if (room_skipped) {
         v.move_ok = false;
     } else {
         const bool saved = v.move_ok;
@@ -351,19 +388,20 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
             return r;
     // 5. Skill phase.
     bool pending = false;
-    const bool skip_skills = (call.pass < 2 && !v.next_to_leader) ||
+    const bool skip_skills = (call.pass < 2 && !(v.partner_mode && room_skipped) && !v.next_to_leader &&
+                              !enemy_in_reach(unit, v.perception)) ||
                              ((!call.may_act || call.mode == 2) && ai.moved_this_turn()) ||
-                             unit.has_passive(161);
+                             (call.pass == 3 && !v.partner_mode) || unit.has_passive(161);
     if (!skip_skills) {
         pending = true;
         if (v.stacked.empty() && call.pass >= 1 && unit.can_use_skills()) {
             ai_attempt_t a = plain_attempt(v);
-            int32_t r = try_ai_action(call.orders, call.action, unit, a);
+            int32_t r = attempt(v, a);
             const target_t hit = ai.hit_memory();
             if (r == 0 && call.pass == 2 && hit.is_set() && int32_t(hit.first) == cell_of(unit.area.low) &&
                 hit.third + 1 == (unit.system ? unit.system->turn_number() : 1)) {
                 a.aim = {hit.second, true, false, true};
-                r = try_ai_action(call.orders, call.action, unit, a);
+                r = attempt(v, a);
             }
             if (r != 0)
                 return r;
@@ -375,7 +413,7 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
         if (!v.perception.blind && v.next_to_leader) {
             const bool shy = unit.has_passive(52);
             const int32_t room = stratum::cell_link_at(unit.area.low);
-            const int32_t search = call.mode == 2 ? 3 : 0;
+            const int32_t search = call.mode == 2 || v.partner_mode ? 3 : 0;
             const bool keeps_distance = unit.row && (unit.row[70] & 0x10);
             if (!shy && !first_attack_target(unit)) {
                 std::vector<int32_t> kept;
@@ -456,7 +494,7 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
     }
     // 8. The pending attempt.
     if (pending && call.pass >= 1 && unit.can_use_skills())
-        return try_ai_action(call.orders, call.action, unit, plain_attempt(v));
+        return attempt(v, plain_attempt(v));
     return 0;
 }
 

@@ -203,6 +203,38 @@ TEST_F(NpcDecision, AnEnemyHoldingThePlayerStrikesItAndSkipsAForcedDirection) {
     EXPECT_EQ(strike->subjects[0].id, player->id);
 }
 
+TEST_F(NpcDecision, InThePartnerPassAValetActsOnlyBehindAValetThatActedSinceItsOwnLastAct) {
+    auto first = AddValet(0x20000002, 4, 6);
+    Battle().register_object(first);
+    auto second = AddValet(0x20000003, 4, 5);
+    Battle().register_object(second);
+    auto enemy = AddEnemy(0x20001001, 4, 4, 2);
+    data::dung2_t& record = data::dung2();
+    // No entry for the valet ahead: nothing to act with.
+    EXPECT_EQ(Decide(*second, 3), 0);
+    EXPECT_TRUE(orders.empty());
+    // The valet ahead acted (its place is in the table): the second strikes the enemy beside it and takes
+    // the record's stamps.
+    record.set_entry(first->id, 0, 0);
+    const double life = enemy->life();
+    int32_t r = 0;
+    for (int32_t tries = 0; tries < 10 && r <= 0; ++tries) {
+        second->get_ai()->valet_count_b = record.count_b - 1;
+        r = Decide(*second, 3);
+    }
+    ASSERT_GT(r, 0);
+    EXPECT_LE(enemy->life(), life);
+    EXPECT_EQ(second->get_ai()->valet_count_a, record.count_a);
+    EXPECT_EQ(second->get_ai()->valet_count_b, record.count_b);
+    EXPECT_EQ(second->area.low.y, 5) << "a partner pass never moves the valet";
+    // Until the stamp moves on the valet waits.
+    orders.clear();
+    EXPECT_EQ(Decide(*second, 3), 0);
+    EXPECT_TRUE(orders.empty());
+    // The first valet is not behind a valet: the player leads it.
+    EXPECT_EQ(Decide(*first, 3), 0);
+}
+
 TEST_F(NpcDecision, TwoHundredAttemptsOfTheDemosEnemiesGoAsRecorded) {
     // Each enemy row of the demo in turn, at one of eight places around the player, from its own seeds: what
     // it used, where it turned, whom it struck and its streams afterwards.
