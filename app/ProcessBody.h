@@ -152,8 +152,13 @@ template <class Core> class process_t : public common::process_t {
             body->hold_ = 0;
             body->updateEnabled_ = 0;
             body->corePtr_->pause();
+            if (on_left_on_top && GetTopProcess() == body_)
+                on_left_on_top();
         }
     }
+
+    // Called when suspending a running body left it on top: nothing stood between it and the script.
+    std::function<void()> on_left_on_top;
 
     // Activation by the battle code: to the top, and running.
     bool activate() {

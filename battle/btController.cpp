@@ -1,5 +1,7 @@
 #include "battle/btController.h"
 
+#include "battle/btProcess.h"
+
 #include "battle/btGlobals.h"
 #include "battle/btMain.h"
 #include "battle/btOpening.h"
@@ -53,6 +55,8 @@ void install_controller_hooks() {
     };
     set_controller_hooks(std::move(hooks));
     set_setup_finisher(&finish_battle_setup);
+    // A battle that has ended hands the top back to its script.
+    raise_script_when_left_on_top();
     // Conditions tick, TP drains and the floor updates run at the turn boundaries.
     logic::install_turn_boundary_hooks();
     // What lies at the player's new cell is picked up while the non-player phase runs.

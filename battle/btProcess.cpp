@@ -119,4 +119,15 @@ void release_battle_process() {
     battle_process().release();
 }
 
+void raise_script_when_left_on_top() {
+    battle_process().on_left_on_top = [] {
+        const auto& stack = GetProcessStack();
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+            if (*it && process_name_compare(*it, "Script")) {
+                MoveProcessToTop(*it);
+                return;
+            }
+    };
+}
+
 } // namespace quillon::battle

@@ -42,5 +42,8 @@ bool battle_visible();
 void release_battle();
 // The game reset's form: the body goes, nothing else.
 void release_battle_process();
+// Once a finished battle has stepped aside with nothing between it and the script that runs it, the highest
+// "Script" process comes to the top so that the script goes on.
+void raise_script_when_left_on_top();
 
 } // namespace quillon::battle
