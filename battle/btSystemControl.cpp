@@ -1,12 +1,16 @@
 // The battle's services for its input controller: whether a walk is under way and something is there to
 // control, the presence refresh of the units woken during the player's phase, and the start of the first
 // turn when the opening ends.
+#include "battle/act/context_t.h"
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
+#include "battle/logic/dungeon_roles.h"
+#include "battle/logic/valet_turns.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/presence.h"
 #include "battle/unit/unit_t.h"
+#include "qlib/qdlDiagnostics.h"
 
 #include <vector>
 
@@ -63,7 +67,25 @@ void system_t::begin_first_turn() {
             }
             if (has_3d_t::impl)
                 has_3d_t::impl->advance_camera(0.0);
+            // The units the battle remembers as marked show their marks again; the marking option is the
+            // radar-reveal flag of the floor's start.
+            if (marked_ids && presentation && presentation->implement)
+                presentation->watch_markers(*marked_ids, (logic::reveal_flags() & (1u << 8)) != 0);
             ++logic::action_serial();
+            // The first turn's refresh of the player's and valets' turn state is shown at once.
+            act::order_list_t orders =
+                logic::refresh_valet_turns(*this, stratum::cell_index(hero->area.low), -1, 1, 0);
+            if (!orders.empty() && presentation && presentation->implement) {
+                act::play_orders(*presentation, orders);
+                const std::shared_ptr<driver::container_t> container = presentation->driver();
+                // Bounded: a command that never ends would hold the opening for ever.
+                for (int32_t steps = 0; container && container->drive(0.5); ++steps)
+                    if (steps == 10000) {
+                        data::report_warning("btSystemControl.cpp", 0,
+                                             u"the first turn's presentation does not end; it plays on");
+                        break;
+                    }
+            }
         }
     }
     control.started = true;

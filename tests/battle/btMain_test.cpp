@@ -7,12 +7,14 @@
 #include "app/DIApplication.h"
 #include "app/Process.h"
 #include "app/Settings.h"
+#include "battle/act/state_orders.h"
 #include "battle/btGlobals.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/walk_t.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/range_table.h"
+#include "battle/logic/valet_turns.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
@@ -392,6 +394,30 @@ TEST_F(Controller, TheBattlesControllerServices) {
     b.begin_first_turn();
     EXPECT_TRUE(b.control.started);
     EXPECT_EQ(logic::action_serial(), serial + 1) << "a second call only marks the battle started";
+}
+
+TEST_F(Controller, TheFirstTurnsRefreshOfTheTurnStateIsShownAtOnce) {
+    system_t& b = Battle();
+    auto hero = AddPlayer(hero_row, 3, 4);
+    std::vector<std::array<int32_t, 4>> asked;
+    logic::set_valet_turns_refresher([&](system_t&, int32_t cell, int32_t x, int32_t y, int32_t z) {
+        asked.push_back({cell, x, y, z});
+        act::order_list_t orders;
+        orders.push_back(std::make_shared<act::log_t>());
+        return orders;
+    });
+    b.setup_token = std::make_shared<int32_t>(0);
+    b.begin_first_turn();
+    logic::set_valet_turns_refresher(nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::array<int32_t, 4>{stratum::cell_index({3, 4}), -1, 1, 0}));
+    EXPECT_TRUE(b.presentation->driver()->detail->empty()) << "driven until everything has played";
+
+    // Without a first-turn token nothing is asked again.
+    b.begin_first_turn();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(b.control.started);
+    (void)hero;
 }
 
 TEST_F(Controller, TheAlternateBindingTurnsTowardTheNearestOfEightTargets) {
