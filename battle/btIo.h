@@ -6,6 +6,7 @@
 #include "battle/stratum/grid.h"
 #include "data/CampIo.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,7 +22,14 @@ class main_t;
 namespace unit {
 class litem_t;
 class ltrap_t;
+class unit_t;
 } // namespace unit
+
+// Whether a unit may throw now: the units' own rule once installed; without one, while nothing keeps the
+// unit from acting.
+using throw_test_t = std::function<bool(const unit::unit_t&)>;
+void set_throw_test(throw_test_t test);
+bool unit_can_throw(const unit::unit_t& unit);
 
 class io_t : public camp::camp_io_t {
   public:
@@ -121,6 +129,26 @@ class io_t : public camp::camp_io_t {
     };
     // Moves the floor item into the bag with its log lines (none when quiet) and, with `equip`, wears it.
     picked_t pick_up_floor_item(const data::item_t& item, bool quiet, bool equip);
+    // ---- throws (btIoThrow.cpp) ----
+    // can_throw_item: the throw spares every party unit it may reach (manner 0 looks at the nearest target
+    // only)
+    bool can_throw_item(int32_t index, int32_t manner) override; // 52
+    // throw_has_target: the throw reaches a unit it is meant for, in sight
+    bool can_use_item_on(int32_t index, int32_t manner) override; // 53
+    // can_throw_at: the entry is a unit item that may be thrown now (strict: only one of the throw flag)
+    bool item_usable_at(int32_t index, bool strict) override; // 56
+    // throw_item: one piece laid on the player's cell and thrown now; 6, or -1
+    int32_t use_item_on(int32_t index, const camp::action_context_t& context, int32_t manner) override; // 62
+    // can_throw_unit_item
+    bool item_effect_check(const camp::item_t& item) override; // 68
+    // throw_floor_item: a floor item of that id under the player (one piece of a stack) thrown now; 6, or -1
+    int32_t use_floor_item(int32_t item_id, int32_t ignored, const camp::action_context_t& context,
+                           int32_t manner) override; // 75
+    // The skill row of a throw manner (-1, 0, 1, 2), or none.
+    static const uint8_t* throw_row(int32_t manner);
+    // The skill row an item is thrown through (its kind's, the player's passive 128 taking the strong form).
+    const uint8_t* unit_item_throw_row(int32_t item_id);
+
     // ---- equipment (btIoEquip.cpp) ----
     // 6 once worn (the turn ends), 4 outside the bag
     int32_t equip_item(const int32_t& index, int32_t input) override; // 65
