@@ -50,6 +50,9 @@ BENCHMARK(BM_CatalogBusiestFrameFakeDevice)
     ->Arg(221)
     ->Arg(463)
     ->Arg(210)
+    ->Arg(422)
+    ->Arg(429)
+    ->Arg(424)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(30);
 BENCH_FIGURE("catalog: the held barrier's busiest frame (id 713, pre-aged rings; fake device)",
@@ -62,5 +65,13 @@ BENCH_FIGURE("catalog: the eight light pillars' busiest frame (id 463; fake devi
              "BM_CatalogBusiestFrameFakeDevice/463", "1ms", 1.0);
 BENCH_FIGURE("catalog: the fire storm's busiest frame (id 210, scale 35; fake device)",
              "BM_CatalogBusiestFrameFakeDevice/210", "1ms", 1.0);
+// The curse rain holds about 4,600 pieces and 1,600 cone models at its busiest: per piece no dearer than the
+// framework's frame of 1,600 quads per quad (1,600 / 4,600 of its time).
+BENCH_FIGURE("catalog: the curse rain's busiest frame per piece against 1,600 quads (id 422; fake device)",
+             "BM_CatalogBusiestFrameFakeDevice/422", "BM_EffectFrameFakeDevice", 0.35);
+BENCH_FIGURE("catalog: the lightning storm's busiest frame (id 429, thirty strikes; fake device)",
+             "BM_CatalogBusiestFrameFakeDevice/429", "1ms", 1.0);
+BENCH_FIGURE("catalog: the galaxy ball's busiest frame (id 424, motes, crackle and strikes; fake device)",
+             "BM_CatalogBusiestFrameFakeDevice/424", "1ms", 1.0);
 
 } // namespace

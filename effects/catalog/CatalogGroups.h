@@ -88,7 +88,11 @@
     G(LightningBoltOps)          \
     G(SwirlResonanceOps)         \
     G(SmallStrikeOps)            \
-    G(CatastropheOps)
+    G(CatastropheOps)            \
+    G(CrossImpactOps)            \
+    G(FireSpearOps)              \
+    G(TalismanOps)               \
+    G(EnergySphereOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();
