@@ -9,6 +9,7 @@
 // character's sheet (DemoEffTest.h) and the effect catalog's pictures and sounds (DemoEffectAssets.h).
 //   mkdemo OUT_DIR
 #include "app/Cursor.h"
+#include "tools/mkdemo/DemoBoltAndSpearAssets.h"
 #include "tools/mkdemo/DemoCamp.h"
 #include "tools/mkdemo/DemoCockpit.h"
 #include "tools/mkdemo/DemoCanvas.h"
@@ -685,6 +686,8 @@ int main(int argc, char** argv) {
     if (!mkdemo::WriteDecorationPictures(out) || !mkdemo::WriteCockpitPictures(out))
         return 1;
     if (!mkdemo::WriteOverlayPictures(out))
+        return 1;
+    if (!mkdemo::WriteBoltAndSpearPictures(out))
         return 1;
     return 0;
 }

@@ -150,7 +150,8 @@ TEST_F(EffTestProgramTest, ThunderBallPlaysAtTheCharacter) {
 
 // Catalog effects of several kinds show around the character: the damage number rises as four digits, the
 // spider web spreads on the ground at its feet, the glowing arrow flies in, the lime bomb's ring gathers, the
-// fireball flies in, the sword pillar's funnels and flame smoke rise and the poison cloud puffs round it.
+// fireball flies in, the sword pillar's funnels and flame smoke rise, the poison cloud puffs round it, the curse
+// rain's drops slant down and the burning spears rise behind it.
 TEST_F(EffTestProgramTest, CatalogEffectsShowAtTheCharacter) {
     struct Case {
         std::vector<std::string> arguments;
@@ -166,6 +167,8 @@ TEST_F(EffTestProgramTest, CatalogEffectsShowAtTheCharacter) {
         {{"--id", "640"}, 80, 1000},
         {{"--id", "197"}, 80, 300},
         {{"--id", "34"}, 60, 200},
+        {{"--id", "422"}, 40, 1000},
+        {{"--id", "439"}, 40, 2000},
     };
     const std::vector<std::string> common = {"--step", "0.0166667", "--frames", "20"};
     const fs::path plainShot = home.path() / "plain.png";
