@@ -45,7 +45,9 @@ D3DXVECTOR3 HoverBehind(const D3DXVECTOR3& p, const D3DXVECTOR3& d, float back, 
 
 } // namespace
 
-void DrawOwnedPicture(CBillboard* picture) {
+void DrawOwnedPicture(const CEffect& owner, CBillboard* picture) {
+    if (!(owner.flags & EFFECT_UPDATED))
+        return;
     CRenderStateGuard lighting(D3DRS_LIGHTING, FALSE);
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
@@ -147,7 +149,7 @@ bool CFireSpear::Update(double dt) {
 }
 
 bool CFireSpear::Draw() {
-    DrawOwnedPicture(sprite.get());
+    DrawOwnedPicture(*this, sprite.get());
     return true;
 }
 

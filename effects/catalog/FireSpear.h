@@ -47,8 +47,9 @@ class CFireSpear : public CEffect {
 
 // The draw of an effect's own picture: lighting off, the world transform (and the application's cached
 // one) the identity; on layer 6 the picture darkens what lies under it (ZERO / INVSRCCOLOR), elsewhere it
-// is drawn plainly. The states come back afterwards. Nothing for a missing picture.
-void DrawOwnedPicture(CBillboard* picture);
+// is drawn plainly. The states come back afterwards. Nothing for a missing picture, nor before the owner's
+// first update (a delayed effect's picture would otherwise stand unanimated at its start while it waits).
+void DrawOwnedPicture(const CEffect& owner, CBillboard* picture);
 
 // One set of launch rings at the spear's hovering point, facing along its flight.
 void SpawnLaunchRings(const efEffect::CFireSpear* spear, double delay, D3DCOLOR colour);

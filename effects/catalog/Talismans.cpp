@@ -171,7 +171,7 @@ bool CHakutoGourai::Update(double dt) {
 }
 
 bool CHakutoGourai::Draw() {
-    DrawOwnedPicture(paper.get());
+    DrawOwnedPicture(*this, paper.get());
     return true;
 }
 
@@ -189,7 +189,7 @@ bool CHakutoAttack::Update(double dt) {
 }
 
 bool CHakutoAttack::Draw() {
-    DrawOwnedPicture(paper.get());
+    DrawOwnedPicture(*this, paper.get());
     return true;
 }
 
@@ -233,7 +233,7 @@ bool CHakutoHold::Update(double dt) {
 }
 
 bool CHakutoHold::Draw() {
-    DrawOwnedPicture(paper.get());
+    DrawOwnedPicture(*this, paper.get());
     return true;
 }
 
@@ -252,7 +252,7 @@ bool CHakutoSexy::Update(double dt) {
 }
 
 bool CHakutoSexy::Draw() {
-    DrawOwnedPicture(paper.get());
+    DrawOwnedPicture(*this, paper.get());
     return true;
 }
 

@@ -186,7 +186,12 @@ TEST_F(CatalogTest, OwnedPictureIsDrawnUnlitAndDarkensOnLayerSix) {
     device().SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     EffectRef<efEffect::CFireSpear> spear(
         new efEffect::CFireSpear(u"spear_n", &S, &M, &Q, 3.0f, 0, 0, 0.5, 0.5, 0.25, -1));
-    Step(0);
+    spear->time = -0.2;
+    Step(0.1);
+    device().ClearCalls();
+    EXPECT_TRUE(spear->Draw());
+    EXPECT_TRUE(device().calls.empty()) << "nothing while it waits for its start";
+    Step(0.1);
     for (int layer : {2, 6}) {
         spear->sprite->layer = layer;
         device().ClearCalls();
