@@ -98,6 +98,23 @@ void SpawnRisingStreaks(const D3DXVECTOR3* position, float k, float radius, doub
     }
 }
 
+CPrimitive* SpawnTurningWindRing(const D3DXVECTOR3& at, float w, D3DCOLOR colour, int layer, double delay) {
+    const D3DXVECTOR3 up(0, 1, 0);
+    SBillboardParam rp = Param(at, w, w, colour, R() * kEffectTwoPi);
+    auto* ring = Add(new CPrimitive(&rp, layer, false, &up, 0, 0.5), u"wind_00");
+    if (ring == nullptr)
+        return nullptr;
+    ring->depthTest = 1;
+    SizeTo(ring, 4 * w, 4 * w, &EaseSqrt);
+    const float sense = (Raw() & 1) ? 1.0f : -1.0f;
+    ring->rotationTrack.func = &TrackRateFloat;
+    ring->rotationTrack.ease.curve = &EaseLinear;
+    ring->rotationTrack.a = sense * (0.5f + 0.5f * R());
+    Fade(ring, 0.2, 0.6);
+    ring->time = -delay;
+    return ring;
+}
+
 void SpawnWhirlwindPillar(const D3DXVECTOR3* position, float s) {
     const D3DXVECTOR3& p = *position;
     for (int i = 0; i < 3; ++i) {
@@ -107,25 +124,11 @@ void SpawnWhirlwindPillar(const D3DXVECTOR3* position, float s) {
     }
     // The rings climb the pillar over one second, each level twice, 0.3 s apart.
     const float H = 1.1f * s + 3.3f;
-    const D3DXVECTOR3 up(0, 1, 0);
     for (int c = 0; c < 20; ++c) {
         const float f = c / 20.0f;
         const float w = U(0.6f, 0.9f) * s;
-        for (int j = 0; j < 2; ++j) {
-            SBillboardParam rp =
-                Param(D3DXVECTOR3(p.x, p.y + f * H, p.z), w, w, 0x3CFFFFFF, R() * kEffectTwoPi);
-            auto* ring = Add(new CPrimitive(&rp, 5, false, &up, 0, 0.5), u"wind_00");
-            if (ring == nullptr)
-                continue;
-            ring->depthTest = 1;
-            SizeTo(ring, 4 * w, 4 * w, &EaseSqrt);
-            const float sense = (Raw() & 1) ? 1.0f : -1.0f;
-            ring->rotationTrack.func = &TrackRateFloat;
-            ring->rotationTrack.ease.curve = &EaseLinear;
-            ring->rotationTrack.a = sense * (0.5f + 0.5f * R());
-            Fade(ring, 0.2, 0.6);
-            ring->time = -((double)f + 0.3 * j);
-        }
+        for (int j = 0; j < 2; ++j)
+            SpawnTurningWindRing(D3DXVECTOR3(p.x, p.y + f * H, p.z), w, 0x3CFFFFFF, 5, (double)f + 0.3 * j);
     }
     SpawnWindTwister(p, s, H, 0.2);
     for (const WCHAR* name : {u"ef073", u"ef810", u"ef098", u"ef703"})

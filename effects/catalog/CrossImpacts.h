@@ -4,7 +4,10 @@
 #pragma once
 
 #include "effects/EaseCurves.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9math.h"
+
+class CPrimitive;
 
 // The quadratic Bezier curve from the initial position through the pull of A to B:
 // initial + 2u (A - initial) + u^2 (B - 2A + initial), u = E(t / d). Runs on.
@@ -20,5 +23,9 @@ void SpawnArcingPieces(const D3DXVECTOR3* position, float pieceSize, float radiu
                        double lifeFactor, double delay);
 // Thirty streaks shooting up and out from a ring of the radius during 0.6 s after the delay.
 void SpawnRisingStreaks(const D3DXVECTOR3* position, float lengthFactor, float radius, double delay);
+// A flat "wind_00" ring of half width w lying at the point for 0.5 s, at a random turn and spinning at a
+// random 0.5 to 1 radian a second either way, widening to 4w along EaseSqrt, fade 0.2/0.6, `delay` late;
+// null when refused.
+CPrimitive* SpawnTurningWindRing(const D3DXVECTOR3& at, float w, D3DCOLOR colour, int layer, double delay);
 // Three sprays, twenty levels of spinning wind rings climbing the pillar over a second, and the twister.
 void SpawnWhirlwindPillar(const D3DXVECTOR3* position, float scale);

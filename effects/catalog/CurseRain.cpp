@@ -6,6 +6,7 @@
 #include "effects/catalog/CatalogConventions.h"
 #include "effects/catalog/CatalogEffects.h"
 #include "effects/catalog/CatalogGroups.h"
+#include "effects/catalog/CrossImpacts.h"
 #include "effects/catalog/LaserAndLastCurse.h"
 
 #include <algorithm>
@@ -61,22 +62,8 @@ void SpawnCurseRainDrop(const D3DXVECTOR3* landing, float c, float z, float thet
         drop->time = -d;
     }
     const double landed = T + d;
-    const D3DXVECTOR3 up(0, 1, 0);
-    for (int i = 0; i < 6; ++i) {
-        const float w = U(0.1f, 0.15f) * z;
-        SBillboardParam sp = Param(P, w, w, 0x32000000, R() * kEffectTwoPi);
-        auto* swirl = Add(new CPrimitive(&sp, 2, false, &up, 0, 0.5), u"wind_00");
-        if (swirl == nullptr)
-            continue;
-        swirl->depthTest = 1;
-        SizeTo(swirl, 4 * w, 4 * w, &EaseSqrt);
-        const float sense = (Raw() & 1) ? 1.0f : -1.0f;
-        swirl->rotationTrack.func = &TrackRateFloat;
-        swirl->rotationTrack.ease.curve = &EaseLinear;
-        swirl->rotationTrack.a = sense * (0.5f + 0.5f * R());
-        Fade(swirl, 0.2, 0.6);
-        swirl->time = -landed;
-    }
+    for (int i = 0; i < 6; ++i)
+        SpawnTurningWindRing(P, U(0.1f, 0.15f) * z, 0x32000000, 2, landed);
     const float w0 = 0.12f * z, A = 0.8f * z;
     const float B = U(0.02f, 0.03f) * z;
     for (int i = 0; i < 4; ++i) {
