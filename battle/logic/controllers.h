@@ -72,11 +72,13 @@ class pc_t : public log_t {
     pending_code_t pending_code; // not saved
     uint32_t pc_word_c = 0;      // not saved
     // The sight scope shown in corridors and while blind, the markers kept for the next room update, the
-    // marker set shown last and the marker mode shown (none saved).
+    // marker set shown last, the marker mode shown and the passage cell through which the player last left
+    // a room (none saved).
     std::shared_ptr<uint32_t> scope;
     std::unique_ptr<std::set<int32_t>> marker_cells;
     std::map<int32_t, int32_t> shown_markers;
     int32_t marker_mode = 0;
+    int32_t door_cell = -1;
 };
 
 class ai_t;

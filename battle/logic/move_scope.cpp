@@ -4,10 +4,13 @@
 #include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/markers.h"
+#include "battle/logic/move_follow_up.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/stratum/grid.h"
+#include "battle/stratum/radar.h"
 #include "battle/unit/unit_t.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quillon::battle::logic {
@@ -90,6 +93,34 @@ void with_scope(order_list_t& orders, unit::unit_t& unit, int32_t cell, const si
         [&](scoped_t&& scoped) {
             flush_scoped(std::move(scoped), orders, ids, false, sight.blind ? 1 : 2, force_a || force_b);
         });
+}
+
+void update_rooms_after_move(unit::unit_t& player, int32_t new_cell, int32_t old_cell, const sight_t& sight,
+                             const std::function<void(bool)>& on_aura) {
+    const int32_t new_room = new_cell >= 0 ? stratum::cell_link_at(stratum::cell_point(new_cell)) : -1;
+    try_counter_passive(player, player.get_log(), on_aura);
+    if (new_cell >= 0) {
+        if (!sight.blind && new_room != -1)
+            radar_enter_room(new_room);
+        radar_visit(stratum::cell_point(new_cell), sight.blind ? 0 : 1);
+    }
+    if (new_room != -1 || new_cell == old_cell || old_cell < 0 || new_cell < 0)
+        return;
+    const int32_t old_room = stratum::cell_link_at(stratum::cell_point(old_cell));
+    if (old_room == -1)
+        return;
+    const std::vector<stratum::grid_no>& exits = stratum::room_at(old_room);
+    if (std::binary_search(exits.begin(), exits.end(), new_cell))
+        if (std::shared_ptr<pc_t> pc = player.get_pc())
+            pc->door_cell = new_cell;
+}
+
+void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new_cell, int32_t old_cell,
+                         bool force_a, bool force_b) {
+    const sight_t sight = sight_of(player);
+    update_rooms_after_move(player, new_cell, old_cell, sight,
+                            [&](bool on) { push_change_aura(orders, player, on, force_a); });
+    with_scope(orders, player, new_cell, sight, force_a, force_b);
 }
 
 } // namespace quillon::battle::logic

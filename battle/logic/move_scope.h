@@ -1,6 +1,6 @@
 // The player's sight scope and floor markers after a move: the scope shown in corridors and while blind,
-// released in a lit room; the markers of the floor's objects recomputed for the new place; and the flush that
-// turns what changed into orders for the units of a scope.
+// released in a lit room; the markers of the floor's objects recomputed for the new place; the flush that
+// turns what changed into orders for the units of a scope; and the rooms and radar after the player moved.
 #pragma once
 
 #include "battle/logic/order_makers.h"
@@ -53,5 +53,15 @@ void flush_scoped(scoped_t&& scoped, order_list_t& orders, const std::vector<int
 // (mode 2 seeing, 1 blind).
 void with_scope(order_list_t& orders, unit::unit_t& unit, int32_t cell, const sight_t& sight, bool force_a,
                 bool force_b);
+
+// The player came from `old_cell` to `new_cell`: its tile passive is tested (a change heard by the aura
+// callback), a seeing player explores the room it entered, the radar marks the cell walked (and, seeing, the
+// cells around it), and a passage cell entered from a room's exit becomes the player's door cell.
+void update_rooms_after_move(unit::unit_t& player, int32_t new_cell, int32_t old_cell, const sight_t& sight,
+                             const std::function<void(bool)>& on_aura);
+// The same with its aura as an order (waited with `force_a`), then the scope and markers where the player
+// now stands.
+void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new_cell, int32_t old_cell,
+                         bool force_a, bool force_b);
 
 } // namespace quillon::battle::logic

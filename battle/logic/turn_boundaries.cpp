@@ -1,15 +1,60 @@
 #include "battle/logic/turn_boundaries.h"
 
 #include "battle/btSystem.h"
+#include "battle/logic/move_scope.h"
+#include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/phase_end.h"
 #include "battle/logic/turn_start.h"
+#include "battle/stratum/grid.h"
+#include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 
 namespace quillon::battle::logic {
 
+namespace {
+
+int32_t cell_of(const unit::unit_t& unit) {
+    const stratum::grid_point p = unit.area.low;
+    if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= stratum::grid_width || uint32_t(p.y) >= stratum::grid_height)
+        return -1;
+    return stratum::cell_index(p);
+}
+
+} // namespace
+
+int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bool in_command) {
+    std::shared_ptr<unit::unit_t> moved_player;
+    int32_t old_player_cell = -1;
+    bool others = false;
+    for (const auto& [unit, old_cell] : moved.cells) {
+        if (!unit)
+            continue;
+        if (unit->ally_flags() & 0x01) {
+            moved_player = unit;
+            old_player_cell = old_cell;
+        } else {
+            others = true;
+        }
+    }
+    if (moved_player) {
+        refresh_valet_turns(phase.orders, *moved_player, cell_of(*moved_player), old_player_cell, false,
+                            false);
+        return 1;
+    }
+    std::shared_ptr<unit::player_unit_t> player = phase.battle.player();
+    if (!others || !player)
+        return 0;
+    if (!in_command)
+        return -1;
+    with_scope(phase.orders, *player, cell_of(*player), sight_of(*player), false, true);
+    return 0;
+}
+
 void install_turn_boundary_hooks() {
     npc_phase_hooks_t& hooks = npc_phase_hooks();
+    if (!hooks.follow_up_moved_units)
+        hooks.follow_up_moved_units = follow_up_moved_units;
     if (!hooks.begin_player_turn)
         hooks.begin_player_turn = [](system_t& battle) { return begin_player_turn_full(battle); };
     if (!hooks.valet_turn_start)

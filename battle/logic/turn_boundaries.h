@@ -1,8 +1,19 @@
 // Installs the turn boundaries into the non-player phase: the player's turn start, the valets' and enemies'
-// turn starts, the floor-tile effects of the units of a follow-up round and the end-of-phase floor updates.
+// turn starts, the floor-tile effects of the units of a follow-up round, the follow-up of moved units and the
+// end-of-phase floor updates.
 #pragma once
 
+#include <cstdint>
+
 namespace quillon::battle::logic {
+
+struct npc_phase_t;
+struct moved_units_t;
+
+// The units that changed cell, followed up: a moved player's rooms, radar, aura, scope and markers (the
+// answer 1); otherwise, when other units moved, the player's scope and markers after a command (0), or a
+// refresh left to the caller (-1); 0 when nothing of that applies.
+int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bool in_command);
 
 // Fills the phase's turn-boundary hooks that are still empty (a hook installed before stays).
 void install_turn_boundary_hooks();

@@ -1,14 +1,17 @@
 // The player's sight scope and markers after a move: none recomputed in a lit room without a scope unless
 // forced, a scope made on entering the passage and let go back in the room, a scope of another range
-// replaced, an empty scope callback refused, the scope's flush bound to its unit ids, and the end of the
-// non-player phase refreshing the view after units moved.
+// replaced, an empty scope callback refused, the scope's flush bound to its unit ids, the end of the
+// non-player phase refreshing the view after units moved, the door cell of a room left, and the follow-up of
+// the units a command moved.
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/move_scope.h"
+#include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/phase_end.h"
+#include "battle/logic/turn_boundaries.h"
 #include "battle/unit/player_unit_t.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -128,6 +131,42 @@ TEST_F(MoveScope, TheEndOfThePhaseRefreshesTheViewAfterMoves) {
     EXPECT_EQ(phase.view_marker, 0);
     EXPECT_EQ(Count<act::scope_t>(phase.orders), 1u) << "the player stands in the passage";
     EXPECT_TRUE(pc->scope);
+}
+
+TEST_F(MoveScope, LeavingARoomThroughItsDoorRemembersTheDoor) {
+    order_list_t orders;
+    player->area = {{5, 1}, {6, 2}};
+    refresh_valet_turns(orders, *player, cell_index({5, 1}), cell_index({4, 1}), false, false);
+    EXPECT_EQ(pc->door_cell, -1) << "from passage to passage";
+    player->area = {{4, 1}, {5, 2}};
+    refresh_valet_turns(orders, *player, cell_index({4, 1}), cell_index({3, 1}), false, false);
+    EXPECT_EQ(pc->door_cell, cell_index({4, 1}));
+}
+
+TEST_F(MoveScope, TheUnitsACommandMovedAreFollowedUp) {
+    auto enemy = AddUnit(walker, 2, 3, 0x100);
+    player->area = {{5, 1}, {6, 2}};
+    struct Case {
+        const char* what;
+        bool player_moved;
+        bool in_command;
+        int32_t answer;
+        size_t scopes;
+    };
+    for (const Case c :
+         {Case{"the player moved", true, false, 1, 1}, Case{"an enemy moved in a command", false, true, 0, 1},
+          Case{"an enemy moved later", false, false, -1, 0}}) {
+        SCOPED_TRACE(c.what);
+        pc->scope.reset();
+        moved_units_t moved;
+        if (c.player_moved)
+            moved.cells[player] = cell_index({4, 1});
+        else
+            moved.cells[enemy] = cell_index({2, 2});
+        npc_phase_t phase(Battle(), *player);
+        EXPECT_EQ(follow_up_moved_units(phase, moved, c.in_command), c.answer);
+        EXPECT_EQ(Count<act::scope_t>(phase.orders), c.scopes) << "the player stands in the passage";
+    }
 }
 
 } // namespace
