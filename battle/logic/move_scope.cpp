@@ -1,11 +1,14 @@
 #include "battle/logic/move_scope.h"
 
+#include "battle/act/action_t.h"
+#include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/markers.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/logic/npc_decision.h"
+#include "battle/logic/view_presenters.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/radar.h"
 #include "battle/unit/unit_t.h"
@@ -92,6 +95,21 @@ void with_scope(order_list_t& orders, unit::unit_t& unit, int32_t cell, const si
         },
         [&](scoped_t&& scoped) {
             flush_scoped(std::move(scoped), orders, ids, false, sight.blind ? 1 : 2, force_a || force_b);
+        });
+}
+
+void with_scope_suborders(act::action_t& action, unit::unit_t& unit, int32_t cell, const sight_t& sight,
+                          bool force_a, bool force_b) {
+    update_scope_and_markers(
+        unit, cell, sight, force_a, force_b,
+        [&action](unit::unit_t&, int32_t range, const std::shared_ptr<uint32_t>& scope, bool) {
+            auto suborder = std::make_unique<act::scope_so>();
+            suborder->kind = range;
+            suborder->holder = scope;
+            action.suborders.push_back(std::move(suborder));
+        },
+        [&](scoped_t&& scoped) {
+            flush_pending_view_in_action(action, scoped.view, 0, sight.blind ? 1 : 2, force_a || force_b);
         });
 }
 

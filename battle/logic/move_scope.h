@@ -54,6 +54,10 @@ void flush_scoped(scoped_t&& scoped, order_list_t& orders, const std::vector<int
 void with_scope(order_list_t& orders, unit::unit_t& unit, int32_t cell, const sight_t& sight, bool force_a,
                 bool force_b);
 
+// The same inside a running action: the scope and the markers as suborders of the action.
+void with_scope_suborders(act::action_t& action, unit::unit_t& unit, int32_t cell, const sight_t& sight,
+                          bool force_a, bool force_b);
+
 // The player came from `old_cell` to `new_cell`: its tile passive is tested (a change heard by the aura
 // callback), a seeing player explores the room it entered, the radar marks the cell walked (and, seeing, the
 // cells around it), and a passage cell entered from a room's exit becomes the player's door cell.

@@ -187,7 +187,10 @@ void refresh_phase_view(npc_phase_t& phase, bool after_new_units) {
     const int32_t cell = cell_index_or_none(player->area.low);
     const sight_t sight = sight_of(*player);
     if (!after_new_units) {
-        with_scope(phase.orders, *player, cell, sight, false, true);
+        if (phase.act_action)
+            with_scope_suborders(*phase.act_action, *player, cell, sight, false, true);
+        else
+            with_scope(phase.orders, *player, cell, sight, false, true);
         return;
     }
     std::vector<int32_t> ids;

@@ -3,6 +3,8 @@
 // replaced, an empty scope callback refused, the scope's flush bound to its unit ids, the end of the
 // non-player phase refreshing the view after units moved, the door cell of a room left, and the follow-up of
 // the units a command moved.
+#include "battle/act/action_t.h"
+#include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
 #include "battle/btSystem.h"
@@ -131,6 +133,18 @@ TEST_F(MoveScope, TheEndOfThePhaseRefreshesTheViewAfterMoves) {
     EXPECT_EQ(phase.view_marker, 0);
     EXPECT_EQ(Count<act::scope_t>(phase.orders), 1u) << "the player stands in the passage";
     EXPECT_TRUE(pc->scope);
+
+    // With an action of the phase running the refresh joins it as suborders.
+    pc->scope.reset();
+    npc_phase_t acting(Battle(), *player);
+    acting.view_marker = -1;
+    acting.act_action = std::make_shared<act::action_t>();
+    run_end_of_phase(acting, false);
+    EXPECT_EQ(Count<act::scope_t>(acting.orders), 0u);
+    size_t scopes = 0;
+    for (const auto& suborder : acting.act_action->suborders)
+        scopes += dynamic_cast<act::scope_so*>(suborder.get()) != nullptr;
+    EXPECT_EQ(scopes, 1u);
 }
 
 TEST_F(MoveScope, LeavingARoomThroughItsDoorRemembersTheDoor) {
