@@ -129,6 +129,18 @@ class io_t : public camp::camp_io_t {
     };
     // Moves the floor item into the bag with its log lines (none when quiet) and, with `equip`, wears it.
     picked_t pick_up_floor_item(const data::item_t& item, bool quiet, bool equip);
+    // ---- the player's statistics and what it knows (btIoKnown.cpp) ----
+    data::stats_t player_base_stats() override; // 16
+    // auto_identify_items: with the player's passive 143 every item of the bag becomes known
+    void refresh_player() override;                                                   // 26
+    void identify_item(camp::item_t& item) override;                                  // 40
+    data::stats_t base_stats_of(int32_t race) override;                               // 84
+    data::stats_t passive_bonus_of(int32_t race, const data::stats_t& base) override; // 85
+    data::stats_t player_passive_bonus(const data::stats_t& base) override;           // 86
+    // The cost label of a deviltry id: its battle value in the label's format, then two spaces (empty
+    // without a value)
+    camp::program_string_t text_of(const int32_t* deviltry_id) override; // 35
+
     // ---- throws (btIoThrow.cpp) ----
     // can_throw_item: the throw spares every party unit it may reach (manner 0 looks at the nearest target
     // only)
