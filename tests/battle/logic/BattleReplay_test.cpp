@@ -3,6 +3,8 @@
 // errors.
 #include "battle/btEngineLink.h"
 #include "battle/btSystem.h"
+#include "battle/logic/npc_decision.h"
+#include "battle/logic/npc_phase.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleSimulation.h"
 
@@ -80,6 +82,30 @@ TEST_F(BattleReplay, APartyWalkWithValetsAndEnemies) {
         Build(PartyWalk(seed));
         floortest::ExpectGoldenText(golden, Replay(Inputs("party_walk.txt")));
     }
+}
+
+TEST_F(BattleReplay, EnemiesThatDecideForThemselvesCloseInOnAPlayerWhoWaits) {
+    for (const auto& [seed, golden] :
+         {std::pair{std::array<uint32_t, 4>{2, 4, 6, 8}, "replay_close_in_a.txt"},
+          std::pair{std::array<uint32_t, 4>{0xCAFEF00Du, 13, 0x0BADBEEFu, 17}, "replay_close_in_b.txt"}}) {
+        SCOPED_TRACE(golden);
+        battle_definition_t d;
+        d.floor = {"#########", "#1111111#", "#1111111#", "#1111111#", "#########"};
+        d.units = {{'p', hero, 4, 2, 2},
+                   {'e', rat, 1, 1, 4},
+                   {'e', rat, 7, 1, 4},
+                   {'e', rat, 1, 3, 0},
+                   {'e', rat, 7, 3, 0}};
+        d.seed = seed;
+        TearDown();
+        SetUp();
+        battle::logic::install_npc_decisions();
+        Build(d);
+        const std::string trace = Replay(Inputs("close_in.txt"));
+        EXPECT_NE(trace.find("move_t"), std::string::npos) << "the enemies came closer";
+        floortest::ExpectGoldenText(golden, trace);
+    }
+    battle::logic::reset_npc_phase_hooks();
 }
 
 TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {
