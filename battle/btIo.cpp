@@ -4,6 +4,7 @@
 #include "battle/btMain.h"
 #include "battle/btRuns.h"
 #include "battle/btSystem.h"
+#include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/btText.h"
@@ -66,6 +67,44 @@ void* io_t::holder_3d() {
 
 void* io_t::battle_view() {
     return system->presentation.get();
+}
+
+namespace {
+
+// While held, a radar shown large is switched to its small form and the battle log keeps clear of it; the
+// last holder let go brings the radar's form back.
+struct auto_radar_t {
+    ~auto_radar_t() {
+        if (switched)
+            if (const std::shared_ptr<Interface::cockpit_t> c = cockpit.lock())
+                c->set_radar_mode(saved_mode);
+    }
+    std::weak_ptr<Interface::cockpit_t> cockpit;
+    int32_t saved_mode = 1;
+    bool switched = false;
+    std::shared_ptr<const void> token;
+};
+
+} // namespace
+
+std::shared_ptr<const void> io_t::squeeze_youkai() {
+    if (std::shared_ptr<const void> held = radar_holder.lock())
+        return held;
+    const std::shared_ptr<Interface::cockpit_t> cockpit =
+        system->presentation && system->presentation->implement ? system->presentation->implement->cockpit
+                                                                : nullptr;
+    if (!cockpit)
+        return nullptr;
+    auto holder = std::make_shared<auto_radar_t>();
+    holder->cockpit = cockpit;
+    holder->saved_mode = cockpit->radar_mode();
+    holder->switched = holder->saved_mode == 2;
+    holder->token = cockpit->narrow_log();
+    if (holder->switched)
+        cockpit->set_radar_mode(1);
+    std::shared_ptr<const void> out = holder;
+    radar_holder = out;
+    return out;
 }
 
 camp::life_t io_t::player_life() {

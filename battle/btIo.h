@@ -44,8 +44,11 @@ class io_t : public camp::camp_io_t {
     bool is_free_mode() override;                       // 6 save_allowed
     int32_t stage_value() override;                     // 7
     // The battle's own 3D layer: screens opened over the battle draw over the battle, not the camp's scene.
-    void* holder_3d() override;                                                                 // 8
-    void* battle_view() override;                                                               // 9
+    void* holder_3d() override;   // 8
+    void* battle_view() override; // 9
+    // While the answer is held a large radar shows small and the battle log keeps clear of it; holders of
+    // one view share one answer.
+    std::shared_ptr<const void> squeeze_youkai() override;                                      // 10
     float config_scale() override { return 1.0f; }                                              // 11
     camp::life_t player_life() override;                                                        // 12
     camp::gauge_t player_gauge() override;                                                      // 13
@@ -184,6 +187,7 @@ class io_t : public camp::camp_io_t {
 
     system_t* system = nullptr;
     main_t* controller = nullptr;
+    std::weak_ptr<const void> radar_holder;
 };
 
 } // namespace quillon::battle

@@ -3,6 +3,8 @@
 // knowing passive making the whole bag known.
 #include "battle/btIo.h"
 #include "battle/btText.h"
+#include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/interface_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -109,6 +111,29 @@ TEST_F(KnownSlots, ADeviltrysCostLabelShowsItsBattleValueUnlessItHasNone) {
     const std::u16string format = btText::entry_t::wide(btText::text(0, 136)).c_str();
     if (!format.empty()) {
         EXPECT_NE(label.find(u"12"), std::u16string::npos) << "the value in the label's format";
+    }
+}
+
+TEST_F(KnownSlots, ASqueezeShowsALargeRadarSmallWhileHeldAndHoldersShareIt) {
+    io_t view(&Battle(), &Make());
+    const std::shared_ptr<Interface::cockpit_t> cockpit = Battle().presentation->implement->cockpit;
+    if (!cockpit) {
+        EXPECT_EQ(view.squeeze_youkai(), nullptr) << "nothing to squeeze without a cockpit";
+        return;
+    }
+    struct case_t {
+        int32_t mode;
+        int32_t held;
+    };
+    for (const case_t k : {case_t{2, 1}, case_t{3, 3}, case_t{1, 1}}) {
+        SCOPED_TRACE(k.mode);
+        cockpit->set_radar_mode(k.mode);
+        std::shared_ptr<const void> first = view.squeeze_youkai();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(view.squeeze_youkai(), first) << "one holder shared";
+        EXPECT_EQ(cockpit->radar_mode(), k.held);
+        first.reset();
+        EXPECT_EQ(cockpit->radar_mode(), k.mode) << "given back when the last holder lets go";
     }
 }
 
