@@ -140,6 +140,10 @@ class io_t : public camp::camp_io_t {
     data::stats_t base_stats_of(int32_t race) override;                               // 84
     data::stats_t passive_bonus_of(int32_t race, const data::stats_t& base) override; // 85
     data::stats_t player_passive_bonus(const data::stats_t& base) override;           // 86
+    // deviltry_list: the skill ids of the battle's deviltry set (none without a player)
+    std::vector<int32_t> player_pending() override; // 28
+    // deviltry_usable: the player may use the row now and its entry of the deviltry set is available
+    bool skill_selectable(camp::skill_row_t skill) override; // 33
     // The cost label of a deviltry id: its battle value in the label's format, then two spaces (empty
     // without a value)
     camp::program_string_t text_of(const int32_t* deviltry_id) override; // 35

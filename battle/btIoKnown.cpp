@@ -5,9 +5,11 @@
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/engine_helpers.h"
+#include "battle/logic/skill_usability.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
+#include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "qlib/LocalText.h"
 
@@ -70,6 +72,26 @@ void io_t::identify_item(camp::item_t& item) {
         return;
     item.set_identified(true);
     identify_id(item.id);
+}
+
+std::vector<int32_t> io_t::player_pending() {
+    std::vector<int32_t> ids;
+    if (!system->player())
+        return ids;
+    for (const info::skill_ref_t& entry : system->unsettled_count_cache().entries)
+        ids.push_back(entry.view().skill_id());
+    return ids;
+}
+
+bool io_t::skill_selectable(camp::skill_row_t skill) {
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!skill || !player || !logic::is_usable_now(*player, skill, false))
+        return false;
+    const int32_t id = info::skillinf_t(skill).id();
+    for (const info::skill_ref_t& entry : system->unsettled_count_cache().entries)
+        if (entry.view().skill_id() == id)
+            return entry.active;
+    return false;
 }
 
 camp::program_string_t io_t::text_of(const int32_t* deviltry_id) {

@@ -5,6 +5,7 @@
 #include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/skill_usability.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -112,6 +113,21 @@ TEST_F(KnownSlots, ADeviltrysCostLabelShowsItsBattleValueUnlessItHasNone) {
     if (!format.empty()) {
         EXPECT_NE(label.find(u"12"), std::u16string::npos) << "the value in the label's format";
     }
+}
+
+TEST_F(KnownSlots, TheDeviltryListNamesTheBattlesSetAndOnlyItsEntriesMayBeChosen) {
+    SetTable(u"btSkill", "skill", R"([{"id": 570425347, "kind": 2}, {"id": 570425348, "kind": 2}])");
+    SetTable(u"btDeviltry", "deviltry", R"([{"skill_id": 570425347, "slot_skill": 570425347}])");
+    io_t view(&Battle(), &Make());
+    EXPECT_TRUE(view.player_pending().empty()) << "no player";
+    EXPECT_FALSE(view.skill_selectable(info::skill_row(0x22000003)->data()));
+
+    auto player = AddPlayer(hero_row, 3, 3);
+    EXPECT_EQ(view.player_pending(), (std::vector<int32_t>{0x22000003}));
+    const uint8_t* listed = info::skill_row(0x22000003)->data();
+    EXPECT_EQ(view.skill_selectable(listed), logic::is_usable_now(*player, listed, false));
+    EXPECT_FALSE(view.skill_selectable(info::skill_row(0x22000004)->data())) << "not in the set";
+    EXPECT_FALSE(view.skill_selectable(nullptr));
 }
 
 TEST_F(KnownSlots, ASqueezeShowsALargeRadarSmallWhileHeldAndHoldersShareIt) {
