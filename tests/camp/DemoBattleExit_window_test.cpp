@@ -34,6 +34,7 @@ int32_t g_result_kind = 0, g_result_value = 0;
 // Where the exit lies and whether the player stood on it when the question was shown.
 quillon::stratum::grid_point g_exit_cell{-1, -1};
 bool g_on_exit = false;
+int g_retries = 0;
 
 bool PlayerOnExit() {
     using namespace quillon::battle;
@@ -105,17 +106,27 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     case 17:
-        if (Settled())
+        // The player may act: a press now is not lost.
+        if (PlayerReady() && Settled())
             Next();
         break;
     case 18:
+        if (PlayerReady() && Settled())
+            Key(g_arrow.code, g_arrow.sym); // onto the exit
+        break;
     case 19:
-        Key(g_arrow.code, g_arrow.sym); // onto the exit
+        Key(g_arrow.code, g_arrow.sym);
         break;
     case 20:
-        // The question stands over the floor once the step has been shown.
+        // The question stands over the floor once the step has been shown; a press the busy program lost
+        // is given again.
         if (Settled()) {
             g_on_exit = PlayerOnExit();
+            if (!g_on_exit && PlayerReady() && g_retries < 3) {
+                ++g_retries;
+                g_step = 18;
+                break;
+            }
             Shot();
             Next();
         }
@@ -148,6 +159,7 @@ TEST_F(DemoBattleExitTest, AYesAtTheCavesExitEndsTheBattleAndTheStoryGoesOn) {
     g_result_kind = g_result_value = 0;
     g_exit_cell = {-1, -1};
     g_on_exit = false;
+    g_retries = 0;
     RunStepped(&Tick);
     const std::string log = LogText();
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT")) {
