@@ -27,9 +27,39 @@ constexpr size_t kFlushAt = 16383;
 constexpr size_t kWrapAt = 150;
 
 const console_word_t kWords[] = {
-    {u"BtlDumpWord", "qzd"},  {u"BtlDefeatWord", "qzlo"},  {u"BtlEscapeWord", "qzr"},
-    {u"BtlExitWord", "qzx"},  {u"BtlAdvanceWord", "qznx"}, {u"BtlVictoryWord", "qzw"},
+    {u"BtlDumpWord", "qzd"},
+    {u"BtlDefeatWord", "qzlo"},
+    {u"BtlEscapeWord", "qzr"},
+    {u"BtlExitWord", "qzx"},
+    {u"BtlAdvanceWord", "qznx"},
+    {u"BtlVictoryWord", "qzw"},
     {u"BtlSaveWord", "qzsv"},
+    // The radar layers: all of them, then the map, units, portals, traps, fountains and items.
+    {u"BtlRadarWord", "qzm"},
+    {u"BtlRadarMapWord", "qzmp"},
+    {u"BtlRadarUnitWord", "qzmun"},
+    {u"BtlRadarPortalWord", "qzmport"},
+    {u"BtlRadarTrapWord", "qzmtr"},
+    {u"BtlRadarFountainWord", "qzmfon"},
+    {u"BtlRadarItemWord", "qzmit"},
+    {u"BtlRefreshWord", "qzrefsh"},
+    {u"BtlHealWord", "qzhe"},
+    {u"BtlLevelCapWord", "qzlv"},
+    {u"BtlNearDeathWord", "qzdie"},
+    {u"BtlValetsNearDeathWord", "qzvdie"},
+    {u"BtlMpEmptyWord", "qzmpno"},
+    {u"BtlDpEmptyWord", "qzdpno"},
+    {u"BtlTpEmptyWord", "qztpno"},
+    {u"BtlMpUpWord", "qzmu"},
+    {u"BtlMpDownWord", "qzmd"},
+    {u"BtlFruitWord", "qzfruitdrp"},
+    {u"BtlItemWord", "qzi"},
+    {u"BtlTrapWord", "qzt"},
+    {u"BtlRouteWord", "qzrte"},
+    {u"BtlLevelUpWord", "qzu"},
+    {u"BtlLevelDownWord", "qzj"},
+    {u"BtlRepeatUpWord", "zu"},
+    {u"BtlRepeatDownWord", "zj"},
 };
 static_assert(std::size(kWords) == size_t(console_word::count));
 

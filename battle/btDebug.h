@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+namespace quillon::inputter {
+struct state_t;
+}
+
 namespace quillon::battle {
 
 class system_t;
+class main_t;
 
 // The orders that defeat every enemy with its death presentation, for the victory word when the floor's
 // exits give no result; the execution engine installs it, and without one the word has nothing to play.
@@ -56,9 +61,62 @@ struct console_word_t {
     const char16_t* setting;
     const char* word;
 };
-enum class console_word : int { dump, defeat, escape, exit, advance, victory, save, count };
+enum class console_word : int {
+    dump,
+    defeat,
+    escape,
+    exit,
+    advance,
+    victory,
+    save,
+    radar_all,
+    radar_map,
+    radar_unit,
+    radar_portal,
+    radar_trap,
+    radar_fountain,
+    radar_item,
+    refresh,
+    heal,
+    level_cap,
+    near_death,
+    valets_near_death,
+    mp_empty,
+    dp_empty,
+    tp_empty,
+    mp_max_up,
+    mp_max_down,
+    fruit_drop,
+    item_replace,
+    trap_replace,
+    route,
+    level_up,
+    level_down,
+    repeat_up,
+    repeat_down,
+    count
+};
 // The word of a role as the settings give it.
 std::string console_word_text(console_word role);
+// The console's label of a word: "@" and the word in capitals.
+std::string console_label(const std::string& word);
+// What a console word asks for after it has acted: a level change (0 none) under the asking word's label,
+// and the party heal.
+struct console_step_t {
+    int32_t level_change = 0;
+    bool heal = false;
+    std::string label;
+};
+// The words after the save word, tried while the Application key is held: radar layers, refresh, heal,
+// level cap, near death, gauges, fruit drop, items and traps placed again, route, level up and down.
+console_step_t debug_more_words(main_t& controller, const inputter::state_t& state);
+// Without the Application key, once a level word has set the level-step switch: the two repeat words.
+console_step_t debug_repeat_words(main_t& controller);
+// The level change asked for (unless the difficulty locks levels), then the party heal when due.
+void debug_level_and_heal(main_t& controller, const inputter::state_t& state, const console_step_t& step);
+// A battle set up with its cancel-escape switch ends as an escape on a fresh Escape, secondary button or pad
+// button 2 (without the pad's modifiers).
+bool debug_cancel_escape(main_t& controller, const inputter::state_t& state);
 // The floor jump's letter.
 inline constexpr char console_floor_letter = 'f';
 

@@ -1,6 +1,6 @@
 // The battle's debug console: words typed while the Application key is held end the battle with a chosen
-// result, jump to another floor, write the state dump or switch saving. Every word writes the state line
-// first; a refused word plays "se003" and changes nothing.
+// result, jump to another floor, write the state dump or switch saving, and then the further words of
+// btDebugWords. Every word writes the state line first; a refused word plays "se003" and changes nothing.
 #include "battle/btDebug.h"
 #include "battle/btMain.h"
 
@@ -38,14 +38,8 @@ bool application_key_held() {
     return in && (in->keys_[kApplicationKey] & 0x80);
 }
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string label_of(const std::string& word) {
-    return "@" + upper(word);
+    return console_label(word);
 }
 
 // The number typed before the floor letter at the end of the buffer (0: no such ending).
@@ -104,8 +98,10 @@ void set_massacre_service(massacre_service_t service) {
 bool main_t::debug_console(const inputter::state_t& state) {
     if (!input_open || !state.accepts_input || data::last_result().code != -1 || !system)
         return false;
-    if (!application_key_held())
-        return false;
+    if (!application_key_held()) {
+        debug_level_and_heal(*this, state, debug_repeat_words(*this));
+        return debug_cancel_escape(*this, state);
+    }
     data::last_result_t& result = data::last_result();
 
     // The floor jump: digits and the floor letter.
@@ -194,12 +190,20 @@ bool main_t::debug_console(const inputter::state_t& state) {
     }
 
     if (is_word(console_word::save)) {
-        bool& on = battle_globals().console_save_enabled;
-        on = !on;
-        debug_state_line(*system, label_of(console_word_text(console_word::save)) + (on ? " on " : " off"));
-        sound::play(on ? u"se001" : u"se002");
+        if (system->save_disabled) {
+            // The scripts locked saving for this battle.
+            sound::play(u"se003");
+        } else {
+            bool& on = battle_globals().console_save_enabled;
+            on = !on;
+            debug_state_line(*system,
+                             label_of(console_word_text(console_word::save)) + (on ? " on " : " off"));
+            sound::play(on ? u"se001" : u"se002");
+        }
     }
-    return false;
+
+    debug_level_and_heal(*this, state, debug_more_words(*this, state));
+    return debug_cancel_escape(*this, state);
 }
 
 } // namespace quillon::battle

@@ -664,6 +664,15 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     bool youriki_boss = true;
     bool finish_asap = false;
     bool save_disabled = false;
+    // Escape, the secondary button or pad button 2 end the battle as an escape (the debug console's tail);
+    // no set-up of ours turns it on.
+    bool cancel_escape = false;
+    // The radar settings the debug console switches: layer bits 0-5 of the flag word, and the level-step
+    // switch that lets the repeat words change the level without the Application key.
+    struct radar_settings_t {
+        uint32_t flags = 0;
+        bool level_step = false;
+    } radar_settings;
     std::set<int32_t> hidden_enemies;
     std::weak_ptr<void> exclamation_token;
     std::set<int32_t> noticed;

@@ -8,6 +8,7 @@
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -124,6 +126,18 @@ class BattleConsole : public battletest::ControllerBench {
         return c;
     }
     static void Type(const char* text) { std::strncpy(g_wnd.typed, text, sizeof g_wnd.typed - 1); }
+    // The gauge commands a word pushed have played and the input phase is open again.
+    void Settle(main_t& c) {
+        for (int i = 0; i < 5; ++i) {
+            inputter::state_t step;
+            step.running = true;
+            step.accepts_input = true;
+            step.dt = step.running_dt = 0.1;
+            Battle().advancers->sort_if_stale();
+            Battle().advancers->for_each(step);
+        }
+        OpenPhase(c);
+    }
     // A normal floor (floor word type 0) laid out from row `serial`.
     void OnFloor(int32_t serial, uint32_t word) {
         Battle().stage_record = std::make_unique<std::array<int32_t, 7>>();
@@ -248,6 +262,164 @@ TEST_F(BattleConsole, TheVictoryWordWithoutExitOrOrdersGoesOn) {
     Type(console_word_text(console_word::victory).c_str());
     EXPECT_FALSE(c.debug_console(State()));
     EXPECT_EQ(data::last_result().code, -1);
+}
+
+TEST_F(BattleConsole, TheRadarWordsSwitchTheirLayersWithTheirLabels) {
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    Key(0x5D, true);
+    struct case_t {
+        console_word role;
+        uint32_t flags;
+        const char* label;
+    } cases[] = {{console_word::radar_all, 0xFFFFFFFFu, "@qzm on \t"},
+                 {console_word::radar_all, 0u, "@qzm off\t"},
+                 {console_word::radar_map, 0x01u, "@qzmp on \t"},
+                 {console_word::radar_item, 0x21u, "@qzmit on \t"},
+                 {console_word::radar_map, 0x20u, "@qzmp off\t"},
+                 {console_word::radar_all, 0u, "@qzm off\t"}};
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(k.label);
+        testsupport::LogCapture log;
+        Type(("x" + console_word_text(k.role)).c_str());
+        const inputter::state_t s = State();
+        EXPECT_FALSE(c.debug_console(s));
+        EXPECT_EQ(Battle().radar_settings.flags, k.flags);
+        EXPECT_TRUE(log.contains(k.label)) << log.text();
+    }
+}
+
+TEST_F(BattleConsole, TheSaveWordIsRefusedWhileTheScriptsLockSaving) {
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    Key(0x5D, true);
+    Battle().save_disabled = true;
+    testsupport::LogCapture log;
+    Type(console_word_text(console_word::save).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    EXPECT_TRUE(battle_globals().console_save_enabled);
+    EXPECT_FALSE(log.contains("@QZSV")) << log.text();
+}
+
+TEST_F(BattleConsole, GaugeWordsEmptyOrMoveThePlayersGaugesAndTheHealFillsThem) {
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    Key(0x5D, true);
+    const std::shared_ptr<unit::player_unit_t> player = Battle().player();
+    ASSERT_TRUE(player);
+    data::set_ivalue(14, 10);
+    auto& status = data::status().edit();
+    status.mp = 9;
+    status.tp = 50;
+    status.carried = 7.0f;
+    status.hp = 15.0;
+    struct case_t {
+        console_word role;
+        int32_t mp, mp_max, tp;
+        float dp;
+        double hp;
+    } cases[] = {
+        {console_word::mp_max_down, 9, 8, 50, 7.0f, 15.0}, // the MP stored within the old maximum
+        {console_word::mp_max_up, 8, 10, 50, 7.0f, 15.0},  {console_word::mp_empty, 0, 10, 50, 7.0f, 15.0},
+        {console_word::tp_empty, 0, 10, 0, 7.0f, 15.0},    {console_word::dp_empty, 0, 10, 0, 0.0f, 15.0},
+        {console_word::near_death, 0, 10, 0, 0.0f, 1.0},
+    };
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(console_word_text(k.role));
+        Settle(c);
+        Type(console_word_text(k.role).c_str());
+        EXPECT_FALSE(c.debug_console(State()));
+        EXPECT_EQ(data::status().get().mp, k.mp);
+        EXPECT_EQ(data::ivalue_at(14), k.mp_max);
+        EXPECT_EQ(data::status().get().tp, k.tp);
+        EXPECT_EQ(data::status().get().carried, k.dp);
+        EXPECT_EQ(data::status().get().hp, k.hp);
+    }
+    data::set_ivalue(14, 3);
+    Settle(c);
+    Type(console_word_text(console_word::mp_max_down).c_str());
+    c.debug_console(State());
+    EXPECT_EQ(data::ivalue_at(14), 2) << "never below 2";
+
+    Settle(c);
+    Type(console_word_text(console_word::heal).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    EXPECT_GE(player->life(), player->max_life());
+    EXPECT_EQ(player->mp(), 2);
+    EXPECT_EQ(data::status().get().carried, 32767.0f);
+}
+
+TEST_F(BattleConsole, RepeatWordsWorkWithoutTheApplicationKeyOnlyAfterALevelWord) {
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    data::sections().pc.edit().set_level(5, 99, 0);
+    Type("zu");
+    EXPECT_FALSE(c.debug_console(State()));
+    EXPECT_EQ(data::pc().level, 5) << "no level word yet";
+
+    Key(0x5D, true);
+    Type(console_word_text(console_word::level_up).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    EXPECT_EQ(data::pc().level, 6);
+    EXPECT_TRUE(Battle().radar_settings.level_step);
+    Settle(c);
+    Type(console_word_text(console_word::level_down).c_str());
+    c.debug_console(State());
+    EXPECT_EQ(data::pc().level, 5);
+
+    Key(0x5D, false);
+    for (const char* typed : {"zu", "zu", "zj"}) {
+        Settle(c);
+        Type(typed);
+        EXPECT_FALSE(c.debug_console(State()));
+    }
+    EXPECT_EQ(data::pc().level, 6);
+
+    // Under a difficulty that locks levels the level word does nothing and the level-cap word only heals.
+    std::array<uint8_t, 196> locked{};
+    locked[192] = 0x40;
+    Battle().difficulty = info::difficultyinf_t(locked.data());
+    const struct {
+        console_word role;
+        bool healed;
+    } cases[] = {{console_word::level_up, false}, {console_word::level_cap, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(console_word_text(k.role));
+        data::status().edit().hp = 3.0;
+        Settle(c);
+        Key(0x5D, true);
+        Type(console_word_text(k.role).c_str());
+        c.debug_console(State());
+        EXPECT_EQ(data::pc().level, 6);
+        EXPECT_EQ(data::status().get().hp > 3.0, k.healed);
+    }
+}
+
+TEST_F(BattleConsole, TheCancelEscapeTailEndsTheBattleOnlyWhenTheSetUpAllowsIt) {
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        data::reset_last_result();
+        main_t& c = Ready();
+        OnFloor(3, 3);
+        Battle().cancel_escape = allowed;
+        NextFrame();
+        Key(0x1B, true);
+        EXPECT_EQ(c.debug_console(State()), allowed);
+        EXPECT_EQ(data::last_result().code, allowed ? 1 : -1);
+        Key(0x1B, false);
+    }
+}
+
+TEST_F(BattleConsole, TheFruitWordWithoutItsRowPlacesNothing) {
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    Key(0x5D, true);
+    const size_t before = Battle().lowers.entries.size();
+    testsupport::LogCapture log;
+    Type(console_word_text(console_word::fruit_drop).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    EXPECT_EQ(Battle().lowers.entries.size(), before);
+    EXPECT_TRUE(log.contains("@QZFRUITDRP")) << log.text();
 }
 
 class EventHooks : public battletest::ControllerBench {
