@@ -1,5 +1,6 @@
 #include "app/CallQueue.h"
 
+#include "qlib/File.h"
 #include "qlib/FileName.h"
 
 #include <algorithm>
@@ -31,6 +32,14 @@ bool IsTestScript(const std::u16string& name) {
     return lower == u"battle_test" || lower == u"test";
 }
 
+// A script's file: the compiled one when it exists, else its source (a game may ship either).
+std::u16string ScriptPath(const char16_t* name) {
+    std::u16string compiled = CreateFileName(6, name);
+    if (!compiled.empty() && FileExists(compiled.c_str()))
+        return compiled;
+    return CreateFileName(7, name);
+}
+
 } // namespace
 
 void SetScriptHost(IScriptHost* host) {
@@ -53,7 +62,7 @@ bool RunNextQueuedCall(CallQueue& queue) {
             g_host->ToggleFastForward();
         std::u16string path;
         if (call.script)
-            path = CreateFileName(6, call.script->c_str());
+            path = ScriptPath(call.script->c_str());
         else if (queue.defaultScript)
             path = *queue.defaultScript;
         if (g_host->CallLabel(path, call.label.value_or(""))) {
@@ -89,5 +98,5 @@ std::optional<std::u16string> GetScenarioScriptPath() {
         chosen = topmost;
     if (!chosen)
         return std::nullopt;
-    return std::u16string(CreateFileName(6, chosen->c_str()));
+    return ScriptPath(chosen->c_str());
 }

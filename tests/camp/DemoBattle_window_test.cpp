@@ -8,6 +8,9 @@
 // quake, which costs its MP and DP and takes a turn of its own. With the ring lying underfoot, the menu key
 // opens the command column, whose floor row opens the floor menu (a screenshot), whose first command picks
 // the ring up and wears it; hurt, the player presses shortcut key 1 and the healing tonic gives life back.
+// A second run plays the battle to its end: the boss hurt to its last life point, the player walks up to it
+// with the arrow keys, turns to it and strikes with Return until it falls; the script's labels win the battle.
+#include "battle/btMain.h"
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
 #include "battle/interface/interface_t.h"
@@ -17,6 +20,9 @@
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
+#include "battle/stratum/CRogueMap.h"
+#include "battle/stratum/floor_t.h"
+#include "battle/stratum/grid.h"
 #include "tests/support/camp/CampProgram.h"
 
 #include <algorithm>
@@ -444,6 +450,193 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
         steppedrun::fs::copy_file(shots[3], std::string(keep) + "-floor-menu.bmp",
                                   steppedrun::fs::copy_options::overwrite_existing);
     }
+}
+
+// ---- the battle played to its end ----
+
+std::shared_ptr<quillon::battle::unit::unit_t> Boss() {
+    using namespace quillon::battle;
+    if (system_t* battle = current_battle())
+        for (const auto& [id, unit] : battle->units)
+            if (unit && (unit->type & 0xFF00) && unit->life() >= 1.0)
+                return unit;
+    return nullptr;
+}
+
+// The facing from one cell toward a neighbouring one (0 toward smaller y, then clockwise), -1 when not next
+// to each other.
+int FacingToward(int dx, int dy) {
+    static const int table[3][3] = {{7, 0, 1}, {6, -1, 2}, {5, 4, 3}};
+    if (dx < -1 || dx > 1 || dy < -1 || dy > 1)
+        return -1;
+    return table[dy + 1][dx + 1];
+}
+
+// The first step of the shortest four-way walk over open cells from the player to a cell beside the boss,
+// around units and the floor's traps and exits: (dx, dy), or (0, 0) without a way.
+std::pair<int, int> StepTowardBoss(const quillon::battle::unit::unit_t& boss) {
+    using namespace quillon;
+    battle::system_t* battle = battle::current_battle();
+    if (!battle || !battle->player() || !battle->field_view || !battle->field_view->floor)
+        return {0, 0};
+    const ROGUE::CRogueMap& map = battle->field_view->floor->map;
+    const int w = int(stratum::grid_width), h = int(stratum::grid_height);
+    if (w <= 0 || h <= 0 || map.cells.size() < size_t(w * h))
+        return {0, 0};
+    std::vector<char> blocked(size_t(w * h), 0);
+    for (int i = 0; i < w * h; ++i)
+        blocked[size_t(i)] = map.cells[size_t(i)].kind == ROGUE::cell_wall;
+    for (const auto& [id, unit] : battle->units)
+        if (unit && unit->area.low.x >= 0 && unit->area.low.x < w && unit->area.low.y >= 0 &&
+            unit->area.low.y < h)
+            blocked[size_t(unit->area.low.y * w + unit->area.low.x)] = 1;
+    for (const auto& [cell, object] : battle->lowers.entries)
+        if (dynamic_cast<battle::unit::ltrap_t*>(object.get()) && cell >= 0 && cell < w * h)
+            blocked[size_t(cell)] = 1;
+    const auto player = battle->player();
+    const int start = player->area.low.y * w + player->area.low.x;
+    std::vector<int> from(size_t(w * h), -1);
+    std::vector<int> queue{start};
+    from[size_t(start)] = start;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int at = queue[q], x = at % w, y = at / w;
+        if (FacingToward(boss.area.low.x - x, boss.area.low.y - y) >= 0) {
+            int step = at;
+            while (from[size_t(step)] != start && step != start)
+                step = from[size_t(step)];
+            return {step % w - start % w, step / w - start / w};
+        }
+        const int moves[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& m : moves) {
+            const int nx = x + m[0], ny = y + m[1];
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                continue;
+            const int next = ny * w + nx;
+            if (blocked[size_t(next)] || from[size_t(next)] != -1)
+                continue;
+            from[size_t(next)] = at;
+            queue.push_back(next);
+        }
+    }
+    return {0, 0};
+}
+
+bool g_keyDown = false;
+SDL_Scancode g_keyCode = SDL_SCANCODE_RETURN;
+SDL_Keycode g_keySym = SDLK_RETURN;
+uint32_t g_pressTurn = 0;
+int g_pressTick = 0, g_strikes = 0, g_wonResult = -1;
+
+void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
+    using namespace quillon::battle;
+    ++g_ticks;
+    const std::string log = LogText();
+    if (WalkToGardenChoice(log)) {
+        CloseAtTickLimit(1500);
+        return;
+    }
+    switch (g_step) {
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        KeyAfter(log, "[demo] outing", SDL_SCANCODE_DOWN, SDLK_DOWN); // past "Go on"
+        break;
+    case 14:
+    case 15:
+        Key(SDL_SCANCODE_RETURN, SDLK_RETURN); // enter the cave
+        break;
+    case 16:
+        if (SettledAfter(log, "[demo] battle start") && PlayerReady()) {
+            if (const auto boss = Boss())
+                boss->set_life(1.0, false);
+            Next();
+        }
+        break;
+    case 17:
+        if (g_keyDown) {
+            PushKey(g_keyCode, g_keySym, false);
+            g_keyDown = false;
+            break;
+        }
+        if (log.find("[demo] battle won") != std::string::npos) {
+            g_wonResult = quillon::data::last_result().code;
+            Next();
+            break;
+        }
+        // One press a turn: the last one has been carried out (or was refused a while ago).
+        if (!PlayerReady() || !Settled() || (Snapshot().turn == g_pressTurn && g_ticks < g_pressTick + 30))
+            break;
+        SetPlayerHp(30.0);
+        if (const auto boss = Boss()) {
+            system_t* battle = current_battle();
+            const auto player = battle ? battle->player() : nullptr;
+            const auto controller =
+                battle ? std::dynamic_pointer_cast<main_t>(battle->player_controller.lock()) : nullptr;
+            if (!player || !controller)
+                break;
+            // Beside the boss: face it (a turn costs nothing) and strike; else swing in place while it comes.
+            const int facing =
+                FacingToward(boss->area.low.x - player->area.low.x, boss->area.low.y - player->area.low.y);
+            g_keyCode = SDL_SCANCODE_RETURN;
+            g_keySym = SDLK_RETURN;
+            if (facing >= 0) {
+                controller->turn_player(facing);
+                ++g_strikes;
+            } else {
+                // Toward the boss, a cell at a time, with the arrow keys.
+                const std::pair<int, int> step = StepTowardBoss(*boss);
+                const struct {
+                    int dx, dy;
+                    SDL_Scancode code;
+                    SDL_Keycode sym;
+                } arrows[] = {{1, 0, SDL_SCANCODE_RIGHT, SDLK_RIGHT},
+                              {-1, 0, SDL_SCANCODE_LEFT, SDLK_LEFT},
+                              {0, 1, SDL_SCANCODE_DOWN, SDLK_DOWN},
+                              {0, -1, SDL_SCANCODE_UP, SDLK_UP}};
+                for (const auto& a : arrows)
+                    if (a.dx == step.first && a.dy == step.second) {
+                        g_keyCode = a.code;
+                        g_keySym = a.sym;
+                    }
+            }
+        }
+        g_pressTurn = Snapshot().turn;
+        g_pressTick = g_ticks;
+        // Settled() counts the frames drawn from here on; the step stays.
+        Next();
+        --g_step;
+        PushKey(g_keyCode, g_keySym, true);
+        g_keyDown = true;
+        break;
+    case 18:
+        if (Settled())
+            CloseNow();
+        break;
+    default:
+        break;
+    }
+    CloseAtTickLimit(1500);
+}
+
+TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptWinsTheBattle) {
+    g_pressed = false;
+    g_keyDown = false;
+    g_pressTurn = 0;
+    g_pressTick = g_strikes = 0;
+    g_wonResult = -1;
+    RunStepped(&PlayTick);
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
+    EXPECT_GT(g_strikes, 0) << "the boss never came next to the player";
+    // The boss's defeat was handed to the script's "kill" label, which found no enemy left and reserved the
+    // win event; its label ran in turn.
+    const size_t kill = log.find("[demo] kill 536875008"), won = log.find("[demo] battle won");
+    ASSERT_NE(kill, std::string::npos) << log;
+    ASSERT_NE(won, std::string::npos) << log;
+    EXPECT_LT(kill, won);
+    EXPECT_EQ(g_wonResult, 2) << "the win's result";
 }
 
 } // namespace
