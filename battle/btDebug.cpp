@@ -5,11 +5,16 @@
 #include "battle/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/lower_t.h"
+#include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/ConditionMaps.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
+#include "data/ItemText.h"
+#include "data/Items.h"
+#include "data/StatusRecords.h"
 #include "data/MasterTables.h"
 #include "qlib/log.h"
 
@@ -206,16 +211,31 @@ void debug_full_dump(system_t& battle, const std::string& label) {
     debug_state_line(battle, label);
     debug_dump_t dump;
     const std::u16string rule(25, u'-');
+    // The marked items: those whose row carries the mark flag, and what the player wears.
+    for (const data::item_t& item : data::sections().items.get().items) {
+        const bool marked = item.info && (item.info[68] & 0x40);
+        if (marked || item.is_equipped()) {
+            dump.add(data::item_short_description(item));
+            dump.end_line();
+        }
+    }
     dump.add(rule);
     dump.end_line();
 
-    // The units: the player first, then by id.
+    // The units: the player, the valets by their formation order, then the others; by id within a key.
     std::vector<std::shared_ptr<unit::unit_t>> units;
     for (const auto& [id, unit] : battle.units)
         if (unit)
             units.push_back(unit);
-    std::stable_sort(units.begin(), units.end(), [](const auto& a, const auto& b) {
-        const int64_t ka = (a->type & 0x01) ? -1 : 2147483647, kb = (b->type & 0x01) ? -1 : 2147483647;
+    auto order_key = [](const unit::unit_t& u) -> int64_t {
+        if (u.type & 0x01)
+            return -1;
+        if (const auto* valet = dynamic_cast<const unit::valet_unit_t*>(&u))
+            return int64_t(valet->order_key);
+        return 2147483647;
+    };
+    std::stable_sort(units.begin(), units.end(), [&order_key](const auto& a, const auto& b) {
+        const int64_t ka = order_key(*a), kb = order_key(*b);
         return std::tie(ka, a->id) < std::tie(kb, b->id);
     });
     for (const std::shared_ptr<unit::unit_t>& unit : units) {
@@ -235,6 +255,15 @@ void debug_full_dump(system_t& battle, const std::string& label) {
                      number(int64_t(std::min(player->stored_dp(), player->dp_max()))) + u"/" +
                      number(int64_t(player->dp_max())));
         }
+        const auto* valet = dynamic_cast<const unit::valet_unit_t*>(unit.get());
+        if (valet)
+            dump.add(u" order:" + number(int64_t(valet->order_key)));
+        const auto* enemy = dynamic_cast<const unit::enemy_unit_t*>(unit.get());
+        if (enemy && !enemy->state().carried.empty()) {
+            dump.add(u" item:");
+            for (const data::item_t& item : enemy->state().carried)
+                dump.add(u" " + data::item_short_description(item));
+        }
         if (const data::condition_map_t& conditions = unit->conditions(); !conditions.empty()) {
             std::vector<int32_t> ids;
             for (const auto& [id, entry] : conditions)
@@ -247,10 +276,28 @@ void debug_full_dump(system_t& battle, const std::string& label) {
         }
         if (unit->type & 0x01)
             dump.add(u" Money:" + number(data::ivalue_at(3)));
-        if (unit->type & 0x0400)
+        else if (enemy && enemy->state().takeable_set && enemy->state().takeable != 0)
+            dump.add(u" Money:" + number(enemy->state().takeable));
+        // The first flag byte's bits 2 and 3 mark a mutant by form, the second byte's bit 3 by its items.
+        if ((unit->type & 0x0400) || (unit->type & 0x0C)) {
             dump.add(u" mutant");
+            if (unit->type & 0x0C)
+                dump.add(u"(f)");
+            if (unit->type & 0x0800)
+                dump.add(u"(i)");
+        }
         if (unit->type & 0x0200)
             dump.add(u" boss");
+        if (valet) {
+            data::status_t& status = data::status().get();
+            auto known = status.valet_states.find(valet->valet_id);
+            if (known != status.valet_states.end() && known->second.get().hp >= 1.0)
+                dump.add(u" active");
+            else if (data::dvalet().count(valet->valet_id))
+                dump.add(u" inactive");
+            else
+                dump.add(u" ungained");
+        }
         dump.end_line();
     }
 
@@ -259,8 +306,17 @@ void debug_full_dump(system_t& battle, const std::string& label) {
     for (const auto& [cell, object] : battle.lowers.entries)
         if (object)
             objects.push_back(object);
-    std::stable_sort(objects.begin(), objects.end(),
-                     [](const auto& a, const auto& b) { return a->row_id() < b->row_id(); });
+    // By data id; two items of one id by their item id, then their flags.
+    auto item_key = [](const unit::lower_t& object) {
+        const auto* item = dynamic_cast<const unit::litem_t*>(&object);
+        return item ? std::pair<int32_t, uint32_t>(item->item.id, item->item.flags)
+                    : std::pair<int32_t, uint32_t>();
+    };
+    std::stable_sort(objects.begin(), objects.end(), [&item_key](const auto& a, const auto& b) {
+        if (a->row_id() != b->row_id())
+            return a->row_id() < b->row_id();
+        return item_key(*a) < item_key(*b);
+    });
     for (const std::shared_ptr<unit::lower_t>& object : objects) {
         dump.add(row_name(object->row_id()) + u" Pos:" + cell_text(object->position()));
         if (const auto* trap = dynamic_cast<const unit::ltrap_t*>(object.get())) {

@@ -8,7 +8,9 @@
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
@@ -420,6 +422,38 @@ TEST_F(BattleConsole, TheFruitWordWithoutItsRowPlacesNothing) {
     EXPECT_FALSE(c.debug_console(State()));
     EXPECT_EQ(Battle().lowers.entries.size(), before);
     EXPECT_TRUE(log.contains("@QZFRUITDRP")) << log.text();
+}
+
+TEST_F(BattleConsole, TheDumpListsValetsByTheirOrderAndWhatEnemiesCarry) {
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    // Two valets out of their id order, an enemy carrying money and marked a mutant by form, and a boss.
+    auto late = AddValet(battletest::rat_row, 5, 5);
+    late->order_key = 2;
+    late->valet_id = 0x21000001;
+    auto early = AddValet(battletest::rat_row, 6, 5);
+    early->order_key = 1;
+    early->valet_id = 0x21000002;
+    data::status().edit().valet_state(0x21000002).hp() = 5.0;
+    auto enemy = AddEnemy(battletest::rat_row, 7, 7, 1, 0x100 | 0x04);
+    enemy->state().takeable = 40;
+    enemy->state().takeable_set = true;
+    AddEnemy(battletest::rat_row, 8, 7, 1, 0x100 | 0x0200);
+    Key(0x5D, true);
+    debug_dump_t::flushed_for_test().clear();
+    Type(console_word_text(console_word::dump).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    ASSERT_FALSE(debug_dump_t::flushed_for_test().empty());
+    const std::string dumped = Narrow(debug_dump_t::flushed_for_test().back());
+    const size_t first = dumped.find(" order:1"), second = dumped.find(" order:2");
+    ASSERT_NE(first, std::string::npos) << dumped;
+    ASSERT_NE(second, std::string::npos) << dumped;
+    EXPECT_LT(first, second) << "by formation order, not by id";
+    EXPECT_LT(dumped.find("Pos:(3,3)"), first) << "the player first";
+    EXPECT_NE(dumped.find(" order:1 active"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find(" order:2 ungained"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find(" Money:40 mutant(f)"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find(" boss"), std::string::npos) << dumped;
 }
 
 class EventHooks : public battletest::ControllerBench {
