@@ -11,9 +11,11 @@
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
+#include "data/GameRecords.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
+#include "data/Valets.h"
 #include "qlib/log.h"
 #include "script/LuaScript.h"
 #include "tests/support/battle/ControllerBench.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -454,6 +457,29 @@ TEST_F(BattleConsole, TheDumpListsValetsByTheirOrderAndWhatEnemiesCarry) {
     EXPECT_NE(dumped.find(" order:2 ungained"), std::string::npos) << dumped;
     EXPECT_NE(dumped.find(" Money:40 mutant(f)"), std::string::npos) << dumped;
     EXPECT_NE(dumped.find(" boss"), std::string::npos) << dumped;
+}
+
+TEST_F(BattleConsole, TheValetWordsBringEveryValetNearDeathOrToTheLevelCap) {
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    auto& roster = data::dvalet_for_change();
+    roster[0x21000001] = data::valet_t{battletest::rat_row, {0, 0, 0, 0}, 0, data::level_t(3, 3, 0)};
+    roster[0x21000002] = data::valet_t{battletest::rat_row, {0, 0, 0, 0}, 0, data::level_t(2, 2, 0)};
+    auto valet = AddValet(battletest::rat_row, 5, 5);
+    valet->valet_id = 0x21000001;
+    Key(0x5D, true);
+
+    Type(console_word_text(console_word::valets_near_death).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    EXPECT_EQ(valet->life(), 1.0);
+
+    Settle(c);
+    Type(console_word_text(console_word::level_cap).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    const int32_t cap = std::min(99, data::max_level());
+    EXPECT_EQ(valet->level(), cap) << "the valet on the field";
+    EXPECT_EQ(data::dvalet().at(0x21000002).level.level, cap) << "the valet of the roster";
+    EXPECT_GT(valet->life(), 1.0) << "and the party healed";
 }
 
 class EventHooks : public battletest::ControllerBench {
