@@ -189,6 +189,8 @@ std::u16string debug_state_text(system_t& battle, const std::string& label) {
     out += u" style:" + info::style_name(style.style);
     if (const std::optional<info::floorinf_t> entry = battle.current_floor_entry())
         out += u" item:" + number(entry->id());
+    if (const std::optional<info::floorinf_t> traps = battle.trap_floor_row())
+        out += u" trap:" + number(traps->id());
     if (style.maze_like > 0) {
         out += u" maze_like:" + number(style.maze_like);
         if (style.maze_param != 0)

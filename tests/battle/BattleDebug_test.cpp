@@ -174,6 +174,7 @@ TEST_F(BattleConsole, TheFloorJumpTakesTheFirstRowOfItsBlockAndEndsTheBattle) {
     EXPECT_EQ(data::ivalue_at(33), 12) << "the first row above 4";
     EXPECT_TRUE(log.contains("@5F")) << log.text();
     EXPECT_TRUE(log.contains("before\tserial:3")) << log.text();
+    EXPECT_TRUE(log.contains(" item:3 trap:3 ")) << "the floor's own entries" << log.text();
     EXPECT_TRUE(log.contains("after \tserial:12 floor:4 level:9 type:normal")) << log.text();
 }
 
