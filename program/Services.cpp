@@ -5,6 +5,7 @@
 #include "battle/api/BattleServices.h"
 #include "battle/btController.h"
 #include "battle/interface/hud/sound_mute.h"
+#include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/hit_tests.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/range_table.h"
@@ -97,6 +98,7 @@ void InstallServices() {
     quillon::stratum::install_floor_services();
     quillon::battle::logic::install_range_services();
     quillon::battle::logic::install_hit_tests();
+    quillon::battle::logic::install_capture_actions();
     quillon::battle::logic::install_unit_presenters();
     quillon::battle::logic::install_npc_decisions();
 }

@@ -16,6 +16,8 @@
 #include "battle/logic/actions/zone_actions.h"
 #include "battle/logic/actions/repos_valet_t.h"
 #include "battle/logic/actions/swap_t.h"
+#include "battle/logic/actions/warp_t.h"
+#include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/walk_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/actions/plain_actions.h"
@@ -92,6 +94,8 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[42] = &make<absorb_t>;
         t[34] = &make<sacrifice_t>;
         t[30] = &make<hit_t>;
+        t[7] = &make<warp_t>;
+        t[11] = &make<capture_t>;
         t[36] = &make<appraise_t>;
         t[37] = &make<steal_t>;
         t[62] = &make<take_t>;

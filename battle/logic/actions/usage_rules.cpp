@@ -10,6 +10,7 @@
 #include "battle/logic/actions/standing_actions.h"
 #include "battle/logic/actions/knockback_t.h"
 #include "battle/logic/actions/swap_t.h"
+#include "battle/logic/actions/warp_t.h"
 #include "data/MasterRows.h"
 
 namespace quillon::battle::logic {
@@ -46,6 +47,8 @@ usage_rule_t usage_rule_of(int32_t kind) {
         return &test_anacoustic_use;
     case 82:
         return &test_deanacoustic_use;
+    case 7:
+        return &warp_usage_rule;
     case 37:
         return &steal_usage_rule;
     case 62:
