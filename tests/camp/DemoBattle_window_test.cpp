@@ -8,12 +8,16 @@
 // quake, which costs its MP and DP and takes a turn of its own. With the ring lying underfoot, the menu key
 // opens the command column, whose floor row opens the floor menu (a screenshot), whose first command picks
 // the ring up and wears it; hurt, the player presses shortcut key 1 and the healing tonic gives life back.
+// The cave hands out three scrolls on keys 2 to 4: the Blink Scroll puts the player on another cell, the
+// Dusk Scroll darkens the floor and the Seeker's Lens lets the player sense the floor's items and traps, each
+// a turn of its own.
 // A second run plays the battle to its end: the boss hurt to its last life point, the player walks up to it
 // with the arrow keys, turns to it and strikes with Return until it falls; the script's labels win the battle.
 #include "battle/btMain.h"
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -26,6 +30,7 @@
 #include "tests/support/camp/CampProgram.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 
@@ -83,7 +88,9 @@ struct turn_snapshot_t {
     int mp = -1;
     float dp = -1.0f;
 };
-turn_snapshot_t g_before, g_walked, g_attacked, g_used, g_wornTurn, g_healed;
+turn_snapshot_t g_before, g_walked, g_attacked, g_used, g_wornTurn, g_healed, g_blinked, g_darkened, g_sensed;
+bool g_dark = false;
+uint32_t g_detection = 0;
 bool g_worn = false;
 double g_hp = -1.0, g_hpAfter = -1.0;
 
@@ -308,6 +315,40 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             Next();
         }
         break;
+    case 38:
+    case 39:
+        Key(SDL_SCANCODE_2, SDLK_2); // the Blink Scroll
+        break;
+    case 40:
+        if (PlayerReady() && Settled() && Snapshot().turn > g_healed.turn) {
+            g_blinked = Snapshot();
+            Next();
+        }
+        break;
+    case 41:
+    case 42:
+        Key(SDL_SCANCODE_3, SDLK_3); // the Dusk Scroll
+        break;
+    case 43:
+        if (PlayerReady() && Settled() && Snapshot().turn > g_blinked.turn) {
+            g_darkened = Snapshot();
+            if (quillon::battle::system_t* battle = quillon::battle::current_battle())
+                g_dark = bool(battle->condition_record.dkfh);
+            Next();
+        }
+        break;
+    case 44:
+    case 45:
+        Key(SDL_SCANCODE_4, SDLK_4); // the Seeker's Lens
+        break;
+    case 46:
+        if (PlayerReady() && Settled() && Snapshot().turn > g_darkened.turn) {
+            g_sensed = Snapshot();
+            if (quillon::battle::system_t* battle = quillon::battle::current_battle())
+                g_detection = quillon::battle::logic::lasting_detection(battle->condition_record);
+            Next();
+        }
+        break;
     default:
         if (Screenshots().size() == 4)
             CloseNow();
@@ -352,7 +393,7 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
 
     // The new game gave the blade, the shield, three tonics and the ring, the two valets of the roster (who
     // stay out of the cave: none is in the active party) and the tonic on shortcut key 1.
-    EXPECT_EQ(g_newGame.held, 4);
+    EXPECT_EQ(g_newGame.held, 7) << "the new game's four and the cave's three scrolls";
     EXPECT_EQ(g_newGame.tonics, 3);
     EXPECT_EQ(g_newGame.valets, 2);
     EXPECT_EQ(g_newGame.key1, std::make_pair(kTonic, 0));
@@ -391,6 +432,16 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_EQ(g_hp, 10.0);
     // The tonic gives back 12 of her 30; the enemy's turn that follows may take some of it again.
     EXPECT_GT(g_hpAfter, g_hp) << "the tonic healed";
+
+    ASSERT_TRUE(g_blinked.valid) << "key 2 never ended its turn";
+    EXPECT_FALSE(g_blinked.x == g_healed.x && g_blinked.y == g_healed.y)
+        << "the Blink Scroll moved the player";
+    EXPECT_LE(std::abs(g_blinked.x - g_healed.x), 3);
+    EXPECT_LE(std::abs(g_blinked.y - g_healed.y), 3);
+    ASSERT_TRUE(g_darkened.valid) << "key 3 never ended its turn";
+    EXPECT_TRUE(g_dark) << "the Dusk Scroll darkened the floor";
+    ASSERT_TRUE(g_sensed.valid) << "key 4 never ended its turn";
+    EXPECT_EQ(g_detection & 0x0E, 0x0Eu) << "the Seeker's Lens senses items, traps and hidden traps";
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
     ASSERT_EQ(shots.size(), 4u);

@@ -48,7 +48,8 @@ class DemoFloorItems : public battletest::BattleBench {
             ADD_FAILURE() << std::hex << item << " has no row";
             return false;
         }
-        const std::optional<info::skillinf_t> record_row = info::skill_row(row->i32(36));
+        // Read from the belongings, an item runs the skill rows of its own id.
+        const std::optional<info::skillinf_t> record_row = info::skill_row(item);
         if (!record_row) {
             ADD_FAILURE() << std::hex << item << " has no use record";
             return false;

@@ -1,0 +1,167 @@
+// The demo's own rows for the effects on place and possession: Mirelle reads the Blink Scroll (its own skill
+// rows) and lands nearby with both valets following; the Pilfer Imp's pilfering takes one of the party's tonics and its purse
+// snatch takes coins; the binding call catches the imp on its row's third fresh try.
+#include "battle/act/action_t.h"
+#include "battle/btGlobals.h"
+#include "battle/btSystem.h"
+#include "battle/btText.h"
+#include "battle/logic/actions/action_factory.h"
+#include "battle/logic/actions/capture_actions.h"
+#include "battle/logic/actions/possession_actions.h"
+#include "battle/logic/actions/usage_rules.h"
+#include "battle/logic/actions/warp_t.h"
+#include "battle/logic/fighter_t.h"
+#include "data/BattleTextSource.h"
+#include "data/GameState.h"
+#include "data/Items.h"
+#include "data/MasterTables.h"
+#include "data/Valets.h"
+#include "tests/battle/stratum/FloorFixtures.h"
+#include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/EffectRows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace quillon::battle::logic;
+namespace act = quillon::battle::act;
+namespace data = quillon::data;
+namespace info = quillon::info;
+namespace unit = quillon::battle::unit;
+namespace btText = quillon::btText;
+using quillon::stratum::grid_point;
+
+constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002, imp = 0x20001005;
+constexpr int32_t blink_scroll = 0x23000008, tonic = 0x23000001, pilfer = 0x22000012,
+                  purse_snatch = 0x22000013, binding_call = 0x1000010A;
+
+class DemoPossession : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        UseDemoTables({{u"btUnit", "unit"},
+                       {u"btMaster", "master"},
+                       {u"btSkill", "skill"},
+                       {u"btPassive", "passive"},
+                       {u"btCondition", "condition"},
+                       {u"btCapture", "capture"}});
+        files.set(u"btText",
+                  testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
+        btText::reset();
+        btText::install_text_source();
+        std::vector<std::string> rows(10, "#" + std::string(12, '1') + "#");
+        rows.front() = rows.back() = std::string(14, '#');
+        UsePictureFloor(rows);
+        Items().clear();
+        data::sections().cvalet.edit().clear();
+    }
+    void TearDown() override {
+        Items().clear();
+        data::sections().cvalet.edit().clear();
+        quillon::battle::battle_globals().battle_mode = false;
+        data::set_battle_texts(nullptr);
+        btText::reset();
+        BattleBench::TearDown();
+    }
+    static std::vector<data::item_t>& Items() {
+        return data::item_section(data::item_list_id_t::items).get_for_change().items;
+    }
+    const uint8_t* SkillRow(int32_t id) {
+        const std::optional<info::skillinf_t> row = info::skill_row(id);
+        EXPECT_TRUE(row) << std::hex << id;
+        return row ? row->data() : nullptr;
+    }
+
+    act::action_t record;
+    std::set<int32_t> identified;
+};
+
+TEST_F(DemoPossession, TheBlinkScrollMovesMirelleAndHerValetsFollow) {
+    EXPECT_FALSE(btText::name(blink_scroll).empty());
+    auto player = AddPlayer(mirelle, 2, 2);
+    player->set_life(player->max_life(), false);
+    std::vector<std::shared_ptr<unit::valet_unit_t>> valets{AddValet(first_valet, 3, 2),
+                                                            AddValet(second_valet, 2, 3)};
+    for (auto& v : valets) {
+        v->set_life(50.0, false);
+        Battle().register_object(v);
+    }
+    ASSERT_TRUE(info::unit_row(blink_scroll));
+    fighter_t reader(player);
+    auto warp = make_action(&record, &reader, &identified, nullptr, SkillRow(blink_scroll), nullptr);
+    ASSERT_NE(dynamic_cast<warp_t*>(warp.get()), nullptr);
+    fighters_t fighters{&reader};
+    ASSERT_TRUE(dynamic_cast<has_global_before_compute_t&>(*warp).before_compute(fighters));
+    ASSERT_EQ(fighters.size(), 3u);
+    const grid_point start = player->area.low;
+    for (fighter_t* f : fighters) {
+        act::subject_t& s = warp->subject_of(*f->unit_ptr);
+        s.count_a = 2;
+        EXPECT_TRUE(warp->apply(s, *f));
+    }
+    EXPECT_NE(player->area.low, start);
+    for (const auto& v : valets) {
+        EXPECT_LE(std::abs(v->area.low.x - player->area.low.x), 2) << v->id;
+        EXPECT_LE(std::abs(v->area.low.y - player->area.low.y), 2) << v->id;
+    }
+    EXPECT_FALSE(battletest::LogLines(record).empty());
+}
+
+TEST_F(DemoPossession, ThePilferImpTakesATonicAndCoins) {
+    EXPECT_FALSE(btText::name(imp).empty());
+    data::item_t tonics = data::item_ref_t(data::item_row_of(tonic), 0);
+    tonics.stack() = 3;
+    tonics.set_identified(true);
+    Items() = {tonics};
+    data::set_ivalue(3, 50);
+    auto player = AddPlayer(mirelle, 2, 2);
+    player->set_life(player->max_life(), false);
+    auto thief = AddEnemy(imp, 3, 2);
+    ASSERT_EQ(usage_rule_for_row(SkillRow(pilfer)), &steal_usage_rule);
+    EXPECT_EQ(steal_usage_rule(*thief, *player, SkillRow(pilfer), 0), 0);
+    fighter_t t(thief), victim(player);
+    auto steal = make_action(&record, &t, &identified, nullptr, SkillRow(pilfer), nullptr);
+    act::subject_t& s = steal->subject_of(*player);
+    s.count_a = 2;
+    ASSERT_TRUE(steal->apply(s, victim));
+    EXPECT_EQ(Items().at(0).stack(), 2);
+    ASSERT_EQ(thief->state().carried.size(), 1u);
+    EXPECT_EQ(thief->state().carried.front().id, tonic);
+
+    auto take = make_action(&record, &t, &identified, nullptr, SkillRow(purse_snatch), nullptr);
+    ASSERT_TRUE(take->apply(s, victim));
+    EXPECT_EQ(party_money(), 20);
+    EXPECT_EQ(thief->state().takeable, 30);
+    data::set_ivalue(3, 0);
+}
+
+TEST_F(DemoPossession, TheBindingCallCatchesTheImpOnItsThirdTry) {
+    quillon::battle::battle_globals().battle_mode = true;
+    const std::optional<info::captureinf_t> row = info::capture_row(imp);
+    ASSERT_TRUE(row);
+    auto player = AddPlayer(mirelle, 2, 2);
+    player->set_life(player->max_life(), false);
+    fighter_t catcher(player);
+    int32_t tries = 0;
+    bool caught = false;
+    while (!caught && tries < 3) {
+        ++tries;
+        auto target = AddEnemy(imp, 4, 4);
+        target->set_life(target->max_life(), false);
+        fighter_t f(target);
+        auto capture = make_action(&record, &catcher, &identified, nullptr, SkillRow(binding_call), nullptr);
+        ASSERT_NE(dynamic_cast<capture_t*>(capture.get()), nullptr);
+        act::subject_t& s = capture->subject_of(*target);
+        s.count_a = 2;
+        caught = capture->apply(s, f);
+        Battle().units.erase(target->id);
+    }
+    EXPECT_TRUE(caught);
+    EXPECT_LE(tries, 3);
+    EXPECT_TRUE(data::valet_exists(row->yields()));
+}
+
+} // namespace
