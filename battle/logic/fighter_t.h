@@ -88,9 +88,10 @@ class fighter_t {
     bool condition_given = false; // a giving changed the unit's list
     bool gave_hold = false;       // the unit took hold of another
     bool mark_38 = false;
-    bool moved = false;       // a warp moved the unit in this execution
-    bool item_stolen = false; // a theft took an item from the unit
-    bool money_taken = false; // a theft took money from the unit
+    bool moved = false;              // a warp moved the unit in this execution
+    bool item_stolen = false;        // a theft took an item from the unit
+    bool money_taken = false;        // a theft took money from the unit
+    bool step_requested = false;     // on the actor: an effect asked the engine to report a step
     int32_t first_bad_condition = 0; // the smallest bad condition that changed the list, 0 for none
     uint32_t bad_count = 0;
     // Units a split or a call for help brings: their unit rows, a ratio and the passive row that asked.

@@ -94,6 +94,7 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[42] = &make<absorb_t>;
         t[34] = &make<sacrifice_t>;
         t[30] = &make<hit_t>;
+        t[38] = &make<req_step_t>;
         t[7] = &make<warp_t>;
         t[11] = &make<capture_t>;
         t[36] = &make<appraise_t>;

@@ -1,6 +1,7 @@
 // Small actions on one target each: `absorb_t` (kind 42) drains life into the actor and logs the total once
 // per use, `sacrifice_t` (kind 34) brings a target down to a sliver of life (on the player it starts the
-// floor's sacrifice state), and `hit_t` (kind 30) only makes the use count as a hit.
+// floor's sacrifice state), `hit_t` (kind 30) only makes the use count as a hit, and `req_step_t` (kind 38)
+// asks the engine for a step once an earlier effect of the use stole or took from the target.
 #pragma once
 
 #include "battle/logic/effect_action.h"
@@ -26,6 +27,12 @@ class hit_t : public action_t, public has_is_hit_t {
     using action_t::action_t;
     bool apply(act::subject_t& subject, fighter_t& target) override;
     bool is_hit(fighter_t& target) override;
+};
+
+class req_step_t : public action_t {
+  public:
+    using action_t::action_t;
+    bool apply(act::subject_t& subject, fighter_t& target) override;
 };
 
 // The life a sacrifice leaves (1 + 2^-52).

@@ -1,6 +1,6 @@
 // Life transfer and sacrifice: the drained amount from the use's damage or a value (at least 1, floored), the
 // flags that let missed and fallen targets be drained, the one log line per use; the sacrifice's sliver, its
-// smallest loss and the player's sacrifice state; the plain hit.
+// smallest loss and the player's sacrifice state; the plain hit; the step a theft asks for.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/btSystem.h"
@@ -182,6 +182,35 @@ TEST_F(LifeActions, TheHitActionAlwaysHits) {
     ASSERT_NE(hit, nullptr);
     EXPECT_TRUE(hit->is_hit(actor));
     EXPECT_TRUE(a->apply(a->subject_of(*foe), actor));
+}
+
+TEST_F(LifeActions, AStepIsAskedAfterATheftUnlessAWatchedUnitArrived) {
+    auto foe = AddEnemy(beast, 2, 1);
+    auto victim = AddEnemy(beast, 3, 1);
+    auto watched = AddEnemy(beast, 4, 1);
+    watched->set_life(100.0, false);
+    struct case_t {
+        bool stolen, taken, watch;
+        bool asked;
+    } cases[] = {
+        {false, false, false, false},
+        {true, false, false, true},
+        {false, true, false, true},
+        {true, true, true, false},
+    };
+    for (const case_t& c : cases) {
+        Battle().watch_list.clear();
+        if (c.watch)
+            Battle().watch_list.push_back(watched);
+        fighter_t actor(foe), target(victim);
+        target.item_stolen = c.stolen;
+        target.money_taken = c.taken;
+        auto a = Make(actor, Row(38, {}));
+        ASSERT_NE(dynamic_cast<req_step_t*>(a.get()), nullptr);
+        EXPECT_TRUE(a->apply(a->subject_of(*victim), target));
+        EXPECT_EQ(actor.step_requested, c.asked) << c.stolen << c.taken << c.watch;
+    }
+    Battle().watch_list.clear();
 }
 
 } // namespace
