@@ -1,5 +1,6 @@
 // The demo's floor-wide items on the demo's own rows and texts: the Dusk Scroll darkens the floor and the
-// Seeker's Lens lets the player sense the floor's items and traps for good, naming them in the log.
+// Seeker's Lens lets the player sense the floor's items and traps for good, naming them in the log; the Alarm
+// Plate's trap skill raises the alert and the Homeward Bell ends the battle as a retreat.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/btSystem.h"
@@ -8,6 +9,7 @@
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/fighter_t.h"
 #include "data/BattleTextSource.h"
+#include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleBench.h"
@@ -22,7 +24,8 @@ namespace data = quillon::data;
 namespace info = quillon::info;
 namespace btText = quillon::btText;
 
-constexpr int32_t mirelle = 10, dusk_scroll = 0x23000006, seekers_lens = 0x23000007;
+constexpr int32_t mirelle = 10, dusk_scroll = 0x23000006, seekers_lens = 0x23000007, alarm_plate = 0x01000002,
+                  homeward_bell = 0x23000009;
 
 class DemoFloorItems : public battletest::BattleBench {
   protected:
@@ -65,6 +68,24 @@ class DemoFloorItems : public battletest::BattleBench {
     act::action_t record;
     std::set<int32_t> identified;
 };
+
+TEST_F(DemoFloorItems, TheAlarmPlateRaisesTheAlertAndTheHomewardBellEndsTheBattle) {
+    auto player = AddPlayer(mirelle, 1, 1);
+    fighter_t actor(player);
+    EXPECT_FALSE(btText::name(alarm_plate).empty());
+    EXPECT_FALSE(btText::name(homeward_bell).empty());
+    // The trap's skill rows carry the trap's own id.
+    ASSERT_TRUE(Use(actor, alarm_plate));
+    ASSERT_TRUE(Battle().condition_record.alert);
+    EXPECT_EQ(Battle().condition_record.alert->a, 6);
+    record.suborders.clear();
+    const int32_t before = data::last_result().code;
+    ASSERT_TRUE(Use(actor, homeward_bell));
+    EXPECT_EQ(data::last_result().code, before == -1 ? 1 : before);
+    EXPECT_FALSE(record.suborders.empty()) << "the battle is held until the action has played";
+    if (before == -1)
+        data::sections().result.edit().code = -1;
+}
 
 TEST_F(DemoFloorItems, TheDuskScrollDarkensAndTheLensRevealsItemsAndTraps) {
     auto player = AddPlayer(mirelle, 1, 1);
