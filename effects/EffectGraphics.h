@@ -91,6 +91,13 @@ class IEffectGraphics {
     }
     // Places the field map's model by a world matrix (a stone an effect moves itself).
     virtual void SetFieldModelMatrix(CFieldMap* map, const D3DXMATRIX* matrix) { (void)map, (void)matrix; }
+    // The field map's model playing animation set `set` from `at` seconds, its frames placed anew for its
+    // world matrix, and its drawing switched on or off.
+    virtual void StartFieldModelAnimation(CFieldMap* map, int set, double at) {
+        (void)map, (void)set, (void)at;
+    }
+    virtual void UpdateFieldModelFrames(CFieldMap* map) { (void)map; }
+    virtual void ShowFieldModel(CFieldMap* map, bool shown) { (void)map, (void)shown; }
 };
 
 // Null restores the default (nothing can be made).

@@ -279,3 +279,18 @@ void SEffectField::ApplyFade() {
         mesh.EndColors();
     });
 }
+
+void SEffectField::StartAnimation(int set, double at) {
+    if (fieldMap)
+        EffectGraphics().StartFieldModelAnimation(fieldMap, set, at);
+}
+
+void SEffectField::RebuildFrames() {
+    if (fieldMap)
+        EffectGraphics().UpdateFieldModelFrames(fieldMap);
+}
+
+void SEffectField::SetVisible(bool shown) {
+    if (fieldMap)
+        EffectGraphics().ShowFieldModel(fieldMap, shown);
+}

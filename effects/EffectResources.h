@@ -68,6 +68,11 @@ struct SEffectField {
     void SetFade(float a, float b);
     // Writes the fade into the model's vertex colours.
     void ApplyFade();
+    // Plays the model's animation set from `at` seconds; places its frames anew; shows or hides it. Nothing
+    // without a model.
+    void StartAnimation(int set, double at);
+    void RebuildFrames();
+    void SetVisible(bool shown);
 
     int32_t axisMode = 1; // 0 x, 1 y, 2 z
     CFieldMap* fieldMap = nullptr;

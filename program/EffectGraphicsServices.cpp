@@ -158,6 +158,27 @@ class EffectGraphicsServicesImpl final : public IEffectGraphics {
         if (map && map->model && matrix)
             map->model->SetMatrix(*matrix);
     }
+    void StartFieldModelAnimation(CFieldMap* map, int set, double at) override {
+        if (map == nullptr || map->model == nullptr || map->model->object == nullptr)
+            return;
+        D3DObject* object = map->model->object;
+        if (FAILED(object->SetAnimation(0, set)))
+            return;
+        if (at > 0)
+            object->AdvanceTime(at);
+    }
+    void UpdateFieldModelFrames(CFieldMap* map) override {
+        if (map && map->model)
+            map->model->Update(0, map);
+    }
+    void ShowFieldModel(CFieldMap* map, bool shown) override {
+        if (map == nullptr || map->model == nullptr)
+            return;
+        if (shown)
+            map->model->flags |= CModel::kDrawn;
+        else
+            map->model->flags &= (uint8_t)~CModel::kDrawn;
+    }
 };
 
 } // namespace

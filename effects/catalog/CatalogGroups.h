@@ -92,7 +92,9 @@
     G(CrossImpactOps)            \
     G(FireSpearOps)              \
     G(TalismanOps)               \
-    G(EnergySphereOps)
+    G(EnergySphereOps)           \
+    G(RuneMagicOps)              \
+    G(IcebergOps)
 // clang-format on
 
 #define EFFECT_CATALOG_GROUP_DECLARE(name) std::span<const CatalogOpRow> name();

@@ -10,7 +10,12 @@
 #include "effects/catalog/CatalogGroups.h"
 #include "effects/catalog/CatalogSpawners.h"
 #include "effects/catalog/FireAndMolotov.h"
+#include "effects/catalog/FadesAndLights.h"
+#include "effects/catalog/RainOfFire.h"
 #include "effects/catalog/SmokeAndExplosions.h"
+#include "effects/EffectGraphics.h"
+#include "effects/EffectView.h"
+#include "effects/Lightning.h"
 
 #include <cmath>
 
@@ -23,7 +28,158 @@ void Sounds(std::initializer_list<const WCHAR*> names, double delay = 0) {
         PlayEffectSE(name, 100, delay);
 }
 
+bool Passed(double before, double now, double at) {
+    return before < at && at <= now;
+}
+
+// A stone model by a random bit: the first kind for 0, the second for 1.
+const WCHAR* StoneModel() {
+    return (Raw() & 1) ? u"effect\\space_stone02" : u"effect\\space_stone01";
+}
+
+// A stone rising `rise` from `depth` below the ground point while it turns `spin` over its life, then its
+// sound by a random bit.
+void RisingStone(const D3DXVECTOR3& ground, float s, float f, float depth, float rise, float spin,
+                 double life) {
+    const WCHAR* model = StoneModel();
+    const D3DXVECTOR3 scale(s, f, s);
+    const D3DXVECTOR3 start = ground - D3DXVECTOR3(0, depth, 0);
+    new efEffect::CCatasStone(model, &scale, &start, rise, spin, life);
+    PlayEffectSE((Raw() & 1) ? u"ef060" : u"ef073", 100, 0);
+}
+
 } // namespace
+
+namespace efEffect {
+
+CCatastrophe::CCatastrophe(const D3DXVECTOR3* positionIn, float sizeIn)
+    : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 5), position(*positionIn), size(sizeIn) {
+    PreloadTextures(resources, {u"explo_16"});
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXPlaneFromPointNormal(&ground, &position, &up);
+    EffectCameraWork::Get().AddUser();
+}
+
+CCatastrophe::~CCatastrophe() {
+    EffectCameraWork::Get().RemoveUser();
+    CFieldFade::Create(1.0, 1.0f, 0);
+}
+
+bool CCatastrophe::Update(double dt) {
+    const double T = time, T0 = T - dt;
+    const D3DXVECTOR3& P = position;
+    if (T < 4.4)
+        for (int64_t n = Emissions(T, dt, 0.03); n > 0; --n) {
+            const double life = (EffectRandom() * 0.4 + 0.8) * 3;
+            const float s = (R() * 0.6f + 1.2f) * size;
+            const float f = (R() * 0.7f + 0.7f) * s;
+            const float h = 22.5f * f;
+            const float theta = R() * kEffectTwoPi;
+            const float d = std::sqrt(R()) * 45 * size;
+            const float spin = R() * 2.4f * kEffectPi - 1.2f * kEffectPi;
+            const D3DXVECTOR3 at = P + D3DXVECTOR3(d * std::cos(theta), 0, d * std::sin(theta));
+            RisingStone(at, s, f, h, h + 112.5f, spin, life);
+        }
+    if (T >= 0.55 && T < 6)
+        for (int64_t n = Emissions(T, dt, 0.1); n > 0; --n) {
+            const float theta = R() * kEffectTwoPi;
+            const float d = R() * 45 * size;
+            const D3DXVECTOR3 at = P + D3DXVECTOR3(d * std::cos(theta), 0, d * std::sin(theta));
+            const double life = EffectRandom() * 0.4 + 0.5;
+            const float blast = (R() * 0.2f + 0.2f) * 45 * size;
+            const float height = (R() * 0.4f + 0.4f) * 45 * size;
+            SpawnFireBlast(&at, emissions & 1, life, blast, height, 1);
+            for (int k = 0; k < 3; ++k) {
+                const float a = R() * kEffectTwoPi;
+                const float e = std::sqrt(R()) * 54 * size;
+                const D3DXVECTOR3 sprite = P + D3DXVECTOR3(e * std::cos(a), 0, e * std::sin(a));
+                SpawnExplosionSprites(&sprite, 1, 1.0, (R() * 0.2f + 0.2f) * 45 * size, 0);
+            }
+            ++emissions;
+            PlayEffectSE((Raw() & 1) ? u"ef803" : u"ef061", 100, 0);
+        }
+    if (T0 < 4.5 && (Passed(T0, T, 2.0) || Passed(T0, T, 4.0)))
+        Sounds({u"ef077b", u"ef147", u"ef148"});
+    return T < 7.5;
+}
+
+CTempest::CTempest(const D3DXVECTOR3* positionIn, float sizeIn)
+    : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 5), position(*positionIn), size(sizeIn) {
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXPlaneFromPointNormal(&ground, &position, &up);
+    EffectCameraWork::Get().AddUser();
+    if (model.Load(u"eftest_tornad", 26, false)) {
+        model.SetFade(0, 0);
+        D3DXMATRIX scale, move;
+        D3DXMatrixScaling(&scale, size, size, size);
+        D3DXMatrixTranslation(&move, position.x, position.y, position.z);
+        const D3DXMATRIX world = scale * move;
+        EffectGraphics().SetFieldModelMatrix(model.fieldMap, &world);
+        model.StartAnimation(0, 0);
+        const D3DXVECTOR3 extent = model.boxMax - model.boxMin;
+        radius = 0.5f * size * std::sqrt(extent.x * extent.x + extent.z * extent.z);
+        height = size * extent.y;
+    }
+    PlayEffectSE(u"ef077b", 100, 0);
+}
+
+CTempest::~CTempest() {
+    EffectCameraWork::Get().RemoveUser();
+    CFieldFade::Create(1.0, 1.0f, 0);
+}
+
+D3DXVECTOR2 CTempest::Factors(double u) {
+    if (u < 2)
+        return D3DXVECTOR2((float)(1.5 * u), (float)(1.5 * u - 2));
+    if (u >= 5)
+        return D3DXVECTOR2((float)(1.5 * (7 - u)), (float)(1.5 * (7 - u) - 2));
+    return D3DXVECTOR2(1, 1);
+}
+
+bool CTempest::Update(double dt) {
+    const double T = time, T0 = T - dt;
+    if (model.fieldMap == nullptr || T >= 7)
+        return false;
+    if (T < 0.8)
+        return true;
+    const double u = T - 0.8, u0 = u - dt;
+    const D3DXVECTOR3& P = position;
+    if (Passed(T0, T, 0.8))
+        Sounds({u"ef117b", u"ef940b"});
+    if (Passed(T0, T, 3.1333333) || Passed(T0, T, 5.4666667))
+        PlayEffectSE(u"ef077b", 100, 0);
+    if (Passed(T0, T, 4.3))
+        PlayEffectSE(u"ef940b", 100, 0);
+    const D3DXVECTOR2 f = Factors(u);
+    model.SetFade(f.x, f.y);
+    if (Passed(u0, u, 0.7))
+        CFieldFade::Create(1.0, 0.0f, 0);
+    if (u >= 1.4 && u < 4.9)
+        for (int64_t n = Emissions(u, dt, 0.2); n > 0; --n) {
+            const float theta = R() * kEffectTwoPi;
+            const float rho = 0.7f * radius + R() * (0.1f * radius - 0.7f * radius);
+            const D3DXVECTOR3 G = P + D3DXVECTOR3(rho * std::cos(theta), 0, rho * std::sin(theta));
+            const D3DXVECTOR3 top = G + D3DXVECTOR3(0, height, 0), via = G + D3DXVECTOR3(0, height / 2, 0);
+            for (float factor : {1.0f, 0.5f})
+                new CLightningVolt(&top, &via, &G, factor, 0, 0, 0.7);
+        }
+    if (u >= 1.4 && u < 3.5)
+        for (int64_t n = Emissions(T, dt, 0.1); n > 0; --n) {
+            const double life = (EffectRandom() * 0.4 + 0.8) * 3;
+            const float s = R() * 0.3f + 0.6f;
+            const float fs = (R() * 0.7f + 0.7f) * s;
+            const float h = 40 * fs;
+            const float theta = R() * kEffectTwoPi;
+            const float inner = R();
+            const float d = std::sqrt(R()) * (80 - 32 * inner);
+            const float spin = R() * 2.4f * kEffectPi - 1.2f * kEffectPi;
+            const D3DXVECTOR3 at = P + D3DXVECTOR3(d * std::cos(theta), 0, d * std::sin(theta));
+            RisingStone(at, s, fs, h, h + 120, spin, life);
+        }
+    return true;
+}
+
+} // namespace efEffect
 
 void SpawnFlameSpiral(const D3DXVECTOR3* position, float S, float speed) {
     const D3DXVECTOR3& P = *position;
@@ -82,8 +238,24 @@ CEffect* FlameSpiralOp(CatalogCall& c) {
     return nullptr;
 }
 
+// Rows: position, size (s).
+CEffect* CatastropheOp(CatalogCall& c) {
+    const D3DXVECTOR3 P = c.Point();
+    new efEffect::CCatastrophe(&P, 0.4f * c.Float(c.Scale()));
+    return nullptr;
+}
+
+// Rows: position, size (s).
+CEffect* TempestOp(CatalogCall& c) {
+    const D3DXVECTOR3 P = c.Point();
+    new efEffect::CTempest(&P, 0.6f * c.Float(c.Scale()));
+    return nullptr;
+}
+
 const CatalogOpRow kRows[] = {
     {CatalogOp::SpawnEffect428, &FlameSpiralOp},
+    {CatalogOp::CCatastrophe, &CatastropheOp},
+    {CatalogOp::CTempest, &TempestOp},
 };
 
 } // namespace

@@ -148,3 +148,39 @@ TEST_F(EffectGraphicsServicesTest, AMeshIsPlacedByPositionScaleAndYaw) {
 }
 
 } // namespace
+
+namespace {
+
+// The demo ice cluster as an effect's field model: its grow animation starts, its frames follow its world
+// matrix at once, and it is hidden and shown by its drawn bit.
+TEST_F(EffectGraphicsServicesTest, TheDemoIceClusterAnimatesPlacesItsFramesAndHides) {
+    std::ifstream file(std::string(VELMORRA_DEMO_DIR) + "/mesh/effect/ice04.x", std::ios::binary);
+    ASSERT_TRUE(file) << "demo/mesh/effect/ice04.x";
+    std::stringstream text;
+    text << file.rdbuf();
+    folder.Write("mesh/effect/ice04.x", text.str());
+    SEffectField ice;
+    ASSERT_TRUE(ice.Load(u"ice04", 26, false)) << log.text();
+    ASSERT_NE(ice.fieldMap->model, nullptr);
+    CModel* model = ice.fieldMap->model;
+    ASSERT_NE(model->object, nullptr);
+    EXPECT_NEAR(ice.boxMax.y - ice.boxMin.y, 60, 1e-3) << "60 units high";
+    ice.StartAnimation(0, 0);
+    EXPECT_EQ(model->object->currentSet, 0);
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, 3, 4, 5);
+    EffectGraphics().SetFieldModelMatrix(ice.fieldMap, &world);
+    ice.RebuildFrames();
+    EXPECT_EQ(model->object->root->combined._42, 4.0f) << "the frames placed for the world";
+    EXPECT_TRUE(model->flags & CModel::kDrawn);
+    ice.SetVisible(false);
+    EXPECT_FALSE(model->flags & CModel::kDrawn);
+    ice.SetVisible(true);
+    EXPECT_TRUE(model->flags & CModel::kDrawn);
+    SEffectField none;
+    none.StartAnimation(0, 0); // nothing to start, place or hide
+    none.RebuildFrames();
+    none.SetVisible(false);
+}
+
+} // namespace

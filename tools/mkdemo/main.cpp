@@ -18,6 +18,7 @@
 #include "tools/mkdemo/DemoEffectAssets.h"
 #include "tools/mkdemo/DemoGroundMarkAssets.h"
 #include "tools/mkdemo/DemoEffTest.h"
+#include "tools/mkdemo/DemoRuneAssets.h"
 #include "tools/mkdemo/DemoPuppets.h"
 #include "tools/mkdemo/DemoSounds.h"
 #include "platform/d3dx9/PictureCodec.h"
@@ -688,6 +689,8 @@ int main(int argc, char** argv) {
     if (!mkdemo::WriteOverlayPictures(out))
         return 1;
     if (!mkdemo::WriteBoltAndSpearPictures(out))
+        return 1;
+    if (!mkdemo::WriteRuneAndIcePictures(out))
         return 1;
     return 0;
 }

@@ -180,8 +180,15 @@ TEST_F(CatalogTest, EachOperationComesFromOneGroup) {
 }
 
 TEST_F(CatalogTest, AnOperationNoGroupSuppliesMakesNothing) {
+    // The first class operation no group supplies yet (the groups fill the table as effects are built).
+    CatalogOp missing = CatalogOp::Count;
+    for (size_t i = 0; i < (size_t)CatalogOp::Count && missing == CatalogOp::Count; ++i)
+        if (CatalogOpIsClass((CatalogOp)i) && !TheEffectCatalog().Has((CatalogOp)i))
+            missing = (CatalogOp)i;
+    if (missing == CatalogOp::Count)
+        GTEST_SKIP() << "every class operation is supplied";
     const size_t before = LiveEffects();
-    EXPECT_EQ(TheEffectCatalog().Call(CatalogOp::CWorldEnd, Request(419), {}), nullptr);
+    EXPECT_EQ(TheEffectCatalog().Call(missing, Request(419), {}), nullptr) << CatalogOpName(missing);
     EXPECT_EQ(LiveEffects(), before);
 }
 

@@ -200,3 +200,28 @@ TEST_F(EffTestProgramTest, ABadArgumentIsRefusedWithTheUsage) {
 }
 
 } // namespace
+
+namespace {
+
+// The iceberg three seconds in: its grown ice cluster, a field model the field pass draws, stands beside the
+// character amid its rings.
+TEST_F(EffTestProgramTest, TheIcebergStandsBesideTheCharacterAtThreeSeconds) {
+    const std::vector<std::string> common = {"--step", "0.0166667", "--after", "3.0"};
+    const fs::path plainShot = home.path() / "plain425.png", iceShot = home.path() / "effect425.png";
+    std::vector<std::string> args = {"--id", "706", "--variant", "5", "--shot", plainShot.string()};
+    args.insert(args.end(), common.begin(), common.end());
+    ASSERT_EQ(Run(args), 0) << Log();
+    args = {"--id", "425", "--shot", iceShot.string()};
+    args.insert(args.end(), common.begin(), common.end());
+    ASSERT_EQ(Run(args), 0) << Log();
+    EXPECT_NE(Log().find("efftest: effect 425"), std::string::npos);
+    Picture plain, ice;
+    ASSERT_TRUE(Read(plainShot, &plain));
+    ASSERT_TRUE(Read(iceShot, &ice));
+    ASSERT_EQ(ice.width, plain.width);
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        fs::copy_file(iceShot, keep, fs::copy_options::overwrite_existing);
+    EXPECT_GT(Changed(ice, plain, 60), 2000) << "no ice beside the character";
+}
+
+} // namespace

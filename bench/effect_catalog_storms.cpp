@@ -1,0 +1,154 @@
+// The cost per part of the holy spiral's spawn frame (200 wind rings, 1,500 crosses and two cure lights made
+// and drawn at once) and of the catastrophe's busiest frame (rising stones, fire blasts and explosion
+// sprites) on the recording fake device, each set against the effect frame's cost per quad: the manual time
+// is the frame's time scaled to the 1,600 quads of that frame. Apart from these: the private copy of a stone
+// model each rising stone loads (33 a second while the catastrophe's stones rise), from the demo's mesh.
+#include "app/D3DApplication.h"
+#include "bench/BenchEffectDevice.h"
+#include "bench/BenchFigure.h"
+#include "effects/Effect.h"
+#include "effects/EffectGraphics.h"
+#include "effects/EffectRequest.h"
+#include "effects/EffectResources.h"
+#include "effects/catalog/CatalogEffects.h"
+#include "graphics/field/FieldMap.h"
+#include "platform/d3dx9/d3dx9fieldfx.h"
+#include "program/EffectGraphicsServices.h"
+#include "qlib/FileName.h"
+#include "qlib/Xorshift.h"
+#include "tests/support/platform/TempDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::initializer_list<int> kLayers = {2, 5, 6};
+constexpr double kPeerQuads = 1600;
+
+void Seed() {
+    quillon::Xorshift::global_state = {123456789u, 362436069u, 521288629u, 88675123u};
+}
+
+void Request(int id) {
+    SEffectRequest q;
+    q.id = id;
+    q.position = D3DXVECTOR3(0, -10, 60);
+    q.scale = D3DXVECTOR3(1, 1, 1);
+    CreateEffect(q);
+}
+
+// Field models that always load and go nowhere: the stones' own work without a mesh behind them.
+class StandInModels : public IEffectGraphics {
+  public:
+    CFieldMap* LoadFieldMap(const WCHAR*) override { return reinterpret_cast<CFieldMap*>(&token_); }
+
+  private:
+    int token_ = 0;
+};
+
+void BM_HolySpiralSpawnFramePerPartFakeDevice(benchmark::State& state) {
+    benchfx::CatalogOnFakeDevice run(state);
+    if (!run.ready())
+        return;
+    size_t parts = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CEffect::ClearAll();
+        benchfx::Fake()->device->ClearCalls();
+        Seed();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        Request(421);
+        benchfx::Frame(kLayers);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        parts = benchfx::LiveWork();
+        state.SetIterationTime(took.count() * kPeerQuads / (double)std::max<size_t>(parts, 1));
+    }
+    state.counters["parts"] = (double)parts;
+    CEffect::ClearAll();
+}
+BENCHMARK(BM_HolySpiralSpawnFramePerPartFakeDevice)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(50);
+BENCH_FIGURE("catalog: the holy spiral's spawn frame per part vs the effect frame per quad (fake device)",
+             "BM_HolySpiralSpawnFramePerPartFakeDevice/manual_time", "BM_EffectFrameFakeDevice", 1.0);
+
+void ReplayCatastrophe(int frames) {
+    CEffect::ClearAll();
+    Seed();
+    Request(426);
+    for (int i = 0; i < frames; ++i) {
+        benchfx::Frame(kLayers);
+        benchfx::Fake()->device->ClearCalls();
+    }
+}
+
+void BM_CatastropheBusiestFramePerPartFakeDevice(benchmark::State& state) {
+    benchfx::CatalogOnFakeDevice run(state);
+    if (!run.ready())
+        return;
+    StandInModels models;
+    SetEffectGraphics(&models);
+    // The busiest frame of its 7.5 s, found once.
+    ReplayCatastrophe(0);
+    int busiest = 1;
+    size_t most = 0;
+    for (int i = 1; i <= 450; ++i) {
+        benchfx::Frame(kLayers);
+        benchfx::Fake()->device->ClearCalls();
+        if (const size_t work = benchfx::LiveWork(); work > most) {
+            most = work;
+            busiest = i;
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReplayCatastrophe(busiest - 1);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        benchfx::Frame(kLayers);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count() * kPeerQuads / (double)std::max<size_t>(most, 1));
+    }
+    state.counters["frame"] = busiest;
+    state.counters["parts"] = (double)most;
+    CEffect::ClearAll();
+    SetEffectGraphics(nullptr);
+}
+BENCHMARK(BM_CatastropheBusiestFramePerPartFakeDevice)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(20);
+BENCH_FIGURE("catalog: the catastrophe's busiest frame per part vs the effect frame per quad (fake device)",
+             "BM_CatastropheBusiestFramePerPartFakeDevice/manual_time", "BM_EffectFrameFakeDevice", 1.0);
+
+void BM_StonePrivateModelCopy(benchmark::State& state) {
+    static testsupport::TempDir home;
+    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+    setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1);
+    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+    benchfx::CatalogOnFakeDevice run(state);
+    if (!run.ready())
+        return;
+    D3DXRegisterFieldEffects();
+    InstallFieldModels();
+    program::InstallEffectGraphicsServices();
+    for (auto _ : state) {
+        SEffectField stone;
+        if (!stone.Load(u"effect\\space_stone01", 20, true)) {
+            state.SkipWithError("the demo stone does not load");
+            break;
+        }
+    }
+    SetEffectGraphics(nullptr);
+}
+BENCHMARK(BM_StonePrivateModelCopy)->Unit(benchmark::kMicrosecond);
+BENCH_FIGURE(
+    "catalog: a rising stone's private model copy (33 a second: within 3 ms each they take under a tenth)",
+    "BM_StonePrivateModelCopy", "3ms", 1.0);
+
+} // namespace
