@@ -12,7 +12,8 @@
 // Dusk Scroll darkens the floor and the Seeker's Lens lets the player sense the floor's items and traps, each
 // a turn of its own.
 // A second run plays the battle to its end: the boss hurt to its last life point, the player walks up to it
-// with the arrow keys, turns to it and strikes with Return until it falls; the script's labels win the battle.
+// with the arrow keys, turns to it and strikes with Return until it falls; the script's labels win the battle
+// and the cave's label goes on past it.
 #include "battle/btMain.h"
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
@@ -661,7 +662,7 @@ void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
         g_keyDown = true;
         break;
     case 18:
-        if (Settled())
+        if (Settled() && log.find("[demo] battle end") != std::string::npos)
             CloseNow();
         break;
     default:
@@ -688,6 +689,8 @@ TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptWinsTheBattle)
     ASSERT_NE(won, std::string::npos) << log;
     EXPECT_LT(kill, won);
     EXPECT_EQ(g_wonResult, 2) << "the win's result";
+    // The won battle hands the game back to the cave's label, which goes on past the battle.
+    EXPECT_LT(won, log.find("[demo] battle end")) << log;
 }
 
 } // namespace
