@@ -80,21 +80,11 @@ arrow_t LayExitBesidePlayer() {
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
-    if (WalkToGardenChoice(log)) {
+    if (WalkIntoCave(log)) {
         CloseAtTickLimit(900);
         return;
     }
     switch (g_step) {
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-        KeyAfter(log, "[demo] outing", SDL_SCANCODE_DOWN, SDLK_DOWN); // past "Go on"
-        break;
-    case 14:
-    case 15:
-        Key(SDL_SCANCODE_RETURN, SDLK_RETURN); // enter the cave
-        break;
     case 16:
         if (SettledAfter(log, "[demo] battle start") && PlayerReady() && Settled()) {
             g_arrow = LayExitBesidePlayer();

@@ -211,4 +211,16 @@ bool WalkToGardenChoice(const std::string& log) {
     return true;
 }
 
+bool WalkIntoCave(const std::string& log) {
+    if (WalkToGardenChoice(log))
+        return true;
+    if (g_step < 14)
+        KeyAfter(log, "[demo] outing", SDL_SCANCODE_DOWN, SDLK_DOWN); // past "Go on"
+    else if (g_step < 16)
+        Key(SDL_SCANCODE_RETURN, SDLK_RETURN); // enter the cave
+    else
+        return false;
+    return true;
+}
+
 } // namespace steppedrun

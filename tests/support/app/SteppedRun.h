@@ -71,5 +71,8 @@ bool ReleaseWhen(bool answered, SDL_Scancode code, SDL_Keycode sym);
 // Steps 0 to 9 of a run through the demo story: the title and two pages clicked on, the garden page's Return
 // and its first choice. Answers false from step 10 on, where the run's own script takes over.
 bool WalkToGardenChoice(const std::string& log);
+// Steps 0 to 15: WalkToGardenChoice, then "Go on" passed over in the outing's menu and the cave entered.
+// Answers false from step 16 on, when the battle is being built.
+bool WalkIntoCave(const std::string& log);
 
 } // namespace steppedrun

@@ -56,6 +56,7 @@ using steppedrun::KeyAfter;
 using steppedrun::ReleaseWhen;
 using steppedrun::PushClick;
 using steppedrun::PushKey;
+using steppedrun::WalkIntoCave;
 using steppedrun::WalkToGardenChoice;
 
 } // namespace battlerun

@@ -66,6 +66,7 @@ using steppedrun::KeyAfter;
 using steppedrun::ReleaseWhen;
 using steppedrun::PushClick;
 using steppedrun::PushKey;
+using steppedrun::WalkIntoCave;
 using steppedrun::WalkToGardenChoice;
 
 } // namespace camprun
