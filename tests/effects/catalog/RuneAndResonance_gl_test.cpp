@@ -10,50 +10,17 @@
 #include "tests/support/platform/PictureFixtures.h"
 #include "tests/support/qlib/ProgramFolder.h"
 
+#include <cmath>
+
 namespace {
 
-class RuneAndResonanceGl : public effecttest::EffectGlTest {
+class RuneAndResonanceGl : public effecttest::CatalogGlTest {
   protected:
-    void SetUp() override {
-        for (const char* name : {"magic_01", "magic_02", "circle_11", "circle_18", "effect01"})
-            folder.Write(std::string("bmp/effect/") + name + ".png",
-                         imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32,
-                                                    effecttest::SoftShape(name, 32),
-                                                    d3dxpic::PixelFormat::A8R8G8B8));
-        EffectGlTest::SetUp();
-        SetEffectCatalog(&TheEffectCatalog());
-        quillon::Xorshift::global_state = {123456789u, 362436069u, 521288629u, 88675123u};
-    }
-    void TearDown() override {
-        SetEffectCatalog(nullptr);
-        EffectGlTest::TearDown();
-    }
+    RuneAndResonanceGl() : CatalogGlTest({"magic_01", "magic_02", "circle_11", "circle_18", "effect01"}) {}
+    // The request run for `seconds` in steps of 0.05 s, then layers 5 and 6 drawn.
     std::vector<uint32_t> DrawAfter(int id, const D3DXVECTOR3& at, float s, double seconds) {
-        SEffectRequest q;
-        q.id = id;
-        q.position = at;
-        q.scale = D3DXVECTOR3(s, s, s);
-        CreateEffect(q);
-        CEffect::UpdateAll(0);
-        for (double t = 0; t + 1e-9 < seconds; t += 0.05)
-            CEffect::UpdateAll(0.05);
-        device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        EXPECT_EQ(device()->BeginScene(), S_OK);
-        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        for (int layer : {5, 6})
-            CEffect::DrawLayer(layer, -1);
-        device()->EndScene();
-        return ReadBack();
+        return Play(Request(id, at, s), (int)std::lround(seconds / 0.05), {5, 6});
     }
-    static int Lit(const std::vector<uint32_t>& pixels) {
-        int lit = 0;
-        for (uint32_t p : pixels)
-            lit += (p & 0xFFFFFF) != 0;
-        return lit;
-    }
-    testsupport::ProgramFolder folder;
 };
 
 TEST_F(RuneAndResonanceGl, RuneCirclesAtTheirFullTurn) {

@@ -14,53 +14,16 @@
 
 namespace {
 
-class SpearsAndTalismansGl : public effecttest::EffectGlTest {
+class SpearsAndTalismansGl : public effecttest::CatalogGlTest {
   protected:
-    void SetUp() override {
-        for (const char* name : {"ball_02", "ball_03", "ball_05", "circle_02", "circle_04", "circle_11",
-                                 "smoke", "smoke_00", "wind_00", "spear_f", "fuda", "thunder_00"})
-            folder.Write(std::string("bmp/effect/") + name + ".png",
-                         imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32,
-                                                    effecttest::SoftShape(name, 32),
-                                                    d3dxpic::PixelFormat::A8R8G8B8));
-        EffectGlTest::SetUp();
-        SetEffectCatalog(&TheEffectCatalog());
-        quillon::Xorshift::global_state = {123456789u, 362436069u, 521288629u, 88675123u};
-    }
-    void TearDown() override {
-        SetEffectCatalog(nullptr);
-        EffectGlTest::TearDown();
-    }
-    // The request run for `seconds` in steps of 0.05 s, then layers 2, 5 and 6 drawn with alpha blending.
+    SpearsAndTalismansGl()
+        : CatalogGlTest({"ball_02", "ball_03", "ball_05", "circle_02", "circle_04", "circle_11", "smoke",
+                         "smoke_00", "wind_00", "spear_f", "fuda", "thunder_00"}) {}
+    // The request run `steps` steps of 0.05 s, then layers 2, 5 and 6 drawn.
     std::vector<uint32_t> Play(int id, const D3DXVECTOR3& position, const D3DXVECTOR3& target, float scale,
                                int steps) {
-        SEffectRequest q;
-        q.id = id;
-        q.position = position;
-        q.target = target;
-        q.scale = D3DXVECTOR3(scale, scale, scale);
-        CreateEffect(q);
-        CEffect::UpdateAll(0);
-        for (int i = 0; i < steps; ++i)
-            CEffect::UpdateAll(0.05);
-        device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        EXPECT_EQ(device()->BeginScene(), S_OK);
-        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        for (int layer : {2, 5, 6})
-            CEffect::DrawLayer(layer, -1);
-        device()->EndScene();
-        return ReadBack();
+        return CatalogGlTest::Play(Request(id, position, scale, target), steps, {2, 5, 6});
     }
-    static int Lit(const std::vector<uint32_t>& pixels, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
-        int n = 0;
-        for (uint32_t y = y0; y < y1; ++y)
-            for (uint32_t x = x0; x < x1; ++x)
-                n += (pixels[y * kSize + x] & 0xFFFFFF) != 0;
-        return n;
-    }
-    testsupport::ProgramFolder folder;
 };
 
 TEST_F(SpearsAndTalismansGl, SpearFanInFlight) {

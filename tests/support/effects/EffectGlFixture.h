@@ -5,9 +5,16 @@
 #include "app/D3DApplication.h"
 #include "app/D3DTexture.h"
 #include "effects/Effect.h"
+#include "effects/EffectRequest.h"
+#include "effects/catalog/CatalogEffects.h"
 #include "qlib/FileName.h"
+#include "qlib/Xorshift.h"
+#include "tests/support/platform/PictureFixtures.h"
+#include "tests/support/qlib/ProgramFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +79,71 @@ class EffectGlTest : public ::testing::Test {
         back->Release();
         return pixels;
     }
+};
+
+// The headless device with the effect catalog installed: the effect textures `textures` are soft shapes of
+// our own (32 x 32) in a program folder, and the global draws start from the same state in every test.
+class CatalogGlTest : public EffectGlTest {
+  protected:
+    explicit CatalogGlTest(std::initializer_list<const char*> textures) : textures_(textures) {}
+
+    void SetUp() override {
+        for (const char* name : textures_)
+            folder.Write(std::string("bmp/effect/") + name + ".png",
+                         imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32, SoftShape(name, 32),
+                                                    d3dxpic::PixelFormat::A8R8G8B8));
+        EffectGlTest::SetUp();
+        SetEffectCatalog(&TheEffectCatalog());
+        quillon::Xorshift::global_state = {123456789u, 362436069u, 521288629u, 88675123u};
+    }
+    void TearDown() override {
+        SetEffectCatalog(nullptr);
+        EffectGlTest::TearDown();
+    }
+
+    // The request made, run `steps` steps of 0.05 s after its first update, then `layers` drawn with alpha
+    // blending over black.
+    std::vector<uint32_t> Play(const SEffectRequest& q, int steps, std::initializer_list<int> layers) {
+        CreateEffect(q);
+        CEffect::UpdateAll(0);
+        for (int i = 0; i < steps; ++i)
+            CEffect::UpdateAll(0.05);
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        EXPECT_EQ(device()->BeginScene(), S_OK);
+        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        for (int layer : layers)
+            CEffect::DrawLayer(layer, -1);
+        device()->EndScene();
+        return ReadBack();
+    }
+
+    // A request at `position` toward `target`, of one scale on every axis.
+    static SEffectRequest Request(int id, const D3DXVECTOR3& position, float scale,
+                                  const D3DXVECTOR3& target = D3DXVECTOR3(0, 0, 0)) {
+        SEffectRequest q;
+        q.id = id;
+        q.position = position;
+        q.target = target;
+        q.scale = D3DXVECTOR3(scale, scale, scale);
+        return q;
+    }
+
+    // The pixels with any colour in the rectangle [x0, x1) x [y0, y1).
+    static int Lit(const std::vector<uint32_t>& pixels, uint32_t x0 = 0, uint32_t x1 = kSize, uint32_t y0 = 0,
+                   uint32_t y1 = kSize) {
+        int n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                n += (pixels[y * kSize + x] & 0xFFFFFF) != 0;
+        return n;
+    }
+
+    testsupport::ProgramFolder folder;
+
+  private:
+    std::vector<const char*> textures_;
 };
 
 } // namespace effecttest
