@@ -24,10 +24,7 @@ constexpr int32_t herb = 0x23000001;
 constexpr int32_t flask = 0x23000002;
 constexpr int32_t other_race = 0x20000002;
 
-data::item_list_t& Bag() {
-    return data::item_section(data::item_list_id_t::items).edit();
-}
-
+using battletest::Bag;
 data::item_t Unknown(int32_t id) {
     data::item_t item = data::item_ref_t(info::unit_row(id)->data(), 2);
     item.stack() = 1;

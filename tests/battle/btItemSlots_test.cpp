@@ -31,16 +31,8 @@ constexpr int32_t snare = 0x01000001;  // a trap
 constexpr int32_t secret = 0x01000002; // a trap the floor menu never lists
 constexpr int32_t pit = 0x01000003;    // a plain object of kind 5
 
-data::item_list_t& Bag() {
-    return data::item_section(data::item_list_id_t::items).edit();
-}
-
-data::item_t Item(int32_t id, int32_t count = 1) {
-    data::item_t item = data::item_ref_t(info::unit_row(id)->data(), 2);
-    if (!item.is_unique())
-        item.stack() = count;
-    return item;
-}
+using battletest::Bag;
+using battletest::Item;
 
 class ItemSlots : public battletest::ControllerBench {
   protected:

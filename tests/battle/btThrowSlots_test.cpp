@@ -25,16 +25,8 @@ constexpr int32_t blade = 0x23000011;    // equipment of kind 7, a unit item
 constexpr int32_t tome = 0x23000021;     // kind 10 of a class that throws its own skill
 constexpr int32_t manner_0 = 0x10000020; // the plain throw's row
 
-data::item_list_t& Bag() {
-    return data::item_section(data::item_list_id_t::items).edit();
-}
-
-data::item_t Item(int32_t id, int32_t count = 1) {
-    data::item_t item = data::item_ref_t(info::unit_row(id)->data(), 2);
-    if (!item.is_unique())
-        item.stack() = count;
-    return item;
-}
+using battletest::Bag;
+using battletest::Item;
 
 class ThrowSlots : public battletest::ControllerBench {
   protected:

@@ -2,6 +2,7 @@
 
 #include "app/Cursor.h"
 #include "data/GameState.h"
+#include "data/MasterTables.h"
 #include "data/KeyConfig.h"
 #include "platform/win32/time.h"
 #include "qlib/SystemTimer.h"
@@ -102,6 +103,17 @@ void ControllerBench::OpenPhase(battle::main_t& c) {
     const inputter::state_t s = State();
     c.update_phase_flags(s);
     ASSERT_TRUE(c.input_open);
+}
+
+quillon::data::item_list_t& Bag() {
+    return quillon::data::item_section(quillon::data::item_list_id_t::items).edit();
+}
+
+quillon::data::item_t Item(int32_t id, int32_t count) {
+    quillon::data::item_t item = quillon::data::item_ref_t(quillon::info::unit_row(id)->data(), 2);
+    if (!item.is_unique())
+        item.stack() = count;
+    return item;
 }
 
 } // namespace battletest

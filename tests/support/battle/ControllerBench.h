@@ -6,6 +6,7 @@
 #include "app/DIApplication.h"
 #include "app/Settings.h"
 #include "battle/btMain.h"
+#include "data/Items.h"
 #include "scene/input_info.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -44,5 +45,10 @@ class ControllerBench : public BattleBench {
     std::shared_ptr<quillon::battle::main_t> controller;
     GameSettings saved_settings;
 };
+
+// The party's belongings (the list the bag slots read), to fill or clear.
+quillon::data::item_list_t& Bag();
+// An item of unit row `id` (stackable ones hold `count`).
+quillon::data::item_t Item(int32_t id, int32_t count = 1);
 
 } // namespace battletest
