@@ -6,6 +6,7 @@
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
+#include "bench/BenchBattleUnits.h"
 #include "bench/BenchCave.h"
 #include "bench/BenchDemoTables.h"
 #include "bench/BenchFigure.h"
@@ -39,13 +40,10 @@ struct State {
     std::shared_ptr<system_t> battle;
 
     State() {
-        LOG::SetLogFileNameForTesting(u"");
-        SetDebugOutputSink([](const std::string&) {});
+        benchbattle::QuietLog();
         benchdemo::ServeDemoTables(files,
                                    {{"btRoom", "room"}, {"btUnit", "unit"}, {"btFloorVelmorra", "floor"}});
-        for (const auto& entry : info::master_tables())
-            entry.table().invalidate();
-        data::init_game_state();
+        benchbattle::ReloadTables();
         data::ivalues().assign(40, 0);
         set_field_set_loader([](core::view_t&, CFieldMap*, std::vector<CModel*>&, const floor_holder_t&,
                                 int32_t, const std::string&, bool) { return true; });

@@ -23,20 +23,9 @@ namespace {
 class CrushBreakGl : public effecttest::EffectGlTest {
   protected:
     void SetUp() override {
-        for (const char* name : {"ball_02", "circle_11", "circle_18", "effect09"})
-            folder.Write(std::string("bmp/effect/") + name + ".png",
-                         imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32,
-                                                    effecttest::SoftShape(name, 32),
-                                                    d3dxpic::PixelFormat::A8R8G8B8));
-        // The rock's picture: one plain green, apart from every glow's colour.
-        folder.Write("mesh/obj/crush_break.png",
-                     imagefixtures::PictureFile(d3dxpic::FileKind::Png, 8, 8,
-                                                std::vector<uint32_t>(64, 0xFF30D040u),
-                                                d3dxpic::PixelFormat::A8R8G8B8));
-        std::ifstream file(std::string(VELMORRA_DEMO_DIR) + "/mesh/obj/crush_break.x", std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        folder.Write("mesh/obj/crush_break.x", text.str());
+        effecttest::WriteSoftTextures(folder, {"ball_02", "circle_11", "circle_18", "effect09"});
+        effecttest::WriteDemoModel(folder, VELMORRA_DEMO_DIR, "mesh/obj/crush_break.x",
+                                   "mesh/obj/crush_break.png");
         EffectGlTest::SetUp();
         program::InstallEffectGraphicsServices();
         SetEffectCatalog(&TheEffectCatalog());

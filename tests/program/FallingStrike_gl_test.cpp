@@ -29,20 +29,9 @@ namespace {
 class FallingStrikeGl : public effecttest::EffectGlTest {
   protected:
     void SetUp() override {
-        for (const char* name : {"smoke", "smoke_00", "effect06"})
-            folder.Write(std::string("bmp/effect/") + name + ".png",
-                         imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32,
-                                                    effecttest::SoftShape(name, 32),
-                                                    d3dxpic::PixelFormat::A8R8G8B8));
-        // The block's picture: one plain green, apart from every smoke's and wave's colour.
-        folder.Write("mesh/effect/obj033.png",
-                     imagefixtures::PictureFile(d3dxpic::FileKind::Png, 8, 8,
-                                                std::vector<uint32_t>(64, 0xFF30D040u),
-                                                d3dxpic::PixelFormat::A8R8G8B8));
-        std::ifstream file(std::string(VELMORRA_DEMO_DIR) + "/mesh/effect/obj033.x", std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        folder.Write("mesh/effect/obj033.x", text.str());
+        effecttest::WriteSoftTextures(folder, {"smoke", "smoke_00", "effect06"});
+        effecttest::WriteDemoModel(folder, VELMORRA_DEMO_DIR, "mesh/effect/obj033.x",
+                                   "mesh/effect/obj033.png");
         EffectGlTest::SetUp();
         InstallFieldModels();
         program::InstallEffectGraphicsServices();

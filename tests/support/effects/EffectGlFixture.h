@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +83,27 @@ class EffectGlTest : public ::testing::Test {
     }
 };
 
+// Soft shapes of our own (32 x 32) in place of the effect textures `names`.
+inline void WriteSoftTextures(testsupport::ProgramFolder& folder, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        folder.Write(std::string("bmp/effect/") + name + ".png",
+                     imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32, SoftShape(name, 32),
+                                                d3dxpic::PixelFormat::A8R8G8B8));
+}
+
+// The demo's model `model` (a path under `demoDir`) copied into the folder, its picture `picture` one plain
+// green, apart from every glow's, smoke's and wave's colour.
+inline void WriteDemoModel(testsupport::ProgramFolder& folder, const std::string& demoDir,
+                           const std::string& model, const std::string& picture) {
+    folder.Write(picture, imagefixtures::PictureFile(d3dxpic::FileKind::Png, 8, 8,
+                                                     std::vector<uint32_t>(64, 0xFF30D040u),
+                                                     d3dxpic::PixelFormat::A8R8G8B8));
+    std::ifstream file(demoDir + "/" + model, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    folder.Write(model, text.str());
+}
+
 // The headless device with the effect catalog installed: the effect textures `textures` are soft shapes of
 // our own (32 x 32) in a program folder, and the global draws start from the same state in every test.
 class CatalogGlTest : public EffectGlTest {
@@ -89,9 +112,7 @@ class CatalogGlTest : public EffectGlTest {
 
     void SetUp() override {
         for (const char* name : textures_)
-            folder.Write(std::string("bmp/effect/") + name + ".png",
-                         imagefixtures::PictureFile(d3dxpic::FileKind::Png, 32, 32, SoftShape(name, 32),
-                                                    d3dxpic::PixelFormat::A8R8G8B8));
+            WriteSoftTextures(folder, {name});
         EffectGlTest::SetUp();
         SetEffectCatalog(&TheEffectCatalog());
         quillon::Xorshift::global_state = {123456789u, 362436069u, 521288629u, 88675123u};
