@@ -62,12 +62,15 @@ bool WriteSheet(const std::filesystem::path& path, uint32_t cell, uint32_t colum
     return WritePng(path, canvas);
 }
 
-// A ring of radius r and soft width w, its edge rippled by `ripple` over `lobes` lobes.
+// A ring of radius r and soft width w, its edge rippled by `ripple` over `lobes` lobes. The glow fades out
+// before the inscribed circle's edge, so a sprite of it never shows its square outline.
 Shape Ring(float r, float w, float ripple = 0, int lobes = 0, float inner = 0) {
     return [=](float u, float v) {
         const float d = std::hypot(u, v), a = std::atan2(v, u);
         const float radius = r + ripple * std::sin((float)lobes * a);
-        return White(Gauss(d - radius, w) + inner * std::max(0.0f, 1 - d / radius));
+        const float edge = std::clamp((1 - d) / 0.12f, 0.0f, 1.0f);
+        return White((Gauss(d - radius, w) + inner * std::max(0.0f, 1 - d / radius)) * edge * edge *
+                     (3 - 2 * edge));
     };
 }
 
