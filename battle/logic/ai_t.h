@@ -107,6 +107,9 @@ class ai_t : public log_t {
     // | track_used, used_skills | set_used, ai_set |
     // | leader_cell   | word_15         |
     // | route, wander_target, footprints | remembered_cells, ai_id, recent |
+    // | damage_count  | hits_taken      |
+    // | combine_count | tail_word       |
+    // | combine_turn  | ai_id_2         |
     bool& alerted() { return turn_flags[4]; }
     bool& robbed() { return turn_flags[5]; }
     // Set when the unit gained the sleep-like condition 0x24000009 from a unit of its own kind.
@@ -145,6 +148,11 @@ class ai_t : public log_t {
     target_t& hit_memory() { return target_b; }
     // The cell where a valet last saw its leader stand still (-1: it moved since).
     int32_t& leader_cell() { return reinterpret_cast<int32_t&>(word_15); }
+    // The attacks that damaged the unit (saturating); the gathering attempts of a combining unit (-1: it may
+    // gather no more) and the battle turn they were last counted in.
+    int32_t& damage_count() { return hits_taken; }
+    int32_t& combine_count() { return tail_word; }
+    uint32_t& combine_turn() { return ai_id_2; }
     // The call actions draw from stream 3, their usage tests from stream 4.
     Xorshift::xorshift_t<64>& call_stream() { return streams[2]; }
     Xorshift::xorshift_t<64>& call_test_stream() { return streams[3]; }

@@ -21,6 +21,25 @@ void clear_floor_summons() {
     record.after_byte_b[1] = 0;
 }
 
+bool valet_summoned() {
+    return data::dungeon().get().byte_b != 0;
+}
+
+void set_valet_summoned(bool on) {
+    data::dungeon().edit().byte_b = on ? 1 : 0;
+}
+
+int32_t ring_summon_count() {
+    return data::dungeon().get().after_byte_b[1];
+}
+
+void count_ring_summon() {
+    data::dungeon_t& record = data::dungeon().edit();
+    if (record.after_byte_b[1] < INT32_MAX)
+        ++record.after_byte_b[1];
+    record.byte_b = 0;
+}
+
 const formation_places_t& formation_places() {
     return data::dungeon().get().marks;
 }

@@ -24,6 +24,12 @@ int32_t tp_bonus();
 // the other; the serial where the current floor's type-1 form began is `after_byte_b[0]`, the int saved
 // just before them. The record gives them no other role.
 void clear_floor_summons();
+// The summon flag: set when owned valets were called at random, cleared by a ring summon. The count: ring
+// summons on this floor.
+bool valet_summoned();
+void set_valet_summoned(bool on);
+int32_t ring_summon_count();
+void count_ring_summon();
 void remember_form_serial(int32_t serial);
 int32_t form_serial();
 // The voice byte of the player's entry voices: `byte_c`, a byte the record keeps and no other rule reads.
@@ -82,7 +88,11 @@ constexpr int32_t stagger_seed = 21;
 constexpr int32_t theft_seed = 23; // which item a thief takes, and its loot draw
 constexpr int32_t warp_seed = 24;  // the destination a warp picks among its candidates
 constexpr int32_t valet_seed = 25; // the valet generator: which valet joins from a parameter set
-// Seed 27 feeds the reinforcements (phase_end.h). Seeds 18, 28 and 29 are read by no rule yet.
+// The placement generator: where summons and bombs land among their candidate cells.
+constexpr int32_t placement_seed = 18;
+// The combine generator: whether a non-player unit tries to combine with its partner.
+constexpr int32_t combine_seed = 28;
+// Seed 27 feeds the reinforcements (phase_end.h). Seed 29 is read by no rule yet.
 
 // A stream of the record opened for drawing (the section is marked changed); `second` picks the second of a
 // pair.

@@ -37,6 +37,8 @@ struct spawn_request_t {
     bool special = false;
     bool bit_4 = false;
     std::shared_ptr<int32_t> hold;
+    // 1: the floor's difficulty step is added to the level (units summoned in play); 0: the level as given.
+    int32_t level_rule = 0;
 };
 using unit_spawner_t =
     std::function<std::shared_ptr<unit::unit_t>(system_t& system, const spawn_request_t& request)>;

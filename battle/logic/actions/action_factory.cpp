@@ -7,6 +7,10 @@
 #include "battle/logic/actions/message_action.h"
 #include "battle/logic/actions/gauge_actions.h"
 #include "battle/logic/actions/item_change.h"
+#include "battle/logic/actions/valet_summons.h"
+#include "battle/logic/actions/summon_calls.h"
+#include "battle/logic/actions/bomb_placement.h"
+#include "battle/logic/actions/combine_t.h"
 #include "battle/logic/actions/life_actions.h"
 #include "battle/logic/actions/mark_actions.h"
 #include "battle/logic/actions/possession_actions.h"
@@ -100,6 +104,15 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[36] = &make<appraise_t>;
         t[37] = &make<steal_t>;
         t[62] = &make<take_t>;
+        t[12] = &make<summon_t>;
+        t[75] = &make<s_summon_t>;
+        t[71] = &make<r_summon_t>;
+        t[13] = &make<call_t>;
+        t[41] = &make<e_summon_t>;
+        t[73] = &make<y_summon_t>;
+        t[77] = &make<z_summon_t>;
+        t[45] = &make<take_bomb_t>;
+        t[22] = &make<combine_t>;
         t[91] = &make_nothing;
         return t;
     }();

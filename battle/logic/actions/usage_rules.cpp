@@ -1,6 +1,9 @@
 #include "battle/logic/actions/usage_rules.h"
 
 #include "battle/logic/actions/attack_t.h"
+#include "battle/logic/actions/bomb_placement.h"
+#include "battle/logic/actions/combine_t.h"
+#include "battle/logic/actions/summon_calls.h"
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/actions/floor_state_actions.h"
@@ -53,6 +56,16 @@ usage_rule_t usage_rule_of(int32_t kind) {
         return &steal_usage_rule;
     case 62:
         return &take_usage_rule;
+    case 41:
+        return &e_summon_usage_rule;
+    case 73:
+        return &y_summon_usage_rule;
+    case 77:
+        return &z_summon_usage_rule;
+    case 45:
+        return &take_bomb_usage_rule;
+    case 22:
+        return &test_combine_use;
     default:
         return nullptr;
     }
