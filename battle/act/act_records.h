@@ -3,6 +3,7 @@
 
 #include "battle/act/unit_records.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -34,6 +35,23 @@ struct drop_entry_t {
     std::shared_ptr<void> object;
     std::pair<int32_t, int32_t> words;
     std::pair<const void*, const void*> further{nullptr, nullptr};
+};
+
+// The motion the battle logic hands an action for a unit: its unit, an angle, three cells, a shared
+// reference, two reals, a span, a word and a flag, and a counted reference left empty when made. The action
+// keeps one.
+using cell_pair_t = std::pair<int32_t, int32_t>;
+struct motion_record_t {
+    int32_t unit = 0;
+    float angle = 0.0f;
+    std::array<cell_pair_t, 3> cells{};
+    std::shared_ptr<void> shared;
+    float first = 0.0f;
+    float second = 0.0f;
+    double span = 0.0;
+    int32_t word = 0;
+    uint8_t flag = 0;
+    std::shared_ptr<void> counted;
 };
 
 } // namespace quillon::battle::act

@@ -3,6 +3,7 @@
 // timeline parts, suborders and unit presentations read.
 #pragma once
 
+#include "battle/act/act_records.h"
 #include "battle/act/order_t.h"
 #include "battle/act/unit_records.h"
 #include "qlib/basic_string.h"
@@ -125,6 +126,8 @@ class action_t : public busiable_t {
     std::vector<UNIT_ID> defeats_presented;
     // The ids of the items the use used up, one entry per piece.
     std::vector<int32_t> consumed_items;
+    // The motion record the battle logic handed over last (a new one frees the one before).
+    std::unique_ptr<motion_record_t> motion_record;
 };
 
 // Builds the commands of one action on the play context and answers the main lane's start node.

@@ -1,5 +1,6 @@
 #include "battle/logic/logic_makers.h"
 
+#include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/unit/unit_t.h"
@@ -58,6 +59,15 @@ std::unique_ptr<action_t> make_bad_condition(act::action_t* act, fighter_t* acto
 std::unique_ptr<action_t> make_hug_condition(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
                                              exec_request_t* request) {
     return std::make_unique<hug_condition_t>(act, actor, scratch, request, engine_effect_row(64), nullptr);
+}
+
+std::unique_ptr<action_t> make_auto_capture_action(act::action_t* act, fighter_t* actor,
+                                                   std::set<int32_t>* scratch, exec_request_t* request,
+                                                   bool flag) {
+    auto action =
+        std::make_unique<auto_capture_t>(act, actor, scratch, request, engine_effect_row(74), nullptr);
+    action->certain_on_overkill = flag;
+    return action;
 }
 
 std::unique_ptr<fighter_t> make_fighter(const std::shared_ptr<unit::unit_t>& unit) {

@@ -25,21 +25,10 @@ weak_pair_record_t make_self_pair(unit::unit_t& unit, int32_t value, int32_t kin
 
 // ---- the motion record of an act action ----
 
-using cell_pair_t = std::pair<int32_t, int32_t>;
+using cell_pair_t = act::cell_pair_t;
+using motion_record_t = act::motion_record_t;
 
-struct motion_record_t {
-    int32_t unit = 0;
-    float angle = 0.0f;
-    std::array<cell_pair_t, 3> cells{};
-    std::shared_ptr<void> shared;
-    float first = 0.0f;
-    float second = 0.0f;
-    double span = 0.0;
-    int32_t word = 0;
-    uint8_t flag = 0;
-    std::shared_ptr<void> counted; // always empty when made
-};
-
+// The record is handed to the act action's `motion_record` slot, which frees an earlier one.
 std::unique_ptr<motion_record_t> make_motion_record(int32_t unit, float angle, cell_pair_t a, cell_pair_t b,
                                                     cell_pair_t c, const std::shared_ptr<void>& shared,
                                                     float first, float second, double span, uint8_t flag);

@@ -260,13 +260,7 @@ bool auto_capture_t::apply(act::subject_t& subject, fighter_t& target) {
 }
 
 void install_capture_actions() {
-    set_auto_capture_maker([](act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
-                              exec_request_t* request, bool certain) -> std::unique_ptr<action_t> {
-        auto action =
-            std::make_unique<auto_capture_t>(act, actor, scratch, request, engine_effect_row(74), nullptr);
-        action->certain_on_overkill = certain;
-        return action;
-    });
+    set_auto_capture_maker(make_auto_capture_action);
 }
 
 void clear_unit_conditions(unit::unit_t& unit) {

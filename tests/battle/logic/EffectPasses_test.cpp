@@ -2,7 +2,9 @@
 // reference units of a list, the registry passes over the units, the cremation tally, the engine's fixed
 // effect rows and its condition actions, and the fighter snapshots.
 #include "battle/btSystem.h"
+#include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/exec_engine.h"
 #include "battle/logic/effect_passes.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/logic_makers.h"
@@ -164,6 +166,20 @@ TEST_F(EffectPasses, EngineRowsAndActions) {
     EXPECT_TRUE(dynamic_cast<inflict_t*>(inflict.get()));
     EXPECT_EQ(inflict->kind(), 28);
     EXPECT_NE(bad->serial, hug->serial);
+
+    // The falling capture reaches the engine only through its seam, and keeps the engine's flag.
+    set_auto_capture_maker(nullptr);
+    EXPECT_FALSE(make_auto_capture(nullptr, nullptr, nullptr, nullptr, true)) << "nothing installed";
+    install_capture_actions();
+    for (const bool flag : {true, false}) {
+        std::unique_ptr<action_t> made = make_auto_capture(nullptr, nullptr, nullptr, nullptr, flag);
+        auto* capture = dynamic_cast<auto_capture_t*>(made.get());
+        ASSERT_TRUE(capture);
+        EXPECT_EQ(capture->kind(), 74);
+        EXPECT_EQ(capture->effect, engine_effect_row(74));
+        EXPECT_EQ(capture->certain_on_overkill, flag);
+    }
+    set_auto_capture_maker(nullptr);
 }
 
 TEST_F(EffectPasses, FighterSnapshots) {

@@ -106,6 +106,12 @@ TEST_F(LogicRecords, PairsMotionRecordsAndDropEntriesKeepTheirValuesInOrder) {
     EXPECT_EQ(short_form->cells[1], (cell_pair_t{3, 4}));
     EXPECT_EQ(short_form->cells[2], (cell_pair_t{3, 4})) << "the second pair stored again as the third";
     EXPECT_EQ(short_form->word, 77);
+    // The act action keeps the last record handed to it and lets go of the one before.
+    record.motion_record = std::move(full);
+    EXPECT_EQ(held.use_count(), 3);
+    record.motion_record = std::move(short_form);
+    EXPECT_EQ(held.use_count(), 2) << "the replaced record freed its reference";
+    EXPECT_EQ(record.motion_record->word, 77);
 
     auto owner = std::make_shared<int32_t>(1);
     std::shared_ptr<void> object = std::make_shared<int32_t>(2);
