@@ -15,9 +15,11 @@
 #include "battle/logic/turn_hooks.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
+#include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
 #include "data/Items.h"
+#include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "data/UnitStats.h"
 #include "qlib/Xorshift.h"
@@ -194,8 +196,18 @@ void set_floor_item_candidates(floor_item_candidates_t source) {
     candidates_source() = std::move(source);
 }
 
-weighted_table_t floor_item_candidates(int32_t group) {
-    return candidates_source() ? candidates_source()(group) : weighted_table_t{};
+weighted_table_t floor_item_candidates(const system_t* system, int32_t group) {
+    if (candidates_source())
+        return candidates_source()(group);
+    weighted_table_t table;
+    if (!system || !system->stage_record)
+        return table;
+    const int floor = int(uint32_t((*system->stage_record)[0]) & 0xFFFF);
+    for (const info::drop_candidate_t& c :
+         info::mode_drop_candidates(floor, data::script_difficulty()).entries)
+        if (const std::optional<info::unitinf_t> row = info::unit_row(c.id); row && row->group() == group)
+            table.push_back({c.weight, c.id});
+    return table;
 }
 
 int32_t party_money() {
@@ -391,7 +403,7 @@ bool steal_from_enemy(steal_t& action, fighter_t& victim, unit::unit_t& enemy_un
             const int32_t group =
                 loot_groups[size_t(Xorshift::uniform_below32(stream, int32_t(loot_groups.size())))];
             std::vector<std::pair<int32_t, double>> rows;
-            for (const auto& entry : floor_item_candidates(group))
+            for (const auto& entry : floor_item_candidates(system, group))
                 rows.emplace_back(entry.value, entry.weight);
             if (std::optional<int32_t> row = weighted_theft(rows, stream))
                 item = fresh_loot(data::item_row_of(*row), system);

@@ -6,6 +6,7 @@
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
+#include "battle/interface/interface_t.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/dungeon_roles.h"
@@ -59,6 +60,23 @@ template <class Panel> void fill_panel(Panel& panel, unit::unit_t& u) {
     }
 }
 
+// The battle's own valet: called like the scripts' valets (near the area's corner, or on the cell) and kept
+// out of sight while the hide cell lives.
+std::shared_ptr<unit::unit_t> battle_valet(system_t& system, const valet_spawn_request_t& request) {
+    system_t::valet_request_t call;
+    stratum::grid_point origin = stratum::unset_point;
+    if (request.position) {
+        origin = request.position->low;
+        call.origin = &origin;
+    }
+    if (request.cell)
+        call.cell = *request.cell;
+    system_t::made_unit_t made = system.call_valet(request.unit_id, call);
+    if (made.unit && made.command && request.hide_cell && system.presentation)
+        made.command->push(system.presentation->hide(made.unit->id, request.hide_cell, true, true, 0, 0.0));
+    return made.unit;
+}
+
 } // namespace
 
 void set_valet_maker(valet_maker_t m) {
@@ -71,7 +89,9 @@ void set_chain_hider(chain_hider_t hider) {
 
 spawned_valet_t spawn_valet(int32_t unit_id, int32_t source_id, const stratum::grid_rect* position,
                             const stratum::grid_point* cell, system_t& system, int32_t text_id) {
-    if (unit_id == 0 || !maker().can_add || !maker().add || !maker().can_add(system, unit_id))
+    const valet_maker_t& installed = maker();
+    const bool own = !installed.can_add || !installed.add;
+    if (unit_id == 0 || !(own ? system.can_call_valet(unit_id) : installed.can_add(system, unit_id)))
         return {};
     valet_spawn_request_t request;
     request.unit_id = unit_id;
@@ -84,7 +104,7 @@ spawned_valet_t spawn_valet(int32_t unit_id, int32_t source_id, const stratum::g
         request.cell = *cell;
     request.hide_cell = std::make_shared<int32_t>(0);
     request.plain = text_id == 1;
-    std::shared_ptr<unit::unit_t> unit = maker().add(system, request);
+    std::shared_ptr<unit::unit_t> unit = own ? battle_valet(system, request) : installed.add(system, request);
     if (!unit)
         return {};
     if (auto* npc = dynamic_cast<unit::npc_unit_t*>(unit.get()))

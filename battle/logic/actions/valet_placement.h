@@ -27,8 +27,9 @@ struct valet_spawn_request_t {
     std::shared_ptr<int32_t> hide_cell;
     bool plain = false;
 };
-// The battle's valet maker: whether it takes a valet of the unit id now, and the valet it made and
-// registered (none when it found no cell). Without one installed nothing is made.
+// A valet maker in place of the battle's own: whether it takes a valet of the unit id now, and the valet it
+// made and registered (none when it found no cell). Without one (tests install theirs) the battle calls the
+// valet as the scripts do, hidden while the request's hide cell lives.
 struct valet_maker_t {
     std::function<bool(system_t&, int32_t unit_id)> can_add;
     std::function<std::shared_ptr<unit::unit_t>(system_t&, const valet_spawn_request_t&)> add;

@@ -137,6 +137,22 @@ std::optional<grid_point> default_free_cell(system_t& system, unit::unit_t& unit
     return cells[Xorshift::uniform_below(system.rng_reloc, uint32_t(cells.size()))];
 }
 
+std::optional<grid_point> special_trap_cell(const system_t& system) {
+    for (const auto& entry : system.lowers.entries)
+        if (const auto* trap = dynamic_cast<const unit::ltrap_t*>(entry.second.get()))
+            switch (uint32_t(trap->no)) {
+            case 0x80000001u: // the way on
+            case 0x80000002u: // the skip
+            case 0x80000003u: // the exits
+            case 0x80000005u:
+            case 0x80000007u: // the retreat
+                return trap->position();
+            default:
+                break;
+            }
+    return std::nullopt;
+}
+
 std::vector<grid_point> prefer_far_cells(std::vector<grid_point> cells, const grid_rect& area) {
     for (int32_t limit : {6, 3}) {
         std::vector<grid_point> far;
@@ -241,9 +257,10 @@ bool warp_t::apply(act::subject_t& subject, fighter_t& target) {
     std::vector<grid_point> candidates;
     const int32_t mode = fld_detail::le_i32(effect + 36);
     if (mode == 1) {
-        if (services().special_object)
-            if (std::optional<grid_point> cell = services().special_object(*system))
-                candidates.push_back(*cell);
+        const std::optional<grid_point> cell =
+            services().special_object ? services().special_object(*system) : special_trap_cell(*system);
+        if (cell)
+            candidates.push_back(*cell);
     } else if (mode == 2) {
         for (const auto& entry : system->lowers.entries) {
             const unit::lower_t* object = entry.second.get();

@@ -40,10 +40,14 @@ int32_t warp_usage_rule(const unit::unit_t& actor, const unit::unit_t& candidate
 std::vector<stratum::grid_point> prefer_far_cells(std::vector<stratum::grid_point> cells,
                                                   const stratum::grid_rect& area);
 
+// The cell of the floor's special trap (its way on, its skip, its exits or its retreat), first in the
+// floor-object index; none on a floor without one.
+std::optional<stratum::grid_point> special_trap_cell(const system_t& system);
+
 // What the warp asks of the battle: the cell of the floor's special object, and a free cell for a unit inside
-// a rectangle. The battle installs its own; by default there is no special object and the free cell is drawn
-// among the cells of the rectangle the unit may stand on alone (row by row, on the battle's relocation
-// stream).
+// a rectangle. Tests may install their own; by default the special object is the special trap and the free
+// cell is drawn among the cells of the rectangle the unit may stand on alone (row by row, on the battle's
+// relocation stream).
 struct warp_services_t {
     std::function<std::optional<stratum::grid_point>(system_t&)> special_object;
     std::function<std::optional<stratum::grid_point>(system_t&, unit::unit_t&, const stratum::grid_rect&)>

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -187,6 +188,43 @@ TEST_F(Possession, TheDrawWalksTheShuffledCandidatesOnTheTheftStream) {
         EXPECT_EQ(data::dungeon().get().seed[theft_seed].x, copy.x) << seed;
         Battle().units.clear();
     }
+}
+
+TEST_F(Possession, TheFloorsItemCandidatesOfAGroupComeFromItsDropTableAtItsLevel) {
+    // Every row on floors 1 to 99; the rate runs from the first value at level 1 to the second at 11.
+    SetTable(u"btDropped", "dropped", R"([
+        {"id": 587203073, "first_floor": 1, "last_floor": 99, "floor_step": 1,
+         "segments": [1, 11, 10, 30, 0, 0, 0, 0], "style_bits": 0},
+        {"id": 587203075, "first_floor": 1, "last_floor": 99, "floor_step": 1,
+         "segments": [1, 11, 40, 40, 0, 0, 0, 0], "style_bits": 0},
+        {"id": 587203074, "first_floor": 1, "last_floor": 99, "floor_step": 1,
+         "segments": [1, 11, 50, 50, 0, 0, 0, 0], "style_bits": 0},
+        {"id": 587202817, "first_floor": 1, "last_floor": 99, "floor_step": 1,
+         "segments": [1, 11, 0, 0, 0, 0, 0, 0], "style_bits": 0}])");
+    EXPECT_TRUE(floor_item_candidates(&Battle(), 0x21000060).empty()) << "a battle without its floor record";
+    Battle().stage_record =
+        std::make_unique<std::array<int32_t, 7>>(std::array<int32_t, 7>{6, 0, 0, 0, 0, 0, 0});
+    struct case_t {
+        int32_t group;
+        int32_t item; // 0: none
+        double weight;
+    } cases[] = {
+        {0x21000060, potion, 0.2}, {0x21000062, gem, 0.4}, {0x21000020, 0, 0.0}, {0x21000077, 0, 0.0}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.group);
+        const weighted_table_t table = floor_item_candidates(&Battle(), c.group);
+        if (c.item == 0) {
+            EXPECT_TRUE(table.empty()) << "a rate of 0 at this level, or no row of the group";
+            continue;
+        }
+        ASSERT_EQ(table.size(), 1u);
+        EXPECT_EQ(table[0].value, c.item);
+        EXPECT_DOUBLE_EQ(table[0].weight, c.weight);
+    }
+    set_floor_item_candidates([](int32_t) { return weighted_table_t{{2.0, sword}}; });
+    ASSERT_EQ(floor_item_candidates(&Battle(), 0x21000060).size(), 1u);
+    EXPECT_EQ(floor_item_candidates(&Battle(), 0x21000060)[0].value, sword)
+        << "an installed list comes first";
 }
 
 TEST_F(Possession, AnEnemyNotRobbedYetYieldsLootOrADropToEitherThief) {

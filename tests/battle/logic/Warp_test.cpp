@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -230,6 +232,32 @@ TEST_F(Warp, WithoutCandidatesTheUnitGoesToAFreeCellNearby) {
     auto special = Make(third_f, Row(0, 1));
     EXPECT_TRUE(Apply(*special, third_f));
     EXPECT_EQ(third->area.low, (grid_point{16, 3}));
+}
+
+TEST_F(Warp, ASpecialObjectWarpGoesToTheFloorsSpecialTrapOnly) {
+    // Trap numbers: the exits, the skip, the way on and the retreat are special; a plain trap and the
+    // rescue point are not.
+    struct case_t {
+        uint32_t number;
+        bool special;
+    } cases[] = {{0x80000001u, true}, {0x80000002u, true},  {0x80000003u, true}, {0x80000005u, true},
+                 {0x80000007u, true}, {0x80000008u, false}, {0u, false}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.number);
+        AddTrap(snare, 16, 3)->no = int32_t(c.number);
+        EXPECT_EQ(special_trap_cell(Battle()).has_value(), c.special);
+        auto enemy = Living(AddEnemy(foe, 4, 8));
+        fighter_t actor(enemy);
+        auto warp = Make(actor, Row(0, 1));
+        EXPECT_TRUE(Apply(*warp, actor));
+        // On the trap, or beside it when the unit may not stand on an exit; else a free cell near its start.
+        const grid_point near = c.special ? grid_point{16, 3} : grid_point{4, 8};
+        EXPECT_LE(std::max(std::abs(enemy->area.low.x - near.x), std::abs(enemy->area.low.y - near.y)), 3)
+            << enemy->area.low.x << ',' << enemy->area.low.y;
+        Battle().units.clear();
+        Battle().lowers.entries.clear();
+        Battle().lowers.bump_revision();
+    }
 }
 
 TEST_F(Warp, TheLogNamesTheWarpByItsMessageKind) {
