@@ -1,6 +1,6 @@
 // Whole battles replayed from recorded inputs on the headless simulation: each replay's trace of every turn
-// against its golden file, from two seeds; the same replay twice in one process; the recorded input's
-// errors.
+// against its golden file, from two seeds; the same replay twice in one process and in a second process of
+// this program; the recorded input's errors. (`make asan` runs these replays against the same goldens.)
 #include "battle/btEngineLink.h"
 #include "battle/btSystem.h"
 #include "battle/logic/npc_decision.h"
@@ -10,9 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +121,27 @@ TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {
     SetUp();
     Build(PartyWalk({5, 6, 7, 8}));
     EXPECT_EQ(Replay(Inputs("party_walk.txt")), first);
+}
+
+// Run as a child (the variable names the file), the replay writes its trace and the test ends there.
+TEST_F(BattleReplay, ASecondProcessGivesTheSameTrace) {
+    Build(PartyWalk({5, 6, 7, 8}));
+    const std::string trace = Replay(Inputs("party_walk.txt"));
+    if (const char* out = std::getenv("VELMORRA_REPLAY_TRACE_OUT")) {
+        std::ofstream(out, std::ios::binary) << trace;
+        return;
+    }
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("replay_trace_" + std::to_string(::getpid()) + ".txt");
+    const std::string command =
+        "VELMORRA_REPLAY_TRACE_OUT='" + file.string() + "' '" +
+        std::filesystem::read_symlink("/proc/self/exe").string() +
+        "' --gtest_filter=BattleReplay.ASecondProcessGivesTheSameTrace >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ostringstream child;
+    child << std::ifstream(file, std::ios::binary).rdbuf();
+    std::filesystem::remove(file);
+    EXPECT_EQ(child.str(), trace);
 }
 
 TEST_F(BattleReplay, ABrokenRecordedInputNamesItsLine) {
