@@ -662,15 +662,15 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
             };
         }
         std::shared_ptr<unit::unit_t> direct = linked;
-        // The warping keeps the unit at its expected place while the use runs; the engine only asks whether
-        // one is pending.
-        std::shared_ptr<warping_t> warping_hold;
+        // The warping puts the unit at its expected place while the use runs; handed to the engine as the
+        // pending warp, a use that went through leaves the unit where it acted and spends the command's
+        // warp, while a failed one lets the unit go back when the warping ends here.
+        std::shared_ptr<unit::warping_t> warping_hold;
         if (warping)
             warping_hold = args.warp->get_warping();
-        std::shared_ptr<unit::warping_t> warp_record;
         const int32_t result =
             execute_action(orders, action, unit, turned, request, nullptr, (bit(s, 87, 6) || forced) ? 1 : 0,
-                           args.mode == 2 ? 1 : 0, nullptr, &options, nullptr, &direct, &warp_record,
+                           args.mode == 2 ? 1 : 0, nullptr, &options, nullptr, &direct, &warping_hold,
                            has_rows_naming(unit, 116, k.slot.skill_id) ? 1 : -1,
                            has_rows_naming(unit, 130, k.slot.skill_id) ? 1 : -1, on_subjects);
         if (result == 0) {

@@ -13,6 +13,7 @@
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/range_table.h"
+#include "battle/logic/warpable.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include <cstring>
 #include <sstream>
 
@@ -38,6 +41,42 @@ namespace unit = quillon::battle::unit;
 namespace Xorshift = quillon::Xorshift;
 
 constexpr int32_t plain_attack = 0x22000001, bite = 0x22000010;
+
+// Hands out memory from one end of a fixed region: from its bottom upward or from its top downward, so that
+// two runs of the same scene lay their units out in opposite address orders. Nothing is handed back; every
+// region is used once, and the buffer outlives the weak references to what it held.
+class address_order_t {
+  public:
+    address_order_t(std::byte* begin, std::byte* end, bool downward)
+        : low_(begin), high_(end), downward_(downward) {}
+    void* take(size_t bytes) {
+        bytes = (bytes + 63) & ~size_t(63);
+        if (size_t(high_ - low_) < bytes)
+            throw std::bad_alloc();
+        if (downward_)
+            return high_ -= bytes;
+        std::byte* at = low_;
+        low_ += bytes;
+        return at;
+    }
+
+  private:
+    std::byte* low_;
+    std::byte* high_;
+    bool downward_;
+};
+
+template <class T> struct ordered_allocator_t {
+    using value_type = T;
+    explicit ordered_allocator_t(address_order_t& order) : order(&order) {}
+    template <class U> ordered_allocator_t(const ordered_allocator_t<U>& other) : order(other.order) {}
+    T* allocate(size_t n) { return static_cast<T*>(order->take(n * sizeof(T))); }
+    void deallocate(T*, size_t) {}
+    template <class U> bool operator==(const ordered_allocator_t<U>& other) const {
+        return order == other.order;
+    }
+    address_order_t* order;
+};
 
 class NpcDecision : public battletest::BattleBench {
   protected:
@@ -126,6 +165,81 @@ TEST_F(NpcDecision, AValetFollowsThePlayerAndStrikesAnEnemyBesideIt) {
     EXPECT_LT(enemy->life(), life);
     EXPECT_EQ(valet->area.low.x, 5) << "it strikes from where it stands";
     EXPECT_EQ(valet->area.low.y, 5);
+}
+
+TEST_F(NpcDecision, AWarpedValetActsFromItsExpectedPlaceAndStaysThere) {
+    // The valet stands west of one enemy and is expected west of another, both toward its warp direction.
+    auto valet = AddValet(0x20000001, 2, 3);
+    valet->dir = 2;
+    Battle().register_object(valet);
+    auto near = AddEnemy(0x20001001, 3, 3, 2), far = AddEnemy(0x20001001, 8, 3, 2);
+    data::dung2().flag = true;
+    data::dung2().count_a = 4;
+    valet->get_ai()->valet_count_a = 1;
+    warpable_t warp({2, 3, 2}, {7, 3, 2}, player, valet);
+    ai_attempt_t args;
+    args.reference = player.get();
+    args.warp = &warp;
+    ASSERT_GT(try_ai_action(orders, action, *valet, args), 0);
+    EXPECT_EQ(valet->area.low.x, 7) << "the use went through: the valet stays where it acted";
+    EXPECT_EQ(valet->area.low.y, 3);
+    EXPECT_EQ(valet->get_ai()->valet_count_a, 4) << "the command's warp is spent";
+    const act::action_t* strike = nullptr;
+    for (const auto& o : orders)
+        if (const auto* a = dynamic_cast<const act::action_t*>(o.get()))
+            strike = a;
+    ASSERT_NE(strike, nullptr);
+    ASSERT_FALSE(strike->subjects.empty());
+    EXPECT_EQ(strike->subjects[0].id, far->id) << "it struck from the expected place";
+    (void)near;
+}
+
+TEST_F(NpcDecision, TheChoiceDoesNotDependOnWhereTheUnitsLieInMemory) {
+    // A valet with enemies west, east and north of it; the same scene twice, its units laid out in opposite
+    // address orders.
+    alignas(64) static std::byte buffer[2][1 << 19];
+    const int32_t counter = *Battle().shared_counter;
+    struct outcome_t {
+        int32_t facing = -1;
+        int32_t struck = 0;
+    };
+    auto run = [&](bool downward) {
+        address_order_t order(std::begin(buffer[downward]), std::end(buffer[downward]), downward);
+        *Battle().shared_counter = counter;
+        auto valet =
+            std::allocate_shared<unit::valet_unit_t>(ordered_allocator_t<unit::valet_unit_t>(order),
+                                                     MakeInit(0x20000001, 5, 3, 0x02), unit::valet_saved_t{});
+        valet->dir = 4;
+        Battle().units[valet->id] = valet;
+        std::vector<std::shared_ptr<unit::enemy_unit_t>> enemies;
+        for (const auto& [x, y] : {std::pair{4, 3}, std::pair{6, 3}, std::pair{5, 2}}) {
+            unit::enemy_init_t init;
+            init.level = 2;
+            enemies.push_back(std::allocate_shared<unit::enemy_unit_t>(
+                ordered_allocator_t<unit::enemy_unit_t>(order), MakeInit(0x20001001, x, y, 0x100), init));
+            Battle().units[enemies.back()->id] = enemies.back();
+        }
+        EXPECT_EQ(enemies[0].get() < enemies[1].get(), !downward) << "the layout under test";
+        ai_attempt_t args;
+        args.reference = player.get();
+        outcome_t out;
+        if (try_ai_action(orders, action, *valet, args) > 0) {
+            out.facing = valet->dir;
+            for (const auto& o : orders)
+                if (const auto* a = dynamic_cast<const act::action_t*>(o.get()); a && !a->subjects.empty())
+                    out.struck = a->subjects[0].id;
+        }
+        orders.clear();
+        action.reset();
+        Battle().units.erase(valet->id);
+        for (const auto& e : enemies)
+            Battle().units.erase(e->id);
+        return out;
+    };
+    const outcome_t upward = run(false), downward = run(true);
+    EXPECT_NE(upward.facing, -1) << "the valet strikes one of them";
+    EXPECT_EQ(upward.facing, downward.facing);
+    EXPECT_EQ(upward.struck, downward.struck);
 }
 
 TEST_F(NpcDecision, TheSkillListHoldsTheMastersSkillsWithTheirRates) {
