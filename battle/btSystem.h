@@ -698,6 +698,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     std::unordered_map<const unit::unit_t*, std::weak_ptr<unit::unit_t>> awake_units;
     // What the input controller reads and the queues it serves.
     control_state_t control;
+    // The units a moving unit of row byte 74 bit 0 passed over (row byte 69 bit 6), by id; made on first use.
+    std::unique_ptr<std::set<int32_t>> covered_units;
 
   private:
     // An enemy of a row on the enterable cell nearest a requested position (spiral from `start`), else on a

@@ -73,6 +73,8 @@ class ai_t : public log_t {
     uint32_t word_16 = 0;
     // What the decision maker chose before (made on first use; never saved).
     std::shared_ptr<choice_history_t> choice_history;
+    // The cell of the unit's current target after its last move (-1: none; never saved).
+    int32_t target_cell = -1;
     // The side-step and back-step evaluators (refreshed once by the decision maker; never saved).
     side_step_t side_step;
     back_step_t back_step;

@@ -2,6 +2,7 @@
 
 #include "battle/act/state_orders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/ai_t.h"
 #include "battle/logic/controllers.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
@@ -14,6 +15,11 @@ namespace {
 
 constexpr int32_t tile_row = 1014;
 
+current_target_query_t& target_query() {
+    static current_target_query_t query;
+    return query;
+}
+
 // The floor's definition lets the passive work on every cell (bit 1 of its second byte).
 bool active_everywhere(system_t& system) {
     const std::optional<info::floorinf_t> row = system.floor_row();
@@ -21,6 +27,38 @@ bool active_everywhere(system_t& system) {
 }
 
 } // namespace
+
+void record_move_history(log_t& controller, int32_t old_cell, int32_t new_cell, uint32_t count) {
+    if (controller.mark_a == int32_t(count)) {
+        controller.mark_a = -1;
+        controller.mark_b = count;
+        controller.recent.clear();
+    } else {
+        push_recent(controller.recent, old_cell, footprint_capacity);
+    }
+    push_recent(controller.recent, new_cell, footprint_capacity);
+    controller.turn_flag = true;
+}
+
+uint32_t player_action_count(const system_t& battle) {
+    return battle.turn.element[5];
+}
+
+uint32_t npc_action_count(const system_t& battle) {
+    return battle.turn.element[6];
+}
+
+void remember_entrance(ai_t& controller, int32_t cell) {
+    push_recent(controller.remembered_cells, cell, route_capacity);
+}
+
+void set_current_target_query(current_target_query_t query) {
+    target_query() = std::move(query);
+}
+
+std::shared_ptr<unit::unit_t> current_target(unit::unit_t& unit) {
+    return target_query() ? target_query()(unit) : nullptr;
+}
 
 tile_passive_t tile_passive_state(unit::unit_t& unit, log_t& controller, bool has_79) {
     int32_t state = -1;

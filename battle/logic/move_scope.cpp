@@ -2,18 +2,28 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
+#include "battle/act/context_t.h"
 #include "battle/act/state_orders.h"
 #include "battle/btSystem.h"
+#include "battle/logic/ai_t.h"
+#include "battle/logic/cell_entry.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/markers.h"
+#include "battle/logic/moved_tracker.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/logic/npc_decision.h"
+#include "battle/logic/presence_orders.h"
 #include "battle/logic/view_presenters.h"
 #include "battle/stratum/grid.h"
 #include "battle/stratum/radar.h"
+#include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/npc_unit_t.h"
+#include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "data/MasterRows.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 namespace quillon::battle::logic {
@@ -139,6 +149,115 @@ void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new
     update_rooms_after_move(player, new_cell, old_cell, sight,
                             [&](bool on) { push_change_aura(orders, player, on, force_a); });
     with_scope(orders, player, new_cell, sight, force_a, force_b);
+}
+
+void after_player_move_suborders(act::action_t& action, unit::unit_t& player, int32_t new_cell,
+                                 int32_t old_cell) {
+    if (new_cell != old_cell && player.system)
+        alert_all_enemies(*player.system);
+    const sight_t sight = sight_of(player);
+    update_rooms_after_move(player, new_cell, old_cell, sight, [&](bool on) {
+        auto aura = std::make_unique<act::change_aura_so>();
+        aura->unit = player.id;
+        const std::pair<float, float> scale = player.passive_119_scale();
+        aura->aura = {2, scale.first, scale.second};
+        aura->on = on;
+        action.suborders.push_back(std::move(aura));
+    });
+    presence_suborders_t presence(action);
+    update_watched_presence_in_action(presence);
+    with_scope_suborders(action, player, new_cell, sight, false, true);
+}
+
+void update_marker_orders(unit::unit_t& player) {
+    order_list_t orders;
+    try_counter_passive(player, player.get_log(),
+                        [&](bool on) { push_change_aura(orders, player, on, true); });
+    const int32_t cell = tracked_cell_of(player);
+    refresh_valet_turns(orders, player, cell, cell, false, true);
+    if (!orders.empty() && player.system && player.system->presentation &&
+        player.system->presentation->implement)
+        act::play_orders(*player.system->presentation, orders);
+}
+
+namespace {
+
+// The player's view of a unit that moved, recomputed and handed to the callback (the view's bookkeeping is
+// the flush the callback makes of it).
+void update_view_of_mover(unit::unit_t& mover, int32_t new_room, int32_t old_room, bool stayed,
+                          const scoped_callback_t& on_scoped) {
+    system_t& battle = *mover.system;
+    const std::shared_ptr<unit::player_unit_t> player = battle.player();
+    if (!player)
+        return;
+    const std::shared_ptr<pc_t> pc = player->get_pc();
+    const sight_t sight = sight_of(*player);
+    scoped_t scoped;
+    scoped.unit = player.get();
+    scoped.view.previous = &pc->shown_markers;
+    scoped.view.marker_mode = &pc->marker_mode;
+    if (pc->scope) {
+        update_marker_of(scoped.view, *player, sight.range, mover, enemy_reveal_mode());
+        on_scoped(std::move(scoped));
+        return;
+    }
+    const int32_t player_room = stratum::cell_link_at(player->area.low);
+    if (player_room == -1 || !(stayed || (player_room == new_room) != (player_room == old_room)))
+        return;
+    update_markers_in_range(scoped.view, battle, *player, sight.range, pc->marker_cells, player_room);
+    on_scoped(std::move(scoped));
+}
+
+} // namespace
+
+void update_npc_after_move(unit::unit_t& unit, int32_t new_cell, int32_t old_cell, bool with_markers,
+                           const scoped_callback_t& on_scoped, const std::function<void(bool)>& on_aura) {
+    auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit);
+    if (!npc || !unit.system)
+        return;
+    system_t& battle = *unit.system;
+    const info::unitinf_t row(unit.current_row());
+    if (row.data() && (row.flags70() & 0x02))
+        battle.blocking_cells[0].reset();
+    const int32_t new_room = new_cell >= 0 ? stratum::room_of_cell(new_cell) : -1;
+    const int32_t old_room = old_cell >= 0 ? stratum::room_of_cell(old_cell) : -1;
+    const std::shared_ptr<ai_t> ai = npc->get_ai();
+    if (with_markers)
+        update_view_of_mover(unit, new_room, old_room, new_cell == old_cell, on_scoped);
+    try_counter_passive(unit, *ai, on_aura);
+    if (row.data() && (row.flags74() & 0x01))
+        for (const auto& [id, other] : battle.units) {
+            if (!other || other.get() == &unit || !other->current_row() ||
+                !(info::unitinf_t(other->current_row()).item_flags2() & 0x40) ||
+                !rects_overlap(other->area, unit.area))
+                continue;
+            if (!battle.covered_units)
+                battle.covered_units = std::make_unique<std::set<int32_t>>();
+            battle.covered_units->insert(other->id);
+        }
+    record_move_history(*ai, old_cell, new_cell, npc_action_count(battle));
+    if (unit.enemy_flags() & 0x02) {
+        const std::shared_ptr<unit::unit_t> target = current_target(unit);
+        ai->target_cell = target ? tracked_cell_of(*target) : -1;
+    }
+    if (old_cell >= 0 && new_room != -1 && new_room != old_room) {
+        const std::vector<stratum::grid_no>& entrances = stratum::room_at(new_room);
+        if (std::binary_search(entrances.begin(), entrances.end(), old_cell))
+            remember_entrance(*ai, old_cell);
+    }
+}
+
+void update_npc_after_move_orders(order_list_t& orders, unit::unit_t& unit, int32_t new_cell,
+                                  int32_t old_cell, bool with_markers) {
+    update_npc_after_move(
+        unit, new_cell, old_cell, with_markers,
+        [&orders](scoped_t&& scoped) {
+            const unit::unit_t& viewer = *scoped.unit;
+            const sight_t sight = sight_of(viewer);
+            const std::vector<int32_t> ids{viewer.id};
+            flush_scoped(std::move(scoped), orders, ids, false, sight.blind ? 1 : 2, false);
+        },
+        [&orders, &unit](bool on) { push_change_aura(orders, unit, on, false); });
 }
 
 } // namespace quillon::battle::logic

@@ -67,5 +67,25 @@ void update_rooms_after_move(unit::unit_t& player, int32_t new_cell, int32_t old
 // now stands.
 void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new_cell, int32_t old_cell,
                          bool force_a, bool force_b);
+// After the player moved during an action: a step alerts every enemy, and the same updates join the action
+// as sub-orders (the aura, the watched units' presence, the scope and the markers).
+void after_player_move_suborders(act::action_t& action, unit::unit_t& player, int32_t new_cell,
+                                 int32_t old_cell);
+// The player's view brought up to date where it stands, its orders played at once (none when nothing
+// changed).
+void update_marker_orders(unit::unit_t& player);
+
+// After a non-player unit moved from `old_cell` to `new_cell` (-1 off the grid): the cells of the units that
+// block like objects are taken again when it is one; with `with_markers` and a player, the player's view of
+// it is recomputed (under a scope: its own marker; in a lit room, when it stayed, came in or left the
+// player's room: the markers around the player) and handed to the scoped callback, which must be set then;
+// its tile passive is tested (a change heard by the aura callback); a unit that covers others records the
+// ones it stands over; its footprints go on under the turn count; a unit of the special rules keeps its
+// target's cell; and a unit that came into a room through one of its entrances remembers that entrance.
+void update_npc_after_move(unit::unit_t& unit, int32_t new_cell, int32_t old_cell, bool with_markers,
+                           const scoped_callback_t& on_scoped, const std::function<void(bool)>& on_aura);
+// The same with the aura and the player's markers as orders.
+void update_npc_after_move_orders(order_list_t& orders, unit::unit_t& unit, int32_t new_cell,
+                                  int32_t old_cell, bool with_markers);
 
 } // namespace quillon::battle::logic

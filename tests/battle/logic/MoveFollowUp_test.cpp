@@ -1,5 +1,7 @@
-// The tile passive of the move follow-up: a passive-79 unit stepping onto tile 1014 gets one aura on,
-// stepping off one aura off, staying none; a unit without the passive and an inactive state report nothing.
+// The move follow-up's unit records: the move history's footprints (the cell left and the new one, a restart
+// under a mark of the same count, the cut at eight), the route of remembered entrances; and the tile passive:
+// a passive-79 unit stepping onto tile 1014 gets one aura on, stepping off one aura off, staying none; a unit
+// without the passive and an inactive state report nothing.
 #include "battle/act/state_orders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <vector>
 
 namespace {
@@ -54,6 +57,44 @@ TEST_F(MoveFollowUp, TheTilePassiveReportsEachChangeOnce) {
 
     auto plain = AddUnit(walker, 2, 1, 0x100);
     EXPECT_FALSE(try_counter_passive(*plain, plain->get_log(), aura)) << "no passive, nothing stored";
+}
+
+TEST(MoveHistory, TheFootprintsFollowTheStepsUnlessTheUnitWasPutThere) {
+    struct Case {
+        const char* what;
+        int32_t mark;
+        std::deque<int32_t> before;
+        int32_t old_cell, new_cell;
+        std::deque<int32_t> after;
+        int32_t mark_after;
+        uint32_t count_after;
+    };
+    constexpr uint32_t count = 5, unset = uint32_t(-0x8000);
+    for (const Case& c : {
+             Case{"a step adds the cell left and the new one", -1, {7}, 8, 9, {9, 8, 7}, -1, unset},
+             Case{"a mark of this count restarts them", 5, {7, 3}, 8, 9, {9}, -1, count},
+             Case{"a mark of another count does not", 4, {}, 8, 9, {9, 8}, 4, unset},
+             Case{"coming onto the grid", -1, {}, -1, 9, {9}, -1, unset},
+             Case{"staying adds nothing", -1, {9, 8}, 9, 9, {9, 8}, -1, unset},
+             Case{"the oldest of eight goes",
+                  -1,
+                  {8, 7, 6, 5, 4, 3, 2, 1},
+                  8,
+                  9,
+                  {9, 8, 7, 6, 5, 4, 3, 2},
+                  -1,
+                  unset},
+         }) {
+        SCOPED_TRACE(c.what);
+        log_t log(nullptr);
+        log.mark_a = c.mark;
+        log.recent = c.before;
+        record_move_history(log, c.old_cell, c.new_cell, count);
+        EXPECT_EQ(log.recent, c.after);
+        EXPECT_EQ(log.mark_a, c.mark_after);
+        EXPECT_EQ(log.mark_b, c.count_after);
+        EXPECT_TRUE(log.turn_flag) << "the unit has acted";
+    }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // forced, a scope made on entering the passage and let go back in the room, a scope of another range
 // replaced, an empty scope callback refused, the scope's flush bound to its unit ids, the end of the
 // non-player phase refreshing the view after units moved, the door cell of a room left, and the follow-up of
-// the units a command moved.
+// the units a command moved. What a non-player unit's move leaves: the entrance it came in by and its
+// footprints, the player's view of it, the blocking cells looked up again and the units it covers.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
@@ -13,14 +14,19 @@
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/phase_end.h"
+#include "battle/logic/range_table.h"
 #include "battle/logic/turn_boundaries.h"
+#include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -28,6 +34,7 @@ namespace {
 using namespace quillon::battle::logic;
 namespace act = quillon::battle::act;
 using quillon::stratum::cell_index;
+using quillon::stratum::grid_point;
 
 constexpr int32_t walker = 0x20000011;
 
@@ -42,8 +49,10 @@ class MoveScope : public battletest::BattleBench {
   protected:
     void SetUp() override {
         BattleBench::SetUp();
-        SetTable(u"btUnit", "unit",
-                 R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]}])");
+        // The walker; a blocking unit that covers what it stands over; a unit that can be covered.
+        SetTable(u"btUnit", "unit", R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
+            {"id": 536870930, "type": 1, "placement": 1, "stats": [10, 1, 1, 1], "flags70": 2, "flags74": 1},
+            {"id": 536870931, "type": 1, "placement": 1, "stats": [10, 1, 1, 1], "item_flags2": 64}])");
         // Room 1 at x 1..3, its door at (4, 1) and the passage on to (9, 1).
         UsePictureFloor({"###########", "#111+.....#", "#111#######", "#111#######", "###########"});
         player = AddPlayer(walker, 2, 2);
@@ -157,6 +166,27 @@ TEST_F(MoveScope, LeavingARoomThroughItsDoorRemembersTheDoor) {
     EXPECT_EQ(pc->door_cell, cell_index({4, 1}));
 }
 
+TEST_F(MoveScope, ABlockingUnitThatMovedIsLookedUpAgainAndCoversWhatItStandsOver) {
+    auto coverer = AddUnit(0x20000012, 1, 1, 0x100);
+    auto covered = AddUnit(0x20000013, 2, 1, 0x100);
+    auto plain = AddUnit(walker, 3, 1, 0x100);
+    ASSERT_EQ(Battle().blocking_unit_cells().size(), 1u);
+    coverer->area = {{2, 1}, {3, 2}};
+    order_list_t orders;
+    update_npc_after_move_orders(orders, *coverer, cell_index({2, 1}), cell_index({1, 1}), false);
+    EXPECT_FALSE(Battle().blocking_cells[0]) << "the blocking cells are taken again on the next ask";
+    EXPECT_EQ(Battle().blocking_unit_cells(), std::vector<int32_t>{cell_index({2, 1})});
+    ASSERT_TRUE(Battle().covered_units);
+    EXPECT_EQ(*Battle().covered_units, std::set<int32_t>{covered->id});
+
+    // A unit without the flags covers nothing and leaves the blocking cells alone.
+    Battle().covered_units.reset();
+    plain->area = {{2, 1}, {3, 2}};
+    update_npc_after_move_orders(orders, *plain, cell_index({2, 1}), cell_index({3, 1}), false);
+    EXPECT_FALSE(Battle().covered_units);
+    EXPECT_TRUE(Battle().blocking_cells[0]);
+}
+
 TEST_F(MoveScope, TheUnitsACommandMovedAreFollowedUp) {
     auto enemy = AddUnit(walker, 2, 3, 0x100);
     player->area = {{5, 1}, {6, 2}};
@@ -181,6 +211,109 @@ TEST_F(MoveScope, TheUnitsACommandMovedAreFollowedUp) {
         EXPECT_EQ(follow_up_moved_units(phase, moved, c.in_command), c.answer);
         EXPECT_EQ(Count<act::scope_t>(phase.orders), c.scopes) << "the player stands in the passage";
     }
+}
+
+// A room with three exits (north, west, east) and the demo's units.
+//   x 012345678
+//     #########
+//     ####+####   the north exit (4, 1)
+//     ###111###
+//     #.+111+.#   the west exit (2, 3), the east exit (6, 3)
+//     ###111###
+//     #########
+class MoveMemory : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        UseDemoTables({{u"btUnit", "unit"},
+                       {u"btMaster", "master"},
+                       {u"btSkill", "skill"},
+                       {u"btCondition", "condition"},
+                       {u"btGrow", "grow"}});
+        SetTable(u"btPassive", "passive", "[]");
+        rangeinf_t::reset_table();
+        quillon::data::status().get().hp = 30.0;
+        UsePictureFloor({"#########", "####+####", "###111###", "#.+111+.#", "###111###", "#########"});
+        player = AddPlayer(0x20000001, 5, 3);
+        quillon::battle::unit::presence_watch_list().clear();
+    }
+    void TearDown() override {
+        quillon::battle::unit::presence_watch_list().clear();
+        rangeinf_t::reset_table();
+        BattleBench::TearDown();
+    }
+    static int32_t Cell(int32_t x, int32_t y) { return cell_index({x, y}); }
+    // Puts the unit on the cell and runs the player's follow-up from where it stood.
+    order_list_t PlayerTo(int32_t x, int32_t y) {
+        const int32_t from = Cell(player->area.low.x, player->area.low.y);
+        player->area = {{x, y}, {x + 1, y + 1}};
+        order_list_t orders;
+        refresh_valet_turns(orders, *player, Cell(x, y), from, false, false);
+        return orders;
+    }
+    order_list_t UnitTo(quillon::battle::unit::unit_t& u, int32_t x, int32_t y, bool with_markers = false) {
+        const int32_t from = Cell(u.area.low.x, u.area.low.y);
+        u.area = {{x, y}, {x + 1, y + 1}};
+        order_list_t orders;
+        update_npc_after_move_orders(orders, u, Cell(x, y), from, with_markers);
+        return orders;
+    }
+
+    std::shared_ptr<quillon::battle::unit::player_unit_t> player;
+};
+
+TEST_F(MoveMemory, AUnitRemembersTheEntranceItCameInByAndLeavesFootprints) {
+    auto rat = AddEnemy(0x20001001, 2, 3);
+    auto ai = rat->get_ai();
+    UnitTo(*rat, 3, 3);
+    EXPECT_EQ(ai->remembered_cells, (std::deque<int32_t>{Cell(2, 3)})) << "it came in by the west exit";
+    EXPECT_EQ(ai->recent, (std::deque<int32_t>{Cell(3, 3), Cell(2, 3)}));
+    UnitTo(*rat, 4, 3);
+    UnitTo(*rat, 5, 3);
+    UnitTo(*rat, 6, 3);
+    EXPECT_EQ(ai->remembered_cells.size(), 1u) << "walking in the room and out of it adds no entrance";
+    EXPECT_EQ(ai->recent.size(), 5u);
+
+    // Put somewhere in this turn count, its next step starts the footprints afresh.
+    ai->mark_a = int32_t(Battle().turn.element[6]);
+    UnitTo(*rat, 7, 3);
+    EXPECT_EQ(ai->recent, (std::deque<int32_t>{Cell(7, 3)}));
+    EXPECT_EQ(ai->mark_a, -1);
+}
+
+TEST_F(MoveMemory, ThePlayerSeesAUnitThatMovedIntoOrOutOfItsRoom) {
+    auto rat = AddEnemy(0x20001001, 1, 3);
+    struct Case {
+        const char* what;
+        grid_point to;
+        size_t views;
+    };
+    // The player stands in the room without a scope: only a move into its room, out of it or on the spot
+    // recomputes its view.
+    size_t views = 0;
+    auto count = [&views](scoped_t&&) { ++views; };
+    for (const Case& c : {Case{"in the passage", {2, 3}, 0}, Case{"into the player's room", {3, 3}, 1},
+                          Case{"within the room", {3, 4}, 0}, Case{"on the spot", {3, 4}, 1},
+                          Case{"out of the room", {2, 3}, 1}}) {
+        SCOPED_TRACE(c.what);
+        views = 0;
+        const int32_t from = Cell(rat->area.low.x, rat->area.low.y);
+        rat->area = {c.to, {c.to.x + 1, c.to.y + 1}};
+        update_npc_after_move(*rat, Cell(c.to.x, c.to.y), from, true, count, nullptr);
+        EXPECT_EQ(views, c.views);
+    }
+    EXPECT_GE(Count<act::marker_t>(UnitTo(*rat, 3, 3, true)), 1u) << "the rat in the room is marked";
+    EXPECT_EQ(Count<act::marker_t>(UnitTo(*rat, 3, 3)), 0u) << "without markers nothing is recomputed";
+
+    // Under a scope every move of the unit is looked at; the callback must be there.
+    PlayerTo(7, 3);
+    ASSERT_TRUE(player->get_pc()->scope);
+    views = 0;
+    rat->area = {{4, 4}, {5, 5}};
+    update_npc_after_move(*rat, Cell(4, 4), Cell(3, 3), true, count, nullptr);
+    EXPECT_EQ(views, 1u);
+    EXPECT_THROW(update_npc_after_move(*rat, Cell(4, 4), Cell(4, 4), true, nullptr, nullptr),
+                 std::bad_function_call);
 }
 
 } // namespace
