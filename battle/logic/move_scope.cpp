@@ -125,22 +125,37 @@ void with_scope_suborders(act::action_t& action, unit::unit_t& unit, int32_t cel
 
 void update_rooms_after_move(unit::unit_t& player, int32_t new_cell, int32_t old_cell, const sight_t& sight,
                              const std::function<void(bool)>& on_aura) {
-    const int32_t new_room = new_cell >= 0 ? stratum::cell_link_at(stratum::cell_point(new_cell)) : -1;
+    const int32_t new_room = new_cell >= 0 ? stratum::room_of_cell(new_cell) : -1;
     try_counter_passive(player, player.get_log(), on_aura);
     if (new_cell >= 0) {
         if (!sight.blind && new_room != -1)
             radar_enter_room(new_room);
         radar_visit(stratum::cell_point(new_cell), sight.blind ? 0 : 1);
     }
-    if (new_room != -1 || new_cell == old_cell || old_cell < 0 || new_cell < 0)
+    record_move_history(player.get_log(), old_cell, new_cell,
+                        player.system ? player_action_count(*player.system) : 0);
+    if (old_cell < 0)
         return;
-    const int32_t old_room = stratum::cell_link_at(stratum::cell_point(old_cell));
+    const int32_t old_room = stratum::room_of_cell(old_cell);
     if (old_room == -1)
         return;
     const std::vector<stratum::grid_no>& exits = stratum::room_at(old_room);
-    if (std::binary_search(exits.begin(), exits.end(), new_cell))
+    if (new_room == -1 && new_cell != old_cell && new_cell >= 0 &&
+        std::binary_search(exits.begin(), exits.end(), new_cell))
         if (std::shared_ptr<pc_t> pc = player.get_pc())
             pc->door_cell = new_cell;
+    // The enemies left in the room remember the exits the player did not take.
+    if (old_room == new_room || !player.system)
+        return;
+    for (const auto& [id, u] : player.system->units) {
+        auto* enemy = dynamic_cast<unit::enemy_unit_t*>(u.get());
+        if (!enemy || stratum::cell_link_at(enemy->area.low) != old_room)
+            continue;
+        ai_t& ai = *enemy->get_ai();
+        for (const stratum::grid_no exit : exits)
+            if (exit != new_cell)
+                remember_entrance(ai, exit);
+    }
 }
 
 void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new_cell, int32_t old_cell,
@@ -148,6 +163,8 @@ void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new
     const sight_t sight = sight_of(player);
     update_rooms_after_move(player, new_cell, old_cell, sight,
                             [&](bool on) { push_change_aura(orders, player, on, force_a); });
+    presence_order_list_t presence(orders);
+    update_watched_presence(presence, nullptr);
     with_scope(orders, player, new_cell, sight, force_a, force_b);
 }
 

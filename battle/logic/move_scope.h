@@ -63,8 +63,8 @@ void with_scope_suborders(act::action_t& action, unit::unit_t& unit, int32_t cel
 // cells around it), and a passage cell entered from a room's exit becomes the player's door cell.
 void update_rooms_after_move(unit::unit_t& player, int32_t new_cell, int32_t old_cell, const sight_t& sight,
                              const std::function<void(bool)>& on_aura);
-// The same with its aura as an order (waited with `force_a`), then the scope and markers where the player
-// now stands.
+// The same with its aura as an order (waited with `force_a`), the presence of the watched units brought up
+// to date, then the scope and markers where the player now stands.
 void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new_cell, int32_t old_cell,
                          bool force_a, bool force_b);
 // After the player moved during an action: a step alerts every enemy, and the same updates join the action

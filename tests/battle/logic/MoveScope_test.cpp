@@ -2,8 +2,9 @@
 // forced, a scope made on entering the passage and let go back in the room, a scope of another range
 // replaced, an empty scope callback refused, the scope's flush bound to its unit ids, the end of the
 // non-player phase refreshing the view after units moved, the door cell of a room left, and the follow-up of
-// the units a command moved. What a non-player unit's move leaves: the entrance it came in by and its
-// footprints, the player's view of it, the blocking cells looked up again and the units it covers.
+// the units a command moved. The memories a move leaves: the exits the enemies of a room keep after the
+// player left it, the entrance a non-player unit came in by, the player's view of a unit that moved, and the
+// presence of the watched units brought up to date after the player's move.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
@@ -262,6 +263,22 @@ class MoveMemory : public battletest::BattleBench {
     std::shared_ptr<quillon::battle::unit::player_unit_t> player;
 };
 
+TEST_F(MoveMemory, TheEnemiesLeftInTheRoomRememberTheExitsThePlayerDidNotTake) {
+    auto inside = AddEnemy(0x20001001, 3, 4), outside = AddEnemy(0x20001001, 1, 3);
+    PlayerTo(6, 3);
+    EXPECT_EQ(inside->get_ai()->remembered_cells, (std::deque<int32_t>{Cell(2, 3), Cell(4, 1)}))
+        << "the west and north exits, the newest first; not the east one the player took";
+    EXPECT_TRUE(outside->get_ai()->remembered_cells.empty()) << "an enemy outside the room";
+    auto pc = player->get_pc();
+    EXPECT_EQ(pc->recent, (std::deque<int32_t>{Cell(6, 3), Cell(5, 3)})) << "the player's footprints";
+    EXPECT_EQ(pc->door_cell, Cell(6, 3));
+    EXPECT_TRUE(pc->turn_flag);
+
+    PlayerTo(7, 3);
+    EXPECT_EQ(inside->get_ai()->remembered_cells.size(), 2u) << "no room left this time";
+    EXPECT_EQ(pc->recent, (std::deque<int32_t>{Cell(7, 3), Cell(6, 3), Cell(5, 3)}));
+}
+
 TEST_F(MoveMemory, AUnitRemembersTheEntranceItCameInByAndLeavesFootprints) {
     auto rat = AddEnemy(0x20001001, 2, 3);
     auto ai = rat->get_ai();
@@ -314,6 +331,51 @@ TEST_F(MoveMemory, ThePlayerSeesAUnitThatMovedIntoOrOutOfItsRoom) {
     EXPECT_EQ(views, 1u);
     EXPECT_THROW(update_npc_after_move(*rat, Cell(4, 4), Cell(4, 4), true, nullptr, nullptr),
                  std::bad_function_call);
+}
+
+TEST_F(MoveMemory, TheWatchedUnitsAreHiddenAndShownAfterThePlayersMove) {
+    // A tracked rat beside the player's path, after the first turn: in contact it is hidden, and once the
+    // player is away it is shown again; a unit that has gone leaves the list.
+    Battle().turn.element[1] = 3;
+    auto rat = AddEnemy(0x20001001, 4, 2);
+    rat->tracked = true;
+    rat->watch_state = -1;
+    rat->watch_presence();
+    {
+        auto gone = AddEnemy(0x20001001, 3, 2);
+        gone->tracked = true;
+        gone->watch_state = -1;
+        gone->watch_presence();
+        Battle().units.erase(gone->id);
+    }
+    ASSERT_EQ(quillon::battle::unit::presence_watch_list().size(), 2u);
+    order_list_t orders = PlayerTo(4, 3);
+    EXPECT_EQ(quillon::battle::unit::presence_watch_list().size(), 1u) << "the gone unit's entry";
+    EXPECT_EQ(Count<act::hide_t>(orders), 1u);
+    EXPECT_TRUE(rat->is_hidden());
+
+    // Far from the player it is shown again: the cell that kept it hidden is let go.
+    const std::weak_ptr<int32_t> cell = rat->presence_cell;
+    ASSERT_FALSE(cell.expired());
+    rat->area = {{1, 3}, {2, 4}};
+    orders = PlayerTo(7, 3);
+    EXPECT_FALSE(rat->is_hidden());
+    size_t released = 0;
+    for (const auto& order : orders)
+        if (auto* discard = dynamic_cast<act::discard_t*>(order.get()))
+            for (const auto& object : discard->objects)
+                released += object.get() == cell.lock().get();
+    EXPECT_EQ(released, 1u);
+
+    // Inside an action the hide joins it as a sub-order.
+    rat->area = {{4, 2}, {5, 3}};
+    act::action_t action;
+    after_player_move_suborders(action, *player, Cell(7, 3), Cell(7, 3));
+    size_t hides = 0;
+    for (const auto& suborder : action.suborders)
+        hides += dynamic_cast<act::hides_so<7>*>(suborder.get()) != nullptr;
+    EXPECT_EQ(hides, 1u);
+    EXPECT_TRUE(rat->is_hidden());
 }
 
 } // namespace
