@@ -134,7 +134,8 @@ struct floor_holder_t {
     std::string name; // the field set
 };
 
-// The "turn" values; elements 2 and 3 are flags (1 or 0). `first_turn` is true while element 1 is 1.
+// The "turn" values; elements 2 and 3 are flags (1 or 0). `first_turn` is true while element 1 is 1. Element
+// 4 counts the player's turns and element 7 those of them that passed while time stood still.
 struct turn_values_t {
     std::array<uint32_t, 8> element{1, 1, 1, 1, 0, 0, 0, 0};
     bool further = false; // not saved
@@ -700,6 +701,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     control_state_t control;
     // The units a moving unit of row byte 74 bit 0 passed over (row byte 69 bit 6), by id; made on first use.
     std::unique_ptr<std::set<int32_t>> covered_units;
+    // Whether reinforcements may join at the end of a non-player phase; set when the battle is built.
+    bool reinforcements_on = true;
 
   private:
     // An enemy of a row on the enterable cell nearest a requested position (spiral from `start`), else on a

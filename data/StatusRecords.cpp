@@ -91,6 +91,9 @@ void dungeon_t::build(dungeon_seed_t generator) {
     after_value8[0] = after_value8[1] = 0;
     byte_c = 0;
     std::fill(std::begin(byte_flags), std::end(byte_flags), 0);
+    per_turn.clear();
+    per_turn_count = 0;
+    per_turn_flag = 0;
     // The fixed values between the seeds take no draws: seeds 1 to 29 are drawn in field order.
     for (int k = 1; k <= seed_count; ++k)
         seed[k].x = generator.draw();

@@ -96,6 +96,11 @@ struct dungeon_t {
     int32_t after_value8[2] = {0, 0};
     uint8_t byte_c = 0;
     uint8_t byte_flags[4] = {0, 0, 0, 0};
+    // The per-turn list with its count and flag, emptied at every player turn start. Not part of the saved
+    // record: what the list holds never outlasts the turn it was made in.
+    std::deque<int32_t> per_turn;
+    int32_t per_turn_count = 0;
+    uint8_t per_turn_flag = 0;
 
     dungeon_t() = default;
     dungeon_t(const dungeon_t&) = delete;

@@ -78,6 +78,13 @@ class ai_t : public log_t {
     // The side-step and back-step evaluators (refreshed once by the decision maker; never saved).
     side_step_t side_step;
     back_step_t back_step;
+    // The moves the unit has waiting, with their count; every turn start of the unit empties both (never
+    // saved: nothing waits across a turn start).
+    std::deque<int32_t> pending_moves;
+    int32_t pending_move_count = 0;
+    // A count of turns that an enemy's turn start lowers by one while it is above 0 (not while time stands
+    // still or while the enemy dozes); never saved.
+    int32_t countdown = 0;
 
     // ---- names the decision makers, the turn cycle and the effects use ----
     // (a name that must survive a save maps onto a saved word of its type)

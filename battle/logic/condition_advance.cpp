@@ -131,7 +131,11 @@ condition_advance_t advance_conditions(unit::unit_t& unit) {
     result.is_player = true;
     system_t& battle = *unit.system;
     ++battle.turn.element[4];
+    // The turns that pass while time stands still are counted apart, so the turn warnings leave them out.
+    if (battle.condition_record.stw)
+        ++battle.turn.element[7];
     data::set_ivalue(turn_count_variable, data::ivalue_at(turn_count_variable) + 1);
+    clear_per_turn_list();
     // A formation holds for the turn it was made in: the valets' remembered places go with it.
     if (!formation_places().empty() || formation_flag())
         clear_formation();

@@ -62,6 +62,16 @@ void clear_formation() {
     d.after_marks = 0;
 }
 
+void clear_per_turn_list() {
+    const data::dungeon_t& d = data::dungeon().get();
+    if (!d.per_turn_flag && d.per_turn.empty())
+        return;
+    data::dungeon_t& e = data::dungeon().edit();
+    e.per_turn.clear();
+    e.per_turn_count = 0;
+    e.per_turn_flag = 0;
+}
+
 void remember_form_serial(int32_t serial) {
     data::dungeon().edit().after_byte_b[0] = serial;
 }

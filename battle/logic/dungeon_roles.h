@@ -55,6 +55,12 @@ bool formation_flag();
 void set_formation_flag();
 void clear_formation();
 
+// The record's per-turn list with its count and flag has no saved slot: the record holds it as fields of
+// its own beside the saved ones (data::dungeon_t::per_turn), since nothing in it outlasts a turn. The
+// player's turn start empties a flagged or non-empty list, marking the section changed; an empty, unflagged
+// list is left alone.
+void clear_per_turn_list();
+
 // One Bernoulli draw with probability p from the record's chance stream; p not above 0 fails without a draw.
 // A draw marks the section changed, so a reloaded game repeats the outcome.
 bool dungeon_chance(double p);

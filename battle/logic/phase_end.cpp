@@ -100,6 +100,8 @@ bool tick_anacoustic(const std::weak_ptr<unit::unit_t>& current_actor, order_lis
 
 reinforcement_check_t reinforcement_check(system_t& battle) {
     reinforcement_check_t check;
+    if (!battle.reinforcements_on)
+        return check;
     const std::optional<info::floorinf_t> row = battle.floor_row();
     if (!row || !row->data() || row->reinforce_interval() <= 0)
         return check;

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace quillon::battle::unit {
+class unit_t;
+}
+
 namespace quillon::battle::logic {
 
 struct npc_phase_t;
@@ -15,7 +19,12 @@ struct moved_units_t;
 // refresh left to the caller (-1); 0 when nothing of that applies.
 int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bool in_command);
 
-// Fills the phase's turn-boundary hooks that are still empty (a hook installed before stays).
+// Whether the centre of the unit's cell, projected with the view of the last 3D draw, lies inside that
+// draw's viewport (nothing lies inside before a first draw).
+bool cell_center_on_screen(const unit::unit_t& unit);
+
+// Fills the phase's turn-boundary hooks that are still empty (a hook installed before stays), and the
+// per-turn damage's screen test with `cell_center_on_screen`.
 void install_turn_boundary_hooks();
 
 } // namespace quillon::battle::logic

@@ -291,6 +291,10 @@ void set_cell_on_screen(cell_on_screen_t query) {
     screen_hook() = std::move(query);
 }
 
+bool cell_on_screen_installed() {
+    return static_cast<bool>(screen_hook());
+}
+
 void present_turn_heal(unit::unit_t& unit, order_list_t& orders, turn_life_change_t& record,
                        subject_slot_t subject, int32_t text_id, double amount) {
     if (!(amount > 0))

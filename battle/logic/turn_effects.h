@@ -68,5 +68,6 @@ void set_turn_attack(turn_attack_t attack);
 // answer every point lies inside.
 using cell_on_screen_t = std::function<bool(const unit::unit_t& unit)>;
 void set_cell_on_screen(cell_on_screen_t query);
+bool cell_on_screen_installed();
 
 } // namespace quillon::battle::logic

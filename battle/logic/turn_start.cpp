@@ -139,6 +139,22 @@ void reset_turn(system_t& battle) {
             unit->get_log().reset_turn_flags();
 }
 
+// Every turn start of a non-player unit drops the moves it had waiting.
+void clear_pending_moves(ai_t& ai) {
+    ai.pending_moves.clear();
+    ai.pending_move_count = 0;
+}
+
+// A non-player unit's presence at its turn start: hidden or shown again as its presence rule decides. The
+// act sequencer gives the hide and show orders their form; until it does, the orders are dropped (the
+// unit's presence state still changes).
+void update_turn_presence(unit::unit_t& unit) {
+    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit)) {
+        unit::presence_orders_t dropped;
+        npc->update_presence(dropped, false, nullptr);
+    }
+}
+
 } // namespace
 
 turn_floor_rules_t turn_floor_rules(const system_t& battle) {
@@ -398,12 +414,16 @@ void process_valet_turn_start(unit::unit_t& valet, order_list_t& orders, subject
     turn_life_change_t record;
     if (full) {
         log_t& log = valet.get_log();
+        auto* ai = dynamic_cast<ai_t*>(&log);
+        if (ai)
+            clear_pending_moves(*ai);
         const bool started = log.keep_flag;
         log.keep_flag = true;
-        if (auto* ai = dynamic_cast<ai_t*>(&log)) {
+        if (ai) {
             ai->streams[0].next();
             ai->streams[1].next();
         }
+        update_turn_presence(valet);
         advance_and_present_conditions(valet, orders, subject, false);
         apply_turn_condition_effects(valet, orders, record, subject, turn_effect_all, false);
         if (started && !valet.has_passive(24) && valet.life() >= 1.0) {
@@ -426,13 +446,20 @@ void process_enemy_turn_start(unit::unit_t& enemy, order_list_t& orders, subject
         return;
     log_t& log = enemy.get_log();
     log.keep_flag = true;
-    if (auto* ai = dynamic_cast<ai_t*>(&log)) {
+    auto* ai = dynamic_cast<ai_t*>(&log);
+    if (ai) {
         ai->streams[0].next();
         ai->streams[1].next();
+        clear_pending_moves(*ai);
     }
     const bool stopped = enemy.system && enemy.system->condition_record.stw;
-    if (!stopped && enemy.has_passive(84) && try_doze(enemy, orders, subject))
-        return;
+    if (!stopped) {
+        if (enemy.has_passive(84) && try_doze(enemy, orders, subject))
+            return;
+        if (ai && ai->countdown > 0)
+            --ai->countdown;
+        update_turn_presence(enemy);
+    }
     advance_and_present_conditions(enemy, orders, subject, stopped);
     turn_life_change_t record;
     apply_turn_condition_effects(enemy, orders, record, subject, turn_effect_all, stopped);

@@ -348,6 +348,26 @@ TEST_F(TurnBoundaries, ReinforcementsFallOnTheirInterval) {
     EXPECT_EQ(reinforcement_check(Battle()).cap, 5);
 }
 
+TEST_F(TurnBoundaries, ABattleBuiltWithoutReinforcementsNeverChecksForThem) {
+    EXPECT_TRUE(Battle().reinforcements_on) << "a battle is built with them";
+    int made = 0;
+    set_reinforcement_maker([&made](quillon::battle::system_t&) {
+        ++made;
+        return std::vector<std::shared_ptr<quillon::battle::unit::unit_t>>{};
+    });
+    SetFloor(20, 3, 3);
+    Battle().turn.element[1] = 40;
+    order_list_t orders;
+    Battle().reinforcements_on = false;
+    EXPECT_FALSE(reinforcement_check(Battle()).due);
+    reinforce(Battle(), orders, {});
+    EXPECT_EQ(made, 0);
+    Battle().reinforcements_on = true;
+    EXPECT_TRUE(reinforcement_check(Battle()).due);
+    reinforce(Battle(), orders, {});
+    EXPECT_EQ(made, 1);
+}
+
 TEST_F(TurnBoundaries, APlayerOfExtraActionsHalvesTheTurnAndTheInterval) {
     // The quick row's kind-27 passive of value 1 gives the player's extra-action mode.
     std::vector<int32_t> variables(40, 0);

@@ -6,16 +6,21 @@
 #include "battle/act/unit_orders.h"
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
+#include "battle/logic/condition_advance.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/dungeon_roles.h"
+#include "battle/logic/npc_phase.h"
 #include "battle/logic/phase_end.h"
+#include "battle/logic/turn_boundaries.h"
 #include "battle/logic/turn_effects.h"
 #include "battle/logic/turn_start.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "scene/has_3d.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +230,125 @@ TEST_F(TurnStartSteps, DueReservationsAreCarriedOutAtThePhasesEnd) {
     advance_reservations(Battle(), orders, player);
     EXPECT_TRUE(reservations.empty());
     EXPECT_TRUE(orders.empty()) << "a plain booking leaves nothing to show";
+}
+
+TEST_F(TurnStartSteps, ThePlayersTurnStartCountsStoppedTurnsApartAndEmptiesThePerTurnList) {
+    auto player = AddPlayer(walker, 2, 2);
+    struct Case {
+        const char* what;
+        std::deque<int32_t> list;
+        uint8_t flag;
+        bool time_stopped;
+    };
+    for (const Case& c : {Case{"two entries", {4, 9}, 0, false}, Case{"flagged and empty", {}, 1, true},
+                          Case{"flagged with an entry", {7}, 1, false}, Case{"nothing", {}, 0, true}}) {
+        SCOPED_TRACE(c.what);
+        auto& stopped = Battle().condition_record.stw;
+        if (c.time_stopped)
+            stopped = std::make_unique<quillon::battle::condition_record_t::stop_world_t>();
+        else
+            stopped.reset();
+        const std::array<uint32_t, 8> turns = Battle().turn.element;
+        data::dungeon_t& d = data::dungeon().edit();
+        d.per_turn = c.list;
+        d.per_turn_count = int32_t(c.list.size());
+        d.per_turn_flag = c.flag;
+        advance_conditions(*player);
+        const data::dungeon_t& after = data::dungeon().get();
+        EXPECT_TRUE(after.per_turn.empty());
+        EXPECT_EQ(after.per_turn_count, 0);
+        EXPECT_EQ(after.per_turn_flag, 0);
+        EXPECT_EQ(Battle().turn.element[4], turns[4] + 1);
+        EXPECT_EQ(Battle().turn.element[7], turns[7] + (c.time_stopped ? 1 : 0));
+    }
+    Battle().condition_record.stw.reset();
+}
+
+TEST_F(TurnStartSteps, TurnStartsDropWaitingMovesAndAnEnemysCountdownRunsDown) {
+    AddPlayer(walker, 8, 1);
+    auto valet = AddValet(walker, 2, 2);
+    auto enemy = AddEnemy(walker, 3, 3);
+    for (const auto& u : {std::static_pointer_cast<quillon::battle::unit::npc_unit_t>(valet),
+                          std::static_pointer_cast<quillon::battle::unit::npc_unit_t>(enemy)}) {
+        ai_t& ai = *u->get_ai();
+        ai.pending_moves = {5, 6};
+        ai.pending_move_count = 2;
+        ai.countdown = 2;
+        // A unit of the presence rule that has not yet been looked at.
+        u->tracked = true;
+        u->watch_state = -1;
+    }
+    order_list_t orders;
+    process_valet_turn_start(*valet, orders, nullptr, true);
+    EXPECT_EQ(valet->watch_state, 1) << "the turn start looks at the valet's presence";
+    EXPECT_TRUE(valet->get_ai()->pending_moves.empty());
+    EXPECT_EQ(valet->get_ai()->pending_move_count, 0);
+    EXPECT_EQ(valet->get_ai()->countdown, 2) << "only an enemy's turn start counts down";
+
+    ai_t& ai = *enemy->get_ai();
+    struct Step {
+        bool stopped;
+        int32_t countdown;
+    };
+    for (const Step s : {Step{false, 1}, Step{true, 1}, Step{false, 0}, Step{false, 0}}) {
+        ai.pending_moves = {5};
+        ai.pending_move_count = 1;
+        auto& stopped = Battle().condition_record.stw;
+        if (s.stopped)
+            stopped = std::make_unique<quillon::battle::condition_record_t::stop_world_t>();
+        else
+            stopped.reset();
+        enemy->watch_state = -1;
+        process_enemy_turn_start(*enemy, orders, nullptr);
+        EXPECT_EQ(enemy->watch_state, s.stopped ? -1 : 1) << "presence is looked at while time runs";
+        EXPECT_TRUE(ai.pending_moves.empty());
+        EXPECT_EQ(ai.pending_move_count, 0);
+        EXPECT_EQ(ai.countdown, s.countdown) << (s.stopped ? "time stands still" : "time runs");
+    }
+    Battle().condition_record.stw.reset();
+}
+
+// The per-turn damage of the two tiles makes the unit cry out only where the player can see it: the cell's
+// centre projected with the view of the last draw must lie inside its viewport.
+TEST_F(TurnStartSteps, ATilesDamageCriesOutOnlyOnTheScreen) {
+    namespace core = quillon::core;
+    const core::view_snapshot_t kept = core::view_snapshot;
+    core::view_snapshot_t& view = core::view_snapshot;
+    view = core::view_snapshot_t{};
+    auto near = AddEnemy(walker, 1, 1);
+    auto far = AddEnemy(walker, 8, 3);
+    EXPECT_FALSE(cell_center_on_screen(*near)) << "nothing is on a screen before the first draw";
+
+    // A narrow view from above onto the cell (1, 1).
+    view.viewport = D3DVIEWPORT9{0, 0, 1280, 720, 0.0f, 1.0f};
+    const D3DXVECTOR3 at = quillon::stratum::grid_to_world(quillon::stratum::cell_center(near->area));
+    const D3DXVECTOR3 eye(at.x, at.y + 40.0f, at.z - 1.0f), up(0.0f, 1.0f, 0.0f);
+    D3DXMatrixLookAtLH(&view.view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&view.projection, 0.3f, 1280.0f / 720.0f, 1.0f, 1000.0f);
+    EXPECT_TRUE(cell_center_on_screen(*near));
+    EXPECT_FALSE(cell_center_on_screen(*far));
+
+    install_turn_boundary_hooks();
+    struct Case {
+        const char* what;
+        quillon::battle::unit::unit_t* unit;
+        int32_t text;
+        size_t cries;
+    };
+    for (const Case& c :
+         {Case{"tile 1015 in sight", near.get(), 161, 1}, Case{"tile 1015 out of sight", far.get(), 161, 0},
+          Case{"tile 1016 in sight", near.get(), 283, 1}, Case{"tile 1016 out of sight", far.get(), 283, 0},
+          Case{"a plain damage", near.get(), 14, 0}}) {
+        SCOPED_TRACE(c.what);
+        order_list_t orders;
+        turn_life_change_t record;
+        present_turn_damage(*c.unit, orders, record, nullptr, c.text, 5, {0, 0}, -3.0);
+        EXPECT_EQ(Count<act::se_speak_t>(orders), c.cries);
+        EXPECT_EQ(record.delta, -3);
+    }
+    set_cell_on_screen(nullptr);
+    reset_npc_phase_hooks();
+    core::view_snapshot = kept;
 }
 
 } // namespace
