@@ -32,6 +32,13 @@ std::shared_ptr<INPUTTEXTINFO> g_textInput;
 // Message box requests by id: messages carry the id, never a pointer.
 std::map<LPARAM, MessageBoxRequest> g_boxes;
 LPARAM g_nextBoxId = 1;
+// The Application key opens the menu when it is let go, as a context-menu key does, and only when nothing was
+// typed or pressed while it was held: held down it is the modifier of the developer words typed meanwhile.
+struct MenuKeyState {
+    bool held = false;
+    bool used = false;
+};
+MenuKeyState g_menuKey;
 
 DWORD ReadDword(const char16_t* name, DWORD def) {
     DWORD v = def;
@@ -332,6 +339,8 @@ bool FirstStage(HWND hwnd, UINT& msg, WPARAM& wParam, LPARAM& lParam, LRESULT* r
         }
         break;
     case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE)
+            g_menuKey = {}; // its release goes to another window
         if (LOWORD(wParam) == WA_CLICKACTIVE)
             g_wnd.swallowNextClick = 1;
         if (LOWORD(wParam) != WA_INACTIVE && !g_shell->DisguiseActive())
@@ -614,10 +623,13 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_KEYDOWN:
-        if (wParam == VK_APPS && !g_shell->DisguiseActive()) {
-            PostMessageA(hwnd, WM_COMMAND, CMD_MENU, kMenuFromKey);
+        if (wParam == VK_APPS) {
+            if (!(lParam & (LPARAM(1) << 30)))
+                g_menuKey = {true, false};
             return 0;
         }
+        if (g_menuKey.held)
+            g_menuKey.used = true;
         if (wParam == VK_PAUSE && !g_shell->DisguiseActive()) {
             g_pause.singleStepRequest = 0;
             g_pause.paused = !g_pause.paused;
@@ -630,12 +642,21 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_KEYUP:
+        if (wParam == VK_APPS) {
+            const bool open = g_menuKey.held && !g_menuKey.used;
+            g_menuKey = {};
+            if (open && !g_shell->DisguiseActive())
+                PostMessageA(hwnd, WM_COMMAND, CMD_MENU, kMenuFromKey);
+            return 0;
+        }
         if (wParam == VK_SNAPSHOT && (GetKeyState(VK_SHIFT) & 0x8000)) {
             g_shell->DumpScenarioState();
             return 0;
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CHAR: {
+        if (g_menuKey.held)
+            g_menuKey.used = true;
         size_t n = std::strlen(g_wnd.typed);
         if (n >= 79) {
             std::memmove(g_wnd.typed, g_wnd.typed + 1, n - 1);

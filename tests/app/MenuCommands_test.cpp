@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,31 +70,78 @@ class MenuCommandsTest : public ::testing::Test {
 };
 
 TEST_F(MenuCommandsTest, MenuKeysOpenTheWindowsMenuAndTheChoiceRunsItsCommand) {
-    struct Case {
-        const char* name;
+    // The Application key opens the menu as it is let go, however long it was held.
+    constexpr LPARAM repeat = LPARAM(1) << 30, release = LPARAM(3) << 30;
+    struct Message {
         UINT msg;
         WPARAM key;
+        LPARAM lParam;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Message> messages;
     } cases[] = {
-        {"F10", WM_SYSKEYDOWN, VK_F10},
-        {"the Apps key", WM_KEYDOWN, VK_APPS},
+        {"F10", {{WM_SYSKEYDOWN, VK_F10, 0}}},
+        {"the Apps key", {{WM_KEYDOWN, VK_APPS, 0}, {WM_KEYUP, VK_APPS, release}}},
+        {"the Apps key held",
+         {{WM_KEYDOWN, VK_APPS, 0}, {WM_KEYDOWN, VK_APPS, repeat}, {WM_KEYUP, VK_APPS, release}}},
     };
     int toggles = 0;
     for (const Case& c : cases) {
         shownMenus.clear();
-        SendMessageA(hwnd, c.msg, c.key, 0);
-        Drain();
+        for (const Message& m : c.messages) {
+            EXPECT_TRUE(shownMenus.empty()) << c.name << ": the menu opened before the key was let go";
+            SendMessageA(hwnd, m.msg, m.key, m.lParam);
+            Drain();
+        }
         ASSERT_EQ(shownMenus.size(), 1u) << c.name;
         EXPECT_EQ(shownMenus[0], menu) << c.name;
         EXPECT_TRUE(backlogGreyed) << c.name;
         EXPECT_EQ(shell.fastForwardToggles, ++toggles) << c.name;
     }
-    EXPECT_EQ(shell.sounds, (std::vector<std::string>{"se001", "se001"}));
+    EXPECT_EQ(shell.sounds, (std::vector<std::string>{"se001", "se001", "se001"}));
+}
+
+TEST_F(MenuCommandsTest, WordsTypedWhileTheAppsKeyIsHeldKeepTheMenuClosed) {
+    constexpr LPARAM release = LPARAM(3) << 30;
+    struct Case {
+        const char* name;
+        UINT msg;
+        WPARAM key;
+    } cases[] = {
+        {"a typed letter", WM_CHAR, 'q'},
+        {"another key", WM_KEYDOWN, VK_LEFT},
+    };
+    for (const Case& c : cases) {
+        std::memset(g_wnd.typed, 0, sizeof g_wnd.typed);
+        SendMessageA(hwnd, WM_KEYDOWN, VK_APPS, 0);
+        SendMessageA(hwnd, c.msg, c.key, 0);
+        SendMessageA(hwnd, WM_KEYUP, VK_APPS, release);
+        Drain();
+        EXPECT_TRUE(shownMenus.empty()) << c.name;
+        // The next press on its own opens it again.
+        SendMessageA(hwnd, WM_KEYDOWN, VK_APPS, 0);
+        SendMessageA(hwnd, WM_KEYUP, VK_APPS, release);
+        Drain();
+        EXPECT_EQ(shownMenus.size(), 1u) << c.name;
+        shownMenus.clear();
+    }
+    // The letters typed under the key reach the typed words, for the developer words read there.
+    std::memset(g_wnd.typed, 0, sizeof g_wnd.typed);
+    SendMessageA(hwnd, WM_KEYDOWN, VK_APPS, 0);
+    for (char ch : std::string("qzd"))
+        SendMessageA(hwnd, WM_CHAR, WPARAM(ch), 0);
+    EXPECT_TRUE(IsTypedWord("qzd"));
+    SendMessageA(hwnd, WM_KEYUP, VK_APPS, release);
+    Drain();
+    EXPECT_TRUE(shownMenus.empty());
 }
 
 TEST_F(MenuCommandsTest, NoMenuOpensWhileADisguiseIsActive) {
     shell.disguise = true;
     SendMessageA(hwnd, WM_SYSKEYDOWN, VK_F10, 0);
     SendMessageA(hwnd, WM_KEYDOWN, VK_APPS, 0);
+    SendMessageA(hwnd, WM_KEYUP, VK_APPS, LPARAM(3) << 30);
     Drain();
     EXPECT_TRUE(shownMenus.empty());
 }
