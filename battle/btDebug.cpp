@@ -13,6 +13,7 @@
 #include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/ItemText.h"
+#include "data/ItemRolls.h"
 #include "data/Items.h"
 #include "data/StatusRecords.h"
 #include "data/MasterTables.h"
@@ -236,9 +237,15 @@ void debug_full_dump(system_t& battle, const std::string& label) {
             return int64_t(valet->order_key);
         return 2147483647;
     };
-    std::stable_sort(units.begin(), units.end(), [&order_key](const auto& a, const auto& b) {
+    // A devil among the valets comes after every unit without the mark.
+    auto devil = [](const unit::unit_t& u) {
+        const auto* valet = dynamic_cast<const unit::valet_unit_t*>(&u);
+        return valet && valet->panel_flag;
+    };
+    std::stable_sort(units.begin(), units.end(), [&order_key, &devil](const auto& a, const auto& b) {
+        const bool da = devil(*a), db = devil(*b);
         const int64_t ka = order_key(*a), kb = order_key(*b);
-        return std::tie(ka, a->id) < std::tie(kb, b->id);
+        return std::tie(da, ka, a->id) < std::tie(db, kb, b->id);
     });
     for (const std::shared_ptr<unit::unit_t>& unit : units) {
         dump.add(row_name(unit->row_id()) + u" Pos:" + cell_text(unit->area.low) + u"," +
@@ -259,7 +266,7 @@ void debug_full_dump(system_t& battle, const std::string& label) {
         }
         const auto* valet = dynamic_cast<const unit::valet_unit_t*>(unit.get());
         if (valet)
-            dump.add(u" order:" + number(int64_t(valet->order_key)));
+            dump.add(u" order:" + number(int64_t(valet->order_key)) + (valet->panel_flag ? u".devil" : u""));
         const auto* enemy = dynamic_cast<const unit::enemy_unit_t*>(unit.get());
         if (enemy && !enemy->state().carried.empty()) {
             dump.add(u" item:");
@@ -351,6 +358,8 @@ void debug_full_dump(system_t& battle, const std::string& label) {
             }
             if (trap->rem < 2147483647)
                 dump.add(u" remain:" + number(trap->rem));
+            if (trap->ext)
+                dump.add(u" hide");
         }
         dump.end_line();
     }
@@ -364,7 +373,51 @@ void debug_full_dump(system_t& battle, const std::string& label) {
         }
     dump.add(rule);
     dump.end_line();
+    debug_drop_tables(dump, battle);
+    if (battle.presentation) {
+        std::u16string shown;
+        battle.presentation->dump_log(shown);
+        dump.add(shown);
+    }
+    dump.add(rule);
+    dump.end_line();
     dump.flush();
+}
+
+void debug_drop_tables(debug_dump_t& dump, const system_t& battle) {
+    const int floor = battle.stage_record ? int(uint32_t((*battle.stage_record)[0]) & 0xFFFF) : 0;
+    const int32_t difficulty = data::script_difficulty();
+    auto rows_line = [&dump](const std::vector<int32_t>& ids) {
+        for (int32_t id : ids)
+            dump.add(u" " + info::drop_name(id));
+        dump.end_line();
+    };
+    auto candidates_line = [&dump](const info::drop_candidates_t& candidates) {
+        bool any = false;
+        for (const info::drop_candidate_t& c : candidates.entries)
+            if (c.weight > 0.0) {
+                dump.add_word(info::drop_name(c.id));
+                any = true;
+            }
+        if (any)
+            dump.end_line();
+    };
+    auto heading = [&dump](const char16_t* name) {
+        dump.add(name);
+        dump.end_line();
+    };
+    heading(u"item");
+    rows_line(info::floor_item_ids(floor, difficulty));
+    candidates_line(info::mode_drop_candidates(floor, difficulty));
+    heading(u"extra");
+    rows_line(info::floor_extra_ids(floor, difficulty));
+    candidates_line(info::extra_drop_candidates(floor, difficulty));
+    heading(u"trap");
+    rows_line(info::floor_drop_rows(floor, difficulty));
+    candidates_line(info::floor_drop_candidates(floor, difficulty));
+    heading(u"stopper");
+    rows_line(info::floor_drop_rows_by_difficulty(floor, difficulty, 0));
+    candidates_line(info::drop_candidates(floor, difficulty, 0));
 }
 
 // ---- the console's words ----

@@ -53,8 +53,12 @@ void debug_floor_text(std::u16string& out, int32_t serial, int32_t level, uint32
 // The state line of the battle under a label (none: no label), as text and written to the log.
 std::u16string debug_state_text(system_t& battle, const std::string& label);
 void debug_state_line(system_t& battle, const std::string& label);
-// The state line, then every unit, every floor object and the floor's own text, to the log.
+// The state line, then every unit, every floor object, the floor's own text, its drop tables and the
+// presentation's log, to the log.
 void debug_full_dump(system_t& battle, const std::string& label);
+// The drop tables of the current floor and difficulty: "item", "extra", "trap" and "stopper" (the tables of
+// stops that stand no sign), each a heading, its rows on one line and its weighted candidates.
+void debug_drop_tables(debug_dump_t& dump, const system_t& battle);
 
 // The console's words by role: the setting name and the built-in word.
 struct console_word_t {

@@ -460,6 +460,49 @@ TEST_F(BattleConsole, TheDumpListsValetsByTheirOrderAndWhatEnemiesCarry) {
     EXPECT_NE(dumped.find(" boss"), std::string::npos) << dumped;
 }
 
+TEST_F(BattleConsole, TheDumpPutsDevilsLastMarksHiddenTrapsAndListsTheDropTables) {
+    SetTable(u"btUnit", "unit", R"([
+        {"id": 16777217, "type": 3},
+        {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+        {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]}])");
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    // The devil has the smaller formation order, yet its mark puts it after the plain valet.
+    auto devil = AddValet(battletest::rat_row, 5, 5);
+    devil->order_key = 0;
+    devil->panel_flag = true;
+    devil->valet_id = 0x21000003;
+    auto plain = AddValet(battletest::rat_row, 6, 5);
+    plain->order_key = 1;
+    plain->valet_id = 0x21000004;
+    auto shown = AddTrap(16777217, 2, 2);
+    shown->no = int32_t(0x80000001u);
+    auto hidden = AddTrap(16777217, 4, 2);
+    hidden->no = int32_t(0x80000001u);
+    hidden->ext = true;
+    Key(0x5D, true);
+    debug_dump_t::flushed_for_test().clear();
+    Type(console_word_text(console_word::dump).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    ASSERT_FALSE(debug_dump_t::flushed_for_test().empty());
+    std::string dumped;
+    for (const std::u16string& piece : debug_dump_t::flushed_for_test())
+        dumped += Narrow(piece);
+    const size_t plain_at = dumped.find(" order:1 "), devil_at = dumped.find(" order:0.devil ");
+    ASSERT_NE(plain_at, std::string::npos) << dumped;
+    ASSERT_NE(devil_at, std::string::npos) << dumped;
+    EXPECT_LT(plain_at, devil_at) << "a devil after every valet without the mark";
+    EXPECT_NE(dumped.find("Pos:(2,2) next\r\n"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("Pos:(4,2) next hide\r\n"), std::string::npos) << dumped;
+    // The drop tables follow the floor's own text, each under its heading, in their order.
+    size_t at = 0;
+    for (const char* heading : {"\r\nitem\r\n", "\r\nextra\r\n", "\r\ntrap\r\n", "\r\nstopper\r\n"}) {
+        const size_t found = dumped.find(heading, at);
+        ASSERT_NE(found, std::string::npos) << heading << " in " << dumped;
+        at = found + 1;
+    }
+}
+
 TEST_F(BattleConsole, TheValetWordsBringEveryValetNearDeathOrToTheLevelCap) {
     main_t& c = Ready();
     OnFloor(3, 3);
