@@ -5,7 +5,9 @@
 
 #include "battle/stratum/grid.h"
 #include "data/CampIo.h"
+#include "data/GameStateViews.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@ class main_t;
 namespace unit {
 class litem_t;
 class ltrap_t;
+class player_unit_t;
 class unit_t;
 } // namespace unit
 
@@ -31,7 +34,10 @@ using throw_test_t = std::function<bool(const unit::unit_t&)>;
 void set_throw_test(throw_test_t test);
 bool unit_can_throw(const unit::unit_t& unit);
 
-class io_t : public camp::camp_io_t {
+// Whether the player sees a unit: within its reach from the room it stands in.
+bool in_player_sight(unit::player_unit_t& player, const unit::unit_t& unit);
+
+class io_t : public camp::camp_io_t, public camp::screen_views_t {
   public:
     // A view of the battle for its controller (neither is owned); the action serial advances by one.
     io_t(system_t* system, main_t* controller);
@@ -167,6 +173,32 @@ class io_t : public camp::camp_io_t {
     static const uint8_t* throw_row(int32_t manner);
     // The skill row an item is thrown through (its kind's, the player's passive 128 taking the strong form).
     const uint8_t* unit_item_throw_row(int32_t item_id);
+
+    // ---- range displays (btIoRange.cpp) ----
+    // 29: a yellow box on the player's cell (nothing without a player)
+    view_part_t show_player_cell() override;
+    // 30: the skill's reach, what it would hit in yellow
+    view_part_t show_action_range(camp::skill_row_t skill) override;
+    // 31: the reach in orange with the nearest body it would hit in yellow, and the arc of a throw
+    view_part_t show_action_range_aimed(camp::skill_row_t skill, camp::skill_row_t item_skill) override;
+    // What one display shows: reach (orange), aim (yellow) and the bodies hit, whether a cell lies more than
+    // a row toward the viewer, and the handle that keeps the overlays on the floor (none without a floor).
+    struct range_display_t {
+        std::shared_ptr<void> handle;
+        bool toward_viewer = false;
+        std::vector<stratum::grid_point> reach, aim, bodies;
+    };
+    range_display_t range_display(const uint8_t* skill, bool aiming);
+    // The arc of a skill thrown along the player's facing (range kind 1): world ends, apex and the length
+    // in cells; none for other skills or without a player.
+    struct arc_t {
+        bool made = false;
+        std::array<float, 3> from{}, to{}; // world x, height, z
+        float apex = 0.0f;
+        float length = 0.0f;
+        bool toward_viewer = false;
+    };
+    arc_t throw_arc(const uint8_t* skill) const;
 
     // ---- equipment (btIoEquip.cpp) ----
     // 6 once worn (the turn ends), 4 outside the bag

@@ -116,15 +116,11 @@ const uint8_t* io_t::unit_item_throw_row(int32_t item_id) {
     return skill_row_data(0x10000030);
 }
 
-namespace {
-
-bool in_sight(unit::player_unit_t& player, const unit::unit_t& unit) {
+bool in_player_sight(unit::player_unit_t& player, const unit::unit_t& unit) {
     const unit::speed_t reach = player.speed();
     return logic::in_unit_reach(player, unit, stratum::cell_link_at(player.area.low),
                                 logic::margin_request_t{reach.value, reach.flag});
 }
-
-} // namespace
 
 bool io_t::can_throw_item(int32_t index, int32_t manner) {
     const data::item_t* entry = bag_entry(index);
@@ -155,7 +151,7 @@ bool io_t::can_throw_item(int32_t index, int32_t manner) {
     const bool sight = player->has_passive(29);
     for (const logic::target_area_t* area : looked)
         for (const std::shared_ptr<unit::unit_t>& u : area->units)
-            if (u && u->ally_flags() != 0 && (!sight || in_sight(*player, *u)))
+            if (u && u->ally_flags() != 0 && (!sight || in_player_sight(*player, *u)))
                 return false;
     return true;
 }
@@ -175,9 +171,9 @@ bool io_t::can_use_item_on(int32_t index, int32_t manner) {
         for (const std::shared_ptr<unit::unit_t>& u : area.units) {
             if (!u)
                 continue;
-            if ((!f || g) && u->enemy_flags() != 0 && in_sight(*player, *u))
+            if ((!f || g) && u->enemy_flags() != 0 && in_player_sight(*player, *u))
                 return true;
-            if (f && !g && u->ally_flags() != 0 && (!sight || in_sight(*player, *u)))
+            if (f && !g && u->ally_flags() != 0 && (!sight || in_player_sight(*player, *u)))
                 return true;
         }
     return false;

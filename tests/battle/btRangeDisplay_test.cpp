@@ -1,0 +1,126 @@
+// The range displays of the game-state view in a running battle: the throwing arc along the player's facing
+// (its length, ends and apex), and the units moved out of the player's sight for one display coming back.
+#include "battle/btIo.h"
+#include "battle/stratum/grid.h"
+#include "battle/unit/player_unit_t.h"
+#include "data/MasterTables.h"
+#include "tests/support/battle/ControllerBench.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace quillon;
+using namespace quillon::battle;
+using battletest::hero_row;
+using battletest::rat_row;
+
+constexpr int32_t thrown = 0x10000040; // range kind 1: a throw with its arc
+constexpr int32_t swung = 0x10000041;  // range kind 2: no arc
+constexpr int32_t unseen = 0x10000042; // byte 83 bit 3: units out of sight kept out of the display
+
+class RangeDisplays : public battletest::ControllerBench {
+  protected:
+    void SetUp() override {
+        ControllerBench::SetUp();
+        SetTable(u"btSkill", "skill", R"([
+            {"id": 268435520, "kind": 1, "parameters": [5, 0, 0]},
+            {"id": 268435521, "kind": 2, "parameters": [5, 0, 0]},
+            {"id": 268435522, "kind": 2, "flag_bytes": [0, 0, 8, 0, 0, 0, 0]}])");
+    }
+    // The row of a skill with its arc value f (bytes 52 on) and range length (bytes 32 on) set.
+    std::vector<uint8_t> Row(int32_t id, float f, int32_t length) {
+        const std::optional<info::skillinf_t> row = info::skill_row(id);
+        std::vector<uint8_t> bytes(row->data(), row->data() + 88);
+        std::memcpy(bytes.data() + 52, &f, sizeof f);
+        std::memcpy(bytes.data() + 32, &length, sizeof length);
+        return bytes;
+    }
+};
+
+TEST_F(RangeDisplays, TheThrowArcShortensNearThrowsAndLeansWithTheFacing) {
+    auto player = AddPlayer(hero_row, 3, 3);
+    io_t view(&Battle(), &Make());
+    struct case_t {
+        float f;
+        int32_t facing;
+        int32_t length;
+        float cells;
+        bool toward_viewer;
+    };
+    const case_t cases[] = {
+        {0.5f, 4, 5, 3.75f, true},         // 4.1 cells, limited toward the viewer
+        {0.5f, 2, 5, 4.1f, false},         // sideways: as long as it goes
+        {0.5f, 1, 5, 4.0f, false},         // a near throw up and aside stops at 4
+        {0.5f, 3, 3, 2.1f, true},          // shorter than the limit
+        {2.0f, 0, 5, 4.85f * 0.8f, false}, // a far throw away from the viewer shrinks
+        {2.0f, 4, 5, 4.85f * 1.2f, true},  // and toward the viewer grows
+        {-1.5f, 6, 5, 4.85f, false},       // |f| decides what is near
+    };
+    for (const case_t& k : cases) {
+        player->dir = k.facing;
+        const std::vector<uint8_t> row = Row(thrown, k.f, k.length);
+        const io_t::arc_t arc = view.throw_arc(row.data());
+        ASSERT_TRUE(arc.made) << k.f << " " << k.facing;
+        EXPECT_FLOAT_EQ(arc.length, k.cells) << k.f << " " << k.facing;
+        EXPECT_EQ(arc.toward_viewer, k.toward_viewer) << k.f << " " << k.facing;
+        // The start leaves the player's cell by 0.35 of a step, high for a far throw; the end lies low.
+        const bool near = std::fabs(k.f) < 1.0f;
+        const stratum::grid_point o = stratum::direction_offset(k.facing);
+        const D3DXVECTOR3 from =
+            stratum::grid_to_world({3.0f + 0.35f * float(o.x), 3.0f + 0.35f * float(o.y)});
+        const D3DXVECTOR3 to =
+            stratum::grid_to_world({3.0f + k.cells * float(o.x), 3.0f + k.cells * float(o.y)});
+        EXPECT_FLOAT_EQ(arc.from[0], from.x);
+        EXPECT_FLOAT_EQ(arc.from[2], from.z);
+        EXPECT_FLOAT_EQ(arc.from[1], near ? 3.75f : 7.5f);
+        EXPECT_NEAR(arc.to[0], to.x, 1e-4);
+        EXPECT_NEAR(arc.to[2], to.z, 1e-4);
+        EXPECT_FLOAT_EQ(arc.to[1], 3.75f);
+    }
+    // The apex: f to the power 5/6, at least 0.01 (also where the power is not a number).
+    struct apex_t {
+        float f;
+        float apex;
+    };
+    for (const apex_t& k :
+         {apex_t{0.5f, std::pow(0.5f, 5.0f / 6.0f)}, apex_t{0.0f, 0.01f}, apex_t{-1.0f, 0.01f}}) {
+        const std::vector<uint8_t> row = Row(thrown, k.f, 5);
+        EXPECT_FLOAT_EQ(view.throw_arc(row.data()).apex, k.apex) << k.f;
+    }
+    const std::vector<uint8_t> other = Row(swung, 0.5f, 5);
+    EXPECT_FALSE(view.throw_arc(other.data()).made) << "only range kind 1 throws an arc";
+}
+
+TEST_F(RangeDisplays, WithoutAPlayerOrAFloorNothingIsShown) {
+    io_t empty(&Battle(), &Make());
+    const std::vector<uint8_t> row = Row(thrown, 0.5f, 5);
+    EXPECT_EQ(empty.show_player_cell().first, nullptr);
+    EXPECT_EQ(empty.show_action_range(row.data()).first, nullptr);
+    EXPECT_EQ(empty.show_action_range_aimed(row.data(), nullptr).first, nullptr);
+    EXPECT_FALSE(empty.throw_arc(row.data()).made);
+
+    // A player on a bare grid: the display is worked out, but there is no floor to draw it on.
+    AddPlayer(hero_row, 3, 3);
+    io_t view(&Battle(), &Make());
+    EXPECT_EQ(view.show_player_cell().first, nullptr);
+    EXPECT_EQ(view.show_action_range(row.data()).first, nullptr);
+}
+
+TEST_F(RangeDisplays, UnitsMovedOutOfSightForADisplayComeBackWithTheirSize) {
+    AddPlayer(hero_row, 1, 1);
+    auto far = AddEnemy(rat_row, 8, 6);
+    far->area = {{7, 5}, {9, 7}}; // a unit two cells wide
+    auto valet = AddValet(rat_row, 2, 1);
+    const stratum::grid_rect far_area = far->area, valet_area = valet->area;
+    io_t view(&Battle(), &Make());
+    const std::vector<uint8_t> row = Row(unseen, 0.5f, 5);
+    view.show_action_range(row.data());
+    view.show_action_range_aimed(row.data(), nullptr);
+    EXPECT_EQ(far->area, far_area);
+    EXPECT_EQ(valet->area, valet_area);
+}
+
+} // namespace
