@@ -139,8 +139,8 @@ define_labels("trial", {
         return "j", "", "after_choice"
     end,
 
-    -- The cave: the first floor of the demo stage with Mirelle, its traps, items and one enemy. The battle
-    -- runs above this label; once the script is on top again the battle is let go.
+    -- The cave: the first floor of the demo stage with Mirelle, its traps, items, one enemy and its mouth.
+    -- The battle runs above this label; once the script is on top again the battle is let go.
     cave = function()
         -- A game saved in the battle resumes here and finds the battle waiting in its save.
         _save("", "In the cave", 0)
@@ -171,8 +171,11 @@ define_labels("trial", {
             end
             -- The cave's one enemy is its boss, somewhere in a room of the floor.
             local enemy = _BTL_AddAnyUnit(536875008, -2147483648, -2147483648, 4, 0, 1)
+            -- The cave's mouth lies in a room away from the party's: stepping on it asks whether to leave
+            -- the cave (and go on to the next floor).
+            local mouth = _BTL_AddAnyUnit(16777232, -2147483648, -2147483648, 4, -2147483647, 0)
             _DispDebugMsg("[demo] cave traps " .. tostring(traps) .. " items " .. tostring(items) ..
-                " enemy " .. tostring(enemy))
+                " enemy " .. tostring(enemy) .. " mouth " .. tostring(mouth))
             BTL_OnInitializedFloor()
         end
         BTL_Initialized()

@@ -1,8 +1,11 @@
-// Leaving the demo's cave by its exit in the real program under Xvfb: from the title through the garden
-// answer into the cave; once the player may act, a stop of the cave's exit row lies on a free cell beside
-// the player and the arrow key walks onto it. The exit asks whether to leave (a screenshot shows the
-// question over the floor); Up and Return answer yes, the player takes the leaving pose, the battle ends
-// with the exit's result and no win, the script is on top again and the story goes on with page 4.
+// Leaving the demo's cave in the real program under Xvfb: from the title through the garden answer into the
+// cave, whose label placed the cave's mouth in a room away from the party's. Once the player may act, the
+// Application key is held while the console's dump word is typed (the state line and the dump reach the log,
+// and letting the key go opens no menu). Then a herb lies on a free cell beside the player and the arrow key
+// walks onto it (picked up, its log line in an F12 screenshot); a stop of the mouth's row lies on another
+// free cell beside the player and the arrow key walks onto it. It asks whether to leave (a screenshot shows
+// the question over the floor); Up and Return answer yes, the battle ends with the exit's result and no win,
+// the script is on top again and the story goes on with page 4.
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
 #include "battle/logic/cell_entry.h"
@@ -12,16 +15,62 @@
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "tests/support/camp/CampProgram.h"
+#include "tests/support/platform/SdlEvents.h"
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
 using namespace camprun;
 
-constexpr int32_t kExitRow = 0x01000010;
-constexpr int32_t kExitCode = int32_t(0x80000001u);
+constexpr int32_t kMouthRow = 0x01000010;
+constexpr int32_t kMouthCode = int32_t(0x80000001u);
+constexpr int32_t kHerb = 0x23000001;
+
+int32_t g_result_kind = 0, g_result_value = 0;
+// The cave's own mouth, and the herb and the exit stop laid beside the player.
+quillon::stratum::grid_point g_mouth{-1, -1}, g_herb{-1, -1}, g_exit{-1, -1};
+bool g_on_mouth = false, g_herb_taken = false, g_menu_free = false;
+int g_herbs_before = -1, g_herbs_after = -1;
+
+quillon::battle::system_t* Battle() {
+    return quillon::battle::current_battle();
+}
+
+bool PlayerReady() {
+    quillon::battle::system_t* battle = Battle();
+    return battle && battle->player_ready();
+}
+
+quillon::stratum::grid_point PlayerCell() {
+    quillon::battle::system_t* battle = Battle();
+    if (!battle || !battle->player())
+        return {-1, -1};
+    return battle->player()->area.low;
+}
+
+uint32_t Turn() {
+    quillon::battle::system_t* battle = Battle();
+    return battle ? battle->turn.element[4] : 0;
+}
+
+int HerbsHeld() {
+    int n = 0;
+    for (const quillon::data::item_t& item : quillon::data::sections().items.get().items)
+        n += item.id == kHerb ? item.count() : 0;
+    return n;
+}
+
+// The cave's own mouth.
+void FindMouth() {
+    for (const auto& [cell, object] : Battle()->lowers.entries)
+        if (auto* trap = dynamic_cast<quillon::battle::unit::ltrap_t*>(object.get());
+            trap && trap->row_id() == kMouthRow)
+            g_mouth = trap->position();
+}
 
 // The arrow key that walks toward a direction, with the direction.
 struct arrow_t {
@@ -29,34 +78,17 @@ struct arrow_t {
     SDL_Scancode code;
     SDL_Keycode sym;
 };
-arrow_t g_arrow{-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
-int32_t g_result_kind = 0, g_result_value = 0;
-// Where the exit lies and whether the player stood on it when the question was shown.
-quillon::stratum::grid_point g_exit_cell{-1, -1};
-bool g_on_exit = false;
+arrow_t g_herb_arrow{-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN},
+    g_exit_arrow{-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
 int g_retries = 0;
 
-bool PlayerOnExit() {
-    using namespace quillon::battle;
-    system_t* battle = current_battle();
-    return battle && battle->player() && battle->player()->area.low.x == g_exit_cell.x &&
-           battle->player()->area.low.y == g_exit_cell.y;
-}
-
-bool PlayerReady() {
-    using namespace quillon::battle;
-    system_t* battle = current_battle();
-    return battle && battle->player_ready();
-}
-
-// An exit stop on the first free cell beside the player that an arrow key walks to; its arrow.
-arrow_t LayExitBesidePlayer() {
+// A free cell beside the player that an arrow key walks to, with nothing lying on it; its arrow.
+std::optional<std::pair<arrow_t, quillon::stratum::grid_point>> FreeCellBesidePlayer() {
     using namespace quillon;
-    battle::system_t* battle = battle::current_battle();
+    battle::system_t* battle = Battle();
     const std::shared_ptr<battle::unit::player_unit_t> player = battle ? battle->player() : nullptr;
-    const std::optional<info::unitinf_t> row = info::unit_row(kExitRow);
-    if (!player || !row)
-        return {-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
+    if (!player)
+        return std::nullopt;
     const std::array<arrow_t, 4> arrows{{{2, SDL_SCANCODE_RIGHT, SDLK_RIGHT},
                                          {6, SDL_SCANCODE_LEFT, SDLK_LEFT},
                                          {4, SDL_SCANCODE_DOWN, SDLK_DOWN},
@@ -67,69 +99,142 @@ arrow_t LayExitBesidePlayer() {
         const stratum::grid_point step = stratum::direction_offset(arrow.direction);
         const stratum::grid_point cell{player->area.low.x + step.x, player->area.low.y + step.y};
         battle->lowers.refresh_index();
-        if (!battle->lowers.collect_in_rect({cell, {cell.x + 1, cell.y + 1}}).empty())
-            continue;
-        if (battle->add_lower(*row, cell, kExitCode, 1, battle->presentation->driver())) {
-            g_exit_cell = cell;
-            return arrow;
-        }
+        if (battle->lowers.collect_in_rect({cell, {cell.x + 1, cell.y + 1}}).empty())
+            return std::make_pair(arrow, cell);
     }
-    return {-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
+    return std::nullopt;
+}
+
+// A herb on a free cell beside the player; its arrow.
+arrow_t LayHerbBesidePlayer() {
+    using namespace quillon;
+    const auto free = FreeCellBesidePlayer();
+    const std::optional<info::unitinf_t> row = info::unit_row(kHerb);
+    if (!free || !row)
+        return {-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
+    if (!Battle()->add_item(*row, free->second, 6, data::item_ref_t(row->data(), 2), nullptr).object)
+        return {-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
+    g_herb = free->second;
+    return free->first;
+}
+
+// A stop of the mouth's row on a free cell beside the player; its arrow.
+arrow_t LayExitBesidePlayer() {
+    using namespace quillon;
+    const auto free = FreeCellBesidePlayer();
+    const std::optional<info::unitinf_t> row = info::unit_row(kMouthRow);
+    if (!free || !row ||
+        !Battle()->add_lower(*row, free->second, kMouthCode, 1, Battle()->presentation->driver()))
+        return {-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
+    g_exit = free->second;
+    return free->first;
 }
 
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
     if (WalkIntoCave(log)) {
-        CloseAtTickLimit(900);
+        CloseAtTickLimit(2400);
         return;
     }
     switch (g_step) {
     case 16:
         if (SettledAfter(log, "[demo] battle start") && PlayerReady() && Settled()) {
-            g_arrow = LayExitBesidePlayer();
-            if (g_arrow.direction < 0) {
+            FindMouth();
+            g_herbs_before = HerbsHeld();
+            if (g_mouth.x < 0) {
                 CloseNow();
                 return;
             }
+            // The console: the Application key held while the dump word is typed.
+            PushKey(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, true);
             Next();
         }
         break;
     case 17:
-        // The player may act: a press now is not lost.
+        testsupport::PushText("qzd");
+        Next();
+        break;
+    case 18:
+        if (log.find("@QZD\t") != std::string::npos) {
+            PushKey(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, false);
+            Next();
+        }
+        break;
+    case 19:
+        // No menu stands in the way: the walk below goes on.
+        if (Settled())
+            Next();
+        break;
+    case 20:
+        // A herb beside the player, and a step onto it.
+        g_herb_arrow = LayHerbBesidePlayer();
+        if (g_herb_arrow.direction < 0) {
+            CloseNow();
+            return;
+        }
+        g_menu_free = true;
+        Next();
+        break;
+    case 21:
+        // The herb has been laid and the player may act: a press now is not lost.
         if (PlayerReady() && Settled())
             Next();
         break;
-    case 18:
+    case 22:
+    case 23:
+        Key(g_herb_arrow.code, g_herb_arrow.sym);
+        break;
+    case 24:
+        if (PlayerReady() && Settled()) {
+            g_herb_taken = PlayerCell().x == g_herb.x && PlayerCell().y == g_herb.y;
+            if (!g_herb_taken && g_retries < 3) {
+                ++g_retries;
+                g_step = 22;
+                break;
+            }
+            g_herbs_after = HerbsHeld();
+            Shot();
+            g_exit_arrow = LayExitBesidePlayer();
+            if (g_exit_arrow.direction < 0) {
+                CloseNow();
+                return;
+            }
+            g_retries = 0;
+            Next();
+        }
+        break;
+    case 25:
         if (PlayerReady() && Settled())
-            Key(g_arrow.code, g_arrow.sym); // onto the exit
+            Next();
         break;
-    case 19:
-        Key(g_arrow.code, g_arrow.sym);
+    case 26:
+    case 27:
+        Key(g_exit_arrow.code, g_exit_arrow.sym);
         break;
-    case 20:
+    case 28:
         // The question stands over the floor once the step has been shown; a press the busy program lost
         // is given again.
         if (Settled()) {
-            g_on_exit = PlayerOnExit();
-            if (!g_on_exit && PlayerReady() && g_retries < 3) {
+            g_on_mouth = PlayerCell().x == g_exit.x && PlayerCell().y == g_exit.y;
+            if (!g_on_mouth && PlayerReady() && g_retries < 3) {
                 ++g_retries;
-                g_step = 18;
+                g_step = 26;
                 break;
             }
             Shot();
             Next();
         }
         break;
-    case 21:
-    case 22:
+    case 29:
+    case 30:
         Key(SDL_SCANCODE_UP, SDLK_UP); // from "No" to the yes row
         break;
-    case 23:
-    case 24:
+    case 31:
+    case 32:
         Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
         break;
-    case 25:
+    case 33:
         g_result_kind = quillon::data::last_result().code;
         g_result_value = quillon::data::last_result().value;
         if (log.find("[demo] page 4") != std::string::npos)
@@ -138,17 +243,18 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     default:
         break;
     }
-    CloseAtTickLimit(1200);
+    CloseAtTickLimit(2400);
 }
 
 using DemoBattleExitTest = GameProgramTest;
 
-TEST_F(DemoBattleExitTest, AYesAtTheCavesExitEndsTheBattleAndTheStoryGoesOn) {
+TEST_F(DemoBattleExitTest, TheDumpWordThenTheHerbThenAYesAtTheCavesMouthEndTheBattleAndTheStoryGoesOn) {
     g_pressed = false;
-    g_arrow = {-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
     g_result_kind = g_result_value = 0;
-    g_exit_cell = {-1, -1};
-    g_on_exit = false;
+    g_mouth = g_herb = g_exit = {-1, -1};
+    g_on_mouth = g_herb_taken = g_menu_free = false;
+    g_herbs_before = g_herbs_after = -1;
+    g_herb_arrow = g_exit_arrow = {-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
     g_retries = 0;
     RunStepped(&Tick);
     const std::string log = LogText();
@@ -159,24 +265,49 @@ TEST_F(DemoBattleExitTest, AYesAtTheCavesExitEndsTheBattleAndTheStoryGoesOn) {
                                       steppedrun::fs::copy_options::overwrite_existing);
     }
     ASSERT_NE(log.find("[demo] battle start"), std::string::npos) << log;
-    ASSERT_GE(g_arrow.direction, 0) << "no free cell beside the player";
-    EXPECT_TRUE(g_on_exit) << "the step onto the exit at " << g_exit_cell.x << "," << g_exit_cell.y;
+    // The cave's label placed its mouth, away from the player's room.
+    ASSERT_GE(g_mouth.x, 0) << "the cave placed no mouth: " << log;
+    EXPECT_NE(log.find(" mouth "), std::string::npos) << log;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
     EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
 
-    // The battle ended through the exit, not by a win, and the script went on past it.
+    // The dump word typed under the Application key wrote the state line and the dump; letting the key go
+    // opened no menu, so the walk went on.
+    const size_t dump = log.find("@QZD\t");
+    ASSERT_NE(dump, std::string::npos) << log;
+    EXPECT_NE(log.find("turn:pc", dump), std::string::npos) << log;
+    EXPECT_NE(log.find("-------------------------", dump), std::string::npos) << "the dump's rules";
+    EXPECT_TRUE(g_menu_free) << "the walk never went on after the console";
+
+    // The step onto the herb picked it up.
+    ASSERT_GE(g_herb_arrow.direction, 0) << "no free cell beside the player";
+    EXPECT_TRUE(g_herb_taken) << "the step onto the herb at " << g_herb.x << "," << g_herb.y;
+    EXPECT_EQ(g_herbs_after, g_herbs_before + 1);
+
+    // The step reached the exit, and the battle ended through it, not by a win; the script went on.
+    ASSERT_GE(g_exit_arrow.direction, 0) << "no second free cell beside the player";
+    EXPECT_TRUE(g_on_mouth) << "the step onto the exit at " << g_exit.x << "," << g_exit.y;
     const size_t end = log.find("[demo] battle end");
     ASSERT_NE(end, std::string::npos) << "result " << g_result_kind << " " << g_result_value;
     EXPECT_EQ(log.find("[demo] battle won"), std::string::npos) << log;
     EXPECT_NE(log.find("[demo] page 4", end), std::string::npos) << log;
     EXPECT_EQ(g_result_kind, 4);
-    EXPECT_EQ(g_result_value, kExitCode);
+    EXPECT_EQ(g_result_value, kMouthCode);
 
-    // The question box: its light rows stand in the middle of the screen over the floor.
+    // The first screenshot shows the pick-up's log line at the bottom left, the herb's name in the items'
+    // yellow; the last one is the question box, its light rows in the middle of the screen.
     const std::vector<steppedrun::fs::path> shots = Screenshots();
-    ASSERT_EQ(shots.size(), 1u);
+    ASSERT_EQ(shots.size(), 2u);
     uint32_t w = 0, h = 0;
-    const std::vector<uint32_t> question = Pixels(shots[0], &w, &h);
+    const std::vector<uint32_t> picked = Pixels(shots.front(), &w, &h);
+    ASSERT_EQ(w, 1280u);
+    ASSERT_EQ(h, 720u);
+    int yellow = 0;
+    for (uint32_t y = 680; y < 720; ++y)
+        for (uint32_t x = 0; x < 400; ++x)
+            yellow += Near(picked[y * w + x], 0xFFFF40, 40);
+    EXPECT_GT(yellow, 40) << "the herb's name in the log line";
+    const std::vector<uint32_t> question = Pixels(shots.back(), &w, &h);
     ASSERT_EQ(w, 1280u);
     int light = 0;
     for (uint32_t y = 260; y < 460; ++y)

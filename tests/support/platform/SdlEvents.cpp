@@ -21,6 +21,15 @@ void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down, Uint16 mod) {
     SDL_PushEvent(&e);
 }
 
+void PushText(const char* utf8) {
+    SDL_Window* w = GameWindow();
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = w ? SDL_GetWindowID(w) : 0;
+    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+    SDL_PushEvent(&e);
+}
+
 void PushWheel(int y) {
     SDL_Window* w = GameWindow();
     SDL_Event e{};

@@ -9,6 +9,8 @@ namespace testsupport {
 // The first SDL window (the game's), or null.
 SDL_Window* GameWindow();
 void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down, Uint16 mod = KMOD_NONE);
+// Typed text, as the keyboard's text input gives it (at most 31 bytes).
+void PushText(const char* utf8);
 void PushWheel(int y);
 // Warps the pointer there (client pixels) and reports the motion.
 void PushMouseMove(int x, int y);
