@@ -199,6 +199,9 @@ class io_t : public camp::camp_io_t, public camp::screen_views_t {
         bool toward_viewer = false;
     };
     arc_t throw_arc(const uint8_t* skill) const;
+    // 51: the cells of every unit on the floor, treated as the cells hidden or inactive units may be targeted
+    // on while the handle is held
+    std::shared_ptr<void> mark_units_meddling() override;
 
     // ---- equipment (btIoEquip.cpp) ----
     // 6 once worn (the turn ends), 4 outside the bag

@@ -1,6 +1,6 @@
-// The range displays of the screens opened over a battle: the player's cell, and where a skill would reach
-// and what it would hit, drawn on the floor grid (with the throwing arc when aimed) while the caller holds
-// the handle.
+// The displays of the screens opened over a battle: the player's cell, and where a skill would reach and
+// what it would hit, drawn on the floor grid (with the throwing arc when aimed) while the caller holds the
+// handle; and the units' cells marked for the target rules while a screen asks what an entry may do.
 #include "battle/btIo.h"
 
 #include "battle/btSystem.h"
@@ -8,6 +8,7 @@
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/target_resolution.h"
+#include "battle/logic/targets.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -349,6 +350,15 @@ camp::screen_views_t::view_part_t io_t::show_action_range_aimed(camp::skill_row_
     const D3DXVECTOR3 from{arc.from[0], arc.from[1], arc.from[2]}, to{arc.to[0], arc.to[1], arc.to[2]};
     both->parts.push_back(system->presentation->implement->make_arrow(from, to, arc.apex));
     return {both, arc.toward_viewer};
+}
+
+std::shared_ptr<void> io_t::mark_units_meddling() {
+    std::deque<stratum::grid_no> cells;
+    for_each_registered_unit(*system, [&cells](unit::unit_t& u) {
+        logic::meddling_add_unit_cells(true, cells, u);
+        return false;
+    });
+    return logic::push_meddling_cells(cells);
 }
 
 } // namespace quillon::battle

@@ -1,6 +1,9 @@
-// The range displays of the game-state view in a running battle: the throwing arc along the player's facing
-// (its length, ends and apex), and the units moved out of the player's sight for one display coming back.
+// The displays of the game-state view in a running battle: the throwing arc along the player's facing (its
+// length, ends and apex), the units moved out of the player's sight for one display coming back, and the
+// units' cells marked for the target rules while the handle is held.
 #include "battle/btIo.h"
+#include "battle/btSystem.h"
+#include "battle/logic/targets.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/MasterTables.h"
@@ -8,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -121,6 +125,29 @@ TEST_F(RangeDisplays, UnitsMovedOutOfSightForADisplayComeBackWithTheirSize) {
     view.show_action_range_aimed(row.data(), nullptr);
     EXPECT_EQ(far->area, far_area);
     EXPECT_EQ(valet->area, valet_area);
+}
+
+TEST_F(RangeDisplays, TheUnitsCellsAreMarkedWhileTheHandleIsHeld) {
+    AddPlayer(hero_row, 1, 1);
+    auto wide = AddEnemy(rat_row, 4, 4);
+    wide->area = {{4, 4}, {6, 6}};
+    Battle().register_object(wide);
+    Battle().register_object(Battle().player());
+    io_t view(&Battle(), &Make());
+    EXPECT_EQ(logic::current_meddling()->first, 0) << "nothing marked before";
+    {
+        const std::shared_ptr<void> marks = view.mark_units_meddling();
+        const std::shared_ptr<const logic::meddling_t> now = logic::current_meddling();
+        EXPECT_EQ(now->first, 1);
+        std::vector<stratum::grid_no> cells(now->second.begin(), now->second.end());
+        std::sort(cells.begin(), cells.end());
+        std::vector<stratum::grid_no> expected{stratum::cell_index({1, 1}), stratum::cell_index({4, 4}),
+                                               stratum::cell_index({5, 4}), stratum::cell_index({4, 5}),
+                                               stratum::cell_index({5, 5})};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(cells, expected) << "every cell of every unit on the floor";
+    }
+    EXPECT_EQ(logic::current_meddling()->first, 0) << "released with the handle";
 }
 
 } // namespace
