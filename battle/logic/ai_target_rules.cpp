@@ -7,7 +7,9 @@
 #include "battle/logic/range_table.h"
 #include "battle/logic/warpable.h"
 #include "battle/unit/hug_t.h"
+#include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "data/MasterQueries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +67,16 @@ template <class Drop> void drop_units(std::vector<target_area_t>& records, Drop 
             return std::any_of(areas.begin(), areas.end(), [p](const grid_rect& a) { return inside(a, p); });
         });
     }
+}
+
+// Whether a kind's complete resistances at a mark level (the condition ids its resist rows name) hold every
+// id of the set.
+bool resists_all(const unit::complete_resist_passives_t::slot_t& slot, int32_t level,
+                 const std::set<int32_t>& ids) {
+    std::set<int32_t> resisted;
+    for (const uint8_t* row : slot.first[size_t(level)])
+        resisted.insert(row_int(row, 16));
+    return std::includes(resisted.begin(), resisted.end(), ids.begin(), ids.end());
 }
 
 bool holds_unit(const std::vector<target_area_t>& records, const unit::unit_t& u) {
@@ -149,6 +161,20 @@ bool reach_by_width(ai_rule_context_t& c) {
         c.reach_by_width_cache = entry && (entry->flags & 0x100) ? 1 : -1;
     }
     return c.reach_by_width_cache > 0;
+}
+
+inflicted_conditions_t inflicted_conditions(const ai_rule_context_t& c) {
+    inflicted_conditions_t out;
+    if (byte69_bit6(c.actor) || !bit(c.skill, 84, 5) || bit(c.skill, 84, 7) || c.forced || c.confused)
+        return out;
+    auto* npc = dynamic_cast<unit::npc_unit_t*>(&c.actor);
+    out.table = npc ? npc->complete_resist_passives() : nullptr;
+    if (!out.table || row_int(c.skill, 28) != 4)
+        return out;
+    for (const uint8_t* row : skill_effect_rows(c.skill))
+        if (row[85] & 0x10)
+            out.ids.insert(row_int(row, 32));
+    return out;
 }
 
 bool passive_row_matches(const uint8_t* row, int32_t skill_id, const unit::unit_t& unit) {
@@ -266,6 +292,29 @@ void apply_target_rules(ai_rule_context_t& c, int32_t direction, std::vector<tar
                 if (u && u->life() >= u->max_life())
                     full.emplace(u->id, u->area);
         for (const auto& [uid, area] : full)
+            remove_unit_from_records(records, uid, area);
+    }
+    // 9. Units immune to everything the use inflicts go (an empty set counts so too).
+    if (const inflicted_conditions_t inflicted = inflicted_conditions(c); inflicted.table) {
+        std::map<std::pair<const void*, int32_t>, bool> memo;
+        std::map<int32_t, grid_rect> immune;
+        for (const target_area_t& r : records)
+            for (const auto& u : r.units) {
+                if (!u || !u->row)
+                    continue;
+                const unit::complete_resist_passives_t::slot_t* slot =
+                    inflicted.table->get(row_int(u->row, 0));
+                if (!slot)
+                    continue;
+                const uint8_t sides[2] = {u->ally_flags(), u->enemy_flags()};
+                const int32_t level = data::mark_level(sides);
+                auto [it, fresh] = memo.try_emplace({slot, level}, false);
+                if (fresh)
+                    it->second = resists_all(*slot, level, inflicted.ids);
+                if (it->second)
+                    immune.emplace(u->id, u->area);
+            }
+        for (const auto& [uid, area] : immune)
             remove_unit_from_records(records, uid, area);
     }
     // 10. The passive-116 and -130 conditions.

@@ -1,7 +1,8 @@
 // The target rules of the non-player action attempt: what a forced use cannot aim at, the nearest targets,
 // the units the skill spares (the player, passive-121 kinds, the acting unit), the self use of passive 99,
-// linked units, full-life units of a healing use, the passive-116 and -130 conditions and the reach
-// pruning; with the acceptance and reach tests of a candidate unit.
+// linked units, full-life units of a healing use, units immune to every condition the use inflicts, the
+// passive-116 and -130 conditions and the reach pruning; with the acceptance and reach tests of a candidate
+// unit.
 #pragma once
 
 #include "battle/logic/npc_decision.h"
@@ -9,7 +10,13 @@
 #include "qlib/Xorshift.h"
 
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <vector>
+
+namespace quillon::battle::unit {
+class complete_resist_passives_t;
+}
 
 namespace quillon::battle::logic {
 
@@ -41,6 +48,18 @@ bool reaches_target(const ai_rule_context_t& c, const unit::unit_t& candidate);
 bool spared_by_passive_121(const ai_rule_context_t& c, const unit::unit_t& candidate);
 bool is_healing_use(const ai_rule_context_t& c);
 bool reach_by_width(ai_rule_context_t& c);
+
+// The conditions a use inflicts (the kind-4 rows of the skill that take part in the judgement) and the
+// acting unit's family table that knows which kinds resist them completely. Both stay empty unless the actor
+// judges by data (its row's byte 69 bit 6 clear), the skill is of AI class B alone (byte 84 bit 5 without
+// bit 7) and the use is neither forced nor confused; the set stays empty too unless the skill's own kind
+// is 4.
+struct inflicted_conditions_t {
+    std::set<int32_t> ids;
+    std::shared_ptr<unit::complete_resist_passives_t> table;
+};
+inflicted_conditions_t inflicted_conditions(const ai_rule_context_t& c);
+
 // Whether a kind-116 or kind-130 row of the actor naming the skill matches the unit (a row matches when the
 // unit lacks its condition with switch 0, has it otherwise).
 bool passive_row_matches(const uint8_t* row, int32_t skill_id, const unit::unit_t& unit);

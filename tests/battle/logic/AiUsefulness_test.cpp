@@ -284,4 +284,87 @@ TEST_F(AiUsefulness, TheTargetRulesOfForcedUsesNearestTargetsTheActorAndReach) {
     }
 }
 
+// The immunity rule of the target rules: a kind of the actor's family that resists every condition a skill
+// inflicts (at the mark level of its side) leaves the records; one that resists only some, or only at
+// another level, and a kind of another family stay; an inflicted set left empty counts as resisted by every
+// kind the family knows; a forced use judges nobody.
+class ImmunityRule : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        UsePictureFloor({"########", "#111111#", "########"});
+        SetTable(u"btUnit", "unit", R"([
+            {"id": 112, "type": 1, "placement": 1, "stats": [50, 1, 1, 1]},
+            {"id": 113, "type": 1, "placement": 1, "stats": [50, 1, 1, 1]},
+            {"id": 114, "type": 1, "placement": 1, "stats": [50, 1, 1, 1]},
+            {"id": 135, "type": 1, "placement": 1, "stats": [50, 1, 1, 1]}])");
+        // Kind 113 resists poison on every side of level 0 and 1 and sleep at level 0; kind 114 resists
+        // poison at level 0; kind 135 (another family) resists both everywhere.
+        SetTable(u"btPassive", "passive", R"([
+            {"source_id": 113, "passive_id": 1, "kind": 3, "target": 603979777, "add": 1, "multiply": 1},
+            {"source_id": 113, "passive_id": 2, "kind": 3, "target": 603979778, "add": 1},
+            {"source_id": 114, "passive_id": 1, "kind": 3, "target": 603979777, "add": 1, "multiply": 0.5},
+            {"source_id": 135, "passive_id": 1, "kind": 3, "target": 603979777, "add": 1, "multiply": 1},
+            {"source_id": 135, "passive_id": 2, "kind": 3, "target": 603979778, "add": 1, "multiply": 1}])");
+        // Both inflict through judged rows (byte 85 bit 4) of AI class B, the second condition through the
+        // skill's effect record (its id with bit 23); the third's row is not judged.
+        SetTable(u"btSkill", "skill", R"([
+            {"id": 570425424, "kind": 4, "parameters": [603979777], "flag_bytes": [0, 0, 0, 32, 16]},
+            {"id": 578814032, "kind": 4, "parameters": [603979778], "flag_bytes": [0, 0, 0, 32, 16]},
+            {"id": 570425425, "kind": 4, "parameters": [603979777], "flag_bytes": [0, 0, 0, 32, 16]},
+            {"id": 570425426, "kind": 4, "parameters": [603979777], "flag_bytes": [0, 0, 0, 32]},
+            {"id": 570425427, "kind": 4, "parameters": [603979777], "flag_bytes": [0, 0, 0, 160, 16]}])");
+        actor = AddUnit(112, 1, 1, 0x100);
+    }
+    // The kinds left in one record of three targets east of the actor, on the given side.
+    std::vector<int32_t> Left(int32_t skill_id, uint32_t side, bool forced) {
+        std::vector<std::shared_ptr<unit::unit_t>> targets;
+        int32_t x = 2;
+        for (const int32_t kind : {113, 114, 135})
+            targets.push_back(AddUnit(kind, x++, 1, side));
+        ai_rule_context_t c(*actor, first_skill_row(skill_id), nullptr, forced, nullptr, nullptr);
+        c.reach_by_width_cache = -1;
+        target_area_t record;
+        record.units = targets;
+        std::vector<target_area_t> records{record};
+        apply_target_rules(c, 2, records);
+        std::vector<int32_t> kinds;
+        for (const target_area_t& r : records)
+            for (const auto& u : r.units)
+                kinds.push_back(u ? u->current_row_id() : 0);
+        for (const auto& u : targets)
+            Battle().units.erase(u->id);
+        return kinds;
+    }
+
+    std::shared_ptr<battletest::BenchUnit> actor;
+};
+
+TEST_F(ImmunityRule, AKindImmuneToEverythingTheSkillInflictsLeaves) {
+    constexpr int32_t both = 0x22000050, poison = 0x22000051, unjudged = 0x22000052, normal = 0x22000053;
+    struct Case {
+        const char* what;
+        int32_t skill;
+        uint32_t side;
+        bool forced;
+        std::vector<int32_t> left;
+    };
+    for (const Case& c : {
+             Case{"both conditions at level 0: only 113 resists both", both, 0x04, false, {114, 135}},
+             Case{"both at level 1: 113 lacks sleep there", both, 0x100, false, {113, 114, 135}},
+             Case{"poison at level 1", poison, 0x100, false, {114, 135}},
+             Case{"poison at level 2: nobody of the family resists there",
+                  poison,
+                  0x200,
+                  false,
+                  {113, 114, 135}},
+             Case{"an empty set: every kind the family knows", unjudged, 0x100, false, {135}},
+             Case{"a forced use judges nobody", both, 0x04, true, {113, 114, 135}},
+             Case{"a normal-attack class skill judges nobody", normal, 0x04, false, {113, 114, 135}},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Left(c.skill, c.side, c.forced), c.left);
+    }
+}
+
 } // namespace
