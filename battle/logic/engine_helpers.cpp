@@ -295,19 +295,23 @@ void set_passive_match(passive_match_t match) {
     installed_passive_match() = std::move(match);
 }
 
+bool passive_matches(const uint8_t* record, const uint8_t* passive_row) {
+    const passive_match_t& match = installed_passive_match();
+    return !match || match(record, passive_row);
+}
+
 void apply_passive_160_conditions(const exec_request_t& request, act::action_t& action, fighter_t& actor) {
     unit::unit_t* unit = actor.unit_ptr;
     if (!unit)
         return;
     const uint8_t* record = request.record;
-    const passive_match_t& match = installed_passive_match();
     // Ascending ids, so that the same actor loses the same condition on every machine.
     std::set<int32_t> ids;
     unit->any_passive_if(160, [&](const uint8_t* row) {
         const info::passiveinf_t p(row);
         const bool flag_clear = !(p.flag_word() & 0x10);
         const bool record_allows = record && (record[81] & 0x10);
-        if ((!match || match(record, row)) && (flag_clear || record_allows))
+        if (passive_matches(record, row) && (flag_clear || record_allows))
             ids.insert(p.target());
         return false;
     });

@@ -87,6 +87,8 @@ void apply_passive_160_conditions(const exec_request_t& request, act::action_t& 
 // computation (without one every row matches).
 using passive_match_t = std::function<bool(const uint8_t* record, const uint8_t* passive_row)>;
 void set_passive_match(passive_match_t match);
+// The installed test for a row and a use record (true without one); the engine's passive 139 and 140 tests.
+bool passive_matches(const uint8_t* record, const uint8_t* passive_row);
 
 // The floor items (and carried items) whose id the predicate accepts become known, with footers in the
 // action.

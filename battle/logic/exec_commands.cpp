@@ -7,11 +7,20 @@
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/moved_tracker.h"
+#include "battle/logic/npc_phase.h"
+#include "battle/logic/pending_reaction.h"
 #include "battle/logic/player_commands.h"
+#include "battle/logic/step_routines.h"
+#include "battle/logic/targets.h"
+#include "battle/logic/unit_division.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
+#include "data/MasterRows.h"
 #include "qlib/qdlFLD.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace quillon::battle::logic {
 
@@ -84,7 +93,9 @@ void reset_command_state(system_t* battle) {
     ++record.count_b;
     record.flag = false;
     record.entries.clear();
-    (void)battle;
+    if (battle)
+        if (const std::shared_ptr<unit::player_unit_t> player = battle->player())
+            player->command_places.clear();
 }
 
 command_closure_t make_command_closure(unit::unit_t& unit, exec_request_t& request) {
@@ -109,6 +120,11 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
                          bool random_direction) {
     ++action_serial();
     request.command_run = 1;
+    // The player's use holds the meddling record of treatment 3 for the whole run, so that hidden units
+    // count as targets of it.
+    std::shared_ptr<meddling_t> meddling;
+    if ((unit.ally_flags() & 0x01) && request.record)
+        meddling = meddling_any();
     const stratum::grid_point cell = unit.area.low;
     // Which units the command moves (the unit map's cells now). Taking the cells empties the list of units
     // moved meanwhile, so it is taken only when someone follows the moves up here.
@@ -157,10 +173,74 @@ void set_moved_units_follow_up(moved_follow_up_t follow_up) {
     moved_follow_up() = std::move(follow_up);
 }
 
+void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, unit::unit_t& reactor,
+                  unit::unit_t& target) {
+    // A unit answering a call for help walks to the cell it drew, one step at a time while it gets nearer.
+    if (reaction.move_cell >= 0) {
+        const stratum::grid_point cell = stratum::cell_point(reaction.move_cell);
+        auto gap = [&] {
+            return std::max(std::abs(reactor.area.low.x - cell.x), std::abs(reactor.area.low.y - cell.y));
+        };
+        for (int32_t left = gap(); left > 0;) {
+            if (!walk_toward_cell(orders, reactor, 0, true, 0, cell))
+                break;
+            const int32_t now = gap();
+            if (now >= left)
+                break;
+            left = now;
+        }
+        return;
+    }
+    const uint8_t* skill = reaction.skill ? reaction.skill : reactor.normal_attack().skill_row;
+    if (!skill)
+        return;
+    int32_t direction = reactor.dir;
+    if (reaction.aimed) {
+        const std::shared_ptr<unit::unit_t> aimed =
+            std::static_pointer_cast<unit::unit_t>(target.weak_from_this().lock());
+        const facing_choice_t choice = choose_facing_target(reactor, target, aimed, reaction.subject != 0);
+        if (!choice.target)
+            return;
+        direction = choice.direction;
+    }
+    const bool turned = reactor.dir != direction;
+    exec_request_t request(skill, 0, {}, true);
+    if (reaction.aimed)
+        request.aimed_unit = std::static_pointer_cast<unit::unit_t>(target.weak_from_this().lock());
+    request.user_name_id = reaction.subject;
+    request.announce_text = reaction.text;
+    reactor.dir = direction;
+    const std::shared_ptr<unit::player_unit_t> player = reactor.system ? reactor.system->player() : nullptr;
+    if (player && player.get() == &reactor) {
+        start_unit_command(orders, reactor, request, nullptr, turned);
+        return;
+    }
+    const strike_roll_t roll = roll_strike(reactor, &request);
+    run_unit_command(orders, reactor, request, &roll, nullptr, turned);
+}
+
 void install_exec_engine() {
     set_doa_callback(defeat_or_alive);
     set_command_maker([](unit::unit_t& unit, exec_request_t& request, bool) {
         return make_command_closure(unit, request);
+    });
+    npc_phase_hooks_t& hooks = npc_phase_hooks();
+    if (!hooks.run_reaction)
+        hooks.run_reaction = [](npc_phase_t& phase, const pending_reaction_t& reaction, unit::unit_t& reactor,
+                                unit::unit_t& target) {
+            run_reaction(phase.orders, reaction, reactor, target);
+        };
+    // New units of a transformation, a split or a division are enemies of the battle made on their cell.
+    set_unit_spawner([](system_t& battle, const spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
+        system_t::enemy_request_t request;
+        request.level_rule = 0;
+        request.level = r.level;
+        request.variant_a = r.special;
+        const system_t::made_unit_t made =
+            battle.add_enemy(info::unitinf_t(r.row), r.cell, r.facing, request);
+        if (made.unit && r.bit_4)
+            made.unit->type |= 0x400u;
+        return made.unit;
     });
 }
 

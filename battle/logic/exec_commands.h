@@ -21,6 +21,7 @@ class object_t;
 namespace quillon::battle::logic {
 
 struct moved_units_t;
+struct pending_reaction_t;
 
 using command_orders_t = std::vector<std::shared_ptr<act::order_t>>;
 // A command closure: (the turn's orders, the use's act-action slot, the weapon-flick result) → whether the
@@ -65,7 +66,13 @@ struct weapon_use_t {
 using weapon_preparer_t = std::function<std::optional<weapon_use_t>(unit::unit_t& unit)>;
 // Installs the view's preparation (empty: every preparation fails).
 void set_weapon_preparer(weapon_preparer_t preparer);
-// Installs the engine's command maker for the player's command entries.
+// Carries out one queued reaction: a unit answering a call for help walks to its cell; any other reactor
+// uses the reaction's skill (its normal attack when none), turned toward the target when the reaction is
+// aimed (nothing happens when it cannot reach the target), through a command run.
+void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, unit::unit_t& reactor,
+                  unit::unit_t& target);
+// Installs the engine's command maker for the player's command entries, the non-player phase's reaction
+// runner and the battle's maker of new units.
 void install_exec_engine();
 
 // The weapon-flick follow-up: the unit turns round, uses its weapon, and turns back (also when the use

@@ -4,29 +4,45 @@
 // action.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
+#include "battle/act/unit_presentation.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
+#include "battle/logic/actions/attack_passives.h"
+#include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/ai_candidate_steps.h"
 #include "battle/logic/ai_candidates.h"
+#include "battle/logic/Presenters.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/exec_run.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/logic_makers.h"
+#include "battle/logic/move_scope.h"
 #include "battle/logic/pending_reaction.h"
+#include "battle/logic/range_cells.h"
+#include "battle/logic/spiral.h"
 #include "battle/logic/unit_division.h"
 #include "battle/logic/unit_placement.h"
 #include "battle/logic/warpable.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/presence.h"
 #include "battle/unit/unit_t.h"
+#include "app/SoundCache.h"
+#include "data/ConditionMaps.h"
 #include "data/GameState.h"
+#include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "qlib/Xorshift.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <climits>
+#include <optional>
 
 namespace quillon::battle::logic {
 
@@ -163,7 +179,9 @@ void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
                     }
         }
 
-    // The actor's own fate, then the request's callback.
+    // The actor's own marks, its own fate, then the request's callback.
+    if (actor_fighter)
+        refresh_fighter(*actor_fighter);
     if (action->user.fate != 0)
         dead_or_alive(action->user, fell_to.get(), actor, 0, nullptr);
     if (request.callback)
@@ -203,6 +221,12 @@ int32_t exec_run_t::hit_test(fighter_t& victim, act::subject_t& subject) {
         no_condition_present(condition_ids(any_of_mode, 130), victim))
         return 1;
     progress = 2;
+    if (actions.empty())
+        return 0;
+    // A victim whose kind-139 passive answers the use is never hit by it.
+    if (victim.unit_ptr->any_passive_if(
+            139, [&](const uint8_t* row) { return passive_matches(request.record, row); }))
+        return 0;
     int32_t hit = 0;
     bool decided = false;
     for (const std::unique_ptr<action_t>& a : actions) {
@@ -240,27 +264,25 @@ void exec_run_t::compute_victim(size_t index) {
     const stratum::grid_rect start = u.area;
     victim.is_protected = is_protected(u);
     subject_of(id)->count_a = hit_test(victim, *subject_of(id));
+    log_flags(victim);
 
     // The computation: each action whose row admits the victim; one that took place turns a victim of the
     // other side to face the actor.
+    bool applied_any = false;
     if (subject_of(id)->count_a >= 2)
         for (const std::unique_ptr<action_t>& a : actions) {
             if (!mask_admits_fighter(victim, a->effect))
                 continue;
             const bool applied = a->compute(*subject_of(id), victim, victim_view);
-            act::subject_t& s = *subject_of(id);
-            if (applied && s.facing == -1 && &u != &actor && sides_differ(u, actor) &&
-                !(row_byte(use_row, 82) & 0x80)) {
-                const int32_t d = direction_to_target(u, actor);
-                if (d >= 0) {
-                    u.dir = d;
-                    s.facing = d;
-                }
-            }
+            applied_any = applied_any || applied;
+            if (applied)
+                turn_victim(victim, *subject_of(id));
         }
     act::subject_t& s = *subject_of(id);
     if (s.count_a >= 3)
         action->count = 3;
+    if (actor_fighter && actor_fighter->step_requested)
+        result = 2;
     s.area = start;
     s.area_now = u.area;
 
@@ -274,8 +296,11 @@ void exec_run_t::compute_victim(size_t index) {
                 action->action_serial,
                 basic_string_t<char16_t>(text.text.c_str(), int32_t(text.text.size()))));
     }
+    // The player keeps the units its noting uses reached.
+    if (applied_any && (row_byte(use_row, 83) & 0x04) && is_player && player)
+        player->noted_units.insert(id);
     // A use a source started passes over victims every action of which keeps out of such uses.
-    if (request.source.lock() && !actions.empty() &&
+    if (request.source.lock() && !victim.exempt && !actions.empty() &&
         std::all_of(actions.begin(), actions.end(),
                     [](const auto& a) { return row_byte(a->effect, 84) & 0x04; })) {
         action->count = 1;
@@ -286,6 +311,7 @@ void exec_run_t::compute_victim(size_t index) {
     if (!request.item && !request.source.lock() && (row_byte(skill_row, 84) & 0x02))
         call_for_help();
     remember_origin(victim);
+    give_condition_21(victim);
     // What the computation left for the victim: it transforms, splits or divides (the new units join the
     // action; the victim then leaves through its dead-or-alive step).
     if (act::subject_t* s = subject_of(id))
@@ -294,11 +320,66 @@ void exec_run_t::compute_victim(size_t index) {
         split_victim(*action, *s, victim);
     if (act::subject_t* s = subject_of(id))
         divide_victim(*action, *s, victim);
+    refresh_fighter(victim);
+    if (actor_fighter)
+        refresh_fighter(*actor_fighter);
     remember_hit(victim);
+    // A victim an effect named in the log is noted by its kind and may turn to the actor.
+    if ((victim.log_flag_1 || victim.log_flag_2) && !(row_byte(use_row, 82) & 0x80))
+        if (act::subject_t* s = subject_of(id)) {
+            s->count_c = u.current_row_id(); // the noted kind
+            turn_victim(victim, *s);
+        }
     if (action->user.fate != 0 && !fell_to)
         fell_to = victim.unit;
     dead_or_alive(*subject_of(id), &actor, u, 0, nullptr);
     leave_alive(*subject_of(id), u);
+}
+
+void exec_run_t::turn_victim(fighter_t& victim, act::subject_t& subject) {
+    unit::unit_t& u = *victim.unit_ptr;
+    if (subject.facing != -1 || &u == &actor || !sides_differ(u, actor) || (row_byte(use_row, 82) & 0x80))
+        return;
+    const int32_t d = direction_to_target(u, actor);
+    if (d >= 0) {
+        u.dir = d;
+        subject.facing = d;
+    }
+}
+
+void exec_run_t::log_flags(fighter_t& victim) {
+    // An effect may ask for a line about the victim: 0xcc before 0xcd.
+    const int32_t id = victim.log_flag_1 ? 0xcc : victim.log_flag_2 ? 0xcd : 0;
+    if (id == 0)
+        return;
+    btText::message_t text = btText::expand(id);
+    put_unit_self(text, *victim.unit_ptr);
+    if (!text.text.empty())
+        action->suborders.push_back(std::make_unique<act::show_log_t<3>>(
+            action->action_serial, basic_string_t<char16_t>(text.text.c_str(), int32_t(text.text.size()))));
+}
+
+void exec_run_t::give_condition_21(fighter_t& victim) {
+    constexpr int32_t condition_21 = 0x24000015;
+    if (!victim.wants_condition_21 || !action)
+        return;
+    unit::unit_t& u = *victim.unit_ptr;
+    const std::optional<info::conditioninf_t> row = info::condition_row(condition_21);
+    if (!row || u.has_condition(condition_21) ||
+        !can_receive_condition(victim, row->data(), actor_fighter.get()))
+        return;
+    const condition_added_t added = add_condition_to_unit(u, row->data(), 0, INT32_MIN, 0, &actor);
+    if (!added.changed)
+        return;
+    present_condition_change(*action, u, added.before, data::condition_ids_sorted(u.conditions()),
+                             {condition_21}, 0);
+    victim.conditions_changed = true;
+}
+
+void exec_run_t::refresh_fighter(fighter_t& fighter) {
+    // The unit's condition marks are shown again once its conditions changed.
+    if (fighter.conditions_changed && fighter.unit_ptr && action)
+        present_actor_marks(*action, fighter);
 }
 
 void exec_run_t::react(fighter_t& victim, const act::subject_t& subject) {
@@ -315,7 +396,50 @@ void exec_run_t::react(fighter_t& victim, const act::subject_t& subject) {
             reaction->reactor = std::static_pointer_cast<unit::unit_t>(u.weak_from_this().lock());
             reaction->target = self;
             battle->reactions.push_back(std::move(reaction));
+            return;
         }
+    }
+    counter_skill(victim);
+}
+
+void exec_run_t::counter_skill(fighter_t& victim) {
+    unit::unit_t& u = *victim.unit_ptr;
+    if (!request.counter_skill || !(u.enemy_flags() & 0x02) || !(victim.damage_total > 0.0) ||
+        !u.has_passive(140))
+        return;
+    // The shuffle replays from the stream's state before this draw; the stream itself moves on by one.
+    Xorshift::xorshift_t<32>& stream = effect_stream(reaction_seed);
+    Xorshift::xorshift_t<32> replay = stream;
+    stream.next();
+    // The row's real for the actor's side class decides whether it answers that side.
+    const int32_t side = (actor.ally_flags() & 0x01) ? 0 : (actor.enemy_flags() & 0x02) ? 2 : 1;
+    std::vector<const uint8_t*> rows;
+    u.any_passive_if(140, [&](const uint8_t* row) {
+        if (attack_detail::prow_t{row}.side(side) > 0.0)
+            rows.push_back(row);
+        return false;
+    });
+    Xorshift::shuffle31(rows.begin(), rows.end(), replay);
+    for (const uint8_t* row : rows) {
+        const attack_detail::prow_t passive{row};
+        if (!passive_matches(request.record, row))
+            continue;
+        const std::optional<info::skillinf_t> skill = info::skill_row(passive.value());
+        if (!skill)
+            continue;
+        // Byte 84 bit 5: aimed at the actor; else bit 4: by the skill's own targeting; else no answer.
+        const uint8_t flags = skill->data()[84];
+        if (!(flags & 0x20) && !(flags & 0x10))
+            continue;
+        auto reaction = std::make_unique<pending_reaction_t>();
+        reaction->reactor = std::static_pointer_cast<unit::unit_t>(u.weak_from_this().lock());
+        reaction->target = self;
+        reaction->skill = skill->data();
+        reaction->aimed = (flags & 0x20) != 0;
+        battle->reactions.push_back(std::move(reaction));
+        if (passive.word(6) != 0)
+            victim.conditions_changed = true; // its conditions are shown again
+        return;
     }
 }
 
@@ -465,6 +589,7 @@ void exec_run_t::take_costs() {
                 player->set_tp(tp - cost);
                 consumed->tp = tp - cost;
                 consumed->max_tp = player->tp_limit();
+                threshold_voices(*consumed, tp, tp - cost);
                 any = true;
             }
         }
@@ -492,11 +617,32 @@ void exec_run_t::take_costs() {
             player->set_tp(tp - tp_cost);
             consumed->tp = tp - tp_cost;
             consumed->max_tp = player->tp_limit();
+            threshold_voices(*consumed, tp, tp - tp_cost);
             any = true;
         }
     }
     if (any)
         action->suborders.push_back(std::move(consumed));
+}
+
+int32_t tp_threshold_kind(int32_t before, int32_t after) {
+    if (before >= 1 && after < 1)
+        return 0x22;
+    if ((before >= 11 && after < 11) || (before >= 21 && after < 21))
+        return 0x21;
+    return 0;
+}
+
+void exec_run_t::threshold_voices(act::show_consumed_t& consumed, int32_t before, int32_t after) {
+    // One crossing per run: running dry before falling below 11 or 21.
+    const int32_t kind = tp_threshold_kind(before, after);
+    if (kind == 0)
+        return;
+    auto voices = std::make_shared<std::vector<sound::voice_t>>();
+    for (const unit::action_entry_t& entry : actor.available_actions(kind, 1))
+        voices->push_back(act::voice_of(entry.id, entry.kind));
+    if (!voices->empty())
+        consumed.voices = std::move(voices);
 }
 
 void exec_run_t::consume_item() {
@@ -557,8 +703,150 @@ void exec_run_t::complete_warp() {
         actor.ai->valet_count_b = data::dung2().count_b;
 }
 
+void exec_run_t::reveal_line() {
+    if (!is_player || !(row_byte(use_row, 86) & 0x10) || focus_cells.empty())
+        return;
+    const bool missed = action->subjects.empty() || progress == 1;
+    if (row_int(skill_row, 28) == 1 && thrown_object() && missed)
+        return;
+    // The cells between the actor and what it aimed at: strictly between on a straight line for a line
+    // strike from a single cell at one unit more than a cell away, else along each segment in quarter cells.
+    std::vector<stratum::grid_point> cells;
+    const stratum::grid_point from = actor.area.low;
+    const bool single = actor.area.high.x - from.x == 1 && actor.area.high.y - from.y == 1;
+    bool lined = false;
+    if (row_int(use_row, 28) == 2 && (row_byte(use_row, 34) & 0x40) && single && reached.size() == 1 &&
+        reached[0]) {
+        const stratum::grid_point to = reached[0]->area.low;
+        const int32_t dx = to.x - from.x, dy = to.y - from.y;
+        const int32_t n = std::max(std::abs(dx), std::abs(dy));
+        if (n > 1 && (dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy))) {
+            lined = true;
+            for (int32_t k = 1; k < n; ++k)
+                cells.push_back({from.x + k * (dx > 0) - k * (dx < 0), from.y + k * (dy > 0) - k * (dy < 0)});
+        }
+    }
+    if (!lined) {
+        const stratum::float_point a = actor.center();
+        for (const std::shared_ptr<unit::unit_t>& u : reached) {
+            if (!u)
+                continue;
+            const stratum::float_point b = u->center();
+            const float length = std::sqrt(squared_distance(a, b));
+            for (float t = 0.0f; t < length; t += 0.25f) {
+                const float x = a.x + (b.x - a.x) * t / length, y = a.y + (b.y - a.y) * t / length;
+                cells.push_back({int32_t(std::floor(x)), int32_t(std::floor(y))});
+            }
+        }
+    }
+    for (const stratum::grid_point& p : rect_cells(actor.area))
+        cells.push_back(p);
+    // Cells off the grid and walls are never marked.
+    std::vector<int32_t> indexes;
+    for (const stratum::grid_point& p : cells)
+        if (p.x >= 0 && p.y >= 0 && uint32_t(p.x) < stratum::grid_width &&
+            uint32_t(p.y) < stratum::grid_height && !is_wall_cell(p))
+            indexes.push_back(stratum::cell_index(p));
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    auto touch = std::make_unique<act::touch_ladar_so>();
+    touch->cells = std::move(indexes);
+    action->suborders.push_back(std::move(touch));
+}
+
+unit::litem_t* exec_run_t::thrown_object() {
+    const std::shared_ptr<unit::object_t> holder = request.item_holder.lock();
+    auto* item = dynamic_cast<unit::litem_t*>(holder.get());
+    return item && item->item.id != 0 ? item : nullptr;
+}
+
+void exec_run_t::land_thrown_item() {
+    unit::litem_t* item = row_int(skill_row, 28) == 1 && battle ? thrown_object() : nullptr;
+    if (!item)
+        return;
+    const info::unitinf_t row(item->row ? item->row : item->item.info);
+    if (!row.data())
+        return;
+    // The item flies along the actor's facing from the actor's cell, as far as the aim, and comes down
+    // before the first wall or unit on the way.
+    const stratum::grid_point from = action->user.area.low;
+    const stratum::grid_point aim = action->creation_area.low;
+    const stratum::grid_point step = stratum::direction_offset(action->user.direction);
+    const int32_t reach = std::max(std::abs(aim.x - from.x), std::abs(aim.y - from.y));
+    stratum::grid_point landing = from;
+    for (int32_t k = 1; k <= reach && (step.x != 0 || step.y != 0); ++k) {
+        const stratum::grid_point next{from.x + k * step.x, from.y + k * step.y};
+        if (is_wall_cell(next) || unit_at(next))
+            break;
+        landing = next;
+    }
+    const stratum::float_point start = stratum::cell_center(action->user.area);
+    const stratum::float_point end = stratum::cell_center(stratum::cell_rect(landing));
+    const float length = std::sqrt(squared_distance(start, end));
+    const bool missed = action->subjects.empty() || progress == 1;
+    bool found = false;
+    stratum::grid_point cell = landing;
+    if (missed) {
+        if (can_enter_cell(*battle, landing, row.id(), row.i32(16), row.type(), false)) {
+            found = true;
+        } else if (landing == item->position()) {
+            entry_test_t test;
+            test.row_id = row.id();
+            test.size = row.i32(16);
+            test.mode = row.type();
+            const free_cell_t free = first_free_spiral_cell(*battle, landing, action->user.direction, test);
+            found = free.found;
+            cell = {free.x, free.y};
+        }
+    }
+    // Items of the shattering group break where they come down.
+    const bool destroyed = found && row.group() == 0x21000061;
+    const int32_t speed = row_int(skill_row, 32);
+    const float fall = length <= 0.01f || speed <= 0 ? 1.0f : length / float(speed);
+    auto toss = std::make_shared<act::throw_info_t>();
+    toss->thrown = item->id;
+    toss->distance = length;
+    toss->start_x = from.x;
+    toss->start_y = from.y;
+    toss->end_x = landing.x;
+    toss->end_y = landing.y;
+    toss->landing_x = cell.x;
+    toss->landing_y = cell.y;
+    toss->held = item->shared_object();
+    toss->flight_factor = fall;
+    toss->flight_ratio = 1.0;
+    if (found && !destroyed) {
+        toss->landing_mode = 0;
+        item->x = cell.x;
+        item->z = cell.y;
+        battle->lowers.bump_revision();
+    } else {
+        toss->landing_mode = destroyed ? 3 : 2;
+        if (destroyed) {
+            btText::message_t text = btText::expand(0xf6);
+            std::u16string line = text.text;
+            item->item.count_suffix(line);
+            toss->log_text = basic_string_t<char16_t>(line.c_str(), int32_t(line.size()));
+        }
+        battle->lowers.erase_object(item->id);
+    }
+    action->throw_info = std::move(toss);
+}
+
+bool exec_run_t::unit_at(stratum::grid_point cell) const {
+    if (!battle)
+        return false;
+    for (const auto& [id, u] : battle->units)
+        if (u && u.get() != &actor && cell.x >= u->area.low.x && cell.x < u->area.high.x &&
+            cell.y >= u->area.low.y && cell.y < u->area.high.y)
+            return true;
+    return false;
+}
+
 int32_t exec_run_t::close() {
     const bool did_something = forced_run || !action->subjects.empty();
+    if (did_something)
+        reveal_line();
     if (request.item_id != 0 && ((forced_run && row_int(skill_row, 28) != 1) || !action->subjects.empty()) &&
         identify_item_kind(request.item_id))
         pending.insert(request.item_id);
@@ -568,8 +856,11 @@ int32_t exec_run_t::close() {
     if (thrown_item != 0 && throw_text != 0) {
         btText::message_t text = btText::expand(throw_text);
         put_unit_self(text, actor);
+        if (const unit::litem_t* item = thrown_object())
+            item->item.count_suffix(text.text);
         add_log(text.text);
     }
+    land_thrown_item();
     if (!did_something)
         return 0;
     record_use_place();
@@ -587,6 +878,18 @@ int32_t exec_run_t::close() {
     // snapshot.
     if (move_record_out && actor_fighter && actor_fighter->move_record)
         *move_record_out = std::shared_ptr<move_record_t>(std::move(actor_fighter->move_record));
+    // The player's markers follow a player-side actor that moved, or a use that asks for it.
+    if (actor.ally_flags() && battle && (actor.area.low != start_cell || (row_byte(use_row, 82) & 0x20)))
+        if (const std::shared_ptr<unit::player_unit_t> pc = battle->player())
+            with_scope_suborders(*action, *pc, unit_cell_index(*pc), sight_of(*pc), false, true);
+    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&actor)) {
+        // The act sequencer has no presence list of its own yet: the update changes the unit's presence and
+        // its orders are dropped.
+        unit::presence_orders_t presence;
+        npc->update_presence(presence, true, nullptr);
+        if (ai_t* ai = npc->ai.get())
+            note_used_skill(*ai, row_int(skill_row, 0));
+    }
     return result;
 }
 

@@ -18,14 +18,22 @@
 
 namespace quillon::battle {
 class system_t;
-namespace unit {
-class player_unit_t;
+namespace act {
+class show_consumed_t;
 }
+namespace unit {
+class litem_t;
+class player_unit_t;
+} // namespace unit
 } // namespace quillon::battle
 
 namespace quillon::battle::logic {
 
 class action_t;
+
+// The TP reaction kind of a fall from `before` to `after`: 0x22 when it runs dry (from 1 or more to below 1),
+// else 0x21 when it falls below 11 or below 21, else 0.
+int32_t tp_threshold_kind(int32_t before, int32_t after);
 
 class exec_run_t {
   public:
@@ -101,15 +109,35 @@ class exec_run_t {
     void make_actions(const std::vector<const uint8_t*>& rows);
     void compute_victim(size_t index);
     int32_t hit_test(fighter_t& victim, act::subject_t& subject);
+    // A victim of the other side that an action took place on turns to face the actor (once).
+    void turn_victim(fighter_t& victim, act::subject_t& subject);
+    // The line an effect asked for about the victim.
+    void log_flags(fighter_t& victim);
+    // Condition 0x24000015 an effect asked for, when the victim may take it and lacks it.
+    void give_condition_21(fighter_t& victim);
+    // A snapshot whose unit's conditions changed has its marks shown again.
+    void refresh_fighter(fighter_t& fighter);
     // The reactions a hit starts: a counterattack, else a counter skill.
     void react(fighter_t& victim, const act::subject_t& subject);
+    // A hostile victim that took damage may answer with a skill of its kind-140 passives.
+    void counter_skill(fighter_t& victim);
     // A use that calls for help brings one non-player unit toward the actor (once per run).
     void call_for_help();
     // What a non-player victim remembers of a hidden attacker: the cells it struck from, and where it was
     // hit.
     void remember_origin(fighter_t& victim);
     void remember_hit(fighter_t& victim);
+    // The player's use marks the cells between it and its aim on the radar.
+    void reveal_line();
+    // The floor item a throw carries while it still exists.
+    unit::litem_t* thrown_object();
+    // Where a thrown item comes down (or breaks, or goes with what it hit), as the act action's toss.
+    void land_thrown_item();
+    // A unit other than the actor stands on the cell.
+    bool unit_at(stratum::grid_point cell) const;
     void take_costs();
+    // The actor's voices of the threshold its TP fell past (kind 0x22 running dry, else 0x21 below 11 or 21).
+    void threshold_voices(act::show_consumed_t& consumed, int32_t before, int32_t after);
     void record_use_place();
     void consume_item();
     void complete_warp();

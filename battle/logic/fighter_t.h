@@ -92,6 +92,10 @@ class fighter_t {
     bool item_stolen = false;        // a theft took an item from the unit
     bool money_taken = false;        // a theft took money from the unit
     bool step_requested = false;     // on the actor: an effect asked the engine to report a step
+    bool wants_condition_21 = false; // an effect asked for condition 0x24000015 on the unit
+    bool log_flag_1 = false;         // an effect asked for battle message 0xcc about the unit
+    bool log_flag_2 = false;         // an effect asked for battle message 0xcd about the unit
+    bool exempt = false;             // a use a source started reaches the unit in any case
     int32_t first_bad_condition = 0; // the smallest bad condition that changed the list, 0 for none
     uint32_t bad_count = 0;
     // Units a split or a call for help brings: their unit rows, a ratio and the passive row that asked.

@@ -21,6 +21,8 @@ struct pending_reaction_t {
     int32_t text = 0; // announcement text id
     // A call for help: the reactor walks to this cell index instead of using a skill (-1: a use).
     int32_t move_cell = -1;
+    // The use is aimed at the target; false: the reactor's own targeting decides (a counter skill may ask).
+    bool aimed = true;
 };
 
 } // namespace quillon::battle::logic

@@ -7,7 +7,9 @@
 #include "battle/unit/unit_chain.h"
 #include "battle/unit/unit_t.h"
 
+#include <map>
 #include <memory>
+#include <set>
 
 namespace quillon::data {
 struct status_t;
@@ -110,6 +112,10 @@ class player_unit_t : public unit_t, public has_unit_chain_t {
     stats_t collect_stat_bonus(const stats_t& base) const;
 
     bool chain_flag = false;
+    // The unit ids the player's uses noted (kept for the battle), and the place (cell index, direction) of
+    // each unit kind at the start of the current command.
+    std::set<int32_t> noted_units;
+    std::map<int32_t, std::pair<int32_t, int32_t>> command_places;
 
   private:
     struct equipment_cache_t {

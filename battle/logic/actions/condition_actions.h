@@ -30,6 +30,8 @@ struct condition_added_t {
 // duration table on the duration stream) plus a bonus, given by `actor`.
 condition_added_t add_condition_to_unit(unit::unit_t& unit, const uint8_t* row, int32_t level, int32_t turns,
                                         int32_t bonus, unit::unit_t* actor);
+// Whether a unit can be given a condition row at all (no draw); `actor` is the giver's snapshot or null.
+bool can_receive_condition(const fighter_t& target, const uint8_t* condition_row, const fighter_t* actor);
 // The message of a condition (a battle text, 0 for none) and its reaction code (0 for none).
 std::pair<int32_t, int32_t> condition_message(const uint8_t* row, bool now, bool before, bool reaction);
 // Shows a unit's new condition in the act record: the facing a confusion draws, the message and reaction,

@@ -122,6 +122,10 @@ int32_t condition_side_class(const unit::unit_t& unit, const uint8_t* row) {
 }
 
 bool base_add_condition_t::can_receive(fighter_t& target, const uint8_t* row) {
+    return can_receive_condition(target, row, actor);
+}
+
+bool can_receive_condition(const fighter_t& target, const uint8_t* row, const fighter_t* actor) {
     if (!row || !target.unit_ptr || target.unit_ptr->life() < 1.0)
         return false;
     const unit::unit_t& u = *target.unit_ptr;
