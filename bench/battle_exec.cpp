@@ -1,6 +1,7 @@
 // The execution engine's uses: a normal attack on the unit in front, and a skill of three effect rows over
-// the cells around the player, each run as a command of the player among 30 units in a 30 x 30 room. Each run
-// reports the allocations per use (counted by this program's own operator new) and the units it reached.
+// the cells around the player that reaches the five units there, each run as a command of the player among 30
+// units in a 30 x 30 room. Each run reports the allocations per use (counted by this program's own operator
+// new) and the units it reached.
 #include "battle/act/action_t.h"
 #include "battle/btSystem.h"
 #include "battle/logic/exec_commands.h"
@@ -29,17 +30,18 @@ constexpr int32_t attack_id = 0x22000050, wide_id = 0x22000051;
 
 BENCH_FIGURE("battle exec: a normal attack on the unit in front among 30 units vs 100 us", "ExecuteUse/0",
              "100us", 1.0);
-BENCH_FIGURE("battle exec: a three-row skill around the player among 30 units vs 500 us", "ExecuteUse/1",
-             "500us", 1.0);
+BENCH_FIGURE("battle exec: a three-row skill on five units around the player among 30 vs 500 us",
+             "ExecuteUse/1", "500us", 1.0);
 
-// A damaging attack row of an id on a range, aimed at the other side.
-std::array<uint8_t, 88> AttackRow(int32_t id, int32_t range) {
+// A damaging attack row of an id on a range and an area (the range's cells grouped into one aim by area
+// 0x220000F0), aimed at the other side.
+std::array<uint8_t, 88> AttackRow(int32_t id, int32_t range, int32_t area) {
     std::array<uint8_t, 88> row{};
     const int32_t kind = 2, attribute = -1;
     const float one = 1.0f;
     std::memcpy(row.data(), &id, 4);
     std::memcpy(row.data() + 12, &range, 4);
-    std::memcpy(row.data() + 16, &range, 4);
+    std::memcpy(row.data() + 16, &area, 4);
     std::memcpy(row.data() + 28, &kind, 4);
     row[32] = 0x01;
     row[84] = 0x20; // aimed at the other side
@@ -91,8 +93,8 @@ class Bench : public battletest::BattleBench {
 void ExecuteUse(benchmark::State& state) {
     Bench bench;
     bench.Up();
-    const std::array<uint8_t, 88> row =
-        state.range(0) == 0 ? AttackRow(attack_id, 0x220000F1) : AttackRow(wide_id, 5);
+    const std::array<uint8_t, 88> row = state.range(0) == 0 ? AttackRow(attack_id, 0x220000F1, 0x220000F1)
+                                                            : AttackRow(wide_id, 5, 0x220000F0);
     battle::logic::command_orders_t orders;
     uint64_t uses = 0;
     size_t subjects = 0;
