@@ -37,8 +37,8 @@ struct control_state_t {
     // While set, the battle waits until `expected_top` is the top process.
     bool wait_for_top = false;
     CProcess* expected_top = nullptr;
-    // The arrival lines are still to be spoken when the input phase first opens.
-    bool arrival_pending = false;
+    // The arrival lines are still to be spoken when the input phase first opens (once per battle).
+    bool arrival_pending = true;
     // The non-player units' presence is refreshed in the next frame (and at the player's turn).
     bool presence_refresh = false;
     bool player_turn_presence = false;

@@ -12,6 +12,7 @@
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/logic/actions/walk_t.h"
+#include "battle/logic/dungeon_roles.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
@@ -194,10 +195,38 @@ void main_t::update_phase_flags(const inputter::state_t& state) {
         keycfg->rearm_all(!overlay_typing(*system));
         if (!mouse_down(0))
             pointer_mode = 0;
-        if (system->control.arrival_pending)
+        if (system->control.arrival_pending) {
             system->control.arrival_pending = false;
+            const std::vector<sound::voice_t> lines = take_arrival_lines();
+            if (!lines.empty())
+                sound::speak(lines, 1.0f, 0.0f);
+        }
     }
     undecided = data::last_result().code == -1;
+}
+
+std::vector<sound::voice_t> main_t::take_arrival_lines() {
+    std::vector<unit::action_entry_t> entries;
+    if (battle_kind(*system) == 3) {
+        const int32_t serial = system->stage_record ? (*system->stage_record)[1] : 0;
+        if (logic::remembered_arrival_value() != serial) {
+            logic::remember_arrival_value(serial);
+            for (const auto& [id, u] : system->units)
+                if (u && u->row && (u->row[70] & 0x20) && (u->flag_byte & 0x02))
+                    u->append_actions(entries, 1, 0);
+        }
+    } else if (logic::take_arrival_speech_flag()) {
+        entries = system->player_special_actions(1);
+    }
+    std::vector<sound::voice_t> lines;
+    for (const unit::action_entry_t& e : entries) {
+        sound::voice_t voice;
+        voice.id = uint16_t(e.id);
+        voice.sub = uint8_t(e.value);
+        voice.kind = e.kind;
+        lines.push_back(voice);
+    }
+    return lines;
 }
 
 void main_t::check_phase_events(const inputter::state_t& state) {

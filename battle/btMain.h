@@ -24,6 +24,10 @@
 #include <memory>
 #include <vector>
 
+namespace quillon::sound {
+struct voice_t;
+}
+
 namespace quillon::battle {
 
 namespace unit {
@@ -155,6 +159,9 @@ class main_t : public suicider::node_t,
     void block_input_for(double seconds);
     void update_phase_flags(const inputter::state_t& state);
     void check_phase_events(const inputter::state_t& state);
+    // The lines spoken when the input phase first opens: in a battle of kind 3, once per floor serial, the
+    // arrival voices of every speaking unit; in the others, once per dungeon, the player's own line.
+    std::vector<sound::voice_t> take_arrival_lines();
     // Pushes the controller's entries on the binding stacks, or removes exactly those.
     void push_key_bindings();
     void release_key_bindings();

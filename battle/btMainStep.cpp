@@ -12,7 +12,12 @@
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/stable_log_t.h"
+#include "battle/logic/actions/valet_placement.h"
+#include "battle/logic/dungeon_roles.h"
+#include "battle/logic/move_scope.h"
+#include "battle/logic/view_presenters.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
@@ -198,6 +203,18 @@ void main_t::input(const inputter::state_t& state) {
         }
     }
     if (!tail) {
+        // 7. A valet that comes back in place of a lost one joins at once.
+        if (std::optional<logic::pending_arrival_t> arrival = logic::take_pending_arrival()) {
+            logic::valet_change_record_t change;
+            change.cell = {arrival->x, arrival->y};
+            change.growth = {arrival->level, arrival->best, arrival->experience};
+            change.set_id = arrival->list_id;
+            change.excluded = arrival->valet_id;
+            act::order_list_t orders;
+            logic::place_random_valet(*system, orders, change, nullptr);
+            if (!orders.empty() && iface)
+                act::play_orders(*iface, orders);
+        }
         // 8. The after-action work runs until it is satisfied.
         // A player who loses every turn would hand the turn over without end in one frame: the next frame
         // goes on.
@@ -218,9 +235,19 @@ void main_t::input(const inputter::state_t& state) {
                     }
                 }
         }
-        // 10. The presence refresh asked for by the battle.
-        if (c.presence_refresh)
+        // 10. The presence refresh asked for by the battle: hidden units out of contact show at once; what it
+        // shows ends the frame.
+        if (c.presence_refresh) {
             c.presence_refresh = false;
+            if (!unit::presence_watch_list().empty() && player) {
+                act::order_list_t orders;
+                logic::update_registered_presence(orders, true, nullptr);
+                if (!orders.empty() && iface) {
+                    act::play_orders(*iface, orders);
+                    return;
+                }
+            }
+        }
     }
 
     // 11. Player-phase events: captures, youkon and kotodama go to the scripts, each kind only while the
@@ -257,8 +284,21 @@ void main_t::input(const inputter::state_t& state) {
         const uint32_t turn_counter = system->turn.element[4];
         if (turn_counter != c.limit_turn_seen)
             c.limit_turn_seen = turn_counter;
-        if (c.player_turn_presence)
+        if (c.player_turn_presence) {
             c.player_turn_presence = false;
+            // The sub-phase is the second value of the current phase pair.
+            if (system->turn.element[6] == 1 && player) {
+                act::order_list_t orders;
+                const logic::presence_act_context_t context(player->id, iface);
+                logic::update_registered_presence(orders, true, &context);
+                if (!orders.empty()) {
+                    logic::with_scope(orders, *player, stratum::cell_index(player->area.low),
+                                      logic::sight_of(*player), false, false);
+                    if (iface)
+                        act::play_orders(*iface, orders);
+                }
+            }
+        }
         const double input_dt = state.accepts_input ? state.running_dt : 0.0;
         if (turn_counter == c.refresh_turn_seen) {
             c.refresh_timer += input_dt;

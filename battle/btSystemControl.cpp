@@ -6,6 +6,7 @@
 #include "battle/btSystem.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/valet_turns.h"
+#include "battle/logic/view_presenters.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/presence.h"
@@ -35,11 +36,14 @@ void system_t::refresh_awake_units() {
     awake_units.clear();
     if (woken.empty())
         return;
-    // The act sequencer plays the orders once it exists; until then the order list drops them.
-    unit::presence_orders_t orders;
+    // The hides and shows change what the actors show only when the orders are played.
+    act::order_list_t orders;
+    logic::presence_act_orders_t sink(orders);
     for (const std::shared_ptr<unit::unit_t>& u : woken)
         if (auto* npc = dynamic_cast<unit::npc_unit_t*>(u.get()))
-            npc->update_presence(orders, false, nullptr);
+            npc->update_presence(sink, false, nullptr);
+    if (!orders.empty() && presentation && presentation->implement)
+        act::play_orders(*presentation, orders);
 }
 
 bool system_t::any_watch_reached() {

@@ -104,6 +104,30 @@ uint32_t reveal_flags() {
            uint32_t(record.byte_flags[2]) << 16 | uint32_t(record.byte_flags[3]) << 24;
 }
 
+std::optional<pending_arrival_t> take_pending_arrival() {
+    data::dungeon_section_t* section = data::dungeon_if_present();
+    if (!section || !section->get().block)
+        return std::nullopt;
+    const std::unique_ptr<std::array<int32_t, 8>> record = std::move(section->edit().block);
+    const std::array<int32_t, 8>& b = *record;
+    return pending_arrival_t{b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]};
+}
+
+int32_t remembered_arrival_value() {
+    return data::dungeon().get().after_seed25;
+}
+
+void remember_arrival_value(int32_t value) {
+    data::dungeon().edit().after_seed25 = value;
+}
+
+bool take_arrival_speech_flag() {
+    if (!data::dungeon().get().flag_a)
+        return false;
+    data::dungeon().edit().flag_a = 0;
+    return true;
+}
+
 bool dungeon_chance(double p) {
     if (!(p > 0.0))
         return false;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace quillon::battle::logic {
@@ -60,6 +61,28 @@ void clear_formation();
 // player's turn start empties a flagged or non-empty list, marking the section changed; an empty, unflagged
 // list is left alone.
 void clear_per_turn_list();
+// The valet that comes back in place of a lost one: `block`, the record's one owned record, which a lost
+// valet's fall writes (its cell, facing, stored growth, unit data id and reference value, in that order).
+// The controller takes it at its next frame and draws the newcomer from the list the unit data id names,
+// leaving out the lost valet's own id (its reference value).
+struct pending_arrival_t {
+    int32_t x = 0, y = 0;
+    int32_t facing = 0;
+    int32_t level = 1, best = 1, experience = 0;
+    int32_t list_id = 0;
+    int32_t valet_id = 0;
+};
+// Takes the pending arrival out of the record (none: nothing pending, the record untouched).
+std::optional<pending_arrival_t> take_pending_arrival();
+
+// The arrival lines of the input phase's first opening. The value remembered for battles of kind 3 (the
+// floor serial they last spoke on): `after_seed25`, the int the record saves after seed 25, which no other
+// rule reads. The arrival-speech flag of the other battles: `flag_a`, one of the record's two bytes that
+// start at 1, so the first battle of a dungeon speaks them once; no other rule reads it.
+int32_t remembered_arrival_value();
+void remember_arrival_value(int32_t value);
+// Clears the flag and answers whether it was set.
+bool take_arrival_speech_flag();
 
 // One Bernoulli draw with probability p from the record's chance stream; p not above 0 fails without a draw.
 // A draw marks the section changed, so a reloaded game repeats the outcome.

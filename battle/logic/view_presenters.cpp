@@ -2,9 +2,12 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
+#include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
 #include "battle/btText.h"
+#include "battle/interface/interface_t.h"
 #include "battle/unit/lower_t.h"
+#include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
 
 #include <set>
@@ -89,6 +92,63 @@ void push_actor_condition_in_action(act::action_t& action, const unit::unit_t& u
     icons->final = value == 2;
     icons->middle = false;
     action.suborders.push_back(std::move(icons));
+}
+
+void presence_act_orders_t::hide(const unit::hide_order_t& order) {
+    auto hide = std::make_shared<act::hide_t>();
+    hide->unit = order.chain_unit_id;
+    hide->target = order.unit_id;
+    hide->holder = order.cell;
+    hide->duration = order.level;
+    hide->value = order.value;
+    hide->option_a = order.flag;
+    hide->wait_actor = order.keeps_second_flag;
+    orders.push_back(std::move(hide));
+}
+
+void presence_act_orders_t::show(int32_t unit_id, std::shared_ptr<int32_t> token) {
+    auto show = std::make_shared<act::show_t>();
+    show->unit = unit_id;
+    show->target = unit_id;
+    show->holder = std::move(token);
+    orders.push_back(std::move(show));
+    shown = unit_id;
+}
+
+void presence_act_orders_t::waited_discard(std::shared_ptr<int32_t> token, double seconds) {
+    auto discard = std::make_shared<act::waited_discard_t>();
+    discard->unit = shown;
+    discard->objects.push_back(std::move(token));
+    discard->delay = seconds;
+    orders.push_back(std::move(discard));
+}
+
+void presence_act_orders_t::discard(std::shared_ptr<int32_t> cell, int32_t chain_unit_id) {
+    auto discard = std::make_shared<act::discard_t>();
+    discard->unit = chain_unit_id;
+    discard->objects.push_back(std::move(cell));
+    orders.push_back(std::move(discard));
+}
+
+bool presence_act_context_t::has_active_modifier(int32_t unit_id) const {
+    return iface && iface->has_active_modifier(unit_id);
+}
+
+void update_registered_presence(order_list_t& orders, bool force, const unit::presence_context_t* context) {
+    presence_act_orders_t sink(orders);
+    std::vector<std::weak_ptr<unit::npc_unit_t>>& registry = unit::presence_watch_list();
+    // The walk takes the live units first: an update may add a unit to the registry.
+    std::vector<std::shared_ptr<unit::npc_unit_t>> live;
+    for (auto it = registry.begin(); it != registry.end();) {
+        if (std::shared_ptr<unit::npc_unit_t> u = it->lock()) {
+            live.push_back(std::move(u));
+            ++it;
+        } else {
+            it = registry.erase(it);
+        }
+    }
+    for (const std::shared_ptr<unit::npc_unit_t>& u : live)
+        u->update_presence(sink, force, context);
 }
 
 } // namespace quillon::battle::logic

@@ -8,7 +8,11 @@
 #include "app/Process.h"
 #include "app/Settings.h"
 #include "battle/act/state_orders.h"
+#include "app/SoundCache.h"
 #include "battle/btGlobals.h"
+#include "battle/logic/actions/valet_placement.h"
+#include "battle/logic/ai_t.h"
+#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/walk_t.h"
 #include "battle/logic/effect_action.h"
@@ -18,11 +22,15 @@
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
+#include "data/ParamSets.h"
+#include "data/StatusRecords.h"
+#include "data/Valets.h"
 #include "platform/win32/time.h"
 #include "qlib/SystemTimer.h"
 #include "scene/boost.h"
 #include "scene/pointer_keeper.h"
 #include "tests/support/battle/ControllerBench.h"
+#include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -582,4 +590,147 @@ TEST_F(Controller, ADashLeavesItsCellsOnTheControllersTrail) {
     EXPECT_EQ(c.trail[0], (main_t::trail_t{{{2, 1}, {3, 2}}, 0}));
     EXPECT_EQ(c.trail[1], (main_t::trail_t{{{3, 1}, {4, 2}}, 0}));
     logic::set_dash_trail_sink(nullptr);
+}
+
+TEST_F(Controller, ALostValetsReplacementJoinsAtTheNextFrame) {
+    // Valets 0x20000002 and 0x20000003 in list 900 (weights 1 and 3); the lent condition 0x2400002B.
+    SetTable(u"btUnit", "unit", R"([
+        {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+        {"id": 536870914, "type": 1, "placement": 1, "stats": [20, 1, 1, 1], "unit_flags": 4},
+        {"id": 536870915, "type": 1, "placement": 1, "stats": [20, 1, 1, 1], "unit_flags": 4}])");
+    SetTable(u"btCondition", "condition", R"([{"id": 603979819}])");
+    SetTable(u"btPassive", "passive", R"([{"source_id": 603979819, "passive_id": 1, "kind": 900}])");
+    files.set(u"btParam", testsupport::tagged_from_json(
+                              R"({"900": {"deliverable": [{"1": 536870914, "3": 536870915}]}})"));
+    data::drop_btparam_store();
+    std::vector<logic::valet_spawn_request_t> requests;
+    logic::set_valet_maker(
+        {[](system_t&, int32_t) { return true; },
+         [&](system_t&, const logic::valet_spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
+             requests.push_back(r);
+             return AddUnit(r.unit_id, r.cell->x, r.cell->y, 0x02);
+         }});
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    // The pick per state of the valet generator; the state moves one step whatever is drawn.
+    struct Case {
+        uint32_t seed;
+        int32_t picked;
+    };
+    // The draw is one canonical value from two outputs of a copy, scaled by the total 4: at most 1 picks the
+    // first entry.
+    const Case cases[] = {{0x55AA55AAu, 536870915},
+                          {0x00000001u, 536870914},
+                          {0x12345678u, 536870914},
+                          {0x0BADF00Du, 536870915}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.seed);
+        requests.clear();
+        Xorshift::xorshift_t<32>& stream = data::dungeon().edit().seed[logic::valet_seed];
+        stream.x = k.seed;
+        Xorshift::xorshift_t<32> stepped = stream;
+        stepped.next();
+        data::dungeon().edit().block =
+            std::make_unique<std::array<int32_t, 8>>(std::array<int32_t, 8>{5, 4, 2, 3, 3, 40, 900, 0});
+        c.input(State());
+        EXPECT_FALSE(data::dungeon().get().block) << "taken";
+        EXPECT_EQ(data::dungeon().get().seed[logic::valet_seed].x, stepped.x);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].unit_id, k.picked);
+        ASSERT_TRUE(requests[0].cell);
+        EXPECT_EQ(*requests[0].cell, (stratum::grid_point{5, 4}));
+        std::shared_ptr<unit::unit_t> joined;
+        for (const auto& [id, u] : Battle().units)
+            if (u && u->row_id() == k.picked)
+                joined = u;
+        ASSERT_TRUE(joined);
+        EXPECT_TRUE(joined->has_condition(0x2400002B)) << "lent for good";
+        EXPECT_EQ(data::peek_valet(k.picked)->level.experience, 40);
+        c.input(State());
+        EXPECT_EQ(requests.size(), 1u) << "once";
+        Battle().units.erase(joined->id);
+    }
+    logic::set_valet_maker({});
+    data::drop_btparam_store();
+}
+
+TEST_F(Controller, APresenceRefreshShowsHiddenUnitsOutOfContactAndEndsTheFrame) {
+    SetTable(u"btPassive", "passive",
+             R"([{"source_id": 536875009, "passive_id": 1, "kind": 91, "target": 3}])");
+    Battle().turn.element[1] = 5;
+    AddPlayer(hero_row, 0, 0);
+    auto shade = AddEnemy(rat_row, 8, 6);
+    ASSERT_TRUE(shade->tracked);
+    shade->watch_presence();
+    shade->presence_cell = std::make_shared<int32_t>(0);
+    shade->get_ai()->hidden = true;
+    const std::weak_ptr<int32_t> cell = shade->presence_cell;
+    main_t& c = Make();
+
+    // Without the battle's request nothing is looked at, and the frame goes on to the player-phase events.
+    Battle().control.events = {7};
+    c.input(State());
+    EXPECT_TRUE(shade->is_hidden());
+    EXPECT_TRUE(Battle().control.events.empty());
+
+    Battle().control.presence_refresh = true;
+    Battle().control.events = {7};
+    c.input(State());
+    EXPECT_FALSE(Battle().control.presence_refresh);
+    EXPECT_FALSE(shade->is_hidden()) << "out of contact: shown";
+    EXPECT_FALSE(shade->presence_cell);
+    EXPECT_EQ(Battle().control.events, std::vector<int32_t>{7}) << "the frame ended with the orders";
+    inputter::state_t step;
+    step.running = step.accepts_input = true;
+    step.dt = step.running_dt = 0.1;
+    for (int i = 0; i < 8 && !cell.expired(); ++i) {
+        Battle().advancers->sort_if_stale();
+        Battle().advancers->for_each(step);
+    }
+    EXPECT_TRUE(cell.expired()) << "let go once the shown orders have played";
+    c.input(State());
+    EXPECT_TRUE(Battle().control.events.empty()) << "the next frame goes on";
+}
+
+TEST_F(Controller, TheArrivalLinesAreSpokenOnceWhenThePhaseFirstOpens) {
+    // The hero and the rat carry the speaking mark; only units whose speaking flag is set speak in a battle
+    // of kind 3.
+    SetTable(u"btUnit", "unit", R"([
+        {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1], "flags70": 32},
+        {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 1, 1, 1], "flags70": 32}])");
+    data::status().edit().hp = 20.0;
+    ASSERT_TRUE(Battle().stage_record);
+    auto hero = AddPlayer(hero_row, 3, 3);
+    auto rat = AddUnit(rat_row, 6, 6, 0x100);
+    auto quiet = AddUnit(rat_row, 7, 6, 0x100);
+    rat->flag_byte = 0x02;
+    main_t& c = Make();
+    auto lines = [&] {
+        std::vector<std::pair<int, int>> out;
+        for (const sound::voice_t& v : c.take_arrival_lines())
+            out.push_back({v.id, v.kind});
+        return out;
+    };
+    using Voices = std::vector<std::pair<int, int>>;
+    const Voices hero_line{{uint16_t(hero_row), 1}}, rat_line{{uint16_t(rat_row), 1}};
+
+    // Other battles: the player's line, once per dungeon.
+    EXPECT_EQ(lines(), hero_line);
+    EXPECT_EQ(lines(), Voices{});
+    // Kind 3: the speaking units, once per floor serial.
+    (*Battle().stage_record)[0] = 3 << 16;
+    (*Battle().stage_record)[1] = 41;
+    EXPECT_EQ(lines(), rat_line);
+    EXPECT_EQ(lines(), Voices{});
+    EXPECT_EQ(logic::remembered_arrival_value(), 41);
+    (*Battle().stage_record)[1] = 42;
+    EXPECT_EQ(lines(), rat_line);
+
+    // The opening of the phase takes them once per battle.
+    (*Battle().stage_record)[1] = 43;
+    ASSERT_TRUE(Battle().control.arrival_pending);
+    OpenPhase(c);
+    EXPECT_FALSE(Battle().control.arrival_pending);
+    EXPECT_EQ(logic::remembered_arrival_value(), 43);
+    (void)quiet;
 }
