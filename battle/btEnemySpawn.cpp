@@ -1,7 +1,10 @@
 // Enemy spawning: one enemy of a row at a cell (its replacement row, level, flag word, spawn seed, unit map
 // entry and actor), the race distributer of the floor, the spawn near a position or on candidate cells, and
 // the enemies standing on a floor at its start.
+#include "battle/act/trace_args.h"
 #include "battle/btSystem.h"
+#include "battle/logic/ai_t.h"
+#include "battle/logic/disguise.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/spiral.h"
 #include "battle/stratum/floor_t.h"
@@ -241,10 +244,40 @@ bool system_t::add_initial_enemies(int32_t kind, int32_t count) {
     const int32_t attempts = 5 + int32_t(std::floor(1.5 * count));
     for (int32_t i = 0; i < attempts && made < count; ++i) {
         const double chance = std::sqrt(double(made) / double(count));
-        if (spawn_area_enemy(stratum::unset_point, countdown, mutant_pending, holder, chance, 0).unit)
-            ++made;
+        made_unit_t spawned =
+            spawn_area_enemy(stratum::unset_point, countdown, mutant_pending, holder, chance, 0);
+        if (!spawned.unit)
+            continue;
+        disguise_initial_enemy(spawned);
+        ++made;
     }
     return made > 0;
+}
+
+void system_t::disguise_initial_enemy(const made_unit_t& made) {
+    unit::unit_t& u = *made.unit;
+    if ((u.type & 0x600) || (u.type & 0x0C) || !made.command || !u.has_passive(84))
+        return;
+    const std::optional<info::conditioninf_t> dozing = info::condition_row(0x24000019);
+    if (!dozing)
+        return;
+    double chance = 0.0;
+    u.any_passive_if(84, [&chance](const uint8_t* row) {
+        chance = std::max(chance, double(fld_detail::le_f32(row + 32)));
+        return false;
+    });
+    logic::ai_pair_t* entry = logic::disguise_entry(u);
+    if (!entry || !logic::disguise_chance(*entry, chance))
+        return;
+    u.add_condition_passives(dozing->data(), 2147483647);
+    // The dozing enemy shows as the unit it appears as, named so in its footer.
+    const std::optional<logic::disguise_t> disguise = logic::disguise_identity(u);
+    if (!disguise)
+        return;
+    u.bind_data(disguise->row, false, false, 0);
+    made.command->push(appearance_command(u, disguise->marker));
+    made.command->push(act::traced("footer", act::trace_args_t()(u.id)(disguise->text.c_str()),
+                                   presentation->footer(u.id, disguise->text)));
 }
 
 int32_t system_t::enemy_limit() {

@@ -8,6 +8,7 @@
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/registry.h"
 #include "battle/unit/valet_unit_t.h"
+#include "data/ConditionMaps.h"
 #include "data/GameState.h"
 #include "data/MasterRows.h"
 #include "data/MasterTables.h"
@@ -225,6 +226,14 @@ void system_t::refresh_after_set_player(const set_player_result_t& result) {
 }
 
 void system_t::refresh_unit_state(unit::unit_t& u, const driver::node_ptr& sink, bool extra) {
+    bool marks_changed = false;
+    bool appearance_changed = false;
+    // The conditions that do not outlast a battle (and those whose rows are gone) leave; the unit takes its
+    // own row again.
+    if (!u.conditions().empty() && data::remove_unsourced_or_flagged(u.conditions_mutable()).changed) {
+        marks_changed = true;
+        appearance_changed = u.bind_data(u.origin_row, false, false, 0);
+    }
     // Once asked for (game variable 22), the conditions that skill 0x01000055 gives are given again at the
     // strength of the unit's side.
     const std::vector<int32_t>& v = data::ivalues();
@@ -240,16 +249,18 @@ void system_t::refresh_unit_state(unit::unit_t& u, const driver::node_ptr& sink,
             const int32_t condition = entry.parameter(0);
             if (entry.kind() != 4 || !std::binary_search(held.begin(), held.end(), condition))
                 continue;
-            if (std::optional<info::conditioninf_t> row = info::condition_row(condition))
+            if (std::optional<info::conditioninf_t> row = info::condition_row(condition)) {
                 u.add_condition_passives(row->data(), entry.parameter(1 + side));
+                marks_changed = true;
+            }
         }
     }
     if (!sink)
         return;
-    std::vector<int32_t> marks;
-    u.passive_32_values(marks);
-    if (!marks.empty())
-        sink->push(presentation->actor_condition(u.id, std::move(marks), {}));
+    if (appearance_changed)
+        sink->push(appearance_command(u, 0));
+    if (marks_changed)
+        sink->push(condition_marks_command(u, true));
 }
 
 std::vector<unit::action_entry_t> system_t::player_special_actions(int32_t kind) {

@@ -350,6 +350,11 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     void decorate_lower_actor(const driver::node_ptr& command, unit::lower_t& object, int32_t mode);
     // The player's marker updates after the command (in play only).
     void refresh_player_markers(const driver::node_ptr& command, int32_t mode);
+    // The unit's condition marks (its kind-32 values and kind-95 modifiers); none when both are empty,
+    // unless `always` (a change that may have emptied them).
+    driver::node_ptr condition_marks_command(unit::unit_t& unit, bool always = false);
+    // The unit's actor takes the body its bound row and body conditions give (disguise marker 3 or 0).
+    driver::node_ptr appearance_command(unit::unit_t& unit, int32_t marker);
     // The actor command placed: into the first container while the battle is set up; afterwards into the
     // second one when `side` is set, else after everything the first one drives now.
     driver::node_ptr show_unit_actor(unit::unit_t& unit);
@@ -505,6 +510,9 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     // The enemies of the floor's start: kind 1 makes its first one strong, kind 2 all of them with
     // btConfig 86's chance, on cells near the player's room; count INT32_MIN reads the floor row.
     bool add_initial_enemies(int32_t kind, int32_t count);
+    // A starting enemy with a kind-84 passive may doze off at once (its disguise entry's chance: the
+    // largest float at byte 32 of those rows) and then shows as the unit it appears as.
+    void disguise_initial_enemy(const made_unit_t& made);
 
     // ---- scaled amounts and the deviltry set (btAmounts.cpp) ----
     // base × btConfig 52 (when watched) × the reached warning level's factor (btConfig 56 + 3 L) × the
@@ -746,8 +754,9 @@ using face_and_marks_query_t = std::function<face_and_marks_t(unit::unit_t&)>;
 void set_face_and_marks_query(face_and_marks_query_t query);
 face_and_marks_t face_and_marks(unit::unit_t& unit);
 
-// Whether a unit's counter passive is active as its actor is made (its aura then shows from the start); the
-// battle logic installs the question, and without one no unit shows it.
+// Whether a unit's counter passive is active as its actor is made (its aura then shows from the start): the
+// tile-passive state of its logic record when it is known (above 0 on, below 0 off), else the passive tested
+// where the unit stands. An installed question answers instead (tests).
 using counter_aura_query_t = std::function<bool(unit::unit_t&)>;
 void set_counter_aura_query(counter_aura_query_t query);
 bool counter_aura_active(unit::unit_t& unit);

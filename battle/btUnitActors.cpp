@@ -1,9 +1,16 @@
 // The makers of battle units and floor objects, and their stage actors: the actor record, the decorations
 // chained after the actor's creation and the placement of the actor command by the battle's phase.
+#include "battle/act/trace_args.h"
 #include "battle/btSystem.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/actor_table.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/condition_change.h"
+#include "battle/logic/controllers.h"
+#include "battle/logic/markers.h"
+#include "battle/logic/move_follow_up.h"
+#include "battle/logic/move_scope.h"
+#include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -13,6 +20,9 @@
 #include "qlib/btConfig.h"
 #include "scene/driver.h"
 
+#include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 namespace quillon::battle {
@@ -94,8 +104,14 @@ void set_counter_aura_query(counter_aura_query_t query) {
 }
 
 bool counter_aura_active(unit::unit_t& u) {
-    const counter_aura_query_t& query = counter_aura_query();
-    return query && query(u);
+    if (const counter_aura_query_t& query = counter_aura_query())
+        return query(u);
+    logic::log_t& record = u.get_log();
+    if (record.tile_state != 0)
+        return record.tile_state > 0;
+    bool on = false;
+    logic::try_counter_passive(u, record, [&on](bool active) { on = active; });
+    return on;
 }
 
 // ---- makers ----
@@ -191,26 +207,32 @@ void system_t::decorate_unit_actor(const driver::node_ptr& command, unit::unit_t
             const int32_t level = valet->level();
             const double life = valet->life();
             const double maximum = valet->max_life();
-            command->push(p.callback([cockpit, id, level, life, maximum] {
-                if (cockpit)
-                    cockpit->add_valet_panel(id, level, true, life, maximum);
-            }));
+            command->push(act::traced("add_valet_cockpit",
+                                      act::trace_args_t()(id)(valet->row_id())(level)(life)(maximum),
+                                      p.callback([cockpit, id, level, life, maximum] {
+                                          if (cockpit)
+                                              cockpit->add_valet_panel(id, level, true, life, maximum);
+                                      })));
         }
-    std::vector<int32_t> marks;
-    u.passive_32_values(marks);
-    if (!marks.empty())
-        command->push(p.actor_condition(u.id, std::move(marks), {}));
+    if (driver::node_ptr marks = condition_marks_command(u))
+        command->push(std::move(marks));
     if (counter_aura_active(u)) {
         const std::pair<float, float> pair = u.passive_119_scale();
-        command->push(p.change_aura(u.id, Interface::aura_spec_t{2, pair.first, pair.second}, true));
+        command->push(
+            act::traced("change_aura", act::trace_args_t()(u.id)(2)(double(pair.first))(double(pair.second)),
+                        p.change_aura(u.id, Interface::aura_spec_t{2, pair.first, pair.second}, true)));
     }
     const basic_string_t<char16_t> name = u.name();
-    command->push(p.footer_text(u.id, name, u.is_in_pinch() ? 1 : 0, u.max_life(), u.life()));
+    command->push(act::traced(
+        "footer_status", act::trace_args_t()(u.id)(name.c_str())(u.is_in_pinch())(u.life())(u.max_life()),
+        p.footer_text(u.id, name, u.is_in_pinch() ? 1 : 0, u.max_life(), u.life())));
 
     if (!(u.type & 0x01)) {
         if (row_byte(u.row, 74) & 0x80) {
             const int32_t low = u.row_id() & 0xFFFFFF;
-            command->push(p.replace_puppet_part(u.id, 0, low ? (0x34000000 | low) : 0));
+            const int32_t appearance = low ? (0x34000000 | low) : 0;
+            command->push(act::traced("set_body_part", act::trace_args_t()(u.id)(0)(appearance),
+                                      p.replace_puppet_part(u.id, 0, appearance)));
         }
         if (mode == 2 && (u.type & 0xFF00))
             refresh_player_markers(command, mode);
@@ -227,7 +249,8 @@ void system_t::decorate_unit_actor(const driver::node_ptr& command, unit::unit_t
     driver::node_ptr after = command;
     for (int32_t slot = 0; slot < 3; ++slot) {
         const int32_t appearance = body ? ((0x2E000000 + slot * 0x02000000) | body) : 0;
-        after = after->push(p.replace_puppet_part(u.id, slot, appearance));
+        after = after->push(act::traced("set_body_part", act::trace_args_t()(u.id)(slot)(appearance),
+                                        p.replace_puppet_part(u.id, slot, appearance)));
     }
 }
 
@@ -236,15 +259,90 @@ void system_t::decorate_lower_actor(const driver::node_ptr& command, unit::lower
     const bool traps_plain = difficulty.data() && (difficulty.flags() & 0x01);
     if (!traps_plain)
         if (auto* trap = dynamic_cast<unit::ltrap_t*>(&object); trap && (row_byte(trap->row, 71) & 0x01))
-            command->push(p.ignite(trap->id, !trap->ext, true));
-    command->push(p.footer(object.id, object.name()));
+            command->push(act::traced("ignite", act::trace_args_t()(trap->id)(!trap->ext)(true),
+                                      p.ignite(trap->id, !trap->ext, true)));
+    const basic_string_t<char16_t> name = object.name();
+    command->push(
+        act::traced("footer", act::trace_args_t()(object.id)(name.c_str()), p.footer(object.id, name)));
     refresh_player_markers(command, mode);
 }
 
+driver::node_ptr system_t::condition_marks_command(unit::unit_t& u, bool always) {
+    std::vector<int32_t> marks;
+    u.passive_32_values(marks);
+    std::vector<Interface::aura_spec_t> modifiers;
+    for (const unit::modifier_t& m : u.passive_95_modifiers())
+        modifiers.push_back({m.value, m.first, m.second});
+    if (marks.empty() && modifiers.empty() && !always)
+        return nullptr;
+    act::trace_args_t args;
+    args(u.id).count(marks.size()).count(modifiers.size());
+    return act::traced("actor_condition", args,
+                       presentation->actor_condition(u.id, std::move(marks), std::move(modifiers)));
+}
+
+driver::node_ptr system_t::appearance_command(unit::unit_t& u, int32_t marker) {
+    const logic::body_scales_t scales =
+        logic::condition_body_scales(u, u.has_condition(0x24000035), u.has_condition(0x24000019));
+    Interface::actor_modification_t look;
+    look.race = race_of_shape(scales.shape);
+    look.scale = scales.size * scales.shrink;
+    look.alpha = 1.0f;
+    look.marker_kind = marker;
+    return act::traced(
+        "modify_actor",
+        act::trace_args_t()(u.id)(look.race)(double(look.scale))(double(look.alpha))(look.marker_kind),
+        presentation->modify_actor(u.id, look));
+}
+
 void system_t::refresh_player_markers(const driver::node_ptr& command, int32_t mode) {
-    if (mode != 2 || !player())
+    if (mode != 2)
         return;
-    command->push(presentation->update_marker(true));
+    const std::shared_ptr<unit::player_unit_t> hero = player();
+    if (!hero)
+        return;
+    // The player's marker state is copied: the decorations present the new view but leave the state the
+    // player's next move compares against as it was.
+    logic::pending_view_t view;
+    int32_t marker_mode = 0;
+    std::map<int32_t, int32_t> shown;
+    std::unique_ptr<std::set<int32_t>> previous;
+    if (const std::shared_ptr<logic::pc_t> pc = hero->get_pc()) {
+        marker_mode = pc->marker_mode;
+        shown = pc->shown_markers;
+        if (pc->marker_cells)
+            previous = std::make_unique<std::set<int32_t>>(*pc->marker_cells);
+    }
+    view.marker_mode = &marker_mode;
+    view.previous = &shown;
+    const logic::sight_t sight = logic::sight_of(*hero);
+    const int32_t room = stratum::cell_link_at(hero->area.low);
+    if (!sight.blind && room != -1)
+        logic::update_markers_in_range(view, *this, *hero, sight.range, previous, room);
+    else
+        logic::update_all_markers(view, *this, *hero, sight.range);
+
+    const Interface::interface_t& p = *presentation;
+    for (const logic::pending_view_t::hide_t& h : view.hides) {
+        std::shared_ptr<const void> token = h.holder.lock();
+        if (!token)
+            continue;
+        command->push(act::traced("hide", act::trace_args_t()(h.unit)(-1)(h.duration),
+                                  p.hide(h.unit, token, false, false, -1, h.duration)));
+    }
+    if (!view.discards.empty()) {
+        act::trace_args_t args;
+        args.count(view.discards.size());
+        command->push(act::traced("discard_objects", args, p.discard_objects(std::move(view.discards))));
+    }
+    if (!view.markers.empty()) {
+        auto marked = std::make_shared<std::set<int32_t>>();
+        for (const auto& [id, value] : view.markers)
+            marked->insert(id);
+        act::trace_args_t args;
+        args.count(marked->size());
+        command->push(act::traced("marker", args, p.marker(std::move(marked))));
+    }
 }
 
 driver::node_ptr system_t::show_unit_actor(unit::unit_t& u) {

@@ -2,6 +2,7 @@
 
 #include "battle/btText.h"
 #include "battle/logic/actions/standing_actions.h"
+#include "battle/logic/disguise.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/hug_t.h"
@@ -74,15 +75,13 @@ void present_body(unit::unit_t& unit, const body_state_t& was, const body_state_
     const uint8_t* record = nullptr;
     int32_t marker = 0;
     footer_value_t value;
-    if (now.d && dynamic_cast<unit::enemy_unit_t*>(&unit)) {
-        const int32_t id = collect_passive_84(unit).second;
-        if (const std::optional<info::unitinf_t> row = id ? info::unit_row(id) : std::nullopt) {
-            record = row->data();
-            value.text = btText::name(id);
-            marker = 3;
+    if (now.d)
+        if (std::optional<disguise_t> disguise = disguise_identity(unit)) {
+            record = disguise->row;
+            value.text = std::move(disguise->text);
+            marker = disguise->marker;
             instant = true;
         }
-    }
     if (now.a) {
         int32_t id = 0x122;
         const bool plain = !(unit.enemy_flags() & 0x04) && !(unit.ally_flags() & 0x0C);

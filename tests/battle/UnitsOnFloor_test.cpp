@@ -7,6 +7,11 @@
 #include "battle/btSaving.h"
 #include "battle/btSystem.h"
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/ai_t.h"
+#include "battle/logic/controllers.h"
+#include "battle/logic/disguise.h"
+#include "battle/logic/markers.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/hug_t.h"
@@ -21,12 +26,16 @@
 #include "tests/support/battle/ActorStage.h"
 #include "tests/support/battle/BattleBench.h"
 #include "tests/support/battle/FakeUnit.h"
+#include "tests/support/battle/TraceRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -445,6 +454,307 @@ TEST_F(UnitsOnFloor, TheRefreshGivesTheConditionsOfTheSetUpSkillAgainOnce) {
     EXPECT_EQ(strengths, (std::vector<int>{1, 4})) << "the plain enemy's value, only while variable 22 asks";
     EXPECT_EQ(data::ivalue_at(22), -1);
     (void)player;
+}
+
+// ---- decorations ----
+
+// The commands a new actor starts with, one line each: "name(arguments) <- parent", the parent being the
+// actor command or the number of an earlier line; the unit's id reads "U" in the arguments.
+std::vector<std::string> Decorations(const driver::node_ptr& command, const battletest::TraceRecorder& trace,
+                                     int32_t id) {
+    auto holds = [](const driver::node_ptr& parent, const driver::node_ptr& child) {
+        return parent && child &&
+               std::find(parent->successors.begin(), parent->successors.end(), child) !=
+                   parent->successors.end();
+    };
+    const std::string unit = std::to_string(id);
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < trace.entries.size(); ++i) {
+        const driver::node_ptr node = trace.entries[i].command.lock();
+        std::string parent = "?";
+        if (holds(command, node))
+            parent = "actor";
+        for (size_t j = 0; j < i && parent == "?"; ++j)
+            if (holds(trace.entries[j].command.lock(), node))
+                parent = "#" + std::to_string(j);
+        std::string arguments = trace.entries[i].arguments;
+        for (size_t at; (at = arguments.find(unit)) != std::string::npos;)
+            arguments.replace(at, unit.size(), "U");
+        lines.push_back(trace.entries[i].name + "(" + arguments + ") <- " + parent);
+    }
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST_F(UnitsOnFloor, EachActorStartsWithItsDecorationsInTheirOrder) {
+    // Players 10 (its own shape: body 0x21), 11 (its own shape: no body) and 12 (body 0x44); valet 30;
+    // enemy 54 wearing its own appearance, 55 with condition marks and a modifier, 56 plain.
+    SetTable(u"btUnit", "unit", R"([
+        {"id": 10, "group": 570425343, "type": 1, "placement": 1, "stats": [30, 1, 1, 1]},
+        {"id": 11, "group": 570425343, "type": 1, "placement": 1, "stats": [30, 1, 1, 1]},
+        {"id": 12, "group": 553648196, "type": 1, "placement": 1, "stats": [30, 1, 1, 1]},
+        {"id": 30, "group": 570425343, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+        {"id": 54, "group": 570425343, "type": 12, "placement": 1, "stats": [8, 1, 1, 1], "flags74": 128},
+        {"id": 55, "group": 570425343, "type": 12, "placement": 1, "stats": [8, 1, 1, 1]},
+        {"id": 56, "group": 570425343, "type": 12, "placement": 1, "stats": [8, 1, 1, 1]}])");
+    SetTable(u"btPassive", "passive", R"([
+        {"source_id": 55, "passive_id": 1, "kind": 32, "target": 603979779},
+        {"source_id": 55, "passive_id": 2, "kind": 95, "target": 7}])");
+    SetTable(u"btRaceNo", "raceno", R"([
+        {"kind": 131104, "unit_id": 10, "value": 1}, {"kind": 131104, "unit_id": 11, "value": 1},
+        {"kind": 131104, "unit_id": 30, "value": 1}, {"kind": 131104, "unit_id": 54, "value": 1},
+        {"kind": 131104, "unit_id": 55, "value": 1}, {"kind": 131104, "unit_id": 56, "value": 1},
+        {"kind": 131104, "unit_id": 553648196, "value": 1}])");
+    data::status().edit().hp = 25.0;
+    const std::string player_footer = R"(footer_status(U, "", false, 25, 30) <- actor)";
+    // A valet below one life point (a new valet's stored life reads as the largest double: full).
+    auto hurt_valet = [&]() -> std::shared_ptr<unit::unit_t> {
+        auto valet = AddValet(30, 3, 2);
+        valet->set_life(0.5, false);
+        valet->invalidate_caches();
+        return valet;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<unit::unit_t>()> make;
+        int32_t mode;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"a player of body 0x21: three parts, each after the one before",
+         [&] { return AddPlayer(10, 2, 2); },
+         0,
+         {player_footer, "set_body_part(U, 0, 771751969) <- actor", "set_body_part(U, 1, 805306401) <- #1",
+          "set_body_part(U, 2, 838860833) <- #2"}},
+        {"a player of its own shape other than 10: no body",
+         [&] { return AddPlayer(11, 2, 2); },
+         0,
+         {player_footer}},
+        {"a player of body 0x44",
+         [&] { return AddPlayer(12, 2, 2); },
+         2,
+         {player_footer, "set_body_part(U, 0, 771752004) <- actor", "set_body_part(U, 1, 805306436) <- #1",
+          "set_body_part(U, 2, 838860868) <- #2"}},
+        {"a valet set up: its cockpit panel first",
+         hurt_valet,
+         0,
+         {"add_valet_cockpit(U, 30, 1, 0.5, 20) <- actor",
+          R"(footer_status(U, "", true, 0.5, 20) <- actor)"}},
+        {"a valet in play: no panel", hurt_valet, 2, {R"(footer_status(U, "", true, 0.5, 20) <- actor)"}},
+        {"an enemy wearing its row's appearance",
+         [&] { return AddEnemy(54, 4, 2); },
+         0,
+         {R"(footer_status(U, "", false, 8, 8) <- actor)", "set_body_part(U, 0, 872415286) <- actor"}},
+        {"an enemy with condition marks",
+         [&] { return AddEnemy(55, 4, 2); },
+         0,
+         {"actor_condition(U, [1], [1]) <- actor", R"(footer_status(U, "", false, 8, 8) <- actor)"}},
+        {"a plain enemy",
+         [&] { return AddEnemy(56, 4, 2); },
+         0,
+         {R"(footer_status(U, "", false, 8, 8) <- actor)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<unit::unit_t> u = c.make();
+        battletest::TraceRecorder trace;
+        driver::node_ptr command = Battle().build_unit_actor(*u, c.mode);
+        EXPECT_EQ(Decorations(command, trace, u->id), c.lines);
+        Battle().units.erase(u->id);
+    }
+}
+
+TEST_F(UnitsOnFloor, ANewActorShowsTheAuraOfAnActiveTilePassive) {
+    UsePictureFloor(kTwoRooms);
+    struct Case {
+        int32_t state; // the logic record's tile-passive state
+        bool aura;
+    };
+    const Case cases[] = {{1, true}, {-1, false}, {0, false}};
+    int32_t x = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        auto enemy = AddEnemy(50, x++, 2);
+        enemy->get_log().tile_state = c.state;
+        battletest::TraceRecorder trace;
+        driver::node_ptr command = Battle().build_unit_actor(*enemy, 0);
+        Lines expected;
+        if (c.aura)
+            expected.push_back("change_aura(U, 2, 1, 1) <- actor");
+        expected.push_back(R"(footer_status(U, "", false, 20, 20) <- actor)");
+        EXPECT_EQ(Decorations(command, trace, enemy->id), expected)
+            << "0 without passive 79: the test says off";
+    }
+}
+
+TEST_F(UnitsOnFloor, AFloorObjectsActorShowsItsTrapStateUnlessTheDifficultyHidesIt) {
+    // Both rows show as actor race 1.
+    SetTable(u"btRaceNo", "raceno", R"([
+        {"kind": 131104, "unit_id": 60, "value": 1}, {"kind": 131104, "unit_id": 61, "value": 1}])");
+    UsePictureFloor(kTwoRooms);
+    auto trap = AddTrap(60, 2, 2);
+    auto fixture = AddLower(61, 3, 2);
+    std::array<uint8_t, 196> plain{};
+    plain[192] = 0x01;
+    for (const bool traps_plain : {false, true}) {
+        SCOPED_TRACE(traps_plain ? "difficulty byte 192 bit 0" : "plain difficulty");
+        if (traps_plain)
+            Battle().difficulty = info::difficultyinf_t(plain.data());
+        battletest::TraceRecorder trace;
+        driver::node_ptr command = Battle().build_lower_actor(*trap, 0);
+        Lines expected;
+        if (!traps_plain)
+            expected.push_back(std::string("ignite(U, ") + (trap->ext ? "false" : "true") +
+                               ", true) <- actor");
+        expected.push_back(R"(footer(U, "") <- actor)");
+        EXPECT_EQ(Decorations(command, trace, trap->id), expected);
+    }
+    battletest::TraceRecorder trace;
+    driver::node_ptr command = Battle().build_lower_actor(*fixture, 0);
+    EXPECT_EQ(Decorations(command, trace, fixture->id), (Lines{R"(footer(U, "") <- actor)"}))
+        << "a row without byte 71 bit 0 has no trap state";
+}
+
+TEST_F(UnitsOnFloor, AnActorMadeInPlayShowsThePlayersMarkersWithoutChangingThem) {
+    UsePictureFloor(kTwoRooms);
+    const bool exclamations = logic::exclamation_upkeep();
+    logic::exclamation_upkeep() = false;
+    auto hero = AddPlayer(10, 3, 3);
+    auto near = AddEnemy(50, 4, 4);
+    auto far = AddEnemy(50, 9, 3);
+    near->markable = far->markable = true;
+    far->view_token = std::make_shared<int32_t>(0); // hidden before
+    std::shared_ptr<logic::pc_t> pc = hero->get_pc();
+    ASSERT_TRUE(pc);
+    pc->marker_mode = 2;
+    pc->shown_markers = {{77, 1}};
+    pc->marker_cells = std::make_unique<std::set<int32_t>>(std::set<int32_t>{far->id});
+    {
+        battletest::TraceRecorder trace;
+        driver::node_ptr command = Battle().build_unit_actor(*far, 0);
+        EXPECT_EQ(Decorations(command, trace, far->id),
+                  (Lines{R"(footer_status(U, "", false, 20, 20) <- actor)"}))
+            << "none while the battle is set up";
+    }
+    {
+        // In a room: everything is revealed (the far enemy's hide ends), marked in the room and as before.
+        battletest::TraceRecorder trace;
+        driver::node_ptr command = Battle().build_unit_actor(*far, 2);
+        EXPECT_EQ(Decorations(command, trace, far->id),
+                  (Lines{R"(footer_status(U, "", false, 20, 20) <- actor)", "discard_objects([1]) <- actor",
+                         "marker([2]) <- actor"}));
+        EXPECT_FALSE(far->view_token);
+    }
+    EXPECT_EQ(pc->marker_mode, 2);
+    EXPECT_EQ(pc->shown_markers, (std::map<int32_t, int32_t>{{77, 1}}));
+    ASSERT_TRUE(pc->marker_cells);
+    EXPECT_EQ(*pc->marker_cells, std::set<int32_t>{far->id}) << "the player's own state is left";
+    {
+        // In the corridor: only what lies within the margin is seen; the rest is hidden.
+        hero->area = {{5, 7}, {6, 8}};
+        battletest::TraceRecorder trace;
+        driver::node_ptr command = Battle().build_unit_actor(*far, 2);
+        EXPECT_EQ(
+            Decorations(command, trace, far->id),
+            (Lines{R"(footer_status(U, "", false, 20, 20) <- actor)",
+                   "hide(" + std::to_string(near->id) + ", -1, 0) <- actor", "hide(U, -1, 0) <- actor"}));
+        EXPECT_TRUE(near->view_token && far->view_token);
+    }
+    logic::exclamation_upkeep() = exclamations;
+}
+
+TEST_F(UnitsOnFloor, ACalledValetsPanelWaitsForTheCockpitsCommands) {
+    UsePictureFloor(kTwoRooms);
+    Battle().create_player(10, {3, 3}, 4, 5);
+    EndSetUp();
+    auto cockpit_busy = std::make_shared<driver::container_t>(0, *Battle().advancers);
+    system_t::made_unit_t made;
+    {
+        system_t::valet_request_t request;
+        request.cockpit = cockpit_busy;
+        made = Battle().call_valet(30, request);
+    }
+    ASSERT_TRUE(made.unit);
+    Interface::cockpit_t& cockpit = *Battle().presentation->implement->cockpit;
+    for (int i = 0; i < 4; ++i)
+        Step();
+    EXPECT_TRUE(HasActor(made.unit->id));
+    EXPECT_FALSE(cockpit.valet_panels.count(made.unit->id)) << "the cockpit is still busy";
+    cockpit_busy.reset();
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_TRUE(cockpit.valet_panels.count(made.unit->id));
+}
+
+TEST_F(UnitsOnFloor, TheRefreshDropsConditionsThatDoNotOutlastABattleAndShowsTheChange) {
+    // Condition 0x24000001 is lifted (its passive is flagged), 0x24000002 stays and marks the unit.
+    SetTable(u"btCondition", "condition", R"([{"id": 603979777}, {"id": 603979778}])");
+    SetTable(u"btPassive", "passive", R"([
+        {"source_id": 603979777, "passive_id": 1, "kind": 7, "flags": 1},
+        {"source_id": 603979778, "passive_id": 2, "kind": 32, "target": 603979778}])");
+    UsePictureFloor(kTwoRooms);
+    auto unit = AddUnit(50, 5, 3, 0x100);
+    unit->GiveCondition(603979778, 1);
+    {
+        battletest::TraceRecorder trace;
+        driver::node_ptr sink = Battle().presentation->wait_time(0.0);
+        Battle().refresh_unit_state(*unit, sink, false);
+        EXPECT_TRUE(trace.entries.empty()) << "nothing lifted, nothing shown";
+    }
+    unit->GiveCondition(603979777, 1);
+    battletest::TraceRecorder trace;
+    driver::node_ptr sink = Battle().presentation->wait_time(0.0);
+    Battle().refresh_unit_state(*unit, sink, false);
+    EXPECT_FALSE(unit->has_condition(603979777));
+    EXPECT_TRUE(unit->has_condition(603979778));
+    EXPECT_EQ(Decorations(sink, trace, unit->id), (Lines{"actor_condition(U, [1], [0]) <- actor"}))
+        << "the marks after the sink; the unit kept its row, so its body stays";
+}
+
+TEST_F(UnitsOnFloor, ADozingStartingEnemyShowsAsTheUnitItAppearsAs) {
+    // Enemy 57 dozes at once (chance 1) and appears as 58; 59 has a chance of 0.
+    SetTable(u"btUnit", "unit", R"([
+        {"id": 10, "group": 570425343, "type": 1, "placement": 1, "stats": [30, 10, 8, 6]},
+        {"id": 57, "group": 570425343, "type": 12, "placement": 1, "stats": [9, 1, 1, 1]},
+        {"id": 58, "group": 570425343, "type": 12, "placement": 1, "stats": [9, 1, 1, 1]},
+        {"id": 59, "group": 570425343, "type": 12, "placement": 1, "stats": [9, 1, 1, 1]}])");
+    SetTable(u"btPassive", "passive", R"([
+        {"source_id": 57, "passive_id": 1, "kind": 84, "target": 58, "second": 58, "add": 1.0},
+        {"source_id": 59, "passive_id": 2, "kind": 84, "target": 58, "second": 58, "add": 0.0},
+        {"source_id": 603979801, "passive_id": 3, "kind": 7}])");
+    SetTable(u"btCondition", "condition", R"([{"id": 603979801}])");
+    SetTable(u"btRaceNo", "raceno", R"([
+        {"kind": 131104, "unit_id": 10, "value": 1}, {"kind": 131104, "unit_id": 57, "value": 1},
+        {"kind": 131104, "unit_id": 58, "value": 1}, {"kind": 131104, "unit_id": 59, "value": 1}])");
+    UsePictureFloor(kTwoRooms);
+    struct Case {
+        int32_t row;
+        uint32_t type;
+        bool dozes;
+    };
+    const Case cases[] = {{57, 0x100, true}, {59, 0x100, false}, {57, 0x200, false}, {57, 0x104, false}};
+    int32_t x = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + " type " + std::to_string(c.type));
+        auto enemy = AddEnemy(c.row, x++, 2, 1, c.type);
+        system_t::made_unit_t made{enemy, Battle().presentation->wait_time(0.0)};
+        battletest::TraceRecorder trace;
+        Battle().disguise_initial_enemy(made);
+        EXPECT_EQ(enemy->has_condition(603979801), c.dozes);
+        if (!c.dozes) {
+            EXPECT_TRUE(trace.entries.empty());
+            continue;
+        }
+        EXPECT_EQ(enemy->row_id(), 58) << "bound to the unit it appears as";
+        EXPECT_EQ(Decorations(made.command, trace, enemy->id),
+                  (Lines{"modify_actor(U, 1, 1, 1, 3) <- actor", R"(footer(U, "") <- actor)"}));
+        const std::optional<logic::disguise_t> disguise = logic::disguise_identity(*enemy);
+        ASSERT_TRUE(disguise);
+        EXPECT_EQ(disguise->marker, 3);
+        EXPECT_EQ(info::unitinf_t(disguise->row).id(), 58);
+    }
+    EXPECT_FALSE(logic::disguise_identity(*AddPlayer(10, 8, 2))) << "only enemies disguise";
 }
 
 // ---- enemies ----
