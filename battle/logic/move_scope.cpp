@@ -163,8 +163,8 @@ void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new
     const sight_t sight = sight_of(player);
     update_rooms_after_move(player, new_cell, old_cell, sight,
                             [&](bool on) { push_change_aura(orders, player, on, force_a); });
-    presence_order_list_t presence(orders);
-    update_watched_presence(presence, nullptr);
+    presence_act_orders_t presence(orders);
+    update_watched_presence(presence, true, nullptr);
     with_scope(orders, player, new_cell, sight, force_a, force_b);
 }
 

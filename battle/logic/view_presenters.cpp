@@ -6,6 +6,7 @@
 #include "battle/act/unit_orders.h"
 #include "battle/btText.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/presence_orders.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -136,19 +137,7 @@ bool presence_act_context_t::has_active_modifier(int32_t unit_id) const {
 
 void update_registered_presence(order_list_t& orders, bool force, const unit::presence_context_t* context) {
     presence_act_orders_t sink(orders);
-    std::vector<std::weak_ptr<unit::npc_unit_t>>& registry = unit::presence_watch_list();
-    // The walk takes the live units first: an update may add a unit to the registry.
-    std::vector<std::shared_ptr<unit::npc_unit_t>> live;
-    for (auto it = registry.begin(); it != registry.end();) {
-        if (std::shared_ptr<unit::npc_unit_t> u = it->lock()) {
-            live.push_back(std::move(u));
-            ++it;
-        } else {
-            it = registry.erase(it);
-        }
-    }
-    for (const std::shared_ptr<unit::npc_unit_t>& u : live)
-        u->update_presence(sink, force, context);
+    update_watched_presence(sink, force, context);
 }
 
 } // namespace quillon::battle::logic
