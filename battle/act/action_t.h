@@ -128,6 +128,8 @@ class action_t : public busiable_t {
     std::vector<int32_t> consumed_items;
     // The motion record the battle logic handed over last (a new one frees the one before).
     std::unique_ptr<motion_record_t> motion_record;
+    // The cells of the aim the use chose (the engine's focus), for effects laid once per cell.
+    std::vector<stratum::grid_point> focus_cells;
 };
 
 // Builds the commands of one action on the play context and answers the main lane's start node.

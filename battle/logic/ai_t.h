@@ -118,7 +118,8 @@ class ai_t : public log_t {
     // | route, wander_target, footprints | remembered_cells, ai_id, recent |
     // | damage_count  | hits_taken      |
     // | combine_count | tail_word       |
-    // | combine_turn  | ai_id_2         |
+    // | combine_turn  | unsaved word 3  |
+    // | delivery_count | ai_id_2        |
     bool& alerted() { return turn_flags[4]; }
     bool& robbed() { return turn_flags[5]; }
     // Set when the unit gained the sleep-like condition 0x24000009 from a unit of its own kind.
@@ -161,10 +162,15 @@ class ai_t : public log_t {
     // gather no more) and the battle turn they were last counted in.
     int32_t& damage_count() { return hits_taken; }
     int32_t& combine_count() { return tail_word; }
-    uint32_t& combine_turn() { return ai_id_2; }
+    // The turn stamp is working state of one turn, compared only with the current battle turn, so it keeps no
+    // saved word (the plan count below needs the only free one): a restored record starts it at 0.
+    uint32_t& combine_turn() { return unsaved_words[2]; }
     // The call actions draw from stream 3, their usage tests from stream 4.
     Xorshift::xorshift_t<64>& call_stream() { return streams[2]; }
     Xorshift::xorshift_t<64>& call_test_stream() { return streams[3]; }
+    // How many times the unit laid traps by its plan (each use reads the plan's next entry); saved, so a
+    // restored battle goes on with the plan where it stood.
+    uint32_t& delivery_count() { return ai_id_2; }
 };
 
 } // namespace quillon::battle::logic

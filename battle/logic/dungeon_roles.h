@@ -11,8 +11,9 @@
 
 namespace quillon::battle::logic {
 
-// The battle system's chance checks (the attack miss check among them): seed 26. The record's own layout
-// gives seed 26 to these checks, and no other battle rule draws from it.
+// The record's plain generator, seed 26 (the record's own layout gives it this seat): the battle system's
+// chance checks (the attack miss check among them), and the burning of items, which names no stream of its
+// own (it draws from a copy and moves the stored one a step on).
 constexpr int32_t chance_seed = 26;
 
 // The player's life bonus, added to its maximum life: `value8`, the record's only double.
@@ -121,7 +122,12 @@ constexpr int32_t valet_seed = 25; // the valet generator: which valet joins fro
 constexpr int32_t placement_seed = 18;
 // The combine generator: whether a non-player unit tries to combine with its partner.
 constexpr int32_t combine_seed = 28;
-// Seed 27 feeds the reinforcements (phase_end.h). Seed 29 is read by no rule yet.
+// The item-order generator: the order in which the player's items are dropped or forgotten (and the far
+// drops' cells for the player). A role of its own, so it takes the last seed no other rule reads.
+constexpr int32_t item_order_seed = 29;
+// Which of the burnable items burn and how many: the record's plain generator (see chance_seed).
+constexpr int32_t cremation_seed = chance_seed;
+// Seed 27 feeds the reinforcements (phase_end.h).
 
 // A stream of the record opened for drawing (the section is marked changed); `second` picks the second of a
 // pair.

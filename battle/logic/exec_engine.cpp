@@ -426,6 +426,7 @@ int32_t execute_action(std::vector<std::shared_ptr<act::order_t>>& orders,
         target_area_t& chosen = choices.areas[size_t(focus)];
         r.action->creation_area = chosen.aim;
         r.focus_cells = chosen.cells;
+        r.action->focus_cells = chosen.cells;
         r.reached = chosen.units;
     }
     // 12. A throw from or onto a sanctuary reaches only the units it protects.

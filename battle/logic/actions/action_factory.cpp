@@ -2,6 +2,8 @@
 
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/actions/drop_actions.h"
+#include "battle/logic/actions/forget_actions.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/actions/floor_state_actions.h"
 #include "battle/logic/actions/message_action.h"
@@ -20,6 +22,7 @@
 #include "battle/logic/actions/zone_actions.h"
 #include "battle/logic/actions/repos_valet_t.h"
 #include "battle/logic/actions/swap_t.h"
+#include "battle/logic/actions/trap_actions.h"
 #include "battle/logic/actions/warp_t.h"
 #include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/walk_t.h"
@@ -113,6 +116,17 @@ const std::array<maker_t, last_kind + 1>& makers() {
         t[77] = &make<z_summon_t>;
         t[45] = &make<take_bomb_t>;
         t[22] = &make<combine_t>;
+        t[18] = &make<cremation_t>;
+        t[32] = &make<drop_items_t>;
+        t[68] = &make<drop_equip_t>;
+        t[70] = &make<unequip_t>;
+        t[59] = &make<add_trap_t>;
+        t[63] = &make<add_trap_fr_t>;
+        t[66] = &make<add_trap_ex_t>;
+        t[90] = &make<add_trap_eff_t>;
+        t[25] = &make<rev_log_t>;
+        t[27] = &make<forget_map_t>;
+        t[29] = &make<forget_item_t>;
         t[91] = &make_nothing;
         return t;
     }();

@@ -5,6 +5,8 @@
 #include "battle/logic/actions/combine_t.h"
 #include "battle/logic/actions/summon_calls.h"
 #include "battle/logic/actions/condition_actions.h"
+#include "battle/logic/actions/drop_actions.h"
+#include "battle/logic/actions/forget_actions.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/actions/floor_state_actions.h"
 #include "battle/logic/actions/gauge_actions.h"
@@ -13,6 +15,7 @@
 #include "battle/logic/actions/standing_actions.h"
 #include "battle/logic/actions/knockback_t.h"
 #include "battle/logic/actions/swap_t.h"
+#include "battle/logic/actions/trap_actions.h"
 #include "battle/logic/actions/warp_t.h"
 #include "data/MasterRows.h"
 
@@ -66,6 +69,12 @@ usage_rule_t usage_rule_of(int32_t kind) {
         return &take_bomb_usage_rule;
     case 22:
         return &test_combine_use;
+    case 32:
+        return &test_drop_items_use;
+    case 59:
+        return &test_add_trap_use;
+    case 29:
+        return &test_forget_item_use;
     default:
         return nullptr;
     }

@@ -139,6 +139,9 @@ TEST(DungeonStreamRoles, NoTwoRolesShareASeed) {
         {"stagger", stagger_seed, 2},
         {"chance", chance_seed, 1},
         {"reinforcement", spawn_seed, 1},
+        {"placement", placement_seed, 1},
+        {"combine", combine_seed, 1},
+        {"item order", item_order_seed, 1},
     };
     std::vector<const char*> owner(size_t(data::dungeon_t::seed_count + 1), nullptr);
     for (const role_t& role : roles)
