@@ -73,7 +73,7 @@ TEST_F(DemoTables, EveryGameTableLoadsAllItsRows) {
     EXPECT_EQ(quillon::btConfig::at(240), nullptr);
     EXPECT_EQ(quillon::btConfig::at(0)->as_int(0), 15);
     auto params = quillon::data::btparam_store_t::load();
-    EXPECT_EQ(params->size(), 5u);
+    EXPECT_EQ(params->size(), 6u);
     EXPECT_EQ(quillon::data::param_number(*params->find(101), "life", -1), 0.3);
     EXPECT_EQ(log.text().find("error:"), std::string::npos) << log.text();
     EXPECT_EQ(log.text().find("warning:"), std::string::npos) << log.text();

@@ -1,0 +1,130 @@
+// The demo's item and trap rows on the demo's own tables and texts: the Whetstone Scroll hones the worn
+// weapon, the Glass Tonic is a fragile stack, the Fog Rune makes the player forget the floor, and the Snare
+// Toss lays the configured trap kinds around its user with its line and its usage set.
+#include "battle/act/action_t.h"
+#include "battle/btSystem.h"
+#include "battle/btText.h"
+#include "battle/logic/actions/action_factory.h"
+#include "battle/logic/actions/floor_detection.h"
+#include "battle/logic/fighter_t.h"
+#include "battle/unit/lower_t.h"
+#include "data/BattleTextSource.h"
+#include "data/GameState.h"
+#include "data/Items.h"
+#include "data/MasterTables.h"
+#include "data/ParamSets.h"
+#include "qlib/btConfig.h"
+#include "tests/battle/stratum/FloorFixtures.h"
+#include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/EffectRows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace quillon::battle::logic;
+namespace act = quillon::battle::act;
+namespace unit = quillon::battle::unit;
+namespace data = quillon::data;
+namespace info = quillon::info;
+namespace btText = quillon::btText;
+
+constexpr int32_t mirelle = 10, boss = 0x20001000, blade = 0x23000011;
+constexpr int32_t whetstone = 0x23000051, glass_tonic = 0x23000052, fog_rune = 0x01000021,
+                  snare_toss = 0x22000121;
+
+class DemoItemActions : public battletest::BattleBench {
+  protected:
+    void SetUp() override {
+        BattleBench::SetUp();
+        UseDemoTables();
+        files.set(u"btText",
+                  testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
+        files.set(u"btConfig",
+                  testsupport::tagged_from_json(floortest::source_file("demo/tables/btConfig.json")));
+        files.set(u"btParam",
+                  testsupport::tagged_from_json(floortest::source_file("demo/tables/btParam.json")));
+        quillon::btConfig::reset();
+        data::drop_btparam_store();
+        btText::reset();
+        btText::install_text_source();
+        UsePictureFloor(
+            {"#########", "#1111111#", "#1111111#", "#1111111#", "#1111111#", "#1111111#", "#########"});
+        record.system = &Battle();
+        Bag().clear();
+    }
+    void TearDown() override {
+        Bag().clear();
+        data::drop_btparam_store();
+        data::set_battle_texts(nullptr);
+        btText::reset();
+        BattleBench::TearDown();
+    }
+    static std::vector<data::item_t>& Bag() {
+        return data::item_section(data::item_list_id_t::items).get_for_change().items;
+    }
+    // The first use record of an id, run as the engine runs its hook before the targets.
+    bool Use(unit::unit_t& user, int32_t id) {
+        const std::optional<info::skillinf_t> row = info::skill_row(id);
+        if (!row) {
+            ADD_FAILURE() << std::hex << id << " has no use record";
+            return false;
+        }
+        fighter_t actor(std::static_pointer_cast<unit::unit_t>(user.shared_object()));
+        std::unique_ptr<action_t> a =
+            make_action(&record, &actor, &identified, nullptr, row->data(), nullptr);
+        auto* hook = dynamic_cast<has_global_before_compute_t*>(a.get());
+        EXPECT_NE(hook, nullptr) << std::hex << id;
+        fighters_t fighters{&actor};
+        return hook && hook->before_compute(fighters);
+    }
+
+    act::action_t record;
+    std::set<int32_t> identified;
+};
+
+TEST_F(DemoItemActions, TheDemoItemsHaveRowsAndNames) {
+    for (int32_t id : {whetstone, glass_tonic, fog_rune}) {
+        EXPECT_TRUE(info::unit_row(id)) << std::hex << id;
+        EXPECT_FALSE(btText::name(id).empty()) << std::hex << id;
+    }
+    const info::unitinf_t tonic = *info::unit_row(glass_tonic);
+    EXPECT_TRUE(tonic.type() >= 6 && tonic.type() <= 10 && tonic.group() == 0x21000061) << "fragile";
+    EXPECT_GT(tonic.i32(28), 1) << "found as a stack";
+}
+
+TEST_F(DemoItemActions, TheWhetstoneScrollHonesTheWornWeapon) {
+    auto player = AddPlayer(mirelle, 1, 1);
+    data::item_t sword = data::item_ref_t(data::item_row_of(blade), 2);
+    sword.owner() = player->row_id();
+    Bag() = {sword};
+    ASSERT_TRUE(Use(*player, whetstone));
+    EXPECT_EQ(Bag()[0].level(), 1);
+    EXPECT_FALSE(battletest::LogLines(record).empty());
+}
+
+TEST_F(DemoItemActions, TheFogRuneMakesThePlayerForgetTheFloor) {
+    auto player = AddPlayer(mirelle, 1, 1);
+    lasting_detection(Battle().condition_record) = 0x0C;
+    Battle().condition_record.recompute();
+    EXPECT_TRUE(Use(*player, fog_rune));
+    EXPECT_EQ(Battle().condition_record.combined, 0u);
+    EXPECT_FALSE(battletest::LogLines(record).empty());
+}
+
+TEST_F(DemoItemActions, TheSnareTossLaysTheConfiguredKindsAroundItsUser) {
+    auto enemy = AddEnemy(boss, 4, 3);
+    ASSERT_TRUE(Use(*enemy, snare_toss));
+    size_t traps = 0;
+    for (const auto& entry : Battle().lowers.entries)
+        if (auto* trap = dynamic_cast<unit::ltrap_t*>(entry.second.get())) {
+            ++traps;
+            const int32_t id = info::unitinf_t(trap->row).id();
+            EXPECT_TRUE(id == 0x01000001 || id == fog_rune) << std::hex << id;
+        }
+    EXPECT_EQ(traps, 3u);
+    EXPECT_EQ(battletest::LogLines(record).size(), 1u);
+    EXPECT_GT(data::param_number(data::btparam_entry(snare_toss), "trap", 0.0), 0.0) << "its usage set";
+}
+
+} // namespace
