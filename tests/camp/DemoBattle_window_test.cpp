@@ -10,7 +10,8 @@
 // the ring up and wears it; hurt, the player presses shortcut key 1 and the healing tonic gives life back.
 // The cave hands out three scrolls on keys 2 to 4: the Blink Scroll puts the player on another cell, the
 // Dusk Scroll darkens the floor and the Seeker's Lens lets the player sense the floor's items and traps, each
-// a turn of its own.
+// a turn of its own. It hands out a stack of Glass Tonics too, and the Whetstone Scroll on key 5, which hones
+// the blade once the player wears it.
 // A second run plays the battle to its end: the boss hurt to its last life point, the player walks up to it
 // with the arrow keys, turns to it and strikes with Return until it falls; the script's labels win the battle
 // and the cave's label goes on past it.
@@ -49,7 +50,7 @@ floor_count_t g_floor;
 
 // What the new game's script gave before the battle: the healing tonics held, the entry of shortcut key 1 and
 // the valets on the roster.
-constexpr int32_t kTonic = 0x23000001, kRing = 0x23000031;
+constexpr int32_t kTonic = 0x23000001, kRing = 0x23000031, kBlade = 0x23000011;
 struct new_game_t {
     int tonics = 0, held = 0, valets = 0;
     std::pair<int32_t, int32_t> key1{-1, -1};
@@ -89,7 +90,10 @@ struct turn_snapshot_t {
     int mp = -1;
     float dp = -1.0f;
 };
-turn_snapshot_t g_before, g_walked, g_attacked, g_used, g_wornTurn, g_healed, g_blinked, g_darkened, g_sensed;
+turn_snapshot_t g_before, g_walked, g_attacked, g_used, g_wornTurn, g_healed, g_blinked, g_darkened, g_sensed,
+    g_honed;
+// The blade's refine value before and after the Whetstone Scroll (-1: not in the belongings).
+int g_bladeBefore = -1, g_bladeAfter = -1;
 bool g_dark = false;
 uint32_t g_detection = 0;
 bool g_worn = false;
@@ -167,6 +171,21 @@ bool RingWorn() {
         if (item.id == kRing)
             return item.owner() == 10;
     return false;
+}
+
+// The blade's refine value (-1 when the belongings hold none); `wear` puts it on the protagonist first.
+int BladeLevel(bool wear) {
+    using namespace quillon;
+    data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
+    for (data::item_t& item : bag.items)
+        if (item.id == kBlade) {
+            if (wear && item.owner() != 10) {
+                item.owner() = 10;
+                bag.mark_changed();
+            }
+            return item.level();
+        }
+    return -1;
 }
 
 // The player's life, set first when `hp` is not negative.
@@ -337,6 +356,19 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             g_sensed = Snapshot();
             if (quillon::battle::system_t* battle = quillon::battle::current_battle())
                 g_detection = quillon::battle::logic::lasting_detection(battle->condition_record);
+            // The protagonist wears the blade for the Whetstone Scroll to hone.
+            g_bladeBefore = BladeLevel(true);
+            Next();
+        }
+        break;
+    case 47:
+    case 48:
+        Key(SDL_SCANCODE_5, SDLK_5); // the Whetstone Scroll
+        break;
+    case 49:
+        if (PlayerReady() && Settled() && Snapshot().turn > g_sensed.turn) {
+            g_honed = Snapshot();
+            g_bladeAfter = BladeLevel(false);
             Next();
         }
         break;
@@ -384,7 +416,8 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
 
     // The new game gave the blade, the shield, three tonics and the ring, the two valets of the roster (who
     // stay out of the cave: none is in the active party) and the tonic on shortcut key 1.
-    EXPECT_EQ(g_newGame.held, 7) << "the new game's four and the cave's three scrolls";
+    EXPECT_EQ(g_newGame.held, 9)
+        << "the new game's four, the cave's three scrolls, the Whetstone Scroll and the Glass Tonics";
     EXPECT_EQ(g_newGame.tonics, 3);
     EXPECT_EQ(g_newGame.valets, 2);
     EXPECT_EQ(g_newGame.key1, std::make_pair(kTonic, 0));
@@ -433,6 +466,9 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_TRUE(g_dark) << "the Dusk Scroll darkened the floor";
     ASSERT_TRUE(g_sensed.valid) << "key 4 never ended its turn";
     EXPECT_EQ(g_detection & 0x0E, 0x0Eu) << "the Seeker's Lens senses items, traps and hidden traps";
+    ASSERT_TRUE(g_honed.valid) << "key 5 never ended its turn";
+    EXPECT_EQ(g_bladeBefore, 0);
+    EXPECT_EQ(g_bladeAfter, 1) << "the Whetstone Scroll honed the worn blade";
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
     ASSERT_EQ(shots.size(), 4u);
