@@ -1,6 +1,8 @@
 // The demo's own rows for the effects on place and possession: Mirelle reads the Blink Scroll (its own skill
-// rows) and lands nearby with both valets following; the Pilfer Imp's pilfering takes one of the party's tonics and its purse
-// snatch takes coins; the binding call catches the imp on its row's third fresh try.
+// rows) and lands nearby with both valets following; the Pilfer Imp's pilfering takes one of the party's
+// tonics and its purse snatch takes coins; the binding call catches the imp on its row's third fresh try. The
+// whole sequence (warp, theft, capture and the caught imp summoned back through the battle's own valet call)
+// against a golden.
 #include "battle/act/action_t.h"
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
@@ -9,20 +11,28 @@
 #include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/possession_actions.h"
 #include "battle/logic/actions/usage_rules.h"
+#include "battle/logic/actions/valet_placement.h"
 #include "battle/logic/actions/warp_t.h"
+#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/unit/enemy_unit_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/Items.h"
 #include "data/MasterTables.h"
+#include "data/StatusRecords.h"
 #include "data/Valets.h"
+#include "qlib/string_cast.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleBench.h"
 #include "tests/support/battle/EffectRows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdlib>
+#include <sstream>
 
 namespace {
 
@@ -162,6 +172,129 @@ TEST_F(DemoPossession, TheBindingCallCatchesTheImpOnItsThirdTry) {
     EXPECT_TRUE(caught);
     EXPECT_LE(tries, 3);
     EXPECT_TRUE(data::valet_exists(row->yields()));
+}
+
+// The state the sequence leaves after each step: the units, the party's items and money, what the imp
+// carries, the capture counts and roster, the effect streams and the step's log lines.
+std::string Describe(const char* step, quillon::battle::system_t& battle, const act::action_t& record) {
+    std::ostringstream out;
+    out << "step " << step << '\n';
+    for (const auto& [id, u] : battle.units) {
+        if (!u)
+            continue;
+        out << "  unit " << id << " row " << std::hex << uint32_t(u->row_id()) << std::dec << " at "
+            << u->area.low.x << ',' << u->area.low.y << " life ";
+        // The largest double is the stored form of "full".
+        if (u->life() == DBL_MAX)
+            out << "full";
+        else
+            out << u->life();
+        if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(u.get())) {
+            out << " carries";
+            for (const data::item_t& item : enemy->state().carried)
+                out << ' ' << std::hex << uint32_t(item.id) << std::dec << 'x' << item.stack();
+            out << " takeable " << enemy->state().takeable;
+        }
+        out << '\n';
+    }
+    out << "  items";
+    for (const data::item_t& item : data::item_section(data::item_list_id_t::items).get().items)
+        out << ' ' << std::hex << uint32_t(item.id) << std::dec << 'x' << item.stack();
+    out << "\n  money " << party_money() << "\n  cvalet";
+    for (const auto& [key, count] : data::sections().cvalet.get())
+        out << ' ' << std::hex << uint32_t(key) << std::dec << '=' << count;
+    out << "\n  dvalet";
+    for (const auto& [key, valet] : data::dvalet())
+        out << ' ' << std::hex << uint32_t(key) << std::dec;
+    out << "\n  streams" << std::hex;
+    for (const int32_t seed : {capture_seed, theft_seed, warp_seed, valet_seed})
+        out << ' ' << data::dungeon().get().seed[seed].x;
+    out << std::dec << '\n';
+    for (const std::u16string& line : battletest::LogLines(record))
+        out << "  log " << quillon::narrow_from_wide(line.c_str(), int32_t(line.size())) << '\n';
+    return out.str();
+}
+
+TEST_F(DemoPossession, TheScriptedSequenceOfWarpTheftCaptureAndSummonMatchesItsGolden) {
+    quillon::battle::battle_globals().battle_mode = true;
+    data::dungeon_t& dungeon = data::dungeon().edit();
+    for (const auto& [seed, state] :
+         {std::pair{capture_seed, 0x2545F491u}, std::pair{theft_seed, 0x9E3779B9u},
+          std::pair{warp_seed, 0x85EBCA6Bu}, std::pair{valet_seed, 0xC2B2AE35u}})
+        dungeon.seed[seed] = quillon::Xorshift::xorshift_t<32>(state);
+    data::item_t tonics = data::item_ref_t(data::item_row_of(tonic), 0);
+    tonics.stack() = 3;
+    tonics.set_identified(true);
+    Items() = {tonics};
+    data::set_ivalue(3, 50);
+    auto player = AddPlayer(mirelle, 2, 2);
+    player->set_life(player->max_life(), false);
+    std::vector<std::shared_ptr<unit::valet_unit_t>> valets{AddValet(first_valet, 3, 2),
+                                                            AddValet(second_valet, 2, 3)};
+    for (auto& v : valets) {
+        v->set_life(50.0, false);
+        Battle().register_object(v);
+    }
+    auto thief = AddEnemy(imp, 9, 6);
+    thief->set_life(thief->max_life(), false);
+    std::string trace = Describe("start", Battle(), record);
+
+    {
+        act::action_t step;
+        fighter_t reader(player);
+        auto warp = make_action(&step, &reader, &identified, nullptr, SkillRow(blink_scroll), nullptr);
+        ASSERT_TRUE(warp);
+        fighters_t fighters{&reader};
+        ASSERT_TRUE(dynamic_cast<has_global_before_compute_t&>(*warp).before_compute(fighters));
+        for (fighter_t* f : fighters) {
+            act::subject_t& s = warp->subject_of(*f->unit_ptr);
+            s.count_a = 2;
+            warp->apply(s, *f);
+        }
+        trace += Describe("warp", Battle(), step);
+    }
+    {
+        act::action_t step;
+        fighter_t t(thief), victim(player);
+        for (const int32_t skill : {pilfer, purse_snatch}) {
+            auto theft = make_action(&step, &t, &identified, nullptr, SkillRow(skill), nullptr);
+            ASSERT_TRUE(theft);
+            act::subject_t& s = theft->subject_of(*player);
+            s.count_a = 2;
+            theft->apply(s, victim);
+        }
+        trace += Describe("theft", Battle(), step);
+    }
+    int32_t caught_as = 0;
+    for (int32_t attempt = 1; attempt <= 3 && caught_as == 0; ++attempt) {
+        act::action_t step;
+        fighter_t catcher(player), f(thief);
+        auto capture = make_action(&step, &catcher, &identified, nullptr, SkillRow(binding_call), nullptr);
+        ASSERT_NE(dynamic_cast<capture_t*>(capture.get()), nullptr);
+        act::subject_t& s = capture->subject_of(*thief);
+        s.count_a = 2;
+        if (capture->apply(s, f)) {
+            caught_as = info::capture_row(imp)->yields();
+            // A caught unit leaves the floor alive.
+            Battle().units.erase(thief->id);
+        }
+        trace += Describe(("capture " + std::to_string(attempt)).c_str(), Battle(), step);
+    }
+    ASSERT_NE(caught_as, 0) << "the attempt limit makes the third try certain";
+
+    order_list_t orders;
+    const std::shared_ptr<unit::unit_t> anchor = Battle().first_member(true);
+    ASSERT_TRUE(anchor);
+    std::shared_ptr<unit::unit_t> summoned = place_valet(Battle(), orders, caught_as, 0, nullptr, 1, nullptr);
+    ASSERT_TRUE(summoned) << "the battle's own valet call places the caught valet";
+    EXPECT_LE(std::max(std::abs(summoned->area.low.x - anchor->area.low.x),
+                       std::abs(summoned->area.low.y - anchor->area.low.y)),
+              1)
+        << "next to the party's first member";
+    EXPECT_FALSE(place_valet(Battle(), orders, caught_as, 0, nullptr, 1, nullptr)) << "one of it at a time";
+    trace += Describe("summon", Battle(), record);
+    floortest::ExpectGoldenText("possession_sequence.txt", trace);
+    data::set_ivalue(3, 0);
 }
 
 } // namespace
