@@ -5,8 +5,10 @@
 #include "battle/btSystem.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/npc_phase.h"
+#include "battle/logic/range_table.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleSimulation.h"
+#include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,8 @@ using namespace quillon;
 using battletest::battle_definition_t;
 using battletest::recorded_input_t;
 
-constexpr int32_t hero = 0x20000001, rat = 0x20001001, valet_row = 0x20000002;
+constexpr int32_t hero = 0x20000001, rat = 0x20001001, valet_row = 0x20000002, frail_hero = 0x20000004,
+                  biter = 0x20001002;
 
 battle_definition_t ShortFight(std::array<uint32_t, 4> seed) {
     battle_definition_t d;
@@ -52,12 +55,18 @@ class BattleReplay : public battletest::BattleSimulation {
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870913, "type": 1, "placement": 1, "stats": [40, 6, 3, 1]},
             {"id": 536870914, "type": 1, "placement": 1, "stats": [30, 4, 2, 1]},
-            {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 3, 1, 1]}])");
+            {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 3, 1, 1]},
+            {"id": 536870916, "type": 1, "placement": 1, "stats": [30, 2, 1, 1]},
+            {"id": 536875010, "type": 1, "placement": 1, "stats": [20, 9, 3, 1]}])");
         SetTable(u"btSkill", "skill", R"([
             {"id": 570425345, "kind": 2, "parameters": [1, 0, 0],
-             "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"}])");
+             "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"},
+            {"id": 570425346, "skill_word": 570425601, "kind": 2, "attack_flags": [1, 0, 0, 0],
+             "rates": [1.0, 2.0, 1.0], "attribute": -1, "flag_bytes": [0, 0, 0, 160]}])");
         SetTable(u"btMaster", "master",
-                 R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100}])");
+                 R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100},
+                     {"unit_id": 536870916, "skill0": 570425345, "from0": 1, "to0": 100},
+                     {"unit_id": 536875010, "skill0": 570425346, "from0": 1, "to0": 100}])");
         battle::set_engine_link(nullptr);
     }
     std::vector<recorded_input_t> Inputs(const std::string& name) {
@@ -112,6 +121,30 @@ TEST_F(BattleReplay, EnemiesThatDecideForThemselvesCloseInOnAPlayerWhoWaits) {
         floortest::ExpectGoldenText(golden, trace);
     }
     battle::logic::reset_npc_phase_hooks();
+}
+
+TEST_F(BattleReplay, BitingEnemiesDefeatAFrailHeroWhoWaits) {
+    for (const auto& [seed, golden] :
+         {std::pair{std::array<uint32_t, 4>{3, 1, 4, 1}, "replay_defeat_a.txt"},
+          std::pair{std::array<uint32_t, 4>{0x5EEDu, 0xFACEu, 0xBEEFu, 0xF00Du}, "replay_defeat_b.txt"}}) {
+        SCOPED_TRACE(golden);
+        battle_definition_t d;
+        d.floor = {"#######", "#11111#", "#11111#", "#######"};
+        d.units = {{'p', frail_hero, 3, 1, 4}, {'e', biter, 1, 1, 2}, {'e', biter, 5, 2, 6}};
+        d.seed = seed;
+        TearDown();
+        SetUp();
+        // The biters' bite reaches the next cell through the demo's ranges.
+        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
+        battle::logic::rangeinf_t::reset_table();
+        battle::logic::install_npc_decisions();
+        Build(d);
+        const std::string trace = Replay(Inputs("defeat.txt"));
+        EXPECT_NE(trace.find("no player"), std::string::npos) << "the hero fell";
+        floortest::ExpectGoldenText(golden, trace);
+    }
+    battle::logic::reset_npc_phase_hooks();
+    battle::logic::rangeinf_t::reset_table();
 }
 
 TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {
