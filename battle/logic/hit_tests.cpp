@@ -1,6 +1,5 @@
 #include "battle/logic/hit_tests.h"
 
-#include "battle/btGlobals.h"
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/actions/standing_actions.h"
 #include "battle/logic/attack_miss.h"
@@ -8,6 +7,7 @@
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/turn_hooks.h"
+#include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/Items.h"
 #include "data/StatusRecords.h"
@@ -95,7 +95,8 @@ int32_t capture_hit(hit_memo_t& memo, const unit::unit_t& target, const unit::un
     if (!valet) {
         if (&target == actor)
             return capture_code::refused;
-        if (!battle_globals().battle_mode)
+        // The dungeon style's settings are made by every floor set-up and by the game-state reset.
+        if (!info::dungeon_style().style_set)
             return capture_code::no_mode;
         if (target.enemy_flags() & 0x06)
             return capture_code::refused;

@@ -16,6 +16,7 @@
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/ConditionMaps.h"
+#include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
 #include "data/MasterQueries.h"
@@ -142,7 +143,10 @@ void set_special_mode_query(special_mode_query_t query) {
 }
 
 bool floor_special_mode() {
-    return special_query() && special_query()();
+    if (special_query())
+        return special_query()();
+    // The floor set-up's last flag to the dungeon style (cleared by the game-state reset).
+    return info::dungeon_style().maze_flag;
 }
 
 capture_target_t capture_target_of(const fighter_t& target) {
@@ -232,7 +236,7 @@ bool auto_capture_t::apply(act::subject_t& subject, fighter_t& target) {
     if (!tu || !au || tu->life() >= 1.0 || !tu->current_row() || (tu->current_row()[70] & 0x02))
         return false;
     if (tu->ally_flags() != 0 || (tu->type & (1u << 9)) || au->ally_flags() == 0 || floor_special_mode() ||
-        !battle_globals().battle_mode)
+        !info::dungeon_style().style_set)
         return false;
     std::optional<info::captureinf_t> row = info::capture_row(tu->origin_row_id());
     if (!row || data::dvalet().count(row->yields()))

@@ -5,7 +5,6 @@
 // is written only for units that keep it.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btGlobals.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
@@ -13,6 +12,7 @@
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "data/BattleTextSource.h"
+#include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
 #include "data/Valets.h"
@@ -31,7 +31,6 @@ namespace act = quillon::battle::act;
 namespace unit = quillon::battle::unit;
 namespace data = quillon::data;
 namespace btText = quillon::btText;
-using quillon::battle::battle_globals;
 namespace Xorshift = quillon::Xorshift;
 
 constexpr int32_t hero = 0x20000011, pet = 0x20000012, wolf = 0x20000021, wolf_valet = 0x20000022,
@@ -56,7 +55,7 @@ class Capture : public battletest::BattleBench {
                   testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
         btText::reset();
         UsePictureFloor({"########", "#111111#", "#111111#", "########"});
-        battle_globals().battle_mode = true;
+        quillon::info::reset_dungeon_style();
         data::sections().cvalet.edit().clear();
         data::dvalet_for_change().clear();
         data::dung2().captures.clear();
@@ -65,7 +64,7 @@ class Capture : public battletest::BattleBench {
         player->set_life(100.0, false);
     }
     void TearDown() override {
-        battle_globals().battle_mode = false;
+        quillon::info::reset_dungeon_style();
         data::sections().cvalet.edit().clear();
         data::dvalet_for_change().clear();
         data::dung2().captures.clear();
@@ -211,6 +210,60 @@ TEST_F(Capture, StoredGrowthIsWrittenOnlyForUnitsThatKeepIt) {
     ASSERT_NE(fresh, nullptr) << "the record made on the way stays";
     EXPECT_NE(fresh->level.experience, 400);
     EXPECT_EQ(store_unit_progress(0, {5, 6, 400}), 0);
+}
+
+TEST_F(Capture, TheFloorSetUpDecidesWhetherCapturesRunAndHowTheyAreAnnounced) {
+    // The wolf's count stands one below its limit, so a capture that runs is certain.
+    struct case_t {
+        const char* what;
+        void (*set_up)();
+        bool caught;
+        int32_t text;
+    } cases[] = {
+        {"after the game-state reset", [] { quillon::info::reset_dungeon_style(); }, true, 178},
+        {"a plain floor", [] { quillon::info::set_dungeon_style(0, 0, 0, false); }, true, 178},
+        {"a floor in its special mode", [] { quillon::info::set_dungeon_style(0, 0, 0, true); }, true, 215},
+        {"settings never made", [] { quillon::info::dungeon_style().style_set = false; }, false, 251},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        quillon::info::reset_dungeon_style();
+        c.set_up();
+        data::dvalet_for_change().clear();
+        data::sections().cvalet.edit()[wolf_valet] = 2;
+        record.suborders.clear();
+        record.subjects.clear();
+        auto target = AddEnemy(wolf, 3, 1);
+        target->set_life(100.0, false);
+        EXPECT_EQ(Capture1(*player, *target), c.caught);
+        EXPECT_EQ(data::valet_exists(wolf_valet), c.caught);
+        EXPECT_EQ(battletest::LogLines(record), std::vector<std::u16string>{Line(c.text, *target)});
+        if (!c.caught) {
+            EXPECT_EQ(data::sections().cvalet.get().at(wolf_valet), 2) << "no attempt counted";
+        }
+        Battle().units.erase(target->id);
+    }
+}
+
+TEST_F(Capture, NoFallingCaptureOnAFloorInItsSpecialMode) {
+    for (const bool special : {false, true}) {
+        quillon::info::set_dungeon_style(0, 0, 0, special);
+        data::dvalet_for_change().clear();
+        record.suborders.clear();
+        record.subjects.clear();
+        auto target = AddEnemy(imp, 3, 1);
+        target->set_life(0.0, false);
+        fighter_t a(player), t(target);
+        t.damage_total = 100.0;
+        auto action =
+            std::make_unique<auto_capture_t>(&record, &a, &identified, nullptr, rows.Row(74, {}), nullptr);
+        action->certain_on_overkill = true;
+        act::subject_t& s = action->subject_of(*target);
+        s.count_a = 2;
+        EXPECT_EQ(action->apply(s, t), !special) << special;
+        EXPECT_EQ(data::valet_exists(imp_valet), !special) << special;
+        Battle().units.erase(target->id);
+    }
 }
 
 } // namespace

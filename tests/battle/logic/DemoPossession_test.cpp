@@ -4,7 +4,6 @@
 // whole sequence (warp, theft, capture and the caught imp summoned back through the battle's own valet call)
 // against a golden.
 #include "battle/act/action_t.h"
-#include "battle/btGlobals.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
@@ -17,6 +16,7 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "data/BattleTextSource.h"
+#include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/Items.h"
 #include "data/MasterTables.h"
@@ -71,7 +71,7 @@ class DemoPossession : public battletest::BattleBench {
     void TearDown() override {
         Items().clear();
         data::sections().cvalet.edit().clear();
-        quillon::battle::battle_globals().battle_mode = false;
+        quillon::info::reset_dungeon_style();
         data::set_battle_texts(nullptr);
         btText::reset();
         BattleBench::TearDown();
@@ -149,7 +149,6 @@ TEST_F(DemoPossession, ThePilferImpTakesATonicAndCoins) {
 }
 
 TEST_F(DemoPossession, TheBindingCallCatchesTheImpOnItsThirdTry) {
-    quillon::battle::battle_globals().battle_mode = true;
     const std::optional<info::captureinf_t> row = info::capture_row(imp);
     ASSERT_TRUE(row);
     auto player = AddPlayer(mirelle, 2, 2);
@@ -216,7 +215,6 @@ std::string Describe(const char* step, quillon::battle::system_t& battle, const 
 }
 
 TEST_F(DemoPossession, TheScriptedSequenceOfWarpTheftCaptureAndSummonMatchesItsGolden) {
-    quillon::battle::battle_globals().battle_mode = true;
     data::dungeon_t& dungeon = data::dungeon().edit();
     for (const auto& [seed, state] :
          {std::pair{capture_seed, 0x2545F491u}, std::pair{theft_seed, 0x9E3779B9u},

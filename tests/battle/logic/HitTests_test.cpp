@@ -7,6 +7,7 @@
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/hit_tests.h"
+#include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/Items.h"
 #include "data/StatusRecords.h"
@@ -40,14 +41,14 @@ class HitTests : public ::testing::Test {
             Stream(seed) = Xorshift::xorshift_t<32>(uint32_t(1000 + seed));
         Items().clear();
         data::sections().cvalet.edit().clear();
-        battle::battle_globals().battle_mode = true;
+        info::reset_dungeon_style();
         target->life_value = 10.0;
         target->max_life_value = 10.0;
     }
     void TearDown() override {
         Items().clear();
         data::sections().cvalet.edit().clear();
-        battle::battle_globals().battle_mode = false;
+        info::reset_dungeon_style();
         set_curse_hit_test(nullptr);
         set_attack_evasion_test(nullptr);
         data::install_dungeon(nullptr);
@@ -190,7 +191,7 @@ TEST_F(HitTests, CaptureRefusals) {
         SCOPED_TRACE(c.what);
         memo.clear();
         target->type = c.type;
-        battle::battle_globals().battle_mode = c.mode;
+        info::dungeon_style().style_set = c.mode;
         record.key = c.key;
         record.limit = c.limit;
         EXPECT_EQ(capture_hit(memo, *target, c.self ? target.get() : actor.get(), record), c.code);
