@@ -1,8 +1,11 @@
 #include "battle/logic/defeat_records.h"
 
+#include "battle/act/action_t.h"
+#include "battle/act/actor_entries.h"
 #include "battle/act/unit_orders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/defeat_services.h"
+#include "battle/logic/presence_orders.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -62,6 +65,31 @@ void reveal_chain_units_in_action(unit::unit_t& unit, act::action_t& action) {
         services.release_hug_in_action(action, unit);
     if (dynamic_cast<unit::npc_unit_t*>(&unit) && services.show_npc_in_action)
         services.show_npc_in_action(action, unit, true);
+}
+
+namespace {
+
+void hide_one(act::action_t& action, unit::unit_t& unit) {
+    auto hide = std::make_unique<act::hide_actor_t>();
+    hide->unit = unit.id;
+    hide->first = true;
+    hide->make_handle = true;
+    action.suborders.push_back(std::move(hide));
+    // The actor stays hidden by its own handle; the presence rule's hide and mark go, or a later show of the
+    // rule would bring the actor back.
+    if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit); npc && npc->tracked) {
+        presence_suborders_t builder(action);
+        npc->emit_show_in_action(builder, false);
+    }
+}
+
+} // namespace
+
+void hide_chain_units(act::action_t& action, unit::unit_t& unit) {
+    const std::shared_ptr<unit::unit_t> held = unit::chained_object(unit);
+    hide_one(action, unit);
+    if (held && held.get() != &unit)
+        hide_one(action, *held);
 }
 
 void record_player_defeat(unit::unit_t* cause, unit::unit_t& player, int32_t defeat_kind,

@@ -20,6 +20,9 @@ struct cause_record_t {
 // suborders of an action.
 void reveal_chain_units(unit::unit_t& unit, order_list_t& orders, subject_slot_t& subject);
 void reveal_chain_units_in_action(unit::unit_t& unit, act::action_t& action);
+// Hides a unit and the unit it holds inside an action, each actor for as long as it lasts; a non-player unit
+// the presence rule had hidden is let go by the rule within the same action.
+void hide_chain_units(act::action_t& action, unit::unit_t& unit);
 // Writes the result record of the player's defeat (only the battle's first); the cause is a unit, a record or
 // neither.
 void record_player_defeat(unit::unit_t* cause, unit::unit_t& player, int32_t defeat_kind,

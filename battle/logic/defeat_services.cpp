@@ -3,7 +3,10 @@
 #include "battle/logic/dp_gauge.h"
 #include "battle/logic/floor_states.h"
 #include "battle/logic/level_presenter.h"
+#include "battle/logic/presence_orders.h"
 #include "battle/logic/unit_presenters.h"
+#include "battle/logic/view_presenters.h"
+#include "battle/unit/npc_unit_t.h"
 
 namespace quillon::battle::logic {
 
@@ -31,6 +34,19 @@ defeat_services_t default_services() {
         release_hug_orders(orders, unit, subject);
     };
     services.release_hug_in_action = release_hug_in_action;
+    // A unit the presence rule hid shows again at once (the rule's forced show); others only lose the mark.
+    services.show_npc = [](order_list_t& orders, unit::unit_t& unit, subject_slot_t&, bool first) {
+        if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit); npc && npc->tracked) {
+            presence_act_orders_t list(orders);
+            npc->emit_show(list, first, nullptr);
+        }
+    };
+    services.show_npc_in_action = [](act::action_t& action, unit::unit_t& unit, bool first) {
+        if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit); npc && npc->tracked) {
+            presence_suborders_t builder(action);
+            npc->emit_show_in_action(builder, first);
+        }
+    };
     return services;
 }
 

@@ -39,7 +39,7 @@ valet_maker_t& maker() {
 }
 
 chain_hider_t& chain_hider() {
-    static chain_hider_t h;
+    static chain_hider_t h = hide_chain_units;
     return h;
 }
 

@@ -1,9 +1,11 @@
 // Valets entering and leaving in play: the arrival line by kind and text id; a valet made inside an action
 // joins the fighters with its hide cell and panel; placed by orders it shows at once, or after a preceding
 // order's unit; the draw from a parameter set steps the valet generator exactly once whenever there is a
-// candidate; withdrawn valets leave the unit map with life 0 unless already passed over; the lent condition
-// goes with a passive of kind 134.
+// candidate; withdrawn valets leave the unit map with life 0 unless already passed over, their actors and
+// those of the units they hold hidden for good; a departing valet the presence rule hid shows again; the lent
+// condition goes with a passive of kind 134.
 #include "battle/act/action_t.h"
+#include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/btSystem.h"
@@ -13,6 +15,9 @@
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/order_makers.h"
+#include "battle/unit/hug_t.h"
+#include "battle/unit/valet_unit_t.h"
+#include "battle/unit/enemy_unit_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/ParamSets.h"
@@ -225,6 +230,64 @@ TEST_F(ValetPlacement, WithdrawnValetsLeaveTheFloorUnlessPassedOver) {
     EXPECT_EQ(record.subjects[1].count_a, 2);
     EXPECT_EQ(record.subjects[1].capture, 3);
     EXPECT_EQ(battletest::LogLines(record), std::vector<std::u16string>{Line(233, *first)});
+}
+
+TEST_F(ValetPlacement, AWithdrawnValetAndTheUnitItHoldsAreHiddenForGood) {
+    auto holder = AddValet(pet, 1, 1);
+    auto held = AddEnemy(imp, 2, 1);
+    auto passed_over = AddValet(imp, 3, 1);
+    for (auto u : std::initializer_list<std::shared_ptr<unit::unit_t>>{holder, held, passed_over})
+        u->set_life(100.0, false);
+    unit::make_hug(*holder, *held);
+    // The holder stood hidden by the presence rule.
+    holder->tracked = true;
+    holder->presence_cell = std::make_shared<int32_t>(0);
+    holder->get_ai()->hidden = true;
+    act::subject_t& passed = record.subjects.emplace_back();
+    passed.id = passed_over->id;
+    passed.count_a = 1;
+    std::vector<std::shared_ptr<unit::unit_t>> units{holder, passed_over};
+    withdraw_valets(Battle(), record, units, true);
+    std::vector<int32_t> hidden;
+    size_t discards = 0;
+    for (const auto& sub : record.suborders) {
+        if (auto* hide = dynamic_cast<act::hide_actor_t*>(sub.get())) {
+            hidden.push_back(hide->unit);
+            EXPECT_TRUE(hide->make_handle)
+                << "the actor keeps its own handle: hidden for as long as it lasts";
+            EXPECT_TRUE(hide->first);
+        }
+        discards += dynamic_cast<act::discard_object_t<4>*>(sub.get()) != nullptr;
+    }
+    EXPECT_EQ(hidden, (std::vector<int32_t>{holder->id, held->id}));
+    EXPECT_EQ(discards, 1u) << "the presence rule lets go of its hide within the action";
+    EXPECT_EQ(holder->presence_cell, nullptr);
+    EXPECT_FALSE(holder->is_hidden());
+}
+
+TEST_F(ValetPlacement, ADepartingValetThePresenceRuleHidShowsAgainAtOnce) {
+    auto hidden = AddValet(pet, 2, 2);
+    hidden->set_life(100.0, false);
+    hidden->tracked = true;
+    hidden->presence_cell = std::make_shared<int32_t>(0);
+    hidden->get_ai()->hidden = true;
+    auto plain = AddValet(imp, 4, 2);
+    plain->set_life(100.0, false);
+    for (auto& [valet, shows] : {std::pair{std::static_pointer_cast<unit::unit_t>(hidden), true},
+                                 std::pair{std::static_pointer_cast<unit::unit_t>(plain), false}}) {
+        order_list_t orders;
+        ASSERT_TRUE(valet_departure_orders(orders, *valet, nullptr));
+        bool shown = false, token_kept = false;
+        for (const auto& order : orders) {
+            if (auto* show = dynamic_cast<act::show_t*>(order.get()))
+                shown = shown || (show->target == valet->id && !show->holder.expired());
+            token_kept = token_kept || dynamic_cast<act::waited_discard_t*>(order.get()) != nullptr;
+        }
+        EXPECT_EQ(shown, shows) << valet->id;
+        EXPECT_EQ(token_kept, shows) << "the show's token is kept a moment, then let go";
+        EXPECT_FALSE(valet->is_hidden());
+    }
+    EXPECT_EQ(hidden->presence_cell, nullptr);
 }
 
 TEST_F(ValetPlacement, TheLentConditionGoesWithPassive134) {
