@@ -1,6 +1,7 @@
 // Whole battles replayed from recorded inputs on the headless simulation: each replay's trace of every turn
-// against its golden file, from two seeds; the same replay twice in one process and in a second process of
-// this program; the recorded input's errors. (`make asan` runs these replays against the same goldens.)
+// against its golden file, from two seeds; the same replay twice in one process, in a second process of this
+// program, and saved part-way, reloaded and played on; the recorded input's errors. (`make asan` runs these
+// replays against the same goldens.)
 #include "battle/btEngineLink.h"
 #include "battle/btSystem.h"
 #include "battle/logic/npc_decision.h"
@@ -154,6 +155,42 @@ TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {
     SetUp();
     Build(PartyWalk({5, 6, 7, 8}));
     EXPECT_EQ(Replay(Inputs("party_walk.txt")), first);
+}
+
+TEST_F(BattleReplay, ABattleSavedAfterSomeTurnsAndReloadedPlaysOnAsTheUninterruptedRun) {
+    // The battle process's own battle, on a floor its record lays out again, saved into the game data and
+    // read back as a load does; the units come back under new ids, so the trace names them by their rows.
+    battle_definition_t d;
+    d.sized_floor = std::array<int32_t, 2>{9, 7};
+    d.units = {{'p', hero, 2, 2, 2}, {'v', valet_row, 2, 3, 2}, {'e', rat, 6, 2, 6}, {'e', rat, 6, 4, 6}};
+    d.seed = {0x1234u, 0x5678u, 0x9ABCu, 0xDEF0u};
+    const std::vector<recorded_input_t> inputs = Inputs("party_walk.txt");
+    auto fresh = [&] {
+        TearDown();
+        SetUp();
+        names_by_row = true;
+        Build(d);
+    };
+    fresh();
+    const std::string whole = Replay(inputs);
+    ASSERT_NE(whole.find("move_t"), std::string::npos) << "something happened";
+    for (const size_t at : {size_t(0), size_t(1), size_t(4), size_t(8)}) {
+        SCOPED_TRACE("saved after turn " + std::to_string(at));
+        fresh();
+        const std::string before = Replay({inputs.begin(), inputs.begin() + ptrdiff_t(at)});
+        const saved_game_t saved = SaveGame();
+        ASSERT_TRUE(ReloadGame(saved));
+        const std::string after = Replay({inputs.begin() + ptrdiff_t(at), inputs.end()}, int(at) + 1);
+        // The reloaded battle starts where the first part ended.
+        const size_t first_turn = after.find("\nturn ");
+        ASSERT_NE(first_turn, std::string::npos);
+        const std::string reloaded_state =
+            after.substr(std::string("start\n").size(), first_turn + 1 - std::string("start\n").size());
+        EXPECT_TRUE(before.ends_with(reloaded_state)) << "before:\n"
+                                                      << before << "reloaded:\n"
+                                                      << reloaded_state;
+        EXPECT_EQ(before + after.substr(first_turn + 1), whole);
+    }
 }
 
 // Run as a child (the variable names the file), the replay writes its trace and the test ends there.

@@ -2,13 +2,19 @@
 
 #include "battle/act/order_t.h"
 #include "battle/btEngineLink.h"
+#include "battle/btFloor.h"
 #include "battle/btGlobals.h"
+#include "battle/btOpening.h"
+#include "battle/btProcess.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/npc_phase.h"
 #include "data/MasterRows.h"
+#include "data/GameDataBlob.h"
+#include "data/GameState.h"
 #include "data/MasterTables.h"
+#include "data/SectionCodecs.h"
 #include "data/StatusRecords.h"
 #include "platform/win32/time.h"
 #include "qlib/Xorshift.h"
@@ -17,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cxxabi.h>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -93,7 +100,19 @@ void BattleSimulation::SetUp() {
 void BattleSimulation::TearDown() {
     platform::SetMonotonicClockSource(nullptr);
     player_unit.reset();
+    if (process_battle_) {
+        battle.reset();
+        battle::release_battle_process();
+        battle::set_field_set_loader(nullptr);
+        quillon::data::set_dungeon_clock(nullptr);
+        process_battle_ = false;
+    }
     BattleBench::TearDown();
+}
+
+void BattleSimulation::TakeProcessBattle() {
+    // An alias without ownership: the process holds the battle.
+    battle = std::shared_ptr<battle::system_t>(std::shared_ptr<battle::system_t>(), battle::current_battle());
 }
 
 void BattleSimulation::Build(const battle_definition_t& definition) {
@@ -102,7 +121,22 @@ void BattleSimulation::Build(const battle_definition_t& definition) {
     for (size_t k = 0; k < 4; ++k)
         variables[6 + k] = int32_t(definition.seed[k]);
     SetVariables(variables);
-    UsePictureFloor(definition.floor);
+    if (definition.sized_floor) {
+        process_battle_ = true;
+        // The floor's dressing is not needed headless.
+        battle::set_field_set_loader([](quillon::core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                        const battle::floor_holder_t&, int32_t, const std::string&,
+                                        bool) { return true; });
+        battle.reset();
+        if (!battle::create_battle(false, false))
+            throw std::runtime_error("no battle was created");
+        TakeProcessBattle();
+        if (!Battle().load_sized_floor((*definition.sized_floor)[0], (*definition.sized_floor)[1], "CAVE", 2,
+                                       false))
+            throw std::runtime_error("the sized floor was not laid out");
+    } else {
+        UsePictureFloor(definition.floor);
+    }
     quillon::Xorshift::global_state = {definition.seed[0], definition.seed[1], definition.seed[2],
                                        definition.seed[3]};
     for (const sim_unit_t& u : definition.units) {
@@ -110,8 +144,7 @@ void BattleSimulation::Build(const battle_definition_t& definition) {
         if (u.kind == 'p') {
             made = player_unit = AddPlayer(u.row, u.x, u.y);
             quillon::data::status().edit().hp = made->max_life();
-        }
-        else if (u.kind == 'v')
+        } else if (u.kind == 'v')
             made = AddValet(u.row, u.x, u.y);
         else
             made = AddEnemy(u.row, u.x, u.y);
@@ -127,13 +160,19 @@ std::string BattleSimulation::DescribeState() {
     for (uint32_t e : b.turn.element)
         out << ' ' << e;
     out << " serial " << battle::logic::action_serial() << '\n';
+    std::map<int32_t, int32_t> rank_of_row;
     for (const auto& [id, unit] : b.units) {
         if (!unit)
             continue;
         char life[32];
         std::snprintf(life, sizeof life, "%.6g", unit->life());
-        out << "  unit " << id << " row " << std::hex << uint32_t(unit->row_id()) << std::dec << " at "
-            << unit->area.low.x << ',' << unit->area.low.y << " dir " << unit->dir << " life " << life;
+        out << "  unit ";
+        if (names_by_row)
+            out << std::hex << uint32_t(unit->row_id()) << std::dec << '#' << rank_of_row[unit->row_id()]++;
+        else
+            out << id;
+        out << " row " << std::hex << uint32_t(unit->row_id()) << std::dec << " at " << unit->area.low.x
+            << ',' << unit->area.low.y << " dir " << unit->dir << " life " << life;
         if (auto* npc = dynamic_cast<battle::unit::npc_unit_t*>(unit.get())) {
             out << " streams" << std::hex;
             for (const auto& stream : npc->get_ai()->streams)
@@ -145,11 +184,11 @@ std::string BattleSimulation::DescribeState() {
     return out.str();
 }
 
-std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs) {
+std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs, int first_turn) {
     battle::system_t& b = Battle();
     std::ostringstream trace;
     trace << "start\n" << DescribeState();
-    int turn = 0;
+    int turn = first_turn - 1;
     for (const recorded_input_t& input : inputs) {
         ++turn;
         g_now_ns = int64_t(std::llround(input.time * 1e9));
@@ -191,6 +230,36 @@ std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs
         trace << '\n' << DescribeState();
     }
     return trace.str();
+}
+
+BattleSimulation::saved_game_t BattleSimulation::SaveGame() {
+    saved_game_t saved;
+    quillon::data::write_game_data(saved.blob);
+    const auto& g = quillon::Xorshift::global_state;
+    saved.global_state = {g.x, g.y, g.z, g.w};
+    saved.stir_counter = Battle().stir_counter;
+    saved.action_serial = battle::logic::action_serial();
+    return saved;
+}
+
+bool BattleSimulation::ReloadGame(const saved_game_t& saved) {
+    player_unit.reset();
+    battle.reset();
+    battle::release_battle_process();
+    quillon::data::battle_bytes().clear();
+    // The dungeon record's decode moves two of its seeds on by the load clock; a reload in the same
+    // instant moves them by nothing.
+    quillon::data::set_dungeon_clock([] { return 0.0; });
+    if (!quillon::data::read_game_data(saved.blob.data(), saved.blob.size()) ||
+        !battle::restore_battle_data() || !battle::current_battle())
+        return false;
+    TakeProcessBattle();
+    quillon::Xorshift::global_state = {saved.global_state[0], saved.global_state[1], saved.global_state[2],
+                                       saved.global_state[3]};
+    Battle().stir_counter = saved.stir_counter;
+    battle::logic::action_serial() = saved.action_serial;
+    player_unit = Battle().player();
+    return true;
 }
 
 } // namespace battletest

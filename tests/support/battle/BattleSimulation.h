@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct sim_unit_t {
 
 struct battle_definition_t {
     std::vector<std::string> floor; // text rows (see picture_recipe)
+    // When set, the battle is the battle process's own on a generated floor of this size (x, z), as a saved
+    // battle lays it out again; `floor` is then unused.
+    std::optional<std::array<int32_t, 2>> sized_floor;
     std::vector<sim_unit_t> units;
     std::array<uint32_t, 4> seed{1, 2, 3, 4}; // the program-wide random state
 };
@@ -50,11 +54,34 @@ class BattleSimulation : public BattleBench {
     // Plays the inputs, each as the controller would: the player's turn start, then the command with the
     // answering non-player phase, the orders played on the recording presentation. The trace: per turn the
     // input, the kinds of the orders, the counters, and every unit's cell, facing, life and streams.
-    std::string Replay(const std::vector<recorded_input_t>& inputs);
+    // Turns are numbered from `first_turn`.
+    std::string Replay(const std::vector<recorded_input_t>& inputs, int first_turn = 1);
     // The state part of a trace line block after a turn.
     std::string DescribeState();
 
+    // A save of the running game as a load reads it: the game-data blob, the battle's record in it, and what
+    // no save holds but the program carries on (the program's random state, the battle's stir counter and
+    // the action serial).
+    struct saved_game_t {
+        std::vector<uint8_t> blob;
+        std::array<uint32_t, 4> global_state{};
+        uint32_t stir_counter = 0;
+        uint64_t action_serial = 0;
+    };
+    saved_game_t SaveGame();
+    // Drops the battle, reads the blob back (the dungeon's load clock answering 0) and rebuilds the battle
+    // from its record; false when nothing came back.
+    bool ReloadGame(const saved_game_t& saved);
+
     std::shared_ptr<quillon::battle::unit::unit_t> player_unit;
+    // Units are named in the trace by their row and their rank among the units of that row (in id order)
+    // rather than by id, which a reload renews.
+    bool names_by_row = false;
+
+  private:
+    // Points the bench's battle at the battle process's one.
+    void TakeProcessBattle();
+    bool process_battle_ = false;
 };
 
 // The kind of an act order as the trace names it.
