@@ -4,9 +4,16 @@
 // replays against the same goldens.)
 #include "battle/btEngineLink.h"
 #include "battle/btSystem.h"
+#include "battle/logic/exec_commands.h"
+#include "battle/logic/exec_engine.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/npc_phase.h"
+#include "battle/logic/player_commands.h"
 #include "battle/logic/range_table.h"
+#include "data/GameState.h"
+#include "data/Items.h"
+#include "data/StatusRecords.h"
+#include "data/Valets.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleSimulation.h"
 #include "tests/support/qlib/DataFixtures.h"
@@ -146,6 +153,69 @@ TEST_F(BattleReplay, BitingEnemiesDefeatAFrailHeroWhoWaits) {
     }
     battle::logic::reset_npc_phase_hooks();
     battle::logic::rangeinf_t::reset_table();
+}
+
+TEST_F(BattleReplay, APartyWithValetsMeetsAThiefAndCapturesIt) {
+    constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002, imp = 0x20001005,
+                      tonic = 0x23000001;
+    for (const auto& [seed, golden] :
+         {std::pair{std::array<uint32_t, 4>{11, 22, 33, 44}, "replay_valet_heavy_a.txt"},
+          std::pair{std::array<uint32_t, 4>{0xA5A5A5A5u, 0x0F0F0F0Fu, 0x3C3C3C3Cu, 0x77777777u},
+                    "replay_valet_heavy_b.txt"}}) {
+        SCOPED_TRACE(golden);
+        TearDown();
+        SetUp();
+        UseDemoTables({{u"btUnit", "unit"},
+                       {u"btMaster", "master"},
+                       {u"btSkill", "skill"},
+                       {u"btPassive", "passive"},
+                       {u"btCondition", "condition"},
+                       {u"btCapture", "capture"}});
+        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
+        battle::logic::rangeinf_t::reset_table();
+        battle::logic::install_npc_decisions();
+        // The player's skills run through the execution engine.
+        battle::logic::install_exec_engine();
+        battle_definition_t d;
+        d.floor = {"#########", "#1111111#", "#1111111#", "#1111111#", "#########"};
+        d.units = {{'p', mirelle, 2, 2, 2},
+                   {'v', first_valet, 1, 1, 2},
+                   {'v', second_valet, 1, 3, 2},
+                   {'e', imp, 6, 2, 6}};
+        d.seed = seed;
+        Build(d);
+        data::item_t tonics = data::item_ref_t(data::item_row_of(tonic), 0);
+        tonics.stack() = 3;
+        tonics.set_identified(true);
+        data::item_section(data::item_list_id_t::items).get_for_change().items = {tonics};
+        data::set_ivalue(3, 50);
+        data::status().edit().mp = 30; // the binding costs magic
+        // What the thief and the capture change: the party's items and money, what the imp carries, the
+        // capture counts and the owned valets.
+        describe_more = [] {
+            std::ostringstream out;
+            out << "  items";
+            for (const data::item_t& item : data::item_section(data::item_list_id_t::items).get().items)
+                out << ' ' << std::hex << uint32_t(item.id) << std::dec << 'x' << item.stack();
+            out << " money " << data::ivalue_at(3) << " cvalet";
+            for (const auto& [key, count] : data::sections().cvalet.get())
+                out << ' ' << std::hex << uint32_t(key) << std::dec << '=' << count;
+            out << " dvalet";
+            for (const auto& [key, valet] : data::dvalet())
+                out << ' ' << std::hex << uint32_t(key) << std::dec;
+            out << '\n';
+            return out.str();
+        };
+        const std::string trace = Replay(Inputs("valet_heavy.txt"));
+        EXPECT_NE(trace.find("money 20"), std::string::npos) << "the imp snatched coins";
+        EXPECT_NE(trace.find("dvalet 20000003"), std::string::npos) << "the imp was caught";
+        floortest::ExpectGoldenText(golden, trace);
+    }
+    battle::logic::reset_npc_phase_hooks();
+    battle::logic::set_command_maker(nullptr);
+    battle::logic::set_doa_callback(nullptr);
+    battle::logic::rangeinf_t::reset_table();
+    data::set_ivalue(3, 0);
 }
 
 TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {

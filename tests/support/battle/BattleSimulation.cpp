@@ -100,6 +100,7 @@ void BattleSimulation::SetUp() {
 void BattleSimulation::TearDown() {
     platform::SetMonotonicClockSource(nullptr);
     player_unit.reset();
+    describe_more = nullptr;
     if (process_battle_) {
         battle.reset();
         battle::release_battle_process();
@@ -181,6 +182,8 @@ std::string BattleSimulation::DescribeState() {
         }
         out << '\n';
     }
+    if (describe_more)
+        out << describe_more();
     return out.str();
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,8 @@ class BattleSimulation : public BattleBench {
     // Units are named in the trace by their row and their rank among the units of that row (in id order)
     // rather than by id, which a reload renews.
     bool names_by_row = false;
+    // More state a replay traces after each block (items, money, captures); empty: nothing.
+    std::function<std::string()> describe_more;
 
   private:
     // Points the bench's battle at the battle process's one.
