@@ -229,7 +229,8 @@ TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {
 
 TEST_F(BattleReplay, ABattleSavedAfterSomeTurnsAndReloadedPlaysOnAsTheUninterruptedRun) {
     // The battle process's own battle, on a floor its record lays out again, saved into the game data and
-    // read back as a load does; the units come back under new ids, so the trace names them by their rows.
+    // read back as a load does; the units come back under new ids, so the trace names them by their rows. The
+    // enemies and valets decide for themselves, so whatever their decisions read has to come back too.
     battle_definition_t d;
     d.sized_floor = std::array<int32_t, 2>{9, 7};
     d.units = {{'p', hero, 2, 2, 2}, {'v', valet_row, 2, 3, 2}, {'e', rat, 6, 2, 6}, {'e', rat, 6, 4, 6}};
@@ -238,6 +239,7 @@ TEST_F(BattleReplay, ABattleSavedAfterSomeTurnsAndReloadedPlaysOnAsTheUninterrup
     auto fresh = [&] {
         TearDown();
         SetUp();
+        battle::logic::install_npc_decisions();
         names_by_row = true;
         Build(d);
     };

@@ -150,7 +150,10 @@ void BattleSimulation::Build(const battle_definition_t& definition) {
         else
             made = AddEnemy(u.row, u.x, u.y);
         made->dir = u.facing;
-        Battle().register_object(made);
+        // As in the game, only the valets join the party's registry (the valet call and the restore register
+        // them; neither the player set-up nor the enemies' arrival does).
+        if (u.kind == 'v')
+            Battle().register_object(made);
     }
 }
 
