@@ -218,6 +218,56 @@ TEST_F(BattleReplay, APartyWithValetsMeetsAThiefAndCapturesIt) {
     data::set_ivalue(3, 0);
 }
 
+TEST_F(BattleReplay, APlayerWhoReadsABlinkScrollLandsElsewhereWithHerValets) {
+    constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002,
+                      blink_scroll = 0x23000008;
+    for (const auto& [seed, golden] :
+         {std::pair{std::array<uint32_t, 4>{21, 34, 55, 89}, "replay_warp_a.txt"},
+          std::pair{std::array<uint32_t, 4>{0xC0FFEEu, 0xBADC0DEu, 0x5EED5u, 0xD15EA5Eu},
+                    "replay_warp_b.txt"}}) {
+        SCOPED_TRACE(golden);
+        TearDown();
+        SetUp();
+        UseDemoTables();
+        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
+        battle::logic::rangeinf_t::reset_table();
+        battle::logic::install_npc_decisions();
+        battle::logic::install_exec_engine();
+        battle_definition_t d;
+        d.floor = {"###########", "#111111111#", "#111111111#", "#111111111#", "#111111111#", "###########"};
+        d.units = {{'p', mirelle, 2, 2, 2},
+                   {'v', first_valet, 1, 1, 2},
+                   {'v', second_valet, 1, 3, 2},
+                   {'e', rat, 9, 4, 6}};
+        d.seed = seed;
+        Build(d);
+        data::item_t scroll = data::item_ref_t(data::item_row_of(blink_scroll), 0);
+        scroll.set_identified(true);
+        data::item_section(data::item_list_id_t::items).get_for_change().items = {scroll};
+        describe_more = [] {
+            std::ostringstream out;
+            out << "  items";
+            for (const data::item_t& item : data::item_section(data::item_list_id_t::items).get().items)
+                out << ' ' << std::hex << uint32_t(item.id) << std::dec << 'x' << item.stack();
+            out << '\n';
+            return out.str();
+        };
+        const std::vector<recorded_input_t> inputs = Inputs("warp.txt");
+        const std::string walked = Replay({inputs.begin(), inputs.begin() + 2});
+        const auto before = player_unit->area.low;
+        const std::string read = Replay({inputs.begin() + 2, inputs.end()}, 3);
+        const std::string trace = walked + read.substr(read.find("turn "));
+        EXPECT_TRUE(data::item_section(data::item_list_id_t::items).get().items.empty())
+            << "the scroll was read";
+        EXPECT_NE(player_unit->area.low, before) << "she landed elsewhere";
+        floortest::ExpectGoldenText(golden, trace);
+    }
+    battle::logic::reset_npc_phase_hooks();
+    battle::logic::set_command_maker(nullptr);
+    battle::logic::set_doa_callback(nullptr);
+    battle::logic::rangeinf_t::reset_table();
+}
+
 TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {
     Build(PartyWalk({5, 6, 7, 8}));
     const std::string first = Replay(Inputs("party_walk.txt"));

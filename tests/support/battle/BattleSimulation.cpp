@@ -10,6 +10,7 @@
 #include "battle/logic/ai_t.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/npc_phase.h"
+#include "data/Items.h"
 #include "data/MasterRows.h"
 #include "data/GameDataBlob.h"
 #include "data/GameState.h"
@@ -224,8 +225,15 @@ std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs
             battle::logic::exec_request_t request(row ? row->data() : nullptr, 0, {}, false);
             link.request(b, orders, player, 0, request);
         } else if (input.command == "item") {
+            // The bag's entry at the index, used through its skill rows as the bag screen uses it.
+            const std::vector<quillon::data::item_t>& bag =
+                quillon::data::item_section(quillon::data::item_list_id_t::items).get().items;
+            const size_t index = size_t(input.args[0]);
+            std::optional<quillon::info::skillinf_t> row;
+            if (index < bag.size())
+                row = quillon::info::skill_row(bag[index].id);
             battle::logic::exec_request_t request =
-                battle::logic::exec_request_t::for_listed_item(input.args[0], nullptr, 0);
+                battle::logic::exec_request_t::for_listed_item(input.args[0], row ? row->data() : nullptr, 0);
             link.request(b, orders, player, 0, request);
         }
         trace << "  orders";
