@@ -77,8 +77,36 @@ class BattleReplay : public battletest::BattleSimulation {
                      {"unit_id": 536875010, "skill0": 570425346, "from0": 1, "to0": 100}])");
         battle::set_engine_link(nullptr);
     }
+    void TearDown() override {
+        battle::logic::reset_npc_phase_hooks();
+        battle::logic::set_command_maker(nullptr);
+        battle::logic::set_doa_callback(nullptr);
+        battle::logic::rangeinf_t::reset_table();
+        BattleSimulation::TearDown();
+    }
     std::vector<recorded_input_t> Inputs(const std::string& name) {
         return battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/" + name));
+    }
+    // The demo's own battle rules: its tables and ranges, the units deciding for themselves and the player's
+    // skills and items run through the execution engine.
+    void UseDemoBattle(std::initializer_list<std::pair<const char16_t*, const char*>> more = {}) {
+        UseDemoTables();
+        for (const auto& [table, kind] : more) {
+            const std::u16string name(table);
+            SetTable(name, kind, battletest::DemoTableFile(std::string(name.begin(), name.end()) + ".json"));
+        }
+        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
+        battle::logic::rangeinf_t::reset_table();
+        battle::logic::install_npc_decisions();
+        battle::logic::install_exec_engine();
+    }
+    // The party's bag as a trace line.
+    static std::string BagLine() {
+        std::ostringstream out;
+        out << "  items";
+        for (const data::item_t& item : data::item_section(data::item_list_id_t::items).get().items)
+            out << ' ' << std::hex << uint32_t(item.id) << std::dec << 'x' << item.stack();
+        return out.str();
     }
 };
 
@@ -165,17 +193,7 @@ TEST_F(BattleReplay, APartyWithValetsMeetsAThiefAndCapturesIt) {
         SCOPED_TRACE(golden);
         TearDown();
         SetUp();
-        UseDemoTables({{u"btUnit", "unit"},
-                       {u"btMaster", "master"},
-                       {u"btSkill", "skill"},
-                       {u"btPassive", "passive"},
-                       {u"btCondition", "condition"},
-                       {u"btCapture", "capture"}});
-        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-        battle::logic::rangeinf_t::reset_table();
-        battle::logic::install_npc_decisions();
-        // The player's skills run through the execution engine.
-        battle::logic::install_exec_engine();
+        UseDemoBattle({{u"btCapture", "capture"}});
         battle_definition_t d;
         d.floor = {"#########", "#1111111#", "#1111111#", "#1111111#", "#########"};
         d.units = {{'p', mirelle, 2, 2, 2},
@@ -194,10 +212,7 @@ TEST_F(BattleReplay, APartyWithValetsMeetsAThiefAndCapturesIt) {
         // capture counts and the owned valets.
         describe_more = [] {
             std::ostringstream out;
-            out << "  items";
-            for (const data::item_t& item : data::item_section(data::item_list_id_t::items).get().items)
-                out << ' ' << std::hex << uint32_t(item.id) << std::dec << 'x' << item.stack();
-            out << " money " << data::ivalue_at(3) << " cvalet";
+            out << BagLine() << " money " << data::ivalue_at(3) << " cvalet";
             for (const auto& [key, count] : data::sections().cvalet.get())
                 out << ' ' << std::hex << uint32_t(key) << std::dec << '=' << count;
             out << " dvalet";
@@ -211,10 +226,6 @@ TEST_F(BattleReplay, APartyWithValetsMeetsAThiefAndCapturesIt) {
         EXPECT_NE(trace.find("dvalet 20000003"), std::string::npos) << "the imp was caught";
         floortest::ExpectGoldenText(golden, trace);
     }
-    battle::logic::reset_npc_phase_hooks();
-    battle::logic::set_command_maker(nullptr);
-    battle::logic::set_doa_callback(nullptr);
-    battle::logic::rangeinf_t::reset_table();
     data::set_ivalue(3, 0);
 }
 
@@ -228,11 +239,7 @@ TEST_F(BattleReplay, APlayerWhoReadsABlinkScrollLandsElsewhereWithHerValets) {
         SCOPED_TRACE(golden);
         TearDown();
         SetUp();
-        UseDemoTables();
-        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-        battle::logic::rangeinf_t::reset_table();
-        battle::logic::install_npc_decisions();
-        battle::logic::install_exec_engine();
+        UseDemoBattle();
         battle_definition_t d;
         d.floor = {"###########", "#111111111#", "#111111111#", "#111111111#", "#111111111#", "###########"};
         d.units = {{'p', mirelle, 2, 2, 2},
@@ -244,14 +251,7 @@ TEST_F(BattleReplay, APlayerWhoReadsABlinkScrollLandsElsewhereWithHerValets) {
         data::item_t scroll = data::item_ref_t(data::item_row_of(blink_scroll), 0);
         scroll.set_identified(true);
         data::item_section(data::item_list_id_t::items).get_for_change().items = {scroll};
-        describe_more = [] {
-            std::ostringstream out;
-            out << "  items";
-            for (const data::item_t& item : data::item_section(data::item_list_id_t::items).get().items)
-                out << ' ' << std::hex << uint32_t(item.id) << std::dec << 'x' << item.stack();
-            out << '\n';
-            return out.str();
-        };
+        describe_more = [] { return BagLine() + '\n'; };
         const std::vector<recorded_input_t> inputs = Inputs("warp.txt");
         const std::string walked = Replay({inputs.begin(), inputs.begin() + 2});
         const auto before = player_unit->area.low;
@@ -262,10 +262,27 @@ TEST_F(BattleReplay, APlayerWhoReadsABlinkScrollLandsElsewhereWithHerValets) {
         EXPECT_NE(player_unit->area.low, before) << "she landed elsewhere";
         floortest::ExpectGoldenText(golden, trace);
     }
-    battle::logic::reset_npc_phase_hooks();
-    battle::logic::set_command_maker(nullptr);
-    battle::logic::set_doa_callback(nullptr);
-    battle::logic::rangeinf_t::reset_table();
+}
+
+TEST_F(BattleReplay, APalmStrikeKnocksAnEnemyBackAcrossTheRoom) {
+    constexpr int32_t mirelle = 10, first_valet = 0x20000001;
+    for (const auto& [seed, golden] :
+         {std::pair{std::array<uint32_t, 4>{8, 6, 7, 5}, "replay_knockback_a.txt"},
+          std::pair{std::array<uint32_t, 4>{0x31415926u, 0x27182818u, 0x16180339u, 0x14142135u},
+                    "replay_knockback_b.txt"}}) {
+        SCOPED_TRACE(golden);
+        TearDown();
+        SetUp();
+        UseDemoBattle();
+        battle_definition_t d;
+        d.floor = {"###########", "#111111111#", "#111111111#", "#111111111#", "###########"};
+        d.units = {{'p', mirelle, 2, 2, 2}, {'v', first_valet, 1, 1, 2}, {'e', rat, 3, 2, 6}};
+        d.seed = seed;
+        Build(d);
+        data::status().edit().mp = 30; // the palm costs magic
+        const std::string trace = Replay(Inputs("knockback.txt"));
+        floortest::ExpectGoldenText(golden, trace);
+    }
 }
 
 TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {
