@@ -285,6 +285,32 @@ TEST_F(BattleReplay, APalmStrikeKnocksAnEnemyBackAcrossTheRoom) {
     }
 }
 
+TEST_F(BattleReplay, ALongFloorWithSixRats) {
+    constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002;
+    for (const auto& [seed, golden] :
+         {std::pair{std::array<uint32_t, 4>{101, 202, 303, 404}, "replay_long_floor_a.txt"},
+          std::pair{std::array<uint32_t, 4>{0x600DF00Du, 0x12121212u, 0xFEEDFACEu, 0x0DDBA11u},
+                    "replay_long_floor_b.txt"}}) {
+        SCOPED_TRACE(golden);
+        TearDown();
+        SetUp();
+        UseDemoBattle();
+        battle_definition_t d;
+        d.floor = {"##############################", "#1111111111111111111111111111#",
+                   "#1111111111111111111111111111#", "#1111111111111111111111111111#",
+                   "#1111111111111111111111111111#", "#1111111111111111111111111111#",
+                   "#1111111111111111111111111111#", "##############################"};
+        d.units = {{'p', mirelle, 2, 3, 2}, {'v', first_valet, 1, 2, 2}, {'v', second_valet, 1, 4, 2}};
+        for (int32_t i = 0; i < 6; ++i)
+            d.units.push_back({'e', rat, 10 + 3 * i, 1 + (i * 5) % 6, 6});
+        d.seed = seed;
+        Build(d);
+        const std::string trace = Replay(Inputs("long_floor.txt"));
+        EXPECT_NE(trace.find("action_t"), std::string::npos) << "somebody struck";
+        floortest::ExpectGoldenText(golden, trace);
+    }
+}
+
 TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {
     Build(PartyWalk({5, 6, 7, 8}));
     const std::string first = Replay(Inputs("party_walk.txt"));
