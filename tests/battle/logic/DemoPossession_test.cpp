@@ -1,9 +1,10 @@
 // The demo's own rows for the effects on place and possession: Mirelle reads the Blink Scroll (its own skill
 // rows) and lands nearby with both valets following; the Pilfer Imp's pilfering takes one of the party's
 // tonics and its purse snatch takes coins; the binding call catches the imp on its row's third fresh try. The
-// whole sequence (warp, theft, capture and the caught imp summoned back through the battle's own valet call)
-// against a golden.
+// whole sequence (warp, theft, capture, and the caught imp summoned back by the Call Valet, which withdraws
+// the valets at her side and hides them) against a golden.
 #include "battle/act/action_t.h"
+#include "battle/act/actor_entries.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
@@ -13,6 +14,7 @@
 #include "battle/logic/actions/valet_placement.h"
 #include "battle/logic/actions/warp_t.h"
 #include "battle/logic/dungeon_roles.h"
+#include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "data/BattleTextSource.h"
@@ -46,7 +48,7 @@ using quillon::stratum::grid_point;
 
 constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002, imp = 0x20001005;
 constexpr int32_t blink_scroll = 0x23000008, tonic = 0x23000001, pilfer = 0x22000012,
-                  purse_snatch = 0x22000013, binding_call = 0x1000010A;
+                  purse_snatch = 0x22000013, binding_call = 0x1000010A, call_valet = 0x1000002C;
 
 class DemoPossession : public battletest::BattleBench {
   protected:
@@ -211,6 +213,9 @@ std::string Describe(const char* step, quillon::battle::system_t& battle, const 
     out << std::dec << '\n';
     for (const std::u16string& line : battletest::LogLines(record))
         out << "  log " << quillon::narrow_from_wide(line.c_str(), int32_t(line.size())) << '\n';
+    for (const auto& sub : record.suborders)
+        if (auto* hide = dynamic_cast<const act::hide_actor_t*>(sub.get()))
+            out << "  hides " << hide->unit << '\n';
     return out.str();
 }
 
@@ -280,17 +285,27 @@ TEST_F(DemoPossession, TheScriptedSequenceOfWarpTheftCaptureAndSummonMatchesItsG
     }
     ASSERT_NE(caught_as, 0) << "the attempt limit makes the third try certain";
 
-    order_list_t orders;
-    const std::shared_ptr<unit::unit_t> anchor = Battle().first_member(true);
-    ASSERT_TRUE(anchor);
-    std::shared_ptr<unit::unit_t> summoned = place_valet(Battle(), orders, caught_as, 0, nullptr, 1, nullptr);
-    ASSERT_TRUE(summoned) << "the battle's own valet call places the caught valet";
-    EXPECT_LE(std::max(std::abs(summoned->area.low.x - anchor->area.low.x),
-                       std::abs(summoned->area.low.y - anchor->area.low.y)),
-              1)
-        << "next to the party's first member";
-    EXPECT_FALSE(place_valet(Battle(), orders, caught_as, 0, nullptr, 1, nullptr)) << "one of it at a time";
-    trace += Describe("summon", Battle(), record);
+    {
+        // Called back: the Call Valet withdraws the valets at Mirelle's side and brings the caught one.
+        act::action_t step;
+        fighter_t caller(player);
+        exec_request_t request(SkillRow(call_valet), 0, {}, false);
+        request.context_value = caught_as;
+        auto summon = make_action(&step, &caller, &identified, &request, SkillRow(call_valet), nullptr);
+        ASSERT_TRUE(summon);
+        fighters_t fighters;
+        ASSERT_TRUE(dynamic_cast<has_global_before_compute_t&>(*summon).before_compute(fighters));
+        std::shared_ptr<unit::unit_t> summoned;
+        for (const auto& [id, u] : Battle().units)
+            if (u && u->row_id() == caught_as)
+                summoned = u;
+        ASSERT_TRUE(summoned) << "the caught valet came";
+        EXPECT_LE(std::max(std::abs(summoned->area.low.x - player->area.low.x),
+                           std::abs(summoned->area.low.y - player->area.low.y)),
+                  1)
+            << "next to Mirelle";
+        trace += Describe("summon", Battle(), step);
+    }
     floortest::ExpectGoldenText("possession_sequence.txt", trace);
     data::set_ivalue(3, 0);
 }
