@@ -183,7 +183,7 @@ TEST_F(BattleReplay, BitingEnemiesDefeatAFrailHeroWhoWaits) {
     battle::logic::rangeinf_t::reset_table();
 }
 
-TEST_F(BattleReplay, APartyWithValetsMeetsAThiefAndCapturesIt) {
+TEST_F(BattleReplay, APartyWithValetsMeetsAThiefThatRobsThemAndCapturesIt) {
     constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002, imp = 0x20001005,
                       tonic = 0x23000001;
     for (const auto& [seed, golden] :
@@ -223,6 +223,7 @@ TEST_F(BattleReplay, APartyWithValetsMeetsAThiefAndCapturesIt) {
         };
         const std::string trace = Replay(Inputs("valet_heavy.txt"));
         EXPECT_NE(trace.find("money 20"), std::string::npos) << "the imp snatched coins";
+        EXPECT_NE(trace.find("items 23000001x2"), std::string::npos) << "the imp pilfered a tonic";
         EXPECT_NE(trace.find("dvalet 20000003"), std::string::npos) << "the imp was caught";
         floortest::ExpectGoldenText(golden, trace);
     }
