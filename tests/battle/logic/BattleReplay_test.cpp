@@ -183,7 +183,7 @@ TEST_F(BattleReplay, BitingEnemiesDefeatAFrailHeroWhoWaits) {
     battle::logic::rangeinf_t::reset_table();
 }
 
-TEST_F(BattleReplay, APartyWithValetsMeetsAThiefThatRobsThemAndCapturesIt) {
+TEST_F(BattleReplay, APartyWithValetsMeetsAThiefThatRobsThemThenCapturesAndCallsIt) {
     constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002, imp = 0x20001005,
                       tonic = 0x23000001;
     for (const auto& [seed, golden] :
@@ -225,6 +225,7 @@ TEST_F(BattleReplay, APartyWithValetsMeetsAThiefThatRobsThemAndCapturesIt) {
         EXPECT_NE(trace.find("money 20"), std::string::npos) << "the imp snatched coins";
         EXPECT_NE(trace.find("items 23000001x2"), std::string::npos) << "the imp pilfered a tonic";
         EXPECT_NE(trace.find("dvalet 20000003"), std::string::npos) << "the imp was caught";
+        EXPECT_NE(trace.find("row 20000003 at"), std::string::npos) << "the caught valet was called";
         floortest::ExpectGoldenText(golden, trace);
     }
     data::set_ivalue(3, 0);
@@ -388,6 +389,7 @@ TEST_F(BattleReplay, ABrokenRecordedInputNamesItsLine) {
     for (const case_t& c : {case_t{"0.5 move 2\n1.0 jump\n", "line 2: unknown command 'jump'"},
                             case_t{"# note\n\n0.5 move\n", "line 3: 1 number(s) expected after 'move'"},
                             case_t{"0.5 skill 7\n", "line 1: 2 number(s) expected after 'skill'"},
+                            case_t{"0.5 skill 7 2 3 4\n", "line 1: 2 number(s) expected after 'skill'"},
                             case_t{"wait\n", "line 1: no time and command"},
                             case_t{"0.5 attack x\n", "line 1: 0 number(s) expected after 'attack'"}}) {
         SCOPED_TRACE(c.text);
@@ -398,10 +400,12 @@ TEST_F(BattleReplay, ABrokenRecordedInputNamesItsLine) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }
-    const std::vector<recorded_input_t> ok = battletest::parse_recorded_input("0.25 skill 570425345 3\n");
-    ASSERT_EQ(ok.size(), 1u);
+    const std::vector<recorded_input_t> ok =
+        battletest::parse_recorded_input("0.25 skill 570425345 3\n0.5 skill 268435500 2 536870915\n");
+    ASSERT_EQ(ok.size(), 2u);
     EXPECT_EQ(ok[0].time, 0.25);
     EXPECT_EQ(ok[0].args, (std::vector<int32_t>{570425345, 3}));
+    EXPECT_EQ(ok[1].args, (std::vector<int32_t>{268435500, 2, 536870915})) << "a call names its valet";
 }
 
 } // namespace

@@ -70,7 +70,9 @@ std::vector<recorded_input_t> parse_recorded_input(const std::string& text) {
         int64_t value = 0;
         while (words >> value)
             input.args.push_back(int32_t(value));
-        if (!words.eof() || input.args.size() != wanted)
+        // A skill may name what its use selects (the unit a call brings) after its direction.
+        const bool selection = input.command == "skill" && input.args.size() == wanted + 1;
+        if (!words.eof() || (input.args.size() != wanted && !selection))
             throw std::invalid_argument("recorded input line " + std::to_string(number) + ": " +
                                         std::to_string(wanted) + " number(s) expected after '" +
                                         input.command + "'");
@@ -223,6 +225,8 @@ std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs
             player.dir = input.args[1];
             std::optional<quillon::info::skillinf_t> row = quillon::info::skill_row(input.args[0]);
             battle::logic::exec_request_t request(row ? row->data() : nullptr, 0, {}, false);
+            if (input.args.size() > 2)
+                request.context_value = input.args[2];
             link.request(b, orders, player, 0, request);
         } else if (input.command == "item") {
             // The bag's entry at the index, used through its skill rows as the bag screen uses it.

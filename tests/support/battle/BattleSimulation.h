@@ -34,7 +34,7 @@ struct battle_definition_t {
 };
 
 // One recorded input: its time in seconds, the command ("move", "wait", "attack", "skill", "item") and its
-// numbers (move: direction; skill: id and direction; item: bag index).
+// numbers (move: direction; skill: id, direction and optionally the value its use selects; item: bag index).
 struct recorded_input_t {
     double time = 0.0;
     std::string command;
