@@ -15,8 +15,7 @@
 #include "battle/stratum/floor_t.h"
 #include "data/BattleTextSource.h"
 #include "data/StatusRecords.h"
-#include "tests/support/battle/BattleBench.h"
-#include "tests/support/battle/EffectRows.h"
+#include "tests/support/battle/SummonBench.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +30,12 @@ using quillon::stratum::grid_point;
 
 constexpr int32_t hero = 0x20000011, slime = 0x20000012, mate = 0x20000013, king = 0x20000014,
                   guard = 0x20000015;
-constexpr int32_t chain = 0x24000007, stun = 0x24000031;
+constexpr int32_t chain = 0x24000007;
 
-class Combine : public battletest::BattleBench {
+class Combine : public battletest::SummonBench {
   protected:
     void SetUp() override {
-        BattleBench::SetUp();
+        SummonBench::SetUp();
         // The guard's row is protected (bit 1 of byte 70).
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870929, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
@@ -47,31 +46,11 @@ class Combine : public battletest::BattleBench {
         SetTable(u"btCondition", "condition", R"([{"id": 603979783}, {"id": 603979825}])");
         SetTable(u"btPassive", "passive", R"([{"source_id": 603979783, "passive_id": 1, "kind": 900},
                                               {"source_id": 603979825, "passive_id": 2, "kind": 901}])");
-        files.set(u"btText", testsupport::tagged_from_json(R"({
+        UseTexts(R"({
             "1": {"536870930": "Slime", "536870931": "Mate", "536870932": "King"},
-            "2": {"138": "<unit> joins <str>.", "139": "<unit> is born.", "167": "They stand together."}})"));
-        btText::reset();
-        btText::install_text_source();
+            "2": {"138": "<unit> joins <str>.", "139": "<unit> is born.", "167": "They stand together."}})");
         UsePictureFloor({"############", "#1111111111#", "#1111111111#", "#1111111111#", "#1111111111#",
                          "#1111111111#", "############"});
-        set_unit_spawner([this](quillon::battle::system_t&, const spawn_request_t& r) {
-            requests.push_back(r);
-            if (refuse)
-                return std::shared_ptr<unit::unit_t>();
-            auto made = AddEnemy(quillon::info::unitinf_t(r.row).id(), r.cell.x, r.cell.y, r.level);
-            return std::static_pointer_cast<unit::unit_t>(made);
-        });
-        NewRecord();
-    }
-    void TearDown() override {
-        set_unit_spawner(nullptr);
-        data::set_battle_texts(nullptr);
-        btText::reset();
-        BattleBench::TearDown();
-    }
-    void NewRecord() {
-        record = std::make_unique<act::action_t>();
-        record->system = &Battle();
     }
     std::shared_ptr<battletest::BenchUnit> Hostile(int32_t row, int32_t x, int32_t y, double life) {
         auto u = AddUnit(row, x, y, 0x100);
@@ -91,13 +70,6 @@ class Combine : public battletest::BattleBench {
         subject.count_a = hit;
         return action && action->apply(subject, target);
     }
-
-    battletest::EffectRows rows;
-    std::vector<spawn_request_t> requests;
-    bool refuse = false;
-    std::unique_ptr<act::action_t> record;
-    std::unique_ptr<action_t> action;
-    std::set<int32_t> identified;
 };
 
 TEST_F(Combine, OnlyALivingUnprotectedHostileUnitWithAPartnerCombines) {

@@ -20,8 +20,7 @@
 #include "data/BattleTextSource.h"
 #include "data/ParamSets.h"
 #include "data/StatusRecords.h"
-#include "tests/support/battle/BattleBench.h"
-#include "tests/support/battle/EffectRows.h"
+#include "tests/support/battle/SummonBench.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +41,7 @@ constexpr int32_t hero = 0x20000011, caller = 0x20000012, wisp = 0x20000013, bat
                   rock = 0x20000015;
 // Kinds whose ids a float holds exactly (the floor header lists its kinds as floats).
 constexpr int32_t moth = 0x20000100, newt = 0x20000200;
-constexpr int32_t skill_row = 0x10000200, stun = 0x24000031;
+constexpr int32_t skill_row = 0x10000200;
 
 // A summoner whose maximum life the test sets.
 class Summoner : public battletest::BenchUnit {
@@ -52,10 +51,10 @@ class Summoner : public battletest::BenchUnit {
     double max_value = 100.0;
 };
 
-class SummonCalls : public battletest::BattleBench {
+class SummonCalls : public battletest::SummonBench {
   protected:
     void SetUp() override {
-        BattleBench::SetUp();
+        SummonBench::SetUp();
         // The rock blocks like an object (bit 1 of byte 70).
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870929, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
@@ -65,40 +64,12 @@ class SummonCalls : public battletest::BattleBench {
             {"id": 536870933, "type": 1, "placement": 1, "stats": [20, 1, 1, 1], "flags70": 2},
             {"id": 536871168, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
             {"id": 536871424, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]}])");
-        SetTable(u"btCondition", "condition",
-                 R"([{"id": 603979825, "durations": [3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3]}])");
-        SetTable(u"btPassive", "passive", R"([{"source_id": 603979825, "passive_id": 1, "kind": 900}])");
-        files.set(u"btText", testsupport::tagged_from_json(R"({"2": {"89": "Help arrives."}})"));
-        btText::reset();
-        btText::install_text_source();
+        UseStunCondition();
+        UseTexts(R"({"2": {"89": "Help arrives."}})");
         UsePictureFloor({"############", "#1111111111#", "#1111111111#", "#1111111111#", "#1111111111#",
                          "#1111111111#", "############"});
         data::dungeon().edit().seed[placement_seed].x = 0x13572468u;
-        set_unit_spawner([this](quillon::battle::system_t&, const spawn_request_t& r) {
-            requests.push_back(r);
-            if (refuse)
-                return std::shared_ptr<unit::unit_t>();
-            auto made = AddEnemy(quillon::info::unitinf_t(r.row).id(), r.cell.x, r.cell.y, r.level);
-            made->dir = r.facing;
-            made->set_life(20.0, false);
-            return std::static_pointer_cast<unit::unit_t>(made);
-        });
-        NewRecord();
-        moved_units().clear();
-    }
-    void TearDown() override {
-        set_unit_spawner(nullptr);
-        set_summon_services({});
-        set_special_mode_query(nullptr);
-        data::drop_btparam_store();
-        data::set_battle_texts(nullptr);
-        btText::reset();
-        moved_units().clear();
-        BattleBench::TearDown();
-    }
-    void NewRecord() {
-        record = std::make_unique<act::action_t>();
-        record->system = &Battle();
+        spawned_life = 20.0;
     }
     std::shared_ptr<Summoner> AddSummoner(int32_t x, int32_t y, int32_t dir = 4) {
         auto s = AddUnit<Summoner>(caller, x, y, 0x100);
@@ -123,17 +94,10 @@ class SummonCalls : public battletest::BattleBench {
     }
     size_t Called() const {
         size_t n = 0;
-        for (const std::u16string& line : battletest::LogLines(*record))
+        for (const std::u16string& line : Lines())
             n += line == u"Help arrives.";
         return n;
     }
-
-    battletest::EffectRows rows;
-    std::vector<spawn_request_t> requests;
-    bool refuse = false;
-    std::unique_ptr<act::action_t> record;
-    std::unique_ptr<action_t> action;
-    std::set<int32_t> identified;
 };
 
 TEST_F(SummonCalls, NewUnitsArePresentedAsArrivalsOfThisTurn) {

@@ -18,8 +18,7 @@
 #include "data/ParamSets.h"
 #include "data/StatusRecords.h"
 #include "data/Valets.h"
-#include "tests/support/battle/BattleBench.h"
-#include "tests/support/battle/EffectRows.h"
+#include "tests/support/battle/SummonBench.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +39,12 @@ namespace Xorshift = quillon::Xorshift;
 // one more plain valet; one more summoned kind.
 constexpr int32_t hero = 0x20000011, pet = 0x20000012, cat = 0x20000013, devil = 0x20000014, imp = 0x20000015,
                   stray = 0x20000016, owl = 0x20000017, ghost = 0x20000018;
-constexpr int32_t skill_row = 0x10000100, stun = 0x24000031;
+constexpr int32_t skill_row = 0x10000100;
 
-class ValetSummons : public battletest::BattleBench {
+class ValetSummons : public battletest::SummonBench {
   protected:
     void SetUp() override {
-        BattleBench::SetUp();
+        SummonBench::SetUp();
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870929, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
             {"id": 536870930, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
@@ -55,23 +54,18 @@ class ValetSummons : public battletest::BattleBench {
             {"id": 536870934, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
             {"id": 536870935, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
             {"id": 536870936, "type": 1, "placement": 1, "stats": [100, 10, 10, 10], "unit_flags": 4}])");
-        SetTable(u"btCondition", "condition",
-                 R"([{"id": 603979825, "durations": [3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3]}])");
-        SetTable(u"btPassive", "passive", R"([{"source_id": 603979825, "passive_id": 1, "kind": 900}])");
-        files.set(u"btText", testsupport::tagged_from_json(R"({
+        UseStunCondition();
+        UseTexts(R"({
             "1": {"536870929": "Hero", "536870930": "Pet", "536870931": "Cat", "536870932": "Devil",
                   "536870933": "Imp", "536870934": "Stray"},
             "2": {"88": "<unit> arrives.", "233": "<unit> withdraws.", "236": "<unit> cannot be called here.",
-                  "238": "<unit> comes for <str>.", "243": "<unit> is sent by <str>."}})"));
-        btText::reset();
-        btText::install_text_source();
+                  "238": "<unit> comes for <str>.", "243": "<unit> is sent by <str>."}})");
         UsePictureFloor({"##########", "#11111111#", "#11111111#", "#11111111#", "##########"});
         data::dungeon().edit().seed[valet_seed].x = 0x2468ACE1u;
-        NewRecord();
         // The bench's maker: a valet on the exact cell, else right of the area; `stray` is refused.
         set_valet_maker({[](auto&, int32_t id) { return id != stray; },
                          [this](auto&, const valet_spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
-                             requests.push_back(r);
+                             valet_requests.push_back(r);
                              const data::valet_t* stored = data::peek_valet(r.unit_id);
                              growths.push_back(stored ? stored->level : data::level_t());
                              const grid_point at = r.cell ? *r.cell
@@ -84,14 +78,6 @@ class ValetSummons : public battletest::BattleBench {
                              return v;
                          }});
         player = AddPlayer(hero, 1, 1);
-    }
-    void TearDown() override {
-        set_valet_maker({});
-        set_special_mode_query(nullptr);
-        data::drop_btparam_store();
-        data::set_battle_texts(nullptr);
-        btText::reset();
-        BattleBench::TearDown();
     }
     // A valet of the party, registered and living.
     std::shared_ptr<unit::valet_unit_t> Member(int32_t id, int32_t x, int32_t y) {
@@ -111,7 +97,6 @@ class ValetSummons : public battletest::BattleBench {
         fighters = {&actor};
         return hook && hook->before_compute(fighters);
     }
-    std::vector<std::u16string> Lines() const { return battletest::LogLines(*record); }
     std::u16string Line(int32_t text, const unit::unit_t& u) {
         btText::message_t line = btText::expand(text);
         unit::unit_name_with_color(line, u);
@@ -119,17 +104,9 @@ class ValetSummons : public battletest::BattleBench {
     }
     uint32_t ValetStream() const { return data::dungeon().get().seed[valet_seed].x; }
 
-    battletest::EffectRows rows;
     std::shared_ptr<unit::player_unit_t> player;
-    std::vector<valet_spawn_request_t> requests;
+    std::vector<valet_spawn_request_t> valet_requests;
     std::vector<data::level_t> growths; // the newcomer's stored growth as the battle makes it
-    std::unique_ptr<act::action_t> record;
-    void NewRecord() {
-        record = std::make_unique<act::action_t>();
-        record->system = &Battle();
-    }
-    std::set<int32_t> identified;
-    std::unique_ptr<action_t> action;
     fighters_t fighters;
 };
 
@@ -138,10 +115,10 @@ TEST_F(ValetSummons, TheChosenValetComesAfterThePresentOnesWithdraw) {
     auto b = Member(cat, 3, 1);
     const std::u16string left_a = Line(233, *a), left_b = Line(233, *b);
     ASSERT_TRUE(Run(rows.Row(12, {{0, skill_row}}), imp));
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].unit_id, imp);
-    EXPECT_EQ(requests[0].position, player->area) << "near the actor";
-    EXPECT_FALSE(requests[0].cell);
+    ASSERT_EQ(valet_requests.size(), 1u);
+    EXPECT_EQ(valet_requests[0].unit_id, imp);
+    EXPECT_EQ(valet_requests[0].position, player->area) << "near the actor";
+    EXPECT_FALSE(valet_requests[0].cell);
     ASSERT_EQ(fighters.size(), 1u) << "only the newcomer is computed";
     EXPECT_EQ(fighters[0]->unit->current_row_id(), imp);
     EXPECT_EQ(record->creation_area, fighters[0]->unit->area) << "the camera frames the newcomer";
@@ -154,7 +131,7 @@ TEST_F(ValetSummons, TheChosenValetComesAfterThePresentOnesWithdraw) {
     // A valet the battle refuses: the present ones still go, the hook fails.
     NewRecord();
     auto c = Member(cat, 2, 2);
-    requests.clear();
+    valet_requests.clear();
     EXPECT_FALSE(Run(rows.Row(12, {{0, skill_row}}), stray));
     EXPECT_TRUE(fighters.empty());
     EXPECT_EQ(Battle().units.count(c->id), 0u);
@@ -170,7 +147,7 @@ TEST_F(ValetSummons, TheSpecialModeRefusesEverySummonWithItsLine) {
     for (const case_t& c : cases) {
         NewRecord();
         EXPECT_FALSE(Run(rows.Row(c.kind, {{0, skill_row}, {0x20, c.unit_field}}), c.selected)) << c.kind;
-        EXPECT_TRUE(requests.empty());
+        EXPECT_TRUE(valet_requests.empty());
         EXPECT_EQ(Battle().units.count(a->id), 1u) << "nobody withdraws";
         btText::message_t expected = btText::expand(236);
         expected.put_unit(imp);
@@ -187,7 +164,7 @@ TEST_F(ValetSummons, ALivingSummonedUnitIsSentAwayInsteadOfASummon) {
     auto fallen = Member(ghost, 5, 1);
     fallen->set_life(0.0, false);
     ASSERT_TRUE(Run(rows.Row(75, {{0, skill_row}, {0x20, cat}})));
-    EXPECT_TRUE(requests.empty()) << "nothing is summoned";
+    EXPECT_TRUE(valet_requests.empty()) << "nothing is summoned";
     EXPECT_TRUE(fighters.empty());
     EXPECT_EQ(Battle().units.count(plain->id), 1u) << "the other valets stay";
     EXPECT_EQ(Battle().units.count(summoned->id), 0u);
@@ -202,10 +179,10 @@ TEST_F(ValetSummons, TheNewcomerTakesTheReplacedValetsCellAndGrowth) {
     auto b = Member(cat, 4, 2);
     data::find_or_create_valet(devil, 1);
     ASSERT_TRUE(Run(rows.Row(75, {{0, skill_row}, {0x20, devil}, {0x24, stun}})));
-    ASSERT_EQ(requests.size(), 1u);
-    ASSERT_TRUE(requests[0].cell);
-    EXPECT_EQ(*requests[0].cell, (grid_point{3, 2})) << "the first valet's low corner";
-    EXPECT_EQ(requests[0].source_id, skill_row);
+    ASSERT_EQ(valet_requests.size(), 1u);
+    ASSERT_TRUE(valet_requests[0].cell);
+    EXPECT_EQ(*valet_requests[0].cell, (grid_point{3, 2})) << "the first valet's low corner";
+    EXPECT_EQ(valet_requests[0].source_id, skill_row);
     EXPECT_EQ(Battle().units.count(a->id) + Battle().units.count(b->id), 0u);
     ASSERT_EQ(growths.size(), 1u);
     EXPECT_EQ(growths[0], data::level_t(7, 9, 1234)) << "written before the newcomer is made";
@@ -231,11 +208,11 @@ TEST_F(ValetSummons, WithoutValetsTheNewcomerComesNearTheActorWithItsGrowth) {
     } cases[] = {{0, 88}, {1, 243}};
     for (const case_t& c : cases) {
         NewRecord();
-        requests.clear();
+        valet_requests.clear();
         ASSERT_TRUE(Run(rows.Row(75, {{0, skill_row}, {0x20, devil}, {0x28, c.player_growth}})));
-        ASSERT_EQ(requests.size(), 1u);
-        EXPECT_FALSE(requests[0].cell);
-        EXPECT_EQ(requests[0].position, player->area);
+        ASSERT_EQ(valet_requests.size(), 1u);
+        EXPECT_FALSE(valet_requests[0].cell);
+        EXPECT_EQ(valet_requests[0].position, player->area);
         ASSERT_EQ(growths.size(), 1u);
         EXPECT_EQ(growths[0], data::level_t(12, 15, 5000)) << "the player's record";
         growths.clear();
@@ -256,7 +233,7 @@ TEST_F(ValetSummons, AWeightedSummonStepsTheValetStreamOnceOrNotAtAll) {
     const uint32_t before = ValetStream();
     EXPECT_FALSE(Run(rows.Row(75, {{0, 0x10000101}, {0x20, -1}})));
     EXPECT_EQ(ValetStream(), before);
-    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(valet_requests.empty());
 
     // The set of the row's id without bit 23: one step however many values the pick takes.
     Xorshift::xorshift_t<32> copy(before);
@@ -265,8 +242,8 @@ TEST_F(ValetSummons, AWeightedSummonStepsTheValetStreamOnceOrNotAtAll) {
     stepped.next();
     EXPECT_EQ(ValetStream(), stepped.x);
     const double u = Xorshift::canonical32(copy) * 6.0;
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].unit_id, u <= 1.0 ? devil : imp);
+    ASSERT_EQ(valet_requests.size(), 1u);
+    EXPECT_EQ(valet_requests[0].unit_id, u <= 1.0 ? devil : imp);
 }
 
 TEST_F(ValetSummons, RandomValetsComeFromTheOwnedOnesNotOnTheFloor) {
@@ -285,7 +262,7 @@ TEST_F(ValetSummons, RandomValetsComeFromTheOwnedOnesNotOnTheFloor) {
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.wanted);
         data::dungeon().edit().byte_b = 0;
-        requests.clear();
+        valet_requests.clear();
         NewRecord();
         const uint32_t before = ValetStream();
         EXPECT_EQ(Run(rows.Row(71, {{0, skill_row}, {0x20, c.wanted}, {0x24, stun}, {0x28, 4}})), c.answer);
@@ -294,7 +271,7 @@ TEST_F(ValetSummons, RandomValetsComeFromTheOwnedOnesNotOnTheFloor) {
         EXPECT_EQ(ValetStream(), stepped.x) << "one step per use";
         EXPECT_TRUE(valet_summoned());
         EXPECT_EQ(fighters.size(), c.placed);
-        for (const valet_spawn_request_t& r : requests) {
+        for (const valet_spawn_request_t& r : valet_requests) {
             EXPECT_NE(r.unit_id, pet) << "already on the floor";
             EXPECT_NE(r.unit_id, imp) << "keeps its progress";
             EXPECT_TRUE(r.plain);
