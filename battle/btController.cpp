@@ -7,6 +7,7 @@
 #include "battle/btOpening.h"
 #include "battle/btRuns.h"
 #include "battle/btSystem.h"
+#include "battle/logic/actions/summon_calls.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/turn_boundaries.h"
 #include "battle/unit/lower_t.h"
@@ -59,6 +60,8 @@ void install_controller_hooks() {
     raise_script_when_left_on_top();
     // Conditions tick, TP drains and the floor updates run at the turn boundaries.
     logic::install_turn_boundary_hooks();
+    // Calls and field summons make their units through the battle.
+    logic::install_battle_summon_services();
     // What lies at the player's new cell is picked up while the non-player phase runs.
     logic::set_floor_pickup_service([](unit::unit_t& unit) {
         logic::floor_pickup_t out;

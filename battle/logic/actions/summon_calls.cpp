@@ -13,6 +13,8 @@
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/markers.h"
+#include "battle/logic/npc_decision.h"
+#include "battle/logic/view_presenters.h"
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_division.h"
@@ -148,6 +150,17 @@ const summon_services_t& summon_services() {
     return services_slot();
 }
 
+void install_battle_summon_services() {
+    summon_services_t s;
+    // Called members are random enemies of the floor's kinds, forced past the enemy cap, spawned from the
+    // caller's corner outwards in its facing; the spread is the group's chance of strong ones.
+    s.call_group = [](system_t& battle, const stratum::grid_rect& area, int32_t facing, int32_t count,
+                      float spread) { return battle.spawn_enemies(area.low, facing, count, true, spread); };
+    s.draw_floor_unit = [](system_t& battle) { return battle.races().pick(0); };
+    s.free_cells = [](system_t& battle) { return battle.placement_area(0, false, false, true, nullptr); };
+    set_summon_services(std::move(s));
+}
+
 std::shared_ptr<unit::unit_t> summon_enemy(system_t& system, const uint8_t* row, stratum::grid_point cell,
                                            int32_t facing, int32_t level, std::shared_ptr<int32_t> hide) {
     spawn_request_t request;
@@ -167,21 +180,52 @@ bool base_call_t::may_call(const act::subject_t& subject, const fighter_t& targe
 
 // ---- presentation ----
 
+namespace {
+
+// The player's view of units that just appeared, recomputed one newcomer at a time over the markers shown
+// now: a newcomer the player does not see gets a view token, whose hide entry (taken out of the view) keeps
+// the new actor hidden while the token lives. The rest of the view (the marker set, anything to let go of)
+// is presented in the act record. Nothing without the player's marker object.
+std::map<int32_t, std::weak_ptr<const void>>
+refresh_markers_for(act::action_t& act, const std::vector<std::shared_ptr<unit::unit_t>>& units) {
+    std::map<int32_t, std::weak_ptr<const void>> hidden;
+    if (!act.system)
+        return hidden;
+    const std::shared_ptr<unit::player_unit_t> player = act.system->player();
+    const std::shared_ptr<pc_t> pc = player ? player->get_pc() : nullptr;
+    if (!pc || !pc->marker)
+        return hidden;
+    pending_view_t view;
+    view.previous = &pc->shown_markers;
+    view.marker_mode = &pc->marker_mode;
+    // The recomputation adds to the markers shown, never replaces them with the newcomers alone.
+    view.markers = pc->shown_markers;
+    const int32_t margin = perception_of(*player).margin;
+    const int32_t mode = enemy_reveal_mode();
+    for (const std::shared_ptr<unit::unit_t>& u : units) {
+        if (!u)
+            continue;
+        update_marker_of(view, *player, margin, *u, mode);
+        const auto entry =
+            std::find_if(view.hides.begin(), view.hides.end(), [&](const pending_view_t::hide_t& h) {
+                return h.unit == u->id && !h.holder.expired();
+            });
+        if (entry == view.hides.end())
+            continue;
+        hidden.emplace(u->id, entry->holder);
+        view.hides.erase(entry);
+    }
+    flush_pending_view_in_action(act, view, 0, pc->marker_mode, false);
+    return hidden;
+}
+
+} // namespace
+
 bool present_new_units(act::action_t& act, const std::vector<std::shared_ptr<unit::unit_t>>& units,
                        bool keep_turn_flags, int32_t kind, bool visible, std::shared_ptr<void> group) {
     if (units.empty())
         return false;
-    // Units the player's marker marks without seeing them enter as marked ones. The rule is asked alone: the
-    // markers' own states are the turn's marker pass to change.
-    std::set<int32_t> marked;
-    if (act.system)
-        if (std::shared_ptr<unit::player_unit_t> player = act.system->player())
-            if (std::shared_ptr<pc_t> pc = player->get_pc(); pc && pc->marker) {
-                const int32_t mode = enemy_reveal_mode();
-                for (const std::shared_ptr<unit::unit_t>& u : units)
-                    if (u && marker_rule(*u, mode))
-                        marked.insert(u->id);
-            }
+    const std::map<int32_t, std::weak_ptr<const void>> hidden = refresh_markers_for(act, units);
     for (const std::shared_ptr<unit::unit_t>& u : units) {
         if (!u)
             continue;
@@ -191,12 +235,16 @@ bool present_new_units(act::action_t& act, const std::vector<std::shared_ptr<uni
                     ai->turn_flags[flag] = true;
             ai->turn_flags[7] = true;
         }
-        const int32_t used_kind = marked.count(u->id) ? 4 : kind;
+        const auto unseen = hidden.find(u->id);
         std::vector<act::aura_value_t> auras;
         for (const unit::modifier_t& m : u->passive_95_modifiers())
             auras.push_back({m.value, m.first, m.second});
-        act.suborders.push_back(make_add_actor(*u, u->life(), u->max_life(), u->passive_condition_ids(),
-                                               std::move(auras), used_kind, visible, group));
+        std::unique_ptr<act::add_actor_t> entry =
+            make_add_actor(*u, u->life(), u->max_life(), u->passive_condition_ids(), std::move(auras),
+                           unseen != hidden.end() ? 4 : kind, visible, group);
+        if (unseen != hidden.end())
+            entry->hide_holder = unseen->second;
+        act.suborders.push_back(std::move(entry));
         if (!act.preload_list)
             act.preload_list = std::make_unique<std::vector<int32_t>>();
         act.preload_list->push_back(u->current_row_id());

@@ -27,6 +27,8 @@ struct summon_services_t {
 };
 void set_summon_services(summon_services_t services);
 const summon_services_t& summon_services();
+// Installs the battle's own: the group spawner, the floor's kind table and its room cells.
+void install_battle_summon_services();
 
 // An enemy of a row made in play on a cell (the floor's difficulty step added to the level); `hide` keeps its
 // actor hidden while it lives. None when the battle makes none.
@@ -65,9 +67,11 @@ class z_summon_t : public base_call_t {
     bool apply(act::subject_t& subject, fighter_t& target) override;
 };
 
-// Presents units just made: their controllers marked as having arrived this turn (flags 1 to 4 kept when
-// asked), an entry of each actor in the act record (kind 4 for a unit the player's marker marks), their rows
-// noted, and each queued as moved. False for an empty list.
+// Presents units just made: with the player's marker object, the player's view of each newcomer recomputed
+// and the markers presented again; their controllers marked as having arrived this turn (flags 1 to 4 kept
+// when asked); an entry of each actor in the act record (a newcomer the player does not see fades in, kind
+// 4, and stays hidden while its view token lives); their rows noted, and each queued as moved. False for an
+// empty list.
 bool present_new_units(act::action_t& act, const std::vector<std::shared_ptr<unit::unit_t>>& units,
                        bool keep_turn_flags, int32_t kind, bool visible, std::shared_ptr<void> group);
 

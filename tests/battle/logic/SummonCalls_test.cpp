@@ -131,23 +131,45 @@ TEST_F(SummonCalls, NewUnitsArePresentedAsArrivalsOfThisTurn) {
         EXPECT_EQ(moved_units().size(), 2u);
     }
 
-    // With the player's marker and the reveal flags marking every enemy, hostile newcomers enter marked.
+    // With the player's marker object, a newcomer the player does not see enters fading in (kind 4) and stays
+    // hidden while its view token lives; one the player sees, or the marker rule marks, enters as asked and
+    // joins the markers shown, which the refresh keeps.
     auto player = AddPlayer(hero, 6, 4);
-    player->get_pc()->marker = std::make_shared<int32_t>(0);
+    const std::shared_ptr<pc_t> pc = player->get_pc();
+    pc->marker = std::make_shared<int32_t>(0);
+    pc->shown_markers = {{99, 1}};
     auto ally = AddUnit(caller, 7, 4, 0x02);
+    a->markable = ally->markable = true;
     struct marker_case_t {
         uint32_t reveal;
         int32_t enemy_kind;
-    } markers[] = {{0x00, 1}, {0x02, 4}};
+        bool enemy_marked;
+    } markers[] = {{0x00, 4, false}, {0x02, 1, true}};
     for (const marker_case_t& m : markers) {
+        SCOPED_TRACE(m.reveal);
         NewRecord();
         set_reveal_flags(m.reveal);
         ASSERT_TRUE(present_new_units(*record, {a, ally}, false, 1, true, {}));
         auto entries = battletest::SubordersOf<act::add_actor_t>(*record);
         ASSERT_EQ(entries.size(), 2u);
-        EXPECT_EQ(entries[0]->kind, m.enemy_kind) << m.reveal;
-        EXPECT_EQ(entries[1]->kind, 1) << "a friend is never marked";
+        EXPECT_EQ(entries[0]->kind, m.enemy_kind);
+        EXPECT_EQ(entries[0]->hide_holder.lock(), a->view_token) << "hidden while unseen, by its own token";
+        EXPECT_EQ(entries[0]->hide_holder.expired(), m.enemy_marked);
+        EXPECT_EQ(entries[1]->kind, 1) << "the player sees the friend beside it";
+        EXPECT_TRUE(entries[1]->hide_holder.expired());
+        EXPECT_TRUE(battletest::SubordersOf<act::hides_so<5>>(*record).empty())
+            << "the newcomer's hide goes with its entry, not again after it";
+        auto shown = battletest::SubordersOf<act::marker_so>(*record);
+        ASSERT_EQ(shown.size(), 1u);
+        std::set<int32_t> expected{99, ally->id};
+        if (m.enemy_marked)
+            expected.insert(a->id);
+        EXPECT_EQ(*shown[0]->record, expected);
+        EXPECT_EQ(pc->shown_markers.size(), expected.size());
     }
+    // Revealed, the enemy's token from the first call is let go of within the action.
+    EXPECT_EQ(a->view_token, nullptr);
+    EXPECT_EQ(battletest::SubordersOf<act::discard_objects_t<4>>(*record).size(), 1u);
 }
 
 TEST_F(SummonCalls, ACallLogsOnlyWhenMembersCame) {
