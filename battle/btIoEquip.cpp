@@ -9,6 +9,7 @@
 #include "battle/btText.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/engine_helpers.h"
+#include "battle/logic/move_scope.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
@@ -120,6 +121,8 @@ void io_t::refresh_life_gauge() {
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     if (!player || !system->presentation)
         return;
+    // The markers first: what the player sees may have changed with what it wears.
+    logic::update_marker_orders(*player);
     const Interface::interface_t& iface = *system->presentation;
     iface.driver()->join()->push(iface.set_pc_hp(player->life(), player->max_life(), false));
 }
@@ -128,6 +131,7 @@ int32_t io_t::item_epilogue(int32_t code, const inputter::state_t* input, int32_
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     if (!player)
         return queued;
+    logic::update_marker_orders(*player);
     const Interface::interface_t* iface = system->presentation.get();
     if (code > 0 && iface)
         iface->driver()->join()->push(iface->set_pc_hp(player->life(), player->max_life(), true));

@@ -3,6 +3,7 @@
 #include "battle/btSystem.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/move_scope.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -140,8 +141,14 @@ system_t::made_unit_t system_t::create_player(int32_t row_id, stratum::grid_poin
 
     data::set_ivalue(0, row_id);
 
+    // The new player's markers once its actor stands (after the entrance hold is let go).
+    driver::node_ptr markers_after = command;
     if (hold)
-        command->push(p.callback(std::shared_ptr<void>(std::move(hold))));
+        markers_after = command->push(p.callback(std::shared_ptr<void>(std::move(hold))));
+    markers_after->push(p.callback([weak = std::weak_ptr<unit::player_unit_t>(made)] {
+        if (const std::shared_ptr<unit::player_unit_t> player = weak.lock())
+            logic::update_marker_orders(*player);
+    }));
     return {made, command};
 }
 

@@ -186,12 +186,38 @@ void after_player_move_suborders(act::action_t& action, unit::unit_t& player, in
     with_scope_suborders(action, player, new_cell, sight, false, true);
 }
 
+uint8_t& player_state_word(condition_record_t& record) {
+    return record.base[2];
+}
+
+void update_player_state_word(order_list_t& orders, unit::unit_t& player) {
+    auto* own = dynamic_cast<unit::player_unit_t*>(&player);
+    if (!own || !player.system)
+        return;
+    condition_record_t& record = player.system->condition_record;
+    // The word is a byte of the record: the passives' bits above it have no place in the floor's union.
+    const uint8_t bits = uint8_t(own->passive_16_mask());
+    if (bits == player_state_word(record))
+        return;
+    const uint32_t was = record.combined;
+    player_state_word(record) = bits;
+    record.recompute();
+    if (record.combined == was)
+        return;
+    auto order = std::make_shared<act::upd_marker_t>();
+    order->unit = player.id;
+    order->all = true;
+    order->marker_mode = int32_t(record.combined);
+    orders.push_back(std::move(order));
+}
+
 void update_marker_orders(unit::unit_t& player) {
     order_list_t orders;
     try_counter_passive(player, player.get_log(),
                         [&](bool on) { push_change_aura(orders, player, on, true); });
     const int32_t cell = tracked_cell_of(player);
     refresh_valet_turns(orders, player, cell, cell, false, true);
+    update_player_state_word(orders, player);
     if (!orders.empty() && player.system && player.system->presentation &&
         player.system->presentation->implement)
         act::play_orders(*player.system->presentation, orders);

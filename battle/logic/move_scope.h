@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+namespace quillon::battle {
+struct condition_record_t;
+}
+
 namespace quillon::battle::logic {
 
 // What a scope update produced: the released scopes (discarded with the view's discards) and the markers
@@ -71,8 +75,12 @@ void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new
 // as sub-orders (the aura, the watched units' presence, the scope and the markers).
 void after_player_move_suborders(act::action_t& action, unit::unit_t& player, int32_t new_cell,
                                  int32_t old_cell);
-// The player's view brought up to date where it stands, its orders played at once (none when nothing
-// changed).
+// The player's own state bits (its kind-16 passives) kept in the floor's state record: the word, and its
+// refresh, which recomputes the floor's union and, when that changed, appends the marker update order.
+uint8_t& player_state_word(condition_record_t& record);
+void update_player_state_word(order_list_t& orders, unit::unit_t& player);
+// The player's view brought up to date where it stands, and its own state bits in the floor's union, the
+// orders played at once (none when nothing changed).
 void update_marker_orders(unit::unit_t& player);
 
 // After a non-player unit moved from `old_cell` to `new_cell` (-1 off the grid): the cells of the units that

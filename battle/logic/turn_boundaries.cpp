@@ -2,6 +2,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/interface/actor/screen_point.h"
+#include "battle/logic/exec_commands.h"
 #include "battle/logic/move_scope.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
@@ -26,32 +27,69 @@ int32_t cell_of(const unit::unit_t& unit) {
 
 } // namespace
 
-int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bool in_command) {
-    std::shared_ptr<unit::unit_t> moved_player;
+namespace {
+
+// What moved: the player (with the cell it left) and whether any other unit did.
+struct moved_split_t {
+    std::shared_ptr<unit::unit_t> player;
     int32_t old_player_cell = -1;
     bool others = false;
+};
+
+moved_split_t split_moved(const moved_units_t& moved) {
+    moved_split_t out;
     for (const auto& [unit, old_cell] : moved.cells) {
         if (!unit)
             continue;
         if (unit->ally_flags() & 0x01) {
-            moved_player = unit;
-            old_player_cell = old_cell;
+            out.player = unit;
+            out.old_player_cell = old_cell;
         } else {
-            others = true;
+            out.others = true;
         }
     }
-    if (moved_player) {
-        refresh_valet_turns(phase.orders, *moved_player, cell_of(*moved_player), old_player_cell, false,
+    return out;
+}
+
+} // namespace
+
+int32_t follow_up_moved_units(order_list_t& orders, system_t& battle, const moved_units_t& moved,
+                              bool in_command) {
+    const moved_split_t split = split_moved(moved);
+    if (split.player) {
+        refresh_valet_turns(orders, *split.player, cell_of(*split.player), split.old_player_cell, false,
                             false);
         return 1;
     }
-    std::shared_ptr<unit::player_unit_t> player = phase.battle.player();
-    if (!others || !player)
+    std::shared_ptr<unit::player_unit_t> player = battle.player();
+    if (!split.others || !player)
         return 0;
     if (!in_command)
         return -1;
-    with_scope(phase.orders, *player, cell_of(*player), sight_of(*player), false, true);
+    with_scope(orders, *player, cell_of(*player), sight_of(*player), false, true);
     return 0;
+}
+
+int32_t follow_up_moved_units_in_action(act::action_t& action, system_t& battle, const moved_units_t& moved,
+                                        bool in_command) {
+    const moved_split_t split = split_moved(moved);
+    if (split.player) {
+        after_player_move_suborders(action, *split.player, cell_of(*split.player), split.old_player_cell);
+        return 1;
+    }
+    std::shared_ptr<unit::player_unit_t> player = battle.player();
+    if (!split.others || !player)
+        return 0;
+    if (!in_command)
+        return -1;
+    with_scope_suborders(action, *player, cell_of(*player), sight_of(*player), false, true);
+    return 0;
+}
+
+int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bool in_command) {
+    if (phase.act_action)
+        return follow_up_moved_units_in_action(*phase.act_action, phase.battle, moved, in_command);
+    return follow_up_moved_units(phase.orders, phase.battle, moved, in_command);
 }
 
 bool cell_center_on_screen(const unit::unit_t& unit) {
@@ -71,7 +109,22 @@ void install_turn_boundary_hooks() {
         set_cell_on_screen(cell_center_on_screen);
     npc_phase_hooks_t& hooks = npc_phase_hooks();
     if (!hooks.follow_up_moved_units)
-        hooks.follow_up_moved_units = follow_up_moved_units;
+        hooks.follow_up_moved_units = [](npc_phase_t& phase, const moved_units_t& moved, bool in_command) {
+            return follow_up_moved_units(phase, moved, in_command);
+        };
+    // A command run outside the phase follows up the units it moved the same way, through the use's act
+    // action when the engine made one.
+    set_moved_units_follow_up([](order_list_t& orders, act::action_t* action, const moved_units_t& moved) {
+        for (const auto& [unit, cell] : moved.cells) {
+            if (!unit || !unit->system)
+                continue;
+            if (action)
+                follow_up_moved_units_in_action(*action, *unit->system, moved, true);
+            else
+                follow_up_moved_units(orders, *unit->system, moved, true);
+            return;
+        }
+    });
     if (!hooks.begin_player_turn)
         hooks.begin_player_turn = [](system_t& battle) { return begin_player_turn_full(battle); };
     if (!hooks.valet_turn_start)

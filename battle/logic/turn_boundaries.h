@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "battle/logic/Presenters.h"
+
 namespace quillon::battle::unit {
 class unit_t;
 }
@@ -16,7 +18,13 @@ struct moved_units_t;
 
 // The units that changed cell, followed up: a moved player's rooms, radar, aura, scope and markers (the
 // answer 1); otherwise, when other units moved, the player's scope and markers after a command (0), or a
-// refresh left to the caller (-1); 0 when nothing of that applies.
+// refresh left to the caller (-1); 0 when nothing of that applies. As orders, or as sub-orders of a running
+// action (a moved player's step then alerts the floor's enemies).
+int32_t follow_up_moved_units(order_list_t& orders, system_t& battle, const moved_units_t& moved,
+                              bool in_command);
+int32_t follow_up_moved_units_in_action(act::action_t& action, system_t& battle, const moved_units_t& moved,
+                                        bool in_command);
+// The phase's form: within the phase's act action when it holds one, else into its orders.
 int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bool in_command);
 
 // Whether the centre of the unit's cell, projected with the view of the last 3D draw, lies inside that

@@ -21,6 +21,7 @@
 #include "battle/unit/player_unit_t.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/EffectRows.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,7 @@ TEST_F(MoveScope, ABlockingUnitThatMovedIsLookedUpAgainAndCoversWhatItStandsOver
 
 TEST_F(MoveScope, TheUnitsACommandMovedAreFollowedUp) {
     auto enemy = AddUnit(walker, 2, 3, 0x100);
+    auto foe = AddEnemy(walker, 3, 3);
     player->area = {{5, 1}, {6, 2}};
     struct Case {
         const char* what;
@@ -197,21 +199,72 @@ TEST_F(MoveScope, TheUnitsACommandMovedAreFollowedUp) {
         bool in_command;
         int32_t answer;
         size_t scopes;
+        bool in_action; // the phase holds an act action: the follow-up joins it
     };
-    for (const Case c :
-         {Case{"the player moved", true, false, 1, 1}, Case{"an enemy moved in a command", false, true, 0, 1},
-          Case{"an enemy moved later", false, false, -1, 0}}) {
+    for (const Case c : {Case{"the player moved", true, false, 1, 1, false},
+                         Case{"an enemy moved in a command", false, true, 0, 1, false},
+                         Case{"an enemy moved later", false, false, -1, 0, false},
+                         Case{"the player moved in an action", true, false, 1, 1, true},
+                         Case{"an enemy moved in a command's action", false, true, 0, 1, true},
+                         Case{"an enemy moved later in an action", false, false, -1, 0, true}}) {
         SCOPED_TRACE(c.what);
         pc->scope.reset();
+        foe->get_ai()->alerted() = false;
         moved_units_t moved;
         if (c.player_moved)
             moved.cells[player] = cell_index({4, 1});
         else
             moved.cells[enemy] = cell_index({2, 2});
         npc_phase_t phase(Battle(), *player);
+        if (c.in_action)
+            phase.act_action = std::make_shared<act::action_t>();
         EXPECT_EQ(follow_up_moved_units(phase, moved, c.in_command), c.answer);
-        EXPECT_EQ(Count<act::scope_t>(phase.orders), c.scopes) << "the player stands in the passage";
+        EXPECT_EQ(Count<act::scope_t>(phase.orders), c.in_action ? 0 : c.scopes)
+            << "the player stands in the passage";
+        if (!c.in_action)
+            continue;
+        EXPECT_TRUE(phase.orders.empty()) << "everything joins the action";
+        EXPECT_EQ(battletest::SubordersOf<act::scope_so>(*phase.act_action).size(), c.scopes);
+        EXPECT_EQ(foe->get_ai()->alerted(), c.player_moved) << "the player's step within an action alerts";
     }
+}
+
+TEST_F(MoveScope, ThePlayersOwnStateBitsChangeTheFloorsUnionOnce) {
+    quillon::battle::condition_record_t& record = Battle().condition_record;
+    record.base = {};
+    record.recompute();
+    struct Case {
+        const char* what;
+        uint8_t floor_own; // the floor's own bits
+        int32_t bits;      // the player's, as its status record caches them
+        bool order;
+        uint32_t combined;
+    };
+    for (const Case c :
+         {Case{"new bits", 0x00, 0x05, true, 0x05}, Case{"the same bits", 0x00, 0x05, false, 0x05},
+          Case{"bits the floor has anyway", 0x7F, 0x06, false, 0x7F},
+          Case{"bits gone", 0x00, 0x00, true, 0x00}}) {
+        SCOPED_TRACE(c.what);
+        record.base[0] = c.floor_own;
+        record.recompute();
+        quillon::data::status().edit().cache_b = c.bits;
+        order_list_t orders;
+        update_player_state_word(orders, *player);
+        EXPECT_EQ(player_state_word(record), c.bits);
+        EXPECT_EQ(record.combined, c.combined);
+        ASSERT_EQ(orders.size(), c.order ? 1u : 0u);
+        if (!c.order)
+            continue;
+        const auto* update = dynamic_cast<act::upd_marker_t*>(orders[0].get());
+        ASSERT_NE(update, nullptr);
+        EXPECT_TRUE(update->all);
+        EXPECT_EQ(update->marker_mode, int32_t(c.combined));
+    }
+    // Another unit's bits are not the player's.
+    auto other = AddUnit(walker, 2, 3, 0x100);
+    order_list_t orders;
+    update_player_state_word(orders, *other);
+    EXPECT_TRUE(orders.empty());
 }
 
 // A room with three exits (north, west, east) and the demo's units.
