@@ -20,6 +20,7 @@
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/StatusRecords.h"
+#include "scene/nodes.h"
 #include "tests/support/battle/BattleBench.h"
 #include "tests/support/battle/EffectRows.h"
 
@@ -265,6 +266,23 @@ TEST_F(MoveScope, ThePlayersOwnStateBitsChangeTheFloorsUnionOnce) {
     order_list_t orders;
     update_player_state_word(orders, *other);
     EXPECT_TRUE(orders.empty());
+}
+
+TEST_F(MoveScope, ANewPlayersViewIsRefreshedOnceItsActorStands) {
+    const quillon::battle::system_t::made_unit_t made = Battle().create_player(walker, {2, 2}, 4, 5);
+    ASSERT_TRUE(made.unit);
+    quillon::data::status().edit().cache_b = 0x04; // the new player's state bits
+    EXPECT_EQ(player_state_word(Battle().condition_record), 0) << "not before the actor stands";
+    Battle().setup_token.reset();
+    for (int i = 0; i < 20 && player_state_word(Battle().condition_record) == 0; ++i) {
+        quillon::inputter::state_t step;
+        step.running = true;
+        step.accepts_input = true;
+        step.dt = step.running_dt = 0.1;
+        Battle().advancers->sort_if_stale();
+        Battle().advancers->for_each(step);
+    }
+    EXPECT_EQ(player_state_word(Battle().condition_record), 0x04);
 }
 
 // A room with three exits (north, west, east) and the demo's units.
