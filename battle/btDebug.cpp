@@ -3,6 +3,7 @@
 #include "app/WndProc.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
+#include "battle/logic/controllers.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/enemy_unit_t.h"
@@ -100,6 +101,20 @@ std::u16string facing_text(int32_t dir) {
 std::u16string row_name(int32_t row_id) {
     std::u16string name = wide(btText::name(row_id));
     return name.empty() ? u"R(" + number(row_id) + u")" : name;
+}
+
+// The cells a unit's controller says it last stood on, most recent first (its move history); none before
+// the unit has a controller.
+std::vector<stratum::grid_point> history_cells(const unit::unit_t& u) {
+    const logic::log_t* record = dynamic_cast<const unit::player_unit_t*>(&u) ? u.pc.get() : nullptr;
+    if (!record)
+        record = u.ai ? static_cast<const logic::log_t*>(u.ai.get()) : u.log.get();
+    std::vector<stratum::grid_point> cells;
+    if (record)
+        for (int32_t index : record->recent)
+            if (index >= 0)
+                cells.push_back(stratum::cell_point(index));
+    return cells;
 }
 
 int32_t whole(double v) {
@@ -282,6 +297,11 @@ void debug_full_dump(system_t& battle, const std::string& label) {
             dump.add(u" condition:");
             for (size_t k = 0; k < ids.size(); ++k)
                 dump.add((k ? u"," : u"") + row_name(ids[k]));
+        }
+        if (const std::vector<stratum::grid_point> walked = history_cells(*unit); !walked.empty()) {
+            dump.add(u" history:");
+            for (size_t k = 0; k < walked.size(); ++k)
+                dump.add((k ? u"," : u"") + cell_text(walked[k]));
         }
         if (unit->type & 0x01)
             dump.add(u" Money:" + number(data::ivalue_at(3)));

@@ -8,6 +8,7 @@
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/move_follow_up.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -443,6 +444,9 @@ TEST_F(BattleConsole, TheDumpListsValetsByTheirOrderAndWhatEnemiesCarry) {
     enemy->state().takeable = 40;
     enemy->state().takeable_set = true;
     AddEnemy(battletest::rat_row, 8, 7, 1, 0x100 | 0x0200);
+    // The enemy walked from (6,7) to (7,7): its controller keeps both cells, the last one first.
+    logic::record_move_history(enemy->get_log(), stratum::cell_index_of(6, 7), stratum::cell_index_of(7, 7),
+                               1);
     Key(0x5D, true);
     debug_dump_t::flushed_for_test().clear();
     Type(console_word_text(console_word::dump).c_str());
@@ -456,7 +460,8 @@ TEST_F(BattleConsole, TheDumpListsValetsByTheirOrderAndWhatEnemiesCarry) {
     EXPECT_LT(dumped.find("Pos:(3,3)"), first) << "the player first";
     EXPECT_NE(dumped.find(" order:1 active"), std::string::npos) << dumped;
     EXPECT_NE(dumped.find(" order:2 ungained"), std::string::npos) << dumped;
-    EXPECT_NE(dumped.find(" Money:40 mutant(f)"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find(" history:(7,7),(6,7) Money:40 mutant(f)"), std::string::npos) << dumped;
+    EXPECT_EQ(dumped.find(" history:"), dumped.rfind(" history:")) << "units that never moved have none";
     EXPECT_NE(dumped.find(" boss"), std::string::npos) << dumped;
 }
 
