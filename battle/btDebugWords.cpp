@@ -10,6 +10,7 @@
 #include "battle/btSystem.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/Presenters.h"
+#include "battle/logic/condition_advance.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/stratum/radar.h"
 #include "battle/unit/player_unit_t.h"
@@ -134,7 +135,8 @@ bool radar_word(main_t& c, const inputter::state_t& state) {
     return true;
 }
 
-// The refresh word: every registered unit with passive rows binds its presenters again with its conditions.
+// The refresh word: every registered unit with passive rows binds its presenters again with its conditions
+// and shows what its passives show now.
 void refresh_presenters(system_t& battle) {
     act::order_list_t orders;
     for_each_registered_unit(battle, [&orders](unit::unit_t& u) {
@@ -144,6 +146,7 @@ void refresh_presenters(system_t& battle) {
         for (const auto& [id, condition] : u.conditions())
             ids.push_back(id);
         logic::bind_unit_presenters(orders, u, ids, ids, nullptr);
+        logic::present_levelup_effects(orders, u);
         return false;
     });
     if (!orders.empty() && battle.presentation)

@@ -45,8 +45,7 @@ void present_unit_change(order_list_t& orders, unit::unit_t& unit, const std::ve
     std::vector<int32_t> now;
     unit.copy_conditions(now);
     bind_unit_presenters(orders, unit, before, now, nullptr);
-    if (const passive_change_presenter_t& hook = passive_hook())
-        hook(orders, unit);
+    present_levelup_effects(orders, unit);
 }
 
 // The traps count down while time runs: a trap at 0 leaves the floor.
@@ -97,6 +96,11 @@ void tick_floor_states(system_t& battle, condition_advance_t& result) {
 
 void set_floor_states_presenter(floor_states_presenter_t presenter) {
     states_hook() = std::move(presenter);
+}
+
+void present_levelup_effects(order_list_t& orders, unit::unit_t& unit) {
+    if (const passive_change_presenter_t& hook = passive_hook())
+        hook(orders, unit);
 }
 
 void set_passive_change_presenter(passive_change_presenter_t presenter) {

@@ -50,5 +50,7 @@ using floor_states_presenter_t =
 void set_floor_states_presenter(floor_states_presenter_t presenter);
 using passive_change_presenter_t = std::function<void(order_list_t& orders, unit::unit_t& unit)>;
 void set_passive_change_presenter(passive_change_presenter_t presenter);
+// The unit's passive change appended to the orders (what its passives now show), through the presenter above.
+void present_levelup_effects(order_list_t& orders, unit::unit_t& unit);
 
 } // namespace quillon::battle::logic

@@ -8,6 +8,7 @@
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/condition_advance.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -529,6 +530,28 @@ TEST_F(BattleConsole, TheValetWordsBringEveryValetNearDeathOrToTheLevelCap) {
     EXPECT_EQ(valet->level(), cap) << "the valet on the field";
     EXPECT_EQ(data::dvalet().at(0x21000002).level.level, cap) << "the valet of the roster";
     EXPECT_GT(valet->life(), 1.0) << "and the party healed";
+}
+
+TEST_F(BattleConsole, TheRefreshWordShowsThePassivesOfEveryUnitThatHasSome) {
+    // The rat's row brings a passive; the hero's row, fought here as an enemy, brings none.
+    SetTable(u"btPassive", "passive",
+             R"([{"source_id": )" + std::to_string(battletest::rat_row) +
+                 R"(, "passive_id": 1, "kind": 7}])");
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    auto rat = AddEnemy(battletest::rat_row, 6, 6, 1, 0x100);
+    auto plain = AddEnemy(battletest::hero_row, 8, 6, 1, 0x100);
+    Battle().register_object(rat);
+    Battle().register_object(plain);
+    std::vector<int32_t> shown;
+    logic::set_passive_change_presenter(
+        [&shown](act::order_list_t&, unit::unit_t& u) { shown.push_back(u.id); });
+    Key(0x5D, true);
+    Type(console_word_text(console_word::refresh).c_str());
+    EXPECT_FALSE(c.debug_console(State()));
+    logic::set_passive_change_presenter(nullptr);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), rat->id), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), plain->id), shown.end()) << "a unit without passives";
 }
 
 class EventHooks : public battletest::ControllerBench {
