@@ -1122,6 +1122,40 @@ TEST_F(ExecEngine, ThePlayersCommandsHoldTheMeddlingRecordAndResetTheirPlaces) {
     EXPECT_EQ(data::dung2().count_a, 5);
 }
 
+TEST_F(ExecEngine, AUseEndsWithThePlayersMarkersOnRequestAndTheUsersSkillMemory) {
+    struct case_t {
+        const char* name;
+        bool by_player, refresh_markers, keeps_memory;
+        bool marked, remembered;
+    };
+    const case_t cases[] = {
+        {"the player's use that asks for its markers", true, true, false, true, false},
+        {"the player's use that stays put", true, false, false, false, false},
+        {"an enemy's use with a skill memory", false, false, true, false, true},
+        {"an enemy's use without one", false, false, false, false, false},
+    };
+    for (const case_t& c : cases) {
+        std::array<uint8_t, 88> row = Damaging(quake);
+        if (c.refresh_markers)
+            row[82] |= 0x20;
+        ai_t& ai = *north->get_ai();
+        ai.set_used = c.keeps_memory;
+        ai.ai_set.clear();
+        exec_request_t request(row.data(), 0, {}, false);
+        orders.clear();
+        RunOn(c.by_player ? static_cast<unit::unit_t&>(*player) : *north, request,
+              c.by_player ? std::shared_ptr<unit::unit_t>(east) : std::shared_ptr<unit::unit_t>(player));
+        const act::action_t* action = ActionAt(orders, 0);
+        ASSERT_NE(action, nullptr) << c.name;
+        const bool marked =
+            std::any_of(action->suborders.begin(), action->suborders.end(), [](const auto& so) {
+                return dynamic_cast<const act::marker_so*>(so.get()) != nullptr;
+            });
+        EXPECT_EQ(marked, c.marked) << c.name << ": the player's markers shown again";
+        EXPECT_EQ(ai.ai_set.count(uint32_t(quake)), c.remembered ? 1u : 0u) << c.name;
+    }
+}
+
 TEST_F(ExecEngine, AQueuedReactionRunsAsAWalkOrAsAUseTowardItsTarget) {
     // Beside the player, facing east: the reaction strikes the player.
     auto near = AddEnemy(0x20001001, 4, 4, 2);
@@ -1224,6 +1258,12 @@ std::string Describe(const command_orders_t& orders) {
                 out << " mp " << cost->mp << " tp " << cost->tp;
             out << "\n";
         }
+        for (const int32_t id : a->consumed_items)
+            out << "  used up " << std::hex << id << std::dec << "\n";
+        if (const act::throw_info_t* toss = a->throw_info.get())
+            out << "  toss " << toss->thrown << " mode " << toss->landing_mode << " from (" << toss->start_x
+                << " " << toss->start_y << ") to (" << toss->landing_x << " " << toss->landing_y << ") fall "
+                << std::fixed << std::setprecision(3) << toss->flight_factor << std::defaultfloat << "\n";
     }
     return out.str();
 }
@@ -1248,6 +1288,57 @@ TEST_F(ExecEngine, WholeUsesFromFixedStreamsMatchTheirGolden) {
     chained[82] |= 0x80;
     use("chained attack", chained, *player);
     floortest::ExpectGoldenText("exec_uses.txt", out.str());
+}
+
+// The demo's sling stone, its tonic, its condition skill and its chained two-hit skill, each used by the
+// player from fixed streams: the outcome of every use with the enemies' conditions.
+TEST_F(ExecEngine, ThrowHealConditionAndChainedUsesOfTheDemoMatchTheirGolden) {
+    constexpr int32_t venom_spit = 0x22000011, tonic = 0x23000001, stone = 0x2300000A, throw_row = 0x10000020,
+                      twin_fang = 0x22000017;
+    for (int k = 1; k <= data::dungeon_t::seed_count; ++k)
+        data::dungeon().edit().seed[k] = quillon::Xorshift::xorshift_t<32>(0x9E3779B9u * uint32_t(k));
+    std::ostringstream out;
+    auto use = [&](const char* name, exec_request_t& request) {
+        orders.clear();
+        const int32_t result = start_unit_command(orders, *player, request, nullptr, false);
+        out << "== " << name << ": " << result << "\n" << Describe(orders);
+        for (const auto& u : {north, east}) {
+            out << "  unit " << u->id << " life " << std::fixed << std::setprecision(2) << u->life()
+                << " facing " << u->dir << " conditions";
+            for (const int32_t id : data::condition_ids_sorted(u->conditions()))
+                out << " " << std::hex << id << std::dec;
+            out << "\n";
+        }
+        out << "  player life " << player->life() << " mp " << player->mp() << "\n";
+    };
+    // The stone lies at the player's feet and flies north along its line to the enemy there.
+    const auto stone_item = AddItem(stone, 4, 5);
+    const std::array<uint8_t, 88> thrown = Row(throw_row), hit = Row(stone);
+    exec_request_t toss = exec_request_t::for_item(stone_item, thrown.data(), hit.data(), nullptr);
+    use("thrown item", toss);
+
+    data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
+    data::item_t tonics;
+    tonics.id = tonic;
+    tonics.info = quillon::info::unit_row(tonic)->data();
+    tonics.flags = quillon::data::item_flag::identified;
+    tonics.stack() = 2;
+    bag.items = {tonics};
+    player->set_life(5.0, false);
+    const std::array<uint8_t, 88> tonic_row = Row(tonic);
+    exec_request_t heal = exec_request_t::for_listed_item(0, tonic_row.data(), 0);
+    use("heal", heal);
+
+    // The eastern enemy comes up beside the player for the uses that reach only the cells around it.
+    east->area = {{5, 4}, {6, 5}};
+    const std::array<uint8_t, 88> venom_row = Row(venom_spit);
+    exec_request_t condition(venom_row.data(), 0, {}, false);
+    use("condition", condition);
+
+    const std::array<uint8_t, 88> twin_row = Row(twin_fang);
+    exec_request_t chained(twin_row.data(), 0, {}, false);
+    use("chained skill", chained);
+    floortest::ExpectGoldenText("exec_demo_uses.txt", out.str());
 }
 
 } // namespace
