@@ -9,12 +9,15 @@
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/fighter_t.h"
 #include "data/BattleTextSource.h"
+#include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -85,6 +88,18 @@ TEST_F(DemoFloorItems, TheAlarmPlateRaisesTheAlertAndTheHomewardBellEndsTheBattl
     EXPECT_FALSE(record.suborders.empty()) << "the battle is held until the action has played";
     if (before == -1)
         data::sections().result.edit().code = -1;
+}
+
+TEST_F(DemoFloorItems, TheCavesFirstFloorDrawsItsTrapsAmongTheSnareAndTheAlarmPlate) {
+    UseDemoTables({{u"btDropped", "dropped"}, {u"btDroppednormal", "dropped"}});
+    constexpr int32_t spike_snare = 0x01000001;
+    for (const int floor : {1, 2, 3}) {
+        std::map<int32_t, double> weights;
+        for (const info::drop_candidate_t& c : info::floor_drop_candidates(floor, 0).entries)
+            weights[c.id] = c.weight;
+        EXPECT_GT(weights[spike_snare], 0.0) << "floor " << floor;
+        EXPECT_DOUBLE_EQ(weights[alarm_plate], 0.2) << "floor " << floor;
+    }
 }
 
 TEST_F(DemoFloorItems, TheDuskScrollDarkensAndTheLensRevealsItemsAndTraps) {
