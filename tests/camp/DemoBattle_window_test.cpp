@@ -18,6 +18,7 @@
 #include "battle/btMain.h"
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
+#include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/defeat_services.h"
@@ -35,6 +36,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -604,6 +607,7 @@ SDL_Scancode g_keyCode = SDL_SCANCODE_RETURN;
 SDL_Keycode g_keySym = SDLK_RETURN;
 uint32_t g_pressTurn = 0;
 int g_pressTick = 0, g_strikes = 0, g_wonResult = -1;
+std::vector<std::u16string> g_battleLog; // the battle log's lines, last seen
 
 void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
     using namespace quillon::battle;
@@ -613,6 +617,16 @@ void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
         CloseAtTickLimit(1500);
         return;
     }
+    // The battle log as the battle shows it (its history outlasts the lines on the screen).
+    if (system_t* battle = g_step >= 17 ? current_battle() : nullptr;
+        battle && battle->presentation && battle->presentation->implement &&
+        battle->presentation->implement->cockpit_raw)
+        if (const auto& history = battle->presentation->implement->cockpit_raw->log_history();
+            !history.empty()) {
+            g_battleLog.clear();
+            for (const auto& entry : history)
+                g_battleLog.emplace_back(entry.text.c_str());
+        }
     switch (g_step) {
     case 16:
         if (SettledAfter(log, "[demo] battle start") && PlayerReady()) {
@@ -693,6 +707,7 @@ TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptWinsTheBattle)
     g_pressTurn = 0;
     g_pressTick = g_strikes = 0;
     g_wonResult = -1;
+    g_battleLog.clear();
     RunStepped(&PlayTick);
     const std::string log = LogText();
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
@@ -705,6 +720,13 @@ TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptWinsTheBattle)
     ASSERT_NE(won, std::string::npos) << log;
     EXPECT_LT(kill, won);
     EXPECT_EQ(g_wonResult, 2) << "the win's result";
+    // The strike's damage to the boss is told in the battle log by the boss's name.
+    EXPECT_TRUE(std::any_of(g_battleLog.begin(), g_battleLog.end(),
+                            [](const std::u16string& line) {
+                                return line.find(u"Cave Hound") != std::u16string::npos &&
+                                       line.find(u" damage") != std::u16string::npos;
+                            }))
+        << "no line tells the damage the boss took (" << g_battleLog.size() << " lines)";
     // The won battle hands the game back to the cave's label, which goes on past the battle.
     EXPECT_LT(won, log.find("[demo] battle end")) << log;
 }
