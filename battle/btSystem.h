@@ -655,6 +655,9 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     std::unique_ptr<std::deque<int32_t>> hi;
     // The reactions the engine queues for the non-player phase.
     std::deque<std::unique_ptr<logic::pending_reaction_t>> reactions;
+    // A floor object waiting to be let go: the next use that reaches someone (or is forced) hands it to its
+    // action, which lets it go once its presentation has used it.
+    std::shared_ptr<void> pending_discard;
     int32_t engine_value_a = 0;
     int32_t engine_value_b = 0;
     std::deque<int32_t> engine_queue;

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <climits>
 #include <optional>
 
@@ -122,6 +123,16 @@ act::subject_t* exec_run_t::subject_of(int32_t unit_id) {
 }
 
 void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
+    // A floor object waiting to be let go goes with this action (at the strike of a weapon attack).
+    if (battle && battle->pending_discard) {
+        if (row_byte(skill_row, 84) & 0x80)
+            action->suborders.push_back(
+                std::make_unique<act::discard_object_t<3>>(std::move(battle->pending_discard)));
+        else
+            action->suborders.push_back(
+                std::make_unique<act::discard_object_t<2>>(std::move(battle->pending_discard)));
+        battle->pending_discard.reset();
+    }
     // The reached units nearest first (equal distances by unit id), or farthest first when the use says so.
     const stratum::float_point from = stratum::cell_center(stratum::cell_rect(actor.area.low));
     std::stable_sort(reached.begin(), reached.end(), [&](const auto& a, const auto& b) {
@@ -135,6 +146,10 @@ void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
         victims.push_back(std::make_unique<fighter_t>(u));
     progress = 1;
     actor_fighter = std::make_unique<fighter_t>(self);
+    // The actor's kind-160 passives may take a condition off it for this use.
+    const bool cleanses = actor.has_passive(160);
+    if (cleanses)
+        apply_passive_160_conditions(request, *action, *actor_fighter);
 
     make_actions(rows);
     // An attack that hits valets first puts them at the front.
@@ -165,6 +180,8 @@ void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
     action->subjects.reserve(3 * victims.size() + 10);
     for (size_t i = 0; i < victims.size(); ++i)
         compute_victim(i);
+    if (cleanses && actor.ally_flags())
+        cleanse_companions();
 
     // The hooks after the computation; then every victim's fate again.
     for (const std::unique_ptr<action_t>& a : actions)
@@ -202,6 +219,25 @@ void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
         departure_step(*action, actor, departed,
                        [this](act::action_t&, act::unit_t& subject, unit::unit_t* killer,
                               unit::unit_t& unit) { dead_or_alive(subject, killer, unit, 0, nullptr); });
+}
+
+void exec_run_t::cleanse_companions() {
+    if (!battle)
+        return;
+    // Every unit of the player's side but the actor takes the same step: the victims among them, then the
+    // others as new snapshots of the run.
+    std::map<int32_t, std::shared_ptr<unit::unit_t>> companions;
+    for (const auto& [id, u] : battle->units)
+        if (u && u.get() != &actor && u->ally_flags())
+            companions.emplace(u->id, u);
+    for (const std::unique_ptr<fighter_t>& v : victims)
+        if (v->unit_ptr && companions.erase(v->unit_ptr->id))
+            apply_passive_160_conditions(request, *action, *v);
+    for (const auto& [id, u] : companions) {
+        victims.push_back(std::make_unique<fighter_t>(u));
+        victim_view.push_back(victims.back().get());
+        apply_passive_160_conditions(request, *action, *victims.back());
+    }
 }
 
 int32_t exec_run_t::hit_test(fighter_t& victim, act::subject_t& subject) {

@@ -108,6 +108,8 @@ class exec_run_t {
     act::subject_t* subject_of(int32_t unit_id);
     void make_actions(const std::vector<const uint8_t*>& rows);
     void compute_victim(size_t index);
+    // A cleansing player-side actor's companions take its kind-160 step too (those not reached join the run).
+    void cleanse_companions();
     int32_t hit_test(fighter_t& victim, act::subject_t& subject);
     // A victim of the other side that an action took place on turns to face the actor (once).
     void turn_victim(fighter_t& victim, act::subject_t& subject);

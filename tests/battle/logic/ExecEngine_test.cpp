@@ -10,6 +10,7 @@
 #include "battle/act/state_orders.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
+#include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/effect_action.h"
@@ -246,6 +247,86 @@ TEST_F(ExecEngine, AUseThatReachesNobodyRunsOnlyWhenForced) {
     EXPECT_EQ(ActionAt(orders, 0), slot.get());
     EXPECT_TRUE(slot->subjects.empty());
     EXPECT_EQ(player->mp(), 7) << "a forced use pays its cost";
+}
+
+TEST_F(ExecEngine, AFloorObjectWaitingToBeLetGoGoesWithTheNextUseThatRuns) {
+    struct case_t {
+        const char* name;
+        bool weapon_attack;
+        int32_t forced;
+        int anchor; // the discard's anchor in the action; 0: none, the object still waits
+    };
+    const case_t cases[] = {
+        {"a weapon attack lets it go at its strike", true, 1, 3},
+        {"another use at its hit", false, 1, 2},
+        {"a use that reaches nobody and is not forced keeps it waiting", false, 0, 0},
+    };
+    // The lance runs east along the wall's row: nobody stands there.
+    player->area = {{1, 6}, {2, 7}};
+    player->dir = 2;
+    for (const case_t& c : cases) {
+        const auto object = std::make_shared<int>(7);
+        Battle().pending_discard = object;
+        std::array<uint8_t, 88> row = Row(lance);
+        row[84] = c.weapon_attack ? (row[84] | 0x80) : (row[84] & 0x7F);
+        std::shared_ptr<act::action_t> slot;
+        orders.clear();
+        Run(row.data(), c.forced, slot);
+        ASSERT_TRUE(slot) << c.name;
+        int anchor = 0;
+        for (const auto& so : slot->suborders) {
+            if (const auto* d = dynamic_cast<const act::discard_object_t<2>*>(so.get());
+                d && d->object == object)
+                anchor = 2;
+            if (const auto* d = dynamic_cast<const act::discard_object_t<3>*>(so.get());
+                d && d->object == object)
+                anchor = 3;
+        }
+        EXPECT_EQ(anchor, c.anchor) << c.name;
+        EXPECT_EQ(Battle().pending_discard != nullptr, c.anchor == 0) << c.name;
+        Battle().pending_discard.reset();
+    }
+}
+
+TEST_F(ExecEngine, ACleansingActorAndItsSidesCompanionsLoseTheConditionTheirPassivesName) {
+    // Sleep carries a kind-160 row naming itself: whoever holds it sheds it in a use of the cleanser's side.
+    SetTable(u"btCondition", "condition",
+             R"([{"id": 603979778, "durations": [9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9]}])");
+    SetTable(u"btPassive", "passive", R"([{"source_id": 603979778, "passive_id": 1, "kind": 160,
+        "target": 603979778}])");
+    const std::optional<quillon::info::conditioninf_t> sleep = quillon::info::condition_row(0x24000002);
+    ASSERT_TRUE(sleep);
+    struct case_t {
+        const char* name;
+        bool player_uses, player_sleeps, valet_sleeps, north_sleeps;
+        bool player_after, valet_after, north_after;
+    };
+    const case_t cases[] = {
+        {"the player and its valet wake; the enemy it strikes sleeps on", true, true, true, true, false,
+         false, true},
+        {"a player that does not sleep leaves its valet asleep", true, false, true, false, false, true,
+         false},
+        {"an enemy's use wakes only the enemy", false, true, true, true, true, true, false},
+    };
+    for (const case_t& c : cases) {
+        for (auto [u, asleep] : {std::pair<unit::unit_t*, bool>{player.get(), c.player_sleeps},
+                                 {valet.get(), c.valet_sleeps},
+                                 {north.get(), c.north_sleeps}}) {
+            std::erase_if(u->conditions_mutable(), [](const auto&) { return true; });
+            u->invalidate_caches();
+            if (asleep)
+                add_condition_to_unit(*u, sleep->data(), 0, 9, 0, nullptr);
+            ASSERT_EQ(u->has_condition(0x24000002), asleep) << c.name;
+        }
+        const std::array<uint8_t, 88> row = Row(quake);
+        exec_request_t request(row.data(), 0, {}, false);
+        orders.clear();
+        RunOn(c.player_uses ? static_cast<unit::unit_t&>(*player) : *north, request,
+              c.player_uses ? std::shared_ptr<unit::unit_t>(north) : std::shared_ptr<unit::unit_t>(player));
+        EXPECT_EQ(player->has_condition(0x24000002), c.player_after) << c.name;
+        EXPECT_EQ(valet->has_condition(0x24000002), c.valet_after) << c.name;
+        EXPECT_EQ(north->has_condition(0x24000002), c.north_after) << c.name;
+    }
 }
 
 TEST_F(ExecEngine, AChainedUseRunsTwiceAndPaysOnlyOnTheSecondRun) {
