@@ -39,9 +39,9 @@ struct control_state_t {
     CProcess* expected_top = nullptr;
     // The arrival lines are still to be spoken when the input phase first opens (once per battle).
     bool arrival_pending = true;
-    // The non-player units' presence is refreshed in the next frame (and at the player's turn).
+    // The registered non-player units' presence is looked at again in the next frame (hidden units out of
+    // contact show at once). The presence at the player's turn has its own flag in the turn values.
     bool presence_refresh = false;
-    bool player_turn_presence = false;
     // Made by the move handler so that the camera follows the player's actor; let go while input is open.
     std::shared_ptr<void> camera_follow;
     // The turn counter last seen by the turn-limit check and the condition refresh, and the refresh timer.

@@ -284,8 +284,9 @@ void main_t::input(const inputter::state_t& state) {
         const uint32_t turn_counter = system->turn.element[4];
         if (turn_counter != c.limit_turn_seen)
             c.limit_turn_seen = turn_counter;
-        if (c.player_turn_presence) {
-            c.player_turn_presence = false;
+        // After a turn the player passed to the others, the presence is looked at from the player's place.
+        if (system->turn.further) {
+            system->turn.further = false;
             // The sub-phase is the second value of the current phase pair.
             if (system->turn.element[6] == 1 && player) {
                 act::order_list_t orders;

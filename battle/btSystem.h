@@ -138,7 +138,9 @@ struct floor_holder_t {
 // 4 counts the player's turns and element 7 those of them that passed while time stood still.
 struct turn_values_t {
     std::array<uint32_t, 8> element{1, 1, 1, 1, 0, 0, 0, 0};
-    bool further = false; // not saved
+    // Not saved: set after a turn the player passed to the others; when the player's input next opens in
+    // sub-phase 1 the registered non-player units' presence is looked at again from the player's place.
+    bool further = false;
 };
 
 // The "general" values kept outside the condition record.

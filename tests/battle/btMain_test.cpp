@@ -21,6 +21,7 @@
 #include "battle/logic/valet_turns.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"
 #include "data/ParamSets.h"
 #include "data/StatusRecords.h"
@@ -651,6 +652,20 @@ TEST_F(Controller, ALostValetsReplacementJoinsAtTheNextFrame) {
         Battle().units.erase(joined->id);
     }
     logic::set_valet_maker({});
+
+    // Without a maker of its own the battle calls the valet itself onto the remembered cell and registers it.
+    data::dungeon().edit().block =
+        std::make_unique<std::array<int32_t, 8>>(std::array<int32_t, 8>{5, 4, 2, 3, 3, 40, 900, 0});
+    c.input(State());
+    EXPECT_FALSE(data::dungeon().get().block);
+    std::shared_ptr<unit::valet_unit_t> called;
+    for (const auto& [id, u] : Battle().units)
+        if (auto valet = std::dynamic_pointer_cast<unit::valet_unit_t>(u))
+            called = valet;
+    ASSERT_TRUE(called);
+    EXPECT_EQ(called->area.low, (stratum::grid_point{5, 4}));
+    EXPECT_TRUE(called->has_condition(0x2400002B));
+    EXPECT_TRUE(Battle().object_keys.count(called->id)) << "registered";
     data::drop_btparam_store();
 }
 
@@ -690,6 +705,55 @@ TEST_F(Controller, APresenceRefreshShowsHiddenUnitsOutOfContactAndEndsTheFrame) 
     EXPECT_TRUE(cell.expired()) << "let go once the shown orders have played";
     c.input(State());
     EXPECT_TRUE(Battle().control.events.empty()) << "the next frame goes on";
+}
+
+TEST_F(Controller, AfterAPassedTurnThePresenceIsLookedAtWhenThePlayersInputOpens) {
+    SetTable(u"btPassive", "passive",
+             R"([{"source_id": 536875009, "passive_id": 1, "kind": 91, "target": 3}])");
+    Battle().turn.element[1] = 5;
+    auto hero = AddPlayer(hero_row, 0, 0);
+    // The sub-phase of the player's turn, whether the player passed a turn to the others, and whether a
+    // hidden enemy out of contact shows.
+    struct Case {
+        const char* what;
+        uint32_t sub_phase;
+        bool passed;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a passed turn, the player's input opens in sub-phase 1", 1, true, true},
+        {"a passed turn, another sub-phase: the flag goes unused", 0, true, false},
+        {"no passed turn", 1, false, false},
+    };
+    int32_t x = 8;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto shade = AddEnemy(rat_row, x++, 6);
+        shade->watch_presence();
+        shade->presence_cell = std::make_shared<int32_t>(0);
+        shade->get_ai()->hidden = true;
+        Battle().turn.element[6] = k.sub_phase;
+        main_t& c = Make();
+        Battle().turn.further = false;
+        if (k.passed) {
+            const main_t::phase_pair_t players = current_phase(Battle());
+            c.run_npc_turn(*hero, 0);
+            EXPECT_TRUE(Battle().turn.further) << "the turn record's flag";
+            // The phase pair is the player's again.
+            Battle().turn.element[5] = players[0];
+            Battle().turn.element[6] = players[1];
+        }
+        // What was shown before has played.
+        Battle().presentation->driver()->drive(10.0);
+        Battle().presentation->driver2()->drive(10.0);
+        Advance(1.0);
+        c.input(State());
+        ASSERT_TRUE(c.input_open);
+        EXPECT_FALSE(Battle().turn.further) << "cleared once the input opened";
+        EXPECT_EQ(shade->is_hidden(), !k.shown);
+        EXPECT_EQ(!shade->presence_cell, k.shown);
+        Battle().units.erase(shade->id);
+    }
 }
 
 TEST_F(Controller, TheArrivalLinesAreSpokenOnceWhenThePhaseFirstOpens) {
