@@ -11,8 +11,9 @@
 // The cave hands out three scrolls on keys 2 to 4: the Blink Scroll puts the player on another cell, the
 // Dusk Scroll darkens the floor and the Seeker's Lens lets the player sense the floor's items and traps, each
 // a turn of its own. It hands out a stack of Glass Tonics too, and the Whetstone Scroll on key 5, which hones
-// the blade once the player wears it.
-// A second run plays the battle to its end: the boss hurt to its last life point, the player walks up to it
+// the blade once the player wears it. Held Left Shift shows the oblique guide's yellow rays at the player (a
+// screenshot), and End steps the radar to its next mode, which changes the radar's corner of the screen (two
+// screenshots). A second run plays the battle to its end: the boss hurt to its last life point, the player walks up to it
 // with the arrow keys, turns to it and strikes with Return until it falls; the script's labels win the battle
 // and the cave's label goes on past it.
 #include "battle/btMain.h"
@@ -199,6 +200,24 @@ double SetPlayerHp(double hp) {
     return data::status().get().hp;
 }
 
+// Whether the controller holds the oblique guide of the show binding, and the radar mode the cockpit shows.
+bool g_guideHeld = false;
+int32_t g_radarBefore = -1, g_radarAfter = -1;
+
+bool HeldGuideShown() {
+    using namespace quillon::battle;
+    system_t* battle = current_battle();
+    const std::shared_ptr<controller_link_t> link = battle ? battle->player_controller.lock() : nullptr;
+    const auto* controller = dynamic_cast<const main_t*>(link.get());
+    return controller && controller->held_view;
+}
+
+int32_t RadarMode() {
+    using namespace quillon::battle;
+    system_t* battle = current_battle();
+    return battle ? battle->presentation->implement->cockpit_raw->radar_mode() : -1;
+}
+
 // The controller exists and takes the player's input.
 bool PlayerReady() {
     using namespace quillon::battle;
@@ -375,8 +394,48 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             Next();
         }
         break;
+    case 50:
+        // Holding Left Shift shows the floor's grid lines and the oblique guide at the player's cell.
+        if (PlayerReady() && Settled()) {
+            PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+            Next();
+        }
+        break;
+    case 51:
+        if (Settled()) {
+            g_guideHeld = HeldGuideShown();
+            Shot();
+            Next();
+        }
+        break;
+    case 52:
+        if (Screenshots().size() == 5) {
+            PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+            Next();
+        }
+        break;
+    case 53:
+        // The radar before and after End steps it forward.
+        if (PlayerReady() && Settled()) {
+            g_radarBefore = RadarMode();
+            Shot();
+            Next();
+        }
+        break;
+    case 54:
+    case 55:
+        if (Screenshots().size() == 6)
+            Key(SDL_SCANCODE_END, SDLK_END);
+        break;
+    case 56:
+        if (Settled()) {
+            g_radarAfter = RadarMode();
+            Shot();
+            Next();
+        }
+        break;
     default:
-        if (Screenshots().size() == 4)
+        if (Screenshots().size() == 7)
             CloseNow();
         break;
     }
@@ -474,7 +533,7 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_EQ(g_bladeAfter, 1) << "the Whetstone Scroll honed the worn blade";
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
-    ASSERT_EQ(shots.size(), 4u);
+    ASSERT_EQ(shots.size(), 7u);
     uint32_t w = 0, h = 0;
     const std::vector<uint32_t> title = Pixels(shots[0], &w, &h);
     ASSERT_EQ(w, 1280u);
@@ -520,6 +579,30 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
         for (uint32_t x = 400; x < 880; ++x)
             sky += Near(menu[y * w + x], 0x1C2A4A, 12);
     EXPECT_LT(sky, 2000) << "the camp's background";
+    // Left Shift held: the oblique guide's yellow rays run out from the player's corners.
+    ASSERT_TRUE(g_guideHeld) << "the show binding's guide";
+    auto yellow = [w](const std::vector<uint32_t>& p) {
+        int n = 0;
+        for (const uint32_t c : p) {
+            const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+            n += r > 200 && g > 200 && b < 90;
+        }
+        return n;
+    };
+    const std::vector<uint32_t> guide = Pixels(shots[4], &w, &h);
+    ASSERT_EQ(guide.size(), title.size());
+    EXPECT_GT(yellow(guide), yellow(walked) + 300) << "the guide's rays";
+    // End stepped the radar to its next mode, and the radar's corner of the screen changed with it.
+    EXPECT_NE(g_radarAfter, g_radarBefore);
+    const std::vector<uint32_t> radar_before = Pixels(shots[5], &w, &h),
+                                radar_after = Pixels(shots[6], &w, &h);
+    ASSERT_EQ(radar_before.size(), title.size());
+    ASSERT_EQ(radar_after.size(), title.size());
+    int radar_changed = 0;
+    for (uint32_t y = 560; y < h; ++y)
+        for (uint32_t x = 1040; x < w; ++x)
+            radar_changed += radar_before[y * w + x] != radar_after[y * w + x];
+    EXPECT_GT(radar_changed, 200) << "the radar's picture, mode " << g_radarBefore << " to " << g_radarAfter;
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT")) {
         std::printf("%s\n", log.c_str());
         steppedrun::fs::copy_file(shots[0], std::string(keep) + "-title.bmp",
@@ -529,6 +612,12 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
         steppedrun::fs::copy_file(shots[2], std::string(keep) + "-walked.bmp",
                                   steppedrun::fs::copy_options::overwrite_existing);
         steppedrun::fs::copy_file(shots[3], std::string(keep) + "-floor-menu.bmp",
+                                  steppedrun::fs::copy_options::overwrite_existing);
+        steppedrun::fs::copy_file(shots[4], std::string(keep) + "-guide.bmp",
+                                  steppedrun::fs::copy_options::overwrite_existing);
+        steppedrun::fs::copy_file(shots[5], std::string(keep) + "-radar-before.bmp",
+                                  steppedrun::fs::copy_options::overwrite_existing);
+        steppedrun::fs::copy_file(shots[6], std::string(keep) + "-radar-after.bmp",
                                   steppedrun::fs::copy_options::overwrite_existing);
     }
 }
