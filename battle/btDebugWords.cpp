@@ -130,6 +130,11 @@ bool radar_word(main_t& c, const inputter::state_t& state) {
     debug_state_line(battle, text);
     c.close_input(state, false);
     sound::play(on ? u"se001" : u"se002");
+    // The layers reach the presentation's radar flags first, so that the redraws show them: the markers of
+    // units, portals, traps, fountains and items on the radar, the item footers on the floor and, for the
+    // map layer, the whole radar revealed.
+    if (battle.presentation)
+        battle.presentation->driver2()->push(battle.presentation->radar_layers(flags));
     redraw_radar(battle, false);
     redraw_radar(battle, true);
     return true;

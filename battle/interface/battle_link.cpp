@@ -25,6 +25,13 @@ void battle_link_t::radar_draw(float zoom, bool centred) {
     battle::radar_draw(zoom, centred);
 }
 
+void battle_link_t::reveal_radar(bool reveal) {
+    if (reveal)
+        battle::radar_reveal_all();
+    else
+        battle::radar_conceal_all();
+}
+
 void battle_link_t::radar_refresh() {
     battle::radar_refresh();
 }

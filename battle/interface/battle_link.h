@@ -56,8 +56,9 @@ class battle_link_t {
     }
     // The first word of the player unit's current master row (0 without a battle or a player unit).
     virtual int32_t player_master_id() { return 0; }
-    // Reveals every cell of the radar (or, with false, clears the seen flag of every cell) and redraws it.
-    virtual void reveal_radar(bool reveal) { (void)reveal; }
+    // Reveals every cell of the radar (or, with false, takes back every cell's reveal) and redraws it; the
+    // radar of the floor the battle holds by default.
+    virtual void reveal_radar(bool reveal);
     // The radar map takes the cells (indices) in.
     virtual void touch_radar(const std::vector<int32_t>& cells) { (void)cells; }
     // The floor's size in cells for the radar, (0, 0) without a floor. The radar map of the floor the battle

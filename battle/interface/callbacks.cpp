@@ -193,6 +193,11 @@ driver::node_ptr interface_t::update_markers(uint32_t value) const {
     return command(i, [i, value] { i->marker_mode = int32_t(value); });
 }
 
+driver::node_ptr interface_t::radar_layers(uint32_t layers) const {
+    implement_t* i = implement;
+    return command(i, [i, layers] { i->console_layers = layers; });
+}
+
 driver::node_ptr interface_t::attach_to_actor(int32_t unit, std::shared_ptr<const void> object) const {
     implement_t* i = implement;
     return command(i, [i, unit, object = std::move(object)] {

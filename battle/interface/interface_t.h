@@ -258,6 +258,8 @@ class interface_t {
     driver::node_ptr the_world(std::function<void(std::shared_ptr<const void>)> receiver) const;
     // The radar flags word.
     driver::node_ptr update_markers(uint32_t value) const;
+    // The radar layers a developer switched on, shown beside the radar flags word.
+    driver::node_ptr radar_layers(uint32_t layers) const;
     // A field-time actor takes the object along.
     driver::node_ptr attach_to_actor(int32_t unit, std::shared_ptr<const void> object) const;
     driver::node_ptr clear_move_carry() const;
@@ -508,6 +510,10 @@ class implement_t : public advancer::node_t, public pre_shared::enable_pre_share
     // The units whose radar markers stay revealed (saved with the battle).
     data::section_t<std::set<int32_t>> marker_units{"marker"};
     int32_t marker_mode = 0;
+    // The radar layers the debug console switched on: they show whatever the battle's own marker value says.
+    uint32_t console_layers = 0;
+    // The radar flags the markers, the footers and the radar's reveal read.
+    uint32_t radar_word() const { return uint32_t(marker_mode) | console_layers; }
     residua_t* residua_raw = nullptr;
     std::map<int32_t, std::shared_ptr<actor_t>> actors;
     // Removed actors that commands still hold: their geometry answers until they go and leave a snapshot.

@@ -321,6 +321,18 @@ void radar_reveal_all() {
     stratum::radar_repaint(floor->map);
 }
 
+void radar_conceal_all() {
+    floor_t* floor = held_floor();
+    if (!floor)
+        return;
+    for (ROGUE::SCell& c : floor->map.cells) {
+        if (c.radar & stratum::radar_revealed)
+            floor->image_stale = 1;
+        c.radar &= ~stratum::radar_revealed;
+    }
+    stratum::radar_repaint(floor->map);
+}
+
 void radar_draw(float zoom, bool centred) {
     floor_t* floor = held_floor();
     if (!floor || !floor->map.radar.picture)

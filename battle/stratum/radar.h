@@ -62,6 +62,8 @@ void radar_enter_room(int32_t room);
 // Forgets every flag and the saved image.
 void radar_reset();
 void radar_reveal_all();
+// Takes back every cell's reveal (walked and seen cells stay known) and repaints the mask.
+void radar_conceal_all();
 // Draws the picture through the mask, at the right and bottom edges or centred.
 void radar_draw(float zoom, bool centred);
 // Device loss (0) releases the textures, reset (1) makes them again from the flags.

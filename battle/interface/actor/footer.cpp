@@ -204,7 +204,7 @@ footer_t::footer_t(const std::shared_ptr<footer_t>& self, core::core_t* core,
 footer_t::~footer_t() = default;
 
 bool footer_t::radar_bit5() const {
-    return implement && (implement->marker_mode & 0x20) != 0;
+    return implement && (implement->radar_word() & 0x20) != 0;
 }
 
 void footer_t::set_text(const basic_string_t<char16_t>& value, bool small, uint32_t colour) {

@@ -65,7 +65,8 @@ void marker_t::update(implement_t& implement) {
             watcher = pre_shared::make_pre_shared<watcher_t>(&implement, a, this);
     }
     const int32_t bit = marker_kind_bit(kind);
-    visible = implement.marker_mode != 0 && bit >= 0 && ((implement.marker_mode & 0xFF) >> bit & 1) != 0;
+    const uint32_t word = implement.radar_word();
+    visible = word != 0 && bit >= 0 && ((word & 0xFF) >> bit & 1) != 0;
 }
 
 void marker_t::reset(implement_t& implement) {
@@ -128,7 +129,7 @@ void implement_t::update_markers(bool flag) {
     for (const auto& [unit, actor] : actors)
         if (actor)
             actor->marker_state.update(*this);
-    const bool bit0 = (marker_mode & 1) != 0;
+    const bool bit0 = (radar_word() & 1) != 0;
     if (bit0 == marker_applied)
         return;
     marker_applied = bit0;

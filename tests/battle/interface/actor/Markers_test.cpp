@@ -87,6 +87,34 @@ TEST_F(MarkersTest, KindsShowByTheirRadarBit) {
     EXPECT_TRUE(player->marker_state.visible) << "the player always shows";
 }
 
+TEST_F(MarkersTest, ConsoleLayersShowBesideTheBattlesOwnMarkerValue) {
+    std::shared_ptr<actor_t> fountain = Make(1, 3), item = Make(3, 2);
+    // The battle's own value shows items only; the console adds the fountains and the map.
+    Impl().marker_mode = 0x20;
+    Impl().update_markers(false);
+    EXPECT_FALSE(fountain->marker_state.visible);
+    EXPECT_TRUE(item->marker_state.visible);
+    EXPECT_TRUE(link->reveals.empty());
+
+    stage->handle.driver()
+        ->push(stage->handle.radar_layers(0x10 | 0x01))
+        ->push(stage->handle.update_marker(false));
+    stage->Step();
+    EXPECT_TRUE(fountain->marker_state.visible);
+    EXPECT_TRUE(item->marker_state.visible);
+    EXPECT_EQ(link->reveals, std::vector<bool>{true}) << "the map layer reveals the whole radar";
+
+    // A new value from the battle keeps the console's layers; switching them off takes the reveal back.
+    Impl().marker_mode = 0;
+    Impl().update_markers(false);
+    EXPECT_TRUE(fountain->marker_state.visible);
+    EXPECT_FALSE(item->marker_state.visible);
+    stage->handle.driver()->push(stage->handle.radar_layers(0))->push(stage->handle.update_marker(false));
+    stage->Step();
+    EXPECT_FALSE(fountain->marker_state.visible);
+    EXPECT_EQ(link->reveals, (std::vector<bool>{true, false}));
+}
+
 TEST_F(MarkersTest, WatchedUnitsAreRevealedOnceTheirTokensHaveGone) {
     std::shared_ptr<actor_t> two = Make(2, 2), eight = Make(8, 8), hidden = Make(4, 4);
     auto token = std::make_shared<int>(0);
