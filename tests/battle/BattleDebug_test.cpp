@@ -530,6 +530,9 @@ TEST_F(BattleConsole, TheValetWordsBringEveryValetNearDeathOrToTheLevelCap) {
     EXPECT_EQ(valet->level(), cap) << "the valet on the field";
     EXPECT_EQ(data::dvalet().at(0x21000002).level.level, cap) << "the valet of the roster";
     EXPECT_GT(valet->life(), 1.0) << "and the party healed";
+    // The roster is the game's own: later battles start without these two.
+    roster.erase(0x21000001);
+    roster.erase(0x21000002);
 }
 
 TEST_F(BattleConsole, TheRefreshWordShowsThePassivesOfEveryUnitThatHasSome) {
