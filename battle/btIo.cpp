@@ -1,5 +1,6 @@
 #include "battle/btIo.h"
 
+#include "battle/btFloor.h"
 #include "battle/btGlobals.h"
 #include "battle/btMain.h"
 #include "battle/btRuns.h"
@@ -15,6 +16,7 @@
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"
+#include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "qlib/btConfig.h"
@@ -179,6 +181,30 @@ int32_t io_t::use_skill(camp::skill_row_t skill, const camp::action_context_t& c
     return queued;
 }
 
+std::vector<int32_t> io_t::player_skills() {
+    std::vector<int32_t> ids;
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (!player)
+        return ids;
+    // The master rows of the unit's own race at the level it has in this battle.
+    for (const info::skill_ref_t& ref : info::skills_for_level(player->row_id(), player->level(), 0))
+        ids.push_back(ref.view().skill_id());
+    return ids;
+}
+
+camp::program_string_t io_t::coloured_name(int32_t text_id, camp::skill_row_t skill) {
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (skill && (skill[84] & 0x80) && player && player->has_weapon_attack()) {
+        int32_t range = 0;
+        unit::attack_profile_t weapon;
+        player->attack_profile_of(range, weapon);
+        const basic_string_t<char16_t>& name = btText::entry_t::wide(btText::text(8, weapon.skill_id));
+        if (!name.empty())
+            return name;
+    }
+    return camp_io_t::coloured_name(text_id, skill);
+}
+
 bool io_t::can_act(camp::skill_row_t skill) {
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     if (!skill || !player)
@@ -308,6 +334,26 @@ bool io_t::valet_callable(int32_t race) {
         return false;
     const std::optional<info::unitinf_t> row = info::unit_row(race);
     return row && row->type() == 1 && data::dvalet().count(race) != 0;
+}
+
+bool io_t::show_text(int32_t caption, std::shared_ptr<void> owner, int32_t reset) {
+    if (reset)
+        captions.clear();
+    if (!owner)
+        return false;
+    while (!captions.empty() && captions.back().owner.expired())
+        captions.pop_back();
+    if (reset || caption != 0)
+        captions.push_back({caption, owner});
+    const int32_t shown = captions.empty() ? caption : captions.back().caption;
+    if (system->presentation) {
+        const Interface::interface_t& iface = *system->presentation;
+        const int32_t serial = system->stage_record ? (*system->stage_record)[1] : 0;
+        const std::u16string floor = floor_name(serial);
+        iface.driver()->push(iface.caption_owned(basic_string_t<char16_t>(floor.c_str()),
+                                                 btText::entry_t::wide(btText::text(0, shown)), owner));
+    }
+    return true;
 }
 
 void io_t::notice(int32_t text_id, int32_t unused) {

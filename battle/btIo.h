@@ -19,6 +19,9 @@ struct state_t;
 
 namespace quillon::battle {
 
+namespace logic {
+class exec_request_t;
+}
 class system_t;
 class main_t;
 namespace unit {
@@ -65,6 +68,10 @@ class io_t : public camp::camp_io_t, public camp::screen_views_t {
     bool watch_reached(int32_t id) override;                                                    // 24
     int32_t use_skill(camp::skill_row_t skill, const camp::action_context_t& context) override; // 34
     bool can_act(camp::skill_row_t skill) override;                                             // 36
+    // The skills the player unit has at its level (none without a player).
+    std::vector<int32_t> player_skills() override; // 27
+    // A skill's name; the weapon-attack row takes the name of the special attack the player's weapon gives.
+    camp::program_string_t coloured_name(int32_t text_id, camp::skill_row_t skill) override; // 32
     // use_skill_command
     int32_t use_special(camp::skill_row_t skill, int32_t target,
                         const camp::action_context_t& context) override; // 37
@@ -77,21 +84,26 @@ class io_t : public camp::camp_io_t, public camp::screen_views_t {
     // can_drop_item
     bool free_cell_for_item(int32_t index) override; // 57
     // drop_item_to_floor: 2 when the item lies beside the player, else -1
-    int32_t drop_item_at(int32_t index, bool* flag) override;                            // 64
-    bool item_free_at(int32_t index) override;                                           // 71
-    bool valet_callable(int32_t race) override;                                          // 50
-    void notice(int32_t text_id, int32_t unused) override;                               // 81
-    void join_driver(std::shared_ptr<driver::node_t>& command) override;                 // 82
-    int32_t push_order(const camp::action_context_t& context, int32_t ignored) override; // 83
-    bool player_has_passive_107() override;                                              // 87
+    int32_t drop_item_at(int32_t index, bool* flag) override; // 64
+    bool item_free_at(int32_t index) override;                // 71
+    bool valet_callable(int32_t race) override;               // 50
+    // show_text: the caption of the screen on top (a battle text id), in the cockpit's caption band under
+    // the floor's name; screens that closed leave the stack at the next call. 0 (nothing shown) without an
+    // owner, after emptying the stack when `reset` is set.
+    bool show_text(int32_t caption, std::shared_ptr<void> owner, int32_t reset) override; // 25
+    void notice(int32_t text_id, int32_t unused) override;                                // 81
+    void join_driver(std::shared_ptr<driver::node_t>& command) override;                  // 82
+    int32_t push_order(const camp::action_context_t& context, int32_t ignored) override;  // 83
+    bool player_has_passive_107() override;                                               // 87
 
     // ---- bag items (btIoBag.cpp) ----
     bool is_consumable_at(int32_t index) override; // 54
     // 1 usable now, -1 not payable now, 0 not usable
     int32_t is_consumable(int32_t index) override; // 55
-    // consume_item_at: the entry's own skill run now; `a` stands for the caller's input, `b` and `c` say
-    // whether the items the use worked on exist
-    int32_t consume_item_at(int32_t index, int32_t a, int32_t b, int32_t c) override; // 61
+    // consume_item_at: the entry's own skill run now, with what it did to the item it worked on (as it was
+    // and as it is now) shown after it
+    int32_t consume_item_at(int32_t index, int32_t input, const camp::item_t* item_a,
+                            const camp::item_t* item_b) override; // 61
     // use_item_command: queued as the player's command
     int32_t use_item_skill(int32_t index, int32_t target,
                            const camp::action_context_t& context) override; // 63
@@ -107,8 +119,9 @@ class io_t : public camp::camp_io_t, public camp::screen_views_t {
     bool is_valid_item(const camp::item_t& item) override; // 72
     // can_use_lower_object: a trap or fixture of that row id lies under the player
     bool trap_under_player(int32_t row_id) override; // 73
-    // use_floor_item: the floor item's own skill run now
-    int32_t use_skill_at(const camp::item_t& floor_item, int32_t a, int32_t b, int32_t c) override; // 74
+    // use_floor_item: the floor item's own skill run now, as slot 61 runs a bag entry's
+    int32_t use_skill_at(const camp::item_t& floor_item, int32_t input, const camp::item_t* item_a,
+                         const camp::item_t* item_b) override; // 74
     // use_floor_item_command: queued as the player's command
     int32_t use_skill_on(const camp::item_t& floor_item, int32_t target,
                          const camp::action_context_t& context) override;                           // 76
@@ -127,6 +140,13 @@ class io_t : public camp::camp_io_t, public camp::screen_views_t {
     std::shared_ptr<unit::ltrap_t> find_floor_object(int32_t row_id);
     // The skill row an item is used through (its own id's), when the item may be used and a player exists.
     const uint8_t* item_skill_row(const data::item_t& item);
+    // Runs the use of `used` now, after giving the request what the use did to other items (by the used
+    // row's effect kind): 1 the items it made known named in the log (with btConfig 76's chance the whole
+    // bag becomes known and the use takes the identifying form), 3 the item before and after, 6 the item
+    // it moved kept with the request.
+    void run_item_request(const data::item_t& used, logic::exec_request_t& request,
+                          const inputter::state_t& input, const data::item_t* item_a,
+                          const data::item_t* item_b);
 
     // What picking up a floor item did: 2 taken, -1 not; the floor item's cell, the bag index it went to
     // and, when asked, the equip result (1, or 2 locked).
@@ -188,7 +208,8 @@ class io_t : public camp::camp_io_t, public camp::screen_views_t {
         bool toward_viewer = false;
         std::vector<stratum::grid_point> reach, aim, bodies;
     };
-    range_display_t range_display(const uint8_t* skill, bool aiming);
+    // `use`: the used item's own skill row (an item of the aimed class shows the bodies of its own area).
+    range_display_t range_display(const uint8_t* skill, bool aiming, const uint8_t* use = nullptr);
     // The arc of a skill thrown along the player's facing (range kind 1): world ends, apex and the length
     // in cells; none for other skills or without a player.
     struct arc_t {
@@ -227,6 +248,12 @@ class io_t : public camp::camp_io_t, public camp::screen_views_t {
     system_t* system = nullptr;
     main_t* controller = nullptr;
     std::weak_ptr<const void> radar_holder;
+    // The screens' captions, the top one last.
+    struct caption_t {
+        int32_t caption = 0;
+        std::weak_ptr<void> owner;
+    };
+    std::vector<caption_t> captions;
 };
 
 } // namespace quillon::battle

@@ -3,6 +3,7 @@
 // in place, which ends the player's turn where it stands.
 #include "battle/btIo.h"
 
+#include "battle/btCallbacks.h"
 #include "battle/btGlobals.h"
 #include "battle/btMain.h"
 #include "battle/btSystem.h"
@@ -10,6 +11,7 @@
 #include "battle/interface/interface_t.h"
 #include "battle/logic/engine_helpers.h"
 #include "battle/logic/move_scope.h"
+#include "battle/logic/turn_hooks.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
@@ -135,9 +137,18 @@ int32_t io_t::item_epilogue(int32_t code, const inputter::state_t* input, int32_
     const Interface::interface_t* iface = system->presentation.get();
     if (code > 0 && iface)
         iface->driver()->join()->push(iface->set_pc_hp(player->life(), player->max_life(), true));
-    if (item_id != 0) {
+    // An item that lets its wearer see through items: the bag, the item's own id and the floor items of that
+    // id (their footers shown again) become known.
+    data::passive_map_t own;
+    if (item_id != 0)
+        data::add_passives_of_source(own, item_id, 1);
+    if (data::contains(own, 143)) {
+        refresh_player();
         logic::mark_item_known(item_id);
         data::remember_identified(item_id);
+        if (iface)
+            logic::identify_items(*system, item_id_in_set({item_id}),
+                                  floor_item_footer(iface->driver(), *iface));
     }
     bool cursed_motion = false;
     if (code == 2 && iface) {

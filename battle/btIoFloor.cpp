@@ -195,16 +195,17 @@ int32_t io_t::swap_with_floor_item(const camp::item_t& floor_item, int32_t ignor
     return 5;
 }
 
-int32_t io_t::use_skill_at(const camp::item_t& floor_item, int32_t a, int32_t b, int32_t c) {
-    (void)a, (void)b, (void)c;
+int32_t io_t::use_skill_at(const camp::item_t& floor_item, int32_t input, const camp::item_t* item_a,
+                           const camp::item_t* item_b) {
+    (void)input;
     const std::shared_ptr<unit::litem_t> floor = find_floor_item(floor_item);
     const std::optional<info::skillinf_t> row = floor ? info::skill_row(floor->item.id) : std::nullopt;
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     if (!row || !player || !controller || !logic::can_afford_skill(*player, row->data()))
         return not_started;
     logic::exec_request_t request = logic::exec_request_t::for_held_skill(floor, row->data(), 0);
-    inputter::state_t input;
-    controller->run_request(input, request);
+    inputter::state_t fresh;
+    run_item_request(floor_item, request, fresh, item_a, item_b);
     return queued;
 }
 

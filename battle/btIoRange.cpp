@@ -4,6 +4,7 @@
 #include "battle/btIo.h"
 
 #include "battle/btSystem.h"
+#include "battle/logic/actions/repos_valet_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/range_cells.h"
@@ -28,6 +29,12 @@ constexpr uint32_t kAimColour = 0xFFFFFF00;
 constexpr int32_t kOutOfTheWay = 327670;
 constexpr int32_t kAreaGroups[] = {0x220000F0, 0x220000F5};
 constexpr int32_t kAreaLinks[] = {0x220000F0, 0x220000F6, 0x220000F7, 0x220000FD};
+// The areas an item's own skill keeps when it is shown through the item (no second resolution).
+constexpr int32_t kOwnAreas[] = {0x220000F0, 0x220000F1, 0x220000F5, 0x220000F6, 0x220000F7, 0x220000FD};
+// The item kind and class whose use shows the bodies its own skill would hit.
+constexpr int32_t kAimedItemKind = 10;
+constexpr int32_t kAimedItemClass = 0x21000061;
+constexpr int32_t kFormationRange = 55;
 
 int32_t row_word(const uint8_t* row, size_t at) {
     int32_t v = 0;
@@ -154,7 +161,7 @@ struct display_t {
 
 } // namespace
 
-io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming) {
+io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, const uint8_t* use) {
     range_display_t out;
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     stratum::floor_t* floor = system->field_view ? system->field_view->floor.get() : nullptr;
@@ -223,6 +230,23 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming) {
             if (!record.units.empty()) {
                 if (q.x != stratum::unset_coord)
                     aim.push_back(q);
+                // An item of the aimed class hits what its own skill's area would: the bodies follow a
+                // second resolution in that area.
+                const std::optional<info::unitinf_t> item =
+                    use ? info::unit_row(row_word(use, 0)) : std::nullopt;
+                const int32_t own_area = use ? logic::canonical_skill_id(row_word(use, 16)) : 0;
+                if (item && item->type() == kAimedItemKind && item->i32(8) == kAimedItemClass &&
+                    own_area != 0 && !one_of(own_area, kOwnAreas)) {
+                    const logic::range_choice_t choice{row_word(skill, 12), player->passive_86_set(skill),
+                                                       false};
+                    logic::resolved_targets_t again = logic::resolve_skill_targets(
+                        skill, &choice, (skill[84] & 0x40) != 0, *player, player->dir, true, false, true,
+                        logic::area_key_t::of(row_word(use, 16)));
+                    if (again.areas.size() == 1 && !again.areas[0].cells.empty()) {
+                        record.cells = std::move(again.areas[0].cells);
+                        record.units = std::move(again.areas[0].units);
+                    }
+                }
                 if (!(skill[82] & 0x20))
                     for (const std::shared_ptr<unit::unit_t>& u : record.units)
                         if (u && !u->inactive_or_hidden() && system->presentation &&
@@ -246,6 +270,18 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming) {
     std::vector<stratum::grid_point> shown;
     std::set_difference(reach.begin(), reach.end(), aim.begin(), aim.end(), std::back_inserter(shown),
                         point_less);
+    // A formation skill also shows where the valets would stand.
+    if (row_word(skill, 28) == kFormationRange)
+        if (const std::optional<std::vector<stratum::grid_point>> extra =
+                logic::extra_range_cells(skill, *player)) {
+            for (const stratum::grid_point& c : *extra) {
+                bodies.push_back(c);
+                if (!std::binary_search(aim.begin(), aim.end(), c, point_less))
+                    shown.push_back(c);
+            }
+            sort_unique(bodies);
+            sort_unique(shown);
+        }
 
     auto toward_viewer = [&p](const std::vector<stratum::grid_point>& cells) {
         return std::any_of(cells.begin(), cells.end(), [&p](const auto& c) { return c.y > p.y + 1; });
@@ -336,12 +372,11 @@ camp::screen_views_t::view_part_t io_t::show_action_range(camp::skill_row_t skil
 
 camp::screen_views_t::view_part_t io_t::show_action_range_aimed(camp::skill_row_t skill,
                                                                 camp::skill_row_t item_skill) {
-    (void)item_skill;
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     if (!player || !skill)
         return {};
     const hiding_pass_t hidden(*system, *player, player_sight(*player), skill);
-    range_display_t display = range_display(skill, true);
+    range_display_t display = range_display(skill, true, item_skill);
     const arc_t arc = throw_arc(skill);
     if (!arc.made || !system->presentation || !system->presentation->implement)
         return {std::move(display.handle), display.toward_viewer};

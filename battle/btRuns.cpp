@@ -65,7 +65,8 @@ void lower_text_lines_t::collect(const unit::lower_t& object) {
         id = 109;
     if (id == 0)
         return;
-    add(id, [&object](btText::message_t& m) { unit::lower_name_text(m, object); }, true);
+    add(
+        id, [&object](btText::message_t& m) { unit::lower_name_text(m, object); }, true);
 }
 
 void lower_text_lines_t::drop_last_object() {
@@ -122,7 +123,7 @@ void begin_run(main_t& c) {
 }
 
 void finish_run(main_t& c, act::order_list_t& orders, main_t::run_kind_t kind,
-                       const inputter::state_t* state) {
+                const inputter::state_t* state) {
     battle_globals().save_pending = true;
     if (c.iface)
         act::play_orders(*c.iface, orders);
@@ -150,6 +151,9 @@ void main_t::act_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t fla
     begin_run(*this);
     act::order_list_t computed;
     engine_link().request(*system, computed, unit, flag, request);
+    for (const logic::exec_request_t::presentation_hook_t& hook : request.presentation_hooks)
+        if (hook)
+            hook(computed);
     orders = std::move(computed);
     finish_run(*this, orders, run_request_kind, &state);
 }

@@ -194,7 +194,7 @@ int32_t belongings_menu_t::make_command(int32_t id, const inputter::state_t& sta
             play_sound(u"se003");
             return 0;
         }
-        r = io->consume_item_at(at, 0, 0, 0);
+        r = io->consume_item_at(at, 0, nullptr, nullptr);
         break;
     }
     case 84:

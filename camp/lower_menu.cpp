@@ -161,7 +161,7 @@ int32_t lower_menu_t::carry_out(int32_t id, const inputter::state_t& state, bool
             returned = true;
             return 0;
         }
-        return io->use_skill_at(item, 0, 0, 0);
+        return io->use_skill_at(item, 0, nullptr, nullptr);
     }
     case 84:
     case 95:

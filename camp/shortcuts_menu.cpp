@@ -178,7 +178,7 @@ int32_t shortcuts_menu_t::have_data_t::decide(itemlike_menu_t& list, menu2::CMen
         screen = std::make_unique<transfer_menu_t::plugin_t>(system, item.id, at);
         break;
     case 5:
-        return acted(io->consume_item_at(at, 0, 0, 0), state);
+        return acted(io->consume_item_at(at, 0, nullptr, nullptr), state);
     case 6:
         return acted(io->equip_item(at, 0), state);
     case 7:

@@ -119,13 +119,13 @@ bool item_target_data_t::index_inside() const {
     return where.index >= 0 && size_t(where.index) < belongings().size();
 }
 
-int32_t item_target_data_t::spend(int32_t at, bool before, bool after) const {
+int32_t item_target_data_t::spend(int32_t at, const data::item_t* item_a, const data::item_t* item_b) const {
     io_t* io = io_of(system);
     if (!io)
         return -1;
     if (floor_item)
-        return io->use_skill_at(*floor_item, 0, before ? 1 : 0, after ? 1 : 0);
-    return io->consume_item_at(at, 0, before ? 1 : 0, after ? 1 : 0);
+        return io->use_skill_at(*floor_item, 0, item_a, item_b);
+    return io->consume_item_at(at, 0, item_a, item_b);
 }
 
 // ---- appraise ----
@@ -146,7 +146,8 @@ int32_t appraise_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, co
     data::item_t& entry =
         data::item_section(data::item_list_id_t::items).get_for_change().items[size_t(where.index)];
     io->identify_item(entry);
-    return result_sound(spend(*source, false, true));
+    const data::item_t identified = entry;
+    return result_sound(spend(*source, nullptr, &identified));
 }
 
 // ---- extra ----
@@ -198,6 +199,7 @@ int32_t extra_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, const
         return result_sound(-1);
     const info::skillinf_t s(skill);
     const int32_t amount = s.parameter(1);
+    const data::item_t before = belongings().items[size_t(where.index)];
     bool changed = false;
     if (s.kind() == 14) {
         changed = io->adjust_level(data::item_list_id_t::items, where.index, amount).code != -1;
@@ -209,7 +211,8 @@ int32_t extra_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, const
     if (!changed)
         return result_sound(-1);
     data::touch();
-    return result_sound(spend(*source, true, true));
+    const data::item_t after = belongings().items[size_t(where.index)];
+    return result_sound(spend(*source, &before, &after));
 }
 
 // ---- transfer ----
@@ -274,11 +277,12 @@ int32_t transfer_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, co
                                                items.items[size_t(where.index)]);
     }
     const size_t before = items.size();
+    const data::item_t moved = items.items[size_t(where.index)];
     storage.move(items, &items.items[size_t(where.index)], false);
     int32_t at = *source;
     if (!floor_item && items.size() < before && at > where.index)
         --at;
-    return result_sound(spend(at, false, true));
+    return result_sound(spend(at, nullptr, &moved));
 }
 
 // ---- food to sweets ----

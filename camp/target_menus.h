@@ -50,8 +50,9 @@ class item_target_data_t : public belongings_item_data_t {
     void on_cursor(parts_t& parts) const override { describe(parts, 1); }
     // The target index lies inside the belongings.
     bool index_inside() const;
-    // Spends the used thing after the target changed (`before` and `after` tell the view what changed).
-    int32_t spend(int32_t at, bool before, bool after) const;
+    // Spends the used thing after the target changed: the view hears the target as it was (`item_a`) and
+    // as it is now (`item_b`), each null when the use names none.
+    int32_t spend(int32_t at, const data::item_t* item_a, const data::item_t* item_b) const;
 
     int32_t used_id;
     int32_t used_index;

@@ -82,7 +82,7 @@ std::vector<int32_t> camp_io_t::player_skills() {
     return out;
 }
 
-program_string_t camp_io_t::coloured_name(int32_t text_id, int32_t) {
+program_string_t camp_io_t::coloured_name(int32_t text_id, skill_row_t) {
     std::optional<std::u16string> second = data::battle_texts().form(1, text_id, 1);
     if (!second)
         return program_string_t();
@@ -110,12 +110,12 @@ bool camp_io_t::is_consumable_at(int32_t index) {
     }
 }
 
-int32_t camp_io_t::consume_item_at(int32_t index, int32_t, int32_t b, int32_t c) {
+int32_t camp_io_t::consume_item_at(int32_t index, int32_t, const item_t* item_a, const item_t* item_b) {
     item_t* entry = entry_at(item_list_id_t::items, index);
     if (!entry || entry->is_unique() || !entry->info)
         return not_started;
     const int32_t use = info::unitinf_t(entry->info).use_kind();
-    if ((use != 3 && use != 4) || b == 0 || c == 0)
+    if ((use != 3 && use != 4) || !item_a || !item_b)
         return not_started;
     std::optional<info::skillinf_t> skill = info::skill_row(entry->id);
     if (!skill || !(skill->kind() == 15 || (skill->kind() == 14 && use == 4)))

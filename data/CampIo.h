@@ -62,7 +62,7 @@ class camp_io_t : public data::io_t, public io_t {
     word_pair_t player_surroundings() override { return {0, 0}; }
     std::vector<int32_t> targets_in_reach(int32_t) override { return {}; }
     std::vector<int32_t> targets_in_reach2(int32_t, int32_t) override { return {}; }
-    program_string_t coloured_name(int32_t text_id, int32_t b) override;
+    program_string_t coloured_name(int32_t text_id, skill_row_t skill) override;
     bool skill_selectable(skill_row_t) override { return false; }
     int32_t use_skill(skill_row_t, const action_context_t&) override { return not_started; }
     program_string_t text_of(const int32_t*) override { return program_string_t(); }
@@ -79,7 +79,8 @@ class camp_io_t : public data::io_t, public io_t {
     bool is_consumable_at(int32_t index) override;
     bool item_usable_at(int32_t, bool) override { return false; }
     bool free_cell_for_item(int32_t) override { return false; }
-    int32_t consume_item_at(int32_t index, int32_t a, int32_t b, int32_t c) override;
+    int32_t consume_item_at(int32_t index, int32_t input, const item_t* item_a,
+                            const item_t* item_b) override;
     int32_t use_item_on(int32_t, const action_context_t&, int32_t) override { return not_started; }
     int32_t use_item_skill(int32_t, int32_t, const action_context_t&) override { return not_started; }
     int32_t drop_item_at(int32_t, bool*) override { return not_started; }
@@ -92,7 +93,9 @@ class camp_io_t : public data::io_t, public io_t {
     bool item_free_at(int32_t) override { return false; }
     bool is_valid_item(const item_t&) override { return false; }
     bool trap_under_player(int32_t) override { return false; }
-    int32_t use_skill_at(const item_t&, int32_t, int32_t, int32_t) override { return not_started; }
+    int32_t use_skill_at(const item_t&, int32_t, const item_t*, const item_t*) override {
+        return not_started;
+    }
     int32_t use_floor_item(int32_t, int32_t, const action_context_t&, int32_t) override {
         return not_started;
     }

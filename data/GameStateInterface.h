@@ -133,7 +133,7 @@ class io_t {
     virtual word_pair_t player_surroundings() = 0;                                                       // 29
     virtual std::vector<int32_t> targets_in_reach(int32_t a) = 0;                                        // 30
     virtual std::vector<int32_t> targets_in_reach2(int32_t a, int32_t b) = 0;                            // 31
-    virtual program_string_t coloured_name(int32_t text_id, int32_t b) = 0;                              // 32
+    virtual program_string_t coloured_name(int32_t text_id, skill_row_t skill) = 0;                      // 32
     virtual bool skill_selectable(skill_row_t skill) = 0;                                                // 33
     virtual int32_t use_skill(skill_row_t skill, const action_context_t& context) = 0;                   // 34
     virtual program_string_t text_of(const int32_t* record) = 0;                                         // 35
@@ -164,7 +164,9 @@ class io_t {
     virtual bool can_equip_default(int32_t index, bool allow_locked);                        // 58
     virtual bool can_equip(const int32_t& index, bool allow_locked);                         // 59
     virtual bool can_unequip(const int32_t& index, bool allow_locked);                       // 60
-    virtual int32_t consume_item_at(int32_t index, int32_t a, int32_t b, int32_t c) = 0;     // 61
+    // The item a use worked on as it was (`item_a`) and as it is now (`item_b`), each null when none.
+    virtual int32_t consume_item_at(int32_t index, int32_t input, const item_t* item_a,
+                                    const item_t* item_b) = 0; // 61
     virtual int32_t use_item_on(int32_t index, const action_context_t& context,
                                 int32_t action_kind) = 0;                                               // 62
     virtual int32_t use_item_skill(int32_t index, int32_t option, const action_context_t& context) = 0; // 63
@@ -178,7 +180,8 @@ class io_t {
     virtual bool item_free_at(int32_t index) = 0;                                                       // 71
     virtual bool is_valid_item(const item_t& item) = 0;                                                 // 72
     virtual bool trap_under_player(int32_t trap) = 0;                                                   // 73
-    virtual int32_t use_skill_at(const item_t& floor_item, int32_t a, int32_t b, int32_t c) = 0;        // 74
+    virtual int32_t use_skill_at(const item_t& floor_item, int32_t input, const item_t* item_a,
+                                 const item_t* item_b) = 0; // 74
     virtual int32_t use_floor_item(int32_t id, int32_t ignored, const action_context_t& context,
                                    int32_t action_kind) = 0; // 75
     virtual int32_t use_skill_on(const item_t& floor_item, int32_t option,

@@ -12,6 +12,9 @@ struct item_t;
 }
 
 namespace quillon::battle {
+namespace act {
+class order_t;
+}
 namespace unit {
 class object_t;
 class unit_t;
@@ -83,6 +86,11 @@ class exec_request_t {
     const uint8_t* trap_row = nullptr;
     int32_t trap_object = 0;
     uint8_t trap_effects = 1;
+    // What the caller shows after the action's own orders (log lines naming the items a use worked on), and
+    // the use records it changed for this run, kept while the request lives.
+    using presentation_hook_t = std::function<void(std::vector<std::shared_ptr<act::order_t>>& orders)>;
+    std::vector<presentation_hook_t> presentation_hooks;
+    std::vector<std::vector<uint8_t>> row_copies;
 
   private:
     exec_request_t() = default;

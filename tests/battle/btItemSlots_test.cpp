@@ -4,6 +4,9 @@
 // controller's step opening the camp's shortcut facility.
 #include "battle/btCampLink.h"
 #include "battle/btIo.h"
+#include "battle/btText.h"
+#include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/interface_t.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -12,6 +15,7 @@
 #include "data/StatusRecords.h"
 #include "tests/support/battle/ControllerBench.h"
 #include "tests/support/battle/RecordingEngine.h"
+#include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -243,13 +247,13 @@ TEST_F(ItemSlots, UsingAnItemHandsItsOwnSkillToTheController) {
     camp::action_context_t context;
     context.input = &s;
 
-    EXPECT_EQ(view.consume_item_at(0, 0, 0, 0), 6);
+    EXPECT_EQ(view.consume_item_at(0, 0, nullptr, nullptr), 6);
     EXPECT_EQ(view.use_item_skill(0, 4, context), 6);
-    EXPECT_EQ(view.use_skill_at(Item(herb), 0, 0, 0), 6);
+    EXPECT_EQ(view.use_skill_at(Item(herb), 0, nullptr, nullptr), 6);
     EXPECT_EQ(view.use_skill_on(Item(herb), 5, context), 6);
-    EXPECT_EQ(view.consume_item_at(1, 0, 0, 0), -1) << "the ring has no skill";
-    EXPECT_EQ(view.consume_item_at(2, 0, 0, 0), -1) << "past the bag";
-    EXPECT_EQ(view.use_skill_at(Item(dear_herb), 0, 0, 0), -1) << "none lies here";
+    EXPECT_EQ(view.consume_item_at(1, 0, nullptr, nullptr), -1) << "the ring has no skill";
+    EXPECT_EQ(view.consume_item_at(2, 0, nullptr, nullptr), -1) << "past the bag";
+    EXPECT_EQ(view.use_skill_at(Item(dear_herb), 0, nullptr, nullptr), -1) << "none lies here";
     const std::vector<std::pair<int32_t, int32_t>> requests{{herb, 0},
                                                             {herb, 0},
                                                             {herb, logic::exec_request_t::from_holder},
@@ -260,6 +264,140 @@ TEST_F(ItemSlots, UsingAnItemHandsItsOwnSkillToTheController) {
     EXPECT_EQ(engine.calls[3].direction, 5);
     EXPECT_EQ(c.pointer_mode, main_t::run_request_kind);
     (void)player;
+}
+
+// An item the player does not know yet.
+data::item_t Unknown(int32_t id) {
+    data::item_t item = Item(id);
+    item.set_identified(false);
+    return item;
+}
+
+// An engine that also notes the class word (byte 8) of the record each use runs with.
+class ClassNotingEngine : public RecordingEngine {
+  public:
+    void request(system_t& b, act::order_list_t& orders, unit::unit_t& u, uint8_t flag,
+                 logic::exec_request_t& r) override {
+        classes.push_back(info::skillinf_t(r.effective_record()).i32(8));
+        RecordingEngine::request(b, orders, u, flag, r);
+    }
+    std::vector<int32_t> classes;
+};
+
+TEST_F(ItemSlots, AUseThatWorksOnAnotherItemShowsWhatItDidAfterItsOwnAction) {
+    constexpr int32_t scroll = 0x23000011, polish = 0x23000012, satchel = 0x23000013;
+    constexpr int32_t gem = 0x23000021, pearl = 0x23000022;
+    SetTable(u"btUnit", "unit", R"([
+        {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+        {"id": 587202577, "type": 6, "stack_limit": 9, "use_kind": 1, "item_flags": 1},
+        {"id": 587202578, "type": 6, "stack_limit": 9, "use_kind": 3, "item_flags": 1},
+        {"id": 587202579, "type": 6, "stack_limit": 9, "use_kind": 6, "item_flags": 1},
+        {"id": 587202593, "type": 6, "stack_limit": 9},
+        {"id": 587202594, "type": 6, "stack_limit": 9}])");
+    SetTable(u"btSkill", "skill", R"([
+        {"id": 587202577, "skill_word": 570425606, "kind": 3},
+        {"id": 587202578, "skill_word": 570425606, "kind": 3},
+        {"id": 587202579, "skill_word": 570425606, "kind": 3}])");
+    files.set(u"btText", testsupport::tagged_from_json(
+                             R"({"0": {"105": "Something"}, "1": {"587202593": "Gem", "587202594": "Pearl"},
+                                 "2": {"101": "<item> became <item2>.", "97": "It was <item>."}})"));
+    btText::reset();
+    btText::install_text_source();
+    struct case_t {
+        const char* name;
+        int32_t used;
+        bool with_a, with_b;
+        const char* whole_bag_chance;      // btConfig 76, none when null
+        std::vector<std::u16string> lines; // the log lines the use adds after its own
+        bool pearl_known;                  // the other unknown item of the bag became known
+        int32_t record_class;              // the class word the use ran with
+    } cases[] = {
+        {"identify the target only", scroll, false, true, nullptr, {u"It was Gem."}, false, 0},
+        {"identify the whole bag",
+         scroll,
+         false,
+         true,
+         "1.0",
+         {u"It was Gem.", u"It was Pearl."},
+         true,
+         0x23000009},
+        {"no target: nothing to name", scroll, false, false, "1.0", {}, false, 0},
+        {"name the item before and after", polish, true, true, nullptr, {u"Something became Gem."}, false, 0},
+        {"one name missing", polish, false, true, nullptr, {}, false, 0},
+        {"a moved item names nothing", satchel, false, true, nullptr, {}, false, 0},
+    };
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(k.name);
+        ClassNotingEngine noting;
+        set_engine_link(&noting);
+        std::map<uint32_t, std::string> config;
+        if (k.whole_bag_chance)
+            config[76] = k.whole_bag_chance;
+        SetConfig(config);
+        Bag() = data::item_list_t{};
+        Bag().add(Item(k.used, 2));
+        Bag().add(Unknown(gem));
+        Bag().add(Unknown(pearl));
+        // The target as it was (not known yet) and as the use left it.
+        data::item_t before = Unknown(gem), after = Item(gem);
+        const size_t logged = Battle().presentation->implement->cockpit_raw->log_history().size();
+
+        EXPECT_EQ(view.consume_item_at(0, 0, k.with_a ? &before : nullptr, k.with_b ? &after : nullptr), 6);
+        for (int i = 0; i < 10; ++i) {
+            inputter::state_t step;
+            step.running = true;
+            step.dt = step.running_dt = 0.1;
+            Battle().advancers->sort_if_stale();
+            Battle().advancers->for_each(step);
+        }
+        set_engine_link(&engine);
+        ASSERT_EQ(noting.classes.size(), 1u);
+        EXPECT_EQ(noting.classes[0], k.record_class);
+        const auto& history = Battle().presentation->implement->cockpit_raw->log_history();
+        std::vector<std::u16string> lines;
+        for (size_t i = logged; i < history.size(); ++i) {
+            const std::u16string text(history[i].text.c_str(), size_t(history[i].text.length()));
+            if (text.rfind(u"It was ", 0) == 0 || text.find(u" became ") != std::u16string::npos)
+                lines.push_back(text);
+        }
+        EXPECT_EQ(lines, k.lines);
+        const bool appraised = k.used == scroll && k.with_b;
+        EXPECT_EQ(Bag().items[1].is_identified(), appraised) << "the target's id becomes known";
+        EXPECT_EQ(Bag().items[2].is_identified(), k.pearl_known);
+    }
+}
+
+TEST_F(ItemSlots, WearingAnItemThatSeesThroughItemsMakesTheBagAndItsKindOnTheFloorKnown) {
+    constexpr int32_t lens = 0x23000033, gem = 0x23000021;
+    SetTable(u"btUnit", "unit", R"([
+        {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+        {"id": 587202609, "type": 9},
+        {"id": 587202611, "type": 9},
+        {"id": 587202593, "type": 6, "stack_limit": 9}])");
+    SetTable(u"btPassive", "passive", R"([{"source_id": 587202611, "passive_id": 1, "kind": 143}])");
+    // The protagonist is the player: what it wears counts among the player's passives.
+    data::set_ivalue(0, 10);
+    auto player = AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    // (worn item, whether the rest becomes known)
+    for (const auto& [worn, sees] : {std::pair{ring, false}, std::pair{lens, true}}) {
+        SCOPED_TRACE(worn);
+        Bag() = data::item_list_t{};
+        Bag().add(Unknown(worn));
+        Bag().add(Unknown(gem));
+        auto lying = AddItem(worn, 6, 6);
+        lying->item.flags |= data::item_flag::unidentified;
+        ASSERT_FALSE(Bag().items[1].is_identified());
+        EXPECT_EQ(view.equip_item(0, 0), 6);
+        EXPECT_EQ(Bag().items[0].is_identified(), true) << "what is worn is known";
+        EXPECT_EQ(Bag().items[1].is_identified(), sees);
+        EXPECT_EQ(lying->item.is_identified(), sees) << "the same kind lying on the floor";
+        Battle().lowers.erase_object(lying->id);
+    }
 }
 
 TEST_F(ItemSlots, TheSwapCheckWantsAFittingKindABagAndAPlayer) {

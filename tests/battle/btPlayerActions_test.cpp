@@ -7,7 +7,11 @@
 #include "battle/btIo.h"
 #include "battle/btRuns.h"
 #include "battle/btCallbacks.h"
+#include "battle/btText.h"
+#include "battle/interface/hud/caption_drawer.h"
+#include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/msgbox_t.h"
+#include "battle/interface/interface_t.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -16,6 +20,7 @@
 #include "data/StatusRecords.h"
 #include "tests/support/battle/ControllerBench.h"
 #include "tests/support/battle/RecordingEngine.h"
+#include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -449,6 +454,69 @@ TEST_F(PlayerActions, ThePlayersPassiveMakesEveryPickedUpItemKnown) {
     EXPECT_TRUE(data::item_section(data::item_list_id_t::items).get().items[0].is_identified());
 }
 
+TEST_F(PlayerActions, AClosedScreensCaptionGivesWayToTheOneBelowIt) {
+    files.set(u"btText", testsupport::tagged_from_json(R"({"0": {"40": "Items", "41": "Throw"}})"));
+    btText::reset();
+    btText::install_text_source();
+    AddPlayer(hero_row, 3, 3);
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    Battle().presentation->implement->cockpit_raw->make_drawers(1, 1, {10, 1, 1}, {10, 1, 1}, 1);
+    // The caption band's latest line once the presentation has run what was pushed.
+    auto shown = [this] {
+        for (int i = 0; i < 3; ++i) {
+            inputter::state_t step;
+            step.running = true;
+            step.dt = step.running_dt = 0.1;
+            Battle().advancers->sort_if_stale();
+            Battle().advancers->for_each(step);
+        }
+        const auto& queue = Battle().presentation->implement->cockpit_raw->caption_wide->queue;
+        return queue.empty() ? std::u16string() : std::u16string(queue.back().second.c_str());
+    };
+    auto lower = std::make_shared<int>(0);
+    auto upper = std::make_shared<int>(1);
+    EXPECT_TRUE(view.show_text(40, lower, 0));
+    EXPECT_EQ(shown(), u"Items");
+    EXPECT_TRUE(view.show_text(41, upper, 0));
+    EXPECT_EQ(shown(), u"Throw");
+    upper.reset();
+    EXPECT_TRUE(view.show_text(0, lower, 0)) << "the lower screen asks again without a caption of its own";
+    EXPECT_EQ(shown(), u"Items");
+    EXPECT_EQ(view.captions.size(), 1u) << "the closed screen's caption left the stack";
+
+    EXPECT_FALSE(view.show_text(41, nullptr, 1)) << "a reset without an owner shows nothing";
+    EXPECT_TRUE(view.captions.empty());
+}
+
+TEST_F(PlayerActions, SkillListsAndNamesComeFromThePlayerUnitAsItStands) {
+    SetTable(u"btMaster", "master", R"([{"unit_id": 536870913, "skill0": 77, "from0": 1, "to0": 5,
+        "skill1": 78, "from1": 4, "to1": 9}])");
+    files.set(u"btText",
+              testsupport::tagged_from_json(
+                  R"({"1": {"570425345": ["Strike", "Strike"]}, "8": {"570425497": "Whirlwind"}})"));
+    btText::reset();
+    btText::install_text_source();
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    EXPECT_TRUE(view.player_skills().empty()) << "no player";
+    // The unit fights at level 2 though the party once reached 6: its skills are those of level 2.
+    data::sections().pc.edit().set_level(2, 6, 0);
+    auto player = AddPlayer(hero_row, 3, 3);
+    EXPECT_EQ(view.player_skills(), std::vector<int32_t>{77});
+
+    uint8_t weapon_row[88] = {};
+    weapon_row[84] = 0x80;
+    const uint8_t plain_row[88] = {};
+    EXPECT_EQ(std::u16string(view.coloured_name(0x22000001, weapon_row).c_str()), u"Strike")
+        << "no weapon attack: the skill's own name";
+    data::status().edit().cache_c = 0x22000099; // the worn weapon's special attack
+    EXPECT_EQ(std::u16string(view.coloured_name(0x22000001, weapon_row).c_str()), u"Whirlwind");
+    EXPECT_EQ(std::u16string(view.coloured_name(0x22000001, plain_row).c_str()), u"Strike")
+        << "a row that does not follow the weapon";
+    EXPECT_EQ(std::u16string(view.coloured_name(0x22000001, nullptr).c_str()), u"Strike");
+}
+
 TEST_F(PlayerActions, TheGameStateViewAnswersFromTheLiveBattle) {
     EXPECT_EQ(main_t::make_io(), nullptr) << "no running battle";
     main_t& c = Make();
@@ -655,9 +723,9 @@ TEST_F(PlayerActions, AConsumedBagItemRunsItsOwnSkillRowAsTheListedItemsUse) {
     data::status().get().mp = 1;
     EXPECT_EQ(view.is_consumable(tonic_at), -1) << "the costs cannot be paid";
 
-    EXPECT_EQ(view.consume_item_at(1 - tonic_at, 0, 0, 0), -1);
+    EXPECT_EQ(view.consume_item_at(1 - tonic_at, 0, nullptr, nullptr), -1);
     EXPECT_TRUE(engine.requests.empty());
-    EXPECT_EQ(view.consume_item_at(tonic_at, 0, 0, 0), 6);
+    EXPECT_EQ(view.consume_item_at(tonic_at, 0, nullptr, nullptr), 6);
     ASSERT_EQ(engine.requests.size(), 1u);
     EXPECT_EQ(engine.requests[0], (std::pair<int32_t, int32_t>{587202561, tonic_at}));
     EXPECT_EQ(c.pointer_mode, main_t::run_request_kind);

@@ -40,7 +40,7 @@ struct recording_io_t : camp::camp_io_t {
         return note("throw", index, kind);
     }
     int32_t drop_item_at(int32_t index, bool*) override { return note("drop", index, 0); }
-    int32_t consume_item_at(int32_t index, int32_t, int32_t, int32_t) override {
+    int32_t consume_item_at(int32_t index, int32_t, const data::item_t*, const data::item_t*) override {
         return note("consume", index, 0);
     }
     int32_t note(const char* what, int32_t index, int32_t extra) {

@@ -61,7 +61,7 @@ struct acting_io_t : camp::camp_io_t {
         return throw_kinds.count({index, kind}) != 0;
     }
     bool can_use_item_on(int32_t, int32_t) override { return false; }
-    int32_t consume_item_at(int32_t index, int32_t, int32_t, int32_t) override {
+    int32_t consume_item_at(int32_t index, int32_t, const data::item_t*, const data::item_t*) override {
         actions.push_back({5, index});
         return battle ? 6 : -1;
     }

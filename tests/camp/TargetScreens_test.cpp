@@ -28,12 +28,14 @@ const row_spec_t kRing{0x23000031, 9, 0x300, 2, 0, 0};
 // A camp view that records what the screens spend and may say a battle runs.
 struct spending_io_t : camp::camp_io_t {
     bool is_battle() override { return battle; }
-    int32_t consume_item_at(int32_t index, int32_t a, int32_t b, int32_t c) override {
-        spent.push_back({index, b, c});
+    // Each use is noted with whether it named the item before and after the change.
+    int32_t consume_item_at(int32_t index, int32_t a, const data::item_t* b, const data::item_t* c) override {
+        spent.push_back({index, b ? 1 : 0, c ? 1 : 0});
         return answer == 0 ? camp_io_t::consume_item_at(index, a, b, c) : answer;
     }
-    int32_t use_skill_at(const data::item_t& floor, int32_t, int32_t b, int32_t c) override {
-        spent.push_back({-floor.id, b, c});
+    int32_t use_skill_at(const data::item_t& floor, int32_t, const data::item_t* b,
+                         const data::item_t* c) override {
+        spent.push_back({-floor.id, b ? 1 : 0, c ? 1 : 0});
         return 6;
     }
     void identify_item(data::item_t& item) override { item.set_identified(true); }

@@ -126,25 +126,25 @@ TEST_F(InterfaceTest, BaseDefaultsAndCampAnswers) {
     EXPECT_EQ(io.use_item_skill(0, 0, none), -1);        // 63
     EXPECT_EQ(io.drop_item_at(0, &flag), -1);            // 64
     EXPECT_TRUE(flag);
-    EXPECT_FALSE(io.skill_usable(floor));                 // 67
-    EXPECT_FALSE(io.item_effect_check(floor));            // 68
-    EXPECT_FALSE(io.can_equip_in_battle(floor));          // 69
-    EXPECT_FALSE(io.can_add_in_battle(floor));            // 70
-    EXPECT_FALSE(io.item_free_at(0));                     // 71
-    EXPECT_FALSE(io.is_valid_item(floor));                // 72
-    EXPECT_FALSE(io.trap_under_player(1));                // 73
-    EXPECT_EQ(io.use_skill_at(floor, 1, 2, 3), -1);       // 74
-    EXPECT_EQ(io.use_floor_item(potion, 0, none, 0), -1); // 75
-    EXPECT_EQ(io.use_skill_on(floor, 0, none), -1);       // 76
-    EXPECT_EQ(io.pick_up_and_equip(floor, 0, 0), -1);     // 77
-    EXPECT_EQ(io.pick_up(floor, &flag), -1);              // 78
-    EXPECT_EQ(io.swap_with_floor_item(floor, 0, 0), -1);  // 79
-    EXPECT_EQ(io.spring_trap(1), -1);                     // 80
-    io.notice(1, 2);                                      // 81
-    io.join_driver(command);                              // 82
-    EXPECT_EQ(io.push_order(none, 0), -1);                // 83
-    EXPECT_TRUE(io.player_has_passive_107());             // 87
-    EXPECT_TRUE(io.resists_equip_lock(0));                // 88
+    EXPECT_FALSE(io.skill_usable(floor));                     // 67
+    EXPECT_FALSE(io.item_effect_check(floor));                // 68
+    EXPECT_FALSE(io.can_equip_in_battle(floor));              // 69
+    EXPECT_FALSE(io.can_add_in_battle(floor));                // 70
+    EXPECT_FALSE(io.item_free_at(0));                         // 71
+    EXPECT_FALSE(io.is_valid_item(floor));                    // 72
+    EXPECT_FALSE(io.trap_under_player(1));                    // 73
+    EXPECT_EQ(io.use_skill_at(floor, 1, &floor, &floor), -1); // 74
+    EXPECT_EQ(io.use_floor_item(potion, 0, none, 0), -1);     // 75
+    EXPECT_EQ(io.use_skill_on(floor, 0, none), -1);           // 76
+    EXPECT_EQ(io.pick_up_and_equip(floor, 0, 0), -1);         // 77
+    EXPECT_EQ(io.pick_up(floor, &flag), -1);                  // 78
+    EXPECT_EQ(io.swap_with_floor_item(floor, 0, 0), -1);      // 79
+    EXPECT_EQ(io.spring_trap(1), -1);                         // 80
+    io.notice(1, 2);                                          // 81
+    io.join_driver(command);                                  // 82
+    EXPECT_EQ(io.push_order(none, 0), -1);                    // 83
+    EXPECT_TRUE(io.player_has_passive_107());                 // 87
+    EXPECT_TRUE(io.resists_equip_lock(0));                    // 88
 
     // The base's bodies of slots 19, 20 and 55 forward to 18 and 54.
     MinimalIo minimal;
@@ -267,12 +267,13 @@ TEST_F(InterfaceTest, CampBodies) {
     EXPECT_EQ(io.is_consumable(0), 1);
     EXPECT_EQ(data::sections().items.bytes_valid, 0);
     // 61
-    EXPECT_EQ(io.consume_item_at(1, 0, 1, 1), 1);
+    const data::item_t target{};
+    EXPECT_EQ(io.consume_item_at(1, 0, &target, &target), 1);
     EXPECT_EQ(items().items[1].stack(), 2);
-    EXPECT_EQ(io.consume_item_at(1, 0, 0, 1), -1); // b must be non-zero
-    EXPECT_EQ(io.consume_item_at(3, 0, 1, 1), -1); // a unique item
-    EXPECT_EQ(io.consume_item_at(2, 0, 1, 1), -1); // use kind 2
-    EXPECT_EQ(io.consume_item_at(0, 0, 1, 1), 4);  // a stack of 1 is removed
+    EXPECT_EQ(io.consume_item_at(1, 0, nullptr, &target), -1); // the item before must be named
+    EXPECT_EQ(io.consume_item_at(3, 0, &target, &target), -1); // a unique item
+    EXPECT_EQ(io.consume_item_at(2, 0, &target, &target), -1); // use kind 2
+    EXPECT_EQ(io.consume_item_at(0, 0, &target, &target), 4);  // a stack of 1 is removed
     EXPECT_EQ(items().size(), 4u);
     // 65/66: a cursed item equipped in the camp stays unlocked.
     EXPECT_EQ(io.equip_item(3, 0), 2);

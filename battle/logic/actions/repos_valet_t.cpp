@@ -442,4 +442,15 @@ void repos_valet_t::after_compute(fighters_t& fighters, int32_t stage) {
     set_formation_flag();
 }
 
+std::optional<std::vector<stratum::grid_point>> extra_range_cells(const uint8_t* skill_row,
+                                                                  unit::player_unit_t& player) {
+    planned_places_t planned;
+    if (!skill_row || !plan_valet_formation(planned, player, skill_row))
+        return std::nullopt;
+    std::vector<stratum::grid_point> cells;
+    for (const auto& [id, place] : planned)
+        cells.push_back({place.x, place.y});
+    return cells;
+}
+
 } // namespace quillon::battle::logic

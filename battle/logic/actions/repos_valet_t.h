@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace quillon::battle {
 namespace unit {
@@ -46,6 +48,11 @@ constexpr int32_t formation_return_key = 0x220000FB;
 // Plans the player's valets' places by the effect row (byte 32 the range key or the return, byte 36: 0 block,
 // else line); every unit it touched is back on its cell when it returns. False when the range has no cell.
 bool plan_valet_formation(planned_places_t& planned, unit::player_unit_t& player, const uint8_t* effect);
+
+// The cells a formation skill (its row as the effect) would put the player's valets on, planned without
+// moving anyone; none when the plan finds no cell.
+std::optional<std::vector<stratum::grid_point>> extra_range_cells(const uint8_t* skill_row,
+                                                                  unit::player_unit_t& player);
 
 // A cell of the grid that can be stood on and that no unit of the battle covers.
 bool is_free_cell(system_t& battle, stratum::grid_point cell);
