@@ -3,6 +3,7 @@
 // units' cells marked for the target rules while the handle is held.
 #include "battle/btIo.h"
 #include "battle/btSystem.h"
+#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/targets.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit_t.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -125,6 +127,34 @@ TEST_F(RangeDisplays, UnitsMovedOutOfSightForADisplayComeBackWithTheirSize) {
     view.show_action_range_aimed(row.data(), nullptr);
     EXPECT_EQ(far->area, far_area);
     EXPECT_EQ(valet->area, valet_area);
+}
+
+TEST_F(RangeDisplays, AFormationSkillShowsWhereTheValetsWouldStand) {
+    UsePictureFloor({"#########", "#.......#", "#.......#", "#.......#", "#.......#", "#########"});
+    AddPlayer(hero_row, 3, 3);
+    auto valet = AddValet(rat_row, 5, 3);
+    const stratum::grid_rect valet_area = valet->area;
+    // The valet's place before the turn's first formation: the return formation would put it back there.
+    const stratum::grid_point remembered{4, 3};
+    logic::remember_formation_places({{rat_row, {uint32_t(stratum::cell_index(remembered)), 2}}});
+    io_t view(&Battle(), &Make());
+    // (range kind, shown): only a formation skill (range kind 55) plans the valets' places.
+    for (const auto& [kind, shown] : {std::pair{55, true}, std::pair{2, false}}) {
+        SCOPED_TRACE(kind);
+        std::vector<uint8_t> row(88, 0);
+        const int32_t id = 0x10000043, back = 0x220000FB;
+        std::memcpy(row.data(), &id, sizeof id);
+        std::memcpy(row.data() + 28, &kind, sizeof kind);
+        std::memcpy(row.data() + 32, &back, sizeof back);
+        const io_t::range_display_t display = view.range_display(row.data(), false);
+        auto has = [&remembered](const std::vector<stratum::grid_point>& cells) {
+            return std::find(cells.begin(), cells.end(), remembered) != cells.end();
+        };
+        EXPECT_EQ(has(display.bodies), shown);
+        EXPECT_EQ(has(display.reach), shown) << "in orange: no aim lies there";
+        EXPECT_EQ(valet->area, valet_area) << "planning moves nobody";
+    }
+    logic::remember_formation_places({});
 }
 
 TEST_F(RangeDisplays, TheUnitsCellsAreMarkedWhileTheHandleIsHeld) {
