@@ -5,14 +5,20 @@
 // walks onto it (picked up, its log line in an F12 screenshot); a stop of the mouth's row lies on another
 // free cell beside the player and the arrow key walks onto it. It asks whether to leave (a screenshot shows
 // the question over the floor); Up and Return answer yes, the battle ends with the exit's result and no win,
-// the script is on top again and the story goes on with page 4.
+// the script is on top again and the story goes on with page 4. Before the walk, the radar word turns every
+// radar layer on (a screenshot), and a throw's range and arc are held on the floor (a screenshot) as a screen
+// that aims a throw holds them.
+#include "battle/btIo.h"
+#include "battle/btMain.h"
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
+#include "battle/interface/interface_t.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
+#include "data/GameStateViews.h"
 #include "data/MasterTables.h"
 #include "tests/support/camp/CampProgram.h"
 #include "tests/support/platform/SdlEvents.h"
@@ -35,6 +41,10 @@ int32_t g_result_kind = 0, g_result_value = 0;
 quillon::stratum::grid_point g_mouth{-1, -1}, g_herb{-1, -1}, g_exit{-1, -1};
 bool g_on_mouth = false, g_herb_taken = false, g_menu_free = false;
 int g_herbs_before = -1, g_herbs_after = -1;
+// The presentation's radar flags after the radar word, and the throw's display while it was held.
+uint32_t g_radar_word = 0;
+quillon::camp::screen_views_t::view_part_t g_range;
+int g_shot_tick = 0;
 
 quillon::battle::system_t* Battle() {
     return quillon::battle::current_battle();
@@ -162,11 +172,68 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     case 19:
-        // No menu stands in the way: the walk below goes on.
-        if (Settled())
+        // No menu stands in the way: the walk below goes on. The floor before the radar word.
+        if (Settled()) {
+            Shot();
+            g_shot_tick = g_ticks;
             Next();
+        }
         break;
     case 20:
+        // The radar word for every layer, typed under the Application key as well.
+        if (g_ticks > g_shot_tick + 10) {
+            PushKey(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, true);
+            Next();
+        }
+        break;
+    case 21:
+        testsupport::PushText("qzm");
+        Next();
+        break;
+    case 22:
+        if (log.find("@qzm on ") != std::string::npos) {
+            PushKey(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, false);
+            Next();
+        }
+        break;
+    case 23:
+        // The layers have reached the presentation: the radar revealed, the floor's things marked on it.
+        if (Settled()) {
+            if (quillon::battle::system_t* battle = Battle(); battle && battle->presentation)
+                g_radar_word = battle->presentation->implement->radar_word();
+            Shot();
+            g_shot_tick = g_ticks;
+            Next();
+        }
+        break;
+    case 24:
+        // A throw's range and arc held on the floor, as a screen that aims a throw holds them, with the
+        // camera on the player.
+        if (g_ticks > g_shot_tick + 10 && Settled()) {
+            if (quillon::battle::system_t* battle = Battle(); battle && battle->player())
+                battle->presentation->implement->regard_unit(battle->player()->id);
+            if (const std::shared_ptr<quillon::battle::io_t> io = quillon::battle::main_t::make_io())
+                g_range = quillon::camp::screen_views(io.get()).show_action_range_aimed(
+                    quillon::battle::io_t::throw_row(0), nullptr);
+            g_shot_tick = g_ticks;
+            Next();
+        }
+        break;
+    case 25:
+        if (g_ticks > g_shot_tick + 30 && Settled()) {
+            Shot();
+            g_shot_tick = g_ticks;
+            Next();
+        }
+        break;
+    case 26:
+        // Letting the handle go takes the display away.
+        if (g_ticks > g_shot_tick + 10 && Settled()) {
+            g_range = {};
+            Next();
+        }
+        break;
+    case 27:
         // A herb beside the player, and a step onto it.
         g_herb_arrow = LayHerbBesidePlayer();
         if (g_herb_arrow.direction < 0) {
@@ -176,21 +243,21 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         g_menu_free = true;
         Next();
         break;
-    case 21:
+    case 28:
         // The herb has been laid and the player may act: a press now is not lost.
         if (PlayerReady() && Settled())
             Next();
         break;
-    case 22:
-    case 23:
+    case 29:
+    case 30:
         Key(g_herb_arrow.code, g_herb_arrow.sym);
         break;
-    case 24:
+    case 31:
         if (PlayerReady() && Settled()) {
             g_herb_taken = PlayerCell().x == g_herb.x && PlayerCell().y == g_herb.y;
             if (!g_herb_taken && g_retries < 3) {
                 ++g_retries;
-                g_step = 22;
+                g_step = 29;
                 break;
             }
             g_herbs_after = HerbsHeld();
@@ -204,37 +271,37 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             Next();
         }
         break;
-    case 25:
+    case 32:
         if (PlayerReady() && Settled())
             Next();
         break;
-    case 26:
-    case 27:
+    case 33:
+    case 34:
         Key(g_exit_arrow.code, g_exit_arrow.sym);
         break;
-    case 28:
+    case 35:
         // The question stands over the floor once the step has been shown; a press the busy program lost
         // is given again.
         if (Settled()) {
             g_on_mouth = PlayerCell().x == g_exit.x && PlayerCell().y == g_exit.y;
             if (!g_on_mouth && PlayerReady() && g_retries < 3) {
                 ++g_retries;
-                g_step = 26;
+                g_step = 33;
                 break;
             }
             Shot();
             Next();
         }
         break;
-    case 29:
-    case 30:
+    case 36:
+    case 37:
         Key(SDL_SCANCODE_UP, SDLK_UP); // from "No" to the yes row
         break;
-    case 31:
-    case 32:
+    case 38:
+    case 39:
         Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
         break;
-    case 33:
+    case 40:
         g_result_kind = quillon::data::last_result().code;
         g_result_value = quillon::data::last_result().value;
         if (log.find("[demo] page 4") != std::string::npos)
@@ -294,14 +361,54 @@ TEST_F(DemoBattleExitTest, TheDumpWordThenTheHerbThenAYesAtTheCavesMouthEndTheBa
     EXPECT_EQ(g_result_kind, 4);
     EXPECT_EQ(g_result_value, kMouthCode);
 
-    // The first screenshot shows the pick-up's log line at the bottom left, the herb's name in the items'
-    // yellow; the last one is the question box, its light rows in the middle of the screen.
+    // The radar word turned every layer on in the presentation's radar flags.
+    EXPECT_EQ(g_radar_word & 0x3Fu, 0x3Fu) << std::hex << g_radar_word;
+
+    // The first three screenshots are the floor before and after the radar word and with the throw's
+    // display held. The radar word marks the floor's things on the radar (green) and writes the items'
+    // footers on the floor (white text); the display adds the red arc and the orange reach on the floor.
+    // The fourth shows the pick-up's log line at the bottom left, the herb's name in the items' yellow; the
+    // last one is the question box, its light rows in the middle of the screen.
     const std::vector<steppedrun::fs::path> shots = Screenshots();
-    ASSERT_EQ(shots.size(), 2u);
+    ASSERT_EQ(shots.size(), 5u);
     uint32_t w = 0, h = 0;
-    const std::vector<uint32_t> picked = Pixels(shots.front(), &w, &h);
+    const std::vector<uint32_t> before = Pixels(shots[0], &w, &h);
+    ASSERT_EQ(w, 1280u);
+    const std::vector<uint32_t> radar = Pixels(shots[1], &w, &h);
+    ASSERT_EQ(w, 1280u);
+    auto count = [w](const std::vector<uint32_t>& p, uint32_t colour, int tolerance, uint32_t x0, uint32_t y0,
+                     uint32_t x1, uint32_t y1) {
+        int n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                n += Near(p[y * w + x], colour, tolerance);
+        return n;
+    };
+    EXPECT_GT(count(radar, 0x00FF00, 90, 1030, 480, 1280, 720),
+              count(before, 0x00FF00, 90, 1030, 480, 1280, 720))
+        << "marks on the radar";
+    EXPECT_GT(count(radar, 0xFFFFFF, 30, 0, 60, 1030, 700),
+              count(before, 0xFFFFFF, 30, 0, 60, 1030, 700) + 30)
+        << "the items' footers on the floor";
+    const std::vector<uint32_t> aimed = Pixels(shots[2], &w, &h);
+    ASSERT_EQ(w, 1280u);
+    const std::vector<uint32_t> picked = Pixels(shots[3], &w, &h);
     ASSERT_EQ(w, 1280u);
     ASSERT_EQ(h, 720u);
+    // Red (the arc) and orange (the reach's outlines) around the player in the middle of the picture, held
+    // against the picture after the walk, when the camera is on the player again and nothing is shown.
+    auto tinted = [w](const std::vector<uint32_t>& p, bool orange) {
+        int n = 0;
+        for (uint32_t y = 240; y < 620; ++y)
+            for (uint32_t x = 440; x < 840; ++x) {
+                const uint32_t c = p[y * w + x];
+                const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+                n += r > 150 && b < 90 && (orange ? g >= 90 && g < 180 : g < 80);
+            }
+        return n;
+    };
+    EXPECT_GT(tinted(aimed, false), tinted(picked, false) + 500) << "the throw's red arc";
+    EXPECT_GT(tinted(aimed, true), tinted(picked, true) + 20) << "the reach's orange";
     int yellow = 0;
     for (uint32_t y = 680; y < 720; ++y)
         for (uint32_t x = 0; x < 400; ++x)
