@@ -6,6 +6,7 @@
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
+#include "data/Valets.h"
 #include "qlib/btConfig.h"
 #include "tests/support/battle/ConfigStore.h"
 #include "tests/support/battle/FloorPicture.h"
@@ -95,6 +96,8 @@ void BattleBench::UseDemoTables(std::initializer_list<std::pair<const char16_t*,
 void BattleBench::SetConfig(const std::map<uint32_t, std::string>& entries) {
     files.set(u"btConfig", testsupport::tagged_from_json(ConfigStoreJson(entries)));
     quillon::btConfig::reset();
+    // The level cap is read from the configuration once: a new one is read again.
+    quillon::data::reset_max_level_for_testing();
 }
 
 void BattleBench::UseGrid(uint32_t width, uint32_t height) {
