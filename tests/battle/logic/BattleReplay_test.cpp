@@ -266,6 +266,41 @@ TEST_F(BattleReplay, APlayerWhoReadsABlinkScrollLandsElsewhereWithHerValets) {
     }
 }
 
+TEST_F(BattleReplay, ADuskScrollDarkensTheFloorWhileARatComes) {
+    constexpr int32_t mirelle = 10, first_valet = 0x20000001, dusk_scroll = 0x23000006;
+    for (const auto& [seed, golden] :
+         {std::pair{std::array<uint32_t, 4>{13, 17, 19, 23}, "replay_dusk_a.txt"},
+          std::pair{std::array<uint32_t, 4>{0xABCDEF01u, 0x10FEDCBAu, 0x55555555u, 0x2468ACE0u},
+                    "replay_dusk_b.txt"}}) {
+        SCOPED_TRACE(golden);
+        TearDown();
+        SetUp();
+        UseDemoBattle();
+        battle_definition_t d;
+        d.floor = {"##########", "#11111111#", "#11111111#", "#11111111#", "##########"};
+        d.units = {{'p', mirelle, 2, 2, 2}, {'v', first_valet, 1, 1, 2}, {'e', rat, 8, 3, 6}};
+        d.seed = seed;
+        Build(d);
+        data::item_t scroll = data::item_ref_t(data::item_row_of(dusk_scroll), 0);
+        scroll.set_identified(true);
+        data::item_section(data::item_list_id_t::items).get_for_change().items = {scroll};
+        // The floor's darkness beside the bag.
+        describe_more = [this] {
+            std::ostringstream out;
+            out << BagLine() << " dark ";
+            if (const std::unique_ptr<float>& dark = Battle().condition_record.dkfh)
+                out << *dark;
+            else
+                out << "none";
+            out << '\n';
+            return out.str();
+        };
+        const std::string trace = Replay(Inputs("dusk.txt"));
+        EXPECT_NE(trace.find("dark 0.6"), std::string::npos) << "the floor went dark";
+        floortest::ExpectGoldenText(golden, trace);
+    }
+}
+
 TEST_F(BattleReplay, APalmStrikeKnocksAnEnemyBackAcrossTheRoom) {
     constexpr int32_t mirelle = 10, first_valet = 0x20000001;
     for (const auto& [seed, golden] :
