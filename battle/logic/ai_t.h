@@ -105,7 +105,7 @@ class ai_t : public log_t {
     // | alert_turns   | word_1          |
     // | chase_turns   | word_2          |
     // | patrol_count  | word_3          |
-    // | keep_away_turns | word_4        |
+    // | keep_away_turns | escape_counter |
     // | wander_steps  | word_5          |
     // | last_back_step_turn | word_10   |
     // | blind_rest_turn | word_11       |
@@ -140,12 +140,14 @@ class ai_t : public log_t {
     // The battle turn of the unit's last action on itself alone.
     uint32_t& last_self_action() { return word_16; }
     // The decision makers' counters: alert turns left, chase turns (negative: keep to the room), the patrol
-    // (its sign the direction of travel), keep-away turns and steps walked toward the wander target.
+    // (its sign the direction of travel) and steps walked toward the wander target.
     int32_t& alert_turns() { return word_1; }
     int32_t& chase_turns() { return word_2; }
     int32_t& patrol_count() { return word_3; }
-    int32_t& keep_away_turns() { return word_4; }
     int32_t& wander_steps() { return word_5; }
+    // The turns an enemy keeps away from its threats while it is held back: a theft raises them to at least
+    // ten, so a thief runs off with its loot.
+    int32_t& keep_away_turns() { return escape_counter; }
     int32_t& last_back_step_turn() { return word_10; }
     // The battle turn of a blind unit's attempt that reached nobody but itself.
     uint32_t& blind_rest_turn() { return word_11; }

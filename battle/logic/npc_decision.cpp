@@ -139,10 +139,19 @@ void remember_blocked_direction(enemy_call_t& c) {
     map.clear();
 }
 
-// Whether a passive-52 row holds the unit in place.
+// Whether a passive-52 row holds the enemy back (it keeps away instead of closing in): a row of value 0, or
+// loot the enemy carries off (taken items, unless it is one of the enemies of special rules, or a taken
+// amount still held).
 bool holds(const unit::unit_t& unit, const uint8_t* row) {
-    (void)unit;
-    return row_float(row, 32) == 0.0f;
+    if (row_float(row, 32) == 0.0f)
+        return true;
+    const auto* enemy = dynamic_cast<const unit::enemy_unit_t*>(&unit);
+    if (!enemy)
+        return false;
+    const unit::enemy_state_t& state = enemy->state();
+    if (!(unit.enemy_flags() & 0x02) && !state.carried.empty())
+        return true;
+    return state.takeable_set && state.takeable > 0;
 }
 
 ai_attempt_t attempt_of(const enemy_call_t& c, reserved_cell_guard_t* guard) {
@@ -613,6 +622,17 @@ int32_t dispatch_npc_action(const npc_call_t& call, bool valet_flag) {
     return 0;
 }
 
+namespace {
+
+// The memo of the sort that runs: made by its first comparison, dropped by the phase after the sort.
+order_memo_t& order_memo_of(npc_phase_t& phase) {
+    if (!phase.order_memo)
+        phase.order_memo = std::make_shared<order_memo_t>();
+    return *static_cast<order_memo_t*>(phase.order_memo.get());
+}
+
+} // namespace
+
 void install_npc_decisions() {
     npc_phase_hooks_t& hooks = npc_phase_hooks();
     hooks.dispatch_npc_action = [](npc_phase_t& phase, unit::unit_t& unit, int32_t mode, int32_t pass,
@@ -621,10 +641,14 @@ void install_npc_decisions() {
                         pass,         may_act,          may_move};
         return dispatch_npc_action(call, valet_flag);
     };
-    hooks.valet_order_less = [](npc_phase_t&, const std::weak_ptr<unit::unit_t>& a,
-                                const std::weak_ptr<unit::unit_t>& b) { return valet_order_less(a, b); };
-    hooks.enemy_order_less = [](npc_phase_t&, const std::weak_ptr<unit::unit_t>& a,
-                                const std::weak_ptr<unit::unit_t>& b) { return enemy_order_less(a, b); };
+    hooks.valet_order_less = [](npc_phase_t& phase, const std::weak_ptr<unit::unit_t>& a,
+                                const std::weak_ptr<unit::unit_t>& b) {
+        return valet_order_less(a, b, &order_memo_of(phase));
+    };
+    hooks.enemy_order_less = [](npc_phase_t& phase, const std::weak_ptr<unit::unit_t>& a,
+                                const std::weak_ptr<unit::unit_t>& b) {
+        return enemy_order_less(a, b, &order_memo_of(phase));
+    };
 }
 
 } // namespace quillon::battle::logic

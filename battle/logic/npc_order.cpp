@@ -48,24 +48,28 @@ int64_t nearest_party_distance(unit::unit_t& u) {
     return best;
 }
 
-} // namespace
+// The player with its cell and room, read once per memo.
+void know_player(order_memo_t& memo, const unit::unit_t& asking) {
+    if (memo.player_known)
+        return;
+    memo.player_known = true;
+    memo.player = asking.system ? asking.system->player() : nullptr;
+    if (memo.player) {
+        memo.player_cell = memo.player->area.low;
+        memo.player_room = stratum::cell_link_at(memo.player_cell);
+    }
+}
 
-bool is_stacked_valet(const unit::unit_t& unit) {
-    if (!unit.system)
-        return false;
-    const std::shared_ptr<unit::player_unit_t> player = unit.system->player();
+bool stacked_now(const unit::unit_t& unit, const std::shared_ptr<unit::player_unit_t>& player) {
     if (player && player.get() != &unit && same_cell(*player, unit))
         return true;
     return for_each_registered_unit(
         *unit.system, [&](unit::unit_t& other) { return &other != &unit && same_cell(other, unit); });
 }
 
-int32_t threat_of(unit::unit_t& unit) {
-    if (!unit.system)
-        return 0;
-    if (const std::shared_ptr<unit::player_unit_t> player = unit.system->player())
-        if (can_attack(unit, *player))
-            return 1;
+int32_t threat_now(unit::unit_t& unit, const std::shared_ptr<unit::player_unit_t>& player) {
+    if (player && can_attack(unit, *player))
+        return 1;
     return for_each_registered_unit(*unit.system,
                                     [&](unit::unit_t& other) {
                                         return &other != &unit && !(other.ally_flags() & 0x01) &&
@@ -75,7 +79,32 @@ int32_t threat_of(unit::unit_t& unit) {
                : 0;
 }
 
-bool valet_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr<unit::unit_t>& wb) {
+} // namespace
+
+bool is_stacked_valet(const unit::unit_t& unit, order_memo_t* memo) {
+    if (!unit.system)
+        return false;
+    if (!memo)
+        return stacked_now(unit, unit.system->player());
+    if (const auto it = memo->stacked.find(&unit); it != memo->stacked.end())
+        return it->second;
+    know_player(*memo, unit);
+    return memo->stacked[&unit] = stacked_now(unit, memo->player);
+}
+
+int32_t threat_of(unit::unit_t& unit, order_memo_t* memo) {
+    if (!unit.system)
+        return 0;
+    if (!memo)
+        return threat_now(unit, unit.system->player());
+    if (const auto it = memo->threat.find(&unit); it != memo->threat.end())
+        return it->second;
+    know_player(*memo, unit);
+    return memo->threat[&unit] = threat_now(unit, memo->player);
+}
+
+bool valet_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr<unit::unit_t>& wb,
+                      order_memo_t* memo) {
     const std::shared_ptr<unit::unit_t> a = wa.lock(), b = wb.lock();
     bool decided = false;
     const bool gone = gone_order(a, b, decided);
@@ -83,7 +112,7 @@ bool valet_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr
         return gone;
     if (!(a->ally_flags() & 0x02) || !(b->ally_flags() & 0x02))
         return false;
-    const bool sa = is_stacked_valet(*a), sb = is_stacked_valet(*b);
+    const bool sa = is_stacked_valet(*a, memo), sb = is_stacked_valet(*b, memo);
     if (sa != sb)
         return sa;
     if (!a->system)
@@ -94,7 +123,8 @@ bool valet_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr
     return ka.number < kb.number;
 }
 
-bool enemy_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr<unit::unit_t>& wb) {
+bool enemy_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr<unit::unit_t>& wb,
+                      order_memo_t* memo) {
     const std::shared_ptr<unit::unit_t> a = wa.lock(), b = wb.lock();
     bool decided = false;
     const bool gone = gone_order(a, b, decided);
@@ -106,12 +136,15 @@ bool enemy_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr
     const int32_t wa16 = row_word_16(*a), wb16 = row_word_16(*b);
     if (wa16 != wb16)
         return wa16 < wb16;
-    const std::shared_ptr<unit::player_unit_t> player = a->system ? a->system->player() : nullptr;
+    order_memo_t local;
+    order_memo_t& m = memo ? *memo : local;
+    know_player(m, *a);
+    const std::shared_ptr<unit::player_unit_t>& player = m.player;
     if (stratum::is_adjacent(a->area, b->area)) {
         const int32_t la = stratum::cell_link_at(a->area.low), lb = stratum::cell_link_at(b->area.low);
-        const int32_t room = player ? stratum::cell_link_at(player->area.low) : -1;
+        const int32_t room = player ? m.player_room : -1;
         if (room != -1 && la == room && lb == room) {
-            const int32_t ta = threat_of(*a), tb = threat_of(*b);
+            const int32_t ta = threat_of(*a, &m), tb = threat_of(*b, &m);
             if (ta != 0 || tb != 0)
                 return ta > tb;
         } else if (la == -1 && lb == -1 && a->dir == b->dir && a->dir >= 0 && a->dir % 2 == 0 && a->dir < 8) {
@@ -130,10 +163,9 @@ bool enemy_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr
     if (wa16 != 1)
         return false;
     if (player) {
-        const int64_t da =
-            squared(int64_t(a->area.low.x) - player->area.low.x, int64_t(a->area.low.y) - player->area.low.y);
-        const int64_t db =
-            squared(int64_t(b->area.low.x) - player->area.low.x, int64_t(b->area.low.y) - player->area.low.y);
+        const stratum::grid_point p = m.player_cell;
+        const int64_t da = squared(int64_t(a->area.low.x) - p.x, int64_t(a->area.low.y) - p.y);
+        const int64_t db = squared(int64_t(b->area.low.x) - p.x, int64_t(b->area.low.y) - p.y);
         if (da != db)
             return da < db;
     }

@@ -553,8 +553,11 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
             continue;
         }
         const auto& less = entry.round < 2 ? hooks.valet_order_less : hooks.enemy_order_less;
-        if (actors.size() >= 2 && less)
+        if (actors.size() >= 2 && less) {
+            phase.order_memo.reset();
             order_units(actors, [&](const auto& a, const auto& b) { return less(phase, a, b); });
+            phase.order_memo.reset();
+        }
         phase.before = phase.orders.size();
         const size_t acted_before = phase.acted.size();
         battle.reactions.clear();

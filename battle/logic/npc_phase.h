@@ -83,6 +83,8 @@ struct npc_phase_t {
     std::shared_ptr<unit_cell_tracker_t> tracker;
     // The hooks' own state for one phase (a held meddling record).
     std::shared_ptr<void> held;
+    // The order hooks' memo of one sort of a round's units (made by the hooks, dropped after the sort).
+    std::shared_ptr<void> order_memo;
 };
 
 // The answer of one turn of a non-player unit: the decision's code and whether the orders grew.

@@ -10,8 +10,12 @@
 #include "battle/logic/range_cells.h"
 #include "battle/logic/step_routines.h"
 #include "battle/logic/targets.h"
+#include "battle/logic/turn_hooks.h"
 #include "battle/logic/unit_step.h"
+#include "battle/logic/warpable.h"
 #include "battle/unit/hug_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/unit_chain.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/StatusRecords.h"
 
@@ -19,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace quillon::battle::logic {
@@ -61,6 +66,11 @@ unit::unit_t* party_unit_ahead(unit::unit_t& unit) {
     return ahead;
 }
 
+// The footprints a unit's controller keeps (a valet's and an enemy's are in its AI record), newest first.
+const std::deque<int32_t>& footprints_of(unit::unit_t& unit) {
+    return unit.get_log().recent;
+}
+
 // Puts the unit's area back when the test that moved it ends.
 struct area_restore_t {
     unit::unit_t& unit;
@@ -80,10 +90,19 @@ struct valet_call_t {
     bool move_ok = false;
     std::vector<unit::unit_t*> stacked;
     bool partner_mode = false;
+    unit::unit_t* partner = nullptr; // the valet ahead whose act the valet joins in the partner pass
 };
 
-// An attempt of the valet; once it acted the controller takes the dungeon record's two stamps.
-int32_t attempt(const valet_call_t& v, const ai_attempt_t& a) {
+// The scope an attempt holds while it runs. The broad one is the newest live record of treatment 3: hidden
+// and inactive units that pass the relation test may be aimed at. Otherwise the valet may aim only at the
+// hidden units standing on the cells it was struck from.
+enum class scope_kind_t { broad, struck_from };
+
+// An attempt of the valet under its scope; once it acted the controller takes the dungeon record's two
+// stamps.
+int32_t attempt(const valet_call_t& v, const ai_attempt_t& a, scope_kind_t scope) {
+    const std::shared_ptr<meddling_t> held =
+        scope == scope_kind_t::broad ? meddling_any() : push_meddling_cells(v.ai.cells_b);
     const int32_t r = try_ai_action(v.call.orders, v.call.action, v.unit, a);
     if (r != 0) {
         const data::dung2_t& d = data::dung2();
@@ -91,6 +110,59 @@ int32_t attempt(const valet_call_t& v, const ai_attempt_t& a) {
         v.ai.valet_count_b = d.count_b;
     }
     return r;
+}
+
+std::shared_ptr<unit::unit_t> shared_unit(unit::unit_t& unit) {
+    return std::dynamic_pointer_cast<unit::unit_t>(unit.shared_object());
+}
+
+// The units whose trails the valet follows: the leader, then each next party member up the chain from it
+// (the chain runs from the player through the registered valets).
+std::vector<unit::unit_t*> trail_owners(unit::unit_t& leader) {
+    std::vector<unit::unit_t*> owners{&leader};
+    const std::vector<std::shared_ptr<unit::unit_t>> chain =
+        unit::has_unit_chain_t::collect_chain_members(leader);
+    const auto at = std::find_if(chain.begin(), chain.end(),
+                                 [&](const std::shared_ptr<unit::unit_t>& m) { return m.get() == &leader; });
+    if (at == chain.end())
+        return owners;
+    for (auto it = at; it != chain.begin();) {
+        --it;
+        if ((*it)->ally_flags() != 0)
+            owners.push_back(it->get());
+    }
+    return owners;
+}
+
+// The unit the battle names as the valet's chain owner, if any.
+unit::unit_t* chain_owner_of(unit::unit_t& unit) {
+    auto* member = dynamic_cast<unit::has_unit_chain_t*>(&unit);
+    if (!member)
+        return nullptr;
+    const std::shared_ptr<unit::unit_t> owner = member->chain_owner(0);
+    return owner && owner->alive() ? owner.get() : nullptr;
+}
+
+// The action the player's controller shows: the current skill id while the engine runs a use of the
+// player's, else the action id its command noted last (the stand notes 0x10000082 and clears the skill id).
+uint32_t current_player_action(const pc_t& pc) {
+    return pc.pc_word_c != 0 ? pc.pc_word_c : pc.pc_id;
+}
+
+// Whether the player's controller keeps the valets off their guard cells: the player stands still, or its
+// pending code holds a non-zero busy word.
+bool player_controller_holds(const unit::unit_t& unit) {
+    if (!unit.system)
+        return false;
+    const std::shared_ptr<unit::player_unit_t> player = unit.system->player();
+    if (!player || !player->pc)
+        return false;
+    const pc_t& pc = *player->pc;
+    return current_player_action(pc) == wait_action_id || pc.pending_code.value != 0;
+}
+
+bool sacrifice_holds(const unit::unit_t& unit) {
+    return unit.system && unit.system->condition_record.trailing[0] != 0;
 }
 
 // The threat test: on a stage of kind 3, whether the valet's normal attack finds a target from where it
@@ -110,9 +182,9 @@ int32_t follow_leader_trail(valet_call_t& v, unit::unit_t& target) {
     const bool adjacent = stratum::is_adjacent(unit.area, target.area);
     if (v.leader_still && !same_cell(unit, target) && adjacent)
         return 0;
-    if (!target.log || target.log->recent.empty())
+    const std::deque<int32_t>& trail = footprints_of(target);
+    if (trail.empty())
         return 0;
-    const std::deque<int32_t>& trail = target.log->recent;
     const int32_t c = cell_of(target.area.low);
     int32_t excluded = -1;
     if (same_cell(unit, target) && !(trail.size() >= 2 && trail.front() != c))
@@ -206,7 +278,7 @@ int32_t approach_leader(valet_call_t& v, bool allow_skill, bool pending) {
                       nullptr) != 0)
         return -1;
     if (blocked && allow_skill && pending && call.pass > 0 && unit.can_use_skills())
-        if (const int32_t r = attempt(v, plain_attempt(v)))
+        if (const int32_t r = attempt(v, plain_attempt(v), scope_kind_t::struck_from))
             return r;
     const int32_t t = follow_trail(call.orders, unit, call.mode);
     if (t > 0)
@@ -245,13 +317,16 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
             !record.entries.count(ahead->id))
             return 0;
         v.partner_mode = true;
+        v.partner = ahead;
         mobile = false;
         v.move_ok = false;
     } else {
         v.partner_mode = !partner_flag && record.flag && record.count_a != ai.valet_count_a;
     }
-    if (busy)
+    if (busy) {
         v.partner_mode = false;
+        v.partner = nullptr;
+    }
     v.leader = party_unit_ahead(unit);
     if (!v.leader)
         v.leader = call.reference;
@@ -296,7 +371,7 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
                     return r;
             if (!v.stacked.empty()) {
                 std::map<int32_t, std::vector<int32_t>, std::greater<>> groups;
-                const unit::unit_t* chain_owner = nullptr;
+                const unit::unit_t* chain_owner = chain_owner_of(unit);
                 for (int32_t d = 0; d < 8; ++d) {
                     if (!can_step(unit, d, traverse))
                         continue;
@@ -305,10 +380,14 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
                     int32_t score = 0;
                     if (call.reference && chebyshev(p, call.reference->area.low) <= 1)
                         ++score;
-                    const grid_rect w = widened_area(v.leader->area, 1);
-                    if (p.x >= w.low.x && p.x < w.high.x && p.y >= w.low.y && p.y < w.high.y)
-                        ++score;
-                    (void)chain_owner;
+                    for (const unit::unit_t* near :
+                         {static_cast<const unit::unit_t*>(v.leader), chain_owner}) {
+                        if (!near)
+                            continue;
+                        const grid_rect w = widened_area(near->area, 1);
+                        if (p.x >= w.low.x && p.x < w.high.x && p.y >= w.low.y && p.y < w.high.y)
+                            ++score;
+                    }
                     groups[score].push_back(d);
                 }
                 for (auto& [score, dirs] : groups) {
@@ -328,7 +407,7 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
     }
     // 3. Follow.
     bool approach_flag = false;
-    const bool leader_trail = v.leader->log && !v.leader->log->recent.empty();
+    const bool leader_trail = !footprints_of(*v.leader).empty();
     const bool skip_follow =
         (v.next_to_leader || call.pass == 1) && ((v.stacked.empty() && !leader_trail) || call.mode == 2);
     if (!skip_follow && v.move_ok) {
@@ -339,13 +418,8 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
                      stratum::is_adjacent(unit.area, v.leader->area))) {
             std::set<int32_t> taken;
             std::map<int32_t, std::vector<int32_t>> own_map, other_map;
-            std::vector<unit::unit_t*> owners{v.leader};
-            if (call.reference && call.reference != v.leader)
-                owners.push_back(call.reference);
-            for (unit::unit_t* owner : owners) {
-                if (!owner->log)
-                    continue;
-                const std::deque<int32_t>& foot = owner->log->recent;
+            for (unit::unit_t* owner : trail_owners(*v.leader)) {
+                const std::deque<int32_t>& foot = footprints_of(*owner);
                 const size_t n = std::min<size_t>(6, foot.size());
                 for (size_t k = n; k-- > 0;) {
                     const int32_t cell = foot[k];
@@ -391,17 +465,30 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
     const bool skip_skills = (call.pass < 2 && !(v.partner_mode && room_skipped) && !v.next_to_leader &&
                               !enemy_in_reach(unit, v.perception)) ||
                              ((!call.may_act || call.mode == 2) && ai.moved_this_turn()) ||
-                             (call.pass == 3 && !v.partner_mode) || unit.has_passive(161);
+                             (call.pass == 3 && !v.partner_mode) || sacrifice_holds(unit) ||
+                             unit.has_passive(161);
     if (!skip_skills) {
         pending = true;
         if (v.stacked.empty() && call.pass >= 1 && unit.can_use_skills()) {
+            // In the partner pass the valet may warp to its partner to join in; early in a partner command
+            // it may warp to where the player is expected.
+            std::optional<warpable_t> candidate;
+            if (v.partner) {
+                candidate.emplace(shared_unit(*v.partner), shared_unit(unit));
+            } else if (call.pass < 2 && v.partner_mode && room_skipped && call.reference) {
+                if (auto player =
+                        std::dynamic_pointer_cast<unit::player_unit_t>(shared_unit(*call.reference)))
+                    candidate.emplace(player, shared_unit(unit));
+            }
             ai_attempt_t a = plain_attempt(v);
-            int32_t r = attempt(v, a);
+            a.warp = candidate ? &*candidate : nullptr;
+            int32_t r = attempt(v, a, v.partner_mode ? scope_kind_t::broad : scope_kind_t::struck_from);
             const target_t hit = ai.hit_memory();
             if (r == 0 && call.pass == 2 && hit.is_set() && int32_t(hit.first) == cell_of(unit.area.low) &&
                 hit.third + 1 == (unit.system ? unit.system->turn_number() : 1)) {
-                a.aim = {hit.second, true, false, true};
-                r = attempt(v, a);
+                ai_attempt_t retry = plain_attempt(v);
+                retry.aim = {hit.second, true, false, true};
+                r = attempt(v, retry, scope_kind_t::broad);
             }
             if (r != 0)
                 return r;
@@ -411,11 +498,15 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
     // 6. Guard and keep distance.
     if (v.move_ok || (call.pass >= 2 && move_ok_before) || (mobile && !v.stacked.empty())) {
         if (!v.perception.blind && v.next_to_leader) {
-            const bool shy = unit.has_passive(52);
+            const bool shy = unit.has_passive(52) || sacrifice_holds(unit);
             const int32_t room = stratum::cell_link_at(unit.area.low);
             const int32_t search = call.mode == 2 || v.partner_mode ? 3 : 0;
             const bool keeps_distance = unit.row && (unit.row[70] & 0x10);
-            if (!shy && !first_attack_target(unit)) {
+            // A valet that only stands by the player guards no cell while the player stands or its controller
+            // is busy, nor when the follow-up pass kept it from following.
+            const bool guard = !shy && !(skip_follow && call.mode == 2) && !player_controller_holds(unit) &&
+                               !first_attack_target(unit);
+            if (guard) {
                 std::vector<int32_t> kept;
                 for (int32_t d = 0; d < 8; ++d) {
                     if (room == -1 && d % 2 == 1)
@@ -494,7 +585,7 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
     }
     // 8. The pending attempt.
     if (pending && call.pass >= 1 && unit.can_use_skills())
-        return attempt(v, plain_attempt(v));
+        return attempt(v, plain_attempt(v), scope_kind_t::struck_from);
     return 0;
 }
 

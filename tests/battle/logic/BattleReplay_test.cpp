@@ -223,7 +223,8 @@ TEST_F(BattleReplay, APartyWithValetsMeetsAThiefThatRobsThemThenCapturesAndCalls
         };
         const std::string trace = Replay(Inputs("valet_heavy.txt"));
         EXPECT_NE(trace.find("money 20"), std::string::npos) << "the imp snatched coins";
-        EXPECT_NE(trace.find("items 23000001x2"), std::string::npos) << "the imp pilfered a tonic";
+        EXPECT_EQ(trace.find("items 23000001x2"), std::string::npos)
+            << "a thief makes off with its first loot rather than stealing again";
         EXPECT_NE(trace.find("dvalet 20000003"), std::string::npos) << "the imp was caught";
         EXPECT_NE(trace.find("row 20000003 at"), std::string::npos) << "the caught valet was called";
         floortest::ExpectGoldenText(golden, trace);

@@ -17,7 +17,12 @@
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/valet_unit_t.h"
+#include "battle/logic/npc_order.h"
+#include "battle/logic/targets.h"
+#include "battle/logic/turn_hooks.h"
+#include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
+#include "data/Items.h"
 #include "data/StatusRecords.h"
 #include "qlib/qdlDeserialize.h"
 #include "qlib/qdlTaggedWriter.h"
@@ -31,6 +36,8 @@
 #include <new>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,8 +93,7 @@ class NpcDecision : public battletest::BattleBench {
         files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
         rangeinf_t::reset_table();
         data::status().get().hp = 30.0;
-        UsePictureFloor({"#############", "#11111111111#", "#11111111111#", "#11111111111#", "#11111111111#",
-                         "#11111111111#", "#11111111111#", "#11111111111#", "#############"});
+        UsePictureFloor(FloorRows());
         player = AddPlayer(0x20000001, 5, 6);
         player->dir = 0;
     }
@@ -95,6 +101,11 @@ class NpcDecision : public battletest::BattleBench {
         reset_npc_phase_hooks();
         rangeinf_t::reset_table();
         BattleBench::TearDown();
+    }
+    // A closed room of 11 x 7 cells.
+    virtual std::vector<std::string> FloorRows() const {
+        return {"#############", "#11111111111#", "#11111111111#", "#11111111111#", "#11111111111#",
+                "#11111111111#", "#11111111111#", "#11111111111#", "#############"};
     }
     int32_t Decide(unit::unit_t& u, int32_t pass, bool may_act = true, bool may_move = true) {
         npc_call_t call{orders, action, u, 0, player.get(), pass, may_act, may_move};
@@ -327,9 +338,10 @@ TEST_F(NpcDecision, InThePartnerPassAValetActsOnlyBehindAValetThatActedSinceItsO
     // No entry for the valet ahead: nothing to act with.
     EXPECT_EQ(Decide(*second, 3), 0);
     EXPECT_TRUE(orders.empty());
-    // The valet ahead acted (its place is in the table): the second strikes the enemy beside it and takes
-    // the record's stamps.
-    record.set_entry(first->id, 0, 0);
+    // The valet ahead acted (its place when the command began, facing north, is in the table): the second
+    // joins it from that place, here its own, strikes the enemy beside it and takes the record's stamps.
+    record.set_entry(first->id, uint32_t(quillon::stratum::cell_index({4, 5})), 0);
+    second->dir = 0;
     const double life = enemy->life();
     int32_t r = 0;
     for (int32_t tries = 0; tries < 10 && r <= 0; ++tries) {
@@ -347,6 +359,21 @@ TEST_F(NpcDecision, InThePartnerPassAValetActsOnlyBehindAValetThatActedSinceItsO
     EXPECT_TRUE(orders.empty());
     // The first valet is not behind a valet: the player leads it.
     EXPECT_EQ(Decide(*first, 3), 0);
+
+    // Away from the enemy the valet still joins in: it looks along its facing from where it stands (here at
+    // a second enemy) but strikes from its partner's place, where the use leaves it.
+    second->area = {{6, 7}, {7, 8}};
+    second->dir = 0;
+    auto decoy = AddEnemy(0x20001001, 6, 6, 2);
+    const double before = enemy->life(), decoy_life = decoy->life();
+    for (int32_t tries = 0; tries < 10 && enemy->life() == before; ++tries) {
+        second->get_ai()->valet_count_b = record.count_b - 1;
+        EXPECT_GT(Decide(*second, 3), 0) << tries;
+    }
+    EXPECT_LT(enemy->life(), before) << "struck from the partner's place";
+    EXPECT_EQ(decoy->life(), decoy_life) << "not the enemy it looked at";
+    EXPECT_EQ(second->area.low.x, 4) << "left where it acted";
+    EXPECT_EQ(second->area.low.y, 5);
 }
 
 TEST_F(NpcDecision, TwoHundredAttemptsOfTheDemosEnemiesGoAsRecorded) {
@@ -574,6 +601,172 @@ TEST_F(NpcDecision, TheInstalledDispatchDecidesForTheEnemyInThePhase) {
     EXPECT_EQ(r, -1);
     EXPECT_EQ(action_serial(), serial + 1);
     EXPECT_FALSE(phase.orders.empty()) << "the move order";
+}
+
+// The demo's Pilfer Imp holds back (passive 52 of a non-zero value) only while it carries loot off; one of
+// the enemies of special rules is not held by items alone.
+TEST_F(NpcDecision, AThiefIsHeldBackOnlyWhileItCarriesItsLoot) {
+    constexpr int32_t imp = 0x20001005, tonic = 0x23000001;
+    struct case_t {
+        const char* name;
+        bool item;
+        bool amount_set;
+        int32_t amount;
+        uint32_t type;
+        bool held;
+    } cases[] = {
+        {"empty-handed", false, false, 0, 0x100, false},
+        {"with an item", true, false, 0, 0x100, true},
+        {"with an item, special rules", true, false, 0, 0x300, false},
+        {"with coins", false, true, 30, 0x100, true},
+        {"with coins, special rules", false, true, 30, 0x300, true},
+        {"with an amount of 0", false, true, 0, 0x100, false},
+    };
+    for (const case_t& c : cases) {
+        auto thief = AddEnemy(imp, 5, 5, 1, c.type);
+        if (c.item)
+            thief->state().carried.push_back(data::item_ref_t(data::item_row_of(tonic), 0));
+        thief->state().takeable_set = c.amount_set;
+        thief->state().takeable = c.amount;
+        // In the first pass a held enemy neither acts nor moves; a free one beside the player acts.
+        int32_t acted = 0;
+        orders.clear();
+        for (int32_t tries = 0; tries < 10 && acted == 0; ++tries) {
+            data::status().get().hp = 30.0;
+            const int32_t r = Decide(*thief, 1);
+            EXPECT_GE(r, 0) << c.name;
+            acted += r > 0;
+        }
+        EXPECT_EQ(acted == 0, c.held) << c.name;
+        if (c.held) {
+            EXPECT_TRUE(orders.empty()) << c.name;
+        }
+        Battle().units.erase(thief->id);
+    }
+}
+
+// The same room with a door in its east wall: a unit keeping away heads for it.
+class NpcEscape : public NpcDecision {
+  protected:
+    std::vector<std::string> FloorRows() const override {
+        return {"###############", "#11111111111###", "#11111111111###", "#11111111111+.#", "#11111111111###",
+                "#11111111111###", "#11111111111###", "#11111111111###", "###############"};
+    }
+};
+
+TEST_F(NpcEscape, AThiefRunsOffWithItsLootForItsEscapeTurns) {
+    auto thief = AddEnemy(0x20001005, 5, 5, 1);
+    thief->state().carried.push_back(data::item_ref_t(data::item_row_of(0x23000001), 0));
+    ai_t& ai = *thief->get_ai();
+    ai.keep_away_turns() = 10;
+    EXPECT_EQ(ai.escape_counter, 10) << "the turns a theft gives are the keep-away turns";
+    const double life = player->life();
+    for (int32_t turn = 0; turn < 3; ++turn) {
+        const int32_t before = Distance(*thief, *player);
+        EXPECT_EQ(Decide(*thief, 2), -1) << turn;
+        EXPECT_GE(Distance(*thief, *player), before) << turn;
+    }
+    EXPECT_GT(Distance(*thief, *player), 1);
+    EXPECT_EQ(ai.keep_away_turns(), 7);
+    EXPECT_EQ(player->life(), life) << "it never strikes while it runs";
+}
+
+// A hidden enemy is out of a valet's plain attempts; the retry toward where the valet was hit last turn
+// holds the broad scope, under which the hidden enemy may be struck.
+TEST_F(NpcDecision, AValetsHitMemoryRetryStrikesAHiddenEnemy) {
+    auto valet = AddValet(0x20000002, 5, 5);
+    Battle().register_object(valet);
+    auto enemy = AddEnemy(0x20001001, 6, 4, 2);
+    enemy->tracked = true;
+    enemy->get_ai()->hidden = true;
+    ASSERT_TRUE(enemy->is_hidden());
+    const double life = enemy->life();
+    const int32_t valet_cell = quillon::stratum::cell_index({5, 5});
+    for (int32_t turn = 0; turn < 6; ++turn) {
+        valet->area = {{5, 5}, {6, 6}};
+        EXPECT_LE(Decide(*valet, 2), 0) << turn;
+    }
+    EXPECT_EQ(enemy->life(), life) << "nothing admits the hidden enemy";
+    EXPECT_EQ(current_meddling()->first, 0) << "the attempts let go of their scopes";
+
+    // Hit last turn from the north-east, where it stands.
+    Battle().turn.element[1] = 5;
+    int32_t r = 0;
+    for (int32_t turn = 0; turn < 10 && enemy->life() == life; ++turn) {
+        valet->area = {{5, 5}, {6, 6}};
+        valet->get_ai()->hit_memory().set(uint32_t(valet_cell), 1, 4);
+        r = Decide(*valet, 2);
+    }
+    EXPECT_GT(r, 0);
+    EXPECT_LT(enemy->life(), life);
+    EXPECT_EQ(current_meddling()->first, 0);
+}
+
+// Beside the player a valet steps onto a cell from which it can strike, unless the player stands still or
+// its controller is busy.
+TEST_F(NpcDecision, AValetGuardsACellBesideThePlayerUnlessThePlayerStandsOrIsBusy) {
+    struct case_t {
+        const char* name;
+        uint32_t action;
+        uint32_t skill;
+        int32_t busy;
+        bool guards;
+    } cases[] = {
+        {"a move", 0x10000081, 0, 0, true},
+        {"a use after standing", wait_action_id, 0x22000001, 0, true},
+        {"standing", wait_action_id, 0, 0, false},
+        {"busy", 0x10000081, 0, 1, false},
+    };
+    for (const case_t& c : cases) {
+        auto valet = AddValet(0x20000002, 4, 6);
+        Battle().register_object(valet);
+        auto enemy = AddEnemy(0x20001001, 6, 4, 2);
+        pc_t& pc = *player->get_pc();
+        pc.pc_id = c.action;
+        pc.pc_word_c = c.skill;
+        pc.pending_code.value = c.busy;
+        const int32_t r = Decide(*valet, 2);
+        const bool guarded = valet->area.low.x == 5 && valet->area.low.y == 5;
+        EXPECT_EQ(guarded, c.guards) << c.name;
+        EXPECT_EQ(r, c.guards ? -1 : 0) << c.name;
+        Battle().units.erase(valet->id);
+        Battle().units.erase(enemy->id);
+        valet->area = enemy->area = {{-10, -10}, {-9, -9}};
+    }
+}
+
+// The third of three valets in a line follows the footprints of the units up its leader's chain: here the
+// first valet's, since the one ahead left its trail out of reach.
+TEST_F(NpcDecision, AValetFollowsTheTrailsUpItsLeadersChain) {
+    player->area = {{8, 6}, {9, 7}};
+    auto first = AddValet(0x20000002, 7, 6);
+    auto second = AddValet(0x20000003, 6, 6);
+    auto third = AddValet(0x20000002, 5, 6);
+    for (const auto& v : {first, second, third})
+        Battle().register_object(v);
+    second->get_ai()->recent = {quillon::stratum::cell_index({1, 1})};
+    first->get_ai()->recent = {quillon::stratum::cell_index({6, 5})};
+    EXPECT_EQ(Decide(*third, 2), -1);
+    EXPECT_EQ(third->area.low.x, 6);
+    EXPECT_EQ(third->area.low.y, 5) << "onto the first valet's footprint";
+}
+
+// Within one sort the orders' answers are worked out once per unit: a memo keeps them while the units move.
+TEST_F(NpcDecision, TheOrdersMemoKeepsEachUnitsAnswersForTheSort) {
+    auto near = AddEnemy(0x20001001, 5, 5, 2);
+    auto valet = AddValet(0x20000002, 5, 6); // on the player's cell
+    Battle().register_object(valet);
+    order_memo_t memo;
+    EXPECT_EQ(threat_of(*near, &memo), 1);
+    EXPECT_TRUE(is_stacked_valet(*valet, &memo));
+    near->area = {{1, 1}, {2, 2}};
+    valet->area = {{9, 2}, {10, 3}};
+    EXPECT_EQ(threat_of(*near, &memo), 1) << "the stored answer holds for the sort";
+    EXPECT_TRUE(is_stacked_valet(*valet, &memo));
+    order_memo_t fresh;
+    EXPECT_EQ(threat_of(*near, &fresh), 0);
+    EXPECT_FALSE(is_stacked_valet(*valet, &fresh));
+    EXPECT_EQ(threat_of(*near), 0) << "without a memo every answer is new";
 }
 
 } // namespace
