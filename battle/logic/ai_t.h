@@ -75,6 +75,9 @@ class ai_t : public log_t {
     std::shared_ptr<choice_history_t> choice_history;
     // The cell of the unit's current target after its last move (-1: none; never saved).
     int32_t target_cell = -1;
+    // The unit the decision maker last closed in on: its current target (never saved; dropped once the unit
+    // notices nobody and no alert holds).
+    std::weak_ptr<unit::unit_t> chase_target;
     // The side-step and back-step evaluators (refreshed once by the decision maker; never saved).
     side_step_t side_step;
     back_step_t back_step;

@@ -3,6 +3,8 @@
 #include "data/StatusRecords.h"
 #include "qlib/Xorshift.h"
 
+#include <memory>
+
 namespace quillon::battle::logic {
 
 double life_bonus() {
@@ -133,6 +135,14 @@ bool dungeon_chance(double p) {
         return false;
     data::dungeon_t& record = data::dungeon().edit();
     return Xorshift::bernoulli32(record.seed[chance_seed], p);
+}
+
+std::optional<std::array<int32_t, 8>> take_pending_valet_call() {
+    data::dungeon_section_t* section = data::dungeon_if_present();
+    if (!section || !section->get().block)
+        return std::nullopt;
+    std::unique_ptr<std::array<int32_t, 8>> call = std::move(section->edit().block);
+    return *call;
 }
 
 Xorshift::xorshift_t<32>& effect_stream(int32_t seed, bool second) {

@@ -4,6 +4,7 @@
 
 #include "qlib/Xorshift.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -128,6 +129,12 @@ constexpr int32_t item_order_seed = 29;
 // Which of the burnable items burn and how many: the record's plain generator (see chance_seed).
 constexpr int32_t cremation_seed = chance_seed;
 // Seed 27 feeds the reinforcements (phase_end.h).
+
+// The pending valet call the next non-player step carries out: `block`, the record's owned eight ints (the
+// cell's x and y, a facing, the level, best level and experience the valet comes with, the unit it stands in
+// for and the parameter set it is drawn from), left by a lost valet that comes back in another shape. Taking
+// it empties the slot and marks the section changed; none without a call.
+std::optional<std::array<int32_t, 8>> take_pending_valet_call();
 
 // A stream of the record opened for drawing (the section is marked changed); `second` picks the second of a
 // pair.

@@ -10,8 +10,10 @@
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/grid_distance.h"
+#include "battle/logic/move_follow_up.h"
 #include "battle/logic/npc_order.h"
 #include "battle/logic/npc_phase.h"
+#include "battle/logic/npc_step.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/step_routines.h"
 #include "battle/logic/targets.h"
@@ -203,6 +205,7 @@ bool approach_reference(enemy_call_t& c, bool alerted_flag) {
                                     *call.reference, nullptr, &c.cache);
     const uint8_t* attack = c.unit.normal_attack().skill_row;
     if (r > 0 || (r < 0 && attack && can_use_on(c.unit, *call.reference, attack))) {
+        c.ai.chase_target = shared_unit(*call.reference);
         commit_chase(c, c.room, 0, 2);
         return true;
     }
@@ -216,6 +219,7 @@ bool approach_perceived(enemy_call_t& c) {
     for (const auto& [key, u] : c.perceived) {
         if (approach_unit(call.orders, c.unit, call.mode, false, false, true, c.room, *u, nullptr,
                           &c.cache) != 0) {
+            c.ai.chase_target = shared_unit(*u);
             commit_chase(c, c.room, 0, 2);
             return true;
         }
@@ -378,6 +382,8 @@ int32_t decide_enemy_action(const npc_call_t& call) {
         ai.alert_turns() = 2;
     }
     const bool alert_holds = floor_alert(unit);
+    if (!alerted && !alert_holds)
+        ai.chase_target.reset();
     // 6. Blind walk.
     if (c.perception.blind) {
         std::vector<step_record_t> steps;
@@ -560,6 +566,7 @@ int32_t decide_enemy_action(const npc_call_t& call) {
                 if (free && Xorshift::bernoulli(ai.streams[0], 0.5)) {
                     if (call.reference && approach_unit(call.orders, unit, call.mode, true, false, alerted,
                                                         c.room, *call.reference, nullptr, &c.cache) != 0) {
+                        ai.chase_target = shared_unit(*call.reference);
                         commit_chase(c, c.room, 0, 2);
                         return -1;
                     }
@@ -641,6 +648,16 @@ void install_npc_decisions() {
                         pass,         may_act,          may_move};
         return dispatch_npc_action(call, valet_flag);
     };
+    // The move follow-up keeps the cell of the unit an enemy closes in on.
+    set_current_target_query([](unit::unit_t& unit) -> std::shared_ptr<unit::unit_t> {
+        const auto* npc = dynamic_cast<const unit::npc_unit_t*>(&unit);
+        if (!npc || !npc->ai)
+            return nullptr;
+        std::shared_ptr<unit::unit_t> target = npc->ai->chase_target.lock();
+        return target && target->alive() ? target : nullptr;
+    });
+    hooks.before_npc_action = prepare_npc_step;
+    hooks.after_npc_action = finish_npc_step;
     hooks.valet_order_less = [](npc_phase_t& phase, const std::weak_ptr<unit::unit_t>& a,
                                 const std::weak_ptr<unit::unit_t>& b) {
         return valet_order_less(a, b, &order_memo_of(phase));

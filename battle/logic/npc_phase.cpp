@@ -49,10 +49,6 @@ bool& flag_of(unit::unit_t& unit, bool& (ai_t::*name)()) {
     return scratch;
 }
 
-std::shared_ptr<unit::unit_t> shared_unit(unit::unit_t& unit) {
-    return std::static_pointer_cast<unit::unit_t>(unit.shared_object());
-}
-
 bool is_valet(const unit::unit_t& unit) {
     return dynamic_cast<const unit::valet_unit_t*>(&unit) != nullptr;
 }
@@ -411,6 +407,10 @@ bool& just_arrived(unit::unit_t& unit) {
 }
 bool& boosted(unit::unit_t& unit) {
     return flag_of(unit, &ai_t::boosted);
+}
+
+std::shared_ptr<unit::unit_t> shared_unit(unit::unit_t& unit) {
+    return std::static_pointer_cast<unit::unit_t>(unit.shared_object());
 }
 
 int32_t run_npc_step(npc_phase_t& phase, unit::unit_t& unit, int32_t mode, int32_t pass, bool may_act,

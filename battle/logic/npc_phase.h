@@ -179,6 +179,9 @@ bool follow_up_filter(npc_phase_t& phase, const std::shared_ptr<unit::unit_t>& u
 // Whether a passive row of kind 127 lets the unit act again after the act action.
 bool passes_follow_on(const uint8_t* passive_row, const unit::unit_t& unit, const act::action_t& action);
 
+// The unit map's own reference to the unit (empty for a unit nothing holds).
+std::shared_ptr<unit::unit_t> shared_unit(unit::unit_t& unit);
+
 // The controller record's names the phase reads and writes.
 bool& acted_this_pass(unit::unit_t& unit);
 bool& moved_this_pass(unit::unit_t& unit);

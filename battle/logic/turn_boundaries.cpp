@@ -87,6 +87,10 @@ int32_t follow_up_moved_units_in_action(act::action_t& action, system_t& battle,
 }
 
 int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bool in_command) {
+    // A moved valet or enemy keeps its footprints and its entrance, and the player's view of it follows.
+    for (const auto& [unit, old_cell] : moved.cells)
+        if (unit && !(unit->ally_flags() & 0x01))
+            update_npc_after_move_orders(phase.orders, *unit, cell_of(*unit), old_cell, true);
     if (phase.act_action)
         return follow_up_moved_units_in_action(*phase.act_action, phase.battle, moved, in_command);
     return follow_up_moved_units(phase.orders, phase.battle, moved, in_command);

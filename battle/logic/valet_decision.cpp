@@ -7,6 +7,7 @@
 #include "battle/logic/area_approach.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/grid_distance.h"
+#include "battle/logic/npc_phase.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/step_routines.h"
 #include "battle/logic/targets.h"
@@ -112,10 +113,6 @@ int32_t attempt(const valet_call_t& v, const ai_attempt_t& a, scope_kind_t scope
     return r;
 }
 
-std::shared_ptr<unit::unit_t> shared_unit(unit::unit_t& unit) {
-    return std::dynamic_pointer_cast<unit::unit_t>(unit.shared_object());
-}
-
 // The units whose trails the valet follows: the leader, then each next party member up the chain from it
 // (the chain runs from the player through the registered valets).
 std::vector<unit::unit_t*> trail_owners(unit::unit_t& leader) {
@@ -175,8 +172,46 @@ bool enemy_in_reach(unit::unit_t& unit, const perception_t& perception) {
            nullptr;
 }
 
-// One step along the target's trail onto a footprint next to the valet: -1 when a step was taken.
-int32_t follow_leader_trail(valet_call_t& v, unit::unit_t& target) {
+// The party members behind the valet, nearest first: the next living one in the registry, and from each
+// valet among them the next again.
+std::vector<unit::unit_t*> chain_behind(unit::unit_t& valet) {
+    std::vector<unit::unit_t*> behind;
+    if (!valet.system)
+        return behind;
+    bool after = false;
+    const unit::unit_t* last = &valet;
+    for_each_registered_unit(*valet.system, [&](unit::unit_t& u) {
+        if (&u == &valet) {
+            after = true;
+            return false;
+        }
+        if (!after || u.ally_flags() == 0 || !u.alive())
+            return false;
+        if (!(last->ally_flags() & 0x02))
+            return true;
+        behind.push_back(&u);
+        last = &u;
+        return false;
+    });
+    return behind;
+}
+
+// The members behind the valet keep up with it: each one no longer beside the unit ahead of it takes one step
+// toward it. A member that is held or may not move stops the line there.
+void move_chain_along(const npc_call_t& call, unit::unit_t& valet, const std::vector<unit::unit_t*>& behind) {
+    const unit::unit_t* ahead = &valet;
+    for (unit::unit_t* member : behind) {
+        if (!stratum::is_adjacent(member->area, ahead->area) && !same_cell(*member, *ahead) &&
+            (unit::in_hug(*member) || !member->can_move() ||
+             !step_toward_area(call.orders, *member, call.mode, true, 0, ahead->area)))
+            break;
+        ahead = member;
+    }
+}
+
+// One step along the target's trail onto a footprint next to the valet: -1 when a step was taken. With
+// `with_chain` (outside partner mode) the party members behind the valet move along.
+int32_t follow_leader_trail(valet_call_t& v, unit::unit_t& target, bool with_chain) {
     unit::unit_t& unit = v.unit;
     const npc_call_t& call = v.call;
     const bool adjacent = stratum::is_adjacent(unit.area, target.area);
@@ -204,13 +239,16 @@ int32_t follow_leader_trail(valet_call_t& v, unit::unit_t& target) {
             continue;
         }
         const stratum::float_point from = stratum::cell_center(unit.area);
-        const int32_t d = dir8_from_vector({float(p.x) + 0.5f - from.x, float(p.y) + 0.5f - from.y});
+        const int32_t d = dir8_from_vector({float(p.x) - from.x, float(p.y) - from.y});
         if (d < 0 || !can_step(unit, d, call.mode == 2 ? 3 : 2))
             continue;
         const grid_rect near = widened_area(unit.area, 1);
         const bool inside = p.x >= near.low.x && p.x < near.high.x && p.y >= near.low.y && p.y < near.high.y;
         const int32_t kind = (call.mode == 1 && inside) ? 0 : call.mode;
+        const std::vector<unit::unit_t*> behind =
+            with_chain && !v.partner_mode ? chain_behind(unit) : std::vector<unit::unit_t*>{};
         take_step(call.orders, unit, call.mode, kind, d, false);
+        move_chain_along(call, unit, behind);
         return -1;
     }
     return 0;
@@ -364,10 +402,10 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
         v.move_ok = mobile;
         if (mobile) {
             for (unit::unit_t* s : v.stacked)
-                if (const int32_t r = follow_leader_trail(v, *s))
+                if (const int32_t r = follow_leader_trail(v, *s, true))
                     return r;
             if (!same_cell(*v.leader, unit))
-                if (const int32_t r = follow_leader_trail(v, *v.leader))
+                if (const int32_t r = follow_leader_trail(v, *v.leader, false))
                     return r;
             if (!v.stacked.empty()) {
                 std::map<int32_t, std::vector<int32_t>, std::greater<>> groups;

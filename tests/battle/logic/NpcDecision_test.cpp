@@ -751,6 +751,22 @@ TEST_F(NpcDecision, AValetFollowsTheTrailsUpItsLeadersChain) {
     EXPECT_EQ(third->area.low.y, 5) << "onto the first valet's footprint";
 }
 
+// A valet standing on the player's cell makes room along the player's trail, and the valet behind it keeps
+// up: it steps back beside the one ahead of it.
+TEST_F(NpcDecision, AValetMakingRoomBringsTheValetBehindItAlong) {
+    // The player came from the west.
+    player->get_log().recent = {quillon::stratum::cell_index({5, 6}), quillon::stratum::cell_index({4, 6})};
+    auto ahead = AddValet(0x20000002, 5, 6);
+    auto behind = AddValet(0x20000003, 6, 6);
+    Battle().register_object(ahead);
+    Battle().register_object(behind);
+    EXPECT_EQ(Decide(*ahead, 2), -1);
+    EXPECT_EQ(ahead->area.low.x, 4) << "onto the player's last footprint";
+    EXPECT_EQ(ahead->area.low.y, 6);
+    EXPECT_LE(Distance(*behind, *ahead), 1) << "the one behind moved along";
+    EXPECT_NE(behind->area.low.x, 6);
+}
+
 // Within one sort the orders' answers are worked out once per unit: a memo keeps them while the units move.
 TEST_F(NpcDecision, TheOrdersMemoKeepsEachUnitsAnswersForTheSort) {
     auto near = AddEnemy(0x20001001, 5, 5, 2);
