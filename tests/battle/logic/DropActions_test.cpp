@@ -60,12 +60,10 @@ class Drops : public battletest::BattleBench {
             {"id": 587203074, "type": 6, "group": 553648208},
             {"id": 587203075, "type": 10, "group": 553648225}])");
         SetTable(u"btPassive", "passive", R"([{"source_id": 285212673, "kind": 12}])");
-        files.set(u"btText",
-                  testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
-        btText::reset();
+        UseDemoTexts();
         UsePictureFloor(
             {"#########", "#1111111#", "#1111111#", "#1111111#", "#1111111#", "#1111111#", "#########"});
-        Bag().clear();
+        PartyItems().clear();
         data::status().get().hp = 100.0; // the player's life lives in the game state
         data::dungeon().edit().seed[item_order_seed].x = 0x13579BDu;
         data::dungeon().edit().seed[breakage_seed].x = 0x2468ACEu;
@@ -73,21 +71,8 @@ class Drops : public battletest::BattleBench {
         Xorshift::global_state = Xorshift::xorshift_t<128>();
     }
     void TearDown() override {
-        Bag().clear();
-        data::set_battle_texts(nullptr);
-        btText::reset();
+        PartyItems().clear();
         BattleBench::TearDown();
-    }
-    static std::vector<data::item_t>& Bag() {
-        return data::item_section(data::item_list_id_t::items).get_for_change().items;
-    }
-    static data::item_t Piece(int32_t id, int32_t count) {
-        data::item_t item;
-        item.id = id;
-        item.info = data::item_row_of(id);
-        item.flags = data::item_flag::identified;
-        item.stack() = count;
-        return item;
     }
     static data::item_t Worn(int32_t id, int32_t owner, bool locked = false) {
         data::item_t item;
@@ -149,13 +134,14 @@ TEST_F(Drops, TheCountBytesDecideHowManyCarriedItemsLeave) {
         Battle().lowers.entries.clear();
         Battle().units.clear();
         Fresh();
-        Bag() = {Piece(herb, 2), Worn(sword, hero), Piece(tonic, 1), Piece(herb, 1), Worn(mail, 0)};
+        PartyItems() = {IdentifiedStack(herb, 2), Worn(sword, hero), IdentifiedStack(tonic, 1),
+                        IdentifiedStack(herb, 1), Worn(mail, 0)};
         auto player = AddPlayer(hero, 4, 3);
         auto enemy = AddEnemy(imp, 1, 1);
         EXPECT_TRUE(Apply(rows.Row(32, {{32, c.low}, {36, c.high}}), *enemy, *player));
         EXPECT_EQ(FloorItems().size(), c.dropped) << c.low << ".." << c.high;
-        EXPECT_EQ(Bag().size(), 5u - c.dropped);
-        EXPECT_TRUE(std::any_of(Bag().begin(), Bag().end(), [](const data::item_t& i) {
+        EXPECT_EQ(PartyItems().size(), 5u - c.dropped);
+        EXPECT_TRUE(std::any_of(PartyItems().begin(), PartyItems().end(), [](const data::item_t& i) {
             return i.id == sword;
         })) << "the worn sword stays";
         ASSERT_EQ(Shown().size(), c.dropped);
@@ -175,14 +161,14 @@ TEST_F(Drops, ThePlayerWithTheKeepingPassiveKeepsHisItems) {
         int32_t trap_flag, hit_state;
     } cases[] = {{0, 1}, {7, 2}};
     for (const case_t& c : cases) {
-        Bag() = {Piece(herb, 2)};
+        PartyItems() = {IdentifiedStack(herb, 2)};
         auto player = AddUnit(hero, 4, 3, 0x01);
         player->GrantSource(keeper_source);
         auto enemy = AddEnemy(imp, 1, 1);
         int32_t hit_state = 0;
         EXPECT_FALSE(Apply(rows.Row(32, {{40, c.trap_flag}}), *enemy, *player, &hit_state));
         EXPECT_EQ(hit_state, c.hit_state) << "trap flag " << c.trap_flag;
-        EXPECT_EQ(Bag().size(), 1u);
+        EXPECT_EQ(PartyItems().size(), 1u);
         EXPECT_TRUE(FloorItems().empty());
         Battle().units.clear();
     }
@@ -197,18 +183,18 @@ TEST_F(Drops, FragilePiecesBreakWithTheirLines) {
         int32_t landing, text, broken;
         int32_t stack_after;
     } cases[] = {
-        {Piece(tonic, 5), 1, 2, 247, 3, 2},
+        {IdentifiedStack(tonic, 5), 1, 2, 247, 3, 2},
         {Worn(vial, 0), 0, 1, 246, 1, 0},
     };
     for (const case_t& c : cases) {
         Battle().lowers.entries.clear();
         Battle().units.clear();
         Fresh();
-        Bag() = {c.item};
+        PartyItems() = {c.item};
         auto player = AddPlayer(hero, 4, 3);
         auto enemy = AddEnemy(imp, 1, 1);
         EXPECT_TRUE(Apply(rows.Row(32, {}), *enemy, *player));
-        EXPECT_TRUE(Bag().empty());
+        EXPECT_TRUE(PartyItems().empty());
         ASSERT_EQ(FloorItems().size(), c.left_on_floor);
         if (c.left_on_floor) {
             EXPECT_EQ(FloorItems()[0]->item.stack(), c.stack_after);
@@ -224,15 +210,15 @@ TEST_F(Drops, FragilePiecesBreakWithTheirLines) {
 }
 
 TEST_F(Drops, UnequipTakesOffOnlyWhatTheMaskNamesAndMayComeOff) {
-    Bag() = {Worn(sword, hero, true), Worn(mail, hero), Worn(ring, hero)};
+    PartyItems() = {Worn(sword, hero, true), Worn(mail, hero), Worn(ring, hero)};
     auto player = AddPlayer(hero, 4, 3);
     auto enemy = AddEnemy(imp, 1, 1);
     EXPECT_TRUE(Apply(rows.Row(70, {{32, 0b101}}, {{52, 1.0f}}), *enemy, *player));
-    EXPECT_EQ(Bag()[0].owner(), hero) << "the locked sword stays on";
-    EXPECT_EQ(Bag()[1].owner(), hero) << "the mask leaves the armour";
-    EXPECT_EQ(Bag()[2].owner(), 0);
+    EXPECT_EQ(PartyItems()[0].owner(), hero) << "the locked sword stays on";
+    EXPECT_EQ(PartyItems()[1].owner(), hero) << "the mask leaves the armour";
+    EXPECT_EQ(PartyItems()[2].owner(), 0);
     EXPECT_EQ(battletest::SubordersOf<act::show_log_t<4>>(*record).size(), 1u);
-    EXPECT_EQ(Bag().size(), 3u) << "taking off drops nothing";
+    EXPECT_EQ(PartyItems().size(), 3u) << "taking off drops nothing";
 
     Fresh();
     EXPECT_FALSE(Apply(rows.Row(70, {{32, 0b101}}, {{52, 1.0f}}), *enemy, *player)) << "nothing left to take";
@@ -248,7 +234,7 @@ TEST_F(Drops, TheHitRollIsMadeOncePerUnitAndUse) {
         bool draws;
     } cases[] = {{0.0f, false, false}, {1.0f, true, false}, {nan, true, false}, {0.5f, true, true}};
     for (const case_t& c : cases) {
-        Bag() = {Worn(sword, hero)};
+        PartyItems() = {Worn(sword, hero)};
         data::dungeon().edit().seed[condition_seed].x = 0x1A2B3C4u; // a draw of 0.5 and less
         auto made = make_action(record.get(), nullptr, &identified, nullptr,
                                 rows.Row(70, {{32, 1}}, {{52, c.chance}}), nullptr);
@@ -265,7 +251,7 @@ TEST_F(Drops, TheHitRollIsMadeOncePerUnitAndUse) {
         fighter_t other(enemy);
         EXPECT_FALSE(test.is_hit(other)) << "only the player";
     }
-    Bag() = {Worn(sword, hero, true)};
+    PartyItems() = {Worn(sword, hero, true)};
     auto made = make_action(record.get(), nullptr, &identified, nullptr,
                             rows.Row(70, {{32, 1}}, {{52, 1.0f}}), nullptr);
     fighter_t victim(player);
@@ -283,13 +269,13 @@ TEST_F(Drops, KnockedOffEquipmentLandsNextToThePlayerOrAcrossTheFloor) {
         Battle().lowers.entries.clear();
         Battle().units.clear();
         Fresh();
-        Bag() = {Worn(sword, hero), Worn(mail, hero), Worn(ring, hero), Piece(herb, 1)};
+        PartyItems() = {Worn(sword, hero), Worn(mail, hero), Worn(ring, hero), IdentifiedStack(herb, 1)};
         auto player = AddPlayer(hero, 4, 3);
         auto enemy = AddEnemy(imp, 1, 1);
         const uint32_t order_stream = data::dungeon().get().seed[item_order_seed].x;
         const uint8_t* row = rows.Row(68, {{32, 0b111}, {36, c.far_word}}, {{52, 1.0f}});
         EXPECT_TRUE(KnockOff(row, c.by_player ? static_cast<unit::unit_t&>(*player) : *enemy, *player));
-        EXPECT_EQ(Bag().size(), 1u) << c.what;
+        EXPECT_EQ(PartyItems().size(), 1u) << c.what;
         const auto items = FloorItems();
         ASSERT_EQ(items.size(), 3u) << c.what;
         std::set<std::pair<int32_t, int32_t>> cells;
@@ -314,7 +300,7 @@ TEST_F(Drops, KnockedOffEquipmentLandsNextToThePlayerOrAcrossTheFloor) {
 
 TEST_F(Drops, FarCellsGoByDistanceClass) {
     // Cells one step away are all taken: the next item goes two steps away, and so on.
-    Bag() = {Worn(sword, hero)};
+    PartyItems() = {Worn(sword, hero)};
     auto player = AddPlayer(hero, 4, 3);
     auto enemy = AddEnemy(imp, 1, 1);
     for (int32_t y = 2; y <= 4; ++y)
@@ -336,13 +322,13 @@ TEST_F(Drops, TheDropRuleWantsALivingPlayerWithSomethingLoose) {
         std::vector<data::item_t> bag;
         bool at_enemy;
         int32_t answer;
-    } cases[] = {{{Piece(herb, 1)}, false, 0},
+    } cases[] = {{{IdentifiedStack(herb, 1)}, false, 0},
                  {{Worn(sword, hero)}, false, 2},
                  {{}, false, 2},
                  {{Worn(mail, 0)}, false, 0},
-                 {{Piece(herb, 1)}, true, 2}};
+                 {{IdentifiedStack(herb, 1)}, true, 2}};
     for (const case_t& c : cases) {
-        Bag() = c.bag;
+        PartyItems() = c.bag;
         EXPECT_EQ(
             rule(*enemy, c.at_enemy ? static_cast<unit::unit_t&>(*enemy) : *player, rows.Row(32, {}), 0),
             c.answer);
@@ -358,8 +344,8 @@ TEST_F(Drops, EightDropsGolden) {
         Battle().lowers.entries.clear();
         Battle().units.clear();
         Fresh();
-        Bag() = {Piece(tonic, 4), Piece(herb, 3), Worn(sword, hero),
-                 Piece(vial, 2),  Piece(herb, 1), Worn(ring, 0)};
+        PartyItems() = {IdentifiedStack(tonic, 4), IdentifiedStack(herb, 3), Worn(sword, hero),
+                        IdentifiedStack(vial, 2),  IdentifiedStack(herb, 1), Worn(ring, 0)};
         auto player = AddPlayer(hero, 2 + round % 4, 2 + round / 4);
         auto enemy = AddEnemy(imp, 1, 5);
         data::dungeon().edit().seed[item_order_seed].x = 0x1000193u * uint32_t(round + 1);
@@ -372,7 +358,7 @@ TEST_F(Drops, EightDropsGolden) {
             text << "  " << std::hex << item->item.id << std::dec << " -> " << e.target.x << "," << e.target.y
                  << " landing " << e.landing_mode << " stack " << item->item.stack() << "\n";
         }
-        text << "  bag " << Bag().size() << " order " << data::dungeon().get().seed[item_order_seed].x
+        text << "  bag " << PartyItems().size() << " order " << data::dungeon().get().seed[item_order_seed].x
              << " break " << data::dungeon().get().seed[breakage_seed].x << "\n";
     }
     floortest::ExpectGoldenText("item_drops.txt", text.str());

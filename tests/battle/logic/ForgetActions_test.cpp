@@ -55,22 +55,15 @@ class Forgetting : public battletest::BattleBench {
             {"id": 587202817, "type": 7},
             {"id": 587203073, "type": 6},
             {"id": 587203074, "type": 6, "item_flags": 1}])");
-        files.set(u"btText",
-                  testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
-        btText::reset();
+        UseDemoTexts();
         UsePictureFloor({"########", "#111#22#", "#111#22#", "########"});
-        Bag().clear();
+        PartyItems().clear();
         data::status().get().hp = 100.0; // the player's life lives in the game state
         Xorshift::global_state = Xorshift::xorshift_t<128>();
     }
     void TearDown() override {
-        Bag().clear();
-        data::set_battle_texts(nullptr);
-        btText::reset();
+        PartyItems().clear();
         BattleBench::TearDown();
-    }
-    static std::vector<data::item_t>& Bag() {
-        return data::item_section(data::item_list_id_t::items).get_for_change().items;
     }
     static data::item_t Known(int32_t id) {
         data::item_t item;
@@ -80,7 +73,9 @@ class Forgetting : public battletest::BattleBench {
         item.words[0] = id == sword ? 0 : 1; // not worn; a stack of one
         return item;
     }
-    static size_t KnownCount() { return size_t(std::count_if(Bag().begin(), Bag().end(), &forgettable)); }
+    static size_t KnownCount() {
+        return size_t(std::count_if(PartyItems().begin(), PartyItems().end(), &forgettable));
+    }
     bool Forget(const uint8_t* row, unit::unit_t& user, exec_request_t* request = nullptr) {
         fighter_t actor(std::static_pointer_cast<unit::unit_t>(user.shared_object()));
         auto action = make_action(&record, &actor, &identified, request, row, nullptr);
@@ -192,11 +187,11 @@ TEST_F(Forgetting, ItemsAreForgottenDownToTheRowsCount) {
     } cases[] = {{-1, 3}, {2, 4}, {0, 5}, {9, 0}};
     for (const case_t& c : cases) {
         record.suborders.clear();
-        Bag() = {Known(herb), Known(herb), Known(herb),      Known(herb),
-                 Known(herb), Known(herb), Known(known_herb)};
+        PartyItems() = {Known(herb), Known(herb), Known(herb),      Known(herb),
+                        Known(herb), Known(herb), Known(known_herb)};
         EXPECT_TRUE(Apply(rows.Row(29, {{32, c.count}, {36, c.count}}), *enemy, *player));
         EXPECT_EQ(KnownCount(), c.known_after) << "count " << c.count;
-        EXPECT_TRUE(Bag().back().is_identified()) << "a row known by nature stays known";
+        EXPECT_TRUE(PartyItems().back().is_identified()) << "a row known by nature stays known";
         EXPECT_EQ(battletest::LogLines(record).size(), 1u);
     }
 }
@@ -208,14 +203,14 @@ TEST_F(Forgetting, WithTwoOrFewerKnownEveryItemThatTakesPartIsForgotten) {
     unknown.flags = data::item_flag::unidentified;
     data::item_t worn = Known(sword);
     worn.owner() = hero;
-    Bag() = {Known(herb), unknown, worn, Known(sword)};
+    PartyItems() = {Known(herb), unknown, worn, Known(sword)};
     EXPECT_TRUE(Apply(rows.Row(29, {{32, 5}}), *enemy, *player));
-    EXPECT_FALSE(Bag()[0].is_identified());
-    EXPECT_EQ(Bag()[1].flags & data::item_flag::identification, data::item_flag::unidentified);
-    EXPECT_TRUE(Bag()[2].is_identified()) << "a worn item stays known";
-    EXPECT_FALSE(Bag()[3].is_identified());
+    EXPECT_FALSE(PartyItems()[0].is_identified());
+    EXPECT_EQ(PartyItems()[1].flags & data::item_flag::identification, data::item_flag::unidentified);
+    EXPECT_TRUE(PartyItems()[2].is_identified()) << "a worn item stays known";
+    EXPECT_FALSE(PartyItems()[3].is_identified());
 
-    Bag().clear();
+    PartyItems().clear();
     record.suborders.clear();
     EXPECT_TRUE(Apply(rows.Row(29, {}), *enemy, *player)) << "nothing to forget still tells it";
     EXPECT_EQ(battletest::LogLines(record).size(), 1u);
@@ -228,11 +223,11 @@ TEST_F(Forgetting, TheForgetRuleWantsAnUnprotectedPlayerWithSomethingKnown) {
     auto guarded = AddUnit(ward, 3, 1, 0x01);
     const usage_rule_t rule = usage_rule_of(29);
     ASSERT_NE(rule, nullptr);
-    Bag() = {Known(herb)};
+    PartyItems() = {Known(herb)};
     EXPECT_EQ(rule(*enemy, *player, rows.Row(29, {}), 0), 0);
     EXPECT_EQ(rule(*enemy, *guarded, rows.Row(29, {}), 0), 2);
     EXPECT_EQ(rule(*enemy, *enemy, rows.Row(29, {}), 0), 2);
-    Bag() = {Known(known_herb)};
+    PartyItems() = {Known(known_herb)};
     EXPECT_EQ(rule(*enemy, *player, rows.Row(29, {}), 0), 2);
 }
 

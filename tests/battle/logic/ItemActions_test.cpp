@@ -42,17 +42,13 @@ class ItemActions : public battletest::BattleBench {
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
             {"id": 587202817, "type": 7}, {"id": 587202818, "type": 8}])");
-        files.set(u"btText",
-                  testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
-        btText::reset();
+        UseDemoTexts();
         UsePictureFloor({"#####", "#111#", "#####"});
         data::item_section(data::item_list_id_t::items).get_for_change().items.clear();
         unit = AddUnit(wearer, 1, 1, 0x01);
     }
     void TearDown() override {
         data::item_section(data::item_list_id_t::items).get_for_change().items.clear();
-        data::set_battle_texts(nullptr);
-        btText::reset();
         BattleBench::TearDown();
     }
     data::item_t& Give(int32_t id, int32_t owner, int32_t level) {
@@ -151,34 +147,19 @@ class Cremation : public battletest::BattleBench {
             {"id": 587203073, "type": 6, "group": 553648226},
             {"id": 587203074, "type": 6, "group": 553648226},
             {"id": 587203075, "type": 6, "group": 553648225}])");
-        files.set(u"btText",
-                  testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
-        btText::reset();
+        UseDemoTexts();
         UsePictureFloor({"######", "#1111#", "######"});
-        Bag().clear();
+        PartyItems().clear();
         data::dungeon().edit().seed[cremation_seed].x = 0x2468ACEu;
     }
     void TearDown() override {
-        Bag().clear();
-        data::set_battle_texts(nullptr);
-        btText::reset();
+        PartyItems().clear();
         BattleBench::TearDown();
-    }
-    static std::vector<data::item_t>& Bag() {
-        return data::item_section(data::item_list_id_t::items).get_for_change().items;
-    }
-    static data::item_t Stack(int32_t id, int32_t count) {
-        data::item_t item;
-        item.id = id;
-        item.info = data::item_row_of(id);
-        item.flags = data::item_flag::identified;
-        item.stack() = count;
-        return item;
     }
     // The pieces of an id left in the bag.
     static int32_t Left(int32_t id) {
         int32_t n = 0;
-        for (const data::item_t& item : Bag())
+        for (const data::item_t& item : PartyItems())
             n += item.id == id ? item.stack() : 0;
         return n;
     }
@@ -206,7 +187,7 @@ class Cremation : public battletest::BattleBench {
 };
 
 TEST_F(Cremation, OnlyTheActingPlayerLosesFromHisOwnBag) {
-    Bag() = {Stack(scroll, 5)};
+    PartyItems() = {IdentifiedStack(scroll, 5)};
     auto player = AddPlayer(hero, 1, 1);
     auto enemy = AddEnemy(imp, 2, 1);
     const uint32_t seed = data::dungeon().get().seed[cremation_seed].x;
@@ -226,15 +207,15 @@ TEST_F(Cremation, OnlyTheActingPlayerLosesFromHisOwnBag) {
 }
 
 TEST_F(Cremation, AStruckPlayerLosesUpToThreeAndTheSingleStacksGo) {
-    Bag() = {Stack(scroll, 1), Stack(stone, 3), Stack(leaf, 1)};
+    PartyItems() = {IdentifiedStack(scroll, 1), IdentifiedStack(stone, 3), IdentifiedStack(leaf, 1)};
     auto player = AddPlayer(hero, 1, 1);
     auto enemy = AddEnemy(imp, 2, 1);
     // Both further chances certain: a count of three, but only two burnables.
     EXPECT_TRUE(Burn(*enemy, {player.get()}, 0, 1.0f, 0.5f, 0.5f));
     EXPECT_EQ(Left(scroll), 0);
     EXPECT_EQ(Left(leaf), 0);
-    ASSERT_EQ(Bag().size(), 1u) << "a burnt single piece leaves the bag";
-    EXPECT_EQ(Bag()[0].id, stone);
+    ASSERT_EQ(PartyItems().size(), 1u) << "a burnt single piece leaves the bag";
+    EXPECT_EQ(PartyItems()[0].id, stone);
     EXPECT_EQ(Count<act::show_log_t<6>>(), 2u) << "one line per id";
     EXPECT_EQ(Count<act::burn_item_t<6>>(), 2u);
 
@@ -250,9 +231,9 @@ TEST_F(Cremation, TheScrollBeingReadIsSparedWhileItIsTheLast) {
         int32_t read_after, other_after;
     } cases[] = {{1, 0, 1, 0}, {1, 2, 1, 1}};
     for (const case_t& c : cases) {
-        Bag() = {Stack(scroll, c.read_left)};
+        PartyItems() = {IdentifiedStack(scroll, c.read_left)};
         if (c.other)
-            Bag().push_back(Stack(leaf, c.other));
+            PartyItems().push_back(IdentifiedStack(leaf, c.other));
         exec_request_t request = exec_request_t::for_listed_item(0, rows.Row(18, {{0, scroll}}), 0);
         EXPECT_TRUE(Burn(*player, {}, 1, 1.0f, 0.0f, 0.0f, &request));
         EXPECT_EQ(Left(scroll), c.read_after);
@@ -265,9 +246,9 @@ TEST_F(Cremation, EachStruckEnemyLosesByItsOwnCount) {
     auto first = AddEnemy(imp, 2, 1);
     auto second = AddEnemy(imp, 3, 1);
     auto bare = AddEnemy(imp, 4, 1);
-    first->push_carried_item(Stack(scroll, 4));
-    second->push_carried_item(Stack(stone, 1));
-    second->push_carried_item(Stack(leaf, 2));
+    first->push_carried_item(IdentifiedStack(scroll, 4));
+    second->push_carried_item(IdentifiedStack(stone, 1));
+    second->push_carried_item(IdentifiedStack(leaf, 2));
     EXPECT_TRUE(Burn(*player, {first.get(), second.get(), bare.get()}, 0, 1.0f, 0.0f, 0.0f));
     EXPECT_TRUE(first->state().carried.empty()) << "an enemy's burnt item goes whole";
     ASSERT_EQ(second->state().carried.size(), 1u);

@@ -1,9 +1,11 @@
 #include "tests/support/battle/BattleBench.h"
 
 #include "battle/btSystem.h"
+#include "battle/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/unit_t.h"
+#include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/Valets.h"
@@ -67,6 +69,11 @@ void BattleBench::SetUp() {
 }
 
 void BattleBench::TearDown() {
+    if (texts_used_) {
+        quillon::data::set_battle_texts(nullptr);
+        quillon::btText::reset();
+        texts_used_ = false;
+    }
     battle.reset();
     quillon::battle::unit::presence_watch_list().clear();
     quillon::battle::unit::reset_append_conditions();
@@ -84,6 +91,25 @@ void BattleBench::SetTable(const std::u16string& name, const std::string& kind,
     files.set(name, BenchTable(kind, rows_json));
     if (quillon::info::any_table_t* table = quillon::info::find_master_table(name))
         table->invalidate();
+}
+
+void BattleBench::UseDemoTexts() {
+    files.set(u"btText", testsupport::tagged_from_json(DemoTableFile("btText.json")));
+    quillon::btText::reset();
+    texts_used_ = true;
+}
+
+std::vector<quillon::data::item_t>& BattleBench::PartyItems() {
+    return quillon::data::item_section(quillon::data::item_list_id_t::items).get_for_change().items;
+}
+
+quillon::data::item_t BattleBench::IdentifiedStack(int32_t id, int32_t count) {
+    quillon::data::item_t item;
+    item.id = id;
+    item.info = quillon::data::item_row_of(id);
+    item.flags = quillon::data::item_flag::identified;
+    item.stack() = count;
+    return item;
 }
 
 void BattleBench::UseDemoTables(std::initializer_list<std::pair<const char16_t*, const char*>> tables) {

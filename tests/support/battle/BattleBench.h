@@ -10,6 +10,7 @@
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
+#include "data/Items.h"
 #include "tests/support/battle/BattleFixture.h"
 #include "tests/support/qlib/DataFixtures.h"
 
@@ -101,12 +102,21 @@ class BattleBench : public BattleFixture {
                                                             int32_t rem = 0x7FFFFFFF);
     std::shared_ptr<quillon::battle::unit::litem_t> AddItem(int32_t item_id, int32_t x, int32_t z);
 
+    // Serves the demo's battle texts (demo/tables/btText.json); the text cache and any installed battle-text
+    // source are let go at the end of the test.
+    void UseDemoTexts();
+    // The party's belongings (the game state's item list).
+    static std::vector<quillon::data::item_t>& PartyItems();
+    // An identified stack of `count` pieces of an item row.
+    static quillon::data::item_t IdentifiedStack(int32_t id, int32_t count);
+
     testsupport::FakeDataFiles files;
     std::shared_ptr<quillon::battle::system_t> battle;
 
   private:
     bool grid_published_ = false;
     bool floor_held_ = false;
+    bool texts_used_ = false;
 };
 
 } // namespace battletest
