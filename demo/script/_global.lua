@@ -18,19 +18,19 @@ end
 -- in the delivery box; two valets, youriki for the first, a youkon pool and the tonic on shortcut key 1.
 function initialized(new_game)
     if new_game then
-        give_item(0x23000011, 0x10)
-        give_item(0x23000021, 0x10)
-        give_item(0x23000001, 0x10, 3)
-        give_item(0x23000031, 0x08)
-        deliver_item(0x23000002, 0x10, 1)
-        deliver_item(0x23000013, 0x10)
+        give_item(0x02000011, 0x10)
+        give_item(0x02000021, 0x10)
+        give_item(0x02000001, 0x10, 3)
+        give_item(0x02000031, 0x08)
+        deliver_item(0x02000002, 0x10, 1)
+        deliver_item(0x02000013, 0x10)
         -- Two valets travel along; the first has youriki to spend, and the youkon pool holds 40.
         BTL_AddValet(0x20000001)
         BTL_AddValet(0x20000002)
         BTL_SetValetYouriki(0x20000001, 30)
         BTL_SetYoukon(40)
         -- The healing tonic waits on shortcut key 1.
-        _BTL_SetShortcut(0, 0x23000001, 0)
+        _BTL_SetShortcut(0, 0x02000001, 0)
     end
 end
 

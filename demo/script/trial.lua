@@ -164,15 +164,15 @@ define_labels("trial", {
             -- Scroll on key 5, which hones the worn blade, and a stack of Glass Tonics, which may shatter when
             -- they fall from the player's hands.
             if _DAT_MakeItem then
-                give_item(0x23000008, 0x10)
-                give_item(0x23000006, 0x10)
-                give_item(0x23000007, 0x10)
-                give_item(0x23000051, 0x10)
-                give_item(0x23000052, 0x10)
-                _BTL_SetShortcut(1, 0x23000008, 0)
-                _BTL_SetShortcut(2, 0x23000006, 0)
-                _BTL_SetShortcut(3, 0x23000007, 0)
-                _BTL_SetShortcut(4, 0x23000051, 0)
+                give_item(0x02000008, 0x10)
+                give_item(0x02000006, 0x10)
+                give_item(0x02000007, 0x10)
+                give_item(0x02000051, 0x10)
+                give_item(0x02000052, 0x10)
+                _BTL_SetShortcut(1, 0x02000008, 0)
+                _BTL_SetShortcut(2, 0x02000006, 0)
+                _BTL_SetShortcut(3, 0x02000007, 0)
+                _BTL_SetShortcut(4, 0x02000051, 0)
             end
             -- The cave's one enemy is its boss, somewhere in a room of the floor.
             local enemy = _BTL_AddAnyUnit(536875008, -2147483648, -2147483648, 4, 0, 1)

@@ -54,7 +54,7 @@ floor_count_t g_floor;
 
 // What the new game's script gave before the battle: the healing tonics held, the entry of shortcut key 1 and
 // the valets on the roster.
-constexpr int32_t kTonic = 0x23000001, kRing = 0x23000031, kBlade = 0x23000011;
+constexpr int32_t kTonic = 0x02000001, kRing = 0x02000031, kBlade = 0x02000011;
 struct new_game_t {
     int tonics = 0, held = 0, valets = 0;
     std::pair<int32_t, int32_t> key1{-1, -1};
@@ -225,6 +225,22 @@ bool PlayerReady() {
     return battle && battle->player_ready();
 }
 
+// The battle log's lines as the battle keeps them (its history outlasts the lines on the screen); empty
+// without a battle.
+std::vector<std::u16string> BattleLogLines() {
+    using namespace quillon::battle;
+    std::vector<std::u16string> lines;
+    if (system_t* battle = current_battle(); battle && battle->presentation &&
+                                             battle->presentation->implement &&
+                                             battle->presentation->implement->cockpit_raw)
+        for (const auto& entry : battle->presentation->implement->cockpit_raw->log_history())
+            lines.emplace_back(entry.text.c_str());
+    return lines;
+}
+
+// The protagonist's item uses as the battle log tells them.
+std::vector<std::u16string> g_useLines;
+
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
@@ -391,6 +407,9 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         if (PlayerReady() && Settled() && Snapshot().turn > g_sensed.turn) {
             g_honed = Snapshot();
             g_bladeAfter = BladeLevel(false);
+            for (std::u16string& line : BattleLogLines())
+                if (line.find(u" uses ") != std::u16string::npos)
+                    g_useLines.push_back(std::move(line));
             Next();
         }
         break;
@@ -468,6 +487,7 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     g_worn = false;
     g_hp = g_hpAfter = -1.0;
     g_wornTurn = g_healed = {};
+    g_useLines.clear();
     RunStepped(&Tick);
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] outing"), std::string::npos) << log;
@@ -531,6 +551,18 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     ASSERT_TRUE(g_honed.valid) << "key 5 never ended its turn";
     EXPECT_EQ(g_bladeBefore, 0);
     EXPECT_EQ(g_bladeAfter, 1) << "the Whetstone Scroll honed the worn blade";
+    // The tonic and the Blink Scroll are told in the log by their names in the item colour, never by the tag.
+    std::string uses;
+    for (const std::u16string& line : g_useLines)
+        uses += std::string(line.begin(), line.end()) + "\n";
+    for (const std::u16string_view line :
+         {u"Mirelle[] uses [ffff40]Healing Tonic[].", u"Mirelle[] uses [ffff40]Blink Scroll[]."})
+        EXPECT_TRUE(
+            std::any_of(g_useLines.begin(), g_useLines.end(),
+                        [line](const std::u16string& l) { return l.find(line) != std::u16string::npos; }))
+            << std::string(line.begin(), line.end()) << " is not among\n"
+            << uses;
+    EXPECT_EQ(uses.find("<item>"), std::string::npos) << uses;
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
     ASSERT_EQ(shots.size(), 7u);
@@ -706,16 +738,10 @@ void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
         CloseAtTickLimit(1500);
         return;
     }
-    // The battle log as the battle shows it (its history outlasts the lines on the screen).
-    if (system_t* battle = g_step >= 17 ? current_battle() : nullptr;
-        battle && battle->presentation && battle->presentation->implement &&
-        battle->presentation->implement->cockpit_raw)
-        if (const auto& history = battle->presentation->implement->cockpit_raw->log_history();
-            !history.empty()) {
-            g_battleLog.clear();
-            for (const auto& entry : history)
-                g_battleLog.emplace_back(entry.text.c_str());
-        }
+    // The battle log as the battle shows it.
+    if (g_step >= 17)
+        if (std::vector<std::u16string> lines = BattleLogLines(); !lines.empty())
+            g_battleLog = std::move(lines);
     switch (g_step) {
     case 16:
         if (SettledAfter(log, "[demo] battle start") && PlayerReady()) {

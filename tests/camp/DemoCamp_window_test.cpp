@@ -241,8 +241,8 @@ int32_t Units(quillon::data::item_list_id_t id, int32_t item) {
     return n;
 }
 
-constexpr int32_t kTonic = 0x23000001, kBlade = 0x23000011, kShield = 0x23000021, kFlask = 0x23000002,
-                  kAxe = 0x23000013;
+constexpr int32_t kTonic = 0x02000001, kBlade = 0x02000011, kShield = 0x02000021, kFlask = 0x02000002,
+                  kAxe = 0x02000013;
 
 TEST_F(DemoCampTest, TheShopTheSmithyAndTheStorehouseTradeTemperAndStore) {
     using quillon::data::item_list_id_t;

@@ -84,7 +84,7 @@ TEST_F(DemoTables, DemoRowsAnswerTheQueries) {
     EXPECT_EQ(raceno_lookup(0x20000003), 3);
     EXPECT_EQ(floor_row_of(0x25000003)->id(), 11);
     EXPECT_EQ(difficulty_row(9).id(), 2);
-    EXPECT_EQ(unit_row(0x23000011)->category(), 1);
+    EXPECT_EQ(unit_row(0x02000011)->category(), 1);
     EXPECT_EQ(room_table().size(), 4u);
     EXPECT_EQ(room_table().find(1000u)->one_room_width(), 15);
     EXPECT_EQ(room_table().find(3u)->rect_count_high(), 10);

@@ -185,7 +185,7 @@ TEST_F(BattleReplay, BitingEnemiesDefeatAFrailHeroWhoWaits) {
 
 TEST_F(BattleReplay, APartyWithValetsMeetsAThiefThatRobsThemThenCapturesAndCallsIt) {
     constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002, imp = 0x20001005,
-                      tonic = 0x23000001;
+                      tonic = 0x02000001;
     for (const auto& [seed, golden] :
          {std::pair{std::array<uint32_t, 4>{11, 22, 33, 44}, "replay_valet_heavy_a.txt"},
           std::pair{std::array<uint32_t, 4>{0xA5A5A5A5u, 0x0F0F0F0Fu, 0x3C3C3C3Cu, 0x77777777u},
@@ -234,7 +234,7 @@ TEST_F(BattleReplay, APartyWithValetsMeetsAThiefThatRobsThemThenCapturesAndCalls
 
 TEST_F(BattleReplay, APlayerWhoReadsABlinkScrollLandsElsewhereWithHerValets) {
     constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002,
-                      blink_scroll = 0x23000008;
+                      blink_scroll = 0x02000008;
     for (const auto& [seed, golden] :
          {std::pair{std::array<uint32_t, 4>{21, 34, 55, 89}, "replay_warp_a.txt"},
           std::pair{std::array<uint32_t, 4>{0xC0FFEEu, 0xBADC0DEu, 0x5EED5u, 0xD15EA5Eu},
@@ -268,7 +268,7 @@ TEST_F(BattleReplay, APlayerWhoReadsABlinkScrollLandsElsewhereWithHerValets) {
 }
 
 TEST_F(BattleReplay, ADuskScrollDarkensTheFloorWhileARatComes) {
-    constexpr int32_t mirelle = 10, first_valet = 0x20000001, dusk_scroll = 0x23000006;
+    constexpr int32_t mirelle = 10, first_valet = 0x20000001, dusk_scroll = 0x02000006;
     for (const auto& [seed, golden] :
          {std::pair{std::array<uint32_t, 4>{13, 17, 19, 23}, "replay_dusk_a.txt"},
           std::pair{std::array<uint32_t, 4>{0xABCDEF01u, 0x10FEDCBAu, 0x55555555u, 0x2468ACE0u},

@@ -27,8 +27,8 @@ namespace data = quillon::data;
 namespace info = quillon::info;
 namespace btText = quillon::btText;
 
-constexpr int32_t mirelle = 10, dusk_scroll = 0x23000006, seekers_lens = 0x23000007, alarm_plate = 0x01000002,
-                  homeward_bell = 0x23000009;
+constexpr int32_t mirelle = 10, dusk_scroll = 0x02000006, seekers_lens = 0x02000007, alarm_plate = 0x01000002,
+                  homeward_bell = 0x02000009;
 
 class DemoFloorItems : public battletest::BattleBench {
   protected:

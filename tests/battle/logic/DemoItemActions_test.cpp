@@ -29,8 +29,8 @@ namespace data = quillon::data;
 namespace info = quillon::info;
 namespace btText = quillon::btText;
 
-constexpr int32_t mirelle = 10, boss = 0x20001000, blade = 0x23000011;
-constexpr int32_t whetstone = 0x23000051, glass_tonic = 0x23000052, fog_rune = 0x01000021,
+constexpr int32_t mirelle = 10, boss = 0x20001000, blade = 0x02000011;
+constexpr int32_t whetstone = 0x02000051, glass_tonic = 0x02000052, fog_rune = 0x01000021,
                   snare_toss = 0x22000121;
 
 class DemoItemActions : public battletest::BattleBench {
@@ -91,6 +91,27 @@ TEST_F(DemoItemActions, TheDemoItemsHaveRowsAndNames) {
     const info::unitinf_t tonic = *info::unit_row(glass_tonic);
     EXPECT_TRUE(tonic.type() >= 6 && tonic.type() <= 10 && tonic.group() == 0x21000061) << "fragile";
     EXPECT_GT(tonic.i32(28), 1) << "found as a stack";
+}
+
+// The log names an item by the class its id carries, so every item row of the demo needs an item id: its
+// name then fills the item tag of the use line in the item colour.
+TEST_F(DemoItemActions, EveryDemoItemIsNamedByItsIdInTheUseLine) {
+    int items = 0;
+    for (const info::unitinf_t row : info::unit_table()) {
+        if (row.type() < 6 || row.type() > 11)
+            continue;
+        ++items;
+        const uint32_t kind = uint32_t(row.id()) >> 24;
+        EXPECT_TRUE(kind >= 0x02 && kind <= 0x08) << std::hex << row.id();
+        const quillon::basic_string_t<char16_t>& text = btText::name(row.id());
+        const std::u16string name(text.c_str(), size_t(text.size()));
+        EXPECT_FALSE(name.empty()) << std::hex << row.id();
+        btText::message_t line = btText::expand(0x77); // "<unit> uses <item>."
+        btText::coloured_text_id_name(line, row.id());
+        EXPECT_NE(line.text.find(u"uses [ffff40]" + name + u"[]."), std::u16string::npos)
+            << std::hex << row.id();
+    }
+    EXPECT_GT(items, 10);
 }
 
 TEST_F(DemoItemActions, TheWhetstoneScrollHonesTheWornWeapon) {

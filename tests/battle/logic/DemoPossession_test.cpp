@@ -47,7 +47,7 @@ namespace btText = quillon::btText;
 using quillon::stratum::grid_point;
 
 constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002, imp = 0x20001005;
-constexpr int32_t blink_scroll = 0x23000008, tonic = 0x23000001, pilfer = 0x22000012,
+constexpr int32_t blink_scroll = 0x02000008, tonic = 0x02000001, pilfer = 0x22000012,
                   purse_snatch = 0x22000013, binding_call = 0x1000010A, call_valet = 0x1000002C;
 
 class DemoPossession : public battletest::BattleBench {

@@ -43,7 +43,7 @@ constexpr int32_t blade_strike = 0x10000101, keen_edge = 0x10000102, mercy_blow 
                   mending_light = 0x10000104, call_valet = 0x1000002C, shadow_swap = 0x10000105,
                   lunge = 0x10000106, gale_palm = 0x10000107, rushing_strike = 0x10000108, rally = 0x10000109,
                   lull = 0x12000001, sapping_bite = 0x22000010, venom_spit = 0x22000011,
-                  elder_draught = 0x23000005;
+                  elder_draught = 0x02000005;
 constexpr int32_t poison = 0x24000001, sleep = 0x24000002;
 
 class DemoSkills : public battletest::BattleBench {
@@ -261,12 +261,12 @@ TEST_F(DemoSkills, HealingDrainingPoisonSleepAndALevel) {
 }
 
 TEST_F(DemoSkills, AnItemSentToStorageHasItsLine) {
-    const std::u16string line = item_transfer_line(u"Copper Ring", 0x23000001, mirelle);
+    const std::u16string line = item_transfer_line(u"Copper Ring", 0x02000001, mirelle);
     EXPECT_NE(line.find(u"]Mirelle[]"), std::u16string::npos) << "the player's name, coloured";
     EXPECT_NE(line.find(u"[ffff40]Copper Ring[]"), std::u16string::npos);
     EXPECT_NE(line.find(u"Healing Tonic"), std::u16string::npos) << "what sent it";
     EXPECT_EQ(line.find(u'<'), std::u16string::npos) << "every tag filled";
-    log_item_transfer(nullptr, u"Copper Ring", 0x23000001, mirelle); // no presentation: nothing
+    log_item_transfer(nullptr, u"Copper Ring", 0x02000001, mirelle); // no presentation: nothing
 }
 
 TEST_F(DemoSkills, TheShadowSwapChangesPlacesAndTheLungeWalksInToStrike) {

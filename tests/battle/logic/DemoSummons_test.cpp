@@ -43,7 +43,7 @@ namespace stratum = quillon::stratum;
 constexpr int32_t mirelle = 10, caller = 0x20001006, ember = 0x20001007, cinder = 0x20001008,
                   wraith = 0x20001009, keg = 0x2000100A, first_foe = 0x20001001, second_foe = 0x20001002;
 constexpr int32_t hollow_call = 0x22000014, scatter_kegs = 0x22000015, kindle = 0x22000016;
-constexpr int32_t candy_tin = 0x23000043, plum = 0x23000041, honey = 0x23000042;
+constexpr int32_t candy_tin = 0x02000043, plum = 0x02000041, honey = 0x02000042;
 
 class DemoSummons : public battletest::BattleBench {
   protected:

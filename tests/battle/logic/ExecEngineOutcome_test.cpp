@@ -283,7 +283,7 @@ TEST_F(ExecEngine, ThePlayersUseMarksTheCellsUpToItsAimOnTheRadar) {
 }
 
 TEST_F(ExecEngine, AThrownItemLandsBreaksOrGoesWithWhatItHit) {
-    constexpr int32_t tonic = 0x23000001;
+    constexpr int32_t tonic = 0x02000001;
     UseDemoTexts();
     std::array<uint8_t, 88> row = Row(lance);
     row[28] = 1; // a throw
@@ -503,7 +503,7 @@ TEST_F(ExecEngine, WholeUsesFromFixedStreamsMatchTheirGolden) {
 // The demo's sling stone, its tonic, its condition skill and its chained two-hit skill, each used by the
 // player from fixed streams: the outcome of every use with the enemies' conditions.
 TEST_F(ExecEngine, ThrowHealConditionAndChainedUsesOfTheDemoMatchTheirGolden) {
-    constexpr int32_t venom_spit = 0x22000011, tonic = 0x23000001, stone = 0x2300000A, throw_row = 0x10000020,
+    constexpr int32_t venom_spit = 0x22000011, tonic = 0x02000001, stone = 0x0200000A, throw_row = 0x10000020,
                       twin_fang = 0x22000017;
     for (int k = 1; k <= data::dungeon_t::seed_count; ++k)
         data::dungeon().edit().seed[k] = quillon::Xorshift::xorshift_t<32>(0x9E3779B9u * uint32_t(k));

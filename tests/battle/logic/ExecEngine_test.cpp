@@ -267,7 +267,7 @@ TEST_F(ExecEngine, ADefeatIsReportedOnceThroughTheDeadOrAliveCallback) {
 }
 
 TEST_F(ExecEngine, AnItemUseHealsItsUserAndUsesUpOnePieceOfItsEntry) {
-    constexpr int32_t tonic = 0x23000001, flask = 0x23000002;
+    constexpr int32_t tonic = 0x02000001, flask = 0x02000002;
     const std::array<uint8_t, 88> row = Row(tonic);
     data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
     auto entry = [](int32_t id, int32_t count) {

@@ -606,7 +606,7 @@ TEST_F(NpcDecision, TheInstalledDispatchDecidesForTheEnemyInThePhase) {
 // The demo's Pilfer Imp holds back (passive 52 of a non-zero value) only while it carries loot off; one of
 // the enemies of special rules is not held by items alone.
 TEST_F(NpcDecision, AThiefIsHeldBackOnlyWhileItCarriesItsLoot) {
-    constexpr int32_t imp = 0x20001005, tonic = 0x23000001;
+    constexpr int32_t imp = 0x20001005, tonic = 0x02000001;
     struct case_t {
         const char* name;
         bool item;
@@ -656,7 +656,7 @@ class NpcEscape : public NpcDecision {
 
 TEST_F(NpcEscape, AThiefRunsOffWithItsLootForItsEscapeTurns) {
     auto thief = AddEnemy(0x20001005, 5, 5, 1);
-    thief->state().carried.push_back(data::item_ref_t(data::item_row_of(0x23000001), 0));
+    thief->state().carried.push_back(data::item_ref_t(data::item_row_of(0x02000001), 0));
     ai_t& ai = *thief->get_ai();
     ai.keep_away_turns() = 10;
     EXPECT_EQ(ai.escape_counter, 10) << "the turns a theft gives are the keep-away turns";

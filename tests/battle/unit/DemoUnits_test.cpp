@@ -53,7 +53,7 @@ TEST_F(DemoUnits, TheCaveBattlesUnitsStandOnOneCellEach) {
 }
 
 TEST_F(DemoUnits, TheCavesFloorItemAndTrapAreNamed) {
-    auto pearl = AddItem(0x23000004, 4, 4);
+    auto pearl = AddItem(0x02000004, 4, 4);
     auto snare = AddTrap(0x01000001, 5, 4, 2);
     btText::message_t found(u"<item> and <trap>");
     lower_name_text(found, *pearl);
