@@ -159,10 +159,10 @@ void RangeSeeds(const fs::path& out, const fs::path& source) {
 // Enemy states: carried items as none, one and a list, an older form naming an item by id, a short array.
 void EnemyStateSeeds(const fs::path& out) {
     const char* states[][2] = {
-        {"full.dat", "[3, 5, 42.5, 0, 536875010, [[587202561, 1, 2, 0.0], [587202577, 1]], 2, 7]"},
-        {"one_item.dat", "[1, 1, 10.0, 0, 0, [587202577, 3, 536870913, 2], 1, null]"},
+        {"full.dat", "[3, 5, 42.5, 0, 536875010, [[33554433, 1, 2, 0.0], [33554449, 1]], 2, 7]"},
+        {"one_item.dat", "[1, 1, 10.0, 0, 0, [33554449, 3, 536870913, 2], 1, null]"},
         {"no_items.dat", "[60, 60, 1.0e9, 0, 0, null, 60, null]"},
-        {"older.dat", "[2, 2, 5.0, 587202561, 0]"},
+        {"older.dat", "[2, 2, 5.0, 33554433, 0]"},
         {"short.dat", "[7]"},
     };
     for (const auto& [name, json] : states) {

@@ -70,7 +70,7 @@ class BattleOpening : public battletest::BattleBench {
             {"id": 16777217, "type": 3, "flags71": 1},
             {"id": 16777218, "type": 4, "flags71": 64},
             {"id": 16777219, "type": 4, "flags71": 64},
-            {"id": 587202561, "type": 6, "stack_limit": 9, "initial_count": 2},
+            {"id": 33554433, "type": 6, "stack_limit": 9, "initial_count": 2},
             {"id": 1015, "type": 2}])");
     }
     void TearDown() override {
@@ -196,7 +196,7 @@ TEST_F(BattleOpening, FloorObjectsOfItemRowsAreRefusedAndTrapsFollowTheRevealSwi
     UsePictureFloor(kRooms);
     ASSERT_TRUE(create_battle(false, false));
     const int32_t counter = *B().shared_counter;
-    EXPECT_FALSE(B().add_lower(*info::unit_row(587202561), {2, 2}, 0, 0, nullptr));
+    EXPECT_FALSE(B().add_lower(*info::unit_row(33554433), {2, 2}, 0, 0, nullptr));
     EXPECT_EQ(*B().shared_counter, counter) << "the id counter stays";
     struct Case {
         int32_t row, reveal;
@@ -225,7 +225,7 @@ TEST_F(BattleOpening, FloorObjectsOfItemRowsAreRefusedAndTrapsFollowTheRevealSwi
 TEST_F(BattleOpening, AnItemFoundOnTheFloorIsKnownWhenTheDungeonRemembersIt) {
     UsePictureFloor(kRooms);
     ASSERT_TRUE(create_battle(false, false));
-    const info::unitinf_t row = *info::unit_row(587202561);
+    const info::unitinf_t row = *info::unit_row(33554433);
     data::item_t item;
     item.id = row.id();
     item.info = row.data();

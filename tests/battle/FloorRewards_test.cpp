@@ -342,19 +342,19 @@ class FloorStart : public FloorRewards {
             {"id": 16777219, "type": 3, "placement": 1, "flags71": 1},
             {"id": 1, "type": 5, "placement": 1},
             {"id": 2, "type": 3, "placement": 1},
-            {"id": 587202561, "type": 6, "placement": 1, "stack_limit": 9, "initial_count": 2},
-            {"id": 587202562, "type": 8, "placement": 1},
-            {"id": 587202563, "type": 9, "placement": 1},
-            {"id": 587202564, "type": 7, "placement": 1, "stack_limit": 1},
-            {"id": 587202565, "type": 10, "placement": 1, "group": 553648224, "stack_limit": 9, "initial_count": 1}])");
+            {"id": 33554433, "type": 6, "placement": 1, "stack_limit": 9, "initial_count": 2},
+            {"id": 33554434, "type": 8, "placement": 1},
+            {"id": 33554435, "type": 9, "placement": 1},
+            {"id": 33554436, "type": 7, "placement": 1, "stack_limit": 1},
+            {"id": 33554437, "type": 10, "placement": 1, "group": 553648224, "stack_limit": 9, "initial_count": 1}])");
         SetTable(u"btFloorVelmorra", "floor", R"([
             {"id": 1, "floor_level": 3, "floor_number": 1, "trap_counts": [2, 4], "stop_counts": [1, 2, 1, 1],
              "item_counts": [3, 4, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3, 1, 2, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0]}])");
         SetTable(u"btDroppednormal", "dropped",
                  Drops({Drop(16777217, 60), Drop(16777218, 30), Drop(16777219, 40), Drop(637534209, 50),
-                        Drop(637534210, 50), Drop(587202561, 80), Drop(587202562, 40), Drop(587202563, 30),
-                        Drop(587202564, 50), Drop(587202565, 20)}));
-        SetTable(u"btDropped", "dropped", Drops({Drop(587202564, 100)}));
+                        Drop(637534210, 50), Drop(33554433, 80), Drop(33554434, 40), Drop(33554435, 30),
+                        Drop(33554436, 50), Drop(33554437, 20)}));
+        SetTable(u"btDropped", "dropped", Drops({Drop(33554436, 100)}));
     }
 };
 

@@ -20,8 +20,8 @@ using namespace quillon;
 using namespace quillon::battle;
 using battletest::hero_row;
 
-constexpr int32_t herb = 0x23000001;
-constexpr int32_t flask = 0x23000002;
+constexpr int32_t herb = 0x02000001;
+constexpr int32_t flask = 0x02000002;
 constexpr int32_t other_race = 0x20000002;
 
 using battletest::Bag;
@@ -39,8 +39,8 @@ class KnownSlots : public battletest::ControllerBench {
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 4, 3, 2]},
             {"id": 536870914, "type": 1, "placement": 1, "stats": [11, 5, 6, 7]},
-            {"id": 587202561, "type": 6, "stack_limit": 9, "initial_count": 1},
-            {"id": 587202562, "type": 6, "stack_limit": 9, "initial_count": 1}])");
+            {"id": 33554433, "type": 6, "stack_limit": 9, "initial_count": 1},
+            {"id": 33554434, "type": 6, "stack_limit": 9, "initial_count": 1}])");
         Bag() = data::item_list_t{};
     }
     // A condition of the player that brings a passive of `kind`.
@@ -89,7 +89,7 @@ TEST_F(KnownSlots, TheKnowingPassiveMakesTheWholeBagKnownAndAnItemWithARowIsIden
     view.identify_item(loose);
     EXPECT_TRUE(loose.is_identified());
     data::item_t rowless;
-    rowless.id = 0x23000099;
+    rowless.id = 0x02000099;
     rowless.flags = data::item_flag::unidentified;
     view.identify_item(rowless);
     EXPECT_FALSE(rowless.is_identified()) << "an item without a row stays as it is";

@@ -26,11 +26,11 @@ using namespace quillon::battle;
 using battletest::hero_row;
 using battletest::RecordingEngine;
 
-constexpr int32_t herb = 0x23000001;      // a stackable item with a skill of its own
-constexpr int32_t dear_herb = 0x23000002; // its skill costs 5 MP
-constexpr int32_t stone = 0x23000003;     // kind 5: nothing to use
-constexpr int32_t ring = 0x23000031;      // equipment
-constexpr int32_t cursed_ring = 0x23000032;
+constexpr int32_t herb = 0x02000001;      // a stackable item with a skill of its own
+constexpr int32_t dear_herb = 0x02000002; // its skill costs 5 MP
+constexpr int32_t stone = 0x02000003;     // kind 5: nothing to use
+constexpr int32_t ring = 0x02000031;      // equipment
+constexpr int32_t cursed_ring = 0x02000032;
 constexpr int32_t snare = 0x01000001;  // a trap
 constexpr int32_t secret = 0x01000002; // a trap the floor menu never lists
 constexpr int32_t pit = 0x01000003;    // a plain object of kind 5
@@ -47,15 +47,15 @@ class ItemSlots : public battletest::ControllerBench {
             {"id": 16777218, "type": 4, "flags71": 8},
             {"id": 16777219, "type": 5},
             {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
-            {"id": 587202561, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
-            {"id": 587202562, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
-            {"id": 587202563, "type": 5, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
-            {"id": 587202609, "type": 9, "item_flags": 1},
-            {"id": 587202610, "type": 9, "item_flags": 5}])");
+            {"id": 33554433, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
+            {"id": 33554434, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
+            {"id": 33554435, "type": 5, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
+            {"id": 33554481, "type": 9, "item_flags": 1},
+            {"id": 33554482, "type": 9, "item_flags": 5}])");
         SetTable(u"btSkill", "skill", R"([
-            {"id": 587202561, "skill_word": 570425606, "kind": 3},
-            {"id": 587202562, "skill_word": 570425606, "cost_bytes": [5, 0], "kind": 3},
-            {"id": 587202563, "skill_word": 570425606, "kind": 3}])");
+            {"id": 33554433, "skill_word": 570425606, "kind": 3},
+            {"id": 33554434, "skill_word": 570425606, "cost_bytes": [5, 0], "kind": 3},
+            {"id": 33554435, "skill_word": 570425606, "kind": 3}])");
         Bag() = data::item_list_t{};
         data::set_ivalue(14, 10); // the MP gauge's maximum
         data::status().edit().mp = 3;
@@ -144,7 +144,7 @@ TEST_F(ItemSlots, AnItemWhoseRowHidesItIsStillPickedUpWhenNamed) {
     AddPlayer(hero_row, 3, 3);
     SetTable(u"btUnit", "unit", R"([
         {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
-        {"id": 587202561, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1, "flags71": 8}])");
+        {"id": 33554433, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1, "flags71": 8}])");
     main_t& c = Make();
     io_t view(&Battle(), &c);
     AddItem(herb, 3, 3);
@@ -285,21 +285,21 @@ class ClassNotingEngine : public RecordingEngine {
 };
 
 TEST_F(ItemSlots, AUseThatWorksOnAnotherItemShowsWhatItDidAfterItsOwnAction) {
-    constexpr int32_t scroll = 0x23000011, polish = 0x23000012, satchel = 0x23000013;
-    constexpr int32_t gem = 0x23000021, pearl = 0x23000022;
+    constexpr int32_t scroll = 0x02000011, polish = 0x02000012, satchel = 0x02000013;
+    constexpr int32_t gem = 0x02000021, pearl = 0x02000022;
     SetTable(u"btUnit", "unit", R"([
         {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
-        {"id": 587202577, "type": 6, "stack_limit": 9, "use_kind": 1, "item_flags": 1},
-        {"id": 587202578, "type": 6, "stack_limit": 9, "use_kind": 3, "item_flags": 1},
-        {"id": 587202579, "type": 6, "stack_limit": 9, "use_kind": 6, "item_flags": 1},
-        {"id": 587202593, "type": 6, "stack_limit": 9},
-        {"id": 587202594, "type": 6, "stack_limit": 9}])");
+        {"id": 33554449, "type": 6, "stack_limit": 9, "use_kind": 1, "item_flags": 1},
+        {"id": 33554450, "type": 6, "stack_limit": 9, "use_kind": 3, "item_flags": 1},
+        {"id": 33554451, "type": 6, "stack_limit": 9, "use_kind": 6, "item_flags": 1},
+        {"id": 33554465, "type": 6, "stack_limit": 9},
+        {"id": 33554466, "type": 6, "stack_limit": 9}])");
     SetTable(u"btSkill", "skill", R"([
-        {"id": 587202577, "skill_word": 570425606, "kind": 3},
-        {"id": 587202578, "skill_word": 570425606, "kind": 3},
-        {"id": 587202579, "skill_word": 570425606, "kind": 3}])");
+        {"id": 33554449, "skill_word": 570425606, "kind": 3},
+        {"id": 33554450, "skill_word": 570425606, "kind": 3},
+        {"id": 33554451, "skill_word": 570425606, "kind": 3}])");
     files.set(u"btText", testsupport::tagged_from_json(
-                             R"({"0": {"105": "Something"}, "1": {"587202593": "Gem", "587202594": "Pearl"},
+                             R"({"0": {"105": "Something"}, "1": {"33554465": "Gem", "33554466": "Pearl"},
                                  "2": {"101": "<item> became <item2>.", "97": "It was <item>."}})"));
     btText::reset();
     btText::install_text_source();
@@ -371,13 +371,13 @@ TEST_F(ItemSlots, AUseThatWorksOnAnotherItemShowsWhatItDidAfterItsOwnAction) {
 }
 
 TEST_F(ItemSlots, WearingAnItemThatSeesThroughItemsMakesTheBagAndItsKindOnTheFloorKnown) {
-    constexpr int32_t lens = 0x23000033, gem = 0x23000021;
+    constexpr int32_t lens = 0x02000033, gem = 0x02000021;
     SetTable(u"btUnit", "unit", R"([
         {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
-        {"id": 587202609, "type": 9},
-        {"id": 587202611, "type": 9},
-        {"id": 587202593, "type": 6, "stack_limit": 9}])");
-    SetTable(u"btPassive", "passive", R"([{"source_id": 587202611, "passive_id": 1, "kind": 143}])");
+        {"id": 33554481, "type": 9},
+        {"id": 33554483, "type": 9},
+        {"id": 33554465, "type": 6, "stack_limit": 9}])");
+    SetTable(u"btPassive", "passive", R"([{"source_id": 33554483, "passive_id": 1, "kind": 143}])");
     // The protagonist is the player: what it wears counts among the player's passives.
     data::set_ivalue(0, 10);
     auto player = AddPlayer(hero_row, 3, 3);
@@ -405,7 +405,7 @@ TEST_F(ItemSlots, TheSwapCheckWantsAFittingKindABagAndAPlayer) {
     main_t& c = Make();
     io_t view(&Battle(), &c);
     data::item_t rowless;
-    rowless.id = 0x23000099;
+    rowless.id = 0x02000099;
     data::item_t wrong_row = Item(herb);
     wrong_row.id = dear_herb;
     data::item_t unique_herb = Item(herb);

@@ -34,7 +34,7 @@ using namespace quillon::battle;
 using battletest::hero_row;
 using battletest::rat_row;
 
-constexpr int32_t herb_row = 0x23000001;
+constexpr int32_t herb_row = 0x02000001;
 
 using battletest::RecordingEngine;
 
@@ -45,7 +45,7 @@ class PlayerActions : public battletest::ControllerBench {
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
             {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
-            {"id": 587202561, "group": 553648208, "type": 6, "stack_limit": 9, "initial_count": 1},
+            {"id": 33554433, "group": 553648208, "type": 6, "stack_limit": 9, "initial_count": 1},
             {"id": 16777217, "type": 4, "flags71": 8},
             {"id": 16777218, "type": 8},
             {"id": 16777219, "type": 3, "equip_class": 2},
@@ -213,7 +213,7 @@ TEST_F(PlayerActions, PendingFloorObjectsGoHighestKindFirstKeepingTheirOrderOthe
 
 TEST_F(PlayerActions, AnItemSteppedOnGoesIntoTheItemsListUnlessTheListRefuses) {
     auto player = AddPlayer(hero_row, 3, 3);
-    auto herb = AddItem(587202561, 3, 3);
+    auto herb = AddItem(33554433, 3, 3);
     main_t& c = Make();
     log_context_t log(Battle());
     lower_outcome_t taken = pick_up_item(c, *herb, *player, log);
@@ -223,7 +223,7 @@ TEST_F(PlayerActions, AnItemSteppedOnGoesIntoTheItemsListUnlessTheListRefuses) {
     EXPECT_TRUE(Battle().lowers.collect_in_rect(player->area).empty()) << "gone from the floor";
 
     data::item_section(data::item_list_id_t::items).edit().limit = 1;
-    auto second = AddItem(587202562, 3, 3); // a row the table lacks: the list refuses it
+    auto second = AddItem(33554434, 3, 3); // a row the table lacks: the list refuses it
     second->item.id = 0;
     lower_outcome_t refused = pick_up_item(c, *second, *player, log);
     EXPECT_EQ(refused.item_index, -1);
@@ -233,7 +233,7 @@ TEST_F(PlayerActions, AnItemSteppedOnGoesIntoTheItemsListUnlessTheListRefuses) {
 
 TEST_F(PlayerActions, TheAfterActionStepPicksUpTheItemUnderThePlayersNewCell) {
     auto player = AddPlayer(hero_row, 3, 3);
-    AddItem(587202561, 4, 3);
+    AddItem(33554433, 4, 3);
     main_t& c = Make();
     OpenPhase(c);
     player->area = {{4, 3}, {5, 4}}; // where the walk took it
@@ -244,7 +244,7 @@ TEST_F(PlayerActions, TheAfterActionStepPicksUpTheItemUnderThePlayersNewCell) {
     EXPECT_FALSE(c.pending_lowers);
 
     // Game variable 40 keeps the next cell from counting as stepped on, once.
-    AddItem(587202561, 5, 3);
+    AddItem(33554433, 5, 3);
     data::set_ivalue(40, 1);
     player->area = {{5, 3}, {6, 4}};
     s = State();
@@ -274,7 +274,7 @@ TEST_F(PlayerActions, PickingUpAtTheUnitsCellDuringThePhase) {
         SCOPED_TRACE(c.name);
         data::item_section(data::item_list_id_t::items).edit() = data::item_list_t{};
         player->area = {{x, 2}, {x + 1, 3}};
-        auto item = AddItem(587202561, x, 2);
+        auto item = AddItem(33554433, x, 2);
         if (c.other)
             AddLower(c.other, x, 2);
         const pick_up_result_t r = pick_up_at_unit_cell(Battle(), *player);
@@ -291,7 +291,7 @@ TEST_F(PlayerActions, PickingUpAtTheUnitsCellDuringThePhase) {
     // The cell handled last keeps its items, and a cell without items is not remembered.
     data::item_section(data::item_list_id_t::items).edit() = data::item_list_t{};
     player->area = {{1, 1}, {2, 2}};
-    AddItem(587202561, 1, 1);
+    AddItem(33554433, 1, 1);
     Battle().control.last_cell = stratum::cell_index(player->area.low);
     EXPECT_TRUE(pick_up_at_unit_cell(Battle(), *player).picked.empty());
     player->area = {{5, 1}, {6, 2}};
@@ -406,13 +406,13 @@ TEST_F(PlayerActions, ATrapRunsItsSkillUnlessACarriedGuardItemIsUsedUp) {
         {"a trap removed after use goes", 16777223, false, 0, true, true, false, false},
         {"a row the skill table lacks runs nothing", 16777217, false, -1, false, true, false, true},
     };
-    GiveThePlayerAPassive(*player, 70, 587202561);
+    GiveThePlayerAPassive(*player, 70, 33554433);
     for (const case_t& k : cases) {
         SCOPED_TRACE(k.name);
         bag = data::item_list_t{};
         if (k.guard_item) {
             data::item_t herb;
-            herb.id = 587202561;
+            herb.id = 33554433;
             herb.info = info::unit_row(herb.id)->data();
             herb.stack() = 1;
             bag.add(herb);
@@ -444,7 +444,7 @@ TEST_F(PlayerActions, ATrapRunsItsSkillUnlessACarriedGuardItemIsUsedUp) {
 TEST_F(PlayerActions, ThePlayersPassiveMakesEveryPickedUpItemKnown) {
     auto player = AddPlayer(hero_row, 3, 3);
     GiveThePlayerAPassive(*player, 144, 0);
-    auto herb = AddItem(587202561, 3, 3);
+    auto herb = AddItem(33554433, 3, 3);
     herb->item.flags |= data::item_flag::unidentified;
     ASSERT_FALSE(herb->item.is_identified());
     main_t& c = Make();
@@ -639,7 +639,7 @@ TEST_F(PlayerActions, TheViewsActionSlotsHandTheirRequestsToTheController) {
     const auto row = SkillRow(0x22000002, 0, 0, 0, 0);
     data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
     bag.items.resize(2);
-    bag.items[1].id = 587202561;
+    bag.items[1].id = 33554433;
 
     EXPECT_EQ(view.use_skill(row.data(), context), 6);
     EXPECT_EQ(view.use_special(row.data(), 7, context), 6);
@@ -668,7 +668,7 @@ TEST_F(PlayerActions, ADroppedItemLiesBesideThePlayerAndLeavesTheBag) {
     main_t& c = Make();
     io_t view(&Battle(), &c);
     data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
-    bag.add(data::item_ref_t(info::unit_row(587202561)->data(), 0));
+    bag.add(data::item_ref_t(info::unit_row(33554433)->data(), 0));
     ASSERT_EQ(bag.size(), 1u);
 
     EXPECT_FALSE(view.free_cell_for_item(1)) << "past the bag";
@@ -684,12 +684,12 @@ TEST_F(PlayerActions, ADroppedItemLiesBesideThePlayerAndLeavesTheBag) {
     ASSERT_EQ(lying.size(), 1u);
     auto* item = dynamic_cast<unit::litem_t*>(lying[0].get());
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->item.id, 587202561);
+    EXPECT_EQ(item->item.id, 33554433);
 
     // Worn, locked equipment stays in the bag.
     data::item_t ring;
-    ring.id = 587202561;
-    ring.info = info::unit_row(587202561)->data();
+    ring.id = 33554433;
+    ring.info = info::unit_row(33554433)->data();
     ring.flags = data::item_flag::unique | data::item_flag::lock;
     ring.owner() = 10;
     data::item_section(data::item_list_id_t::items).edit().items.push_back(ring);
@@ -707,12 +707,12 @@ TEST_F(PlayerActions, AConsumedBagItemRunsItsOwnSkillRowAsTheListedItemsUse) {
     auto player = AddPlayer(hero_row, 3, 3);
     main_t& c = Make();
     io_t view(&Battle(), &c);
-    SetTable(u"btSkill", "skill", R"([{"id": 587202561, "cost_bytes": [4, 0], "kind": 3}])");
+    SetTable(u"btSkill", "skill", R"([{"id": 33554433, "cost_bytes": [4, 0], "kind": 3}])");
     data::item_list_t& bag = data::item_section(data::item_list_id_t::items).edit();
     bag.add(data::item_ref_t(info::unit_row(16777218)->data(), 0)); // no skill row
-    bag.add(data::item_ref_t(info::unit_row(587202561)->data(), 0));
+    bag.add(data::item_ref_t(info::unit_row(33554433)->data(), 0));
     ASSERT_EQ(bag.size(), 2u);
-    const int32_t tonic_at = bag.items[0].id == 587202561 ? 0 : 1;
+    const int32_t tonic_at = bag.items[0].id == 33554433 ? 0 : 1;
 
     data::set_ivalue(14, 20);
     data::status().get().mp = 10;
@@ -727,7 +727,7 @@ TEST_F(PlayerActions, AConsumedBagItemRunsItsOwnSkillRowAsTheListedItemsUse) {
     EXPECT_TRUE(engine.requests.empty());
     EXPECT_EQ(view.consume_item_at(tonic_at, 0, nullptr, nullptr), 6);
     ASSERT_EQ(engine.requests.size(), 1u);
-    EXPECT_EQ(engine.requests[0], (std::pair<int32_t, int32_t>{587202561, tonic_at}));
+    EXPECT_EQ(engine.requests[0], (std::pair<int32_t, int32_t>{33554433, tonic_at}));
     EXPECT_EQ(c.pointer_mode, main_t::run_request_kind);
     (void)player;
 }

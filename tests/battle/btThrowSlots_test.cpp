@@ -18,11 +18,11 @@ using namespace quillon::battle;
 using battletest::hero_row;
 using battletest::RecordingEngine;
 
-constexpr int32_t pebble = 0x23000003;   // a unit item of kind 6 that stacks
-constexpr int32_t dart = 0x23000004;     // a unit item with the throw flag
-constexpr int32_t herb = 0x23000001;     // no unit item
-constexpr int32_t blade = 0x23000011;    // equipment of kind 7, a unit item
-constexpr int32_t tome = 0x23000021;     // kind 10 of a class that throws its own skill
+constexpr int32_t pebble = 0x02000003;   // a unit item of kind 6 that stacks
+constexpr int32_t dart = 0x02000004;     // a unit item with the throw flag
+constexpr int32_t herb = 0x02000001;     // no unit item
+constexpr int32_t blade = 0x02000011;    // equipment of kind 7, a unit item
+constexpr int32_t tome = 0x02000021;     // kind 10 of a class that throws its own skill
 constexpr int32_t manner_0 = 0x10000020; // the plain throw's row
 
 using battletest::Bag;
@@ -34,15 +34,15 @@ class ThrowSlots : public battletest::ControllerBench {
         ControllerBench::SetUp();
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
-            {"id": 587202561, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
-            {"id": 587202563, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 129},
-            {"id": 587202564, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 129, "flags71": 4},
-            {"id": 587202577, "type": 7, "item_flags": 129},
-            {"id": 587202593, "type": 10, "group": 553648224, "item_flags": 129}])");
+            {"id": 33554433, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
+            {"id": 33554435, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 129},
+            {"id": 33554436, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 129, "flags71": 4},
+            {"id": 33554449, "type": 7, "item_flags": 129},
+            {"id": 33554465, "type": 10, "group": 553648224, "item_flags": 129}])");
         SetTable(u"btSkill", "skill", R"([
             {"id": 268435488, "kind": 2}, {"id": 268435497, "kind": 2}, {"id": 268435498, "kind": 2},
             {"id": 268435499, "kind": 2}, {"id": 268435504, "kind": 2}, {"id": 268435508, "kind": 2},
-            {"id": 587202593, "kind": 3}])");
+            {"id": 33554465, "kind": 3}])");
         Bag() = data::item_list_t{};
         set_engine_link(&engine);
     }
@@ -80,7 +80,7 @@ TEST_F(ThrowSlots, EachMannerAndEachKindOfItemThrowsThroughItsOwnRow) {
         {pebble, 0x10000034},     // kind 6
         {blade, 0x10000030},      // kind 7 without its row: the common throw
         {tome, tome},             // a class that throws its own skill
-        {0x23000099, 0x10000030}, // no row at all
+        {0x02000099, 0x10000030}, // no row at all
     };
     for (const case_t& k : cases)
         EXPECT_EQ(RowId(view.unit_item_throw_row(k.item)), k.row) << std::hex << k.item;

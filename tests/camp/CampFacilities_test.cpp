@@ -29,10 +29,10 @@ namespace {
 using namespace quillon;
 using camptest::row_spec_t;
 
-const row_spec_t kSword{0x23000011, 7, 0x100, 5, 1, 1, 0, 10};
-const row_spec_t kShield{0x23000021, 8, 0x200, 9, 0, 1, 0, 12};
-const row_spec_t kHerb{0x23000001, 6, 0x400, 1, 9, 1, 0, 3};
-const row_spec_t kTonic{0x23000002, 6, 0x400, 1, 5, 1, 0, 0}; // worth nothing
+const row_spec_t kSword{0x02000011, 7, 0x100, 5, 1, 1, 0, 10};
+const row_spec_t kShield{0x02000021, 8, 0x200, 9, 0, 1, 0, 12};
+const row_spec_t kHerb{0x02000001, 6, 0x400, 1, 9, 1, 0, 3};
+const row_spec_t kTonic{0x02000002, 6, 0x400, 1, 5, 1, 0, 0}; // worth nothing
 
 // A camp view that records what the screens ask of it.
 struct recording_io_t : camp::camp_io_t {
@@ -327,7 +327,7 @@ TEST_F(ShopTest, BuyingStopsAtTheFirstUnitThatDoesNotFitAndPaysForTheRest) {
 
 TEST_F(ShopTest, AFullListOrAnOwnedCollectionItemLeavesNoRoom) {
     texts.texts[116] = {u"No room."};
-    const row_spec_t badge{0x23000009, 6, 0x400, 1, 1, 1, 5, 2};
+    const row_spec_t badge{0x02000009, 6, 0x400, 1, 1, 1, 5, 2};
     OpenShop({kShield, badge});
     data::set_ivalue(3, 1000);
     Items().limit = 1;
@@ -584,7 +584,7 @@ TEST_F(StorageTest, TheSwapInABattleClosesDownToTheCommandMenu) {
 TEST_F(ShopTest, ExpansionGoodsFollowTheNextStepAndRaiseTheStorage) {
     files.set(u"btExpansion", testsupport::fld_table({}, 4, testsupport::int32_records({40, 60})));
     texts.texts[179] = {u"Storage %u"};
-    const row_spec_t expansion{0x23000008, 11, 0x400, 1, 1, 1, 7, 0};
+    const row_spec_t expansion{0x02000008, 11, 0x400, 1, 1, 1, 7, 0};
     OpenShop({expansion, kHerb});
     Shop().special = Shop().goods[0];
     Shop().expansion_limit = 1;

@@ -21,11 +21,11 @@ namespace {
 using namespace quillon;
 using camptest::row_spec_t;
 
-const row_spec_t kSword{0x23000011, 7, 0x100, 5, 1, 1};
-const row_spec_t kShield{0x23000021, 8, 0x200, 9, 0, 1};
-const row_spec_t kRing{0x23000031, 9, 0x300, 2, 0, 1};
-const row_spec_t kHerb{0x23000001, 6, 0x400, 1, 9, 1};
-const row_spec_t kPebble{0x23000003, 11, 0x400, 1, 1, 1}; // stacks of one
+const row_spec_t kSword{0x02000011, 7, 0x100, 5, 1, 1};
+const row_spec_t kShield{0x02000021, 8, 0x200, 9, 0, 1};
+const row_spec_t kRing{0x02000031, 9, 0x300, 2, 0, 1};
+const row_spec_t kHerb{0x02000001, 6, 0x400, 1, 9, 1};
+const row_spec_t kPebble{0x02000003, 11, 0x400, 1, 1, 1}; // stacks of one
 
 // A camp view that records the comparisons it is asked for.
 struct recording_io_t : camp::camp_io_t {
@@ -148,10 +148,10 @@ TEST_F(CampListTest, AnUnknownItemGetsOnlyItsDescription) {
 }
 
 TEST_F(CampListTest, AnEnhancementPreviewNeedsAChange) {
-    const row_spec_t whetstone{0x23000005, 10, 0x400, 1, 9, 1};
+    const row_spec_t whetstone{0x02000005, 10, 0x400, 1, 9, 1};
     rows.row(kSword);
     files.set(u"btUnit", rows.unit_table());
-    files.set(u"btSkill", camptest::skill_table({{0x23000005, 14, {7, 5, 0}, {0, 0, 0}}}));
+    files.set(u"btSkill", camptest::skill_table({{0x02000005, 14, {7, 5, 0}, {0, 0, 0}}}));
     data::item_t worn = rows.unique(kSword, 10, 97);
     Items().items = {worn};
     camp::parts_t parts;

@@ -23,8 +23,8 @@ namespace {
 using namespace quillon;
 using camptest::row_spec_t;
 
-const row_spec_t kSword{0x23000011, 7, 0x100, 5, 1, 1};
-const row_spec_t kHerb{0x23000001, 6, 0x400, 1, 9, 1, 2};
+const row_spec_t kSword{0x02000011, 7, 0x100, 5, 1, 1};
+const row_spec_t kHerb{0x02000001, 6, 0x400, 1, 9, 1, 2};
 
 struct recording_io_t : camp::camp_io_t {
     bool is_battle() override { return battle; }
@@ -142,7 +142,7 @@ TEST_F(CampMenuTest, EachCommandAsksTheViewForItsAction) {
     };
     for (const case_t& c : cases) {
         auto menu =
-            CommandsFor(c.id == 83 ? rows.stack({0x23000002, 6, 0x400, 1, 9, 1, 2}, 1) : rows.unique(kSword));
+            CommandsFor(c.id == 83 ? rows.stack({0x02000002, 6, 0x400, 1, 9, 1, 2}, 1) : rows.unique(kSword));
         io->calls.clear();
         io->answer = c.answer;
         inputter::state_t state = Fresh();
@@ -159,7 +159,7 @@ TEST_F(CampMenuTest, EachCommandAsksTheViewForItsAction) {
 
 TEST_F(CampMenuTest, ATargetScreenItemRefusesUntilItsScreenExists) {
     auto menu =
-        CommandsFor(rows.stack({0x23000003, 6, 0x400, 1, 9, 1, 3}, 1)); // use kind 3: the extra screen
+        CommandsFor(rows.stack({0x02000003, 6, 0x400, 1, 9, 1, 3}, 1)); // use kind 3: the extra screen
     inputter::state_t state = Fresh();
     EXPECT_EQ(menu->make_command(83, state, false), 0);
     EXPECT_TRUE(io->calls.empty());

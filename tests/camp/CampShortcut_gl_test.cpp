@@ -39,7 +39,7 @@ class CampShortcutGl : public scenetest::GlDeviceTest {
         texts.texts[43] = {u"Back"};
         texts.texts[106] = {u"(none)"};
         texts.texts[196] = {u"Shortcut keys"};
-        texts.grouped[{1, 0x23000001}] = {u"Healing Tonic"};
+        texts.grouped[{1, 0x02000001}] = {u"Healing Tonic"};
         texts.grouped[{1, 10}] = {u"Mirelle"};
         data::set_battle_texts(&texts);
     }
@@ -66,9 +66,9 @@ class CampShortcutGl : public scenetest::GlDeviceTest {
 TEST_F(CampShortcutGl, TheViewerShowsTheSlotsAndTheEditedLineInOrange) {
     auto system = pre_shared::make_pre_shared<camp::system_t>(
         camp::system_t::setup_t{std::make_shared<quiet_facility_t>(), std::make_shared<camp::camp_io_t>()});
-    data::set_shortcut_slot(0, {0x23000001, 0});
+    data::set_shortcut_slot(0, {0x02000001, 0});
     auto screen = pre_shared::make_pre_shared<camp::register_shortcut_menu_t>(
-        system.get(), camp::node_t::path_t{}, 2, std::pair<int32_t, int32_t>{0x23000001, 0}, camp::parts_t{});
+        system.get(), camp::node_t::path_t{}, 2, std::pair<int32_t, int32_t>{0x02000001, 0}, camp::parts_t{});
     ASSERT_NE(screen->viewer, nullptr);
     camp::parts_t parts;
     screen->on_cursor(&screen->menu->row_values()[1], parts);

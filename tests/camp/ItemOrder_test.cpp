@@ -34,11 +34,11 @@ class ItemOrderTest : public ::testing::Test {
 };
 
 TEST_F(ItemOrderTest, EachKeyDecidesInItsTurn) {
-    const row_spec_t sword{0x23000011, 7, 0x100, 5, 1, 1};
-    const row_spec_t axe{0x23000013, 7, 0x100, 5, 2, 1};
-    const row_spec_t shield{0x23000021, 8, 0x200, 9, 0, 1};
-    const row_spec_t ring{0x23000031, 9, 0x300, 2, 0, 0};
-    const row_spec_t herb{0x23000001, 6, 0x400, 1, 9, 1};
+    const row_spec_t sword{0x02000011, 7, 0x100, 5, 1, 1};
+    const row_spec_t axe{0x02000013, 7, 0x100, 5, 2, 1};
+    const row_spec_t shield{0x02000021, 8, 0x200, 9, 0, 1};
+    const row_spec_t ring{0x02000031, 9, 0x300, 2, 0, 0};
+    const row_spec_t herb{0x02000001, 6, 0x400, 1, 9, 1};
     const data::item_t worn_shield = rows.unique(shield, 10);
     const data::item_t valet_shield = rows.unique(shield, 30);
     const data::item_t known_sword = rows.unique(sword);
@@ -74,27 +74,27 @@ TEST_F(ItemOrderTest, EachKeyDecidesInItsTurn) {
 }
 
 TEST_F(ItemOrderTest, EquipmentComparisonFallsBackToWeaponsAndStacksLast) {
-    const data::item_t sword = rows.unique({0x23000011, 7, 0x100, 5, 1, 1});
-    const data::item_t shield = rows.unique({0x23000021, 8, 0x200, 5, 0, 1});
-    const data::item_t herb = rows.stack({0x23000001, 6, 0x400, 1, 9, 1}, 1);
+    const data::item_t sword = rows.unique({0x02000011, 7, 0x100, 5, 1, 1});
+    const data::item_t shield = rows.unique({0x02000021, 8, 0x200, 5, 0, 1});
+    const data::item_t herb = rows.stack({0x02000001, 6, 0x400, 1, 9, 1}, 1);
     const camp::item_order_t order(10, &stats);
     EXPECT_GT(order.compare_equipment(sword, shield), 0) << "equal sums: the non-weapon first";
     EXPECT_LT(order.compare_equipment(shield, sword), 0);
     EXPECT_GT(order.compare_equipment(herb, shield), 0) << "kind 6 after other kinds";
     const data::item_t unknown =
-        rows.unique({0x23000031, 9, 0x300, 2, 0, 0}, 0, 0, data::item_flag::unidentified);
+        rows.unique({0x02000031, 9, 0x300, 2, 0, 0}, 0, 0, data::item_flag::unidentified);
     EXPECT_EQ(order.compare_equipment(unknown, shield), 0) << "only known items compare";
 }
 
 TEST_F(ItemOrderTest, StackablesOfOneSkillKindCompareByTheirEffectValue) {
     // Kind 6 items compare by their stat sums: these are kind 10.
-    const row_spec_t weak{0x23000001, 10, 0x400, 1, 9, 1}, strong{0x23000002, 10, 0x400, 1, 9, 1};
-    const row_spec_t dull{0x23000003, 10, 0x400, 1, 9, 1}, sharp{0x23000004, 10, 0x400, 1, 9, 1};
+    const row_spec_t weak{0x02000001, 10, 0x400, 1, 9, 1}, strong{0x02000002, 10, 0x400, 1, 9, 1};
+    const row_spec_t dull{0x02000003, 10, 0x400, 1, 9, 1}, sharp{0x02000004, 10, 0x400, 1, 9, 1};
     files.set(u"btSkill", camptest::skill_table({
-                              {0x23000001, 2, {0x10, 0, 0}, {3.0f, 1.0f, 0}}, // fixed 3
-                              {0x23000002, 2, {0x04, 0, 0}, {3.0f, 1.0f, 0}}, // 3 + stat 0
-                              {0x23000003, 3, {0, 7, 1}, {1.0f, 0.0f, 1.0f}}, // stat 0
-                              {0x23000004, 3, {0, 7, 2}, {1.0f, 0.0f, 1.0f}}, // stat 1
+                              {0x02000001, 2, {0x10, 0, 0}, {3.0f, 1.0f, 0}}, // fixed 3
+                              {0x02000002, 2, {0x04, 0, 0}, {3.0f, 1.0f, 0}}, // 3 + stat 0
+                              {0x02000003, 3, {0, 7, 1}, {1.0f, 0.0f, 1.0f}}, // stat 0
+                              {0x02000004, 3, {0, 7, 2}, {1.0f, 0.0f, 1.0f}}, // stat 1
                           }));
     stats = {10, 40, 0, 0};
     const camp::item_order_t order(10, &stats);
@@ -104,8 +104,8 @@ TEST_F(ItemOrderTest, StackablesOfOneSkillKindCompareByTheirEffectValue) {
 }
 
 TEST_F(ItemOrderTest, OrganisingMergesStacksLargestFirst) {
-    const row_spec_t herb{0x23000001, 6, 0x400, 1, 3, 1};
-    const row_spec_t shield{0x23000021, 8, 0x200, 9, 0, 1};
+    const row_spec_t herb{0x02000001, 6, 0x400, 1, 3, 1};
+    const row_spec_t shield{0x02000021, 8, 0x200, 9, 0, 1};
     files.set(u"btUnit", rows.unit_table()); // stack limits come from the table rows
     data::item_list_t list;
     list.items = {rows.unique(shield), rows.stack(herb, 2), rows.stack(herb, 2)};
@@ -128,7 +128,7 @@ TEST_F(ItemOrderTest, RandomListsKeepTheirItemsAndSortTheSameTwice) {
     Xorshift::xorshift_t<32> random(12345);
     std::vector<row_spec_t> specs;
     for (int i = 0; i < 12; ++i)
-        specs.push_back({0x23000001 + i, 6 + int32_t(random() % 4), int32_t(random() % 3),
+        specs.push_back({0x02000001 + i, 6 + int32_t(random() % 4), int32_t(random() % 3),
                          int32_t(random() % 5), int32_t(random() % 4) + 1, uint8_t(random() % 2)});
     auto key = [](const data::item_t& item) {
         return std::make_tuple(item.id, item.flags, item.words[0], item.words[1]);

@@ -21,9 +21,9 @@ using camptest::row_spec_t;
 
 const row_spec_t kLens{0x06200008, 6, 0x400, 1, 9, 1, 1}; // use kind 1: appraisal
 const row_spec_t kStone{0x06200009, 6, 0x400, 2, 9, 1, 3};
-const row_spec_t kHerb{0x23000001, 6, 0x400, 3, 9, 1};
-const row_spec_t kSword{0x23000011, 7, 0x100, 5, 1, 1};
-const row_spec_t kRing{0x23000031, 9, 0x300, 2, 0, 0};
+const row_spec_t kHerb{0x02000001, 6, 0x400, 3, 9, 1};
+const row_spec_t kSword{0x02000011, 7, 0x100, 5, 1, 1};
+const row_spec_t kRing{0x02000031, 9, 0x300, 2, 0, 0};
 
 // A camp view that records what the screens spend and may say a battle runs.
 struct spending_io_t : camp::camp_io_t {

@@ -127,7 +127,7 @@ TEST_F(DropTablesTest, PresenceListsByCategoryAndFloorWindow) {
         {"id": 637534209, "first_floor": 1, "last_floor": 20, "floor_step": 1},
         {"id": 687865857, "first_floor": 1, "last_floor": 20, "floor_step": 1},
         {"id": 704643073, "first_floor": 1, "last_floor": 20, "floor_step": 1},
-        {"id": 587202561, "first_floor": 1, "last_floor": 20, "floor_step": 2},
+        {"id": 33554433, "first_floor": 1, "last_floor": 20, "floor_step": 2},
         {"id": 7, "first_floor": 1, "last_floor": 20, "floor_step": 1},
         {"id": -5, "first_floor": 1, "last_floor": 20, "floor_step": 1}])");
     std::vector<int> trap_floors;
@@ -138,7 +138,7 @@ TEST_F(DropTablesTest, PresenceListsByCategoryAndFloorWindow) {
     EXPECT_EQ(floor_drop_rows_by_difficulty(4, 0, 0), (std::vector<int32_t>{0x26000001}));
     EXPECT_EQ(floor_drop_rows_by_difficulty(4, 0, -3), (std::vector<int32_t>{0x29000001}));
     EXPECT_EQ(floor_drop_rows_by_difficulty(4, 0, 8), (std::vector<int32_t>{0x2A000001}));
-    EXPECT_EQ(floor_item_ids(3, 0), (std::vector<int32_t>{0x23000001}));
+    EXPECT_EQ(floor_item_ids(3, 0), (std::vector<int32_t>{0x02000001}));
     EXPECT_TRUE(floor_item_ids(4, 0).empty());
     EXPECT_EQ(floor_extra_ids(4, 0), (std::vector<int32_t>{7}));
     EXPECT_EQ(drop_category(-5), drop_category_t::none);
@@ -189,21 +189,21 @@ TEST_F(DropTablesTest, RatesFollowTheSegments) {
 }
 
 TEST_F(DropTablesTest, WeightedListsOrderAndHiding) {
-    // Difficulty (easy) rows: item 0x23000001 at rate 0 on floor 5 (hides the style row of the same id), item
-    // 0x23000002 at 0.2, a trap; a row without its style bit does not hide its style twin.
+    // Difficulty (easy) rows: item 0x02000001 at rate 0 on floor 5 (hides the style row of the same id), item
+    // 0x02000002 at 0.2, a trap; a row without its style bit does not hide its style twin.
     set_table(u"btDroppedeasy", "dropped", R"([
-        {"id": 587202561, "style_bits": 1, "segments": [10, 20, 100, 100]},
-        {"id": 587202562, "style_bits": 1, "segments": [1, 9, 20, 20]},
-        {"id": 587202563, "style_bits": 16, "segments": [1, 9, 90, 90]},
+        {"id": 33554433, "style_bits": 1, "segments": [10, 20, 100, 100]},
+        {"id": 33554434, "style_bits": 1, "segments": [1, 9, 20, 20]},
+        {"id": 33554435, "style_bits": 16, "segments": [1, 9, 90, 90]},
         {"id": 16777217, "style_bits": 1, "segments": [1, 9, 40, 40]}])");
     set_table(u"btDropped", "dropped", R"([
         {"id": 16777217, "segments": [1, 9, 70, 70]},
-        {"id": 587202561, "segments": [1, 9, 50, 50]},
-        {"id": 587202563, "segments": [1, 9, 30, 30]},
-        {"id": 587202564, "segments": [1, 9, 10, 10]}])");
+        {"id": 33554433, "segments": [1, 9, 50, 50]},
+        {"id": 33554435, "segments": [1, 9, 30, 30]},
+        {"id": 33554436, "segments": [1, 9, 10, 10]}])");
     drop_candidates_t items = mode_drop_candidates(5, 1);
     EXPECT_EQ(entries(items), (std::vector<std::pair<double, int32_t>>{
-                                  {0.2, 0x23000002}, {0.3, 0x23000003}, {0.1, 0x23000004}}));
+                                  {0.2, 0x02000002}, {0.3, 0x02000003}, {0.1, 0x02000004}}));
     EXPECT_DOUBLE_EQ(items.total, 0.6);
     drop_candidates_t traps = floor_drop_candidates(5, -1);
     EXPECT_EQ(entries(traps), (std::vector<std::pair<double, int32_t>>{{0.4, 0x01000001}}));
@@ -211,10 +211,10 @@ TEST_F(DropTablesTest, WeightedListsOrderAndHiding) {
     EXPECT_TRUE(extra_drop_candidates(5, 1).entries.empty());
     EXPECT_EQ(extra_drop_candidates(5, 1).total, 0.0);
     // The presence list hides the same way: the item rows are present on every floor of their window.
-    set_table(u"btDroppednormal", "dropped", R"([{"id": 587202564, "style_bits": 1, "first_floor": 9,
+    set_table(u"btDroppednormal", "dropped", R"([{"id": 33554436, "style_bits": 1, "first_floor": 9,
         "last_floor": 9, "floor_step": 1}])");
     EXPECT_TRUE(floor_item_ids(5, 0).empty());
-    EXPECT_EQ(floor_item_ids(9, 0), (std::vector<int32_t>{0x23000004}));
+    EXPECT_EQ(floor_item_ids(9, 0), (std::vector<int32_t>{0x02000004}));
     EXPECT_TRUE(drop_candidates(5, 0, 0).entries.empty());
 }
 
@@ -238,7 +238,7 @@ TEST(DropNames, HexAndTextNames) {
     texts.texts[{0, 273, 10}] = u"I10";
     texts.texts[{0, 277, 1}] = u"Z";
     texts.texts[{1, 0x123, -1}] = u"stopper";
-    texts.texts[{1, 0x23000001, -1}] = u"item";
+    texts.texts[{1, 0x02000001, -1}] = u"item";
     struct case_t {
         int32_t id;
         std::u16string name;
@@ -249,6 +249,6 @@ TEST(DropNames, HexAndTextNames) {
     EXPECT_EQ(drop_name(0x2A000123), u"stopper");
     EXPECT_EQ(drop_name(0x26000123), u"stopper");
     EXPECT_EQ(drop_name(0x29000123), u"stopper");
-    EXPECT_EQ(drop_name(0x23000001), u"item");
+    EXPECT_EQ(drop_name(0x02000001), u"item");
     EXPECT_EQ(drop_name(0x01000123), u"0x01000123"); // not a stopper: the whole id is the key
 }

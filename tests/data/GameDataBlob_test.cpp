@@ -39,8 +39,8 @@ class GameDataBlobTest : public datatest::MasterDataTest {
   protected:
     void SetUp() override {
         MasterDataTest::SetUp();
-        set_table(u"btUnit", "unit", R"([{"id": 536870913, "type": 1}, {"id": 587202561, "type": 6,
-            "stack_limit": 9, "item_flags": 1}, {"id": 587202577, "type": 7, "weapon_class": 1, "item_flags": 9}])");
+        set_table(u"btUnit", "unit", R"([{"id": 536870913, "type": 1}, {"id": 33554433, "type": 6,
+            "stack_limit": 9, "item_flags": 1}, {"id": 33554449, "type": 7, "weapon_class": 1, "item_flags": 9}])");
         set_config({{0, "15"}});
         reset_game_state();
         set_dungeon_clock([] { return 0.0; });
@@ -68,12 +68,12 @@ class GameDataBlobTest : public datatest::MasterDataTest {
         sections().ryriki.edit()[536870913] = 1;
         sections().rdrp.edit()[1].streak = 2;
         item_t potion;
-        potion.id = 587202561;
+        potion.id = 33554433;
         potion.info = item_row_of(potion.id);
         potion.stack() = 3;
         item_section(item_list_id_t::items).edit().add(potion);
         item_t sword;
-        sword.id = 587202577;
+        sword.id = 33554449;
         sword.info = item_row_of(sword.id);
         sword.flags = item_flag::unique | item_flag::identified;
         sword.owner() = 536870913;
@@ -81,7 +81,7 @@ class GameDataBlobTest : public datatest::MasterDataTest {
         item_section(item_list_id_t::delivery).edit().add(potion);
         sections().notimport.edit() = {11};
         sections().build.edit()[3] = valet_build_t{100, 2, 1, 0, {1, 1, 1}};
-        sections().shortcut.edit()[0] = {587202561, 0};
+        sections().shortcut.edit()[0] = {33554433, 0};
         sections().kill.edit() = {536870913};
         sections().bexp.edit()[0] = 60;
         status().edit().hp = 12.5;

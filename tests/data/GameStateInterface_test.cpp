@@ -18,12 +18,12 @@ namespace item_result = data::item_result;
 namespace {
 
 constexpr int32_t hero = 0x20000001;
-constexpr int32_t potion = 0x23000001; // type 6, use kind 3 (skill 0x23000001 of type 15)
-constexpr int32_t ether = 0x23000002;  // type 10, use kind 4 (skill of type 14)
-constexpr int32_t charm = 0x23000003;  // type 11, use kind 2
-constexpr int32_t sword = 0x23000011;  // type 7, class 1
-constexpr int32_t cursed = 0x23000012; // type 7, class 1, cursed
-constexpr int32_t coat = 0x23000021;   // type 8
+constexpr int32_t potion = 0x02000001; // type 6, use kind 3 (skill 0x02000001 of type 15)
+constexpr int32_t ether = 0x02000002;  // type 10, use kind 4 (skill of type 14)
+constexpr int32_t charm = 0x02000003;  // type 11, use kind 2
+constexpr int32_t sword = 0x02000011;  // type 7, class 1
+constexpr int32_t cursed = 0x02000012; // type 7, class 1, cursed
+constexpr int32_t coat = 0x02000021;   // type 8
 
 class InterfaceTest : public datatest::MasterDataTest {
   protected:
@@ -32,13 +32,13 @@ class InterfaceTest : public datatest::MasterDataTest {
         set_table(u"btUnit", "unit", R"([
             {"id": 10, "type": 1, "equip_class": 1, "stats": [50, 5, 5, 5]},
             {"id": 536870913, "type": 1, "equip_class": 1, "stats": [80, 8, 8, 8]},
-            {"id": 587202561, "type": 6, "stack_limit": 9, "use_kind": 3, "item_flags": 1},
-            {"id": 587202562, "type": 10, "stack_limit": 9, "use_kind": 4, "item_flags": 1},
-            {"id": 587202563, "type": 11, "stack_limit": 9, "use_kind": 2, "item_flags": 1},
-            {"id": 587202577, "type": 7, "weapon_class": 1, "item_flags": 1},
-            {"id": 587202578, "type": 7, "weapon_class": 1, "item_flags": 5},
-            {"id": 587202593, "type": 8, "item_flags": 1}])");
-        set_table(u"btSkill", "skill", R"([{"id": 587202561, "kind": 15}, {"id": 587202562, "kind": 14}])");
+            {"id": 33554433, "type": 6, "stack_limit": 9, "use_kind": 3, "item_flags": 1},
+            {"id": 33554434, "type": 10, "stack_limit": 9, "use_kind": 4, "item_flags": 1},
+            {"id": 33554435, "type": 11, "stack_limit": 9, "use_kind": 2, "item_flags": 1},
+            {"id": 33554449, "type": 7, "weapon_class": 1, "item_flags": 1},
+            {"id": 33554450, "type": 7, "weapon_class": 1, "item_flags": 5},
+            {"id": 33554465, "type": 8, "item_flags": 1}])");
+        set_table(u"btSkill", "skill", R"([{"id": 33554433, "kind": 15}, {"id": 33554434, "kind": 14}])");
         set_table(u"btLevel", "level", R"([{"experience": 0}, {"experience": 0}, {"experience": 10},
             {"experience": 30}])");
         set_table(u"btMaster", "master", R"([{"unit_id": 536870913, "skill0": 77, "from0": 1, "to0": 5,

@@ -227,12 +227,12 @@ TEST_F(GameStateTest, NewGameValues) {
 }
 
 TEST_F(GameStateTest, ItemListChangesMarkTheirSection) {
-    set_table(u"btUnit", "unit", R"([{"id": 587202561, "type": 6, "stack_limit": 9, "item_flags": 1}])");
+    set_table(u"btUnit", "unit", R"([{"id": 33554433, "type": 6, "stack_limit": 9, "item_flags": 1}])");
     auto& holder = item_section(item_list_id_t::items);
     holder.encoded();
     ASSERT_EQ(holder.bytes_valid, 1);
     item_t potion;
-    potion.id = 587202561;
+    potion.id = 33554433;
     potion.info = item_row_of(potion.id);
     potion.stack() = 2;
     holder.get().add(potion);

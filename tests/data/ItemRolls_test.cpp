@@ -12,11 +12,11 @@ namespace Xorshift = quillon::Xorshift;
 
 namespace {
 
-constexpr int32_t sword = 0x23000011;  // type 7, two append slots
-constexpr int32_t blade = 0x23000012;  // type 7, one slot, cursed row
-constexpr int32_t mail = 0x23000021;   // type 8, one slot, guaranteed append, main value 2
-constexpr int32_t potion = 0x23000001; // type 6, initial count 3
-constexpr int32_t known = 0x23000002;  // type 6, identified by default
+constexpr int32_t sword = 0x02000011;  // type 7, two append slots
+constexpr int32_t blade = 0x02000012;  // type 7, one slot, cursed row
+constexpr int32_t mail = 0x02000021;   // type 8, one slot, guaranteed append, main value 2
+constexpr int32_t potion = 0x02000001; // type 6, initial count 3
+constexpr int32_t known = 0x02000002;  // type 6, identified by default
 constexpr int32_t floor_id = 0x26000001;
 
 bool inside() {
@@ -28,11 +28,11 @@ class ItemRollsTest : public datatest::MasterDataTest {
     void SetUp() override {
         MasterDataTest::SetUp();
         set_table(u"btUnit", "unit", R"([
-            {"id": 587202577, "type": 7, "item_flags": 8},
-            {"id": 587202578, "type": 7, "item_flags": 4},
-            {"id": 587202593, "type": 8, "item_flags2": 2, "stats": [2, 0, 0, 0]},
-            {"id": 587202561, "type": 6, "initial_count": 3, "stack_limit": 9},
-            {"id": 587202562, "type": 6, "item_flags": 1, "stack_limit": 9}])");
+            {"id": 33554449, "type": 7, "item_flags": 8},
+            {"id": 33554450, "type": 7, "item_flags": 4},
+            {"id": 33554465, "type": 8, "item_flags2": 2, "stats": [2, 0, 0, 0]},
+            {"id": 33554433, "type": 6, "initial_count": 3, "stack_limit": 9},
+            {"id": 33554434, "type": 6, "item_flags": 1, "stack_limit": 9}])");
         set_table(u"btFloorVelmorra", "floor", R"([{"id": 637534209, "floor_level": 5, "stage_id": 620756993,
             "weapon_levels": [2, 2], "armour_levels": [1, 6]}])");
         set_config(
@@ -260,7 +260,7 @@ TEST_F(ItemRollsTest, InitializeStacksAndUniques) {
     initialize_default(unique, &row, random, 0);
     EXPECT_EQ(unique.level(), 2);
     item_t no_row;
-    no_row.id = 0x23000099;
+    no_row.id = 0x02000099;
     initialize_default(no_row, nullptr, random, 0);
     EXPECT_EQ(no_row.stack(), 1);
 }

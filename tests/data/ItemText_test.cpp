@@ -15,9 +15,9 @@ using namespace quillon::data;
 
 namespace {
 
-constexpr int32_t sword = 0x23000011; // type 7, two append slots, appearance 0x21000005
-constexpr int32_t coat = 0x23000021;  // type 8, one slot, locks when equipped
-constexpr int32_t chest = 0x23000001; // type 6, storage expansion
+constexpr int32_t sword = 0x02000011; // type 7, two append slots, appearance 0x21000005
+constexpr int32_t coat = 0x02000021;  // type 8, one slot, locks when equipped
+constexpr int32_t chest = 0x02000001; // type 6, storage expansion
 constexpr int32_t appearance = 0x21000005;
 constexpr int32_t hero = 0x20000001;
 
@@ -27,12 +27,12 @@ class ItemTextTest : public datatest::MasterDataTest {
         MasterDataTest::SetUp();
         set_table(u"btUnit", "unit", R"([
             {"id": 536870913, "type": 1},
-            {"id": 587202577, "type": 7, "group": 553648133, "item_flags": 8},
-            {"id": 587202593, "type": 8, "item_flags": 4},
-            {"id": 587202561, "type": 6, "use_kind": 7, "stack_limit": 9}])");
+            {"id": 33554449, "type": 7, "group": 553648133, "item_flags": 8},
+            {"id": 33554465, "type": 8, "item_flags": 4},
+            {"id": 33554433, "type": 6, "use_kind": 7, "stack_limit": 9}])");
         set_table(u"btPassive", "passive", R"([
-            {"source_id": 587202577, "passive_id": 1, "kind": 2, "target": 603979777},
-            {"source_id": 587202577, "passive_id": 2, "kind": 21}])");
+            {"source_id": 33554449, "passive_id": 1, "kind": 2, "target": 603979777},
+            {"source_id": 33554449, "passive_id": 2, "kind": 21}])");
         files.set(u"btImage",
                   testsupport::fld_from_json(
                       R"({"record_size": 64, "fields": [{"name": "id", "type": "i32", "offset": 0},

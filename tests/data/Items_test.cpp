@@ -16,13 +16,13 @@ using datatest::MasterDataTest;
 
 namespace {
 
-constexpr int32_t potion = 0x23000001; // type 6, stack limit 3, identified by default
-constexpr int32_t herb = 0x23000002;   // type 10, stack limit 9, not identified by default
-constexpr int32_t sword = 0x23000011;  // type 7, class 0x10, two append slots
-constexpr int32_t cursed = 0x23000012; // type 7, class 0x10, cursed
-constexpr int32_t coat = 0x23000021;   // type 8
-constexpr int32_t coat2 = 0x23000022;  // type 8
-constexpr int32_t ring = 0x23000031;   // type 9
+constexpr int32_t potion = 0x02000001; // type 6, stack limit 3, identified by default
+constexpr int32_t herb = 0x02000002;   // type 10, stack limit 9, not identified by default
+constexpr int32_t sword = 0x02000011;  // type 7, class 0x10, two append slots
+constexpr int32_t cursed = 0x02000012; // type 7, class 0x10, cursed
+constexpr int32_t coat = 0x02000021;   // type 8
+constexpr int32_t coat2 = 0x02000022;  // type 8
+constexpr int32_t ring = 0x02000031;   // type 9
 constexpr int32_t knight = 0x20000001; // a unit with equip class 0x10
 constexpr int32_t mage = 0x20000002;   // a unit with equip class 0x08
 
@@ -31,14 +31,14 @@ class ItemsTest : public MasterDataTest {
     void SetUp() override {
         MasterDataTest::SetUp();
         set_table(u"btUnit", "unit", R"([
-            {"id": 587202561, "type": 6, "stack_limit": 3, "initial_count": 1, "use_kind": 3, "use_parameter": 77,
+            {"id": 33554433, "type": 6, "stack_limit": 3, "initial_count": 1, "use_kind": 3, "use_parameter": 77,
              "item_flags": 1},
-            {"id": 587202562, "type": 10, "stack_limit": 9},
-            {"id": 587202577, "type": 7, "weapon_class": 16, "item_flags": 9},
-            {"id": 587202578, "type": 7, "weapon_class": 16, "item_flags": 5},
-            {"id": 587202593, "type": 8, "item_flags": 1},
-            {"id": 587202594, "type": 8, "item_flags": 1},
-            {"id": 587202609, "type": 9, "item_flags": 1},
+            {"id": 33554434, "type": 10, "stack_limit": 9},
+            {"id": 33554449, "type": 7, "weapon_class": 16, "item_flags": 9},
+            {"id": 33554450, "type": 7, "weapon_class": 16, "item_flags": 5},
+            {"id": 33554465, "type": 8, "item_flags": 1},
+            {"id": 33554466, "type": 8, "item_flags": 1},
+            {"id": 33554481, "type": 9, "item_flags": 1},
             {"id": 536870913, "type": 1, "equip_class": 16},
             {"id": 536870914, "type": 1, "equip_class": 8}])");
     }
@@ -406,10 +406,10 @@ TEST_F(ItemsTest, PresenceBitsOfTheEncoding) {
         item_t item;
         std::string json;
     } cases[] = {
-        {unique(sword, 0, 0x1300 | item_flag::identified), R"([587202577, {"$uint": 4881}])"},
-        {unique(sword, knight, 0x40 | 0x2 | 0x4 | 0x80, 0), R"([587202577, {"$uint": 131}, 536870913])"},
-        {unique(sword, 0, 0, -3), R"([587202577, {"$uint": 5}, -3])"},
-        {stackable(potion, 3, 0x42), R"([587202561, {"$uint": 66}, 3])"},
+        {unique(sword, 0, 0x1300 | item_flag::identified), R"([33554449, {"$uint": 4881}])"},
+        {unique(sword, knight, 0x40 | 0x2 | 0x4 | 0x80, 0), R"([33554449, {"$uint": 131}, 536870913])"},
+        {unique(sword, 0, 0, -3), R"([33554449, {"$uint": 5}, -3])"},
+        {stackable(potion, 3, 0x42), R"([33554433, {"$uint": 66}, 3])"},
     };
     item_t appended = unique(sword, knight, 0, 2);
     appended.append(1) = 7;
@@ -434,7 +434,7 @@ TEST_F(ItemsTest, PresenceBitsOfTheEncoding) {
     std::vector<uint8_t> bytes;
     root.finish(bytes);
     std::string doc = testsupport::tagged_from_json(
-        R"([[587202577, {"$uint": 71}, 536870913, 2, 0, 7], [587202561, {"$uint": 0}, 2, 1.5],
-            [587202561, {"$uint": 0}, 2, 3]])");
+        R"([[33554449, {"$uint": 71}, 536870913, 2, 0, 7], [33554433, {"$uint": 0}, 2, 1.5],
+            [33554433, {"$uint": 0}, 2, 3]])");
     EXPECT_EQ(bytes, std::vector<uint8_t>(doc.begin(), doc.end()));
 }

@@ -11,10 +11,10 @@ using namespace quillon::data;
 
 namespace {
 
-constexpr int32_t sword = 0x23000011;  // type 7, two append slots
-constexpr int32_t coat = 0x23000021;   // type 8, passives shared with the party when worn by another
-constexpr int32_t charm = 0x23000001;  // type 6, passives granted by holding
-constexpr int32_t banner = 0x23000031; // type 9, kind-61 passives shared with the party
+constexpr int32_t sword = 0x02000011;  // type 7, two append slots
+constexpr int32_t coat = 0x02000021;   // type 8, passives shared with the party when worn by another
+constexpr int32_t charm = 0x02000001;  // type 6, passives granted by holding
+constexpr int32_t banner = 0x02000031; // type 9, kind-61 passives shared with the party
 constexpr int32_t hero = 0x20000001;
 constexpr int32_t ally = 0x20000002;
 
@@ -24,17 +24,17 @@ class PassivesTest : public datatest::MasterDataTest {
         MasterDataTest::SetUp();
         set_table(u"btUnit", "unit", R"([
             {"id": 536870913, "type": 1, "flags72": 0}, {"id": 536870914, "type": 1, "flags72": 4},
-            {"id": 587202577, "type": 7, "weapon_class": 1, "item_flags": 9},
-            {"id": 587202593, "type": 8, "item_flags": 33},
-            {"id": 587202561, "type": 6, "stack_limit": 9, "item_flags": 65},
-            {"id": 587202609, "type": 9, "item_flags": 1, "item_flags2": 4}])");
+            {"id": 33554449, "type": 7, "weapon_class": 1, "item_flags": 9},
+            {"id": 33554465, "type": 8, "item_flags": 33},
+            {"id": 33554433, "type": 6, "stack_limit": 9, "item_flags": 65},
+            {"id": 33554481, "type": 9, "item_flags": 1, "item_flags2": 4}])");
         set_table(u"btPassive", "passive", R"([
-            {"source_id": 587202577, "passive_id": 1, "kind": 1, "target": 1, "add": 2, "multiply": 0},
-            {"source_id": 587202593, "passive_id": 2, "kind": 5, "target": 0, "flags": 2},
-            {"source_id": 587202593, "passive_id": 3, "kind": 6, "target": 0, "flags": 0},
-            {"source_id": 587202561, "passive_id": 4, "kind": 7},
-            {"source_id": 587202609, "passive_id": 5, "kind": 61},
-            {"source_id": 587202609, "passive_id": 6, "kind": 62, "target": 9},
+            {"source_id": 33554449, "passive_id": 1, "kind": 1, "target": 1, "add": 2, "multiply": 0},
+            {"source_id": 33554465, "passive_id": 2, "kind": 5, "target": 0, "flags": 2},
+            {"source_id": 33554465, "passive_id": 3, "kind": 6, "target": 0, "flags": 0},
+            {"source_id": 33554433, "passive_id": 4, "kind": 7},
+            {"source_id": 33554481, "passive_id": 5, "kind": 61},
+            {"source_id": 33554481, "passive_id": 6, "kind": 62, "target": 9},
             {"source_id": 612368385, "passive_id": 7, "kind": 8},
             {"source_id": 612433921, "passive_id": 8, "kind": 9},
             {"source_id": 612368385, "passive_id": 9, "kind": 3, "target": 603979796},
@@ -160,8 +160,8 @@ TEST_F(PassivesTest, PartyMapIsRebuiltAfterTouch) {
 
 TEST_F(PassivesTest, QueriesCountEachEntry) {
     passive_map_t map;
-    add_passives_of_source(map, 587202561, 3);
-    add_passives_of_source(map, 587202561, 0);
+    add_passives_of_source(map, 33554433, 3);
+    add_passives_of_source(map, 33554433, 0);
     int seen = 0;
     EXPECT_FALSE(any_if(map, 7, [&](const quillon::info::passiveinf_t&) { return ++seen, false; }));
     EXPECT_EQ(seen, 3); // a count-3 row is offered three times
@@ -169,7 +169,7 @@ TEST_F(PassivesTest, QueriesCountEachEntry) {
     auto totals = totals_of(map, 7);
     ASSERT_EQ(totals.size(), 1u);
     EXPECT_EQ(totals.begin()->second, 3u);
-    add_passives_of_source(map, 587202561, 2);
+    add_passives_of_source(map, 33554433, 2);
     EXPECT_EQ(totals_of(map, 7).begin()->second, 5u);
 
     // Lasting conditions add one each; the party map takes the status record's when none are given.

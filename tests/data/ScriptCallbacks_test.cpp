@@ -18,9 +18,9 @@ namespace {
 constexpr int32_t hero = 0x20000001;
 constexpr int32_t imp = 0x20000005;   // transient valet
 constexpr int32_t wisp = 0x20000007;  // lasting valet
-constexpr int32_t sword = 0x23000011; // type 7, storable
-constexpr int32_t coat = 0x23000021;  // type 8, not storable
-constexpr int32_t herb = 0x23000001;  // type 6, stacks of 9, storable
+constexpr int32_t sword = 0x02000011; // type 7, storable
+constexpr int32_t coat = 0x02000021;  // type 8, not storable
+constexpr int32_t herb = 0x02000001;  // type 6, stacks of 9, storable
 
 class LuaHost : public IScriptHost {
   public:
@@ -55,13 +55,13 @@ class ScriptCallbacksTest : public datatest::MasterDataTest {
             {"id": 536870913, "type": 1},
             {"id": 536870917, "type": 1, "unit_flags": 4},
             {"id": 536870919, "type": 1},
-            {"id": 587202577, "type": 7, "item_flags": 9, "flags74": 4},
-            {"id": 587202593, "type": 8, "item_flags": 5},
-            {"id": 587202561, "type": 6, "initial_count": 3, "stack_limit": 9, "item_flags": 1,
+            {"id": 33554449, "type": 7, "item_flags": 9, "flags74": 4},
+            {"id": 33554465, "type": 8, "item_flags": 5},
+            {"id": 33554433, "type": 6, "initial_count": 3, "stack_limit": 9, "item_flags": 1,
              "flags74": 4}])");
         set_table(u"btPassive", "passive", R"([
-            {"source_id": 587202577, "passive_id": 1, "kind": 2, "target": 603979777},
-            {"source_id": 587202577, "passive_id": 2, "kind": 21}])");
+            {"source_id": 33554449, "passive_id": 1, "kind": 2, "target": 603979777},
+            {"source_id": 33554449, "passive_id": 2, "kind": 21}])");
         set_config({{0, "3"}, {6, "100"}, {7, "99"}, {8, "99"}, {10, "99"}});
         host.run("calls = 0 function DAT_GetStorageSettings() calls = calls + 1 return 50, 200, 5 end");
         testsupport::LogCapture quiet;

@@ -37,8 +37,8 @@ class SectionCodecsTest : public datatest::MasterDataTest {
         reset_game_state();
         set_table(u"btUnit", "unit",
                   R"([{"id": 536870913, "type": 1, "unit_flags": 4}, {"id": 536870914, "type": 1},
-            {"id": 587202561, "type": 6, "stack_limit": 9, "item_flags": 1},
-            {"id": 587202577, "type": 7, "item_flags": 9}])");
+            {"id": 33554433, "type": 6, "stack_limit": 9, "item_flags": 1},
+            {"id": 33554449, "type": 7, "item_flags": 9}])");
         set_table(u"btPassive", "passive", R"([{"source_id": 603979777, "passive_id": 2, "kind": 7},
             {"source_id": 603979777, "passive_id": 3, "kind": 8}])");
         set_table(u"btCondition", "condition", R"([{"id": 603979777}])");
@@ -138,7 +138,7 @@ TEST_F(SectionCodecsTest, StreamsItemsBuildsShortcuts) {
 
     // Item lists: the head is the limit; "delivery" never keeps one.
     const char* list =
-        R"([[587202561, {"$uint": 0}, 2, 0.5], 7, [587202577, {"$uint": 71}, 536870913, 3, 4, 5]])";
+        R"([[33554433, {"$uint": 0}, 2, 0.5], 7, [33554449, {"$uint": 71}, 536870913, 3, 4, 5]])";
     item_list_t& items = load(s.items, list);
     EXPECT_EQ(items.limit, 0u);
     ASSERT_EQ(items.size(), 2u);
@@ -153,13 +153,13 @@ TEST_F(SectionCodecsTest, StreamsItemsBuildsShortcuts) {
     EXPECT_NE(sword.info, nullptr);
     EXPECT_EQ(load(s.delivery, list).limit, 0xFFFFFFFFu);
     EXPECT_EQ(load(s.delivery, "[30]").limit, 0xFFFFFFFFu);
-    EXPECT_EQ(load(s.strage, "[30, [587202561, 0, 1]]").limit, 30u);
+    EXPECT_EQ(load(s.strage, "[30, [33554433, 0, 1]]").limit, 30u);
     EXPECT_EQ(load(s.strage, "[]").limit, 0u);
-    item_list_t& round = load(s.items, R"([12, [587202561, {"$uint": 0}, 2, 0.5],
-        [587202577, {"$uint": 71}, 536870913, 3, 4, 5]])");
+    item_list_t& round = load(s.items, R"([12, [33554433, {"$uint": 0}, 2, 0.5],
+        [33554449, {"$uint": 71}, 536870913, 3, 4, 5]])");
     round.items.push_back(item_t()); // an empty entry is not written
-    EXPECT_EQ(reencoded(s.items), doc(R"([{"$uint": 12}, [587202561, {"$uint": 0}, 2, 0.5],
-        [587202577, {"$uint": 71}, 536870913, 3, 4, 5]])"));
+    EXPECT_EQ(reencoded(s.items), doc(R"([{"$uint": 12}, [33554433, {"$uint": 0}, 2, 0.5],
+        [33554449, {"$uint": 71}, 536870913, 3, 4, 5]])"));
 
     auto& builds = load(s.build, R"({" 7": [1, 2, 3, 4, 5, 6], "x": [9], "8": 5, "-3abc": [7]})");
     EXPECT_EQ(builds.size(), 2u);

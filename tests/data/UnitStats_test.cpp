@@ -15,11 +15,11 @@ using namespace quillon::data;
 namespace {
 
 constexpr int32_t hero = 0x20000001;
-constexpr int32_t sword = 0x23000011; // type 7, main value 5, price 30, bonus: +2 on stat 0, weight x stat 2
-constexpr int32_t staff = 0x23000012; // type 7, class bit 4: main value to stat 3
-constexpr int32_t coat = 0x23000021;  // type 8, main value 4
-constexpr int32_t ring = 0x23000031;  // type 9
-constexpr int32_t tonic = 0x23000001; // type 6, price 7
+constexpr int32_t sword = 0x02000011; // type 7, main value 5, price 30, bonus: +2 on stat 0, weight x stat 2
+constexpr int32_t staff = 0x02000012; // type 7, class bit 4: main value to stat 3
+constexpr int32_t coat = 0x02000021;  // type 8, main value 4
+constexpr int32_t ring = 0x02000031;  // type 9
+constexpr int32_t tonic = 0x02000001; // type 6, price 7
 
 class UnitStatsTest : public datatest::MasterDataTest {
   protected:
@@ -29,19 +29,19 @@ class UnitStatsTest : public datatest::MasterDataTest {
         // into 2).
         set_table(u"btUnit", "unit", R"([
             {"id": 536870913, "type": 1, "grow_id": 1, "stats": [100, 10, 20, 30]},
-            {"id": 587202577, "type": 7, "weapon_class": 1, "equip_class": 30, "grow_id": 232,
+            {"id": 33554449, "type": 7, "weapon_class": 1, "equip_class": 30, "grow_id": 232,
              "stats": [5, 2, 0.5, 0], "item_flags": 9},
-            {"id": 587202578, "type": 7, "weapon_class": 16, "equip_class": 2097151, "stats": [6], "item_flags": 1},
-            {"id": 587202593, "type": 8, "equip_class": 40, "stats": [4], "item_flags": 1},
-            {"id": 587202609, "type": 9, "equip_class": 0, "item_flags": 1},
-            {"id": 587202561, "type": 6, "equip_class": 7, "stack_limit": 9, "stats": [1], "item_flags": 1}])");
+            {"id": 33554450, "type": 7, "weapon_class": 16, "equip_class": 2097151, "stats": [6], "item_flags": 1},
+            {"id": 33554465, "type": 8, "equip_class": 40, "stats": [4], "item_flags": 1},
+            {"id": 33554481, "type": 9, "equip_class": 0, "item_flags": 1},
+            {"id": 33554433, "type": 6, "equip_class": 7, "stack_limit": 9, "stats": [1], "item_flags": 1}])");
         set_table(u"btGrow", "grow", R"([{"id": 1, "rates": [0.1, 0.2, 0, 0], "increments": [1, 2, 0, 0]}])");
         set_table(u"btPassive", "passive", R"([
-            {"source_id": 587202577, "passive_id": 1, "kind": 66, "add": 3},
-            {"source_id": 587202593, "passive_id": 2, "kind": 67, "multiply": 2},
-            {"source_id": 587202593, "passive_id": 3, "kind": 60, "target": 587202577, "unread24": "fbffffff",
+            {"source_id": 33554449, "passive_id": 1, "kind": 66, "add": 3},
+            {"source_id": 33554465, "passive_id": 2, "kind": 67, "multiply": 2},
+            {"source_id": 33554465, "passive_id": 3, "kind": 60, "target": 33554449, "unread24": "fbffffff",
              "add": 10, "multiply": 0.5},
-            {"source_id": 587202593, "passive_id": 4, "kind": 60, "target": 587202577, "unread24": "b1000023",
+            {"source_id": 33554465, "passive_id": 4, "kind": 60, "target": 33554449, "unread24": "b1000002",
              "add": 1000},
             {"source_id": 536870913, "passive_id": 5, "kind": 1, "target": 0, "add": 7}])");
         testsupport::LogCapture quiet;
@@ -130,7 +130,7 @@ TEST_F(UnitStatsTest, EquipmentStatsSetBonusesAndTexts) {
         EXPECT_EQ(match_triple(t.actual, t.wanted), t.match);
 
     // The coat's first set bonus wants {sword, any, not 5}: (0.5 x base stat 1 + 10) added to stat 1; the
-    // second wants a type-9 item 0x230000b1 that is not worn.
+    // second wants a type-9 item 0x020000b1 that is not worn.
     stats_t base = {100, 10, 20, 30};
     stats_t worn = equipment_stats(base, hero, items, nullptr, false);
     EXPECT_EQ(worn, (stats_t{2, 5 + 3 + 0.5 * 10 + 10, 0.5 * 20 + 4 + 2, 0}));

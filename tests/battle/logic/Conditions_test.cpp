@@ -87,7 +87,7 @@ class Conditions : public battletest::BattleBench {
             {"id": 536870929, "type": 1, "placement": 1, "stats": [100, 20, 10, 5]},
             {"id": 536870930, "type": 1, "placement": 1, "stats": [100, 10, 10, 10], "flags70": 32},
             {"id": 536870931, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
-            {"id": 587202561, "type": 7}, {"id": 587202562, "type": 8}])");
+            {"id": 33554433, "type": 7}, {"id": 33554434, "type": 8}])");
         const std::array<std::array<std::pair<int, int>, 3>, 2> plain{
             {{{{3, 3}, {5, 5}, {2, 4}}}, {{{6, 6}, {8, 8}, {9, 9}}}}};
         const std::array<std::array<std::pair<int, int>, 3>, 2> endless{
@@ -498,8 +498,8 @@ TEST_F(Conditions, CursesOnEquipment) {
         item.owner() = owner;
         items.items.push_back(item);
     };
-    equip(0x23000001, beast, true);
-    equip(0x23000002, beast, false);
+    equip(0x02000001, beast, true);
+    equip(0x02000002, beast, false);
     // Lifting: the actor owns no cursed item, so the other owners' cursed items are the candidates.
     auto lift = make_action(&record, &actor, &identified, nullptr, Row(0, {0, 0, 0}, 1.0f, NAN, 0, false, 9),
                             nullptr);

@@ -41,8 +41,8 @@ namespace btText = quillon::btText;
 namespace Xorshift = quillon::Xorshift;
 
 constexpr int32_t hero = 0x20000011, imp = 0x20000031;
-constexpr int32_t sword = 0x23000101, mail = 0x23000102, ring = 0x23000103, tonic = 0x23000201,
-                  herb = 0x23000202, vial = 0x23000203;
+constexpr int32_t sword = 0x02000101, mail = 0x02000102, ring = 0x02000103, tonic = 0x02000201,
+                  herb = 0x02000202, vial = 0x02000203;
 constexpr int32_t keeper_source = 0x11000001;
 
 class Drops : public battletest::BattleBench {
@@ -53,12 +53,12 @@ class Drops : public battletest::BattleBench {
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870929, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
             {"id": 536870961, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
-            {"id": 587202817, "type": 7, "group": 553648160},
-            {"id": 587202818, "type": 8, "group": 553648176},
-            {"id": 587202819, "type": 9, "group": 553648192},
-            {"id": 587203073, "type": 6, "group": 553648225},
-            {"id": 587203074, "type": 6, "group": 553648208},
-            {"id": 587203075, "type": 10, "group": 553648225}])");
+            {"id": 33554689, "type": 7, "group": 553648160},
+            {"id": 33554690, "type": 8, "group": 553648176},
+            {"id": 33554691, "type": 9, "group": 553648192},
+            {"id": 33554945, "type": 6, "group": 553648225},
+            {"id": 33554946, "type": 6, "group": 553648208},
+            {"id": 33554947, "type": 10, "group": 553648225}])");
         SetTable(u"btPassive", "passive", R"([{"source_id": 285212673, "kind": 12}])");
         UseDemoTexts();
         UsePictureFloor(

@@ -39,7 +39,7 @@ namespace unit = quillon::battle::unit;
 namespace act = quillon::battle::act;
 namespace data = quillon::data;
 
-constexpr int32_t walker = 0x20000011, trap_row = 0x23000005, pit_row = 0x23000006;
+constexpr int32_t walker = 0x20000011, trap_row = 0x02000005, pit_row = 0x02000006;
 constexpr int32_t skill_id = 0x22800040; // bit 23 set: an extra effect row of skill 0x22000040
 
 class EffectActions : public battletest::BattleBench {
@@ -47,7 +47,7 @@ class EffectActions : public battletest::BattleBench {
     void SetUp() override {
         BattleBench::SetUp();
         SetTable(u"btUnit", "unit", R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
-            {"id": 587202565, "type": 6, "equip_class": 5}, {"id": 587202566, "type": 6, "equip_class": 4}])");
+            {"id": 33554437, "type": 6, "equip_class": 5}, {"id": 33554438, "type": 6, "equip_class": 4}])");
         UsePictureFloor({"#########", "#1111111#", "#1111111#", "#1111111#", "#1111111#", "#########"});
         data::dung2().reservations.clear();
         moved_units().clear();

@@ -22,7 +22,7 @@ using namespace quillon::battle::logic;
 namespace act = quillon::battle::act;
 using battletest::BenchUnit;
 
-constexpr int32_t unseen = 0x23000055; // a source with a kind-85 passive
+constexpr int32_t unseen = 0x02000055; // a source with a kind-85 passive
 
 class FloorMarkers : public battletest::BattleBench {
   protected:
@@ -33,7 +33,7 @@ class FloorMarkers : public battletest::BattleBench {
         SetTable(u"btUnit", "unit", R"([{"id": 120, "type": 2, "placement": 1, "stats": [10, 1, 1, 1]},
             {"id": 121, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
             {"id": 33554433, "type": 7, "placement": 1}])");
-        SetTable(u"btPassive", "passive", R"([{"source_id": 587202645, "passive_id": 1, "kind": 85}])");
+        SetTable(u"btPassive", "passive", R"([{"source_id": 33554517, "passive_id": 1, "kind": 85}])");
         files.set(u"btText", testsupport::tagged_from_json(R"({"2": {"289": "You sense <str>."}})"));
         btText::reset();
         btText::install_text_source();

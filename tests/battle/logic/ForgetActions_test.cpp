@@ -40,7 +40,7 @@ namespace btText = quillon::btText;
 namespace Xorshift = quillon::Xorshift;
 
 constexpr int32_t hero = 0x20000011, imp = 0x20000031, ward = 0x20000032;
-constexpr int32_t snare = 0x01000006, herb = 0x23000201, known_herb = 0x23000202, sword = 0x23000101;
+constexpr int32_t snare = 0x01000006, herb = 0x02000201, known_herb = 0x02000202, sword = 0x02000101;
 
 class Forgetting : public battletest::BattleBench {
   protected:
@@ -52,9 +52,9 @@ class Forgetting : public battletest::BattleBench {
             {"id": 536870929, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
             {"id": 536870961, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
             {"id": 536870962, "type": 1, "placement": 1, "stats": [100, 10, 10, 10], "flags70": 2},
-            {"id": 587202817, "type": 7},
-            {"id": 587203073, "type": 6},
-            {"id": 587203074, "type": 6, "item_flags": 1}])");
+            {"id": 33554689, "type": 7},
+            {"id": 33554945, "type": 6},
+            {"id": 33554946, "type": 6, "item_flags": 1}])");
         UseDemoTexts();
         UsePictureFloor({"########", "#111#22#", "#111#22#", "########"});
         PartyItems().clear();

@@ -73,7 +73,7 @@ class HitTests : public ::testing::Test {
         const int32_t type = 7 + group;
         std::memcpy(row.data() + 12, &type, 4);
         data::item_t item;
-        item.id = 0x23000001 + group;
+        item.id = 0x02000001 + group;
         item.info = row.data();
         item.flags = data::item_flag::unique | (locked ? data::item_flag::lock : 0);
         item.owner() = owner;
@@ -153,7 +153,7 @@ TEST_F(HitTests, AppraisalNeedsAnItemToIdentify) {
     EXPECT_EQ(appraise_hit(memo, *target, Effect(NAN), false), 0) << "NaN lands regardless";
     memo.clear();
     data::item_t known;
-    known.id = 0x23000001;
+    known.id = 0x02000001;
     known.flags = data::item_flag::identified;
     Items().push_back(known);
     EXPECT_EQ(appraise_hit(memo, *target, Effect(1.0f), false), 1);

@@ -33,7 +33,7 @@ namespace act = quillon::battle::act;
 namespace data = quillon::data;
 namespace btText = quillon::btText;
 
-constexpr int32_t wearer = 0x20000011, sword = 0x23000101, mail = 0x23000102;
+constexpr int32_t wearer = 0x20000011, sword = 0x02000101, mail = 0x02000102;
 
 class ItemActions : public battletest::BattleBench {
   protected:
@@ -41,7 +41,7 @@ class ItemActions : public battletest::BattleBench {
         BattleBench::SetUp();
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
-            {"id": 587202817, "type": 7}, {"id": 587202818, "type": 8}])");
+            {"id": 33554689, "type": 7}, {"id": 33554690, "type": 8}])");
         UseDemoTexts();
         UsePictureFloor({"#####", "#111#", "#####"});
         data::item_section(data::item_list_id_t::items).get_for_change().items.clear();
@@ -135,7 +135,7 @@ namespace unit = quillon::battle::unit;
 namespace Xorshift = quillon::Xorshift;
 
 constexpr int32_t hero = 0x20000011, imp = 0x20000031;
-constexpr int32_t scroll = 0x23000201, leaf = 0x23000202, stone = 0x23000203; // two burnables, one not
+constexpr int32_t scroll = 0x02000201, leaf = 0x02000202, stone = 0x02000203; // two burnables, one not
 
 class Cremation : public battletest::BattleBench {
   protected:
@@ -144,9 +144,9 @@ class Cremation : public battletest::BattleBench {
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870929, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
             {"id": 536870961, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
-            {"id": 587203073, "type": 6, "group": 553648226},
-            {"id": 587203074, "type": 6, "group": 553648226},
-            {"id": 587203075, "type": 6, "group": 553648225}])");
+            {"id": 33554945, "type": 6, "group": 553648226},
+            {"id": 33554946, "type": 6, "group": 553648226},
+            {"id": 33554947, "type": 6, "group": 553648225}])");
         UseDemoTexts();
         UsePictureFloor({"######", "#1111#", "######"});
         PartyItems().clear();

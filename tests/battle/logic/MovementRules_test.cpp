@@ -35,7 +35,7 @@ class MovementRules : public battletest::BattleBench {
                                         {"id": 536870931, "type": 1, "placement": 1, "flags70": 2},
                                         {"id": 536870932, "type": 1, "placement": 1, "unit_flags": 128},
                                         {"id": 536870933, "type": 1, "placement": 2, "stats": [10, 1, 1, 1]},
-                                        {"id": 587202561, "type": 6}])");
+                                        {"id": 33554433, "type": 6}])");
         UsePictureFloor({"##########", // room 1 at x 1..3, y 1..3; its door at (4, 2)
                          "#111#....#", //
                          "#111+.##.#", //
@@ -136,7 +136,7 @@ TEST_F(MovementRules, TheEntryTestOfARowByMode) {
     quillon::battle::system_t& b = Battle();
     AddUnit(walker, 2, 2, 0x100);
     AddUnit(object_row, 3, 3, 0x100);
-    AddLower(0x23000001, 1, 3);
+    AddLower(0x02000001, 1, 3);
     struct Case {
         grid_point at;
         int32_t row, mode;

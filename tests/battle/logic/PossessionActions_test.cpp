@@ -38,7 +38,7 @@ namespace Xorshift = quillon::Xorshift;
 
 constexpr int32_t hero = 0x20000011, valet = 0x20000012, thief = 0x20000031, picky = 0x20000032,
                   mark = 0x20000033;
-constexpr int32_t sword = 0x23000101, potion = 0x23000201, herb = 0x23000202, gem = 0x23000203;
+constexpr int32_t sword = 0x02000101, potion = 0x02000201, herb = 0x02000202, gem = 0x02000203;
 
 class Possession : public battletest::BattleBench {
   protected:
@@ -50,10 +50,10 @@ class Possession : public battletest::BattleBench {
             {"id": 536870961, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
             {"id": 536870962, "type": 1, "placement": 1, "stats": [100, 10, 10, 10], "flags72": 2},
             {"id": 536870963, "type": 1, "placement": 1, "stats": [100, 10, 10, 10]},
-            {"id": 587202817, "type": 7, "group": 553648160},
-            {"id": 587203073, "type": 6, "group": 553648224, "item_flags": 1},
-            {"id": 587203074, "type": 6, "group": 553648281, "item_flags": 1},
-            {"id": 587203075, "type": 6, "group": 553648226}])");
+            {"id": 33554689, "type": 7, "group": 553648160},
+            {"id": 33554945, "type": 6, "group": 553648224, "item_flags": 1},
+            {"id": 33554946, "type": 6, "group": 553648281, "item_flags": 1},
+            {"id": 33554947, "type": 6, "group": 553648226}])");
         files.set(u"btText",
                   testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
         btText::reset();
@@ -193,13 +193,13 @@ TEST_F(Possession, TheDrawWalksTheShuffledCandidatesOnTheTheftStream) {
 TEST_F(Possession, TheFloorsItemCandidatesOfAGroupComeFromItsDropTableAtItsLevel) {
     // Every row on floors 1 to 99; the rate runs from the first value at level 1 to the second at 11.
     SetTable(u"btDropped", "dropped", R"([
-        {"id": 587203073, "first_floor": 1, "last_floor": 99, "floor_step": 1,
+        {"id": 33554945, "first_floor": 1, "last_floor": 99, "floor_step": 1,
          "segments": [1, 11, 10, 30, 0, 0, 0, 0], "style_bits": 0},
-        {"id": 587203075, "first_floor": 1, "last_floor": 99, "floor_step": 1,
+        {"id": 33554947, "first_floor": 1, "last_floor": 99, "floor_step": 1,
          "segments": [1, 11, 40, 40, 0, 0, 0, 0], "style_bits": 0},
-        {"id": 587203074, "first_floor": 1, "last_floor": 99, "floor_step": 1,
+        {"id": 33554946, "first_floor": 1, "last_floor": 99, "floor_step": 1,
          "segments": [1, 11, 50, 50, 0, 0, 0, 0], "style_bits": 0},
-        {"id": 587202817, "first_floor": 1, "last_floor": 99, "floor_step": 1,
+        {"id": 33554689, "first_floor": 1, "last_floor": 99, "floor_step": 1,
          "segments": [1, 11, 0, 0, 0, 0, 0, 0], "style_bits": 0}])");
     EXPECT_TRUE(floor_item_candidates(&Battle(), 0x21000060).empty()) << "a battle without its floor record";
     Battle().stage_record =

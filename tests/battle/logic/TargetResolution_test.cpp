@@ -34,7 +34,7 @@ namespace unit = quillon::battle::unit;
 namespace Xorshift = quillon::Xorshift;
 
 constexpr int32_t walker = 0x20000011, big = 0x20000012, ilsa = 0x20000014, bram = 0x20000015;
-constexpr int32_t crate = 0x23000001, barrel = 0x23000002;
+constexpr int32_t crate = 0x02000001, barrel = 0x02000002;
 constexpr int32_t skill_key = 0x22000100;
 constexpr int32_t hostile = 0x20, friendly = 0x10, anyone = 0x30; // relation kinds in byte 84
 
@@ -46,7 +46,7 @@ class TargetResolution : public battletest::BattleBench {
                                         {"id": 536870930, "type": 1, "placement": 2, "stats": [10, 1, 1, 1]},
                                         {"id": 536870932, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
                                         {"id": 536870933, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
-                                        {"id": 587202561, "type": 6}, {"id": 587202562, "type": 6}])");
+                                        {"id": 33554433, "type": 6}, {"id": 33554434, "type": 6}])");
         // 1: the eight neighbours; 2: two cells east and a knight's move; 3: one cell north; 4: the cell
         // itself; 10: radius 3, aimed at the nearest unit; 11: a line east aimed along it; 12: aimed at the
         // farthest cell; 13: a few cells east; 14: two cells east of the user; 20: a cell and its east
@@ -224,7 +224,7 @@ TEST_F(TargetResolution, TheCellUnderTheObjectsCentre) {
     // The skill's own rows (target mask bit 51, value 0), and the area keeping cells with an object
     // (bit 50, kind-163 rows of the actor otherwise).
     SetTable(u"btPassive", "passive",
-             R"([{"source_id": 570425600, "passive_id": 1, "kind": 164, "second": 587202561,
+             R"([{"source_id": 570425600, "passive_id": 1, "kind": 164, "second": 33554433,
                   "unread24": "0100000000000000"}])");
     const uint8_t* own = Skill(0x220000FD, 0x220000FD, hostile, {{78, 0x08}});
     auto bare = Actor(1, 1);

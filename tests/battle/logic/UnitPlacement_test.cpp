@@ -25,7 +25,7 @@ class UnitPlacement : public battletest::BattleBench {
     void SetUp() override {
         BattleBench::SetUp();
         SetTable(u"btUnit", "unit", R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]},
-                                        {"id": 587202561, "type": 6}, {"id": 587202562, "type": 6}])");
+                                        {"id": 33554433, "type": 6}, {"id": 33554434, "type": 6}])");
         UsePictureFloor({"#########", //
                          "#1111111#", //
                          "#1111111#", //
@@ -80,14 +80,14 @@ TEST_F(UnitPlacement, OffGridUnitsGoToTheGoalOrTheNearestFreeCell) {
 
 TEST_F(UnitPlacement, FloorObjectsOfARowGoBySwapRemoval) {
     quillon::battle::system_t& b = Battle();
-    auto o1 = AddLower(0x23000001, 1, 1);
-    auto o2 = AddLower(0x23000001, 2, 1);
-    auto o3 = AddLower(0x23000002, 3, 1);
-    auto o4 = AddLower(0x23000002, 4, 1);
+    auto o1 = AddLower(0x02000001, 1, 1);
+    auto o2 = AddLower(0x02000001, 2, 1);
+    auto o3 = AddLower(0x02000002, 3, 1);
+    auto o4 = AddLower(0x02000002, 4, 1);
     const uint32_t revision = b.lowers.revision;
-    EXPECT_FALSE(remove_floor_objects_of_row(b, 0x23000099).removed);
+    EXPECT_FALSE(remove_floor_objects_of_row(b, 0x02000099).removed);
     EXPECT_EQ(b.lowers.revision, revision);
-    removed_objects_t removed = remove_floor_objects_of_row(b, 0x23000001);
+    removed_objects_t removed = remove_floor_objects_of_row(b, 0x02000001);
     EXPECT_TRUE(removed.removed);
     EXPECT_EQ(removed.ids, (std::vector<int32_t>{o1->id, o2->id}));
     ASSERT_EQ(b.lowers.entries.size(), 2u);
@@ -162,14 +162,14 @@ TEST_F(UnitPlacement, UnitsReenterWithTheirMoves) {
 }
 
 TEST_F(UnitPlacement, RemovedObjectsTakeTheirActorsAlong) {
-    auto o1 = AddLower(0x23000001, 1, 1);
-    auto o2 = AddLower(0x23000002, 2, 1);
-    auto o3 = AddLower(0x23000001, 3, 1);
+    auto o1 = AddLower(0x02000001, 1, 1);
+    auto o2 = AddLower(0x02000002, 2, 1);
+    auto o3 = AddLower(0x02000001, 3, 1);
     auto owner = AddUnit(walker, 4, 4, 0x01);
     std::vector<std::shared_ptr<quillon::battle::act::order_t>> orders;
-    remove_floor_objects_with_actors(0x23000002 + 5, orders, Battle(), owner);
+    remove_floor_objects_with_actors(0x02000002 + 5, orders, Battle(), owner);
     EXPECT_TRUE(orders.empty()) << "a row with no objects";
-    remove_floor_objects_with_actors(0x23000001, orders, Battle(), owner);
+    remove_floor_objects_with_actors(0x02000001, orders, Battle(), owner);
     ASSERT_EQ(orders.size(), 2u);
     const int32_t expected[] = {o1->id, o3->id};
     for (size_t i = 0; i < 2; ++i) {
@@ -185,7 +185,7 @@ TEST_F(UnitPlacement, RemovedObjectsTakeTheirActorsAlong) {
         gone = brief;
     }
     orders.clear();
-    remove_floor_objects_with_actors(0x23000002, orders, Battle(), gone);
+    remove_floor_objects_with_actors(0x02000002, orders, Battle(), gone);
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(dynamic_cast<quillon::battle::act::del_unit_actor_t*>(orders[0].get())->target, o2->id);
     EXPECT_EQ(dynamic_cast<quillon::battle::act::del_unit_actor_t*>(orders[0].get())->unit, 0);

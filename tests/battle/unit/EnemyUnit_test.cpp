@@ -27,8 +27,8 @@ using namespace quillon::battle::unit;
 constexpr int32_t rat = 0x20001001;
 constexpr int32_t lurker = 0x20001002;
 constexpr int32_t stone = 0x20001003; // life fixed at 1
-constexpr int32_t tonic = 0x23000001;
-constexpr int32_t blade = 0x23000011;
+constexpr int32_t tonic = 0x02000001;
+constexpr int32_t blade = 0x02000011;
 constexpr int32_t take = 0x22000010; // a kind-62 effect row: fixed amount 5
 
 int64_t clock_ns = 0;
@@ -45,8 +45,8 @@ class EnemyUnit : public battletest::BattleBench {
             {"id": 536875010, "type": 1, "placement": 1, "stats": [60, 10, 5, 5]},
             {"id": 536875011, "type": 1, "placement": 1, "stats": [100, 1, 1, 1], "item_flags2": 64,
              "flags70": 2},
-            {"id": 587202561, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
-            {"id": 587202577, "type": 7, "stats": [5], "item_flags": 1}])");
+            {"id": 33554433, "type": 6, "stack_limit": 9, "initial_count": 1, "item_flags": 1},
+            {"id": 33554449, "type": 7, "stats": [5], "item_flags": 1}])");
         SetTable(u"btSkill", "skill", R"([{"id": 570425360, "kind": 62, "parameters": [0, 5, 0]}])");
         SetTable(u"btCondition", "condition", R"([{"id": 603979801}])");
         SetTable(u"btPassive", "passive", R"([{"source_id": 603979801, "passive_id": 1, "kind": 300}])");
@@ -124,7 +124,7 @@ TEST_F(EnemyUnit, CarriedItemsReadBackInOrder) {
 
 TEST_F(EnemyUnit, OlderAndShorterFormsFallBackToDefaults) {
     enemy_state_t old;
-    EXPECT_TRUE(decode_enemy_state(Stored(R"([3, 3, 10.0, 587202577, 0])"), old));
+    EXPECT_TRUE(decode_enemy_state(Stored(R"([3, 3, 10.0, 33554449, 0])"), old));
     ASSERT_EQ(Ids(old.carried), (std::vector<int32_t>{blade}));
     EXPECT_TRUE(old.carried.front().is_unique());
     EXPECT_EQ(old.carried.front().owner(), 0);

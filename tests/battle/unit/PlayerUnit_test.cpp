@@ -18,7 +18,7 @@ using namespace quillon::battle::unit;
 
 constexpr int32_t hero = 0x20000001;
 constexpr int32_t ally = 0x20000002;
-constexpr int32_t blade = 0x23000011;
+constexpr int32_t blade = 0x02000011;
 constexpr int32_t sealed = 0x24000012;  // binds the row inactive
 constexpr int32_t special = 0x24000035; // the special form
 constexpr int32_t swift = 0x24000001;   // passive 29
@@ -33,7 +33,7 @@ class PlayerUnit : public battletest::BattleBench {
         SetTable(u"btUnit", "unit", R"([
             {"id": 536870913, "type": 1, "placement": 1, "stats": [30, 10, 8, 6]},
             {"id": 536870914, "type": 1, "placement": 1, "stats": [20, 5, 5, 5]},
-            {"id": 587202577, "word4": 553648160, "type": 7, "stats": [5], "item_flags": 1}])");
+            {"id": 33554449, "word4": 553648160, "type": 7, "stats": [5], "item_flags": 1}])");
         SetTable(u"btLevel", "level", R"([{"experience": 0}, {"experience": 0}, {"experience": 30},
             {"experience": 90}, {"experience": 200}])");
         SetTable(u"btPassive", "passive", R"([
