@@ -3,17 +3,18 @@
 
 #include "platform/win32/time.h"
 
+#include <thread>
+
 SystemTimer::SystemTimer() {
     LARGE_INTEGER frequency, count;
     if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0 && QueryPerformanceCounter(&count)) {
         useCounter_ = true;
         frequency_ = (double)frequency.QuadPart;
-        startCount_ = count.QuadPart;
     } else {
         // The millisecond clock needs the raised timer resolution for as long as it is used.
         timeBeginPeriod(1);
     }
-    startMs_ = timeGetTime();
+    restart(platform::MonotonicClockSourceSerial());
 }
 
 SystemTimer::~SystemTimer() {
@@ -21,20 +22,45 @@ SystemTimer::~SystemTimer() {
         timeEndPeriod(1);
 }
 
-double SystemTimer::elapsed() {
-    double t;
+void SystemTimer::restart(uint64_t source) {
+    source_ = source;
     LARGE_INTEGER count;
     if (useCounter_ && QueryPerformanceCounter(&count))
-        t = (double)(int64_t)(count.QuadPart - startCount_) / frequency_;
-    else
-        t = (double)(uint32_t)(timeGetTime() - startMs_) * 0.001;
-    // Several threads read the clock: keep the largest value any of them has returned.
-    double last = last_.load(std::memory_order_relaxed);
-    while (t > last) {
-        if (last_.compare_exchange_weak(last, t, std::memory_order_relaxed))
-            return t;
+        startCount_ = count.QuadPart;
+    startMs_ = timeGetTime();
+}
+
+double SystemTimer::since_restart() const {
+    LARGE_INTEGER count;
+    if (useCounter_ && QueryPerformanceCounter(&count))
+        return (double)(int64_t)(count.QuadPart - startCount_) / frequency_;
+    return (double)(uint32_t)(timeGetTime() - startMs_) * 0.001;
+}
+
+double SystemTimer::elapsed() {
+    // Several threads read the clock: the lock keeps the restart point and the largest value returned in
+    // step.
+    std::lock_guard<std::mutex> lock(mutex_);
+    double t;
+    for (;;) {
+        const uint64_t source = platform::MonotonicClockSourceSerial();
+        if (source & 1) {
+            std::this_thread::yield(); // the counter is being replaced
+            continue;
+        }
+        if (source != source_) {
+            // Another counter: its readings have nothing to do with the old one's.
+            base_ = last_;
+            restart(source);
+        }
+        t = base_ + since_restart();
+        // A counter replaced while it was read gave a reading of either one: read again on the new one.
+        if (platform::MonotonicClockSourceSerial() == source)
+            break;
     }
-    return last;
+    if (t > last_)
+        last_ = t;
+    return last_;
 }
 
 double SystemTimer::now() {

@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<platform::MonotonicClockSource> g_clockSource{nullptr};
+std::atomic<uint64_t> g_clockSourceSerial{0};
 
 int64_t monotonic_ns() {
     if (platform::MonotonicClockSource source = g_clockSource.load(std::memory_order_acquire))
@@ -101,7 +102,13 @@ void copy_ascii_name(const char* src, WCHAR (&dst)[32]) {
 
 namespace platform {
 void SetMonotonicClockSource(MonotonicClockSource source) {
-    g_clockSource.store(source, std::memory_order_release);
+    g_clockSourceSerial.fetch_add(1, std::memory_order_acq_rel);
+    g_clockSource.store(source, std::memory_order_seq_cst);
+    g_clockSourceSerial.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t MonotonicClockSourceSerial() {
+    return g_clockSourceSerial.load(std::memory_order_acquire);
 }
 } // namespace platform
 

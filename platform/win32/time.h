@@ -57,6 +57,10 @@ namespace platform {
 // The source returns nanoseconds; nullptr restores CLOCK_MONOTONIC.
 using MonotonicClockSource = int64_t (*)();
 void SetMonotonicClockSource(MonotonicClockSource source);
+// Counts the replacements of the source, twice each: odd while one is under way. A clock that keeps readings
+// of the counter (SystemTimer) goes on from its own last value when it changes, since the new counter's
+// readings are not comparable with the old one's; a reading between two equal even values is of one source.
+uint64_t MonotonicClockSourceSerial();
 
 // FILETIME <-> 100-ns count helpers.
 inline ULONGLONG FileTimeToU64(const FILETIME& ft) {

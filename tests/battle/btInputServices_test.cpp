@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,14 +21,11 @@ int64_t FakeClock() {
     return fake_ns;
 }
 
-// The system timer on a clock the test moves (started just ahead of the real one, which it never lags).
+// The system timer on a clock the test moves.
 class Latch : public ::testing::Test {
   protected:
     void SetUp() override {
-        fake_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count() +
-                  10'000'000;
+        fake_ns = 10'000'000;
         platform::SetMonotonicClockSource(FakeClock);
     }
     void TearDown() override { platform::SetMonotonicClockSource(nullptr); }

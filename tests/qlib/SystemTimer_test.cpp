@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,43 @@ TEST(SystemTimerTest, BackwardsStepOfTheCounterReturnsTheEarlierLargerValue) {
     EXPECT_DOUBLE_EQ(timer.elapsed(), 2.0);
     g_ns += 1'000'000'000;
     EXPECT_DOUBLE_EQ(timer.elapsed(), 2.5);
+}
+
+TEST(SystemTimerTest, AReplacedCounterGoesOnFromTheClocksLastValueAtItsOwnPace) {
+    FakeClock fake;
+    SystemTimer timer;
+    g_ns += 5'000'000'000;
+    EXPECT_DOUBLE_EQ(timer.elapsed(), 5.0);
+    // A counter far behind the old one's readings, and one far ahead: neither freezes nor jumps the clock.
+    for (int64_t start : {int64_t{0}, int64_t{1'000'000'000'000}}) {
+        const double before = timer.elapsed();
+        g_ns = start;
+        platform::SetMonotonicClockSource(&fake_clock);
+        EXPECT_DOUBLE_EQ(timer.elapsed(), before) << start;
+        g_ns += 250'000'000;
+        EXPECT_DOUBLE_EQ(timer.elapsed(), before + 0.25) << start;
+    }
+    // Back on the real counter the clock goes on running from there.
+    platform::SetMonotonicClockSource(nullptr);
+    const double back = timer.elapsed();
+    EXPECT_GE(back, 5.5);
+    EXPECT_LT(back, 6.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(timer.elapsed(), back);
+}
+
+// A test clock that ran ahead of the real one once held the program clock still after it was removed.
+TEST(SystemTimerTest, TheProgramClockRunsOnAfterACounterThatRanAheadIsRemoved) {
+    const double start = SystemTimer::now();
+    {
+        FakeClock fake;
+        SystemTimer::now();
+        g_ns += 100'000'000'000;
+        EXPECT_GE(SystemTimer::now(), start + 100.0);
+    }
+    const double after = SystemTimer::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(SystemTimer::now(), after);
 }
 
 TEST(SystemTimerTest, ProgramClockNeverDecreasesAcrossThreads) {

@@ -57,7 +57,10 @@ struct ScopedTz {
 } // namespace
 
 TEST(TimeTest, PerformanceCounterAndTickCountFollowTheInjectedClock) {
+    const uint64_t serial = platform::MonotonicClockSourceSerial();
     FakeClock fake;
+    EXPECT_EQ(platform::MonotonicClockSourceSerial(), serial + 2)
+        << "each replacement counts, even when done";
     g_fakeNs = 5'000'000'000LL + 250'000;
     LARGE_INTEGER count, frequency;
     ASSERT_TRUE(QueryPerformanceCounter(&count));

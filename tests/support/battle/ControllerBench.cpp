@@ -10,7 +10,6 @@
 #include "scene/pre_shared.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace battletest {
 
@@ -31,12 +30,8 @@ void ControllerBench::SetUp() {
         {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
         {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]}])");
     UseGrid(10, 8);
-    // The fake clock only moves forward, across tests too (the system timer never goes back).
-    if (fake_ns == 0)
-        fake_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count() +
-                  10'000'000'000;
+    // Every test's clock starts at the same reading (the system timer goes on from its own last value).
+    fake_ns = 10'000'000'000;
     platform::SetMonotonicClockSource(FakeClock);
     // The system timer counts from its first reading: the battle's block time 0 must lie behind it.
     SystemTimer::now();
