@@ -8,6 +8,12 @@
 #include "data/GameState.h"
 #include "script/scenario/SavePointCommands.h"
 #include "battle/btText.h"
+#include "battle/logic/defeat_services.h"
+#include "battle/logic/exec_engine.h"
+#include "battle/logic/npc_phase.h"
+#include "battle/logic/player_commands.h"
+#include "battle/logic/unit_division.h"
+#include "script/scenario/SceneDraw.h"
 #include "data/BattleTextSource.h"
 #include "battle/interface/puppet/implement_t.h"
 #include "data/MasterTables.h"
@@ -299,7 +305,28 @@ namespace {
 
 using namespace quillon;
 
-class BattleServices : public battletest::BattleFixture {};
+// The program's battle services stay installed for the life of the program; the tests after this one run on
+// the bench's own, so everything installed here is taken back.
+class BattleServices : public battletest::BattleFixture {
+  protected:
+    void TearDown() override {
+        btText::reset();
+        data::set_battle_texts(nullptr);
+        Script::SetBattleDataBinder(nullptr);
+        for (auto hook :
+             {data::reset_hook_t::release_battle_process, data::reset_hook_t::clear_battle_count_cache,
+              data::reset_hook_t::reset_battle_texts, data::reset_hook_t::free_motion_table,
+              data::reset_hook_t::reset_manual_draw_timing, data::reset_hook_t::clear_manual_draw_entries})
+            data::set_reset_hook(hook, nullptr);
+        battle::logic::reset_defeat_services();
+        battle::logic::set_doa_callback(nullptr);
+        battle::logic::set_command_maker(nullptr);
+        battle::logic::set_unit_spawner(nullptr);
+        battle::logic::reset_npc_phase_hooks();
+        scenario::drawManualOverlays = nullptr;
+        battletest::BattleFixture::TearDown(); // forgets the opening
+    }
+};
 
 TEST_F(BattleServices, TheResetHooksReleaseTheBattleDropTheCachesAndForgetTheTexts) {
     battle::install_battle_services();
@@ -319,12 +346,6 @@ TEST_F(BattleServices, TheResetHooksReleaseTheBattleDropTheCachesAndForgetTheTex
     files.set(u"btText", testsupport::tagged_from_json(R"({"1": {"1": "new"}})"));
     data::run_reset_hook(data::reset_hook_t::reset_battle_texts);
     EXPECT_EQ(data::battle_texts().text(1, 1), u"new");
-    btText::reset();
-    data::set_battle_texts(nullptr);
-    Script::SetBattleDataBinder(nullptr);
-    for (auto hook : {data::reset_hook_t::release_battle_process,
-                      data::reset_hook_t::clear_battle_count_cache, data::reset_hook_t::reset_battle_texts})
-        data::set_reset_hook(hook, nullptr);
 }
 
 } // namespace

@@ -98,11 +98,15 @@ class RecordingHolder : public quillon::puppet::holder_t {
     D3DCOLOR last_colour = 0;
 };
 
-// Puppets made while it lives get a recording body (reachable through Of).
+// Puppets made while it lives get a recording body (reachable through Of). The animations set for its bodies
+// are forgotten with it.
 class RecordingHolders {
   public:
     RecordingHolders() { quillon::puppet::set_holder_maker(&Make); }
-    ~RecordingHolders() { quillon::puppet::set_holder_maker(nullptr); }
+    ~RecordingHolders() {
+        quillon::puppet::set_holder_maker(nullptr);
+        Lengths().clear();
+    }
     static RecordingHolder& Of(quillon::puppet::implement_t& puppet) {
         return dynamic_cast<RecordingHolder&>(*puppet.holder);
     }
