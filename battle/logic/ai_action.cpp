@@ -1,5 +1,6 @@
 #include "battle/logic/ai_action.h"
 
+#include "battle/btRowFields.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_candidate_steps.h"
 #include "battle/logic/ai_selectors.h"
@@ -35,12 +36,6 @@ constexpr int32_t plain_attack = 0x22000001;
 
 bool bit(const uint8_t* row, size_t at, int k) {
     return row && ((row[at] >> k) & 1);
-}
-
-int32_t row_int(const uint8_t* row, size_t at) {
-    int32_t v = 0;
-    std::memcpy(&v, row + at, 4);
-    return v;
 }
 
 const uint8_t* row_of(const skill_candidate_t& c) {

@@ -1,5 +1,6 @@
 #include "battle/logic/ai_candidate_steps.h"
 
+#include "battle/btRowFields.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/ai_usefulness.h"
@@ -21,18 +22,6 @@ namespace {
 
 bool bit(const uint8_t* row, size_t at, int k) {
     return row && ((row[at] >> k) & 1);
-}
-
-int32_t row_int(const uint8_t* row, size_t at) {
-    int32_t v = 0;
-    std::memcpy(&v, row + at, 4);
-    return v;
-}
-
-float row_float(const uint8_t* row, size_t at) {
-    float v = 0.0f;
-    std::memcpy(&v, row + at, 4);
-    return v;
 }
 
 const uint8_t* row_of(const skill_candidate_t& c) {
@@ -110,7 +99,7 @@ void add_passive_123_slots(unit::unit_t& unit, std::vector<skill_candidate_t>& c
     std::vector<skill_candidate_t> added;
     system_t* battle = unit.system;
     unit.any_passive_if(123, [&](const uint8_t* row) {
-        const int32_t mode = int32_t(row_float(row, 36) + 0.1f);
+        const int32_t mode = int32_t(row_real(row, 36) + 0.1f);
         const int32_t subject = row_int(row, 16);
         bool applies = mode == 0;
         if (mode == 1)
@@ -142,7 +131,7 @@ void add_passive_123_slots(unit::unit_t& unit, std::vector<skill_candidate_t>& c
         int16_t low = 0, high = 0;
         std::memcpy(&low, row + 28, 2);
         std::memcpy(&high, row + 30, 2);
-        added.push_back({{to, low, high, row_float(row, 32)}, 0, uint8_t(matched ? flagged : true)});
+        added.push_back({{to, low, high, row_real(row, 32)}, 0, uint8_t(matched ? flagged : true)});
         return false;
     });
     candidates.insert(candidates.end(), added.begin(), added.end());
@@ -176,7 +165,7 @@ void expand_skill_family(const unit::unit_t& unit, std::vector<skill_candidate_t
             continue;
         skill_candidate_t member = removed;
         member.slot.skill_id = id;
-        const float factor = row_float(row, 52 + 4 * k);
+        const float factor = row_real(row, 52 + 4 * k);
         if (!std::isnan(factor))
             member.slot.rate = removed.slot.rate * factor;
         candidates.push_back(member);

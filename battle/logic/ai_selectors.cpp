@@ -1,5 +1,6 @@
 #include "battle/logic/ai_selectors.h"
 
+#include "battle/btRowFields.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/grid_distance.h"
@@ -19,12 +20,6 @@ using unit_list_t = std::vector<std::shared_ptr<unit::unit_t>>;
 
 bool bit(const uint8_t* row, size_t at, int k) {
     return row && ((row[at] >> k) & 1);
-}
-
-int32_t row_int(const uint8_t* row, size_t at) {
-    int32_t v = 0;
-    std::memcpy(&v, row + at, 4);
-    return v;
 }
 
 bool contains(const unit_list_t& units, const unit::unit_t* u) {

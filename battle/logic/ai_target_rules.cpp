@@ -1,5 +1,6 @@
 #include "battle/logic/ai_target_rules.h"
 
+#include "battle/btRowFields.h"
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_usefulness.h"
 #include "battle/logic/grid_distance.h"
@@ -23,18 +24,6 @@ namespace {
 
 using stratum::grid_point;
 using stratum::grid_rect;
-
-int32_t row_int(const uint8_t* row, size_t at) {
-    int32_t v = 0;
-    std::memcpy(&v, row + at, 4);
-    return v;
-}
-
-float row_float(const uint8_t* row, size_t at) {
-    float v = 0.0f;
-    std::memcpy(&v, row + at, 4);
-    return v;
-}
 
 bool bit(const uint8_t* row, size_t at, int k) {
     return row && ((row[at] >> k) & 1);
@@ -111,7 +100,7 @@ bool spared_by_passive_121(const ai_rule_context_t& c, const unit::unit_t& candi
                 return true;
         }
         for (size_t k = 0; k < 3; ++k) {
-            const float f = row_float(row, 32 + 4 * k);
+            const float f = row_real(row, 32 + 4 * k);
             if ((std::isnan(f) ? 0.0f : f) == float(kind))
                 return true;
         }
@@ -260,7 +249,7 @@ void apply_target_rules(ai_rule_context_t& c, int32_t direction, std::vector<tar
         float p = std::numeric_limits<float>::infinity();
         actor.any_passive_if(99, [&](const uint8_t* row) {
             if (row_int(row, 16) == id)
-                p = std::min(p, row_float(row, 32));
+                p = std::min(p, row_real(row, 32));
             return false;
         });
         if (p != std::numeric_limits<float>::infinity() && c.copy_a &&

@@ -1,5 +1,6 @@
 #include "battle/logic/ai_usefulness.h"
 
+#include "battle/btRowFields.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/grid_distance.h"
@@ -17,12 +18,6 @@
 namespace quillon::battle::logic {
 
 namespace {
-
-int32_t row_int(const uint8_t* row, size_t at) {
-    int32_t v = 0;
-    std::memcpy(&v, row + at, 4);
-    return v;
-}
 
 std::map<int32_t, usefulness_test_t>& test_table() {
     static std::map<int32_t, usefulness_test_t> table = {{65, test_usage_condition}};

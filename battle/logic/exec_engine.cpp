@@ -2,6 +2,7 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
+#include "battle/btRowFields.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
@@ -52,10 +53,6 @@ auto_capture_maker_t& auto_capture_hook() {
 
 uint8_t row_byte(const uint8_t* row, size_t at) {
     return row ? row[at] : 0;
-}
-
-int32_t row_int(const uint8_t* row, size_t at) {
-    return row ? fld_detail::le_i32(row + at) : 0;
 }
 
 // The announcement of a use (nothing when no text applies).

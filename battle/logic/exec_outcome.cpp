@@ -5,6 +5,7 @@
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/unit_presentation.h"
+#include "battle/btRowFields.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
@@ -51,10 +52,6 @@ namespace {
 
 uint8_t row_byte(const uint8_t* row, size_t at) {
     return row ? row[at] : 0;
-}
-
-int32_t row_int(const uint8_t* row, size_t at) {
-    return row ? fld_detail::le_i32(row + at) : 0;
 }
 
 float squared_distance(stratum::float_point a, stratum::float_point b) {

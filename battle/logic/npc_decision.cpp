@@ -2,6 +2,7 @@
 
 #include "battle/act/state_orders.h"
 #include "battle/btGlobals.h"
+#include "battle/btRowFields.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_t.h"
@@ -37,12 +38,6 @@ namespace quillon::battle::logic {
 namespace {
 
 using stratum::grid_point;
-
-float row_float(const uint8_t* row, size_t at) {
-    float v = 0.0f;
-    std::memcpy(&v, row + at, 4);
-    return v;
-}
 
 int32_t room_of(const unit::unit_t& u) {
     return stratum::cell_link_at(u.area.low);
@@ -145,7 +140,7 @@ void remember_blocked_direction(enemy_call_t& c) {
 // loot the enemy carries off (taken items, unless it is one of the enemies of special rules, or a taken
 // amount still held).
 bool holds(const unit::unit_t& unit, const uint8_t* row) {
-    if (row_float(row, 32) == 0.0f)
+    if (row_real(row, 32) == 0.0f)
         return true;
     const auto* enemy = dynamic_cast<const unit::enemy_unit_t*>(&unit);
     if (!enemy)
@@ -313,7 +308,7 @@ int32_t decide_enemy_action(const npc_call_t& call) {
     if (call.may_act && call.pass >= 1 && unit.can_use_skills()) {
         bool go = true;
         if (call.mode == 2 && ai.moved_this_turn())
-            go = unit.any_passive_if(27, [](const uint8_t* row) { return row_float(row, 32) <= 0.0f; });
+            go = unit.any_passive_if(27, [](const uint8_t* row) { return row_real(row, 32) <= 0.0f; });
         if (go && c.perception.blind && ai.blind_rest_turn() != 0) {
             const uint32_t since = turn - ai.blind_rest_turn();
             if (since == 1 || (since == 2 && unit.has_passive(28)))

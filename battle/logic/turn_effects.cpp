@@ -2,6 +2,7 @@
 
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_presentation.h"
+#include "battle/btRowFields.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/actions/attack_t.h"
@@ -40,17 +41,6 @@ turn_attack_t& attack_hook() {
 cell_on_screen_t& screen_hook() {
     static cell_on_screen_t hook;
     return hook;
-}
-
-int32_t row_int(const uint8_t* row, size_t offset) {
-    int32_t v = 0;
-    std::memcpy(&v, row + offset, sizeof v);
-    return v;
-}
-float row_float(const uint8_t* row, size_t offset) {
-    float v = 0;
-    std::memcpy(&v, row + offset, sizeof v);
-    return v;
 }
 
 // The attack row of a skill id: the row of exactly that id whose effect kind is 2.
@@ -279,8 +269,8 @@ float per_side_value(const uint8_t* row, const unit::unit_t& unit) {
     const uint8_t hostile = unit.enemy_flags(), ally = unit.ally_flags();
     const int s1 = (hostile & 0x02) ? 2 : hostile != 0 ? 1 : 0;
     const int s2 = ((hostile & 0x04) || (ally & 0x0C)) ? 2 : s1;
-    const float v = row_float(row, 32 + 4 * size_t(s1));
-    return v > 0 ? row_float(row, 32 + 4 * size_t(s2)) : v;
+    const float v = row_real(row, 32 + 4 * size_t(s1));
+    return v > 0 ? row_real(row, 32 + 4 * size_t(s2)) : v;
 }
 
 void set_turn_attack(turn_attack_t attack) {

@@ -5,6 +5,7 @@
 #include "battle/act/unit_orders.h"
 #include "battle/act/unit_presentation.h"
 #include "battle/btGlobals.h"
+#include "battle/btRowFields.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
 #include "battle/logic/actions/condition_actions.h"
@@ -57,17 +58,6 @@ int32_t config_int(uint32_t id, int32_t def) {
 double config_double(uint32_t id, double def) {
     const btConfig::entry_t* entry = btConfig::at(id);
     return entry && entry->index() > 0 ? entry->as_double(def) : def;
-}
-
-int32_t row_int(const uint8_t* row, size_t offset) {
-    int32_t v = 0;
-    std::memcpy(&v, row + offset, sizeof v);
-    return v;
-}
-float row_float(const uint8_t* row, size_t offset) {
-    float v = 0;
-    std::memcpy(&v, row + offset, sizeof v);
-    return v;
 }
 
 // A double brought into 32 bits, saturating at the limits (NaN counts as 0).
@@ -203,7 +193,7 @@ void add_regeneration(unit::unit_t& unit, double max_life) {
     const double a = config_double(113, 1.0), b = config_double(114, 0.5);
     double m = 1.0;
     for (const auto& [passive, count] : unit.collect_passives(92)) {
-        const float v = row_float(passive.row, 32);
+        const float v = row_real(passive.row, 32);
         if (v > 0)
             m += double(v);
     }
@@ -574,7 +564,7 @@ bool try_doze(unit::unit_t& enemy, order_list_t& orders, subject_slot_t subject)
         return false;
     double chance = 0.0;
     enemy.any_passive_if(84, [&chance](const uint8_t* row) {
-        chance = std::max(chance, double(row_float(row, 36)));
+        chance = std::max(chance, double(row_real(row, 36)));
         return false;
     });
     auto* ai = dynamic_cast<ai_t*>(&enemy.get_log());
