@@ -3,6 +3,7 @@
 // handle; and the units' cells marked for the target rules while a screen asks what an entry may do.
 #include "battle/btIo.h"
 
+#include "battle/btRowFields.h"
 #include "battle/btSystem.h"
 #include "battle/logic/actions/repos_valet_t.h"
 #include "battle/interface/interface_t.h"
@@ -35,18 +36,6 @@ constexpr int32_t kOwnAreas[] = {0x220000F0, 0x220000F1, 0x220000F5, 0x220000F6,
 constexpr int32_t kAimedItemKind = 10;
 constexpr int32_t kAimedItemClass = 0x21000061;
 constexpr int32_t kFormationRange = 55;
-
-int32_t row_word(const uint8_t* row, size_t at) {
-    int32_t v = 0;
-    std::memcpy(&v, row + at, sizeof v);
-    return v;
-}
-
-float row_real(const uint8_t* row, size_t at) {
-    float v = 0;
-    std::memcpy(&v, row + at, sizeof v);
-    return v;
-}
 
 template <size_t N> bool one_of(int32_t value, const int32_t (&set)[N]) {
     return std::find(std::begin(set), std::end(set), value) != std::end(set);
@@ -171,7 +160,7 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, con
     const stratum::grid_point p = player->area.low;
 
     logic::resolved_targets_t targets;
-    const int32_t link = logic::canonical_skill_id(row_word(skill, 16));
+    const int32_t link = logic::canonical_skill_id(row_int(skill, 16));
     if (skill[84] & 0x80) {
         // The skill follows the weapon the player attacks with: its skill and range.
         int32_t area_id = 0;
@@ -188,7 +177,7 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, con
 
     // The area cells: every cell of every target unit for the area skills, else the resolution's own.
     std::vector<stratum::grid_point> v;
-    if (one_of(row_word(skill, 12), kAreaGroups) && one_of(row_word(skill, 16), kAreaLinks)) {
+    if (one_of(row_int(skill, 12), kAreaGroups) && one_of(row_int(skill, 16), kAreaLinks)) {
         for (const logic::target_area_t& area : targets.areas)
             for (const std::shared_ptr<unit::unit_t>& u : area.units)
                 if (u)
@@ -233,15 +222,15 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, con
                 // An item of the aimed class hits what its own skill's area would: the bodies follow a
                 // second resolution in that area.
                 const std::optional<info::unitinf_t> item =
-                    use ? info::unit_row(row_word(use, 0)) : std::nullopt;
-                const int32_t own_area = use ? logic::canonical_skill_id(row_word(use, 16)) : 0;
+                    use ? info::unit_row(row_int(use, 0)) : std::nullopt;
+                const int32_t own_area = use ? logic::canonical_skill_id(row_int(use, 16)) : 0;
                 if (item && item->type() == kAimedItemKind && item->i32(8) == kAimedItemClass &&
                     own_area != 0 && !one_of(own_area, kOwnAreas)) {
-                    const logic::range_choice_t choice{row_word(skill, 12), player->passive_86_set(skill),
+                    const logic::range_choice_t choice{row_int(skill, 12), player->passive_86_set(skill),
                                                        false};
                     logic::resolved_targets_t again = logic::resolve_skill_targets(
                         skill, &choice, (skill[84] & 0x40) != 0, *player, player->dir, true, false, true,
-                        logic::area_key_t::of(row_word(use, 16)));
+                        logic::area_key_t::of(row_int(use, 16)));
                     if (again.areas.size() == 1 && !again.areas[0].cells.empty()) {
                         record.cells = std::move(again.areas[0].cells);
                         record.units = std::move(again.areas[0].units);
@@ -271,7 +260,7 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, con
     std::set_difference(reach.begin(), reach.end(), aim.begin(), aim.end(), std::back_inserter(shown),
                         point_less);
     // A formation skill also shows where the valets would stand.
-    if (row_word(skill, 28) == kFormationRange)
+    if (row_int(skill, 28) == kFormationRange)
         if (const std::optional<std::vector<stratum::grid_point>> extra =
                 logic::extra_range_cells(skill, *player)) {
             for (const stratum::grid_point& c : *extra) {
@@ -304,13 +293,13 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, con
 io_t::arc_t io_t::throw_arc(const uint8_t* skill) const {
     arc_t arc;
     const std::shared_ptr<unit::player_unit_t> player = system->player();
-    if (!player || !skill || row_word(skill, 28) != 1)
+    if (!player || !skill || row_int(skill, 28) != 1)
         return arc;
     const int32_t dir = player->dir;
     const stratum::grid_point d = stratum::direction_offset(dir);
     const float f = row_real(skill, 52);
     const bool near = std::fabs(f) < 1.0f;
-    float length = float(row_word(skill, 32)) - (near ? 0.9f : 0.15f);
+    float length = float(row_int(skill, 32)) - (near ? 0.9f : 0.15f);
     switch (dir) {
     case 0:
         length = near ? std::min(length, 4.0f) : length * 0.8f;
