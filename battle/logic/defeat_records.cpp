@@ -92,6 +92,19 @@ void hide_chain_units(act::action_t& action, unit::unit_t& unit) {
         hide_one(action, *held);
 }
 
+void present_death_in_action(act::action_t& action, unit::unit_t*, unit::unit_t& dead, int32_t, bool first) {
+    if (!first)
+        return;
+    // Hiding the fallen unit itself would take its actor off the stage at the hit, before the death motion
+    // of the action's results.
+    if (const std::shared_ptr<unit::unit_t> held = unit::chained_object(dead); held && held.get() != &dead)
+        hide_one(action, *held);
+    // The fallen valet has already left the battle's units, so the darkness test no longer counts it.
+    if ((dead.ally_flags() & 0x02) && dead.system && dead.has_passive(131))
+        if (const auto& dark = defeat_services().show_dark_in_action)
+            dark(*dead.system, action);
+}
+
 void record_player_defeat(unit::unit_t* cause, unit::unit_t& player, int32_t defeat_kind,
                           const cause_record_t* cause_record) {
     player.refresh_view();

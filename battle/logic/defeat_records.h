@@ -23,6 +23,13 @@ void reveal_chain_units_in_action(unit::unit_t& unit, act::action_t& action);
 // Hides a unit and the unit it holds inside an action, each actor for as long as it lasts; a non-player unit
 // the presence rule had hidden is let go by the rule within the same action.
 void hide_chain_units(act::action_t& action, unit::unit_t& unit);
+// The execution engine's death step, once for each unit that falls during an action (`first`): the unit it
+// held is hidden, and a fallen valet that kept the floor dark ends the darkness when no other unit keeps it.
+// The fallen unit's own actor leaves through the action's results (death motion, the scripts' event, fade),
+// and its defeat (the player's record, a valet's release, the others' rewards) through the dead-or-alive
+// callback, so neither is presented here a second time.
+void present_death_in_action(act::action_t& action, unit::unit_t* killer, unit::unit_t& dead, int32_t reason,
+                             bool first);
 // Writes the result record of the player's defeat (only the battle's first); the cause is a unit, a record or
 // neither.
 void record_player_defeat(unit::unit_t* cause, unit::unit_t& player, int32_t defeat_kind,

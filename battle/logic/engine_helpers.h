@@ -110,12 +110,12 @@ int32_t death_reason(uint32_t doa, bool forced, const unit::unit_t* killer, int3
 // common handler runs (true).
 bool on_unit_killed(act::action_t& action, act::unit_t& subject, unit::unit_t* killer, unit::unit_t& dead,
                     bool forced, const std::shared_ptr<unit::unit_t>& shared_unit, death_record_t& record);
-// The common handler: the unit joins the dead, its marks are noted, its chain is hidden and it leaves the
-// unit map; its death is handed on (once per unit) to the installed death step.
+// The common handler: the unit joins the dead, its marks are noted and it leaves the unit map; its death is
+// handed on to the installed death step (`first` once per unit).
 void handle_unit_death(act::action_t& action, unit::unit_t* killer, unit::unit_t& dead, int32_t reason,
                        death_record_t& record);
-// The death step the presentation bridge installs (the player's and a valet's defeat, any other unit's
-// removal; the chained units hidden first). Without one the death is not presented.
+// The death step the engine's installer puts in (`present_death_in_action`: the unit the fallen one held is
+// hidden, a fallen valet's darkness ends). Without one nothing more than the action's own results is shown.
 using death_step_t = std::function<void(act::action_t& action, unit::unit_t* killer, unit::unit_t& dead,
                                         int32_t reason, bool first)>;
 void set_death_step(death_step_t step);

@@ -5,6 +5,8 @@
 #include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/defeat_presenters.h"
+#include "battle/logic/defeat_records.h"
+#include "battle/logic/engine_helpers.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
@@ -221,6 +223,7 @@ void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, 
 
 void install_exec_engine() {
     set_doa_callback(defeat_or_alive);
+    set_death_step(present_death_in_action);
     set_command_maker([](unit::unit_t& unit, exec_request_t& request, bool) {
         return make_command_closure(unit, request);
     });

@@ -13,9 +13,10 @@
 // a turn of its own. It hands out a stack of Glass Tonics too, and the Whetstone Scroll on key 5, which hones
 // the blade once the player wears it. Held Left Shift shows the oblique guide's yellow rays at the player (a
 // screenshot), and End steps the radar to its next mode, which changes the radar's corner of the screen (two
-// screenshots). A second run plays the battle to its end: the boss hurt to its last life point, the player walks up to it
-// with the arrow keys, turns to it and strikes with Return until it falls; the script's labels win the battle
-// and the cave's label goes on past it.
+// screenshots). A second run plays the battle to its end: the boss hurt to its last life point, the player
+// walks up to it with the arrow keys, turns to it and strikes with Return until it falls (a screenshot as its
+// death plays; the death reaches the script once and its actor leaves the stage); the script's labels win the
+// battle and the cave's label goes on past it.
 #include "battle/btMain.h"
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
@@ -729,6 +730,11 @@ SDL_Keycode g_keySym = SDLK_RETURN;
 uint32_t g_pressTurn = 0;
 int g_pressTick = 0, g_strikes = 0, g_wonResult = -1;
 std::vector<std::u16string> g_battleLog; // the battle log's lines, last seen
+// The boss's id, the tick at which it left the battle's units, whether a screenshot was taken as its death
+// played, and whether its actor had left the stage after its death was told to the script.
+int32_t g_bossId = 0;
+int g_bossFellTick = -1;
+bool g_deathShot = false, g_bossActorGone = false;
 
 void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
     using namespace quillon::battle;
@@ -742,11 +748,26 @@ void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
     if (g_step >= 17)
         if (std::vector<std::u16string> lines = BattleLogLines(); !lines.empty())
             g_battleLog = std::move(lines);
+    if (system_t* battle = g_bossId != 0 && g_step >= 17 ? current_battle() : nullptr;
+        battle && battle->presentation && battle->presentation->implement) {
+        // A screenshot as the boss's death plays, a few ticks after the strike took it off the floor.
+        if (g_bossFellTick < 0 && !battle->units.count(g_bossId))
+            g_bossFellTick = g_ticks;
+        if (!g_deathShot && g_bossFellTick >= 0 && g_ticks >= g_bossFellTick + 4) {
+            Shot();
+            g_deathShot = true;
+        }
+        if (log.find("[demo] kill") != std::string::npos &&
+            !battle->presentation->implement->find_actor(g_bossId))
+            g_bossActorGone = true;
+    }
     switch (g_step) {
     case 16:
         if (SettledAfter(log, "[demo] battle start") && PlayerReady()) {
-            if (const auto boss = Boss())
+            if (const auto boss = Boss()) {
                 boss->set_life(1.0, false);
+                g_bossId = boss->id;
+            }
             Next();
         }
         break;
@@ -823,6 +844,9 @@ TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptWinsTheBattle)
     g_pressTick = g_strikes = 0;
     g_wonResult = -1;
     g_battleLog.clear();
+    g_bossId = 0;
+    g_bossFellTick = -1;
+    g_deathShot = g_bossActorGone = false;
     RunStepped(&PlayTick);
     const std::string log = LogText();
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
@@ -834,6 +858,12 @@ TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptWinsTheBattle)
     ASSERT_NE(kill, std::string::npos) << log;
     ASSERT_NE(won, std::string::npos) << log;
     EXPECT_LT(kill, won);
+    // The boss's death is shown once: one event for the script, and its actor leaves the stage.
+    EXPECT_EQ(log.find("[demo] kill", kill + 1), std::string::npos) << log;
+    EXPECT_TRUE(g_bossActorGone) << "the fallen boss's actor stayed on the stage";
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"); keep && !Screenshots().empty())
+        steppedrun::fs::copy_file(Screenshots().back(), std::string(keep) + "-boss-falls.bmp",
+                                  steppedrun::fs::copy_options::overwrite_existing);
     EXPECT_EQ(g_wonResult, 2) << "the win's result";
     // The strike's damage to the boss is told in the battle log by the boss's name.
     EXPECT_TRUE(std::any_of(g_battleLog.begin(), g_battleLog.end(),

@@ -1,8 +1,9 @@
 // Defeats: what a defeated unit is worth and what its defeat gives out by kind and flags (experience shares
 // and levels, pool points, youriki, DP, drops, the kill record, the special defeat's place, conditions of its
-// passives), the three callback sets that show it, the records a fallen party member leaves, and the
-// dead-or-alive callback that presents each defeat of an action once.
+// passives), the three callback sets that show it, the records a fallen party member leaves, the
+// dead-or-alive callback that presents each defeat of an action once, and the engine's death step.
 #include "battle/act/action_t.h"
+#include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
@@ -12,6 +13,7 @@
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/defeat_services.h"
+#include "battle/logic/engine_helpers.h"
 #include "battle/unit/hug_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
@@ -689,6 +691,63 @@ TEST_F(Defeat, TheDeadOrAliveCallbackPresentsEachDefeatOnce) {
     defeat_or_alive(action, subject, doa, reason, enemy.get(), *player, false, nullptr);
     EXPECT_EQ(data::last_result().code, 3);
     EXPECT_EQ(data::last_result().value, enemy_row);
+}
+
+TEST_F(Defeat, TheDeathStepHidesTheHeldUnitAndEndsTheDarknessOfTheLastDarkValet) {
+    // The fallen unit's own actor leaves through the action's results and its defeat through the
+    // dead-or-alive callback: the step adds only the hide of the unit it held and the end of a fallen valet's
+    // darkness.
+    struct Case {
+        const char* name;
+        uint32_t type;
+        bool dark;
+        bool holds;
+        bool other_source;
+        bool hides_held;
+        bool ends_dark;
+    };
+    const Case cases[] = {
+        {"an enemy", 0x100, false, false, false, false, false},
+        {"an enemy that holds a unit", 0x100, false, true, false, true, false},
+        {"the last dark valet", 0x02, true, false, false, false, true},
+        {"a dark valet while another source stays", 0x02, true, false, true, false, false},
+        {"a dark enemy (its defeat processing ends the darkness)", 0x100, true, false, false, false, false},
+        {"a dark valet that holds a unit", 0x02, true, true, false, true, true},
+    };
+    set_death_step(present_death_in_action);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Battle().units.clear();
+        Battle().condition_record.dkfh = std::make_unique<float>(0.5f);
+        auto dead = AddUnit<battletest::BenchUnit>(c.type == 0x02 ? valet_row : enemy_row, 3, 2, c.type);
+        if (c.dark)
+            dead->GrantSource(dark_source);
+        auto held = AddUnit<battletest::BenchUnit>(121, 4, 2, 0x100);
+        std::shared_ptr<unit::hug_t> hug = c.holds ? unit::make_hug(*dead, *held) : nullptr;
+        auto source = AddUnit<battletest::BenchUnit>(121, 5, 2, 0x100);
+        if (c.other_source)
+            source->GrantSource(dark_source);
+        act::action_t action;
+        action.system = &Battle();
+        death_record_t record;
+        handle_unit_death(action, nullptr, *dead, 0, record);
+        EXPECT_FALSE(Battle().units.count(dead->id));
+        std::vector<int32_t> hidden;
+        size_t dark_ends = 0;
+        for (const auto& s : action.suborders) {
+            if (const auto* hide = dynamic_cast<const act::hide_actor_t*>(s.get()))
+                hidden.push_back(hide->unit);
+            dark_ends += dynamic_cast<const act::show_dark_so*>(s.get()) != nullptr;
+        }
+        EXPECT_EQ(hidden, c.hides_held ? std::vector<int32_t>{held->id} : std::vector<int32_t>{})
+            << "the fallen unit is never hidden here";
+        EXPECT_EQ(dark_ends, c.ends_dark ? 1u : 0u);
+        EXPECT_EQ(bool(Battle().condition_record.dkfh), !c.ends_dark);
+        const size_t after_first = action.suborders.size();
+        handle_unit_death(action, nullptr, *dead, 0, record);
+        EXPECT_EQ(action.suborders.size(), after_first) << "a second report of the same death adds nothing";
+    }
+    set_death_step(nullptr);
 }
 
 } // namespace

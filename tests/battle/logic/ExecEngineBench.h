@@ -4,6 +4,7 @@
 
 #include "app/SoundCache.h"
 #include "battle/act/action_t.h"
+#include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/btSystem.h"
@@ -25,6 +26,7 @@
 #include "battle/logic/targets.h"
 #include "battle/logic/unit_division.h"
 #include "battle/logic/warpable.h"
+#include "battle/unit/hug_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -82,6 +84,7 @@ class ExecEngine : public battletest::BattleBench {
     }
     void TearDown() override {
         set_doa_callback(nullptr);
+        set_death_step(nullptr);
         set_weapon_preparer(nullptr);
         set_auto_capture_maker(nullptr);
         set_leave_steps(nullptr, nullptr);

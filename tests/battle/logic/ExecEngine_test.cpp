@@ -1,8 +1,8 @@
 // The execution engine on the demo's skills in a room of the demo battle's units: a use reaching its
 // targets with their outcome and its cost, a forced use that reaches nobody against one that is not forced,
 // the chained use's two runs, the action's random state, the random direction of the strike roll, a defeat
-// reported once through the dead-or-alive callback, units taken away alive, the command run of a unit that
-// moved, and the weapon flick's turn and return.
+// reported once through the dead-or-alive callback, a fallen holder's held unit hidden in its action, units
+// taken away alive, the command run of a unit that moved, and the weapon flick's turn and return.
 #include "tests/battle/logic/ExecEngineBench.h"
 
 namespace {
@@ -264,6 +264,29 @@ TEST_F(ExecEngine, ADefeatIsReportedOnceThroughTheDeadOrAliveCallback) {
     EXPECT_EQ(reported, std::vector<int32_t>{north->id}) << "only the beaten enemy, once";
     EXPECT_FALSE(Battle().units.count(north->id)) << "the beaten enemy left the battle's units";
     EXPECT_TRUE(Battle().units.count(east->id));
+}
+
+TEST_F(ExecEngine, AStruckDownHoldersHeldUnitIsHiddenInItsActionAndTheHolderLeftToTheResults) {
+    install_exec_engine();
+    north->set_life(1.0, false);
+    const std::shared_ptr<unit::hug_t> hug = unit::make_hug(*north, *valet);
+    const std::array<uint8_t, 88> row = Damaging(quake);
+    exec_request_t request(row.data(), 0, {}, false);
+    ASSERT_EQ(start_unit_command(orders, *player, request, nullptr, false), 1);
+    const act::action_t* action = ActionAt(orders, orders.size() - 1);
+    ASSERT_TRUE(action);
+    const auto fallen = std::find_if(action->subjects.begin(), action->subjects.end(),
+                                     [&](const act::subject_t& s) { return s.id == north->id; });
+    ASSERT_NE(fallen, action->subjects.end());
+    EXPECT_NE(fallen->fate, 0) << "the action's results take the holder off the stage";
+    std::vector<int32_t> hidden;
+    for (const auto& s : action->suborders)
+        if (const auto* hide = dynamic_cast<const act::hide_actor_t*>(s.get()))
+            hidden.push_back(hide->unit);
+    EXPECT_EQ(hidden, std::vector<int32_t>{valet->id}) << "only the held valet is hidden, once";
+    set_unit_spawner(nullptr);
+    reset_npc_phase_hooks();
+    set_command_maker(nullptr);
 }
 
 TEST_F(ExecEngine, AnItemUseHealsItsUserAndUsesUpOnePieceOfItsEntry) {
