@@ -164,6 +164,24 @@ bool io_t::watch_reached(int32_t id) {
 
 namespace {
 
+// Whether a skill brings a valet: one of its effect rows is a valet summon.
+bool summons_a_valet(int32_t skill_id) {
+    auto [first, last] = logic::find_attack_records(skill_id);
+    for (auto it = first; it != last; ++it)
+        if ((*it).kind() == 75)
+            return true;
+    return false;
+}
+
+// Whether a valet the skill brought is on the field: such a valet keeps the skill's id as its key.
+bool skill_valet_on_field(const system_t& battle, int32_t skill_id) {
+    for (const auto& [id, unit] : battle.units)
+        if (const auto* valet = dynamic_cast<const unit::valet_unit_t*>(unit.get()))
+            if (valet->valet_key == skill_id)
+                return true;
+    return false;
+}
+
 // The row is the player's normal attack (the weapon-attack bit and the profile's id).
 bool is_normal_attack_row(unit::player_unit_t& player, camp::skill_row_t skill) {
     const info::skillinf_t row(skill);
@@ -202,6 +220,10 @@ camp::program_string_t io_t::coloured_name(int32_t text_id, camp::skill_row_t sk
         if (!name.empty())
             return name;
     }
+    // A summoning skill whose summoned valet is on the field takes its fourth name (what using it now does).
+    const basic_string_t<char16_t>& summoned = btText::entry_t::wide(btText::text_at(1, text_id, 3));
+    if (!summoned.empty() && summons_a_valet(text_id) && skill_valet_on_field(*system, text_id))
+        return summoned;
     return camp_io_t::coloured_name(text_id, skill);
 }
 

@@ -2,6 +2,7 @@
 // engine's link and record the kind of run, the least engine rules walk, turn and end the turn, the
 // after-action step gathers the floor objects of the player's path and opens the next turn, items are picked
 // up, an exit's yes ends the battle, and the game-state view answers from the live battle.
+#include "battle/act/action_t.h"
 #include "battle/btEngineLink.h"
 #include "battle/btGlobals.h"
 #include "battle/btIo.h"
@@ -12,9 +13,13 @@
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/actions/action_factory.h"
+#include "battle/logic/effect_action.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/fighter_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
@@ -26,6 +31,7 @@
 
 #include <array>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -515,6 +521,71 @@ TEST_F(PlayerActions, SkillListsAndNamesComeFromThePlayerUnitAsItStands) {
     EXPECT_EQ(std::u16string(view.coloured_name(0x22000001, plain_row).c_str()), u"Strike")
         << "a row that does not follow the weapon";
     EXPECT_EQ(std::u16string(view.coloured_name(0x22000001, nullptr).c_str()), u"Strike");
+}
+
+TEST_F(PlayerActions, ASummoningSkillTakesItsFourthNameWhileItsValetIsOnTheField) {
+    // Three summoning skills (an effect row of kind 75 calling the rat): one with four names, one with
+    // three, one whose fourth name is empty; and a skill with four names that summons nothing.
+    constexpr int32_t summon = 0x10000060, short_list = 0x10000061, blank = 0x10000062, plain = 0x10000063;
+    SetTable(u"btSkill", "skill", R"([
+        {"id": 268435552, "kind": 75, "parameters": [536875009, 0, 0]},
+        {"id": 268435553, "kind": 75, "parameters": [536875009, 0, 0]},
+        {"id": 268435554, "kind": 75, "parameters": [536875009, 0, 0]},
+        {"id": 268435555, "kind": 2}])");
+    files.set(u"btText", testsupport::tagged_from_json(R"({"1": {
+        "268435552": ["Call", "Call Rat", "", "Send Rat Back"],
+        "268435553": ["Call", "Call Rat", ""],
+        "268435554": ["Call", "Call Rat", "", ""],
+        "268435555": ["Bite", "Bite", "", "Bite Again"]}})"));
+    btText::reset();
+    btText::install_text_source();
+    UsePictureFloor({"#######", "#.....#", "#.....#", "#.....#", "#######"});
+    main_t& c = Make();
+    io_t view(&Battle(), &c);
+    auto player = AddPlayer(hero_row, 2, 2);
+    auto name = [&view](int32_t id) { return std::u16string(view.coloured_name(id, nullptr).c_str()); };
+    EXPECT_EQ(name(summon), u"Call Rat") << "no valet on the field";
+
+    // The skill itself brings the valet: the summoned rat keeps the skill as its key.
+    act::action_t record;
+    record.system = &Battle();
+    logic::fighter_t actor(player);
+    const uint8_t* summon_row = (*logic::find_attack_records(summon).first).data();
+    logic::exec_request_t request(summon_row, 0, {}, false);
+    std::set<int32_t> identified;
+    std::unique_ptr<logic::action_t> action =
+        logic::make_action(&record, &actor, &identified, &request, summon_row, nullptr);
+    auto* hook = dynamic_cast<logic::has_global_before_compute_t*>(action.get());
+    ASSERT_NE(hook, nullptr);
+    logic::fighters_t fighters{&actor};
+    ASSERT_TRUE(hook->before_compute(fighters));
+    ASSERT_EQ(fighters.size(), 1u);
+    const auto* summoned = dynamic_cast<const unit::valet_unit_t*>(fighters[0]->unit.get());
+    ASSERT_NE(summoned, nullptr);
+    EXPECT_EQ(summoned->valet_key, summon);
+    EXPECT_EQ(name(summon), u"Send Rat Back");
+    Battle().units.erase(summoned->id);
+    EXPECT_EQ(name(summon), u"Call Rat") << "the summoned valet left the field";
+
+    // A valet keyed to a skill stands on the field: (skill named, valet's key, name).
+    struct case_t {
+        int32_t skill;
+        int32_t key;
+        const char16_t* name;
+    };
+    const case_t cases[] = {
+        {summon, summon, u"Send Rat Back"},
+        {summon, blank, u"Call Rat"},          // the valet another skill brought
+        {plain, plain, u"Bite"},               // the skill summons nothing
+        {short_list, short_list, u"Call Rat"}, // no fourth name
+        {blank, blank, u"Call Rat"},           // an empty fourth name
+    };
+    for (const case_t& k : cases) {
+        auto valet = AddValet(rat_row, 4, 2);
+        valet->valet_key = k.key;
+        EXPECT_EQ(name(k.skill), k.name) << std::hex << k.skill << " " << k.key;
+        Battle().units.erase(valet->id);
+    }
 }
 
 TEST_F(PlayerActions, TheGameStateViewAnswersFromTheLiveBattle) {

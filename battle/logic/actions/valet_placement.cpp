@@ -64,6 +64,8 @@ template <class Panel> void fill_panel(Panel& panel, unit::unit_t& u) {
 // out of sight while the hide cell lives.
 std::shared_ptr<unit::unit_t> battle_valet(system_t& system, const valet_spawn_request_t& request) {
     system_t::valet_request_t call;
+    // The valet keeps what brought it (a summoning skill's id) as its key.
+    call.carried = request.source_id;
     stratum::grid_point origin = stratum::unset_point;
     if (request.position) {
         origin = request.position->low;
