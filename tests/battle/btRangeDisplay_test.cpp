@@ -1,14 +1,17 @@
 // The displays of the game-state view in a running battle: the throwing arc along the player's facing (its
-// length, ends and apex), the units moved out of the player's sight for one display coming back, and the
-// units' cells marked for the target rules while the handle is held.
+// length, ends and apex), the units moved out of the player's sight for one display coming back, the bodies
+// an item of the aimed class would hit through its own area, and the units' cells marked for the target
+// rules while the handle is held.
 #include "battle/btIo.h"
 #include "battle/btSystem.h"
 #include "battle/logic/dungeon_roles.h"
+#include "battle/logic/range_table.h"
 #include "battle/logic/targets.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/MasterTables.h"
 #include "tests/support/battle/ControllerBench.h"
+#include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,10 @@ class RangeDisplays : public battletest::ControllerBench {
             {"id": 268435520, "kind": 1, "parameters": [5, 0, 0]},
             {"id": 268435521, "kind": 2, "parameters": [5, 0, 0]},
             {"id": 268435522, "kind": 2, "flag_bytes": [0, 0, 8, 0, 0, 0, 0]}])");
+    }
+    void TearDown() override {
+        logic::rangeinf_t::reset_table();
+        ControllerBench::TearDown();
     }
     // The row of a skill with its arc value f (bytes 52 on) and range length (bytes 32 on) set.
     std::vector<uint8_t> Row(int32_t id, float f, int32_t length) {
@@ -155,6 +162,64 @@ TEST_F(RangeDisplays, AFormationSkillShowsWhereTheValetsWouldStand) {
         EXPECT_EQ(valet->area, valet_area) << "planning moves nobody";
     }
     logic::remember_formation_places({});
+}
+
+TEST_F(RangeDisplays, AnItemOfTheAimedClassShowsTheBodiesItsOwnAreaWouldHit) {
+    // The use reaches the one cell east; its own area is that cell alone, while the item's area adds the
+    // cell behind it.
+    constexpr int32_t reach_one = 0x22000050, cell_and_behind = 0x22000051;
+    files.set(u"btRange", testsupport::tagged_from_json(R"({
+        "570425424": {"1": [0, [1, 0]]},
+        "570425425": {"1": [0, [0, 0, 1, 0]]}})"));
+    logic::rangeinf_t::reset_table();
+    constexpr int32_t aimed = 0x23000061, other_class = 0x23000062, potion = 0x23000063;
+    SetTable(u"btUnit", "unit", R"([
+        {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+        {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
+        {"id": 587202657, "group": 553648225, "type": 10},
+        {"id": 587202658, "group": 553648226, "type": 10},
+        {"id": 587202659, "group": 553648225, "type": 6}])");
+    UsePictureFloor({"########", "#111111#", "#111111#", "#111111#", "########"});
+    auto player = AddPlayer(hero_row, 2, 2);
+    player->dir = 2;
+    AddEnemy(rat_row, 3, 2);
+    AddEnemy(rat_row, 4, 2); // behind the first, out of the use's own reach
+    io_t view(&Battle(), &Make());
+
+    std::vector<uint8_t> skill(88, 0);
+    std::memcpy(skill.data() + 12, &reach_one, sizeof reach_one);
+    skill[84] = 0x20; // strikes the other side
+    // The item's own use record: the item id and the area its own skill strikes.
+    auto use_of = [](int32_t item, int32_t area) {
+        std::vector<uint8_t> use(88, 0);
+        std::memcpy(use.data(), &item, sizeof item);
+        std::memcpy(use.data() + 16, &area, sizeof area);
+        return use;
+    };
+    const std::vector<stratum::grid_point> front{{3, 2}}, both{{3, 2}, {4, 2}};
+    struct case_t {
+        const char* what;
+        int32_t item;
+        int32_t area;
+        std::vector<stratum::grid_point> bodies;
+    };
+    const case_t cases[] = {
+        {"the aimed class with an area of its own", aimed, cell_and_behind, both},
+        {"an item of another class", other_class, cell_and_behind, front},
+        {"an item of another kind", potion, cell_and_behind, front},
+        {"an area the item keeps as it is", aimed, 0x220000F1, front},
+        {"no area of its own", aimed, 0, front},
+    };
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::vector<uint8_t> use = use_of(k.item, k.area);
+        const io_t::range_display_t display = view.range_display(skill.data(), true, use.data());
+        EXPECT_EQ(display.bodies, k.bodies);
+        EXPECT_EQ(display.aim, front) << "the nearest body is aimed at";
+        EXPECT_TRUE(display.reach.empty()) << "the use's own reach is the aimed cell";
+    }
+    const io_t::range_display_t unused = view.range_display(skill.data(), true, nullptr);
+    EXPECT_EQ(unused.bodies, front) << "without a use record";
 }
 
 TEST_F(RangeDisplays, TheUnitsCellsAreMarkedWhileTheHandleIsHeld) {
