@@ -46,12 +46,15 @@ int64_t squared_distance(stratum::grid_point a, stratum::grid_point b) {
     return dx * dx + dy * dy;
 }
 
+// Row by row, then along the row.
 bool point_less(const stratum::grid_point& a, const stratum::grid_point& b) {
-    return std::tie(a.y, a.x) < std::tie(b.y, b.x);
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
 }
 
 void sort_unique(std::vector<stratum::grid_point>& cells) {
-    std::sort(cells.begin(), cells.end(), point_less);
+    // Lists already in order (the resolution hands some over sorted) skip the sort.
+    if (!std::is_sorted(cells.begin(), cells.end(), point_less))
+        std::sort(cells.begin(), cells.end(), point_less);
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
 }
 
