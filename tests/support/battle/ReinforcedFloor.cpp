@@ -1,0 +1,105 @@
+#include "tests/support/battle/ReinforcedFloor.h"
+
+#include "battle/btSystem.h"
+#include "battle/logic/exec_commands.h"
+#include "battle/logic/exec_engine.h"
+#include "battle/logic/npc_decision.h"
+#include "battle/logic/npc_phase.h"
+#include "battle/logic/phase_end.h"
+#include "battle/logic/player_commands.h"
+#include "battle/logic/range_table.h"
+#include "battle/logic/turn_boundaries.h"
+#include "data/MasterTables.h"
+#include "data/StatusRecords.h"
+
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace battletest {
+
+namespace {
+
+constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002;
+// The demo's cave kinds, hound and rat, in the order the header row names them; the floor's weights.
+constexpr std::array<int32_t, 2> cave_kinds{0x20001000, 0x20001001};
+constexpr const char* cave_weights = "[0.6, 0.4]";
+constexpr int32_t floor_id = 1;
+// The room's first cell: a one-room floor keeps two wall cells to its west and north.
+constexpr int32_t room_x = 2, room_y = 2;
+
+} // namespace
+
+void ReinforcedFloorSimulation::TearDown() {
+    quillon::battle::logic::reset_npc_phase_hooks();
+    quillon::battle::logic::set_command_maker(nullptr);
+    quillon::battle::logic::set_doa_callback(nullptr);
+    quillon::battle::logic::rangeinf_t::reset_table();
+    BattleSimulation::TearDown();
+}
+
+void ReinforcedFloorSimulation::UseDemoBattle() {
+    UseDemoTables();
+    files.set(u"btRange", testsupport::tagged_from_json(DemoTableFile("btRange.json")));
+    quillon::battle::logic::rangeinf_t::reset_table();
+    quillon::battle::logic::install_npc_decisions();
+    quillon::battle::logic::install_exec_engine();
+    // As the battle's controller does: conditions tick and the floor updates run at the turn boundaries.
+    quillon::battle::logic::install_turn_boundary_hooks();
+}
+
+void ReinforcedFloorSimulation::UseReinforcedFloorTable(const reinforced_floor_t& floor) {
+    std::ostringstream rows;
+    rows << "[{\"id\": -2147483648, \"weights\": [";
+    for (size_t k = 0; k < cave_kinds.size(); ++k)
+        rows << (k ? ", " : "") << cave_kinds[k];
+    rows << "]}, {\"id\": " << floor_id
+         << ", \"floor_level\": 3, \"floor_kind\": 0, \"layout_x\": " << floor.size[0]
+         << ", \"layout_z\": " << floor.size[1] << ", \"field_set\": \"CAVE\", \"enemy_counts\": [1, "
+         << int(floor.enemy_limit) << "], \"reinforce_interval\": " << floor.interval
+         << ", \"reinforce_min\": " << int(floor.cap_low) << ", \"reinforce_max\": " << int(floor.cap_high)
+         << ", \"weights\": " << cave_weights << "}]";
+    SetTable(u"btFloorVelmorra", "floor", rows.str());
+}
+
+void ReinforcedFloorSimulation::BuildReinforcedFloor(const reinforced_floor_t& floor,
+                                                     std::array<uint32_t, 4> seed) {
+    battle_definition_t d;
+    d.sized_floor = floor.size;
+    d.units = {{'p', mirelle, room_x + 1, room_y + 2, 2},
+               {'v', first_valet, room_x, room_y + 1, 2},
+               {'v', second_valet, room_x, room_y + 3, 2}};
+    // The enemies spread over the room east of its first ten columns, one a cell, their kinds in turn.
+    const int32_t width = floor.size[0] - 10, height = floor.size[1];
+    if (width < 1 || height < 1 || floor.enemies > width * height)
+        throw std::invalid_argument("the room cannot hold the enemies");
+    std::vector<bool> taken(size_t(width * height), false);
+    for (int32_t i = 0; i < floor.enemies; ++i) {
+        int32_t at = (i * 13) % (width * height);
+        while (taken[size_t(at)])
+            at = (at + 1) % (width * height);
+        taken[size_t(at)] = true;
+        d.units.push_back({'e', cave_kinds[size_t(i) % cave_kinds.size()], room_x + 10 + at % width,
+                           room_y + at / width, 6});
+    }
+    d.seed = seed;
+    Build(d);
+    const std::optional<quillon::info::floorinf_t> row = quillon::info::floor_row(floor_id);
+    if (!row)
+        throw std::runtime_error("the floor row is not served");
+    Battle().stage_floor_row = row->data();
+}
+
+std::string ReinforcedFloorSimulation::ReinforcementLine() {
+    int32_t hostile = 0;
+    for (const auto& [id, unit] : Battle().units)
+        if (unit && unit->enemy_flags() != 0 && !(unit->row && (unit->row[70] & 0x02)) && unit->life() >= 1.0)
+            ++hostile;
+    std::ostringstream out;
+    out << "  reinforcement stream " << std::hex
+        << quillon::data::dungeon().get().seed[quillon::battle::logic::spawn_seed].x << std::dec
+        << " hostile " << hostile << '\n';
+    return out.str();
+}
+
+} // namespace battletest
