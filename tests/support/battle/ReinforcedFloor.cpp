@@ -21,9 +21,8 @@ namespace battletest {
 namespace {
 
 constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002;
-// The demo's cave kinds, hound and rat, in the order the header row names them; the floor's weights.
+// The demo's cave kinds, hound and rat, in the order the header row names them.
 constexpr std::array<int32_t, 2> cave_kinds{0x20001000, 0x20001001};
-constexpr const char* cave_weights = "[0.6, 0.4]";
 constexpr int32_t floor_id = 1;
 // The room's first cell: a one-room floor keeps two wall cells to its west and north.
 constexpr int32_t room_x = 2, room_y = 2;
@@ -58,7 +57,8 @@ void ReinforcedFloorSimulation::UseReinforcedFloorTable(const reinforced_floor_t
          << ", \"layout_z\": " << floor.size[1] << ", \"field_set\": \"CAVE\", \"enemy_counts\": [1, "
          << int(floor.enemy_limit) << "], \"reinforce_interval\": " << floor.interval
          << ", \"reinforce_min\": " << int(floor.cap_low) << ", \"reinforce_max\": " << int(floor.cap_high)
-         << ", \"weights\": " << cave_weights << "}]";
+         << ", \"weights\": [" << floor.weights[0] << ", " << floor.weights[1]
+         << "], \"flags\": " << int(floor.flags) << "}]";
     SetTable(u"btFloorVelmorra", "floor", rows.str());
 }
 
@@ -73,14 +73,20 @@ void ReinforcedFloorSimulation::BuildReinforcedFloor(const reinforced_floor_t& f
     const int32_t width = floor.size[0] - 10, height = floor.size[1];
     if (width < 1 || height < 1 || floor.enemies > width * height)
         throw std::invalid_argument("the room cannot hold the enemies");
+    std::vector<int32_t> kinds;
+    for (size_t k = 0; k < cave_kinds.size(); ++k)
+        if (floor.weights[k] > 0.0f)
+            kinds.push_back(cave_kinds[k]);
+    if (kinds.empty())
+        throw std::invalid_argument("the floor weighs no kind");
     std::vector<bool> taken(size_t(width * height), false);
     for (int32_t i = 0; i < floor.enemies; ++i) {
         int32_t at = (i * 13) % (width * height);
         while (taken[size_t(at)])
             at = (at + 1) % (width * height);
         taken[size_t(at)] = true;
-        d.units.push_back({'e', cave_kinds[size_t(i) % cave_kinds.size()], room_x + 10 + at % width,
-                           room_y + at / width, 6});
+        d.units.push_back(
+            {'e', kinds[size_t(i) % kinds.size()], room_x + 10 + at % width, room_y + at / width, 6});
     }
     d.seed = seed;
     Build(d);

@@ -19,6 +19,10 @@ struct reinforced_floor_t {
     int8_t cap_low = 2;
     int8_t cap_high = 4;
     int8_t enemy_limit = 8;
+    uint8_t flags = 0; // the row's flag byte (0x20: the player's TP does not run down, so nobody starves)
+    // The row's weights of the two kinds, hound and rat (whose bite poisons); the enemies at the start are
+    // of the weighed kinds in turn.
+    std::array<float, 2> weights{0.6f, 0.4f};
     std::array<int32_t, 2> size{28, 6}; // the room's cells (x, z)
     int32_t enemies = 3;                // the enemies standing on the floor at the start
 };
@@ -31,7 +35,7 @@ class ReinforcedFloorSimulation : public BattleSimulation {
     // skills and items run through the execution engine.
     void UseDemoBattle();
     // The floor table: a header row naming two of the demo's cave kinds (hound and rat) and floor row 1 of
-    // `floor`, which weighs them 0.6 and 0.4.
+    // `floor`.
     void UseReinforcedFloorTable(const reinforced_floor_t& floor);
     // The battle: the demo's party at the west end of the room, the enemies of the demo's kinds spread east
     // of them, the floor row in force. Needs the demo battle and the floor table first.
