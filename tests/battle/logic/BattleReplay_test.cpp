@@ -111,74 +111,62 @@ class BattleReplay : public battletest::BattleSimulation {
 };
 
 TEST_F(BattleReplay, AShortFightAgainstOneEnemy) {
-    for (const auto& [seed, golden] :
-         {std::pair{std::array<uint32_t, 4>{1, 2, 3, 4}, "replay_short_fight_a.txt"},
-          std::pair{std::array<uint32_t, 4>{0x9E3779B9u, 7, 0xDEADBEEFu, 11}, "replay_short_fight_b.txt"}}) {
-        SCOPED_TRACE(golden);
-        TearDown();
-        SetUp();
-        Build(ShortFight(seed));
-        floortest::ExpectGoldenText(golden, Replay(Inputs("short_fight.txt")));
-    }
+    ForEachSeed({{{1, 2, 3, 4}, "replay_short_fight_a.txt"},
+                 {{0x9E3779B9u, 7, 0xDEADBEEFu, 11}, "replay_short_fight_b.txt"}},
+                [&](const battletest::seed_t& seed, const std::string& golden) {
+                    Build(ShortFight(seed));
+                    floortest::ExpectGoldenText(golden, Replay(Inputs("short_fight.txt")));
+                });
 }
 
 TEST_F(BattleReplay, APartyWalkWithValetsAndEnemies) {
-    for (const auto& [seed, golden] :
-         {std::pair{std::array<uint32_t, 4>{5, 6, 7, 8}, "replay_party_walk_a.txt"},
-          std::pair{std::array<uint32_t, 4>{0x12345678u, 0x9ABCDEFu, 3, 0x55AA55AAu},
-                    "replay_party_walk_b.txt"}}) {
-        SCOPED_TRACE(golden);
-        TearDown();
-        SetUp();
-        Build(PartyWalk(seed));
-        floortest::ExpectGoldenText(golden, Replay(Inputs("party_walk.txt")));
-    }
+    ForEachSeed({{{5, 6, 7, 8}, "replay_party_walk_a.txt"},
+                 {{0x12345678u, 0x9ABCDEFu, 3, 0x55AA55AAu}, "replay_party_walk_b.txt"}},
+                [&](const battletest::seed_t& seed, const std::string& golden) {
+                    Build(PartyWalk(seed));
+                    floortest::ExpectGoldenText(golden, Replay(Inputs("party_walk.txt")));
+                });
 }
 
 TEST_F(BattleReplay, EnemiesThatDecideForThemselvesCloseInOnAPlayerWhoWaits) {
-    for (const auto& [seed, golden] :
-         {std::pair{std::array<uint32_t, 4>{2, 4, 6, 8}, "replay_close_in_a.txt"},
-          std::pair{std::array<uint32_t, 4>{0xCAFEF00Du, 13, 0x0BADBEEFu, 17}, "replay_close_in_b.txt"}}) {
-        SCOPED_TRACE(golden);
-        battle_definition_t d;
-        d.floor = {"#########", "#1111111#", "#1111111#", "#1111111#", "#########"};
-        d.units = {{'p', hero, 4, 2, 2},
-                   {'e', rat, 1, 1, 4},
-                   {'e', rat, 7, 1, 4},
-                   {'e', rat, 1, 3, 0},
-                   {'e', rat, 7, 3, 0}};
-        d.seed = seed;
-        TearDown();
-        SetUp();
-        battle::logic::install_npc_decisions();
-        Build(d);
-        const std::string trace = Replay(Inputs("close_in.txt"));
-        EXPECT_NE(trace.find("move_t"), std::string::npos) << "the enemies came closer";
-        floortest::ExpectGoldenText(golden, trace);
-    }
+    ForEachSeed({{{2, 4, 6, 8}, "replay_close_in_a.txt"},
+                 {{0xCAFEF00Du, 13, 0x0BADBEEFu, 17}, "replay_close_in_b.txt"}},
+                [&](const battletest::seed_t& seed, const std::string& golden) {
+                    battle_definition_t d;
+                    d.floor = {"#########", "#1111111#", "#1111111#", "#1111111#", "#########"};
+                    d.units = {{'p', hero, 4, 2, 2},
+                               {'e', rat, 1, 1, 4},
+                               {'e', rat, 7, 1, 4},
+                               {'e', rat, 1, 3, 0},
+                               {'e', rat, 7, 3, 0}};
+                    d.seed = seed;
+                    battle::logic::install_npc_decisions();
+                    Build(d);
+                    const std::string trace = Replay(Inputs("close_in.txt"));
+                    EXPECT_NE(trace.find("move_t"), std::string::npos) << "the enemies came closer";
+                    floortest::ExpectGoldenText(golden, trace);
+                });
     battle::logic::reset_npc_phase_hooks();
 }
 
 TEST_F(BattleReplay, BitingEnemiesDefeatAFrailHeroWhoWaits) {
-    for (const auto& [seed, golden] :
-         {std::pair{std::array<uint32_t, 4>{3, 1, 4, 1}, "replay_defeat_a.txt"},
-          std::pair{std::array<uint32_t, 4>{0x5EEDu, 0xFACEu, 0xBEEFu, 0xF00Du}, "replay_defeat_b.txt"}}) {
-        SCOPED_TRACE(golden);
-        battle_definition_t d;
-        d.floor = {"#######", "#11111#", "#11111#", "#######"};
-        d.units = {{'p', frail_hero, 3, 1, 4}, {'e', biter, 1, 1, 2}, {'e', biter, 5, 2, 6}};
-        d.seed = seed;
-        TearDown();
-        SetUp();
-        // The biters' bite reaches the next cell through the demo's ranges.
-        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-        battle::logic::rangeinf_t::reset_table();
-        battle::logic::install_npc_decisions();
-        Build(d);
-        const std::string trace = Replay(Inputs("defeat.txt"));
-        EXPECT_NE(trace.find("no player"), std::string::npos) << "the hero fell";
-        floortest::ExpectGoldenText(golden, trace);
-    }
+    ForEachSeed({{{3, 1, 4, 1}, "replay_defeat_a.txt"},
+                 {{0x5EEDu, 0xFACEu, 0xBEEFu, 0xF00Du}, "replay_defeat_b.txt"}},
+                [&](const battletest::seed_t& seed, const std::string& golden) {
+                    battle_definition_t d;
+                    d.floor = {"#######", "#11111#", "#11111#", "#######"};
+                    d.units = {{'p', frail_hero, 3, 1, 4}, {'e', biter, 1, 1, 2}, {'e', biter, 5, 2, 6}};
+                    d.seed = seed;
+                    // The biters' bite reaches the next cell through the demo's ranges.
+                    files.set(u"btRange",
+                              testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
+                    battle::logic::rangeinf_t::reset_table();
+                    battle::logic::install_npc_decisions();
+                    Build(d);
+                    const std::string trace = Replay(Inputs("defeat.txt"));
+                    EXPECT_NE(trace.find("no player"), std::string::npos) << "the hero fell";
+                    floortest::ExpectGoldenText(golden, trace);
+                });
     battle::logic::reset_npc_phase_hooks();
     battle::logic::rangeinf_t::reset_table();
 }
@@ -186,167 +174,150 @@ TEST_F(BattleReplay, BitingEnemiesDefeatAFrailHeroWhoWaits) {
 TEST_F(BattleReplay, APartyWithValetsMeetsAThiefThatRobsThemThenCapturesAndCallsIt) {
     constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002, imp = 0x20001005,
                       tonic = 0x02000001;
-    for (const auto& [seed, golden] :
-         {std::pair{std::array<uint32_t, 4>{11, 22, 33, 44}, "replay_valet_heavy_a.txt"},
-          std::pair{std::array<uint32_t, 4>{0xA5A5A5A5u, 0x0F0F0F0Fu, 0x3C3C3C3Cu, 0x77777777u},
-                    "replay_valet_heavy_b.txt"}}) {
-        SCOPED_TRACE(golden);
-        TearDown();
-        SetUp();
-        UseDemoBattle({{u"btCapture", "capture"}});
-        battle_definition_t d;
-        d.floor = {"#########", "#1111111#", "#1111111#", "#1111111#", "#########"};
-        d.units = {{'p', mirelle, 2, 2, 2},
-                   {'v', first_valet, 1, 1, 2},
-                   {'v', second_valet, 1, 3, 2},
-                   {'e', imp, 6, 2, 6}};
-        d.seed = seed;
-        Build(d);
-        data::item_t tonics = data::item_ref_t(data::item_row_of(tonic), 0);
-        tonics.stack() = 3;
-        tonics.set_identified(true);
-        data::item_section(data::item_list_id_t::items).get_for_change().items = {tonics};
-        data::set_ivalue(3, 50);
-        data::status().edit().mp = 30; // the binding costs magic
-        // What the thief and the capture change: the party's items and money, what the imp carries, the
-        // capture counts and the owned valets.
-        describe_more = [] {
-            std::ostringstream out;
-            out << BagLine() << " money " << data::ivalue_at(3) << " cvalet";
-            for (const auto& [key, count] : data::sections().cvalet.get())
-                out << ' ' << std::hex << uint32_t(key) << std::dec << '=' << count;
-            out << " dvalet";
-            for (const auto& [key, valet] : data::dvalet())
-                out << ' ' << std::hex << uint32_t(key) << std::dec;
-            out << '\n';
-            return out.str();
-        };
-        const std::string trace = Replay(Inputs("valet_heavy.txt"));
-        EXPECT_NE(trace.find("money 20"), std::string::npos) << "the imp snatched coins";
-        EXPECT_EQ(trace.find("items 23000001x2"), std::string::npos)
-            << "a thief makes off with its first loot rather than stealing again";
-        EXPECT_NE(trace.find("dvalet 20000003"), std::string::npos) << "the imp was caught";
-        EXPECT_NE(trace.find("row 20000003 at"), std::string::npos) << "the caught valet was called";
-        floortest::ExpectGoldenText(golden, trace);
-    }
+    ForEachSeed({{{11, 22, 33, 44}, "replay_valet_heavy_a.txt"},
+                 {{0xA5A5A5A5u, 0x0F0F0F0Fu, 0x3C3C3C3Cu, 0x77777777u}, "replay_valet_heavy_b.txt"}},
+                [&](const battletest::seed_t& seed, const std::string& golden) {
+                    UseDemoBattle({{u"btCapture", "capture"}});
+                    battle_definition_t d;
+                    d.floor = {"#########", "#1111111#", "#1111111#", "#1111111#", "#########"};
+                    d.units = {{'p', mirelle, 2, 2, 2},
+                               {'v', first_valet, 1, 1, 2},
+                               {'v', second_valet, 1, 3, 2},
+                               {'e', imp, 6, 2, 6}};
+                    d.seed = seed;
+                    Build(d);
+                    data::item_t tonics = data::item_ref_t(data::item_row_of(tonic), 0);
+                    tonics.stack() = 3;
+                    tonics.set_identified(true);
+                    data::item_section(data::item_list_id_t::items).get_for_change().items = {tonics};
+                    data::set_ivalue(3, 50);
+                    data::status().edit().mp = 30; // the binding costs magic
+                    // What the thief and the capture change: the party's items and money, what the imp
+                    // carries, the capture counts and the owned valets.
+                    describe_more = [] {
+                        std::ostringstream out;
+                        out << BagLine() << " money " << data::ivalue_at(3) << " cvalet";
+                        for (const auto& [key, count] : data::sections().cvalet.get())
+                            out << ' ' << std::hex << uint32_t(key) << std::dec << '=' << count;
+                        out << " dvalet";
+                        for (const auto& [key, valet] : data::dvalet())
+                            out << ' ' << std::hex << uint32_t(key) << std::dec;
+                        out << '\n';
+                        return out.str();
+                    };
+                    const std::string trace = Replay(Inputs("valet_heavy.txt"));
+                    EXPECT_NE(trace.find("money 20"), std::string::npos) << "the imp snatched coins";
+                    EXPECT_EQ(trace.find("items 2000001x2"), std::string::npos)
+                        << "a thief makes off with its first loot rather than stealing again";
+                    EXPECT_NE(trace.find("dvalet 20000003"), std::string::npos) << "the imp was caught";
+                    EXPECT_NE(trace.find("row 20000003 at"), std::string::npos)
+                        << "the caught valet was called";
+                    floortest::ExpectGoldenText(golden, trace);
+                });
     data::set_ivalue(3, 0);
 }
 
 TEST_F(BattleReplay, APlayerWhoReadsABlinkScrollLandsElsewhereWithHerValets) {
     constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002,
                       blink_scroll = 0x02000008;
-    for (const auto& [seed, golden] :
-         {std::pair{std::array<uint32_t, 4>{21, 34, 55, 89}, "replay_warp_a.txt"},
-          std::pair{std::array<uint32_t, 4>{0xC0FFEEu, 0xBADC0DEu, 0x5EED5u, 0xD15EA5Eu},
-                    "replay_warp_b.txt"}}) {
-        SCOPED_TRACE(golden);
-        TearDown();
-        SetUp();
-        UseDemoBattle();
-        battle_definition_t d;
-        d.floor = {"###########", "#111111111#", "#111111111#", "#111111111#", "#111111111#", "###########"};
-        d.units = {{'p', mirelle, 2, 2, 2},
-                   {'v', first_valet, 1, 1, 2},
-                   {'v', second_valet, 1, 3, 2},
-                   {'e', rat, 9, 4, 6}};
-        d.seed = seed;
-        Build(d);
-        data::item_t scroll = data::item_ref_t(data::item_row_of(blink_scroll), 0);
-        scroll.set_identified(true);
-        data::item_section(data::item_list_id_t::items).get_for_change().items = {scroll};
-        describe_more = [] { return BagLine() + '\n'; };
-        const std::vector<recorded_input_t> inputs = Inputs("warp.txt");
-        const std::string walked = Replay({inputs.begin(), inputs.begin() + 2});
-        const auto before = player_unit->area.low;
-        const std::string read = Replay({inputs.begin() + 2, inputs.end()}, 3);
-        const std::string trace = walked + read.substr(read.find("turn "));
-        EXPECT_TRUE(data::item_section(data::item_list_id_t::items).get().items.empty())
-            << "the scroll was read";
-        EXPECT_NE(player_unit->area.low, before) << "she landed elsewhere";
-        floortest::ExpectGoldenText(golden, trace);
-    }
+    ForEachSeed({{{21, 34, 55, 89}, "replay_warp_a.txt"},
+                 {{0xC0FFEEu, 0xBADC0DEu, 0x5EED5u, 0xD15EA5Eu}, "replay_warp_b.txt"}},
+                [&](const battletest::seed_t& seed, const std::string& golden) {
+                    UseDemoBattle();
+                    battle_definition_t d;
+                    d.floor = {"###########", "#111111111#", "#111111111#",
+                               "#111111111#", "#111111111#", "###########"};
+                    d.units = {{'p', mirelle, 2, 2, 2},
+                               {'v', first_valet, 1, 1, 2},
+                               {'v', second_valet, 1, 3, 2},
+                               {'e', rat, 9, 4, 6}};
+                    d.seed = seed;
+                    Build(d);
+                    data::item_t scroll = data::item_ref_t(data::item_row_of(blink_scroll), 0);
+                    scroll.set_identified(true);
+                    data::item_section(data::item_list_id_t::items).get_for_change().items = {scroll};
+                    describe_more = [] { return BagLine() + '\n'; };
+                    const std::vector<recorded_input_t> inputs = Inputs("warp.txt");
+                    const std::string walked = Replay({inputs.begin(), inputs.begin() + 2});
+                    const auto before = player_unit->area.low;
+                    const std::string read = Replay({inputs.begin() + 2, inputs.end()}, 3);
+                    const std::string trace = walked + read.substr(read.find("turn "));
+                    EXPECT_TRUE(data::item_section(data::item_list_id_t::items).get().items.empty())
+                        << "the scroll was read";
+                    EXPECT_NE(player_unit->area.low, before) << "she landed elsewhere";
+                    floortest::ExpectGoldenText(golden, trace);
+                });
 }
 
 TEST_F(BattleReplay, ADuskScrollDarkensTheFloorWhileARatComes) {
     constexpr int32_t mirelle = 10, first_valet = 0x20000001, dusk_scroll = 0x02000006;
-    for (const auto& [seed, golden] :
-         {std::pair{std::array<uint32_t, 4>{13, 17, 19, 23}, "replay_dusk_a.txt"},
-          std::pair{std::array<uint32_t, 4>{0xABCDEF01u, 0x10FEDCBAu, 0x55555555u, 0x2468ACE0u},
-                    "replay_dusk_b.txt"}}) {
-        SCOPED_TRACE(golden);
-        TearDown();
-        SetUp();
-        UseDemoBattle();
-        battle_definition_t d;
-        d.floor = {"##########", "#11111111#", "#11111111#", "#11111111#", "##########"};
-        d.units = {{'p', mirelle, 2, 2, 2}, {'v', first_valet, 1, 1, 2}, {'e', rat, 8, 3, 6}};
-        d.seed = seed;
-        Build(d);
-        data::item_t scroll = data::item_ref_t(data::item_row_of(dusk_scroll), 0);
-        scroll.set_identified(true);
-        data::item_section(data::item_list_id_t::items).get_for_change().items = {scroll};
-        // The floor's darkness beside the bag.
-        describe_more = [this] {
-            std::ostringstream out;
-            out << BagLine() << " dark ";
-            if (const std::unique_ptr<float>& dark = Battle().condition_record.dkfh)
-                out << *dark;
-            else
-                out << "none";
-            out << '\n';
-            return out.str();
-        };
-        const std::string trace = Replay(Inputs("dusk.txt"));
-        EXPECT_NE(trace.find("dark 0.6"), std::string::npos) << "the floor went dark";
-        floortest::ExpectGoldenText(golden, trace);
-    }
+    ForEachSeed({{{13, 17, 19, 23}, "replay_dusk_a.txt"},
+                 {{0xABCDEF01u, 0x10FEDCBAu, 0x55555555u, 0x2468ACE0u}, "replay_dusk_b.txt"}},
+                [&](const battletest::seed_t& seed, const std::string& golden) {
+                    UseDemoBattle();
+                    battle_definition_t d;
+                    d.floor = {"##########", "#11111111#", "#11111111#", "#11111111#", "##########"};
+                    d.units = {{'p', mirelle, 2, 2, 2}, {'v', first_valet, 1, 1, 2}, {'e', rat, 8, 3, 6}};
+                    d.seed = seed;
+                    Build(d);
+                    data::item_t scroll = data::item_ref_t(data::item_row_of(dusk_scroll), 0);
+                    scroll.set_identified(true);
+                    data::item_section(data::item_list_id_t::items).get_for_change().items = {scroll};
+                    // The floor's darkness beside the bag.
+                    describe_more = [this] {
+                        std::ostringstream out;
+                        out << BagLine() << " dark ";
+                        if (const std::unique_ptr<float>& dark = Battle().condition_record.dkfh)
+                            out << *dark;
+                        else
+                            out << "none";
+                        out << '\n';
+                        return out.str();
+                    };
+                    const std::string trace = Replay(Inputs("dusk.txt"));
+                    EXPECT_NE(trace.find("dark 0.6"), std::string::npos) << "the floor went dark";
+                    floortest::ExpectGoldenText(golden, trace);
+                });
 }
 
 TEST_F(BattleReplay, APalmStrikeKnocksAnEnemyBackAcrossTheRoom) {
     constexpr int32_t mirelle = 10, first_valet = 0x20000001;
-    for (const auto& [seed, golden] :
-         {std::pair{std::array<uint32_t, 4>{8, 6, 7, 5}, "replay_knockback_a.txt"},
-          std::pair{std::array<uint32_t, 4>{0x31415926u, 0x27182818u, 0x16180339u, 0x14142135u},
-                    "replay_knockback_b.txt"}}) {
-        SCOPED_TRACE(golden);
-        TearDown();
-        SetUp();
-        UseDemoBattle();
-        battle_definition_t d;
-        d.floor = {"###########", "#111111111#", "#111111111#", "#111111111#", "###########"};
-        d.units = {{'p', mirelle, 2, 2, 2}, {'v', first_valet, 1, 1, 2}, {'e', rat, 3, 2, 6}};
-        d.seed = seed;
-        Build(d);
-        data::status().edit().mp = 30; // the palm costs magic
-        const std::string trace = Replay(Inputs("knockback.txt"));
-        floortest::ExpectGoldenText(golden, trace);
-    }
+    ForEachSeed({{{8, 6, 7, 5}, "replay_knockback_a.txt"},
+                 {{0x31415926u, 0x27182818u, 0x16180339u, 0x14142135u}, "replay_knockback_b.txt"}},
+                [&](const battletest::seed_t& seed, const std::string& golden) {
+                    UseDemoBattle();
+                    battle_definition_t d;
+                    d.floor = {"###########", "#111111111#", "#111111111#", "#111111111#", "###########"};
+                    d.units = {{'p', mirelle, 2, 2, 2}, {'v', first_valet, 1, 1, 2}, {'e', rat, 3, 2, 6}};
+                    d.seed = seed;
+                    Build(d);
+                    data::status().edit().mp = 30; // the palm costs magic
+                    const std::string trace = Replay(Inputs("knockback.txt"));
+                    floortest::ExpectGoldenText(golden, trace);
+                });
 }
 
 TEST_F(BattleReplay, ALongFloorWithSixRats) {
     constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002;
-    for (const auto& [seed, golden] :
-         {std::pair{std::array<uint32_t, 4>{101, 202, 303, 404}, "replay_long_floor_a.txt"},
-          std::pair{std::array<uint32_t, 4>{0x600DF00Du, 0x12121212u, 0xFEEDFACEu, 0x0DDBA11u},
-                    "replay_long_floor_b.txt"}}) {
-        SCOPED_TRACE(golden);
-        TearDown();
-        SetUp();
-        UseDemoBattle();
-        battle_definition_t d;
-        d.floor = {"##############################", "#1111111111111111111111111111#",
-                   "#1111111111111111111111111111#", "#1111111111111111111111111111#",
-                   "#1111111111111111111111111111#", "#1111111111111111111111111111#",
-                   "#1111111111111111111111111111#", "##############################"};
-        d.units = {{'p', mirelle, 2, 3, 2}, {'v', first_valet, 1, 2, 2}, {'v', second_valet, 1, 4, 2}};
-        for (int32_t i = 0; i < 6; ++i)
-            d.units.push_back({'e', rat, 10 + 3 * i, 1 + (i * 5) % 6, 6});
-        d.seed = seed;
-        Build(d);
-        const std::string trace = Replay(Inputs("long_floor.txt"));
-        EXPECT_NE(trace.find("action_t"), std::string::npos) << "somebody struck";
-        floortest::ExpectGoldenText(golden, trace);
-    }
+    ForEachSeed(
+        {{{101, 202, 303, 404}, "replay_long_floor_a.txt"},
+         {{0x600DF00Du, 0x12121212u, 0xFEEDFACEu, 0x0DDBA11u}, "replay_long_floor_b.txt"}},
+        [&](const battletest::seed_t& seed, const std::string& golden) {
+            UseDemoBattle();
+            battle_definition_t d;
+            d.floor = {"##############################", "#1111111111111111111111111111#",
+                       "#1111111111111111111111111111#", "#1111111111111111111111111111#",
+                       "#1111111111111111111111111111#", "#1111111111111111111111111111#",
+                       "#1111111111111111111111111111#", "##############################"};
+            d.units = {{'p', mirelle, 2, 3, 2}, {'v', first_valet, 1, 2, 2}, {'v', second_valet, 1, 4, 2}};
+            for (int32_t i = 0; i < 6; ++i)
+                d.units.push_back({'e', rat, 10 + 3 * i, 1 + (i * 5) % 6, 6});
+            d.seed = seed;
+            Build(d);
+            const std::string trace = Replay(Inputs("long_floor.txt"));
+            EXPECT_NE(trace.find("action_t"), std::string::npos) << "somebody struck";
+            floortest::ExpectGoldenText(golden, trace);
+        });
 }
 
 TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {

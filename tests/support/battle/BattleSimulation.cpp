@@ -114,6 +114,16 @@ void BattleSimulation::TearDown() {
     BattleBench::TearDown();
 }
 
+void BattleSimulation::ForEachSeed(std::initializer_list<seeded_run_t> runs,
+                                   const std::function<void(const seed_t&, const std::string&)>& play) {
+    for (const seeded_run_t& run : runs) {
+        SCOPED_TRACE(run.golden);
+        TearDown();
+        SetUp();
+        play(run.seed, run.golden);
+    }
+}
+
 void BattleSimulation::TakeProcessBattle() {
     // An alias without ownership: the process holds the battle.
     battle = std::shared_ptr<battle::system_t>(std::shared_ptr<battle::system_t>(), battle::current_battle());

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ struct battle_definition_t {
     std::array<uint32_t, 4> seed{1, 2, 3, 4}; // the program-wide random state
 };
 
+using seed_t = std::array<uint32_t, 4>;
+
+// One run of a replay: the seed it is played from and the golden file its trace is compared with.
+struct seeded_run_t {
+    seed_t seed;
+    const char* golden;
+};
+
 // One recorded input: its time in seconds, the command ("move", "wait", "attack", "skill", "item") and its
 // numbers (move: direction; skill: id, direction and optionally the value its use selects; item: bag index).
 struct recorded_input_t {
@@ -49,6 +58,11 @@ class BattleSimulation : public BattleBench {
   protected:
     void SetUp() override;
     void TearDown() override;
+
+    // Plays `play` once per run, each on a fresh bench (torn down and set up again) under a trace naming the
+    // run's golden file; `play` gets the run's seed and golden name.
+    void ForEachSeed(std::initializer_list<seeded_run_t> runs,
+                     const std::function<void(const seed_t& seed, const std::string& golden)>& play);
 
     // Builds the floor and the units and seeds the program's random state.
     void Build(const battle_definition_t& definition);
