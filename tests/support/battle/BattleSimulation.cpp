@@ -3,13 +3,22 @@
 #include "battle/act/order_t.h"
 #include "battle/btEngineLink.h"
 #include "battle/btFloor.h"
+#include "battle/btController.h"
 #include "battle/btGlobals.h"
+#include "battle/btIo.h"
+#include "battle/btMain.h"
 #include "battle/btOpening.h"
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
+#include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/interface_t.h"
+#include "battle/logic/actions/summon_calls.h"
 #include "battle/logic/ai_t.h"
+#include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
+#include "battle/logic/turn_effects.h"
 #include "data/Items.h"
 #include "data/MasterRows.h"
 #include "data/GameDataBlob.h"
@@ -18,7 +27,9 @@
 #include "data/SectionCodecs.h"
 #include "data/StatusRecords.h"
 #include "platform/win32/time.h"
+#include "qlib/SystemTimer.h"
 #include "qlib/Xorshift.h"
+#include "qlib/string_cast.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -37,9 +48,86 @@ namespace {
 namespace battle = quillon::battle;
 namespace act = quillon::battle::act;
 
+// The recorded clock: the replay's time on top of a base that carries it on from the replays before in this
+// process, so that the program's clock, which never runs back, follows every replay. The base moves in whole
+// steps of 715 ms (13 × 55 ms), which leave the units' seed stirring (by the millisecond clock's 55 ms ticks,
+// modulo 13) as it would be from 0.
+int64_t g_base_ns = 0;
 int64_t g_now_ns = 0;
 int64_t recorded_clock() {
-    return g_now_ns;
+    return g_base_ns + g_now_ns;
+}
+constexpr int64_t base_step_ns = 715'000'000;
+
+constexpr int64_t frame_ns = 1'000'000'000 / 60;
+// Enough frames for a turn with its presentation, its floor objects and the others' answers.
+constexpr int max_frames_per_turn = 3000;
+
+// The engine link of the controller path: every entry goes on to the link installed before it, and the
+// kinds of the orders it returned are noted.
+class order_tap_t : public battle::engine_link_t {
+  public:
+    void reset_run_marks(battle::system_t& b) override { inner->reset_run_marks(b); }
+    void walk(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& u, int32_t direction,
+              uint8_t flag) override {
+        const size_t from = orders.size();
+        inner->walk(b, orders, u, direction, flag);
+        note(orders, from);
+    }
+    void stand(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& u, int32_t direction,
+               uint8_t still_flag, uint8_t flag) override {
+        const size_t from = orders.size();
+        inner->stand(b, orders, u, direction, still_flag, flag);
+        note(orders, from);
+    }
+    void normal_attack(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& u, uint8_t flag,
+                       uint8_t attack_flag) override {
+        const size_t from = orders.size();
+        inner->normal_attack(b, orders, u, flag, attack_flag);
+        note(orders, from);
+    }
+    void request(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& u, uint8_t flag,
+                 battle::logic::exec_request_t& r) override {
+        const size_t from = orders.size();
+        inner->request(b, orders, u, flag, r);
+        note(orders, from);
+    }
+    void npc_turn(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& u,
+                  uint8_t flag) override {
+        const size_t from = orders.size();
+        inner->npc_turn(b, orders, u, flag);
+        note(orders, from);
+    }
+    int32_t floor_skill(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& player,
+                        int32_t object_id, const uint8_t* object_row, const uint8_t* skill_row,
+                        bool fire) override {
+        const size_t from = orders.size();
+        const int32_t result = inner->floor_skill(b, orders, player, object_id, object_row, skill_row, fire);
+        // A trap's skill is told apart from the commands' orders.
+        kinds.push_back("trap" + std::string(fire ? "" : "(held)") + '=' + std::to_string(result));
+        note(orders, from);
+        return result;
+    }
+
+    void note(const act::order_list_t& orders, size_t from) {
+        for (size_t k = from; k < orders.size(); ++k)
+            if (orders[k])
+                kinds.push_back(order_kind(*orders[k]));
+    }
+
+    battle::engine_link_t* inner = nullptr;
+    std::vector<std::string> kinds;
+};
+
+order_tap_t g_tap;
+
+// The state of a frame in which the battle is on top and input flows.
+quillon::inputter::state_t frame_state(battle::system_t& b) {
+    quillon::inputter::state_t s;
+    s.dt = s.running_dt = double(frame_ns) * 1e-9;
+    s.window_active = s.on_top = s.running = s.accepts_input = s.fresh_input = true;
+    s.inputters = b.inputters.get();
+    return s;
 }
 
 } // namespace
@@ -94,13 +182,37 @@ std::string order_kind(const act::order_t& order) {
 }
 
 void BattleSimulation::SetUp() {
-    BattleBench::SetUp();
+    // The recorded clock first: the program's clock counts from its first reading, which should be one of
+    // the recorded times, so that it follows them (the controller's block times read it).
+    g_base_ns = (g_base_ns + g_now_ns + base_step_ns - 1) / base_step_ns * base_step_ns;
     g_now_ns = 0;
     platform::SetMonotonicClockSource(&recorded_clock);
+    SystemTimer::now();
+    BattleBench::SetUp();
     quillon::battle::logic::reset_npc_phase_hooks();
 }
 
 void BattleSimulation::TearDown() {
+    if (g_tap.inner) {
+        battle::set_engine_link(g_tap.inner);
+        g_tap.inner = nullptr;
+    }
+    g_tap.kinds.clear();
+    if (controller) {
+        controller.reset();
+        if (battle)
+            battle->owned->release_all();
+        // What the game's controller wiring installed.
+        battle::set_controller_hooks({});
+        battle::set_setup_finisher(nullptr);
+        battle::logic::reset_npc_phase_hooks();
+        battle::logic::set_moved_units_follow_up(nullptr);
+        battle::logic::set_cell_on_screen(nullptr);
+        battle::logic::set_summon_services({});
+        battle::logic::set_floor_pickup_service(nullptr);
+    }
+    through_controller = false;
+    log_seen_ = 0;
     platform::SetMonotonicClockSource(nullptr);
     player_unit.reset();
     describe_more = nullptr;
@@ -210,13 +322,20 @@ std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs
     int turn = first_turn - 1;
     for (const recorded_input_t& input : inputs) {
         ++turn;
-        g_now_ns = int64_t(std::llround(input.time * 1e9));
+        const int64_t at = int64_t(std::llround(input.time * 1e9));
+        // Through the controller the frames have moved the clock on: it never runs back.
+        g_now_ns = through_controller ? std::max(g_now_ns, at) : at;
         trace << "turn " << turn << ' ' << input.command;
         for (int32_t a : input.args)
             trace << ' ' << a;
         trace << '\n';
         if (!player_unit || !b.units.count(player_unit->id)) {
             trace << "  no player\n";
+            continue;
+        }
+        if (through_controller) {
+            if (!FeedController(input, trace))
+                break;
             continue;
         }
         battle::unit::unit_t& player = *player_unit;
@@ -258,6 +377,100 @@ std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs
         trace << '\n' << DescribeState();
     }
     return trace.str();
+}
+
+void BattleSimulation::RunFrame() {
+    battle::system_t& b = Battle();
+    quillon::inputter::state_t s = frame_state(b);
+    b.advancers->sort_if_stale();
+    b.advancers->for_each(s);
+    b.inputters->dispatch(s);
+    g_now_ns += frame_ns;
+}
+
+bool BattleSimulation::SettleController() {
+    const battle::main_t& c = *controller;
+    auto may_act = [&] {
+        return c.input_open && c.turn_step_state >= 4 && !c.pending_lowers && !c.walk &&
+               Battle().control.step_requests.empty();
+    };
+    for (int frame = 0; frame < max_frames_per_turn; ++frame) {
+        if (!Battle().player() || may_act())
+            return true;
+        RunFrame();
+    }
+    return false;
+}
+
+std::vector<std::string> BattleSimulation::LogLines(size_t& seen) {
+    std::vector<std::string> lines;
+    battle::system_t& b = Battle();
+    if (!b.presentation || !b.presentation->implement || !b.presentation->implement->cockpit_raw)
+        return lines;
+    const auto& history = b.presentation->implement->cockpit_raw->log_history();
+    for (size_t k = seen; k < history.size(); ++k)
+        lines.push_back(quillon::narrow_from_wide(history[k].text.c_str()));
+    seen = std::max(seen, history.size());
+    return lines;
+}
+
+bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostream& trace) {
+    battle::system_t& b = Battle();
+    if (!controller) {
+        // The game's wiring of a battle's turns (the turn boundaries, calls and summons, the pick-up under
+        // the player during the others' phase), then the controller as the opening's hand-over makes it.
+        battle::install_controller_hooks();
+        controller = battle::make_controller(b);
+        g_tap.inner = &battle::engine_link();
+        battle::set_engine_link(&g_tap);
+    }
+    g_tap.kinds.clear();
+    if (!SettleController()) {
+        trace << "  the player could not act\n";
+        return false;
+    }
+    quillon::inputter::state_t s = frame_state(b);
+    battle::io_t view(&b, controller.get());
+    quillon::camp::action_context_t context;
+    context.input = &s;
+    bool taken = true;
+    if (input.command == "move") {
+        taken = controller->on_action_input(s, {1, input.args[0], 0});
+    } else if (input.command == "wait") {
+        taken = controller->on_action_input(s, {2, -1, 0});
+    } else if (input.command == "attack") {
+        taken = controller->on_action_input(s, {3, -1, 0});
+    } else if (input.command == "skill") {
+        // The player turns, then picks the skill from the skill screen.
+        controller->turn_player(input.args[1]);
+        std::optional<quillon::info::skillinf_t> row = quillon::info::skill_row(input.args[0]);
+        const uint8_t* record = row ? row->data() : nullptr;
+        taken = (input.args.size() > 2 ? view.use_special(record, input.args[2], context)
+                                       : view.use_skill(record, context)) != quillon::camp::io_t::not_started;
+    } else if (input.command == "item") {
+        // The bag's entry at the index, used from the bag screen through its skill rows.
+        const std::vector<quillon::data::item_t>& bag =
+            quillon::data::item_section(quillon::data::item_list_id_t::items).get().items;
+        const size_t index = size_t(input.args[0]);
+        std::optional<quillon::info::skillinf_t> row;
+        if (index < bag.size())
+            row = quillon::info::skill_row(bag[index].id);
+        taken = view.use_listed_item(row ? row->data() : nullptr, input.args[0], context) !=
+                quillon::camp::io_t::not_started;
+    }
+    const bool settled = SettleController();
+    trace << "  orders";
+    if (!taken)
+        trace << " (refused)";
+    for (const std::string& kind : g_tap.kinds)
+        trace << ' ' << kind;
+    trace << '\n';
+    for (const std::string& line : LogLines(log_seen_))
+        trace << "  log " << line << '\n';
+    trace << DescribeState();
+    if (!settled)
+        trace << "  the player could not act again\n";
+    return settled;
 }
 
 BattleSimulation::saved_game_t BattleSimulation::SaveGame() {

@@ -1,6 +1,7 @@
 // The headless battle simulation: a battle definition (floor picture, units on their cells, the program's
 // random state) built on the battle bench, recorded inputs read from text (one command a line with its time)
-// and replayed as the input controller runs them, and a trace of every turn for golden comparison.
+// and replayed either through the command entries or fed through the battle's input controller, and a trace
+// of every turn for golden comparison.
 #pragma once
 
 #include "battle/act/order_t.h"
@@ -13,6 +14,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace quillon::battle {
+class main_t;
+}
 
 namespace battletest {
 
@@ -66,10 +71,11 @@ class BattleSimulation : public BattleBench {
 
     // Builds the floor and the units and seeds the program's random state.
     void Build(const battle_definition_t& definition);
-    // Plays the inputs, each as the controller would: the player's turn start, then the command with the
-    // answering non-player phase, the orders played on the recording presentation. The trace: per turn the
-    // input, the kinds of the orders, the counters, and every unit's cell, facing, life and streams.
-    // Turns are numbered from `first_turn`.
+    // Plays the inputs. Through the command entries (the default): each input is the player's turn start,
+    // then the command with the answering non-player phase, the orders played on the recording presentation.
+    // Through the controller (`through_controller`): see there. The trace: per turn the input, the kinds of
+    // the orders, the counters, and every unit's cell, facing, life and streams; through the controller also
+    // the battle log's new lines. Turns are numbered from `first_turn`.
     std::string Replay(const std::vector<recorded_input_t>& inputs, int first_turn = 1);
     // The state part of a trace line block after a turn.
     std::string DescribeState();
@@ -94,11 +100,30 @@ class BattleSimulation : public BattleBench {
     bool names_by_row = false;
     // More state a replay traces after each block (items, money, captures); empty: nothing.
     std::function<std::string()> describe_more;
+    // The path a replay takes. When set, every input is fed through the battle's input controller as the game
+    // runs it: its handler takes the command (a step, a stand, the attack, a skill or a bag item through the
+    // battle's game-state view), then frames run (the presentation's commands, the controller's frame step
+    // with its after-action step, the floor objects under the player's path, the queued requests and the
+    // next turn's start) until the player may act again.
+    bool through_controller = false;
+    // The controller of the replay through it (made by its first input).
+    std::shared_ptr<quillon::battle::main_t> controller;
 
   private:
     // Points the bench's battle at the battle process's one.
     void TakeProcessBattle();
+    // The controller path of one input; false when the player could not act again afterwards.
+    bool FeedController(const recorded_input_t& input, std::ostream& trace);
+    // One frame of the battle as its process runs it with input flowing: the advance nodes (the
+    // presentation's commands), then the input nodes (the controller); the clock moves a frame on.
+    void RunFrame();
+    // Runs frames until the player may act (the input phase open, nothing left of the after-action step) or
+    // the player is gone; false when that did not come within the frame bound.
+    bool SettleController();
+    // The battle log's lines beyond the first `seen`.
+    std::vector<std::string> LogLines(size_t& seen);
     bool process_battle_ = false;
+    size_t log_seen_ = 0;
 };
 
 // The kind of an act order as the trace names it.
