@@ -416,3 +416,63 @@ TEST_F(BattleReplay, ABrokenRecordedInputNamesItsLine) {
 }
 
 } // namespace
+
+namespace {
+
+// Fed through the battle's input controller, as the game runs an input: Mirelle steps onto the demo's Alarm
+// Plate. Her arrival leaves a floor object to handle, so only the valets' short round runs; the plate rings
+// in the after-action step (the floor is on alert) and the turn's other units answer after it. Later a
+// shover's blow throws her back onto a second plate: its push stops the turn, the plate rings, the turn goes
+// on.
+TEST_F(BattleReplay, ThroughTheControllerAnAlarmPlateRingsUnderAPlayerWhoStepsOrIsThrownOntoIt) {
+    constexpr int32_t mirelle = 10, first_valet = 0x20000001, shover = 0x20001010, alarm_plate = 0x01000002;
+    // Rows of this test beside the demo's: an enemy whose blow (the demo's normal-attack form) throws its
+    // victim three cells back.
+    auto with = [](const char* file, const std::string& rows) {
+        std::string table = battletest::DemoTableFile(file);
+        table.insert(table.rfind(']'), ", " + rows);
+        return table;
+    };
+    ForEachSeed(
+        {{{7, 11, 13, 17}, "replay_trap_a.txt"},
+         {{0xFEEDBEEFu, 0x0C0FFEE0u, 0x1234ABCDu, 0x42424242u}, "replay_trap_b.txt"}},
+        [&](const battletest::seed_t& seed, const std::string& golden) {
+            UseDemoBattle();
+            UseDemoTexts();
+            SetTable(u"btUnit", "unit",
+                     with("btUnit.json", R"({"id": 536875024, "group": 570425343, "type": 1,
+                                  "placement": 1, "grow_id": 1, "stats": [20, 8, 4, 3]})"));
+            SetTable(u"btMaster", "master",
+                     with("btMaster.json",
+                          R"({"unit_id": 536875024, "skill0": 570425584, "from0": 1, "to0": 100})"));
+            SetTable(u"btSkill", "skill",
+                     with("btSkill.json", R"({"id": 570425584, "skill_word": 570425601, "kind": 2,
+                                  "attack_flags": [1, 0, 0, 0], "rates": [0.8, 0.0, 1.0], "attribute": -1,
+                                  "flag_bytes": [0, 0, 0, 160]},
+                                  {"id": 578814192, "skill_word": 570425601, "kind": 21,
+                                  "effect_words": [0, 3, 0], "flag_bytes": [0, 0, 0, 32]})"));
+            battle_definition_t d;
+            d.floor = {"############", "#1111111111#", "#1111111111#", "#1111111111#", "############"};
+            d.units = {{'p', mirelle, 2, 2, 2}, {'v', first_valet, 1, 3, 2}, {'e', shover, 10, 2, 6}};
+            d.seed = seed;
+            Build(d);
+            AddTrap(alarm_plate, 3, 2);
+            AddTrap(alarm_plate, 1, 2);
+            // The floor's alert: the turns it has left.
+            describe_more = [this] {
+                const auto& alert = Battle().condition_record.alert;
+                return "  alert " + (alert ? std::to_string(alert->a) : std::string("none")) + '\n';
+            };
+            through_controller = true;
+            const std::string trace = Replay(Inputs("trap.txt"));
+            EXPECT_NE(trace.find("turnend_t trap=1 action_t on_enemy_t"), std::string::npos)
+                << "the plate rang between the valets' short round and the others' answer";
+            EXPECT_NE(trace.find("is thrown back"), std::string::npos) << "the shover's blow threw her";
+            EXPECT_NE(trace.find("action_t turnend_t trap=1 action_t turnend_t"), std::string::npos)
+                << "the push stopped the turn, the second plate rang, the turn went on";
+            EXPECT_EQ(player_unit->area.low, (stratum::grid_point{1, 2}));
+            floortest::ExpectGoldenText(golden, trace);
+        });
+}
+
+} // namespace
