@@ -3,6 +3,7 @@
 #include "battle/act/order_t.h"
 #include "battle/btEngineLink.h"
 #include "battle/btFloor.h"
+#include "battle/api/BattleServices.h"
 #include "battle/btController.h"
 #include "battle/btGlobals.h"
 #include "battle/btIo.h"
@@ -30,6 +31,7 @@
 #include "qlib/SystemTimer.h"
 #include "qlib/Xorshift.h"
 #include "qlib/string_cast.h"
+#include "script/LuaScript.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -148,7 +150,7 @@ std::vector<recorded_input_t> parse_recorded_input(const std::string& text) {
             throw std::invalid_argument("recorded input line " + std::to_string(number) +
                                         ": no time and command");
         size_t wanted = 0;
-        if (input.command == "move" || input.command == "item")
+        if (input.command == "move" || input.command == "item" || input.command == "turn")
             wanted = 1;
         else if (input.command == "skill")
             wanted = 2;
@@ -198,11 +200,14 @@ void BattleSimulation::TearDown() {
         g_tap.inner = nullptr;
     }
     g_tap.kinds.clear();
-    if (controller) {
-        controller.reset();
-        if (battle)
-            battle->owned->release_all();
-        // What the game's controller wiring installed.
+    if (controller && battle)
+        battle->owned->release_all();
+    controller.reset();
+    if (wired_) {
+        wired_ = false;
+        // What the game's wiring installed.
+        battle::set_battle_opening(nullptr);
+        Script::SetBattleDataBinder(nullptr);
         battle::set_controller_hooks({});
         battle::set_setup_finisher(nullptr);
         battle::logic::reset_npc_phase_hooks();
@@ -234,6 +239,14 @@ void BattleSimulation::ForEachSeed(std::initializer_list<seeded_run_t> runs,
         SetUp();
         play(run.seed, run.golden);
     }
+}
+
+void BattleSimulation::InstallGameWiring() {
+    if (wired_)
+        return;
+    wired_ = true;
+    battle::install_controller_hooks();
+    battle::set_battle_opening(&battle::open_battle);
 }
 
 void BattleSimulation::TakeProcessBattle() {
@@ -339,6 +352,12 @@ std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs
             continue;
         }
         battle::unit::unit_t& player = *player_unit;
+        if (input.command == "turn") {
+            // Turning takes no turn.
+            player.dir = input.args[0];
+            trace << "  orders\n" << DescribeState();
+            continue;
+        }
         act::order_list_t start = battle::logic::begin_player_turn(b);
         act::order_list_t orders;
         battle::engine_link_t& link = battle::engine_link();
@@ -389,10 +408,9 @@ void BattleSimulation::RunFrame() {
 }
 
 bool BattleSimulation::SettleController() {
-    const battle::main_t& c = *controller;
+    battle::main_t& c = *controller;
     auto may_act = [&] {
-        return c.input_open && c.turn_step_state >= 4 && !c.pending_lowers && !c.walk &&
-               Battle().control.step_requests.empty();
+        return c.input_open && !c.needs_turn_step() && !c.walk && Battle().control.step_requests.empty();
     };
     for (int frame = 0; frame < max_frames_per_turn; ++frame) {
         if (!Battle().player() || may_act())
@@ -400,6 +418,16 @@ bool BattleSimulation::SettleController() {
         RunFrame();
     }
     return false;
+}
+
+std::string BattleSimulation::Waiting() {
+    battle::main_t& c = *controller;
+    const battle::control_state_t& state = Battle().control;
+    std::ostringstream out;
+    out << ": awaited " << c.awaited.size() << " windows " << state.open_windows << " step "
+        << c.turn_step_state << " objects " << (c.pending_lowers ? c.pending_lowers->entries.size() : 0)
+        << " phase " << c.input_open << ' ' << c.can_accept_input();
+    return out.str();
 }
 
 std::vector<std::string> BattleSimulation::LogLines(size_t& seen) {
@@ -417,16 +445,17 @@ std::vector<std::string> BattleSimulation::LogLines(size_t& seen) {
 bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostream& trace) {
     battle::system_t& b = Battle();
     if (!controller) {
-        // The game's wiring of a battle's turns (the turn boundaries, calls and summons, the pick-up under
-        // the player during the others' phase), then the controller as the opening's hand-over makes it.
-        battle::install_controller_hooks();
-        controller = battle::make_controller(b);
+        // The controller the opening handed the battle over to, else one made as the hand-over makes it.
+        InstallGameWiring();
+        controller = std::dynamic_pointer_cast<battle::main_t>(b.player_controller.lock());
+        if (!controller)
+            controller = battle::make_controller(b);
         g_tap.inner = &battle::engine_link();
         battle::set_engine_link(&g_tap);
     }
     g_tap.kinds.clear();
     if (!SettleController()) {
-        trace << "  the player could not act\n";
+        trace << "  the player could not act" << Waiting() << '\n';
         return false;
     }
     quillon::inputter::state_t s = frame_state(b);
@@ -434,7 +463,9 @@ bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostrea
     quillon::camp::action_context_t context;
     context.input = &s;
     bool taken = true;
-    if (input.command == "move") {
+    if (input.command == "turn") {
+        taken = controller->turn_player(input.args[0]);
+    } else if (input.command == "move") {
         taken = controller->on_action_input(s, {1, input.args[0], 0});
     } else if (input.command == "wait") {
         taken = controller->on_action_input(s, {2, -1, 0});
@@ -469,7 +500,7 @@ bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostrea
         trace << "  log " << line << '\n';
     trace << DescribeState();
     if (!settled)
-        trace << "  the player could not act again\n";
+        trace << "  the player could not act again" << Waiting() << '\n';
     return settled;
 }
 

@@ -47,8 +47,9 @@ struct seeded_run_t {
     const char* golden;
 };
 
-// One recorded input: its time in seconds, the command ("move", "wait", "attack", "skill", "item") and its
-// numbers (move: direction; skill: id, direction and optionally the value its use selects; item: bag index).
+// One recorded input: its time in seconds, the command ("move", "turn", "wait", "attack", "skill", "item")
+// and its numbers (move and turn: direction; skill: id, direction and optionally the value its use selects;
+// item: bag index). Turning takes no turn.
 struct recorded_input_t {
     double time = 0.0;
     std::string command;
@@ -112,6 +113,10 @@ class BattleSimulation : public BattleBench {
   private:
     // Points the bench's battle at the battle process's one.
     void TakeProcessBattle();
+    // The game's wiring of a battle's opening, controller and turns (the turn boundaries, calls and summons,
+    // the pick-up under the player during the others' phase), once.
+    void InstallGameWiring();
+    bool wired_ = false;
     // The controller path of one input; false when the player could not act again afterwards.
     bool FeedController(const recorded_input_t& input, std::ostream& trace);
     // One frame of the battle as its process runs it with input flowing: the advance nodes (the
@@ -120,6 +125,9 @@ class BattleSimulation : public BattleBench {
     // Runs frames until the player may act (the input phase open, nothing left of the after-action step) or
     // the player is gone; false when that did not come within the frame bound.
     bool SettleController();
+    // What the controller waits for, when the player could not act: the awaited nodes, the open windows, the
+    // after-action step and its floor objects, whether the phase is open and input could be taken.
+    std::string Waiting();
     // The battle log's lines beyond the first `seen`.
     std::vector<std::string> LogLines(size_t& seen);
     bool process_battle_ = false;
