@@ -478,3 +478,27 @@ TEST_F(BattleReplay, ThroughTheControllerAnAlarmPlateRingsUnderAPlayerWhoStepsOr
 }
 
 } // namespace
+
+namespace {
+
+// The demo's cave as the game builds it (the game folder's tables, the label of the demo's main script),
+// fed through the controller: Mirelle walks to the Cave Hound and strikes it down. The hound wanders its
+// room and never strikes back (the demo gives it no skill row); the valets stay out of the cave (the demo's
+// new game leaves them out of the active party).
+TEST_F(BattleReplay, ThroughTheControllerMirelleWalksUpToTheCavesHoundAndStrikesItDown) {
+    battle::logic::install_npc_decisions();
+    battle::logic::install_exec_engine();
+    BuildDemoBattle("cave", {0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du});
+    ASSERT_TRUE(player_unit);
+    through_controller = true;
+    const std::string trace = Replay(Inputs("cave.txt"));
+    EXPECT_EQ(trace.find("could not act"), std::string::npos) << "every input found the player ready";
+    EXPECT_NE(trace.find("Cave Hound[] takes 13 damage"), std::string::npos) << "the strikes hurt the hound";
+    bool hound_left = false;
+    for (const auto& [id, unit] : Battle().units)
+        hound_left = hound_left || (unit && unit->enemy_flags() != 0);
+    EXPECT_FALSE(hound_left) << "the hound fell";
+    floortest::ExpectGoldenText("replay_cave.txt", trace);
+}
+
+} // namespace

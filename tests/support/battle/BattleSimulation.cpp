@@ -1,10 +1,10 @@
 #include "tests/support/battle/BattleSimulation.h"
 
 #include "battle/act/order_t.h"
-#include "battle/btEngineLink.h"
-#include "battle/btFloor.h"
 #include "battle/api/BattleServices.h"
 #include "battle/btController.h"
+#include "battle/btEngineLink.h"
+#include "battle/btFloor.h"
 #include "battle/btGlobals.h"
 #include "battle/btIo.h"
 #include "battle/btMain.h"
@@ -19,24 +19,31 @@
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
+#include "battle/logic/range_table.h"
 #include "battle/logic/turn_effects.h"
-#include "data/Items.h"
-#include "data/MasterRows.h"
 #include "data/GameDataBlob.h"
 #include "data/GameState.h"
+#include "data/Items.h"
+#include "data/MasterRows.h"
 #include "data/MasterTables.h"
+#include "data/ScriptCallbacks.h"
 #include "data/SectionCodecs.h"
 #include "data/StatusRecords.h"
+#include "data/Valets.h"
 #include "platform/win32/time.h"
+#include "qlib/btConfig.h"
+#include "qlib/string_cast.h"
 #include "qlib/SystemTimer.h"
 #include "qlib/Xorshift.h"
-#include "qlib/string_cast.h"
 #include "script/LuaScript.h"
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cxxabi.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -249,6 +256,50 @@ void BattleSimulation::InstallGameWiring() {
     battle::set_battle_opening(&battle::open_battle);
 }
 
+void BattleSimulation::BuildDemoBattle(const std::string& label, const std::array<uint32_t, 4>& seed) {
+    // The game folder's tables (the build compiles the demo's tables there).
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(VELMORRA_GAME_DIR) / "data")) {
+        if (entry.path().extension() != ".dat")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string stem = entry.path().stem().string();
+        const std::u16string name(stem.begin(), stem.end());
+        files.set(name, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        if (quillon::info::any_table_t* table = quillon::info::find_master_table(name))
+            table->invalidate();
+    }
+    // The battle texts as the other replays serve them (the same texts), let go at the end of the test.
+    UseDemoTexts();
+    quillon::btConfig::reset();
+    quillon::data::reset_max_level_for_testing();
+    battle::logic::rangeinf_t::reset_table();
+    quillon::Xorshift::global_state = {seed[0], seed[1], seed[2], seed[3]};
+    // The demo's new game: Mirelle's two valets travel along.
+    quillon::data::script_add_valet(0x20000001);
+    quillon::data::script_add_valet(0x20000002);
+    // The floor's dressing is not needed headless.
+    process_battle_ = true;
+    battle::set_field_set_loader([](quillon::core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                    const battle::floor_holder_t&, int32_t, const std::string&,
+                                    bool) { return true; });
+    InstallGameWiring();
+    Script::SetBattleDataBinder(&battle::bind_battle_script);
+    Start({});
+    // The demo's scripts lie beside its tables; the label's calls outside the battle do nothing here.
+    for (const std::string& source :
+         {DemoTableFile("../script/_global.lua"), DemoTableFile("../script/trial.lua"),
+          std::string("function _save() end function SetVar() end "
+                      "function _DispDebugMsg() end")})
+        if (!Run(source))
+            throw std::runtime_error("the demo's scripts did not load");
+    const std::string answer = Eval("_trial_jump_('" + label + "') return _trial_loop_('" + label + "')");
+    if (!battle::current_battle())
+        throw std::runtime_error("the label made no battle: " + answer);
+    TakeProcessBattle();
+    player_unit = Battle().player();
+}
+
 void BattleSimulation::TakeProcessBattle() {
     // An alias without ownership: the process holds the battle.
     battle = std::shared_ptr<battle::system_t>(std::shared_ptr<battle::system_t>(), battle::current_battle());
@@ -445,11 +496,17 @@ std::vector<std::string> BattleSimulation::LogLines(size_t& seen) {
 bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostream& trace) {
     battle::system_t& b = Battle();
     if (!controller) {
-        // The controller the opening handed the battle over to, else one made as the hand-over makes it.
         InstallGameWiring();
+        // A battle with an opening is handed over to its controller once the opening has played; the player
+        // cannot act before. Without one, the controller is made as the hand-over makes it.
+        for (int frame = 0; frame < max_frames_per_turn && b.opening_ticket && b.player_controller.expired();
+             ++frame)
+            RunFrame();
         controller = std::dynamic_pointer_cast<battle::main_t>(b.player_controller.lock());
-        if (!controller)
+        if (!controller) {
             controller = battle::make_controller(b);
+            b.player_controller = controller;
+        }
         g_tap.inner = &battle::engine_link();
         battle::set_engine_link(&g_tap);
     }

@@ -72,6 +72,12 @@ class BattleSimulation : public BattleBench {
 
     // Builds the floor and the units and seeds the program's random state.
     void Build(const battle_definition_t& definition);
+    // Builds the battle of a label of the demo's main script as the game builds it: the game folder's
+    // tables, the demo's party as its new game makes it (Mirelle with her two valets), the program's random
+    // state from `seed`, and the label run up to the frame in which it waits under its running battle. The
+    // label's calls outside the battle (saving, game variables, debug lines) do nothing; the battle's run
+    // with the game's wiring of its opening, controller and turns (replays then go through the controller).
+    void BuildDemoBattle(const std::string& label, const std::array<uint32_t, 4>& seed);
     // Plays the inputs. Through the command entries (the default): each input is the player's turn start,
     // then the command with the answering non-player phase, the orders played on the recording presentation.
     // Through the controller (`through_controller`): see there. The trace: per turn the input, the kinds of
