@@ -329,6 +329,23 @@ TEST_F(BattleReplay, TheSameReplayTwiceGivesTheSameTrace) {
     EXPECT_EQ(Replay(Inputs("party_walk.txt")), first);
 }
 
+// Through the controller frames run and the clock moves on between the runs: the second run of the demo's
+// cave in this process, on a later clock, tells the same fight.
+TEST_F(BattleReplay, TheCaveFedThroughTheControllerTwiceGivesTheSameTrace) {
+    std::string traces[2];
+    for (std::string& trace : traces) {
+        TearDown();
+        SetUp();
+        battle::logic::install_npc_decisions();
+        battle::logic::install_exec_engine();
+        BuildDemoBattle("cave", {0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du});
+        through_controller = true;
+        trace = Replay(Inputs("cave.txt"));
+    }
+    EXPECT_NE(traces[0].find("gained 1 experience"), std::string::npos) << "the hound fell";
+    EXPECT_EQ(traces[1], traces[0]);
+}
+
 TEST_F(BattleReplay, ABattleSavedAfterSomeTurnsAndReloadedPlaysOnAsTheUninterruptedRun) {
     // The battle process's own battle, on a floor its record lays out again, saved into the game data and
     // read back as a load does; the units come back under new ids, so the trace names them by their rows. The
@@ -417,10 +434,6 @@ TEST_F(BattleReplay, ABrokenRecordedInputNamesItsLine) {
     EXPECT_EQ(ok[2].args, (std::vector<int32_t>{5})) << "a turn names its facing";
 }
 
-} // namespace
-
-namespace {
-
 // Fed through the battle's input controller, as the game runs an input: Mirelle steps onto the demo's Alarm
 // Plate. Her arrival leaves a floor object to handle, so only the valets' short round runs; the plate rings
 // in the after-action step (the floor is on alert) and the turn's other units answer after it. Later a
@@ -476,10 +489,6 @@ TEST_F(BattleReplay, ThroughTheControllerAnAlarmPlateRingsUnderAPlayerWhoStepsOr
             floortest::ExpectGoldenText(golden, trace);
         });
 }
-
-} // namespace
-
-namespace {
 
 // The demo's cave as the game builds it (the game folder's tables, the label of the demo's main script),
 // fed through the controller: Mirelle walks to the Cave Hound and strikes it down. The hound wanders its
