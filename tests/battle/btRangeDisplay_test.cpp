@@ -172,13 +172,13 @@ TEST_F(RangeDisplays, AnItemOfTheAimedClassShowsTheBodiesItsOwnAreaWouldHit) {
         "570425424": {"1": [0, [1, 0]]},
         "570425425": {"1": [0, [0, 0, 1, 0]]}})"));
     logic::rangeinf_t::reset_table();
-    constexpr int32_t aimed = 0x23000061, other_class = 0x23000062, potion = 0x23000063;
+    constexpr int32_t aimed = 0x02000061, other_class = 0x02000062, potion = 0x02000063;
     SetTable(u"btUnit", "unit", R"([
         {"id": 536870913, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
         {"id": 536875009, "type": 1, "placement": 1, "stats": [20, 1, 1, 1]},
-        {"id": 587202657, "group": 553648225, "type": 10},
-        {"id": 587202658, "group": 553648226, "type": 10},
-        {"id": 587202659, "group": 553648225, "type": 6}])");
+        {"id": 33554529, "group": 553648225, "type": 10},
+        {"id": 33554530, "group": 553648226, "type": 10},
+        {"id": 33554531, "group": 553648225, "type": 6}])");
     UsePictureFloor({"########", "#111111#", "#111111#", "#111111#", "########"});
     auto player = AddPlayer(hero_row, 2, 2);
     player->dir = 2;
