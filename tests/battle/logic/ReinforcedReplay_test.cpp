@@ -56,35 +56,34 @@ class ReinforcedReplay : public battletest::ReinforcedFloorSimulation {
 
 TEST_F(ReinforcedReplay, EnemiesJoinALongFloorOnTheRowsIntervalWhileFewAreAlive) {
     const reinforced_floor_t floor; // a check every 5 turns, a cap drawn from 2 to 4
-    for (const auto& [seed, golden] :
-         {std::pair{std::array<uint32_t, 4>{41, 42, 43, 44}, "replay_reinforced_floor_a.txt"},
-          std::pair{std::array<uint32_t, 4>{0xB16B00B5u, 0x1CEB00DAu, 0x0FF1CE00u, 0x5CA1AB1Eu},
-                    "replay_reinforced_floor_b.txt"}}) {
-        SCOPED_TRACE(golden);
-        TearDown();
-        SetUp();
-        const std::string trace = Play(floor, seed);
-        const std::vector<traced_turn_t> turns = ReadTurns(trace);
-        ASSERT_EQ(turns.size(), 41u);
-        int arrivals = 0;
-        std::vector<size_t> draws;
-        for (size_t t = 1; t < turns.size(); ++t) {
-            if (turns[t].stream != turns[t - 1].stream)
-                draws.push_back(t);
-            if (!turns[t].arrival)
-                continue;
-            ++arrivals;
-            EXPECT_NE(turns[t].stream, turns[t - 1].stream) << "turn " << t << ": an arrival outside a check";
-            // The arrival comes last in the turn, so the living before it are the living after it but one.
-            EXPECT_LE(turns[t].hostile - 1, floor.cap_high)
-                << "turn " << t << ": too many alive for one more";
-        }
-        EXPECT_GE(arrivals, 2) << "reinforcements came";
-        ASSERT_GE(draws.size(), 7u) << "a cap is drawn on every check";
-        for (size_t k = 1; k < draws.size(); ++k)
-            EXPECT_EQ(draws[k] - draws[k - 1], size_t(floor.interval)) << "the checks keep the interval";
-        floortest::ExpectGoldenText(golden, trace);
-    }
+    ForEachSeed({{{41, 42, 43, 44}, "replay_reinforced_floor_a.txt"},
+                 {{0xB16B00B5u, 0x1CEB00DAu, 0x0FF1CE00u, 0x5CA1AB1Eu}, "replay_reinforced_floor_b.txt"}},
+                [&](const battletest::seed_t& seed, const std::string& golden) {
+                    const std::string trace = Play(floor, seed);
+                    const std::vector<traced_turn_t> turns = ReadTurns(trace);
+                    ASSERT_EQ(turns.size(), 41u);
+                    int arrivals = 0;
+                    std::vector<size_t> draws;
+                    for (size_t t = 1; t < turns.size(); ++t) {
+                        if (turns[t].stream != turns[t - 1].stream)
+                            draws.push_back(t);
+                        if (!turns[t].arrival)
+                            continue;
+                        ++arrivals;
+                        EXPECT_NE(turns[t].stream, turns[t - 1].stream)
+                            << "turn " << t << ": an arrival outside a check";
+                        // The arrival comes last in the turn, so the living before it are the living after it
+                        // but one.
+                        EXPECT_LE(turns[t].hostile - 1, floor.cap_high)
+                            << "turn " << t << ": too many alive for one more";
+                    }
+                    EXPECT_GE(arrivals, 2) << "reinforcements came";
+                    ASSERT_GE(draws.size(), 7u) << "a cap is drawn on every check";
+                    for (size_t k = 1; k < draws.size(); ++k)
+                        EXPECT_EQ(draws[k] - draws[k - 1], size_t(floor.interval))
+                            << "the checks keep the interval";
+                    floortest::ExpectGoldenText(golden, trace);
+                });
 }
 
 TEST_F(ReinforcedReplay, ACapWithoutARangeDrawsNothingAndStillLetsEnemiesIn) {
