@@ -108,6 +108,14 @@ class BattleReplay : public battletest::BattleSimulation {
             out << ' ' << std::hex << uint32_t(item.id) << std::dec << 'x' << item.stack();
         return out.str();
     }
+    // The demo's cave as the game builds it, fed through the controller from its recorded input.
+    std::string PlayTheCave() {
+        battle::logic::install_npc_decisions();
+        battle::logic::install_exec_engine();
+        BuildDemoBattle("cave", {0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du});
+        through_controller = true;
+        return Replay(Inputs("cave.txt"));
+    }
 };
 
 TEST_F(BattleReplay, AShortFightAgainstOneEnemy) {
@@ -336,11 +344,7 @@ TEST_F(BattleReplay, TheCaveFedThroughTheControllerTwiceGivesTheSameTrace) {
     for (std::string& trace : traces) {
         TearDown();
         SetUp();
-        battle::logic::install_npc_decisions();
-        battle::logic::install_exec_engine();
-        BuildDemoBattle("cave", {0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du});
-        through_controller = true;
-        trace = Replay(Inputs("cave.txt"));
+        trace = PlayTheCave();
     }
     EXPECT_NE(traces[0].find("gained 1 experience"), std::string::npos) << "the hound fell";
     EXPECT_EQ(traces[1], traces[0]);
@@ -385,9 +389,13 @@ TEST_F(BattleReplay, ABattleSavedAfterSomeTurnsAndReloadedPlaysOnAsTheUninterrup
 }
 
 // Run as a child (the variable names the file), the replay writes its trace and the test ends there.
+// Both paths: a replay through the command entries and the demo's cave through the controller.
 TEST_F(BattleReplay, ASecondProcessGivesTheSameTrace) {
     Build(PartyWalk({5, 6, 7, 8}));
-    const std::string trace = Replay(Inputs("party_walk.txt"));
+    std::string trace = Replay(Inputs("party_walk.txt"));
+    TearDown();
+    SetUp();
+    trace += PlayTheCave();
     if (const char* out = std::getenv("VELMORRA_REPLAY_TRACE_OUT")) {
         std::ofstream(out, std::ios::binary) << trace;
         return;
@@ -495,12 +503,8 @@ TEST_F(BattleReplay, ThroughTheControllerAnAlarmPlateRingsUnderAPlayerWhoStepsOr
 // room and never strikes back (the demo gives it no skill row); the valets stay out of the cave (the demo's
 // new game leaves them out of the active party).
 TEST_F(BattleReplay, ThroughTheControllerMirelleWalksUpToTheCavesHoundAndStrikesItDown) {
-    battle::logic::install_npc_decisions();
-    battle::logic::install_exec_engine();
-    BuildDemoBattle("cave", {0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du});
-    ASSERT_TRUE(player_unit);
-    through_controller = true;
-    const std::string trace = Replay(Inputs("cave.txt"));
+    const std::string trace = PlayTheCave();
+    EXPECT_NE(trace.find("unit 536870913 row a at"), std::string::npos) << "Mirelle stood in the cave";
     EXPECT_EQ(trace.find("could not act"), std::string::npos) << "every input found the player ready";
     EXPECT_NE(trace.find("Cave Hound[] takes 13 damage"), std::string::npos) << "the strikes hurt the hound";
     bool hound_left = false;
