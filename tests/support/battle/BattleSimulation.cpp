@@ -139,6 +139,16 @@ quillon::inputter::state_t frame_state(battle::system_t& b) {
     return s;
 }
 
+// The skill row of the bag's entry at an index (none past the bag's end), as the bag screen uses it.
+std::optional<quillon::info::skillinf_t> bag_entry_row(int32_t at) {
+    const std::vector<quillon::data::item_t>& bag =
+        quillon::data::item_section(quillon::data::item_list_id_t::items).get().items;
+    const size_t index = size_t(at);
+    if (index < bag.size())
+        return quillon::info::skill_row(bag[index].id);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<recorded_input_t> parse_recorded_input(const std::string& text) {
@@ -429,12 +439,7 @@ std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs
             link.request(b, orders, player, 0, request);
         } else if (input.command == "item") {
             // The bag's entry at the index, used through its skill rows as the bag screen uses it.
-            const std::vector<quillon::data::item_t>& bag =
-                quillon::data::item_section(quillon::data::item_list_id_t::items).get().items;
-            const size_t index = size_t(input.args[0]);
-            std::optional<quillon::info::skillinf_t> row;
-            if (index < bag.size())
-                row = quillon::info::skill_row(bag[index].id);
+            const std::optional<quillon::info::skillinf_t> row = bag_entry_row(input.args[0]);
             battle::logic::exec_request_t request =
                 battle::logic::exec_request_t::for_listed_item(input.args[0], row ? row->data() : nullptr, 0);
             link.request(b, orders, player, 0, request);
@@ -537,12 +542,7 @@ bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostrea
                                        : view.use_skill(record, context)) != quillon::camp::io_t::not_started;
     } else if (input.command == "item") {
         // The bag's entry at the index, used from the bag screen through its skill rows.
-        const std::vector<quillon::data::item_t>& bag =
-            quillon::data::item_section(quillon::data::item_list_id_t::items).get().items;
-        const size_t index = size_t(input.args[0]);
-        std::optional<quillon::info::skillinf_t> row;
-        if (index < bag.size())
-            row = quillon::info::skill_row(bag[index].id);
+        const std::optional<quillon::info::skillinf_t> row = bag_entry_row(input.args[0]);
         taken = view.use_listed_item(row ? row->data() : nullptr, input.args[0], context) !=
                 quillon::camp::io_t::not_started;
     }
