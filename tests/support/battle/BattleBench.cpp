@@ -79,6 +79,9 @@ void BattleBench::TearDown() {
     quillon::battle::unit::reset_append_conditions();
     quillon::data::reset_game_state();
     UnloadTables();
+    // A configuration the test set, and the level cap read from it, go with the test.
+    quillon::btConfig::reset();
+    quillon::data::reset_max_level_for_testing();
     if (floor_held_)
         quillon::stratum::release_floor();
     if (grid_published_ || floor_held_)
