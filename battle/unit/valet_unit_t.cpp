@@ -159,6 +159,11 @@ double valet_unit_t::life() const {
     if (!state)
         return 0.0;
     const double hp = const_cast<data::valet_state_t*>(state)->get().hp;
+    // The state keeps the largest double as its "full" mark (a new valet, a valet stored full again, the
+    // game's own full-life rule), so that the mark follows a later rise of the maximum. Read as a number it
+    // is the valet's maximum life: the gauge, the summon's orders and any sum over lives see a real value.
+    if (hp >= DBL_MAX)
+        return max_life();
     return hp < 0.0 ? 0.0 : hp;
 }
 

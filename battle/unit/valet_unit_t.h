@@ -33,7 +33,8 @@ class valet_unit_t : public npc_unit_t, public has_unit_chain_t {
     info::level_result_t set_level(int32_t n) override;
     info::level_result_t add_exp(int32_t delta) override;
     void normalize_exp(bool reset) override;
-    // 0 while down since the first refresh; else the stored life (negative reads 0), 0 without a state.
+    // 0 while down since the first refresh; else the stored life (negative reads 0, the full mark reads the
+    // maximum life), 0 without a state.
     double life() const override;
     bool set_life_capped(double value, bool limit, double maximum) override;
     bool set_life(double value, bool limit) override;

@@ -76,6 +76,34 @@ TEST_F(ValetUnit, ARestoredValetNeverStartsDown) {
     EXPECT_DOUBLE_EQ(AddValet(bram, 1, 0)->life(), 14.0);
 }
 
+// A valet called in without a stored life is full: every reader sees its maximum life, never the mark the
+// state keeps for "full"; a stored life is read as it stands, and a state kept full comes back full.
+TEST_F(ValetUnit, AFullValetReadsItsMaximumLife) {
+    auto valet = AddValet(ilsa, 0, 0);
+    ASSERT_DOUBLE_EQ(valet->max_life(), 20.0);
+    EXPECT_DOUBLE_EQ(valet->life(), 20.0);
+    EXPECT_DOUBLE_EQ(valet->life_clamped(), 20.0);
+    EXPECT_FALSE(valet->is_in_pinch());
+    valet->refresh_view();
+    EXPECT_DOUBLE_EQ(valet->life(), 20.0) << "still full after the first refresh";
+    valet->set_life_capped(valet->life() - 5.0, false, valet->max_life());
+    EXPECT_DOUBLE_EQ(valet->life(), 15.0) << "a blow lands on the maximum, not on the mark";
+    EXPECT_DOUBLE_EQ(StoredLife(ilsa), 15.0);
+
+    data::status().get().valet_state(bram).hp() = 14.0;
+    auto stored = AddValet(bram, 1, 0);
+    stored->refresh_view();
+    EXPECT_DOUBLE_EQ(stored->life(), 14.0) << "a stored life is kept";
+
+    // The state of a full valet keeps the mark (the game state reads it as full); built on it, the valet is
+    // full.
+    valet->set_life(DBL_MAX);
+    valet.reset();
+    EXPECT_EQ(StoredLife(ilsa), DBL_MAX);
+    auto back = AddValet(ilsa, 2, 0);
+    EXPECT_DOUBLE_EQ(back->life(), 20.0);
+}
+
 TEST_F(ValetUnit, TheFirstRefreshRemembersADownValet) {
     auto valet = AddValet(ilsa, 0, 0);
     valet->add_condition_passives(info::condition_row(sealed)->data(), 1);
