@@ -223,7 +223,7 @@ TEST(DemoBattleTexts, TheDemoTableLoadsWithoutAWarning) {
     SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
     btText::reset();
     testsupport::LogCapture log;
-    EXPECT_EQ(W(btText::text(1, 0x20000001)), u"Mirelle");
+    EXPECT_EQ(W(btText::text(1, 0x20000001)), u"Brannoc");
     EXPECT_FALSE(btText::expand(20).text.empty());
     EXPECT_TRUE(log.text().empty()) << log.text();
     btText::reset();

@@ -375,7 +375,7 @@ TEST_F(DemoCampTest, TheShopTheSmithyAndTheStorehouseTradeTemperAndStore) {
 
 // ---- the valet screens ----
 
-constexpr int32_t kMirelle = 0x20000001;
+constexpr int32_t kBrannoc = 0x20000001;
 
 TEST_F(DemoCampTest, TheValetScreensDistributeBuildUpRaiseARankAndShowTheRecord) {
     struct seen_t {
@@ -429,7 +429,7 @@ TEST_F(DemoCampTest, TheValetScreensDistributeBuildUpRaiseARankAndShowTheRecord)
         Up(),
         Enter(),
         Check([&] {
-            seen.points = quillon::data::valet_youkon_points(kMirelle, 1);
+            seen.points = quillon::data::valet_youkon_points(kBrannoc, 1);
             seen.pool = quillon::data::ivalues().size() > 4 ? quillon::data::ivalues()[4] : -1;
             seen.money_after_distribute = Money();
         }),
@@ -444,7 +444,7 @@ TEST_F(DemoCampTest, TheValetScreensDistributeBuildUpRaiseARankAndShowTheRecord)
         // The growth report.
         Enter(),
         Check([&] {
-            seen.level = quillon::data::valet_best_level(kMirelle);
+            seen.level = quillon::data::valet_best_level(kBrannoc);
             seen.money_after_buildup = Money();
         }),
         Escape(),
@@ -457,7 +457,7 @@ TEST_F(DemoCampTest, TheValetScreensDistributeBuildUpRaiseARankAndShowTheRecord)
         Enter(),
         Enter(),
         Check([&] {
-            seen.rank = quillon::data::valet_youriki_rank(kMirelle);
+            seen.rank = quillon::data::valet_youriki_rank(kBrannoc);
             seen.money_after_rank = Money();
         }),
         Escape(),

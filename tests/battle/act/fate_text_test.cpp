@@ -19,7 +19,7 @@ namespace {
 using namespace quillon;
 namespace act = quillon::battle::act;
 
-constexpr int32_t mirelle = 0x20000001, ilsa = 0x20000002, rat = 0x20001001;
+constexpr int32_t brannoc = 0x20000001, ilsa = 0x20000002, rat = 0x20001001;
 
 class FateText : public battletest::BattleBench {
   protected:
@@ -28,7 +28,7 @@ class FateText : public battletest::BattleBench {
         files.set(u"btText", testsupport::tagged_from_json(battletest::DemoTableFile("btText.json")));
         btText::reset();
         btText::install_text_source();
-        action.user.row_id = mirelle;
+        action.user.row_id = brannoc;
         action.user.group = 0x01;
         row.fill(0);
     }
@@ -54,7 +54,7 @@ class FateText : public battletest::BattleBench {
 TEST_F(FateText, TheLineByHowTheUnitFell) {
     EXPECT_EQ(Line(0), "[ff8000]Cave Rat[] is defeated.");
     EXPECT_EQ(Line(3), "[ff8000]Cave Rat[] is destroyed.");
-    EXPECT_EQ(Line(2), "[ff8000]Cave Rat[] was beaten by [80ffff]Mirelle[].");
+    EXPECT_EQ(Line(2), "[ff8000]Cave Rat[] was beaten by [80ffff]Brannoc[].");
     EXPECT_EQ(Line(2, true), "[ff8000]Cave Rat[] crumbles to dust.") << "a special defeat wins";
     // The culprit names the party; an enemy party is orange.
     auto culprit = std::make_shared<act::linked_t>();
