@@ -174,8 +174,9 @@ define_labels("trial", {
                 _BTL_SetShortcut(3, 0x02000007, 0)
                 _BTL_SetShortcut(4, 0x02000051, 0)
             end
-            -- The cave's one enemy is its boss, somewhere in a room of the floor.
-            local enemy = _BTL_AddAnyUnit(536875008, -2147483648, -2147483648, 4, 0, 1)
+            -- The cave's one enemy is its boss, somewhere in a room of the floor, three levels below the floor's
+            -- own so that a new player outlasts its bite.
+            local enemy = _BTL_AddAnyUnit(536875008, -2147483648, -2147483648, 4, -3, 1)
             -- The cave's mouth lies in a room away from the party's: stepping on it asks whether to leave
             -- the cave (and go on to the next floor).
             local mouth = _BTL_AddAnyUnit(16777232, -2147483648, -2147483648, 4, -2147483647, 0)

@@ -499,14 +499,17 @@ TEST_F(BattleReplay, ThroughTheControllerAnAlarmPlateRingsUnderAPlayerWhoStepsOr
 }
 
 // The demo's cave as the game builds it (the game folder's tables, the label of the demo's main script),
-// fed through the controller: Mirelle walks to the Cave Hound and strikes it down. The hound wanders its
-// room and never strikes back (the demo gives it no skill row); the valets stay out of the cave (the demo's
-// new game leaves them out of the active party).
+// fed through the controller: Mirelle walks to the Cave Hound and strikes it down while it bites back with
+// its normal attack; the valets stay out of the cave (the demo's new game leaves them out of the active
+// party).
 TEST_F(BattleReplay, ThroughTheControllerMirelleWalksUpToTheCavesHoundAndStrikesItDown) {
     const std::string trace = PlayTheCave();
     EXPECT_NE(trace.find("unit 536870913 row a at"), std::string::npos) << "Mirelle stood in the cave";
     EXPECT_EQ(trace.find("could not act"), std::string::npos) << "every input found the player ready";
     EXPECT_NE(trace.find("Cave Hound[] takes 13 damage"), std::string::npos) << "the strikes hurt the hound";
+    EXPECT_NE(trace.find("Mirelle[] takes 6 damage"), std::string::npos) << "the hound bites back";
+    ASSERT_TRUE(player_unit);
+    EXPECT_GT(player_unit->life(), 0.0) << "Mirelle outlasts the hound";
     bool hound_left = false;
     for (const auto& [id, unit] : Battle().units)
         hound_left = hound_left || (unit && unit->enemy_flags() != 0);

@@ -39,6 +39,16 @@ void ReinforcedFloorSimulation::TearDown() {
 
 void ReinforcedFloorSimulation::UseDemoBattle() {
     UseDemoTables();
+    // The floor watches when enemies join over forty turns, not who wins: the hound keeps no normal attack
+    // here (it wanders), so that a pack of hounds does not end the party's watch before the last check.
+    std::string masters = DemoTableFile("btMaster.json");
+    const size_t hound = masters.find("{\"unit_id\": " + std::to_string(cave_kinds[0]) + ",");
+    const size_t before = masters.rfind(',', hound);
+    const size_t end = masters.find('}', hound);
+    if (hound == std::string::npos || before == std::string::npos || end == std::string::npos)
+        throw std::runtime_error("the demo's master table has no hound row");
+    masters.erase(before, end + 1 - before);
+    SetTable(u"btMaster", "master", masters);
     files.set(u"btRange", testsupport::tagged_from_json(DemoTableFile("btRange.json")));
     quillon::battle::logic::rangeinf_t::reset_table();
     quillon::battle::logic::install_npc_decisions();
