@@ -46,8 +46,7 @@ class AiUsefulness : public battletest::BattleBench {
     void SetUp() override {
         BattleBench::SetUp();
         UseDemoTables();
-        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-        rangeinf_t::reset_table();
+        UseDemoRanges();
         data::status().get().hp = 30.0;
         UsePictureFloor({"###########", "#111111111#", "#111111111#", "#111111111#", "#111111111#",
                          "#111111111#", "#111111111#", "###########"});

@@ -95,8 +95,7 @@ class BattleReplay : public battletest::BattleSimulation {
             const std::u16string name(table);
             SetTable(name, kind, battletest::DemoTableFile(std::string(name.begin(), name.end()) + ".json"));
         }
-        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-        battle::logic::rangeinf_t::reset_table();
+        UseDemoRanges();
         battle::logic::install_npc_decisions();
         battle::logic::install_exec_engine();
     }
@@ -166,9 +165,7 @@ TEST_F(BattleReplay, BitingEnemiesDefeatAFrailHeroWhoWaits) {
                     d.units = {{'p', frail_hero, 3, 1, 4}, {'e', biter, 1, 1, 2}, {'e', biter, 5, 2, 6}};
                     d.seed = seed;
                     // The biters' bite reaches the next cell through the demo's ranges.
-                    files.set(u"btRange",
-                              testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-                    battle::logic::rangeinf_t::reset_table();
+                    UseDemoRanges();
                     battle::logic::install_npc_decisions();
                     Build(d);
                     const std::string trace = Replay(Inputs("defeat.txt"));

@@ -60,8 +60,7 @@ class DemoSkills : public battletest::BattleBench {
         files.set(u"btText",
                   testsupport::tagged_from_json(floortest::source_file("demo/tables/btText.json")));
         btText::reset();
-        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-        rangeinf_t::reset_table();
+        UseDemoRanges();
         btText::install_text_source();
         UsePictureFloor({"########", "#111111#", "#111111#", "#111111#", "########"});
         Seed(0x2468ACEu);
@@ -344,4 +343,3 @@ TEST_F(DemoSkills, TheGalePalmTheRushingStrikeAndTheRallyMoveUnits) {
 }
 
 } // namespace
-

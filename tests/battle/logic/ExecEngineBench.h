@@ -68,8 +68,7 @@ class ExecEngine : public battletest::BattleBench {
     void SetUp() override {
         BattleBench::SetUp();
         UseDemoTables();
-        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-        rangeinf_t::reset_table();
+        UseDemoRanges();
         data::status().get().hp = 30.0;
         data::status().get().mp = 10;
         data::set_ivalue(14, 20);

@@ -90,8 +90,7 @@ class NpcDecision : public battletest::BattleBench {
     void SetUp() override {
         BattleBench::SetUp();
         UseDemoTables();
-        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-        rangeinf_t::reset_table();
+        UseDemoRanges();
         data::status().get().hp = 30.0;
         UsePictureFloor(FloorRows());
         player = AddPlayer(0x20000001, 5, 6);

@@ -39,8 +39,7 @@ class NpcStep : public battletest::BattleBench {
     void SetUp() override {
         BattleBench::SetUp();
         UseDemoTables();
-        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-        rangeinf_t::reset_table();
+        UseDemoRanges();
         SetVariables(std::vector<int32_t>(40, 0));
         data::status().get().hp = 30.0;
         data::reset_last_result();

@@ -43,8 +43,7 @@ class StepThreats : public battletest::BattleBench {
                        {u"btGrow", "grow"}});
         // The rat keeps out of reach (passive 166).
         SetTable(u"btPassive", "passive", R"([{"source_id": 536875009, "passive_id": 1, "kind": 166}])");
-        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-        rangeinf_t::reset_table();
+        UseDemoRanges();
         data::status().get().hp = 30.0;
         //   x 0123456789AB
         //     ############   room 1: x 1..7, y 1..5; its door at (8, 3), the passage beyond it

@@ -485,8 +485,7 @@ class DemoSkillTargets : public battletest::BattleBench {
     void SetUp() override {
         BattleBench::SetUp();
         UseDemoTables();
-        files.set(u"btRange", testsupport::tagged_from_json(battletest::DemoTableFile("btRange.json")));
-        rangeinf_t::reset_table();
+        UseDemoRanges();
         quillon::data::status().get().hp = 30.0;
         UsePictureFloor({"###########", "#111111111#", "#111111111#", "#111111111#", "#111111111#",
                          "#111111111#", "#111111111#", "###########"});

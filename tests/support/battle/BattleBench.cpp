@@ -2,6 +2,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/btText.h"
+#include "battle/logic/range_table.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/unit_t.h"
@@ -100,6 +101,11 @@ void BattleBench::UseDemoTexts() {
     files.set(u"btText", testsupport::tagged_from_json(DemoTableFile("btText.json")));
     quillon::btText::reset();
     texts_used_ = true;
+}
+
+void BattleBench::UseDemoRanges() {
+    files.set(u"btRange", testsupport::tagged_from_json(DemoTableFile("btRange.json")));
+    quillon::battle::logic::rangeinf_t::reset_table();
 }
 
 std::vector<quillon::data::item_t>& BattleBench::PartyItems() {

@@ -105,6 +105,8 @@ class BattleBench : public BattleFixture {
     // Serves the demo's battle texts (demo/tables/btText.json); the text cache and any installed battle-text
     // source are let go at the end of the test.
     void UseDemoTexts();
+    // Serves the demo's target ranges (demo/tables/btRange.json) and makes the range table read them again.
+    void UseDemoRanges();
     // The party's belongings (the game state's item list).
     static std::vector<quillon::data::item_t>& PartyItems();
     // An identified stack of `count` pieces of an item row.

@@ -49,8 +49,7 @@ void ReinforcedFloorSimulation::UseDemoBattle() {
         throw std::runtime_error("the demo's master table has no hound row");
     masters.erase(before, end + 1 - before);
     SetTable(u"btMaster", "master", masters);
-    files.set(u"btRange", testsupport::tagged_from_json(DemoTableFile("btRange.json")));
-    quillon::battle::logic::rangeinf_t::reset_table();
+    UseDemoRanges();
     quillon::battle::logic::install_npc_decisions();
     quillon::battle::logic::install_exec_engine();
     // As the battle's controller does: conditions tick and the floor updates run at the turn boundaries.
