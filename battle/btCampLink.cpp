@@ -1,4 +1,5 @@
 #include "battle/btCampLink.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::battle {
 
@@ -16,5 +17,6 @@ camp_link_t& camp_link() {
 void set_camp_link(camp_link_t* link) {
     g_link = link ? link : &g_no_camp;
 }
+QUILLON_HOOK("battle", "set_camp_link", g_link != &g_no_camp, g_link = &g_no_camp);
 
 } // namespace quillon::battle

@@ -18,11 +18,6 @@ namespace quillon::battle {
 class system_t;
 class main_t;
 
-// The orders that defeat every enemy with its death presentation, for the victory word when the floor's
-// exits give no result; the execution engine installs it, and without one the word has nothing to play.
-using massacre_service_t = std::function<act::order_list_t(system_t&)>;
-void set_massacre_service(massacre_service_t service);
-
 // A text composed line by line for the log: lines end in "\r\n", a text past 16,383 characters goes to the
 // log at once, list lines wrap after 150 characters.
 class debug_dump_t {

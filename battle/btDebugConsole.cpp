@@ -11,6 +11,7 @@
 #include "battle/btFloorQueries.h"
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
+#include "battle/logic/unit_division.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -27,11 +28,6 @@ namespace {
 constexpr uint32_t kApplicationKey = 0x5D;
 constexpr int32_t kAdvanced = int32_t(0x80000001u);
 constexpr int32_t kSkipped = int32_t(0x80000002u);
-
-massacre_service_t& massacre_service() {
-    static massacre_service_t service;
-    return service;
-}
 
 bool application_key_held() {
     const DIApplication* in = DIApplication::Get();
@@ -90,10 +86,6 @@ bool is_word(console_word role) {
 }
 
 } // namespace
-
-void set_massacre_service(massacre_service_t service) {
-    massacre_service() = std::move(service);
-}
 
 bool main_t::debug_console(const inputter::state_t& state) {
     if (!input_open || !state.accepts_input || data::last_result().code != -1 || !system)
@@ -177,8 +169,8 @@ bool main_t::debug_console(const inputter::state_t& state) {
             suicide();
             return true;
         }
-        const act::order_list_t orders =
-            massacre_service() ? massacre_service()(*system) : act::order_list_t{};
+        act::order_list_t orders;
+        logic::massacre_enemies(orders, *system);
         if (!orders.empty()) {
             debug_state_line(*system, label + " massacre");
             if (iface)

@@ -12,6 +12,7 @@
 #include "qlib/LocalText.h"
 #include "qlib/btConfig.h"
 #include "qlib/qdlDiagnostics.h"
+#include "qlib/HookRegistry.h"
 
 #include <cmath>
 #include <cstdio>
@@ -300,9 +301,10 @@ bool plain_field_set_name(std::string_view name) {
     return true;
 }
 
-void set_field_set_loader(field_set_loader_t loader) {
+void set_field_set_loader_for_testing(field_set_loader_t loader) {
     installed_loader() = std::move(loader);
 }
+QUILLON_HOOK("battle", "set_field_set_loader_for_testing", installed_loader(), installed_loader() = nullptr);
 
 std::optional<info::floorinf_t> system_t::floor_row() const {
     if (!stage_floor_row)

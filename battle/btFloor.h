@@ -47,6 +47,6 @@ using field_set_loader_t =
     std::function<bool(core::view_t& view, CFieldMap* map, std::vector<CModel*>& models,
                        const floor_holder_t& holder, int32_t version, const std::string& name, bool flag)>;
 // Replaces the field set loader (tests); an empty one restores the floor's own dressing.
-void set_field_set_loader(field_set_loader_t loader);
+void set_field_set_loader_for_testing(field_set_loader_t loader);
 
 } // namespace quillon::battle

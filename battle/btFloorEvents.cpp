@@ -2,12 +2,12 @@
 // off, an exit asks whether to leave the floor (yes gives the battle its result and the controller goes).
 #include "battle/act/action_t.h"
 #include "battle/act/unit_presentation.h"
-#include "battle/btEngineLink.h"
 #include "battle/btMain.h"
 #include "battle/btRuns.h"
 #include "battle/btText.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/exec_commands.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -189,8 +189,7 @@ int32_t run_trap_skill(main_t& controller, unit::ltrap_t& trap, unit::player_uni
     if (!row || row->id() != trap.row_id())
         return 0;
     act::order_list_t orders;
-    const int32_t result =
-        engine_link().floor_skill(*controller.system, orders, player, trap.id, trap.row, row->data(), fire);
+    const int32_t result = run_floor_skill_of(trap, player, row->data(), fire, orders);
     if (!orders.empty()) {
         log.lines.append_orders(orders, log.serial);
         if (controller.iface)

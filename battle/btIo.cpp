@@ -3,6 +3,7 @@
 #include "battle/btFloor.h"
 #include "battle/btGlobals.h"
 #include "battle/btMain.h"
+#include "battle/btProcess.h"
 #include "battle/btRuns.h"
 #include "battle/btSystem.h"
 #include "battle/interface/hud/cockpit_t.h"
@@ -10,6 +11,8 @@
 #include "battle/interface/interface_t.h"
 #include "battle/btText.h"
 #include "battle/logic/defeat_services.h"
+#include "battle/logic/engine_helpers.h"
+#include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/spiral.h"
 #include "battle/unit/lower_t.h"
@@ -37,6 +40,42 @@ template <class T> T min_with_floor(T c, T m) {
 }
 
 } // namespace
+
+namespace {
+
+// The controller of a battle, when it runs one.
+main_t* controller_of(system_t& battle) {
+    return dynamic_cast<main_t*>(battle.player_controller.lock().get());
+}
+
+// The index of the weapon the unit's owner wears in the items list, or -1.
+int32_t worn_weapon_index(const unit::unit_t& unit) {
+    data::item_list_t& items = data::item_section(data::item_list_id_t::items).edit();
+    const data::item_t* weapon = items.find_equipped_weapon(unit.row_id());
+    return weapon ? int32_t(weapon - items.items.data()) : -1;
+}
+
+} // namespace
+
+void install_io_services() {
+    // The weapon flick uses the weapon through the view's preparation of an item use.
+    logic::set_weapon_preparer([](unit::unit_t& unit) -> std::optional<logic::weapon_use_t> {
+        const int32_t index = worn_weapon_index(unit);
+        if (!unit.system || index < 0)
+            return std::nullopt;
+        io_t view(unit.system, controller_of(*unit.system));
+        return view.prepare_item_use(index, -1);
+    });
+    // A weapon may be flicked away when the view would let the player drop it.
+    logic::set_weapon_drop_query([](const data::item_t& weapon) {
+        system_t* battle = current_battle();
+        const data::item_list_t& items = data::item_section(data::item_list_id_t::items).get();
+        if (!battle || !items.contains(&weapon))
+            return false;
+        io_t view(battle, controller_of(*battle));
+        return view.free_cell_for_item(int32_t(&weapon - items.items.data()));
+    });
+}
 
 io_t::io_t(system_t* system, main_t* controller) : system(system), controller(controller) {
     advance_action_serial();

@@ -21,7 +21,8 @@ namespace quillon::battle {
 
 namespace logic {
 class exec_request_t;
-}
+struct weapon_use_t;
+} // namespace logic
 class system_t;
 class main_t;
 namespace unit {
@@ -31,11 +32,15 @@ class player_unit_t;
 class unit_t;
 } // namespace unit
 
-// Whether a unit may throw now: the units' own rule once installed; without one, while nothing keeps the
-// unit from acting.
+// Whether a unit may throw now: while nothing keeps the unit from acting, unless a test installs another
+// answer.
 using throw_test_t = std::function<bool(const unit::unit_t&)>;
-void set_throw_test(throw_test_t test);
+void set_throw_test_for_testing(throw_test_t test);
 bool unit_can_throw(const unit::unit_t& unit);
+
+// Installs what the battle's rules ask of the view: the weapon flick's preparation of the worn weapon's use
+// and whether that weapon may be dropped.
+void install_io_services();
 
 // Whether the player sees a unit: within its reach from the room it stands in.
 bool in_player_sight(unit::player_unit_t& player, const unit::unit_t& unit);
@@ -184,6 +189,10 @@ class io_t : public camp::camp_io_t, public camp::screen_views_t {
     bool item_usable_at(int32_t index, bool strict) override; // 56
     // throw_item: one piece laid on the player's cell and thrown now; 6, or -1
     int32_t use_item_on(int32_t index, const camp::action_context_t& context, int32_t manner) override; // 62
+    // The preparation step of use_item_on (a manner of -1: the weapon flick's use): the item leaves the items
+    // list as a hidden floor item at the player's cell (worn, it is taken off first); the use's unit (the
+    // player), rows and floor item, or none when the item cannot be used so.
+    std::optional<logic::weapon_use_t> prepare_item_use(int32_t index, int32_t manner);
     // can_throw_unit_item
     bool item_effect_check(const camp::item_t& item) override; // 68
     // throw_floor_item: a floor item of that id under the player (one piece of a stack) thrown now; 6, or -1

@@ -5,6 +5,7 @@
 #include "battle/btMain.h"
 #include "battle/btSystem.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/logic/range_cells.h"
@@ -13,6 +14,7 @@
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
+#include "qlib/HookRegistry.h"
 #include "scene/input_info.h"
 
 #include <utility>
@@ -52,9 +54,10 @@ bool throw_flag(const uint8_t* row) {
 
 } // namespace
 
-void set_throw_test(throw_test_t test) {
+void set_throw_test_for_testing(throw_test_t test) {
     throw_test() = std::move(test);
 }
+QUILLON_HOOK("battle", "set_throw_test_for_testing", throw_test(), throw_test() = nullptr);
 
 bool unit_can_throw(const unit::unit_t& unit) {
     return throw_test() ? throw_test()(unit) : unit.action_block_reason() == 0;
@@ -206,16 +209,16 @@ void hide_at_once(system_t& battle, const std::shared_ptr<unit::litem_t>& item) 
 
 } // namespace
 
-int32_t io_t::use_item_on(int32_t index, const camp::action_context_t& context, int32_t manner) {
+std::optional<logic::weapon_use_t> io_t::prepare_item_use(int32_t index, int32_t manner) {
     const uint8_t* manner_row = throw_row(manner);
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     data::item_list_t& list = data::item_section(data::item_list_id_t::items).edit();
-    if (!manner_row || !player || !controller || index < 0 || size_t(index) >= list.size())
-        return not_started;
+    if (!manner_row || !player || index < 0 || size_t(index) >= list.size())
+        return std::nullopt;
     data::item_t& entry = list.items[size_t(index)];
     const uint8_t* t = unit_item_throw_row(entry.id);
     if (list.can_erase(&entry) != 0 || !is_unit_item(entry.info) || !t)
-        return not_started;
+        return std::nullopt;
     if (entry.is_equipped() && list.can_unequip(&entry) == data::item_result::ok) {
         entry.unequip();
         refresh_life_gauge();
@@ -226,10 +229,20 @@ int32_t io_t::use_item_on(int32_t index, const camp::action_context_t& context, 
     const system_t::made_lower_t made =
         system->add_item(info::unitinf_t(piece.info), player->area.low, 6, piece, nullptr);
     if (!made.object)
-        return not_started;
+        return std::nullopt;
     list.erase(&entry, false);
     hide_at_once(*system, made.object);
-    logic::exec_request_t request = logic::exec_request_t::for_item(made.object, manner_row, t, nullptr);
+    return logic::weapon_use_t{made.object, player.get(), manner_row, t};
+}
+
+int32_t io_t::use_item_on(int32_t index, const camp::action_context_t& context, int32_t manner) {
+    if (!controller)
+        return not_started;
+    const std::optional<logic::weapon_use_t> use = prepare_item_use(index, manner);
+    if (!use)
+        return not_started;
+    logic::exec_request_t request =
+        logic::exec_request_t::for_item(use->holder, use->record, use->item_record, nullptr);
     inputter::state_t fresh;
     controller->run_request(context.input ? *context.input : fresh, request);
     return queued;

@@ -15,6 +15,7 @@
 #include "battle/logic/actions/valet_placement.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/move_scope.h"
+#include "battle/logic/unit_step.h"
 #include "battle/logic/view_presenters.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -160,8 +161,7 @@ void main_t::input(const inputter::state_t& state) {
                     continue;
                 unit::unit_t& u = *it->second;
                 u.dir = direction_between(u.area.low, cell);
-                const int32_t w = u.area.high.x - u.area.low.x, h = u.area.high.y - u.area.low.y;
-                u.area = {cell, {cell.x + w, cell.y + h}};
+                logic::set_unit_cell(u, cell);
                 if (iface) {
                     iface->driver()->push(act::cmd::turn(*iface, id, u.dir, false, false));
                     iface->driver()->push(act::cmd::place_actor(*iface, id, cell));

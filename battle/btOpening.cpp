@@ -17,6 +17,7 @@
 #include "scene/driver.h"
 #include "scene/pointer_keeper.h"
 #include "scene/pre_shared.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 
@@ -43,10 +44,15 @@ int32_t clamp_mp(int32_t mp, int32_t limit) {
 void set_controller_hooks(controller_hooks_t installed) {
     hooks() = std::move(installed);
 }
+QUILLON_HOOK("battle", "set_controller_hooks.prepare_floor_start", hooks().prepare_floor_start,
+             hooks().prepare_floor_start = nullptr);
+QUILLON_HOOK("battle", "set_controller_hooks.make_controller", hooks().make_controller,
+             hooks().make_controller = nullptr);
 
 void set_setup_finisher(std::function<void(system_t&)> finisher) {
     setup_finisher() = std::move(finisher);
 }
+QUILLON_HOOK("battle", "set_setup_finisher", setup_finisher(), setup_finisher() = nullptr);
 
 bool create_battle(bool first, bool raise_mp) {
     bool second = false;

@@ -6,17 +6,13 @@
 #include "data/GameState.h"
 #include "scene/pre_shared.h"
 #include "script/LuaScript.h"
+#include "qlib/HookRegistry.h"
 
 #include <lua.hpp>
 
 namespace quillon::battle {
 
 namespace {
-
-battle_factory_t& factory() {
-    static battle_factory_t f;
-    return f;
-}
 
 battle_opening_t& opening() {
     static battle_opening_t o;
@@ -39,19 +35,15 @@ system_t* current_battle() {
     return body ? body->corePtr_ : nullptr;
 }
 
-void set_battle_factory(battle_factory_t f) {
-    factory() = std::move(f);
-}
-
 void set_battle_opening(battle_opening_t o) {
     opening() = std::move(o);
 }
+QUILLON_HOOK("battle", "set_battle_opening", opening(), opening() = nullptr);
 
 bool initialize_battle(bool first, bool second) {
     battle_process().release();
     process::request_t<system_t> request{[first, second] {
-        std::shared_ptr<system_t> made =
-            factory() ? factory()(first) : pre_shared::make_pre_shared<system_t>(first, second);
+        std::shared_ptr<system_t> made = pre_shared::make_pre_shared<system_t>(first, second);
         if (made)
             made->second = second;
         return made;

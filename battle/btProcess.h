@@ -20,9 +20,6 @@ battle_process_t& battle_process();
 battle_body_t* battle_body();
 system_t* current_battle();
 
-// Makes the core of a new battle (the creation flag of _BTL_Initialize); the default builds the core alone.
-using battle_factory_t = std::function<std::shared_ptr<system_t>(bool first)>;
-void set_battle_factory(battle_factory_t factory);
 // Runs when _BTL_Run has brought the battle to the top (the opening); the default does nothing.
 using battle_opening_t = std::function<void(system_t&)>;
 void set_battle_opening(battle_opening_t opening);

@@ -1,17 +1,21 @@
-// The player's run entries: each lets the execution engine compute the player's action and the answering
+// The player's run entries: each resets the per-command state, lets the execution engine compute the player's
+// action (the walk through its step, the attack and the requests through its command runs) and the answering
 // non-player phase, plays the orders, records the kind of run, closes the frame's input and boosts the scene
 // for a moment; and the floor-object log lines and the log context of the after-action step.
 #include "battle/btRuns.h"
 
 #include "battle/act/state_orders.h"
-#include "battle/btEngineLink.h"
 #include "battle/btGlobals.h"
 #include "battle/btMain.h"
 #include "battle/btText.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/player_commands.h"
 #include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::battle {
 
@@ -117,13 +121,21 @@ void pending_wait_t::push(main_t& controller, driver::has_push_t& after) {
 
 namespace {
 
-void begin_run(main_t& c) {
-    c.right_armed = false;
-    engine_link().reset_run_marks(*c.system);
+run_observer_t& run_observer() {
+    static run_observer_t observer;
+    return observer;
 }
 
-void finish_run(main_t& c, act::order_list_t& orders, main_t::run_kind_t kind,
-                const inputter::state_t* state) {
+void begin_run(main_t& c) {
+    c.right_armed = false;
+    // Every command of the player starts with the per-command state of the battle reset.
+    logic::reset_command_state(c.system);
+}
+
+void finish_run(main_t& c, act::order_list_t& orders, main_t::run_kind_t kind, const inputter::state_t* state,
+                const run_record_t& run) {
+    if (const run_observer_t& observer = run_observer())
+        observer(run, orders);
     battle_globals().save_pending = true;
     if (c.iface)
         act::play_orders(*c.iface, orders);
@@ -136,56 +148,71 @@ void finish_run(main_t& c, act::order_list_t& orders, main_t::run_kind_t kind,
 
 } // namespace
 
+void set_run_observer_for_testing(run_observer_t observer) {
+    run_observer() = std::move(observer);
+}
+QUILLON_HOOK("battle", "set_run_observer_for_testing", run_observer(), run_observer() = nullptr);
+
+floor_skill_t& floor_skill_fake() {
+    static floor_skill_t fake;
+    return fake;
+}
+
+void set_floor_skill_for_testing(floor_skill_t skill) {
+    floor_skill_fake() = std::move(skill);
+}
+QUILLON_HOOK("battle", "set_floor_skill_for_testing", floor_skill_fake(), floor_skill_fake() = nullptr);
+
+int32_t run_floor_skill_of(unit::ltrap_t& trap, unit::player_unit_t& player, const uint8_t* skill_row,
+                           bool fire, act::order_list_t& orders) {
+    const int32_t result = floor_skill_fake()
+                               ? floor_skill_fake()(orders, player, trap.id, trap.row, skill_row, fire)
+                               : logic::run_floor_skill(orders, player, trap.id, trap.row, skill_row, fire);
+    if (const run_observer_t& observer = run_observer())
+        observer(run_record_t{"trap", trap.id, -1, uint8_t(fire), nullptr, result}, orders);
+    return result;
+}
+
 void main_t::walk_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
                        const inputter::state_t& state, int32_t direction) {
     begin_run(*this);
-    advance_action_serial();
-    act::order_list_t computed;
-    engine_link().walk(*system, computed, unit, direction, flag);
-    orders = std::move(computed);
-    finish_run(*this, orders, run_walk, &state);
+    orders = logic::run_player_walk(unit, flag != 0, direction);
+    finish_run(*this, orders, run_walk, &state, {"walk", unit.id, direction, flag});
 }
 
 void main_t::act_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
                       const inputter::state_t& state, logic::exec_request_t& request) {
     begin_run(*this);
-    act::order_list_t computed;
-    engine_link().request(*system, computed, unit, flag, request);
+    act::order_list_t computed = logic::run_player_command(unit, flag != 0, request);
     for (const logic::exec_request_t::presentation_hook_t& hook : request.presentation_hooks)
         if (hook)
             hook(computed);
     orders = std::move(computed);
-    finish_run(*this, orders, run_request_kind, &state);
+    finish_run(*this, orders, run_request_kind, &state,
+               {"request", unit.id, request.context_value, flag, &request});
 }
 
 void main_t::stand_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
                         const inputter::state_t& state, int32_t direction, uint8_t still_flag) {
     begin_run(*this);
-    advance_action_serial();
-    act::order_list_t computed;
-    engine_link().stand(*system, computed, unit, direction, still_flag, flag);
-    orders = std::move(computed);
-    finish_run(*this, orders, run_stand, &state);
+    orders = logic::run_player_stand(unit, flag != 0, direction, still_flag != 0);
+    finish_run(*this, orders, run_stand, &state, {"stand", unit.id, direction, still_flag});
 }
 
 void main_t::run_npc_turn(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
                           const inputter::state_t* state) {
     begin_run(*this);
-    advance_action_serial();
-    act::order_list_t computed;
-    engine_link().npc_turn(*system, computed, unit, flag);
+    orders = logic::run_others_turn(unit, flag != 0);
     system->turn.further = true;
-    orders = std::move(computed);
-    finish_run(*this, orders, run_npc, state);
+    finish_run(*this, orders, run_npc, state, {"npc", unit.id, -1, flag});
 }
 
 void main_t::run_normal_attack(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
                                const inputter::state_t& state, uint8_t attack_flag) {
+    (void)attack_flag;
     begin_run(*this);
-    act::order_list_t computed;
-    engine_link().normal_attack(*system, computed, unit, flag, attack_flag);
-    orders = std::move(computed);
-    finish_run(*this, orders, run_attack, &state);
+    orders = logic::run_player_attack(unit, flag != 0);
+    finish_run(*this, orders, run_attack, &state, {"attack", unit.id, -1, flag});
 }
 
 void main_t::walk_step(unit::unit_t& unit, uint8_t flag, const inputter::state_t& state, int32_t direction) {

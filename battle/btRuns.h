@@ -25,6 +25,9 @@ class query_msgbox_t;
 
 namespace quillon::battle {
 
+namespace logic {
+class exec_request_t;
+}
 class system_t;
 class main_t;
 namespace unit {
@@ -37,6 +40,31 @@ class player_unit_t;
 
 // Advances the battle's 64-bit action serial by one (the low half carries into the high half).
 uint64_t advance_action_serial();
+
+// One run of the player's input through the engine as the run observer sees it: the entry ("walk", "stand",
+// "attack", "request", "npc" or "trap"), the acting unit (for a trap the floor object), the direction (a
+// walk, a stand) or the request's context value, the run's flag (for a trap whether it went off), the request
+// of a "request" run, and a trap's answer.
+struct run_record_t {
+    const char* entry = "";
+    int32_t unit = 0;
+    int32_t direction = -1;
+    uint8_t flag = 0;
+    const logic::exec_request_t* request = nullptr;
+    int32_t result = 0;
+};
+// Sees every run of the player's input and every trap's skill with its orders as they are about to play;
+// tests trace them.
+using run_observer_t = std::function<void(const run_record_t& run, const act::order_list_t& orders)>;
+void set_run_observer_for_testing(run_observer_t observer);
+// The skill of a trap under the player (see run_trap_skill) in place of the engine's (tests).
+using floor_skill_t =
+    std::function<int32_t(act::order_list_t& orders, unit::unit_t& player, int32_t object_id,
+                          const uint8_t* object_row, const uint8_t* skill_row, bool fire)>;
+void set_floor_skill_for_testing(floor_skill_t skill);
+// The skill of a trap under the player through the engine (logic::run_floor_skill), seen by the observer.
+int32_t run_floor_skill_of(unit::ltrap_t& trap, unit::player_unit_t& player, const uint8_t* skill_row,
+                           bool fire, act::order_list_t& orders);
 
 // The variants of battle message `id` (the message and its list), in order; missing ones are left out.
 uint32_t text_variants(int32_t id);

@@ -15,6 +15,7 @@
 #include "qlib/string_cast.h"
 #include "scene/driver.h"
 #include "script/SystemFlags.h"
+#include "qlib/HookRegistry.h"
 
 #include <string>
 
@@ -54,9 +55,10 @@ std::u16string interface_text(int32_t id) {
 
 } // namespace
 
-void set_save_image_writer(save_image_writer_t writer) {
+void set_save_image_writer_for_testing(save_image_writer_t writer) {
     g_writer = std::move(writer);
 }
+QUILLON_HOOK("battle", "set_save_image_writer_for_testing", g_writer, g_writer = nullptr);
 
 void auto_save(bool enabled, bool refresh, bool with_caption) {
     battle_globals_t& globals = battle_globals();

@@ -12,7 +12,7 @@ class system_t;
 using save_image_writer_t =
     std::function<int(const char16_t* title, const char* caption, bool write_now, bool force, int interrupt)>;
 // Replaces the writer (tests); an empty one restores the program's own.
-void set_save_image_writer(save_image_writer_t writer);
+void set_save_image_writer_for_testing(save_image_writer_t writer);
 
 // Not enabled: the save is only marked pending. Enabled: when saving is possible (the console's save switch
 // on, and a battle that allows saving, or no battle and the game's "SaveEnable" flag) the main save image is

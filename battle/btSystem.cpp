@@ -19,6 +19,7 @@
 #include "scene/graphic_records.h"
 #include "script/LuaCall.h"
 #include "script/LuaScript.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <bit>
@@ -93,6 +94,7 @@ void collect_puppet_resources(Interface::implement_t& presentation, std::vector<
 void set_presentation_maker(presentation_maker_t maker) {
     presentation_maker() = std::move(maker);
 }
+QUILLON_HOOK("battle", "set_presentation_maker", presentation_maker(), presentation_maker() = nullptr);
 
 std::shared_ptr<presentation_link_t> make_presentation_link(system_t& battle) {
     if (presentation_maker())

@@ -749,21 +749,11 @@ bool has_battle_restore();
 // released, a log line written) when the record's root is not an object.
 bool restore_battle_data();
 
-// The face and the passive marks (mark, on) a unit's conditions show; the condition presenters install the
-// answer, and without one no face (-1) and no marks are shown.
-struct face_and_marks_t {
-    int32_t face = -1;
-    std::vector<std::pair<int32_t, bool>> marks;
-};
-using face_and_marks_query_t = std::function<face_and_marks_t(unit::unit_t&)>;
-void set_face_and_marks_query(face_and_marks_query_t query);
-face_and_marks_t face_and_marks(unit::unit_t& unit);
-
 // Whether a unit's counter passive is active as its actor is made (its aura then shows from the start): the
 // tile-passive state of its logic record when it is known (above 0 on, below 0 off), else the passive tested
 // where the unit stands. An installed question answers instead (tests).
 using counter_aura_query_t = std::function<bool(unit::unit_t&)>;
-void set_counter_aura_query(counter_aura_query_t query);
+void set_counter_aura_query_for_testing(counter_aura_query_t query);
 bool counter_aura_active(unit::unit_t& unit);
 
 // Visits every live unit of the battle's registry in key order (see unit::for_each_registered_unit).

@@ -7,6 +7,7 @@
 #include "battle/btOpening.h"
 #include "battle/btProcess.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/condition_change.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit_t.h"
@@ -112,23 +113,7 @@ int32_t mapped_or_zero(const std::map<int32_t, int32_t>& ids, int32_t old_id) {
     return it == ids.end() ? 0 : it->second;
 }
 
-// The face and passive marks of a unit's conditions; without an installed answer no face and no marks.
-face_and_marks_query_t& face_and_marks_query() {
-    static face_and_marks_query_t query;
-    return query;
-}
-
 } // namespace
-
-void set_face_and_marks_query(face_and_marks_query_t query) {
-    face_and_marks_query() = std::move(query);
-}
-
-face_and_marks_t face_and_marks(unit::unit_t& unit) {
-    if (const face_and_marks_query_t& query = face_and_marks_query())
-        return query(unit);
-    return {};
-}
 
 bool has_battle_restore() {
     return !data::battle_bytes().empty();
@@ -498,7 +483,11 @@ void system_t::restore(const tagged_value_t& root) {
         hero = player();
     if (hero) {
         hero->invalidate_caches();
-        const face_and_marks_t shown = face_and_marks(*hero);
+        // The face and marks the player's conditions show, as a change from none.
+        std::vector<int32_t> held;
+        for (const auto& [kind, entry] : hero->conditions())
+            held.push_back(entry.source);
+        const logic::face_and_marks_t shown = logic::condition_face_and_passives(*hero, {}, held);
         p.driver2()->push(p.set_tp(data::status().get().tp, hero->tp_limit(), hero->id, false));
         p.driver2()->push(p.set_pc_face(shown.face));
         for (const auto& [mark, on] : shown.marks)

@@ -19,6 +19,7 @@
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
 #include "scene/driver.h"
+#include "qlib/HookRegistry.h"
 
 #include <map>
 #include <memory>
@@ -99,9 +100,11 @@ counter_aura_query_t& counter_aura_query() {
 
 } // namespace
 
-void set_counter_aura_query(counter_aura_query_t query) {
+void set_counter_aura_query_for_testing(counter_aura_query_t query) {
     counter_aura_query() = std::move(query);
 }
+QUILLON_HOOK("battle", "set_counter_aura_query_for_testing", counter_aura_query(),
+             counter_aura_query() = nullptr);
 
 bool counter_aura_active(unit::unit_t& u) {
     if (const counter_aura_query_t& query = counter_aura_query())

@@ -2,7 +2,6 @@
 // stand-in that passes) and the demo's own decision makers on a long floor; and a whole simulated battle on
 // that floor (the player's recorded steps, strikes and waits, 2 valets, 20 enemies and the reinforcements of
 // the floor's row) of 200 turns, timed whole and turn by turn.
-#include "battle/btEngineLink.h"
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
 #include "battle/logic/npc_phase.h"

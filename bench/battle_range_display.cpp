@@ -43,8 +43,9 @@ struct State {
         benchbattle::ReloadTables();
         logic::rangeinf_t::reset_table();
         data::ivalues().assign(40, 0);
-        set_field_set_loader([](core::view_t&, CFieldMap*, std::vector<CModel*>&, const floor_holder_t&,
-                                int32_t, const std::string&, bool) { return true; });
+        set_field_set_loader_for_testing([](core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                            const floor_holder_t&, int32_t, const std::string&,
+                                            bool) { return true; });
         battle = benchdemo::PopulatedCave(29, 200);
         view = std::make_unique<io_t>(battle.get(), nullptr);
     }

@@ -49,8 +49,9 @@ struct State {
                                    {{"btRoom", "room"}, {"btUnit", "unit"}, {"btFloorVelmorra", "floor"}});
         benchbattle::ReloadTables();
         data::ivalues().assign(40, 0);
-        set_field_set_loader([](core::view_t&, CFieldMap*, std::vector<CModel*>&, const floor_holder_t&,
-                                int32_t, const std::string&, bool) { return true; });
+        set_field_set_loader_for_testing([](core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                            const floor_holder_t&, int32_t, const std::string&,
+                                            bool) { return true; });
         battle = Populated();
         record = Write(*battle);
     }

@@ -28,7 +28,7 @@ struct State {
             r[68] = 1;
         }
         files.set(u"btUnit", testsupport::fld_table({}, 76, rows));
-        set_dungeon_clock([] { return 0.0; });
+        set_dungeon_clock_for_testing([] { return 0.0; });
         reset_game_state();
         for (int i = 0; i < 60; ++i)
             set_ivalue(i, i * 7);

@@ -4,6 +4,7 @@
 #include "battle/interface/hud/msgbox_t.h"
 #include "camp/system_t.h"
 #include "qlib/log.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::camp {
 
@@ -56,8 +57,9 @@ battle_seams_t& battle_seams() {
     return *g_seams;
 }
 
-void set_battle_seams(battle_seams_t* seams) {
+void set_battle_seams_for_testing(battle_seams_t* seams) {
     g_seams = seams ? seams : &g_defaults;
 }
+QUILLON_HOOK("camp", "set_battle_seams_for_testing", g_seams != &g_defaults, g_seams = &g_defaults);
 
 } // namespace quillon::camp

@@ -30,6 +30,6 @@ class battle_seams_t {
 // The installed seams, or the defaults.
 battle_seams_t& battle_seams();
 // Installs seams (not owned); null restores the defaults.
-void set_battle_seams(battle_seams_t* seams);
+void set_battle_seams_for_testing(battle_seams_t* seams);
 
 } // namespace quillon::camp

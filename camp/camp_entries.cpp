@@ -171,7 +171,7 @@ std::weak_ptr<void> camp_link_impl_t::open_camp_menu(const std::shared_ptr<io_t>
     return make_facility(view, kind, argument);
 }
 
-void install_camp_services() {
+void install() {
     camp_io_t::set_holder3d_factory(&make_holder3d);
     battle::add_script_binder(&bind_camp_script);
     battle::set_camp_link(&g_link);

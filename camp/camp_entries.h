@@ -42,7 +42,9 @@ class camp_link_impl_t : public battle::camp_link_t {
                                        int32_t argument) override;
 };
 
-// Installs the camp's services (program start-up).
-void install_camp_services();
+// Sets every hook the camp owns and the camp's answers to the modules below (the battle's camp link, the
+// camp's script binder, its 3D holder for the game-state view, its reset hook). Program start-up calls it
+// once; tests call it to run the camp as the game does.
+void install();
 
 } // namespace quillon::camp

@@ -4,6 +4,7 @@
 #include "data/MasterTables.h"
 #include "data/SectionPrimitives.h"
 #include "qlib/btConfig.h"
+#include "qlib/HookRegistry.h"
 
 #include <lua.hpp>
 
@@ -16,6 +17,9 @@ namespace {
 
 camp_io_t::holder3d_factory_t holder3d_factory = nullptr;
 std::weak_ptr<camp_io_t::text_handler_t> text_handler;
+QUILLON_HOOK("data", "camp_io_t::set_holder3d_factory", holder3d_factory, holder3d_factory = nullptr);
+QUILLON_LIFETIME_HOOK("data", "camp_io_t::set_text_handler", "each camp", !text_handler.expired(),
+                      text_handler.reset());
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "data/GameState.h"
 #include "data/SectionCodecs.h"
 #include "data/SectionPrimitives.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::data {
 
@@ -10,6 +11,8 @@ namespace {
 
 battle_state_source_t no_battle;
 battle_state_source_t* installed_battle = nullptr;
+QUILLON_LIFETIME_HOOK("data", "set_battle_state_source", "each battle", installed_battle,
+                      installed_battle = nullptr);
 
 template <class T> void write_section(tagged_writer_t& root, section_t<T>& holder) {
     const tagged_bytes_t& bytes = holder.encoded();

@@ -11,6 +11,7 @@
 #include "data/SectionCodecs.h"
 #include "qlib/btConfig.h"
 #include "qlib/qdlDiagnostics.h"
+#include "qlib/HookRegistry.h"
 
 #include <array>
 
@@ -27,8 +28,40 @@ item_selection_t selection;
 storage_settings_t storage_cache;
 bool storage_stale = true;
 storage_settings_fetcher_t storage_fetcher = &fetch_storage_settings_from_scripts;
+QUILLON_HOOK("data", "set_storage_settings_fetcher_for_testing",
+             storage_fetcher != &fetch_storage_settings_from_scripts,
+             storage_fetcher = &fetch_storage_settings_from_scripts);
 
 std::array<std::function<void()>, size_t(reset_hook_t::count)> reset_hooks;
+QUILLON_HOOK("data", "set_reset_hook(release_camp_process)",
+             reset_hooks[size_t(reset_hook_t::release_camp_process)],
+             reset_hooks[size_t(reset_hook_t::release_camp_process)] = nullptr);
+QUILLON_HOOK("data", "set_reset_hook(release_battle_process)",
+             reset_hooks[size_t(reset_hook_t::release_battle_process)],
+             reset_hooks[size_t(reset_hook_t::release_battle_process)] = nullptr);
+QUILLON_HOOK("data", "set_reset_hook(reset_manual_draw_timing)",
+             reset_hooks[size_t(reset_hook_t::reset_manual_draw_timing)],
+             reset_hooks[size_t(reset_hook_t::reset_manual_draw_timing)] = nullptr);
+QUILLON_HOOK("data", "set_reset_hook(clear_manual_draw_entries)",
+             reset_hooks[size_t(reset_hook_t::clear_manual_draw_entries)],
+             reset_hooks[size_t(reset_hook_t::clear_manual_draw_entries)] = nullptr);
+QUILLON_HOOK("data", "set_reset_hook(clear_field_pair_cache)",
+             reset_hooks[size_t(reset_hook_t::clear_field_pair_cache)],
+             reset_hooks[size_t(reset_hook_t::clear_field_pair_cache)] = nullptr);
+QUILLON_HOOK("data", "set_reset_hook(clear_battle_count_cache)",
+             reset_hooks[size_t(reset_hook_t::clear_battle_count_cache)],
+             reset_hooks[size_t(reset_hook_t::clear_battle_count_cache)] = nullptr);
+QUILLON_HOOK("data", "set_reset_hook(reset_battle_texts)",
+             reset_hooks[size_t(reset_hook_t::reset_battle_texts)],
+             reset_hooks[size_t(reset_hook_t::reset_battle_texts)] = nullptr);
+QUILLON_HOOK("data", "set_reset_hook(clear_grid_cache_value)",
+             reset_hooks[size_t(reset_hook_t::clear_grid_cache_value)],
+             reset_hooks[size_t(reset_hook_t::clear_grid_cache_value)] = nullptr);
+QUILLON_HOOK("data", "set_reset_hook(free_range_table)", reset_hooks[size_t(reset_hook_t::free_range_table)],
+             reset_hooks[size_t(reset_hook_t::free_range_table)] = nullptr);
+QUILLON_HOOK("data", "set_reset_hook(free_motion_table)",
+             reset_hooks[size_t(reset_hook_t::free_motion_table)],
+             reset_hooks[size_t(reset_hook_t::free_motion_table)] = nullptr);
 
 void run_hook(reset_hook_t hook) {
     const auto& run = reset_hooks[size_t(hook)];
@@ -296,7 +329,7 @@ item_t* selected_item() {
 
 // ---- storage settings ----
 
-void set_storage_settings_fetcher(storage_settings_fetcher_t fetcher) {
+void set_storage_settings_fetcher_for_testing(storage_settings_fetcher_t fetcher) {
     storage_fetcher = fetcher ? fetcher : &fetch_storage_settings_from_scripts;
 }
 
@@ -406,11 +439,9 @@ void reset_game_state() {
         info::invalidate_master_table(name);
     run_hook(reset_hook_t::free_range_table);
     keyed_streams().clear();
-    run_hook(reset_hook_t::clear_act_part_map);
     run_hook(reset_hook_t::free_motion_table);
     btConfig::reset();
     clear_buildup_cost_table();
-    run_hook(reset_hook_t::clear_buildup_cost_table);
 }
 
 } // namespace quillon::data

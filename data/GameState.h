@@ -144,7 +144,7 @@ struct storage_settings_fetch_t {
     std::optional<std::array<int32_t, 3>> result;
 };
 using storage_settings_fetcher_t = storage_settings_fetch_t (*)();
-void set_storage_settings_fetcher(storage_settings_fetcher_t fetcher);
+void set_storage_settings_fetcher_for_testing(storage_settings_fetcher_t fetcher);
 // The cached settings, fetched from the scripts first when stale.
 const storage_settings_t& storage_settings();
 void mark_storage_settings_stale();
@@ -165,9 +165,8 @@ enum class reset_hook_t {
     reset_battle_texts,
     clear_grid_cache_value,
     free_range_table,
-    clear_act_part_map,
+    // The act orders keep their parts in the motion table: freeing it frees them.
     free_motion_table,
-    clear_buildup_cost_table,
     count
 };
 void set_reset_hook(reset_hook_t hook, std::function<void()> run);

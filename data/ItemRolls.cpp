@@ -6,6 +6,7 @@
 #include "data/MasterTables.h"
 #include "data/Passives.h"
 #include "qlib/btConfig.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@ namespace quillon::data {
 namespace {
 
 in_dungeon_query_t dungeon_query = nullptr;
+QUILLON_HOOK("data", "set_in_dungeon_query", dungeon_query, dungeon_query = nullptr);
 
 constexpr int32_t append_values[] = {1, 3, 4, 5, 6, 7, 8, 9};
 constexpr int32_t extra_append_value = 19;

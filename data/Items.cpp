@@ -5,6 +5,7 @@
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/SectionPrimitives.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,8 @@ namespace quillon::data {
 namespace {
 
 item_short_name_t short_name_source = &item_short_name_text;
+QUILLON_HOOK("data", "set_item_short_name_for_testing", short_name_source != &item_short_name_text,
+             short_name_source = &item_short_name_text);
 
 int32_t stack_limit_of(const item_t& item) {
     return item.info ? std::max(1, info::unitinf_t(item.info).stack_limit()) : 1;
@@ -200,7 +203,7 @@ void item_t::count_suffix(std::u16string& text) const {
     battle_texts().put_tag(text, 2, value, u"[ffff40]");
 }
 
-void set_item_short_name(item_short_name_t name) {
+void set_item_short_name_for_testing(item_short_name_t name) {
     short_name_source = name ? name : &item_short_name_text;
 }
 

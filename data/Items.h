@@ -112,7 +112,7 @@ struct item_t {
 
 // The short name of an item: the item texts' short name unless a test installs another (null: back to it).
 using item_short_name_t = std::u16string (*)(const item_t& item);
-void set_item_short_name(item_short_name_t name);
+void set_item_short_name_for_testing(item_short_name_t name);
 std::u16string item_short_name(const item_t& item);
 
 // An item's row looked up by id (null without one).

@@ -63,7 +63,7 @@ const tagged_value_t& btparam_entry(int32_t id) {
     return set ? *set : empty_set;
 }
 
-void set_btparam_store(std::unique_ptr<btparam_store_t> store) {
+void set_btparam_store_for_testing(std::unique_ptr<btparam_store_t> store) {
     installed = std::move(store);
 }
 

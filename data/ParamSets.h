@@ -40,8 +40,8 @@ class btparam_store_t {
 // The parameter set of an id (loading the store on first use); one shared empty set for unknown ids.
 const tagged_value_t& btparam_entry(int32_t id);
 // Installs a store (destroying the previous one); none makes the next btparam_entry read the file again.
-void set_btparam_store(std::unique_ptr<btparam_store_t> store);
-// set_btparam_store with none (the game-state reset).
+void set_btparam_store_for_testing(std::unique_ptr<btparam_store_t> store);
+// set_btparam_store_for_testing with none (the game-state reset).
 void drop_btparam_store();
 
 // The number under `key`, or the first number of an array under it; `def` otherwise.

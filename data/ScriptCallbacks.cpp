@@ -8,6 +8,7 @@
 #include "data/Valets.h"
 #include "qlib/Random.h"
 #include "qlib/btConfig.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -22,6 +23,7 @@ namespace quillon::data {
 namespace {
 
 battle_random_query_t battle_random = nullptr;
+QUILLON_HOOK("data", "set_battle_random_query", battle_random, battle_random = nullptr);
 
 int32_t to_int(double v) {
     if (!(v == v))

@@ -6,6 +6,7 @@
 #include "data/SectionPrimitives.h"
 #include "platform/win32/wstring.h"
 #include "qlib/SystemTimer.h"
+#include "qlib/HookRegistry.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -463,7 +464,9 @@ void encode_identified(const identified_map_t& v, tagged_bytes_t& out) {
     });
 }
 
-std::function<double()> dungeon_clock = [] { return SystemTimer::now(); };
+// Empty: the program's clock.
+std::function<double()> dungeon_clock;
+QUILLON_HOOK("data", "set_dungeon_clock_for_testing", dungeon_clock, dungeon_clock = nullptr);
 
 void decode_dungeon(const tagged_value_t& root, dungeon_t& d) {
     element_cursor_t c(root);
@@ -557,7 +560,7 @@ void decode_dungeon(const tagged_value_t& root, dungeon_t& d) {
     seed(29);
     int_field(d.counter);
     // Two loads of one save continue these two streams from slightly different points.
-    double now = dungeon_clock ? dungeon_clock() : 0.0;
+    double now = dungeon_clock ? dungeon_clock() : SystemTimer::now();
     uint64_t n = now > 0 && now < 1e18 ? uint64_t(now * 10.0) : 0;
     d.seed[4].discard(n % 7);
     d.seed[5].discard(n % 13);
@@ -629,8 +632,8 @@ void encode_dungeon(const dungeon_t& d, tagged_bytes_t& out) {
 
 } // namespace
 
-void set_dungeon_clock(std::function<double()> clock) {
-    dungeon_clock = clock ? std::move(clock) : std::function<double()>([] { return SystemTimer::now(); });
+void set_dungeon_clock_for_testing(std::function<double()> clock) {
+    dungeon_clock = std::move(clock);
 }
 
 void attach_section_codecs(game_sections_t& s) {

@@ -17,7 +17,7 @@ void attach_status_codec(section_t<status_t>& holder);
 void attach_dungeon_codec(section_t<dungeon_t>& holder);
 
 // The clock whose tenths of a second nudge two dungeon seeds on every decode (null: SystemTimer::now).
-void set_dungeon_clock(std::function<double()> clock);
+void set_dungeon_clock_for_testing(std::function<double()> clock);
 
 // The elements of "inf" (the dungeon style state) and of "dung2", written inline into the game-data blob.
 void write_inf(tagged_writer_t& array);

@@ -34,9 +34,9 @@ void Prepare() {
         return std::make_shared<RecordingLink>();
     });
     // Field sets are not read: the floor's layout is what the record steers.
-    battle::set_field_set_loader([](core::view_t&, CFieldMap*, std::vector<CModel*>&,
-                                    const battle::floor_holder_t&, int32_t, const std::string&,
-                                    bool) { return true; });
+    battle::set_field_set_loader_for_testing([](core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                                const battle::floor_holder_t&, int32_t, const std::string&,
+                                                bool) { return true; });
 }
 
 } // namespace

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quillon::data;
     std::unique_ptr<btparam_store_t> store = btparam_store_t::load();
     std::vector<int32_t> ids = store->ids();
-    set_btparam_store(std::move(store));
+    set_btparam_store_for_testing(std::move(store));
     double sum = 0;
     for (int32_t id : ids) {
         const tagged_value_t& set = btparam_entry(id);

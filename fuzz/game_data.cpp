@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             out = 0;
             return nullptr;
         });
-        set_dungeon_clock([] { return 1.5; });
+        set_dungeon_clock_for_testing([] { return 1.5; });
         return true;
     }();
     (void)once;

@@ -3,14 +3,7 @@
 #include "graphics/FrameServices.h"
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
-#include "battle/btController.h"
 #include "battle/interface/hud/sound_mute.h"
-#include "battle/logic/actions/capture_actions.h"
-#include "battle/logic/hit_tests.h"
-#include "battle/logic/npc_decision.h"
-#include "battle/logic/range_table.h"
-#include "battle/logic/unit_presenters.h"
-#include "battle/stratum/floor_t.h"
 #include "camp/camp_entries.h"
 #include "data/SaveSlots.h"
 #include "effects/catalog/CatalogEffects.h"
@@ -92,15 +85,8 @@ void InstallServices() {
     launcher::InstallLauncherServices();
     SetStartupServices(&g_startup);
     graphics::InstallFieldServices();
-    quillon::battle::install_battle_services();
-    quillon::battle::install_controller_hooks();
-    quillon::camp::install_camp_services();
-    quillon::stratum::install_floor_services();
-    quillon::battle::logic::install_range_services();
-    quillon::battle::logic::install_hit_tests();
-    quillon::battle::logic::install_capture_actions();
-    quillon::battle::logic::install_unit_presenters();
-    quillon::battle::logic::install_npc_decisions();
+    quillon::battle::install();
+    quillon::camp::install();
 }
 
 } // namespace program

@@ -7,6 +7,7 @@
 #include "battle/interface/puppet/locater_t.h"
 #include "battle/interface/interface_t.h"
 #include "scene/driver.h"
+#include "qlib/HookRegistry.h"
 
 #include <cstdio>
 
@@ -63,9 +64,10 @@ using stratum::grid_point;
 
 } // namespace
 
-void set_trace_hook(trace_hook_t* hook) {
+void set_trace_hook_for_testing(trace_hook_t* hook) {
     g_trace = hook;
 }
+QUILLON_HOOK("battle", "set_trace_hook_for_testing", g_trace, g_trace = nullptr);
 
 trace_hook_t* trace_hook() {
     return g_trace;

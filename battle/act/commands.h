@@ -28,7 +28,7 @@ class trace_hook_t {
     virtual void made(const char* name, const std::string& arguments, const driver::node_ptr& command) = 0;
 };
 // Installs the hook (null: none); the caller keeps it alive while it is installed.
-void set_trace_hook(trace_hook_t* hook);
+void set_trace_hook_for_testing(trace_hook_t* hook);
 trace_hook_t* trace_hook();
 
 // The origin record of an effect command: the source unit's area, unit type and group word.

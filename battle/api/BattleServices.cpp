@@ -8,6 +8,8 @@
 
 #include "battle/act/motion_t.h"
 #include "battle/btGlobals.h"
+#include "battle/btIo.h"
+#include "battle/btController.h"
 #include "battle/btOpening.h"
 #include "battle/btProcess.h"
 #include "battle/btSystem.h"
@@ -15,6 +17,14 @@
 #include "battle/interface/hud/manual_draw_t.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/exec_commands.h"
+#include "battle/logic/hit_tests.h"
+#include "battle/logic/npc_decision.h"
+#include "battle/logic/range_table.h"
+#include "battle/logic/unit_presenters.h"
+#include "battle/logic/actions/capture_actions.h"
+#include "battle/stratum/floor_t.h"
+#include "data/ItemRolls.h"
+#include "data/ScriptCallbacks.h"
 #include "data/GameState.h"
 #include "script/LuaScript.h"
 #include "script/scenario/SceneDraw.h"
@@ -61,7 +71,8 @@ void add_script_binder(script_binder_t binder) {
         binders.push_back(binder);
 }
 
-void install_battle_services() {
+void install() {
+    // The modules below: the scripts' battle functions, the game data's resets, texts and questions.
     Script::SetBattleDataBinder(&bind_battle_script);
     data::set_reset_hook(data::reset_hook_t::release_battle_process, &release_battle_process);
     data::set_reset_hook(data::reset_hook_t::clear_battle_count_cache,
@@ -70,18 +81,40 @@ void install_battle_services() {
     // The action motions are read again on their next use after a game reset.
     data::set_reset_hook(data::reset_hook_t::free_motion_table, &act::free_motion_table);
     btText::install_text_source();
-    // The defeat presentation's amounts are the battle's scaled ones.
-    logic::defeat_services().config_amount = [](system_t& battle, int32_t id) {
-        return battle.config_amount(id);
-    };
-    set_battle_opening(&open_battle);
-    // The player's commands run through the execution engine.
-    logic::install_exec_engine();
+    stratum::install_floor_services();
+    logic::install_range_services();
+    // Items decided while a battle's floor is laid out are decided as found in a dungeon (the
+    // identification rules apply), and rerolled equipment draws on the battle's generator.
+    data::set_in_dungeon_query([] {
+        const system_t* battle = current_battle();
+        return battle && battle->field_view && battle->field_view->floor;
+    });
+    data::set_battle_random_query([]() -> data::random64_t* {
+        system_t* battle = current_battle();
+        return battle ? &battle->rng_item : nullptr;
+    });
     // The global guide pages: drawn over the scenario screen, hidden and then forgotten by the game reset.
     scenario::drawManualOverlays = &Interface::manual_draw_t::draw_global_pages;
     data::set_reset_hook(data::reset_hook_t::reset_manual_draw_timing, &Interface::manual_draw_t::reset_all);
     data::set_reset_hook(data::reset_hook_t::clear_manual_draw_entries,
                          &Interface::manual_draw_t::clear_global_pages);
+
+    // The rules' calls up and their services: the engine's defeat callbacks, the hit tests, the capture,
+    // the presenters and the non-player decisions.
+    logic::defeat_services().config_amount = [](system_t& battle, int32_t id) {
+        return battle.config_amount(id);
+    };
+    logic::install_exec_engine();
+    logic::install_hit_tests();
+    logic::install_capture_actions();
+    logic::install_unit_presenters();
+    logic::install_npc_decisions();
+    // The battle's life: its opening and the input controller it hands over to, with the controller's
+    // answers to the rules (the turn boundaries, the summons, the pick-up under the player).
+    set_battle_opening(&open_battle);
+    install_controller_hooks();
+    // The game-state view's answers to the rules (the weapon flick).
+    install_io_services();
 }
 
 } // namespace quillon::battle

@@ -1,5 +1,6 @@
-// The battle's services for the rest of the program: its one script binder (every battle and camp binding
-// runs from it), its reset hooks and its text table as the game data's battle-text source.
+// The battle's wiring for the rest of the program: its one script binder (every battle and camp binding runs
+// from it), and the one install function that sets every hook the battle owns and every hook of the modules
+// below that the battle answers.
 #pragma once
 
 struct lua_State;
@@ -12,7 +13,10 @@ void bind_battle_script(lua_State* L);
 using script_binder_t = void (*)(lua_State* L);
 void add_script_binder(script_binder_t binder);
 
-// Installs the binder, the reset hooks and the text source (program start-up).
-void install_battle_services();
+// Sets every hook of the battle (its parts' calls up: the opening's controller, the rules' questions to the
+// game-state view and the input controller) and the battle's answers to the modules below (the script
+// binder, the game data's reset hooks, texts and questions about the running battle). Program start-up
+// calls it once; tests call it to run the battle as the game does.
+void install();
 
 } // namespace quillon::battle

@@ -4,6 +4,7 @@
 #include "battle/act/voice_schedule.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/radar.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::Interface {
 
@@ -56,5 +57,6 @@ battle_link_t& battle_link() {
 void set_battle_link(std::shared_ptr<battle_link_t> link) {
     installed() = std::move(link);
 }
+QUILLON_LIFETIME_HOOK("battle", "set_battle_link", "each battle", installed(), installed() = nullptr);
 
 } // namespace quillon::Interface

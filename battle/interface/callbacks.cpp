@@ -16,6 +16,7 @@
 #include "scene/has_3d.h"
 #include "scene/has_adv.h"
 #include "script/scenario/SoundCommands.h"
+#include "qlib/HookRegistry.h"
 
 #include <cmath>
 
@@ -105,9 +106,10 @@ music_hooks_t& music_hooks() {
     return installed_music() ? *installed_music() : game;
 }
 
-void set_music_hooks(std::shared_ptr<music_hooks_t> hooks) {
+void set_music_hooks_for_testing(std::shared_ptr<music_hooks_t> hooks) {
     installed_music() = std::move(hooks);
 }
+QUILLON_HOOK("battle", "set_music_hooks_for_testing", installed_music(), installed_music() = nullptr);
 
 // ---- sounds ----
 

@@ -21,7 +21,7 @@ class music_hooks_t {
 };
 music_hooks_t& music_hooks();
 // Installs hooks (null: the game's own).
-void set_music_hooks(std::shared_ptr<music_hooks_t> hooks);
+void set_music_hooks_for_testing(std::shared_ptr<music_hooks_t> hooks);
 
 // What a time stop hands out: while it lives, the stop's token and the inversion holder live.
 struct time_stop_holder_t {

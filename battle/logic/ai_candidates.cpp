@@ -8,6 +8,7 @@
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/registry.h"
 #include "data/MasterTables.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <optional>
@@ -153,6 +154,7 @@ std::vector<uint32_t>::iterator front_value(std::vector<uint32_t>& values, uint3
 void set_applicability_test(applicability_t test) {
     applicability() = std::move(test);
 }
+QUILLON_HOOK("battle", "set_applicability_test", applicability(), applicability() = nullptr);
 
 int32_t effect_usefulness(const uint8_t* effect, unit::unit_t* target, usefulness_memo_t& memo, bool flag,
                           uint32_t mask) {

@@ -11,6 +11,7 @@
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "data/ParamSets.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -165,6 +166,9 @@ int32_t test_usage_condition(unit::unit_t& actor, unit::unit_t*, const uint8_t* 
 void set_usefulness_test(int32_t kind, usefulness_test_t test) {
     test_table()[kind] = std::move(test);
 }
+// Kind 65 is built in; the hook counts as installed once the effect actions add theirs.
+QUILLON_HOOK("battle", "set_usefulness_test", test_table().size() > 1,
+             test_table() = {{65, test_usage_condition}});
 
 const usefulness_test_t& usefulness_test_of(int32_t kind) {
     static const usefulness_test_t none;

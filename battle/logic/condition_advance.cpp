@@ -15,6 +15,7 @@
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "data/Passives.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <climits>
@@ -97,6 +98,7 @@ void tick_floor_states(system_t& battle, condition_advance_t& result) {
 void set_floor_states_presenter(floor_states_presenter_t presenter) {
     states_hook() = std::move(presenter);
 }
+QUILLON_HOOK("battle", "set_floor_states_presenter", states_hook(), states_hook() = nullptr);
 
 void present_levelup_effects(order_list_t& orders, unit::unit_t& unit) {
     if (const passive_change_presenter_t& hook = passive_hook())
@@ -106,6 +108,7 @@ void present_levelup_effects(order_list_t& orders, unit::unit_t& unit) {
 void set_passive_change_presenter(passive_change_presenter_t presenter) {
     passive_hook() = std::move(presenter);
 }
+QUILLON_HOOK("battle", "set_passive_change_presenter", passive_hook(), passive_hook() = nullptr);
 
 void advance_conditions_common(unit::unit_t& unit, condition_advance_t& result) {
     if (unit.has_condition_list() && !unit.conditions().empty()) {

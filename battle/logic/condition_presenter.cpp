@@ -1,4 +1,5 @@
 #include "battle/logic/Presenters.h"
+#include "qlib/HookRegistry.h"
 
 #include <utility>
 
@@ -21,6 +22,7 @@ unit_presenter_binder_t& installed_binder() {
 void set_unit_presenter_binder(unit_presenter_binder_t binder) {
     installed_binder() = std::move(binder);
 }
+QUILLON_HOOK("battle", "set_unit_presenter_binder", installed_binder(), installed_binder() = nullptr);
 
 void bind_unit_presenters(order_list_t& orders, unit::unit_t& unit, const std::vector<int32_t>& before,
                           const std::vector<int32_t>& after, unit_presenters_t* presenters) {
@@ -31,6 +33,8 @@ void bind_unit_presenters(order_list_t& orders, unit::unit_t& unit, const std::v
 void set_condition_change_presenter(condition_change_presenter_t presenter) {
     installed_presenter() = std::move(presenter);
 }
+QUILLON_HOOK("battle", "set_condition_change_presenter", installed_presenter(),
+             installed_presenter() = nullptr);
 
 void present_condition_change(act::action_t& action, unit::unit_t& unit, const std::vector<int32_t>& before,
                               const std::vector<int32_t>& after, const std::vector<int32_t>& added,

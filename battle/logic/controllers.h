@@ -70,7 +70,8 @@ class pc_t : public log_t {
     std::set<int32_t> passed_traps; // trap object ids the player has passed (not saved)
     uint32_t pc_id = uint32_t(-1);
     pending_code_t pending_code; // not saved
-    uint32_t pc_word_c = 0;      // not saved
+    uint32_t pc_word_c = 0;      // the current skill id (not saved)
+    const uint8_t* current_record = nullptr; // the current effect record (not saved)
     // The sight scope shown in corridors and while blind, the markers kept for the next room update, the
     // marker set shown last, the marker mode shown and the passage cell through which the player last left
     // a room (none saved).

@@ -7,6 +7,7 @@
 #include "battle/logic/unit_presenters.h"
 #include "battle/logic/view_presenters.h"
 #include "battle/unit/npc_unit_t.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::battle::logic {
 
@@ -56,6 +57,36 @@ defeat_services_t& defeat_services() {
     static defeat_services_t services = default_services();
     return services;
 }
+QUILLON_HOOK("battle", "defeat_services.level_in_action", defeat_services().level_in_action,
+             defeat_services().level_in_action = default_services().level_in_action);
+QUILLON_HOOK("battle", "defeat_services.level_orders", defeat_services().level_orders,
+             defeat_services().level_orders = default_services().level_orders);
+QUILLON_HOOK("battle", "defeat_services.conditions_in_action", defeat_services().conditions_in_action,
+             defeat_services().conditions_in_action = default_services().conditions_in_action);
+QUILLON_HOOK("battle", "defeat_services.conditions_orders", defeat_services().conditions_orders,
+             defeat_services().conditions_orders = default_services().conditions_orders);
+QUILLON_HOOK("battle", "defeat_services.dp_in_action", defeat_services().dp_in_action,
+             defeat_services().dp_in_action = default_services().dp_in_action);
+QUILLON_HOOK("battle", "defeat_services.dp_orders", defeat_services().dp_orders,
+             defeat_services().dp_orders = default_services().dp_orders);
+QUILLON_HOOK("battle", "defeat_services.sinking", defeat_services().sinking,
+             defeat_services().sinking = default_services().sinking);
+QUILLON_HOOK("battle", "defeat_services.config_amount", defeat_services().config_amount,
+             defeat_services().config_amount = default_services().config_amount);
+QUILLON_HOOK("battle", "defeat_services.show_dark", defeat_services().show_dark,
+             defeat_services().show_dark = default_services().show_dark);
+QUILLON_HOOK("battle", "defeat_services.show_dark_in_action", defeat_services().show_dark_in_action,
+             defeat_services().show_dark_in_action = default_services().show_dark_in_action);
+QUILLON_HOOK("battle", "defeat_services.release_hug", defeat_services().release_hug,
+             defeat_services().release_hug = default_services().release_hug);
+QUILLON_HOOK("battle", "defeat_services.release_hug_in_action", defeat_services().release_hug_in_action,
+             defeat_services().release_hug_in_action = default_services().release_hug_in_action);
+QUILLON_HOOK("battle", "defeat_services.show_npc", defeat_services().show_npc,
+             defeat_services().show_npc = default_services().show_npc);
+QUILLON_HOOK("battle", "defeat_services.show_npc_in_action", defeat_services().show_npc_in_action,
+             defeat_services().show_npc_in_action = default_services().show_npc_in_action);
+QUILLON_HOOK("battle", "defeat_services.resolve_condition", defeat_services().resolve_condition,
+             defeat_services().resolve_condition = default_services().resolve_condition);
 
 void reset_defeat_services() {
     defeat_services() = default_services();

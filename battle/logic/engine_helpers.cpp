@@ -16,6 +16,7 @@
 #include "data/MasterRows.h"
 #include "qlib/Xorshift.h"
 #include "qlib/btConfig.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -257,6 +258,7 @@ constexpr int32_t sure_kill_skill = 0x1000002b;
 void set_weapon_drop_query(weapon_drop_query_t query) {
     installed_drop_query() = std::move(query);
 }
+QUILLON_HOOK("battle", "set_weapon_drop_query", installed_drop_query(), installed_drop_query() = nullptr);
 
 int32_t check_weapon_flick(const fighter_t& actor, const std::vector<fighter_t*>& hit_targets,
                            const exec_request_t& request) {
@@ -294,6 +296,7 @@ int32_t check_weapon_flick(const fighter_t& actor, const std::vector<fighter_t*>
 void set_passive_match(passive_match_t match) {
     installed_passive_match() = std::move(match);
 }
+QUILLON_HOOK("battle", "set_passive_match", installed_passive_match(), installed_passive_match() = nullptr);
 
 bool passive_matches(const uint8_t* record, const uint8_t* passive_row) {
     const passive_match_t& match = installed_passive_match();
@@ -379,6 +382,7 @@ void handle_unit_death(act::action_t& action, unit::unit_t* killer, unit::unit_t
 void set_death_step(death_step_t step) {
     installed_death_step() = std::move(step);
 }
+QUILLON_HOOK("battle", "set_death_step", installed_death_step(), installed_death_step() = nullptr);
 
 bool consume_used_item(data::item_list_t& list, data::item_t& entry, int32_t used_id,
                        std::vector<int32_t>& consumed) {

@@ -20,6 +20,7 @@
 #include "data/StatusRecords.h"
 #include "data/MasterRows.h"
 #include "qlib/qdlFLD.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,6 +54,7 @@ void note_current_use(unit::unit_t& unit, const exec_request_t& request) {
     if (!(unit.ally_flags() & 0x01))
         return;
     const std::shared_ptr<pc_t> pc = unit.get_pc();
+    pc->current_record = request.record;
     pc->pc_word_c = request.record ? uint32_t(exec_request_t::record_id(request.record)) : 0x10000080u;
     pc->pc_flag = false;
 }
@@ -88,6 +90,16 @@ int32_t run_twice(command_orders_t& orders, std::shared_ptr<act::action_t>& slot
 }
 
 } // namespace
+
+void clear_command_fields(system_t& battle) {
+    const std::shared_ptr<unit::player_unit_t> player = battle.player();
+    if (!player)
+        return;
+    const std::shared_ptr<pc_t> pc = player->get_pc();
+    pc->current_record = nullptr;
+    pc->pc_word_c = 0;
+    pc->pc_flag = false;
+}
 
 void reset_command_state(system_t* battle) {
     data::dung2_t& record = data::dung2();
@@ -174,6 +186,7 @@ int32_t run_record_command(command_orders_t& orders, unit::unit_t& unit, const u
 void set_moved_units_follow_up(moved_follow_up_t follow_up) {
     moved_follow_up() = std::move(follow_up);
 }
+QUILLON_HOOK("battle", "set_moved_units_follow_up", moved_follow_up(), moved_follow_up() = nullptr);
 
 void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, unit::unit_t& reactor,
                   unit::unit_t& target) {
@@ -224,9 +237,6 @@ void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, 
 void install_exec_engine() {
     set_doa_callback(defeat_or_alive);
     set_death_step(present_death_in_action);
-    set_command_maker([](unit::unit_t& unit, exec_request_t& request, bool) {
-        return make_command_closure(unit, request);
-    });
     npc_phase_hooks_t& hooks = npc_phase_hooks();
     if (!hooks.run_reaction)
         hooks.run_reaction = [](npc_phase_t& phase, const pending_reaction_t& reaction, unit::unit_t& reactor,
@@ -247,9 +257,26 @@ void install_exec_engine() {
     });
 }
 
+int32_t run_floor_skill(command_orders_t& orders, unit::unit_t& player, int32_t object_id,
+                        const uint8_t* object_row, const uint8_t* skill_row, bool fire) {
+    if (!fire || !skill_row)
+        return 0;
+    const stratum::grid_point cell = player.area.low;
+    exec_request_t request(skill_row, 0, {}, false);
+    request.trap_row = object_row;
+    request.trap_object = object_id;
+    std::shared_ptr<act::action_t> slot;
+    const int32_t result =
+        run_once(orders, slot, player, false, request, nullptr, nullptr, run_first | run_last, nullptr);
+    if (player.life() < 1.0 || data::last_result().code != -1 || player.area.low != cell)
+        return -1;
+    return result;
+}
+
 void set_weapon_preparer(weapon_preparer_t preparer) {
     weapon_preparer() = std::move(preparer);
 }
+QUILLON_HOOK("battle", "set_weapon_preparer", weapon_preparer(), weapon_preparer() = nullptr);
 
 bool flick_weapon(command_orders_t& orders, unit::unit_t& unit) {
     // The unit turns round for the weapon's use and back on every way out.

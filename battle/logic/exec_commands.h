@@ -32,6 +32,9 @@ using command_closure_t =
 // Before each player command: the per-command counters of the "dung2" record go up by one, its flag is
 // cleared and its per-command map emptied.
 void reset_command_state(system_t* battle);
+// The player controller's command fields (the current effect record, the current skill id and the flag)
+// cleared; nothing without a player.
+void clear_command_fields(system_t& battle);
 
 // The closure of a request: empty (answers false) when the request names no record, chained when bit 7 of
 // byte 82 of the deciding record (the second when there is one) is set, else plain. The unit and the request
@@ -74,6 +77,13 @@ void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, 
 // Installs the engine's command maker for the player's command entries, the non-player phase's reaction
 // runner and the battle's maker of new units.
 void install_exec_engine();
+
+// The skill of a floor object (a trap) under the player, run for the object through the engine as the
+// player's use marked with the object when it goes off (`fire`). Answers -1 once the player has fallen or
+// left the object's cell or the battle is decided (the rest of the objects under the player is dropped),
+// else the engine's answer (0 when it did not go off).
+int32_t run_floor_skill(command_orders_t& orders, unit::unit_t& player, int32_t object_id,
+                        const uint8_t* object_row, const uint8_t* skill_row, bool fire);
 
 // The weapon-flick follow-up: the unit turns round, uses its weapon, and turns back (also when the use
 // throws); true when the weapon was used.

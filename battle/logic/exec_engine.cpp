@@ -18,6 +18,7 @@
 #include "battle/unit/valet_unit_t.h"
 #include "data/MasterTables.h"
 #include "qlib/Xorshift.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,11 @@
 namespace quillon::battle::logic {
 
 namespace {
+
+engine_call_observer_t& call_observer() {
+    static engine_call_observer_t observer;
+    return observer;
+}
 
 doa_callback_t& doa_hook() {
     static doa_callback_t hook;
@@ -215,18 +221,33 @@ std::vector<const uint8_t*> effect_rows(const uint8_t* use) {
 
 } // namespace
 
+void set_engine_call_observer_for_testing(engine_call_observer_t observer) {
+    call_observer() = std::move(observer);
+}
+QUILLON_HOOK("battle", "set_engine_call_observer_for_testing", call_observer(), call_observer() = nullptr);
+
+void note_engine_call(const char* call, const unit::unit_t& unit) {
+    if (const engine_call_observer_t& observer = call_observer())
+        observer(call, unit);
+}
+
 void set_doa_callback(doa_callback_t callback) {
     doa_hook() = std::move(callback);
 }
+QUILLON_HOOK("battle", "set_doa_callback", doa_hook(), doa_hook() = nullptr);
 
-void set_leave_steps(leave_step_t enemy, leave_step_t valet) {
+void set_leave_steps_for_testing(leave_step_t enemy, leave_step_t valet) {
     enemy_leave_hook() = std::move(enemy);
     valet_leave_hook() = std::move(valet);
 }
+QUILLON_HOOK("battle", "set_leave_steps_for_testing", enemy_leave_hook() || valet_leave_hook(),
+             (enemy_leave_hook() = nullptr, valet_leave_hook() = nullptr));
 
-void set_debug_cost_options(std::function<uint8_t()> source) {
+void set_debug_cost_options_for_testing(std::function<uint8_t()> source) {
     debug_options_hook() = std::move(source);
 }
+QUILLON_HOOK("battle", "set_debug_cost_options_for_testing", debug_options_hook(),
+             debug_options_hook() = nullptr);
 
 uint8_t debug_cost_options() {
     const std::function<uint8_t()>& source = debug_options_hook();
@@ -236,6 +257,7 @@ uint8_t debug_cost_options() {
 void set_auto_capture_maker(auto_capture_maker_t maker) {
     auto_capture_hook() = std::move(maker);
 }
+QUILLON_HOOK("battle", "set_auto_capture_maker", auto_capture_hook(), auto_capture_hook() = nullptr);
 
 std::unique_ptr<action_t> make_auto_capture(act::action_t* act, fighter_t* actor, std::set<int32_t>* scratch,
                                             exec_request_t* request, bool flag) {
@@ -325,6 +347,7 @@ int32_t execute_action(std::vector<std::shared_ptr<act::order_t>>& orders,
                        std::shared_ptr<unit::warping_t>* warp, int32_t required_mode, int32_t any_of_mode,
                        subjects_callback_t on_subjects) {
     static uint8_t no_flags = run_first | run_last;
+    note_engine_call("execute_action", actor);
     exec_run_t r(orders, actor, request);
     r.flick = flick;
     r.run_flags = run_flags ? run_flags : &no_flags;

@@ -69,14 +69,20 @@ std::unique_ptr<action_t> make_auto_capture(act::action_t* act, fighter_t* actor
 // positive): (act action, the acting unit, the unit, the leave kind); one for enemies, one for valets. Until
 // one is installed the bridge's own steps run.
 using leave_step_t = std::function<void(act::action_t&, unit::unit_t&, unit::unit_t&, int32_t)>;
-void set_leave_steps(leave_step_t enemy, leave_step_t valet);
+void set_leave_steps_for_testing(leave_step_t enemy, leave_step_t valet);
 
 // The battle's debug option byte as the player's costs read it (bit 1 waives the first cost, bit 5 the
-// second). The debug console installs it; without one nothing is waived.
-void set_debug_cost_options(std::function<uint8_t()> source);
+// second). No console word sets it, so nothing is waived unless a test installs a source.
+void set_debug_cost_options_for_testing(std::function<uint8_t()> source);
 uint8_t debug_cost_options();
 
 using subjects_callback_t = std::function<void(const std::vector<act::subject_t>&)>;
+
+// Sees the engine's entries as they are called (the entry's name, "execute_action" or "take_step", and the
+// unit); tests trace which engine calls an input led to.
+using engine_call_observer_t = std::function<void(const char* call, const unit::unit_t& unit)>;
+void set_engine_call_observer_for_testing(engine_call_observer_t observer);
+void note_engine_call(const char* call, const unit::unit_t& unit);
 
 // One run of a use (the arguments in the order every caller passes them). Answers 0 when it did nothing
 // (nobody reached and not forced: no act action is appended), 2 when an effect asked for a step, else 1.

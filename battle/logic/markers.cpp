@@ -4,12 +4,14 @@
 #include "battle/act/state_orders.h"
 #include "battle/btSystem.h"
 #include "battle/btText.h"
+#include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/range_cells.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "qlib/qdlFLD.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::battle::logic {
 
@@ -176,15 +178,23 @@ void update_all_markers(pending_view_t& view, system_t& system, const unit::unit
     }
 }
 
-void set_detection_names(detection_names_t names) {
+void set_detection_names_for_testing(detection_names_t names) {
     detection_names_slot() = std::move(names);
 }
+QUILLON_HOOK("battle", "set_detection_names_for_testing", detection_names_slot(),
+             detection_names_slot() = nullptr);
 
 void present_detection_change(order_list_t& orders, const unit::unit_t& unit, uint32_t new_bits,
                               uint32_t old_bits, int32_t marker_value, const subject_slot_t& subject) {
     const uint32_t gained = new_bits & ~old_bits;
     const detection_names_t& names = detection_names_slot();
-    const text_t kinds = gained && names ? names(gained) : text_t();
+    text_t kinds;
+    if (gained && names) {
+        kinds = names(gained);
+    } else if (gained) {
+        const std::u16string listed = detection_names(int32_t(gained));
+        kinds = text_t(listed.c_str(), int32_t(listed.size()));
+    }
     if (!kinds.empty()) {
         btText::message_t line = btText::expand(text_detected);
         line.put_str(kinds);

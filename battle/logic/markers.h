@@ -38,9 +38,10 @@ void update_marker_of(pending_view_t& view, const unit::unit_t& unit, int32_t ma
 // Every floor object (with the marker rule) and every unit (without it) seen from the unit.
 void update_all_markers(pending_view_t& view, system_t& system, const unit::unit_t& unit, int32_t margin);
 
-// The names of a set of detection bits (empty for none); the effect actions install the table.
+// The names of a set of detection bits (empty for none): the detection effect's names (floor_detection.h),
+// unless a test installs others.
 using detection_names_t = std::function<text_t(uint32_t bits)>;
-void set_detection_names(detection_names_t names);
+void set_detection_names_for_testing(detection_names_t names);
 // A change of the unit's detection bits: the gained kinds' line, then the marker update order.
 void present_detection_change(order_list_t& orders, const unit::unit_t& unit, uint32_t new_bits,
                               uint32_t old_bits, int32_t marker_value, const subject_slot_t& subject);

@@ -6,6 +6,7 @@
 #include "battle/logic/controllers.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
+#include "qlib/HookRegistry.h"
 
 #include <utility>
 
@@ -55,6 +56,7 @@ void remember_entrance(ai_t& controller, int32_t cell) {
 void set_current_target_query(current_target_query_t query) {
     target_query() = std::move(query);
 }
+QUILLON_HOOK("battle", "set_current_target_query", target_query(), target_query() = nullptr);
 
 std::shared_ptr<unit::unit_t> current_target(unit::unit_t& unit) {
     return target_query() ? target_query()(unit) : nullptr;

@@ -10,6 +10,7 @@
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "app/SoundCache.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::battle::logic {
 
@@ -113,6 +114,7 @@ facing_choice_t choose_facing_target(unit::unit_t& actor, const unit::unit_t& ot
 void set_floor_pickup_service(floor_pickup_service_t service) {
     installed_pickup() = std::move(service);
 }
+QUILLON_HOOK("battle", "set_floor_pickup_service", installed_pickup(), installed_pickup() = nullptr);
 
 bool pick_up_floor_items(order_list_t& orders, unit::unit_t& unit) {
     const floor_pickup_service_t& service = installed_pickup();

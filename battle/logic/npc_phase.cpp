@@ -7,14 +7,17 @@
 #include "battle/btGlobals.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
+#include "battle/logic/exec_commands.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/pending_reaction.h"
+#include "battle/logic/targets.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"
 #include "qlib/log.h"
+#include "qlib/HookRegistry.h"
 
 #include <array>
 #include <cstring>
@@ -25,6 +28,28 @@ namespace quillon::battle::logic {
 namespace {
 
 npc_phase_hooks_t g_hooks;
+QUILLON_HOOK("battle", "npc_phase_hooks.begin_player_turn", g_hooks.begin_player_turn,
+             g_hooks.begin_player_turn = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.follow_up_moved_units", g_hooks.follow_up_moved_units,
+             g_hooks.follow_up_moved_units = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.run_reaction", g_hooks.run_reaction, g_hooks.run_reaction = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.before_npc_action", g_hooks.before_npc_action,
+             g_hooks.before_npc_action = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.dispatch_npc_action", g_hooks.dispatch_npc_action,
+             g_hooks.dispatch_npc_action = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.after_npc_action", g_hooks.after_npc_action,
+             g_hooks.after_npc_action = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.valet_turn_start", g_hooks.valet_turn_start,
+             g_hooks.valet_turn_start = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.enemy_turn_start", g_hooks.enemy_turn_start,
+             g_hooks.enemy_turn_start = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.tile_effects", g_hooks.tile_effects, g_hooks.tile_effects = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.valet_order_less", g_hooks.valet_order_less,
+             g_hooks.valet_order_less = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.enemy_order_less", g_hooks.enemy_order_less,
+             g_hooks.enemy_order_less = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.time_stopped", g_hooks.time_stopped, g_hooks.time_stopped = nullptr);
+QUILLON_HOOK("battle", "npc_phase_hooks.end_of_phase", g_hooks.end_of_phase, g_hooks.end_of_phase = nullptr);
 
 // A unit's data row byte test.
 bool row_bit(const unit::unit_t& unit, size_t byte, uint8_t bit) {
@@ -290,18 +315,18 @@ void follow_up_command(npc_phase_t& phase) {
 
 // The player's command, its follow-up and the reaction to it.
 void run_command(npc_phase_t& phase, unit::unit_t& player, const command_t& command) {
-    const npc_phase_hooks_t& hooks = npc_phase_hooks();
     phase.battle.reactions.clear();
     phase.act_action.reset();
-    if (hooks.begin_command)
-        hooks.begin_command(phase);
+    // The command runs with the meddling record of treatment 3 held, so that hidden units count as its
+    // targets.
+    phase.held = meddling_any();
     phase.current_actor = shared_unit(player);
     const bool ok = command(phase.orders, phase.act_action, phase.flick);
     if (ok) {
         phase.someone_acted = true;
         phase.last_actor = phase.current_actor;
-        if (phase.flick == 1 && hooks.flick_weapon)
-            hooks.flick_weapon(phase, player);
+        if (phase.flick == 1)
+            flick_weapon(phase.orders, player);
     }
     follow_up_command(phase);
     if (std::unique_ptr<pending_reaction_t> reaction = take_command_reaction(phase.battle)) {
@@ -311,8 +336,6 @@ void run_command(npc_phase_t& phase, unit::unit_t& player, const command_t& comm
             boosted(*reactor) = false;
         phase.reaction_flag = true;
     }
-    if (hooks.command_done)
-        hooks.command_done(phase);
     phase.held.reset();
 }
 
@@ -355,8 +378,7 @@ turn_end_guard_t::turn_end_guard_t(system_t& battle, act::order_list_t& orders)
     const size_t room = battle.units.size() * 120 / 100;
     if (orders.capacity() < room)
         orders.reserve(room);
-    if (battle.player() && npc_phase_hooks().clear_command_fields)
-        npc_phase_hooks().clear_command_fields(battle);
+    clear_command_fields(battle);
 }
 
 turn_end_guard_t::~turn_end_guard_t() {
@@ -374,8 +396,7 @@ void turn_end_guard_t::finish() noexcept {
         if (count_turn) {
             ++e[6];
             ++e[1];
-            if (battle->player() && npc_phase_hooks().clear_command_fields)
-                npc_phase_hooks().clear_command_fields(*battle);
+            clear_command_fields(*battle);
         }
         auto end = std::make_shared<act::turnend_t>(count_turn);
         end->unused = count_step ? 1 : 0;

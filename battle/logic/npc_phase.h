@@ -103,12 +103,6 @@ struct npc_phase_hooks_t {
     // The player's turn start, run by the input controller before it takes a command; the caller plays the
     // orders. Without it the least start runs (see least_player_turn_start).
     std::function<act::order_list_t(system_t& battle)> begin_player_turn;
-    // Clears the player controller's command fields (the current effect row, skill id and flag).
-    std::function<void(system_t& battle)> clear_command_fields;
-    // Around the command: the command's meddling record is taken into `phase.held` and let go.
-    std::function<void(npc_phase_t& phase)> begin_command;
-    std::function<void(npc_phase_t& phase)> command_done;
-    std::function<void(npc_phase_t& phase, unit_ref player)> flick_weapon;
     // The units that changed cell are followed up (`in_command`: after the player's command): 1 when the
     // player itself changed cell, -1 when the player's view must be refreshed, else 0. Without it: 1 when
     // the player is among them, else 0.

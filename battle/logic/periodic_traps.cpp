@@ -2,6 +2,7 @@
 
 #include "battle/btSystem.h"
 #include "battle/unit/lower_t.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::battle::logic {
 
@@ -33,8 +34,9 @@ int32_t place_periodic_traps(system_t& system, int32_t n, bool show, placed_lowe
     return place_from_floor_tables(system, n, show, placed);
 }
 
-void set_trap_placer(trap_placer_t placer) {
+void set_trap_placer_for_testing(trap_placer_t placer) {
     installed_placer() = std::move(placer);
 }
+QUILLON_HOOK("battle", "set_trap_placer_for_testing", installed_placer(), installed_placer() = nullptr);
 
 } // namespace quillon::battle::logic

@@ -22,6 +22,6 @@ using trap_placer_t = std::function<int32_t(system_t& system, int32_t n, bool sh
 // The installed placer; the default draws from the current floor's trap tables (nothing without a laid-out
 // floor).
 int32_t place_periodic_traps(system_t& system, int32_t n, bool show, placed_lowers_t& placed);
-void set_trap_placer(trap_placer_t placer);
+void set_trap_placer_for_testing(trap_placer_t placer);
 
 } // namespace quillon::battle::logic

@@ -15,6 +15,7 @@
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/StatusRecords.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <climits>
@@ -28,14 +29,6 @@ constexpr int32_t text_silence_ends = 259;
 
 add_enemies_t& maker_hook() {
     static add_enemies_t hook;
-    return hook;
-}
-reservations_t& reservation_hook() {
-    static reservations_t hook;
-    return hook;
-}
-view_refresh_t& view_hook() {
-    static view_refresh_t hook;
     return hook;
 }
 
@@ -78,15 +71,10 @@ std::vector<std::shared_ptr<unit::unit_t>> default_reinforcement(system_t& battl
 
 } // namespace
 
-void set_reinforcement_maker(add_enemies_t maker) {
+void set_reinforcement_maker_for_testing(add_enemies_t maker) {
     maker_hook() = std::move(maker);
 }
-void set_reservation_advance(reservations_t advance) {
-    reservation_hook() = std::move(advance);
-}
-void set_phase_view_refresh(view_refresh_t refresh) {
-    view_hook() = std::move(refresh);
-}
+QUILLON_HOOK("battle", "set_reinforcement_maker_for_testing", maker_hook(), maker_hook() = nullptr);
 
 bool tick_alert(const std::weak_ptr<unit::unit_t>& current_actor, order_list_t& orders,
                 condition_record_t& record) {
@@ -211,12 +199,8 @@ void refresh_phase_view(npc_phase_t& phase, bool after_new_units) {
 
 void run_end_of_phase(npc_phase_t& phase, bool full) {
     system_t& battle = phase.battle;
-    const view_refresh_t& refresh = view_hook();
     if (phase.view_marker == -1 && battle.player()) {
-        if (refresh)
-            refresh(phase, false);
-        else
-            refresh_phase_view(phase, false);
+        refresh_phase_view(phase, false);
         phase.view_marker = 0;
     }
     if (!full)
@@ -230,15 +214,9 @@ void run_end_of_phase(npc_phase_t& phase, bool full) {
     }
     if (tick_anacoustic(phase.current_actor, phase.orders, battle.condition_record))
         refresh_all_unit_conditions(battle, phase.orders);
-    if (const reservations_t& advance = reservation_hook())
-        advance(battle, phase.orders, phase.current_actor);
-    else
-        advance_reservations(battle, phase.orders, phase.current_actor);
+    advance_reservations(battle, phase.orders, phase.current_actor);
     if (phase.view_marker == -1 && battle.player()) {
-        if (refresh)
-            refresh(phase, true);
-        else
-            refresh_phase_view(phase, true);
+        refresh_phase_view(phase, true);
         phase.view_marker = 0;
     }
 }

@@ -51,14 +51,8 @@ void refresh_phase_view(npc_phase_t& phase, bool after_new_units);
 // The end-of-phase updates (`full`: not in a reduced or stopped phase).
 void run_end_of_phase(npc_phase_t& phase, bool full);
 
-// The battle's services these updates reach, each in place of its default above (the view refresh, the
-// reservations' advance) or of the battle's own maker of a reinforcement.
+// A maker of a reinforcement in place of the battle's own (tests).
 using add_enemies_t = std::function<std::vector<std::shared_ptr<unit::unit_t>>(system_t& battle)>;
-void set_reinforcement_maker(add_enemies_t maker);
-using reservations_t = std::function<void(system_t& battle, order_list_t& orders,
-                                          const std::weak_ptr<unit::unit_t>& current_actor)>;
-void set_reservation_advance(reservations_t advance);
-using view_refresh_t = std::function<void(npc_phase_t& phase, bool after_new_units)>;
-void set_phase_view_refresh(view_refresh_t refresh);
+void set_reinforcement_maker_for_testing(add_enemies_t maker);
 
 } // namespace quillon::battle::logic

@@ -2,8 +2,12 @@
 #include "battle/logic/player_commands.h"
 
 #include "battle/btGlobals.h"
+#include "battle/btSystem.h"
+#include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/turn_hooks.h"
 #include "battle/unit/unit_t.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::battle::logic {
 
@@ -16,14 +20,15 @@ command_maker_t& maker() {
 
 } // namespace
 
-void set_command_maker(command_maker_t m) {
+void set_command_maker_for_testing(command_maker_t m) {
     maker() = std::move(m);
 }
+QUILLON_HOOK("battle", "set_command_maker_for_testing", maker(), maker() = nullptr);
 
 command_t make_command(unit::unit_t& unit, exec_request_t& request, bool chained) {
     if (maker())
         return maker()(unit, request, chained);
-    return [](act::order_list_t&, std::shared_ptr<act::action_t>&, FLICK_WEAPON&) { return false; };
+    return make_command_closure(unit, request);
 }
 
 act::order_list_t run_player_command(unit::unit_t& unit, bool skip, exec_request_t& request) {
@@ -35,6 +40,30 @@ act::order_list_t run_player_command(unit::unit_t& unit, bool skip, exec_request
     const bool chained = (record[82] & 0x80) != 0;
     const command_t command = make_command(unit, request, chained);
     return run_npc_phase(unit, command, skip, false);
+}
+
+act::order_list_t run_player_walk(unit::unit_t& unit, bool skip, int32_t direction) {
+    ++action_serial();
+    return run_npc_phase(unit, make_walk_hook(unit, direction), skip, false);
+}
+
+act::order_list_t run_player_stand(unit::unit_t& unit, bool skip, int32_t direction, bool run_in_place) {
+    ++action_serial();
+    if (direction >= 0 && direction <= 7)
+        unit.dir = direction;
+    if (!unit.system)
+        return run_npc_phase(unit, command_t(), skip, false);
+    return run_npc_phase(unit, make_wait_hook(*unit.system, direction, run_in_place), skip, false);
+}
+
+act::order_list_t run_others_turn(unit::unit_t& unit, bool skip) {
+    ++action_serial();
+    bool resume = false;
+    if (unit.system) {
+        const std::array<uint32_t, 8>& e = unit.system->turn.element;
+        resume = e[6] < e[5];
+    }
+    return run_npc_phase(unit, command_t(), skip, resume);
 }
 
 act::order_list_t run_player_attack(unit::unit_t& unit, bool skip) {

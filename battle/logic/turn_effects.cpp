@@ -18,6 +18,7 @@
 #include "data/MasterTables.h"
 #include "data/Passives.h"
 #include "data/StatusRecords.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,10 +277,12 @@ float per_side_value(const uint8_t* row, const unit::unit_t& unit) {
 void set_turn_attack(turn_attack_t attack) {
     attack_hook() = std::move(attack);
 }
+QUILLON_HOOK("battle", "set_turn_attack", attack_hook(), attack_hook() = nullptr);
 
 void set_cell_on_screen(cell_on_screen_t query) {
     screen_hook() = std::move(query);
 }
+QUILLON_HOOK("battle", "set_cell_on_screen", screen_hook(), screen_hook() = nullptr);
 
 bool cell_on_screen_installed() {
     return static_cast<bool>(screen_hook());

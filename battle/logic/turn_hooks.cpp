@@ -5,11 +5,13 @@
 #include "battle/act/suborders.h"
 #include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
+#include "battle/logic/cell_entry.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/targets.h"
+#include "battle/logic/unit_step.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -19,6 +21,7 @@
 #include "data/ItemText.h"
 #include "data/MasterRows.h"
 #include "data/StatusRecords.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -286,6 +289,22 @@ turn_end_hook_t make_wait_hook(system_t& system, int32_t direction, bool run_in_
         };
 }
 
+turn_end_hook_t make_walk_hook(unit::unit_t& unit, int32_t direction) {
+    return [&unit, direction](order_list_t& orders, std::shared_ptr<act::action_t>&, int32_t&) {
+        if (unit.system)
+            note_last_action(*unit.system, walk_action_id);
+        if (uint32_t(direction) > 8)
+            return false;
+        if (direction == 8 || can_step(unit, direction, 1)) {
+            take_step(orders, unit, 0, 0, direction, false);
+        } else {
+            unit.dir = direction;
+            orders.push_back(std::make_shared<act::still_t>(unit.id, direction));
+        }
+        return false;
+    };
+}
+
 turn_end_hook_t make_hug_release_hook(system_t& system, int32_t direction) {
     return [&system, direction](order_list_t& orders, std::shared_ptr<act::action_t>&, int32_t&) {
         note_last_action(system, hug_release_action_id);
@@ -299,6 +318,7 @@ turn_end_hook_t make_hug_release_hook(system_t& system, int32_t direction) {
 void set_hug_end_orders(hug_end_orders_t builder) {
     hug_end_builder() = std::move(builder);
 }
+QUILLON_HOOK("battle", "set_hug_end_orders", hug_end_builder(), hug_end_builder() = nullptr);
 
 // ---- the AI's subjects hook ----
 

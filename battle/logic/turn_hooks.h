@@ -112,9 +112,15 @@ void identify_items(system_t& system, const identify_predicate_t& accept,
 using turn_end_hook_t =
     std::function<bool(order_list_t& orders, std::shared_ptr<act::action_t>& action, int32_t& flick)>;
 constexpr uint32_t wait_action_id = 0x10000082;
-constexpr uint32_t hug_release_action_id = 0x10000081;
+// The walk and the hug release share their action id.
+constexpr uint32_t walk_action_id = 0x10000081;
+constexpr uint32_t hug_release_action_id = walk_action_id;
 // The wait: the player's last action becomes the wait and it stands still (facing, in place).
 turn_end_hook_t make_wait_hook(system_t& system, int32_t direction, bool run_in_place);
+// The walk of a unit (the player): its last action becomes the walk, and for a direction up to 8 it takes one
+// step through take_step (the confusion stagger, the side step and the walk interrupt apply). A direction
+// the unit cannot step toward (a wall, a unit) only turns it where it stands.
+turn_end_hook_t make_walk_hook(unit::unit_t& unit, int32_t direction);
 // The hug release: the last action becomes the release, and for a direction up to 8 the player's hug ends
 // toward it (through the hug-end orders the bridge installs).
 turn_end_hook_t make_hug_release_hook(system_t& system, int32_t direction);

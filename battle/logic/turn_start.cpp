@@ -28,6 +28,7 @@
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "qlib/btConfig.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <climits>
@@ -158,13 +159,15 @@ turn_floor_rules_t turn_floor_rules(const system_t& battle) {
     return rules;
 }
 
-void set_turn_floor_rules(turn_floor_rules_query_t query) {
+void set_turn_floor_rules_for_testing(turn_floor_rules_query_t query) {
     rules_hook() = std::move(query);
 }
+QUILLON_HOOK("battle", "set_turn_floor_rules_for_testing", rules_hook(), rules_hook() = nullptr);
 
-void set_doze_blocked(doze_blocked_t query) {
+void set_doze_blocked_for_testing(doze_blocked_t query) {
     doze_hook() = std::move(query);
 }
+QUILLON_HOOK("battle", "set_doze_blocked_for_testing", doze_hook(), doze_hook() = nullptr);
 
 void life_accumulator_add(int32_t& store, int64_t v) {
     if ((v < 0 && store > 0) || (v > 0 && store < 0))

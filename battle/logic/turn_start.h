@@ -26,7 +26,7 @@ struct turn_floor_rules_t {
 // answer is installed.
 turn_floor_rules_t turn_floor_rules(const system_t& battle);
 using turn_floor_rules_query_t = std::function<turn_floor_rules_t(const system_t& battle)>;
-void set_turn_floor_rules(turn_floor_rules_query_t query);
+void set_turn_floor_rules_for_testing(turn_floor_rules_query_t query);
 
 // The life accumulator of a unit (1/10000 life points, btConfig 115): a value of the other sign starts it
 // from 0; whole points come out with their sign. Both saturate at the 32-bit limits.
@@ -74,6 +74,6 @@ bool wake_dozing_enemy(unit::unit_t& enemy, order_list_t& orders);
 bool place_keeps_awake(unit::unit_t& enemy);
 // An installed answer stands in for place_keeps_awake (tests); null puts the rule back.
 using doze_blocked_t = std::function<bool(unit::unit_t& enemy)>;
-void set_doze_blocked(doze_blocked_t query);
+void set_doze_blocked_for_testing(doze_blocked_t query);
 
 } // namespace quillon::battle::logic

@@ -24,6 +24,7 @@
 #include "data/MasterRows.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,6 +261,7 @@ act::subject_t& subject_in(act::action_t& action, const unit::unit_t& unit) {
 void set_unit_spawner(unit_spawner_t spawner) {
     installed_spawner() = std::move(spawner);
 }
+QUILLON_HOOK("battle", "set_unit_spawner", installed_spawner(), installed_spawner() = nullptr);
 
 std::shared_ptr<unit::unit_t> spawn_unit(system_t& system, const spawn_request_t& request) {
     const unit_spawner_t& spawner = installed_spawner();
@@ -269,6 +271,8 @@ std::shared_ptr<unit::unit_t> spawn_unit(system_t& system, const spawn_request_t
 void set_divided_presenter(divided_presenter_t presenter) {
     installed_divided_presenter() = std::move(presenter);
 }
+QUILLON_HOOK("battle", "set_divided_presenter", installed_divided_presenter(),
+             installed_divided_presenter() = nullptr);
 
 void transform_victim(act::action_t& action, act::unit_t& subject, fighter_t& victim) {
     if (!has_system(victim) || victim.transform_to == 0)

@@ -17,6 +17,7 @@
 #include "battle/unit/valet_unit_t.h"
 #include "data/ConditionMaps.h"
 #include "data/StatusRecords.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::battle::logic {
 
@@ -188,6 +189,14 @@ void hug_end_suborder(act::action_t& action, unit::unit_t& other, bool ended) {
 void set_presenter_neighbours(presenter_neighbours_t installed) {
     neighbours() = std::move(installed);
 }
+QUILLON_HOOK("battle", "set_presenter_neighbours.player_touch", neighbours().player_touch,
+             neighbours().player_touch = nullptr);
+QUILLON_HOOK("battle", "set_presenter_neighbours.npc_cell_reaction", neighbours().npc_cell_reaction,
+             neighbours().npc_cell_reaction = nullptr);
+QUILLON_HOOK("battle", "set_presenter_neighbours.valet_reaction", neighbours().valet_reaction,
+             neighbours().valet_reaction = nullptr);
+QUILLON_HOOK("battle", "set_presenter_neighbours.enemy_reaction", neighbours().enemy_reaction,
+             neighbours().enemy_reaction = nullptr);
 
 void hug_end_order(order_list_t& orders, unit::unit_t& unit, const subject_slot_t& subject,
                    unit::unit_t& other, bool ended) {

@@ -6,6 +6,7 @@
 #include "battle/logic/ai_t.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/dungeon_roles.h"
+#include "battle/logic/exec_engine.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/targets.h"
@@ -251,8 +252,14 @@ stratum::grid_point step_offset(int32_t direction) {
     return stratum::direction_offset(direction);
 }
 
+void set_unit_cell(unit::unit_t& unit, stratum::grid_point cell) {
+    const int32_t w = unit.area.high.x - unit.area.low.x, h = unit.area.high.y - unit.area.low.y;
+    unit.area = {cell, {cell.x + w, cell.y + h}};
+}
+
 bool take_step(order_list_t& orders, unit::unit_t& unit, int32_t mode, int32_t kind, int32_t direction,
                bool steady) {
+    note_engine_call("take_step", unit);
     if (unit.has_passive(26) && !steady) {
         bool stands = false;
         direction = stagger(unit, direction, stands);
@@ -266,7 +273,7 @@ bool take_step(order_list_t& orders, unit::unit_t& unit, int32_t mode, int32_t k
     }
 
     unit.dir = direction;
-    unit.area = shifted(unit.area, direction);
+    set_unit_cell(unit, shifted(unit.area, direction).low);
 
     const bool player = (unit.ally_flags() & 0x01) != 0;
     const bool interrupt = player && interrupts(unit);

@@ -18,6 +18,9 @@ namespace quillon::battle::logic {
 bool take_step(order_list_t& orders, unit::unit_t& unit, int32_t mode, int32_t kind, int32_t direction,
                bool steady);
 
+// Puts the unit's area on a cell, keeping its size: the one place a unit's cell changes for a step.
+void set_unit_cell(unit::unit_t& unit, stratum::grid_point cell);
+
 // The unit that stopped the player's last walk (one program-wide weak reference); tests empty it.
 std::weak_ptr<unit::unit_t>& remembered_blocker();
 

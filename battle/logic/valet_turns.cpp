@@ -1,5 +1,10 @@
 #include "battle/logic/valet_turns.h"
 
+#include "battle/btSystem.h"
+#include "battle/logic/move_scope.h"
+#include "battle/unit/player_unit_t.h"
+#include "qlib/HookRegistry.h"
+
 #include <utility>
 
 namespace quillon::battle::logic {
@@ -13,12 +18,18 @@ valet_turns_refresher_t& refresher() {
 
 } // namespace
 
-void set_valet_turns_refresher(valet_turns_refresher_t r) {
+void set_valet_turns_refresher_for_testing(valet_turns_refresher_t r) {
     refresher() = std::move(r);
 }
+QUILLON_HOOK("battle", "set_valet_turns_refresher_for_testing", refresher(), refresher() = nullptr);
 
 act::order_list_t refresh_valet_turns(system_t& battle, int32_t cell, int32_t a, int32_t b, int32_t c) {
-    return refresher() ? refresher()(battle, cell, a, b, c) : act::order_list_t{};
+    if (refresher())
+        return refresher()(battle, cell, a, b, c);
+    act::order_list_t orders;
+    if (const std::shared_ptr<unit::player_unit_t> player = battle.player())
+        refresh_valet_turns(orders, *player, cell, a, b != 0, c != 0);
+    return orders;
 }
 
 } // namespace quillon::battle::logic

@@ -51,15 +51,16 @@ class BattleRestore : public battletest::BattleBench {
             {"id": 30, "type": 1, "placement": 1, "stats": [20, 5, 5, 5]},
             {"id": 50, "type": 12, "placement": 1, "stats": [20, 0, 6, 4]},
             {"id": 16777217, "type": 3, "placement": 1}])");
-        set_field_set_loader([](core::view_t&, CFieldMap*, std::vector<CModel*>&, const floor_holder_t&,
-                                int32_t, const std::string&, bool) { return true; });
+        set_field_set_loader_for_testing([](core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                            const floor_holder_t&, int32_t, const std::string&,
+                                            bool) { return true; });
         Script::SetBattleDataBinder(&bind_battle_script);
         Start({});
     }
     void TearDown() override {
         battle.reset();
         release_battle_process();
-        set_field_set_loader(nullptr);
+        set_field_set_loader_for_testing(nullptr);
         Script::SetBattleDataBinder(nullptr);
         BattleBench::TearDown();
     }

@@ -60,8 +60,9 @@ class BattleSaving : public battletest::BattleBench {
                                  R"({"0": {"20": "Interrupted", "104": "Rest at %s", "123": "%s %dF"},
                                      "1": {"620756994": "Moss Cave"}})"));
         btText::reset();
-        set_field_set_loader([](core::view_t&, CFieldMap*, std::vector<CModel*>&, const floor_holder_t&,
-                                int32_t, const std::string&, bool) { return true; });
+        set_field_set_loader_for_testing([](core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                            const floor_holder_t&, int32_t, const std::string&,
+                                            bool) { return true; });
         Start({});
         save_enabled_ = GetSystemFlag(1);
         saved_image_ = data::main_save_image();
@@ -70,20 +71,20 @@ class BattleSaving : public battletest::BattleBench {
         snapshotLocked = 0;
     }
     void TearDown() override {
-        set_save_image_writer(nullptr);
+        set_save_image_writer_for_testing(nullptr);
         SetSystemFlag(1, save_enabled_ ? 1 : 0);
         data::main_save_image() = saved_image_;
         snapshotRequest = 0;
         battle.reset();
         release_battle_process();
-        set_field_set_loader(nullptr);
+        set_field_set_loader_for_testing(nullptr);
         btText::reset();
         BattleBench::TearDown();
     }
     // Records every write and answers `answer`; the main image holds a game to keep.
     void Fake(int answer = 0) {
         data::main_save_image().data.assign(1, 0);
-        set_save_image_writer(
+        set_save_image_writer_for_testing(
             [this, answer](const char16_t* title, const char* caption, bool now, bool force, int interrupt) {
                 write_call_t c;
                 if (title)
@@ -209,7 +210,7 @@ TEST_F(BattleSaving, TheMainImageStaysWholeWhenABuildFailsAndAFirstImageGetsAHea
     const std::vector<uint8_t> good = image.data;
 
     // A build that breaks off half-way leaves the image as it was.
-    set_save_image_writer([&image](const char16_t*, const char*, bool, bool, int) {
+    set_save_image_writer_for_testing([&image](const char16_t*, const char*, bool, bool, int) {
         image.data.resize(4);
         return 3;
     });

@@ -17,6 +17,7 @@
 #include "data/BattleTextSource.h"
 #include "battle/interface/puppet/implement_t.h"
 #include "data/MasterTables.h"
+#include "qlib/HookRegistry.h"
 #include "tests/battle/interface/puppet/RecordingHolder.h"
 #include "tests/support/battle/ActorStage.h"
 #include "tests/support/battle/BattleFixture.h"
@@ -254,7 +255,7 @@ TEST_F(BattleScript, TheLastBattlesPuppetResourcesStayWithTheScriptsUntilRelease
                                                           "width": 1, "height": 2}])"));
     files.set(u"btPuppet", testsupport::tagged_from_json("{}"));
     info::invalidate_master_table(u"btActor");
-    puppet::set_holder_maker(&MakeResourceBody);
+    puppet::set_holder_maker_for_testing(&MakeResourceBody);
 
     // One resource behind an actor's puppet, one behind a race's preloaded puppet.
     std::vector<std::weak_ptr<void>> watch;
@@ -283,7 +284,7 @@ TEST_F(BattleScript, TheLastBattlesPuppetResourcesStayWithTheScriptsUntilRelease
         EXPECT_TRUE(w.expired());
     EXPECT_LT(std::stod(Eval(count)), before);
 
-    puppet::set_holder_maker(nullptr);
+    puppet::set_holder_maker_for_testing(nullptr);
     info::invalidate_master_table(u"btActor");
 }
 
@@ -312,24 +313,16 @@ class BattleServices : public battletest::BattleFixture {
     void TearDown() override {
         btText::reset();
         data::set_battle_texts(nullptr);
+        // What the battle's wiring installed goes with the test.
         Script::SetBattleDataBinder(nullptr);
-        for (auto hook :
-             {data::reset_hook_t::release_battle_process, data::reset_hook_t::clear_battle_count_cache,
-              data::reset_hook_t::reset_battle_texts, data::reset_hook_t::free_motion_table,
-              data::reset_hook_t::reset_manual_draw_timing, data::reset_hook_t::clear_manual_draw_entries})
-            data::set_reset_hook(hook, nullptr);
-        battle::logic::reset_defeat_services();
-        battle::logic::set_doa_callback(nullptr);
-        battle::logic::set_command_maker(nullptr);
-        battle::logic::set_unit_spawner(nullptr);
-        battle::logic::reset_npc_phase_hooks();
+        quillon::hooks::reset_all_hooks_for_testing();
         scenario::drawManualOverlays = nullptr;
         battletest::BattleFixture::TearDown(); // forgets the opening
     }
 };
 
 TEST_F(BattleServices, TheResetHooksReleaseTheBattleDropTheCachesAndForgetTheTexts) {
-    battle::install_battle_services();
+    battle::install();
     EXPECT_EQ(Script::BattleDataBinder(), &battle::bind_battle_script);
     ASSERT_TRUE(battle::initialize_battle(false));
     battle::battle_globals().config70 = 2.0f;

@@ -52,9 +52,9 @@ class FloorLayout : public battletest::BattleBench {
                      {"id": 6, "stage_id": 620756994, "floor_kind": 3, "layout_x": 8, "layout_z": 11},
                      {"id": 7, "stage_id": 620756994, "floor_kind": 5, "field_set": "CAVE"},
                      {"id": 8, "stage_id": 620756994, "floor_kind": 0, "layout_x": 1, "field_set": "../up"}])");
-        set_field_set_loader([this](core::view_t&, CFieldMap*, std::vector<CModel*>&,
-                                    const floor_holder_t& holder, int32_t version, const std::string& name,
-                                    bool flag) {
+        set_field_set_loader_for_testing([this](core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                                const floor_holder_t& holder, int32_t version,
+                                                const std::string& name, bool flag) {
             calls.push_back({holder, version, name, flag});
             return loader_answer;
         });
@@ -62,7 +62,7 @@ class FloorLayout : public battletest::BattleBench {
     }
     void TearDown() override {
         btText::reset();
-        set_field_set_loader(nullptr);
+        set_field_set_loader_for_testing(nullptr);
         release_battle_process();
         stratum::release_floor();
         Script::SetBattleDataBinder(nullptr);

@@ -58,9 +58,10 @@ class ScriptPlacement : public battletest::BattleBench {
             {"id": 1013, "type": 5, "placement": 1},
             {"id": 1014, "type": 5, "placement": 1},
             {"id": 1020, "type": 4, "placement": 1, "equip_class": 2}])");
-        set_field_set_loader([](core::view_t&, CFieldMap*, std::vector<CModel*>&, const floor_holder_t&,
-                                int32_t, const std::string&, bool) { return true; });
-        set_save_image_writer([this](const char16_t*, const char*, bool, bool, int) {
+        set_field_set_loader_for_testing([](core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                            const floor_holder_t&, int32_t, const std::string&,
+                                            bool) { return true; });
+        set_save_image_writer_for_testing([this](const char16_t*, const char*, bool, bool, int) {
             ++saves;
             return 0;
         });
@@ -69,10 +70,10 @@ class ScriptPlacement : public battletest::BattleBench {
     }
     void TearDown() override {
         set_camp_link(nullptr);
-        set_save_image_writer(nullptr);
+        set_save_image_writer_for_testing(nullptr);
         battle.reset();
         release_battle_process();
-        set_field_set_loader(nullptr);
+        set_field_set_loader_for_testing(nullptr);
         Script::SetBattleDataBinder(nullptr);
         BattleBench::TearDown();
     }

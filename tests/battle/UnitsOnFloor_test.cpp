@@ -242,12 +242,13 @@ TEST_F(UnitsOnFloor, TheIdleSaveDropsEveryActorsMoveCarryOnceTheFirstContainerHa
     for (const auto& actor : actors)
         actor->carry_time = 0.02;
     int writes = 0;
-    set_save_image_writer([&writes](const char16_t*, const char*, bool, bool, int) { return ++writes, 0; });
+    set_save_image_writer_for_testing(
+        [&writes](const char16_t*, const char*, bool, bool, int) { return ++writes, 0; });
     battle_globals().save_pending = true;
     Battle().presentation->driver()->push(Battle().presentation->wait_time(0.5));
 
     idle_save(Battle());
-    set_save_image_writer(nullptr);
+    set_save_image_writer_for_testing(nullptr);
     EXPECT_FALSE(battle_globals().save_pending);
     if (Battle().state) {
         EXPECT_TRUE(Battle().state->skip_next_dt) << "the next frame's time is clamped";
@@ -421,10 +422,10 @@ TEST_F(UnitsOnFloor, AnEnemyLoadsTheRacesItsPassivesNameAhead) {
 
 TEST_F(UnitsOnFloor, ACounterPassiveShowsItsAuraOnTheNewActor) {
     UsePictureFloor(kTwoRooms);
-    set_counter_aura_query([](unit::unit_t& u) { return u.row_id() == 50 && u.area.low.x == 2; });
+    set_counter_aura_query_for_testing([](unit::unit_t& u) { return u.row_id() == 50 && u.area.low.x == 2; });
     auto lit = Battle().add_enemy(Row(50), {2, 2}, 4, {}).unit;
     auto plain = Battle().add_enemy(Row(50), {4, 2}, 4, {}).unit;
-    set_counter_aura_query(nullptr);
+    set_counter_aura_query_for_testing(nullptr);
     for (int i = 0; i < 3; ++i)
         Step();
     std::shared_ptr<Interface::actor_t> a = Battle().presentation->implement->find_actor(lit->id);

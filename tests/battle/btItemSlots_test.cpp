@@ -59,11 +59,6 @@ class ItemSlots : public battletest::ControllerBench {
         Bag() = data::item_list_t{};
         data::set_ivalue(14, 10); // the MP gauge's maximum
         data::status().edit().mp = 3;
-        set_engine_link(&engine);
-    }
-    void TearDown() override {
-        set_engine_link(nullptr);
-        ControllerBench::TearDown();
     }
     // The floor items under the player, by id and count.
     std::vector<std::pair<int32_t, int32_t>> FloorItems(const stratum::grid_rect& area) {
@@ -274,16 +269,6 @@ data::item_t Unknown(int32_t id) {
 }
 
 // An engine that also notes the class word (byte 8) of the record each use runs with.
-class ClassNotingEngine : public RecordingEngine {
-  public:
-    void request(system_t& b, act::order_list_t& orders, unit::unit_t& u, uint8_t flag,
-                 logic::exec_request_t& r) override {
-        classes.push_back(info::skillinf_t(r.effective_record()).i32(8));
-        RecordingEngine::request(b, orders, u, flag, r);
-    }
-    std::vector<int32_t> classes;
-};
-
 TEST_F(ItemSlots, AUseThatWorksOnAnotherItemShowsWhatItDidAfterItsOwnAction) {
     constexpr int32_t scroll = 0x02000011, polish = 0x02000012, satchel = 0x02000013;
     constexpr int32_t gem = 0x02000021, pearl = 0x02000022;
@@ -331,8 +316,7 @@ TEST_F(ItemSlots, AUseThatWorksOnAnotherItemShowsWhatItDidAfterItsOwnAction) {
     io_t view(&Battle(), &c);
     for (const case_t& k : cases) {
         SCOPED_TRACE(k.name);
-        ClassNotingEngine noting;
-        set_engine_link(&noting);
+        engine.request_motions.clear();
         std::map<uint32_t, std::string> config;
         if (k.whole_bag_chance)
             config[76] = k.whole_bag_chance;
@@ -353,9 +337,8 @@ TEST_F(ItemSlots, AUseThatWorksOnAnotherItemShowsWhatItDidAfterItsOwnAction) {
             Battle().advancers->sort_if_stale();
             Battle().advancers->for_each(step);
         }
-        set_engine_link(&engine);
-        ASSERT_EQ(noting.classes.size(), 1u);
-        EXPECT_EQ(noting.classes[0], k.record_class);
+        ASSERT_EQ(engine.request_motions.size(), 1u);
+        EXPECT_EQ(engine.request_motions[0], k.record_class);
         const auto& history = Battle().presentation->implement->cockpit_raw->log_history();
         std::vector<std::u16string> lines;
         for (size_t i = logged; i < history.size(); ++i) {

@@ -409,15 +409,16 @@ TEST_F(Controller, TheFirstTurnsRefreshOfTheTurnStateIsShownAtOnce) {
     system_t& b = Battle();
     auto hero = AddPlayer(hero_row, 3, 4);
     std::vector<std::array<int32_t, 4>> asked;
-    logic::set_valet_turns_refresher([&](system_t&, int32_t cell, int32_t x, int32_t y, int32_t z) {
-        asked.push_back({cell, x, y, z});
-        act::order_list_t orders;
-        orders.push_back(std::make_shared<act::log_t>());
-        return orders;
-    });
+    logic::set_valet_turns_refresher_for_testing(
+        [&](system_t&, int32_t cell, int32_t x, int32_t y, int32_t z) {
+            asked.push_back({cell, x, y, z});
+            act::order_list_t orders;
+            orders.push_back(std::make_shared<act::log_t>());
+            return orders;
+        });
     b.setup_token = std::make_shared<int32_t>(0);
     b.begin_first_turn();
-    logic::set_valet_turns_refresher(nullptr);
+    logic::set_valet_turns_refresher_for_testing(nullptr);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], (std::array<int32_t, 4>{stratum::cell_index({3, 4}), -1, 1, 0}));
     EXPECT_TRUE(b.presentation->driver()->detail->empty()) << "driven until everything has played";
@@ -605,7 +606,7 @@ TEST_F(Controller, ALostValetsReplacementJoinsAtTheNextFrame) {
                               R"({"900": {"deliverable": [{"1": 536870914, "3": 536870915}]}})"));
     data::drop_btparam_store();
     std::vector<logic::valet_spawn_request_t> requests;
-    logic::set_valet_maker(
+    logic::set_valet_maker_for_testing(
         {[](system_t&, int32_t) { return true; },
          [&](system_t&, const logic::valet_spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
              requests.push_back(r);
@@ -651,7 +652,7 @@ TEST_F(Controller, ALostValetsReplacementJoinsAtTheNextFrame) {
         EXPECT_EQ(requests.size(), 1u) << "once";
         Battle().units.erase(joined->id);
     }
-    logic::set_valet_maker({});
+    logic::set_valet_maker_for_testing({});
 
     // Without a maker of its own the battle calls the valet itself onto the remembered cell and registers it.
     data::dungeon().edit().block =

@@ -3,7 +3,6 @@
 // after-action step gathers the floor objects of the player's path and opens the next turn, items are picked
 // up, an exit's yes ends the battle, and the game-state view answers from the live battle.
 #include "battle/act/action_t.h"
-#include "battle/btEngineLink.h"
 #include "battle/btGlobals.h"
 #include "battle/btIo.h"
 #include "battle/btRuns.h"
@@ -14,9 +13,12 @@
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/action_factory.h"
+#include "battle/logic/controllers.h"
 #include "battle/logic/effect_action.h"
+#include "battle/logic/exec_engine.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/turn_hooks.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -61,11 +63,6 @@ class PlayerActions : public battletest::ControllerBench {
             {"id": 16777223, "type": 4, "equip_class": 1, "flags71": 2}])");
         battle_globals().reset();
         data::item_section(data::item_list_id_t::items).edit() = data::item_list_t{};
-        set_engine_link(&engine);
-    }
-    void TearDown() override {
-        set_engine_link(nullptr);
-        ControllerBench::TearDown();
     }
     // Runs the after-action step as the frame step does until it is satisfied.
     void Settle(main_t& c) {
@@ -180,8 +177,7 @@ TEST_F(PlayerActions, ABlockedPlayerLosesItsTurnToTheOthers) {
     EXPECT_TRUE(c.can_accept_input());
 }
 
-TEST_F(PlayerActions, TheLeastRulesWalkOntoAFreeCellAndOnlyTurnTowardATakenOne) {
-    set_engine_link(nullptr);
+TEST_F(PlayerActions, TheWalkStepsOntoAFreeCellAndOnlyTurnsTowardATakenOne) {
     UsePictureFloor({"#######", "#.....#", "#.....#", "#.....#", "#######"});
     auto player = AddPlayer(hero_row, 2, 1);
     AddUnit(rat_row, 4, 1, 0x100);
@@ -425,12 +421,12 @@ TEST_F(PlayerActions, ATrapRunsItsSkillUnlessACarriedGuardItemIsUsedUp) {
         }
         player->invalidate_caches();
         engine.calls.clear();
-        engine.floor_answer = k.engine_answer;
+        engine.AnswerTrapSkills(k.engine_answer);
         auto trap = AddTrap(k.row, 3, 3);
         log_context_t log(Battle());
         log.lines.add(110, nullptr, true);
         const lower_outcome_t outcome = handle_trap(c, *trap, *player, log, false);
-        const bool called = !engine.calls.empty() && engine.calls.back().entry == "floor";
+        const bool called = !engine.calls.empty() && engine.calls.back().entry == "trap";
         EXPECT_EQ(called, k.engine_called);
         if (called) {
             EXPECT_EQ(engine.calls.back().unit, trap->id);
@@ -610,8 +606,7 @@ TEST_F(PlayerActions, TheGameStateViewAnswersFromTheLiveBattle) {
 
 namespace {
 
-TEST_F(PlayerActions, TheLeastNormalAttackLandsTheAttackOnTheUnitInFront) {
-    set_engine_link(nullptr);
+TEST_F(PlayerActions, TheNormalAttackLandsOnTheUnitInFront) {
     SetTable(u"btSkill", "skill", R"([
         {"id": 570425345, "kind": 2, "parameters": [1, 0, 0],
          "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"}])");
@@ -646,6 +641,65 @@ TEST_F(PlayerActions, TheLeastNormalAttackLandsTheAttackOnTheUnitInFront) {
     EXPECT_FALSE(rat->is_alive());
     EXPECT_EQ(Battle().units.count(rat->id), 0u);
     EXPECT_EQ(data::sections().kill.get().count(rat->row_id()), 1u) << "the defeat was processed";
+}
+
+// The player's commands run through the execution engine: the walk through its step, the attack through its
+// command run; every command starts with the per-command state reset and the phase's guard clears the
+// player controller's command fields.
+TEST_F(PlayerActions, EachInputRunsThroughTheEngineAfterThePerCommandStateIsReset) {
+    SetTable(u"btSkill", "skill", R"([
+        {"id": 570425345, "kind": 2, "parameters": [1, 0, 0],
+         "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"}])");
+    SetTable(u"btMaster", "master",
+             R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100}])");
+    UsePictureFloor({"#######", "#.....#", "#.....#", "#######"});
+    auto player = AddPlayer(hero_row, 2, 1);
+    main_t& c = Make();
+    OpenPhase(c);
+    std::vector<std::string> engine_calls;
+    logic::set_engine_call_observer_for_testing([&](const char* call, const unit::unit_t& u) {
+        if (&u == player.get())
+            engine_calls.push_back(call);
+    });
+    struct case_t {
+        const char* name;
+        main_t::action_input_t input;
+        std::vector<std::string> calls; // the engine's entries the player's input ran
+        uint32_t last_action;           // the player controller's last action afterwards
+    };
+    const case_t cases[] = {
+        {"walk", {1, 2, 0}, {"take_step"}, logic::walk_action_id},
+        {"stand", {2, -1, 0}, {}, logic::wait_action_id},
+        {"attack", {3, -1, 0}, {"execute_action"}, logic::wait_action_id},
+    };
+    for (const case_t& k : cases) {
+        SCOPED_TRACE(k.name);
+        Settle(c);
+        OpenPhase(c);
+        data::dung2_t& record = data::dung2();
+        const int32_t count_a = record.count_a, count_b = record.count_b;
+        record.flag = true;
+        record.set_entry(7, 1, 2);
+        player->command_places[5] = {1, 2};
+        const std::shared_ptr<logic::pc_t> pc = player->get_pc();
+        pc->pc_word_c = 0x22000001;
+        pc->pc_flag = true;
+        engine_calls.clear();
+        inputter::state_t s = State();
+        ASSERT_TRUE(c.on_action_input(s, k.input));
+        EXPECT_EQ(engine_calls, k.calls);
+        EXPECT_EQ(record.count_a, count_a + 1);
+        EXPECT_EQ(record.count_b, count_b + 1);
+        EXPECT_FALSE(record.flag);
+        EXPECT_TRUE(record.entries.empty());
+        EXPECT_TRUE(player->command_places.empty());
+        EXPECT_EQ(pc->pc_id, k.last_action) << "an attack notes no last action of its own";
+        EXPECT_EQ(pc->pc_word_c, 0u) << "the guard cleared the command fields";
+        EXPECT_EQ(pc->current_record, nullptr);
+        EXPECT_FALSE(pc->pc_flag);
+    }
+    EXPECT_EQ(player->area.low, (stratum::grid_point{3, 1})) << "the walk took its step";
+    logic::set_engine_call_observer_for_testing(nullptr);
 }
 
 } // namespace

@@ -44,11 +44,6 @@ class ThrowSlots : public battletest::ControllerBench {
             {"id": 268435499, "kind": 2}, {"id": 268435504, "kind": 2}, {"id": 268435508, "kind": 2},
             {"id": 33554465, "kind": 3}])");
         Bag() = data::item_list_t{};
-        set_engine_link(&engine);
-    }
-    void TearDown() override {
-        set_engine_link(nullptr);
-        ControllerBench::TearDown();
     }
     std::vector<std::pair<int32_t, int32_t>> FloorItems(const stratum::grid_rect& area) {
         std::vector<std::pair<int32_t, int32_t>> out;
@@ -104,10 +99,10 @@ TEST_F(ThrowSlots, OnlyUnitItemsMayBeThrownAndTheStrictTestAsksForTheThrowFlag) 
     EXPECT_FALSE(view.item_effect_check(Item(herb)));
 
     // The units' own rule decides whether the player may throw now.
-    set_throw_test([](const unit::unit_t&) { return false; });
+    set_throw_test_for_testing([](const unit::unit_t&) { return false; });
     EXPECT_FALSE(view.item_usable_at(0, false));
     EXPECT_FALSE(view.item_effect_check(Item(pebble)));
-    set_throw_test(nullptr);
+    set_throw_test_for_testing(nullptr);
     (void)player;
 }
 

@@ -289,7 +289,7 @@ TEST_F(CampMenuTest, ReturningToTheTitleAsksThenSavesNoticesAndRestarts) {
 }
 
 TEST_F(CampMenuTest, TheRealBoxesStandInTheRunningCampAndNowhereElse) {
-    camp::set_battle_seams(nullptr);
+    camp::set_battle_seams_for_testing(nullptr);
     texts.texts[37] = {u"Skills", u"help", u"", u"Not now."};
     texts.texts[31] = {u"Really?"};
     EXPECT_EQ(camp::battle_seams().notice(u"No camp.", nullptr), nullptr);

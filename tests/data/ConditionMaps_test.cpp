@@ -153,7 +153,7 @@ TEST_F(ConditionMapsTest, StorageExpansion) {
     EXPECT_EQ(next_storage_expansion(), -1); // every priced step bought
 
     EXPECT_EQ(apply_storage_expansion(0xFFFFFFFF), (std::pair<uint32_t, bool>{0, false})); // no settings yet
-    set_storage_settings_fetcher([]() -> storage_settings_fetch_t {
+    set_storage_settings_fetcher_for_testing([]() -> storage_settings_fetch_t {
         return {true, std::array<int32_t, 3>{20, 60, 10}}; // base 20, cap 60, 10 per step
     });
     auto& storage = item_section(item_list_id_t::strage).get();
@@ -167,7 +167,7 @@ TEST_F(ConditionMapsTest, StorageExpansion) {
     EXPECT_EQ(storage.limit, 60u); // the cap
     apply_storage_expansion(0);
     EXPECT_EQ(storage.limit, 60u); // never lowered
-    set_storage_settings_fetcher(nullptr);
+    set_storage_settings_fetcher_for_testing(nullptr);
 }
 
 TEST_F(ConditionMapsTest, WeightedEntriesFromConfiguration) {

@@ -43,11 +43,11 @@ class GameDataBlobTest : public datatest::MasterDataTest {
             "stack_limit": 9, "item_flags": 1}, {"id": 33554449, "type": 7, "weapon_class": 1, "item_flags": 9}])");
         set_config({{0, "15"}});
         reset_game_state();
-        set_dungeon_clock([] { return 0.0; });
+        set_dungeon_clock_for_testing([] { return 0.0; });
     }
     void TearDown() override {
         set_battle_state_source(nullptr);
-        set_dungeon_clock(nullptr);
+        set_dungeon_clock_for_testing(nullptr);
         reset_game_state();
         MasterDataTest::TearDown();
     }

@@ -154,9 +154,7 @@ TEST_F(GameStateTest, FullResetRunsItsStepsInOrder) {
     set_reset_hook(reset_hook_t::reset_battle_texts, record("texts"));
     set_reset_hook(reset_hook_t::clear_grid_cache_value, record("grid"));
     set_reset_hook(reset_hook_t::free_range_table, record("range"));
-    set_reset_hook(reset_hook_t::clear_act_part_map, record("act parts"));
     set_reset_hook(reset_hook_t::free_motion_table, record("motion"));
-    set_reset_hook(reset_hook_t::clear_buildup_cost_table, record("buildup"));
 
     set_table(u"btUnit", "unit", R"([{"id": 1}])");
     set_config({{2, "7"}});
@@ -173,7 +171,7 @@ TEST_F(GameStateTest, FullResetRunsItsStepsInOrder) {
     EXPECT_EQ(steps,
               (std::vector<std::string>{"camp", "battle", "draw timing", "draw entries after battle bytes",
                                         "pair cache after singletons", "count cache after the tables",
-                                        "texts", "grid", "range", "act parts", "motion", "buildup"}));
+                                        "texts", "grid", "range", "motion"}));
     EXPECT_EQ(status_if_present(), nullptr);
     EXPECT_EQ(dungeon_if_present(), nullptr);
     EXPECT_EQ(dung2_if_present(), nullptr);
@@ -252,7 +250,7 @@ TEST_F(GameStateTest, StorageSettingsAreFetchedWhenStale) {
     static bool script;
     calls = 0;
     script = false;
-    set_storage_settings_fetcher([]() -> storage_settings_fetch_t {
+    set_storage_settings_fetcher_for_testing([]() -> storage_settings_fetch_t {
         ++calls;
         if (!script)
             return {};
@@ -274,5 +272,5 @@ TEST_F(GameStateTest, StorageSettingsAreFetchedWhenStale) {
     EXPECT_EQ(item_section(item_list_id_t::strage).get().limit, 0u); // decoded before the fetch
     reset_game_state();                                              // stale again; "strage" takes the base
     EXPECT_EQ(item_section(item_list_id_t::strage).get().limit, 40u);
-    set_storage_settings_fetcher(nullptr);
+    set_storage_settings_fetcher_for_testing(nullptr);
 }

@@ -44,7 +44,7 @@ class SectionCodecsTest : public datatest::MasterDataTest {
         set_table(u"btCondition", "condition", R"([{"id": 603979777}])");
     }
     void TearDown() override {
-        set_dungeon_clock(nullptr);
+        set_dungeon_clock_for_testing(nullptr);
         testsupport::LogCapture quiet;
         reset_game_state();
         MasterDataTest::TearDown();
@@ -277,7 +277,8 @@ TEST_F(SectionCodecsTest, IdentificationMemory) {
 TEST_F(SectionCodecsTest, DungeonDocument) {
     for (int k = 0; k < 4; ++k)
         set_ivalue(8 + k, 77 + k);
-    set_dungeon_clock([] { return 12.34; }); // n = 123: seed 4 by 123 % 7 = 4 steps, seed 5 by 123 % 13 = 6
+    set_dungeon_clock_for_testing(
+        [] { return 12.34; }); // n = 123: seed 4 by 123 % 7 = 4 steps, seed 5 by 123 % 13 = 6
     dungeon_t fresh;
     fresh.build(dungeon_seed_t::current());
     dungeon_section_t& holder = dungeon();
@@ -309,7 +310,7 @@ TEST_F(SectionCodecsTest, DungeonDocument) {
     EXPECT_EQ((*filled)[2], -1);
 
     // A full record round-trips; two decodes of one document differ only in the nudged seeds.
-    set_dungeon_clock([] { return 0.0; });
+    set_dungeon_clock_for_testing([] { return 0.0; });
     dungeon_t& full = holder.edit();
     full.first = -3;
     full.counter = 9;

@@ -43,7 +43,7 @@ void unload_all() {
         entry.table().invalidate();
     quillon::btConfig::reset();
     quillon::info::reset_dungeon_style();
-    quillon::data::set_storage_settings_fetcher(nullptr);
+    quillon::data::set_storage_settings_fetcher_for_testing(nullptr);
     quillon::data::clear_storage_settings();
 }
 

@@ -48,7 +48,7 @@ class UnitStatsTest : public datatest::MasterDataTest {
         reset_game_state();
     }
     void TearDown() override {
-        set_item_short_name(nullptr);
+        set_item_short_name_for_testing(nullptr);
         testsupport::LogCapture quiet;
         reset_game_state();
         MasterDataTest::TearDown();
@@ -136,7 +136,7 @@ TEST_F(UnitStatsTest, EquipmentStatsSetBonusesAndTexts) {
     EXPECT_EQ(worn, (stats_t{2, 5 + 3 + 0.5 * 10 + 10, 0.5 * 20 + 4 + 2, 0}));
 
     set_ivalue(0, hero);
-    set_item_short_name(
+    set_item_short_name_for_testing(
         [](const item_t& item) -> std::u16string { return item.id == sword ? u"Blade" : u"Coat"; });
     item_t better = unique(sword, 0, 3);
     equipment_stats_t record = equipment_stats_of(hero, &better, true, 0xFF0000);

@@ -6,6 +6,7 @@
 #include "battle/interface/interface_t.h"
 #include "qlib/SystemTimer.h"
 #include "scene/core.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 
@@ -108,9 +109,11 @@ sound_services_t& sound_services() {
     return services ? *services : defaults;
 }
 
-void set_sound_services(std::shared_ptr<sound_services_t> services) {
+void set_sound_services_for_testing(std::shared_ptr<sound_services_t> services) {
     installed_services() = std::move(services);
 }
+QUILLON_HOOK("battle", "set_sound_services_for_testing", installed_services(),
+             installed_services() = nullptr);
 
 double next_line_time(int32_t speaker) {
     const std::map<int32_t, double>& times = line_times();

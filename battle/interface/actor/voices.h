@@ -39,7 +39,7 @@ class sound_services_t {
 };
 // The installed services (null: the sound layer's own).
 sound_services_t& sound_services();
-void set_sound_services(std::shared_ptr<sound_services_t> services);
+void set_sound_services_for_testing(std::shared_ptr<sound_services_t> services);
 
 // The program clock's time before which a speaker starts no throttled line (0 for one never heard).
 double next_line_time(int32_t speaker);

@@ -6,6 +6,7 @@
 #include "battle/interface/step.h"
 #include "scene/core.h"
 #include "ui/widget/image_box.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::Interface {
 
@@ -25,9 +26,12 @@ void play_overlay_sound(const char16_t* name, sound::keep_vector_t* keep) {
 
 } // namespace
 
-void set_overlay_sound_player(std::function<void(const char16_t*, sound::keep_vector_t*)> player) {
+void set_overlay_sound_player_for_testing(
+    std::function<void(const char16_t*, sound::keep_vector_t*)> player) {
     overlay_sound_player() = std::move(player);
 }
+QUILLON_HOOK("battle", "set_overlay_sound_player_for_testing", overlay_sound_player(),
+             overlay_sound_player() = nullptr);
 
 override_image_t::override_image_t(int32_t image_id, int32_t draw_priority)
     : advancer::node_t(0),

@@ -25,7 +25,7 @@ namespace quillon::Interface {
 
 // How the overlays play their sounds (at volume 1.0, centred, the played sounds appended to `keep` when
 // given); tests record them. An empty function restores the sound cache.
-void set_overlay_sound_player(std::function<void(const char16_t*, sound::keep_vector_t*)> player);
+void set_overlay_sound_player_for_testing(std::function<void(const char16_t*, sound::keep_vector_t*)> player);
 
 class override_image_t : public suicider::node_t, public advancer::node_t {
   public:

@@ -3,6 +3,7 @@
 #include "app/SoundCache.h"
 #include "scene/core.h"
 #include "ui/widget/menu/menu.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::Interface {
 
@@ -22,9 +23,10 @@ void play_hud_sound(const char16_t* name) {
         sound::play(name, 1.0f, 0.0f, nullptr);
 }
 
-void set_hud_sound_player(std::function<void(const char16_t*)> player) {
+void set_hud_sound_player_for_testing(std::function<void(const char16_t*)> player) {
     sound_player() = std::move(player);
 }
+QUILLON_HOOK("battle", "set_hud_sound_player_for_testing", sound_player(), sound_player() = nullptr);
 
 void take_closing_input(core::core_t* core, const inputter::state_t& state) {
     widget::menu::take_input(state);

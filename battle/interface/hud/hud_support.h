@@ -24,7 +24,7 @@ namespace quillon::Interface {
 // The window sounds: "se001" confirms, "se002" cancels (volume 1.0, centred).
 void play_hud_sound(const char16_t* name);
 // Replaces how HUD sounds are played (tests record them); an empty function restores the sound cache.
-void set_hud_sound_player(std::function<void(const char16_t*)> player);
+void set_hud_sound_player_for_testing(std::function<void(const char16_t*)> player);
 
 // A window closed by a key: the input is marked used and the core's input guard holds off held input for
 // 0.25 s (no core: only the input).

@@ -4,6 +4,7 @@
 #include "battle/interface/hud/hud_text.h"
 #include "data/BattleTextSource.h"
 #include "data/KeyConfig.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -110,9 +111,11 @@ bool guide_alternative_controls(int device) {
     return alternative_answer() ? alternative_answer()(device) : false;
 }
 
-void set_guide_alternative_controls(std::function<bool(int device)> answer) {
+void set_guide_alternative_controls_for_testing(std::function<bool(int device)> answer) {
     alternative_answer() = std::move(answer);
 }
+QUILLON_HOOK("battle", "set_guide_alternative_controls_for_testing", alternative_answer(),
+             alternative_answer() = nullptr);
 
 std::u16string key_text(int32_t id, int column, bool bracket) {
     if (column != guide_keyboard && column != guide_pad)

@@ -22,6 +22,6 @@ std::u16string key_text(int32_t id, int column, bool bracket);
 // Whether the alternative control scheme is on for a device (1 keyboard, 2 game pad). The key
 // configuration keeps no such switch, so the answer is false until something installs one.
 bool guide_alternative_controls(int device);
-void set_guide_alternative_controls(std::function<bool(int device)> answer);
+void set_guide_alternative_controls_for_testing(std::function<bool(int device)> answer);
 
 } // namespace quillon::Interface

@@ -5,6 +5,7 @@
 #include "effects/Effect.h"
 #include "effects/EffectRequest.h"
 #include "effects/catalog/EffectCatalog.h"
+#include "qlib/HookRegistry.h"
 
 namespace quillon::puppet {
 
@@ -18,9 +19,10 @@ sound_player_t g_player = &play_sound;
 
 } // namespace
 
-void set_sound_player(sound_player_t player) {
+void set_sound_player_for_testing(sound_player_t player) {
     g_player = player ? player : &play_sound;
 }
+QUILLON_HOOK("battle", "set_sound_player_for_testing", g_player != &play_sound, g_player = &play_sound);
 
 void sound_t::fire(puppet_t*, implement_t&) const {
     if (!name.empty())

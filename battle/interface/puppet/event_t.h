@@ -76,6 +76,6 @@ class begin_locus_t : public event_t {
 
 // How sound events play their sounds: the sound layer by default; tests listen in.
 using sound_player_t = void (*)(const char16_t* name, float volume);
-void set_sound_player(sound_player_t player); // null restores the sound layer
+void set_sound_player_for_testing(sound_player_t player); // null restores the sound layer
 
 } // namespace quillon::puppet

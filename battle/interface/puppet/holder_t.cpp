@@ -4,6 +4,7 @@
 #include "battle/interface/puppet/model_t.h"
 #include "battle/interface/puppet/sprite_t.h"
 #include "scene/nodes.h"
+#include "qlib/HookRegistry.h"
 
 #include <cmath>
 
@@ -92,9 +93,10 @@ namespace {
 holder_maker_t g_maker = nullptr;
 }
 
-void set_holder_maker(holder_maker_t maker) {
+void set_holder_maker_for_testing(holder_maker_t maker) {
     g_maker = maker;
 }
+QUILLON_HOOK("battle", "set_holder_maker_for_testing", g_maker, g_maker = nullptr);
 
 std::unique_ptr<holder_t> make_holder(int32_t kind, const wide_t& name, bool fast_turn, int32_t is_model,
                                       int32_t is_sprite, implement_t* owner) {

@@ -107,6 +107,6 @@ std::unique_ptr<holder_t> make_holder(int32_t kind, const wide_t& name, bool fas
 // What make_holder makes holders with (tests give puppets bodies of their own); null restores the default.
 using holder_maker_t = std::unique_ptr<holder_t> (*)(int32_t kind, const wide_t& name, bool fast_turn,
                                                      int32_t is_model, int32_t is_sprite, implement_t* owner);
-void set_holder_maker(holder_maker_t maker);
+void set_holder_maker_for_testing(holder_maker_t maker);
 
 } // namespace quillon::puppet

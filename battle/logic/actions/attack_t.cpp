@@ -21,6 +21,7 @@
 #include "data/MasterTables.h"
 #include "data/UnitStats.h"
 #include "qlib/Xorshift.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <climits>
@@ -71,6 +72,7 @@ std::u16string amount_text(int32_t text_id, const unit::unit_t& unit, double amo
 void set_attack_evasion_test(attack_evasion_test_t test) {
     evasion_test_slot() = std::move(test);
 }
+QUILLON_HOOK("battle", "set_attack_evasion_test", evasion_test_slot(), evasion_test_slot() = nullptr);
 
 std::u16string unit_log_text(int32_t text_id, const unit::unit_t& unit) {
     btText::message_t line = btText::expand(text_id);

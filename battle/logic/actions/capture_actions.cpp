@@ -25,6 +25,7 @@
 #include "data/Valets.h"
 #include "qlib/Xorshift.h"
 #include "qlib/qdlFLD.h"
+#include "qlib/HookRegistry.h"
 
 #include <climits>
 #include <cmath>
@@ -138,9 +139,10 @@ data::valet_lookup_t obtain_valet(system_t* system, int32_t unit_id, bool best_e
 
 } // namespace
 
-void set_special_mode_query(special_mode_query_t query) {
+void set_special_mode_query_for_testing(special_mode_query_t query) {
     special_query() = std::move(query);
 }
+QUILLON_HOOK("battle", "set_special_mode_query_for_testing", special_query(), special_query() = nullptr);
 
 bool floor_special_mode() {
     if (special_query())

@@ -58,7 +58,7 @@ int32_t store_unit_progress(int32_t unit_id, const growth_t& growth);
 // Whether the current floor runs in its special mode (captures then count only for the trial): the last flag
 // the floor set-up gave the dungeon style, unless a query is installed (tests).
 using special_mode_query_t = std::function<bool()>;
-void set_special_mode_query(special_mode_query_t query);
+void set_special_mode_query_for_testing(special_mode_query_t query);
 bool floor_special_mode();
 
 } // namespace quillon::battle::logic

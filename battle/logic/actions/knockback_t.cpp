@@ -10,9 +10,11 @@
 #include "battle/logic/actions/walk_t.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/targets.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,9 +153,10 @@ void note_life(std::shared_ptr<Interface::gauge_change_t>& change, double from, 
 
 } // namespace
 
-void set_attack_reach_test(attack_reach_test_t test) {
+void set_attack_reach_test_for_testing(attack_reach_test_t test) {
     reach_test() = std::move(test);
 }
+QUILLON_HOOK("battle", "set_attack_reach_test_for_testing", reach_test(), reach_test() = nullptr);
 
 push_result_t simulate_push(unit::unit_t& pusher, unit::unit_t& victim, const uint8_t* effect,
                             const std::set<unit::unit_t*>& dead) {
@@ -439,11 +442,9 @@ int32_t test_knockback_use(const unit::unit_t& actor, const unit::unit_t& candid
         clouded = clouded || v->has_passive(131) || (v->life() >= 1.0 && v->has_passive(134));
     if (!clouded || player->normal_attack().skill_id == 0)
         return 0;
-    const attack_reach_test_t& reaches = reach_test();
-    if (!reaches)
-        return 0;
+    const attack_reach_test_t& installed = reach_test();
     for (unit::unit_t* u : changed)
-        if (!reaches(*player, *u))
+        if (!(installed ? installed(*player, *u) : can_attack(*player, *u)))
             return 1;
     return 0;
 }

@@ -59,9 +59,9 @@ push_result_t simulate_push(unit::unit_t& pusher, unit::unit_t& victim, const ui
 // well: 1 then, else 0.
 int32_t test_knockback_use(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                            int32_t flag);
-// Whether the player's normal attack still reaches a unit from where the player stands. Until the predicates
-// install theirs every unit counts as reached.
+// Whether the player's normal attack still reaches a unit from where the player stands: the targeting rule
+// (can_attack), unless a test installs another answer.
 using attack_reach_test_t = std::function<bool(unit::unit_t& player, unit::unit_t& target)>;
-void set_attack_reach_test(attack_reach_test_t test);
+void set_attack_reach_test_for_testing(attack_reach_test_t test);
 
 } // namespace quillon::battle::logic

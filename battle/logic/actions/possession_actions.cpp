@@ -24,6 +24,7 @@
 #include "data/UnitStats.h"
 #include "qlib/Xorshift.h"
 #include "qlib/qdlFLD.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <array>
@@ -192,9 +193,11 @@ bool actor_on_enemy_stream(const action_t& action) {
 
 } // namespace
 
-void set_floor_item_candidates(floor_item_candidates_t source) {
+void set_floor_item_candidates_for_testing(floor_item_candidates_t source) {
     candidates_source() = std::move(source);
 }
+QUILLON_HOOK("battle", "set_floor_item_candidates_for_testing", candidates_source(),
+             candidates_source() = nullptr);
 
 weighted_table_t floor_item_candidates(const system_t* system, int32_t group) {
     if (candidates_source())

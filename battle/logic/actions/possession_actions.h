@@ -63,7 +63,7 @@ int32_t money_ceiling();
 // The item rows of a group that the battle's floor may yield, with their weights at the floor's level: the
 // item rows of the drop table of the difficulty the scripts set. Tests may install their own list.
 using floor_item_candidates_t = std::function<weighted_table_t(int32_t group)>;
-void set_floor_item_candidates(floor_item_candidates_t source);
+void set_floor_item_candidates_for_testing(floor_item_candidates_t source);
 weighted_table_t floor_item_candidates(const system_t* system, int32_t group);
 
 } // namespace quillon::battle::logic

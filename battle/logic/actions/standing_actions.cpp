@@ -16,6 +16,7 @@
 #include "data/Items.h"
 #include "data/MasterRows.h"
 #include "qlib/Xorshift.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,7 @@ std::u16string item_line(int32_t text, const data::item_t& item) {
 void set_curse_hit_test(curse_hit_test_t test) {
     curse_test_slot() = std::move(test);
 }
+QUILLON_HOOK("battle", "set_curse_hit_test", curse_test_slot(), curse_test_slot() = nullptr);
 
 // ---- oust ----
 

@@ -29,6 +29,7 @@
 #include "qlib/Random.h"
 #include "qlib/btConfig.h"
 #include "qlib/qdlFLD.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +146,12 @@ float wrap_signed(float d) {
 void set_summon_services(summon_services_t services) {
     services_slot() = std::move(services);
 }
+QUILLON_HOOK("battle", "set_summon_services.call_group", services_slot().call_group,
+             services_slot().call_group = nullptr);
+QUILLON_HOOK("battle", "set_summon_services.draw_floor_unit", services_slot().draw_floor_unit,
+             services_slot().draw_floor_unit = nullptr);
+QUILLON_HOOK("battle", "set_summon_services.free_cells", services_slot().free_cells,
+             services_slot().free_cells = nullptr);
 
 const summon_services_t& summon_services() {
     return services_slot();

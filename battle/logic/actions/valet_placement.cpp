@@ -21,6 +21,7 @@
 #include "data/ConditionMaps.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
+#include "qlib/HookRegistry.h"
 
 #include <utility>
 
@@ -36,11 +37,6 @@ constexpr int32_t hug_condition = 0x24000007, lent_condition = 0x2400002B;
 valet_maker_t& maker() {
     static valet_maker_t m;
     return m;
-}
-
-chain_hider_t& chain_hider() {
-    static chain_hider_t h = hide_chain_units;
-    return h;
 }
 
 text_t as_text(const std::u16string& s) {
@@ -81,13 +77,11 @@ std::shared_ptr<unit::unit_t> battle_valet(system_t& system, const valet_spawn_r
 
 } // namespace
 
-void set_valet_maker(valet_maker_t m) {
+void set_valet_maker_for_testing(valet_maker_t m) {
     maker() = std::move(m);
 }
-
-void set_chain_hider(chain_hider_t hider) {
-    chain_hider() = std::move(hider);
-}
+QUILLON_HOOK("battle", "set_valet_maker_for_testing", maker().can_add || maker().add,
+             maker() = valet_maker_t());
 
 spawned_valet_t spawn_valet(int32_t unit_id, int32_t source_id, const stratum::grid_rect* position,
                             const stratum::grid_point* cell, system_t& system, int32_t text_id) {
@@ -265,8 +259,7 @@ void withdraw_valets(system_t& system, act::action_t& act, std::vector<std::shar
             if (!line.text.empty())
                 push_show_log3(act, as_text(line.text));
         }
-        if (chain_hider())
-            chain_hider()(act, *unit);
+        hide_chain_units(act, *unit);
         unit.reset();
     }
 }

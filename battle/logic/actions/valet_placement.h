@@ -34,11 +34,7 @@ struct valet_maker_t {
     std::function<bool(system_t&, int32_t unit_id)> can_add;
     std::function<std::shared_ptr<unit::unit_t>(system_t&, const valet_spawn_request_t&)> add;
 };
-void set_valet_maker(valet_maker_t maker);
-// Hides a withdrawn unit and its hug partner inside an action: the battle's own chain hider unless another
-// is installed (an empty one hides nothing).
-using chain_hider_t = std::function<void(act::action_t& act, unit::unit_t& unit)>;
-void set_chain_hider(chain_hider_t hider);
+void set_valet_maker_for_testing(valet_maker_t maker);
 
 struct spawned_valet_t {
     std::shared_ptr<int32_t> hide_cell;

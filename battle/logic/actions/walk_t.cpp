@@ -11,6 +11,7 @@
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -118,6 +119,8 @@ void push_valets_aside(system_t& battle, act::action_t* act, const unit::unit_t&
 void set_dash_trail_sink(dash_trail_sink_t sink) {
     trail_sink() = std::move(sink);
 }
+QUILLON_LIFETIME_HOOK("battle", "set_dash_trail_sink", "each battle controller", trail_sink(),
+                      trail_sink() = nullptr);
 
 bool bound_to_gone_partner(const unit::unit_t& u) {
     if (u.hug && !u.hug->holder.lock())

@@ -20,6 +20,7 @@
 #include "battle/unit/registry.h"
 #include "data/ConditionMaps.h"
 #include "qlib/qdlFLD.h"
+#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <climits>
@@ -122,9 +123,11 @@ const char16_t* side_colour(const unit::unit_t& unit) {
 
 warp_t::~warp_t() = default;
 
-void set_warp_services(warp_services_t s) {
+void set_warp_services_for_testing(warp_services_t s) {
     services() = std::move(s);
 }
+QUILLON_HOOK("battle", "set_warp_services_for_testing", services().special_object || services().free_cell,
+             services() = warp_services_t());
 
 std::optional<grid_point> default_free_cell(system_t& system, unit::unit_t& unit, const grid_rect& rect) {
     std::vector<grid_point> cells;

@@ -53,7 +53,7 @@ struct warp_services_t {
     std::function<std::optional<stratum::grid_point>(system_t&, unit::unit_t&, const stratum::grid_rect&)>
         free_cell;
 };
-void set_warp_services(warp_services_t services);
+void set_warp_services_for_testing(warp_services_t services);
 std::optional<stratum::grid_point> default_free_cell(system_t& system, unit::unit_t& unit,
                                                      const stratum::grid_rect& rect);
 

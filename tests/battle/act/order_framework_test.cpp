@@ -209,9 +209,9 @@ TEST_F(OrderFramework, AFailingEndStepIsLoggedAndTheRestOfTheEndStillRuns) {
         }
     };
     auto failing = std::make_shared<Failing>();
-    set_trace_hook(&hook);
+    set_trace_hook_for_testing(&hook);
     EXPECT_THROW(play_orders(stage.handle, {failing}), std::runtime_error);
-    set_trace_hook(&trace);
+    set_trace_hook_for_testing(&trace);
     EXPECT_EQ(hook.joins, 2) << "the token's step ran after the failed camera step";
     EXPECT_FALSE(failing->token.expired());
     Step();

@@ -44,13 +44,13 @@ class CallbacksTest : public effecttest::EffectTest {
         SetEffectCatalog(&catalog);
         stage = std::make_unique<battletest::ActorStage>(kRows);
         stratum::set_grid_size(10, 10);
-        set_music_hooks(music);
+        set_music_hooks_for_testing(music);
         aura_registry().clear();
         saved = g_settings;
     }
     void TearDown() override {
         g_settings = saved;
-        set_music_hooks(nullptr);
+        set_music_hooks_for_testing(nullptr);
         stage.reset();
         stratum::clear_grid_size();
         SetEffectCatalog(nullptr);

@@ -2,7 +2,6 @@
 // against its golden file, from two seeds; the same replay twice in one process, in a second process of this
 // program, and saved part-way, reloaded and played on; the recorded input's errors. (`make asan` runs these
 // replays against the same goldens.)
-#include "battle/btEngineLink.h"
 #include "battle/btSystem.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_engine.h"
@@ -75,11 +74,10 @@ class BattleReplay : public battletest::BattleSimulation {
                  R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100},
                      {"unit_id": 536870916, "skill0": 570425345, "from0": 1, "to0": 100},
                      {"unit_id": 536875010, "skill0": 570425346, "from0": 1, "to0": 100}])");
-        battle::set_engine_link(nullptr);
     }
     void TearDown() override {
         battle::logic::reset_npc_phase_hooks();
-        battle::logic::set_command_maker(nullptr);
+        battle::logic::set_command_maker_for_testing(nullptr);
         battle::logic::set_doa_callback(nullptr);
         battle::logic::rangeinf_t::reset_table();
         BattleSimulation::TearDown();
@@ -109,8 +107,6 @@ class BattleReplay : public battletest::BattleSimulation {
     }
     // The demo's cave as the game builds it, fed through the controller from its recorded input.
     std::string PlayTheCave() {
-        battle::logic::install_npc_decisions();
-        battle::logic::install_exec_engine();
         BuildDemoBattle("cave", {0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du});
         through_controller = true;
         return Replay(Inputs("cave.txt"));
@@ -511,6 +507,25 @@ TEST_F(BattleReplay, ThroughTheControllerMirelleWalksUpToTheCavesHoundAndStrikes
     for (const auto& [id, unit] : Battle().units)
         hound_left = hound_left || (unit && unit->enemy_flags() != 0);
     EXPECT_FALSE(hound_left) << "the hound fell";
+    // The game's wiring runs Mirelle's commands through the execution engine: every walk through its step,
+    // every strike through its command run.
+    std::istringstream lines(trace);
+    std::string line;
+    std::vector<std::pair<std::string, std::string>> turns; // (command, the engine's entries it ran)
+    while (std::getline(lines, line)) {
+        if (line.rfind("turn ", 0) == 0) {
+            const std::string command = line.substr(line.find(' ', 5) + 1);
+            turns.emplace_back(command.substr(0, command.find(' ')), std::string());
+        } else if (line.rfind("  engine ", 0) == 0 && !turns.empty()) {
+            turns.back().second += line.substr(9);
+        }
+    }
+    ASSERT_EQ(turns.size(), 24u);
+    for (size_t k = 0; k < turns.size(); ++k) {
+        const auto& [command, calls] = turns[k];
+        EXPECT_EQ(calls, command == "move" ? "take_step" : "execute_action")
+            << "turn " << k + 1 << ' ' << command;
+    }
     floortest::ExpectGoldenText("replay_cave.txt", trace);
 }
 

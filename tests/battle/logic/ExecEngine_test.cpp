@@ -56,7 +56,7 @@ TEST_F(ExecEngine, ThePlayerPaysMpTpAndDpUnlessTheDebugOptionsOrTheUseWaiveThem)
         {"DP never below zero", 0x00, false, 2.0f, 4, 0, 0.0f},
     };
     uint8_t waived = 0;
-    set_debug_cost_options([&] { return waived; });
+    set_debug_cost_options_for_testing([&] { return waived; });
     for (const case_t& c : cases) {
         data::status().get().mp = 10;
         data::status().get().tp = 1;
@@ -81,7 +81,7 @@ TEST_F(ExecEngine, ThePlayerPaysMpTpAndDpUnlessTheDebugOptionsOrTheUseWaiveThem)
         else
             EXPECT_EQ(cost->dp, c.dp_after) << c.name;
     }
-    set_debug_cost_options(nullptr);
+    set_debug_cost_options_for_testing(nullptr);
 }
 
 TEST_F(ExecEngine, AUseThatReachesNobodyRunsOnlyWhenForced) {
@@ -286,7 +286,7 @@ TEST_F(ExecEngine, AStruckDownHoldersHeldUnitIsHiddenInItsActionAndTheHolderLeft
     EXPECT_EQ(hidden, std::vector<int32_t>{valet->id}) << "only the held valet is hidden, once";
     set_unit_spawner(nullptr);
     reset_npc_phase_hooks();
-    set_command_maker(nullptr);
+    set_command_maker_for_testing(nullptr);
 }
 
 TEST_F(ExecEngine, AnItemUseHealsItsUserAndUsesUpOnePieceOfItsEntry) {
@@ -485,7 +485,7 @@ TEST_F(ExecEngine, UnitsTakenAwayAliveLeaveTheUnitsThroughTheirSidesLeaveStep) {
             seen.push_back({side, actor.id, u.id, kind});
         };
     };
-    set_leave_steps(record("enemy"), record("valet"));
+    set_leave_steps_for_testing(record("enemy"), record("valet"));
     int32_t kind = 0;
     set_auto_capture_maker([&](act::action_t* a, fighter_t* f, std::set<int32_t>* s, exec_request_t* r,
                                bool) { return std::make_unique<take_away_t>(a, f, s, r, kind); });
@@ -753,7 +753,7 @@ TEST_F(ExecEngine, TheInstalledUnitMakerPutsTheNewUnitsOfAFollowUpOnTheFloor) {
     EXPECT_EQ(made->current_row_id(), 0x20001001);
     set_unit_spawner(nullptr);
     reset_npc_phase_hooks();
-    set_command_maker(nullptr);
+    set_command_maker_for_testing(nullptr);
 }
 
 } // namespace

@@ -44,7 +44,7 @@ class FloorMarkers : public battletest::BattleBench {
         enemy = Unit(121, 6, 1, 0x100);
     }
     void TearDown() override {
-        set_detection_names(nullptr);
+        set_detection_names_for_testing(nullptr);
         exclamation_upkeep() = true;
         data::set_battle_texts(nullptr);
         btText::reset();
@@ -168,7 +168,7 @@ TEST_F(FloorMarkers, RecomputedAfterAMove) {
 }
 
 TEST_F(FloorMarkers, DetectionChanges) {
-    set_detection_names([](uint32_t bits) { return text_t(bits & 0x04 ? u"traps" : u"items"); });
+    set_detection_names_for_testing([](uint32_t bits) { return text_t(bits & 0x04 ? u"traps" : u"items"); });
     order_list_t orders;
     subject_slot_t none = nullptr;
     present_detection_change(orders, *mover, 0x06, 0x02, 3, none);

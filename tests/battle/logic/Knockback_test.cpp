@@ -311,7 +311,7 @@ TEST_F(Knockback, AValetAvoidsOnlyPushesThatWouldCarryAUnitOutOfReach) {
     const uint8_t* row = Row(2);
     ASSERT_EQ(usage_rule_of(21), &test_knockback_use);
     bool reached = false;
-    set_attack_reach_test([&reached](unit::unit_t&, unit::unit_t&) { return reached; });
+    set_attack_reach_test_for_testing([&reached](unit::unit_t&, unit::unit_t&) { return reached; });
     EXPECT_EQ(test_knockback_use(*valet, *victim, row, 0), 0) << "the player sees well";
     EXPECT_EQ(victim->area.low.x, 3) << "put back";
 
@@ -330,7 +330,7 @@ TEST_F(Knockback, AValetAvoidsOnlyPushesThatWouldCarryAUnitOutOfReach) {
     reached = false;
     auto at_wall = Enemy(8);
     EXPECT_EQ(test_knockback_use(*valet, *at_wall, row, 0), 0) << "nothing would move";
-    set_attack_reach_test(nullptr);
+    set_attack_reach_test_for_testing(nullptr);
 }
 
 } // namespace

@@ -130,7 +130,7 @@ class NpcPhase : public battletest::BattleBench {
     void TearDown() override {
         reset_npc_phase_hooks();
         set_floor_pickup_service(nullptr);
-        set_command_maker(nullptr);
+        set_command_maker_for_testing(nullptr);
         data::reset_last_result();
         BattleBench::TearDown();
     }
@@ -438,7 +438,7 @@ TEST_F(NpcPhase, ArrivalsOntoUnitsThatActAtOnceStepFirst) {
 
 TEST_F(NpcPhase, CommandEntriesAdvanceTheSerialAndPickTheCommand) {
     std::vector<bool> made;
-    set_command_maker([&](unit::unit_t&, exec_request_t&, bool chained) -> command_t {
+    set_command_maker_for_testing([&](unit::unit_t&, exec_request_t&, bool chained) -> command_t {
         made.push_back(chained);
         return Stand();
     });
@@ -466,7 +466,7 @@ TEST_F(NpcPhase, CommandEntriesAdvanceTheSerialAndPickTheCommand) {
 
 TEST_F(NpcPhase, TheNormalAttackRunsItsRowOrPassesTheTurn) {
     int32_t made_with = 0;
-    set_command_maker([&](unit::unit_t&, exec_request_t& request, bool) -> command_t {
+    set_command_maker_for_testing([&](unit::unit_t&, exec_request_t& request, bool) -> command_t {
         made_with = exec_request_t::record_id(request.record);
         return Stand();
     });

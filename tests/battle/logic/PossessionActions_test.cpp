@@ -67,7 +67,7 @@ class Possession : public battletest::BattleBench {
     void TearDown() override {
         Items().clear();
         data::set_ivalue(3, 0);
-        set_floor_item_candidates(nullptr);
+        set_floor_item_candidates_for_testing(nullptr);
         data::set_battle_texts(nullptr);
         btText::reset();
         BattleBench::TearDown();
@@ -221,7 +221,7 @@ TEST_F(Possession, TheFloorsItemCandidatesOfAGroupComeFromItsDropTableAtItsLevel
         EXPECT_EQ(table[0].value, c.item);
         EXPECT_DOUBLE_EQ(table[0].weight, c.weight);
     }
-    set_floor_item_candidates([](int32_t) { return weighted_table_t{{2.0, sword}}; });
+    set_floor_item_candidates_for_testing([](int32_t) { return weighted_table_t{{2.0, sword}}; });
     ASSERT_EQ(floor_item_candidates(&Battle(), 0x21000060).size(), 1u);
     EXPECT_EQ(floor_item_candidates(&Battle(), 0x21000060)[0].value, sword)
         << "an installed list comes first";
@@ -229,7 +229,7 @@ TEST_F(Possession, TheFloorsItemCandidatesOfAGroupComeFromItsDropTableAtItsLevel
 
 TEST_F(Possession, AnEnemyNotRobbedYetYieldsLootOrADropToEitherThief) {
     SetConfig({{9, "99999999"}, {97, "1.0"}});
-    set_floor_item_candidates([](int32_t) { return weighted_table_t{{2.0, gem}}; });
+    set_floor_item_candidates_for_testing([](int32_t) { return weighted_table_t{{2.0, gem}}; });
     struct case_t {
         int32_t thief_row;
         int32_t expected;

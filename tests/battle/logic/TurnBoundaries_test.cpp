@@ -80,8 +80,8 @@ class TurnBoundaries : public battletest::BattleBench {
         Battle().stage_floor_row = floor_row.data();
     }
     void TearDown() override {
-        set_turn_floor_rules(nullptr);
-        set_reinforcement_maker(nullptr);
+        set_turn_floor_rules_for_testing(nullptr);
+        set_reinforcement_maker_for_testing(nullptr);
         reset_npc_phase_hooks();
         BattleBench::TearDown();
     }
@@ -181,7 +181,7 @@ TEST_F(TurnBoundaries, PerTurnEffectsAddUpByTheirRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        set_turn_floor_rules([bits = c.floor_bits](const quillon::battle::system_t&) {
+        set_turn_floor_rules_for_testing([bits = c.floor_bits](const quillon::battle::system_t&) {
             turn_floor_rules_t rules;
             rules.bits = bits;
             return rules;
@@ -263,7 +263,7 @@ TEST_F(TurnBoundaries, TheTpDrainSpeaksAtItsThresholds) {
 }
 
 TEST_F(TurnBoundaries, TheLifeChangeKeepsFriendsAtOneAndReportsADeath) {
-    set_turn_floor_rules([](const quillon::battle::system_t&) {
+    set_turn_floor_rules_for_testing([](const quillon::battle::system_t&) {
         turn_floor_rules_t rules;
         rules.bits = 0x04;
         return rules;
@@ -329,7 +329,7 @@ TEST_F(TurnBoundaries, ReinforcementsFallOnTheirInterval) {
 
     // The cap against the living hostile units; a minimum above the maximum draws nothing.
     int made = 0;
-    set_reinforcement_maker([&made](quillon::battle::system_t&) {
+    set_reinforcement_maker_for_testing([&made](quillon::battle::system_t&) {
         ++made;
         return std::vector<std::shared_ptr<quillon::battle::unit::unit_t>>{};
     });
@@ -351,7 +351,7 @@ TEST_F(TurnBoundaries, ReinforcementsFallOnTheirInterval) {
 TEST_F(TurnBoundaries, ABattleBuiltWithoutReinforcementsNeverChecksForThem) {
     EXPECT_TRUE(Battle().reinforcements_on) << "a battle is built with them";
     int made = 0;
-    set_reinforcement_maker([&made](quillon::battle::system_t&) {
+    set_reinforcement_maker_for_testing([&made](quillon::battle::system_t&) {
         ++made;
         return std::vector<std::shared_ptr<quillon::battle::unit::unit_t>>{};
     });

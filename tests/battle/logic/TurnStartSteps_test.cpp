@@ -74,8 +74,7 @@ class TurnStartSteps : public battletest::BattleBench {
         UsePictureFloor({"##########", "#11111+..#", "#11111####", "#11111####", "##########"});
     }
     void TearDown() override {
-        set_doze_blocked(nullptr);
-        set_reservation_advance(nullptr);
+        set_doze_blocked_for_testing(nullptr);
         clear_formation();
         quillon::battle::battle_globals().drop_caches();
         BattleBench::TearDown();

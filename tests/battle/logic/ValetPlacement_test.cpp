@@ -60,18 +60,18 @@ class ValetPlacement : public battletest::BattleBench {
         data::dungeon().edit().seed[valet_seed].x = 0x55AA55AAu;
         // The bench's maker: a unit of the valet side on the exact cell, else right of the area, else at (1,
         // 3).
-        set_valet_maker({[this](auto&, int32_t id) { return id != imp || allow_imp; },
-                         [this](auto&, const valet_spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
-                             requests.push_back(r);
-                             const grid_point at = r.cell ? *r.cell
-                                                   : r.position
-                                                       ? grid_point{r.position->high.x, r.position->low.y}
-                                                       : grid_point{1, 3};
-                             return AddUnit(r.unit_id, at.x, at.y, 0x02);
-                         }});
+        set_valet_maker_for_testing(
+            {[this](auto&, int32_t id) { return id != imp || allow_imp; },
+             [this](auto&, const valet_spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
+                 requests.push_back(r);
+                 const grid_point at = r.cell       ? *r.cell
+                                       : r.position ? grid_point{r.position->high.x, r.position->low.y}
+                                                    : grid_point{1, 3};
+                 return AddUnit(r.unit_id, at.x, at.y, 0x02);
+             }});
     }
     void TearDown() override {
-        set_valet_maker({});
+        set_valet_maker_for_testing({});
         data::drop_btparam_store();
         data::set_battle_texts(nullptr);
         btText::reset();

@@ -63,20 +63,20 @@ class ValetSummons : public battletest::SummonBench {
         UsePictureFloor({"##########", "#11111111#", "#11111111#", "#11111111#", "##########"});
         data::dungeon().edit().seed[valet_seed].x = 0x2468ACE1u;
         // The bench's maker: a valet on the exact cell, else right of the area; `stray` is refused.
-        set_valet_maker({[](auto&, int32_t id) { return id != stray; },
-                         [this](auto&, const valet_spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
-                             valet_requests.push_back(r);
-                             const data::valet_t* stored = data::peek_valet(r.unit_id);
-                             growths.push_back(stored ? stored->level : data::level_t());
-                             const grid_point at = r.cell ? *r.cell
-                                                   : r.position
-                                                       ? grid_point{r.position->high.x, r.position->low.y}
-                                                       : grid_point{1, 3};
-                             auto v = AddValet(r.unit_id, at.x, at.y);
-                             v->set_life(100.0, false);
-                             Battle().register_object(v);
-                             return v;
-                         }});
+        set_valet_maker_for_testing(
+            {[](auto&, int32_t id) { return id != stray; },
+             [this](auto&, const valet_spawn_request_t& r) -> std::shared_ptr<unit::unit_t> {
+                 valet_requests.push_back(r);
+                 const data::valet_t* stored = data::peek_valet(r.unit_id);
+                 growths.push_back(stored ? stored->level : data::level_t());
+                 const grid_point at = r.cell       ? *r.cell
+                                       : r.position ? grid_point{r.position->high.x, r.position->low.y}
+                                                    : grid_point{1, 3};
+                 auto v = AddValet(r.unit_id, at.x, at.y);
+                 v->set_life(100.0, false);
+                 Battle().register_object(v);
+                 return v;
+             }});
         player = AddPlayer(hero, 1, 1);
     }
     // A valet of the party, registered and living.
@@ -139,7 +139,7 @@ TEST_F(ValetSummons, TheChosenValetComesAfterThePresentOnesWithdraw) {
 }
 
 TEST_F(ValetSummons, TheSpecialModeRefusesEverySummonWithItsLine) {
-    set_special_mode_query([] { return true; });
+    set_special_mode_query_for_testing([] { return true; });
     auto a = Member(pet, 2, 1);
     struct case_t {
         int32_t kind, unit_field, selected;

@@ -57,10 +57,10 @@ class Warp : public battletest::BattleBench {
         rows.front() = rows.back() = std::string(20, '#');
         UsePictureFloor(rows);
         data::dungeon().edit().seed[warp_seed].x = 0x2468ACEu;
-        set_warp_services({});
+        set_warp_services_for_testing({});
     }
     void TearDown() override {
-        set_warp_services({});
+        set_warp_services_for_testing({});
         data::set_battle_texts(nullptr);
         btText::reset();
         BattleBench::TearDown();
@@ -219,14 +219,18 @@ TEST_F(Warp, WithoutCandidatesTheUnitGoesToAFreeCellNearby) {
     EXPECT_LE(std::abs(enemy->area.low.x - 5), 3);
     EXPECT_LE(std::abs(enemy->area.low.y - 5), 3);
     // A battle that finds no cell leaves the unit where it stands; the warp still counts.
-    set_warp_services({nullptr, [](auto&, auto&, const grid_rect&) { return std::optional<grid_point>(); }});
+    set_warp_services_for_testing(
+        {nullptr, [](auto&, auto&, const grid_rect&) { return std::optional<grid_point>(); }});
     auto other = Living(AddEnemy(foe, 9, 9));
     fighter_t second(other);
     auto again = Make(second, Row(0, 0));
     EXPECT_TRUE(Apply(*again, second));
     EXPECT_EQ(other->area.low, (grid_point{9, 9}));
     // The special object, when the battle has one, is the one candidate.
-    set_warp_services({[](auto&) { return std::optional<grid_point>(grid_point{16, 3}); }, nullptr});
+    set_warp_services_for_testing({[](auto&) {
+                                       return std::optional<grid_point>(grid_point{16, 3});
+                                   },
+                                   nullptr});
     auto third = Living(AddEnemy(foe, 3, 9));
     fighter_t third_f(third);
     auto special = Make(third_f, Row(0, 1));

@@ -16,7 +16,6 @@ void BattleFixture::SetUp() {
 
 void BattleFixture::TearDown() {
     quillon::battle::release_battle_process();
-    quillon::battle::set_battle_factory(nullptr);
     quillon::battle::set_battle_opening(nullptr);
     installer_.reset();
     quillon::battle::battle_globals().reset();

@@ -2,18 +2,13 @@
 
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
-#include "battle/btController.h"
-#include "battle/logic/hit_tests.h"
-#include "battle/logic/npc_decision.h"
-#include "battle/logic/range_table.h"
-#include "battle/logic/unit_presenters.h"
-#include "battle/stratum/floor_t.h"
 #include "data/SaveSlots.h"
 #include "effects/catalog/CatalogEffects.h"
 #include "graphics/FrameServices.h"
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/D3DObject.h"
 #include "menus/SystemMenu.h"
+#include "qlib/HookRegistry.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
 #include "scene/graphic_scopes.h"
@@ -67,17 +62,11 @@ void InstallDemoRunServices() {
     live2d::InstallSceneModelServices();
     SetStartupServices(&g_startup);
     graphics::InstallFieldServices();
-    quillon::battle::install_battle_services();
-    quillon::stratum::install_floor_services();
 }
 
 void InstallBattleRunServices() {
     InstallDemoRunServices();
-    quillon::battle::install_controller_hooks();
-    quillon::battle::logic::install_npc_decisions();
-    quillon::battle::logic::install_range_services();
-    quillon::battle::logic::install_hit_tests();
-    quillon::battle::logic::install_unit_presenters();
+    quillon::battle::install();
 }
 
 void WriteDemoPak(testsupport::TempDir& home, const std::string& trial) {
@@ -108,6 +97,7 @@ void BattleProgramTest::SetUp() {
 
 void BattleProgramTest::TearDown() {
     SetStartupServices(nullptr);
+    quillon::hooks::reset_all_hooks_for_testing();
 }
 
 } // namespace battlerun

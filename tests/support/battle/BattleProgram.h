@@ -22,12 +22,11 @@ class BattleProgramTest : public ::testing::Test {
     testsupport::TempDir home;
 };
 
-// The program's services every demo run uses: everything below the program's own start-up wiring but the
-// battle controller's hooks and the camp.
+// The program's services every demo run uses from the modules below the battle (the program's own start-up
+// wiring is not among them).
 void InstallDemoRunServices();
-// The program's services a battle run uses: the demo run's, the battle controller's hooks and the battle
-// rules' services. The camp's come on top at the camp's level (tests/support/camp/CampProgram.h): the demo's
-// new game gives its items through them.
+// The program's services a battle run uses: the demo run's and the battle's own wiring (battle::install, as
+// main() installs it). The camp's come on top at the camp's level (tests/support/camp/CampProgram.h).
 void InstallBattleRunServices();
 // demo.pak in the game folder from the demo's script folder; a non-empty `trial` replaces "trial.lua".
 void WriteDemoPak(testsupport::TempDir& home, const std::string& trial = std::string());

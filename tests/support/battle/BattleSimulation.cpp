@@ -3,7 +3,7 @@
 #include "battle/act/order_t.h"
 #include "battle/api/BattleServices.h"
 #include "battle/btController.h"
-#include "battle/btEngineLink.h"
+#include "battle/btRuns.h"
 #include "battle/btFloor.h"
 #include "battle/btGlobals.h"
 #include "battle/btIo.h"
@@ -17,8 +17,10 @@
 #include "battle/logic/ai_t.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/logic/exec_engine.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
+#include "battle/logic/player_commands.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/turn_effects.h"
 #include "data/GameDataBlob.h"
@@ -31,6 +33,7 @@
 #include "data/StatusRecords.h"
 #include "data/Valets.h"
 #include "platform/win32/time.h"
+#include "qlib/HookRegistry.h"
 #include "qlib/btConfig.h"
 #include "qlib/string_cast.h"
 #include "qlib/SystemTimer.h"
@@ -72,63 +75,19 @@ constexpr int64_t frame_ns = 1'000'000'000 / 60;
 // Enough frames for a turn with its presentation, its floor objects and the others' answers.
 constexpr int max_frames_per_turn = 3000;
 
-// The engine link of the controller path: every entry goes on to the link installed before it, and the
-// kinds of the orders it returned are noted.
-class order_tap_t : public battle::engine_link_t {
-  public:
-    void reset_run_marks(battle::system_t& b) override { inner->reset_run_marks(b); }
-    void walk(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& u, int32_t direction,
-              uint8_t flag) override {
-        const size_t from = orders.size();
-        inner->walk(b, orders, u, direction, flag);
-        note(orders, from);
-    }
-    void stand(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& u, int32_t direction,
-               uint8_t still_flag, uint8_t flag) override {
-        const size_t from = orders.size();
-        inner->stand(b, orders, u, direction, still_flag, flag);
-        note(orders, from);
-    }
-    void normal_attack(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& u, uint8_t flag,
-                       uint8_t attack_flag) override {
-        const size_t from = orders.size();
-        inner->normal_attack(b, orders, u, flag, attack_flag);
-        note(orders, from);
-    }
-    void request(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& u, uint8_t flag,
-                 battle::logic::exec_request_t& r) override {
-        const size_t from = orders.size();
-        inner->request(b, orders, u, flag, r);
-        note(orders, from);
-    }
-    void npc_turn(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& u,
-                  uint8_t flag) override {
-        const size_t from = orders.size();
-        inner->npc_turn(b, orders, u, flag);
-        note(orders, from);
-    }
-    int32_t floor_skill(battle::system_t& b, act::order_list_t& orders, battle::unit::unit_t& player,
-                        int32_t object_id, const uint8_t* object_row, const uint8_t* skill_row,
-                        bool fire) override {
-        const size_t from = orders.size();
-        const int32_t result = inner->floor_skill(b, orders, player, object_id, object_row, skill_row, fire);
-        // A trap's skill is told apart from the commands' orders.
-        kinds.push_back("trap" + std::string(fire ? "" : "(held)") + '=' + std::to_string(result));
-        note(orders, from);
-        return result;
-    }
-
-    void note(const act::order_list_t& orders, size_t from) {
-        for (size_t k = from; k < orders.size(); ++k)
-            if (orders[k])
-                kinds.push_back(order_kind(*orders[k]));
-    }
-
-    battle::engine_link_t* inner = nullptr;
+// What the controller path saw of the runs of one input: the kinds of the orders each run played (a trap's
+// skill labelled with its answer), and the engine's entries called for the player.
+struct run_tap_t {
     std::vector<std::string> kinds;
+    std::vector<std::string> engine_calls;
 };
+run_tap_t g_tap;
 
-order_tap_t g_tap;
+void NoteOrders(const act::order_list_t& orders, std::vector<std::string>& kinds) {
+    for (const auto& order : orders)
+        if (order)
+            kinds.push_back(order_kind(*order));
+}
 
 // The state of a frame in which the battle is on top and input flows.
 quillon::inputter::state_t frame_state(battle::system_t& b) {
@@ -208,30 +167,19 @@ void BattleSimulation::SetUp() {
     platform::SetMonotonicClockSource(&recorded_clock);
     SystemTimer::now();
     BattleBench::SetUp();
-    quillon::battle::logic::reset_npc_phase_hooks();
+    quillon::hooks::reset_all_hooks_for_testing();
 }
 
 void BattleSimulation::TearDown() {
-    if (g_tap.inner) {
-        battle::set_engine_link(g_tap.inner);
-        g_tap.inner = nullptr;
-    }
-    g_tap.kinds.clear();
+    g_tap = run_tap_t();
     if (controller && battle)
         battle->owned->release_all();
     controller.reset();
     if (wired_) {
         wired_ = false;
-        // What the game's wiring installed.
-        battle::set_battle_opening(nullptr);
+        // What the game's wiring installed goes with the test.
         Script::SetBattleDataBinder(nullptr);
-        battle::set_controller_hooks({});
-        battle::set_setup_finisher(nullptr);
-        battle::logic::reset_npc_phase_hooks();
-        battle::logic::set_moved_units_follow_up(nullptr);
-        battle::logic::set_cell_on_screen(nullptr);
-        battle::logic::set_summon_services({});
-        battle::logic::set_floor_pickup_service(nullptr);
+        quillon::hooks::reset_all_hooks_for_testing();
     }
     through_controller = false;
     log_seen_ = 0;
@@ -241,8 +189,8 @@ void BattleSimulation::TearDown() {
     if (process_battle_) {
         battle.reset();
         battle::release_battle_process();
-        battle::set_field_set_loader(nullptr);
-        quillon::data::set_dungeon_clock(nullptr);
+        battle::set_field_set_loader_for_testing(nullptr);
+        quillon::data::set_dungeon_clock_for_testing(nullptr);
         process_battle_ = false;
     }
     BattleBench::TearDown();
@@ -258,12 +206,25 @@ void BattleSimulation::ForEachSeed(std::initializer_list<seeded_run_t> runs,
     }
 }
 
-void BattleSimulation::InstallGameWiring() {
+void BattleSimulation::UseGameWiring() {
     if (wired_)
         return;
     wired_ = true;
-    battle::install_controller_hooks();
-    battle::set_battle_opening(&battle::open_battle);
+    battle::install();
+    // What the controller path traces: the orders of every run, and the engine's entries for the player.
+    battle::set_run_observer_for_testing(
+        [](const battle::run_record_t& run, const act::order_list_t& orders) {
+            // A trap's skill is told apart from the commands' orders.
+            if (std::string(run.entry) == "trap")
+                g_tap.kinds.push_back("trap" + std::string(run.flag ? "" : "(held)") + '=' +
+                                      std::to_string(run.result));
+            NoteOrders(orders, g_tap.kinds);
+        });
+    battle::logic::set_engine_call_observer_for_testing(
+        [this](const char* call, const battle::unit::unit_t& unit) {
+            if (player_unit && &unit == player_unit.get())
+                g_tap.engine_calls.push_back(call);
+        });
 }
 
 void BattleSimulation::BuildDemoBattle(const std::string& label, const std::array<uint32_t, 4>& seed) {
@@ -288,13 +249,12 @@ void BattleSimulation::BuildDemoBattle(const std::string& label, const std::arra
     // The demo's new game: Mirelle's two valets travel along.
     quillon::data::script_add_valet(0x20000001);
     quillon::data::script_add_valet(0x20000002);
-    // The floor's dressing is not needed headless.
+    UseGameWiring();
+    // The floor's dressing is not needed headless: the one hook replaced after the game's wiring.
     process_battle_ = true;
-    battle::set_field_set_loader([](quillon::core::view_t&, CFieldMap*, std::vector<CModel*>&,
-                                    const battle::floor_holder_t&, int32_t, const std::string&,
-                                    bool) { return true; });
-    InstallGameWiring();
-    Script::SetBattleDataBinder(&battle::bind_battle_script);
+    battle::set_field_set_loader_for_testing([](quillon::core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                                const battle::floor_holder_t&, int32_t, const std::string&,
+                                                bool) { return true; });
     Start({});
     // The demo's scripts lie beside its tables; the label's calls outside the battle do nothing here.
     for (const std::string& source :
@@ -324,9 +284,9 @@ void BattleSimulation::Build(const battle_definition_t& definition) {
     if (definition.sized_floor) {
         process_battle_ = true;
         // The floor's dressing is not needed headless.
-        battle::set_field_set_loader([](quillon::core::view_t&, CFieldMap*, std::vector<CModel*>&,
-                                        const battle::floor_holder_t&, int32_t, const std::string&,
-                                        bool) { return true; });
+        battle::set_field_set_loader_for_testing([](quillon::core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                                    const battle::floor_holder_t&, int32_t,
+                                                    const std::string&, bool) { return true; });
         battle.reset();
         if (!battle::create_battle(false, false))
             throw std::runtime_error("no battle was created");
@@ -421,28 +381,27 @@ std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs
         }
         act::order_list_t start = battle::logic::begin_player_turn(b);
         act::order_list_t orders;
-        battle::engine_link_t& link = battle::engine_link();
+        // Each command begins as the controller's runs begin it.
+        battle::logic::reset_command_state(&b);
         if (input.command == "move") {
-            ++battle::logic::action_serial();
-            link.walk(b, orders, player, input.args[0], 0);
+            orders = battle::logic::run_player_walk(player, false, input.args[0]);
         } else if (input.command == "wait") {
-            ++battle::logic::action_serial();
-            link.stand(b, orders, player, -1, 0, 0);
+            orders = battle::logic::run_player_stand(player, false, -1, false);
         } else if (input.command == "attack") {
-            link.normal_attack(b, orders, player, 0, 0);
+            orders = battle::logic::run_player_attack(player, false);
         } else if (input.command == "skill") {
             player.dir = input.args[1];
             std::optional<quillon::info::skillinf_t> row = quillon::info::skill_row(input.args[0]);
             battle::logic::exec_request_t request(row ? row->data() : nullptr, 0, {}, false);
             if (input.args.size() > 2)
                 request.context_value = input.args[2];
-            link.request(b, orders, player, 0, request);
+            orders = battle::logic::run_player_command(player, false, request);
         } else if (input.command == "item") {
             // The bag's entry at the index, used through its skill rows as the bag screen uses it.
             const std::optional<quillon::info::skillinf_t> row = bag_entry_row(input.args[0]);
             battle::logic::exec_request_t request =
                 battle::logic::exec_request_t::for_listed_item(input.args[0], row ? row->data() : nullptr, 0);
-            link.request(b, orders, player, 0, request);
+            orders = battle::logic::run_player_command(player, false, request);
         }
         trace << "  orders";
         for (const auto& order : start)
@@ -501,7 +460,7 @@ std::vector<std::string> BattleSimulation::LogLines(size_t& seen) {
 bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostream& trace) {
     battle::system_t& b = Battle();
     if (!controller) {
-        InstallGameWiring();
+        UseGameWiring();
         // A battle with an opening is handed over to its controller once the opening has played; the player
         // cannot act before. Without one, the controller is made as the hand-over makes it.
         for (int frame = 0; frame < max_frames_per_turn && b.opening_ticket && b.player_controller.expired();
@@ -512,10 +471,8 @@ bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostrea
             controller = battle::make_controller(b);
             b.player_controller = controller;
         }
-        g_tap.inner = &battle::engine_link();
-        battle::set_engine_link(&g_tap);
     }
-    g_tap.kinds.clear();
+    g_tap = run_tap_t();
     if (!SettleController()) {
         trace << "  the player could not act" << Waiting() << '\n';
         return false;
@@ -553,6 +510,13 @@ bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostrea
     for (const std::string& kind : g_tap.kinds)
         trace << ' ' << kind;
     trace << '\n';
+    // Which entries of the execution engine the player's input ran.
+    if (!g_tap.engine_calls.empty()) {
+        trace << "  engine";
+        for (const std::string& call : g_tap.engine_calls)
+            trace << ' ' << call;
+        trace << '\n';
+    }
     for (const std::string& line : LogLines(log_seen_))
         trace << "  log " << line << '\n';
     trace << DescribeState();
@@ -578,7 +542,7 @@ bool BattleSimulation::ReloadGame(const saved_game_t& saved) {
     quillon::data::battle_bytes().clear();
     // The dungeon record's decode moves two of its seeds on by the load clock; a reload in the same
     // instant moves them by nothing.
-    quillon::data::set_dungeon_clock([] { return 0.0; });
+    quillon::data::set_dungeon_clock_for_testing([] { return 0.0; });
     if (!quillon::data::read_game_data(saved.blob.data(), saved.blob.size()) ||
         !battle::restore_battle_data() || !battle::current_battle())
         return false;

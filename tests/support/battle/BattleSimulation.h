@@ -75,8 +75,8 @@ class BattleSimulation : public BattleBench {
     // Builds the battle of a label of the demo's main script as the game builds it: the game folder's
     // tables, the demo's party as its new game makes it (Mirelle with her two valets), the program's random
     // state from `seed`, and the label run up to the frame in which it waits under its running battle. The
-    // label's calls outside the battle (saving, game variables, debug lines) do nothing; the battle's run
-    // with the game's wiring of its opening, controller and turns (replays then go through the controller).
+    // label's calls outside the battle (saving, game variables, debug lines) do nothing; the battle runs as
+    // the program wires it (battle::install, as main() does; replays then go through the controller).
     void BuildDemoBattle(const std::string& label, const std::array<uint32_t, 4>& seed);
     // Plays the inputs. Through the command entries (the default): each input is the player's turn start,
     // then the command with the answering non-player phase, the orders played on the recording presentation.
@@ -119,9 +119,9 @@ class BattleSimulation : public BattleBench {
   private:
     // Points the bench's battle at the battle process's one.
     void TakeProcessBattle();
-    // The game's wiring of a battle's opening, controller and turns (the turn boundaries, calls and summons,
-    // the pick-up under the player during the others' phase), once.
-    void InstallGameWiring();
+    // The battle as the game wires it (battle::install), once, with the trace's observers of the player's
+    // runs and of the engine's entries; every hook goes back to its default at the end of the test.
+    void UseGameWiring();
     bool wired_ = false;
     // The controller path of one input; false when the player could not act again afterwards.
     bool FeedController(const recorded_input_t& input, std::ostream& trace);

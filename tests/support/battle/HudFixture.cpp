@@ -78,7 +78,7 @@ void HudTest::SetUp() {
     SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
     core = MakeCore();
     data::set_battle_texts(&texts);
-    Interface::set_hud_sound_player([this](const char16_t* name) { sounds.emplace_back(name); });
+    Interface::set_hud_sound_player_for_testing([this](const char16_t* name) { sounds.emplace_back(name); });
     SetKeyNameSource({&TestKeyName, &pad_text});
     saved_keys.assign(data::KEYCFG::instance());
     data::KEYCFG::instance().assign(data::KEYCFG::defaults());
@@ -90,7 +90,7 @@ void HudTest::TearDown() {
     core.reset();
     data::KEYCFG::instance().assign(saved_keys);
     SetKeyNameSource({});
-    Interface::set_hud_sound_player(nullptr);
+    Interface::set_hud_sound_player_for_testing(nullptr);
     data::set_battle_texts(nullptr);
     unsetenv("XDG_DATA_HOME");
     Menu2Test::TearDown();

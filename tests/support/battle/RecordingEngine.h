@@ -1,18 +1,19 @@
-// An execution-engine link that records what the battle controller asks of it (the entry, the unit, a
-// direction or context value and the flag; each request's record id and item index) and, unless told not
-// to, ends the turn as a whole phase would; a trap's skill answers as told.
+// What the battle controller ran through the execution engine, as the run observer sees it: each run's entry,
+// unit, direction or context value and flag, and each request's record id and item index. The engine itself
+// runs; a trap's skill may answer as told instead.
 #pragma once
 
-#include "battle/btEngineLink.h"
+#include "battle/btRuns.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace battletest {
 
-class RecordingEngine : public quillon::battle::engine_link_t {
+class RecordingEngine {
   public:
     struct call_t {
         std::string entry;
@@ -21,30 +22,19 @@ class RecordingEngine : public quillon::battle::engine_link_t {
         uint8_t flag = 0;
         bool operator==(const call_t&) const = default;
     };
-    void walk(quillon::battle::system_t& b, quillon::battle::act::order_list_t&,
-              quillon::battle::unit::unit_t& u, int32_t direction, uint8_t flag) override;
-    void stand(quillon::battle::system_t& b, quillon::battle::act::order_list_t&,
-               quillon::battle::unit::unit_t& u, int32_t direction, uint8_t still, uint8_t) override;
-    void normal_attack(quillon::battle::system_t& b, quillon::battle::act::order_list_t&,
-                       quillon::battle::unit::unit_t& u, uint8_t flag, uint8_t) override;
-    // The call's direction is the request's context value.
-    void request(quillon::battle::system_t& b, quillon::battle::act::order_list_t&,
-                 quillon::battle::unit::unit_t& u, uint8_t flag,
-                 quillon::battle::logic::exec_request_t& r) override;
-    void npc_turn(quillon::battle::system_t& b, quillon::battle::act::order_list_t&,
-                  quillon::battle::unit::unit_t& u, uint8_t flag) override;
-    // The call's unit is the floor object and its flag the fire flag; one log order comes back and the
-    // answer is `floor_answer`.
-    int32_t floor_skill(quillon::battle::system_t& b, quillon::battle::act::order_list_t& orders,
-                        quillon::battle::unit::unit_t& player, int32_t object_id, const uint8_t* object_row,
-                        const uint8_t* skill_row, bool fire) override;
-    // Ends the turn as a whole phase does: the step and the turn are counted.
-    void finish(quillon::battle::system_t& b);
+    // Starts recording (the observer replaces any other); the recording stops when the engine goes.
+    RecordingEngine();
+    ~RecordingEngine();
+    RecordingEngine(const RecordingEngine&) = delete;
+    RecordingEngine& operator=(const RecordingEngine&) = delete;
+
+    // Makes every trap's skill answer `answer` with one log order, in place of the engine (none: the engine).
+    void AnswerTrapSkills(std::optional<int32_t> answer);
 
     std::vector<call_t> calls;
     std::vector<std::pair<int32_t, int32_t>> requests; // (record id, item index)
-    bool end_turns = true;
-    int32_t floor_answer = 1;
+    // The word at byte 8 of each request's deciding record.
+    std::vector<int32_t> request_motions;
 };
 
 } // namespace battletest

@@ -32,8 +32,8 @@ void SummonBench::SetUp() {
 void SummonBench::TearDown() {
     logic::set_unit_spawner(nullptr);
     logic::set_summon_services({});
-    logic::set_valet_maker({});
-    logic::set_special_mode_query(nullptr);
+    logic::set_valet_maker_for_testing({});
+    logic::set_special_mode_query_for_testing(nullptr);
     quillon::data::drop_btparam_store();
     quillon::data::set_battle_texts(nullptr);
     quillon::btText::reset();

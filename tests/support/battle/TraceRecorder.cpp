@@ -5,12 +5,12 @@
 namespace battletest {
 
 TraceRecorder::TraceRecorder() {
-    quillon::battle::act::set_trace_hook(this);
+    quillon::battle::act::set_trace_hook_for_testing(this);
 }
 
 TraceRecorder::~TraceRecorder() {
     if (quillon::battle::act::trace_hook() == this)
-        quillon::battle::act::set_trace_hook(nullptr);
+        quillon::battle::act::set_trace_hook_for_testing(nullptr);
 }
 
 void TraceRecorder::made(const char* name, const std::string& arguments,

@@ -83,14 +83,14 @@ void plain_node_t::on_decide(menu2::CMenu2Item*, const any::CAny& value, const i
 void CampTest::SetUp() {
     CoreTest::SetUp();
     data::init_game_state();
-    camp::set_battle_seams(&seams);
+    camp::set_battle_seams_for_testing(&seams);
     data::set_battle_texts(&texts);
 }
 
 void CampTest::TearDown() {
     camp::release_camp_process();
     camp::camp_globals().reset();
-    camp::set_battle_seams(nullptr);
+    camp::set_battle_seams_for_testing(nullptr);
     data::set_battle_texts(nullptr);
     CoreTest::TearDown();
 }

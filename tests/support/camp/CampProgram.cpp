@@ -2,32 +2,24 @@
 
 #include "app/Startup.h"
 #include "camp/camp_entries.h"
+#include "qlib/HookRegistry.h"
 #include "tests/support/battle/BattleProgram.h"
 
 namespace camprun {
 
-void InstallCampRunServices() {
-    battlerun::InstallDemoRunServices();
-    quillon::camp::install_camp_services();
-}
-
 void InstallGameRunServices() {
     battlerun::InstallBattleRunServices();
-    quillon::camp::install_camp_services();
-}
-
-void GameProgramTest::SetUp() {
-    ASSERT_TRUE(battlerun::PrepareDemoRun(home));
-    InstallGameRunServices();
+    quillon::camp::install();
 }
 
 void CampProgramTest::SetUp() {
     ASSERT_TRUE(battlerun::PrepareDemoRun(home));
-    InstallCampRunServices();
+    InstallGameRunServices();
 }
 
 void CampProgramTest::TearDown() {
     SetStartupServices(nullptr);
+    quillon::hooks::reset_all_hooks_for_testing();
 }
 
 void CampProgramTest::WritePak(const std::string& trial) {

@@ -30,18 +30,12 @@ class CampProgramTest : public ::testing::Test {
     testsupport::TempDir home;
 };
 
-// The program's services the camp's runs use (everything below the program's own start-up wiring).
-void InstallCampRunServices();
-// The program's services a whole game run uses, battles included: the battle run's and the camp's, as the
-// game program installs them below its own start-up wiring.
+// The program's services a game run uses, battles included: the battle run's and the camp's own wiring
+// (camp::install), as main() installs them below its own start-up wiring.
 void InstallGameRunServices();
 
-// A run of the demo game that goes into battle: the camp's run with the battle controller and the battle
-// rules' services, so the new game starts with the items, valets and shortcut its script gives.
-class GameProgramTest : public CampProgramTest {
-  protected:
-    void SetUp() override;
-};
+// A run of the demo game that goes into battle (the same wiring as the camp's runs).
+using GameProgramTest = CampProgramTest;
 
 using steppedrun::CloseAtTickLimit;
 using steppedrun::CloseNow;

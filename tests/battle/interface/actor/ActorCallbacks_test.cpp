@@ -47,10 +47,10 @@ class ActorCallbacksTest : public effecttest::EffectTest {
         stage = std::make_unique<battletest::ActorStage>(kRows);
         stratum::set_grid_size(10, 10);
         core::update_view_snapshot();
-        set_sound_services(sounds);
+        set_sound_services_for_testing(sounds);
     }
     void TearDown() override {
-        set_sound_services(nullptr);
+        set_sound_services_for_testing(nullptr);
         reset_footer_tokens();
         stage.reset();
         stratum::clear_grid_size();

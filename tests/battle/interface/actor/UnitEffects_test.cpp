@@ -68,10 +68,10 @@ class UnitEffectsTest : public effecttest::EffectTest {
         stage = std::make_unique<battletest::ActorStage>(kRows);
         stratum::set_grid_size(10, 10);
         seed_singly_random(20240607);
-        set_sound_services(sounds);
+        set_sound_services_for_testing(sounds);
     }
     void TearDown() override {
-        set_sound_services(nullptr);
+        set_sound_services_for_testing(nullptr);
         set_battle_link(nullptr);
         stage.reset();
         stratum::clear_grid_size();

@@ -58,13 +58,13 @@ class VoicesTest : public ::testing::Test {
   protected:
     VoicesTest() : stage("[]") {
         reset_next_line_times();
-        set_sound_services(fake);
+        set_sound_services_for_testing(fake);
         saved_level = sound::g_voice_level;
         sound::g_voice_level = 10000;
     }
     ~VoicesTest() override {
         sound::g_voice_level = saved_level;
-        set_sound_services(nullptr);
+        set_sound_services_for_testing(nullptr);
         reset_next_line_times();
     }
     void Run(const driver::node_ptr& command) { stage.handle.driver()->push(command); }

@@ -34,7 +34,7 @@ class SoundOverlaysTest : public soundtest::SoundWorld {
         ResetVolumeFadesForTesting();
         reset_deferred_release_for_testing();
         stage = std::make_unique<battletest::ActorStage>("[]");
-        set_overlay_sound_player([this](const char16_t* name, sound::keep_vector_t* keep) {
+        set_overlay_sound_player_for_testing([this](const char16_t* name, sound::keep_vector_t* keep) {
             played.push_back({std::u16string(name), now});
             if (keep) {
                 DSSound* s = MakeSound();
@@ -45,7 +45,7 @@ class SoundOverlaysTest : public soundtest::SoundWorld {
         });
     }
     void TearDown() override {
-        set_overlay_sound_player(nullptr);
+        set_overlay_sound_player_for_testing(nullptr);
         stage.reset();
         reset_deferred_release_for_testing();
         g_wnd.windowDestroyed = 0;

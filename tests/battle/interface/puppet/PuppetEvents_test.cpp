@@ -31,7 +31,7 @@ class PuppetEventsTest : public puppettest::PuppetWorld {
     void SetUp() override {
         PuppetWorld::SetUp();
         Played().clear();
-        set_sound_player(&Record);
+        set_sound_player_for_testing(&Record);
         catalog.makeEffects = false;
         SetEffectCatalog(&catalog);
         puppet = puppettest::MakeBodyOf('M', u"ENEMY\\BEAST", 1.5f);
@@ -39,7 +39,7 @@ class PuppetEventsTest : public puppettest::PuppetWorld {
     void TearDown() override {
         puppet.reset();
         SetEffectCatalog(nullptr);
-        set_sound_player(nullptr);
+        set_sound_player_for_testing(nullptr);
         PuppetWorld::TearDown();
     }
     puppet_t* Owner() { return reinterpret_cast<puppet_t*>(&owner_mark); }

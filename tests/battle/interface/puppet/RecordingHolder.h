@@ -102,9 +102,9 @@ class RecordingHolder : public quillon::puppet::holder_t {
 // are forgotten with it.
 class RecordingHolders {
   public:
-    RecordingHolders() { quillon::puppet::set_holder_maker(&Make); }
+    RecordingHolders() { quillon::puppet::set_holder_maker_for_testing(&Make); }
     ~RecordingHolders() {
-        quillon::puppet::set_holder_maker(nullptr);
+        quillon::puppet::set_holder_maker_for_testing(nullptr);
         Lengths().clear();
     }
     static RecordingHolder& Of(quillon::puppet::implement_t& puppet) {

@@ -1,0 +1,113 @@
+// The program's wiring: once the services are installed as main() installs them, no hook of the battle, the
+// camp or the game data stands at its default, except the hooks only tests set, the hooks an object installs
+// for its own lifetime and the hooks still waiting for the rules they stand for (each named with the issue
+// that brings it).
+#include "program/Services.h"
+#include "qlib/HookRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quillon::hooks::hook_t;
+
+// The modules whose hooks the program must install.
+const std::set<std::string> checked_modules = {"battle", "camp", "data"};
+
+// Hooks whose implementation is not written yet, and the issue that installs it.
+const std::map<std::string, std::string> awaited = {
+    {"set_turn_attack", "#147"},
+    {"set_usefulness_test", "#147"},
+    {"set_applicability_test", "#147"},
+    {"set_passive_match", "#147"},
+    {"set_hug_end_orders", "#147"},
+    {"set_divided_presenter", "#148"},
+    {"set_floor_states_presenter", "#148"},
+    {"set_passive_change_presenter", "#148"},
+    {"set_valet_turns_refresher", "#147"},
+    {"set_presentation_maker", "#148"},
+    {"set_presenter_neighbours.player_touch", "#147"},
+    {"set_presenter_neighbours.npc_cell_reaction", "#147"},
+    {"set_presenter_neighbours.valet_reaction", "#147"},
+    {"set_presenter_neighbours.enemy_reaction", "#147"},
+    {"defeat_services.conditions_in_action", "#148"},
+    {"defeat_services.conditions_orders", "#148"},
+    {"defeat_services.sinking", "#148"},
+    {"defeat_services.resolve_condition", "#147"},
+};
+
+bool checked(const hook_t& hook) {
+    return checked_modules.count(hook.module) && !quillon::hooks::is_test_hook(hook.name) &&
+           !hook.installed_by;
+}
+
+std::string names(const std::vector<std::string>& list) {
+    std::string out;
+    for (const std::string& name : list)
+        out += "\n  " + name;
+    return out;
+}
+
+class ProgramWiring : public ::testing::Test {
+  protected:
+    void TearDown() override { quillon::hooks::reset_all_hooks_for_testing(); }
+};
+
+TEST_F(ProgramWiring, EveryHookOfTheBattleTheCampAndTheGameDataIsInstalled) {
+    program::InstallServices();
+    std::vector<std::string> at_default, installed_now;
+    for (const hook_t& hook : quillon::hooks::registered_hooks()) {
+        if (!checked(hook))
+            continue;
+        const bool installed = hook.installed();
+        if (awaited.count(hook.name)) {
+            if (installed)
+                installed_now.push_back(hook.name);
+        } else if (!installed) {
+            at_default.push_back(hook.name);
+        }
+    }
+    EXPECT_TRUE(at_default.empty()) << "hooks the program leaves at their default:" << names(at_default);
+    EXPECT_TRUE(installed_now.empty())
+        << "installed now, off the list of awaited hooks:" << names(installed_now);
+}
+
+TEST_F(ProgramWiring, TheAwaitedHooksAreHooksOfTheCheckedModules) {
+    std::set<std::string> registered;
+    for (const hook_t& hook : quillon::hooks::registered_hooks())
+        if (checked(hook))
+            registered.insert(hook.name);
+    for (const auto& [name, issue] : awaited)
+        EXPECT_TRUE(registered.count(name))
+            << name << " (" << issue << ") names no hook the program must install";
+}
+
+TEST_F(ProgramWiring, TheProgramSetsNoHookOnlyTestsSet) {
+    quillon::hooks::reset_all_hooks_for_testing();
+    program::InstallServices();
+    std::vector<std::string> set;
+    for (const hook_t& hook : quillon::hooks::registered_hooks())
+        if (quillon::hooks::is_test_hook(hook.name) && hook.installed())
+            set.push_back(hook.name);
+    EXPECT_TRUE(set.empty()) << "test hooks the program installs:" << names(set);
+}
+
+TEST_F(ProgramWiring, PuttingTheDefaultsBackUndoesTheWiring) {
+    quillon::hooks::reset_all_hooks_for_testing();
+    std::vector<bool> before;
+    for (const hook_t& hook : quillon::hooks::registered_hooks())
+        before.push_back(hook.installed());
+    program::InstallServices();
+    quillon::hooks::reset_all_hooks_for_testing();
+    const std::vector<hook_t>& hooks = quillon::hooks::registered_hooks();
+    for (size_t k = 0; k < hooks.size(); ++k)
+        EXPECT_EQ(hooks[k].installed(), bool(before[k])) << hooks[k].name;
+}
+
+} // namespace
