@@ -1,6 +1,7 @@
 // Cursor table, animation frames, the automatic glide and screenshot names.
 #include "app/Cursor.h"
 #include "app/Settings.h"
+#include "platform/win32/registry.h"
 #include "qlib/FileName.h"
 #include "tests/support/platform/PictureFixtures.h"
 #include "tests/support/platform/TempDir.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -144,12 +146,6 @@ TEST(FrameRateOverlayTest, TextCarriesRateModeFormatsAndMouse) {
 }
 
 } // namespace
-
-#include "platform/win32/registry.h"
-#include "qlib/FileName.h"
-#include "tests/support/platform/TempDir.h"
-
-#include <cstdlib>
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "tools/layout/LayoutCheck.h"
 
+#include "tools/layout/TestNamespace.h"
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -108,6 +110,16 @@ class Checker {
             }
         }
         return best;
+    }
+
+    // The test program a test source goes into: its module's, or for tests outside the table the first folder
+    // below tests/.
+    std::string ProgramOf(const std::string& path) const {
+        const int m = ModuleOf(path.substr(6));
+        if (m >= 0)
+            return table_.modules[m].name;
+        const size_t slash = path.find('/', 6);
+        return slash == std::string::npos ? "tests" : path.substr(6, slash - 6);
     }
 
     Place Classify(const std::string& path) const {
@@ -408,6 +420,32 @@ Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems) {
     return table;
 }
 
+std::vector<std::string> SourceFiles(const fs::path& root, std::vector<Problem>* problems) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    if (ec) {
+        problems->push_back({root.string(), 0, "cannot be listed: " + ec.message()});
+        return files;
+    }
+    for (; it != end; it.increment(ec)) {
+        if (ec) {
+            problems->push_back({root.string(), 0, "cannot be listed: " + ec.message()});
+            break;
+        }
+        const fs::path& p = it->path();
+        if (it->is_directory()) {
+            if (SkippedFolder(p.filename().string()))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file() && IsSource(p))
+            files.push_back(p.lexically_relative(root).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 std::vector<Problem> CheckTree(const fs::path& root) {
     std::vector<Problem> problems;
     std::ifstream cmake(root / "CMakeLists.txt", std::ios::binary);
@@ -419,33 +457,53 @@ std::vector<Problem> CheckTree(const fs::path& root) {
     const Table table = ReadTable(cmakeText, &problems);
     Checker checker(table, &problems);
 
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
-    if (ec) {
-        problems.push_back({root.string(), 0, "cannot be listed: " + ec.message()});
-        return problems;
-    }
-    for (; it != end; it.increment(ec)) {
-        if (ec) {
-            problems.push_back({root.string(), 0, "cannot be listed: " + ec.message()});
-            break;
-        }
-        const fs::path& p = it->path();
-        if (it->is_directory()) {
-            if (SkippedFolder(p.filename().string()))
-                it.disable_recursion_pending();
-            continue;
-        }
-        if (!it->is_regular_file() || !IsSource(p))
-            continue;
-        const std::string rel = p.lexically_relative(root).generic_string();
-        std::ifstream in(p, std::ios::binary);
+    std::map<std::pair<std::string, std::string>, std::string> testNames; // (program, file name) -> path
+    for (const std::string& rel : SourceFiles(root, &problems)) {
+        std::ifstream in(root / rel, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), {});
         checker.CheckFile(rel, text);
+        if (IsUnityTestSource(rel)) {
+            for (Problem& p : CheckTestNamespace(rel, text))
+                problems.push_back(std::move(p));
+            const std::string program = checker.ProgramOf(rel);
+            const std::string name = fs::path(rel).filename().string();
+            auto [at, added] = testNames.emplace(std::make_pair(program, name), rel);
+            if (!added)
+                problems.push_back({rel, 0,
+                                    "another test of " + program + " is also called " + name + " (" +
+                                        at->second + "): the file names the namespace of a unity build"});
+        }
     }
     std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
         return a.file != b.file ? a.file < b.file : a.line < b.line;
     });
+    return problems;
+}
+
+std::vector<Problem> WrapTestSources(const fs::path& root, std::vector<std::string>* changed) {
+    std::vector<Problem> problems;
+    for (const std::string& rel : SourceFiles(root, &problems)) {
+        if (!IsUnityTestSource(rel))
+            continue;
+        std::string text;
+        {
+            std::ifstream in(root / rel, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        std::string wrapped = text, why;
+        if (!WrapTestNamespace(rel, &wrapped, &why)) {
+            problems.push_back({rel, 0, "not wrapped: " + why});
+            continue;
+        }
+        if (wrapped == text)
+            continue;
+        std::ofstream out(root / rel, std::ios::binary | std::ios::trunc);
+        out << wrapped;
+        if (!out)
+            problems.push_back({rel, 0, "cannot be written"});
+        else
+            changed->push_back(rel);
+    }
     return problems;
 }
 

@@ -12,6 +12,8 @@
 //   libjpeg are included only in platform/ (and its tests and test support); tests/, bench/ and fuzz/ may
 //   include POSIX and SDL headers where they drive the platform.
 // - The table itself names no unknown module and has no cycle.
+// - A test source keeps its code in a namespace named after the file (tools/layout/TestNamespace.h: the test
+//   programs are unity builds).
 #pragma once
 
 #include <filesystem>
@@ -42,9 +44,17 @@ struct Problem {
 // table, a row without a folder, an unknown module, a module named twice, a cycle) become problems.
 Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems);
 
-// Checks the tree below root (its CMakeLists.txt and every C/C++ source and header outside build folders and
-// hidden folders). Problems come sorted by file and line.
+// The C/C++ sources and headers below root outside build folders and hidden folders, relative to root with
+// '/' between parts, sorted.
+std::vector<std::string> SourceFiles(const std::filesystem::path& root, std::vector<Problem>* problems);
+
+// Checks the tree below root (its CMakeLists.txt and every file of SourceFiles). Problems come sorted by file
+// and line.
 std::vector<Problem> CheckTree(const std::filesystem::path& root);
+
+// Gives every test source below root that has none its file namespace (WrapTestNamespace) and names the files
+// it changed; the problems are the files it could not wrap.
+std::vector<Problem> WrapTestSources(const std::filesystem::path& root, std::vector<std::string>* changed);
 
 // "file:line: text"
 std::string FormatProblem(const Problem& problem);

@@ -160,3 +160,7 @@ TEST_F(CatalogTest, GroundWavesOfId320FaceTheViewerOneAfterAnother) {
 }
 
 } // namespace
+
+#undef SHINE
+#undef FLASH_STAR
+#undef IMPACT
