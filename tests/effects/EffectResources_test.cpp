@@ -4,23 +4,13 @@
 
 #include "effects/EffectGraphics.h"
 #include "qlib/FileName.h"
+#include "tests/effects/OpaqueGraphicsBodies.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-// The graphics layer's types stay opaque to effects; the test gives them a body.
-class D3DObject {
-  public:
-    int refs = 1;
-};
-class CFieldMap {
-  public:
-    int refs = 1;
-    std::u16string path;
-};
 
 namespace {
 

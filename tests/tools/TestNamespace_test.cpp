@@ -1,6 +1,7 @@
-// The file namespace of test sources (the test programs are unity builds): what the check accepts and names,
-// braces hidden in literals and comments, the wrap of a plain file and of a file in a shared namespace, files
-// the wrap leaves to mend by hand, and the tree-level check of names within one program.
+// The file namespace of unity-built sources (test programs, the benchmarks' compile check): which sources it
+// applies to, what the check accepts and names, braces hidden in literals and comments, the wrap of a plain
+// file and of a file in a shared namespace, files the wrap leaves to mend by hand, and the tree-level check
+// of names within one program.
 #include "tools/layout/LayoutCheck.h"
 #include "tools/layout/TestNamespace.h"
 
@@ -24,6 +25,21 @@ std::vector<std::string> Lines(const std::vector<layout::Problem>& problems) {
 }
 
 const char* const kPath = "tests/app/Foo_test.cpp";
+
+TEST(TestNamespace, TestAndBenchmarkSourcesAreNamedAfterTheirFileOrProgram) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"tests/app/Foo_test.cpp", "Foo_test"},
+        {"tests/app/deeper/Foo_gl_test.cpp", "Foo_gl_test"},
+        {"tests/support/app/Foo_test.cpp", ""}, // test support is a library
+        {"tests/app/Fixture.cpp", ""},          // a folder's fixtures compile one by one
+        {"app/Foo_test.cpp", ""},
+        {"bench/pak.cpp", "bench_pak"},
+        {"bench/floor/startup_floor.cpp", ""}, // a program of its own
+        {"bench/BenchFigure.h", ""},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(layout::FileNamespaceOf(path), name) << path;
+}
 
 TEST(TestNamespace, SourcesThatKeepTheirCodeInTheFileNamespacePass) {
     const char* const sources[] = {
@@ -53,9 +69,9 @@ TEST(TestNamespace, ProblemsAreNamedByLine) {
         std::vector<std::string> problems;
     };
     const std::string noNamespace =
-        "tests/app/Foo_test.cpp:3: a test source puts its code in a namespace named "
-        "after the file: the first line after its includes is `namespace Foo_test {` "
-        "(tests are unity builds; `layout --wrap ROOT` adds it)";
+        "tests/app/Foo_test.cpp:3: the code of a unity-built source goes in the file's own namespace: the "
+        "first "
+        "line after its includes is `namespace Foo_test {` (`layout --wrap ROOT` adds it)";
     const Case cases[] = {
         {"#include <a.h>\n\nnamespace {\n}\n", {noNamespace}},
         {"#include <a.h>\n\nnamespace Bar_test {\n}\n", {noNamespace}},
@@ -153,13 +169,14 @@ TEST(TestNamespace, TheTreeWrapRewritesTheFilesThatNeedItAndNamesThem) {
     dir.write("tests/app/Plain_test.cpp", "#include <a.h>\nint x;\n");
     dir.write("tests/app/Macro_test.cpp", "#define X 1\nint x = X;\n");
     dir.write("tests/support/app/Support.cpp", "int x;\n");
+    dir.write("bench/pak.cpp", "#include <a.h>\nint x;\n");
     std::vector<std::string> changed;
     EXPECT_EQ(Lines(layout::WrapTestSources(dir.path(), &changed)),
               std::vector<std::string>{
                   "tests/app/Macro_test.cpp:0: not wrapped: tests/app/Macro_test.cpp:1: macro X "
                   "is not #undef'd at the end of the test source (in a unity build the next "
                   "file would see it)"});
-    EXPECT_EQ(changed, std::vector<std::string>{"tests/app/Plain_test.cpp"});
+    EXPECT_EQ(changed, (std::vector<std::string>{"bench/pak.cpp", "tests/app/Plain_test.cpp"}));
     std::ifstream in(dir.path() / "tests/app/Plain_test.cpp");
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "#include <a.h>\n\nnamespace Plain_test {\n\nint x;\n\n} // namespace Plain_test\n");

@@ -462,9 +462,10 @@ std::vector<Problem> CheckTree(const fs::path& root) {
         std::ifstream in(root / rel, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), {});
         checker.CheckFile(rel, text);
-        if (IsUnityTestSource(rel)) {
+        if (!FileNamespaceOf(rel).empty())
             for (Problem& p : CheckTestNamespace(rel, text))
                 problems.push_back(std::move(p));
+        if (StartsWith(rel, "tests/") && !FileNamespaceOf(rel).empty()) {
             const std::string program = checker.ProgramOf(rel);
             const std::string name = fs::path(rel).filename().string();
             auto [at, added] = testNames.emplace(std::make_pair(program, name), rel);
@@ -483,7 +484,7 @@ std::vector<Problem> CheckTree(const fs::path& root) {
 std::vector<Problem> WrapTestSources(const fs::path& root, std::vector<std::string>* changed) {
     std::vector<Problem> problems;
     for (const std::string& rel : SourceFiles(root, &problems)) {
-        if (!IsUnityTestSource(rel))
+        if (FileNamespaceOf(rel).empty())
             continue;
         std::string text;
         {

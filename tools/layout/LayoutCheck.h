@@ -12,8 +12,9 @@
 //   libjpeg are included only in platform/ (and its tests and test support); tests/, bench/ and fuzz/ may
 //   include POSIX and SDL headers where they drive the platform.
 // - The table itself names no unknown module and has no cycle.
-// - A test source keeps its code in a namespace named after the file (tools/layout/TestNamespace.h: the test
-//   programs are unity builds).
+// - A test or benchmark source keeps its code in a namespace named after the file
+// (tools/layout/TestNamespace.h:
+//   they are unity builds).
 #pragma once
 
 #include <filesystem>
@@ -52,8 +53,8 @@ std::vector<std::string> SourceFiles(const std::filesystem::path& root, std::vec
 // and line.
 std::vector<Problem> CheckTree(const std::filesystem::path& root);
 
-// Gives every test source below root that has none its file namespace (WrapTestNamespace) and names the files
-// it changed; the problems are the files it could not wrap.
+// Gives every test and benchmark source below root that has none its file namespace (WrapTestNamespace) and
+// names the files it changed; the problems are the files it could not wrap.
 std::vector<Problem> WrapTestSources(const std::filesystem::path& root, std::vector<std::string>* changed);
 
 // "file:line: text"

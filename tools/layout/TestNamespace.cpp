@@ -240,7 +240,7 @@ void CheckDirectives(const std::string& path, const Shape& s, std::vector<Proble
             continue;
         if (d.name == "include" && s.firstCode >= 0 && (int)i > s.firstCode)
             problems->push_back({path, (int)i + 1,
-                                 "#include after the code of a test source began (it would land inside the "
+                                 "#include after the code began (it would land inside the "
                                  "file namespace): includes go at the top"});
         else if (d.name == "define" && !d.word.empty())
             defined[d.word] = (int)i + 1;
@@ -250,26 +250,31 @@ void CheckDirectives(const std::string& path, const Shape& s, std::vector<Proble
     for (const auto& [macro, line] : defined)
         problems->push_back({path, line,
                              "macro " + macro +
-                                 " is not #undef'd at the end of the test source (in a unity build the "
-                                 "next file would see it)"});
+                                 " is not #undef'd at the end of the file (in a unity build the next file "
+                                 "would see it)"});
 }
 
 } // namespace
 
-bool IsUnityTestSource(const std::string& path) {
-    return StartsWith(path, "tests/") && !StartsWith(path, "tests/support/") && EndsWith(path, "_test.cpp");
+std::string FileNamespaceOf(const std::string& path) {
+    if (StartsWith(path, "tests/") && !StartsWith(path, "tests/support/") && EndsWith(path, "_test.cpp"))
+        return Stem(path);
+    if (StartsWith(path, "bench/") && EndsWith(path, ".cpp") && path.find('/', 6) == std::string::npos)
+        return "bench_" + Stem(path);
+    return "";
 }
 
 std::vector<Problem> CheckTestNamespace(const std::string& path, const std::string& text) {
     std::vector<Problem> problems;
     const Shape s = ReadShape(text);
-    const std::string stem = Stem(path);
+    const std::string stem = FileNamespaceOf(path);
     if (s.firstCode >= 0) {
         if (!IsFileNamespace(s.opened, stem))
-            problems.push_back({path, s.firstCode + 1,
-                                "a test source puts its code in a namespace named after the file: the first "
-                                "line after its includes is `namespace " +
-                                    stem + " {` (tests are unity builds; `layout --wrap ROOT` adds it)"});
+            problems.push_back(
+                {path, s.firstCode + 1,
+                 "the code of a unity-built source goes in the file's own namespace: the first "
+                 "line after its includes is `namespace " +
+                     stem + " {` (`layout --wrap ROOT` adds it)"});
         else if (s.closedAt < 0)
             problems.push_back({path, s.firstCode + 1, "the namespace " + s.opened + " is not closed"});
         else if (s.codeAfterClose >= 0)
@@ -292,7 +297,7 @@ bool WrapTestNamespace(const std::string& path, std::string* text, std::string* 
         *why = FormatProblem(directives.front());
         return false;
     }
-    const std::string stem = Stem(path);
+    const std::string stem = FileNamespaceOf(path);
     std::vector<std::string> lines = s.lines;
     const bool shared = !s.opened.empty() && s.closedAt >= 0 && s.codeAfterClose < 0 &&
                         Trim(s.code[s.closedAt]) == "}" && !IsFileNamespace(s.opened, stem);
