@@ -16,6 +16,8 @@
 #include <limits>
 #include <string>
 
+namespace bench_act_builder {
+
 namespace {
 
 using namespace quillon;
@@ -104,3 +106,5 @@ void EnemyPhaseOf30Actions(benchmark::State& state) {
 BENCHMARK(EnemyPhaseOf30Actions)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_act_builder

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_battle_after_action {
+
 namespace {
 
 using namespace quillon;
@@ -62,3 +64,5 @@ BENCH_FIGURE("battle after-action step: gathering and sorting 200 floor objects"
              "0.2ms", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_after_action

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_battle_ai_attempt {
+
 namespace {
 
 using namespace quillon;
@@ -170,3 +172,5 @@ void NpcTurn(benchmark::State& s) {
 BENCHMARK(NpcTurn)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_battle_ai_attempt

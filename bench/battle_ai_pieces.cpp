@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_battle_ai_pieces {
+
 namespace {
 
 using namespace quillon;
@@ -90,3 +92,5 @@ void CandidatesAndTargetsOf30Units(benchmark::State& s) {
 BENCHMARK(CandidatesAndTargetsOf30Units);
 
 } // namespace
+
+} // namespace bench_battle_ai_pieces

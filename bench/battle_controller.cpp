@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_battle_controller {
+
 namespace {
 
 using namespace quillon;
@@ -68,3 +70,5 @@ BENCHMARK(IdleInputStep);
 BENCH_FIGURE("battle controller: one idle input step with 30 units", "IdleInputStep", "0.2ms", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_controller

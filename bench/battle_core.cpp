@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace bench_battle_core {
+
 namespace {
 
 using namespace quillon;
@@ -111,3 +113,5 @@ BENCHMARK(RegistryWalkOf30Units);
 BENCH_FIGURE("battle registry: a walk over 30 units", "RegistryWalkOf30Units", "2us", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_core

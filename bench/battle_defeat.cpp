@@ -26,6 +26,8 @@
 #include <cstring>
 #include <string>
 
+namespace bench_battle_defeat {
+
 namespace {
 
 using namespace quillon;
@@ -114,3 +116,5 @@ void DefeatWithFullRewards(benchmark::State& s) {
 BENCHMARK(DefeatWithFullRewards);
 
 } // namespace
+
+} // namespace bench_battle_defeat

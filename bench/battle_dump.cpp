@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_battle_dump {
+
 namespace {
 
 using namespace quillon;
@@ -68,3 +70,5 @@ void DumpBattleState(benchmark::State& s) {
 BENCHMARK(DumpBattleState)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_battle_dump

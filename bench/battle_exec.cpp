@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_battle_exec {
+
 namespace {
 
 using namespace quillon;
@@ -123,3 +125,5 @@ void ExecuteUse(benchmark::State& state) {
 BENCHMARK(ExecuteUse)->Arg(0)->Arg(1);
 
 } // namespace
+
+} // namespace bench_battle_exec

@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_battle_floor {
+
 namespace {
 
 using namespace quillon::stratum;
@@ -145,3 +147,5 @@ BENCHMARK(GridLinesNoDevice);
 BENCHMARK(GridLinesLlvmpipe)->UseRealTime();
 
 } // namespace
+
+} // namespace bench_battle_floor

@@ -19,6 +19,8 @@
 #include <iterator>
 #include <string>
 
+namespace bench_battle_floor_items {
+
 namespace {
 
 using namespace quillon;
@@ -100,3 +102,5 @@ void RewardItems(benchmark::State& s) {
 BENCHMARK(RewardItems);
 
 } // namespace
+
+} // namespace bench_battle_floor_items

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_battle_knockback {
+
 namespace {
 
 using namespace quillon;
@@ -93,3 +95,5 @@ void KnockbackColumnOfSix(benchmark::State& s) {
 BENCHMARK(KnockbackColumnOfSix);
 
 } // namespace
+
+} // namespace bench_battle_knockback

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_battle_movement {
+
 namespace {
 
 using namespace quillon;
@@ -91,3 +93,5 @@ void CorridorPathOf60Cells(benchmark::State& s) {
 BENCHMARK(CorridorPathOf60Cells);
 
 } // namespace
+
+} // namespace bench_battle_movement

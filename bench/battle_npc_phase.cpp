@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_battle_npc_phase {
+
 namespace {
 
 using namespace quillon;
@@ -248,3 +250,5 @@ void NpcPhaseDecidingTurn(benchmark::State& s) {
 BENCHMARK(NpcPhaseDecidingTurn)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_battle_npc_phase

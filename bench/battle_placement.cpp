@@ -19,6 +19,8 @@
 #include <iterator>
 #include <string>
 
+namespace bench_battle_placement {
+
 namespace {
 
 using namespace quillon;
@@ -81,3 +83,5 @@ void PlacementArea(benchmark::State& s) {
 BENCHMARK(PlacementArea)->Arg(0)->Arg(1);
 
 } // namespace
+
+} // namespace bench_battle_placement

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_battle_presenters {
+
 namespace {
 
 using namespace quillon;
@@ -126,3 +128,5 @@ void TurnConditionChanges(benchmark::State& s) {
 BENCHMARK(TurnConditionChanges);
 
 } // namespace
+
+} // namespace bench_battle_presenters

@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+namespace bench_battle_range_display {
+
 namespace {
 
 using namespace quillon;
@@ -73,3 +75,5 @@ void AimedRangeDisplay(benchmark::State& s) {
 BENCHMARK(AimedRangeDisplay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_battle_range_display

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_battle_restore {
+
 namespace {
 
 using namespace quillon;
@@ -104,3 +106,5 @@ void WriteBattleState(benchmark::State& s) {
 BENCHMARK(WriteBattleState);
 
 } // namespace
+
+} // namespace bench_battle_restore

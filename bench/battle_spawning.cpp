@@ -20,6 +20,8 @@
 #include <iterator>
 #include <string>
 
+namespace bench_battle_spawning {
+
 namespace {
 
 using namespace quillon;
@@ -69,3 +71,5 @@ void InitialEnemies(benchmark::State& s) {
 BENCHMARK(InitialEnemies);
 
 } // namespace
+
+} // namespace bench_battle_spawning

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <new>
 
+namespace bench_battle_targets {
+
 namespace {
 
 using namespace quillon;
@@ -110,3 +112,5 @@ void ResolveTargets(benchmark::State& state) {
 BENCHMARK(ResolveTargets)->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace
+
+} // namespace bench_battle_targets

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_battle_turn_boundary {
+
 namespace {
 
 using namespace quillon;
@@ -116,3 +118,5 @@ void TurnBoundary(benchmark::State& s) {
 BENCHMARK(TurnBoundary)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_battle_turn_boundary

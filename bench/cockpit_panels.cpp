@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_cockpit_panels {
+
 namespace {
 
 using namespace quillon;
@@ -91,3 +93,5 @@ BENCHMARK(CockpitFrame)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("cockpit: eight valets and ten pop-ups in one frame", "CockpitFrame", "250us", 1.0);
 
 } // namespace
+
+} // namespace bench_cockpit_panels

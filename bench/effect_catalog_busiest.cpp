@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_effect_catalog_busiest {
+
 namespace {
 
 constexpr std::initializer_list<int> kLayers = {0, 2, 5, 6};
@@ -75,3 +77,5 @@ BENCH_FIGURE("catalog: the galaxy ball's busiest frame (id 424, motes, crackle a
              "BM_CatalogBusiestFrameFakeDevice/424", "1ms", 1.0);
 
 } // namespace
+
+} // namespace bench_effect_catalog_busiest

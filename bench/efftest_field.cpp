@@ -23,6 +23,8 @@
 
 #include <cstdlib>
 
+namespace bench_efftest_field {
+
 namespace {
 
 testsupport::FakeDirect3D* g_fake = nullptr;
@@ -136,3 +138,5 @@ BENCH_FIGURE("efftest: field frame with 200 effects of 8 quads (fake device)", "
              "2ms", 1.0);
 
 } // namespace
+
+} // namespace bench_efftest_field

@@ -26,6 +26,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace bench_startup {
+
 namespace {
 
 // One Xvfb server for all runs; it chooses a free display number and tells it on a pipe.
@@ -211,3 +213,5 @@ BENCH_FIGURE("start-up reference: SDL + GL driver, one frame, nothing else",
              "StartupFloor/iterations:10/manual_time", "200ms", 1.0);
 
 } // namespace
+
+} // namespace bench_startup

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_tagged_value {
+
 using namespace quillon::data;
 
 namespace {
@@ -173,3 +175,5 @@ BENCH_FIGURE("tagged documents: decode + walk vs msgpack-c", "BM_TaggedDecode/0"
 BENCH_FIGURE("tagged documents: decode + walk (string pool) vs msgpack-c", "BM_TaggedDecode/1",
              "BM_MsgpackDecode", 1.5);
 BENCH_FIGURE("tagged documents: writer vs msgpack-c's packer", "BM_TaggedEncode", "BM_MsgpackEncode", 1.0);
+
+} // namespace bench_tagged_value

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace Cursor_test {
+
 namespace {
 
 CursorRecord Record(const char16_t* name, uint32_t frames, uint32_t ms) {
@@ -203,3 +205,5 @@ TEST(CursorTableTest, ASheetThatCannotBeLoadedIsReportedOnceAndNotTriedAgain) {
 }
 
 } // namespace
+
+} // namespace Cursor_test

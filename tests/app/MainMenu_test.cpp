@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+namespace MainMenu_test {
+
 namespace {
 
 void CollectIds(HMENU m, std::set<UINT>* ids) {
@@ -287,3 +289,5 @@ TEST(MainMenu, DisguiseGreysThePopupButLeavesExitAndTheDisguiseToggle) {
 }
 
 } // namespace
+
+} // namespace MainMenu_test

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+namespace MainWindow_window_test {
+
 namespace {
 
 struct FakeShell : IShellServices {
@@ -133,3 +135,5 @@ TEST_F(MainWindowTest, CaptureFormatCommandsStoreOnlyChangedValues) {
 }
 
 } // namespace
+
+} // namespace MainWindow_window_test

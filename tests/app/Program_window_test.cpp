@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace Program_window_test {
+
 namespace {
 
 struct RecordingStartup : IStartupServices {
@@ -156,3 +158,5 @@ TEST_F(ProgramTest, AKilledRunLeadsTheNextStartIntoTheCrashGuard) {
 }
 
 } // namespace
+
+} // namespace Program_window_test

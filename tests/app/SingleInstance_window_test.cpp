@@ -20,6 +20,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace SingleInstance_window_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -132,3 +134,5 @@ TEST_F(SingleInstanceTest, AStartRemovesTemporaryFilesThatInterruptedSavesLeft) 
 }
 
 } // namespace
+
+} // namespace SingleInstance_window_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace BattleAmounts_test {
+
 namespace {
 
 using namespace quillon;
@@ -65,3 +67,5 @@ TEST_F(BattleAmounts, TheDeviltrySetIsCountedAgainOnlyWhenTheValetCounterMoved) 
 }
 
 } // namespace
+
+} // namespace BattleAmounts_test

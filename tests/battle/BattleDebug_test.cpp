@@ -32,6 +32,8 @@
 #include <limits>
 #include <string>
 
+namespace BattleDebug_test {
+
 namespace {
 
 using namespace quillon;
@@ -635,3 +637,5 @@ TEST(EventCells, ACellBeyondTheFloorIsUnset) {
 }
 
 } // namespace
+
+} // namespace BattleDebug_test

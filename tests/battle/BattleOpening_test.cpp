@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace BattleOpening_test {
+
 namespace {
 
 using namespace quillon;
@@ -306,3 +308,5 @@ TEST_F(BattleOpening, TheSetUpBindingsOnAScriptState) {
 }
 
 } // namespace
+
+} // namespace BattleOpening_test

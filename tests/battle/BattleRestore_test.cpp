@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace BattleRestore_test {
+
 namespace {
 
 using namespace quillon;
@@ -400,3 +402,5 @@ TEST_F(BattleRestore, TheFloorStartRevealsAsTheDifficultySays) {
 }
 
 } // namespace
+
+} // namespace BattleRestore_test

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace BattleSave_test {
+
 namespace {
 
 using namespace quillon;
@@ -296,3 +298,5 @@ TEST_F(ScriptPopups, TheCameraGoesBackToThePlayerAndLetsTheLookGo) {
     EXPECT_EQ(Eval("return _BTL_LookPlayer()"), "true");
     Step();
 }
+
+} // namespace BattleSave_test

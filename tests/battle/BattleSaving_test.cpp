@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace BattleSaving_test {
+
 namespace {
 
 using namespace quillon;
@@ -243,3 +245,5 @@ TEST_F(BattleSaving, ABattleSavedIntoTheMainImageComesBackFromItsGameData) {
 }
 
 } // namespace
+
+} // namespace BattleSaving_test

@@ -27,6 +27,8 @@
 #include <cmath>
 #include <limits>
 
+namespace BattleScript_test {
+
 namespace {
 
 using namespace quillon;
@@ -349,3 +351,5 @@ TEST_F(BattleServices, TheResetHooksReleaseTheBattleDropTheCachesAndForgetTheTex
 }
 
 } // namespace
+
+} // namespace BattleScript_test

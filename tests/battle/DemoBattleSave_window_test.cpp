@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace DemoBattleSave_window_test {
+
 namespace {
 
 using namespace battlerun;
@@ -137,3 +139,5 @@ TEST_F(DemoBattleSaveTest, AQuickSaveInTheCaveLoadsBackOntoTheSameFloorWhereTheP
 }
 
 } // namespace
+
+} // namespace DemoBattleSave_window_test

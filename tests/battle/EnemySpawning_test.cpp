@@ -14,6 +14,8 @@
 #include <iomanip>
 #include <sstream>
 
+namespace EnemySpawning_test {
+
 namespace {
 
 using namespace quillon;
@@ -116,3 +118,5 @@ TEST_F(EnemySpawning, TheFloorsStartingEnemiesForOneSeed) {
 }
 
 } // namespace
+
+} // namespace EnemySpawning_test

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace FloorLayout_test {
+
 namespace {
 
 using namespace quillon;
@@ -263,3 +265,5 @@ TEST_F(FloorLayout, FloorBindingsAnswerOnARealLuaState) {
 }
 
 } // namespace
+
+} // namespace FloorLayout_test

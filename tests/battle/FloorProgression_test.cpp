@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace FloorProgression_test {
+
 namespace {
 
 using namespace quillon;
@@ -255,3 +257,5 @@ TEST_F(FloorProgression, TerrainOfAFloorIsItsStageUnlessTheStageNamesAFieldSet) 
 }
 
 } // namespace
+
+} // namespace FloorProgression_test

@@ -14,6 +14,8 @@
 
 #include <lua.hpp>
 
+namespace FloorQueries_test {
+
 namespace {
 
 using namespace quillon;
@@ -145,3 +147,5 @@ TEST_F(FloorQueries, AFamilysLastLivingMemberGivesTheBossLikeYouriki) {
 }
 
 } // namespace
+
+} // namespace FloorQueries_test

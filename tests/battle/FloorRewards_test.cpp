@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace FloorRewards_test {
+
 namespace {
 
 using namespace quillon;
@@ -390,3 +392,5 @@ TEST_F(FloorStart, TheStopsTrapsAndItemsOfAFixtureFloorForOneSeed) {
 }
 
 } // namespace
+
+} // namespace FloorRewards_test

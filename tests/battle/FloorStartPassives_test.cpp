@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace FloorStartPassives_test {
+
 namespace {
 
 using namespace quillon;
@@ -140,3 +142,5 @@ TEST_F(FloorStartPassives, NothingChangesWithoutAPlayerOrWithTheFloorFlag) {
 }
 
 } // namespace
+
+} // namespace FloorStartPassives_test

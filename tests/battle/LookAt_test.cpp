@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace LookAt_test {
+
 namespace {
 
 using namespace quillon;
@@ -214,3 +216,5 @@ TEST_F(LookBossScript, TheFunctionChecksItsArgumentsAndAnswersWhetherItLooked) {
 }
 
 } // namespace
+
+} // namespace LookAt_test

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace Members_test {
+
 namespace {
 
 using namespace quillon;
@@ -149,3 +151,5 @@ TEST_F(Members, AValetCanBeCalledOnlyWhenNoneOfItsRowIsOnTheFloor) {
 }
 
 } // namespace
+
+} // namespace Members_test

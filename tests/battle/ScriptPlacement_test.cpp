@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace ScriptPlacement_test {
+
 namespace {
 
 using namespace quillon;
@@ -216,3 +218,5 @@ TEST_F(ScriptPlacement, StopsFillTheirShareOfTheFreeRoomCellsInThePickOrder) {
 }
 
 } // namespace
+
+} // namespace ScriptPlacement_test

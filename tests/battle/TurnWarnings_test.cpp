@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace TurnWarnings_test {
+
 namespace {
 
 using namespace quillon;
@@ -181,3 +183,5 @@ TEST_F(TurnWarnings, ThePlayersStartWithTheMpStepAndTheValetPanel) {
 }
 
 } // namespace
+
+} // namespace TurnWarnings_test

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+namespace UnitRegistry_test {
+
 namespace {
 
 // A rectangle from its low corner and exclusive high corner.
@@ -293,3 +295,5 @@ TEST_F(Registration, RenumberingRestoresOrderAfterKeysChanged) {
 }
 
 } // namespace
+
+} // namespace UnitRegistry_test

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+namespace UnitsOnFloor_test {
+
 namespace {
 
 using namespace quillon;
@@ -851,3 +853,5 @@ TEST_F(UnitsOnFloor, SetPlayerTakesThePartysMemberAndScriptCoordinates) {
 }
 
 } // namespace
+
+} // namespace UnitsOnFloor_test

@@ -15,6 +15,8 @@
 
 #include <string>
 
+namespace btCallbacks_test {
+
 namespace {
 
 using namespace quillon;
@@ -203,3 +205,5 @@ TEST_F(Callbacks, IdentificationLogsNameTheItemsInKeyOrder) {
     data::set_battle_texts(nullptr);
     btText::reset();
 }
+
+} // namespace btCallbacks_test

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+namespace btCursor_test {
+
 namespace {
 
 using namespace quillon;
@@ -261,3 +263,5 @@ TEST_F(Cursor, TheGroundPlaneIsMadeOnce) {
     EXPECT_EQ(&plane, &battle::ground_plane());
     EXPECT_EQ(plane, D3DXPLANE(0, 1, 0, 0));
 }
+
+} // namespace btCursor_test

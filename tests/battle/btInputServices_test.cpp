@@ -12,6 +12,8 @@
 #include <limits>
 #include <string>
 
+namespace btInputServices_test {
+
 namespace {
 
 using namespace quillon;
@@ -107,3 +109,5 @@ TEST(NextDoubleAbove, OneStepUpInEveryRange) {
     // The console truncates the nudged value: a value a hair below an integer reaches it.
     EXPECT_EQ(int(battle::next_double_above(std::nextafter(3.0, 0.0))), 3);
 }
+
+} // namespace btInputServices_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace btIoKnown_test {
+
 namespace {
 
 using namespace quillon;
@@ -151,3 +153,5 @@ TEST_F(KnownSlots, ASqueezeShowsALargeRadarSmallWhileHeldAndHoldersShareIt) {
 }
 
 } // namespace
+
+} // namespace btIoKnown_test

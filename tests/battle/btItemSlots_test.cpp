@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace btItemSlots_test {
+
 namespace {
 
 using namespace quillon;
@@ -506,3 +508,5 @@ TEST_F(ItemSlots, AShortcutKeyOpensTheCampsShortcutFacilityForThatKey) {
 }
 
 } // namespace
+
+} // namespace btItemSlots_test

@@ -41,6 +41,8 @@
 #include <cstring>
 #include <set>
 
+namespace btMain_test {
+
 namespace {
 
 using namespace quillon;
@@ -798,3 +800,5 @@ TEST_F(Controller, TheArrivalLinesAreSpokenOnceWhenThePhaseFirstOpens) {
     EXPECT_EQ(logic::remembered_arrival_value(), 43);
     (void)quiet;
 }
+
+} // namespace btMain_test

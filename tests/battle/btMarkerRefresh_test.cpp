@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace btMarkerRefresh_test {
+
 namespace {
 
 using namespace quillon;
@@ -48,3 +50,5 @@ TEST_F(MarkerRefresh, TheGaugeAndTheItemEpilogueRefreshThePlayersView) {
 }
 
 } // namespace
+
+} // namespace btMarkerRefresh_test

@@ -33,6 +33,8 @@
 #include <cstring>
 #include <set>
 
+namespace btPlayerActions_test {
+
 namespace {
 
 using namespace quillon;
@@ -804,3 +806,5 @@ TEST_F(PlayerActions, AConsumedBagItemRunsItsOwnSkillRowAsTheListedItemsUse) {
 }
 
 } // namespace
+
+} // namespace btPlayerActions_test

@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace btRangeDisplay_test {
+
 namespace {
 
 using namespace quillon;
@@ -246,3 +248,5 @@ TEST_F(RangeDisplays, TheUnitsCellsAreMarkedWhileTheHandleIsHeld) {
 }
 
 } // namespace
+
+} // namespace btRangeDisplay_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace btSystem_test {
+
 namespace {
 
 using namespace quillon;
@@ -379,3 +381,5 @@ TEST_F(BattleObjects, TheStreakChanceIsTheGameDatasDraw) {
 }
 
 } // namespace
+
+} // namespace btSystem_test

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace btText_test {
+
 namespace {
 
 using namespace quillon;
@@ -231,3 +233,5 @@ TEST(DemoBattleTexts, TheDemoTableLoadsWithoutAWarning) {
 }
 
 } // namespace
+
+} // namespace btText_test

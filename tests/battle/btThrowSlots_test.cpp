@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace btThrowSlots_test {
+
 namespace {
 
 using namespace quillon;
@@ -164,3 +166,5 @@ TEST_F(ThrowSlots, AThrowFromTheFloorSplitsOnePieceOffAStack) {
 }
 
 } // namespace
+
+} // namespace btThrowSlots_test

@@ -18,6 +18,8 @@
 
 #include <map>
 
+namespace CampMenus_test {
+
 namespace {
 
 using namespace quillon;
@@ -307,3 +309,5 @@ TEST_F(CampMenuTest, TheRealBoxesStandInTheRunningCampAndNowhereElse) {
 }
 
 } // namespace
+
+} // namespace CampMenus_test

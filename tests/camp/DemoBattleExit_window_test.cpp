@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <optional>
 
+namespace DemoBattleExit_window_test {
+
 namespace {
 
 using namespace camprun;
@@ -424,3 +426,5 @@ TEST_F(DemoBattleExitTest, TheDumpWordThenTheHerbThenAYesAtTheCavesMouthEndTheBa
 }
 
 } // namespace
+
+} // namespace DemoBattleExit_window_test

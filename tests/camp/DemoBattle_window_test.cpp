@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+namespace DemoBattle_window_test {
+
 namespace {
 
 using namespace camprun;
@@ -877,3 +879,5 @@ TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptWinsTheBattle)
 }
 
 } // namespace
+
+} // namespace DemoBattle_window_test

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+namespace DemoCamp_window_test {
+
 namespace {
 
 using namespace camprun;
@@ -625,3 +627,5 @@ TEST_F(DemoCampTest, AShortcutKeyInTheBelongingsRegistersAnItemAndTheSkillListSh
     const std::vector<uint32_t> viewer = Pixels(shots[0], &w, &h);
     EXPECT_GT(CountNear(viewer, w, 621, 217 + 24 * 2 + 20, 861, 217 + 24 * 3 + 20, 0xEB9358, 40), 20u);
 }
+
+} // namespace DemoCamp_window_test

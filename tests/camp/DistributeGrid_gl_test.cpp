@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace DistributeGrid_gl_test {
+
 namespace {
 
 using namespace quillon;
@@ -105,3 +107,5 @@ TEST_F(DistributeGridGl, TheCursorCoversAGroupOrTheWholeCommandRow) {
 }
 
 } // namespace
+
+} // namespace DistributeGrid_gl_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GameState_test {
+
 using namespace quillon::data;
 using datatest::MasterDataTest;
 
@@ -276,3 +278,5 @@ TEST_F(GameStateTest, StorageSettingsAreFetchedWhenStale) {
     EXPECT_EQ(item_section(item_list_id_t::strage).get().limit, 40u);
     set_storage_settings_fetcher(nullptr);
 }
+
+} // namespace GameState_test

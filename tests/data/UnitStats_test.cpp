@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace UnitStats_test {
+
 using namespace quillon::data;
 
 namespace {
@@ -206,3 +208,5 @@ TEST(ChanceHelpers, InterpolationAndDecayingChance) {
         EXPECT_EQ(random.x, copy.x);
     }
 }
+
+} // namespace UnitStats_test

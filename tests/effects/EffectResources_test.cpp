@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace EffectResources_test {
+
 namespace {
 
 // One mesh container: positions along y from 0 to 10, base alpha 200.
@@ -209,3 +211,5 @@ TEST(EffectTextureFormat, PicturesAreMappedForTheDisplay) {
 }
 
 } // namespace
+
+} // namespace EffectResources_test

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 
+namespace LauncherDialog_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -209,3 +211,5 @@ TEST_F(LauncherDialogTest, NoticeButtonOpensTheLocalPageOrTheServersWithoutTheAc
 }
 
 } // namespace
+
+} // namespace LauncherDialog_test

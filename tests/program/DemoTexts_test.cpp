@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace DemoTexts_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,3 +54,5 @@ TEST(DemoTextsTest, EveryTranslationGivesTheTextsTheOpeningShows) {
 }
 
 } // namespace
+
+} // namespace DemoTexts_test

@@ -19,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace SessionEnd_window_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -102,3 +104,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, SessionEndTest, ::testing::Values(SIGTERM, SIG
                          });
 
 } // namespace
+
+} // namespace SessionEnd_window_test

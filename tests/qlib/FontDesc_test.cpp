@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace FontDesc_test {
+
 using namespace INTERNATIONAL;
 
 namespace {
@@ -122,3 +124,5 @@ TEST(FontDescTest, CurrentLanguageSetsWithoutALocalizeFile) {
     EXPECT_EQ(&message_font(), &message_font());
     EXPECT_EQ(monostep_faces().pointers.size(), 1u);
 }
+
+} // namespace FontDesc_test

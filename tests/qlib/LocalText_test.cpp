@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+namespace LocalText_test {
+
 using namespace INTERNATIONAL;
 
 namespace {
@@ -412,3 +414,5 @@ TEST(LocalTextTest, EntriesAreDecodedOnlyWhenFirstAskedFor) {
     EXPECT_EQ(log.lines(),
               std::vector<std::string>{"Error: 'local.json': app: 3: Decode error. (0x8000000b)"});
 }
+
+} // namespace LocalText_test

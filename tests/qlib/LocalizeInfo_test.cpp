@@ -9,6 +9,8 @@
 
 #include <set>
 
+namespace LocalizeInfo_test {
+
 using INTERNATIONAL::LocalizeInfoEx;
 
 namespace {
@@ -300,3 +302,5 @@ TEST(LocalizeInfoTest, HostileJsonIsAnErrorNotACrash) {
     EXPECT_EQ(deep_objects.error, "nesting deeper than 100 levels at line 1");
     expect_english(deep_objects);
 }
+
+} // namespace LocalizeInfo_test

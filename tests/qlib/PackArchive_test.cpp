@@ -16,6 +16,8 @@
 #include <fstream>
 #include <thread>
 
+namespace PackArchive_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -476,3 +478,5 @@ TEST_F(PackArchiveTest, SeveralArchivesLoadAtOnceWhileReadersWait) {
 }
 
 } // namespace
+
+} // namespace PackArchive_test

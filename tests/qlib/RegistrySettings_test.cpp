@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace RegistrySettings_test {
+
 namespace {
 
 class RegistrySettingsTest : public ::testing::Test {
@@ -165,3 +167,5 @@ TEST_F(RegistrySettingsTest, SettingsTroubleWaitsForTheLogAndThenReachesIt) {
     EXPECT_NE(log_text().find("settings.ini cannot be written"), std::string::npos) << log_text();
     quillon::LOG::SetLogFileNameForTesting(u"");
 }
+
+} // namespace RegistrySettings_test

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+namespace StaticInit_test {
+
 using namespace quillon;
 
 TEST(StaticInitTest, ImageCacheBudgetAndLargeMemoryRules) {
@@ -61,3 +63,5 @@ TEST(StaticInitTest, StaticInitialiseAppliesTheLanguageOfTheLocalizeFile) {
     EXPECT_GE(image_cache_budget, 128ull << 20);
     platform::SetAnsiCodePage(1252);
 }
+
+} // namespace StaticInit_test

@@ -12,6 +12,8 @@
 
 #include "platform/win32/wstring.h"
 
+namespace SystemInformation_test {
+
 using namespace platform::sysinfo;
 
 namespace {
@@ -224,3 +226,5 @@ TEST(SystemInformationTest, ThisMachineFillsThePlausibleRecordAndWritesTheBlockO
     EXPECT_NE(r->os_name[0], 0);
     EXPECT_EQ(LogSystemInformation(), r);
 }
+
+} // namespace SystemInformation_test

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace SystemServices_test {
+
 TEST(SystemServicesTest, EmptyLibraryNameIsRefusedWithBadArguments) {
     SetLastError(0);
     EXPECT_EQ(LoadSystemLibrary(nullptr), nullptr);
@@ -133,3 +135,5 @@ TEST(SystemServicesTest, FontNameSetKeepsEachNameOnce) {
     const FontNameSet& language = GetLanguageFontNameSet();
     EXPECT_EQ(&language, &GetLanguageFontNameSet());
 }
+
+} // namespace SystemServices_test

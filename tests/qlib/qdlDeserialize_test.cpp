@@ -16,6 +16,8 @@
 #include <limits>
 #include <string>
 
+namespace qdlDeserialize_test {
+
 using namespace quillon::data;
 
 namespace {
@@ -861,3 +863,5 @@ TEST(TaggedValue, PrintsIntoTheLogStream) {
     stream << quillon::LOG::endl;
     EXPECT_EQ(log.text(), "doc [1,\"ab\"]\r\n");
 }
+
+} // namespace qdlDeserialize_test

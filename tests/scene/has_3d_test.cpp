@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace has_3d_test {
+
 namespace {
 
 using namespace quillon;
@@ -343,3 +345,5 @@ TEST_F(Layer, TheLayerJoinsTheCoreAndItsOverlay) {
 }
 
 } // namespace
+
+} // namespace has_3d_test

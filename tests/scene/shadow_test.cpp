@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstring>
 
+namespace shadow_test {
+
 namespace {
 
 using namespace quillon;
@@ -118,3 +120,5 @@ TEST_F(Shadow, AnIndexBeyondTheVerticesIsNotDrawnAndLoggedOnce) {
 }
 
 } // namespace
+
+} // namespace shadow_test

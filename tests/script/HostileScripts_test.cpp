@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-namespace scripttest {
+namespace scripttest::HostileScripts_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -203,4 +203,4 @@ TEST_F(HostileScriptTest, LabelsThatNeverSettleStopWithANamedLine) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::HostileScripts_test

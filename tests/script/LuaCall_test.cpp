@@ -4,7 +4,7 @@
 
 #include <lua.hpp>
 
-namespace scripttest {
+namespace scripttest::LuaCall_test {
 namespace {
 
 class LuaCallTest : public ScriptFixture {
@@ -120,4 +120,4 @@ TEST_F(LuaCallTest, TextsCrossTheBoundaryInTheAnsiCodePage) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::LuaCall_test

@@ -8,7 +8,7 @@
 
 #include <sstream>
 
-namespace scripttest {
+namespace scripttest::ScriptDiagnostics_test {
 namespace {
 
 class DiagnosticsTest : public ScriptFixture {
@@ -121,4 +121,4 @@ TEST_F(DiagnosticsTest, SlashesBecomeBackslashes) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ScriptDiagnostics_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace FigureTable_test {
+
 using benchtable::Figure;
 using benchtable::FigureTable;
 
@@ -154,3 +156,5 @@ TEST(FigureTable, TimesAreWrittenWithThreeDigitsInTheirUnit) {
     EXPECT_FALSE(benchtable::ParseLimit("3 weeks", &ns));
     EXPECT_FALSE(benchtable::ParseLimit("-1ms", &ns));
 }
+
+} // namespace FigureTable_test

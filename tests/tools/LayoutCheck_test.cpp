@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace LayoutCheck_test {
+
 namespace {
 
 const char* const kTable = R"(project(fixture)
@@ -166,3 +168,5 @@ TEST(LayoutCheck, FaultsOfTheTableAreNamedByTheirRow) {
 }
 
 } // namespace
+
+} // namespace LayoutCheck_test

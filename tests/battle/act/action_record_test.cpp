@@ -13,6 +13,8 @@
 
 #include <array>
 
+namespace action_record_test {
+
 namespace {
 
 using namespace quillon;
@@ -122,3 +124,5 @@ TEST_F(ActionRecord, TheLivingRegisteredUnitsARowAsksFor) {
 }
 
 } // namespace
+
+} // namespace action_record_test

@@ -14,6 +14,8 @@
 #include <iterator>
 #include <string>
 
+namespace fate_text_test {
+
 namespace {
 
 using namespace quillon;
@@ -67,3 +69,5 @@ TEST_F(FateText, TheLineByHowTheUnitFell) {
 }
 
 } // namespace
+
+} // namespace fate_text_test

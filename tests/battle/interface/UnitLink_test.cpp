@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace UnitLink_test {
+
 namespace {
 
 using namespace quillon;
@@ -133,3 +135,5 @@ TEST_F(UnitLink, TheLinkLivesWithItsBattle) {
 }
 
 } // namespace
+
+} // namespace UnitLink_test

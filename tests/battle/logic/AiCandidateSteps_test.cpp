@@ -14,6 +14,8 @@
 #include <cmath>
 #include <vector>
 
+namespace AiCandidateSteps_test {
+
 namespace {
 
 using namespace quillon;
@@ -225,3 +227,5 @@ TEST_F(AiCandidateSteps, APassive141SkillIsUsedOnceWhileTheControllerLives) {
 }
 
 } // namespace
+
+} // namespace AiCandidateSteps_test

@@ -15,6 +15,8 @@
 #include <set>
 #include <vector>
 
+namespace AiPicks_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -112,3 +114,5 @@ TEST_F(AiPicks, TheValetSelectorPicksOnlyAmongTheNearestValets) {
 }
 
 } // namespace
+
+} // namespace AiPicks_test

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace AiPieces_test {
+
 namespace {
 
 using namespace quillon;
@@ -428,3 +430,5 @@ TEST_F(AiPieces, FloorObjectTests) {
 }
 
 } // namespace
+
+} // namespace AiPieces_test

@@ -21,6 +21,8 @@
 #include <array>
 #include <cstring>
 
+namespace AiUsefulness_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -367,3 +369,5 @@ TEST_F(ImmunityRule, AKindImmuneToEverythingTheSkillInflictsLeaves) {
 }
 
 } // namespace
+
+} // namespace AiUsefulness_test

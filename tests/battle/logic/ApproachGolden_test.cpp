@@ -13,6 +13,8 @@
 #include <sstream>
 #include <vector>
 
+namespace ApproachGolden_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -51,3 +53,5 @@ TEST_F(ApproachGolden, FiftyDecisionsOfAChasingEnemy) {
 }
 
 } // namespace
+
+} // namespace ApproachGolden_test

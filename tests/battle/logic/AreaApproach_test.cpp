@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace AreaApproach_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -99,3 +101,5 @@ TEST_F(AreaApproach, ACorridorWithOneWayOnAndABlockerToStrike) {
 }
 
 } // namespace
+
+} // namespace AreaApproach_test

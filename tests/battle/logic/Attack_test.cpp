@@ -29,6 +29,8 @@
 #include <iomanip>
 #include <sstream>
 
+namespace Attack_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -533,3 +535,5 @@ TEST_F(Attack, GoldenTableOf200Attacks) {
 }
 
 } // namespace
+
+} // namespace Attack_test

@@ -30,6 +30,8 @@
 
 #include <unistd.h>
 
+namespace BattleReplay_test {
+
 namespace {
 
 using namespace quillon;
@@ -515,3 +517,5 @@ TEST_F(BattleReplay, ThroughTheControllerMirelleWalksUpToTheCavesHoundAndStrikes
 }
 
 } // namespace
+
+} // namespace BattleReplay_test

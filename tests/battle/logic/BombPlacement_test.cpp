@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace BombPlacement_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -243,3 +245,5 @@ TEST_F(BombPlacement, TheUsageRuleCountsLivingBlockingHostileUnits) {
 }
 
 } // namespace
+
+} // namespace BombPlacement_test

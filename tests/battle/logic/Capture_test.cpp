@@ -24,6 +24,8 @@
 
 #include <string>
 
+namespace Capture_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -267,3 +269,5 @@ TEST_F(Capture, NoFallingCaptureOnAFloorInItsSpecialMode) {
 }
 
 } // namespace
+
+} // namespace Capture_test

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace Combine_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -244,3 +246,5 @@ TEST_F(Combine, AUnitOfThePartnersKindIsItsOwnPartner) {
 }
 
 } // namespace
+
+} // namespace Combine_test

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace ConditionChange_test {
+
 namespace {
 
 using namespace quillon;
@@ -287,3 +289,5 @@ TEST_F(ConditionChange, AHugReleaseShowsTheChangeWithoutItsOwnLine) {
 }
 
 } // namespace
+
+} // namespace ConditionChange_test

@@ -32,6 +32,8 @@
 #include <iomanip>
 #include <sstream>
 
+namespace Conditions_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -566,3 +568,5 @@ TEST_F(Conditions, GoldenTableOf100Gifts) {
 }
 
 } // namespace
+
+} // namespace Conditions_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace Controllers_test {
+
 namespace {
 
 using namespace quillon;
@@ -248,3 +250,5 @@ TEST_F(ControllerRecords, AlertingEveryEnemy) {
 }
 
 } // namespace
+
+} // namespace Controllers_test

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace DefeatGolden_test {
+
 namespace {
 
 using namespace quillon;
@@ -162,3 +164,5 @@ TEST_F(DefeatGolden, TenScriptedDefeats) {
 }
 
 } // namespace
+
+} // namespace DefeatGolden_test

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace Defeat_test {
+
 namespace {
 
 using namespace quillon;
@@ -751,3 +753,5 @@ TEST_F(Defeat, TheDeathStepHidesTheHeldUnitAndEndsTheDarknessOfTheLastDarkValet)
 }
 
 } // namespace
+
+} // namespace Defeat_test

@@ -19,6 +19,8 @@
 
 #include <map>
 
+namespace DemoFloorItems_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -125,3 +127,5 @@ TEST_F(DemoFloorItems, TheDuskScrollDarkensAndTheLensRevealsItemsAndTraps) {
 }
 
 } // namespace
+
+} // namespace DemoFloorItems_test

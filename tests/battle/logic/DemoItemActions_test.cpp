@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DemoItemActions_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -149,3 +151,5 @@ TEST_F(DemoItemActions, TheSnareTossLaysTheConfiguredKindsAroundItsUser) {
 }
 
 } // namespace
+
+} // namespace DemoItemActions_test

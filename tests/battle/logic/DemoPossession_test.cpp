@@ -36,6 +36,8 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace DemoPossession_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -311,3 +313,5 @@ TEST_F(DemoPossession, TheScriptedSequenceOfWarpTheftCaptureAndSummonMatchesItsG
 }
 
 } // namespace
+
+} // namespace DemoPossession_test

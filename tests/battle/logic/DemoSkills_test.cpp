@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace DemoSkills_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -343,3 +345,5 @@ TEST_F(DemoSkills, TheGalePalmTheRushingStrikeAndTheRallyMoveUnits) {
 }
 
 } // namespace
+
+} // namespace DemoSkills_test

@@ -30,6 +30,8 @@
 
 #include <sstream>
 
+namespace DemoSummons_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -235,3 +237,5 @@ TEST_F(DemoSummons, ASummonHeavyEnemyTurn) {
 }
 
 } // namespace
+
+} // namespace DemoSummons_test

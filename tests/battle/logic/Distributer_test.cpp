@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace Distributer_test {
+
 namespace {
 
 using namespace quillon;
@@ -124,3 +126,5 @@ TEST(Distributers, OneSeedAndModeDrawOneSequence) {
 }
 
 } // namespace
+
+} // namespace Distributer_test

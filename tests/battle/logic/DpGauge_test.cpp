@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace DpGauge_test {
+
 namespace {
 
 using namespace quillon;
@@ -164,3 +166,5 @@ TEST_F(DpGauge, AGainShownInsideAnActionAndAsOrders) {
 }
 
 } // namespace
+
+} // namespace DpGauge_test

@@ -31,6 +31,8 @@
 #include <sstream>
 #include <string>
 
+namespace DropActions_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -365,3 +367,5 @@ TEST_F(Drops, EightDropsGolden) {
 }
 
 } // namespace
+
+} // namespace DropActions_test

@@ -30,6 +30,8 @@
 #include <cstring>
 #include <deque>
 
+namespace EffectActions_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -474,3 +476,5 @@ TEST_F(FighterValues, AnyResultFlag) {
 }
 
 } // namespace
+
+} // namespace EffectActions_test

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace EffectPasses_test {
+
 namespace {
 
 using namespace quillon;
@@ -197,3 +199,5 @@ TEST_F(EffectPasses, FighterSnapshots) {
 }
 
 } // namespace
+
+} // namespace EffectPasses_test

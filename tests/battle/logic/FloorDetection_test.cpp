@@ -22,6 +22,8 @@
 
 #include <climits>
 
+namespace FloorDetection_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -272,3 +274,5 @@ TEST_F(FloorDetection, TheRetreatKeepsADecidedResultAndHoldsTheBattleUntilShown)
 }
 
 } // namespace
+
+} // namespace FloorDetection_test

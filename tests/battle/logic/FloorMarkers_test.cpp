@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace FloorMarkers_test {
+
 namespace {
 
 using namespace quillon;
@@ -186,3 +188,5 @@ TEST_F(FloorMarkers, DetectionChanges) {
 }
 
 } // namespace
+
+} // namespace FloorMarkers_test

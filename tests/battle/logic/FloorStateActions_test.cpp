@@ -21,6 +21,8 @@
 #include <climits>
 #include <cstring>
 
+namespace FloorStateActions_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -318,3 +320,5 @@ TEST_F(FloorStateActions, TheNonPlayerRulesOfTheFloorStates) {
 }
 
 } // namespace
+
+} // namespace FloorStateActions_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace FloorStates_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -162,3 +164,5 @@ TEST_F(FloorStates, PeriodicTrapsScheduleThenFillUpToTheMaximum) {
 }
 
 } // namespace
+
+} // namespace FloorStates_test

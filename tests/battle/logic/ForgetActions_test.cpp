@@ -30,6 +30,8 @@
 #include <array>
 #include <string>
 
+namespace ForgetActions_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -245,3 +247,5 @@ TEST_F(Forgetting, ANonPlayerUnitLearnsTheRoomsAndThePlayerNothing) {
 }
 
 } // namespace
+
+} // namespace ForgetActions_test

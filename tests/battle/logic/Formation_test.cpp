@@ -25,6 +25,8 @@
 #include <deque>
 #include <sstream>
 
+namespace Formation_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -240,3 +242,5 @@ TEST_F(Formation, FiveValetsForEachFacingMatchTheirGolden) {
 }
 
 } // namespace
+
+} // namespace Formation_test

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <deque>
 
+namespace Gauges_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -213,3 +215,5 @@ TEST_F(Gauges, TheHungerResetEmptiesTheBattlesAccumulator) {
 }
 
 } // namespace
+
+} // namespace Gauges_test

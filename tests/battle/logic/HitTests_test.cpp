@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace HitTests_test {
+
 namespace {
 
 using namespace quillon;
@@ -279,3 +281,5 @@ TEST_F(HitTests, InstalledTestsAnswerTheCurseAndTheAttack) {
 }
 
 } // namespace
+
+} // namespace HitTests_test

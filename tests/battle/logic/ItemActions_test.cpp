@@ -26,6 +26,8 @@
 #include <cstring>
 #include <string>
 
+namespace ItemActions_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -261,3 +263,5 @@ TEST_F(Cremation, EachStruckEnemyLosesByItsOwnCount) {
 }
 
 } // namespace cremation
+
+} // namespace ItemActions_test

@@ -23,6 +23,8 @@
 #include <array>
 #include <cstring>
 
+namespace ItemChange_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -151,3 +153,5 @@ TEST_F(ItemChange, NothingChangesWithoutAnItemOrACandidate) {
 }
 
 } // namespace
+
+} // namespace ItemChange_test

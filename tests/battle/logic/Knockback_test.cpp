@@ -26,6 +26,8 @@
 #include <deque>
 #include <string>
 
+namespace Knockback_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -334,3 +336,5 @@ TEST_F(Knockback, AValetAvoidsOnlyPushesThatWouldCarryAUnitOutOfReach) {
 }
 
 } // namespace
+
+} // namespace Knockback_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace LevelPresenter_test {
+
 namespace {
 
 using namespace quillon;
@@ -103,3 +105,5 @@ TEST_F(LevelPresenter, OutsideAnActionTheOrdersFollowTheSubjectRule) {
 }
 
 } // namespace
+
+} // namespace LevelPresenter_test

@@ -19,6 +19,8 @@
 #include <climits>
 #include <limits>
 
+namespace LifeActions_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -214,3 +216,5 @@ TEST_F(LifeActions, AStepIsAskedAfterATheftUnlessAWatchedUnitArrived) {
 }
 
 } // namespace
+
+} // namespace LifeActions_test

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace LogicRecords_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -273,3 +275,5 @@ TEST_F(LogicRecords, IgnitionSetsOffHiddenTrapsWhichTheCountsAndTheValetTellApar
 }
 
 } // namespace
+
+} // namespace LogicRecords_test

@@ -18,6 +18,8 @@
 #include <array>
 #include <cstring>
 
+namespace MessageAction_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -150,3 +152,5 @@ TEST_F(MessageAction, TheChannelWordPicksTheLineAndOutOfRangeWordsLogOnFive) {
 }
 
 } // namespace
+
+} // namespace MessageAction_test

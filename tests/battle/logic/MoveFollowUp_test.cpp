@@ -13,6 +13,8 @@
 #include <deque>
 #include <vector>
 
+namespace MoveFollowUp_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -98,3 +100,5 @@ TEST(MoveHistory, TheFootprintsFollowTheStepsUnlessTheUnitWasPutThere) {
 }
 
 } // namespace
+
+} // namespace MoveFollowUp_test

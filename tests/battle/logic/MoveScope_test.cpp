@@ -32,6 +32,8 @@
 #include <set>
 #include <vector>
 
+namespace MoveScope_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -450,3 +452,5 @@ TEST_F(MoveMemory, TheWatchedUnitsAreHiddenAndShownAfterThePlayersMove) {
 }
 
 } // namespace
+
+} // namespace MoveScope_test

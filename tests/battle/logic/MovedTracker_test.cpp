@@ -13,6 +13,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace MovedTracker_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -131,3 +133,5 @@ TEST_F(MovedTracker, PickingUpTwoItemsGivesEightOrdersInTurn) {
 }
 
 } // namespace
+
+} // namespace MovedTracker_test

@@ -19,6 +19,8 @@
 #include <deque>
 #include <set>
 
+namespace MovementRules_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -326,3 +328,5 @@ TEST_F(MovementRules, AWarpRelocatesUntilItEnds) {
 }
 
 } // namespace
+
+} // namespace MovementRules_test

@@ -17,6 +17,8 @@
 
 #include <vector>
 
+namespace Movement_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -270,3 +272,5 @@ TEST_F(Movement, TheReservedCellGuardPutsTheUnitBack) {
 }
 
 } // namespace
+
+} // namespace Movement_test

@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+namespace NpcDecision_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -785,3 +787,5 @@ TEST_F(NpcDecision, TheOrdersMemoKeepsEachUnitsAnswersForTheSort) {
 }
 
 } // namespace
+
+} // namespace NpcDecision_test

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace NpcPhase_test {
+
 namespace {
 
 using namespace quillon;
@@ -519,3 +521,5 @@ TEST_F(NpcPhase, TwelveEnemiesUnderAnIntransitiveOrderTakeTheSameTurnsEveryRun) 
 }
 
 } // namespace
+
+} // namespace NpcPhase_test

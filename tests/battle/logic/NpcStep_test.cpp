@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+namespace NpcStep_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -152,3 +154,5 @@ TEST_F(NpcStep, APendingValetCallIsCarriedOutByTheNextStep) {
 }
 
 } // namespace
+
+} // namespace NpcStep_test

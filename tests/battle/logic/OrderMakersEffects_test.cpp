@@ -24,6 +24,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace OrderMakersEffects_test {
+
 namespace {
 
 using namespace quillon;
@@ -291,3 +293,5 @@ TEST_F(OrderMakersEffects, CallbacksBuiltAroundAnActionOrAVector) {
 }
 
 } // namespace
+
+} // namespace OrderMakersEffects_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace OrderMakers_test {
+
 namespace {
 
 using namespace quillon;
@@ -214,3 +216,5 @@ TEST_F(OrderMakers, RegistryPasses) {
 }
 
 } // namespace
+
+} // namespace OrderMakers_test

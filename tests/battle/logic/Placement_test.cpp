@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <set>
 
+namespace Placement_test {
+
 namespace {
 
 using namespace quillon;
@@ -310,3 +312,5 @@ TEST_F(Placement, BlockingCellCachesAreBuiltOnceAndRebuiltWhenDropped) {
 }
 
 } // namespace
+
+} // namespace Placement_test

@@ -27,6 +27,8 @@
 #include <cmath>
 #include <string>
 
+namespace PossessionActions_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -369,3 +371,5 @@ TEST_F(Possession, TheFactoryAndTheUsageTableKnowTheKinds) {
 }
 
 } // namespace
+
+} // namespace PossessionActions_test

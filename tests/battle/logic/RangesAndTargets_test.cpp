@@ -15,6 +15,8 @@
 
 #include <set>
 
+namespace RangesAndTargets_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -282,3 +284,5 @@ TEST_F(RangesAndTargets, TheActingUnitSnapshot) {
 }
 
 } // namespace
+
+} // namespace RangesAndTargets_test

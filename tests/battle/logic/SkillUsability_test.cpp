@@ -13,6 +13,8 @@
 #include <cstring>
 #include <deque>
 
+namespace SkillUsability_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -156,3 +158,5 @@ TEST_F(SkillUsability, UsableNowNeedsALivingValet) {
 }
 
 } // namespace
+
+} // namespace SkillUsability_test

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+namespace StepThreats_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -160,3 +162,5 @@ TEST_F(StepThreats, TheThreatCountKeepsItsWrittenOrder) {
 }
 
 } // namespace
+
+} // namespace StepThreats_test

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 
+namespace SummonCalls_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -405,3 +407,5 @@ TEST_F(SummonCalls, TheUsageRulesCountTheFloorAndDrawOnTheFourthStream) {
 }
 
 } // namespace
+
+} // namespace SummonCalls_test

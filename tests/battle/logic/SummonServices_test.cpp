@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <set>
 
+namespace SummonServices_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -100,3 +102,5 @@ TEST_F(SummonServices, TheFloorDrawAndTheCandidateCellsComeFromTheFloor) {
 }
 
 } // namespace
+
+} // namespace SummonServices_test

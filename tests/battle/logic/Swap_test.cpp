@@ -19,6 +19,8 @@
 #include <cstring>
 #include <deque>
 
+namespace Swap_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -212,3 +214,5 @@ TEST_F(Swap, BondsToPartnersThatAreGoneOrThatTheVictimHolds) {
 }
 
 } // namespace
+
+} // namespace Swap_test

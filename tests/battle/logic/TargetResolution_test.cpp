@@ -25,6 +25,8 @@
 #include <iterator>
 #include <string>
 
+namespace TargetResolution_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -551,3 +553,5 @@ TEST_F(DemoSkillTargets, TheDisarmingConditionBarsTheNormalAttack) {
 }
 
 } // namespace
+
+} // namespace TargetResolution_test

@@ -27,6 +27,8 @@
 #include <set>
 #include <string>
 
+namespace TrapActions_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -291,3 +293,5 @@ TEST_F(Traps, TheTrapRuleFollowsWhetherTheFlaggedTrapsAreHidden) {
 }
 
 } // namespace
+
+} // namespace TrapActions_test

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace TurnBoundaries_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -520,3 +522,5 @@ TEST_F(TurnBoundaries, TheEndOfThePhaseEndsTheAlertAndForgetsFootprints) {
 }
 
 } // namespace
+
+} // namespace TurnBoundaries_test

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace TurnHooks_test {
+
 namespace {
 
 using namespace quillon;
@@ -309,3 +311,5 @@ TEST_F(TurnHooks, TheRemovalStepsNeedARequestAndItsPrecondition) {
 }
 
 } // namespace
+
+} // namespace TurnHooks_test

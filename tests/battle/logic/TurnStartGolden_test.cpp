@@ -25,6 +25,8 @@
 #include <string>
 #include <typeinfo>
 
+namespace TurnStartGolden_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -103,3 +105,5 @@ TEST_F(TurnStartGolden, ThirtyTurnStartsOfTheDemoParty) {
 }
 
 } // namespace
+
+} // namespace TurnStartGolden_test

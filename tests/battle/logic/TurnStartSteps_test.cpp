@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+namespace TurnStartSteps_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -352,3 +354,5 @@ TEST_F(TurnStartSteps, ATilesDamageCriesOutOnlyOnTheScreen) {
 }
 
 } // namespace
+
+} // namespace TurnStartSteps_test

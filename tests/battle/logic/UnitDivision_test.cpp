@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace UnitDivision_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -308,3 +310,5 @@ TEST_F(UnitDivision, ATransformedVictimHandsItsLifeOn) {
 }
 
 } // namespace
+
+} // namespace UnitDivision_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace UnitPlacement_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -192,3 +194,5 @@ TEST_F(UnitPlacement, RemovedObjectsTakeTheirActorsAlong) {
 }
 
 } // namespace
+
+} // namespace UnitPlacement_test

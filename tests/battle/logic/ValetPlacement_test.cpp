@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ValetPlacement_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -346,3 +348,5 @@ TEST_F(ValetPlacement, DepartingUnitsLeaveWithTheirLineAndEffect) {
 }
 
 } // namespace
+
+} // namespace ValetPlacement_test

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+namespace ValetSummons_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -286,3 +288,5 @@ TEST_F(ValetSummons, RandomValetsComeFromTheOwnedOnesNotOnTheFloor) {
 }
 
 } // namespace
+
+} // namespace ValetSummons_test

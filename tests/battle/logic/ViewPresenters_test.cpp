@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace ViewPresenters_test {
+
 namespace {
 
 using namespace quillon;
@@ -155,3 +157,5 @@ TEST_F(ViewPresenters, ConditionIconsAsAnOrderOrASuborder) {
 }
 
 } // namespace
+
+} // namespace ViewPresenters_test

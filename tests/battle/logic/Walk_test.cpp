@@ -21,6 +21,8 @@
 #include <cstring>
 #include <deque>
 
+namespace Walk_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -208,3 +210,5 @@ TEST_F(Walk, ThePlayersDashPushesALineOfValetsBack) {
 }
 
 } // namespace
+
+} // namespace Walk_test

@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+namespace Warp_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -298,3 +300,5 @@ TEST_F(Warp, TheUsageTestWeighsSidesAndPinches) {
 }
 
 } // namespace
+
+} // namespace Warp_test

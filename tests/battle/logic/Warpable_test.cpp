@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace Warpable_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -102,3 +104,5 @@ TEST_F(Warpable, OnlyWarpSkillsStay) {
 }
 
 } // namespace
+
+} // namespace Warpable_test

@@ -20,6 +20,8 @@
 #include <deque>
 #include <string>
 
+namespace Zone_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -140,3 +142,5 @@ TEST_F(Zone, AMissLaysNothing) {
 }
 
 } // namespace
+
+} // namespace Zone_test

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace DemoUnits_test {
+
 namespace {
 
 using namespace quillon;
@@ -64,3 +66,5 @@ TEST_F(DemoUnits, TheCavesFloorItemAndTrapAreNamed) {
 }
 
 } // namespace
+
+} // namespace DemoUnits_test

@@ -19,6 +19,8 @@
 
 #include <cfloat>
 
+namespace EnemyUnit_test {
+
 namespace {
 
 using namespace quillon;
@@ -326,3 +328,5 @@ TEST_F(EnemyUnit, TheTypeWordChoosesTheRestoredClass) {
 }
 
 } // namespace
+
+} // namespace EnemyUnit_test

@@ -15,6 +15,8 @@
 
 #include <string>
 
+namespace FloorObjects_test {
+
 namespace {
 
 using namespace quillon;
@@ -320,3 +322,5 @@ TEST_F(FloorObjects, UnitNamesTakeTheColourOfTheirSide) {
 }
 
 } // namespace
+
+} // namespace FloorObjects_test

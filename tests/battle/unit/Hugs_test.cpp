@@ -8,6 +8,8 @@
 
 #include <set>
 
+namespace Hugs_test {
+
 namespace {
 
 using namespace quillon::battle::unit;
@@ -132,3 +134,5 @@ TEST_F(Hugs, NearestFreeCell) {
 }
 
 } // namespace
+
+} // namespace Hugs_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PlayerUnit_test {
+
 namespace {
 
 using namespace quillon;
@@ -224,3 +226,5 @@ TEST_F(PlayerUnit, TheChainRunStopsAtAGap) {
 }
 
 } // namespace
+
+} // namespace PlayerUnit_test

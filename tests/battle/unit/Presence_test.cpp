@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace Presence_test {
+
 namespace {
 
 using namespace quillon;
@@ -201,3 +203,5 @@ TEST_F(Presence, ValetsMeetOtherUnitsAndHideByTheirPassives) {
 }
 
 } // namespace
+
+} // namespace Presence_test

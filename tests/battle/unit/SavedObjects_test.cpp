@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SavedObjects_test {
+
 namespace {
 
 using namespace quillon;
@@ -141,3 +143,5 @@ TEST_F(SavedObjects, ARoundTripGivesNewIdsAndReMakesTheHug) {
 }
 
 } // namespace
+
+} // namespace SavedObjects_test

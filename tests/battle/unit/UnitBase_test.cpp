@@ -11,6 +11,8 @@
 
 #include <bit>
 
+namespace UnitBase_test {
+
 namespace {
 
 using namespace quillon::battle::unit;
@@ -212,3 +214,5 @@ TEST_F(UnitBase, CaptureChance) {
 }
 
 } // namespace
+
+} // namespace UnitBase_test

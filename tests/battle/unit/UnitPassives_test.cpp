@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace UnitPassives_test {
+
 namespace {
 
 using namespace quillon::battle::unit;
@@ -275,3 +277,5 @@ TEST_F(ResistSets, FamiliesShareOneSetPerTensDigit) {
 }
 
 } // namespace
+
+} // namespace UnitPassives_test

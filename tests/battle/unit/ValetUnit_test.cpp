@@ -15,6 +15,8 @@
 
 #include <cfloat>
 
+namespace ValetUnit_test {
+
 namespace {
 
 using namespace quillon;
@@ -190,3 +192,5 @@ TEST_F(ValetUnit, TheSavedValetKeyComesBack) {
 }
 
 } // namespace
+
+} // namespace ValetUnit_test

@@ -3,6 +3,8 @@
 // is read by the operation it calls.
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace CatalogIds_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -164,3 +166,5 @@ TEST_F(CatalogTest, GroundWavesOfId320FaceTheViewerOneAfterAnother) {
 #undef SHINE
 #undef FLASH_STAR
 #undef IMPACT
+
+} // namespace CatalogIds_test

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace memory_test {
+
 namespace {
 
 TEST(MemoryTest, LocalAllocZeroInitGivesAZeroedBlockOfTheAskedSize) {
@@ -54,3 +56,5 @@ TEST(MemoryTest, ZeroByteBlocksAreValid) {
 }
 
 } // namespace
+
+} // namespace memory_test

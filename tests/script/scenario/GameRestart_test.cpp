@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace voicetest {
+namespace voicetest::GameRestart_test {
 namespace {
 
 using namespace scenario;
@@ -393,4 +393,4 @@ TEST_F(GameRestartTest, GameSwitchesWaitWhileLuaRuns) {
 }
 
 } // namespace
-} // namespace voicetest
+} // namespace voicetest::GameRestart_test

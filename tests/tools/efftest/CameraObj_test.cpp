@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace CameraObj_test {
+
 namespace {
 
 using namespace lumenta;
@@ -212,3 +214,5 @@ TEST_F(CameraTest, TheFactoryAppendsToTheList) {
 }
 
 } // namespace
+
+} // namespace CameraObj_test

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace EffTestProgram_window_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -225,3 +227,5 @@ TEST_F(EffTestProgramTest, TheIcebergStandsBesideTheCharacterAtThreeSeconds) {
 }
 
 } // namespace
+
+} // namespace EffTestProgram_window_test

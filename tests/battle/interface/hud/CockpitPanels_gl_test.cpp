@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace CockpitPanels_gl_test {
+
 namespace {
 
 using namespace quillon;
@@ -150,3 +152,5 @@ TEST_F(CockpitPicturesGlTest, TheWholeCockpitShowsItsPictureRowsFacesAndNumbers)
 }
 
 } // namespace
+
+} // namespace CockpitPanels_gl_test

@@ -29,6 +29,8 @@
 #include <cmath>
 #include <limits>
 
+namespace CockpitPanels_test {
+
 namespace {
 
 using namespace quillon;
@@ -545,3 +547,5 @@ TEST_F(PopUpTest, APuppetPopScalesItsFigureIntoScreenPixels) {
 }
 
 } // namespace
+
+} // namespace CockpitPanels_test

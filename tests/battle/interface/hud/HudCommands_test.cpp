@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HudCommands_test {
+
 namespace {
 
 using namespace quillon;
@@ -230,3 +232,5 @@ TEST_F(HudCommandsTest, ResettingRadarPingsNeedsARadarAndAKnownKind) {
 }
 
 } // namespace
+
+} // namespace HudCommands_test

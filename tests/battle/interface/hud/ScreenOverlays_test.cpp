@@ -25,6 +25,8 @@
 
 #include <cmath>
 
+namespace ScreenOverlays_test {
+
 namespace {
 
 using namespace quillon;
@@ -300,3 +302,5 @@ TEST_F(ScreenOverlaysTest, MiasmaLevelsTakeTheirConfiguredOpacity) {
 }
 
 } // namespace
+
+} // namespace ScreenOverlays_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace menu_test {
+
 namespace {
 
 using namespace quillon::widget::menu;
@@ -462,3 +464,5 @@ TEST_F(TextMenuTest, TheSecondColumnKeepsItsAlignmentInItsOwnFont) {
         EXPECT_EQ(countRight[1], labelLeft + 400 - 3) << "pass " << pass;
     }
 }
+
+} // namespace menu_test
