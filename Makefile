@@ -47,8 +47,8 @@ tsan: deps
 # (bench/BenchFigure.h declares its lines).
 BENCH_REPETITIONS ?= 3
 bench: deps
-	[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-bench -j $(JOBS)
+	[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target benchmarks
 	@rm -rf build-bench/results && mkdir -p build-bench/results
 	@for b in build-bench/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 \
 	  --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
