@@ -477,9 +477,12 @@ int GmatchStep(lua_State* L) {
     size_t length = 0;
     const char* subject = lua_tolstring(L, lua_upvalueindex(1), &length);
     const char* pattern = lua_tostring(L, lua_upvalueindex(2));
+    const lua_Integer next = lua_tointeger(L, lua_upvalueindex(3));
+    if (next < 0 || (size_t)next > length)
+        return 0;
     Meter meter(L);
     Matcher m(subject, length, meter);
-    for (const char* s = subject + (size_t)lua_tointeger(L, lua_upvalueindex(3)); s <= m.end(); ++s) {
+    for (const char* s = subject + next; s <= m.end(); ++s) {
         if (const char* e = m.MatchAt(s, pattern)) {
             meter.Settle();
             // After an empty match the next search starts one character on.

@@ -4,6 +4,7 @@
 // is stopped and the program ends in order within the signal's grace period: exit status 0 and a complete
 // log.
 #include "tests/support/app/SteppedRun.h"
+#include "tests/support/platform/ChildProgram.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/ArchiveFixtures.h"
 #include "tests/support/qlib/ProgramHome.h"
@@ -17,8 +18,6 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -67,37 +66,19 @@ TEST(HostileScriptSessionEnd, SigtermWhileTheMainScriptIsStuckEndsTheProgramInOr
     home.write("game/demo.pak", HostilePak(std::getenv("VELMORRA_TEST_SOURCE")));
     testsupport::UseProgramHome(home.path());
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl(program.c_str(), program.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool stuck = false;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (steppedrun::LogText().find("[hostile] comparing") != std::string::npos) {
-            stuck = true;
-            break;
-        }
-        ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the program ended before its script got stuck";
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (!stuck)
-        kill(child, SIGKILL);
-    ASSERT_TRUE(stuck) << steppedrun::LogText();
+    testsupport::ChildProgram child(program);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(
+        child.WaitUntil([] { return steppedrun::LogText().find("[hostile] comparing") != std::string::npos; },
+                        std::chrono::seconds(60)))
+        << "the program ended before its script got stuck, or took too long\n"
+        << steppedrun::LogText();
 
-    ASSERT_EQ(kill(child, SIGTERM), 0);
+    ASSERT_EQ(kill(child.pid(), SIGTERM), 0);
     const auto signalled = std::chrono::steady_clock::now();
-    pid_t ended = 0;
-    while (std::chrono::steady_clock::now() < deadline && (ended = waitpid(child, &status, WNOHANG)) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the program did not end after the signal";
-    }
+    int status = 0;
+    ASSERT_TRUE(child.WaitForEnd(std::chrono::seconds(60), &status))
+        << "the program did not end after the signal";
     const auto took = std::chrono::steady_clock::now() - signalled;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
                                    << "\n"
