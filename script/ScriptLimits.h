@@ -21,8 +21,10 @@ struct Limits {
     size_t memory = size_t(512) << 20;
     // Bytes one value may take while a call runs: a text, or the array or hash part of a table.
     size_t block = size_t(16) << 20;
-    // Milliseconds one call may take, for native work that no count sees (comparing long texts).
-    uint64_t milliseconds = 10'000;
+    // Milliseconds one call may take, for native work that no count sees (comparing long texts). The clock
+    // also runs through the program's own functions a script calls, so it is set far beyond the longest of
+    // them (loading a battle on a slow machine).
+    uint64_t milliseconds = 30'000;
 };
 
 // What allocating this many bytes costs in instructions.
