@@ -35,10 +35,11 @@ constexpr size_t kStoppedAllowance = size_t(1) << 20;
 Limits g_limits;
 int g_depth = 0;         // nested call scopes
 const char* g_what = ""; // the innermost call, for the log lines
-// The outermost call: its instructions so far, the bytes it allocated, when it started, whether it was
-// stopped (and what the error says) and the bytes allocated since, and which ceiling lines it wrote.
+// The outermost call: its instructions so far, the bytes and blocks it allocated, when it started, whether it
+// was stopped (and what the error says) and the bytes allocated since, and which ceiling lines it wrote.
 uint64_t g_spent = 0;
 uint64_t g_allocated = 0;
+uint64_t g_allocations = 0;
 Clock::time_point g_started;
 bool g_stopped = false;
 char g_stopMessage[160] = "";
@@ -55,7 +56,7 @@ struct StateMemory {
 };
 
 uint64_t Spent() {
-    return g_spent + g_allocated / kBytesPerInstruction;
+    return g_spent + g_allocated / kBytesPerInstruction + g_allocations * kInstructionsPerAllocation;
 }
 
 bool OverTime() {
@@ -171,6 +172,7 @@ void* Allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
                 return nullptr;
         } else {
             g_allocated += growth;
+            ++g_allocations;
             if (Spent() > g_limits.instructions)
                 StopOverBudget(std::string());
         }
@@ -244,6 +246,9 @@ int BoundedRep(lua_State* L) {
         return luaL_error(L, "string.rep: the text would pass the limit of %d MiB for one value",
                           (int)(g_limits.block >> 20));
     }
+    // A look at the budget, the clock and the session before the copying: a loop of long repetitions is
+    // stopped here as soon as its call has to be.
+    Charge(L, 1);
     const size_t total = (size_t)count * length;
     char* buffer = static_cast<char*>(lua_newuserdata(L, total));
     std::memcpy(buffer, text, length);
@@ -438,6 +443,7 @@ CallScope::CallScope(lua_State* L, const char* what) : L_(L), outer_(g_what) {
     if (g_depth++ == 0) {
         g_spent = 0;
         g_allocated = 0;
+        g_allocations = 0;
         g_started = g_lastLook = Clock::now();
         g_stopped = false;
         g_memoryReported = false;

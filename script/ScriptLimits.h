@@ -14,21 +14,26 @@ struct lua_State;
 namespace ScriptLimits {
 
 struct Limits {
-    // Lua instructions one call from the program may run, nested calls into Lua included; library functions
-    // count their work into it too (one instruction per kBytesPerInstruction bytes they allocate).
+    // Lua instructions one call from the program may run, nested calls into Lua included; what the call
+    // allocates and the work of library functions count into it too.
     uint64_t instructions = 100'000'000;
     // Bytes the state may hold while a call from the program runs.
     size_t memory = size_t(512) << 20;
-    // Bytes one value may take while a call runs: a text, or the array or hash part of a table.
-    size_t block = size_t(16) << 20;
+    // Bytes one value may take while a call runs: a text, or the array or hash part of a table. Comparing
+    // two long texts is one instruction that reads through both (in the user's collation order, a second for
+    // texts of 16 MiB), and no script of the game needs a text or table near this size.
+    size_t block = size_t(4) << 20;
     // Milliseconds one call may take, for native work that no count sees (comparing long texts). The clock
     // also runs through the program's own functions a script calls, so it is set far beyond the longest of
     // them (loading a battle on a slow machine).
     uint64_t milliseconds = 30'000;
 };
 
-// What allocating this many bytes costs in instructions.
-constexpr uint64_t kBytesPerInstruction = 16;
+// What allocating costs in instructions: each block (or growth of one) as much as the Lua machine's
+// instructions take while the allocator, the string table and later the collector deal with it, and one
+// more for this many bytes, about what filling fresh memory with them takes.
+constexpr uint64_t kInstructionsPerAllocation = 32;
+constexpr uint64_t kBytesPerInstruction = 8;
 
 // The defaults above unless changed; a change holds for every later call.
 Limits Current();

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The demo's main script, with a first label that tries to leave a finalizer behind and then compares two
-// texts of 16 MiB for ever.
+// texts of 4 MiB (the largest value) for ever.
 const char* kHostileMain = R"(
 define_labels("trial", {
     top = function()
@@ -35,8 +35,8 @@ define_labels("trial", {
         end)
         collectgarbage()
         _DispDebugMsg("[hostile] finalizer refused " .. tostring(refused))
-        local a = string.rep("a", 2^24 - 1) .. "b"
-        local b = string.rep("a", 2^24 - 1) .. "c"
+        local a = string.rep("a", 2^22 - 1) .. "b"
+        local b = string.rep("a", 2^22 - 1) .. "c"
         _DispDebugMsg("[hostile] comparing")
         while true do
             local _ = a < b

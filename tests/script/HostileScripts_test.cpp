@@ -46,8 +46,8 @@ class HostileScriptTest : public ScriptFixture {
     }
     static void SmallLimits() {
         ScriptLimits::Limits limits;
-        // The budget counts one instruction for 16 bytes allocated: it lets a hog reach the ceiling first.
-        limits.instructions = 20'000'000;
+        // The budget counts one instruction for 8 bytes allocated: it lets a hog reach the ceiling first.
+        limits.instructions = 30'000'000;
         limits.memory = size_t(48) << 20;
         ScriptLimits::Set(limits);
     }
@@ -141,8 +141,8 @@ TEST_F(HostileScriptTest, RunawayScriptsEndWithANamedLineAndTheGameGoesOn) {
         const char* script;
         const char* line;
     } cases[] = {
-        {"while true do end", "the script ran 20000000 instructions in one call and is stopped."},
-        {"local n = 0 repeat n = n + 1 until n < 0", "the script ran 20000000 instructions in one call"},
+        {"while true do end", "the script ran 30000000 instructions in one call and is stopped."},
+        {"local n = 0 repeat n = n + 1 until n < 0", "the script ran 30000000 instructions in one call"},
         // Catching the stop does not let the loop go on.
         {"while true do pcall(function() while true do end end) end", "instructions in one call"},
         {"local co = coroutine.create(function() while true do end end) while true do coroutine.resume(co) "
@@ -154,12 +154,11 @@ TEST_F(HostileScriptTest, RunawayScriptsEndWithANamedLineAndTheGameGoesOn) {
          "the script's memory would pass its ceiling of 48 MiB"},
         {"local s = 'x' while true do s = s .. s end", "would pass"},
         // Texts and repetitions past the largest value, however the count is written.
-        {"return string.rep('x', 1e12)", "would pass the limit of 16 MiB for one value"},
-        {"return string.rep('x', 2^31)", "would pass the limit of 16 MiB for one value"},
-        {"return string.rep('x', 1e9)", "would pass the limit of 16 MiB for one value"},
-        {"return string.rep('x', 300 * 2^20)", "would pass the limit of 16 MiB for one value"},
-        {"local s = string.rep('x', 2^23) return s .. s .. s",
-         "would pass the limit of 16 MiB for one value"},
+        {"return string.rep('x', 1e12)", "would pass the limit of 4 MiB for one value"},
+        {"return string.rep('x', 2^31)", "would pass the limit of 4 MiB for one value"},
+        {"return string.rep('x', 1e9)", "would pass the limit of 4 MiB for one value"},
+        {"return string.rep('x', 300 * 2^20)", "would pass the limit of 4 MiB for one value"},
+        {"local s = string.rep('x', 2^21) return s .. s .. s", "would pass the limit of 4 MiB for one value"},
         // Work inside library functions counts into the budget: the same 1 MB text made again and again (it
         // takes no more memory), a search through a long text, backtracking, moves and sorts of a table.
         {"local t = {} for i = 1, 100000 do t[i] = string.rep('x', 1048576) end", "instructions in one call"},
@@ -172,7 +171,7 @@ TEST_F(HostileScriptTest, RunawayScriptsEndWithANamedLineAndTheGameGoesOn) {
          "instructions in one call"},
         {"local t = {} for i = 1, 1e5 do t[i] = i end while true do table.sort(t) end",
          "instructions in one call"},
-        {"local t = {} for i = 1, 1e5 do t[-i] = i end while true do table.maxn(t) end",
+        {"local t = {} for i = 1, 5e4 do t[-i] = i end while true do table.maxn(t) end",
          "instructions in one call"},
         {"local s = string.rep(' ', 2^20) while true do tonumber(s) end", "instructions in one call"},
         {"while true do collectgarbage() end", "instructions in one call"},
@@ -199,7 +198,7 @@ TEST_F(HostileScriptTest, RunawayScriptsEndWithANamedLineAndTheGameGoesOn) {
     // scripts do with the collector still works.
     ScriptLimits::Set(saved);
     EXPECT_TRUE(RunHostile("assert(string.rep('', 1e15) == '' and string.rep('ab', 3) == 'ababab')"));
-    EXPECT_TRUE(RunHostile("assert(#string.rep('ab', 2^23) == 2^24 and string.rep('x', 2.9) == 'xx')"));
+    EXPECT_TRUE(RunHostile("assert(#string.rep('ab', 2^21) == 2^22 and string.rep('x', 2.9) == 'xx')"));
     EXPECT_TRUE(RunHostile("collectgarbage() collectgarbage('step') collectgarbage('restart') "
                            "assert(collectgarbage('count') > 0)"))
         << log.text();
@@ -212,11 +211,11 @@ TEST_F(HostileScriptTest, NativeWorkThatNoCountSeesEndsAtTheTimeLimit) {
     ScriptLimits::Limits limits;
     limits.milliseconds = 200;
     ScriptLimits::Set(limits);
-    // Each comparison of the two texts is one instruction that reads through 8 MiB: within the instruction
+    // Each comparison of the two texts is one instruction that reads through 4 MiB: within the instruction
     // budget this loop would run for hours.
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(
-        RunHostile("local a = string.rep('a', 2^23 - 1) .. 'b' local b = string.rep('a', 2^23 - 1) .. 'c' "
+        RunHostile("local a = string.rep('a', 2^22 - 1) .. 'b' local b = string.rep('a', 2^22 - 1) .. 'c' "
                    "while true do local _ = a < b end"));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_TRUE(log.contains("the script ran longer than 200 ms in one call and is stopped.")) << log.text();
