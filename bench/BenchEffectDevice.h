@@ -7,10 +7,12 @@
 #include "effects/Effect.h"
 #include "effects/VertexMgr.h"
 #include "effects/catalog/CatalogEffects.h"
+#include "platform/d3d9/d3d9test.h"
 #include "tests/support/platform/FakeDevice.h"
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <functional>
 #include <initializer_list>
 
@@ -82,6 +84,36 @@ class CatalogOnFakeDevice {
     bool ready_;
 };
 
+// The headless GL device with the effect catalog installed, for the length of a benchmark, as the game draws
+// effects on llvmpipe.
+class CatalogOnGlDevice {
+  public:
+    explicit CatalogOnGlDevice(benchmark::State& state) : ready_(MakeDevice(false)) {
+        if (!ready_) {
+            state.SkipWithError("no headless GL device");
+            return;
+        }
+        SetEffectCatalog(&TheEffectCatalog());
+    }
+    ~CatalogOnGlDevice() {
+        SetEffectCatalog(nullptr);
+        DropDevice(false);
+    }
+    CatalogOnGlDevice(const CatalogOnGlDevice&) = delete;
+    CatalogOnGlDevice& operator=(const CatalogOnGlDevice&) = delete;
+    bool ready() const { return ready_; }
+
+  private:
+    bool ready_;
+};
+
+// The processor time the calling thread has used, in seconds.
+inline double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Between two timed rounds: every effect goes and the fake device forgets its calls, off the clock.
 inline void ClearUntimed(benchmark::State& state) {
     state.PauseTiming();
@@ -132,6 +164,38 @@ inline void TimeBusiestFrame(benchmark::State& state, int frames, const std::fun
         Fake()->device->ClearCalls();
         state.ResumeTiming();
         Frame(layers);
+    }
+    state.counters["frame"] = busiest;
+    state.counters["live"] = (double)most;
+    CEffect::ClearAll();
+}
+
+// Times the busiest of `frames` frames on the GL device by the main thread's processor time, the time the
+// game's thread loses to it (llvmpipe fills the pixels on threads of its own): the frame's update, the draw
+// of `layers` and the present. `advance(n)` requests the effect afresh with the same draws and updates it n
+// frames without drawing (a frame's pictures follow from its update alone); the driver's queued work is
+// finished off the clock, so each frame starts with an idle driver. The benchmark uses manual time.
+inline void TimeBusiestFrameOnGl(benchmark::State& state, int frames, const std::function<void(int)>& advance,
+                                 std::initializer_list<int> layers) {
+    advance(0);
+    int busiest = 1;
+    size_t most = 0;
+    for (int i = 1; i <= frames; ++i) {
+        CEffect::UpdateAll(1.0 / 60);
+        if (const size_t work = LiveWork(); work > most) {
+            most = work;
+            busiest = i;
+        }
+    }
+    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
+    for (auto _ : state) {
+        advance(busiest - 1);
+        d3d9test::Finish(device);
+        const double start = ThreadCpuSeconds();
+        Frame(layers);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        state.SetIterationTime(ThreadCpuSeconds() - start);
+        d3d9test::Finish(device);
     }
     state.counters["frame"] = busiest;
     state.counters["live"] = (double)most;
