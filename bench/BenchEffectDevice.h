@@ -59,52 +59,39 @@ inline void DropDevice(bool fake) {
     }
 }
 
-// The fake device with the effect catalog installed, for the length of a benchmark; `ready()` is false (and
-// the benchmark skipped with an error) when the device cannot be made.
-class CatalogOnFakeDevice {
+// The fake device (the effect code's own CPU time) or the headless GL device (as the game draws effects on
+// llvmpipe) with the effect catalog installed, for the length of a benchmark; `ready()` is false (and the
+// benchmark skipped with an error) when the device cannot be made.
+class CatalogOnDevice {
   public:
-    explicit CatalogOnFakeDevice(benchmark::State& state) : ready_(MakeDevice(true)) {
+    CatalogOnDevice(benchmark::State& state, bool fake) : fake_(fake), ready_(MakeDevice(fake)) {
         if (!ready_) {
-            state.SkipWithError("no fake device");
+            state.SkipWithError(fake ? "no fake device" : "no headless GL device");
             return;
         }
         SetEffectCatalog(&TheEffectCatalog());
     }
-    ~CatalogOnFakeDevice() {
+    ~CatalogOnDevice() {
         if (!ready_)
             return;
         SetEffectCatalog(nullptr);
-        DropDevice(true);
+        DropDevice(fake_);
     }
-    CatalogOnFakeDevice(const CatalogOnFakeDevice&) = delete;
-    CatalogOnFakeDevice& operator=(const CatalogOnFakeDevice&) = delete;
+    CatalogOnDevice(const CatalogOnDevice&) = delete;
+    CatalogOnDevice& operator=(const CatalogOnDevice&) = delete;
     bool ready() const { return ready_; }
 
   private:
+    bool fake_;
     bool ready_;
 };
 
-// The headless GL device with the effect catalog installed, for the length of a benchmark, as the game draws
-// effects on llvmpipe.
-class CatalogOnGlDevice {
-  public:
-    explicit CatalogOnGlDevice(benchmark::State& state) : ready_(MakeDevice(false)) {
-        if (!ready_) {
-            state.SkipWithError("no headless GL device");
-            return;
-        }
-        SetEffectCatalog(&TheEffectCatalog());
-    }
-    ~CatalogOnGlDevice() {
-        SetEffectCatalog(nullptr);
-        DropDevice(false);
-    }
-    CatalogOnGlDevice(const CatalogOnGlDevice&) = delete;
-    CatalogOnGlDevice& operator=(const CatalogOnGlDevice&) = delete;
-    bool ready() const { return ready_; }
+struct CatalogOnFakeDevice : CatalogOnDevice {
+    explicit CatalogOnFakeDevice(benchmark::State& state) : CatalogOnDevice(state, true) {}
+};
 
-  private:
-    bool ready_;
+struct CatalogOnGlDevice : CatalogOnDevice {
+    explicit CatalogOnGlDevice(benchmark::State& state) : CatalogOnDevice(state, false) {}
 };
 
 // The processor time the calling thread has used, in seconds.

@@ -18,8 +18,8 @@ namespace {
 constexpr std::initializer_list<int> kLayers = {0, 2, 5, 6};
 
 // The effect requested afresh with the same draws (an effect handed back joins the table, as its holder
-// would register it), run for `frames` frames.
-void Replay(int id, float scale, int frames) {
+// would register it).
+void Request(int id, float scale) {
     CEffect::ClearAll();
     quillon::Xorshift::global_state = {123456789u, 362436069u, 521288629u, 88675123u};
     SEffectRequest q;
@@ -28,6 +28,11 @@ void Replay(int id, float scale, int frames) {
     q.scale = D3DXVECTOR3(scale, scale, scale);
     if (CEffect* made = CreateEffect(q); made && !(made->flags & EFFECT_REGISTERED))
         made->Register(1);
+}
+
+// The effect requested afresh and run for `frames` frames on the fake device.
+void Replay(int id, float scale, int frames) {
+    Request(id, scale);
     for (int i = 0; i < frames; ++i) {
         benchfx::Frame(kLayers);
         benchfx::Fake()->device->ClearCalls(); // as the timed frame finds it: no pile of recorded calls
@@ -36,14 +41,7 @@ void Replay(int id, float scale, int frames) {
 
 // The effect requested afresh and updated for `frames` frames without drawing.
 void Advance(int id, float scale, int frames) {
-    CEffect::ClearAll();
-    quillon::Xorshift::global_state = {123456789u, 362436069u, 521288629u, 88675123u};
-    SEffectRequest q;
-    q.id = id;
-    q.position = D3DXVECTOR3(0, 0, 40);
-    q.scale = D3DXVECTOR3(scale, scale, scale);
-    if (CEffect* made = CreateEffect(q); made && !(made->flags & EFFECT_REGISTERED))
-        made->Register(1);
+    Request(id, scale);
     for (int i = 0; i < frames; ++i)
         CEffect::UpdateAll(1.0 / 60);
 }
