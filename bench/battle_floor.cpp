@@ -140,7 +140,7 @@ void GridLines(benchmark::State& s, bool with_device) {
     IDirect3DDevice9* device = with_device ? D3DApplication::Get()->device : nullptr;
     quillon::graphic::draw_context_t context(quillon::graphic::identity_matrix());
     int32_t turn = 0;
-    for (auto _ : s) {
+    auto frame = [&] {
         ++turn;
         D3DXMATRIX look;
         const D3DXVECTOR3 eye(float(turn % 20), 120, -90), at(0, 0, 0), up(0, 1, 0);
@@ -157,7 +157,11 @@ void GridLines(benchmark::State& s, bool with_device) {
             device->Present(nullptr, nullptr, nullptr, nullptr);
         }
         benchmark::DoNotOptimize(lines->visible.data());
-    }
+    };
+    // A fresh device compiles its shaders at the first draw: once, off the clock.
+    frame();
+    for (auto _ : s)
+        frame();
     lines.reset();
     release_floor();
 }
