@@ -15,6 +15,7 @@
 #include <ctime>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace benchfx {
 
@@ -129,22 +130,30 @@ inline void Frame(std::initializer_list<int> layers) {
     device->EndScene();
 }
 
+// The busiest of `frames` frames, each run by `step`: its number (from 1) and its live work.
+inline std::pair<int, size_t> FindBusiestFrame(int frames, const std::function<void()>& step) {
+    int busiest = 1;
+    size_t most = 0;
+    for (int i = 1; i <= frames; ++i) {
+        step();
+        if (const size_t work = LiveWork(); work > most) {
+            most = work;
+            busiest = i;
+        }
+    }
+    return {busiest, most};
+}
+
 // Times the busiest of `frames` frames on the fake device: `replay(n)` requests the effect afresh with the
 // same draws and runs n frames; the busiest frame is found once, then each iteration replays up to the
 // frame before it off the clock and times that one frame. Counters: the frame and its live work.
 inline void TimeBusiestFrame(benchmark::State& state, int frames, const std::function<void(int)>& replay,
                              std::initializer_list<int> layers) {
     replay(0);
-    int busiest = 1;
-    size_t most = 0;
-    for (int i = 1; i <= frames; ++i) {
+    const auto [busiest, most] = FindBusiestFrame(frames, [&] {
         Frame(layers);
         Fake()->device->ClearCalls();
-        if (const size_t work = LiveWork(); work > most) {
-            most = work;
-            busiest = i;
-        }
-    }
+    });
     for (auto _ : state) {
         state.PauseTiming();
         replay(busiest - 1);
@@ -165,15 +174,7 @@ inline void TimeBusiestFrame(benchmark::State& state, int frames, const std::fun
 inline void TimeBusiestFrameOnGl(benchmark::State& state, int frames, const std::function<void(int)>& advance,
                                  std::initializer_list<int> layers) {
     advance(0);
-    int busiest = 1;
-    size_t most = 0;
-    for (int i = 1; i <= frames; ++i) {
-        CEffect::UpdateAll(1.0 / 60);
-        if (const size_t work = LiveWork(); work > most) {
-            most = work;
-            busiest = i;
-        }
-    }
+    const auto [busiest, most] = FindBusiestFrame(frames, [] { CEffect::UpdateAll(1.0 / 60); });
     IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
     for (auto _ : state) {
         advance(busiest - 1);
