@@ -19,6 +19,8 @@
 #include <string>
 #include <sys/wait.h>
 
+namespace HostileScriptSessionEnd_window_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -96,3 +98,5 @@ TEST(HostileScriptSessionEnd, SigtermWhileTheMainScriptIsStuckEndsTheProgramInOr
 }
 
 } // namespace
+
+} // namespace HostileScriptSessionEnd_window_test

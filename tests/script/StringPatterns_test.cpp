@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace scripttest {
+namespace scripttest::StringPatterns_test {
 namespace {
 
 // Every value a call gives, with its type; an error as "false" and its message.
@@ -261,4 +261,4 @@ TEST_F(StringPatternsTest, APatternNestedTooDeepIsAnErrorInEveryFunction) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::StringPatterns_test
