@@ -64,11 +64,6 @@ quillon::stratum::grid_point PlayerCell() {
     return battle->player()->area.low;
 }
 
-uint32_t Turn() {
-    quillon::battle::system_t* battle = Battle();
-    return battle ? battle->turn.element[4] : 0;
-}
-
 int HerbsHeld() {
     int n = 0;
     for (const quillon::data::item_t& item : quillon::data::sections().items.get().items)
