@@ -164,9 +164,10 @@ SItemTextPlacement PlaceItemText(const SItemTextTarget& target, D3DFont& font, c
     if (align == kTextTop)
         // Drawn at the corner, unfitted.
         return {std::trunc(target.x + ox + 0.5f), std::trunc(target.y + oy + 0.5f), layout.textWidth,
-                layout.textHeight};
+                layout.textHeight, font.scaleX};
     return {std::trunc(target.x + layout.offsetX + ox + 0.5f),
-            std::trunc(target.y + layout.offsetY + oy + 0.5f), layout.textWidth, layout.textHeight};
+            std::trunc(target.y + layout.offsetY + oy + 0.5f), layout.textWidth, layout.textHeight,
+            layout.fittedScaleX};
 }
 
 void DrawItemText(const SItemTextTarget& target, D3DFont& font, D3DCOLOR textColor, D3DCOLOR shadowColor,

@@ -27,9 +27,10 @@ struct STextLayoutCache {
     float textWidth = 0, textHeight = 0;
 };
 
-// Where DrawItemText puts a text: the left and top of the drawn text and its drawn size.
+// Where DrawItemText puts a text: the left and top of the drawn text, its drawn size and its horizontal
+// scale (below 1 when it was shrunk to fit).
 struct SItemTextPlacement {
-    float x = 0, y = 0, width = 0, height = 0;
+    float x = 0, y = 0, width = 0, height = 0, scaleX = 1;
 };
 
 // Alignment flags.

@@ -552,9 +552,12 @@ std::vector<menu_t::text_piece_t> menu_t::text_pieces(const menu2::CMenu2Item::S
         const menu2::CMenu2Item* partner = param.position.y < 0
                                                ? raw_->GetColumnCaption(1)
                                                : raw_->GetItemAt(menu2::Grid{1, param.position.y});
-        if (!partner || partner->text.empty()) {
+        const size_t first = base.text.find_first_not_of(u' '), last = base.text.find_last_not_of(u' ');
+        if ((!partner || partner->text.empty()) && first != std::u16string::npos) {
+            // Only the words count: the margins around them may run over the cell's edge unseen.
+            const std::u16string words = base.text.substr(first, last + 1 - first);
             const menu2::SItemTextPlacement fit = menu2::PlaceItemText(
-                base.target, *base.font, base.offset, base.text.c_str(), int(base.text.size()), base.align);
+                base.target, *base.font, base.offset, words.c_str(), int(words.size()), base.align);
             if (fit.width > param.width)
                 base.target.width = param.width * float(raw_->GetColumnCount());
         }
@@ -612,7 +615,20 @@ std::vector<menu_t::placed_text_t> menu_t::placed_texts() {
             const menu2::SItemTextPlacement at =
                 menu2::PlaceItemText(piece.target, *piece.font, piece.offset, piece.text.c_str(),
                                      int(piece.text.size()), piece.cached ? piece.align : 0x100000u);
-            out.push_back({piece.text, param.position, at.x, at.y, at.x + at.width, at.y + at.height});
+            // The blanks around the words draw nothing: the rectangle is the visible words'.
+            const size_t first = piece.text.find_first_not_of(u' '), last = piece.text.find_last_not_of(u' ');
+            if (first == std::u16string::npos)
+                continue;
+            auto blanks = [&](size_t n) {
+                const std::u16string run(n, u' ');
+                const WCHAR* b = run.c_str();
+                return float(menu2::TextEngine().Measure(*piece.font, b, b + run.size(), nullptr).cx) *
+                       at.scaleX;
+            };
+            const float lead = first > 0 ? blanks(first) : 0.0f;
+            const float trail = last + 1 < piece.text.size() ? blanks(piece.text.size() - last - 1) : 0.0f;
+            out.push_back(
+                {piece.text, param.position, at.x + lead, at.y, at.x + at.width - trail, at.y + at.height});
         }
         drawing->drawFlags = saved;
     };

@@ -150,7 +150,7 @@ class menu_t : public draw::node_t,
     int32_t built_font_pixel_size() const { return builtFontPixels_; }
     int32_t icon_cells() const { return iconCells_; }
     // A text of the rows in view or of a caption, where the next draw puts it (screen pixels): its cell (row
-    // -1 for captions) and the rectangle the drawn text takes.
+    // -1 for captions) and the rectangle its words take (the blanks around them left out).
     struct placed_text_t {
         std::u16string text;
         menu2::Grid cell;

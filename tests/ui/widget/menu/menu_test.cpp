@@ -498,11 +498,14 @@ TEST_F(TextMenuTest, ALoneFirstColumnTextTooWideForItsCellTakesTheRowAndStaysInT
     ASSERT_TRUE(drawn.count(u"  Hi  "));
     const seen_t hi = drawn[u"  Hi  "];
     EXPECT_NEAR(float(hi.left + hi.right) / 2, grid.body.left + cell / 2, 1.0f);
-    // The places the widget reports are the places it draws.
+    // The places the widget reports are the places it draws its words (the blanks around them left out).
+    const int advance = uitest::FixedTextEngine::Advance(engine->draws.front().height);
     for (const menu_t::placed_text_t& placed : menu->placed_texts()) {
         ASSERT_TRUE(drawn.count(placed.text)) << std::string(placed.text.begin(), placed.text.end());
-        EXPECT_EQ(int(placed.left), drawn[placed.text].left);
-        EXPECT_EQ(int(placed.right), drawn[placed.text].right);
+        const int lead = int(placed.text.find_first_not_of(u' '));
+        const int trail = int(placed.text.size() - 1 - placed.text.find_last_not_of(u' '));
+        EXPECT_EQ(int(placed.left), drawn[placed.text].left + lead * advance);
+        EXPECT_EQ(int(placed.right), drawn[placed.text].right - trail * advance);
     }
 }
 
