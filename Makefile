@@ -16,10 +16,9 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A window test that fails once is run a second time (window-system timing on a loaded machine); a fault that
-# fails twice still fails the run.
+# Every test passes on its first run: a test that needs a second try has a fault to mend, not to hide.
 test: build
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600 --repeat until-pass:2
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
 
 # Only the game, its build-time tools and its data: the tests and benchmarks are `make test`'s.
 run: deps $(BUILD)/build.ninja

@@ -2,6 +2,7 @@
 #include "qlib/FontDesc.h"
 
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,7 @@ TEST(FontDescTest, MonostepFacesSkipItemsWithoutAFace) {
 
 TEST(FontDescTest, CurrentLanguageSetsWithoutALocalizeFile) {
     testsupport::TempDir dir;
+    testsupport::ScopedProgramRun run;
     setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
     EXPECT_FALSE(LocalizeInfoEx::instance().error.empty());
     EXPECT_EQ(face(proportional_font().records[0]), u"Trebuchet MS");

@@ -5,6 +5,7 @@
 #include "qlib/log.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include "platform/win32/wstring.h"
 
@@ -374,6 +375,7 @@ TEST(LocalTextSafetyTest, TranslatedTextsInPatternsMatchOnlyThemselves) {
 
 TEST(LocalTextTest, TheProgramsGroupsReadLocalJsonOfTheLanguageFolder) {
     testsupport::TempDir dir;
+    testsupport::ScopedProgramRun run;
     dir.write("en-US/data/local.json", R"({"system": [null, "file text"], "keyboard": {"VK_F1": "Help"}})");
     setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
     SetupFileNameTables(u"Orvendale\\velmorra_2_trial");

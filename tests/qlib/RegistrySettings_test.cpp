@@ -24,9 +24,9 @@ class RegistrySettingsTest : public ::testing::Test {
     std::filesystem::path file = dir.path() / "Orvendale" / "velmorra_2_trial" / "settings.ini";
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-        platform::ResetRegistryForTesting();
+        ResetSettingsForTesting();
     }
-    void TearDown() override { platform::ResetRegistryForTesting(); }
+    void TearDown() override { ResetSettingsForTesting(); }
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "qlib/File.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include "platform/win32/codepage.h"
 #include "platform/win32/locale.h"
@@ -46,6 +47,7 @@ TEST(StaticInitTest, JapaneseLanguageSetsTheThreadLocaleAndTheAnsiCodePage) {
 
 TEST(StaticInitTest, StaticInitialiseAppliesTheLanguageOfTheLocalizeFile) {
     testsupport::TempDir dir;
+    testsupport::ScopedProgramRun run;
     dir.write("localize.json",
               R"({"2052": {"langid": 2052, "codepage": 936, "font": {"condensed": "Noto Sans CJK SC",
                   "proportional": {"face": "Noto Serif CJK SC", "weight": 300}}}})");

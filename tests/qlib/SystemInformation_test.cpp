@@ -9,6 +9,7 @@
 #include "qlib/log.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include "platform/win32/wstring.h"
 
@@ -209,6 +210,7 @@ TEST(SystemInformationTest, RemovableAndRemoteDrivesAndThePageFileOnlyOnFixedDri
 
 TEST(SystemInformationTest, ThisMachineFillsThePlausibleRecordAndWritesTheBlockOnce) {
     testsupport::TempDir dir;
+    testsupport::ScopedProgramRun run;
     std::u16string log_path = Utf8ToUtf16((dir.path() / "info.log").string());
     quillon::LOG::SetLogFileNameForTesting(log_path.c_str());
     SystemInformation* r = LogSystemInformation();

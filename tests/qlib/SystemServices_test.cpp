@@ -27,6 +27,7 @@ TEST(SystemServicesTest, EmptyLibraryNameIsRefusedWithBadArguments) {
 }
 
 TEST(SystemServicesTest, MissingLibraryIsLoggedOnceByName) {
+    ForgetReportedLibrariesForTesting(); // as in a run where none was asked for yet
     std::string debugger;
     SetDebugOutputSink([&](const std::string& s) { debugger += s; });
     EXPECT_EQ(LoadSystemLibrary(u"uxtheme.dll"), nullptr);

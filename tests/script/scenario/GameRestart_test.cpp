@@ -123,7 +123,7 @@ class GameRestartTest : public VoiceWorld {
         log.emplace();
     }
     void TearDown() override {
-        quillon::log_enabled = 0;
+        quillon::log_enabled = 1; // the program starts with the log on
         Script::Shutdown();
         Script::SetPackageOpener(nullptr);
         while (CProcess* p = GetTopProcess())

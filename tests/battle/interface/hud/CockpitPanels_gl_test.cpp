@@ -14,6 +14,7 @@
 #include "qlib/btConfig.h"
 #include "scene/core.h"
 #include "scene/graphic_records.h"
+#include "ui/widget/image_text.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/scene/CoreFixtures.h"
 #include "tests/support/scene/GlSceneFixture.h"
@@ -122,6 +123,7 @@ class CockpitPicturesGlTest : public CockpitGlTest {
             entry.table().invalidate();
         image_table().invalidate();
         charcode_table().invalidate();
+        widget::release_character_sets();
         btConfig::reset();
     }
 
