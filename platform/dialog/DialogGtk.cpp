@@ -366,6 +366,7 @@ class GtkDialogView final : public View {
             ModelessWindowClosed();
         if (v->pulse)
             g_source_remove(v->pulse);
+        const bool ownWindow = v->tip || (v->outer && GTK_IS_WINDOW(v->outer));
         if (v->tip)
             gtk_widget_destroy(v->tip);
         if (v->outer)
@@ -376,6 +377,11 @@ class GtkDialogView final : public View {
             g_object_unref(v->colourCss);
         delete v;
         w->view = nullptr;
+        // The display hears of a closed window at once: its requests would otherwise wait in the connection
+        // until GTK next runs (the next dialog), and the window would stay on the screen over the game,
+        // taking the clicks meant for it.
+        if (ownWindow)
+            gdk_display_flush(gdk_display_get_default());
     }
 
     void Pump(int waitMs) override {
