@@ -109,7 +109,10 @@ void Frame(benchmark::State& state, bool fake, int effects) {
                 else
                     d3d9test::Finish(device);
             }
-            state.counters["quads"] = effects * 8;
+            // Not on the bare field: the repetitions' spread of a counter that is 0 everywhere is 0 / 0, which
+            // the JSON output would carry as a bare nan.
+            if (effects > 0)
+                state.counters["quads"] = effects * 8;
         }
         CEffect::ClearAll();
     }

@@ -80,6 +80,8 @@ TEST_F(LuaCallTest, UserdataSharesOneMetatablePerClassAndReleasesItsReference) {
     lua_setglobal(L, "b");
     EXPECT_EQ(Counter::hooks, 1);
     EXPECT_EQ(Eval("a:bump() return a:bump(), b:bump()"), "2,1");
+    // Scripts reach the methods, never the metatable: no finalizer of their own, no early call of ours.
+    EXPECT_EQ(Eval("return getmetatable(a), a.__gc, a.__index, a.__metatable"), "false,nil,nil,nil");
     EXPECT_EQ(a.use_count(), 2);
     ASSERT_TRUE(Run("a = nil b = nil collectgarbage()"));
     EXPECT_EQ(a.use_count(), 1);
