@@ -1,6 +1,6 @@
 // The after-action step's gathering of the floor objects under the player's path: 200 objects of mixed kinds
 // on the player's cell are collected, ordered by distance and then by kind into the pending list.
-#include "battle/btMain.h"
+#include "battle/control/btMain.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "bench/BenchFigure.h"

@@ -1,7 +1,7 @@
 // The battle controller's idle frame: the input phase open, nothing pressed, a player and 29 enemies on a
 // 32 x 32 grid, so the step runs its phase tests, the cursor pick, the range view and the readers.
 #include "app/DIApplication.h"
-#include "battle/btMain.h"
+#include "battle/control/btMain.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "bench/BenchFigure.h"

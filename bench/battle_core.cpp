@@ -1,6 +1,6 @@
 // The battle core: the first load of a 5,000-text table, filling battle messages against plain replacement in
 // a standard string, and a walk over a 30-unit registry.
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "battle/unit/registry.h"
 #include "bench/BenchFigure.h"
 #include "platform/windows.h"

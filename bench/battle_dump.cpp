@@ -1,9 +1,9 @@
 // The battle's full state dump of 30 units and 200 floor objects on the largest demo floor, composed and
 // handed to the log.
-#include "battle/btDebug.h"
-#include "battle/btFloor.h"
-#include "battle/btSystem.h"
+#include "battle/debug/btDebug.h"
+#include "battle/logic/btFloor.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "bench/BenchBattleUnits.h"

@@ -2,10 +2,10 @@
 // stand-in that passes) and the demo's own decision makers on a long floor; and a whole simulated battle on
 // that floor (the player's recorded steps, strikes and waits, 2 valets, 20 enemies and the reinforcements of
 // the floor's row) of 200 turns, timed whole and turn by turn.
-#include "battle/btEngineLink.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
+#include "battle/control/btEngineLink.h"
 #include "battle/logic/npc_phase.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"

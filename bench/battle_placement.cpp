@@ -1,7 +1,7 @@
 // Unit placement: the placement area and 30 free-cell searches on the largest demo floor (room key 2) and on
 // a floor of one 9 x 9 room, with a few units standing on each.
-#include "battle/btSystem.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "bench/BenchDemoTables.h"
 #include "bench/BenchFigure.h"
 #include "data/MasterTables.h"

@@ -1,10 +1,10 @@
 // The cockpit in one battle frame on the recording device: the player's panels, the floor number, a caption,
 // eight valet panels whose HP keeps changing, the DP panel, and ten pop-ups animating over cells, stepped by
 // 1/60 s and prepared and drawn.
-#include "battle/btGlobals.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/pop_any.h"
 #include "battle/interface/hud/valet_panels.h"
+#include "battle/state/btGlobals.h"
 #include "battle/stratum/grid.h"
 #include "bench/BenchDevice.h"
 #include "bench/BenchFigure.h"

@@ -1,6 +1,6 @@
 #include "camp/counter_viewers.h"
 
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "camp/battle_seams.h"
 #include "camp/system_t.h"
 #include "data/GameState.h"

@@ -1,6 +1,6 @@
 #include "camp/viewers.h"
 
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "camp/camp_globals.h"
 #include "camp/itemlike_menu.h"
 #include "camp/system_t.h"

@@ -1,9 +1,8 @@
 #include "program/Services.h"
 
-#include "graphics/FrameServices.h"
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
-#include "battle/btController.h"
+#include "battle/control/btController.h"
 #include "battle/interface/hud/sound_mute.h"
 #include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/hit_tests.h"
@@ -14,6 +13,7 @@
 #include "camp/camp_entries.h"
 #include "data/SaveSlots.h"
 #include "effects/catalog/CatalogEffects.h"
+#include "graphics/FrameServices.h"
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/D3DObject.h"
 #include "launcher/LauncherDialog.h"

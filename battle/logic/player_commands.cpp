@@ -1,8 +1,8 @@
 // The player's command entries.
 #include "battle/logic/player_commands.h"
 
-#include "battle/btGlobals.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/state/btGlobals.h"
 #include "battle/unit/unit_t.h"
 
 namespace quillon::battle::logic {

@@ -1,7 +1,7 @@
 // Floor progression through the game variables: entering a floor row, the next-floor step, a stage's entry
 // floor, the maze context of _BTL_InitFloor, floor names and terrains.
-#include "battle/btFloor.h"
-#include "battle/btText.h"
+#include "battle/logic/btFloor.h"
+#include "battle/state/btText.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"

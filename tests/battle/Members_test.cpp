@@ -1,6 +1,6 @@
 // Queries over the battle's registered members: living counts, lookups by btUnit id, the targetable members,
 // the leader, the members before and after a unit, the order key and whether a valet can be called.
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"

@@ -1,13 +1,13 @@
 // The controller's callbacks: predicates and collectors over the floor objects, the item-set test, the item
 // writer of the state dump and the win event's completion callback.
-#include "battle/btCallbacks.h"
+#include "battle/control/btCallbacks.h"
 
 #include "battle/act/state_orders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
-#include "data/BattleTextSource.h"
-#include "battle/unit/lower_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/lower_t.h"
+#include "data/BattleTextSource.h"
 #include "tests/support/battle/BattleBench.h"
 #include "tests/support/battle/TraceRecorder.h"
 

@@ -1,6 +1,6 @@
 // The battle cursor: the pointer's ray onto the ground plane, its grid cell, the offset and compass direction
 // from the player, the pointer read once per input step, and the three developer-overlay lines.
-#include "battle/btCursor.h"
+#include "battle/control/btCursor.h"
 
 #include "app/MainWindow.h"
 #include "battle/stratum/grid.h"

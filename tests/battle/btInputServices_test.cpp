@@ -1,6 +1,6 @@
 // Small services of the battle input: the compass names, the input latch on the system timer and the step to
 // the next double.
-#include "battle/btInputServices.h"
+#include "battle/control/btInputServices.h"
 
 #include "platform/win32/time.h"
 #include "qlib/SystemTimer.h"

@@ -8,13 +8,13 @@
 // the script is on top again and the story goes on with page 4. Before the walk, the radar word turns every
 // radar layer on (a screenshot), and a throw's range and arc are held on the floor (a screenshot) as a screen
 // that aims a throw holds them.
-#include "battle/btIo.h"
-#include "battle/btMain.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
+#include "battle/control/btMain.h"
 #include "battle/interface/interface_t.h"
+#include "battle/io/btIo.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/stratum/grid.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"

@@ -3,6 +3,7 @@
 #include "tools/layout/TestNamespace.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -32,6 +33,30 @@ std::vector<std::string> Words(const std::string& s) {
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The name of a module's list of parts: its name in capitals with "_PARTS" (PLATFORM_PARTS, BATTLE_PARTS).
+std::string PartsListName(const std::string& module) {
+    std::string name;
+    for (char c : module)
+        name += (char)std::toupper((unsigned char)c);
+    return name + "_PARTS";
+}
+
+// Whether `word` (up to a closing parenthesis) names a list of parts; its module then goes to `module`.
+bool ModuleOfPartsList(std::string word, std::string* module) {
+    word = word.substr(0, word.find(')'));
+    const std::string suffix = "_PARTS";
+    if (word.size() <= suffix.size() || word.compare(word.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    std::string name;
+    for (char c : word.substr(0, word.size() - suffix.size())) {
+        if (!(std::isupper((unsigned char)c) || std::isdigit((unsigned char)c) || c == '_'))
+            return false;
+        name += (char)std::tolower((unsigned char)c);
+    }
+    *module = name;
+    return true;
 }
 
 // Third-party header families that belong to the platform. `driver` families may also be used by tests,
@@ -81,7 +106,7 @@ const Family* FamilyOf(const std::string& header) {
 struct Place {
     enum Kind { Module, Test, Support, Tool, Driver, Other } kind = Other;
     int module = -1;  // Module, Test, Support
-    std::string part; // the platform part of a platform file, or empty
+    std::string part; // the part of a file of a module with parts (its first folder), or empty
 };
 
 class Checker {
@@ -92,6 +117,16 @@ class Checker {
         for (size_t i = 0; i < table.modules.size(); ++i)
             if (table.modules[i].name == "platform")
                 platform_ = (int)i;
+        used_.assign(table.exceptions.size(), false);
+    }
+
+    // The exceptions no file needed: each is a problem, so the list shrinks with the tree.
+    void ReportUnusedExceptions() {
+        for (size_t i = 0; i < table_.exceptions.size(); ++i)
+            if (!used_[i])
+                Report("CMakeLists.txt", table_.exceptions[i].line,
+                       "part exception " + table_.exceptions[i].from + " -> " + table_.exceptions[i].header +
+                           " is not needed");
     }
 
     static bool IsProgramEntry(const std::string& path) {
@@ -140,8 +175,8 @@ class Checker {
             place.module = ModuleOf(path);
             if (place.module >= 0) {
                 place.kind = Place::Module;
-                if (place.module == platform_) {
-                    const std::string rest = path.substr(table_.modules[platform_].folder.size() + 1);
+                if (table_.parts.count(Name(place.module))) {
+                    const std::string rest = path.substr(table_.modules[place.module].folder.size() + 1);
                     const size_t slash = rest.find('/');
                     if (slash != std::string::npos)
                         place.part = rest.substr(0, slash);
@@ -153,6 +188,13 @@ class Checker {
 
     void CheckFile(const std::string& path, const std::string& text) {
         const Place from = Classify(path);
+        if (from.kind == Place::Module && !from.part.empty()) {
+            const std::vector<std::string>& parts = table_.parts.at(Name(from.module));
+            if (std::find(parts.begin(), parts.end(), from.part) == parts.end())
+                Report(path, 1,
+                       table_.modules[from.module].folder + "/" + from.part + " is not a part in " +
+                           PartsListName(Name(from.module)));
+        }
         std::istringstream in(text);
         std::string line;
         int number = 0;
@@ -254,11 +296,12 @@ class Checker {
             }
             if (from.kind == Place::Module && from.module == to.module && !from.part.empty() &&
                 !to.part.empty())
-                CheckParts(path, line, from.part, to.part, header);
-            else if (from.kind == Place::Module && from.module == platform_ && !from.part.empty() &&
+                CheckParts(path, line, from, to.part, header);
+            else if (from.kind == Place::Module && from.module == to.module && !from.part.empty() &&
                      to.part.empty())
                 Report(path, line,
-                       "platform/" + from.part + " may not include " + header + " (it gathers the parts)");
+                       table_.modules[from.module].folder + "/" + from.part + " may not include " + header +
+                           " (it gathers the parts)");
             return;
         case Place::Tool:
             if (from.kind == Place::Module)
@@ -285,21 +328,34 @@ class Checker {
         }
     }
 
-    void CheckParts(const std::string& path, int line, const std::string& fromPart, const std::string& toPart,
+    // A part includes only itself and the parts before it in its module's list; a folder of the module that
+    // is not in the list is named once per file.
+    void CheckParts(const std::string& path, int line, const Place& from, const std::string& toPart,
                     const std::string& header) {
-        const auto& parts = table_.platformParts;
-        auto fromAt = std::find(parts.begin(), parts.end(), fromPart);
+        const std::string& module = Name(from.module);
+        const std::string& folder = table_.modules[from.module].folder;
+        const std::vector<std::string>& parts = table_.parts.at(module);
+        auto fromAt = std::find(parts.begin(), parts.end(), from.part);
         auto toAt = std::find(parts.begin(), parts.end(), toPart);
         if (fromAt == parts.end() || toAt == parts.end() || toAt <= fromAt)
             return;
+        for (size_t i = 0; i < table_.exceptions.size(); ++i) {
+            const PartException& e = table_.exceptions[i];
+            const bool fromMatches = path == e.from || StartsWith(path, e.from + "/");
+            if (fromMatches && header == e.header) {
+                used_[i] = true;
+                return;
+            }
+        }
         Report(path, line,
-               "platform/" + fromPart + " may not include " + header + " (" + toPart + " is not before " +
-                   fromPart + " in PLATFORM_PARTS)");
+               folder + "/" + from.part + " may not include " + header + " (" + toPart + " is not before " +
+                   from.part + " in " + PartsListName(module) + ")");
     }
 
     const Table& table_;
     std::vector<Problem>* problems_;
     std::vector<std::vector<bool>> below_;
+    std::vector<bool> used_; // per part exception
     int platform_ = -1;
 };
 
@@ -320,9 +376,11 @@ Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems) {
     std::istringstream in(cmakeText);
     std::string line;
     int number = 0;
-    enum { Outside, InModules, InParts } state = Outside;
+    enum { Outside, InModules, InParts, InExceptions } state = Outside;
     bool sawModules = false;
     std::map<std::string, int> rowOf;
+    std::string partsOf;                      // the list being read: its module's name
+    std::map<std::string, int> partsListLine; // module -> line of its parts list
     while (std::getline(in, line)) {
         ++number;
         std::string t = Trim(line);
@@ -334,9 +392,15 @@ Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems) {
                 state = InModules;
                 sawModules = true;
                 t = Trim(t.substr(16));
-            } else if (StartsWith(t, "set(PLATFORM_PARTS")) {
+            } else if (StartsWith(t, "set(PART_EXCEPTIONS")) {
+                state = InExceptions;
+                t = Trim(t.substr(19));
+            } else if (StartsWith(t, "set(") && !Words(t.substr(4)).empty() &&
+                       ModuleOfPartsList(Words(t.substr(4))[0], &partsOf)) {
                 state = InParts;
-                t = Trim(t.substr(18));
+                t = Trim(t.substr(4 + PartsListName(partsOf).size()));
+                partsListLine[partsOf] = number;
+                table.parts[partsOf];
             } else {
                 continue;
             }
@@ -365,7 +429,21 @@ Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems) {
             }
         } else if (state == InParts) {
             for (const std::string& w : Words(t))
-                table.platformParts.push_back(w);
+                table.parts[partsOf].push_back(w);
+        } else if (state == InExceptions) {
+            for (size_t q = t.find('"'); q != std::string::npos; q = t.find('"', q)) {
+                const size_t end = t.find('"', q + 1);
+                if (end == std::string::npos)
+                    break;
+                std::vector<std::string> words = Words(t.substr(q + 1, end - q - 1));
+                q = end + 1;
+                if (words.size() != 2) {
+                    problems->push_back({"CMakeLists.txt", number,
+                                         "part exception: a row needs a file or folder and a header"});
+                    continue;
+                }
+                table.exceptions.push_back({words[0], words[1], number});
+            }
         }
         if (closes)
             state = Outside;
@@ -374,6 +452,10 @@ Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems) {
         problems->push_back({"CMakeLists.txt", 0, "no module table (set(GAME_MODULES ...))"});
         return table;
     }
+    for (const auto& [module, line] : partsListLine)
+        if (!rowOf.count(module))
+            problems->push_back(
+                {"CMakeLists.txt", line, PartsListName(module) + ": " + module + " has no row in the table"});
     for (const Module& m : table.modules)
         for (const std::string& used : m.uses)
             if (!rowOf.count(used))
@@ -475,6 +557,7 @@ std::vector<Problem> CheckTree(const fs::path& root) {
                                         at->second + "): the file names the namespace of a unity build"});
         }
     }
+    checker.ReportUnusedExceptions();
     std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
         return a.file != b.file ? a.file < b.file : a.line < b.line;
     });

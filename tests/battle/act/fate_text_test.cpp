@@ -2,7 +2,7 @@
 // or else the acting unit, coloured by its side), and the plain falls by text kind.
 #include "battle/act/action_t.h"
 #include "battle/act/fate_text.h"
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "data/BattleTextSource.h"
 #include "tests/support/battle/BattleBench.h"
 

@@ -2,12 +2,12 @@
 // choices), the suppression sets of the target passives and what they remove, the candidate filters and
 // finders, the effect usefulness gates and memo, the target order, the registry passes and the per-unit
 // dispatch, and the floor-object tests.
-#include "battle/btSystem.h"
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/ai_choice.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/predicates.h"
 #include "battle/logic/range_cells.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"

@@ -2,14 +2,14 @@
 // against its golden file, from two seeds; the same replay twice in one process, in a second process of this
 // program, and saved part-way, reloaded and played on; the recorded input's errors. (`make asan` runs these
 // replays against the same goldens.)
-#include "battle/btEngineLink.h"
-#include "battle/btSystem.h"
+#include "battle/control/btEngineLink.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/player_commands.h"
 #include "battle/logic/range_table.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/Items.h"
 #include "data/StatusRecords.h"

@@ -1,7 +1,7 @@
 // Hit-check distributers: generators from the seed record, the preparation's shuffle and rotation, the drawn
 // range and hit chance, and picks.
-#include "battle/btSystem.h"
 #include "battle/logic/distributer.h"
+#include "battle/system/btSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // that came back, one that died), the facing a unit turns to, and the orders of a pick-up.
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/moved_tracker.h"
+#include "battle/system/btSystem.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // move the list's revision; the order that shows a unit on its cell names its owner.
 #include "battle/act/moves.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/unit_placement.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "tests/support/battle/BattleBench.h"

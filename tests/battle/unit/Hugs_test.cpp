@@ -1,6 +1,6 @@
 // Hugs between units: making one ends older hugs, the holder's return point, facing, ending a hug whose
 // holder is gone, relinking after a restore, and the nearest free cell.
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "tests/support/battle/BattleBench.h"
 

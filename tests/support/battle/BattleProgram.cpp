@@ -2,7 +2,7 @@
 
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
-#include "battle/btController.h"
+#include "battle/control/btController.h"
 #include "battle/logic/hit_tests.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/range_table.h"

@@ -1,8 +1,8 @@
 #include "tests/support/battle/RecordingEngine.h"
 
 #include "battle/act/state_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 
 namespace battletest {

@@ -3,7 +3,7 @@
 // to, ends the turn as a whole phase would; a trap's skill answers as told.
 #pragma once
 
-#include "battle/btEngineLink.h"
+#include "battle/control/btEngineLink.h"
 
 #include <cstdint>
 #include <string>

@@ -2,12 +2,12 @@
 // player's HP gauge in its black frame, a caption band with its text, two valet panels' gauges in their rows
 // and the DP panel standing at the top of the valet column, compared by rule and with a reference picture;
 // then the same cockpit with the demo's picture rows, faces and glyph sets.
-#include "battle/btGlobals.h"
+#include "app/ImageTables.h"
 #include "battle/interface/hud/caption_drawer.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/dp_drawer.h"
 #include "battle/interface/hud/player_drawers.h"
-#include "app/ImageTables.h"
+#include "battle/state/btGlobals.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "qlib/FileName.h"
