@@ -87,12 +87,10 @@ TEST(TestNamespace, ProblemsAreNamedByLine) {
         {"namespace Foo_test {\nvoid f() {\n",
          {"tests/app/Foo_test.cpp:1: the namespace Foo_test is not closed"}},
         {"namespace Foo_test {\n#include <b.h>\n}\n",
-         {"tests/app/Foo_test.cpp:2: #include after the code of a test source began (it would land inside "
-          "the "
-          "file namespace): includes go at the top"}},
+         {"tests/app/Foo_test.cpp:2: #include after the code began (it would land inside the file "
+          "namespace): includes go at the top"}},
         {"#define A 1\n#define B(x) \\\n  x\nnamespace Foo_test {\n}\n#undef A\n",
-         {"tests/app/Foo_test.cpp:2: macro B is not #undef'd at the end of the test source (in a unity build "
-          "the "
+         {"tests/app/Foo_test.cpp:2: macro B is not #undef'd at the end of the file (in a unity build the "
           "next file would see it)"}},
     };
     for (const Case& c : cases) {
@@ -174,7 +172,7 @@ TEST(TestNamespace, TheTreeWrapRewritesTheFilesThatNeedItAndNamesThem) {
     EXPECT_EQ(Lines(layout::WrapTestSources(dir.path(), &changed)),
               std::vector<std::string>{
                   "tests/app/Macro_test.cpp:0: not wrapped: tests/app/Macro_test.cpp:1: macro X "
-                  "is not #undef'd at the end of the test source (in a unity build the next "
+                  "is not #undef'd at the end of the file (in a unity build the next "
                   "file would see it)"});
     EXPECT_EQ(changed, (std::vector<std::string>{"bench/pak.cpp", "tests/app/Plain_test.cpp"}));
     std::ifstream in(dir.path() / "tests/app/Plain_test.cpp");
