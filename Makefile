@@ -16,10 +16,9 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A window test that fails once is run a second time (window-system timing on a loaded machine); a fault that
-# fails twice still fails the run.
+# Every test passes on its first run: a test that needs a second try has a fault to mend, not to hide.
 test: build
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600 --repeat until-pass:2
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
 
 # Only the game, its build-time tools and its data: the tests and benchmarks are `make test`'s.
 run: deps $(BUILD)/build.ninja
@@ -47,8 +46,8 @@ tsan: deps
 # (bench/BenchFigure.h declares its lines).
 BENCH_REPETITIONS ?= 3
 bench: deps
-	[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-bench -j $(JOBS)
+	[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target benchmarks
 	@rm -rf build-bench/results && mkdir -p build-bench/results
 	@for b in build-bench/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 \
 	  --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \

@@ -34,14 +34,14 @@ enum CommandId : UINT {
     CMD_BACKLOG = 41019,      // F5
     CMD_SYSTEM_MENU = 41020,  // F6
 
-    // Settings menu: the whole sheet and its pages.
+    // Settings menu: the whole sheet and its pages, each command opening the sheet at the page it names.
     CMD_SETTINGS = 41050,
-    CMD_SETTINGS_DISPLAY = 41011, // F7
+    CMD_SETTINGS_SYSTEM = 41011,  // F7: the system environment
     CMD_SETTINGS_SOUND = 41012,   // F8
     CMD_SETTINGS_MESSAGE = 41013, // F9
-    CMD_SETTINGS_INPUT = 41014,   // F10
-    CMD_SETTINGS_OTHER = 41015,   // F11
-    CMD_SETTINGS_VOICE = 41051,
+    CMD_SETTINGS_OTHER = 41014,   // F10
+    CMD_SETTINGS_VOICE = 41015,   // F11
+    CMD_SETTINGS_SHEET = 41051,   // the sheet at its first page; not on the menu
 
     // Help menu: web pages, mail and the version dialog.
     CMD_HOME_PAGE = 41021,

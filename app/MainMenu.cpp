@@ -48,10 +48,9 @@ enum TextId {
     T_SYSTEM_MENU,
     T_SETTINGS,
     T_SETTINGS_ALL,
-    T_PAGE_DISPLAY,
+    T_PAGE_SYSTEM,
     T_PAGE_SOUND,
     T_PAGE_MESSAGE,
-    T_PAGE_INPUT,
     T_PAGE_OTHER,
     T_PAGE_VOICE,
     T_HELP,
@@ -95,12 +94,11 @@ const Texts kTexts[T_COUNT] = {
     {{u"&System menu\tF6", u"システムメニュー(&S)\tF6", u"系统菜单(&S)\tF6", u"系統選單(&S)\tF6"}},
     {{u"&Settings", u"設定(&S)", u"设置(&S)", u"設定(&S)"}},
     {{u"&Settings...", u"設定(&S)...", u"设置(&S)...", u"設定(&S)..."}},
-    {{u"&Display\tF7", u"画面(&D)\tF7", u"画面(&D)\tF7", u"畫面(&D)\tF7"}},
+    {{u"S&ystem\tF7", u"動作環境(&E)\tF7", u"运行环境(&E)\tF7", u"執行環境(&E)\tF7"}},
     {{u"&Sound\tF8", u"サウンド(&S)\tF8", u"声音(&S)\tF8", u"聲音(&S)\tF8"}},
-    {{u"&Messages\tF9", u"メッセージ(&M)\tF9", u"消息(&M)\tF9", u"訊息(&M)\tF9"}},
-    {{u"&Input\tF10", u"入力(&I)\tF10", u"输入(&I)\tF10", u"輸入(&I)\tF10"}},
-    {{u"&Other\tF11", u"その他(&O)\tF11", u"其他(&O)\tF11", u"其他(&O)\tF11"}},
-    {{u"&Voices", u"ボイス(&V)", u"语音(&V)", u"語音(&V)"}},
+    {{u"&Message\tF9", u"メッセージ(&M)\tF9", u"消息(&M)\tF9", u"訊息(&M)\tF9"}},
+    {{u"&Other\tF10", u"その他(&O)\tF10", u"其他(&O)\tF10", u"其他(&O)\tF10"}},
+    {{u"&Voice\tF11", u"ボイス(&V)\tF11", u"语音(&V)\tF11", u"語音(&V)\tF11"}},
     {{u"&Help", u"ヘルプ(&H)", u"帮助(&H)", u"說明(&H)"}},
     {{u"%s home page%s", u"%sへ移動%s", u"%s主页%s", u"%s首頁%s"}},
     {{u"%s page%s", u"%sのページへ移動%s", u"%s页面%s", u"%s頁面%s"}},
@@ -174,12 +172,12 @@ HMENU BuildMainMenu(int family) {
     HMENU settings = Popup(bar, T(family, T_SETTINGS));
     Item(settings, CMD_SETTINGS, T(family, T_SETTINGS_ALL));
     Separator(settings);
-    Item(settings, CMD_SETTINGS_DISPLAY, T(family, T_PAGE_DISPLAY));
+    // Each page's item names the page its key opens, in the sheet's tab order.
     Item(settings, CMD_SETTINGS_SOUND, T(family, T_PAGE_SOUND));
     Item(settings, CMD_SETTINGS_MESSAGE, T(family, T_PAGE_MESSAGE));
-    Item(settings, CMD_SETTINGS_INPUT, T(family, T_PAGE_INPUT));
-    Item(settings, CMD_SETTINGS_OTHER, T(family, T_PAGE_OTHER));
     Item(settings, CMD_SETTINGS_VOICE, T(family, T_PAGE_VOICE));
+    Item(settings, CMD_SETTINGS_OTHER, T(family, T_PAGE_OTHER));
+    Item(settings, CMD_SETTINGS_SYSTEM, T(family, T_PAGE_SYSTEM));
 
     HMENU help = Popup(bar, T(family, T_HELP));
     Item(help, CMD_HOME_PAGE, T(family, T_HOME));

@@ -23,6 +23,7 @@
 #include "app/Volume.h"
 #include "app/WndProc.h"
 #include "platform/win32/locale.h"
+#include "platform/win32/startupmarks.h"
 #include "platform/win32/time.h"
 #include "qlib/FileName.h"
 #include "qlib/LocalText.h"
@@ -625,8 +626,10 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             return 0;
     }
 
+    platform::StartupMark("entry");
     SaveFile(GetLogFileName(), nullptr, 0, 0);
     OpenPackArchives(CreateFileName(0, u"*.pak"));
+    platform::StartupMark("archives-opened");
     ScreenMode size = ChooseDefaultScreenSize();
     g_screen.width = size.width;
     g_screen.height = size.height;
@@ -703,8 +706,10 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return Exit();
     if (!g_startup->ShaderCompilerPresent())
         return Exit();
+    platform::StartupMark("settings-read");
     if (g_startup->ShowLauncher() == IDCANCEL)
         return Exit();
+    platform::StartupMark("launcher-closed");
 
     g_settings.interfaceTextSize = (int)(25 * std::min(g_screen.width / 1280.0, g_screen.height / 720.0));
     g_startup->ReadMessageFontSetting();
@@ -715,6 +720,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     HWND hwnd = CreateMainWindow();
     if (!hwnd)
         return Exit();
+    platform::StartupMark("window");
     DisplayDeviceHooks displayHooks;
     displayHooks.exists = [] { return Device() != nullptr; };
     displayHooks.testCooperativeLevel = []() -> HRESULT {
@@ -754,6 +760,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     g_startup->ClearBackBuffer();
     g_picture = ComputePicturePlacement(g_screen.width, g_screen.height);
     g_screen.deviceReady = 1;
+    platform::StartupMark("device");
 
     if (quillon::log_enabled)
         quillon::log_print("\r\n[Input]");
@@ -795,10 +802,13 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     g_settings.textureFilterMag = ReadDword(u"TextureFilterMag", 1);
     MoveWindowToDeviceMonitor();
 
+    platform::StartupMark("graphics-services");
     g_startup->StartLive2D();
     g_startup->ReadSaveSlotList();
     g_startup->SetupScripts();
+    platform::StartupMark("scripts-set-up");
     g_frameServices.scriptRunning = g_startup->StartScripts();
+    platform::StartupMark("scripts-started");
 
     HACCEL accelerators = LoadMainAccelerators();
     RunMessageLoop(hwnd, accelerators);

@@ -191,12 +191,12 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (noDisguise && AskLeaveFullScreen(hwnd))
             g_shell->OpenScreenshotFolder();
         return 0;
-    case CMD_SETTINGS_DISPLAY:
+    case CMD_SETTINGS_SYSTEM:
     case CMD_SETTINGS_SOUND:
     case CMD_SETTINGS_MESSAGE:
-    case CMD_SETTINGS_INPUT:
     case CMD_SETTINGS_OTHER:
     case CMD_SETTINGS_VOICE:
+    case CMD_SETTINGS_SHEET:
         if (noDisguise) {
             g_shell->ShowSettingsSheet(cmd);
             Refresh();

@@ -3,7 +3,7 @@
 // seeds.
 #pragma once
 
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"

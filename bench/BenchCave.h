@@ -3,9 +3,9 @@
 // rooms in turn (the demo tables must be served first).
 #pragma once
 
-#include "battle/btFloor.h"
-#include "battle/btSystem.h"
+#include "battle/logic/btFloor.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "data/MasterTables.h"

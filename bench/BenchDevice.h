@@ -12,11 +12,7 @@
 
 namespace benchdevice {
 
-inline void MakeAppDevice() {
-    static bool made = false;
-    if (made)
-        return;
-    made = true;
+inline void CreateAppDevice() {
     g_screen.width = 1280;
     g_screen.height = 720;
     g_picture = ComputePicturePlacement(1280, 720);
@@ -31,6 +27,23 @@ inline void MakeAppDevice() {
         std::abort();
     }
 }
+
+inline void MakeAppDevice() {
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    CreateAppDevice();
+}
+
+// The application's device on the headless GL driver for the life of the object, for programs whose other
+// benchmarks must run without one (in whatever order the runs are interleaved).
+struct ScopedAppDevice {
+    ScopedAppDevice() { CreateAppDevice(); }
+    ~ScopedAppDevice() { D3DApplication::Release(); }
+    ScopedAppDevice(const ScopedAppDevice&) = delete;
+    ScopedAppDevice& operator=(const ScopedAppDevice&) = delete;
+};
 
 // The application's device over the recording fake at 1280 x 720, for the life of the object (no GL work).
 struct RecordingDevice {

@@ -7,12 +7,15 @@
 #include "effects/Effect.h"
 #include "effects/VertexMgr.h"
 #include "effects/catalog/CatalogEffects.h"
+#include "platform/d3d9/d3d9test.h"
 #include "tests/support/platform/FakeDevice.h"
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace benchfx {
 
@@ -57,30 +60,47 @@ inline void DropDevice(bool fake) {
     }
 }
 
-// The fake device with the effect catalog installed, for the length of a benchmark; `ready()` is false (and
-// the benchmark skipped with an error) when the device cannot be made.
-class CatalogOnFakeDevice {
+// The fake device (the effect code's own CPU time) or the headless GL device (as the game draws effects on
+// llvmpipe) with the effect catalog installed, for the length of a benchmark; `ready()` is false (and the
+// benchmark skipped with an error) when the device cannot be made.
+class CatalogOnDevice {
   public:
-    explicit CatalogOnFakeDevice(benchmark::State& state) : ready_(MakeDevice(true)) {
+    CatalogOnDevice(benchmark::State& state, bool fake) : fake_(fake), ready_(MakeDevice(fake)) {
         if (!ready_) {
-            state.SkipWithError("no fake device");
+            state.SkipWithError(fake ? "no fake device" : "no headless GL device");
             return;
         }
         SetEffectCatalog(&TheEffectCatalog());
     }
-    ~CatalogOnFakeDevice() {
+    ~CatalogOnDevice() {
         if (!ready_)
             return;
         SetEffectCatalog(nullptr);
-        DropDevice(true);
+        DropDevice(fake_);
     }
-    CatalogOnFakeDevice(const CatalogOnFakeDevice&) = delete;
-    CatalogOnFakeDevice& operator=(const CatalogOnFakeDevice&) = delete;
+    CatalogOnDevice(const CatalogOnDevice&) = delete;
+    CatalogOnDevice& operator=(const CatalogOnDevice&) = delete;
     bool ready() const { return ready_; }
 
   private:
+    bool fake_;
     bool ready_;
 };
+
+struct CatalogOnFakeDevice : CatalogOnDevice {
+    explicit CatalogOnFakeDevice(benchmark::State& state) : CatalogOnDevice(state, true) {}
+};
+
+struct CatalogOnGlDevice : CatalogOnDevice {
+    explicit CatalogOnGlDevice(benchmark::State& state) : CatalogOnDevice(state, false) {}
+};
+
+// The processor time the calling thread has used, in seconds.
+inline double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // Between two timed rounds: every effect goes and the fake device forgets its calls, off the clock.
 inline void ClearUntimed(benchmark::State& state) {
@@ -110,28 +130,60 @@ inline void Frame(std::initializer_list<int> layers) {
     device->EndScene();
 }
 
+// The busiest of `frames` frames, each run by `step`: its number (from 1) and its live work.
+inline std::pair<int, size_t> FindBusiestFrame(int frames, const std::function<void()>& step) {
+    int busiest = 1;
+    size_t most = 0;
+    for (int i = 1; i <= frames; ++i) {
+        step();
+        if (const size_t work = LiveWork(); work > most) {
+            most = work;
+            busiest = i;
+        }
+    }
+    return {busiest, most};
+}
+
 // Times the busiest of `frames` frames on the fake device: `replay(n)` requests the effect afresh with the
 // same draws and runs n frames; the busiest frame is found once, then each iteration replays up to the
 // frame before it off the clock and times that one frame. Counters: the frame and its live work.
 inline void TimeBusiestFrame(benchmark::State& state, int frames, const std::function<void(int)>& replay,
                              std::initializer_list<int> layers) {
     replay(0);
-    int busiest = 1;
-    size_t most = 0;
-    for (int i = 1; i <= frames; ++i) {
+    const auto [busiest, most] = FindBusiestFrame(frames, [&] {
         Frame(layers);
         Fake()->device->ClearCalls();
-        if (const size_t work = LiveWork(); work > most) {
-            most = work;
-            busiest = i;
-        }
-    }
+    });
     for (auto _ : state) {
         state.PauseTiming();
         replay(busiest - 1);
         Fake()->device->ClearCalls();
         state.ResumeTiming();
         Frame(layers);
+    }
+    state.counters["frame"] = busiest;
+    state.counters["live"] = (double)most;
+    CEffect::ClearAll();
+}
+
+// Times the busiest of `frames` frames on the GL device by the main thread's processor time, the time the
+// game's thread loses to it (llvmpipe fills the pixels on threads of its own): the frame's update, the draw
+// of `layers` and the present. `advance(n)` requests the effect afresh with the same draws and updates it n
+// frames without drawing (a frame's pictures follow from its update alone); the driver's queued work is
+// finished off the clock, so each frame starts with an idle driver. The benchmark uses manual time.
+inline void TimeBusiestFrameOnGl(benchmark::State& state, int frames, const std::function<void(int)>& advance,
+                                 std::initializer_list<int> layers) {
+    advance(0);
+    const auto [busiest, most] = FindBusiestFrame(frames, [] { CEffect::UpdateAll(1.0 / 60); });
+    IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
+    for (auto _ : state) {
+        advance(busiest - 1);
+        d3d9test::Finish(device);
+        const double start = ThreadCpuSeconds();
+        Frame(layers);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        state.SetIterationTime(ThreadCpuSeconds() - start);
+        d3d9test::Finish(device);
     }
     state.counters["frame"] = busiest;
     state.counters["live"] = (double)most;

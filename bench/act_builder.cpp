@@ -16,12 +16,16 @@
 #include <limits>
 #include <string>
 
+namespace bench_act_builder {
+
 namespace {
 
 using namespace quillon;
 using namespace quillon::battle::act;
 
 BENCH_FIGURE("act: building an action on 8 targets with a 40-part motion", "ActionOf40Parts", "2ms", 1.0);
+BENCH_FIGURE("act: an enemy phase of 30 actions and their moves built in one play", "EnemyPhaseOf30Actions",
+             "2ms", 1.0);
 
 const char kActors[] =
     R"([{"race": 1, "kind": 88, "sprite_no": 1, "scale": 1.0, "width": 1, "height": 1, "hover": 0.5}])";
@@ -104,3 +108,5 @@ void EnemyPhaseOf30Actions(benchmark::State& state) {
 BENCHMARK(EnemyPhaseOf30Actions)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_act_builder

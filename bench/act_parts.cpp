@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace bench_act_parts {
+
 namespace {
 
 using namespace quillon;
@@ -58,3 +60,5 @@ void MotionOf40Parts(benchmark::State& state) {
 BENCHMARK(MotionOf40Parts)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_act_parts

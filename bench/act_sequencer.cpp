@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace bench_act_sequencer {
+
 namespace {
 
 using namespace quillon;
@@ -85,3 +87,5 @@ void LoadMotions(benchmark::State& state) {
 BENCHMARK(LoadMotions)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_act_sequencer

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace bench_act_state_orders {
+
 namespace {
 
 using namespace quillon;
@@ -143,3 +145,5 @@ void PlayAndDriveStateOrders(benchmark::State& state) {
 BENCHMARK(PlayAndDriveStateOrders)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_act_state_orders

@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+namespace bench_battle_actions {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -38,3 +40,5 @@ void MakeSkillActions(benchmark::State& state) {
 BENCHMARK(MakeSkillActions);
 
 } // namespace
+
+} // namespace bench_battle_actions

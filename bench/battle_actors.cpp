@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_battle_actors {
+
 namespace {
 
 // Figures of a kind letter: 88 without bodies (the registry's own cost, not the bodies' loading), 83 sprites.
@@ -131,3 +133,5 @@ BENCHMARK(StageDirectionsFrame)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("actors: 30 running, stepping and blurring in one frame", "StageDirectionsFrame", "250us", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_actors

@@ -1,6 +1,6 @@
 // The after-action step's gathering of the floor objects under the player's path: 200 objects of mixed kinds
 // on the player's cell are collected, ordered by distance and then by kind into the pending list.
-#include "battle/btMain.h"
+#include "battle/control/btMain.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "bench/BenchFigure.h"
@@ -8,6 +8,8 @@
 #include "tests/support/battle/BattleBench.h"
 
 #include <benchmark/benchmark.h>
+
+namespace bench_battle_after_action {
 
 namespace {
 
@@ -62,3 +64,5 @@ BENCH_FIGURE("battle after-action step: gathering and sorting 200 floor objects"
              "0.2ms", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_after_action

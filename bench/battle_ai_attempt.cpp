@@ -2,11 +2,11 @@
 // one whole enemy decision, each among 40 units on a 70 x 70 floor of the demo's tables. Each run reports the
 // allocations per call (counted by this program's own operator new).
 #include "battle/act/action_t.h"
-#include "battle/btSystem.h"
 #include "battle/logic/ai_action.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/range_table.h"
+#include "battle/system/btSystem.h"
 
 #include "bench/BenchFigure.h"
 #include "bench/CountingAllocator.h"
@@ -19,6 +19,8 @@
 
 #include <string>
 #include <vector>
+
+namespace bench_battle_ai_attempt {
 
 namespace {
 
@@ -170,3 +172,5 @@ void NpcTurn(benchmark::State& s) {
 BENCHMARK(NpcTurn)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_battle_ai_attempt

@@ -1,8 +1,8 @@
 // The decision makers' pieces over one turn of 30 non-player units: each restricts its 8 skill candidates by
 // its suppression sets, keeps the known ones, and orders the other 29 units as targets.
-#include "battle/btSystem.h"
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/predicates.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "bench/BenchBattleUnits.h"
@@ -20,6 +20,8 @@
 #include <deque>
 #include <string>
 #include <vector>
+
+namespace bench_battle_ai_pieces {
 
 namespace {
 
@@ -90,3 +92,5 @@ void CandidatesAndTargetsOf30Units(benchmark::State& s) {
 BENCHMARK(CandidatesAndTargetsOf30Units);
 
 } // namespace
+
+} // namespace bench_battle_ai_pieces

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <new>
 
+namespace bench_battle_attack {
+
 namespace {
 
 using namespace quillon;
@@ -139,3 +141,5 @@ BENCH_FIGURE("battle attack: a hit's damage with passives on both sides vs 10 us
              "ComputeDamageWithPassives", "10us", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_attack

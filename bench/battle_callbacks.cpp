@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace bench_battle_callbacks {
+
 namespace {
 
 using namespace quillon;
@@ -50,3 +52,5 @@ BENCHMARK(TenThousandActorCallbacks)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("actor callbacks: 10,000 through one container", "TenThousandActorCallbacks", "5ms", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_callbacks

@@ -15,6 +15,8 @@
 
 #include <cstring>
 
+namespace bench_battle_conditions {
+
 namespace {
 
 using namespace quillon;
@@ -82,3 +84,5 @@ BENCH_FIGURE("battle conditions: one condition given to a unit holding 20 vs 20 
              "20us", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_conditions

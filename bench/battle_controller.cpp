@@ -1,7 +1,7 @@
 // The battle controller's idle frame: the input phase open, nothing pressed, a player and 29 enemies on a
 // 32 x 32 grid, so the step runs its phase tests, the cursor pick, the range view and the readers.
 #include "app/DIApplication.h"
-#include "battle/btMain.h"
+#include "battle/control/btMain.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "bench/BenchFigure.h"
@@ -10,6 +10,8 @@
 #include "tests/support/battle/BattleBench.h"
 
 #include <benchmark/benchmark.h>
+
+namespace bench_battle_controller {
 
 namespace {
 
@@ -68,3 +70,5 @@ BENCHMARK(IdleInputStep);
 BENCH_FIGURE("battle controller: one idle input step with 30 units", "IdleInputStep", "0.2ms", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_controller

@@ -1,6 +1,6 @@
 // The battle core: the first load of a 5,000-text table, filling battle messages against plain replacement in
 // a standard string, and a walk over a 30-unit registry.
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "battle/unit/registry.h"
 #include "bench/BenchFigure.h"
 #include "platform/windows.h"
@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+namespace bench_battle_core {
 
 namespace {
 
@@ -111,3 +113,5 @@ BENCHMARK(RegistryWalkOf30Units);
 BENCH_FIGURE("battle registry: a walk over 30 units", "RegistryWalkOf30Units", "2us", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_core

@@ -18,6 +18,8 @@
 
 #include <string>
 
+namespace bench_battle_decorations {
+
 namespace {
 
 using namespace quillon;
@@ -109,3 +111,5 @@ BENCH_FIGURE("decorations: a battle frame of 30 decorated actors over 200 effect
              "DecoratedBattleFrameFake", "2ms", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_decorations

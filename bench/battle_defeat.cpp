@@ -1,9 +1,9 @@
 // Defeats: one enemy's defeat outside an action with full rewards (experience and level reports for the
 // player and three valets on the floor, pool points, DP, the kill record) presented into an order vector.
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_services.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -25,6 +25,8 @@
 #include <array>
 #include <cstring>
 #include <string>
+
+namespace bench_battle_defeat {
 
 namespace {
 
@@ -114,3 +116,5 @@ void DefeatWithFullRewards(benchmark::State& s) {
 BENCHMARK(DefeatWithFullRewards);
 
 } // namespace
+
+} // namespace bench_battle_defeat

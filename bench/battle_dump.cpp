@@ -1,9 +1,9 @@
 // The battle's full state dump of 30 units and 200 floor objects on the largest demo floor, composed and
 // handed to the log.
-#include "battle/btDebug.h"
-#include "battle/btFloor.h"
-#include "battle/btSystem.h"
+#include "battle/debug/btDebug.h"
+#include "battle/logic/btFloor.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "bench/BenchBattleUnits.h"
@@ -24,6 +24,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+namespace bench_battle_dump {
 
 namespace {
 
@@ -69,3 +71,5 @@ void DumpBattleState(benchmark::State& s) {
 BENCHMARK(DumpBattleState)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_battle_dump

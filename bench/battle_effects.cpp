@@ -16,6 +16,8 @@
 
 #include <string>
 
+namespace bench_battle_effects {
+
 namespace {
 
 using namespace quillon;
@@ -88,3 +90,5 @@ BENCH_FIGURE("unit effects: a 30-pair effect command over 200 live effects", "Ef
              "500us", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_effects

@@ -3,10 +3,10 @@
 // units in a 30 x 30 room. Each run reports the allocations per use (counted by this program's own operator
 // new) and the units it reached.
 #include "battle/act/action_t.h"
-#include "battle/btSystem.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/range_table.h"
+#include "battle/system/btSystem.h"
 
 #include "bench/BenchFigure.h"
 #include "bench/CountingAllocator.h"
@@ -20,6 +20,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace bench_battle_exec {
 
 namespace {
 
@@ -123,3 +125,5 @@ void ExecuteUse(benchmark::State& state) {
 BENCHMARK(ExecuteUse)->Arg(0)->Arg(1);
 
 } // namespace
+
+} // namespace bench_battle_exec

@@ -1,12 +1,15 @@
-// The battle floor: a generated floor of the built-in parameter row (generator, links, graph), the route
-// query across it with and without blocked corridor cells, and the grid lines of a 70 x 70 open floor
-// projected and drawn after a camera change, without a device and on llvmpipe.
+// The battle floor: a generated floor of the built-in parameter row (generator, links, graph), without a
+// device and on llvmpipe as the game builds it when a battle enters a floor (its draw nodes, the radar
+// picture and mask); the route query across it with and without blocked corridor cells; and the grid lines
+// of a 70 x 70 open floor projected and drawn after a camera change, without a device and on llvmpipe. The
+// device lives only while a benchmark that wants it runs, so that the others run without one in any order.
 #include "battle/stratum/floor_t.h"
 #include "bench/BenchDevice.h"
 #include "bench/BenchFigure.h"
 #include "scene/graphic_records.h"
 #include "scene/graphic_scopes.h"
 #include "scene/has_3d.h"
+#include "scene/nodes.h"
 #include "data/MasterTables.h"
 #include "platform/win32/byteorder.h"
 #include "platform/windows.h"
@@ -15,11 +18,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
+namespace bench_battle_floor {
+
 namespace {
 
 using namespace quillon::stratum;
 
-BENCH_FIGURE("battle floor: a generated floor of the built-in row vs 2 ms", "MakeFloor", "2ms", 1.0);
+BENCH_FIGURE("battle floor: a generated floor of the built-in row, no device, vs 2 ms", "MakeFloor", "2ms",
+             1.0);
+BENCH_FIGURE("battle floor: the floor a battle enters, built with its radar on llvmpipe, vs 2 ms",
+             "MakeFloorLlvmpipe/real_time", "2ms", 1.0);
 BENCH_FIGURE("battle floor: a route across the floor vs 100 us", "FindRoute/0", "100us", 1.0);
 BENCH_FIGURE("battle floor: a route around blocked corridors vs 200 us", "FindRoute/1", "200us", 1.0);
 BENCH_FIGURE("battle floor: grid lines of 70 x 70 cells after a camera change, no device, vs 1 ms",
@@ -63,6 +73,24 @@ void MakeFloor(benchmark::State& s) {
 }
 BENCHMARK(MakeFloor);
 
+// The floor as a battle builds it on entering: with its draw and advance nodes, on the device.
+void MakeFloorLlvmpipe(benchmark::State& s) {
+    state();
+    benchdevice::ScopedAppDevice device;
+    uint32_t n = 0;
+    double cells = 0;
+    for (auto _ : s) {
+        quillon::draw::container_t draws;
+        quillon::advancer::container_t advancers;
+        make_floor(seed_of(++n), &draws, &advancers, 0, 0);
+        if (const floor_t* floor = held_floor())
+            cells = double(floor->width) * double(floor->height);
+        release_floor();
+    }
+    s.counters["cells"] = cells;
+}
+BENCHMARK(MakeFloorLlvmpipe)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // From the first room to every other room of one floor; with the argument 1, the middle cell of every
 // corridor the free route takes is blocked.
 void FindRoute(benchmark::State& s) {
@@ -101,8 +129,9 @@ BENCHMARK(FindRoute)->Arg(0)->Arg(1);
 // each time.
 void GridLines(benchmark::State& s, bool with_device) {
     state();
+    std::optional<benchdevice::ScopedAppDevice> device_held;
     if (with_device)
-        benchdevice::MakeAppDevice();
+        device_held.emplace();
     quillon::draw::container_t draws;
     build_floor(seed_of(1), &draws, nullptr, one_room_recipe_t{66, 65});
     auto lines = held_floor()->grid_lines();
@@ -113,7 +142,7 @@ void GridLines(benchmark::State& s, bool with_device) {
     IDirect3DDevice9* device = with_device ? D3DApplication::Get()->device : nullptr;
     quillon::graphic::draw_context_t context(quillon::graphic::identity_matrix());
     int32_t turn = 0;
-    for (auto _ : s) {
+    auto frame = [&] {
         ++turn;
         D3DXMATRIX look;
         const D3DXVECTOR3 eye(float(turn % 20), 120, -90), at(0, 0, 0), up(0, 1, 0);
@@ -130,7 +159,11 @@ void GridLines(benchmark::State& s, bool with_device) {
             device->Present(nullptr, nullptr, nullptr, nullptr);
         }
         benchmark::DoNotOptimize(lines->visible.data());
-    }
+    };
+    // A fresh device compiles its shaders at the first draw: once, off the clock.
+    frame();
+    for (auto _ : s)
+        frame();
     lines.reset();
     release_floor();
 }
@@ -141,7 +174,8 @@ void GridLinesLlvmpipe(benchmark::State& s) {
     GridLines(s, true);
 }
 BENCHMARK(GridLinesNoDevice);
-// The device comes last: once made it stays for the program.
 BENCHMARK(GridLinesLlvmpipe)->UseRealTime();
 
 } // namespace
+
+} // namespace bench_battle_floor

@@ -1,7 +1,7 @@
 // Floor items: the items a fresh floor starts with and a reward laid out after a fight, on the largest demo
 // floor (room key 2) with the demo's unit, floor, difficulty and drop rows.
-#include "battle/btSystem.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "bench/BenchDemoTables.h"
 #include "bench/BenchFigure.h"
 #include "data/DropTables.h"
@@ -18,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+namespace bench_battle_floor_items {
 
 namespace {
 
@@ -100,3 +102,5 @@ void RewardItems(benchmark::State& s) {
 BENCHMARK(RewardItems);
 
 } // namespace
+
+} // namespace bench_battle_floor_items

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_battle_input {
+
 namespace {
 
 using quillon::data::KEYCFG;
@@ -39,3 +41,5 @@ BENCH_FIGURE("battle input: polling 25 bindings and shortcuts in one frame", "Po
              "2us", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_input

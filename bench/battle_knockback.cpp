@@ -1,11 +1,11 @@
 // The knockback of a column of six units down a corridor against its wall: the whole after-computation step
 // (the push with its passes, the knock records, the log lines and the collision damage) per iteration.
 #include "battle/act/action_t.h"
-#include "battle/btSystem.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "bench/BenchBattleUnits.h"
 #include "bench/BenchFigure.h"
@@ -24,6 +24,8 @@
 #include <deque>
 #include <string>
 #include <vector>
+
+namespace bench_battle_knockback {
 
 namespace {
 
@@ -93,3 +95,5 @@ void KnockbackColumnOfSix(benchmark::State& s) {
 BENCHMARK(KnockbackColumnOfSix);
 
 } // namespace
+
+} // namespace bench_battle_knockback

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace bench_battle_logic {
+
 namespace {
 
 using namespace quillon;
@@ -65,3 +67,5 @@ BENCHMARK(ShuffleOf1000Cells);
 BENCH_FIGURE("battle logic: a shuffle of 1,000 cells", "ShuffleOf1000Cells", "1ms", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_logic

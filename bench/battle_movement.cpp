@@ -1,10 +1,10 @@
 // Non-player movement: one enemy's area approach (neighbour ranking with the threat count of 30 units) across
 // a 70 x 70 floor, and the corridor path between the two ends of a 60-cell corridor.
-#include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/area_approach.h"
 #include "battle/stratum/floor_recipes.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "bench/BenchBattleUnits.h"
 #include "bench/BenchFigure.h"
@@ -21,6 +21,8 @@
 #include <array>
 #include <string>
 #include <vector>
+
+namespace bench_battle_movement {
 
 namespace {
 
@@ -91,3 +93,5 @@ void CorridorPathOf60Cells(benchmark::State& s) {
 BENCHMARK(CorridorPathOf60Cells);
 
 } // namespace
+
+} // namespace bench_battle_movement

@@ -2,8 +2,8 @@
 // stand-in that passes) and the demo's own decision makers on a long floor; and a whole simulated battle on
 // that floor (the player's recorded steps, strikes and waits, 2 valets, 20 enemies and the reinforcements of
 // the floor's row) of 200 turns, timed whole and turn by turn.
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -26,6 +26,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace bench_battle_npc_phase {
 
 namespace {
 
@@ -247,3 +249,5 @@ void NpcPhaseDecidingTurn(benchmark::State& s) {
 BENCHMARK(NpcPhaseDecidingTurn)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_battle_npc_phase

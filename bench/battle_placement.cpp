@@ -1,7 +1,7 @@
 // Unit placement: the placement area and 30 free-cell searches on the largest demo floor (room key 2) and on
 // a floor of one 9 x 9 room, with a few units standing on each.
-#include "battle/btSystem.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "bench/BenchDemoTables.h"
 #include "bench/BenchFigure.h"
 #include "data/MasterTables.h"
@@ -18,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+namespace bench_battle_placement {
 
 namespace {
 
@@ -81,3 +83,5 @@ void PlacementArea(benchmark::State& s) {
 BENCHMARK(PlacementArea)->Arg(0)->Arg(1);
 
 } // namespace
+
+} // namespace bench_battle_placement

@@ -2,11 +2,11 @@
 // orders) made through the shared and the effect makers, and one turn's condition changes of 30 units
 // presented as orders.
 #include "app/SoundCache.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/unit_presenters.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "bench/BenchFigure.h"
@@ -23,6 +23,8 @@
 #include <array>
 #include <string>
 #include <vector>
+
+namespace bench_battle_presenters {
 
 namespace {
 
@@ -126,3 +128,5 @@ void TurnConditionChanges(benchmark::State& s) {
 BENCHMARK(TurnConditionChanges);
 
 } // namespace
+
+} // namespace bench_battle_presenters

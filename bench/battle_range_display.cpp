@@ -1,10 +1,10 @@
 // The range display a battle screen asks for while a skill is chosen, aimed (slot 31): the player's reach,
 // aim and the bodies hit on the demo's cave with 30 units and 200 floor objects, for the quake (an area
 // skill over every unit it reaches) and the normal attack.
-#include "battle/btFloor.h"
-#include "battle/btIo.h"
-#include "battle/btSystem.h"
+#include "battle/io/btIo.h"
+#include "battle/logic/btFloor.h"
 #include "battle/logic/range_table.h"
+#include "battle/system/btSystem.h"
 #include "bench/BenchBattleUnits.h"
 #include "bench/BenchCave.h"
 #include "bench/BenchDemoTables.h"
@@ -18,6 +18,8 @@
 
 #include <memory>
 #include <optional>
+
+namespace bench_battle_range_display {
 
 namespace {
 
@@ -74,3 +76,5 @@ void AimedRangeDisplay(benchmark::State& s) {
 BENCHMARK(AimedRangeDisplay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_battle_range_display

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_battle_ranges {
+
 namespace {
 
 using namespace quillon;
@@ -39,3 +41,5 @@ void PlaceRangeCells(benchmark::State& state) {
 BENCHMARK(PlaceRangeCells)->Arg(0x800)->Arg(0x600);
 
 } // namespace
+
+} // namespace bench_battle_ranges

@@ -1,8 +1,8 @@
 // A saved battle of 60 units and 200 floor objects on the largest demo floor: rebuilt from its record, and
 // its record written as an automatic save writes it.
-#include "battle/btFloor.h"
-#include "battle/btSystem.h"
+#include "battle/logic/btFloor.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "bench/BenchBattleUnits.h"
@@ -25,6 +25,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+namespace bench_battle_restore {
 
 namespace {
 
@@ -105,3 +107,5 @@ void WriteBattleState(benchmark::State& s) {
 BENCHMARK(WriteBattleState);
 
 } // namespace
+
+} // namespace bench_battle_restore

@@ -1,7 +1,7 @@
 // Enemy spawning: the floor's 20 starting enemies on the largest demo floor (room key 2) with the demo's unit
 // and floor rows, the player standing in the first room.
-#include "battle/btSystem.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "bench/BenchDemoTables.h"
@@ -19,6 +19,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+namespace bench_battle_spawning {
 
 namespace {
 
@@ -69,3 +71,5 @@ void InitialEnemies(benchmark::State& s) {
 BENCHMARK(InitialEnemies);
 
 } // namespace
+
+} // namespace bench_battle_spawning

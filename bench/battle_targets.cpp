@@ -1,14 +1,14 @@
 // Skill target resolution, the decision makers' hot path: a normal attack, a room-wide skill and a skill
 // aimed at the nearest unit, resolved for one actor among 40 units on a 70 x 70 floor. Each run reports the
 // allocations per call, counted by this program's own operator new.
-#include "battle/btSystem.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/target_resolution.h"
 #include "battle/stratum/floor_recipes.h"
 #include "battle/stratum/floor_t.h"
-#include "data/MasterRows.h"
+#include "battle/system/btSystem.h"
 #include "bench/BenchFigure.h"
 #include "bench/CountingAllocator.h"
+#include "data/MasterRows.h"
 #include "platform/windows.h"
 #include "qlib/log.h"
 #include "scene/pre_shared.h"
@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+namespace bench_battle_targets {
 
 namespace {
 
@@ -110,3 +112,5 @@ void ResolveTargets(benchmark::State& state) {
 BENCHMARK(ResolveTargets)->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace
+
+} // namespace bench_battle_targets

@@ -1,9 +1,9 @@
 // One full turn boundary: the player's turn start, two valets' and 40 enemies' turn starts with three
 // conditions each (their advance and their per-turn damage and healing), and the end-of-phase updates.
-#include "battle/btSystem.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/phase_end.h"
 #include "battle/logic/turn_start.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace bench_battle_turn_boundary {
 
 namespace {
 
@@ -116,3 +118,5 @@ void TurnBoundary(benchmark::State& s) {
 BENCHMARK(TurnBoundary)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_battle_turn_boundary

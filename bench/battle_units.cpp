@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace bench_battle_units {
+
 namespace {
 
 using namespace quillon;
@@ -231,3 +233,5 @@ BENCHMARK(EnemyStateWriteAndRead);
 BENCH_FIGURE("battle units: an enemy record written and read back", "EnemyStateWriteAndRead", "5us", 1.0);
 
 } // namespace
+
+} // namespace bench_battle_units

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace bench_camp_lists {
+
 namespace {
 
 using namespace quillon;
@@ -42,3 +44,5 @@ void OrganizeThousandItems(benchmark::State& state) {
 BENCHMARK(OrganizeThousandItems)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_camp_lists

@@ -1,10 +1,10 @@
 // The cockpit in one battle frame on the recording device: the player's panels, the floor number, a caption,
 // eight valet panels whose HP keeps changing, the DP panel, and ten pop-ups animating over cells, stepped by
 // 1/60 s and prepared and drawn.
-#include "battle/btGlobals.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/pop_any.h"
 #include "battle/interface/hud/valet_panels.h"
+#include "battle/state/btGlobals.h"
 #include "battle/stratum/grid.h"
 #include "bench/BenchDevice.h"
 #include "bench/BenchFigure.h"
@@ -15,6 +15,8 @@
 #include "tests/support/scene/CoreFixtures.h"
 
 #include <benchmark/benchmark.h>
+
+namespace bench_cockpit_panels {
 
 namespace {
 
@@ -91,3 +93,5 @@ BENCHMARK(CockpitFrame)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("cockpit: eight valets and ten pop-ups in one frame", "CockpitFrame", "250us", 1.0);
 
 } // namespace
+
+} // namespace bench_cockpit_panels

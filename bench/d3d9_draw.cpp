@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace bench_d3d9_draw {
+
 namespace {
 
 constexpr UINT kWidth = 1280, kHeight = 720;
@@ -206,3 +208,5 @@ void SetRenderStateOnly(benchmark::State& state) {
 BENCHMARK(SetRenderStateOnly);
 
 } // namespace
+
+} // namespace bench_d3d9_draw

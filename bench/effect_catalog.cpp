@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_effect_catalog {
+
 namespace {
 
 constexpr int kRings = 1000;
@@ -296,3 +298,5 @@ BENCH_FIGURE("catalog: the rose burst's request frame at 60 fps (fake device)",
              "BM_BusiestArrowAndBlowFrameFakeDevice/555/0", "1ms", 1.0);
 
 } // namespace
+
+} // namespace bench_effect_catalog

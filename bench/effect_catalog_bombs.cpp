@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_effect_catalog_bombs {
+
 namespace {
 
 constexpr std::initializer_list<int> kLayers = {2, 5, 6};
@@ -43,3 +45,5 @@ BENCH_FIGURE("catalog: the lime bomb's busiest frame (flames, meteors with beams
              "BM_LimeBombBusiestFrameFakeDevice", "1ms", 1.0);
 
 } // namespace
+
+} // namespace bench_effect_catalog_bombs

@@ -1,6 +1,7 @@
 // The cost of the busiest frame of held, thrust, strike and storm effects of the catalog at 60 frames per
 // second on the recording fake device (the effects' own CPU time): the frame of each effect's run with the
-// most live effects and pieces, its update and the draw of every drawn layer.
+// most live effects and pieces, its update and the draw of every drawn layer. The curse rain and the
+// lightning storm also on llvmpipe, as a player meets them: the main thread's processor time of that frame.
 #include "app/D3DApplication.h"
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
@@ -12,13 +13,15 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_effect_catalog_busiest {
+
 namespace {
 
 constexpr std::initializer_list<int> kLayers = {0, 2, 5, 6};
 
 // The effect requested afresh with the same draws (an effect handed back joins the table, as its holder
-// would register it), run for `frames` frames.
-void Replay(int id, float scale, int frames) {
+// would register it).
+void Request(int id, float scale) {
     CEffect::ClearAll();
     quillon::Xorshift::global_state = {123456789u, 362436069u, 521288629u, 88675123u};
     SEffectRequest q;
@@ -27,10 +30,22 @@ void Replay(int id, float scale, int frames) {
     q.scale = D3DXVECTOR3(scale, scale, scale);
     if (CEffect* made = CreateEffect(q); made && !(made->flags & EFFECT_REGISTERED))
         made->Register(1);
+}
+
+// The effect requested afresh and run for `frames` frames on the fake device.
+void Replay(int id, float scale, int frames) {
+    Request(id, scale);
     for (int i = 0; i < frames; ++i) {
         benchfx::Frame(kLayers);
         benchfx::Fake()->device->ClearCalls(); // as the timed frame finds it: no pile of recorded calls
     }
+}
+
+// The effect requested afresh and updated for `frames` frames without drawing.
+void Advance(int id, float scale, int frames) {
+    Request(id, scale);
+    for (int i = 0; i < frames; ++i)
+        CEffect::UpdateAll(1.0 / 60);
 }
 
 // Argument: the effect id; the scale is the one its callers use most (the fire storm's 35).
@@ -71,7 +86,28 @@ BENCH_FIGURE("catalog: the curse rain's busiest frame per piece against 1,600 qu
              "BM_CatalogBusiestFrameFakeDevice/422", "BM_EffectFrameFakeDevice", 0.35);
 BENCH_FIGURE("catalog: the lightning storm's busiest frame (id 429, thirty strikes; fake device)",
              "BM_CatalogBusiestFrameFakeDevice/429", "1ms", 1.0);
+void BM_CatalogBusiestFrameLlvmpipe(benchmark::State& state) {
+    benchfx::CatalogOnGlDevice run(state);
+    if (!run.ready())
+        return;
+    const int id = (int)state.range(0);
+    benchfx::TimeBusiestFrameOnGl(
+        state, 360, [&](int frames) { Advance(id, 3.0f, frames); }, kLayers);
+}
+BENCHMARK(BM_CatalogBusiestFrameLlvmpipe)
+    ->Arg(422)
+    ->Arg(429)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(10);
+BENCH_FIGURE("catalog: the curse rain's busiest frame on llvmpipe, main-thread CPU (id 422)",
+             "BM_CatalogBusiestFrameLlvmpipe/422", "1ms", 1.0);
+BENCH_FIGURE("catalog: the lightning storm's busiest frame on llvmpipe, main-thread CPU (id 429)",
+             "BM_CatalogBusiestFrameLlvmpipe/429", "1ms", 1.0);
+
 BENCH_FIGURE("catalog: the galaxy ball's busiest frame (id 424, motes, crackle and strikes; fake device)",
              "BM_CatalogBusiestFrameFakeDevice/424", "1ms", 1.0);
 
 } // namespace
+
+} // namespace bench_effect_catalog_busiest

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_effect_catalog_elements {
+
 namespace {
 
 void BM_ElementRequestFrameFakeDevice(benchmark::State& state) {
@@ -38,3 +40,5 @@ BENCH_FIGURE("catalog: the rock field's request and first frame, 25 spikes (fake
              "BM_ElementRequestFrameFakeDevice/56", "1ms", 1.0);
 
 } // namespace
+
+} // namespace bench_effect_catalog_elements

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace bench_effect_catalog_marks {
+
 namespace {
 
 SEffectRequest At(int id, float x) {
@@ -108,3 +110,5 @@ BENCH_FIGURE("catalog: the piercing thrust's request, 256 motes (fake device)",
              "BM_SkillRequestFakeDevice/556", "0.5ms", 1.0);
 
 } // namespace
+
+} // namespace bench_effect_catalog_marks

@@ -23,6 +23,8 @@
 #include <chrono>
 #include <cstdlib>
 
+namespace bench_effect_catalog_storms {
+
 namespace {
 
 constexpr std::initializer_list<int> kLayers = {2, 5, 6};
@@ -152,3 +154,5 @@ BENCH_FIGURE(
     "BM_StonePrivateModelCopy", "3ms", 1.0);
 
 } // namespace
+
+} // namespace bench_effect_catalog_storms

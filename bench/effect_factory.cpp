@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_effect_factory {
+
 namespace {
 
 // One billboard on layer 5 at the request's position per call.
@@ -61,3 +63,5 @@ BENCHMARK(BM_FactoryHeavyId)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_effect_factory

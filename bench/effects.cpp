@@ -18,6 +18,8 @@
 
 #include <cstdlib>
 
+namespace bench_effects {
+
 namespace {
 
 // A controller on the logic layer that hands its billboards to the managers and lives on.
@@ -124,3 +126,5 @@ void BM_ThousandRegistrationsInOneFrame(benchmark::State& state) {
 BENCHMARK(BM_ThousandRegistrationsInOneFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_effects

@@ -23,6 +23,8 @@
 
 #include <cstdlib>
 
+namespace bench_efftest_field {
+
 namespace {
 
 testsupport::FakeDirect3D* g_fake = nullptr;
@@ -109,7 +111,10 @@ void Frame(benchmark::State& state, bool fake, int effects) {
                 else
                     d3d9test::Finish(device);
             }
-            state.counters["quads"] = effects * 8;
+            // Not on the bare field: the repetitions' spread of a counter that is 0 everywhere is 0 / 0, which
+            // the JSON output would carry as a bare nan.
+            if (effects > 0)
+                state.counters["quads"] = effects * 8;
         }
         CEffect::ClearAll();
     }
@@ -136,3 +141,5 @@ BENCH_FIGURE("efftest: field frame with 200 effects of 8 quads (fake device)", "
              "2ms", 1.0);
 
 } // namespace
+
+} // namespace bench_efftest_field

@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 
+namespace bench_field_frame {
+
 namespace {
 
 void BM_FieldFrame(benchmark::State& state) {
@@ -65,3 +67,5 @@ BENCHMARK(BM_FieldFrame)
     ->UseRealTime();
 
 } // namespace
+
+} // namespace bench_field_frame

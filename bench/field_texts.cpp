@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+namespace bench_field_texts {
+
 namespace {
 
 std::string ReadDemo(const char* name) {
@@ -69,3 +71,5 @@ void BM_LoadDemoField(benchmark::State& state) {
 BENCHMARK(BM_LoadDemoField)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_field_texts

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_frame_menus {
+
 namespace {
 
 void DrawFourMenus(benchmark::State& bench) {
@@ -61,3 +63,5 @@ BENCHMARK(DrawFourMenus)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCH_FIGURE("ui: draw of four frame menus (llvmpipe)", "DrawFourMenus", "16ms", 1.0);
 
 } // namespace
+
+} // namespace bench_frame_menus

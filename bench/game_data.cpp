@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_game_data {
+
 namespace {
 
 using namespace quillon::data;
@@ -123,3 +125,5 @@ BENCHMARK(BM_WriteAllClean)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndDecode)->Unit(benchmark::kMicrosecond);
 
 BENCH_FIGURE("game data: encoding the whole blob of a large state", "BM_WriteAllChanged", "5ms", 1.0);
+
+} // namespace bench_game_data

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace bench_grapheme {
+
 namespace {
 
 std::u16string sample() {
@@ -47,3 +49,5 @@ void LayoutSegments(benchmark::State& state) {
 BENCHMARK(LayoutSegments)->Arg(1)->Arg(0)->ArgName("icu");
 
 } // namespace
+
+} // namespace bench_grapheme

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace bench_http_client {
+
 BENCH_FIGURE("http: 200 loopback GETs of 4 KiB vs bare libcurl", "BM_HttpClientGets", "BM_CurlGets", 1 / 1.3);
 BENCH_FIGURE("http: one small GET", "BM_HttpClientOneGet", "5ms", 1.0);
 
@@ -60,3 +62,5 @@ void BM_HttpClientOneGet(benchmark::State& state) {
 BENCHMARK(BM_HttpClientOneGet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+} // namespace bench_http_client

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_item_lists {
+
 namespace {
 
 // 40 stackable kinds (stack limit 9) and 40 weapon kinds.
@@ -121,3 +123,5 @@ BENCHMARK(BM_StorageDescriptions)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("items: 15 held items into 400 stored", "BM_MoveAll", "1ms", 1.0);
 BENCH_FIGURE("items: dry run of 15 into 400", "BM_CanMoveAll", "1ms", 1.0);
 BENCH_FIGURE("items: compacting 400 stored", "BM_CompactStacks", "1ms", 1.0);
+
+} // namespace bench_item_lists

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+namespace bench_master_tables {
+
 namespace {
 
 // `count` records of `size` bytes with pseudo-random ids (some repeated) and a little content.
@@ -108,3 +110,5 @@ BENCHMARK(BM_FloorItemCandidates)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("master data: first use of a 5,000-row btUnit", "BM_FirstUseUnitTable", "2ms", 1.0);
 BENCH_FIGURE("master data: one floor's item candidates over 2 x 500 drop rows", "BM_FloorItemCandidates",
              "100us", 1.0);
+
+} // namespace bench_master_tables

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_meshes {
+
 namespace {
 
 // A column of `rows` x 2 vertices with normals and texture coordinates, skinned over two bones (the lower
@@ -253,3 +255,5 @@ void BM_MoveByOnTenThousandFaces(benchmark::State& state) {
 BENCHMARK(BM_MoveByOnTenThousandFaces)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_meshes

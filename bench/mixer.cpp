@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace bench_mixer {
+
 namespace {
 
 void MixVoices(benchmark::State& state, DWORD rate, WORD channels) {
@@ -58,3 +60,5 @@ void BM_MixResampledMono(benchmark::State& state) {
 
 BENCHMARK(BM_MixAtOutputRate)->Arg(1)->Arg(16)->Arg(64);
 BENCHMARK(BM_MixResampledMono)->Arg(1)->Arg(16)->Arg(64);
+
+} // namespace bench_mixer

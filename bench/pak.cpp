@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace bench_pak {
+
 BENCH_FIGURE("pak: open and merge a 20,000-entry index", "BM_OpenArchiveIndex", "3ms", 1.0);
 BENCH_FIGURE("pak: small member reads vs raw inflate", "BM_ReadSmallMembers", "BM_RawInflateSmallMembers",
              0.8);
@@ -142,3 +144,5 @@ void BM_FindInArchives(benchmark::State& state) {
 BENCHMARK(BM_FindInArchives);
 
 } // namespace
+
+} // namespace bench_pak

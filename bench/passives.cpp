@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_passives {
+
 namespace {
 
 using namespace quillon::data;
@@ -112,3 +114,5 @@ BENCHMARK(BM_PartyPassivesAfterTouch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlayerEquipmentStats)->Unit(benchmark::kMicrosecond);
 
 BENCH_FIGURE("passives: party map rebuilt over 15 items", "BM_PartyPassivesAfterTouch", "100us", 1.0);
+
+} // namespace bench_passives

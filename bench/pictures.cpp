@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+namespace bench_pictures {
+
 BENCH_FIGURE("pictures: JPEG 1280x720 decode vs libjpeg-turbo", "BM_DecodeJpeg1280x720",
              "BM_LibjpegTurboDecode1280x720", 0.95);
 
@@ -172,3 +174,5 @@ void BM_PlanePass(benchmark::State& state) {
 BENCHMARK(BM_PlanePass)->Arg(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_pictures

@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_puppet_attachments {
+
 namespace {
 
 using namespace quillon;
@@ -142,3 +144,5 @@ BENCH_FIGURE("puppets: 30 shadows and trails at 120 samples/s, one frame, llvmpi
              "2ms", 1.0);
 
 } // namespace
+
+} // namespace bench_puppet_attachments

@@ -17,6 +17,8 @@
 
 #include <string>
 
+namespace bench_puppets {
+
 namespace {
 
 std::string GeneratedPuppets(int puppets, int motions) {
@@ -143,3 +145,5 @@ BENCHMARK(AdvancePuppets)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("puppets: 30 advanced and prepared in one frame", "AdvancePuppets", "2ms", 1.0);
 
 } // namespace
+
+} // namespace bench_puppets

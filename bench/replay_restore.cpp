@@ -23,6 +23,8 @@
 
 #include <string>
 
+namespace bench_replay_restore {
+
 namespace {
 
 using namespace scenario;
@@ -98,3 +100,5 @@ BENCHMARK(Restore)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCH_FIGURE("replay restore: 500 pages of a 20-layer scene", "Restore/500", "1s", 1.0);
+
+} // namespace bench_replay_restore

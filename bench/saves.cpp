@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+namespace bench_saves {
+
 namespace {
 
 struct Folder {
@@ -82,3 +84,5 @@ BENCHMARK(BM_FullSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSlotCache)->Unit(benchmark::kMillisecond);
 
 BENCH_FIGURE("saves: a full save of a large state (no flush)", "BM_FullSave", "10ms", 1.0);
+
+} // namespace bench_saves

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace bench_scene_core {
+
 namespace {
 
 using namespace quillon;
@@ -66,3 +68,5 @@ BENCH_FIGURE("scene: boosted step (20 substeps) over 2,000 advance and 500 input
              1.0);
 
 } // namespace
+
+} // namespace bench_scene_core

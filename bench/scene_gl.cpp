@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+namespace bench_scene_gl {
+
 namespace {
 
 using namespace quillon;
@@ -110,3 +112,5 @@ BENCHMARK(ThirtyShadows)->Unit(benchmark::kMicrosecond);
 BENCH_FIGURE("scene: blob shadows of 30 bodies (one draw call)", "ThirtyShadows", "500us", 1.0);
 
 } // namespace
+
+} // namespace bench_scene_gl

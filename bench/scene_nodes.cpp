@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace bench_scene_nodes {
+
 namespace {
 
 using namespace quillon;
@@ -61,3 +63,5 @@ BENCHMARK(MomentCommands);
 BENCH_FIGURE("scene: 10,000 moment commands through one container", "MomentCommands", "5ms", 1.0);
 
 } // namespace
+
+} // namespace bench_scene_nodes

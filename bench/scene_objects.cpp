@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_scene_objects {
+
 namespace {
 
 // The scene objects go before the device does.
@@ -55,3 +57,5 @@ void SortOnly(benchmark::State& state) {
 BENCHMARK(SortOnly);
 
 } // namespace
+
+} // namespace bench_scene_objects

@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 
+namespace bench_script {
+
 namespace {
 
 const char* kChain = R"(
@@ -81,3 +83,5 @@ void BM_LayOutAPageOf200Glyphs(benchmark::State& state) {
 BENCHMARK(BM_LayOutAPageOf200Glyphs)->Arg(11)->Arg(12);
 
 } // namespace
+
+} // namespace bench_script

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench_sprites {
+
 namespace {
 
 void WriteSprite(spritetest::ProgramFolder& folder, const std::string& texture) {
@@ -80,3 +82,5 @@ void BM_DrawSpriteQuadsOnLlvmpipe(benchmark::State& state) {
 BENCHMARK(BM_DrawSpriteQuadsOnLlvmpipe)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_sprites

@@ -7,12 +7,15 @@
 // processor time the program spent up to its first frame (all threads): on a busy machine the wall time
 // follows the load, this does not. StartupFloor starts bench/floor/startup_floor the same way: an SDL program
 // that only shows one cleared GL frame, the part of every start (SDL's video, the GL driver and its context)
-// that is not the program's own; its line in the table is the reference under the target.
+// that is not the program's own; its line in the table is the reference under the target. The program also
+// marks the steps of its start on a second pipe (VELMORRA_STARTUP_MARKS_FD, platform/win32/startupmarks.h):
+// the StartupShare lines are the time between two marks, over ten starts of their own.
 #include "bench/BenchFigure.h"
 #include "tests/support/platform/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,7 +27,11 @@
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
+#include <vector>
 #include <unistd.h>
+
+namespace bench_startup {
 
 namespace {
 
@@ -112,18 +119,46 @@ const std::filesystem::path& CacheFolder() {
     return cache.path();
 }
 
+// A start's marks: each mark's name and its milliseconds since the start.
+using Marks = std::vector<std::pair<std::string, double>>;
+
+// The marks written to the pipe so far, as milliseconds since `start` (both on the monotonic clock).
+Marks ReadMarks(int fd, std::chrono::steady_clock::time_point start) {
+    std::string text;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    const double origin = std::chrono::duration<double, std::milli>(start.time_since_epoch()).count();
+    Marks marks;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = text.substr(at, end - at);
+        const size_t space = line.rfind(' ');
+        if (space != std::string::npos)
+            marks.emplace_back(line.substr(0, space), std::atof(line.c_str() + space + 1) - origin);
+    }
+    return marks;
+}
+
 // Milliseconds from starting the program to its first shown frame; negative when it never showed one.
-// `cpuMs` receives the processor time it spent until then.
+// `cpuMs` receives the processor time it spent until then, `marks` the marks it wrote until then.
 double StartOnce(const std::filesystem::path& game, const std::string& display, double* cpuMs = nullptr,
-                 const std::filesystem::path& program = "./velmorra_2") {
+                 const std::filesystem::path& program = "./velmorra_2", Marks* marks = nullptr) {
     testsupport::TempDir home;
-    int fds[2];
+    int fds[2], markFds[2];
     if (pipe(fds) != 0)
         return -1;
+    if (pipe(markFds) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
     auto start = std::chrono::steady_clock::now();
     pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+        close(markFds[0]);
         if (chdir(game.c_str()) != 0)
             _exit(127);
         setenv("DISPLAY", display.c_str(), 1);
@@ -134,6 +169,7 @@ double StartOnce(const std::filesystem::path& game, const std::string& display, 
         setenv("XDG_RUNTIME_DIR", (home.path() / "run").c_str(), 1);
         std::filesystem::create_directories(home.path() / "run");
         setenv("VELMORRA_FIRST_FRAME_FD", std::to_string(fds[1]).c_str(), 1);
+        setenv("VELMORRA_STARTUP_MARKS_FD", std::to_string(markFds[1]).c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
         // The first-start dialogs answer as a player who starts at once: the offered language, no network,
         // start.
@@ -147,6 +183,7 @@ double StartOnce(const std::filesystem::path& game, const std::string& display, 
         _exit(127);
     }
     close(fds[1]);
+    close(markFds[1]);
     double ms = -1;
     if (child > 0) {
         pollfd p{fds[0], POLLIN, 0};
@@ -155,11 +192,14 @@ double StartOnce(const std::filesystem::path& game, const std::string& display, 
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             if (cpuMs)
                 *cpuMs = ProcessCpuMs(child);
+            if (marks)
+                *marks = ReadMarks(markFds[0], start);
         }
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
     close(fds[0]);
+    close(markFds[0]);
     return ms;
 }
 
@@ -209,5 +249,96 @@ void StartupFloor(benchmark::State& state) {
 BENCHMARK(StartupFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCH_FIGURE("start-up reference: SDL + GL driver, one frame, nothing else",
              "StartupFloor/iterations:10/manual_time", "200ms", 1.0);
+// The program's start at most one and a half times the floor.
+BENCH_FIGURE("start-up to the first shown frame vs the SDL + GL floor (at most 1.5 x)", "StartupToFirstFrame",
+             "StartupFloor", 1.0 / 1.5);
+
+// The shares of a start, from one mark to the next (the process start is the mark "exec"): the program's
+// loading and static set-up; the log, archives opened, Direct3D object and settings; GTK and the launcher
+// dialog; the launcher until Start (the archive indexes); the main window; the GL device and sound; input,
+// fonts and the window frame; the scripts set up and started; the title's first frame.
+struct Share {
+    const char* name; // the benchmark's name after "StartupShare/"
+    const char* from; // marks
+    const char* to;
+};
+constexpr Share kShares[] = {
+    {"1-loading", "exec", "entry"},
+    {"2-settings", "entry", "settings-read"},
+    {"3-gtk-launcher", "settings-read", "launcher-shown"},
+    {"4-launcher-start", "launcher-shown", "launcher-closed"},
+    {"5-window", "launcher-closed", "window"},
+    {"6-device", "window", "device"},
+    {"7-input-fonts", "device", "graphics-services"},
+    {"8-scripts-set-up", "graphics-services", "scripts-set-up"},
+    {"9-scripts-started", "scripts-set-up", "scripts-started"},
+    {"10-title-frame", "scripts-started", "first-frame"},
+};
+
+// Ten starts of the program with their marks, made once for every share line.
+const std::vector<Marks>& MarkedStarts(benchmark::State& state) {
+    static std::vector<Marks> starts;
+    static bool tried = false;
+    if (tried)
+        return starts;
+    tried = true;
+    const std::string& display = Server().display();
+    const std::filesystem::path game = GameFolder();
+    if (display.empty() || !std::filesystem::exists(game / "velmorra_2")) {
+        state.SkipWithError("no Xvfb or no game folder");
+        return starts;
+    }
+    static const bool warmed = StartOnce(game, display) >= 0;
+    (void)warmed;
+    for (int i = 0; i < 10; ++i) {
+        Marks marks;
+        if (StartOnce(game, display, nullptr, "./velmorra_2", &marks) < 0)
+            continue;
+        marks.emplace_back("exec", 0.0);
+        starts.push_back(std::move(marks));
+    }
+    return starts;
+}
+
+double MarkAt(const Marks& marks, const std::string& name) {
+    for (const auto& [mark, ms] : marks)
+        if (mark == name)
+            return ms;
+    return -1;
+}
+
+void StartupShare(benchmark::State& state, const Share& share) {
+    const std::vector<Marks>& starts = MarkedStarts(state);
+    if (starts.empty()) {
+        state.SkipWithError("no start showed its first frame");
+        return;
+    }
+    size_t i = 0;
+    double indexed = 0;
+    for (auto _ : state) {
+        const Marks& marks = starts[i++ % starts.size()];
+        const double from = MarkAt(marks, share.from), to = MarkAt(marks, share.to);
+        if (from < 0 || to < 0) {
+            state.SkipWithError("a mark is missing");
+            break;
+        }
+        state.SetIterationTime(std::max(to - from, 0.0) / 1000.0);
+        indexed += MarkAt(marks, "archives-indexed");
+    }
+    // When the archive indexes were merged, against the same start.
+    state.counters["indexed_at_ms"] = benchmark::Counter(indexed, benchmark::Counter::kAvgIterations);
+}
+
+[[maybe_unused]] const bool shares_registered = [] {
+    for (const Share& share : kShares)
+        benchmark::RegisterBenchmark((std::string("StartupShare/") + share.name).c_str(),
+                                     [&share](benchmark::State& state) { StartupShare(state, share); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(10);
+    return true;
+}();
 
 } // namespace
+
+} // namespace bench_startup

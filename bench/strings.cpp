@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace bench_strings {
+
 namespace {
 
 std::string Repeat(const std::string& piece, size_t times) {
@@ -41,3 +43,5 @@ void BM_FormatWide(benchmark::State& state) {
 BENCHMARK(BM_FormatWide);
 
 } // namespace
+
+} // namespace bench_strings

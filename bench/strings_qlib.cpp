@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace bench_strings_qlib {
+
 namespace {
 
 std::u16string sample_wide(size_t units) {
@@ -81,3 +83,5 @@ void BM_WideToAnsiScratch(benchmark::State& state) {
 BENCHMARK(BM_WideToAnsiScratch);
 
 } // namespace
+
+} // namespace bench_strings_qlib

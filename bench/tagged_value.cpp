@@ -1,27 +1,24 @@
 // Decoding and encoding a 5 MB tagged-value document (plain and with a string pool), and the same data as
 // MessagePack (msgpack-c).
 #include "bench/BenchFigure.h"
+#include "platform/win32/memory.h"
 #include "qlib/qdlDeserialize.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <msgpack.hpp>
 
 #include <string>
 #include <vector>
 
+namespace bench_tagged_value {
+
 using namespace quillon::data;
 
 namespace {
 
-// Both sides allocate their trees and buffers afresh in every iteration. Large blocks stay in the heap
-// instead of being mapped and unmapped each time, so that the figures compare decoding and encoding
-// rather than the cost of page faults, which varies wildly between machines and runs.
-const bool heap_kept = [] {
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    return true;
-}();
+// Both sides allocate their trees and buffers afresh in every iteration, with the heap thresholds the
+// program runs with; the reader keeps its node table between documents itself.
+const bool heap_kept = platform::KeepFreedMemoryForReuse();
 
 // Records shaped like game-state sections: an object per record with ids, rates, flags and names.
 constexpr int record_count = 60000;
@@ -169,7 +166,9 @@ BENCHMARK(BM_MsgpackEncode)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCH_FIGURE("tagged documents: decode + walk vs msgpack-c", "BM_TaggedDecode/0", "BM_MsgpackDecode", 1.5);
+BENCH_FIGURE("tagged documents: decode + walk vs msgpack-c", "BM_TaggedDecode/0", "BM_MsgpackDecode", 2.0);
 BENCH_FIGURE("tagged documents: decode + walk (string pool) vs msgpack-c", "BM_TaggedDecode/1",
-             "BM_MsgpackDecode", 1.5);
+             "BM_MsgpackDecode", 2.0);
 BENCH_FIGURE("tagged documents: writer vs msgpack-c's packer", "BM_TaggedEncode", "BM_MsgpackEncode", 1.0);
+
+} // namespace bench_tagged_value

@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace bench_text {
+
 namespace {
 
 struct Device {
@@ -118,3 +120,5 @@ BENCH_FIGURE("glyphs: warm Latin line vs the earlier glyph path", "DrawText/cjk:
 BENCH_FIGURE("glyphs: warm CJK line vs the earlier glyph path", "DrawText/cjk:1/warm:1", "448us", 3.0);
 
 } // namespace
+
+} // namespace bench_text

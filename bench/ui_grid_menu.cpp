@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace bench_ui_grid_menu {
+
 namespace {
 
 std::shared_ptr<menu2::CMenu2> TwoColumns(int rows) {
@@ -58,3 +60,5 @@ BENCH_FIGURE("ui: a two-column grid menu of 20 visible rows per frame (llvmpipe)
              1.0);
 
 } // namespace
+
+} // namespace bench_ui_grid_menu

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace bench_ui_menus {
+
 namespace {
 
 struct quad_widget : menu2::CWidget {
@@ -60,3 +62,5 @@ BENCHMARK(BokehFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCH_FIGURE("ui: blurred backdrop over 1280 x 720 (llvmpipe)", "BokehFullScreen", "16ms", 1.0);
 
 } // namespace
+
+} // namespace bench_ui_menus

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+namespace bench_ui_text_menu {
+
 namespace {
 
 using quillon::widget::menu::menu_t;
@@ -68,3 +70,5 @@ BENCH_FIGURE("ui: a frame of a two-column text menu of 10 visible rows (llvmpipe
              1.0);
 
 } // namespace
+
+} // namespace bench_ui_text_menu

@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+namespace bench_ui_widgets {
+
 namespace {
 
 using namespace quillon;
@@ -109,3 +111,5 @@ BENCHMARK(DrawPictureBoxes)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->U
 BENCH_FIGURE("ui: draw of 1,000 picture boxes (llvmpipe)", "DrawPictureBoxes/1000", "16ms", 1.0);
 
 } // namespace
+
+} // namespace bench_ui_widgets

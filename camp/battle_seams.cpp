@@ -1,7 +1,7 @@
 #include "camp/battle_seams.h"
 
-#include "battle/btSaving.h"
 #include "battle/interface/hud/msgbox_t.h"
+#include "battle/system/btSaving.h"
 #include "camp/system_t.h"
 #include "qlib/log.h"
 #include "qlib/HookRegistry.h"

@@ -3,7 +3,7 @@
 // start-up wiring of the camp's services.
 #pragma once
 
-#include "battle/btCampLink.h"
+#include "battle/system/btCampLink.h"
 
 #include <cstdint>
 

@@ -1,22 +1,22 @@
 #include "camp/command_menu.h"
 
 #include "app/CommandIds.h"
-#include "app/WndProc.h"
 #include "app/ShellServices.h"
-#include "battle/btGlobals.h"
+#include "app/WndProc.h"
+#include "battle/state/btGlobals.h"
 #include "camp/battle_seams.h"
 #include "camp/buildup_menu.h"
 #include "camp/facilities.h"
 #include "camp/itemlike_menu.h"
 #include "camp/lower_menu.h"
-#include "camp/shortcuts_menu.h"
 #include "camp/record_menu.h"
 #include "camp/refine_menu.h"
+#include "camp/shortcuts_menu.h"
 #include "camp/skill_menus.h"
-#include "camp/target_menus.h"
 #include "camp/storage_menus.h"
-#include "camp/trade_menu.h"
 #include "camp/system_t.h"
+#include "camp/target_menus.h"
+#include "camp/trade_menu.h"
 #include "camp/valet_menus.h"
 #include "camp/viewers.h"
 #include "camp/youriki_menu.h"
@@ -225,13 +225,23 @@ void command_menu_t::save_game(const inputter::state_t& state) {
         close_all();
         return;
     }
-    const auto& open = GetSystemMenuServices().openSaveMenu;
-    if (open && open()) {
+    const SystemMenuServices& menus = GetSystemMenuServices();
+    if (menus.openSaveMenu && menus.openSaveMenu()) {
         clear_trigger(state);
         play_sound(u"se001");
-    } else {
-        refuse();
+        return;
     }
+    // The system menu's save screen did not open although no save or load screen is open: this program has
+    // none. The image the automatic save step just refreshed goes to the first slot, as the window's quick
+    // save does (asking first when a save is there), rather than the command doing nothing.
+    const bool screen_open = menus.saveLoadFree && !menus.saveLoadFree();
+    if (!screen_open && menus.runSaveLoadCommand) {
+        clear_trigger(state);
+        play_sound(u"se001");
+        menus.runSaveLoadCommand(CMD_SAVE_SLOT_FIRST, -1, -1);
+        return;
+    }
+    refuse();
 }
 
 void command_menu_t::ask_return_title(const inputter::state_t& state) {

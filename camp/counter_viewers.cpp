@@ -1,6 +1,6 @@
 #include "camp/counter_viewers.h"
 
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "camp/battle_seams.h"
 #include "camp/system_t.h"
 #include "data/GameState.h"
@@ -95,6 +95,7 @@ void dynamic_money_viewer_t::prepare(const graphic::draw_context_t& context) {
     shown_lines(drawn_);
     const float height = kLine * float(drawn_.size()) + 24.0f;
     const widget::frect_t rect{950.0f, 700.0f - height, 1250.0f, 700.0f};
+    box_rect_ = {rect.left, rect.top, rect.right, rect.bottom};
     if (!box_)
         box_ = std::make_shared<widget::frame_box_t>(rect);
     box_->set_rect(rect);

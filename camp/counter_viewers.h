@@ -55,8 +55,6 @@ class dynamic_money_viewer_t : public base_viewer_t {
     std::vector<std::weak_ptr<change_t>> changes_;
     std::vector<std::weak_ptr<int32_t>> values_;
     std::shared_ptr<widget::frame_box_t> box_;
-    std::vector<std::shared_ptr<widget::font_text_t>> texts_;
-    std::vector<view_line_t> drawn_;
 };
 
 // The money viewer that also shows the youkon pool (game variable 4) with its own change handles.

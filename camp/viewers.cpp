@@ -1,6 +1,6 @@
 #include "camp/viewers.h"
 
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "camp/camp_globals.h"
 #include "camp/itemlike_menu.h"
 #include "camp/system_t.h"
@@ -84,6 +84,15 @@ std::vector<view_line_t> base_viewer_t::live_lines() {
 
 bool base_viewer_t::shown() {
     return true;
+}
+
+std::vector<base_viewer_t::placed_line_t> base_viewer_t::placed_lines() const {
+    std::vector<placed_line_t> out;
+    for (size_t i = 0; i < drawn_.size() && i < texts_.size(); ++i) {
+        const D3DXVECTOR2 at = texts_[i]->position();
+        out.push_back({drawn_[i].text, at.x, at.y, at.x + texts_[i]->width()});
+    }
+    return out;
 }
 
 // ---- balloon viewer ----
@@ -196,6 +205,7 @@ void balloon_viewer_t::add_under_line(int32_t a, int32_t b, float x0, float y0, 
 
 void balloon_viewer_t::prepare(const graphic::draw_context_t& context) {
     drawn_.clear();
+    box_rect_ = {0, 0, 0, 0};
     if (!shown())
         return;
     drawn_ = live_lines();
@@ -205,6 +215,7 @@ void balloon_viewer_t::prepare(const graphic::draw_context_t& context) {
         return;
     const float height = kLine * float(drawn_.size()) + 24.0f;
     const widget::frect_t rect{860.0f, 133.0f, 1250.0f, 133.0f + height};
+    box_rect_ = {rect.left, rect.top, rect.right, rect.bottom};
     if (!box_)
         box_ = std::make_shared<widget::balloon_box_t>(rect);
     box_->set_rect(rect);
@@ -256,6 +267,7 @@ uint32_t status_viewer_t::last_serial() {
 
 void status_viewer_t::refresh() {
     base_lines_.clear();
+    figures_ = {};
     const int32_t unit = current_player_unit();
     io_t* io = system ? system->io_ptr : nullptr;
     const std::u16string name = wide(btText::name(unit));
@@ -265,10 +277,20 @@ void status_viewer_t::refresh() {
         return;
     const level_info_t level = io->player_level_info();
     base_lines_.push_back({u"Lv " + number("%.0f", double(level.level)), 0});
-    // A life that was never set reads as the largest value: it is not shown.
+    // Without a leader there are no figures to show.
+    if (!info::unit_row(unit))
+        return;
+    // The same record the battle's figures come from: the stats at the level, the passives and what is worn.
+    const data::equipment_stats_t figures = io->player_equipment_stats(nullptr, true, 0);
+    // Outside a battle the status record keeps only the life left (the largest value while it is full); the
+    // maximum is the record's first figure, as the battle's maximum life is.
     const life_t life = io->player_life();
-    if (life.max < 1e9)
-        base_lines_.push_back({u"HP " + number("%.0f", life.current) + u"/" + number("%.0f", life.max), 0});
+    const double maximum = io->is_battle() ? life.max : double(figures.current[0]);
+    const double current = std::clamp(life.current, 0.0, maximum);
+    base_lines_.push_back({u"HP " + number("%.0f", current) + u"/" + number("%.0f", maximum), 0});
+    figures_ = {u"ATK " + number("%.0f", double(figures.current[1])) + u"  DEF " +
+                    number("%.0f", double(figures.current[2])),
+                0};
 }
 
 std::shared_ptr<status_viewer_t::part_t> status_viewer_t::make_lines(int32_t unit, int32_t, int32_t, int32_t,
@@ -312,14 +334,16 @@ std::vector<view_line_t> status_viewer_t::buildup_lines(int32_t unit) {
     return out;
 }
 
-std::vector<view_line_t> status_viewer_t::shown_lines() {
+std::vector<std::vector<view_line_t>> status_viewer_t::shown_blocks() {
+    refresh();
     // While a build-up screen is open the viewer shows the valets' build-up form, not the player's status.
     const bool buildup = buildup_screen_open();
-    std::vector<view_line_t> out = buildup ? std::vector<view_line_t>{} : base_lines_;
+    std::vector<std::vector<view_line_t>> out;
     // Screens above one another describe the same unit: only the newest block of each unit shows.
     std::erase_if(parts_, [](const std::weak_ptr<part_t>& p) { return p.expired(); });
     std::vector<std::shared_ptr<part_t>> shown;
     std::vector<int32_t> units;
+    bool comparing = false;
     for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) {
         std::shared_ptr<part_t> part = it->lock();
         if (auto* block = dynamic_cast<lines_part_t*>(part.get())) {
@@ -327,28 +351,76 @@ std::vector<view_line_t> status_viewer_t::shown_lines() {
                 continue;
             units.push_back(block->unit);
         }
+        comparing = comparing || dynamic_cast<equipment_t*>(part.get()) != nullptr;
         shown.push_back(std::move(part));
     }
+    if (!buildup && !base_lines_.empty()) {
+        out.push_back(base_lines_);
+        if (!comparing && !figures_.text.empty())
+            out.back().push_back(figures_);
+    }
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-        (*it)->lines(out);
+        std::vector<view_line_t> lines;
+        (*it)->lines(lines);
         if (auto* block = dynamic_cast<lines_part_t*>(it->get()); block && buildup) {
             const std::vector<view_line_t> form = buildup_lines(block->unit);
-            out.insert(out.end(), form.begin(), form.end());
+            lines.insert(lines.end(), form.begin(), form.end());
         }
+        if (!lines.empty())
+            out.push_back(std::move(lines));
     }
     return out;
 }
 
+std::vector<view_line_t> status_viewer_t::shown_lines() {
+    std::vector<view_line_t> out;
+    for (const std::vector<view_line_t>& block : shown_blocks())
+        out.insert(out.end(), block.begin(), block.end());
+    return out;
+}
+
 void status_viewer_t::prepare(const graphic::draw_context_t& context) {
-    drawn_ = shown_lines();
-    if (drawn_.empty())
+    // Each block starts a column; a block taller than the panel goes on in the next one.
+    std::vector<std::vector<view_line_t>> columns;
+    for (const std::vector<view_line_t>& block : shown_blocks())
+        for (size_t at = 0; at < block.size(); at += size_t(panel_rows))
+            columns.emplace_back(block.begin() + std::ptrdiff_t(at),
+                                 block.begin() +
+                                     std::ptrdiff_t(std::min(block.size(), at + size_t(panel_rows))));
+    drawn_.clear();
+    std::vector<size_t> first_of_column;
+    size_t rows = 0;
+    for (const std::vector<view_line_t>& column : columns) {
+        first_of_column.push_back(drawn_.size());
+        drawn_.insert(drawn_.end(), column.begin(), column.end());
+        rows = std::max(rows, column.size());
+    }
+    if (drawn_.empty()) {
+        box_rect_ = {0, 0, 0, 0};
         return;
-    const float height = kLine * float(drawn_.size()) + 24.0f;
-    const widget::frect_t rect{30.0f, 700.0f - height, 330.0f, 700.0f};
+    }
+    constexpr float pad = 12.0f, inset = 16.0f, gap = 24.0f;
+    const float height = panel_line * float(rows) + 2 * pad;
+    const float top = panel_bottom - height;
+    // The texts are laid out once to measure them, then placed column by column.
+    lay_out_texts(texts_, drawn_, 0, 0, kPlain);
+    for (size_t i = 0; i < drawn_.size(); ++i)
+        texts_[i]->prepare(context);
+    float x = panel_left + inset;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        float widest = 0;
+        for (size_t k = 0; k < columns[c].size(); ++k) {
+            widget::font_text_t& text = *texts_[first_of_column[c] + k];
+            text.set_position(D3DXVECTOR2{x, top + pad + panel_line * float(k)});
+            widest = std::max(widest, text.width());
+        }
+        x += widest + (c + 1 < columns.size() ? gap : 0.0f);
+    }
+    const widget::frect_t rect{panel_left, top, std::max(panel_left + 300.0f, x + inset), panel_bottom};
+    box_rect_ = {rect.left, rect.top, rect.right, rect.bottom};
     if (!box_)
         box_ = std::make_shared<widget::frame_box_t>(rect);
     box_->set_rect(rect);
-    lay_out_texts(texts_, drawn_, rect.left + 16.0f, rect.top + 12.0f, kPlain);
     box_->prepare(context);
     for (size_t i = 0; i < drawn_.size(); ++i)
         texts_[i]->prepare(context);

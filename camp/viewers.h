@@ -1,5 +1,5 @@
 // The camp's viewers: the balloon viewer (a balloon over the blurred backdrop with the description lines of
-// the row under the cursor), the status viewer (the player's name, level, life and four stats with the
+// the row under the cursor), the status viewer (the leader's name, level, life, attack and defence, with the
 // changes an equipment comparison would bring) and the parts screens add to them. A part is shown while
 // somebody holds it; the newest parts of a viewer are the ones drawn.
 #pragma once
@@ -8,6 +8,7 @@
 #include "scene/nodes.h"
 #include "scene/suicider.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,10 +58,23 @@ class base_viewer_t : public draw::node_t {
     // Whether the viewer shows anything now.
     virtual bool shown();
 
+    // A drawn line and where its text stands (layout units), as the viewer laid it out last.
+    struct placed_line_t {
+        std::u16string text;
+        float left = 0, top = 0, right = 0;
+    };
+    std::vector<placed_line_t> placed_lines() const;
+    // The box the lines stand in (left, top, right, bottom), as laid out last; empty while nothing shows.
+    const std::array<float, 4>& box_rect() const { return box_rect_; }
+
     system_t* system;
 
   protected:
     std::vector<std::weak_ptr<part_t>> parts_;
+    // The lines drawn, their font texts (one each, in order) and their box.
+    std::vector<view_line_t> drawn_;
+    std::vector<std::shared_ptr<widget::font_text_t>> texts_;
+    std::array<float, 4> box_rect_{0, 0, 0, 0};
 };
 
 class balloon_viewer_t : public base_viewer_t {
@@ -113,8 +127,6 @@ class balloon_viewer_t : public base_viewer_t {
     std::weak_ptr<void> token_;
     std::vector<std::shared_ptr<under_line_part_t>> under_lines_;
     std::shared_ptr<widget::balloon_box_t> box_;
-    std::vector<std::shared_ptr<widget::font_text_t>> texts_;
-    std::vector<view_line_t> drawn_;
 };
 
 class status_viewer_t : public base_viewer_t {
@@ -137,7 +149,7 @@ class status_viewer_t : public base_viewer_t {
     explicit status_viewer_t(system_t& system);
     ~status_viewer_t();
 
-    // Reads the player's status again.
+    // Reads the leader's status again (the figures follow the game state: every shown_blocks reads them).
     void refresh();
     // The status lines of a unit (the arguments tell what the lines show beside the plain status).
     virtual std::shared_ptr<part_t> make_lines(int32_t unit, int32_t n, int32_t f, int32_t v, int32_t s,
@@ -145,7 +157,10 @@ class status_viewer_t : public base_viewer_t {
     // The comparison of an item for the player: colour by the sign of delta.
     std::shared_ptr<equipment_t> make_equipment_part(const data::item_t& item, bool equip, int32_t delta);
     bool shown() override;
-    // The lines drawn: the player's status, then the live parts (only the newest block of each unit).
+    // The blocks drawn: the leader's status, then the live parts (only the newest block of each unit). Each
+    // block starts a column of the panel; one taller than the panel goes on in the next column.
+    std::vector<std::vector<view_line_t>> shown_blocks();
+    // The lines of shown_blocks, one after another.
     std::vector<view_line_t> shown_lines();
     // The build-up form's lines of a valet's block: its level against the cap and the next level's price.
     static std::vector<view_line_t> buildup_lines(int32_t unit);
@@ -156,11 +171,17 @@ class status_viewer_t : public base_viewer_t {
     // The serial of the last comparison made anywhere.
     static uint32_t last_serial();
 
+    // The panel stands at the bottom left with its frame below the camp's command column (at most fourteen
+    // rows from y 133), so it never covers a command: at most `panel_rows` lines a column, as many columns
+    // side by side as the blocks need.
+    static constexpr float panel_left = 30.0f, panel_bottom = 700.0f, panel_line = 22.0f;
+    static constexpr int32_t panel_rows = 4;
+
   private:
     std::vector<view_line_t> base_lines_;
+    // Attack and defence, shown while no equipment comparison shows its own.
+    view_line_t figures_;
     std::shared_ptr<widget::frame_box_t> box_;
-    std::vector<std::shared_ptr<widget::font_text_t>> texts_;
-    std::vector<view_line_t> drawn_;
 };
 
 // The viewers of the current camp (empty when none runs or it has none).

@@ -16,6 +16,15 @@
 #   other *_test.cpp   -> MODULE_tests
 #   Other sources of the folder (fixtures its tests share) go into each of these programs.
 #   A name outside the table (tools) reads tests/<name>/ and links exactly DEPS.
+#   Each program is a unity build (UNITY_TESTS): its test sources compile TEST_UNITY_BATCH at a time as one
+#   translation unit, so the headers they share are read and their inline code is emitted once per batch. A test
+#   source therefore keeps everything after its includes in a namespace named after the file (Foo_test.cpp:
+#   `namespace Foo_test {`, or `namespace shared::Foo_test {` inside a shared test namespace), has no #include
+#   after its code begins and #undef's the macros it defines; no two test sources of a program share a name. The
+#   `layout` test holds every test source to that (tools/layout/TestNamespace.h) and `layout --wrap ROOT` wraps a
+#   new one. The fixtures of the folder compile one by one, and so do the few test sources whose headers cannot
+#   share a translation unit with the others' (tests/CMakeLists.txt names them and why). Test sources compile with
+#   TEST_COMPILE_OPTIONS (-Og; the modules and the test support they test stay at the build's level).
 
 # Reads GAME_MODULES into GAME_MODULE_NAMES, GAME_MODULE_DIR_<name> and GAME_MODULE_USES_<name>.
 macro(game_read_module_table)
@@ -112,6 +121,18 @@ function(game_module name)
   game_library(${name} DIR ${dir} DEPS ${modules} ${GM_DEPS} PRIVATE_DEPS ${GM_PRIVATE_DEPS} EXCLUDE ${exclude})
 endfunction()
 
+# Makes TARGET a unity build of BATCH sources per translation unit (with UNITY_TESTS). Its sources follow the rule
+# of tools/layout/TestNamespace.h, so a type of a test source with internal linkage (a fixture in an unnamed
+# namespace) may be the base of the file namespace's test classes even though the source is now included.
+function(game_unity_sources target batch)
+  if(UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 function(game_tests module)
   cmake_parse_arguments(GT "" "" "DEPS" ${ARGN})
   if(module IN_LIST GAME_MODULE_NAMES)
@@ -158,7 +179,10 @@ function(game_tests module)
       continue()
     endif()
     add_executable(${target} ${files} ${helpers})
-    target_link_libraries(${target} PRIVATE ${links} ${GT_DEPS} GTest::gmock GTest::gtest_main)
+    game_unity_sources(${target} ${TEST_UNITY_BATCH})
+    set_source_files_properties(${helpers} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    target_compile_options(${target} PRIVATE ${TEST_COMPILE_OPTIONS})
+    target_link_libraries(${target} PRIVATE ${links} ${GT_DEPS} GTest::gmock test_main)
     set(props "")
     set(env "VELMORRA_TEST_SOURCE=${CMAKE_SOURCE_DIR}")
     if(ASAN AND kind STREQUAL "window")

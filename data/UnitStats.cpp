@@ -198,7 +198,7 @@ std::array<int32_t, 3> equipped_ids(const item_list_t& items, int32_t owner) {
     std::array<int32_t, 3> ids = {0, 0, 0};
     for (const item_t& item : items.items) {
         int32_t type = item.type();
-        if (item.is_unique() && item.owner() == owner && type >= 7 && type <= 9)
+        if (item.is_equipped() && item.owner() == owner && type >= 7 && type <= 9)
             ids[size_t(type - 7)] = item.id;
     }
     return ids;
@@ -224,7 +224,8 @@ stats_t equipment_stats(const stats_t& base, int32_t unit, const item_list_t& it
     if (candidate && replace)
         counted.push_back(candidate);
     for (const item_t& entry : items.items) {
-        if (!entry.is_unique() || entry.owner() != unit || &entry == candidate)
+        // Owner 0 is nobody: an item nobody wears counts for no unit, not even for a unit id 0.
+        if (!entry.is_equipped() || entry.owner() != unit || &entry == candidate)
             continue;
         if (candidate && replace && entry.type() == candidate->type())
             continue;
@@ -266,7 +267,7 @@ equipment_stats_t equipment_stats_of(int32_t unit, const item_t* candidate, bool
     const bool coloured = colour != 0 && (!replace || (candidate && candidate->is_unique()));
     for (const item_t& entry : items.items) {
         int32_t type = entry.type();
-        if (!entry.is_unique() || entry.owner() != unit || type < 7 || type > 9)
+        if (!entry.is_equipped() || entry.owner() != unit || type < 7 || type > 9)
             continue;
         std::u16string text = item_short_name(entry);
         if (coloured && candidate && entry.id == candidate->id) {

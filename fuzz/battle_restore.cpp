@@ -1,9 +1,9 @@
 // Fuzzes the rebuild of a saved battle: any bytes as a battle state record, restored into a freshly made
 // battle (its presentation link recording what it is asked), stepped once, written again and let go.
-#include "battle/btFloor.h"
-#include "battle/btPresentationLink.h"
-#include "battle/btSystem.h"
+#include "battle/logic/btFloor.h"
+#include "battle/state/btPresentationLink.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "fuzz/harness/FuzzHarness.h"
 #include "qlib/qdlDeserialize.h"

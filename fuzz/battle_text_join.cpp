@@ -1,8 +1,8 @@
 // Fuzzes the detector's join of detection names: the first third of the input as the joining text, the rest
 // as the list so far and the new name (UTF-16 units), then the whole input as a battle text table whose
 // names and joining text the detector reads.
-#include "battle/btText.h"
 #include "battle/logic/actions/floor_detection.h"
+#include "battle/state/btText.h"
 #include "fuzz/harness/FuzzHarness.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // Fuzzes the battle text table: any bytes as "btText", then lookups over the groups it holds, every variant
 // of a few ids, the messages cleaned and filled with every tag.
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "fuzz/harness/FuzzHarness.h"
 #include "platform/windows.h"
 

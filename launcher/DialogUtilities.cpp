@@ -153,9 +153,8 @@ LRESULT ReparentSettingsPage(HWND page) {
         ScreenToClient(holder, &corner);
         SetWindowPos(page, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
-    // The theme library is looked for once; it is never there, so the page keeps the dialog's background.
-    static HMODULE theme = LoadSystemLibrary(u"uxtheme.dll");
-    (void)theme;
+    // The page keeps the dialog's background: there is no theme library to give it the tab's texture, and
+    // looking for one would only log its absence at every start.
     return 0;
 }
 

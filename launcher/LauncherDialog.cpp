@@ -1,6 +1,7 @@
 #include "launcher/LauncherDialog.h"
 
 #include "app/DialogSupport.h"
+#include "platform/win32/startupmarks.h"
 #include "launcher/DialogTemplates.h"
 #include "launcher/InformationPage.h"
 #include "launcher/settings/Account.h"
@@ -20,17 +21,36 @@ namespace {
 using INTERNATIONAL::system_text;
 
 constexpr UINT_PTR kToolTimer = 1;
-constexpr UINT_PTR kArchiveTimer = 2;
 constexpr UINT kDpiChanged = WM_USER + 25;
+// Posted from the archive loader when the last index is merged.
+constexpr UINT kArchivesReady = WM_APP + 1;
 
 // One launcher at a time.
 HWND g_page = nullptr;
 int g_tab = 0;
 int g_lastCommand = 0;
 bool (*g_archivesReady)() = nullptr;
+void (*g_archivesListener)(void (*)(void*), void*) = nullptr;
 
 bool ArchivesReady() {
     return g_archivesReady ? g_archivesReady() : PackArchivesReady();
+}
+
+void ListenForArchives(void (*listener)(void*), void* user) {
+    (g_archivesListener ? g_archivesListener : SetPackArchivesReadyListener)(listener, user);
+}
+
+void PostArchivesReady(void* dialog) {
+    PostMessageW(static_cast<HWND>(dialog), kArchivesReady, 0, 0);
+}
+
+// Start is pressable once the archives' indexes are merged: at once, or when the loader says so.
+void EnableStartWhenReady(HWND dialog) {
+    if (!ArchivesReady())
+        return;
+    ListenForArchives(nullptr, nullptr);
+    SetDlgItemTextW(dialog, IDOK, system_text.get(INTERNATIONAL::SYSTEM_START_READY));
+    EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
 }
 
 void ShowPage(HWND dialog, int index) {
@@ -60,6 +80,7 @@ HWND CreateLauncherPage(HWND tab, int index, LPARAM byTabSwitch) {
 INT_PTR CALLBACK LauncherDialog(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_INITDIALOG: {
+        platform::StartupMark("launcher-shown");
         SendMessageW(hwnd, WM_SETICON, ICON_SMALL, (LPARAM)LoadIconW(nullptr, MAKEINTRESOURCEW(100)));
         SetWindowTextW(hwnd, GetAppTitle().c_str());
         ShowWindow(GetDlgItem(hwnd, 41028), SW_HIDE);
@@ -78,13 +99,17 @@ INT_PTR CALLBACK LauncherDialog(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         FillDisplayControls(hwnd);
         SetDlgItemTextW(hwnd, IDOK, system_text.get(INTERNATIONAL::SYSTEM_START_LOADING));
         EnableWindow(GetDlgItem(hwnd, IDOK), FALSE);
-        SetTimer(hwnd, kArchiveTimer, 100, nullptr);
+        ListenForArchives(&PostArchivesReady, hwnd);
+        EnableStartWhenReady(hwnd); // loaders that finished before the listener was set said nothing
         RegisterDialogRefreshTimer(hwnd, DialogRefreshTimerProc);
         PostMessageW(hwnd, WM_APP, 0, 0);
         return TRUE;
     }
     case WM_APP:
         SetFocus(GetDlgItem(hwnd, 1270));
+        return TRUE;
+    case kArchivesReady:
+        EnableStartWhenReady(hwnd);
         return TRUE;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -128,13 +153,8 @@ INT_PTR CALLBACK LauncherDialog(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             return FALSE;
         }
     case WM_TIMER:
-        if (wParam == kArchiveTimer && ArchivesReady()) {
-            SetDlgItemTextW(hwnd, IDOK, system_text.get(INTERNATIONAL::SYSTEM_START_READY));
-            EnableWindow(GetDlgItem(hwnd, IDOK), TRUE);
-            KillTimer(hwnd, kArchiveTimer);
-        } else if (wParam == kToolTimer) {
+        if (wParam == kToolTimer)
             KillTimer(hwnd, kToolTimer);
-        }
         return TRUE;
     case WM_CLOSE:
         EndDialog(hwnd, IDCANCEL);
@@ -144,6 +164,7 @@ INT_PTR CALLBACK LauncherDialog(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             PostMessageW(g_page, kDpiChanged, wParam, lParam);
         return TRUE;
     case WM_DESTROY:
+        ListenForArchives(nullptr, nullptr);
         KillTimer(hwnd, kToolTimer);
         g_page = nullptr;
         UnregisterDialogRefreshTimer(hwnd);
@@ -168,6 +189,10 @@ int ShowLauncher() {
 
 void SetArchivesReadyProbeForTesting(bool (*probe)()) {
     g_archivesReady = probe;
+}
+
+void SetArchivesListenerForTesting(void (*listen)(void (*listener)(void*), void* user)) {
+    g_archivesListener = listen;
 }
 
 } // namespace launcher

@@ -16,5 +16,7 @@ int ShowLauncher();
 
 // Tests: what tells the launcher that every archive has its index (null: the archive layer's answer).
 void SetArchivesReadyProbeForTesting(bool (*probe)());
+// Tests: what the launcher gives the call to make when the archives become ready (null: the archive layer).
+void SetArchivesListenerForTesting(void (*listen)(void (*listener)(void*), void* user));
 
 } // namespace launcher

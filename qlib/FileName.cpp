@@ -347,12 +347,9 @@ LPCWSTR CreateUserFileName(int kind, ...) {
 }
 
 std::u16string GetExecutablePath() {
-    static const std::u16string path = [] {
-        WCHAR buf[MAX_PATH * 4] = {};
-        const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH * 4);
-        return std::u16string(buf, n < MAX_PATH * 4 ? n : 0);
-    }();
-    return path;
+    WCHAR buf[MAX_PATH * 4] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH * 4);
+    return std::u16string(buf, n < MAX_PATH * 4 ? n : 0);
 }
 
 LPCWSTR quillon::tls_resource_path(int kind, LPCSTR name) {

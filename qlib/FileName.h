@@ -26,7 +26,7 @@ LPCWSTR CreateUserFileName(int kind, ...);
 // The resolved root folder of a write kind's root (0 empty, 1 user root, 2 temporary, 3 documents), with a
 // trailing backslash.
 std::u16string GetUserRootFolder(int root_kind);
-// The executable's full path, read once.
+// The executable's full path.
 std::u16string GetExecutablePath();
 
 namespace quillon {

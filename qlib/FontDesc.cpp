@@ -4,7 +4,9 @@
 #include "platform/win32/wstring.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace INTERNATIONAL {
 
@@ -103,10 +105,38 @@ void make_monostep_faces(const LocalizeInfoEx& info, face_list* out) {
 }
 
 namespace {
-const font_sets& current_sets() {
-    static const font_sets sets = make_font_sets(LocalizeInfoEx::instance());
-    return sets;
+
+// What is made from the language in force: made on first use and kept for the run, also past static
+// destruction (font sets and face lists handed out point into it). A new language object (a test starting
+// a run of its own) gets its own.
+struct language_fonts {
+    const LocalizeInfoEx* info;
+    font_sets sets;
+    face_list monostep;
+};
+
+const language_fonts& current_fonts() {
+    static std::atomic<const language_fonts*> current{nullptr};
+    static std::mutex mutex;
+    const LocalizeInfoEx& info = LocalizeInfoEx::instance();
+    const language_fonts* fonts = current.load(std::memory_order_acquire);
+    if (fonts && fonts->info == &info)
+        return *fonts;
+    std::lock_guard<std::mutex> lock(mutex);
+    fonts = current.load(std::memory_order_relaxed);
+    if (!fonts || fonts->info != &info) {
+        auto* made = new language_fonts{&info, make_font_sets(info), {}};
+        make_monostep_faces(info, &made->monostep);
+        current.store(made, std::memory_order_release);
+        fonts = made;
+    }
+    return *fonts;
 }
+
+const font_sets& current_sets() {
+    return current_fonts().sets;
+}
+
 } // namespace
 
 const font_set& default_font() {
@@ -138,12 +168,7 @@ const font_set& interface_font_p() {
 }
 
 const face_list& monostep_faces() {
-    static const face_list& faces = []() -> const face_list& {
-        static face_list list;
-        make_monostep_faces(LocalizeInfoEx::instance(), &list);
-        return list;
-    }();
-    return faces;
+    return current_fonts().monostep;
 }
 
 } // namespace INTERNATIONAL

@@ -22,6 +22,7 @@
 #include <exception>
 #include <new>
 #include <array>
+#include <atomic>
 #include <algorithm>
 
 namespace INTERNATIONAL {
@@ -168,6 +169,12 @@ void LocalTextGroup::load() {
         state_ = GROUP_UNAVAILABLE;
 }
 
+void LocalTextGroup::forget_for_testing() {
+    std::lock_guard<std::mutex> hold(lock_);
+    set_aside();
+    state_ = GROUP_NOT_LOADED;
+}
+
 int8_t LocalTextGroup::entry_state(HRESULT decoded) {
     return decoded < 0 ? ENTRY_ERROR : (decoded == 1 ? ENTRY_NO_TEXT : ENTRY_TEXT);
 }
@@ -184,6 +191,12 @@ std::function<void()> LocalText::prepare(const picojson::value& member) {
         entries_.assign(array->size(), entry{});
         array_ = array;
     };
+}
+
+void LocalText::set_aside() {
+    new std::vector<entry>(std::move(entries_)); // kept: texts handed out point into it
+    entries_.clear();
+    array_ = nullptr;
 }
 
 const WCHAR* LocalText::find(uint32_t id, bool* missing) {
@@ -280,6 +293,12 @@ std::string trim_blanks(const std::string& s) {
 } // namespace
 
 LocalKeyText::LocalKeyText(const char* name, LocalJson* source) : LocalTextGroup(name, source) {}
+
+void LocalKeyText::set_aside() {
+    new std::unordered_map<uint32_t, entry>(std::move(decoded_)); // kept: texts handed out point into it
+    decoded_.clear();
+    raw_.clear();
+}
 
 std::function<void()> LocalKeyText::prepare(const picojson::value& json) {
     if (!json.is<picojson::object>())
@@ -659,10 +678,33 @@ const LocalTextRef saveload_text = {&local_saveload, &default_saveload};
 const LocalTextRef pad_dinput_text = {&local_pad_dinput, &default_pad_dinput};
 const LocalTextRef pad_xinput_text = {&local_pad_xinput, &default_pad_xinput};
 
+namespace {
+// Kept past static destruction: texts handed out point into it.
+std::atomic<LocalJson*> g_program_json{nullptr};
+std::mutex g_program_json_mutex;
+} // namespace
+
 LocalJson& LocalJson::program() {
-    // Kept past static destruction: texts handed out point into it.
-    static LocalJson* json = new LocalJson(read_program_file, program_archives_ready);
+    if (LocalJson* json = g_program_json.load(std::memory_order_acquire))
+        return *json;
+    std::lock_guard<std::mutex> lock(g_program_json_mutex);
+    LocalJson* json = g_program_json.load(std::memory_order_relaxed);
+    if (!json) {
+        json = new LocalJson(read_program_file, program_archives_ready);
+        g_program_json.store(json, std::memory_order_release);
+    }
     return *json;
+}
+
+void LocalJson::forget_program_for_testing() {
+    {
+        std::lock_guard<std::mutex> lock(g_program_json_mutex);
+        g_program_json.store(nullptr, std::memory_order_release); // the old file is kept
+    }
+    for (LocalText* group :
+         {&local_app, &local_system, &local_saveload, &local_pad_dinput, &local_pad_xinput})
+        group->forget_for_testing();
+    local_keyboard.forget_for_testing();
 }
 
 // ---- safe use of translated texts -------------------------------------------------------------------------

@@ -59,6 +59,9 @@ class LocalJson {
 
     // The program's file: "local.json" of the data folder of the current language.
     static LocalJson& program();
+    // Test seam: the program's file and groups are read again on their next use, as in a new run; what was
+    // handed out stays valid.
+    static void forget_program_for_testing();
 
   private:
     reader_t reader_;
@@ -79,6 +82,8 @@ class LocalTextGroup {
     void load();
     int32_t state() const;
     const std::string& name() const { return name_; }
+    // Test seam: the group reads its file again on its next use; texts handed out stay valid.
+    void forget_for_testing();
 
   protected:
     // source null: the program's file.
@@ -88,6 +93,8 @@ class LocalTextGroup {
     // Reads the group's member (outside the lock). Returns what stores the result under the lock, or an empty
     // function when the member is of the wrong kind: the group is then unavailable for the run.
     virtual std::function<void()> prepare(const picojson::value& member) = 0;
+    // Moves what the group has read out of its way, kept for the run (texts handed out point into it).
+    virtual void set_aside() = 0;
     // The entry state for a decode_text_element result.
     static int8_t entry_state(HRESULT decoded);
 
@@ -117,6 +124,7 @@ class LocalText : public LocalTextGroup {
         int8_t state = ENTRY_UNDECODED;
     };
     std::function<void()> prepare(const picojson::value& member) override;
+    void set_aside() override;
 
     std::vector<entry> entries_;
     const picojson::array* array_ = nullptr;
@@ -142,6 +150,7 @@ class LocalKeyText : public LocalTextGroup {
         bool absent = false; // the file does not name the key
     };
     std::function<void()> prepare(const picojson::value& member) override;
+    void set_aside() override;
 
     std::unordered_map<uint32_t, raw_entry> raw_;
     std::unordered_map<uint32_t, entry> decoded_;

@@ -11,10 +11,12 @@
 #include "platform/win32/wstring.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -357,12 +359,27 @@ LocalizeInfoEx* make_instance() {
     return new LocalizeInfoEx(bytes, env);
 }
 
+// Kept for the whole run, also past static destruction (texts handed out point into it).
+std::atomic<LocalizeInfoEx*> g_instance{nullptr};
+std::mutex g_instance_mutex;
+
 } // namespace
 
 LocalizeInfoEx& LocalizeInfoEx::instance() {
-    // Kept for the whole run, also past static destruction (texts handed out point into it).
-    static LocalizeInfoEx* info = make_instance();
+    if (LocalizeInfoEx* info = g_instance.load(std::memory_order_acquire))
+        return *info;
+    std::lock_guard<std::mutex> lock(g_instance_mutex);
+    LocalizeInfoEx* info = g_instance.load(std::memory_order_relaxed);
+    if (!info) {
+        info = make_instance();
+        g_instance.store(info, std::memory_order_release);
+    }
     return *info;
+}
+
+void LocalizeInfoEx::forget_instance_for_testing() {
+    std::lock_guard<std::mutex> lock(g_instance_mutex);
+    g_instance.store(nullptr, std::memory_order_release); // the old object is kept
 }
 
 font_entries LocalizeInfoEx::proportional_fonts() const {

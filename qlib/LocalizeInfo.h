@@ -77,6 +77,9 @@ class LocalizeInfoEx : public LocalizeInfo {
 
     // The one object of the run, built on first use from the file beside the executable.
     static LocalizeInfoEx& instance();
+    // Test seam: the next instance() builds a new object from the file as it is then, as a new run would;
+    // what was handed out of the old one stays valid.
+    static void forget_instance_for_testing();
 
     virtual font_entries proportional_fonts() const;
     virtual font_entries condensed_fonts() const;

@@ -84,6 +84,10 @@ BOOL OpenPackArchives(LPCWSTR pattern);
 BOOL OpenPackArchive(LPCWSTR path, bool wait_for_loader = true);
 // True when every loader has finished (or there are none); never waits.
 bool PackArchivesReady();
+// The call made on the loader thread each time the last pending loader finishes (null: none), so that a
+// waiting window hears of it at once. One listener at a time; once this returns, the one replaced is no
+// longer called. Whoever sets it checks PackArchivesReady afterwards for loaders done before.
+void SetPackArchivesReadyListener(void (*listener)(void* user), void* user);
 // Waits up to timeout_ms (INFINITE for no limit) for every loader; true when all have finished.
 bool WaitForPackArchives(DWORD timeout_ms);
 // Finds a file or folder in the name tree; fills the record with the key, inflated size and write time.

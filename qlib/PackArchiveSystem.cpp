@@ -2,6 +2,7 @@
 #include "qlib/PackArchive.h"
 
 #include "platform/win32/files.h"
+#include "platform/win32/startupmarks.h"
 #include "platform/win32/wstring.h"
 #include "qlib/TextEncoding.h"
 #include "qlib/log.h"
@@ -187,6 +188,10 @@ struct System {
     std::mutex ready_mutex;
     std::condition_variable ready_cv;
     size_t pending = 0;
+    // Told on the loader thread when the last pending loader finishes; changed and called under its lock.
+    std::mutex listener_mutex;
+    void (*ready_listener)(void*) = nullptr;
+    void* ready_listener_user = nullptr;
     std::atomic<DWORD> last_error{0};
     // Changes with every change of the tree (under its lock), so look-ups can trust what they remembered.
     uint64_t tree_version = 1;
@@ -354,11 +359,18 @@ void loader(WORD archive_index, PackArchiveFile* file, UINT code_page, std::u16s
         ++s.tree_version;
     }
     file->release_index();
+    bool all_done;
     {
         std::lock_guard<std::mutex> lock(s.ready_mutex);
-        --s.pending;
+        all_done = --s.pending == 0;
     }
     s.ready_cv.notify_all();
+    if (all_done) {
+        platform::StartupMark("archives-indexed");
+        std::lock_guard<std::mutex> lock(s.listener_mutex);
+        if (s.ready_listener)
+            s.ready_listener(s.ready_listener_user);
+    }
 }
 
 // The folder of a thread's last look-up, since files are mostly asked for folder by folder.
@@ -501,6 +513,13 @@ bool PackArchivesReady() {
     System& s = sys();
     std::lock_guard<std::mutex> lock(s.ready_mutex);
     return s.pending == 0;
+}
+
+void SetPackArchivesReadyListener(void (*listener)(void* user), void* user) {
+    System& s = sys();
+    std::lock_guard<std::mutex> lock(s.listener_mutex);
+    s.ready_listener = listener;
+    s.ready_listener_user = user;
 }
 
 bool WaitForPackArchives(DWORD timeout_ms) {

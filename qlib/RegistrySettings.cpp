@@ -155,25 +155,35 @@ int RegEraseValue(const WCHAR* section, const WCHAR* name) {
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? 1 : 0;
 }
 
+namespace {
+struct KeyCustomWords {
+    std::mutex mutex;
+    DWORD words[12] = {};
+    bool loaded = false;
+};
+KeyCustomWords& key_custom_words() {
+    static KeyCustomWords* k = new KeyCustomWords();
+    return *k;
+}
+} // namespace
+
 DWORD GetKeyCustom(int index) {
     static const DWORD kDefaults[12] = {0x404, 0x2070, 0, 0, 0, 0x10000, 0x404, 0x2080, 0, 0, 0, 0x10000};
-    static std::mutex mutex;
-    static DWORD words[12] = {};
-    static bool loaded = false;
     if (index < 0 || index >= 12)
         return 0;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!loaded) {
+    KeyCustomWords& k = key_custom_words();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    if (!k.loaded) {
         BYTE bytes[48] = {};
         DWORD size = 0;
         if (!RegReadValue(u"custom", u"KeyCustom", bytes, sizeof bytes, &size))
             return kDefaults[index];
         for (int i = 0; i < 12; ++i)
-            words[i] = (DWORD)bytes[i * 4] | (DWORD)bytes[i * 4 + 1] << 8 | (DWORD)bytes[i * 4 + 2] << 16 |
-                       (DWORD)bytes[i * 4 + 3] << 24;
-        loaded = true;
+            k.words[i] = (DWORD)bytes[i * 4] | (DWORD)bytes[i * 4 + 1] << 8 | (DWORD)bytes[i * 4 + 2] << 16 |
+                         (DWORD)bytes[i * 4 + 3] << 24;
+        k.loaded = true;
     }
-    return words[index];
+    return k.words[index];
 }
 
 void StartSettingsReports() {
@@ -187,6 +197,21 @@ void StartSettingsReports() {
     }
     for (const std::string& line : held)
         quillon::log_print_u8("%s", line.c_str());
+}
+
+void ResetSettingsForTesting() {
+    {
+        Reports& r = reports();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.started = false;
+        r.held.clear();
+    }
+    {
+        KeyCustomWords& k = key_custom_words();
+        std::lock_guard<std::mutex> lock(k.mutex);
+        k.loaded = false;
+    }
+    platform::ResetRegistryForTesting();
 }
 
 std::u16string GetSettingsFolder() {

@@ -38,3 +38,8 @@ std::u16string GetSettingsFolder();
 // Until the value has been read once successfully, each call tries again and answers the built-in default;
 // after that, the words read (a shorter value leaves the rest 0). Indexes outside 0 to 11 give 0.
 DWORD GetKeyCustom(int index);
+
+// Test seam: as at the start of a run, reports are held again until StartSettingsReports (those held are
+// dropped), the key customisation is read again, and the settings files are read again (the store's own
+// seam, platform::ResetRegistryForTesting).
+void ResetSettingsForTesting();

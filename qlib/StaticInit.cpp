@@ -49,20 +49,24 @@ void apply_language(const INTERNATIONAL::LocalizeInfoEx& info) {
 }
 
 void StaticInitialise() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        apply_language(INTERNATIONAL::LocalizeInfoEx::instance());
-        INTERNATIONAL::first_interface_font = INTERNATIONAL::interface_font_m().records[0];
-        INTERNATIONAL::message_font_25 = INTERNATIONAL::message_font().records[0];
-        INTERNATIONAL::message_font_25.logfont.lfHeight = 25;
+    static std::mutex mutex;
+    static const INTERNATIONAL::LocalizeInfoEx* done_for = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    const INTERNATIONAL::LocalizeInfoEx& info = INTERNATIONAL::LocalizeInfoEx::instance();
+    if (done_for == &info)
+        return;
+    done_for = &info;
+    apply_language(info);
+    INTERNATIONAL::first_interface_font = INTERNATIONAL::interface_font_m().records[0];
+    INTERNATIONAL::message_font_25 = INTERNATIONAL::message_font().records[0];
+    INTERNATIONAL::message_font_25.logfont.lfHeight = 25;
 
-        MEMORYSTATUSEX memory{};
-        memory.dwLength = sizeof memory;
-        if (GlobalMemoryStatusEx(&memory)) {
-            large_memory = large_memory_flag(memory.ullTotalPhys);
-            image_cache_budget = compute_image_cache_budget(memory.ullTotalPhys, memory.ullTotalVirtual);
-        }
-    });
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    if (GlobalMemoryStatusEx(&memory)) {
+        large_memory = large_memory_flag(memory.ullTotalPhys);
+        image_cache_budget = compute_image_cache_budget(memory.ullTotalPhys, memory.ullTotalVirtual);
+    }
 }
 
 } // namespace quillon

@@ -34,7 +34,8 @@ extern std::string runtime_locale_utf8; // for "ENU_USA.UTF8"
 // resolution, the character-type locale.
 void apply_language(const INTERNATIONAL::LocalizeInfoEx& info);
 
-// Runs every step once; later calls do nothing.
+// Runs every step once; later calls do nothing (until a test makes a new language object: then the steps run
+// again for it).
 void StaticInitialise();
 
 } // namespace quillon

@@ -372,15 +372,26 @@ std::vector<std::string> FormatSystemInformation(const platform::sysinfo::system
     return lines;
 }
 
+namespace {
+SystemInformation g_record{};
+std::mutex g_record_mutex;
+bool g_record_written = false;
+} // namespace
+
 SystemInformation* LogSystemInformation() {
-    static SystemInformation record{};
-    static std::once_flag once;
-    std::call_once(once, [] {
+    std::lock_guard<std::mutex> lock(g_record_mutex);
+    if (!g_record_written) {
+        g_record_written = true;
         platform::sysinfo::system_facts facts = platform::sysinfo::gather();
         WCHAR language[256] = {};
         VerLanguageNameW(GetUserDefaultLangID(), language, 256);
-        for (const std::string& line : FormatSystemInformation(facts, std::u16string(language), &record))
+        for (const std::string& line : FormatSystemInformation(facts, std::u16string(language), &g_record))
             quillon::log_print_u8("%s", line.c_str());
-    });
-    return &record;
+    }
+    return &g_record;
+}
+
+void ForgetSystemInformationForTesting() {
+    std::lock_guard<std::mutex> lock(g_record_mutex);
+    g_record_written = false;
 }

@@ -50,3 +50,6 @@ std::string NormaliseProcessorBrand(const std::string& brand);
 // The first call gathers the facts, fills the record and writes the block to the log; every call returns
 // the record.
 SystemInformation* LogSystemInformation();
+// Test seam: the next LogSystemInformation call gathers and writes the block again, as a new run's first
+// call would; the record stays where it is.
+void ForgetSystemInformationForTesting();

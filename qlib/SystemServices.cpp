@@ -12,6 +12,7 @@
 #include "qlib/log.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -23,17 +24,31 @@ namespace {
 #endif
 
 // Names already reported as not available: each is logged once.
+struct Reported {
+    std::mutex mutex;
+    std::set<std::u16string> names;
+};
+Reported& reported() {
+    static Reported* r = new Reported();
+    return *r;
+}
+
 bool first_report(const WCHAR* name) {
-    static std::mutex mutex;
-    static std::set<std::u16string>* reported = new std::set<std::u16string>();
     std::u16string key(name);
     for (char16_t& c : key)
         c = Utf16ToLowerAscii(c);
-    std::lock_guard<std::mutex> lock(mutex);
-    return reported->insert(key).second;
+    Reported& r = reported();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.names.insert(key).second;
 }
 
 } // namespace
+
+void ForgetReportedLibrariesForTesting() {
+    Reported& r = reported();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.names.clear();
+}
 
 HMODULE LoadSystemLibrary(const WCHAR* name) {
     if (!name || !name[0]) {
@@ -116,14 +131,20 @@ std::u16string GetModulePath() {
 }
 
 const std::u16string& GetProgramFolder() {
-    static const std::u16string folder = [] {
-        std::u16string path = GetModulePath();
+    // One text per program path, kept for the run: the path never changes in a run of the game, but a test
+    // that starts runs of its own in other program folders gets each folder's own.
+    static std::mutex mutex;
+    static auto* folders = new std::map<std::u16string, std::u16string>();
+    const std::u16string path = GetModulePath();
+    std::lock_guard<std::mutex> lock(mutex);
+    auto [at, added] = folders->try_emplace(path);
+    if (added) {
         std::vector<WCHAR> buffer(path.begin(), path.end());
         buffer.push_back(0);
         PathRemoveFileSpecW(buffer.data());
-        return std::u16string(buffer.data()) + u"\\";
-    }();
-    return folder;
+        at->second = std::u16string(buffer.data()) + u"\\";
+    }
+    return at->second;
 }
 
 uint64_t GetTotalPhysicalMemory() {

@@ -13,6 +13,8 @@
 // available (everything but the built-in modules, platform/library.h) gives null and one log line per
 // name.
 HMODULE LoadSystemLibrary(const WCHAR* name);
+// Test seam: forgets which libraries were reported, so each is reported once more, as in a new run.
+void ForgetReportedLibrariesForTesting();
 // The text-segmentation library: ICU is linked into the program and used directly (qlib/Grapheme.h), so no
 // library is loaded here; answers the ICU marker handle while ICU is in use, else null.
 HMODULE LoadIcuFromProgramFolder();
@@ -35,7 +37,8 @@ MonitorDpi GetMonitorDpi(HMONITOR monitor, HWND window);
 // DPI of the window's monitor divided by 96.
 DpiScale GetWindowDpiScale(HWND window);
 
-// The executable's full path (rebuilt on every call) and its folder with a trailing backslash (made once).
+// The executable's full path (rebuilt on every call) and its folder with a trailing backslash (made once for
+// each path).
 std::u16string GetModulePath();
 const std::u16string& GetProgramFolder();
 

@@ -9,6 +9,7 @@
 #include "qlib/VersionInfo.h"
 
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -16,13 +17,15 @@ namespace {
 constexpr WORD kUtf16CodePage = 1200;
 constexpr WORD kEnglishUS = 0x0409;
 
-// Gives the executable its version resource once.
+// Gives the executable its version resource, once for each program path (a test may start runs of its own
+// in other program folders).
 void register_program_resource() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        platform::SetFileVersionResource(GetModulePath(),
-                                         platform::BuildVersionResource(ProgramVersionResource()));
-    });
+    static std::mutex mutex;
+    static auto* registered = new std::set<std::u16string>();
+    const std::u16string path = GetModulePath();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (registered->insert(path).second)
+        platform::SetFileVersionResource(path, platform::BuildVersionResource(ProgramVersionResource()));
 }
 
 quillon::wstring_t text_or(const quillon::wstring_t& text, const quillon::wstring_t& fallback) {

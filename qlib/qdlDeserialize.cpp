@@ -22,6 +22,22 @@ constexpr size_t max_nodes = 0x3FFFFFFF;
 constexpr size_t max_document = 0x7FFFFFFF;
 constexpr uint32_t skipped = 0xFFFFFFFF;
 
+// The node table of a document that went, kept for the next document read on the same thread. Reading
+// document after document (a save's sections, a scene's tables) would otherwise fetch and fault in a table
+// of four times the document's size every time, and hand it back to the system when the document goes.
+// One table a thread is kept, the largest, up to this size.
+constexpr size_t max_spare_bytes = size_t(64) << 20;
+struct spare_nodes_t {
+    void* data = nullptr;
+    size_t capacity = 0; // in nodes
+    size_t bytes = 0;
+    spare_nodes_t() = default;
+    spare_nodes_t(const spare_nodes_t&) = delete;
+    spare_nodes_t& operator=(const spare_nodes_t&) = delete;
+    ~spare_nodes_t() { std::free(data); }
+};
+thread_local spare_nodes_t spare_nodes;
+
 // A little-endian number of width 0, 1, 2, 4 or 8.
 inline uint64_t read_le(const uint8_t* p, size_t w) {
     switch (w) {
@@ -314,7 +330,7 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
     if (!(p < limit) || (*p & tag_close_bit) || (tag_code(*p) != tag_array && tag_code(*p) != tag_object))
         return p;
     auto& table = doc_.nodes_;
-    table.reserve(std::min(size_t(limit - p) / 4 + 4, max_nodes));
+    table.reserve_reusing(std::min(size_t(limit - p) / 4 + 4, max_nodes));
     // The node table's fill and the current frame stay in locals while the document is read.
     node_t* nodes = table.data;
     uint32_t used = 0, capacity = table.capacity;
@@ -492,7 +508,32 @@ tagged_tree_t::node_table_t::node_table_t(const node_table_t& other) {
 }
 
 tagged_tree_t::node_table_t::~node_table_t() {
-    std::free(data);
+    spare_nodes_t& spare = spare_nodes;
+    if (data && capacity > spare.capacity && size_t(capacity) * sizeof(node_t) <= max_spare_bytes) {
+        std::free(spare.data);
+        spare.data = data;
+        spare.capacity = capacity;
+        spare.bytes = size_t(capacity) * sizeof(node_t);
+    } else {
+        std::free(data);
+    }
+}
+
+void tagged_tree_t::node_table_t::reserve_reusing(size_t n) {
+    // A spare far larger than the document would be held for as long as the document lives: only one
+    // within four times the need is taken.
+    spare_nodes_t& spare = spare_nodes;
+    if (!data && spare.data && spare.capacity / 4 <= n) {
+        data = static_cast<node_t*>(spare.data);
+        capacity = uint32_t(spare.capacity);
+        spare.data = nullptr;
+        spare.capacity = spare.bytes = 0;
+    }
+    reserve(n);
+}
+
+size_t tagged_spare_node_bytes() {
+    return spare_nodes.bytes;
 }
 
 void tagged_tree_t::node_table_t::reserve(size_t n) {

@@ -174,6 +174,9 @@ class tagged_tree_t {
         node_table_t& operator=(const node_table_t&) = delete;
         ~node_table_t();
         void reserve(size_t n);
+        // The same for an empty table, starting from the table a gone document left on this thread when
+        // it fits.
+        void reserve_reusing(size_t n);
         node_t& operator[](uint32_t i) { return data[i]; }
         const node_t& operator[](uint32_t i) const { return data[i]; }
     };
@@ -240,6 +243,9 @@ class tagged_document_t {
 // Never throws for malformed data: returns what it built, empty when nothing could be read. Documents
 // are read up to their first 2^31 - 1 bytes.
 tagged_document_t deserialize(const uint8_t*& cursor, const uint8_t* limit, bool lower_case_keys);
+
+// The bytes of the node table kept on this thread for the next document read.
+size_t tagged_spare_node_bytes();
 
 // Containers deeper than this end the reading as if the document stopped there.
 constexpr size_t max_nesting = 1024;

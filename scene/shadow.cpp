@@ -12,6 +12,15 @@ namespace quillon::core {
 
 namespace SHADOW {
 
+namespace {
+// Whether a mesh with an index beyond its vertices was logged in this run.
+bool g_logged_index_fault = false;
+} // namespace
+
+void forget_logged_faults_for_testing() {
+    g_logged_index_fault = false;
+}
+
 template <class Vertices, class Indices>
 void indexed_vertices_t<Vertices, Indices>::draw(const Vertices& vertices, const Indices& indices) {
     IDirect3DDevice9* d = graphic::device();
@@ -21,9 +30,8 @@ void indexed_vertices_t<Vertices, Indices>::draw(const Vertices& vertices, const
     const bool in_range =
         std::all_of(indices.begin(), indices.end(), [count](uint16_t i) { return (size_t)i < count; });
     if (!in_range) {
-        static bool logged = false;
-        if (!logged) {
-            logged = true;
+        if (!g_logged_index_fault) {
+            g_logged_index_fault = true;
             quillon::log_print(
                 "SHADOW::indexed_vertices_t::draw: an index lies beyond the %u vertices; the mesh "
                 "is not drawn.",

@@ -44,6 +44,9 @@ template <class Vertices, class Indices> class indexed_vertices_t {
     Indices indices;
 };
 
+// Test seam: the next mesh with an index beyond its vertices is logged again, as the first one of a run is.
+void forget_logged_faults_for_testing();
+
 using shadow_vertex_t = graphic::textured_vertex_t<graphic::l_vertex_t>;
 using shadow_vertices_t = std::vector<shadow_vertex_t>;
 using shadow_indices_t = std::vector<uint16_t>;

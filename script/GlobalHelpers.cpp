@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,25 @@ int SafeLoad(lua_State* L) {
     return LoadText(L, text.data(), text.size(), chunkName, "load");
 }
 
+// collectgarbage: the options that would leave the collector stopped or ever running for every later call
+// are refused; a full collection or a step walks the whole heap, which the running call pays for.
+int GuardedCollectGarbage(lua_State* L) {
+    const char* option = luaL_optstring(L, 1, "collect");
+    for (const char* refused : {"stop", "setpause", "setstepmul"})
+        if (std::strcmp(option, refused) == 0) {
+            const std::string name = std::string("collectgarbage(\"") + refused + "\")";
+            quillon::log_print("error: %s: %s is not available to scripts.", CallerPosition(L).c_str(),
+                               name.c_str());
+            return luaL_error(L, "%s is not available to scripts", name.c_str());
+        }
+    if (std::strcmp(option, "collect") == 0 || std::strcmp(option, "step") == 0)
+        ScriptLimits::Charge(L, ScriptLimits::MemoryInUse(L) / ScriptLimits::kBytesPerInstruction);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 } // namespace
 
 void RestrictLibraries(lua_State* L) {
@@ -412,9 +432,18 @@ void RestrictLibraries(lua_State* L) {
         lua_setfield(L, -2, "dump");
     }
     lua_pop(L, 1);
-    for (const char* name : {"dofile", "loadfile"}) {
+    // newproxy is the only way for a script to give a value a finalizer, and finalizers run with no count
+    // looking (a finalizer that loops would hang the game).
+    for (const char* name : {"dofile", "loadfile", "newproxy"}) {
         PushRefusal(L, name);
         lua_setglobal(L, name);
+    }
+    lua_getglobal(L, "collectgarbage");
+    if (lua_isfunction(L, -1)) {
+        lua_pushcclosure(L, &GuardedCollectGarbage, 1);
+        lua_setglobal(L, "collectgarbage");
+    } else {
+        lua_pop(L, 1);
     }
     lua_pushcfunction(L, &SafeLoad);
     lua_setglobal(L, "load");

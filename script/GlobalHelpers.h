@@ -14,9 +14,10 @@ struct INPUTTEXTINFO;
 bool bind_to_global_for_lua();
 
 // Confines scripts to the game: the io and debug libraries, every os function but the clock and calendar
-// ones, string.dump, dofile, loadfile, package.loadlib and the file and native module searchers are replaced
-// by refusals that log the calling script and fail; load and loadstring compile text only (a precompiled
-// chunk is refused with a log line).
+// ones, string.dump, dofile, loadfile, newproxy, package.loadlib and the file and native module searchers
+// are replaced by refusals that log the calling script and fail; load and loadstring compile text only (a
+// precompiled chunk is refused with a log line); collectgarbage refuses "stop", "setpause" and
+// "setstepmul", and a collection is charged to the running call's budget.
 void RestrictLibraries(lua_State* L);
 
 // The text box that shows a text-input request to the player; the request's `accepted` and `second` hold the

@@ -68,13 +68,19 @@ void full_userdata_t::push(lua_State* L) {
     new (block) std::shared_ptr<full_userdata_t>(std::move(self));
     const char* type = typeid(*this).name();
     if (luaL_newmetatable(L, type)) {
+        // The methods live in a table of their own and getmetatable answers false: no script reaches the
+        // metatable, so none can put a finalizer of its own there (finalizers run with no count looking, and
+        // one that loops would hang the game) or call the program's finalizer early.
         int metatable = lua_gettop(L);
-        lua_pushvalue(L, metatable);
-        lua_setfield(L, metatable, "__index");
         lua_pushcfunction(L, &full_userdata_t::gc);
         lua_setfield(L, metatable, "__gc");
-        lua_getfield(L, metatable, "__index");
-        register_methods(L, metatable, lua_gettop(L));
+        lua_pushboolean(L, 0);
+        lua_setfield(L, metatable, "__metatable");
+        lua_newtable(L);
+        const int index = lua_gettop(L);
+        register_methods(L, metatable, index);
+        lua_settop(L, index);
+        lua_setfield(L, metatable, "__index");
         lua_settop(L, metatable);
     }
     lua_setmetatable(L, -2);

@@ -84,6 +84,17 @@ void Notify(Script* core, Script::Command command, int32_t result) {
         core->callback(core, command, result, core->user_data);
 }
 
+// The global "print": what a script writes to the log is charged to its call's budget, so that printing long
+// texts in a loop ends as any runaway loop does.
+int ChargedPrint(lua_State* L) {
+    uint64_t bytes = 0;
+    for (int i = 1; i <= lua_gettop(L); ++i)
+        if (lua_type(L, i) == LUA_TSTRING)
+            bytes += lua_objlen(L, i);
+    ScriptLimits::Charge(L, 1 + bytes / ScriptLimits::kBytesPerInstruction);
+    return Script::Print(L);
+}
+
 // Takes the top entry off the stack and lets its process go.
 void PopTopEntry(Script* core) {
     core->stack.pop_back();
@@ -262,7 +273,7 @@ bool Script::NewState() {
     if (L) {
         luaL_openlibs(L);
         core->message_handler = &Script::MessageHandler;
-        lua_pushcfunction(L, &Script::Print);
+        lua_pushcfunction(L, &ChargedPrint);
         lua_setglobal(L, "print");
         lua_atpanic(L, &Script::Print);
         RestrictLibraries(L);

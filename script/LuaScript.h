@@ -130,7 +130,8 @@ class Script {
     // Script-variable names restored from the global save.
     static std::vector<std::string> GlobalVarNames;
 
-    // The global "print" and the panic handler.
+    // Writes its arguments to the log as one line: the panic handler, and the global "print" behind the
+    // charge of what it writes.
     static int Print(lua_State* L);
     // The global "coroutine_resume".
     static int CoroutineResume(lua_State* L);

@@ -9,6 +9,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -17,6 +18,12 @@ namespace {
 
 // Deeper tables than this are written as "{...}", so a long chain cannot exhaust the stack.
 constexpr int kMaxDepth = 32;
+// One error text writes at most this many values and this many bytes of each text: a script that fails
+// while it holds a hoard (a table of a million entries, texts of megabytes) still gets a short report.
+constexpr int kMaxValues = 2000;
+constexpr size_t kMaxTextShown = 256;
+// And at most this many bytes of texts in all; later texts show only their size.
+constexpr size_t kMaxTextsShown = 32 << 10;
 
 void WritePointer(std::ostream& out, const void* p) {
     char buf[32];
@@ -29,6 +36,11 @@ class Formatter {
     explicit Formatter(std::ostream& out) : out_(out) {}
 
     void Write(const LuaValueRef& ref, int depth) {
+        if (valuesLeft_ <= 0) {
+            out_ << "...";
+            return;
+        }
+        --valuesLeft_;
         lua_State* L = ref.L;
         int index = ref.index;
         if (index < 0 && index > LUA_REGISTRYINDEX)
@@ -58,10 +70,15 @@ class Formatter {
         case LUA_TSTRING: {
             size_t len = 0;
             const char* s = lua_tolstring(L, index, &len);
-            if (s)
-                out_ << "\"" << std::string(s, len) << "\"";
-            else
+            if (s) {
+                const size_t shown = std::min({len, kMaxTextShown, textLeft_});
+                textLeft_ -= shown;
+                out_ << "\"" << std::string(s, shown) << "\"";
+                if (shown < len)
+                    out_ << "...(" << len << " bytes)";
+            } else {
                 out_ << "(NULL)";
+            }
             break;
         }
         case LUA_TTABLE:
@@ -106,6 +123,8 @@ class Formatter {
         size_t n = lua_objlen(L, index);
         int top = lua_gettop(L);
         for (size_t i = 1; i <= n; ++i) {
+            if (valuesLeft_ <= 0)
+                break;
             out_ << separator;
             lua_rawgeti(L, index, (int)i);
             Write(inner, depth + 1);
@@ -115,7 +134,7 @@ class Formatter {
         if (n > 0)
             separator = ", ";
         lua_pushnil(L);
-        while (lua_next(L, index)) {
+        while (valuesLeft_ > 0 && lua_next(L, index)) {
             int pair = lua_gettop(L);
             bool inArray = false;
             if (lua_type(L, pair - 1) == LUA_TNUMBER) {
@@ -131,6 +150,8 @@ class Formatter {
             }
             lua_settop(L, pair - 1); // keep the key for lua_next
         }
+        if (valuesLeft_ <= 0)
+            out_ << separator << "...";
         lua_settop(L, top);
         out_ << "}";
     }
@@ -160,6 +181,8 @@ class Formatter {
 
     std::ostream& out_;
     std::set<const void*> written_;
+    int valuesLeft_ = kMaxValues;
+    size_t textLeft_ = kMaxTextsShown;
 };
 
 bool Hidden(const char* name) {
@@ -204,6 +227,9 @@ std::string Script::NormalizePathText(const std::string& text) {
 }
 
 void Script::DumpLuaStack(std::ostream& out, lua_State* L) {
+    // One formatter for every frame: the bound on values holds for the whole dump, and a table shown in one
+    // frame is not written out again in the next.
+    Formatter values(out);
     int top = lua_gettop(L);
     bool started = false;
     lua_Debug ar;
@@ -233,7 +259,7 @@ void Script::DumpLuaStack(std::ostream& out, lua_State* L) {
                 break;
             if (!Hidden(name)) {
                 out << " " << name << "=";
-                FormatValue(out, LuaValueRef{true, true, -1, L});
+                values.Write(LuaValueRef{true, true, -1, L}, 0);
             }
             lua_settop(L, function);
         }
@@ -243,7 +269,7 @@ void Script::DumpLuaStack(std::ostream& out, lua_State* L) {
                 break;
             if (!Hidden(name)) {
                 out << " " << name << "=";
-                FormatValue(out, LuaValueRef{true, true, -1, L});
+                values.Write(LuaValueRef{true, true, -1, L}, 0);
             }
             lua_settop(L, function);
         }

@@ -23,8 +23,8 @@ packages=(
   libgtk-3-dev libayatana-appindicator3-dev libcurl4-openssl-dev xdg-utils
   # account passwords in the desktop's secret store; the keyring test runs its own bus and keyring
   libsecret-1-dev dbus gnome-keyring
-  # window tests
-  xvfb xauth
+  # window tests (the X display seen and clicked from outside the program)
+  xvfb xauth libx11-dev libxtst-dev
 )
 
 missing=()

@@ -1,9 +1,9 @@
 // The act action of one use as the battle logic makes it: the player's placement, the action serial, the
 // copied effect row and acting unit, the take-along record and the camera and valet decisions.
 #include "battle/act/action_t.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
 #include "battle/interface/actor/warp.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/registry.h"
 

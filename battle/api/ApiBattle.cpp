@@ -1,8 +1,8 @@
 #include "battle/api/ApiBattle.h"
 
-#include "battle/btOpening.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
+#include "battle/system/btOpening.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "script/scenario/SavePointCommands.h"
 

@@ -1,9 +1,9 @@
 #include "battle/api/ApiFloor.h"
 
-#include "battle/btFloor.h"
-#include "battle/btFloorQueries.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
+#include "battle/logic/btFloor.h"
+#include "battle/logic/btFloorQueries.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "qlib/IntegerConversion.h"
 #include "qlib/basic_string.h"

@@ -1,7 +1,7 @@
 #include "battle/api/ApiLook.h"
 
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "battle/api/ApiRestore.h"
 
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
 #include "battle/logic/dungeon_roles.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 
 #include <lua.hpp>
 

@@ -1,9 +1,9 @@
 #include "battle/api/ApiSetup.h"
 
-#include "battle/btGlobals.h"
-#include "battle/btOpening.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btOpening.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 
 #include <lua.hpp>

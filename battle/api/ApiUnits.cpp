@@ -1,9 +1,9 @@
 #include "battle/api/ApiUnits.h"
 
-#include "battle/btActivePlayer.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
 #include "battle/stratum/grid.h"
+#include "battle/system/btActivePlayer.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "qlib/qdlDiagnostics.h"
 

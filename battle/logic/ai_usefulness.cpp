@@ -1,10 +1,10 @@
 #include "battle/logic/ai_usefulness.h"
 
-#include "battle/btRowFields.h"
-#include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/logic/predicates.h"
+#include "battle/state/btRowFields.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"

@@ -1,6 +1,5 @@
 #include "battle/logic/area_approach.h"
 
-#include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/grid_distance.h"
@@ -10,6 +9,7 @@
 #include "battle/logic/unit_step.h"
 #include "battle/stratum/CRogueMap.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 #include "qlib/Xorshift.h"
 

@@ -2,12 +2,12 @@
 
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/order_makers.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/ConditionMaps.h"

@@ -1,9 +1,9 @@
 #include "battle/logic/condition_change.h"
 
-#include "battle/btText.h"
 #include "battle/logic/actions/standing_actions.h"
 #include "battle/logic/disguise.h"
 #include "battle/logic/move_follow_up.h"
+#include "battle/state/btText.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"

@@ -1,9 +1,9 @@
 #include "battle/logic/effect_action.h"
 
 #include "battle/act/action_t.h"
-#include "battle/btSystem.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/lowers_t.h"

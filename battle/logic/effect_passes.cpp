@@ -1,8 +1,8 @@
 #include "battle/logic/effect_passes.h"
 
-#include "battle/btSystem.h"
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/order_makers.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/registry.h"
 #include "battle/unit/unit_t.h"

@@ -1,8 +1,6 @@
 #include "battle/logic/exec_commands.h"
 
 #include "battle/act/action_t.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/defeat_records.h"
@@ -15,10 +13,12 @@
 #include "battle/logic/step_routines.h"
 #include "battle/logic/targets.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
-#include "data/StatusRecords.h"
 #include "data/MasterRows.h"
+#include "data/StatusRecords.h"
 #include "qlib/qdlFLD.h"
 #include "qlib/HookRegistry.h"
 

@@ -1,9 +1,9 @@
 #include "battle/logic/fighter_values.h"
 
 #include "battle/act/unit_records.h"
-#include "battle/btSystem.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"

@@ -2,8 +2,8 @@
 
 #include "app/Settings.h"
 #include "battle/act/state_orders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
+#include "battle/system/btSystem.h"
+#include "battle/state/btText.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/range_cells.h"

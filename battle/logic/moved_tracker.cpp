@@ -1,15 +1,15 @@
 #include "battle/logic/moved_tracker.h"
 
+#include "app/SoundCache.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/targets.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
-#include "app/SoundCache.h"
 #include "qlib/HookRegistry.h"
 
 namespace quillon::battle::logic {

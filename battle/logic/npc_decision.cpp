@@ -1,9 +1,6 @@
 #include "battle/logic/npc_decision.h"
 
 #include "battle/act/state_orders.h"
-#include "battle/btGlobals.h"
-#include "battle/btRowFields.h"
-#include "battle/btSystem.h"
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/area_approach.h"
@@ -19,14 +16,17 @@
 #include "battle/logic/step_routines.h"
 #include "battle/logic/targets.h"
 #include "battle/logic/unit_step.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btRowFields.h"
+#include "battle/state/btText.h"
+#include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
-#include "battle/stratum/floor_t.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
-#include "battle/btText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "battle/logic/npc_order.h"
 
-#include "battle/btMembers.h"
-#include "battle/btSystem.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/logic/targets.h"
+#include "battle/state/btMembers.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 
 #include <climits>

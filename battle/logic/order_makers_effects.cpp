@@ -8,9 +8,9 @@
 #include "battle/act/state_orders.h"
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
 #include "battle/logic/logic_helpers.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "battle/logic/periodic_traps.h"
 
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "qlib/HookRegistry.h"
 

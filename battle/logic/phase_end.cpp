@@ -2,8 +2,6 @@
 
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/move_scope.h"
@@ -11,7 +9,9 @@
 #include "battle/logic/order_makers.h"
 #include "battle/logic/turn_hooks.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/btText.h"
 #include "battle/stratum/grid.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/StatusRecords.h"

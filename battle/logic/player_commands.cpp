@@ -1,8 +1,8 @@
 // The player's command entries.
 #include "battle/logic/player_commands.h"
 
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/turn_hooks.h"

@@ -1,6 +1,6 @@
 #include "battle/logic/skill_usability.h"
 
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"

@@ -1,8 +1,8 @@
 // The third phase of target resolution: the target areas built from the candidate cells, the aim and the
 // area key, and the building blocks the range phase shares.
-#include "battle/btSystem.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/target_resolution.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/valet_unit_t.h"

@@ -1,8 +1,8 @@
 #include "battle/logic/target_resolution.h"
 
-#include "battle/btSystem.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/stratum/CRogueMap.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"

@@ -2,8 +2,8 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btGlobals.h"
-#include "battle/btText.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btText.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 

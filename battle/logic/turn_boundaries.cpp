@@ -1,6 +1,5 @@
 #include "battle/logic/turn_boundaries.h"
 
-#include "battle/btSystem.h"
 #include "battle/interface/actor/screen_point.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/move_scope.h"
@@ -10,9 +9,10 @@
 #include "battle/logic/turn_effects.h"
 #include "battle/logic/turn_start.h"
 #include "battle/stratum/grid.h"
-#include "scene/has_3d.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "scene/has_3d.h"
 
 namespace quillon::battle::logic {
 

@@ -2,7 +2,6 @@
 
 #include "app/Settings.h"
 #include "battle/act/moves.h"
-#include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/dungeon_roles.h"
@@ -10,6 +9,7 @@
 #include "battle/logic/grid_distance.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/targets.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"

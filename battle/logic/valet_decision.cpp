@@ -1,7 +1,6 @@
 // The valet's decision: make room, follow the leader's trail, use a skill, guard and keep distance, close in.
 #include "battle/logic/npc_decision.h"
 
-#include "battle/btSystem.h"
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/area_approach.h"
@@ -14,6 +13,7 @@
 #include "battle/logic/turn_hooks.h"
 #include "battle/logic/unit_step.h"
 #include "battle/logic/warpable.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_chain.h"

@@ -1,6 +1,6 @@
 #include "battle/logic/valet_turns.h"
 
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "battle/logic/move_scope.h"
 #include "battle/unit/player_unit_t.h"
 #include "qlib/HookRegistry.h"

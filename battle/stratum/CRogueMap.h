@@ -22,7 +22,10 @@ class CRogueMap;
 struct radar_state_t {
     D3DTexture* picture = nullptr; // "RadarMap"
     D3DTexture* mask = nullptr;    // "OpenMap", absent when not wanted
-    int32_t px = 0;                // pixels per cell
+    // The mask as painted, in the texture's A4R4G4B4 layout: changes are painted here and only the changed
+    // rectangle is sent to the texture.
+    std::vector<uint16_t> mask_pixels;
+    int32_t px = 0; // pixels per cell
     uint8_t mask_wanted = 0;
     uint8_t centred = 0;
     float scale = 0.0f;

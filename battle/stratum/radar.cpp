@@ -2,6 +2,7 @@
 
 #include "app/D3DApplication.h"
 #include "app/D3DTexture.h"
+#include "app/GraphicsDevice.h"
 #include "battle/stratum/floor_t.h"
 #include "platform/d3dx9/d3dx9line.h"
 #include "qlib/HResult.h"
@@ -9,6 +10,7 @@
 #include "scene/screen_geometry.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillon::stratum {
 
@@ -42,14 +44,91 @@ const ROGUE::SCell* cell_of(const CRogueMap& map, int32_t x, int32_t y) {
     return &map.cells[size_t(x) + size_t(y) * size_t(map.W)];
 }
 
-void fill(D3DTexture* texture, LONG left, LONG top, LONG right, LONG bottom, uint32_t colour) {
-    const RECT rect{left, top, right, bottom};
-    texture->Fill(&rect, colour);
+// A colour in the textures' A4R4G4B4 layout, each channel rounded to 4 bits as the device rounds a fill.
+uint16_t packed(uint32_t argb) {
+    uint16_t out = 0;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out = uint16_t(out << 4 | (((argb >> shift) & 0xFFu) * 15u + 127u) / 255u);
+    return out;
+}
+
+// A radar picture painted in memory, one rectangle at a time, and the part of it changed since it was last
+// sent to its texture. A floor's thousands of cell rectangles cost one texture upload instead of one device
+// fill each.
+struct canvas_t {
+    std::vector<uint16_t>& pixels;
+    LONG width, height;
+    RECT dirty{0, 0, 0, 0};
+
+    void fill(LONG left, LONG top, LONG right, LONG bottom, uint32_t colour) {
+        left = std::max<LONG>(left, 0), top = std::max<LONG>(top, 0);
+        right = std::min(right, width), bottom = std::min(bottom, height);
+        if (left >= right || top >= bottom)
+            return;
+        const uint16_t value = packed(colour);
+        for (LONG y = top; y < bottom; ++y)
+            std::fill_n(pixels.begin() + y * width + left, right - left, value);
+        if (dirty.left >= dirty.right)
+            dirty = RECT{left, top, right, bottom};
+        else
+            dirty = RECT{std::min(dirty.left, left), std::min(dirty.top, top), std::max(dirty.right, right),
+                         std::max(dirty.bottom, bottom)};
+    }
+    void clear() { fill(0, 0, width, height, 0); }
+
+    // Sends the changed rectangle to level 0 of the texture through a system-memory surface.
+    HRESULT upload(D3DTexture* texture) {
+        if (dirty.left >= dirty.right)
+            return S_OK;
+        IDirect3DDevice9Ex* device = GraphicsDevice();
+        auto* target = texture ? static_cast<IDirect3DTexture9*>(texture->texture()) : nullptr;
+        if (!device || !target)
+            return E_FAIL;
+        const LONG w = dirty.right - dirty.left, h = dirty.bottom - dirty.top;
+        IDirect3DSurface9* source = nullptr;
+        IDirect3DSurface9* level = nullptr;
+        HRESULT hr = device->CreateOffscreenPlainSurface(UINT(w), UINT(h), D3DFMT_A4R4G4B4, D3DPOOL_SYSTEMMEM,
+                                                         &source, nullptr);
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(hr))
+            hr = source->LockRect(&locked, nullptr, 0);
+        if (SUCCEEDED(hr)) {
+            for (LONG y = 0; y < h; ++y)
+                std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
+                            pixels.data() + (dirty.top + y) * width + dirty.left,
+                            size_t(w) * sizeof(uint16_t));
+            source->UnlockRect();
+            hr = target->GetSurfaceLevel(0, &level);
+        }
+        if (SUCCEEDED(hr)) {
+            const POINT at{dirty.left, dirty.top};
+            hr = device->UpdateSurface(source, nullptr, level, &at);
+        }
+        if (level)
+            level->Release();
+        if (source)
+            source->Release();
+        if (FAILED(hr))
+            log_print("radar: %s", HResultName(hr));
+        dirty = RECT{0, 0, 0, 0};
+        return hr;
+    }
+};
+
+canvas_t mask_canvas(CRogueMap& map) {
+    ROGUE::radar_state_t& r = map.radar;
+    const LONG width = LONG(map.W * r.px), height = LONG(map.H * r.px);
+    r.mask_pixels.resize(size_t(width) * size_t(height));
+    return canvas_t{r.mask_pixels, width, height};
+}
+
+void fill_cell(canvas_t& canvas, int32_t x, int32_t y, int32_t px, uint32_t colour) {
+    canvas.fill(LONG(x * px), LONG(y * px), LONG((x + 1) * px), LONG((y + 1) * px), colour);
 }
 
 // The strips along the sides of a wall cell that face open cells, and the corner squares toward open
 // diagonals, `width` pixels wide.
-void wall_edges(D3DTexture* texture, const CRogueMap& map, int32_t x, int32_t y, int32_t px, LONG width,
+void wall_edges(canvas_t& canvas, const CRogueMap& map, int32_t x, int32_t y, int32_t px, LONG width,
                 uint32_t colour) {
     auto open_at = [&](int32_t dx, int32_t dy) {
         const ROGUE::SCell* c = cell_of(map, x + dx, y + dy);
@@ -57,26 +136,26 @@ void wall_edges(D3DTexture* texture, const CRogueMap& map, int32_t x, int32_t y,
     };
     const LONG l = LONG(x * px), t = LONG(y * px), r = LONG((x + 1) * px), b = LONG((y + 1) * px);
     if (open_at(-1, 0))
-        fill(texture, l, t, l + width, b, colour);
+        canvas.fill(l, t, l + width, b, colour);
     if (open_at(1, 0))
-        fill(texture, r - width, t, r, b, colour);
+        canvas.fill(r - width, t, r, b, colour);
     if (open_at(0, -1))
-        fill(texture, l, t, r, t + width, colour);
+        canvas.fill(l, t, r, t + width, colour);
     if (open_at(0, 1))
-        fill(texture, l, b - width, r, b, colour);
+        canvas.fill(l, b - width, r, b, colour);
     if (open_at(-1, -1))
-        fill(texture, l, t, l + width, t + width, colour);
+        canvas.fill(l, t, l + width, t + width, colour);
     if (open_at(1, -1))
-        fill(texture, r - width, t, r, t + width, colour);
+        canvas.fill(r - width, t, r, t + width, colour);
     if (open_at(-1, 1))
-        fill(texture, l, b - width, l + width, b, colour);
+        canvas.fill(l, b - width, l + width, b, colour);
     if (open_at(1, 1))
-        fill(texture, r - width, b - width, r, b, colour);
+        canvas.fill(r - width, b - width, r, b, colour);
 }
 
 // Paints a cell visible when it was walked, or when it is a wall beside a cell with any flag.
-void white_rule(CRogueMap& map, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    ROGUE::radar_state_t& r = map.radar;
+void white_rule(CRogueMap& map, canvas_t& mask, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t px = map.radar.px;
     x0 = std::max(x0, 0), y0 = std::max(y0, 0);
     x1 = std::min(x1, map.W - 1), y1 = std::min(y1, map.H - 1);
     for (int32_t y = y0; y <= y1; ++y)
@@ -89,8 +168,7 @@ void white_rule(CRogueMap& map, int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
                     visible = n && (n->radar & radar_known) != 0;
                 }
             if (visible)
-                fill(r.mask, LONG(x * r.px), LONG(y * r.px), LONG((x + 1) * r.px), LONG((y + 1) * r.px),
-                     radar_mask_visible);
+                fill_cell(mask, x, y, px, radar_mask_visible);
         }
 }
 
@@ -107,11 +185,28 @@ bool mark(CRogueMap& map, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_
 }
 
 HRESULT make_texture(const CRogueMap& map, int32_t px, D3DTexture** out) {
-    const HRESULT hr = D3DTexture::CreateNew(UINT(map.W * px), UINT(map.H * px), D3DUSAGE_RENDERTARGET,
-                                             D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT, out);
-    if (SUCCEEDED(hr))
-        (*out)->Fill(nullptr, 0);
-    return hr;
+    return D3DTexture::CreateNew(UINT(map.W * px), UINT(map.H * px), D3DUSAGE_RENDERTARGET, D3DFMT_A4R4G4B4,
+                                 D3DPOOL_DEFAULT, out);
+}
+
+// Paints the whole mask from the flags, in memory.
+void paint_mask(CRogueMap& map, canvas_t& mask) {
+    mask.clear();
+    for (int32_t y = 0; y < map.H; ++y)
+        for (int32_t x = 0; x < map.W; ++x)
+            if (cell_of(map, x, y)->radar & (radar_seen | radar_revealed))
+                fill_cell(mask, x, y, map.radar.px, radar_mask_known);
+    white_rule(map, mask, 0, 0, map.W - 1, map.H - 1);
+}
+
+// Marks a cell rectangle seen and paints its part of the mask in memory.
+void paint_reveal(CRogueMap& map, canvas_t& mask, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t px = map.radar.px;
+    // The pixel rectangle is clipped to the picture; cells far past the edge are brought near it first.
+    auto near_grid = [](int32_t v, int32_t size) { return std::clamp(v, -1, size); };
+    mask.fill(LONG(near_grid(x0, map.W) * px), LONG(near_grid(y0, map.H) * px),
+              LONG((near_grid(x1, map.W) + 1) * px), LONG((near_grid(y1, map.H) + 1) * px), radar_mask_known);
+    white_rule(map, mask, x0 - 1, y0 - 1, x1 + 1, y1 + 1);
 }
 
 } // namespace
@@ -137,16 +232,24 @@ bool radar_make(CRogueMap& map, int32_t px, bool with_mask) {
         r.release();
         return false;
     }
+    std::vector<uint16_t> pixels(size_t(map.W * r.px) * size_t(map.H * r.px));
+    canvas_t picture{pixels, LONG(map.W * r.px), LONG(map.H * r.px)};
+    picture.clear();
     for (LONG width : {3, 2}) {
         const uint32_t colour = width == 3 ? radar_wall_outline : radar_wall_line;
         for (int32_t y = 0; y < map.H; ++y)
             for (int32_t x = 0; x < map.W; ++x) {
                 if (cell_of(map, x, y)->kind == ROGUE::cell_wall)
-                    wall_edges(r.picture, map, x, y, r.px, width, colour);
+                    wall_edges(picture, map, x, y, r.px, width, colour);
                 else if (width == 2)
-                    fill(r.picture, LONG(x * r.px), LONG(y * r.px), LONG((x + 1) * r.px),
-                         LONG((y + 1) * r.px), radar_open_cell);
+                    fill_cell(picture, x, y, r.px, radar_open_cell);
             }
+    }
+    picture.upload(r.picture);
+    if (r.mask) {
+        canvas_t mask = mask_canvas(map);
+        mask.clear();
+        mask.upload(r.mask);
     }
     r.picture->SetName(u"RadarMap");
     r.picture->Backup();
@@ -161,13 +264,9 @@ void radar_repaint(CRogueMap& map) {
     ROGUE::radar_state_t& r = map.radar;
     if (!r.mask)
         return;
-    r.mask->Fill(nullptr, 0);
-    for (int32_t y = 0; y < map.H; ++y)
-        for (int32_t x = 0; x < map.W; ++x)
-            if (cell_of(map, x, y)->radar & (radar_seen | radar_revealed))
-                fill(r.mask, LONG(x * r.px), LONG(y * r.px), LONG((x + 1) * r.px), LONG((y + 1) * r.px),
-                     radar_mask_known);
-    white_rule(map, 0, 0, map.W - 1, map.H - 1);
+    canvas_t mask = mask_canvas(map);
+    paint_mask(map, mask);
+    mask.upload(r.mask);
 }
 
 void radar_reveal(CRogueMap& map, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -175,11 +274,9 @@ void radar_reveal(CRogueMap& map, int32_t x0, int32_t y0, int32_t x1, int32_t y1
     ROGUE::radar_state_t& r = map.radar;
     if (!r.mask)
         return;
-    // The pixel rectangle is clipped to the texture; cells far past the edge are brought near it first.
-    auto near_grid = [](int32_t v, int32_t size) { return std::clamp(v, -1, size); };
-    fill(r.mask, LONG(near_grid(x0, map.W) * r.px), LONG(near_grid(y0, map.H) * r.px),
-         LONG((near_grid(x1, map.W) + 1) * r.px), LONG((near_grid(y1, map.H) + 1) * r.px), radar_mask_known);
-    white_rule(map, x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    canvas_t mask = mask_canvas(map);
+    paint_reveal(map, mask, x0, y0, x1, y1);
+    mask.upload(r.mask);
 }
 
 std::array<float, 4> radar_destination(const CRogueMap& map, float zoom, bool centred) {
@@ -259,8 +356,9 @@ void radar_visit_cells(const std::vector<stratum::grid_no>& cells) {
         ROGUE::SCell& c = floor->map.cells[size_t(index)];
         const int32_t before = c.radar;
         c.radar |= stratum::radar_walked;
+        // The whole mask is repainted below, so only the flags change here.
         const stratum::grid_point p = stratum::cell_point(index);
-        stratum::radar_reveal(floor->map, p.x, p.y, p.x, p.y);
+        stratum::mark(floor->map, p.x, p.y, p.x, p.y, stratum::radar_seen);
         if (!floor->image_stale && c.radar != before)
             floor->image_stale = 1;
     }
@@ -302,8 +400,11 @@ void radar_reset() {
         return;
     for (ROGUE::SCell& c : floor->map.cells)
         c.radar = 0;
-    if (floor->map.radar.mask)
-        floor->map.radar.mask->Fill(nullptr, 0);
+    if (floor->map.radar.mask) {
+        stratum::canvas_t mask = stratum::mask_canvas(floor->map);
+        mask.clear();
+        mask.upload(floor->map.radar.mask);
+    }
     floor->saved_image.clear();
     floor->image_stale = 1;
     floor->radar_room = -1;
@@ -387,6 +488,7 @@ void radar_state_t::release() {
     if (mask)
         mask->Release();
     picture = mask = nullptr;
+    mask_pixels.clear();
 }
 
 } // namespace ROGUE

@@ -1,6 +1,6 @@
 #include "battle/unit/lower_t.h"
 
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "battle/unit/saved_values.h"
 #include "battle/unit/unit_restore.h"
 #include "battle/unit/unit_t.h"

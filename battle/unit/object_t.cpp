@@ -1,8 +1,8 @@
 #include "battle/unit/object_t.h"
 
-#include "battle/btPresentationLink.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
+#include "battle/state/btPresentationLink.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/MasterRows.h"
 #include "qlib/qdlTaggedWriter.h"
 

@@ -1,10 +1,10 @@
 #include "battle/unit/player_unit_t.h"
 
-#include "battle/btGlobals.h"
-#include "battle/btPresentationLink.h"
-#include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/dungeon_roles.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btPresentationLink.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"

@@ -1,8 +1,8 @@
 #include "battle/unit/step_evaluators.h"
 
-#include "battle/btSystem.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/grid_distance.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"

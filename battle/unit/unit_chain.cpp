@@ -1,6 +1,6 @@
 #include "battle/unit/unit_chain.h"
 
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "battle/unit/unit_t.h"
 
-#include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"

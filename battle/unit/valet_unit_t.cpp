@@ -1,9 +1,9 @@
 #include "battle/unit/valet_unit_t.h"
 
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/grid_distance.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/Valets.h"

@@ -14,10 +14,15 @@ function init()
 end
 
 -- Called when the script state is set up for a new game (true) or a restored one (false). A new game starts
--- with a blade, a shield, three healing tonics and a ring nobody has looked at yet; a flask and an axe wait
--- in the delivery box; two valets, youriki for the first, a youkon pool and the tonic on shortcut key 1.
+-- with Mirelle leading the party, a blade, a shield, three healing tonics and a ring nobody has looked at yet;
+-- a flask and an axe wait in the delivery box; two valets, youriki for the first, a youkon pool and the tonic
+-- on shortcut key 1.
 function initialized(new_game)
     if new_game then
+        -- Mirelle (unit 10) is the party from the start: the camp's status, equipment and shortcut screens
+        -- describe the party's leader, the first game variable, as the battles do.
+        BTL_EnterPlayer(10)
+        _BTL_SetActivePlayer(10)
         give_item(0x02000011, 0x10)
         give_item(0x02000021, 0x10)
         give_item(0x02000001, 0x10, 3)

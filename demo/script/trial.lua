@@ -26,6 +26,12 @@ define_labels("trial", {
         return "j", "", "story"
     end,
 
+    -- File > Restart and File > Return to title start the game over here, at the title.
+    restart = function()
+        _DispDebugMsg("[demo] restart")
+        return "j", "", "top"
+    end,
+
     story = function()
         _DispDebugMsg("[demo] page 1")
         _SetSystemFlag(1)

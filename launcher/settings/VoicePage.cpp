@@ -14,6 +14,7 @@
 #include "script/scenario/VoiceTable.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace launcher {
@@ -27,6 +28,16 @@ constexpr const char16_t* kSection = u"voice";
 constexpr int kFirstVolumeButton = 1100;
 constexpr int kCtrlVolume = 0x80;
 constexpr int kSmallCaptionHeight = 51; // SM_CYSMCAPTION
+
+// The rows' labels in the page's language, as its template gives them to the boxes; the table's own
+// labels are the Japanese ones.
+std::array<std::u16string, 4> g_rowLabels;
+
+const char16_t* RowLabel(int row) {
+    if (row >= 0 && row < (int)g_rowLabels.size() && !g_rowLabels[(size_t)row].empty())
+        return g_rowLabels[(size_t)row].c_str();
+    return kVoiceTable[row].label ? kVoiceTable[row].label : u"";
+}
 
 bool IsFemale(int row) {
     return (kVoiceTable[row].flags & scenario::kVoiceRowFemale) != 0;
@@ -60,8 +71,7 @@ void AddVolumeButton(HWND page, int row) {
     SendMessageW(button, WM_SETFONT, SendMessageW(page, WM_GETFONT, 0, 0), TRUE);
     SetWindowPos(box, nullptr, 0, 0, std::max<LONG>(0, r.right - r.left - width - gap), r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER);
-    AttachHintText(button,
-                   Formatted(INTERNATIONAL::SYSTEM_HINT_VOICE_ROW_VOLUME, kVoiceTable[row].label).c_str());
+    AttachHintText(button, Formatted(INTERNATIONAL::SYSTEM_HINT_VOICE_ROW_VOLUME, RowLabel(row)).c_str());
 }
 
 void Refresh(HWND page) {
@@ -225,7 +235,7 @@ void RefreshVoiceRow(HWND page, int row, bool maleOn, bool femaleOn) {
         EnableWindow(button, FALSE);
         return;
     }
-    SetWindowTextW(box, r.label ? r.label : u"");
+    SetWindowTextW(box, RowLabel(row));
     const bool enabled = IsFemale(row) ? femaleOn : maleOn;
     EnableWindow(box, enabled ? TRUE : FALSE);
     const bool on = (value & scenario::kVoiceRowOff) == 0;
@@ -245,9 +255,13 @@ INT_PTR CALLBACK VoiceSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
         CheckDlgButton(hwnd, 1307, male ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(hwnd, 1308, female ? BST_CHECKED : BST_UNCHECKED);
         for (int i = 0; i < scenario::VoiceRowCount(); ++i) {
-            if (HWND box = GetDlgItem(hwnd, kVoiceTable[i].controlId))
-                AttachHintText(box,
-                               Formatted(INTERNATIONAL::SYSTEM_HINT_VOICE_ROW, kVoiceTable[i].label).c_str());
+            g_rowLabels[(size_t)i].clear();
+            if (HWND box = GetDlgItem(hwnd, kVoiceTable[i].controlId)) {
+                WCHAR text[256] = {};
+                GetWindowTextW(box, text, 256);
+                g_rowLabels[(size_t)i] = text;
+                AttachHintText(box, Formatted(INTERNATIONAL::SYSTEM_HINT_VOICE_ROW, RowLabel(i)).c_str());
+            }
             AddVolumeButton(hwnd, i);
             RefreshVoiceRow(hwnd, i, male, female);
         }

@@ -1,5 +1,6 @@
 // The device: lifetime, reset and present, device queries, the cursor hand-off and resource creation.
 #include "platform/d3d9/D3D9Internal.h"
+#include "platform/win32/startupmarks.h"
 
 #include <algorithm>
 #include <bit>
@@ -33,6 +34,7 @@ void AnnounceFirstFrame() {
     if (*end != '\0' || number < 0 || number > 65535)
         return;
     glFinish();
+    platform::StartupMark("first-frame");
     const char byte = 1;
     [[maybe_unused]] ssize_t written = write((int)number, &byte, 1);
 }

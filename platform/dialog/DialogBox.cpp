@@ -589,6 +589,26 @@ int DialogTemplateId(HWND dialog) {
     return d ? d->templateId : 0;
 }
 
+int ListChildWindows(HWND parent, HWND* out, int capacity) {
+    Win* p = Find(parent);
+    if (!p)
+        return 0;
+    const std::vector<HWND> children = p->children;
+    int n = 0;
+    for (HWND c : children)
+        if (Find(c)) {
+            if (out && n < capacity)
+                out[n] = c;
+            ++n;
+        }
+    return n;
+}
+
+const char16_t* DialogClassName(HWND hwnd) {
+    Win* w = Find(hwnd);
+    return w ? w->className.c_str() : u"";
+}
+
 BOOL SaveDialogPicture(HWND dialog, const char* path) {
     Win* d = FindDialog(dialog);
     View* v = GtkView();

@@ -211,14 +211,19 @@ gboolean OnLink(GtkLabel*, gchar*, gpointer data) {
     return TRUE;
 }
 
-gboolean OnMotion(GtkWidget* widget, GdkEventMotion* e, gpointer data) {
+gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     Win* w = FromData(data);
     if (!w)
         return FALSE;
-    // Event coordinates are relative to the widget that got the event; the control's client area starts at
-    // its outer widget.
-    int x = 0, y = 0;
-    gtk_widget_translate_coordinates(widget, W(w)->outer, (int)e->x, (int)e->y, &x, &y);
+    // The event may come from a window inside the control (a button's own): the control's client area starts
+    // at its outer widget, placed in the window it draws on.
+    GtkWidget* outer = W(w)->outer;
+    int ox = 0, oy = 0;
+    if (GdkWindow* drawn = gtk_widget_get_window(outer))
+        gdk_window_get_origin(drawn, &ox, &oy);
+    GtkAllocation at;
+    gtk_widget_get_allocation(outer, &at);
+    const int x = (int)e->x_root - ox - at.x, y = (int)e->y_root - oy - at.y;
     SendMessageW(w->handle, WM_MOUSEMOVE, (e->state & GDK_BUTTON1_MASK) ? MK_LBUTTON : 0, MAKELPARAM(x, y));
     return FALSE;
 }
@@ -305,8 +310,18 @@ std::string LinkMarkup(const std::u16string& text) {
     return out;
 }
 
+// Buttons, check boxes and combo boxes take the pointer in windows of their own, which report its moves only
+// when asked to: every widget inside a control asks, so that the moves reach the control's box (its hint
+// balloon waits for them).
+void AskForPointerMoves(GtkWidget* widget, gpointer) {
+    gtk_widget_add_events(widget, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), AskForPointerMoves, nullptr);
+}
+
 void AddPointerSignals(Win* w, GtkWidget* box) {
     gtk_widget_add_events(box, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK);
+    AskForPointerMoves(box, nullptr);
     g_signal_connect(box, "motion-notify-event", G_CALLBACK(OnMotion), H(w));
     g_signal_connect(box, "leave-notify-event", G_CALLBACK(OnLeave), H(w));
     g_signal_connect(box, "button-press-event", G_CALLBACK(OnPress), H(w));
@@ -366,6 +381,7 @@ class GtkDialogView final : public View {
             ModelessWindowClosed();
         if (v->pulse)
             g_source_remove(v->pulse);
+        const bool ownWindow = v->tip || (v->outer && GTK_IS_WINDOW(v->outer));
         if (v->tip)
             gtk_widget_destroy(v->tip);
         if (v->outer)
@@ -376,6 +392,11 @@ class GtkDialogView final : public View {
             g_object_unref(v->colourCss);
         delete v;
         w->view = nullptr;
+        // The display hears of a closed window at once: its requests would otherwise wait in the connection
+        // until GTK next runs (the next dialog), and the window would stay on the screen over the game,
+        // taking the clicks meant for it.
+        if (ownWindow)
+            gdk_display_flush(gdk_display_get_default());
     }
 
     void Pump(int waitMs) override {
@@ -535,8 +556,10 @@ class GtkDialogView final : public View {
     void MakeTooltip(Win*, Widgets* v) {
         v->tip = gtk_window_new(GTK_WINDOW_POPUP);
         gtk_style_context_add_class(gtk_widget_get_style_context(v->tip), "tooltip");
+        // A balloon stands apart from the dialog under it.
+        ApplyCss(v->tip, &v->colourCss,
+                 "window { background-color: #ffffe1; color: #000000; border: 1px solid #767676; }");
         v->tipLabel = gtk_label_new("");
-        gtk_label_set_line_wrap(GTK_LABEL(v->tipLabel), TRUE);
         gtk_widget_set_margin_start(v->tipLabel, 8);
         gtk_widget_set_margin_end(v->tipLabel, 8);
         gtk_widget_set_margin_top(v->tipLabel, 6);
@@ -619,14 +642,22 @@ class GtkDialogView final : public View {
                 gtk_widget_show(scroll);
             } else {
                 v->main = gtk_entry_new();
+                // The box's own width, not the toolkit's default least width of a line of text.
+                gtk_entry_set_width_chars(GTK_ENTRY(v->main), 1);
                 g_signal_connect(v->main, "changed", G_CALLBACK(OnEntryChanged), H(w));
                 g_signal_connect(v->main, "focus-out-event", G_CALLBACK(OnFocusOut), H(w));
             }
             break;
-        case Kind::ComboBox:
+        case Kind::ComboBox: {
             v->main = gtk_combo_box_text_new();
+            // As wide as its box: a longer item ends in an ellipsis rather than widening the box.
+            GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(v->main));
+            for (GList* c = cells; c; c = c->next)
+                g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+            g_list_free(cells);
             g_signal_connect(v->main, "changed", G_CALLBACK(OnComboChanged), H(w));
             break;
+        }
         case Kind::ListBox: {
             GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
             gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
@@ -898,8 +929,15 @@ class GtkDialogView final : public View {
             if (((t.flags & TTF_IDISHWND) ? (HWND)t.id : t.owner) == w->tipTool || w->tools.size() == 1)
                 text = t.text;
         gtk_label_set_text(GTK_LABEL(v->tipLabel), Utf8(text).c_str());
-        if (w->maxTipWidth > 0)
-            gtk_label_set_max_width_chars(GTK_LABEL(v->tipLabel), std::max(10, w->maxTipWidth / 7));
+        // The tip is as large as its text: lines break where the text breaks them, and only a line wider
+        // than the tool's greatest tip width wraps, at that width.
+        gtk_label_set_line_wrap(GTK_LABEL(v->tipLabel), FALSE);
+        int textWidth = 0;
+        pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(v->tipLabel)), &textWidth, nullptr);
+        const bool wrap = w->maxTipWidth > 0 && textWidth > w->maxTipWidth;
+        gtk_label_set_line_wrap(GTK_LABEL(v->tipLabel), wrap ? TRUE : FALSE);
+        gtk_widget_set_size_request(v->tipLabel, wrap ? w->maxTipWidth : -1, -1);
+        gtk_window_resize(GTK_WINDOW(v->tip), 1, 1);
         // Below the tool, on the screen where its dialog is shown.
         Win* tool = Find(w->tipTool);
         Win* root = tool ? RootDialog(tool) : nullptr;
@@ -942,6 +980,20 @@ View* GtkView() {
             return nullptr;
         if (!gtk_init_check(nullptr, nullptr))
             return nullptr;
+        // Controls take the size their template gives them, as on the system the templates were laid out
+        // for: the theme's least heights and paddings (made for controls a finger can hit) would grow them
+        // over their neighbours, and a tab row taller than the system's would lie under the pages' first
+        // controls.
+        GtkCssProvider* compact = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(
+            compact,
+            "entry { min-height: 0; padding-top: 0; padding-bottom: 0; }"
+            "button { min-height: 0; padding-top: 0; padding-bottom: 0; }"
+            "notebook > header > tabs > tab { min-height: 0; padding: 1px 10px; }",
+            -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(compact),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(compact);
         return new GtkDialogView;
     }();
     return view;

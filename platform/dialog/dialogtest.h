@@ -53,6 +53,11 @@ const char* DialogName(HWND dialog);
 int DialogTemplateId(HWND dialog);
 // Every top-level dialog alive, oldest first.
 int ListDialogs(HWND* out, int capacity);
+// The child windows of a dialog or control in creation order (pages made inside a dialog among them); the
+// count, of which at most `capacity` are written.
+int ListChildWindows(HWND parent, HWND* out, int capacity);
+// The class name a window was made with ("" for a window that is not a dialog's).
+const char16_t* DialogClassName(HWND hwnd);
 
 // Writes a dialog as drawn by GTK into a PNG file (UTF-8 host path); FALSE when it is not drawn.
 BOOL SaveDialogPicture(HWND dialog, const char* path);

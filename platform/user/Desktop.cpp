@@ -314,6 +314,14 @@ namespace {
 SDL_Cursor* g_systemCursors[2] = {nullptr, nullptr};
 }
 
+void platform::user::FreeSystemCursors() {
+    for (SDL_Cursor*& c : g_systemCursors) {
+        if (c)
+            SDL_FreeCursor(c);
+        c = nullptr;
+    }
+}
+
 HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
     if (name == IDC_ARROW)
         return (HCURSOR)(intptr_t)1;
@@ -369,13 +377,33 @@ bool MakeFolders(const std::string& folder) {
     return true;
 }
 
+// The lock files this copy holds (kept open until the process ends) and the first one's folder.
+struct HeldLocks {
+    std::mutex mutex;
+    std::vector<int> held;
+    std::string first;
+};
+HeldLocks& held_locks() {
+    static HeldLocks* h = new HeldLocks();
+    return *h;
+}
+
 } // namespace
 
+void ReleaseSingleInstanceLockForTesting() {
+    HeldLocks& h = held_locks();
+    std::lock_guard<std::mutex> guard(h.mutex);
+    for (int f : h.held)
+        close(f);
+    h.held.clear();
+    h.first.clear();
+}
+
 InstanceLock AcquireSingleInstanceLock(const std::vector<std::string>& folders, std::string* held_in) {
-    static std::mutex mutex;
-    static std::vector<int> held;
-    static std::string first;
-    std::lock_guard<std::mutex> guard(mutex);
+    HeldLocks& h = held_locks();
+    std::vector<int>& held = h.held;
+    std::string& first = h.first;
+    std::lock_guard<std::mutex> guard(h.mutex);
     if (!held.empty()) {
         if (held_in)
             *held_in = first;

@@ -440,8 +440,14 @@ bool TakePresetMenuChoice(UINT* command) {
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS) {
     if (!IsMenu(menu))
         return FALSE;
-    if (owner && !(flags & TPM_NONOTIFY))
+    // The owner hears of the menu's own loop around it: it pauses, and afterwards it forgets the keys and
+    // clicks the menu used, which its input may still hold (a Return that chose an item must not also act in
+    // the game).
+    const bool notify = owner && !(flags & TPM_NONOTIFY);
+    if (notify) {
+        SendMessageW(owner, WM_ENTERMENULOOP, TRUE, 0);
         SendMessageW(owner, WM_INITMENUPOPUP, (WPARAM)menu, 0);
+    }
     MenuChooser chooser;
     {
         std::lock_guard lock(g_lock);
@@ -456,6 +462,8 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     } else if (chooser) {
         chosen = chooser(menu, x, y, owner);
     }
+    if (notify)
+        SendMessageW(owner, WM_EXITMENULOOP, TRUE, 0);
     if (flags & TPM_RETURNCMD)
         return (BOOL)chosen;
     if (chosen && owner)

@@ -1,5 +1,6 @@
 // The signals that end a session on this system, delivered as the end of the Windows session.
 #include "platform/user/UserInternal.h"
+#include "platform/user/sessionend.h"
 
 #include <atomic>
 #include <csignal>
@@ -79,3 +80,7 @@ void ResetSessionEndForTesting() {
 }
 
 } // namespace platform::user
+
+bool platform::SessionEndCaught() {
+    return platform::user::g_caught.load() != 0;
+}

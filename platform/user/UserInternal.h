@@ -11,6 +11,12 @@ namespace platform::user {
 // Starts SDL's video subsystem on first use. Returns false when no video driver could be started.
 bool EnsureVideo();
 bool VideoStarted();
+// Test seam: closes SDL's video (and with it the display connection) while no top-level window is open, so
+// that a child forked next opens a connection of its own (one shared with a child that draws breaks the
+// parent's); the next window starts video again. False, changing nothing, while a window is open.
+bool StopVideoForTesting();
+// Frees the system cursors made so far (before video stops).
+void FreeSystemCursors();
 
 // The SDL window behind a top-level window handle, or null (message-only windows, unknown handles).
 SDL_Window* GetSDLWindow(HWND hwnd);

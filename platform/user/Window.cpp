@@ -158,6 +158,23 @@ bool VideoStarted() {
     return g_videoStarted;
 }
 
+bool StopVideoForTesting() {
+    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    if (!g_videoStarted)
+        return true;
+    for (Window* w : g_windows)
+        if (w->sdl)
+            return false;
+    if (g_colourCursor) {
+        SDL_FreeCursor(g_colourCursor);
+        g_colourCursor = nullptr;
+    }
+    FreeSystemCursors();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_videoStarted = false;
+    return true;
+}
+
 SDL_Window* GetSDLWindow(HWND hwnd) {
     Window* w = FromHandle(hwnd);
     return w ? w->sdl : nullptr;

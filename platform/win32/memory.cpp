@@ -10,13 +10,26 @@
 #include <malloc.h>
 #include <new>
 
+namespace platform {
+
+bool KeepFreedMemoryForReuse() {
+    // The GL driver allocates and frees its per-frame buffers (vertex uploads, tile bins, texture copies) by
+    // the megabyte. With the C library's defaults each of those frees hands pages back to the system (a block
+    // of its own pages, or the heap's top trimmed) and the next frame faults them in again, with a TLB flush
+    // on every driver thread each time: more than half a busy frame went there. Blocks up to 32 MiB stay in
+    // the heap for the next frame, and the heap keeps up to 512 MiB of free top before it shrinks. A fixed
+    // threshold also keeps the library from raising it past every block freed so far on its own.
+    const bool mapped = mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold) != 0;
+    const bool trimmed = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) != 0;
+    return mapped && trimmed;
+}
+
+} // namespace platform
+
 namespace {
 
-// Large blocks (a decoded picture, its conversions, a texture's copy) get pages of their own, given back to
-// the system when freed. Left to itself the C library raises that threshold to the size of the first large
-// block it frees and keeps every later one in its heap, where a game that loads picture after picture
-// leaves freed blocks the system never gets back: the process grows although what it uses does not.
-const bool g_largeBlocksMapped = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0; }();
+// At start-up, before the first frame allocates anything large.
+const bool g_freedMemoryKept = platform::KeepFreedMemoryForReuse();
 
 constexpr uint64_t kLiveBlock = 0x4B434F4C42414C56ull; // marks a live block
 constexpr uint64_t kFreedBlock = 0x44454552464C4156ull;

@@ -32,3 +32,15 @@ LPVOID GlobalLock(HGLOBAL mem);
 BOOL GlobalUnlock(HGLOBAL mem);
 // The size asked for at allocation; 0 (last error ERROR_INVALID_HANDLE) for something that is not a block.
 SIZE_T GlobalSize(HGLOBAL mem);
+
+namespace platform {
+
+// The C library's heap thresholds the program runs with (see KeepFreedMemoryForReuse).
+constexpr int kHeapMmapThreshold = 32 << 20;
+constexpr int kHeapTrimThreshold = 512 << 20;
+// Keeps freed memory in the heap for reuse instead of handing it back to the system after each frame: blocks
+// below kHeapMmapThreshold come from the heap, and the heap shrinks only past kHeapTrimThreshold of free top.
+// Runs at program start; true when the C library took both.
+bool KeepFreedMemoryForReuse();
+
+} // namespace platform

@@ -163,7 +163,13 @@ bool RestartGame() {
         if (path.empty())
             return false;
     }
-    return ExecScript(path.c_str(), "restart");
+    if (ExecScript(path.c_str(), "restart"))
+        return true;
+    // Nothing runs after a failed start: the picture would stand still and no input would reach the game. A
+    // main script without a restart label starts over at its title, as the program does at start.
+    quillon::log_print_w(u"RestartGame: the label \"restart\" did not start; the game starts at \"top\". %s",
+                         path.c_str());
+    return ExecScript(path.c_str(), "top");
 }
 
 void LeaveScenarioScreen(bool releaseAll) {

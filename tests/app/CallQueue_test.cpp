@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CallQueue_test {
+
 namespace {
 
 struct FakeHost : IScriptHost {
@@ -75,3 +77,5 @@ TEST_F(CallQueueTest, ReleaseEmptiesTheQueue) {
 }
 
 } // namespace
+
+} // namespace CallQueue_test

@@ -1,6 +1,7 @@
 // Cursor table, animation frames, the automatic glide and screenshot names.
 #include "app/Cursor.h"
 #include "app/Settings.h"
+#include "platform/win32/registry.h"
 #include "qlib/FileName.h"
 #include "tests/support/platform/PictureFixtures.h"
 #include "tests/support/platform/TempDir.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+
+namespace Cursor_test {
 
 namespace {
 
@@ -145,12 +149,6 @@ TEST(FrameRateOverlayTest, TextCarriesRateModeFormatsAndMouse) {
 
 } // namespace
 
-#include "platform/win32/registry.h"
-#include "qlib/FileName.h"
-#include "tests/support/platform/TempDir.h"
-
-#include <cstdlib>
-
 namespace {
 
 TEST(CursorTableTest, ACursorImageBeyondTheTableBecomesItsLastRecord) {
@@ -207,3 +205,5 @@ TEST(CursorTableTest, ASheetThatCannotBeLoadedIsReportedOnceAndNotTriedAgain) {
 }
 
 } // namespace
+
+} // namespace Cursor_test

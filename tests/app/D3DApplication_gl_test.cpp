@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace D3DApplication_gl_test {
+
 namespace {
 
 class D3DApplicationGl : public ::testing::Test {
@@ -78,3 +80,5 @@ TEST_F(D3DApplicationGl, LostDeviceWaitsAndAResizeRecreatesTheBackBuffer) {
 }
 
 } // namespace
+
+} // namespace D3DApplication_gl_test

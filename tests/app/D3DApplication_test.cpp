@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace D3DApplication_test {
+
 namespace {
 
 using testsupport::FakeDevice;
@@ -403,3 +405,5 @@ TEST(PresentParameters, StartValuesBeforeTheDisplaySettings) {
 }
 
 } // namespace
+
+} // namespace D3DApplication_test

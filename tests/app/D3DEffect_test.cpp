@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace D3DEffect_test {
+
 namespace {
 
 using testsupport::FakeDirect3D;
@@ -244,3 +246,5 @@ TEST_F(RegistryTest, FailedSurfaceRestorationIsLoggedAndFailsTheReset) {
 }
 
 } // namespace
+
+} // namespace D3DEffect_test

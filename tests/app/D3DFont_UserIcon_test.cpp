@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace D3DFont_UserIcon_test {
+
 namespace {
 
 TEST(UserIconLayout, DivisionsComeFromThePictureSize) {
@@ -70,3 +72,5 @@ TEST(UserIconLayout, FiltersArePointOnlyAtNaturalSize) {
 }
 
 } // namespace
+
+} // namespace D3DFont_UserIcon_test

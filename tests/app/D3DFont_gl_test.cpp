@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace D3DFont_gl_test {
+
 namespace {
 
 constexpr UINT kWidth = 320, kHeight = 96;
@@ -475,3 +477,5 @@ TEST(D3DFontHooks, ReleaseAllGoesIntoTheReleaseHooks) {
 }
 
 } // namespace
+
+} // namespace D3DFont_gl_test

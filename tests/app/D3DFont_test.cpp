@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace D3DFont_test {
+
 namespace {
 
 INTERNATIONAL::font_description Describe(LONG height, LONG width = 0, BYTE quality = 0, DWORD flags = 0) {
@@ -379,3 +381,5 @@ TEST(D3DFontTextures, ConversionRespectsPitchesAndRefusesOtherFormats) {
 }
 
 } // namespace
+
+} // namespace D3DFont_test

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace D3DPlane_gl_test {
+
 namespace {
 
 using d3dxpic::FileKind;
@@ -365,3 +367,5 @@ TEST_F(D3DPlaneTest, SurfacePlanesKeepASystemCopyThroughADeviceReset) {
 }
 
 } // namespace
+
+} // namespace D3DPlane_gl_test

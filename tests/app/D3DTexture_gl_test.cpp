@@ -12,6 +12,8 @@
 #include <cmath>
 #include <thread>
 
+namespace D3DTexture_gl_test {
+
 namespace {
 
 using d3dxpic::FileKind;
@@ -357,3 +359,5 @@ TEST_F(D3DTextureTest, RenderTargetTexturesKeepWhatWasDrawnIntoThemAcrossAReset)
 }
 
 } // namespace
+
+} // namespace D3DTexture_gl_test

@@ -5,6 +5,8 @@
 
 #include <set>
 
+namespace D3DTexture_test {
+
 namespace {
 
 HRESULT Substitute(const std::set<D3DFORMAT>& supported, D3DFORMAT* format) {
@@ -38,3 +40,5 @@ TEST(D3DTextureFormats, AnUnsupportedR5G6B5EndsTheChainWithAFailure) {
 }
 
 } // namespace
+
+} // namespace D3DTexture_test

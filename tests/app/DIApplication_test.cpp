@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace DIApplication_test {
+
 namespace {
 
 class InputTest : public ::testing::Test {
@@ -284,3 +286,5 @@ TEST_F(PadTest, AControllerPluggedInWhileRunningIsPickedUpAndDroppedWhenUnplugge
 }
 
 } // namespace
+
+} // namespace DIApplication_test

@@ -17,6 +17,8 @@
 #include <limits>
 #include <memory>
 
+namespace DirectSound_test {
+
 using namespace soundtest;
 
 namespace {
@@ -453,3 +455,5 @@ TEST(SoundVolumeScale, PanPositions) {
 }
 
 } // namespace
+
+} // namespace DirectSound_test

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace GdiPlus_test {
+
 namespace {
 
 LOGFONTW Describe(const char16_t* face, LONG height, LONG weight = FW_NORMAL) {
@@ -167,3 +169,5 @@ TEST(GdiRasteriser, MeasuringLeavesOutBlanksAtTheLineEndUnlessTheFormatAsksForTh
 }
 
 } // namespace
+
+} // namespace GdiPlus_test

@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace ImageCache_test {
+
 namespace {
 
 using d3dxpic::FileKind;
@@ -173,3 +175,5 @@ TEST(ImageCacheBudget, FollowsTheMachinesMemory) {
 }
 
 } // namespace
+
+} // namespace ImageCache_test

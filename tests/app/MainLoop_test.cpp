@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace MainLoop_test {
+
 namespace {
 
 struct FakeServices : IFrameServices {
@@ -338,3 +340,5 @@ TEST_F(FrameTest, FrameRateCountsFramesPerSecondPeriods) {
 }
 
 } // namespace
+
+} // namespace MainLoop_test

@@ -1,6 +1,7 @@
 // The main menu data of the four interface families, its fix-up, the full-screen copy and the state rules.
 #include "app/CommandIds.h"
 #include "app/MainMenu.h"
+#include "app/MenuList.h"
 #include "qlib/LocalText.h"
 #include "qlib/VersionBlock.h"
 
@@ -8,6 +9,8 @@
 
 #include <set>
 #include <string>
+
+namespace MainMenu_test {
 
 namespace {
 
@@ -43,16 +46,16 @@ TEST(MainMenu, EveryFamilyOffersTheSameCommandsAfterTheFixUp) {
         CollectIds(m, &ids);
         for (UINT gone : {CMD_UPDATES, CMD_MANUAL, CMD_COMMUNITY, CMD_APPEND})
             EXPECT_EQ(ids.count(gone), 0u) << family << " " << gone;
-        for (UINT kept : {CMD_LOAD_SLOT_FIRST,   CMD_SAVE_SLOT_FIRST,  CMD_QUICK_LOAD,
-                          CMD_QUICK_SAVE,        CMD_RETURN_TO_TITLE,  CMD_EXIT,
-                          CMD_DISPLAY_MODE,      CMD_SCREENSHOT,       CMD_SCREENSHOT_POST,
-                          CMD_CAPTURE_JPEG,      CMD_CAPTURE_PNG,      CMD_CAPTURE_BMP,
-                          CMD_SCREENSHOT_FOLDER, CMD_SETTINGS_DISPLAY, CMD_SETTINGS_OTHER,
-                          CMD_FRAME_RATE,        CMD_FAST_FORWARD,     CMD_AUTO_MODE,
-                          CMD_BACKLOG,           CMD_SYSTEM_MENU,      CMD_HOME_PAGE,
-                          CMD_PRODUCT_PAGE,      CMD_STORE_PAGE,       CMD_SUPPORT_MAIL,
-                          CMD_DISGUISE,          CMD_VERSION,          CMD_RESTART,
-                          CMD_SETTINGS,          CMD_SETTINGS_VOICE})
+        for (UINT kept : {CMD_LOAD_SLOT_FIRST,   CMD_SAVE_SLOT_FIRST, CMD_QUICK_LOAD,
+                          CMD_QUICK_SAVE,        CMD_RETURN_TO_TITLE, CMD_EXIT,
+                          CMD_DISPLAY_MODE,      CMD_SCREENSHOT,      CMD_SCREENSHOT_POST,
+                          CMD_CAPTURE_JPEG,      CMD_CAPTURE_PNG,     CMD_CAPTURE_BMP,
+                          CMD_SCREENSHOT_FOLDER, CMD_SETTINGS_SYSTEM, CMD_SETTINGS_OTHER,
+                          CMD_FRAME_RATE,        CMD_FAST_FORWARD,    CMD_AUTO_MODE,
+                          CMD_BACKLOG,           CMD_SYSTEM_MENU,     CMD_HOME_PAGE,
+                          CMD_PRODUCT_PAGE,      CMD_STORE_PAGE,      CMD_SUPPORT_MAIL,
+                          CMD_DISGUISE,          CMD_VERSION,         CMD_RESTART,
+                          CMD_SETTINGS,          CMD_SETTINGS_VOICE,  CMD_SETTINGS_MESSAGE})
             EXPECT_EQ(ids.count(kept), 1u) << family << " " << kept;
         if (family == 0)
             first = ids;
@@ -60,6 +63,39 @@ TEST(MainMenu, EveryFamilyOffersTheSameCommandsAfterTheFixUp) {
             EXPECT_EQ(ids, first) << family;
         DestroyMenu(m);
     }
+}
+
+// The F7 to F11 items name the settings page their key opens (the sheet's tab texts, English and the
+// built-in Japanese ones).
+TEST(MainMenu, EachSettingsPageItemNamesThePageItsKeyOpens) {
+    const struct {
+        UINT command;
+        const char16_t* english;
+        uint32_t tab;
+        const char16_t* key;
+    } rows[] = {
+        {CMD_SETTINGS_SYSTEM, u"System", INTERNATIONAL::SYSTEM_TAB_ENVIRONMENT, u"\tF7"},
+        {CMD_SETTINGS_SOUND, u"Sound", INTERNATIONAL::SYSTEM_TAB_SOUND, u"\tF8"},
+        {CMD_SETTINGS_MESSAGE, u"Message", INTERNATIONAL::SYSTEM_TAB_MESSAGE, u"\tF9"},
+        {CMD_SETTINGS_OTHER, u"Other", INTERNATIONAL::SYSTEM_TAB_OTHER, u"\tF10"},
+        {CMD_SETTINGS_VOICE, u"Voice", INTERNATIONAL::SYSTEM_TAB_VOICE, u"\tF11"},
+    };
+    HMENU english = LoadMainMenu(0), japanese = LoadMainMenu(1);
+    ASSERT_NE(english, nullptr);
+    ASSERT_NE(japanese, nullptr);
+    for (const auto& row : rows) {
+        std::u16string label, key;
+        MenuList::SplitText(Text(english, row.command), &label, &key);
+        EXPECT_NE(label.find(row.english), std::u16string::npos) << row.command;
+        EXPECT_NE(Text(english, row.command).find(row.key), std::u16string::npos) << row.command;
+        const std::u16string tab = INTERNATIONAL::default_system.texts[row.tab];
+        EXPECT_NE(Text(japanese, row.command).find(tab), std::u16string::npos) << row.command;
+    }
+    std::set<UINT> ids;
+    CollectIds(english, &ids);
+    EXPECT_EQ(ids.count(CMD_SETTINGS_SHEET), 0u) << "no item that opens another page than it names";
+    DestroyMenu(english);
+    DestroyMenu(japanese);
 }
 
 TEST(MainMenu, EveryPopupNamesEachOfItsItemsOnce) {
@@ -287,3 +323,5 @@ TEST(MainMenu, DisguiseGreysThePopupButLeavesExitAndTheDisguiseToggle) {
 }
 
 } // namespace
+
+} // namespace MainMenu_test

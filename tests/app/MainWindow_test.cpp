@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace MainWindow_test {
+
 namespace {
 
 TEST(DefaultScreenSizeTest, SmallDesktopsKeepTheBaseSize) {
@@ -127,3 +129,5 @@ TEST(AcceleratorTableTest, MainTableCarriesTheCommandKeys) {
 }
 
 } // namespace
+
+} // namespace MainWindow_test

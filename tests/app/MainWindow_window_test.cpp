@@ -6,11 +6,14 @@
 #include "app/WndProc.h"
 #include "platform/win32/registry.h"
 #include "qlib/RegistrySettings.h"
+#include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+namespace MainWindow_window_test {
 
 namespace {
 
@@ -26,6 +29,7 @@ struct FakeShell : IShellServices {
 class MainWindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        testsupport::ForgetEarlierProgramRuns(); // a program run before made the main window's class
         home = new testsupport::TempDir;
         setenv("XDG_CONFIG_HOME", (home->path() / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home->path() / "data").c_str(), 1);
@@ -46,6 +50,13 @@ class MainWindowTest : public ::testing::Test {
         hwnd = CreateMainWindow();
     }
     static void TearDownTestSuite() {
+        // The window goes with the suite (a later program run makes its own), and with it the quit message
+        // its procedure posts.
+        DestroyWindow(hwnd);
+        hwnd = nullptr;
+        MSG m;
+        while (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         SetShellServices(nullptr);
         SetDisplayDeviceHooks({});
         delete home;
@@ -133,3 +144,5 @@ TEST_F(MainWindowTest, CaptureFormatCommandsStoreOnlyChangedValues) {
 }
 
 } // namespace
+
+} // namespace MainWindow_window_test

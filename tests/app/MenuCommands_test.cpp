@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace MenuCommands_test {
+
 namespace {
 
 struct RecordingShell : IShellServices {
@@ -153,3 +155,5 @@ TEST_F(MenuCommandsTest, TheTopEdgeCommandNeedsTheFullScreenMenuAndIgnoresTheWin
 }
 
 } // namespace
+
+} // namespace MenuCommands_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace MenuList_test {
+
 namespace {
 
 // 0 Load >  [40200 Slot 1, 40201 Slot 2 (greyed)]
@@ -212,3 +214,5 @@ TEST(MenuListChooser, TrackPopupMenuRunsTheListOnTheOwnersKeys) {
 }
 
 } // namespace
+
+} // namespace MenuList_test

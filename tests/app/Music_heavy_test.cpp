@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+namespace Music_heavy_test {
+
 using namespace musictest;
 
 namespace {
@@ -34,3 +36,5 @@ TEST_F(MusicWorld, ThreadKeepsTheRingFilledWhileTheMixerPlays) {
 }
 
 } // namespace
+
+} // namespace Music_heavy_test

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace Music_test {
+
 using namespace soundtest;
 using namespace musictest;
 
@@ -276,3 +278,5 @@ TEST_F(MusicWorld, ReleasingTheDeviceEndsTheThreadQuietly) {
 }
 
 } // namespace
+
+} // namespace Music_test

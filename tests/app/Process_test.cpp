@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace Process_test {
+
 namespace {
 
 std::string StackNames() {
@@ -151,3 +153,5 @@ TEST(ProcessBodyTest, BattleBodyWithoutScenarioPlayerGoesToTheBottom) {
 }
 
 } // namespace
+
+} // namespace Process_test

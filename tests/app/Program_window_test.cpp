@@ -8,6 +8,7 @@
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
 #include "platform/d3dx9/PictureCodec.h"
+#include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
 #include "tests/support/qlib/ProgramHome.h"
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace Program_window_test {
 
 namespace {
 
@@ -35,6 +38,7 @@ class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
         testsupport::UseProgramHome(home.path());
+        testsupport::ForgetEarlierProgramRuns();
         quillon::StaticInitialise();
     }
     std::string LogText() {
@@ -134,7 +138,7 @@ TEST_F(ProgramTest, DeeplyNestedLanguageFilesAreRefusedAndTheProgramRunsOnItsDef
 }
 
 TEST_F(ProgramTest, AKilledRunLeadsTheNextStartIntoTheCrashGuard) {
-    pid_t child = fork();
+    pid_t child = testsupport::ForkForProgramRun();
     ASSERT_GE(child, 0);
     if (child == 0) {
         WinMain(nullptr, nullptr, nullptr, 1);
@@ -156,3 +160,5 @@ TEST_F(ProgramTest, AKilledRunLeadsTheNextStartIntoTheCrashGuard) {
 }
 
 } // namespace
+
+} // namespace Program_window_test

@@ -5,6 +5,7 @@
 #include "platform/win32/registry.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
+#include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
 #include "tests/support/qlib/ProgramHome.h"
@@ -19,6 +20,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+namespace SingleInstance_window_test {
 
 namespace {
 
@@ -36,6 +39,7 @@ class SingleInstanceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         testsupport::UseProgramHome(home.path());
+        testsupport::ForgetEarlierProgramRuns();
         quillon::StaticInitialise();
     }
     void TearDown() override {
@@ -46,7 +50,7 @@ class SingleInstanceTest : public ::testing::Test {
     }
     // Starts the first copy and waits until its window is made (it has written "SafetyQuit").
     void StartFirstCopy() {
-        first = fork();
+        first = testsupport::ForkForProgramRun();
         ASSERT_GE(first, 0);
         if (first == 0) {
             WinMain(nullptr, nullptr, nullptr, 1);
@@ -59,7 +63,7 @@ class SingleInstanceTest : public ::testing::Test {
     // Runs a second copy: its exit status is the number of safety dialogs it showed, -1 when it did not end
     // by itself within a minute (it would run a game of its own).
     int RunSecondCopy() {
-        const pid_t second = fork();
+        const pid_t second = testsupport::ForkForProgramRun();
         if (second == 0) {
             CountingStartup startup;
             SetStartupServices(&startup);
@@ -132,3 +136,5 @@ TEST_F(SingleInstanceTest, AStartRemovesTemporaryFilesThatInterruptedSavesLeft) 
 }
 
 } // namespace
+
+} // namespace SingleInstance_window_test

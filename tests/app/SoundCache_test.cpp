@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace SoundCache_test {
+
 using namespace soundtest;
 namespace qs = quillon::sound;
 
@@ -306,3 +308,5 @@ TEST_F(VoiceCatalogue, StarredMainNameIsASoundEffect) {
 }
 
 } // namespace
+
+} // namespace SoundCache_test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace SoundDecoder_test {
+
 using namespace soundfixtures;
 
 namespace {
@@ -319,3 +321,5 @@ TEST(SoundDecoderMp3, HeadersTheConverterCannotReadAreLoggedFailures) {
 }
 
 } // namespace
+
+} // namespace SoundDecoder_test

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+namespace Startup_test {
+
 namespace {
 
 TEST(StartupTest, PicturePlacementLetterboxesTheScaledPicture) {
@@ -84,3 +86,5 @@ TEST_F(SettingsTest, MessageColourComesFromA16ByteHsvValueElseFromTheArgbColour)
 }
 
 } // namespace
+
+} // namespace Startup_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace TextMarkup_test {
+
 namespace {
 
 struct Event {
@@ -304,3 +306,5 @@ TEST(TextMarkupIcons, IconIsCentredInTheCellAndScaled) {
 }
 
 } // namespace
+
+} // namespace TextMarkup_test

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Volume_test {
+
 namespace {
 
 class VolumeFades : public ::testing::Test {
@@ -136,3 +138,5 @@ TEST_F(VolumeFades, AnEntryChangesItsFactorClampedAndIgnoresNaN) {
     EXPECT_EQ(GetMusicFadeFactor(), 1.0);
     RemoveVolumeFade(&music);
 }
+
+} // namespace Volume_test

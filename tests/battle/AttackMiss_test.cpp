@@ -13,6 +13,8 @@
 
 #include <array>
 
+namespace AttackMiss_test {
+
 namespace {
 
 using namespace quillon;
@@ -160,3 +162,5 @@ TEST_F(AttackMiss, TheSecondCheckOfATargetIsTheMemo) {
 }
 
 } // namespace
+
+} // namespace AttackMiss_test

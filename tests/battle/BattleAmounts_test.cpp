@@ -1,8 +1,8 @@
 // The battle's scaled amounts: the watch factor (never for entries 49 and 50), the reached warning level's
 // factor and the difficulty's amount factor, rounded half up; and the deviltry set counted again only when
 // the valet change counter moved.
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/MasterQueries.h"
 #include "tests/support/battle/BattleBench.h"
@@ -11,6 +11,8 @@
 
 #include <string>
 #include <vector>
+
+namespace BattleAmounts_test {
 
 namespace {
 
@@ -65,3 +67,5 @@ TEST_F(BattleAmounts, TheDeviltrySetIsCountedAgainOnlyWhenTheValetCounterMoved) 
 }
 
 } // namespace
+
+} // namespace BattleAmounts_test

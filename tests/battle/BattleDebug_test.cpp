@@ -2,14 +2,14 @@
 // the console's words (the floor jump, the end words, the dump and the save switch) behind the Application
 // key, and the script event hooks that hand youkon, kotodama and captures to the scenario scripts.
 #include "app/WndProc.h"
-#include "battle/btDebug.h"
-#include "battle/btEventHooks.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
+#include "battle/control/btEventHooks.h"
+#include "battle/debug/btDebug.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/logic/condition_advance.h"
 #include "battle/logic/move_follow_up.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -31,6 +31,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+
+namespace BattleDebug_test {
 
 namespace {
 
@@ -635,3 +637,5 @@ TEST(EventCells, ACellBeyondTheFloorIsUnset) {
 }
 
 } // namespace
+
+} // namespace BattleDebug_test

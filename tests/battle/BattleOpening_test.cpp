@@ -3,11 +3,11 @@
 // rows near the current one, and the traps and items of a fresh floor; the set-up bindings on a real Lua
 // state.
 #include "battle/api/BattleServices.h"
-#include "battle/btGlobals.h"
-#include "battle/btOpening.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btOpening.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
@@ -23,6 +23,8 @@
 
 #include <string>
 #include <vector>
+
+namespace BattleOpening_test {
 
 namespace {
 
@@ -306,3 +308,5 @@ TEST_F(BattleOpening, TheSetUpBindingsOnAScriptState) {
 }
 
 } // namespace
+
+} // namespace BattleOpening_test

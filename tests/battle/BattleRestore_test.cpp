@@ -3,15 +3,15 @@
 // stop, the overlays and the reveal), crafted records from a save file that restore without a crash and say
 // what they left out, and the script functions that ask for and start the rebuild.
 #include "battle/api/BattleServices.h"
-#include "battle/btFloor.h"
-#include "battle/btGlobals.h"
-#include "battle/btOpening.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/logic/btFloor.h"
 #include "battle/logic/dungeon_roles.h"
+#include "battle/state/btGlobals.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/radar.h"
+#include "battle/system/btOpening.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -30,6 +30,8 @@
 #include <array>
 #include <string>
 #include <vector>
+
+namespace BattleRestore_test {
 
 namespace {
 
@@ -401,3 +403,5 @@ TEST_F(BattleRestore, TheFloorStartRevealsAsTheDifficultySays) {
 }
 
 } // namespace
+
+} // namespace BattleRestore_test

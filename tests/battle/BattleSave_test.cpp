@@ -3,12 +3,12 @@
 // and floor object, and the game data asking the running battle for it; a valet settling as it goes; the
 // script's kotodama and youkon pop-ups.
 #include "battle/api/BattleServices.h"
-#include "battle/btGlobals.h"
-#include "battle/btOpening.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btText.h"
+#include "battle/system/btOpening.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -23,6 +23,8 @@
 
 #include <string>
 #include <vector>
+
+namespace BattleSave_test {
 
 namespace {
 
@@ -296,3 +298,5 @@ TEST_F(ScriptPopups, TheCameraGoesBackToThePlayerAndLetsTheLookGo) {
     EXPECT_EQ(Eval("return _BTL_LookPlayer()"), "true");
     Step();
 }
+
+} // namespace BattleSave_test

@@ -2,13 +2,13 @@
 // without one, and the console's switch) and with which title and caption, the pending mark it leaves, the
 // interruption save's title from the floor's name, the main image kept whole when a build fails, and a
 // battle saved that way coming back from the image's game data.
-#include "battle/btFloor.h"
-#include "battle/btGlobals.h"
-#include "battle/btOpening.h"
-#include "battle/btProcess.h"
-#include "battle/btSaving.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
+#include "battle/logic/btFloor.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btText.h"
+#include "battle/system/btOpening.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSaving.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameDataBlob.h"
 #include "data/GameState.h"
@@ -23,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace BattleSaving_test {
 
 namespace {
 
@@ -244,3 +246,5 @@ TEST_F(BattleSaving, ABattleSavedIntoTheMainImageComesBackFromItsGameData) {
 }
 
 } // namespace
+
+} // namespace BattleSaving_test

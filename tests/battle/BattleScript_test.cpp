@@ -1,23 +1,23 @@
 // The battle's script functions on a real Lua state: each one's answer without a battle, the lifecycle of
 // the "Battle" process (creation, running, switching, release), the switches and the queries.
 #include "battle/api/BattleServices.h"
-#include "battle/btGlobals.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
-#include "data/DropTables.h"
-#include "data/GameState.h"
-#include "script/scenario/SavePointCommands.h"
-#include "battle/btText.h"
+#include "battle/interface/puppet/implement_t.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/player_commands.h"
 #include "battle/logic/unit_division.h"
-#include "script/scenario/SceneDraw.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btText.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
-#include "battle/interface/puppet/implement_t.h"
+#include "data/DropTables.h"
+#include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "qlib/HookRegistry.h"
+#include "script/scenario/SavePointCommands.h"
+#include "script/scenario/SceneDraw.h"
 #include "tests/battle/interface/puppet/RecordingHolder.h"
 #include "tests/support/battle/ActorStage.h"
 #include "tests/support/battle/BattleFixture.h"
@@ -27,6 +27,8 @@
 
 #include <cmath>
 #include <limits>
+
+namespace BattleScript_test {
 
 namespace {
 
@@ -342,3 +344,5 @@ TEST_F(BattleServices, TheResetHooksReleaseTheBattleDropTheCachesAndForgetTheTex
 }
 
 } // namespace
+
+} // namespace BattleScript_test

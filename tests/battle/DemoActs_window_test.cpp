@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace DemoActs_window_test {
+
 namespace {
 
 using namespace quillon;
@@ -391,3 +393,5 @@ TEST(DemoActs, AnActorFallsInAnItemFliesObjectsScatterAndADeathFellsTheBeast) {
 }
 
 } // namespace
+
+} // namespace DemoActs_window_test

@@ -2,9 +2,9 @@
 // idle save refreshes the game's save image, the quick save writes it, and the quick load brings the battle
 // back on the same floor, the player on the cell it had reached and the turn it had counted, ready to act.
 #include "app/WndProc.h"
-#include "battle/btGlobals.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/SaveImage.h"
@@ -12,6 +12,8 @@
 #include "tests/support/battle/BattleProgram.h"
 
 #include <string>
+
+namespace DemoBattleSave_window_test {
 
 namespace {
 
@@ -137,3 +139,5 @@ TEST_F(DemoBattleSaveTest, AQuickSaveInTheCaveLoadsBackOntoTheSameFloorWhereTheP
 }
 
 } // namespace
+
+} // namespace DemoBattleSave_window_test

@@ -37,6 +37,8 @@
 #include <array>
 #include <cstdlib>
 
+namespace DemoOverlays_window_test {
+
 namespace {
 
 using namespace quillon;
@@ -253,3 +255,5 @@ TEST(DemoOverlays, TheRadarDarknessAndAlertShowOverADressedFloor) {
 }
 
 } // namespace
+
+} // namespace DemoOverlays_window_test

@@ -72,6 +72,8 @@
 #include <iterator>
 #include <limits>
 
+namespace DemoStage_window_test {
+
 namespace {
 
 using namespace quillon;
@@ -788,3 +790,5 @@ TEST(DemoStage, AnAttackMakesItsTargetsRecoilAndTheirFootersDrop) {
 }
 
 } // namespace
+
+} // namespace DemoStage_window_test

@@ -1,8 +1,8 @@
 // Random enemies: groups spawned by race under the floor's enemy cap (counted once per group) with the
 // strong-spawn chance, the player's special actions, and a golden list of the enemies a fixture floor starts
 // with for one seed.
-#include "battle/btSystem.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -13,6 +13,8 @@
 
 #include <iomanip>
 #include <sstream>
+
+namespace EnemySpawning_test {
 
 namespace {
 
@@ -116,3 +118,5 @@ TEST_F(EnemySpawning, TheFloorsStartingEnemiesForOneSeed) {
 }
 
 } // namespace
+
+} // namespace EnemySpawning_test

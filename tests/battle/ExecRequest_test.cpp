@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ExecRequest_test {
+
 namespace {
 
 using quillon::battle::logic::exec_request_t;
@@ -158,3 +160,5 @@ TEST(Subjects, AUnitAloneOrWithItsPartner) {
 }
 
 } // namespace
+
+} // namespace ExecRequest_test

@@ -2,10 +2,10 @@
 // field set loader's part and its result, refused field set names, the direction to the player and the
 // floor bindings on a real Lua state.
 #include "battle/api/BattleServices.h"
-#include "battle/btFloor.h"
-#include "battle/btProcess.h"
-#include "battle/btText.h"
+#include "battle/logic/btFloor.h"
+#include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btProcess.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -18,6 +18,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+namespace FloorLayout_test {
 
 namespace {
 
@@ -263,3 +265,5 @@ TEST_F(FloorLayout, FloorBindingsAnswerOnARealLuaState) {
 }
 
 } // namespace
+
+} // namespace FloorLayout_test

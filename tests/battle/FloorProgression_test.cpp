@@ -1,7 +1,7 @@
 // Floor progression through the game variables: entering a floor row, the next-floor step, a stage's entry
 // floor, the maze context of _BTL_InitFloor, floor names and terrains.
-#include "battle/btFloor.h"
-#include "battle/btText.h"
+#include "battle/logic/btFloor.h"
+#include "battle/state/btText.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace FloorProgression_test {
 
 namespace {
 
@@ -255,3 +257,5 @@ TEST_F(FloorProgression, TerrainOfAFloorIsItsStageUnlessTheStageNamesAFieldSet) 
 }
 
 } // namespace
+
+} // namespace FloorProgression_test

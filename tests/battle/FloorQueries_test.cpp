@@ -1,8 +1,8 @@
 // The floor's exit among its exit traps, the stage rank and opened words the scripts answer on a real Lua
 // state, and the kotodama, youkon and youriki checks of a defeat.
-#include "battle/btFloorQueries.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
+#include "battle/logic/btFloorQueries.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
+
+namespace FloorQueries_test {
 
 namespace {
 
@@ -145,3 +147,5 @@ TEST_F(FloorQueries, AFamilysLastLivingMemberGivesTheBossLikeYouriki) {
 }
 
 } // namespace
+
+} // namespace FloorQueries_test

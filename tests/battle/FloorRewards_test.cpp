@@ -2,11 +2,11 @@
 // the special drops, the generators a reward leaves alone and what the reward carries; and golden lists of
 // the stops, traps and items a fixture floor starts with for one seed.
 #include "battle/api/BattleServices.h"
-#include "battle/btFloorRewards.h"
-#include "battle/btOpening.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
+#include "battle/logic/btFloorRewards.h"
+#include "battle/state/btText.h"
+#include "battle/system/btOpening.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "data/BattleTextSource.h"
 #include "data/DropTables.h"
@@ -23,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace FloorRewards_test {
 
 namespace {
 
@@ -390,3 +392,5 @@ TEST_F(FloorStart, TheStopsTrapsAndItemsOfAFixtureFloorForOneSeed) {
 }
 
 } // namespace
+
+} // namespace FloorRewards_test

@@ -3,11 +3,11 @@
 // target row that changes nothing, an identified change logged with the first one's sound, an unidentified
 // one changed silently, and the chance growing for the next floor up to its cap.
 #include "battle/api/BattleServices.h"
-#include "battle/btOpening.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btOpening.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/Items.h"
@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+namespace FloorStartPassives_test {
 
 namespace {
 
@@ -140,3 +142,5 @@ TEST_F(FloorStartPassives, NothingChangesWithoutAPlayerOrWithTheFloorFlag) {
 }
 
 } // namespace
+
+} // namespace FloorStartPassives_test

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LogicHelpers_test {
+
 namespace {
 
 // A rectangle from its low corner and exclusive high corner.
@@ -336,3 +338,5 @@ TEST(TargetFilters, EachKeepsTheOrderOfWhatRemains) {
 }
 
 } // namespace
+
+} // namespace LogicHelpers_test

@@ -2,16 +2,18 @@
 // offsets and height) or for the player, the look's light, the view angle widened on wide screens, the
 // orbit's two forms and the long-move mark, the skip input, and _BTL_LookBoss's arguments.
 #include "battle/api/BattleServices.h"
-#include "battle/btOpening.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
 #include "battle/stratum/grid.h"
+#include "battle/system/btOpening.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "scene/graphic_records.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+namespace LookAt_test {
 
 namespace {
 
@@ -214,3 +216,5 @@ TEST_F(LookBossScript, TheFunctionChecksItsArgumentsAndAnswersWhetherItLooked) {
 }
 
 } // namespace
+
+} // namespace LookAt_test

@@ -1,6 +1,6 @@
 // Queries over the battle's registered members: living counts, lookups by btUnit id, the targetable members,
 // the leader, the members before and after a unit, the order key and whether a valet can be called.
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+namespace Members_test {
 
 namespace {
 
@@ -149,3 +151,5 @@ TEST_F(Members, AValetCanBeCalledOnlyWhenNoneOfItsRowIsOnTheFloor) {
 }
 
 } // namespace
+
+} // namespace Members_test

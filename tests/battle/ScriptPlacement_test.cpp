@@ -3,13 +3,13 @@
 // any row placed near a cell, and stops scattered over a share of the free room cells with their log lines
 // for malformed entries.
 #include "battle/api/BattleServices.h"
-#include "battle/btActivePlayer.h"
-#include "battle/btCampLink.h"
-#include "battle/btFloor.h"
-#include "battle/btOpening.h"
-#include "battle/btProcess.h"
-#include "battle/btSaving.h"
-#include "battle/btSystem.h"
+#include "battle/logic/btFloor.h"
+#include "battle/system/btActivePlayer.h"
+#include "battle/system/btCampLink.h"
+#include "battle/system/btOpening.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSaving.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
@@ -20,6 +20,8 @@
 
 #include <string>
 #include <vector>
+
+namespace ScriptPlacement_test {
 
 namespace {
 
@@ -217,3 +219,5 @@ TEST_F(ScriptPlacement, StopsFillTheirShareOfTheFreeRoomCellsInThePickOrder) {
 }
 
 } // namespace
+
+} // namespace ScriptPlacement_test

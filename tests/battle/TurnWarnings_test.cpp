@@ -1,9 +1,9 @@
 // Turn warnings (levels from the configuration, one warning per check, the restore's overlay without a log
 // line, stages without warnings) and the player's start presentation with its MP step and valet panel.
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
@@ -13,6 +13,8 @@
 
 #include <string>
 #include <vector>
+
+namespace TurnWarnings_test {
 
 namespace {
 
@@ -181,3 +183,5 @@ TEST_F(TurnWarnings, ThePlayersStartWithTheMpStepAndTheValetPanel) {
 }
 
 } // namespace
+
+} // namespace TurnWarnings_test

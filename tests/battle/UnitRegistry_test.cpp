@@ -1,6 +1,6 @@
 // The registry of battle objects: key order, registration and renumbering, and the walk with its rule that
 // only the outermost walk erases the entries of destroyed units.
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/registry.h"
 #include "tests/support/battle/BattleFixture.h"
 
@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+
+namespace UnitRegistry_test {
 
 namespace {
 
@@ -293,3 +295,5 @@ TEST_F(Registration, RenumberingRestoresOrderAfterKeysChanged) {
 }
 
 } // namespace
+
+} // namespace UnitRegistry_test

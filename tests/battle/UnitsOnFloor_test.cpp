@@ -2,17 +2,17 @@
 // and after the set-up, the player's creation and set-up with the party's valets, valet calls, and enemies
 // spawned by row, by race and at the floor's start, with the script bindings on a real Lua state.
 #include "battle/api/BattleServices.h"
-#include "battle/btGlobals.h"
-#include "battle/btProcess.h"
-#include "battle/btSaving.h"
-#include "battle/btSystem.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/disguise.h"
 #include "battle/logic/markers.h"
+#include "battle/state/btGlobals.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSaving.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
@@ -36,6 +36,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+namespace UnitsOnFloor_test {
 
 namespace {
 
@@ -852,3 +854,5 @@ TEST_F(UnitsOnFloor, SetPlayerTakesThePartysMemberAndScriptCoordinates) {
 }
 
 } // namespace
+
+} // namespace UnitsOnFloor_test

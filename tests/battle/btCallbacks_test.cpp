@@ -1,19 +1,21 @@
 // The controller's callbacks: predicates and collectors over the floor objects, the item-set test, the item
 // writer of the state dump and the win event's completion callback.
-#include "battle/btCallbacks.h"
+#include "battle/control/btCallbacks.h"
 
 #include "battle/act/state_orders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
-#include "data/BattleTextSource.h"
-#include "battle/unit/lower_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/lower_t.h"
+#include "data/BattleTextSource.h"
 #include "tests/support/battle/BattleBench.h"
 #include "tests/support/battle/TraceRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace btCallbacks_test {
 
 namespace {
 
@@ -203,3 +205,5 @@ TEST_F(Callbacks, IdentificationLogsNameTheItemsInKeyOrder) {
     data::set_battle_texts(nullptr);
     btText::reset();
 }
+
+} // namespace btCallbacks_test

@@ -1,6 +1,6 @@
 // The battle cursor: the pointer's ray onto the ground plane, its grid cell, the offset and compass direction
 // from the player, the pointer read once per input step, and the three developer-overlay lines.
-#include "battle/btCursor.h"
+#include "battle/control/btCursor.h"
 
 #include "app/MainWindow.h"
 #include "battle/stratum/grid.h"
@@ -15,6 +15,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+
+namespace btCursor_test {
 
 namespace {
 
@@ -261,3 +263,5 @@ TEST_F(Cursor, TheGroundPlaneIsMadeOnce) {
     EXPECT_EQ(&plane, &battle::ground_plane());
     EXPECT_EQ(plane, D3DXPLANE(0, 1, 0, 0));
 }
+
+} // namespace btCursor_test

@@ -1,6 +1,6 @@
 // Small services of the battle input: the compass names, the input latch on the system timer and the step to
 // the next double.
-#include "battle/btInputServices.h"
+#include "battle/control/btInputServices.h"
 
 #include "platform/win32/time.h"
 #include "qlib/SystemTimer.h"
@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+
+namespace btInputServices_test {
 
 namespace {
 
@@ -107,3 +109,5 @@ TEST(NextDoubleAbove, OneStepUpInEveryRange) {
     // The console truncates the nudged value: a value a hair below an integer reaches it.
     EXPECT_EQ(int(battle::next_double_above(std::nextafter(3.0, 0.0))), 3);
 }
+
+} // namespace btInputServices_test

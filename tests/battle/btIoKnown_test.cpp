@@ -1,11 +1,11 @@
 // The game-state view's answers about the player in a running battle: its statistics from the live unit
 // when the race asked for is the player's, the camp's otherwise; and what it knows of its items, the
 // knowing passive making the whole bag known.
-#include "battle/btIo.h"
-#include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/io/btIo.h"
 #include "battle/logic/skill_usability.h"
+#include "battle/state/btText.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -13,6 +13,8 @@
 #include "tests/support/battle/ControllerBench.h"
 
 #include <gtest/gtest.h>
+
+namespace btIoKnown_test {
 
 namespace {
 
@@ -151,3 +153,5 @@ TEST_F(KnownSlots, ASqueezeShowsALargeRadarSmallWhileHeldAndHoldersShareIt) {
 }
 
 } // namespace
+
+} // namespace btIoKnown_test

@@ -2,12 +2,12 @@
 // may do with it (pick up, wear, swap, use, set off), which bag entries can be used now and their use as the
 // player's action, the epilogue that ends the turn after an item is worn, and a shortcut key in the
 // controller's step opening the camp's shortcut facility.
-#include "battle/btCampLink.h"
-#include "battle/btIo.h"
-#include "battle/btText.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/io/btIo.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btCampLink.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
@@ -18,6 +18,8 @@
 #include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
+
+namespace btItemSlots_test {
 
 namespace {
 
@@ -489,3 +491,5 @@ TEST_F(ItemSlots, AShortcutKeyOpensTheCampsShortcutFacilityForThatKey) {
 }
 
 } // namespace
+
+} // namespace btItemSlots_test

@@ -1,24 +1,24 @@
 // The battle's input controller on a bench battle with scripted input and a fake clock: the busy and phase
 // tests, the phase events, the key bindings it keeps on the input layer's stacks, the readers of the menu,
 // shortcut, command and action inputs, the latches and the radar cycle, and the battle's controller services.
-#include "battle/btMain.h"
+#include "battle/control/btMain.h"
 
 #include "app/Cursor.h"
 #include "app/DIApplication.h"
 #include "app/Process.h"
 #include "app/Settings.h"
-#include "battle/act/state_orders.h"
 #include "app/SoundCache.h"
-#include "battle/btGlobals.h"
+#include "battle/act/state_orders.h"
+#include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/valet_placement.h"
+#include "battle/logic/actions/walk_t.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
-#include "battle/logic/actions/action_factory.h"
-#include "battle/logic/actions/walk_t.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/valet_turns.h"
+#include "battle/state/btGlobals.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -40,6 +40,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+
+namespace btMain_test {
 
 namespace {
 
@@ -799,3 +801,5 @@ TEST_F(Controller, TheArrivalLinesAreSpokenOnceWhenThePhaseFirstOpens) {
     EXPECT_EQ(logic::remembered_arrival_value(), 43);
     (void)quiet;
 }
+
+} // namespace btMain_test

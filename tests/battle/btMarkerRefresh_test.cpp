@@ -1,8 +1,8 @@
 // Where the player's view is brought up to date outside a move: the life gauge drawn again and the end of an
 // item worn or used in place both refresh it first, so the player's own state bits reach the floor's union.
-#include "battle/btIo.h"
-#include "battle/btSystem.h"
+#include "battle/io/btIo.h"
 #include "battle/logic/move_scope.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/ControllerBench.h"
@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+namespace btMarkerRefresh_test {
 
 namespace {
 
@@ -48,3 +50,5 @@ TEST_F(MarkerRefresh, TheGaugeAndTheItemEpilogueRefreshThePlayersView) {
 }
 
 } // namespace
+
+} // namespace btMarkerRefresh_test

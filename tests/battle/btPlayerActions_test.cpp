@@ -3,11 +3,11 @@
 // after-action step gathers the floor objects of the player's path and opens the next turn, items are picked
 // up, an exit's yes ends the battle, and the game-state view answers from the live battle.
 #include "battle/act/action_t.h"
-#include "battle/btGlobals.h"
-#include "battle/btIo.h"
-#include "battle/btRuns.h"
-#include "battle/btCallbacks.h"
-#include "battle/btText.h"
+#include "battle/state/btGlobals.h"
+#include "battle/io/btIo.h"
+#include "battle/control/btRuns.h"
+#include "battle/control/btCallbacks.h"
+#include "battle/state/btText.h"
 #include "battle/interface/hud/caption_drawer.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/msgbox_t.h"
@@ -34,6 +34,8 @@
 #include <array>
 #include <cstring>
 #include <set>
+
+namespace btPlayerActions_test {
 
 namespace {
 
@@ -858,3 +860,5 @@ TEST_F(PlayerActions, AConsumedBagItemRunsItsOwnSkillRowAsTheListedItemsUse) {
 }
 
 } // namespace
+
+} // namespace btPlayerActions_test

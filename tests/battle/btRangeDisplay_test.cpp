@@ -2,12 +2,12 @@
 // length, ends and apex), the units moved out of the player's sight for one display coming back, the bodies
 // an item of the aimed class would hit through its own area, and the units' cells marked for the target
 // rules while the handle is held.
-#include "battle/btIo.h"
-#include "battle/btSystem.h"
+#include "battle/io/btIo.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/targets.h"
 #include "battle/stratum/grid.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/MasterTables.h"
 #include "tests/support/battle/ControllerBench.h"
@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+namespace btRangeDisplay_test {
 
 namespace {
 
@@ -246,3 +248,5 @@ TEST_F(RangeDisplays, TheUnitsCellsAreMarkedWhileTheHandleIsHeld) {
 }
 
 } // namespace
+
+} // namespace btRangeDisplay_test

@@ -1,11 +1,11 @@
 // The battle core: its random state from the game variables, the generators derived from it, construction
 // and tear-down, and the fast-forward factor.
 #include "app/Settings.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btServices.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
-#include "battle/btServices.h"
-#include "battle/btText.h"
 #include "scene/driver.h"
 #include "scene/graphic_records.h"
 #include "scene/has_adv.h"
@@ -13,6 +13,8 @@
 #include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
+
+namespace btSystem_test {
 
 namespace {
 
@@ -379,3 +381,5 @@ TEST_F(BattleObjects, TheStreakChanceIsTheGameDatasDraw) {
 }
 
 } // namespace
+
+} // namespace btSystem_test

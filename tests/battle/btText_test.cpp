@@ -1,6 +1,6 @@
 // The battle text table: loading the tagged document (numbers, lists, the warnings), lookups and the seam the
 // game data reads through, and the messages: markup cleaning and the tag fills.
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "data/BattleTextSource.h"
 #include "qlib/FileName.h"
 #include "tests/support/qlib/DataFixtures.h"
@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <string>
+
+namespace btText_test {
 
 namespace {
 
@@ -231,3 +233,5 @@ TEST(DemoBattleTexts, TheDemoTableLoadsWithoutAWarning) {
 }
 
 } // namespace
+
+} // namespace btText_test

@@ -1,7 +1,7 @@
 // The game-state view's throws in a running battle: the skill row each manner and each kind of unit item
 // throws through, which bag entries and floor items may be thrown, whether a throw spares the party and has a
 // target, and the throw itself as the player's action, one piece of a stack at a time.
-#include "battle/btIo.h"
+#include "battle/io/btIo.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
@@ -10,6 +10,8 @@
 #include "tests/support/battle/RecordingEngine.h"
 
 #include <gtest/gtest.h>
+
+namespace btThrowSlots_test {
 
 namespace {
 
@@ -159,3 +161,5 @@ TEST_F(ThrowSlots, AThrowFromTheFloorSplitsOnePieceOffAStack) {
 }
 
 } // namespace
+
+} // namespace btThrowSlots_test

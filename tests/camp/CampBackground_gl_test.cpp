@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+namespace CampBackground_gl_test {
+
 namespace {
 
 using namespace quillon;
@@ -79,3 +81,5 @@ TEST_F(CampBackgroundGl, TheBackgroundCoversTheScreenTexelForPixel) {
 }
 
 } // namespace
+
+} // namespace CampBackground_gl_test

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace CampCore_test {
+
 namespace {
 
 using namespace quillon;
@@ -214,3 +216,5 @@ TEST_F(CampCoreTest, TheCampsCaptionStackServesTheGameStateViewWhileTheCampLives
 }
 
 } // namespace
+
+} // namespace CampCore_test

@@ -10,6 +10,8 @@
 
 #include <lua.hpp>
 
+namespace CampCore_window_test {
+
 namespace {
 
 using namespace quillon;
@@ -106,3 +108,5 @@ TEST_F(CampWindowTest, TheCampShowsItsBackgroundAndEscapeHandsBackToTheScript) {
 }
 
 } // namespace
+
+} // namespace CampCore_window_test

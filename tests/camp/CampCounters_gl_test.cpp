@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CampCounters_gl_test {
+
 namespace {
 
 using namespace quillon;
@@ -70,3 +72,5 @@ TEST_F(CampCountersGl, TheChangeLineShowsWhileItsHandleLives) {
 }
 
 } // namespace
+
+} // namespace CampCounters_gl_test

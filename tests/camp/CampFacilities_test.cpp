@@ -24,6 +24,8 @@
 
 #include <map>
 
+namespace CampFacilities_test {
+
 namespace {
 
 using namespace quillon;
@@ -741,3 +743,5 @@ TEST_F(CampFacilityTest, WhileABuildUpScreenIsOpenTheStatusViewerShowsTheBuildUp
 }
 
 } // namespace
+
+} // namespace CampFacilities_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CampLists_test {
+
 namespace {
 
 using namespace quillon;
@@ -374,3 +376,5 @@ TEST_F(CampListTest, DecideResultsRunAsNodeCommands) {
 }
 
 } // namespace
+
+} // namespace CampLists_test

@@ -18,6 +18,8 @@
 
 #include <map>
 
+namespace CampMenus_test {
+
 namespace {
 
 using namespace quillon;
@@ -61,6 +63,7 @@ class CampMenuTest : public camptest::CampTest {
     }
     void TearDown() override {
         system.reset();
+        SetSystemMenuServices(SystemMenuServices{});
         CampTest::TearDown();
     }
     void MakeSystem(std::shared_ptr<camp::facilitator_t> facility) {
@@ -252,6 +255,51 @@ TEST_F(CampMenuTest, LoadElsewhereAsksTheSystemMenuAndARefusalSounds) {
     EXPECT_NE(menu->owner, nullptr);
 }
 
+TEST_F(CampMenuTest, SaveElsewhereOpensTheSaveScreenOrWithoutOneSavesToTheFirstSlot) {
+    // The battle's menu saves through the system menu's save screen; while this program has none, the game
+    // goes to the first slot as the window's quick save sends it. A save screen that is open already refuses.
+    struct case_t {
+        const char* name;
+        bool screen_opens, screen_open_already, with_command;
+        const char16_t* sound;
+        bool slot_saved;
+    };
+    const case_t cases[] = {
+        {"the save screen opens", true, false, true, u"se001", false},
+        {"no save screen: the first slot", false, false, true, u"se001", true},
+        {"a save screen is open already", false, true, true, u"se003", false},
+        {"no way to save at all", false, false, false, u"se003", false},
+    };
+    for (const case_t& c : cases) {
+        std::vector<std::array<int, 3>> commands;
+        SystemMenuServices services;
+        services.openSaveMenu = [&] { return c.screen_opens; };
+        services.saveLoadFree = [&] { return !c.screen_open_already; };
+        if (c.with_command)
+            services.runSaveLoadCommand = [&](int command, int a, int b) {
+                commands.push_back({command, a, b});
+            };
+        SetSystemMenuServices(services);
+        MakeSystem(std::make_shared<camp::camp_t>(true, false));
+        auto menu = CommandMenu();
+        ASSERT_TRUE(menu) << c.name;
+        seams.saves.clear();
+        inputter::state_t state = Fresh();
+        menu->on_decide(nullptr, any::CAny::scalar(2, int32_t(41)), state, false);
+        EXPECT_EQ(scenetest::recorded().sounds.back(), c.sound) << c.name;
+        ASSERT_EQ(seams.saves.size(), 1u) << c.name << ": the automatic save step runs first";
+        EXPECT_EQ(seams.saves[0], (std::array<bool, 3>{true, false, true})) << c.name;
+        if (c.slot_saved) {
+            EXPECT_EQ(commands, (std::vector<std::array<int, 3>>{{CMD_SAVE_SLOT_FIRST, -1, -1}})) << c.name;
+            EXPECT_FALSE(state.fresh_input) << c.name;
+        } else {
+            EXPECT_TRUE(commands.empty()) << c.name;
+        }
+        EXPECT_NE(menu->owner, nullptr) << c.name << ": the battle's menu stays open";
+        system.reset();
+    }
+}
+
 TEST_F(CampMenuTest, ReturningToTheTitleAsksThenSavesNoticesAndRestarts) {
     texts.texts[31] = {u"Really?"};
     texts.texts[32] = {u"Yes, go"};
@@ -307,3 +355,5 @@ TEST_F(CampMenuTest, TheRealBoxesStandInTheRunningCampAndNowhereElse) {
 }
 
 } // namespace
+
+} // namespace CampMenus_test

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CampShortcut_gl_test {
+
 namespace {
 
 using namespace quillon;
@@ -102,3 +104,5 @@ TEST_F(CampShortcutGl, TheViewerShowsTheSlotsAndTheEditedLineInOrange) {
 }
 
 } // namespace
+
+} // namespace CampShortcut_gl_test

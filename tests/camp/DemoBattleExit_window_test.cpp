@@ -8,13 +8,13 @@
 // the script is on top again and the story goes on with page 4. Before the walk, the radar word turns every
 // radar layer on (a screenshot), and a throw's range and arc are held on the floor (a screenshot) as a screen
 // that aims a throw holds them.
-#include "battle/btIo.h"
-#include "battle/btMain.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
+#include "battle/control/btMain.h"
 #include "battle/interface/interface_t.h"
+#include "battle/io/btIo.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/stratum/grid.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+
+namespace DemoBattleExit_window_test {
 
 namespace {
 
@@ -60,11 +62,6 @@ quillon::stratum::grid_point PlayerCell() {
     if (!battle || !battle->player())
         return {-1, -1};
     return battle->player()->area.low;
-}
-
-uint32_t Turn() {
-    quillon::battle::system_t* battle = Battle();
-    return battle ? battle->turn.element[4] : 0;
 }
 
 int HerbsHeld() {
@@ -424,3 +421,5 @@ TEST_F(DemoBattleExitTest, TheDumpWordThenTheHerbThenAYesAtTheCavesMouthEndTheBa
 }
 
 } // namespace
+
+} // namespace DemoBattleExit_window_test

@@ -17,21 +17,21 @@
 // walks up to it with the arrow keys, turns to it and strikes with Return until it falls (a screenshot as its
 // death plays; the death reaches the script once and its actor leaves the stage); the script's labels win the
 // battle and the cave's label goes on past it.
-#include "battle/btMain.h"
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
+#include "battle/control/btMain.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/defeat_services.h"
+#include "battle/stratum/CRogueMap.h"
+#include "battle/stratum/floor_t.h"
+#include "battle/stratum/grid.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
-#include "battle/stratum/CRogueMap.h"
-#include "battle/stratum/floor_t.h"
-#include "battle/stratum/grid.h"
 #include "tests/support/camp/CampProgram.h"
 
 #include <algorithm>
@@ -40,6 +40,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace DemoBattle_window_test {
 
 namespace {
 
@@ -877,3 +879,5 @@ TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptWinsTheBattle)
 }
 
 } // namespace
+
+} // namespace DemoBattle_window_test

@@ -3,10 +3,13 @@
 // shows the command column over the camp background; the belongings open, are organised, and the blade is
 // equipped (its equipper icon appears in the second screenshot); the list backs out and the close row ends
 // the camp, whose leave mode the script logs.
+#include "camp/command_menu.h"
 #include "camp/register_shortcut_menu.h"
 #include "camp/shortcut_viewer.h"
+#include "camp/shortcuts_menu.h"
 #include "camp/skill_menus.h"
 #include "camp/system_t.h"
+#include "camp/viewers.h"
 #include "data/GameState.h"
 #include "data/Valets.h"
 #include "ui/menu2/Menu2.h"
@@ -14,8 +17,14 @@
 #include "tests/support/camp/CampProgram.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
+
+namespace DemoCamp_window_test {
 
 namespace {
 
@@ -561,11 +570,7 @@ TEST_F(DemoCampTest, AShortcutKeyInTheBelongingsRegistersAnItemAndTheSkillListSh
             true),
         // Register it, back to the column and into the skill list.
         Enter(),
-        Check([&] {
-            seen.stored = quillon::data::shortcut()[1].first;
-            // Mirelle leads, as once the cave has been entered.
-            quillon::data::set_ivalue(0, 10);
-        }),
+        Check([&] { seen.stored = quillon::data::shortcut()[1].first; }),
         Escape(),
         Down(),
         Enter(),
@@ -625,3 +630,302 @@ TEST_F(DemoCampTest, AShortcutKeyInTheBelongingsRegistersAnItemAndTheSkillListSh
     const std::vector<uint32_t> viewer = Pixels(shots[0], &w, &h);
     EXPECT_GT(CountNear(viewer, w, 621, 217 + 24 * 2 + 20, 861, 217 + 24 * 3 + 20, 0xEB9358, 40), 20u);
 }
+
+// ---- every camp screen's texts ----
+
+namespace {
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text)
+        out += c < 0x80 ? char(c) : '?';
+    return out;
+}
+
+// A text that still holds a printf placeholder: a per cent sign, its flags, width and precision, a length and
+// a conversion letter (a lone per cent sign, as in "25%", is no placeholder).
+bool HasRawFormat(const std::u16string& text) {
+    const std::u16string_view flags = u"-+ #0123456789.", lengths = u"lhIL",
+                              conversions = u"diouxXcsSfFeEgGp%";
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'%')
+            continue;
+        size_t k = i + 1;
+        while (k < text.size() && flags.find(text[k]) != std::u16string_view::npos)
+            ++k;
+        while (k < text.size() && lengths.find(text[k]) != std::u16string_view::npos)
+            ++k;
+        if (k < text.size() && conversions.find(text[k]) != std::u16string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+// A character the English interface does not write: CJK ideographs and symbols, kana, hangul, full-width
+// forms.
+bool OutsideEnglish(const std::u16string& text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t c) {
+        return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+               (c >= 0xFF00 && c <= 0xFFEF);
+    });
+}
+
+struct screen_audit_t {
+    std::vector<std::string> seen, faults;
+    // The leader's figures in the status panel at the command column, and the shortcut list's first row.
+    std::vector<std::u16string> panel;
+    std::u16string first_shortcut;
+    // The status panel's frame top and the command column's frame bottom, at the widest panel.
+    float panel_top = 0, column_bottom = 0, panel_right = 0, counter_left = 0;
+};
+screen_audit_t g_audit;
+
+void Fault(const char* screen, const std::u16string& text, const char* what) {
+    g_audit.faults.push_back(std::string(screen) + ": \"" + Narrow(text) + "\" " + what);
+}
+
+void CheckText(const char* screen, const std::u16string& text) {
+    if (HasRawFormat(text))
+        Fault(screen, text, "holds a raw format");
+    if (OutsideEnglish(text))
+        Fault(screen, text, "is not English");
+}
+
+// Every text of the open camp screens and of the viewers: no raw format, English, inside its box, and no two
+// texts of one row over one another.
+void Audit(const char* screen) {
+    using namespace quillon;
+    g_audit.seen.push_back(screen);
+    std::shared_ptr<camp::system_t> system = camp::current_system();
+    if (!system) {
+        g_audit.faults.push_back(std::string(screen) + ": no camp");
+        return;
+    }
+    for (const auto& node : *system->owned) {
+        auto menu = std::dynamic_pointer_cast<camp::menu_node_t>(node);
+        if (!menu || !menu->menu || menu->closing_depth)
+            continue;
+        const menu2::SFloatRect body = menu->menu->raw()->body;
+        std::vector<widget::menu::menu_t::placed_text_t> placed = menu->menu->placed_texts();
+        for (const auto& text : placed) {
+            CheckText(screen, text.text);
+            if (text.left < body.left - 0.5f)
+                Fault(screen, text.text, "is cut at its box's left edge");
+            if (text.right > body.right + 0.5f)
+                Fault(screen, text.text, "is cut at its box's right edge");
+        }
+        std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+            return a.cell.y != b.cell.y ? a.cell.y < b.cell.y : a.left < b.left;
+        });
+        for (size_t i = 1; i < placed.size(); ++i)
+            if (placed[i].cell.y == placed[i - 1].cell.y && placed[i].left < placed[i - 1].right - 0.5f)
+                Fault(screen, placed[i].text, ("runs into \"" + Narrow(placed[i - 1].text) + "\"").c_str());
+    }
+    for (camp::base_viewer_t* viewer : std::initializer_list<camp::base_viewer_t*>{
+             system->balloon_viewer.get(), system->status_viewer.get(), system->counter_viewer.get()}) {
+        if (!viewer)
+            continue;
+        const std::array<float, 4> box = viewer->box_rect();
+        for (const auto& line : viewer->placed_lines()) {
+            CheckText(screen, line.text);
+            if (line.left < box[0] || line.right > box[2])
+                Fault(screen, line.text, "stands outside its viewer's box");
+        }
+    }
+}
+
+std::shared_ptr<quillon::camp::menu_node_t>
+OpenMenu(const std::function<bool(quillon::camp::menu_node_t&)>& is) {
+    std::shared_ptr<quillon::camp::system_t> system = quillon::camp::current_system();
+    if (system)
+        for (const auto& node : *system->owned)
+            if (auto menu = std::dynamic_pointer_cast<quillon::camp::menu_node_t>(node);
+                menu && menu->menu && !menu->closing_depth && is(*menu))
+                return menu;
+    return nullptr;
+}
+
+// The status panel against the command column and the counter viewer: their frames apart.
+void MeasurePanel() {
+    using namespace quillon;
+    std::shared_ptr<camp::system_t> system = camp::current_system();
+    auto column = OpenMenu([](camp::menu_node_t& m) { return dynamic_cast<camp::command_menu_t*>(&m); });
+    if (!system || !column || !system->status_viewer || !system->counter_viewer)
+        return;
+    const menu2::CMenu2& grid = *column->menu->raw();
+    float left = 0, top = 0, right = 0, bottom = 0;
+    if (auto* frame = dynamic_cast<menu2::CStandardFrameAppearance*>(grid.frameAppearance.get()))
+        frame->GetMargins(&left, &top, &right, &bottom);
+    // Both frames are the standard frame around their rectangles.
+    g_audit.column_bottom = grid.y + grid.height + bottom;
+    g_audit.panel_top = system->status_viewer->box_rect()[1] - top;
+    g_audit.panel_right = system->status_viewer->box_rect()[2] + right;
+    g_audit.counter_left = system->counter_viewer->box_rect()[0] - left;
+}
+
+} // namespace
+
+TEST_F(DemoCampTest, EveryCampScreenShowsItsTextsWholeFormattedAndInEnglish) {
+    g_audit = {};
+    auto audit = [](const char* screen) { return Check([screen] { Audit(screen); }); };
+    auto shot_audit = [](const char* screen) { return Check([screen] { Audit(screen); }, true); };
+    g_visit = {
+        ClickAfter("[demo] top"),
+        ClickAfter("[demo] page 1"),
+        ClickAfter("[demo] page 2"),
+        Enter("[demo] page 3"),
+        ClickAfter("[demo] choice 0"),
+        Enter("[demo] outing"),
+        // The camp's command column, with the leader's figures in the status panel.
+        KeyStep(SDL_SCANCODE_UNKNOWN, 0, "[demo] camp open"),
+        Check([] {
+            Audit("camp");
+            if (auto viewer = quillon::camp::current_status_viewer())
+                for (const quillon::camp::view_line_t& line : viewer->shown_lines())
+                    g_audit.panel.push_back(line.text);
+        }),
+        // The belongings, the blade's row with its comparison, its commands.
+        Enter(),
+        audit("belongings"),
+        Down(),
+        Check([] {
+            Audit("belongings, the blade");
+            MeasurePanel();
+        }),
+        Enter(),
+        audit("the blade's commands"),
+        Escape(),
+        Escape(),
+        Down(),
+        Enter(),
+        shot_audit("skills"),
+        Escape(),
+        Down(),
+        Enter(),
+        shot_audit("deviltry"),
+        Escape(),
+        Down(),
+        Enter(),
+        audit("repos"),
+        Escape(),
+        Down(),
+        Enter(),
+        audit("summon"),
+        Escape(),
+        Down(),
+        Enter(),
+        Check(
+            [] {
+                Audit("shortcuts");
+                auto list = OpenMenu([](quillon::camp::menu_node_t& m) {
+                    auto* items = dynamic_cast<quillon::camp::itemlike_menu_t*>(&m);
+                    return items &&
+                           dynamic_cast<quillon::camp::shortcuts_menu_t::plugin_t*>(items->plugin.get());
+                });
+                if (list)
+                    if (const menu2::CMenu2Item* first = list->menu->raw()->GetItemAt(0, 0))
+                        g_audit.first_shortcut = first->text;
+            },
+            true),
+        Escape(),
+        Down(),
+        Enter(),
+        audit("build up"),
+        Escape(),
+        Down(),
+        Enter(),
+        audit("youkon"),
+        Enter(),
+        audit("youkon, the valet's commands"),
+        Escape(),
+        Escape(),
+        Down(),
+        Enter(),
+        audit("youriki"),
+        Escape(),
+        Down(),
+        Enter(),
+        audit("record"),
+        Enter(),
+        audit("record by kind"),
+        Escape(),
+        Down(),
+        Enter(),
+        audit("record by name"),
+        Escape(),
+        Escape(),
+        // Out of the camp to its neighbours: the shop's goods and the sale list.
+        Escape(),
+        Enter("[demo] facilities"),
+        audit("shop"),
+        Enter(),
+        audit("shop, the goods"),
+        Escape(),
+        Down(),
+        Enter(),
+        audit("shop, selling"),
+        Escape(),
+        Escape(),
+        // The smithy.
+        KeyStep(SDL_SCANCODE_DOWN, SDLK_DOWN, "[demo] facilities", 2),
+        Enter(),
+        audit("smithy"),
+        Enter(),
+        audit("smithy, tempering"),
+        Escape(),
+        Escape(),
+        // The storehouse: entrust, withdraw, the delivery box.
+        KeyStep(SDL_SCANCODE_DOWN, SDLK_DOWN, "[demo] facilities", 3),
+        Down(),
+        Enter(),
+        audit("storehouse"),
+        Enter(),
+        audit("storehouse, entrusting"),
+        Escape(),
+        Down(),
+        Enter(),
+        audit("storehouse, withdrawing"),
+        Escape(),
+        Down(),
+        Enter(),
+        shot_audit("storehouse, the delivery box"),
+        Escape(),
+        Escape(),
+        KeyStep(SDL_SCANCODE_DOWN, SDLK_DOWN, "[demo] facilities", 4),
+        Down(),
+        Down(),
+        Enter(),
+        Check([] {}),
+    };
+    g_at = 0;
+    g_down = false;
+    g_edgeTick = 0;
+    RunStepped(&VisitTick);
+    const std::string log = LogText();
+    EXPECT_EQ(g_at, g_visit.size()) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    EXPECT_EQ(g_audit.seen.size(), 25u);
+    std::string faults;
+    for (const std::string& fault : g_audit.faults)
+        faults += fault + "\n";
+    EXPECT_TRUE(g_audit.faults.empty()) << faults;
+
+    // A new game's party is led by Mirelle: the panel shows her figures and key 1 the tonic the new game put
+    // there.
+    EXPECT_EQ(g_audit.panel,
+              (std::vector<std::u16string>{u"Mirelle", u"Lv 1", u"HP 30/30", u"ATK 10  DEF 8"}));
+    EXPECT_NE(g_audit.first_shortcut.find(u"Healing Tonic"), std::u16string::npos)
+        << Narrow(g_audit.first_shortcut);
+    // The panel, grown by the blade's comparison, stands below the command column and left of the counter.
+    EXPECT_GT(g_audit.panel_top, g_audit.column_bottom);
+    EXPECT_LT(g_audit.panel_right, g_audit.counter_left);
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOTS")) {
+        const std::vector<fs::path> shots = Screenshots();
+        for (size_t i = 0; i < shots.size(); ++i)
+            fs::copy_file(shots[i],
+                          fs::path(keep) / ("screen" + std::to_string(i) + shots[i].extension().string()),
+                          fs::copy_options::overwrite_existing);
+    }
+}
+
+} // namespace DemoCamp_window_test

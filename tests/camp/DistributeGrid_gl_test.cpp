@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
+
+namespace DistributeGrid_gl_test {
 
 namespace {
 
@@ -66,8 +69,9 @@ class DistributeGridGl : public scenetest::GlDeviceTest {
         const menu2::Grid cursor = grid.GetCursor();
         const int y = int(grid.firstY + grid.cellHeight * (float(cursor.y) + 0.5f));
         int first = -1, last = -1;
+        const std::vector<uint32_t> line = Region(0, y, 1280, 1); // one read-back, not one per pixel
         for (int x = 0; x < 1280; ++x) {
-            const uint32_t p = Pixel(x, y);
+            const uint32_t p = line[x];
             const bool blue = (p & 0xFF) > 0x60 && ((p >> 8) & 0xFF) < 0x40 && ((p >> 16) & 0xFF) < 0x40;
             if (blue) {
                 if (first < 0)
@@ -105,3 +109,5 @@ TEST_F(DistributeGridGl, TheCursorCoversAGroupOrTheWholeCommandRow) {
 }
 
 } // namespace
+
+} // namespace DistributeGrid_gl_test

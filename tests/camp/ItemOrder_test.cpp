@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace ItemOrder_test {
+
 namespace {
 
 using namespace quillon;
@@ -167,3 +169,5 @@ TEST_F(ItemOrderTest, RandomListsKeepTheirItemsAndSortTheSameTwice) {
 }
 
 } // namespace
+
+} // namespace ItemOrder_test

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace NodeFramework_test {
+
 namespace {
 
 using namespace quillon;
@@ -322,3 +324,5 @@ INSTANTIATE_TEST_SUITE_P(Answers, SubMenuTest,
                                            submenu_case_t{77, -1, false, true, u""}));
 
 } // namespace
+
+} // namespace NodeFramework_test

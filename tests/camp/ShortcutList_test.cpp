@@ -24,6 +24,8 @@
 
 #include <map>
 
+namespace ShortcutList_test {
+
 namespace {
 
 using namespace quillon;
@@ -382,3 +384,5 @@ TEST_F(ShortcutListTest, APlayerSwitchRefillsOrRebuilds) {
 }
 
 } // namespace
+
+} // namespace ShortcutList_test

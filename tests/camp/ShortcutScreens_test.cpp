@@ -24,6 +24,8 @@
 
 #include <map>
 
+namespace ShortcutScreens_test {
+
 namespace {
 
 using namespace quillon;
@@ -579,3 +581,5 @@ TEST_F(ShortcutScreenTest, AShortcutKeyOnASkillRowOpensTheRegistration) {
 }
 
 } // namespace
+
+} // namespace ShortcutScreens_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TargetScreens_test {
+
 namespace {
 
 using namespace quillon;
@@ -222,3 +224,5 @@ TEST_F(TargetScreenTest, TransferRowsAreGreyOutsideABattleAndRefuseTheLastUsedIt
 }
 
 } // namespace
+
+} // namespace TargetScreens_test

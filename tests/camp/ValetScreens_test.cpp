@@ -30,6 +30,8 @@
 
 #include <map>
 
+namespace ValetScreens_test {
+
 namespace {
 
 using namespace quillon;
@@ -811,3 +813,5 @@ TEST_F(ValetScreenTest, TheRecordListsUnitsInOrderAndValetsByName) {
 }
 
 } // namespace
+
+} // namespace ValetScreens_test

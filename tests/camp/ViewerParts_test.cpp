@@ -9,6 +9,8 @@
 #include <array>
 #include <vector>
 
+namespace ViewerParts_test {
+
 namespace {
 
 using namespace quillon;
@@ -106,3 +108,5 @@ TEST_F(ViewerTest, TheBalloonShowsWhileItsTokenAndPartsAreHeld) {
 }
 
 } // namespace
+
+} // namespace ViewerParts_test

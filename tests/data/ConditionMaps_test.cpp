@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ConditionMaps_test {
+
 using namespace quillon::data;
 
 namespace {
@@ -192,3 +194,5 @@ TEST_F(ConditionMapsTest, WeightedEntriesFromConfiguration) {
     EXPECT_EQ(pick_weighted_entry(true, fixed), u < 1.0 ? 3 : 4);
     EXPECT_EQ(pick_weighted_entry(false, fixed), 0); // every value of the first set is 0
 }
+
+} // namespace ConditionMaps_test

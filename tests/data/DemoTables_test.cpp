@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace DemoTables_test {
+
 using namespace quillon::info;
 
 namespace {
@@ -91,3 +93,5 @@ TEST_F(DemoTables, DemoRowsAnswerTheQueries) {
     EXPECT_EQ(field_table().find(std::string_view("CAVE\\CAVE"))->value(), 1.0);
     EXPECT_EQ(log.text().find("error:"), std::string::npos) << log.text();
 }
+
+} // namespace DemoTables_test

@@ -9,6 +9,8 @@
 
 #include <map>
 
+namespace DropTables_test {
+
 using namespace quillon::info;
 using datatest::MasterDataTest;
 
@@ -252,3 +254,5 @@ TEST(DropNames, HexAndTextNames) {
     EXPECT_EQ(drop_name(0x02000001), u"item");
     EXPECT_EQ(drop_name(0x01000123), u"0x01000123"); // not a stopper: the whole id is the key
 }
+
+} // namespace DropTables_test

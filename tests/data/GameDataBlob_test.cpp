@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GameDataBlob_test {
+
 using namespace quillon::data;
 
 namespace {
@@ -269,3 +271,5 @@ TEST(Dung2Inline, PairsQueueEntriesReservations) {
               doc(R"([2147483647, [{"$uint": 2}, 4, {"$uint": 7}], false, 0, {"$uint": 4294967295}, -1, null,
         0, null, [1, [0, 0, 0], 3, [0, 0, 0, -1, -1], [0, 0, 0, -1, -1]]])"));
 }
+
+} // namespace GameDataBlob_test

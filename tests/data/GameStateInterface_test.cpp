@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+namespace GameStateInterface_test {
+
 using namespace quillon;
 using namespace quillon::camp;
 namespace item_flag = data::item_flag;
@@ -409,3 +411,5 @@ TEST_F(InterfaceTest, SmallSharedOperations) {
               io.player_equipment_stats(&candidate, true, 0).difference[1]);
     EXPECT_EQ(io.equipment_stats_into(&candidate, true, 0).difference[1], 3);
 }
+
+} // namespace GameStateInterface_test

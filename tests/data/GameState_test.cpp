@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GameState_test {
+
 using namespace quillon::data;
 using datatest::MasterDataTest;
 
@@ -274,3 +276,5 @@ TEST_F(GameStateTest, StorageSettingsAreFetchedWhenStale) {
     EXPECT_EQ(item_section(item_list_id_t::strage).get().limit, 40u);
     set_storage_settings_fetcher_for_testing(nullptr);
 }
+
+} // namespace GameState_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GameVariables_test {
+
 using namespace quillon::data;
 using quillon::basic_string_t;
 
@@ -203,3 +205,5 @@ TEST(StreakRng, RollDampsRunsOfOneResult) {
     EXPECT_FALSE(edge.last);
     EXPECT_EQ(edge.streak, 2);
 }
+
+} // namespace GameVariables_test

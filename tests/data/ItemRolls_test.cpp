@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ItemRolls_test {
+
 using namespace quillon::data;
 namespace Xorshift = quillon::Xorshift;
 
@@ -264,3 +266,5 @@ TEST_F(ItemRollsTest, InitializeStacksAndUniques) {
     initialize_default(no_row, nullptr, random, 0);
     EXPECT_EQ(no_row.stack(), 1);
 }
+
+} // namespace ItemRolls_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ItemText_test {
+
 using namespace quillon::data;
 
 namespace {
@@ -182,3 +184,5 @@ TEST_F(ItemTextTest, ScriptTextInTheThreadCodePage) {
     EXPECT_EQ(narrow, "\x82\xA0");
     EXPECT_STREQ(quillon::basic_string_t<char16_t>().to_multibyte(), "");
 }
+
+} // namespace ItemText_test

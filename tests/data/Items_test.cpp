@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+namespace Items_test {
+
 using namespace quillon::data;
 using datatest::MasterDataTest;
 
@@ -438,3 +440,5 @@ TEST_F(ItemsTest, PresenceBitsOfTheEncoding) {
             [33554433, {"$uint": 0}, 2, 3]])");
     EXPECT_EQ(bytes, std::vector<uint8_t>(doc.begin(), doc.end()));
 }
+
+} // namespace Items_test

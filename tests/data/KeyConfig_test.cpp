@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 
+namespace KeyConfig_test {
+
 using quillon::data::KEYCFG;
 
 namespace {
@@ -219,3 +221,5 @@ TEST_F(KeyConfigTest, TheInstanceIsLoadedOnce) {
     EXPECT_EQ(&first, &KEYCFG::instance());
     EXPECT_NE(first.action_2.binding, 0u); // never blank
 }
+
+} // namespace KeyConfig_test

@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace KeyInput_test {
+
 using quillon::data::device_pair_t;
 using quillon::data::KEYCFG;
 using press_t = KEYCFG::overlapable_t::press_t;
@@ -418,3 +420,5 @@ TEST_F(KeyInput, ConflictsAskTheGroupsOfTheAskingAction) {
     config.entries_using(1, VK_SPACE, using_space);
     EXPECT_EQ(using_space, (std::vector<int32_t>{42, 7, 12})) << "appended in binding order";
 }
+
+} // namespace KeyInput_test

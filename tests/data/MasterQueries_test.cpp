@@ -10,6 +10,8 @@
 #include <climits>
 #include <cmath>
 
+namespace MasterQueries_test {
+
 using namespace quillon::info;
 using datatest::MasterDataTest;
 using quillon::data::level_t;
@@ -227,3 +229,5 @@ TEST(MasterQueries, StepValueFor) {
     EXPECT_EQ(step_value_for(-5, full.data(), 77), 5);
     EXPECT_EQ(step_value_for(-4, full.data(), 77), 77);
 }
+
+} // namespace MasterQueries_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MasterRows_test {
+
 using namespace quillon::info;
 using datatest::MasterDataTest;
 
@@ -277,3 +279,5 @@ TEST(MasterRows, ItemCategoryByTypeClassAndGroup) {
         EXPECT_EQ(row.category(), c.category) << c.type << " " << c.class_bits << " " << std::hex << c.group;
     }
 }
+
+} // namespace MasterRows_test

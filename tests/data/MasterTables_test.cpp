@@ -7,6 +7,8 @@
 
 #include <set>
 
+namespace MasterTables_test {
+
 using namespace quillon::info;
 using datatest::MasterDataTest;
 
@@ -259,3 +261,5 @@ TEST_F(MasterTablesTest, HarmfulSkillsByKind) {
             harmful.push_back(row.id());
     EXPECT_EQ(harmful, (std::vector<int>{1, 2, 3, 4, 5, 6, 9}));
 }
+
+} // namespace MasterTables_test

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ParamSets_test {
+
 using namespace quillon::data;
 
 namespace {
@@ -169,3 +171,5 @@ TEST_F(ParamSetsTest, PickedEntriesKeepOnlyUnitRows) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<int32_t>{3, 17}));
 }
+
+} // namespace ParamSets_test

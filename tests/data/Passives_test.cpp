@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace Passives_test {
+
 using namespace quillon::data;
 
 namespace {
@@ -202,3 +204,5 @@ TEST_F(PassivesTest, KindOneModifiersUseTheBaseValues) {
     EXPECT_EQ(apply_first_stat_passives(100, map), 210);
     EXPECT_EQ(valet_max_hp_with_passives(40, 0x7FFFFFF0, 1, 0), 40); // no unit row
 }
+
+} // namespace Passives_test

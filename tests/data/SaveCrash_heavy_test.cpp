@@ -25,6 +25,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace SaveCrash_heavy_test {
+
 using namespace quillon::data;
 namespace fs = std::filesystem;
 
@@ -211,3 +213,5 @@ TEST_F(SaveCrashTest, AKilledExchangeOrCopyKeepsEverySaveWithItsOwnPicture) {
             break;
     }
 }
+
+} // namespace SaveCrash_heavy_test

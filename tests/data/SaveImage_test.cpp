@@ -21,6 +21,8 @@
 #include <fstream>
 #include <functional>
 
+namespace SaveImage_test {
+
 using namespace quillon::data;
 namespace fs = std::filesystem;
 
@@ -520,3 +522,5 @@ TEST_F(SaveTest, TheInterruptSaveIsUsedOnceAndComesBackAtStart) {
     EXPECT_FALSE(fs::exists(file(interrupt_slot, u".bmp")));
     EXPECT_TRUE(slot_cache_entry(interrupt_slot).valid);
 }
+
+} // namespace SaveImage_test

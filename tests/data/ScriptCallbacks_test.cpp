@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+namespace ScriptCallbacks_test {
+
 using namespace quillon::data;
 
 namespace {
@@ -311,3 +313,5 @@ TEST_F(ScriptCallbacksTest, DoNothingFunctionsEmptyTheStack) {
     lua_getglobal(host.L, "results");
     EXPECT_EQ(lua_tonumber(host.L, -1), 0);
 }
+
+} // namespace ScriptCallbacks_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SectionCodecs_test {
+
 using namespace quillon::data;
 using quillon::basic_string_t;
 
@@ -341,3 +343,5 @@ TEST_F(SectionCodecsTest, DungeonDocument) {
     EXPECT_EQ(marks.at(0), (std::pair<uint32_t, int32_t>{5, 6}));
     EXPECT_EQ(marks.at(3), (std::pair<uint32_t, int32_t>{9, -1}));
 }
+
+} // namespace SectionCodecs_test

@@ -9,6 +9,8 @@
 #include <functional>
 #include <limits>
 
+namespace SectionPrimitives_test {
+
 using namespace quillon::data;
 
 namespace {
@@ -217,3 +219,5 @@ TEST(SectionReaders, ReservationsFromArrays) {
         }
     }
 }
+
+} // namespace SectionPrimitives_test

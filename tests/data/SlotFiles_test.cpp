@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace SlotFiles_test {
+
 using namespace quillon::data;
 namespace fs = std::filesystem;
 
@@ -170,3 +172,5 @@ TEST_F(SlotFilesTest, ACopyFailingAtTheDestinationLeavesItAsItWas) {
     EXPECT_EQ(image.header.name(), u"Destination");
     EXPECT_FALSE(work_files_left());
 }
+
+} // namespace SlotFiles_test

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace SlotRecovery_test {
+
 using namespace quillon::data;
 namespace fs = std::filesystem;
 
@@ -224,3 +226,5 @@ TEST_F(SlotRecoveryTest, StartUpFinishesAJournalledExchangeAndClearsLeftovers) {
     EXPECT_FALSE(work_files_left());
     EXPECT_TRUE(log.contains("finishing the exchange of slots 1 and 2")) << log.text();
 }
+
+} // namespace SlotRecovery_test

@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace SlotThumbnails_gl_test {
+
 namespace {
 
 using namespace quillon::data;
@@ -148,3 +150,5 @@ TEST_F(SlotThumbnailsTest, PicturesThatAreNotTheSlotsOwnGiveNoTexture) {
 }
 
 } // namespace
+
+} // namespace SlotThumbnails_gl_test

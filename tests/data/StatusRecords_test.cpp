@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace StatusRecords_test {
+
 using namespace quillon::data;
 
 namespace {
@@ -157,3 +159,5 @@ TEST(PairDraw, OneStateAdvancesByTwoSteps) {
     EXPECT_EQ(pair[0].x, 111u);
     EXPECT_EQ(pair[1].x, 222u);
 }
+
+} // namespace StatusRecords_test

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace UnitStats_test {
+
 using namespace quillon::data;
 
 namespace {
@@ -119,6 +121,11 @@ TEST_F(UnitStatsTest, EquipmentStatsSetBonusesAndTexts) {
     items.add(unique(coat, hero));
     EXPECT_EQ(equipped_ids(items, hero), (std::array<int32_t, 3>{sword, coat, 0}));
     EXPECT_EQ(equipped_ids(items, 5), (std::array<int32_t, 3>{0, 0, 0}));
+    // Owner 0 is nobody: a spare sword in the bag is worn by no unit, not even by a unit id 0.
+    items.add(unique(sword, 0, 4));
+    EXPECT_EQ(equipped_ids(items, 0), (std::array<int32_t, 3>{0, 0, 0}));
+    EXPECT_EQ(equipment_stats({100, 10, 20, 30}, 0, items, nullptr, false), (stats_t{0, 0, 0, 0}));
+    EXPECT_TRUE(equipment_stats_of(0, nullptr, true, 0).texts[0].empty());
 
     struct triple_case_t {
         std::array<int32_t, 3> actual, wanted;
@@ -206,3 +213,5 @@ TEST(ChanceHelpers, InterpolationAndDecayingChance) {
         EXPECT_EQ(random.x, copy.x);
     }
 }
+
+} // namespace UnitStats_test

@@ -12,6 +12,8 @@
 #include <cfloat>
 #include <climits>
 
+namespace Valets_test {
+
 using namespace quillon::data;
 using quillon::info::level_result_t;
 
@@ -287,3 +289,5 @@ TEST_F(ValetsTest, BattleHitPoints) {
     EXPECT_EQ(valet_max_hp(imp), 40.0); // no growth row: the base stats
     EXPECT_EQ(valet_max_hp(shade), 1.0);
 }
+
+} // namespace Valets_test

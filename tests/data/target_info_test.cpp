@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 
+namespace target_info_test {
+
 namespace {
 
 using quillon::data::target_t;
@@ -56,3 +58,5 @@ TEST_F(TargetInfoTest, RowKindsThatShowANumber) {
 }
 
 } // namespace
+
+} // namespace target_info_test

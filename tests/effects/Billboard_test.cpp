@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace Billboard_test {
+
 namespace {
 
 using effecttest::EffectTest;
@@ -395,3 +397,5 @@ TEST(ColorHelpers, PackAndPremultiply) {
 }
 
 } // namespace
+
+} // namespace Billboard_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace EaseCurves_test {
+
 namespace {
 
 struct EaseCase {
@@ -213,3 +215,5 @@ TEST_F(EffectRandomTest, DirectionsAreUnitVectors) {
 }
 
 } // namespace
+
+} // namespace EaseCurves_test

@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace EffectDraw_gl_test {
+
 namespace {
 
 class EffectDrawGl : public effecttest::EffectGlTest {
@@ -163,3 +165,5 @@ TEST_F(EffectDrawGl, ShortNamesLoadFromTheEffectFolderAtTheQualitysSize) {
 }
 
 } // namespace
+
+} // namespace EffectDraw_gl_test

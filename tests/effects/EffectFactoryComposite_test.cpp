@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace EffectFactoryComposite_test {
+
 namespace {
 
 using effecttest::EffectRowsTest;
@@ -694,3 +696,5 @@ TEST_F(EffectRowSoundsTest, SoundsThatFollowTheRequest) {
 }
 
 } // namespace
+
+} // namespace EffectFactoryComposite_test

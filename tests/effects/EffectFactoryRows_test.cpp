@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace EffectFactoryRows_test {
+
 namespace {
 
 using effecttest::EffectRowsTest;
@@ -405,3 +407,5 @@ TEST_F(EffectRowsTest, RequestFieldReadingsAtTheirEdges) {
 }
 
 } // namespace
+
+} // namespace EffectFactoryRows_test

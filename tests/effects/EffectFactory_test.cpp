@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace EffectFactory_test {
+
 namespace {
 
 using effecttest::EffectTest;
@@ -125,3 +127,5 @@ TEST_F(EffectFactoryTest, TheEmptyCatalogLogsOncePerOperation) {
 }
 
 } // namespace
+
+} // namespace EffectFactory_test

@@ -4,6 +4,7 @@
 
 #include "effects/EffectGraphics.h"
 #include "qlib/FileName.h"
+#include "tests/effects/OpaqueGraphicsBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,7 @@
 #include <string>
 #include <vector>
 
-// The graphics layer's types stay opaque to effects; the test gives them a body.
-class D3DObject {
-  public:
-    int refs = 1;
-};
-class CFieldMap {
-  public:
-    int refs = 1;
-    std::u16string path;
-};
+namespace EffectResources_test {
 
 namespace {
 
@@ -219,3 +211,5 @@ TEST(EffectTextureFormat, PicturesAreMappedForTheDisplay) {
 }
 
 } // namespace
+
+} // namespace EffectResources_test

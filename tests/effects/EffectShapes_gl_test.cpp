@@ -20,6 +20,8 @@
 
 #include <cstring>
 
+namespace EffectShapes_gl_test {
+
 namespace {
 
 class EffectShapesGl : public effecttest::EffectGlTest {
@@ -130,3 +132,5 @@ TEST_F(EffectShapesGl, BeamTapersToItsTail) {
 }
 
 } // namespace
+
+} // namespace EffectShapes_gl_test

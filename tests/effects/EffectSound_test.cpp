@@ -4,6 +4,8 @@
 #include "app/Volume.h"
 #include "tests/support/effects/EffectFixture.h"
 
+namespace EffectSound_test {
+
 namespace {
 
 struct Played {
@@ -120,3 +122,5 @@ TEST_F(EffectSoundTest, AnEffectMadeInASilentContextPlaysNothing) {
 }
 
 } // namespace
+
+} // namespace EffectSound_test

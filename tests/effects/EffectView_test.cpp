@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace EffectView_test {
+
 namespace {
 
 using effecttest::EffectTest;
@@ -108,3 +110,5 @@ TEST_F(EffectTest, BorrowedLightsAreSwitchedOffOnce) {
 }
 
 } // namespace
+
+} // namespace EffectView_test

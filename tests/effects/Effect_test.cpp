@@ -5,6 +5,8 @@
 #include "effects/EffectSound.h"
 #include "tests/support/effects/EffectFixture.h"
 
+namespace Effect_test {
+
 namespace {
 
 using effecttest::EffectTest;
@@ -312,3 +314,5 @@ TEST_F(EffectTest, ClearAllOnAnEmptyFrameworkStillResetsItsState) {
 }
 
 } // namespace
+
+} // namespace Effect_test

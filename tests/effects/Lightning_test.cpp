@@ -12,6 +12,8 @@
 #include <limits>
 #include <sstream>
 
+namespace Lightning_test {
+
 namespace {
 
 using effecttest::EffectTest;
@@ -376,3 +378,5 @@ TEST_F(LightningTest, BeamHeadIsDrawnTwiceTheSecondTimeBrighterAndSmaller) {
 }
 
 } // namespace
+
+} // namespace Lightning_test

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace Model3D_test {
+
 namespace {
 
 using effecttest::EffectTest;
@@ -360,3 +362,5 @@ TEST_F(Model3DTest, WorldMatrixTiltsTheSpunModelOntoItsAxis) {
 }
 
 } // namespace
+
+} // namespace Model3D_test

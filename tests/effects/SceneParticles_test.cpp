@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+namespace SceneParticles_test {
+
 namespace {
 
 using effecttest::EffectTest;
@@ -239,3 +241,5 @@ TEST_F(SceneParticlesTest, WobbleTrackSwaysAroundTheStraightPath) {
 }
 
 } // namespace
+
+} // namespace SceneParticles_test

@@ -5,6 +5,8 @@
 #include "effects/Billboard.h"
 #include "tests/support/effects/EffectFixture.h"
 
+namespace VertexMgr_test {
+
 namespace {
 
 using effecttest::EffectTest;
@@ -159,3 +161,5 @@ TEST_F(VertexMgrTest, AddingChecksItsInput) {
 }
 
 } // namespace
+
+} // namespace VertexMgr_test

@@ -13,6 +13,8 @@
 #include "tests/support/platform/FakeSecretStore.h"
 #include "tests/support/qlib/LogCapture.h"
 
+namespace Account_test {
+
 namespace {
 
 using testsupport::ItemText;
@@ -188,3 +190,5 @@ TEST_F(AccountTest, AccountTextsReadTheirFields) {
 }
 
 } // namespace
+
+} // namespace Account_test

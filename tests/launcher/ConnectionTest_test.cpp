@@ -15,6 +15,8 @@
 
 #include <lua.hpp>
 
+namespace ConnectionTest_test {
+
 namespace {
 
 using launcher::LoginAnswer;
@@ -230,3 +232,5 @@ TEST_F(ConnectionPageTest, ScriptsReadTheLoginStateAndSessionValues) {
 }
 
 } // namespace
+
+} // namespace ConnectionTest_test

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+namespace DialogUtilities_test {
+
 namespace {
 
 const DialogTemplate kHost{"host",
@@ -180,3 +182,5 @@ TEST_F(DialogUtilitiesTest, KeptFontIsReleasedWithItsControl) {
 }
 
 } // namespace
+
+} // namespace DialogUtilities_test

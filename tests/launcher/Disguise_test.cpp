@@ -15,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace Disguise_test {
+
 namespace {
 
 using launcher::ActiveDisguise;
@@ -315,3 +317,5 @@ TEST_F(DisguiseTest, AQuitDuringTheNotepadReachesTheOuterLoop) {
 }
 
 } // namespace
+
+} // namespace Disguise_test

@@ -4,6 +4,8 @@
 #include "tests/launcher/LauncherFixture.h"
 #include "tests/support/platform/GoldenPicture.h"
 
+namespace Disguise_window_test {
+
 namespace {
 
 // The game without a window: the notepad takes its own size.
@@ -62,3 +64,5 @@ TEST_F(DisguiseWindowTest, NotepadAndQuestionPictures) {
 }
 
 } // namespace
+
+} // namespace Disguise_window_test

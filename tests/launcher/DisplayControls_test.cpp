@@ -8,6 +8,8 @@
 #include "tests/launcher/LauncherFixture.h"
 #include "tests/support/platform/FakeDevice.h"
 
+namespace DisplayControls_test {
+
 namespace {
 
 using launcher::ScreenModeEntry;
@@ -176,3 +178,5 @@ TEST_F(DisplayControlsTest, NoModeLeavesTheNoResolutionText) {
 }
 
 } // namespace
+
+} // namespace DisplayControls_test

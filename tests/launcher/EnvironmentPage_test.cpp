@@ -7,6 +7,8 @@
 #include "qlib/log.h"
 #include "tests/launcher/SheetFixture.h"
 
+namespace EnvironmentPage_test {
+
 namespace {
 
 using testsupport::SheetTest;
@@ -106,3 +108,5 @@ TEST_F(EnvironmentPageTest, TheDetailViewIsLightGreyOnDarkGrey) {
 }
 
 } // namespace
+
+} // namespace EnvironmentPage_test

@@ -7,6 +7,8 @@
 
 #include "platform/win32/registry.h"
 
+namespace LanguageDialog_test {
+
 namespace {
 
 using testsupport::ItemText;
@@ -120,3 +122,5 @@ TEST_F(LanguageDialogTest, StoreLanguageRules) {
 }
 
 } // namespace
+
+} // namespace LanguageDialog_test

@@ -15,6 +15,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace LauncherDialog_test {
 
 namespace {
 
@@ -23,6 +27,26 @@ using testsupport::FakeDirect3D;
 
 FakeDirect3D* g_fake = nullptr;
 std::atomic<bool> g_ready{false};
+// The call the launcher left for the archive loader.
+std::mutex g_listenerMutex;
+void (*g_listener)(void*) = nullptr;
+void* g_listenerUser = nullptr;
+
+void Listen(void (*listener)(void*), void* user) {
+    std::lock_guard<std::mutex> lock(g_listenerMutex);
+    g_listener = listener;
+    g_listenerUser = user;
+}
+
+// What a loader thread does when the last index is merged.
+void FinishLoading() {
+    g_ready = true;
+    std::thread([] {
+        std::lock_guard<std::mutex> lock(g_listenerMutex);
+        if (g_listener)
+            g_listener(g_listenerUser);
+    }).join();
+}
 std::vector<std::string> g_boxes;
 int g_boxAnswer = IDNO;
 
@@ -46,6 +70,7 @@ class LauncherDialogTest : public testsupport::LauncherTest {
         ASSERT_TRUE(D3DApplication::Create(false));
         g_ready = true;
         launcher::SetArchivesReadyProbeForTesting([] { return g_ready.load(); });
+        launcher::SetArchivesListenerForTesting(&Listen);
         g_boxes.clear();
         SetMessageBoxHook([](LPCWSTR text, LPCWSTR caption, UINT) {
             g_boxes.push_back(Utf16ToUtf8(caption) + "|" + Utf16ToUtf8(text));
@@ -54,6 +79,7 @@ class LauncherDialogTest : public testsupport::LauncherTest {
     }
     void TearDown() override {
         launcher::SetArchivesReadyProbeForTesting(nullptr);
+        launcher::SetArchivesListenerForTesting(nullptr);
         D3DApplication::Release();
         SetDirect3DFactory(nullptr);
         g_fake->Release();
@@ -78,8 +104,8 @@ TEST_F(LauncherDialogTest, StartWaitsForTheArchivesIndexes) {
             DialogClick(start); // nobody can press it yet
         }
         if (turn == 20) {
-            g_ready = true;
             readyAt = Clock::now();
+            FinishLoading();
         }
         if (turn > 20 && IsWindowEnabled(start) && ready.empty()) {
             took = Clock::now() - readyAt;
@@ -92,6 +118,7 @@ TEST_F(LauncherDialogTest, StartWaitsForTheArchivesIndexes) {
     EXPECT_FALSE(enabledWhileLoading);
     EXPECT_EQ(ready, INTERNATIONAL::system_text.get(89));
     EXPECT_LT(took, std::chrono::milliseconds(150));
+    EXPECT_EQ(g_listener, nullptr) << "the launcher stops listening once it knows";
     // The notice page is made while the launcher starts.
     EXPECT_EQ(driver.opened, (std::vector<std::string>{"information", "launcher"}));
 }
@@ -209,3 +236,5 @@ TEST_F(LauncherDialogTest, NoticeButtonOpensTheLocalPageOrTheServersWithoutTheAc
 }
 
 } // namespace
+
+} // namespace LauncherDialog_test

@@ -14,6 +14,8 @@
 
 #include <SDL.h>
 
+namespace LauncherDialogs_window_test {
+
 namespace {
 
 // The launcher's tab area only: the start button below it is checked by its text, and its look follows focus
@@ -142,3 +144,5 @@ TEST_F(LauncherDialogsWindowTest, SupportReportReachesTheClipboard) {
 }
 
 } // namespace
+
+} // namespace LauncherDialogs_window_test

@@ -11,6 +11,8 @@
 #include "tests/support/platform/FakeDevice.h"
 #include "tests/support/platform/LoopbackHttpServer.h"
 
+namespace LauncherSettingsPage_test {
+
 namespace {
 
 using testsupport::LoopbackHttpServer;
@@ -142,3 +144,5 @@ TEST_F(SettingsPageTest, NewLanguageClosesTheLauncherForARestart) {
 }
 
 } // namespace
+
+} // namespace LauncherSettingsPage_test

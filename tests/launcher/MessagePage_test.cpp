@@ -8,6 +8,8 @@
 #include "script/scenario/MessageWindow.h"
 #include "tests/launcher/SheetFixture.h"
 
+namespace MessagePage_test {
+
 namespace {
 
 using launcher::MessageSample;
@@ -166,3 +168,5 @@ TEST_F(MessagePageTest, ChosenFontIsStoredUnlessItIsTheDefaultAndItsModeFollowsT
 }
 
 } // namespace
+
+} // namespace MessagePage_test

@@ -8,6 +8,8 @@
 #include "tests/launcher/SheetFixture.h"
 #include "tests/support/platform/FakeDevice.h"
 
+namespace OtherPage_test {
+
 namespace {
 
 using testsupport::FakeDirect3D;
@@ -171,3 +173,5 @@ TEST_F(OtherPageTest, ResetDeletesThePageAndBattleValues) {
 }
 
 } // namespace
+
+} // namespace OtherPage_test

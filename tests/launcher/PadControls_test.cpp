@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+namespace PadControls_test {
+
 namespace {
 
 const DialogTemplate kPads{"pads",
@@ -161,3 +163,5 @@ TEST_F(PadControlsTest, PadStateZeroWritesNothingWhereNoneIsStored) {
 }
 
 } // namespace
+
+} // namespace PadControls_test

@@ -6,6 +6,8 @@
 #include "qlib/VersionBlock.h"
 #include "tests/launcher/LauncherFixture.h"
 
+namespace SafetyDialog_test {
+
 namespace {
 
 using testsupport::ItemText;
@@ -82,3 +84,5 @@ TEST_F(SafetyDialogTest, SupportMailOpensAValidLinkWithTheTitleAndTheRequestAsSu
 }
 
 } // namespace
+
+} // namespace SafetyDialog_test

@@ -4,6 +4,8 @@
 #include "launcher/settings/SettingsSheet.h"
 #include "tests/launcher/SheetFixture.h"
 
+namespace SettingsSheet_test {
+
 namespace {
 
 using testsupport::SheetTest;
@@ -86,3 +88,5 @@ TEST_F(SheetTest, TemplatesFollowTheLanguage) {
 }
 
 } // namespace
+
+} // namespace SettingsSheet_test

@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+namespace SettingsSheet_window_test {
+
 namespace {
 
 class SheetWindowTest : public testsupport::SheetTest {
@@ -84,3 +86,5 @@ TEST_F(SheetWindowTest, CopyPutsTheLogOnTheClipboardAsTheDetailViewShowsIt) {
 }
 
 } // namespace
+
+} // namespace SettingsSheet_window_test

@@ -9,6 +9,8 @@
 #include "qlib/RegistrySettings.h"
 #include "tests/launcher/SheetFixture.h"
 
+namespace SoundPage_test {
+
 namespace {
 
 using testsupport::SheetTest;
@@ -208,3 +210,5 @@ TEST_F(SoundPageTest, BoostIsStoredAndPlaysTheSampleOnce) {
 }
 
 } // namespace
+
+} // namespace SoundPage_test

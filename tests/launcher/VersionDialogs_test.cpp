@@ -8,6 +8,8 @@
 #include "qlib/VersionBlock.h"
 #include "tests/launcher/LauncherFixture.h"
 
+namespace VersionDialogs_test {
+
 namespace {
 
 using testsupport::ItemText;
@@ -132,3 +134,5 @@ TEST_F(VersionDialogsTest, DirectXCheckAsksOnlyWhenTheCompilerIsMissing) {
 }
 
 } // namespace
+
+} // namespace VersionDialogs_test

@@ -8,6 +8,8 @@
 #include "tests/launcher/SheetFixture.h"
 #include "tests/support/qlib/LogCapture.h"
 
+namespace VoicePage_test {
+
 namespace {
 
 using testsupport::SheetTest;
@@ -142,3 +144,5 @@ TEST_F(VoicePageTest, PreviewPlaysTheRememberedLineElseTheSampleAndNothingOutsid
 }
 
 } // namespace
+
+} // namespace VoicePage_test

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+namespace SystemMenu_gl_test {
+
 namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
@@ -99,3 +101,5 @@ TEST_F(SystemMenuGl, QuitBoxShowsItsQuestionItsAnswersAndTheHighlight) {
 }
 
 } // namespace
+
+} // namespace SystemMenu_gl_test

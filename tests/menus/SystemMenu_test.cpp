@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace SystemMenu_test {
+
 namespace {
 
 std::vector<std::string> g_events;
@@ -315,3 +317,5 @@ TEST_F(SystemMenuTest, InstalledServicesAnswerTheShellsQuestions) {
 }
 
 } // namespace
+
+} // namespace SystemMenu_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace library_test {
+
 TEST(LibraryTest, BuiltInModulesLoadByFileNameInAnyCase) {
     for (const char16_t* name : {u"kernel32.dll", u"KERNEL32.DLL", u"C:\\Windows\\System32\\kernel32.dll"}) {
         HMODULE module = LoadLibraryW(name);
@@ -54,3 +56,5 @@ TEST(DpiTest, MonitorsAnswer96WithoutADisplayOrTheOverride) {
     EXPECT_EQ(y, 144u);
     platform::SetMonitorDpiOverride(0);
 }
+
+} // namespace library_test

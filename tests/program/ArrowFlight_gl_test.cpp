@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace ArrowFlight_gl_test {
+
 namespace {
 
 // A soft white disc shaped by alpha, or for the ribbon a band across u.
@@ -98,3 +100,5 @@ TEST_F(ArrowFlightGl, HalfwayAlongItsArcFromClose) {
 }
 
 } // namespace
+
+} // namespace ArrowFlight_gl_test

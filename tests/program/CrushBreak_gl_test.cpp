@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace CrushBreak_gl_test {
+
 namespace {
 
 class CrushBreakGl : public effecttest::EffectGlTest {
@@ -78,3 +80,5 @@ TEST_F(CrushBreakGl, HalfFadedBlocksThrownApartAtTwoPointTwo) {
 }
 
 } // namespace
+
+} // namespace CrushBreak_gl_test

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace DeferredGameSwitch_test {
+
 namespace {
 
 std::vector<int> g_requests;
@@ -44,3 +46,5 @@ TEST(DeferredGameSwitch, ALoadAskedForDuringTheScenarioUpdateRunsAtTheEndOfTheFr
 }
 
 } // namespace
+
+} // namespace DeferredGameSwitch_test

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace DemoLoopMemory_window_test {
+
 namespace {
 
 using namespace demorun;
@@ -91,3 +93,5 @@ TEST_F(DemoLoopMemoryTest, RoundAfterRoundTheProcessStaysAsLargeAsItWasWhenWarm)
 }
 
 } // namespace
+
+} // namespace DemoLoopMemory_window_test

@@ -10,6 +10,8 @@
 #include "tests/program/DemoRun.h"
 #include "tests/support/platform/SdlEvents.h"
 
+namespace DemoOpening_window_test {
+
 namespace {
 
 using namespace demorun;
@@ -674,3 +676,5 @@ TEST_F(DemoOpeningTest, MirellesFaceAndTheStandsShowAndATouchOnHerAnswers) {
 }
 
 } // namespace
+
+} // namespace DemoOpening_window_test

@@ -1,6 +1,8 @@
 #include "tests/program/DemoRun.h"
 
+#include "app/MainLoop.h"
 #include "app/Startup.h"
+#include "app/WndProc.h"
 #include "program/Services.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
@@ -8,6 +10,7 @@
 #include "tests/support/qlib/ArchiveFixtures.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace demorun {
 
@@ -112,6 +115,137 @@ bool StepToPageFour(const std::string& log) {
     default:
         return false;
     }
+}
+
+// ---- runs written as a list of actions ----
+
+namespace {
+
+std::vector<Action> g_actions;
+size_t g_done = 0;
+int g_tickLimit = 1500;
+
+void ActionTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    CloseAtTickLimit(g_tickLimit);
+    if (g_done >= g_actions.size())
+        return;
+    if (g_actions[g_done](LogText())) {
+        ++g_done;
+        Next();
+        if (g_done == g_actions.size())
+            CloseNow();
+    }
+}
+
+} // namespace
+
+void RunActions(std::vector<Action> actions, int tickLimit) {
+    g_actions = std::move(actions);
+    g_done = 0;
+    g_tickLimit = tickLimit;
+    steppedrun::g_pressed = false;
+    RunStepped(&ActionTick);
+    EXPECT_EQ(g_done, g_actions.size()) << "the run stopped at action " << g_done << "\n" << LogText();
+    g_actions.clear();
+}
+
+std::vector<Action> Join(std::initializer_list<std::vector<Action>> parts) {
+    std::vector<Action> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+Action WaitFor(const char* mark, size_t count) {
+    return [=](const std::string& log) { return CountOf(log, mark) >= count && Settled(); };
+}
+
+Action WaitFrames(unsigned frames) {
+    return [=](const std::string&) { return g_frame.drawCount >= g_frameAtStep + frames; };
+}
+
+Action WaitUntil(std::function<bool()> condition) {
+    return [=](const std::string&) { return condition() && Settled(); };
+}
+
+Action When(std::function<bool()> condition) {
+    return [=](const std::string&) { return condition(); };
+}
+
+Action WaitTicks(int ticks) {
+    auto start = std::make_shared<int>(-1);
+    return [=](const std::string&) {
+        if (*start < 0)
+            *start = g_ticks;
+        return g_ticks >= *start + ticks;
+    };
+}
+
+Action Press(SDL_Scancode code, SDL_Keycode sym) {
+    auto pressedAt = std::make_shared<int>(-1);
+    return [=](const std::string&) {
+        if (*pressedAt < 0) {
+            if (!Settled())
+                return false;
+            PushKey(code, sym, true);
+            *pressedAt = g_ticks;
+            g_frameAtStep = g_frame.drawCount;
+            return false;
+        }
+        // Held for four frames; a key that opened a dialog holds the frames, so a few ticks do too.
+        if (g_frame.drawCount < g_frameAtStep + 4 && g_ticks < *pressedAt + 3)
+            return false;
+        PushKey(code, sym, false);
+        return true;
+    };
+}
+
+Action ClickAfter(const char* mark) {
+    return [=](const std::string& log) { return steppedrun::Click(log, mark) && !steppedrun::g_pressed; };
+}
+
+Action ClickAt(int x, int y) {
+    auto pressedAt = std::make_shared<int>(-1);
+    return [=](const std::string&) {
+        if (*pressedAt < 0) {
+            if (!Settled())
+                return false;
+            steppedrun::PushClick(x, y, true);
+            *pressedAt = g_ticks;
+            g_frameAtStep = g_frame.drawCount;
+            return false;
+        }
+        if (g_frame.drawCount < g_frameAtStep + 4 && g_ticks < *pressedAt + 3)
+            return false;
+        steppedrun::PushClick(x, y, false);
+        return true;
+    };
+}
+
+Action OpenWindowMenu() {
+    auto pushed = std::make_shared<bool>(false);
+    return [=](const std::string&) {
+        if (!*pushed && Settled()) {
+            testsupport::PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true, KMOD_LSHIFT);
+            testsupport::PushKey(SDL_SCANCODE_F10, SDLK_F10, true, KMOD_LSHIFT);
+            testsupport::PushKey(SDL_SCANCODE_F10, SDLK_F10, false, KMOD_LSHIFT);
+            testsupport::PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+            *pushed = true;
+        }
+        return *pushed && g_pause.dialogBoxMode != 0;
+    };
+}
+
+Action MenuClosed() {
+    return [](const std::string&) { return g_pause.dialogBoxMode == 0 && Settled(); };
+}
+
+Action Do(std::function<void()> what) {
+    return [=](const std::string&) {
+        what();
+        return true;
+    };
 }
 
 } // namespace demorun

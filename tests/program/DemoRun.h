@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,5 +73,35 @@ bool StepThroughTheQuestion(const std::string& log, bool menuShot);
 // Steps 0-14: through the question to the answer's page, then a click to page 4 ("[demo] page 4" settled).
 // False once done (the caller's steps start at 15).
 bool StepToPageFour(const std::string& log);
+
+// ---- runs written as a list of actions ----
+
+// One thing the player does or waits for; true once it is done. The next action starts in a later tick.
+using Action = std::function<bool(const std::string& log)>;
+// Runs the program through the actions one after another (ticking every 100 ms) and closes it after the
+// last; a run that stops before the end fails the test, naming the action it stopped at.
+void RunActions(std::vector<Action> actions, int tickLimit = 1500);
+std::vector<Action> Join(std::initializer_list<std::vector<Action>> parts);
+
+// The log shows `mark` `count` times and the frames have settled.
+Action WaitFor(const char* mark, size_t count = 1);
+// `frames` frames drawn since the action before.
+Action WaitFrames(unsigned frames);
+// A condition that holds once the frames have settled.
+Action WaitUntil(std::function<bool()> condition);
+// A condition, at once: while a dialog runs its own loop, no frames are drawn.
+Action When(std::function<bool()> condition);
+// `ticks` ticks of the run's timer (100 ms each), which also tick inside a dialog's own loop.
+Action WaitTicks(int ticks);
+// A key pressed once the frames have settled and let go four frames later.
+Action Press(SDL_Scancode code, SDL_Keycode sym);
+// A click (press, then release) on the message window once the log shows `mark`; on a client point.
+Action ClickAfter(const char* mark);
+Action ClickAt(int x, int y);
+// Shift+F10 opens the window's menu (the in-game list); done once the list runs.
+Action OpenWindowMenu();
+// No dialog, menu or box of the window holds the game any longer, and the frames have settled.
+Action MenuClosed();
+Action Do(std::function<void()> what);
 
 } // namespace demorun

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace DemoTexts_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,4 +53,42 @@ TEST(DemoTextsTest, EveryTranslationGivesTheTextsTheOpeningShows) {
     }
 }
 
+// The English interface gives its own words to the disguise (the notepad's title and name, the questions it
+// asks on the way back and out, its choices on the settings sheet) and to the sheet's sorting choices, so no
+// built-in Japanese shows there.
+TEST(DemoTextsTest, TheEnglishInterfaceNamesTheDisguiseAndTheSortingChoicesInEnglish) {
+    using namespace INTERNATIONAL;
+    const struct {
+        const char* group;
+        std::vector<uint32_t> ids;
+    } named[] = {
+        {"system",
+         {SYSTEM_DISGUISE_RESTORE, SYSTEM_DISGUISE_QUIT, SYSTEM_DISGUISE_NOTEPAD_TITLE,
+          SYSTEM_DISGUISE_NOTEPAD_NAME, SYSTEM_DISGUISE_BLACK, SYSTEM_DISGUISE_NOTEPAD,
+          SYSTEM_DISGUISE_TRAY}},
+        {"app", {APP_SORT_NEVER, APP_SORT_NEVER + 1, APP_SORT_NEVER + 2, APP_SORT_NEVER + 3}},
+    };
+    const char* source = std::getenv("VELMORRA_TEST_SOURCE");
+    ASSERT_NE(source, nullptr);
+    const fs::path file = fs::path(source) / "demo" / "en-US" / "data" / "local.json";
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    picojson::value root;
+    ASSERT_TRUE(picojson::parse(root, text).empty()) << file;
+    for (const auto& g : named) {
+        ASSERT_TRUE(root.contains(g.group)) << g.group;
+        const picojson::array& list = root.get(g.group).get<picojson::array>();
+        for (uint32_t id : g.ids) {
+            ASSERT_TRUE(id < list.size() && list[id].is<std::string>()) << g.group << " " << id;
+            const std::string& t = list[id].get<std::string>();
+            EXPECT_FALSE(t.empty()) << g.group << " " << id;
+            for (unsigned char c : t)
+                EXPECT_LT(c, 0x80) << g.group << " " << id << ": " << t;
+        }
+    }
+}
+
 } // namespace
+
+} // namespace DemoTexts_test

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+namespace Disguise_window_test {
+
 namespace {
 
 using namespace demorun;
@@ -182,3 +184,5 @@ TEST_F(NotepadRunTest, F1OpensTheNotepadAndItsRestoreBringsTheGameBack) {
 }
 
 } // namespace
+
+} // namespace Disguise_window_test

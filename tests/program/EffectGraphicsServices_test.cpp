@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace EffectGraphicsServices_test {
+
 namespace {
 
 // Two triangles, one a unit up and across, the other 5 deep and 3 high.
@@ -184,3 +186,5 @@ TEST_F(EffectGraphicsServicesTest, TheDemoIceClusterAnimatesPlacesItsFramesAndHi
 }
 
 } // namespace
+
+} // namespace EffectGraphicsServices_test

@@ -24,6 +24,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace FallingStrike_gl_test {
+
 namespace {
 
 class FallingStrikeGl : public effecttest::EffectGlTest {
@@ -95,3 +97,5 @@ TEST_F(FallingStrikeGl, SquashedOnTheGroundAmongItsWavesAtSixTenths) {
 }
 
 } // namespace
+
+} // namespace FallingStrike_gl_test

@@ -10,6 +10,8 @@
 #include "tests/support/platform/DialogDriver.h"
 #include "tests/support/qlib/ProgramHome.h"
 
+namespace FirstStart_window_test {
+
 namespace {
 
 using namespace demorun;
@@ -117,3 +119,5 @@ TEST_F(FirstStartTest, WindowModeChosenOnTheSettingsTabOpensTheWindowAtTheSizeWr
 }
 
 } // namespace
+
+} // namespace FirstStart_window_test

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace OpeningBoxes_window_test {
+
 namespace {
 
 using namespace demorun;
@@ -264,3 +266,5 @@ TEST_F(OpeningBoxesInChineseTest, TheQuitQuestionAndItsAnswersAreInTheGamesLangu
 }
 
 } // namespace
+
+} // namespace OpeningBoxes_window_test

@@ -9,6 +9,8 @@
 #include "tests/program/DemoRun.h"
 #include "tests/support/platform/SdlEvents.h"
 
+namespace OpeningKeys_window_test {
+
 namespace {
 
 using namespace demorun;
@@ -266,3 +268,5 @@ TEST_F(OpeningKeysTest, TheBacklogNamesAChosenAnswerInTheGamesLanguage) {
 }
 
 } // namespace
+
+} // namespace OpeningKeys_window_test

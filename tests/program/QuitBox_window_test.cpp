@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace QuitBox_window_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -197,3 +199,5 @@ TEST_F(QuitBoxTest, EscapeAnswersNoAndUpThenEnterAnswersYes) {
 }
 
 } // namespace
+
+} // namespace QuitBox_window_test

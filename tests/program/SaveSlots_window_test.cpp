@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace SaveSlots_window_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -263,3 +265,5 @@ TEST_F(SaveLoadWindowTest, ALoadedSaveRestartsItsScriptAtItsLabelAndASaveMadeThe
 }
 
 } // namespace
+
+} // namespace SaveSlots_window_test

@@ -3,6 +3,7 @@
 // without a confirmation.
 #include "platform/win32/registry.h"
 #include "qlib/RegistrySettings.h"
+#include "tests/support/platform/ChildProgram.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
 #include "tests/support/qlib/ProgramHome.h"
@@ -11,13 +12,12 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
+
+namespace SessionEnd_window_test {
 
 namespace fs = std::filesystem;
 
@@ -47,38 +47,19 @@ class SessionEndTest : public ::testing::TestWithParam<int> {
 
 TEST_P(SessionEndTest, TheSignalEndsTheRunningProgramInOrder) {
     const int signo = GetParam();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl(program.c_str(), program.c_str(), (char*)nullptr);
-        _exit(127);
-    }
+    testsupport::ChildProgram child(program);
+    ASSERT_TRUE(child.started());
     // Wait until the window is open and the device made (the log reaches the input section).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool started = false;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (LogText().find("Keyboard: ") != std::string::npos) {
-            started = true;
-            break;
-        }
-        ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the program ended before its window opened";
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (!started)
-        kill(child, SIGKILL);
-    ASSERT_TRUE(started) << LogText();
+    ASSERT_TRUE(child.WaitUntil([&] { return LogText().find("Keyboard: ") != std::string::npos; },
+                                std::chrono::seconds(60)))
+        << "the program ended before its window opened, or took too long\n"
+        << LogText();
     EXPECT_EQ(testsupport::MainSetting(u"SafetyQuit"), 1u);
 
-    ASSERT_EQ(kill(child, signo), 0);
-    pid_t ended = 0;
-    while (std::chrono::steady_clock::now() < deadline && (ended = waitpid(child, &status, WNOHANG)) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the program did not end after the signal";
-    }
+    ASSERT_EQ(kill(child.pid(), signo), 0);
+    int status = 0;
+    ASSERT_TRUE(child.WaitForEnd(std::chrono::seconds(60), &status))
+        << "the program did not end after the signal";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // The settings were written on the way out: the crash guard is off and the window's place is kept.
@@ -102,3 +83,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, SessionEndTest, ::testing::Values(SIGTERM, SIG
                          });
 
 } // namespace
+
+} // namespace SessionEnd_window_test

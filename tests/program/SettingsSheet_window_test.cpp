@@ -7,6 +7,8 @@
 #include "platform/dialog/dialogtest.h"
 #include "tests/program/DemoRun.h"
 
+namespace SettingsSheet_window_test {
+
 namespace {
 
 using namespace demorun;
@@ -74,3 +76,5 @@ TEST_F(SettingsSheetRunTest, F8OpensTheSoundTabOverTheGameAndTheFramesRunOnAfter
 }
 
 } // namespace
+
+} // namespace SettingsSheet_window_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace Wiring_test {
+
 namespace {
 
 using quillon::hooks::hook_t;
@@ -111,3 +113,5 @@ TEST_F(ProgramWiring, PuttingTheDefaultsBackUndoesTheWiring) {
 }
 
 } // namespace
+
+} // namespace Wiring_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace Base64_test {
+
 namespace {
 
 std::string encode(const std::string& bytes, bool escape) {
@@ -125,3 +127,5 @@ TEST(BoundedSprintfTest, ResultsForFitCutAndInvalidSizes) {
 }
 
 } // namespace
+
+} // namespace Base64_test

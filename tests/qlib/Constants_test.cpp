@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 
+namespace Constants_test {
+
 using namespace quillon::constants;
 
 TEST(ConstantsTest, LayoutRoundingGoesToTheNearestAndTiesToEven) {
@@ -77,3 +79,5 @@ TEST(ConstantsTest, DrawBoundsAreTheExtremeRepresentableValues) {
     EXPECT_EQ(draw_double_oo_low, DBL_MIN);
     EXPECT_EQ(draw_double_cc_high, 1.0);
 }
+
+} // namespace Constants_test

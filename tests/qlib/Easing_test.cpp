@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace Easing_test {
+
 namespace {
 
 TEST(EasingTest, CurvesAtListedPoints) {
@@ -86,3 +88,5 @@ TEST(EasingTest, ValuesOutsideTheUnitRangeAreNotClamped) {
 }
 
 } // namespace
+
+} // namespace Easing_test

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+namespace FileName_test {
+
 namespace {
 
 class FileNameTest : public ::testing::Test {
@@ -161,3 +163,5 @@ TEST_F(FileNameTest, NamesThatLeaveTheirFolderAreRefused) {
 }
 
 } // namespace
+
+} // namespace FileName_test

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace File_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -218,3 +220,5 @@ TEST_F(FileTest, LocalizePathFindsLanguageVariants) {
 }
 
 } // namespace
+
+} // namespace File_test

@@ -2,10 +2,13 @@
 #include "qlib/FontDesc.h"
 
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+namespace FontDesc_test {
 
 using namespace INTERNATIONAL;
 
@@ -116,9 +119,12 @@ TEST(FontDescTest, MonostepFacesSkipItemsWithoutAFace) {
 
 TEST(FontDescTest, CurrentLanguageSetsWithoutALocalizeFile) {
     testsupport::TempDir dir;
+    testsupport::ScopedProgramRun run;
     setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
     EXPECT_FALSE(LocalizeInfoEx::instance().error.empty());
     EXPECT_EQ(face(proportional_font().records[0]), u"Trebuchet MS");
     EXPECT_EQ(&message_font(), &message_font());
     EXPECT_EQ(monostep_faces().pointers.size(), 1u);
 }
+
+} // namespace FontDesc_test

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+namespace GlobalKeys_test {
+
 using namespace quillon::keys;
 
 namespace {
@@ -74,3 +76,5 @@ TEST(GlobalKeysTest, OtherFixedNames) {
     EXPECT_EQ(text(volume_sample_voice), "Sy20040");
     EXPECT_EQ(text(volume_sample_back), "");
 }
+
+} // namespace GlobalKeys_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace Grapheme_test {
+
 using GRAPHEME::SSEGMENT;
 
 namespace {
@@ -239,3 +241,5 @@ TEST(GraphemeTest, CharacterClassesWithAndWithoutIcu) {
     GRAPHEME::use_icu(true);
     EXPECT_FALSE(GRAPHEME::is_class(GRAPHEME::CLASS_DIGIT, u"\U0001F600", 2));
 }
+
+} // namespace Grapheme_test

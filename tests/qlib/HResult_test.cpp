@@ -14,6 +14,8 @@
 #include <system_error>
 #include <typeinfo>
 
+namespace HResult_test {
+
 namespace {
 
 // Each name is checked against the value the platform's headers give it, so the table cannot drift from them.
@@ -162,3 +164,5 @@ TEST(ByteSizeTest, Texts) {
 }
 
 } // namespace
+
+} // namespace HResult_test

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 
+namespace HookRegistry_test {
+
 namespace {
 
 std::function<int()> g_probe;
@@ -60,3 +62,5 @@ TEST(HookRegistry, OnlyANameEndingInForTestingMarksATestHook) {
 }
 
 } // namespace
+
+} // namespace HookRegistry_test

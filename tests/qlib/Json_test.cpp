@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace Json_test {
+
 using quillon::JsonRestIsBlank;
 using quillon::kJsonMaxDepth;
 using quillon::ParseJson;
@@ -91,3 +93,5 @@ TEST(JsonTest, SyntaxErrorsNameTheLineAndTheRestTellsWhatFollows) {
     ASSERT_TRUE(ParseJson("[1] x", v, &error, &rest));
     EXPECT_FALSE(JsonRestIsBlank(rest));
 }
+
+} // namespace Json_test

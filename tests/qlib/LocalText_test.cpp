@@ -5,6 +5,7 @@
 #include "qlib/log.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include "platform/win32/wstring.h"
 
@@ -16,6 +17,8 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+
+namespace LocalText_test {
 
 using namespace INTERNATIONAL;
 
@@ -372,6 +375,7 @@ TEST(LocalTextSafetyTest, TranslatedTextsInPatternsMatchOnlyThemselves) {
 
 TEST(LocalTextTest, TheProgramsGroupsReadLocalJsonOfTheLanguageFolder) {
     testsupport::TempDir dir;
+    testsupport::ScopedProgramRun run;
     dir.write("en-US/data/local.json", R"({"system": [null, "file text"], "keyboard": {"VK_F1": "Help"}})");
     setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
     SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
@@ -412,3 +416,5 @@ TEST(LocalTextTest, EntriesAreDecodedOnlyWhenFirstAskedFor) {
     EXPECT_EQ(log.lines(),
               std::vector<std::string>{"Error: 'local.json': app: 3: Decode error. (0x8000000b)"});
 }
+
+} // namespace LocalText_test

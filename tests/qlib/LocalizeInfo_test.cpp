@@ -2,12 +2,15 @@
 #include "qlib/LocalizeInfo.h"
 
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include <set>
+
+namespace LocalizeInfo_test {
 
 using INTERNATIONAL::LocalizeInfoEx;
 
@@ -258,6 +261,7 @@ TEST(LocalizeInfoTest, NonWesternCharsetLeavesTheFamilyListsEmpty) {
 
 TEST(LocalizeInfoTest, InstanceReadsTheFileBesideTheProgram) {
     testsupport::TempDir dir;
+    testsupport::ScopedProgramRun run;
     dir.write("localize.json",
               R"({"1041": {"caption": "Japanese", "tag": "ja-JP", "langid": 1041, "codepage": 932},
                                    "1033": {"caption": "English", "tag": "en-US", "langid": 1033},
@@ -278,6 +282,7 @@ TEST(LocalizeInfoTest, InstanceReadsTheFileBesideTheProgram) {
 
 TEST(LocalizeInfoTest, MissingFileGivesEnglishWithTheSystemMessage) {
     testsupport::TempDir dir;
+    testsupport::ScopedProgramRun run;
     setenv("VELMORRA_PROGRAM_DIR", dir.path().c_str(), 1);
     LocalizeInfoEx& info = LocalizeInfoEx::instance();
     EXPECT_EQ(info.error, "No such file or directory");
@@ -300,3 +305,5 @@ TEST(LocalizeInfoTest, HostileJsonIsAnErrorNotACrash) {
     EXPECT_EQ(deep_objects.error, "nesting deeper than 100 levels at line 1");
     expect_english(deep_objects);
 }
+
+} // namespace LocalizeInfo_test

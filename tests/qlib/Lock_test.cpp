@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace Lock_test {
+
 namespace {
 
 TEST(LockTest, EnteringTwiceNeedsTwoLeavesBeforeAnotherThreadProceeds) {
@@ -44,3 +46,5 @@ TEST(LockTest, GuardLeftByAnExceptionStillLeavesTheSection) {
 }
 
 } // namespace
+
+} // namespace Lock_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace PackArchiveFormat_test {
+
 using namespace quillon::pak;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(PackArchiveFormat, MemberBoundsAreCheckedAgainstTheFileSize) {
     e.packed_size = 0;
     EXPECT_FALSE(member_in_bounds(h, i, e, 40)) << "data area beyond the file";
 }
+
+} // namespace PackArchiveFormat_test

@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
+
+namespace PackArchive_test {
 
 namespace {
 
@@ -442,6 +446,49 @@ TEST_F(PackArchiveTest, OpenAllStopsAtTheFirstArchiveThatFails) {
     EXPECT_TRUE(PackArchivesReady()) << "no archives: ready at once";
 }
 
+// A window waiting for the indexes hears from the loader thread when the last one is merged, instead of
+// asking again and again; after the listener is taken away it hears nothing.
+TEST_F(PackArchiveTest, TheReadyListenerHearsWhenTheLastLoaderFinishes) {
+    PakWriter w;
+    for (int i = 0; i < 50; ++i)
+        w.add_file("f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+    save("one.pak", w);
+    struct Heard {
+        std::mutex mutex;
+        std::condition_variable cv;
+        int calls = 0;
+        bool ready_when_called = false;
+    } heard;
+    SetPackArchivesReadyListener(
+        [](void* user) {
+            auto* h = static_cast<Heard*>(user);
+            std::lock_guard<std::mutex> lock(h->mutex);
+            ++h->calls;
+            h->ready_when_called = PackArchivesReady();
+            h->cv.notify_all();
+        },
+        &heard);
+    struct Unset {
+        ~Unset() { SetPackArchivesReadyListener(nullptr, nullptr); }
+    } unset;
+    ASSERT_TRUE(OpenPackArchives((game("") + u"\\*.pak").c_str()));
+    {
+        std::unique_lock<std::mutex> lock(heard.mutex);
+        heard.cv.wait(lock, [&] { return heard.calls > 0; });
+        EXPECT_EQ(heard.calls, 1);
+        EXPECT_TRUE(heard.ready_when_called);
+    }
+    EXPECT_EQ(read(u"f7.txt"), "file 7");
+
+    SetPackArchivesReadyListener(nullptr, nullptr);
+    ClosePackArchives();
+    ASSERT_TRUE(OpenPackArchives((game("") + u"\\*.pak").c_str()));
+    EXPECT_TRUE(WaitForPackArchives(INFINITE));
+    ClosePackArchives(); // joins the loader, which has made any call it would make
+    std::lock_guard<std::mutex> lock(heard.mutex);
+    EXPECT_EQ(heard.calls, 1);
+}
+
 TEST_F(PackArchiveTest, SeveralArchivesLoadAtOnceWhileReadersWait) {
     constexpr int kArchives = 8, kFiles = 200;
     for (int a = 0; a < kArchives; ++a) {
@@ -476,3 +523,5 @@ TEST_F(PackArchiveTest, SeveralArchivesLoadAtOnceWhileReadersWait) {
 }
 
 } // namespace
+
+} // namespace PackArchive_test

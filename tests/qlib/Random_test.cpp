@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+namespace Random_test {
+
 using namespace quillon::Xorshift;
 
 namespace {
@@ -365,3 +367,5 @@ TEST(NumericHelpersTest, WrapPeriod) {
 }
 
 } // namespace
+
+} // namespace Random_test

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace RegistrySettings_test {
+
 namespace {
 
 class RegistrySettingsTest : public ::testing::Test {
@@ -22,9 +24,9 @@ class RegistrySettingsTest : public ::testing::Test {
     std::filesystem::path file = dir.path() / "Orvendale" / "velmorra_2_trial" / "settings.ini";
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-        platform::ResetRegistryForTesting();
+        ResetSettingsForTesting();
     }
-    void TearDown() override { platform::ResetRegistryForTesting(); }
+    void TearDown() override { ResetSettingsForTesting(); }
 };
 
 } // namespace
@@ -165,3 +167,5 @@ TEST_F(RegistrySettingsTest, SettingsTroubleWaitsForTheLogAndThenReachesIt) {
     EXPECT_NE(log_text().find("settings.ini cannot be written"), std::string::npos) << log_text();
     quillon::LOG::SetLogFileNameForTesting(u"");
 }
+
+} // namespace RegistrySettings_test

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace SaveFile_heavy_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,3 +73,5 @@ TEST(SaveFileHeavy, KillingTheSaverAThousandTimesNeverLeavesAMixedFile) {
 }
 
 } // namespace
+
+} // namespace SaveFile_heavy_test

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace SaveFile_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -309,3 +311,5 @@ TEST_F(SaveFileTest, LeftOverTemporaryFilesAreRemovedDownToTheGivenDepth) {
         EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
     EXPECT_EQ(RemoveLeftOverSaveFiles(at("missing").c_str(), 2), 0);
 }
+
+} // namespace SaveFile_test

@@ -3,6 +3,7 @@
 
 #include "qlib/File.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include "platform/win32/codepage.h"
 #include "platform/win32/locale.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+namespace StaticInit_test {
 
 using namespace quillon;
 
@@ -44,6 +47,7 @@ TEST(StaticInitTest, JapaneseLanguageSetsTheThreadLocaleAndTheAnsiCodePage) {
 
 TEST(StaticInitTest, StaticInitialiseAppliesTheLanguageOfTheLocalizeFile) {
     testsupport::TempDir dir;
+    testsupport::ScopedProgramRun run;
     dir.write("localize.json",
               R"({"2052": {"langid": 2052, "codepage": 936, "font": {"condensed": "Noto Sans CJK SC",
                   "proportional": {"face": "Noto Serif CJK SC", "weight": 300}}}})");
@@ -61,3 +65,5 @@ TEST(StaticInitTest, StaticInitialiseAppliesTheLanguageOfTheLocalizeFile) {
     EXPECT_GE(image_cache_budget, 128ull << 20);
     platform::SetAnsiCodePage(1252);
 }
+
+} // namespace StaticInit_test

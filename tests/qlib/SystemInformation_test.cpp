@@ -9,8 +9,11 @@
 #include "qlib/log.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include "platform/win32/wstring.h"
+
+namespace SystemInformation_test {
 
 using namespace platform::sysinfo;
 
@@ -207,6 +210,7 @@ TEST(SystemInformationTest, RemovableAndRemoteDrivesAndThePageFileOnlyOnFixedDri
 
 TEST(SystemInformationTest, ThisMachineFillsThePlausibleRecordAndWritesTheBlockOnce) {
     testsupport::TempDir dir;
+    testsupport::ScopedProgramRun run;
     std::u16string log_path = Utf8ToUtf16((dir.path() / "info.log").string());
     quillon::LOG::SetLogFileNameForTesting(log_path.c_str());
     SystemInformation* r = LogSystemInformation();
@@ -224,3 +228,5 @@ TEST(SystemInformationTest, ThisMachineFillsThePlausibleRecordAndWritesTheBlockO
     EXPECT_NE(r->os_name[0], 0);
     EXPECT_EQ(LogSystemInformation(), r);
 }
+
+} // namespace SystemInformation_test

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace SystemServices_test {
+
 TEST(SystemServicesTest, EmptyLibraryNameIsRefusedWithBadArguments) {
     SetLastError(0);
     EXPECT_EQ(LoadSystemLibrary(nullptr), nullptr);
@@ -25,6 +27,7 @@ TEST(SystemServicesTest, EmptyLibraryNameIsRefusedWithBadArguments) {
 }
 
 TEST(SystemServicesTest, MissingLibraryIsLoggedOnceByName) {
+    ForgetReportedLibrariesForTesting(); // as in a run where none was asked for yet
     std::string debugger;
     SetDebugOutputSink([&](const std::string& s) { debugger += s; });
     EXPECT_EQ(LoadSystemLibrary(u"uxtheme.dll"), nullptr);
@@ -133,3 +136,5 @@ TEST(SystemServicesTest, FontNameSetKeepsEachNameOnce) {
     const FontNameSet& language = GetLanguageFontNameSet();
     EXPECT_EQ(&language, &GetLanguageFontNameSet());
 }
+
+} // namespace SystemServices_test

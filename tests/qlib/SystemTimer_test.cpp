@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace SystemTimer_test {
+
 namespace {
 
 int64_t g_ns = 0;
@@ -101,3 +103,5 @@ TEST(SystemTimerTest, ProgramClockNeverDecreasesAcrossThreads) {
     for (int f : failures)
         EXPECT_EQ(f, 0);
 }
+
+} // namespace SystemTimer_test

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace TextEncoding_test {
+
 namespace {
 
 class TextEncodingTest : public ::testing::Test {
@@ -267,3 +269,5 @@ TEST_F(TextEncodingTest, ThreadCodePageIsCachedUntilCleared) {
 }
 
 } // namespace
+
+} // namespace TextEncoding_test

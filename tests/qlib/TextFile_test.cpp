@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TextFile_test {
+
 namespace {
 
 const CodePageExpression kScriptExpression{std::regex(R"(^\s*//\s*codepage\s+(\d+).*$)")};
@@ -109,3 +111,5 @@ TEST_F(TextFileTest, AMissingFileLogsOnlyTheLoadersLine) {
 }
 
 } // namespace
+
+} // namespace TextFile_test

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace VersionBlock_test {
+
 namespace {
 
 std::u16string str(const quillon::wstring_t& s) {
@@ -84,3 +86,5 @@ TEST(VersionBlockTest, ProgramWithoutAVersionBlockFallsBackToItsNames) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+} // namespace VersionBlock_test

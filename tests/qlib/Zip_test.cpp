@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace Zip_test {
+
 TEST(CZip, ResultNamesCoverEveryZlibResult) {
     const std::pair<int, const char*> cases[] = {
         {0, "Ok"},
@@ -190,3 +192,5 @@ TEST(ZfBlob, DamagedBlobsAreRefusedWithALogLine) {
     DWORD size = 1;
     EXPECT_EQ(ZipToByte(nullptr, 100, &size), nullptr);
 }
+
+} // namespace Zip_test

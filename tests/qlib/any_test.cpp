@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace any_test {
+
 namespace {
 
 struct Counted {
@@ -72,3 +74,5 @@ TEST(AnyTest, ScalarsAndEmptyValuesCopyTheirBytes) {
 }
 
 } // namespace
+
+} // namespace any_test

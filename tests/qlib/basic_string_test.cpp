@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace basic_string_test {
+
 using quillon::basic_string_t;
 
 namespace {
@@ -186,3 +188,5 @@ TEST(BasicStringTest, CopiesOnManyThreadsKeepTheCountExact) {
 }
 
 } // namespace
+
+} // namespace basic_string_test

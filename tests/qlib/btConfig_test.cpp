@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace btConfig_test {
+
 using quillon::btConfig;
 using testsupport::FakeDataFiles;
 using testsupport::LogCapture;
@@ -158,3 +160,5 @@ TEST_F(BtConfigTest, TheResetMakesTheNextReadLoadAndCheckAgain) {
     EXPECT_EQ(log.text(), line(239, "mismatch config id. #84 checker0 is 0"));
     EXPECT_EQ(files.reads(u"btConfig"), 2);
 }
+
+} // namespace btConfig_test

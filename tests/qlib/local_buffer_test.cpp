@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace local_buffer_test {
+
 namespace {
 
 TEST(LocalBufferTest, OwnsMovesAndReleasesItsBlock) {
@@ -24,3 +26,5 @@ TEST(LocalBufferTest, OwnsMovesAndReleasesItsBlock) {
 }
 
 } // namespace
+
+} // namespace local_buffer_test

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace log_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -225,3 +227,5 @@ TEST_F(LogTest, ThreadsThatEndFreeTheirBuffersAndLinesStillArrive) {
     const std::string bytes = read_bytes(file);
     EXPECT_NE(bytes.find(le(u"worker 7\r\n")), std::string::npos);
 }
+
+} // namespace log_test

@@ -15,6 +15,9 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
+
+namespace qdlDeserialize_test {
 
 using namespace quillon::data;
 
@@ -305,6 +308,47 @@ TEST(TaggedReader, ReadsEmptyForNothingAPoolOnlyOrAScalarRoot) {
     EXPECT_TRUE(deserialize(null_cursor, nullptr, false).empty());
     tagged_document_t nothing;
     EXPECT_TRUE(nothing.root().empty());
+}
+
+// A gone document's node table serves the next document read on the same thread, unless it is far larger
+// than that document needs; documents read from it read the same.
+TEST(TaggedReader, ReusesTheNodeTableOfAGoneDocument) {
+    const bytes_t large = write_array([](auto& root) {
+        for (int i = 0; i < 5000; ++i)
+            root.write_int(i * 3);
+    });
+    const bytes_t small = write_array([](auto& root) { root.write_int(7); });
+    auto sum = [](const tagged_document_t& doc) {
+        int64_t total = 0;
+        for (tagged_value_t v : doc.root())
+            total += v.as_int_or(0);
+        return total;
+    };
+    const int64_t expected = int64_t(3) * 4999 * 5000 / 2;
+    // A thread of its own starts without a kept table.
+    std::thread([&] {
+        EXPECT_EQ(tagged_spare_node_bytes(), 0u);
+        { EXPECT_EQ(sum(read(large)), expected); }
+        const size_t kept = tagged_spare_node_bytes();
+        EXPECT_GE(kept, large.size() * 4);
+        {
+            tagged_document_t doc = read(large);
+            EXPECT_EQ(tagged_spare_node_bytes(), 0u) << "the kept table is taken";
+            EXPECT_EQ(sum(doc), expected);
+            {
+                const tagged_document_t copy = doc;
+                EXPECT_EQ(sum(copy), expected);
+            }
+            EXPECT_LT(tagged_spare_node_bytes(), kept) << "a copy's smaller table is kept meanwhile";
+            const tagged_document_t second = read(large);
+            EXPECT_EQ(sum(second), expected);
+        }
+        const size_t largest = tagged_spare_node_bytes();
+        EXPECT_GE(largest, kept) << "the largest table stays";
+        const tagged_document_t tiny = read(small);
+        EXPECT_EQ(sum(tiny), 7);
+        EXPECT_EQ(tagged_spare_node_bytes(), largest) << "a tiny document does not hold the large table";
+    }).join();
 }
 
 TEST(TaggedReader, IgnoresBytesAfterTheRootAndStopsThere) {
@@ -861,3 +905,5 @@ TEST(TaggedValue, PrintsIntoTheLogStream) {
     stream << quillon::LOG::endl;
     EXPECT_EQ(log.text(), "doc [1,\"ab\"]\r\n");
 }
+
+} // namespace qdlDeserialize_test

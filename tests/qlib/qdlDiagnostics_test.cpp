@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qdlDiagnostics_test {
+
 using namespace quillon::data;
 using testsupport::FakeDataFiles;
 using testsupport::LogCapture;
@@ -116,3 +118,5 @@ TEST(DataFileLoading, ReadsDataFilesFromTheProgramsDataFolder) {
     EXPECT_NE(log.text().find("File not found."), std::string::npos);
     EXPECT_NE(log.text().find("btNothing.dat"), std::string::npos);
 }
+
+} // namespace qdlDiagnostics_test

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+namespace qdlFLD_test {
+
 using quillon::fld_t;
 using namespace quillon::fld_detail;
 using testsupport::FakeDataFiles;
@@ -230,3 +232,5 @@ TEST(FldTable, LoadsItsFileFromTheDataFolder) {
     EXPECT_EQ(table.size(), 2u);
     unsetenv("VELMORRA_PROGRAM_DIR");
 }
+
+} // namespace qdlFLD_test

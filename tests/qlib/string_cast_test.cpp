@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace string_cast_test {
+
 using quillon::basic_string_t;
 using quillon::string_cast_t;
 
@@ -165,3 +167,5 @@ TEST_F(StringCastTest, ScratchConversionsAndUpperCase) {
 }
 
 } // namespace
+
+} // namespace string_cast_test

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace core_gl_test {
+
 namespace {
 
 using namespace quillon;
@@ -124,3 +126,5 @@ TEST_F(SceneGl, TheBlobShadowSubtractsItsAlphaFromTheGround) {
 }
 
 } // namespace
+
+} // namespace core_gl_test

@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+namespace core_test {
+
 namespace {
 
 using namespace quillon;
@@ -409,3 +411,5 @@ TEST_F(Core, EveryNodeIsPreparedBeforeAnyNodeDraws) {
     EXPECT_EQ(log[2], "draw early");
     EXPECT_EQ(log[3], "draw late");
 }
+
+} // namespace core_test

@@ -26,6 +26,8 @@
 #include <iterator>
 #include <vector>
 
+namespace core_window_test {
+
 namespace {
 
 using namespace quillon;
@@ -222,3 +224,5 @@ TEST_F(SceneWindow, TheFrameLoopRunsACoreWithBarsPauseAndFastForward) {
 }
 
 } // namespace
+
+} // namespace core_window_test

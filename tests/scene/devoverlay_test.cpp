@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace devoverlay_test {
+
 namespace {
 
 using namespace quillon;
@@ -147,3 +149,5 @@ TEST_F(Overlay, HidingTheTextDropsItsFontAndHeight) {
 }
 
 } // namespace
+
+} // namespace devoverlay_test

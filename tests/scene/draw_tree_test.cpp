@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace draw_tree_test {
+
 namespace {
 
 using namespace quillon;
@@ -136,3 +138,5 @@ TEST_F(DrawTree, ChildrenOwnedElsewhereLeaveTheTreeWhenReleased) {
 }
 
 } // namespace
+
+} // namespace draw_tree_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace driver_test {
+
 namespace {
 
 using namespace quillon;
@@ -218,3 +220,5 @@ TEST_F(Driver, TheContainerIsDrivenByTheScenesAdvanceList) {
 }
 
 } // namespace
+
+} // namespace driver_test

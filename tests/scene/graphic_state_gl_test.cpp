@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+namespace graphic_state_gl_test {
+
 namespace {
 
 using namespace quillon::graphic;
@@ -182,3 +184,5 @@ TEST_F(GraphicStateGl, TheInvertingScopeDrawsTheInverseTexelTimesTheDiffuseColou
 }
 
 } // namespace
+
+} // namespace graphic_state_gl_test

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace graphic_state_test {
+
 namespace {
 
 using namespace quillon::graphic;
@@ -404,3 +406,5 @@ TEST(CopyStrided, CopiesTruncatesPadsAndHandlesOverlap) {
 }
 
 } // namespace
+
+} // namespace graphic_state_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace has_3d_test {
+
 namespace {
 
 using namespace quillon;
@@ -179,7 +181,8 @@ TEST_F(Layer, ShakingDrawsFromAPrivateStateAndLeavesTheProgramSequence) {
 }
 
 TEST_F(Layer, TheSnapshotRevisionChangesOnlyWithTheView) {
-    core::view_snapshot.revision = -1;
+    // As at the start of a run: the view an earlier draw stored would otherwise count as unchanged.
+    core::view_snapshot = core::view_snapshot_t{};
     Draw();
     EXPECT_EQ(core::view_snapshot.revision, 1);
     Draw();
@@ -343,3 +346,5 @@ TEST_F(Layer, TheLayerJoinsTheCoreAndItsOverlay) {
 }
 
 } // namespace
+
+} // namespace has_3d_test

@@ -16,6 +16,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+namespace has_adv_test {
+
 namespace {
 
 using namespace quillon;
@@ -174,3 +176,5 @@ TEST_F(Adventure, ARealLuaStateIsFullyCollectedWhenTheLinkIsMadeAndWhenItGoes) {
 }
 
 } // namespace
+
+} // namespace has_adv_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+namespace input_info_test {
+
 namespace {
 
 using namespace quillon;
@@ -261,3 +263,5 @@ TEST_F(Input, WaitSkipFollowsTheFastForwardModeOnlyUnderTheScenarioPlayer) {
 }
 
 } // namespace
+
+} // namespace input_info_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace keep_alive_test {
+
 namespace {
 
 using namespace quillon;
@@ -125,3 +127,5 @@ TEST_F(KeepAlive, EndingTheCoreReleasesEveryHolderAtOnce) {
 }
 
 } // namespace
+
+} // namespace keep_alive_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace node_lists_test {
+
 namespace {
 
 using namespace quillon;
@@ -257,3 +259,5 @@ TEST_F(NodeLists, DetachOfANodeMissingFromItsOwnerListClearsTheOwnerAndGivesNull
 }
 
 } // namespace
+
+} // namespace node_lists_test

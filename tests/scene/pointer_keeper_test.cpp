@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace pointer_keeper_test {
+
 namespace {
 
 using namespace quillon;
@@ -126,3 +128,5 @@ TEST_F(Pointer, RaisingAnOwnerMovesItToTheNewestPlace) {
 }
 
 } // namespace
+
+} // namespace pointer_keeper_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pull_toward_camera_test {
+
 namespace {
 
 using quillon::graphic::pull_toward_camera;
@@ -35,3 +37,5 @@ TEST(PullTowardCamera, MovesAlongTheLineToTheEyeAndScalesTheSize) {
 }
 
 } // namespace
+
+} // namespace pull_toward_camera_test

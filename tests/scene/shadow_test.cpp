@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstring>
 
+namespace shadow_test {
+
 namespace {
 
 using namespace quillon;
@@ -99,6 +101,7 @@ TEST_F(Shadow, TheLayersShadowPassDrawsAMeshListedTwiceOnceAndForgetsExpiredOnes
 }
 
 TEST_F(Shadow, AnIndexBeyondTheVerticesIsNotDrawnAndLoggedOnce) {
+    core::SHADOW::forget_logged_faults_for_testing(); // as in a run that met no such mesh yet
     testsupport::LogCapture log;
     for (int round = 0; round < 2; ++round) {
         Fill(1, 2, 3);
@@ -118,3 +121,5 @@ TEST_F(Shadow, AnIndexBeyondTheVerticesIsNotDrawnAndLoggedOnce) {
 }
 
 } // namespace
+
+} // namespace shadow_test

@@ -3,7 +3,7 @@
 
 #include <lua.hpp>
 
-namespace scripttest {
+namespace scripttest::BitLibrary_test {
 namespace {
 
 class BitLibraryTest : public ScriptFixture {
@@ -74,4 +74,4 @@ TEST_F(BitLibraryTest, EdgeCases) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::BitLibrary_test

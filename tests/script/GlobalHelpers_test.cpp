@@ -6,7 +6,7 @@
 
 #include <lua.hpp>
 
-namespace scripttest {
+namespace scripttest::GlobalHelpers_test {
 namespace {
 
 class GlobalHelpersTest : public ScriptFixture {
@@ -99,4 +99,4 @@ TEST_F(GlobalHelpersTest, TextInputAnswersThroughTheBox) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::GlobalHelpers_test

@@ -1,6 +1,7 @@
 // Hostile scripts in the game's own Lua state: every way out to files, the process or unchecked bytecode is
-// refused with a log line naming the script, and runaway scripts (endless loops, self-calls, memory hogs)
-// end with a named log line while the game goes on.
+// refused with a log line naming the script, and runaway scripts (endless loops, self-calls, memory hogs,
+// work inside library functions, patterns that nest too deep, finalizers) end with a named log line while the
+// game goes on.
 #include "qlib/PackArchive.h"
 #include "script/LuaScript.h"
 #include "script/ScriptLimits.h"
@@ -8,9 +9,10 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <filesystem>
 
-namespace scripttest {
+namespace scripttest::HostileScripts_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,7 +46,8 @@ class HostileScriptTest : public ScriptFixture {
     }
     static void SmallLimits() {
         ScriptLimits::Limits limits;
-        limits.instructions = 2'000'000;
+        // The budget counts one instruction for 8 bytes allocated: it lets a hog reach the ceiling first.
+        limits.instructions = 30'000'000;
         limits.memory = size_t(48) << 20;
         ScriptLimits::Set(limits);
     }
@@ -138,8 +141,8 @@ TEST_F(HostileScriptTest, RunawayScriptsEndWithANamedLineAndTheGameGoesOn) {
         const char* script;
         const char* line;
     } cases[] = {
-        {"while true do end", "the script ran 2000000 instructions in one call and is stopped."},
-        {"local n = 0 repeat n = n + 1 until n < 0", "the script ran 2000000 instructions in one call"},
+        {"while true do end", "the script ran 30000000 instructions in one call and is stopped."},
+        {"local n = 0 repeat n = n + 1 until n < 0", "the script ran 30000000 instructions in one call"},
         // Catching the stop does not let the loop go on.
         {"while true do pcall(function() while true do end end) end", "instructions in one call"},
         {"local co = coroutine.create(function() while true do end end) while true do coroutine.resume(co) "
@@ -149,8 +152,40 @@ TEST_F(HostileScriptTest, RunawayScriptsEndWithANamedLineAndTheGameGoesOn) {
         {"local function f() return 1 + f() end f()", "stack overflow"},
         {"local t = {} while true do t[#t + 1] = string.rep('x', 1000000) .. #t end",
          "the script's memory would pass its ceiling of 48 MiB"},
-        {"local s = 'x' while true do s = s .. s end", "the script's memory would pass its ceiling"},
-        {"return string.rep('x', 1e12)", "not enough memory"},
+        {"local s = 'x' while true do s = s .. s end", "would pass"},
+        // Texts and repetitions past the largest value, however the count is written.
+        {"return string.rep('x', 1e12)", "would pass the limit of 4 MiB for one value"},
+        {"return string.rep('x', 2^31)", "would pass the limit of 4 MiB for one value"},
+        {"return string.rep('x', 1e9)", "would pass the limit of 4 MiB for one value"},
+        {"return string.rep('x', 300 * 2^20)", "would pass the limit of 4 MiB for one value"},
+        {"local s = string.rep('x', 2^21) return s .. s .. s", "would pass the limit of 4 MiB for one value"},
+        // Work inside library functions counts into the budget: the same 1 MB text made again and again (it
+        // takes no more memory), a search through a long text, backtracking, moves and sorts of a table.
+        {"local t = {} for i = 1, 100000 do t[i] = string.rep('x', 1048576) end", "instructions in one call"},
+        {"local s = string.rep('a', 4194304) while true do s:find('b', 1, true) end",
+         "instructions in one call"},
+        {"return string.find(string.rep('a', 5000), string.rep('a*', 12) .. 'b')",
+         "instructions in one call"},
+        {"local t = {} for i = 1, 1e6 do table.insert(t, 1, i) end", "instructions in one call"},
+        {"local t = {} for i = 1, 1e5 do t[i] = '' end while true do table.concat(t) end",
+         "instructions in one call"},
+        {"local t = {} for i = 1, 1e5 do t[i] = i end while true do table.sort(t) end",
+         "instructions in one call"},
+        {"local t = {} for i = 1, 5e4 do t[-i] = i end while true do table.maxn(t) end",
+         "instructions in one call"},
+        {"local s = string.rep(' ', 2^20) while true do tonumber(s) end", "instructions in one call"},
+        {"while true do collectgarbage() end", "instructions in one call"},
+        // The matcher's nesting is bounded: no stack overflow that no pcall could catch.
+        {"return string.find(string.rep('a', 1048576), string.rep('a?', 1048576))", "pattern too complex"},
+        {"return string.gsub(string.rep('a', 1048576), string.rep('a?', 1048576), '')",
+         "pattern too complex"},
+        // A finalizer would run with no count looking, and a stopped collector would stop it for every call.
+        {"local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil "
+         "collectgarbage()",
+         "newproxy is not available to scripts."},
+        {"collectgarbage('stop')", "collectgarbage(\"stop\") is not available to scripts."},
+        {"collectgarbage('setpause', 0)", "collectgarbage(\"setpause\") is not available to scripts."},
+        {"collectgarbage('setstepmul', 1e9)", "collectgarbage(\"setstepmul\") is not available to scripts."},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -159,10 +194,33 @@ TEST_F(HostileScriptTest, RunawayScriptsEndWithANamedLineAndTheGameGoesOn) {
         EXPECT_TRUE(log.contains("hostile.lua")) << c.script << "\n" << log.text();
         ExpectTheGameGoesOn(c.script);
     }
-    // A repetition of nothing costs nothing, however often.
+    // A repetition of nothing costs nothing, however often; the largest value still fits; what the game's
+    // scripts do with the collector still works.
+    ScriptLimits::Set(saved);
     EXPECT_TRUE(RunHostile("assert(string.rep('', 1e15) == '' and string.rep('ab', 3) == 'ababab')"));
+    EXPECT_TRUE(RunHostile("assert(#string.rep('ab', 2^21) == 2^22 and string.rep('x', 2.9) == 'xx')"));
+    EXPECT_TRUE(RunHostile("collectgarbage() collectgarbage('step') collectgarbage('restart') "
+                           "assert(collectgarbage('count') > 0)"))
+        << log.text();
     lua_gc(Script::Get()->L, LUA_GCCOLLECT, 0);
     EXPECT_LT(ScriptLimits::MemoryInUse(Script::Get()->L), size_t(16) << 20) << "the hog's memory is freed";
+}
+
+TEST_F(HostileScriptTest, NativeWorkThatNoCountSeesEndsAtTheTimeLimit) {
+    Start({{"_global.lua", kLabels}});
+    ScriptLimits::Limits limits;
+    limits.milliseconds = 200;
+    ScriptLimits::Set(limits);
+    // Each comparison of the two texts is one instruction that reads through 4 MiB: within the instruction
+    // budget this loop would run for hours.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(
+        RunHostile("local a = string.rep('a', 2^22 - 1) .. 'b' local b = string.rep('a', 2^22 - 1) .. 'c' "
+                   "while true do local _ = a < b end"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_TRUE(log.contains("the script ran longer than 200 ms in one call and is stopped.")) << log.text();
+    EXPECT_TRUE(log.contains("hostile.lua")) << log.text();
+    ExpectTheGameGoesOn("after the long comparisons");
 }
 
 TEST_F(HostileScriptTest, AnEndlessLoopInTheGlobalScriptStopsWithinTheGamesOwnBudget) {
@@ -203,4 +261,4 @@ TEST_F(HostileScriptTest, LabelsThatNeverSettleStopWithANamedLine) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::HostileScripts_test

@@ -4,7 +4,7 @@
 
 #include <lua.hpp>
 
-namespace scripttest {
+namespace scripttest::LuaCall_test {
 namespace {
 
 class LuaCallTest : public ScriptFixture {
@@ -80,6 +80,8 @@ TEST_F(LuaCallTest, UserdataSharesOneMetatablePerClassAndReleasesItsReference) {
     lua_setglobal(L, "b");
     EXPECT_EQ(Counter::hooks, 1);
     EXPECT_EQ(Eval("a:bump() return a:bump(), b:bump()"), "2,1");
+    // Scripts reach the methods, never the metatable: no finalizer of their own, no early call of ours.
+    EXPECT_EQ(Eval("return getmetatable(a), a.__gc, a.__index, a.__metatable"), "false,nil,nil,nil");
     EXPECT_EQ(a.use_count(), 2);
     ASSERT_TRUE(Run("a = nil b = nil collectgarbage()"));
     EXPECT_EQ(a.use_count(), 1);
@@ -120,4 +122,4 @@ TEST_F(LuaCallTest, TextsCrossTheBoundaryInTheAnsiCodePage) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::LuaCall_test

@@ -7,7 +7,7 @@
 
 #include <lua.hpp>
 
-namespace scripttest {
+namespace scripttest::LuaScript_test {
 namespace {
 
 // Labels whose loop answers come from Lua tables; every jump and loop call is noted in `calls`.
@@ -285,4 +285,4 @@ TEST_F(ScriptCoreTest, RemovedLibraryFunctionsAreRefused) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::LuaScript_test

@@ -8,7 +8,7 @@
 
 #include <sstream>
 
-namespace scripttest {
+namespace scripttest::ScriptDiagnostics_test {
 namespace {
 
 class DiagnosticsTest : public ScriptFixture {
@@ -99,6 +99,22 @@ TEST_F(DiagnosticsTest, TheFormatterWritesEveryTypeAndStopsAtRepeatedTables) {
     EXPECT_NE(deep.find("{...}"), std::string::npos);
 }
 
+TEST_F(DiagnosticsTest, AScriptHoldingAHoardGetsAShortReport) {
+    // A text of a megabyte, a table of a hundred thousand texts, and both again in every frame of a deep
+    // recursion.
+    std::string text =
+        ErrorOf("local hoard = {}\n"
+                "for i = 1, 100000 do hoard[i] = string.rep('x', 20) .. i end\n"
+                "local page = string.rep('y', 1048576)\n"
+                "local function dig(n, p, t) if n == 0 then error('stop') end dig(n - 1, p, t) end\n"
+                "dig(500, page, hoard)\n");
+    EXPECT_EQ(text.rfind("chunk:4: stop\r\n-- Lua call stack\r\n", 0), 0u) << text.substr(0, 200);
+    EXPECT_LT(text.size(), size_t(256) << 10);
+    EXPECT_NE(text.find("...(1048576 bytes)"), std::string::npos);
+    EXPECT_NE(text.find("\"chunk\"(5):"), std::string::npos) << "the outermost frame is still there";
+    EXPECT_EQ(Format("string.rep('z', 300)"), "\"" + std::string(256, 'z') + "\"...(300 bytes)");
+}
+
 TEST_F(DiagnosticsTest, UserdataShowsItsTostringWhenExpanded) {
     lua_newuserdata(L, 4);
     lua_newtable(L);
@@ -121,4 +137,4 @@ TEST_F(DiagnosticsTest, SlashesBecomeBackslashes) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ScriptDiagnostics_test

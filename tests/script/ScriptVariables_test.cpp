@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace scripttest {
+namespace scripttest::ScriptVariables_test {
 namespace {
 
 using ScriptVariablesTest = ::testing::Test;
@@ -69,4 +69,4 @@ TEST_F(ScriptVariablesTest, DamagedChunksEmptyTheStore) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ScriptVariables_test

@@ -8,7 +8,7 @@
 
 #include <lua.hpp>
 
-namespace scripttest {
+namespace scripttest::SystemFlags_test {
 namespace {
 
 using namespace scenario;
@@ -135,4 +135,4 @@ TEST_F(SystemFlagsTest, TheDumpPairsScriptProcessesWithEntriesFromTheBottom) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::SystemFlags_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TextInputBox_test {
+
 namespace {
 
 std::shared_ptr<INPUTTEXTINFO> Request(const std::u16string& prompt, const std::u16string& initial) {
@@ -76,3 +78,5 @@ TEST(TextInputBox, TheLengthLimitHolds) {
 }
 
 } // namespace
+
+} // namespace TextInputBox_test

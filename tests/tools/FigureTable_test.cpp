@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace FigureTable_test {
+
 using benchtable::Figure;
 using benchtable::FigureTable;
 
@@ -121,6 +123,48 @@ TEST(FigureTable, MissingRunsAndBadDeclarationsAreNamedNotCounted) {
     EXPECT_NE(text.find("0 of 5 figures meet their target"), std::string::npos) << text;
 }
 
+// Runs named with how long they run ("/iterations:30") or how they are timed are found by the plain name, and
+// a declaration may spell either.
+TEST(FigureTable, RunNamesAreFoundWithoutTheirRunLengthAndTimingParts) {
+    struct Case {
+        const char* declared;
+        const char* run;
+    } cases[] = {{"Busiest/422", "Busiest/422/iterations:30"},
+                 {"Busiest/422", "Busiest/422/iterations:30/real_time"},
+                 {"Busiest/422/iterations:30", "Busiest/422/iterations:30"},
+                 {"Busiest/422", "Busiest/422/min_time:0.500/repeats:3/manual_time"},
+                 {"Busiest/422/real_time", "Busiest/422/iterations:30"}};
+    for (const Case& c : cases) {
+        FigureTable table;
+        std::string error;
+        ASSERT_TRUE(table.addResults(
+            Output(std::string(R"(, "figure:f": ")") + c.declared + R"(|1ms|1")", Row(c.run, 400, "us")),
+            &error));
+        Figure f = Only(table);
+        EXPECT_EQ(f.problem, "") << c.declared << " against " << c.run;
+        EXPECT_DOUBLE_EQ(f.oursNs, 400e3) << c.declared << " against " << c.run;
+    }
+    // Another argument is another run.
+    FigureTable table;
+    std::string error;
+    ASSERT_TRUE(table.addResults(
+        Output(R"(, "figure:f": "Busiest/42|1ms|1")", Row("Busiest/422/iterations:30", 4, "us")), &error));
+    EXPECT_EQ(Only(table).problem, "no run \"Busiest/42\"");
+}
+
+// A counter written as a bare nan or inf (not JSON) reads as nothing; the file's figures still count, and the
+// same words inside names stay as they are.
+TEST(FigureTable, CountersThatAreNotNumbersDoNotCostTheFile) {
+    FigureTable table;
+    std::string error;
+    std::string row = Row("Field/nan-inf", 2, "ms");
+    row.insert(row.size() - 1, R"(, "a": nan, "b": -nan, "c": inf, "d": -inf)");
+    ASSERT_TRUE(table.addResults(Output(R"(, "figure:f": "Field/nan-inf|4ms|1")", row), &error)) << error;
+    Figure f = Only(table);
+    EXPECT_EQ(f.problem, "");
+    EXPECT_DOUBLE_EQ(f.ratio(), 2.0);
+}
+
 TEST(FigureTable, OutputsThatAreNotBenchmarkResultsAreRefused) {
     for (const char* bad : {"", "{", "[]", R"({"context": {}})", R"({"benchmarks": 3})"}) {
         FigureTable table;
@@ -154,3 +198,5 @@ TEST(FigureTable, TimesAreWrittenWithThreeDigitsInTheirUnit) {
     EXPECT_FALSE(benchtable::ParseLimit("3 weeks", &ns));
     EXPECT_FALSE(benchtable::ParseLimit("-1ms", &ns));
 }
+
+} // namespace FigureTable_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace LayoutCheck_test {
+
 namespace {
 
 const char* const kTable = R"(project(fixture)
@@ -21,8 +23,14 @@ set(GAME_MODULES
   "sub      menus/sub  menus"
   "harness  tools/harness app"  # a module kept among the tools
   "entry    entry      harness menus"
+  "battle   battle     scene"
 )
 set(PLATFORM_PARTS win32 gl user)
+# the parts of battle, lowest first
+set(BATTLE_PARTS stratum unit logic control)
+set(PART_EXCEPTIONS
+  "battle/unit/legacy.cpp battle/control/Main.h"
+)
 )";
 
 // A small tree that follows its table: every allowed kind of include once.
@@ -55,6 +63,16 @@ void WriteCleanTree(const testsupport::TempDir& dir) {
     dir.write("tools/harness/main.cpp", "#include \"entry/Root.h\"\n#include \"tools/harness/H.h\"\n");
     dir.write("entry/Root.cpp", "#include \"tools/harness/H.h\"\n#include \"menus/Menu.h\"\n");
     dir.write("tests/tools/harness/H_test.cpp", "#include \"tools/harness/H.h\"\n#include \"qlib/File.h\"\n");
+    dir.write("battle/stratum/grid.h", "#include \"app/Shell.h\"\n");
+    dir.write("battle/unit/unit.cpp",
+              "#include \"battle/stratum/grid.h\"\n#include \"battle/unit/unit.h\"\n");
+    dir.write("battle/logic/rules.cpp",
+              "#include \"battle/unit/unit.h\"\n#include \"battle/stratum/grid.h\"\n");
+    dir.write("battle/control/Main.cpp",
+              "#include \"battle/logic/rules.h\"\n#include \"battle/unit/unit.h\"\n");
+    dir.write("battle/unit/legacy.cpp", "#include \"battle/control/Main.h\"\n");
+    dir.write("tests/battle/Main_test.cpp",
+              "#include \"battle/control/Main.h\"\n#include \"battle/stratum/grid.h\"\n");
     dir.write("bench/b.cpp", "#include \"menus/Menu.h\"\n#include <sys/wait.h>\n");
     dir.write("fuzz/f.cpp", "#include \"app/Shell.h\"\n#include <unistd.h>\n");
     // Build folders and commented-out lines are not looked at.
@@ -103,6 +121,27 @@ TEST(LayoutCheck, IncludeAgainstTheTableIsNamedByFileAndLine) {
          "PLATFORM_PARTS)"},
         {"platform/gl/all.cpp", "#include \"platform/windows.h\"\n",
          "platform/gl/all.cpp:1: platform/gl may not include platform/windows.h (it gathers the parts)"},
+        {"battle/unit/up.cpp", "#include \"battle/stratum/grid.h\"\n#include \"battle/logic/rules.h\"\n",
+         "battle/unit/up.cpp:2: battle/unit may not include battle/logic/rules.h (logic is not before unit "
+         "in "
+         "BATTLE_PARTS)"},
+        {"battle/logic/up.h", "#include \"battle/control/Main.h\"\n",
+         "battle/logic/up.h:1: battle/logic may not include battle/control/Main.h (control is not before "
+         "logic "
+         "in BATTLE_PARTS)"},
+        {"battle/stratum/up.cpp", "#include \"battle/unit/unit.h\"\n",
+         "battle/stratum/up.cpp:1: battle/stratum may not include battle/unit/unit.h (unit is not before "
+         "stratum in BATTLE_PARTS)"},
+        {"battle/unit/legacy2.cpp", "#include \"battle/control/Main.h\"\n",
+         "battle/unit/legacy2.cpp:1: battle/unit may not include battle/control/Main.h (control is not "
+         "before "
+         "unit in BATTLE_PARTS)"},
+        {"battle/logic/root.cpp", "#include \"battle/Battle.h\"\n",
+         "battle/logic/root.cpp:1: battle/logic may not include battle/Battle.h (it gathers the parts)"},
+        {"battle/extra/x.cpp", "#include \"battle/unit/unit.h\"\n",
+         "battle/extra/x.cpp:1: battle/extra is not a part in BATTLE_PARTS"},
+        {"battle/unit/legacy.cpp", "#include \"battle/unit/unit.h\"\n",
+         "CMakeLists.txt:18: part exception battle/unit/legacy.cpp -> battle/control/Main.h is not needed"},
         {"app/Fake.cpp", "#include \"tests/support/qlib/Log.h\"\n",
          "app/Fake.cpp:1: app may not include the test header tests/support/qlib/Log.h"},
         {"app/Private.cpp", "#include \"platform/user/UserInternal.h\"\n",
@@ -152,6 +191,9 @@ TEST(LayoutCheck, FaultsOfTheTableAreNamedByTheirRow) {
           "CMakeLists.txt:4: module table: a is named twice",
           "CMakeLists.txt:5: module table: a row needs a module and a folder"}},
         {"project(x)\n", {"CMakeLists.txt:0: no module table (set(GAME_MODULES ...))"}},
+        {"set(GAME_MODULES \"a a\")\nset(B_PARTS x y)\nset(PART_EXCEPTIONS\n \"a/x\"\n)\n",
+         {"CMakeLists.txt:2: B_PARTS: b has no row in the table",
+          "CMakeLists.txt:4: part exception: a row needs a file or folder and a header"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -166,3 +208,5 @@ TEST(LayoutCheck, FaultsOfTheTableAreNamedByTheirRow) {
 }
 
 } // namespace
+
+} // namespace LayoutCheck_test

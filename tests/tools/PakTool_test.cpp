@@ -13,6 +13,8 @@
 #include <sstream>
 #include <sys/wait.h>
 
+namespace PakTool_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -114,3 +116,5 @@ TEST(PakTool, ExtractWritesNothingOutsideTheTargetFolder) {
 }
 
 } // namespace
+
+} // namespace PakTool_test

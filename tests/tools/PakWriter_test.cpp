@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace PakWriter_test {
+
 using namespace quillon::pak;
 using paktool::PakWriter;
 
@@ -110,3 +112,5 @@ TEST(PakWriter, AddDirectoryTakesTheTreeSortedWithTimes) {
 
     EXPECT_FALSE(w.add_directory((dir.path() / "missing").string(), &error));
 }
+
+} // namespace PakWriter_test

@@ -14,6 +14,8 @@
 #include <iterator>
 #include <sys/wait.h>
 
+namespace fldc_test {
+
 namespace {
 
 std::string hex(const std::string& bytes) {
@@ -205,3 +207,5 @@ TEST(Fldc, TablesItWritesLoadThroughTheTableReader) {
     EXPECT_EQ(table.find(30)->rate(), 1.5f);
     EXPECT_EQ(log.text(), "");
 }
+
+} // namespace fldc_test

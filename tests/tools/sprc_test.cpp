@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <sys/wait.h>
 
+namespace sprc_test {
+
 namespace {
 
 using sprctool::BuildSprite;
@@ -131,3 +133,5 @@ TEST(SpriteWriterProgram, WritesTheFileOrExitsWithOne) {
 }
 
 } // namespace
+
+} // namespace sprc_test

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <sys/wait.h>
 
+namespace tagc_test {
+
 using quillon::data::deserialize;
 using quillon::data::tagged_document_t;
 using quillon::data::tagged_value_t;
@@ -187,3 +189,5 @@ TEST(Tagc, CommandLineRefusesHostileInputWithAMessage) {
     EXPECT_EQ(compact(slurp(back)), R"({"k":[1,2.5,"t"]})");
     EXPECT_NE(slurp(err).find("cut short: 2 containers are not closed"), std::string::npos) << slurp(err);
 }
+
+} // namespace tagc_test

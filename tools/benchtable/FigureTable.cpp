@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace benchtable {
@@ -21,15 +23,63 @@ bool UnitScale(const std::string& unit, double* scale) {
     return true;
 }
 
-// Run names gain "/real_time", "/manual_time" or "/process_time" from how they are timed; a declaration may
-// name them with or without it.
+// Run names gain "/real_time", "/manual_time" or "/process_time" from how they are timed, and
+// "/iterations:N", "/repeats:N", "/min_time:T" or "/min_warmup_time:T" from how long they run; a
+// declaration may name them with or without any of these.
 std::string WithoutTimingSuffix(const std::string& name) {
-    for (const char* suffix : {"/real_time", "/manual_time", "/process_time"}) {
-        std::string s(suffix);
-        if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0)
-            return name.substr(0, name.size() - s.size());
+    std::string out = name;
+    for (bool cut = true; cut;) {
+        cut = false;
+        const size_t slash = out.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            break;
+        const std::string last = out.substr(slash + 1);
+        for (const char* suffix : {"real_time", "manual_time", "process_time"})
+            cut = cut || last == suffix;
+        for (const char* prefix : {"iterations:", "repeats:", "min_time:", "min_warmup_time:"})
+            cut = cut || last.rfind(prefix, 0) == 0;
+        if (cut)
+            out.resize(slash);
     }
-    return name;
+    return out;
+}
+
+// Google Benchmark writes a counter that is not a number as a bare nan or inf, which JSON has no word for:
+// such words outside strings read as null, so that one odd counter does not cost the file's figures.
+std::string WithNonNumbersAsNull(const std::string& json) {
+    std::string out;
+    out.reserve(json.size());
+    bool inString = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < json.size())
+                out += json[++i];
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            continue;
+        }
+        bool replaced = false;
+        for (const char* word : {"-nan", "nan", "-inf", "inf", "NaN", "-Infinity", "Infinity"}) {
+            const size_t n = std::strlen(word);
+            if (json.compare(i, n, word) == 0 &&
+                (i + n == json.size() || !std::isalnum(static_cast<unsigned char>(json[i + n])))) {
+                out += "null";
+                i += n - 1;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            out += c;
+    }
+    return out;
 }
 
 std::string Trim(const std::string& text) {
@@ -81,7 +131,7 @@ std::string FormatTime(double ns) {
 bool FigureTable::addResults(const std::string& json, std::string* error) {
     picojson::value root;
     std::string parseError;
-    if (!quillon::ParseJson(json, root, &parseError)) {
+    if (!quillon::ParseJson(WithNonNumbersAsNull(json), root, &parseError)) {
         *error = "not JSON: " + parseError;
         return false;
     }

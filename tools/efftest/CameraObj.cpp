@@ -2,6 +2,7 @@
 
 #include "graphics/field/FieldPerspective.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,8 +16,19 @@ constexpr float kPitchPerSecond = 0.4363323f; // 25 degrees
 constexpr float kYawPerSecond = 1.5707964f;   // 90 degrees
 constexpr float kZoomPerSecond = 100.0f;
 constexpr float kWheelZoom = 5.0f;
+// The nearest the controls bring the camera to its target: at 0 the view has no direction left and the
+// picture turns to one colour, and below it the camera would look from the other side.
+constexpr float kMinDistance = kWheelZoom;
 
 using CameraValues = _FLDPERS::camera_values_t;
+
+// The controls never take the distance below the minimum; one that starts nearer (the field's own) is
+// not pushed back either.
+void KeepDistance(CameraValues& record, const CameraValues& before) {
+    const float floor = std::min(before.distance, kMinDistance);
+    if (record.distance < floor)
+        record.distance = floor;
+}
 
 bool SameRecord(const CameraValues& a, const CameraValues& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.yaw == b.yaw && a.pitch == b.pitch &&
@@ -172,6 +184,9 @@ bool MouseCameraControl(MouseCameraState& state, const BenchInput& in, double st
             state.pendingZoom -= move;
         }
     }
+    KeepDistance(record, before);
+    if (record.distance <= kMinDistance && state.pendingZoom < 0)
+        state.pendingZoom = 0.0f;
     return !SameRecord(before, record);
 }
 
@@ -194,6 +209,7 @@ bool KeyCameraControl(const BenchInput& in, bool angles, bool distance, double s
             record.distance -= t * kZoomPerSecond;
         if (in.KeyHeld(VK_NEXT))
             record.distance += t * kZoomPerSecond;
+        KeepDistance(record, before);
     }
     return !SameRecord(before, record);
 }

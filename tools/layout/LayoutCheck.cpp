@@ -1,6 +1,9 @@
 #include "tools/layout/LayoutCheck.h"
 
+#include "tools/layout/TestNamespace.h"
+
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -30,6 +33,30 @@ std::vector<std::string> Words(const std::string& s) {
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The name of a module's list of parts: its name in capitals with "_PARTS" (PLATFORM_PARTS, BATTLE_PARTS).
+std::string PartsListName(const std::string& module) {
+    std::string name;
+    for (char c : module)
+        name += (char)std::toupper((unsigned char)c);
+    return name + "_PARTS";
+}
+
+// Whether `word` (up to a closing parenthesis) names a list of parts; its module then goes to `module`.
+bool ModuleOfPartsList(std::string word, std::string* module) {
+    word = word.substr(0, word.find(')'));
+    const std::string suffix = "_PARTS";
+    if (word.size() <= suffix.size() || word.compare(word.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    std::string name;
+    for (char c : word.substr(0, word.size() - suffix.size())) {
+        if (!(std::isupper((unsigned char)c) || std::isdigit((unsigned char)c) || c == '_'))
+            return false;
+        name += (char)std::tolower((unsigned char)c);
+    }
+    *module = name;
+    return true;
 }
 
 // Third-party header families that belong to the platform. `driver` families may also be used by tests,
@@ -79,7 +106,7 @@ const Family* FamilyOf(const std::string& header) {
 struct Place {
     enum Kind { Module, Test, Support, Tool, Driver, Other } kind = Other;
     int module = -1;  // Module, Test, Support
-    std::string part; // the platform part of a platform file, or empty
+    std::string part; // the part of a file of a module with parts (its first folder), or empty
 };
 
 class Checker {
@@ -90,6 +117,16 @@ class Checker {
         for (size_t i = 0; i < table.modules.size(); ++i)
             if (table.modules[i].name == "platform")
                 platform_ = (int)i;
+        used_.assign(table.exceptions.size(), false);
+    }
+
+    // The exceptions no file needed: each is a problem, so the list shrinks with the tree.
+    void ReportUnusedExceptions() {
+        for (size_t i = 0; i < table_.exceptions.size(); ++i)
+            if (!used_[i])
+                Report("CMakeLists.txt", table_.exceptions[i].line,
+                       "part exception " + table_.exceptions[i].from + " -> " + table_.exceptions[i].header +
+                           " is not needed");
     }
 
     static bool IsProgramEntry(const std::string& path) {
@@ -110,6 +147,16 @@ class Checker {
         return best;
     }
 
+    // The test program a test source goes into: its module's, or for tests outside the table the first folder
+    // below tests/.
+    std::string ProgramOf(const std::string& path) const {
+        const int m = ModuleOf(path.substr(6));
+        if (m >= 0)
+            return table_.modules[m].name;
+        const size_t slash = path.find('/', 6);
+        return slash == std::string::npos ? "tests" : path.substr(6, slash - 6);
+    }
+
     Place Classify(const std::string& path) const {
         Place place;
         if (StartsWith(path, "tests/support/")) {
@@ -128,8 +175,8 @@ class Checker {
             place.module = ModuleOf(path);
             if (place.module >= 0) {
                 place.kind = Place::Module;
-                if (place.module == platform_) {
-                    const std::string rest = path.substr(table_.modules[platform_].folder.size() + 1);
+                if (table_.parts.count(Name(place.module))) {
+                    const std::string rest = path.substr(table_.modules[place.module].folder.size() + 1);
                     const size_t slash = rest.find('/');
                     if (slash != std::string::npos)
                         place.part = rest.substr(0, slash);
@@ -141,6 +188,13 @@ class Checker {
 
     void CheckFile(const std::string& path, const std::string& text) {
         const Place from = Classify(path);
+        if (from.kind == Place::Module && !from.part.empty()) {
+            const std::vector<std::string>& parts = table_.parts.at(Name(from.module));
+            if (std::find(parts.begin(), parts.end(), from.part) == parts.end())
+                Report(path, 1,
+                       table_.modules[from.module].folder + "/" + from.part + " is not a part in " +
+                           PartsListName(Name(from.module)));
+        }
         std::istringstream in(text);
         std::string line;
         int number = 0;
@@ -242,11 +296,12 @@ class Checker {
             }
             if (from.kind == Place::Module && from.module == to.module && !from.part.empty() &&
                 !to.part.empty())
-                CheckParts(path, line, from.part, to.part, header);
-            else if (from.kind == Place::Module && from.module == platform_ && !from.part.empty() &&
+                CheckParts(path, line, from, to.part, header);
+            else if (from.kind == Place::Module && from.module == to.module && !from.part.empty() &&
                      to.part.empty())
                 Report(path, line,
-                       "platform/" + from.part + " may not include " + header + " (it gathers the parts)");
+                       table_.modules[from.module].folder + "/" + from.part + " may not include " + header +
+                           " (it gathers the parts)");
             return;
         case Place::Tool:
             if (from.kind == Place::Module)
@@ -273,21 +328,34 @@ class Checker {
         }
     }
 
-    void CheckParts(const std::string& path, int line, const std::string& fromPart, const std::string& toPart,
+    // A part includes only itself and the parts before it in its module's list; a folder of the module that
+    // is not in the list is named once per file.
+    void CheckParts(const std::string& path, int line, const Place& from, const std::string& toPart,
                     const std::string& header) {
-        const auto& parts = table_.platformParts;
-        auto fromAt = std::find(parts.begin(), parts.end(), fromPart);
+        const std::string& module = Name(from.module);
+        const std::string& folder = table_.modules[from.module].folder;
+        const std::vector<std::string>& parts = table_.parts.at(module);
+        auto fromAt = std::find(parts.begin(), parts.end(), from.part);
         auto toAt = std::find(parts.begin(), parts.end(), toPart);
         if (fromAt == parts.end() || toAt == parts.end() || toAt <= fromAt)
             return;
+        for (size_t i = 0; i < table_.exceptions.size(); ++i) {
+            const PartException& e = table_.exceptions[i];
+            const bool fromMatches = path == e.from || StartsWith(path, e.from + "/");
+            if (fromMatches && header == e.header) {
+                used_[i] = true;
+                return;
+            }
+        }
         Report(path, line,
-               "platform/" + fromPart + " may not include " + header + " (" + toPart + " is not before " +
-                   fromPart + " in PLATFORM_PARTS)");
+               folder + "/" + from.part + " may not include " + header + " (" + toPart + " is not before " +
+                   from.part + " in " + PartsListName(module) + ")");
     }
 
     const Table& table_;
     std::vector<Problem>* problems_;
     std::vector<std::vector<bool>> below_;
+    std::vector<bool> used_; // per part exception
     int platform_ = -1;
 };
 
@@ -308,9 +376,11 @@ Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems) {
     std::istringstream in(cmakeText);
     std::string line;
     int number = 0;
-    enum { Outside, InModules, InParts } state = Outside;
+    enum { Outside, InModules, InParts, InExceptions } state = Outside;
     bool sawModules = false;
     std::map<std::string, int> rowOf;
+    std::string partsOf;                      // the list being read: its module's name
+    std::map<std::string, int> partsListLine; // module -> line of its parts list
     while (std::getline(in, line)) {
         ++number;
         std::string t = Trim(line);
@@ -322,9 +392,15 @@ Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems) {
                 state = InModules;
                 sawModules = true;
                 t = Trim(t.substr(16));
-            } else if (StartsWith(t, "set(PLATFORM_PARTS")) {
+            } else if (StartsWith(t, "set(PART_EXCEPTIONS")) {
+                state = InExceptions;
+                t = Trim(t.substr(19));
+            } else if (StartsWith(t, "set(") && !Words(t.substr(4)).empty() &&
+                       ModuleOfPartsList(Words(t.substr(4))[0], &partsOf)) {
                 state = InParts;
-                t = Trim(t.substr(18));
+                t = Trim(t.substr(4 + PartsListName(partsOf).size()));
+                partsListLine[partsOf] = number;
+                table.parts[partsOf];
             } else {
                 continue;
             }
@@ -353,7 +429,21 @@ Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems) {
             }
         } else if (state == InParts) {
             for (const std::string& w : Words(t))
-                table.platformParts.push_back(w);
+                table.parts[partsOf].push_back(w);
+        } else if (state == InExceptions) {
+            for (size_t q = t.find('"'); q != std::string::npos; q = t.find('"', q)) {
+                const size_t end = t.find('"', q + 1);
+                if (end == std::string::npos)
+                    break;
+                std::vector<std::string> words = Words(t.substr(q + 1, end - q - 1));
+                q = end + 1;
+                if (words.size() != 2) {
+                    problems->push_back({"CMakeLists.txt", number,
+                                         "part exception: a row needs a file or folder and a header"});
+                    continue;
+                }
+                table.exceptions.push_back({words[0], words[1], number});
+            }
         }
         if (closes)
             state = Outside;
@@ -362,6 +452,10 @@ Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems) {
         problems->push_back({"CMakeLists.txt", 0, "no module table (set(GAME_MODULES ...))"});
         return table;
     }
+    for (const auto& [module, line] : partsListLine)
+        if (!rowOf.count(module))
+            problems->push_back(
+                {"CMakeLists.txt", line, PartsListName(module) + ": " + module + " has no row in the table"});
     for (const Module& m : table.modules)
         for (const std::string& used : m.uses)
             if (!rowOf.count(used))
@@ -408,6 +502,32 @@ Table ReadTable(const std::string& cmakeText, std::vector<Problem>* problems) {
     return table;
 }
 
+std::vector<std::string> SourceFiles(const fs::path& root, std::vector<Problem>* problems) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    if (ec) {
+        problems->push_back({root.string(), 0, "cannot be listed: " + ec.message()});
+        return files;
+    }
+    for (; it != end; it.increment(ec)) {
+        if (ec) {
+            problems->push_back({root.string(), 0, "cannot be listed: " + ec.message()});
+            break;
+        }
+        const fs::path& p = it->path();
+        if (it->is_directory()) {
+            if (SkippedFolder(p.filename().string()))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file() && IsSource(p))
+            files.push_back(p.lexically_relative(root).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 std::vector<Problem> CheckTree(const fs::path& root) {
     std::vector<Problem> problems;
     std::ifstream cmake(root / "CMakeLists.txt", std::ios::binary);
@@ -419,33 +539,55 @@ std::vector<Problem> CheckTree(const fs::path& root) {
     const Table table = ReadTable(cmakeText, &problems);
     Checker checker(table, &problems);
 
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
-    if (ec) {
-        problems.push_back({root.string(), 0, "cannot be listed: " + ec.message()});
-        return problems;
-    }
-    for (; it != end; it.increment(ec)) {
-        if (ec) {
-            problems.push_back({root.string(), 0, "cannot be listed: " + ec.message()});
-            break;
-        }
-        const fs::path& p = it->path();
-        if (it->is_directory()) {
-            if (SkippedFolder(p.filename().string()))
-                it.disable_recursion_pending();
-            continue;
-        }
-        if (!it->is_regular_file() || !IsSource(p))
-            continue;
-        const std::string rel = p.lexically_relative(root).generic_string();
-        std::ifstream in(p, std::ios::binary);
+    std::map<std::pair<std::string, std::string>, std::string> testNames; // (program, file name) -> path
+    for (const std::string& rel : SourceFiles(root, &problems)) {
+        std::ifstream in(root / rel, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), {});
         checker.CheckFile(rel, text);
+        if (!FileNamespaceOf(rel).empty())
+            for (Problem& p : CheckTestNamespace(rel, text))
+                problems.push_back(std::move(p));
+        if (StartsWith(rel, "tests/") && !FileNamespaceOf(rel).empty()) {
+            const std::string program = checker.ProgramOf(rel);
+            const std::string name = fs::path(rel).filename().string();
+            auto [at, added] = testNames.emplace(std::make_pair(program, name), rel);
+            if (!added)
+                problems.push_back({rel, 0,
+                                    "another test of " + program + " is also called " + name + " (" +
+                                        at->second + "): the file names the namespace of a unity build"});
+        }
     }
+    checker.ReportUnusedExceptions();
     std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
         return a.file != b.file ? a.file < b.file : a.line < b.line;
     });
+    return problems;
+}
+
+std::vector<Problem> WrapTestSources(const fs::path& root, std::vector<std::string>* changed) {
+    std::vector<Problem> problems;
+    for (const std::string& rel : SourceFiles(root, &problems)) {
+        if (FileNamespaceOf(rel).empty())
+            continue;
+        std::string text;
+        {
+            std::ifstream in(root / rel, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        std::string wrapped = text, why;
+        if (!WrapTestNamespace(rel, &wrapped, &why)) {
+            problems.push_back({rel, 0, "not wrapped: " + why});
+            continue;
+        }
+        if (wrapped == text)
+            continue;
+        std::ofstream out(root / rel, std::ios::binary | std::ios::trunc);
+        out << wrapped;
+        if (!out)
+            problems.push_back({rel, 0, "cannot be written"});
+        else
+            changed->push_back(rel);
+    }
     return problems;
 }
 

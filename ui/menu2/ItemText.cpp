@@ -110,6 +110,66 @@ void DrawTextShadowed(D3DFont& font, uint32_t workingFlags, int x, int y, D3DCOL
     engine.Draw(font, x, y, begin, end, nullptr, 0);
 }
 
+namespace {
+
+// Measures the text as drawn and fits it into the target by the alignment flags: the layout's size fields
+// stay the caller's, the rest is filled in.
+void FitItemText(const SItemTextTarget& target, D3DFont& font, uint32_t working, const WCHAR* text,
+                 const WCHAR* end, uint32_t align, STextLayoutCache& layout) {
+    const uint32_t remembered = font.drawFlags;
+    font.drawFlags = (working & ~7u) | 0x10000u;
+    std::u16string measured(text, end);
+    if (INTERNATIONAL::LocalizeInfoEx::instance().halfwidth && (target.itemFlags & 0x400))
+        measured = PunctuationMeasuredText(measured);
+    int lines = 1;
+    const SIZE size = TextEngine().Measure(font, measured.data(), measured.data() + measured.size(), &lines);
+    font.drawFlags = remembered;
+    float sx = font.scaleX, sy = font.scaleY;
+    float w = float(size.cx) * sx, h = float(size.cy) * sy;
+    if ((align & kTextShrinkWidth) && target.width - 2 < w) {
+        sx = (target.width - 2) / float(std::max<LONG>(1, size.cx));
+        w = target.width - 2;
+    }
+    if ((align & kTextShrinkHeight) && target.height < h) {
+        sy = target.height / float(std::max<LONG>(1, size.cy));
+        h = target.height;
+    }
+    const uint32_t horizontal = align & 0x30000, vertical = align & 0x300000;
+    layout.offsetX = horizontal == kTextCentre  ? (target.width - w) / 2
+                     : horizontal == kTextRight ? target.width - w
+                                                : 0.0f;
+    layout.offsetY = vertical == kTextTop      ? 0.0f
+                     : vertical == kTextBottom ? target.height - h
+                                               : (target.height - h) / 2;
+    layout.fittedScaleX = sx;
+    layout.fittedScaleY = sy;
+    layout.textWidth = w;
+    layout.textHeight = h;
+}
+
+uint32_t WorkingFlags(const SItemTextTarget& target, const D3DFont& font) {
+    return font.drawFlags | ((target.itemFlags & 0x800) ? 0x04000000u : 0u);
+}
+
+} // namespace
+
+SItemTextPlacement PlaceItemText(const SItemTextTarget& target, D3DFont& font, const D3DXVECTOR2* offset,
+                                 const WCHAR* text, int length, uint32_t align) {
+    const float ox = offset ? offset->x : 0.0f, oy = offset ? offset->y : 0.0f;
+    if (!text)
+        return {target.x + ox, target.y + oy, 0, 0};
+    const size_t n = length < 0 ? std::char_traits<char16_t>::length(text) : size_t(length);
+    STextLayoutCache layout;
+    FitItemText(target, font, WorkingFlags(target, font), text, text + n, align, layout);
+    if (align == kTextTop)
+        // Drawn at the corner, unfitted.
+        return {std::trunc(target.x + ox + 0.5f), std::trunc(target.y + oy + 0.5f), layout.textWidth,
+                layout.textHeight, font.scaleX};
+    return {std::trunc(target.x + layout.offsetX + ox + 0.5f),
+            std::trunc(target.y + layout.offsetY + oy + 0.5f), layout.textWidth, layout.textHeight,
+            layout.fittedScaleX};
+}
+
 void DrawItemText(const SItemTextTarget& target, D3DFont& font, D3DCOLOR textColor, D3DCOLOR shadowColor,
                   const D3DXVECTOR2* offset, const WCHAR* text, int length, uint32_t align,
                   STextLayoutCache* cache) {
@@ -120,7 +180,7 @@ void DrawItemText(const SItemTextTarget& target, D3DFont& font, D3DCOLOR textCol
         return;
     const WCHAR* end = text + n;
     const uint32_t remembered = font.drawFlags;
-    const uint32_t working = remembered | ((target.itemFlags & 0x800) ? 0x04000000u : 0u);
+    const uint32_t working = WorkingFlags(target, font);
     const float ox = offset ? offset->x : 0.0f, oy = offset ? offset->y : 0.0f;
     if (!cache || align == kTextTop) {
         font.drawFlags = working & ~7u;
@@ -139,32 +199,7 @@ void DrawItemText(const SItemTextTarget& target, D3DFont& font, D3DCOLOR textCol
         cache->height = target.height;
         cache->fontScaleX = font.scaleX;
         cache->fontScaleY = font.scaleY;
-        font.drawFlags = (working & ~7u) | 0x10000u;
-        std::u16string measured(text, end);
-        if (INTERNATIONAL::LocalizeInfoEx::instance().halfwidth && (target.itemFlags & 0x400))
-            measured = PunctuationMeasuredText(measured);
-        int lines = 1;
-        const SIZE size =
-            TextEngine().Measure(font, measured.data(), measured.data() + measured.size(), &lines);
-        float sx = font.scaleX, sy = font.scaleY;
-        float w = float(size.cx) * sx, h = float(size.cy) * sy;
-        if ((align & kTextShrinkWidth) && target.width - 2 < w) {
-            sx = (target.width - 2) / float(std::max<LONG>(1, size.cx));
-            w = target.width - 2;
-        }
-        if ((align & kTextShrinkHeight) && target.height < h) {
-            sy = target.height / float(std::max<LONG>(1, size.cy));
-            h = target.height;
-        }
-        const uint32_t horizontal = align & 0x30000, vertical = align & 0x300000;
-        cache->offsetX = horizontal == kTextCentre  ? (target.width - w) / 2
-                         : horizontal == kTextRight ? target.width - w
-                                                    : 0.0f;
-        cache->offsetY = vertical == kTextTop      ? 0.0f
-                         : vertical == kTextBottom ? target.height - h
-                                                   : (target.height - h) / 2;
-        cache->fittedScaleX = sx;
-        cache->fittedScaleY = sy;
+        FitItemText(target, font, working, text, end, align, *cache);
     }
     font.drawFlags = working & ~7u;
     const float savedX = font.scaleX, savedY = font.scaleY;

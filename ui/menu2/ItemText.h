@@ -23,6 +23,14 @@ struct STextLayoutCache {
     float width = 0, height = 0, fontScaleX = 1, fontScaleY = 1;
     float fittedScaleX = 1, fittedScaleY = 1;
     float offsetX = 0, offsetY = 0;
+    // The text's size as drawn (after any shrinking).
+    float textWidth = 0, textHeight = 0;
+};
+
+// Where DrawItemText puts a text: the left and top of the drawn text, its drawn size and its horizontal
+// scale (below 1 when it was shrunk to fit).
+struct SItemTextPlacement {
+    float x = 0, y = 0, width = 0, height = 0, scaleX = 1;
 };
 
 // Alignment flags.
@@ -32,6 +40,9 @@ constexpr uint32_t kTextShrinkWidth = 0x1000, kTextShrinkHeight = 0x2000, kTextC
 void DrawItemText(const SItemTextTarget& target, D3DFont& font, D3DCOLOR textColor, D3DCOLOR shadowColor,
                   const D3DXVECTOR2* offset, const WCHAR* text, int length, uint32_t align,
                   STextLayoutCache* cache);
+// The place DrawItemText gives the text with the same arguments (the colours aside), without drawing it.
+SItemTextPlacement PlaceItemText(const SItemTextTarget& target, D3DFont& font, const D3DXVECTOR2* offset,
+                                 const WCHAR* text, int length, uint32_t align);
 // The shadow ring (when the shadow colour is not 0) and the text at a pixel position, with the working flags.
 void DrawTextShadowed(D3DFont& font, uint32_t workingFlags, int x, int y, D3DCOLOR textColor,
                       D3DCOLOR shadowColor, const WCHAR* begin, const WCHAR* end);

@@ -295,7 +295,7 @@ void font_text_t::choose_font() {
 }
 
 void font_text_t::lay_out() {
-    x_offset_ = y_offset_ = 0;
+    x_offset_ = y_offset_ = width_ = 0;
     if (!font_)
         return;
     D3DFont& f = *font_;
@@ -306,6 +306,8 @@ void font_text_t::lay_out() {
     const SIZE size = menu2::TextEngine().Measure(f, b, b + text_.length(), nullptr);
     f.icons = previous;
     const float w = float(size.cx), h = float(size.cy);
+    const float scale = std::fabs(data_->vertical_scale);
+    width_ = scale > 0 ? w / scale : w;
     if (align_x() == 0)
         x_offset_ = -w / 2;
     else if (align_x() != -1)

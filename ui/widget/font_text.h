@@ -65,6 +65,8 @@ class font_text_t : public draw::node_t,
     const basic_string_t<WCHAR>& text() const { return text_; }
     const std::shared_ptr<D3DFont>& font() const { return font_; }
     float x_offset() const { return x_offset_; }
+    // The text's width in layout units (the draw transform's scale taken out), as last laid out by prepare.
+    float width() const { return width_; }
     float y_offset() const { return y_offset_; }
     int32_t nominal_size() const { return size_; }
 
@@ -86,7 +88,7 @@ class font_text_t : public draw::node_t,
     int32_t built_geometry_, built_content_;
     int32_t size_;
     basic_string_t<WCHAR> text_;
-    float x_offset_ = 0, y_offset_ = 0;
+    float x_offset_ = 0, y_offset_ = 0, width_ = 0;
     std::shared_ptr<D3DFont> font_;
     std::shared_ptr<D3DFont_UserIcon> icon_;
 };

@@ -7,6 +7,9 @@
 #include "scene/core.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <typeinfo>
+#include <vector>
 
 namespace quillon::Interface {
 
@@ -79,16 +82,56 @@ void unit_wait_t::advance(const inputter::state_t&) {
 
 namespace {
 
+// What a node is to the predicates: an odd wait, a node of one unit or of several (with where that part
+// lies in the node), or none of these. The predicates run over every node of a container each time an order
+// waits on units, and a cross-cast searches the node's bases each time; the answer depends only on the
+// node's type, so it is found once per type.
+struct node_kind_t {
+    enum kind_t { none, odd, single, several };
+    const std::type_info* type;
+    kind_t kind;
+    std::ptrdiff_t offset; // of the has_actor_t or has_actors_t part from the node's start
+};
+
+node_kind_t kind_of(const driver::node_t& node) {
+    // Few node types exist; a type's description is one object in the program, so its address names it
+    // (a second description of the same type would only add an entry).
+    thread_local std::vector<node_kind_t> known;
+    const std::type_info& type = typeid(node);
+    for (const node_kind_t& k : known)
+        if (k.type == &type)
+            return k;
+    node_kind_t k{&type, node_kind_t::none, 0};
+    const char* start = reinterpret_cast<const char*>(&node);
+    if (dynamic_cast<const odd_t*>(&node)) {
+        k.kind = node_kind_t::odd;
+    } else if (const auto* single = dynamic_cast<const has_actor_t*>(&node)) {
+        k.kind = node_kind_t::single;
+        k.offset = reinterpret_cast<const char*>(single) - start;
+    } else if (const auto* several = dynamic_cast<const has_actors_t*>(&node)) {
+        k.kind = node_kind_t::several;
+        k.offset = reinterpret_cast<const char*>(several) - start;
+    }
+    known.push_back(k);
+    return k;
+}
+
 // The rules both predicates share: finished nodes never, odd waits always, else the node's units.
 template <class One, class Many> bool select(const driver::node_t& node, One&& one, Many&& many) {
     if (node.finished)
         return false;
-    if (dynamic_cast<const odd_t*>(&node))
+    const node_kind_t k = kind_of(node);
+    const char* part = reinterpret_cast<const char*>(&node) + k.offset;
+    switch (k.kind) {
+    case node_kind_t::odd:
         return true;
-    if (const auto* single = dynamic_cast<const has_actor_t*>(&node))
-        return one(single->unit);
-    if (const auto* several = dynamic_cast<const has_actors_t*>(&node))
-        return many(several->units);
+    case node_kind_t::single:
+        return one(reinterpret_cast<const has_actor_t*>(part)->unit);
+    case node_kind_t::several:
+        return many(reinterpret_cast<const has_actors_t*>(part)->units);
+    case node_kind_t::none:
+        break;
+    }
     return false;
 }
 

@@ -1,7 +1,7 @@
 #include "battle/interface/hud/dp_drawer.h"
 
-#include "battle/btGlobals.h"
 #include "battle/interface/step.h"
+#include "battle/state/btGlobals.h"
 #include "data/MasterQueries.h"
 #include "qlib/btConfig.h"
 #include "qlib/log.h"

@@ -2,8 +2,6 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
@@ -11,6 +9,8 @@
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "data/ConditionMaps.h"

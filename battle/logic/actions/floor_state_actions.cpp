@@ -2,12 +2,12 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/logic/view_presenters.h"
+#include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"

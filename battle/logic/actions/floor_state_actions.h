@@ -4,8 +4,8 @@
 // object. All work before the targets are computed; with the non-player rules of these kinds.
 #pragma once
 
-#include "battle/btSystem.h"
 #include "battle/logic/effect_action.h"
+#include "battle/system/btSystem.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,6 @@
 #include "battle/logic/actions/item_actions.h"
 
 #include "battle/act/action_t.h"
-#include "battle/btText.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/logic/actions/attack_passives.h"
@@ -9,6 +8,7 @@
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/order_makers.h"
+#include "battle/state/btText.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"

@@ -1,11 +1,11 @@
 #include "battle/logic/actions/item_change.h"
 
 #include "battle/act/action_t.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/engine_helpers.h"
 #include "battle/logic/exec_request_t.h"
+#include "battle/state/btText.h"
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
 #include "data/ItemText.h"

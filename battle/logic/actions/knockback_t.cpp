@@ -2,8 +2,6 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/actions/attack_passives.h"
 #include "battle/logic/actions/swap_t.h"
@@ -11,6 +9,8 @@
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/targets.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"

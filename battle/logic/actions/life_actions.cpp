@@ -1,11 +1,11 @@
 #include "battle/logic/actions/life_actions.h"
 
 #include "battle/act/action_t.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterRows.h"

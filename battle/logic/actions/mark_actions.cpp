@@ -1,11 +1,11 @@
 #include "battle/logic/actions/mark_actions.h"
 
 #include "battle/act/action_t.h"
-#include "battle/btSystem.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 #include "data/ConditionMaps.h"
 #include "data/MasterRows.h"

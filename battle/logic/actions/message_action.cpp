@@ -2,9 +2,9 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btText.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
 #include "battle/unit/unit_t.h"
 #include "data/ItemText.h"
 #include "data/Items.h"

@@ -2,8 +2,6 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/attack_passives.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
@@ -13,6 +11,8 @@
 #include "battle/logic/move_follow_up.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/turn_hooks.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "data/DropTables.h"

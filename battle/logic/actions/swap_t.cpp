@@ -2,11 +2,11 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
-#include "battle/btSystem.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/grid_distance.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/ConditionMaps.h"

@@ -1,8 +1,8 @@
 #include "battle/logic/actions/transfer_log.h"
 
-#include "battle/btGlobals.h"
-#include "battle/btText.h"
 #include "battle/interface/interface_t.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btText.h"
 #include "scene/driver.h"
 
 namespace quillon::battle::logic {

@@ -1,8 +1,6 @@
 #include "battle/logic/actions/valet_summons.h"
 
 #include "battle/act/action_t.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/actions/valet_placement.h"
@@ -12,6 +10,8 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/weighted_pick.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"

@@ -2,8 +2,6 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/controllers.h"
@@ -14,6 +12,8 @@
 #include "battle/logic/order_makers.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_placement.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"

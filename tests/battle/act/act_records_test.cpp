@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace act_records_test {
+
 namespace {
 
 namespace act = quillon::battle::act;
@@ -52,3 +54,5 @@ TEST(ActRecords, ADroppedThingAndEmptyOrders) {
 }
 
 } // namespace
+
+} // namespace act_records_test

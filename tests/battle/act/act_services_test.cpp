@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+namespace act_services_test {
+
 namespace {
 
 using namespace quillon;
@@ -66,3 +68,5 @@ TEST_F(ActServices, TheOrderThatTakesAnActorAwayHasNoOwner) {
 }
 
 } // namespace
+
+} // namespace act_services_test

@@ -25,6 +25,8 @@
 #include <iterator>
 #include <limits>
 
+namespace action_builder_test {
+
 namespace {
 
 using namespace quillon;
@@ -482,3 +484,5 @@ TEST_F(ActionResults, TheRadarPingResetFollowsTheTokensRelease) {
 }
 
 } // namespace
+
+} // namespace action_builder_test

@@ -2,9 +2,9 @@
 // serial, a copy of the effect row and of the acting unit, the take-along record, the still camera of a
 // player with passive 29, and the living registered units a row asks for.
 #include "battle/act/action_t.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
 #include "battle/interface/actor/warp.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "tests/support/battle/BattleBench.h"
@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+
+namespace action_record_test {
 
 namespace {
 
@@ -122,3 +124,5 @@ TEST_F(ActionRecord, TheLivingRegisteredUnitsARowAsksFor) {
 }
 
 } // namespace
+
+} // namespace action_record_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+namespace action_timing_test {
+
 namespace {
 
 using namespace quillon;
@@ -114,3 +116,5 @@ TEST_F(ActionTiming, AStepInTheMotionPlaysTheMotionWithoutAnEndTime) {
 }
 
 } // namespace
+
+} // namespace action_timing_test

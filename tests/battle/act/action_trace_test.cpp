@@ -20,6 +20,8 @@
 #include <functional>
 #include <string>
 
+namespace action_trace_test {
+
 namespace {
 
 using namespace quillon;
@@ -145,3 +147,5 @@ TEST(ActionTrace, WholeActionsMatchTheirGolden) {
 }
 
 } // namespace
+
+} // namespace action_trace_test

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <memory>
 
+namespace actor_entries_test {
+
 namespace {
 
 using namespace quillon;
@@ -335,3 +337,5 @@ TEST_F(ActorEntries, ScatterFlightsMatchTheirGolden) {
 }
 
 } // namespace
+
+} // namespace actor_entries_test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <memory>
 
+namespace anchored_suborders_test {
+
 namespace {
 
 using namespace quillon;
@@ -208,3 +210,5 @@ TEST_F(AnchoredSuborders, TheCostOfAnAction) {
 }
 
 } // namespace
+
+} // namespace anchored_suborders_test

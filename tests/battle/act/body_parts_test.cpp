@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace body_parts_test {
+
 namespace {
 
 using namespace quillon;
@@ -355,3 +357,5 @@ TEST(BlowTrace, AKnockBackTraceMatchesItsGolden) {
 }
 
 } // namespace
+
+} // namespace body_parts_test

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace commands_test {
+
 namespace {
 
 using namespace quillon;
@@ -232,3 +234,5 @@ TEST_F(ActEffectCommand, TheEffectRowRunsFromTheOriginToTheSourcesTargetsOrCells
 }
 
 } // namespace
+
+} // namespace commands_test

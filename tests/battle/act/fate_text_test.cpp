@@ -2,7 +2,7 @@
 // or else the acting unit, coloured by its side), and the plain falls by text kind.
 #include "battle/act/action_t.h"
 #include "battle/act/fate_text.h"
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "data/BattleTextSource.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+namespace fate_text_test {
 
 namespace {
 
@@ -67,3 +69,5 @@ TEST_F(FateText, TheLineByHowTheUnitFell) {
 }
 
 } // namespace
+
+} // namespace fate_text_test

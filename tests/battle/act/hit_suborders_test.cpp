@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace hit_suborders_test {
+
 namespace {
 
 using namespace quillon;
@@ -170,3 +172,5 @@ TEST_F(HitPresentation, ShowHpAndLevelUpSuborders) {
 }
 
 } // namespace
+
+} // namespace hit_suborders_test

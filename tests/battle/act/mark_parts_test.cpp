@@ -14,6 +14,8 @@
 #include <limits>
 #include <string>
 
+namespace mark_parts_test {
+
 namespace {
 
 using namespace quillon;
@@ -275,3 +277,5 @@ TEST(PartsTrace, AnAttackTraceMatchesItsGolden) {
 }
 
 } // namespace
+
+} // namespace mark_parts_test

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace motion_table_test {
+
 namespace {
 
 using namespace quillon;
@@ -217,3 +219,5 @@ TEST(DemoMotionTable, TheDemoTableLoadsWithoutALine) {
 }
 
 } // namespace
+
+} // namespace motion_table_test

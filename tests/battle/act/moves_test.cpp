@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+namespace moves_test {
+
 namespace {
 
 using namespace quillon;
@@ -203,3 +205,5 @@ TEST(MovesTrace, AnEnemyPhaseTraceMatchesItsGolden) {
 }
 
 } // namespace
+
+} // namespace moves_test

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace order_framework_test {
+
 namespace {
 
 using namespace quillon;
@@ -233,3 +235,5 @@ TEST_F(OrderFramework, HandingOverFlushesTheEarlierToken) {
 }
 
 } // namespace
+
+} // namespace order_framework_test

@@ -14,6 +14,8 @@
 #include <memory>
 #include <set>
 
+namespace state_orders_test {
+
 namespace {
 
 using namespace quillon;
@@ -354,3 +356,5 @@ TEST_F(StateOrders, ABurnedItemPopsAtItsAnchorWithTheShortPreset) {
 }
 
 } // namespace
+
+} // namespace state_orders_test

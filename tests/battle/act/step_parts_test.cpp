@@ -16,6 +16,8 @@
 #include <limits>
 #include <string>
 
+namespace step_parts_test {
+
 namespace {
 
 using namespace quillon;
@@ -256,3 +258,5 @@ TEST_F(Parts, SecondSubjectsTurnAndBurn) {
 }
 
 } // namespace
+
+} // namespace step_parts_test

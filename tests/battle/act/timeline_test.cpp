@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+namespace timeline_test {
+
 namespace {
 
 using namespace quillon;
@@ -225,3 +227,5 @@ TEST_F(Timeline, TheEndMarkerRaisesTheEndTimes) {
 }
 
 } // namespace
+
+} // namespace timeline_test

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace unit_orders_test {
+
 namespace {
 
 using namespace quillon;
@@ -329,3 +331,5 @@ TEST_F(UnitOrders, AnActorFallsInWhereThePlacementShowsIt) {
 }
 
 } // namespace
+
+} // namespace unit_orders_test

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace unit_presentation_test {
+
 namespace {
 
 using namespace quillon;
@@ -123,3 +125,5 @@ TEST_F(UnitPresentation, ACostShowsOnThePlayersPanelsAndADpChangeCountsAsShown) 
 }
 
 } // namespace
+
+} // namespace unit_presentation_test

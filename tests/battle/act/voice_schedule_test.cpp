@@ -11,6 +11,8 @@
 
 #include <array>
 
+namespace voice_schedule_test {
+
 namespace {
 
 using namespace quillon;
@@ -129,3 +131,5 @@ TEST_F(VoiceSchedule, TheLinkSchedulesTheRecordsVoicesUnlessTheBattleSaysOtherwi
 }
 
 } // namespace
+
+} // namespace voice_schedule_test

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace Callbacks_test {
+
 namespace {
 
 using namespace quillon;
@@ -259,3 +261,5 @@ TEST_F(CallbacksTest, AFastForwardedSecondRunsThirtyPasses) {
 }
 
 } // namespace
+
+} // namespace Callbacks_test

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <limits>
 
+namespace Presentation_test {
+
 namespace {
 
 using namespace quillon;
@@ -235,3 +237,5 @@ TEST_F(PresentationTest, TwoExclamationsEndOnTheirOwn) {
 }
 
 } // namespace
+
+} // namespace Presentation_test

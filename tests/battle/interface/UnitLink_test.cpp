@@ -1,13 +1,15 @@
 // The battle's link over its own units: a unit's stand, its placement while an actor enters (put back also
 // when the entry throws), its actor command, its look, and the link's life with the battle's.
 #include "battle/act/actor_entries.h"
-#include "battle/btSystem.h"
-#include "battle/interface/unit_link.h"
+#include "battle/system/unit_link.h"
+#include "battle/system/btSystem.h"
 #include "tests/support/battle/BattleFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+namespace UnitLink_test {
 
 namespace {
 
@@ -133,3 +135,5 @@ TEST_F(UnitLink, TheLinkLivesWithItsBattle) {
 }
 
 } // namespace
+
+} // namespace UnitLink_test

@@ -1,9 +1,9 @@
 // The candidate steps of the non-player action attempt: a skill family widened into its members with scaled
 // rates, the orderings by passive 93 and row byte 74 bit 4, the use rate under passives 103 and 93, and the
 // skills passive 141 lets a unit use only once.
-#include "battle/btSystem.h"
 #include "battle/logic/ai_candidate_steps.h"
 #include "battle/logic/ai_t.h"
+#include "battle/system/btSystem.h"
 #include "data/Passives.h"
 #include "tests/support/battle/BattleBench.h"
 #include "tests/support/qlib/DataFixtures.h"
@@ -13,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <vector>
+
+namespace AiCandidateSteps_test {
 
 namespace {
 
@@ -225,3 +227,5 @@ TEST_F(AiCandidateSteps, APassive141SkillIsUsedOnceWhileTheControllerLives) {
 }
 
 } // namespace
+
+} // namespace AiCandidateSteps_test

@@ -2,9 +2,9 @@
 // draw, a pick among one family draws on the controller's first stream and repeats from the same state, a
 // valet takes the best candidate unless that is itself, and the valet selector picks only among the valets
 // nearest the actor.
-#include "battle/btSystem.h"
 #include "battle/logic/ai_selectors.h"
 #include "battle/logic/ai_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "tests/support/battle/BattleBench.h"
@@ -14,6 +14,8 @@
 #include <memory>
 #include <set>
 #include <vector>
+
+namespace AiPicks_test {
 
 namespace {
 
@@ -112,3 +114,5 @@ TEST_F(AiPicks, TheValetSelectorPicksOnlyAmongTheNearestValets) {
 }
 
 } // namespace
+
+} // namespace AiPicks_test

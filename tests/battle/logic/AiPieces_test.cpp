@@ -2,12 +2,12 @@
 // choices), the suppression sets of the target passives and what they remove, the candidate filters and
 // finders, the effect usefulness gates and memo, the target order, the registry passes and the per-unit
 // dispatch, and the floor-object tests.
-#include "battle/btSystem.h"
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/ai_choice.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/predicates.h"
 #include "battle/logic/range_cells.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
@@ -20,6 +20,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace AiPieces_test {
 
 namespace {
 
@@ -428,3 +430,5 @@ TEST_F(AiPieces, FloorObjectTests) {
 }
 
 } // namespace
+
+} // namespace AiPieces_test

@@ -2,7 +2,6 @@
 // (the key, the members and their arrays, one uniform number for every chance, one step of the second
 // stream per roll), the direction groups (one roll per group, the cache, empty entries, objections), the
 // usefulness check of the action attempt, and the turn orders of the valets and the enemies.
-#include "battle/btSystem.h"
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_selectors.h"
 #include "battle/logic/ai_t.h"
@@ -10,6 +9,7 @@
 #include "battle/logic/ai_usefulness.h"
 #include "battle/logic/npc_order.h"
 #include "battle/logic/range_table.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/ParamSets.h"
 #include "data/StatusRecords.h"
@@ -20,6 +20,8 @@
 
 #include <array>
 #include <cstring>
+
+namespace AiUsefulness_test {
 
 namespace {
 
@@ -367,3 +369,5 @@ TEST_F(ImmunityRule, AKindImmuneToEverythingTheSkillInflictsLeaves) {
 }
 
 } // namespace
+
+} // namespace AiUsefulness_test

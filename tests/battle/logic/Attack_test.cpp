@@ -4,7 +4,6 @@
 // calls for help), the weapon visual, the usage rule, and a golden table of 200 attacks.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/actions/action_factory.h"
@@ -13,6 +12,7 @@
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
@@ -28,6 +28,8 @@
 #include <deque>
 #include <iomanip>
 #include <sstream>
+
+namespace Attack_test {
 
 namespace {
 
@@ -533,3 +535,5 @@ TEST_F(Attack, GoldenTableOf200Attacks) {
 }
 
 } // namespace
+
+} // namespace Attack_test

@@ -2,7 +2,7 @@
 // against its golden file, from two seeds; the same replay twice in one process, in a second process of this
 // program, and saved part-way, reloaded and played on; the recorded input's errors. (`make asan` runs these
 // replays against the same goldens.)
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/npc_decision.h"
@@ -28,6 +28,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+namespace BattleReplay_test {
 
 namespace {
 
@@ -530,3 +532,5 @@ TEST_F(BattleReplay, ThroughTheControllerMirelleWalksUpToTheCavesHoundAndStrikes
 }
 
 } // namespace
+
+} // namespace BattleReplay_test

@@ -3,15 +3,15 @@
 // entries of the bombs made and the usage rule that counts such units.
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/bomb_placement.h"
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+namespace BombPlacement_test {
 
 namespace {
 
@@ -243,3 +245,5 @@ TEST_F(BombPlacement, TheUsageRuleCountsLivingBlockingHostileUnits) {
 }
 
 } // namespace
+
+} // namespace BombPlacement_test

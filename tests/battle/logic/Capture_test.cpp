@@ -5,12 +5,12 @@
 // is written only for units that keep it.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace Capture_test {
 
 namespace {
 
@@ -267,3 +269,5 @@ TEST_F(Capture, NoFallingCaptureOnAFloorInItsSpecialMode) {
 }
 
 } // namespace
+
+} // namespace Capture_test

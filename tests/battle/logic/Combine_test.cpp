@@ -3,8 +3,6 @@
 // attempts, the chance remap and a unit that is its own partner.
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/combine_t.h"
 #include "battle/logic/actions/usage_rules.h"
@@ -12,12 +10,16 @@
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/SummonBench.h"
 
 #include <gtest/gtest.h>
+
+namespace Combine_test {
 
 namespace {
 
@@ -244,3 +246,5 @@ TEST_F(Combine, AUnitOfThePartnersKindIsItsOwnPartner) {
 }
 
 } // namespace
+
+} // namespace Combine_test

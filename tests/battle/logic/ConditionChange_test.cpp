@@ -9,10 +9,10 @@
 #include "battle/act/hit_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btText.h"
 #include "battle/logic/condition_change.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/unit_presenters.h"
+#include "battle/state/btText.h"
 #include "data/BattleTextSource.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+namespace ConditionChange_test {
 
 namespace {
 
@@ -287,3 +289,5 @@ TEST_F(ConditionChange, AHugReleaseShowsTheChangeWithoutItsOwnLine) {
 }
 
 } // namespace
+
+} // namespace ConditionChange_test

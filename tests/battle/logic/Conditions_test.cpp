@@ -4,17 +4,17 @@
 // and sub-order, the messages and reactions, and the non-player rule.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
+#include "battle/act/hit_suborders.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/actions/mark_actions.h"
 #include "battle/logic/actions/standing_actions.h"
-#include "battle/act/hit_suborders.h"
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "data/GameState.h"
 #include "data/Items.h"
@@ -31,6 +31,8 @@
 #include <deque>
 #include <iomanip>
 #include <sstream>
+
+namespace Conditions_test {
 
 namespace {
 
@@ -566,3 +568,5 @@ TEST_F(Conditions, GoldenTableOf100Gifts) {
 }
 
 } // namespace
+
+} // namespace Conditions_test

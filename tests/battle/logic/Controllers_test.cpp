@@ -1,14 +1,16 @@
 // The per-unit controllers: the most-recent-first queue, the saved arrays of the player's and the decision
 // maker's records (positions, dropped versions, broken streams, byte-exact round trips), the new record's
 // streams, remembered cells and the floor-wide alert.
-#include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
+#include "battle/system/btSystem.h"
 #include "data/StatusRecords.h"
 #include "qlib/qdlDeserialize.h"
 #include "qlib/qdlTaggedWriter.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
+
+namespace Controllers_test {
 
 namespace {
 
@@ -248,3 +250,5 @@ TEST_F(ControllerRecords, AlertingEveryEnemy) {
 }
 
 } // namespace
+
+} // namespace Controllers_test

@@ -6,11 +6,11 @@
 #include "battle/act/hit_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/defeat_services.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -26,6 +26,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace DefeatGolden_test {
 
 namespace {
 
@@ -162,3 +164,5 @@ TEST_F(DefeatGolden, TenScriptedDefeats) {
 }
 
 } // namespace
+
+} // namespace DefeatGolden_test

@@ -7,13 +7,13 @@
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/engine_helpers.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
@@ -30,6 +30,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+namespace Defeat_test {
 
 namespace {
 
@@ -751,3 +753,5 @@ TEST_F(Defeat, TheDeathStepHidesTheHeldUnitAndEndsTheDarknessOfTheLastDarkValet)
 }
 
 } // namespace
+
+} // namespace Defeat_test

@@ -3,11 +3,11 @@
 // Plate's trap skill raises the alert and the Homeward Bell ends the battle as a retreat.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+
+namespace DemoFloorItems_test {
 
 namespace {
 
@@ -125,3 +127,5 @@ TEST_F(DemoFloorItems, TheDuskScrollDarkensAndTheLensRevealsItemsAndTraps) {
 }
 
 } // namespace
+
+} // namespace DemoFloorItems_test

@@ -2,11 +2,11 @@
 // weapon, the Glass Tonic is a fragile stack, the Fog Rune makes the player forget the floor, and the Snare
 // Toss lays the configured trap kinds around its user with its line and its usage set.
 #include "battle/act/action_t.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
@@ -19,6 +19,8 @@
 #include "tests/support/battle/EffectRows.h"
 
 #include <gtest/gtest.h>
+
+namespace DemoItemActions_test {
 
 namespace {
 
@@ -149,3 +151,5 @@ TEST_F(DemoItemActions, TheSnareTossLaysTheConfiguredKindsAroundItsUser) {
 }
 
 } // namespace
+
+} // namespace DemoItemActions_test

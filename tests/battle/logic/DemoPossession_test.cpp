@@ -5,8 +5,6 @@
 // the valets at her side and hides them) against a golden.
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/possession_actions.h"
@@ -16,6 +14,8 @@
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "data/BattleTextSource.h"
 #include "data/DropTables.h"
@@ -35,6 +35,8 @@
 #include <cfloat>
 #include <cstdlib>
 #include <sstream>
+
+namespace DemoPossession_test {
 
 namespace {
 
@@ -311,3 +313,5 @@ TEST_F(DemoPossession, TheScriptedSequenceOfWarpTheftCaptureAndSummonMatchesItsG
 }
 
 } // namespace
+
+} // namespace DemoPossession_test

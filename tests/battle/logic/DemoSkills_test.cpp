@@ -6,8 +6,6 @@
 // does an item the camp sends to storage during the battle.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/transfer_log.h"
@@ -15,6 +13,8 @@
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/range_table.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/MasterQueries.h"
@@ -28,6 +28,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+namespace DemoSkills_test {
 
 namespace {
 
@@ -343,3 +345,5 @@ TEST_F(DemoSkills, TheGalePalmTheRushingStrikeAndTheRallyMoveUnits) {
 }
 
 } // namespace
+
+} // namespace DemoSkills_test

@@ -3,8 +3,6 @@
 // Wraith; the Candy Tin turns into one of the two sweets.
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/bomb_placement.h"
 #include "battle/logic/actions/combine_t.h"
@@ -16,6 +14,8 @@
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/Items.h"
@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+namespace DemoSummons_test {
 
 namespace {
 
@@ -235,3 +237,5 @@ TEST_F(DemoSummons, ASummonHeavyEnemyTurn) {
 }
 
 } // namespace
+
+} // namespace DemoSummons_test

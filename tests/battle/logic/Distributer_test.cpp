@@ -1,12 +1,14 @@
 // Hit-check distributers: generators from the seed record, the preparation's shuffle and rotation, the drawn
 // range and hit chance, and picks.
-#include "battle/btSystem.h"
 #include "battle/logic/distributer.h"
+#include "battle/system/btSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
+
+namespace Distributer_test {
 
 namespace {
 
@@ -124,3 +126,5 @@ TEST(Distributers, OneSeedAndModeDrawOneSequence) {
 }
 
 } // namespace
+
+} // namespace Distributer_test

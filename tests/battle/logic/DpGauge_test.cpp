@@ -6,11 +6,11 @@
 #include "battle/act/state_orders.h"
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/dp_gauge.h"
+#include "battle/state/btGlobals.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
@@ -19,6 +19,8 @@
 
 #include <string>
 #include <vector>
+
+namespace DpGauge_test {
 
 namespace {
 
@@ -164,3 +166,5 @@ TEST_F(DpGauge, AGainShownInsideAnActionAndAsOrders) {
 }
 
 } // namespace
+
+} // namespace DpGauge_test

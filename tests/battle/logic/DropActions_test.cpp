@@ -5,14 +5,14 @@
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/drop_actions.h"
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
@@ -30,6 +30,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+
+namespace DropActions_test {
 
 namespace {
 
@@ -365,3 +367,5 @@ TEST_F(Drops, EightDropsGolden) {
 }
 
 } // namespace
+
+} // namespace DropActions_test

@@ -4,22 +4,22 @@
 // holds, and the kind-5 trap test.
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
-#include "battle/btSystem.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/floor_state_actions.h"
 #include "battle/logic/actions/life_actions.h"
-#include "battle/logic/actions/zone_actions.h"
 #include "battle/logic/actions/plain_actions.h"
 #include "battle/logic/actions/reserve_t.h"
+#include "battle/logic/actions/zone_actions.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
-#include "data/GameState.h"
 #include "battle/logic/unit_placement.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
+#include "data/GameState.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -29,6 +29,8 @@
 #include <climits>
 #include <cstring>
 #include <deque>
+
+namespace EffectActions_test {
 
 namespace {
 
@@ -474,3 +476,5 @@ TEST_F(FighterValues, AnyResultFlag) {
 }
 
 } // namespace
+
+} // namespace EffectActions_test

@@ -1,13 +1,13 @@
 // The effect actions' helper passes and makers: the summoning candidates of the two drop tables, the
 // reference units of a list, the registry passes over the units, the cremation tally, the engine's fixed
 // effect rows and its condition actions, and the fighter snapshots.
-#include "battle/btSystem.h"
 #include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/condition_actions.h"
-#include "battle/logic/exec_engine.h"
 #include "battle/logic/effect_passes.h"
+#include "battle/logic/exec_engine.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/logic_makers.h"
+#include "battle/system/btSystem.h"
 #include "data/DropTables.h"
 #include "data/Items.h"
 #include "data/StatusRecords.h"
@@ -19,6 +19,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+namespace EffectPasses_test {
 
 namespace {
 
@@ -197,3 +199,5 @@ TEST_F(EffectPasses, FighterSnapshots) {
 }
 
 } // namespace
+
+} // namespace EffectPasses_test

@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 
+namespace EngineHelpers_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -271,3 +273,5 @@ TEST_F(EngineHelpers, WeaponFlickRefusals) {
 }
 
 } // namespace
+
+} // namespace EngineHelpers_test

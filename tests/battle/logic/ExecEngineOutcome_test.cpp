@@ -5,6 +5,8 @@
 // heal, condition and chained uses) from fixed streams.
 #include "tests/battle/logic/ExecEngineBench.h"
 
+namespace ExecEngineOutcome_test {
+
 namespace {
 
 using namespace exectest;
@@ -552,3 +554,5 @@ TEST_F(ExecEngine, ThrowHealConditionAndChainedUsesOfTheDemoMatchTheirGolden) {
 }
 
 } // namespace
+
+} // namespace ExecEngineOutcome_test

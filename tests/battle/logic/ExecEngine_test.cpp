@@ -5,6 +5,8 @@
 // taken away alive, the command run of a unit that moved, and the weapon flick's turn and return.
 #include "tests/battle/logic/ExecEngineBench.h"
 
+namespace ExecEngine_test {
+
 namespace {
 
 using namespace exectest;
@@ -757,3 +759,5 @@ TEST_F(ExecEngine, TheInstalledUnitMakerPutsTheNewUnitsOfAFollowUpOnTheFloor) {
 }
 
 } // namespace
+
+} // namespace ExecEngine_test

@@ -5,12 +5,12 @@
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "scene/core.h"
@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+
+namespace FloorDetection_test {
 
 namespace {
 
@@ -272,3 +274,5 @@ TEST_F(FloorDetection, TheRetreatKeepsADecidedResultAndHoldsTheBattleUntilShown)
 }
 
 } // namespace
+
+} // namespace FloorDetection_test

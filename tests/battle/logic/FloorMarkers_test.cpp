@@ -2,10 +2,10 @@
 // noticed enemies with their shared exclamation), the enemy marker rule by mode, the recomputation after a
 // move into a room or out of every room, and a change of the detection bits.
 #include "battle/act/state_orders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/markers.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
@@ -14,6 +14,8 @@
 
 #include <string>
 #include <vector>
+
+namespace FloorMarkers_test {
 
 namespace {
 
@@ -186,3 +188,5 @@ TEST_F(FloorMarkers, DetectionChanges) {
 }
 
 } // namespace
+
+} // namespace FloorMarkers_test

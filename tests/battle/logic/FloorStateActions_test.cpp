@@ -4,14 +4,14 @@
 // non-player rules of these kinds.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/floor_state_actions.h"
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "tests/support/battle/BattleBench.h"
 #include "tests/support/battle/EffectRows.h"
@@ -20,6 +20,8 @@
 
 #include <climits>
 #include <cstring>
+
+namespace FloorStateActions_test {
 
 namespace {
 
@@ -318,3 +320,5 @@ TEST_F(FloorStateActions, TheNonPlayerRulesOfTheFloorStates) {
 }
 
 } // namespace
+
+} // namespace FloorStateActions_test

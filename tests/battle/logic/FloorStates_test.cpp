@@ -1,19 +1,21 @@
 // The floor-wide states' ends: stopped time and loss counted down to their orders and log lines, darkness
 // that lasts while a passive-131 unit stays, and the periodic traps of passive 14 (scheduling, the maximum,
 // the interval of a full row).
-#include "battle/act/anchored_suborders.h"
 #include "battle/act/action_t.h"
+#include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/floor_states.h"
 #include "battle/logic/periodic_traps.h"
+#include "battle/system/btSystem.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+namespace FloorStates_test {
 
 namespace {
 
@@ -162,3 +164,5 @@ TEST_F(FloorStates, PeriodicTrapsScheduleThenFillUpToTheMaximum) {
 }
 
 } // namespace
+
+} // namespace FloorStates_test

@@ -5,8 +5,6 @@
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/actions/forget_actions.h"
@@ -14,6 +12,8 @@
 #include "battle/logic/ai_t.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <array>
 #include <string>
+
+namespace ForgetActions_test {
 
 namespace {
 
@@ -245,3 +247,5 @@ TEST_F(Forgetting, ANonPlayerUnitLearnsTheRoomsAndThePlayerNothing) {
 }
 
 } // namespace
+
+} // namespace ForgetActions_test

@@ -5,13 +5,13 @@
 // valets are stamped with the turn; and a golden list of five valets formed for each of the player's eight
 // facings on a generated floor.
 #include "battle/act/action_t.h"
-#include "battle/btSystem.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/repos_valet_t.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/range_table.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
@@ -24,6 +24,8 @@
 #include <cstring>
 #include <deque>
 #include <sstream>
+
+namespace Formation_test {
 
 namespace {
 
@@ -240,3 +242,5 @@ TEST_F(Formation, FiveValetsForEachFacingMatchTheirGolden) {
 }
 
 } // namespace
+
+} // namespace Formation_test

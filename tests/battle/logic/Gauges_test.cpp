@@ -2,7 +2,6 @@
 // zero with its reactions, TP granted after a damaging use, the life and TP bonuses, and the follow-up and
 // hand-over queues; the non-player healing rule's ratio gate; the hunger reset.
 #include "battle/act/action_t.h"
-#include "battle/btSystem.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/gauge_actions.h"
@@ -10,6 +9,7 @@
 #include "battle/logic/ai_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+
+namespace Gauges_test {
 
 namespace {
 
@@ -213,3 +215,5 @@ TEST_F(Gauges, TheHungerResetEmptiesTheBattlesAccumulator) {
 }
 
 } // namespace
+
+} // namespace Gauges_test

@@ -1,12 +1,12 @@
 // The hit tests of the curse, the appraisal, the capture and unequipping: their refusals, the chance steps on
 // the dungeon's streams, the capture count and its certain capture at the limit, the memo that answers a
 // second ask without a draw, and the tests installed into the curse's and the attack's seams.
-#include "battle/btGlobals.h"
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/actions/standing_actions.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/hit_tests.h"
+#include "battle/state/btGlobals.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/Items.h"
@@ -21,6 +21,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+
+namespace HitTests_test {
 
 namespace {
 
@@ -279,3 +281,5 @@ TEST_F(HitTests, InstalledTestsAnswerTheCurseAndTheAttack) {
 }
 
 } // namespace
+
+} // namespace HitTests_test

@@ -5,13 +5,13 @@
 // scroll being read while it is the last, one line and one burning per id and owner.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btText.h"
-#include "battle/logic/actions/action_factory.h"
 #include "battle/act/state_orders.h"
+#include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/item_actions.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/Items.h"
@@ -25,6 +25,8 @@
 #include <array>
 #include <cstring>
 #include <string>
+
+namespace ItemActions_test {
 
 namespace {
 
@@ -261,3 +263,5 @@ TEST_F(Cremation, EachStruckEnemyLosesByItsOwnCount) {
 }
 
 } // namespace cremation
+
+} // namespace ItemActions_test

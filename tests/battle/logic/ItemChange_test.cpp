@@ -3,13 +3,13 @@
 // log line naming the old item or only the new one; the refusals without an item or candidates.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/item_change.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
@@ -22,6 +22,8 @@
 
 #include <array>
 #include <cstring>
+
+namespace ItemChange_test {
 
 namespace {
 
@@ -151,3 +153,5 @@ TEST_F(ItemChange, NothingChangesWithoutAnItemOrACandidate) {
 }
 
 } // namespace
+
+} // namespace ItemChange_test

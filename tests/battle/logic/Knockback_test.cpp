@@ -4,14 +4,14 @@
 // dead units' lives and places put back; and the valets' rule of kind 21.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/knockback_t.h"
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/ConditionMaps.h"
 #include "data/GameState.h"
@@ -25,6 +25,8 @@
 #include <cstring>
 #include <deque>
 #include <string>
+
+namespace Knockback_test {
 
 namespace {
 
@@ -334,3 +336,5 @@ TEST_F(Knockback, AValetAvoidsOnlyPushesThatWouldCarryAUnitOutOfReach) {
 }
 
 } // namespace
+
+} // namespace Knockback_test

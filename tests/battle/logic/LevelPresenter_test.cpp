@@ -5,9 +5,9 @@
 #include "battle/act/hit_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/level_presenter.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
@@ -16,6 +16,8 @@
 
 #include <string>
 #include <vector>
+
+namespace LevelPresenter_test {
 
 namespace {
 
@@ -103,3 +105,5 @@ TEST_F(LevelPresenter, OutsideAnActionTheOrdersFollowTheSubjectRule) {
 }
 
 } // namespace
+
+} // namespace LevelPresenter_test

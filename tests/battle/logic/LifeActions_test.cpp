@@ -3,12 +3,12 @@
 // smallest loss and the player's sacrifice state; the plain hit; the step a theft asks for.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/life_actions.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "tests/support/battle/BattleBench.h"
@@ -18,6 +18,8 @@
 
 #include <climits>
 #include <limits>
+
+namespace LifeActions_test {
 
 namespace {
 
@@ -214,3 +216,5 @@ TEST_F(LifeActions, AStepIsAskedAfterATheftUnlessAWatchedUnitArrived) {
 }
 
 } // namespace
+
+} // namespace LifeActions_test

@@ -5,25 +5,27 @@
 #include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/logic_records.h"
 #include "battle/logic/predicates.h"
 #include "battle/logic/trap_steps.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
+#include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
 #include "data/Valets.h"
-#include "data/BattleTextSource.h"
-#include "tests/support/qlib/DataFixtures.h"
 #include "tests/support/battle/BattleBench.h"
 #include "tests/support/battle/EffectRows.h"
+#include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+namespace LogicRecords_test {
 
 namespace {
 
@@ -273,3 +275,5 @@ TEST_F(LogicRecords, IgnitionSetsOffHiddenTrapsWhichTheCountsAndTheValetTellApar
 }
 
 } // namespace
+
+} // namespace LogicRecords_test

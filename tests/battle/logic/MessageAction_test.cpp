@@ -3,12 +3,12 @@
 // channel it writes on.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/message_action.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "qlib/SystemTimer.h"
 #include "tests/support/battle/BattleBench.h"
@@ -17,6 +17,8 @@
 
 #include <array>
 #include <cstring>
+
+namespace MessageAction_test {
 
 namespace {
 
@@ -150,3 +152,5 @@ TEST_F(MessageAction, TheChannelWordPicksTheLineAndOutOfRangeWordsLogOnFive) {
 }
 
 } // namespace
+
+} // namespace MessageAction_test

@@ -3,15 +3,17 @@
 // a passive-79 unit stepping onto tile 1014 gets one aura on, stepping off one aura off, staying none; a unit
 // without the passive and an inactive state report nothing.
 #include "battle/act/state_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/move_follow_up.h"
+#include "battle/system/btSystem.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <vector>
+
+namespace MoveFollowUp_test {
 
 namespace {
 
@@ -98,3 +100,5 @@ TEST(MoveHistory, TheFootprintsFollowTheStepsUnlessTheUnitWasPutThere) {
 }
 
 } // namespace
+
+} // namespace MoveFollowUp_test

@@ -9,7 +9,6 @@
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/move_scope.h"
 #include "battle/logic/moved_tracker.h"
@@ -17,6 +16,7 @@
 #include "battle/logic/phase_end.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/turn_boundaries.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/StatusRecords.h"
@@ -31,6 +31,8 @@
 #include <memory>
 #include <set>
 #include <vector>
+
+namespace MoveScope_test {
 
 namespace {
 
@@ -450,3 +452,5 @@ TEST_F(MoveMemory, TheWatchedUnitsAreHiddenAndShownAfterThePlayersMove) {
 }
 
 } // namespace
+
+} // namespace MoveScope_test

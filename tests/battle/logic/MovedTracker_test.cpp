@@ -2,9 +2,9 @@
 // that came back, one that died), the facing a unit turns to, and the orders of a pick-up.
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/moved_tracker.h"
+#include "battle/system/btSystem.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <string>
 #include <typeinfo>
 #include <vector>
+
+namespace MovedTracker_test {
 
 namespace {
 
@@ -131,3 +133,5 @@ TEST_F(MovedTracker, PickingUpTwoItemsGivesEightOrdersInTurn) {
 }
 
 } // namespace
+
+} // namespace MovedTracker_test

@@ -4,18 +4,20 @@
 // and onto one-cell targets, following footprints, the room entrances and the reserved-cell guard.
 #include "app/Settings.h"
 #include "battle/act/moves.h"
-#include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/phase_end.h"
 #include "battle/logic/step_routines.h"
 #include "battle/logic/unit_step.h"
+#include "battle/system/btSystem.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+namespace Movement_test {
 
 namespace {
 
@@ -270,3 +272,5 @@ TEST_F(Movement, TheReservedCellGuardPutsTheUnitBack) {
 }
 
 } // namespace
+
+} // namespace Movement_test

@@ -3,24 +3,24 @@
 // and its streams (untouched by a failed attempt, one step each after an action); the streak bands and the
 // streak-limited pick; and the dispatch installed into the non-player phase.
 #include "battle/act/action_t.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_selectors.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/npc_decision.h"
+#include "battle/logic/npc_order.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/range_table.h"
-#include "battle/logic/warpable.h"
-#include "battle/unit/enemy_unit_t.h"
-#include "battle/unit/hug_t.h"
-#include "battle/unit/valet_unit_t.h"
-#include "battle/logic/npc_order.h"
 #include "battle/logic/targets.h"
 #include "battle/logic/turn_hooks.h"
+#include "battle/logic/warpable.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
+#include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"
 #include "data/Items.h"
 #include "data/StatusRecords.h"
@@ -38,6 +38,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace NpcDecision_test {
 
 namespace {
 
@@ -785,3 +787,5 @@ TEST_F(NpcDecision, TheOrdersMemoKeepsEachUnitsAnswersForTheSort) {
 }
 
 } // namespace
+
+} // namespace NpcDecision_test

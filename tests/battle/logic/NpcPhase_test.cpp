@@ -4,14 +4,14 @@
 #include "battle/act/action_t.h"
 #include "battle/act/moves.h"
 #include "battle/act/state_orders.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/pending_reaction.h"
 #include "battle/logic/player_commands.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/Passives.h"
 #include "tests/support/battle/BattleBench.h"
@@ -27,6 +27,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace NpcPhase_test {
 
 namespace {
 
@@ -519,3 +521,5 @@ TEST_F(NpcPhase, TwelveEnemiesUnderAnIntransitiveOrderTakeTheSameTurnsEveryRun) 
 }
 
 } // namespace
+
+} // namespace NpcPhase_test

@@ -3,14 +3,14 @@
 // follow-up with their footprints and the cell of the unit an enemy closes in on, the stop when the player
 // lands on a trap).
 #include "battle/act/state_orders.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/turn_boundaries.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -24,6 +24,8 @@
 #include <array>
 #include <memory>
 #include <vector>
+
+namespace NpcStep_test {
 
 namespace {
 
@@ -152,3 +154,5 @@ TEST_F(NpcStep, APendingValetCallIsCarriedOutByTheNextStep) {
 }
 
 } // namespace
+
+} // namespace NpcStep_test

@@ -9,11 +9,11 @@
 #include "battle/act/state_orders.h"
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/unit_presenters.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -23,6 +23,8 @@
 #include <string>
 #include <typeinfo>
 #include <vector>
+
+namespace OrderMakersEffects_test {
 
 namespace {
 
@@ -291,3 +293,5 @@ TEST_F(OrderMakersEffects, CallbacksBuiltAroundAnActionOrAVector) {
 }
 
 } // namespace
+
+} // namespace OrderMakersEffects_test

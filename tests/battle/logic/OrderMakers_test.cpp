@@ -5,9 +5,9 @@
 #include "battle/act/state_orders.h"
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
 #include "battle/logic/order_makers.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -15,6 +15,8 @@
 
 #include <string>
 #include <vector>
+
+namespace OrderMakers_test {
 
 namespace {
 
@@ -214,3 +216,5 @@ TEST_F(OrderMakers, RegistryPasses) {
 }
 
 } // namespace
+
+} // namespace OrderMakers_test

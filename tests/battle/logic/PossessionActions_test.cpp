@@ -4,14 +4,14 @@
 // of thief and is marked robbed only on success; money moves up to the victim's purse and the thief's
 // ceiling; the appraisal knows every item at once or one drawn on the curse stream.
 #include "battle/act/action_t.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/possession_actions.h"
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
@@ -26,6 +26,8 @@
 #include <array>
 #include <cmath>
 #include <string>
+
+namespace PossessionActions_test {
 
 namespace {
 
@@ -369,3 +371,5 @@ TEST_F(Possession, TheFactoryAndTheUsageTableKnowTheKinds) {
 }
 
 } // namespace
+
+} // namespace PossessionActions_test

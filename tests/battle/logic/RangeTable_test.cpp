@@ -14,6 +14,8 @@
 #include <iterator>
 #include <deque>
 
+namespace RangeTable_test {
+
 namespace {
 
 using namespace quillon::battle::logic;
@@ -188,3 +190,5 @@ TEST_F(RangeTable, TheDemoRanges) {
 }
 
 } // namespace
+
+} // namespace RangeTable_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ReinforcedReplay_test {
+
 namespace {
 
 using battletest::reinforced_floor_t;
@@ -100,3 +102,5 @@ TEST_F(ReinforcedReplay, ACapWithoutARangeDrawsNothingAndStillLetsEnemiesIn) {
 }
 
 } // namespace
+
+} // namespace ReinforcedReplay_test

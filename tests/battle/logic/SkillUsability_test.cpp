@@ -1,8 +1,8 @@
 // Action bars and skill usability: what blocks every action, the kind-25 bars over moving, skills and the
 // weapon, a skill row's own flags, the player's MP and TP with the difficulty's waiver, full life, and the
 // valets and the DP gauge a command needs.
-#include "battle/btSystem.h"
 #include "battle/logic/skill_usability.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
@@ -12,6 +12,8 @@
 #include <array>
 #include <cstring>
 #include <deque>
+
+namespace SkillUsability_test {
 
 namespace {
 
@@ -156,3 +158,5 @@ TEST_F(SkillUsability, UsableNowNeedsALivingValet) {
 }
 
 } // namespace
+
+} // namespace SkillUsability_test

@@ -4,8 +4,6 @@
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/summon_calls.h"
@@ -16,7 +14,9 @@
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/ParamSets.h"
 #include "data/StatusRecords.h"
@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+namespace SummonCalls_test {
 
 namespace {
 
@@ -405,3 +407,5 @@ TEST_F(SummonCalls, TheUsageRulesCountTheFloorAndDrawOnTheFourthStream) {
 }
 
 } // namespace
+
+} // namespace SummonCalls_test

@@ -2,12 +2,12 @@
 // them in the use's act record; the floor draw names one of the floor's kinds; the candidate cells are the
 // floor's room cells.
 #include "battle/act/actor_entries.h"
-#include "battle/btSystem.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/summon_calls.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
+#include "battle/system/btSystem.h"
 #include "data/MasterTables.h"
 #include "tests/support/battle/SummonBench.h"
 
@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+
+namespace SummonServices_test {
 
 namespace {
 
@@ -100,3 +102,5 @@ TEST_F(SummonServices, TheFloorDrawAndTheCandidateCellsComeFromTheFloor) {
 }
 
 } // namespace
+
+} // namespace SummonServices_test

@@ -4,12 +4,12 @@
 // taken, an actor of two cells and an actor bound to a partner that is gone.
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
-#include "battle/btSystem.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/swap_t.h"
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -18,6 +18,8 @@
 #include <array>
 #include <cstring>
 #include <deque>
+
+namespace Swap_test {
 
 namespace {
 
@@ -212,3 +214,5 @@ TEST_F(Swap, BondsToPartnersThatAreGoneOrThatTheVictimHolds) {
 }
 
 } // namespace
+
+} // namespace Swap_test

@@ -2,14 +2,14 @@
 // the special ranges' candidate cells, the object-centre range, the nearest-unit, line and farthest aims,
 // the wall filter, and the target areas (random picks on the key's copy, the valet blocks, a hugging pair,
 // the one-cell rule, per-cell mode, the fallback area and kind-104 substitutions).
-#include "battle/btSystem.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/target_resolution.h"
 #include "battle/logic/targets.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "data/GameState.h"
-#include "data/MasterTables.h"
 #include "data/MasterRows.h"
+#include "data/MasterTables.h"
 #include "qlib/Xorshift.h"
 #include "tests/support/battle/BattleBench.h"
 
@@ -24,6 +24,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+namespace TargetResolution_test {
 
 namespace {
 
@@ -551,3 +553,5 @@ TEST_F(DemoSkillTargets, TheDisarmingConditionBarsTheNormalAttack) {
 }
 
 } // namespace
+
+} // namespace TargetResolution_test

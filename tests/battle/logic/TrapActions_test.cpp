@@ -4,14 +4,14 @@
 // kind 59.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/trap_actions.h"
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "data/BattleTextSource.h"
 #include "data/ParamSets.h"
@@ -26,6 +26,8 @@
 #include <limits>
 #include <set>
 #include <string>
+
+namespace TrapActions_test {
 
 namespace {
 
@@ -291,3 +293,5 @@ TEST_F(Traps, TheTrapRuleFollowsWhetherTheFlaggedTrapsAreHidden) {
 }
 
 } // namespace
+
+} // namespace TrapActions_test

@@ -5,7 +5,6 @@
 // and the turn starts as the non-player phase's hooks run them.
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/condition_advance.h"
 #include "battle/logic/controllers.h"
@@ -14,6 +13,7 @@
 #include "battle/logic/turn_boundaries.h"
 #include "battle/logic/turn_effects.h"
 #include "battle/logic/turn_start.h"
+#include "battle/system/btSystem.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/Passives.h"
@@ -27,6 +27,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace TurnBoundaries_test {
 
 namespace {
 
@@ -520,3 +522,5 @@ TEST_F(TurnBoundaries, TheEndOfThePhaseEndsTheAlertAndForgetsFootprints) {
 }
 
 } // namespace
+
+} // namespace TurnBoundaries_test

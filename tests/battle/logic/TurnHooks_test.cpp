@@ -5,10 +5,10 @@
 #include "battle/act/moves.h"
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/turn_hooks.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -19,6 +19,8 @@
 
 #include <string>
 #include <vector>
+
+namespace TurnHooks_test {
 
 namespace {
 
@@ -309,3 +311,5 @@ TEST_F(TurnHooks, TheRemovalStepsNeedARequestAndItsPrecondition) {
 }
 
 } // namespace
+
+} // namespace TurnHooks_test

@@ -2,10 +2,10 @@
 // the TP, regeneration with the player's regeneration passive, and a poison on each for a few turns. Every
 // turn's life, accumulators, TP, hunger and the kinds of the orders made, in a stored list.
 #include "battle/act/order_t.h"
-#include "battle/btSystem.h"
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/turn_start.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/MasterTables.h"
@@ -24,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+
+namespace TurnStartGolden_test {
 
 namespace {
 
@@ -103,3 +105,5 @@ TEST_F(TurnStartGolden, ThirtyTurnStartsOfTheDemoParty) {
 }
 
 } // namespace
+
+} // namespace TurnStartGolden_test

@@ -4,8 +4,6 @@
 // due.
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
 #include "battle/logic/condition_advance.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/defeat_services.h"
@@ -15,6 +13,8 @@
 #include "battle/logic/turn_boundaries.h"
 #include "battle/logic/turn_effects.h"
 #include "battle/logic/turn_start.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/MasterTables.h"
@@ -27,6 +27,8 @@
 
 #include <memory>
 #include <vector>
+
+namespace TurnStartSteps_test {
 
 namespace {
 
@@ -351,3 +353,5 @@ TEST_F(TurnStartSteps, ATilesDamageCriesOutOnlyOnTheScreen) {
 }
 
 } // namespace
+
+} // namespace TurnStartSteps_test

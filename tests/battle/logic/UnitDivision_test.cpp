@@ -7,9 +7,9 @@
 #include "battle/act/state_orders.h"
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/unit_division.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "data/StatusRecords.h"
@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace UnitDivision_test {
 
 namespace {
 
@@ -308,3 +310,5 @@ TEST_F(UnitDivision, ATransformedVictimHandsItsLifeOn) {
 }
 
 } // namespace
+
+} // namespace UnitDivision_test

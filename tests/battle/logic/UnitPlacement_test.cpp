@@ -3,14 +3,16 @@
 // move the list's revision; the order that shows a unit on its cell names its owner.
 #include "battle/act/moves.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/unit_placement.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
+
+namespace UnitPlacement_test {
 
 namespace {
 
@@ -192,3 +194,5 @@ TEST_F(UnitPlacement, RemovedObjectsTakeTheirActorsAlong) {
 }
 
 } // namespace
+
+} // namespace UnitPlacement_test

@@ -8,16 +8,16 @@
 #include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/valet_placement.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/order_makers.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/valet_unit_t.h"
-#include "battle/unit/enemy_unit_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/ParamSets.h"
@@ -28,6 +28,8 @@
 #include "tests/support/battle/EffectRows.h"
 
 #include <gtest/gtest.h>
+
+namespace ValetPlacement_test {
 
 namespace {
 
@@ -346,3 +348,5 @@ TEST_F(ValetPlacement, DepartingUnitsLeaveWithTheirLineAndEffect) {
 }
 
 } // namespace
+
+} // namespace ValetPlacement_test

@@ -4,8 +4,6 @@
 // holding only the newcomers.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/valet_placement.h"
@@ -13,6 +11,8 @@
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/ParamSets.h"
@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+namespace ValetSummons_test {
 
 namespace {
 
@@ -286,3 +288,5 @@ TEST_F(ValetSummons, RandomValetsComeFromTheOwnedOnesNotOnTheFloor) {
 }
 
 } // namespace
+
+} // namespace ValetSummons_test

@@ -4,9 +4,9 @@
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/view_presenters.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
@@ -15,6 +15,8 @@
 
 #include <string>
 #include <vector>
+
+namespace ViewPresenters_test {
 
 namespace {
 
@@ -155,3 +157,5 @@ TEST_F(ViewPresenters, ConditionIconsAsAnOrderOrASuborder) {
 }
 
 } // namespace
+
+} // namespace ViewPresenters_test

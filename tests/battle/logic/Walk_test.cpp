@@ -6,10 +6,10 @@
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/walk_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "data/GameState.h"
 #include "data/StatusRecords.h"
@@ -20,6 +20,8 @@
 #include <array>
 #include <cstring>
 #include <deque>
+
+namespace Walk_test {
 
 namespace {
 
@@ -208,3 +210,5 @@ TEST_F(Walk, ThePlayersDashPushesALineOfValetsBack) {
 }
 
 } // namespace
+
+} // namespace Walk_test

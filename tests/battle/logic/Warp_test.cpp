@@ -5,14 +5,14 @@
 // stream; the self-warp's texts by message kind; an enemy's marker is hidden while it moves.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/actions/warp_t.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/StatusRecords.h"
 #include "tests/battle/stratum/FloorFixtures.h"
@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+namespace Warp_test {
 
 namespace {
 
@@ -302,3 +304,5 @@ TEST_F(Warp, TheUsageTestWeighsSidesAndPinches) {
 }
 
 } // namespace
+
+} // namespace Warp_test

@@ -3,11 +3,11 @@
 // (the sanctuary colour for a sanctuary); a miss lays nothing.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/zone_actions.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "data/BattleTextSource.h"
 #include "tests/battle/stratum/FloorFixtures.h"
@@ -19,6 +19,8 @@
 #include <cstring>
 #include <deque>
 #include <string>
+
+namespace Zone_test {
 
 namespace {
 
@@ -140,3 +142,5 @@ TEST_F(Zone, AMissLaysNothing) {
 }
 
 } // namespace
+
+} // namespace Zone_test

@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 
+namespace demo_field_test {
+
 using namespace quillon;
 using namespace quillon::stratum;
 
@@ -67,3 +69,5 @@ TEST_F(DemoField, TheCaveDressesAGeneratedFloor) {
     EXPECT_FLOAT_EQ(record.cameraValues.distance, 90.0f);
     EXPECT_NE(FieldState().renderFlags & kFieldAlwaysRequested, 0u);
 }
+
+} // namespace demo_field_test

@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 
+namespace field_set_test {
+
 using namespace quillon;
 using namespace quillon::stratum;
 
@@ -374,3 +376,5 @@ TEST_F(FieldSetTest, GeneratedFloorsGetTheirGoldenPieces) {
         release_floor();
     }
 }
+
+} // namespace field_set_test

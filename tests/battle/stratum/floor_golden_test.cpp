@@ -8,6 +8,8 @@
 
 #include <sstream>
 
+namespace floor_golden_test {
+
 using namespace quillon::stratum;
 
 namespace {
@@ -99,3 +101,5 @@ TEST_F(FloorGoldenTest, FloorsOfFixedSeedsMatchTheirReferences) {
             }
     }
 }
+
+} // namespace floor_golden_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace floor_image_test {
+
 using namespace quillon::stratum;
 
 namespace {
@@ -144,3 +146,5 @@ TEST_F(FloorImageTest, DamagedImagesLeaveTheFloorAsItIs) {
     EXPECT_TRUE(floor.restore(good));
     EXPECT_EQ(floor.map.cells[10].radar, 2);
 }
+
+} // namespace floor_image_test

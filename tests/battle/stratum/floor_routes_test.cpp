@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace floor_routes_test {
+
 using namespace quillon::stratum;
 using quillon::horizontal_t;
 
@@ -202,3 +204,5 @@ TEST_F(FloorRoutesTest, TheGameStateResetClearsTheGridSize) {
     EXPECT_EQ(grid_cell_count, 0u);
     quillon::data::set_reset_hook(quillon::data::reset_hook_t::clear_grid_cache_value, nullptr);
 }
+
+} // namespace floor_routes_test

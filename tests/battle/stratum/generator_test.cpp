@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace generator_test {
+
 using namespace quillon;
 using namespace quillon::stratum;
 using namespace ROGUE;
@@ -300,3 +302,5 @@ TEST_F(GeneratorTest, DefaultFloorsKeepTheLayoutRulesOverManySeeds) {
         release_floor();
     }
 }
+
+} // namespace generator_test

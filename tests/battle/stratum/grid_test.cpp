@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace grid_test {
+
 using namespace quillon;
 using namespace quillon::stratum;
 
@@ -143,3 +145,5 @@ TEST_F(GridTest, CellAndRoomLookupsReadTheHeldFloor) {
     EXPECT_TRUE(room_at(1).empty());
     EXPECT_TRUE(room_at(-1).empty());
 }
+
+} // namespace grid_test

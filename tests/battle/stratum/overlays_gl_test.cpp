@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace overlays_gl_test {
+
 using namespace quillon;
 using namespace quillon::stratum;
 
@@ -78,3 +80,5 @@ TEST_F(OverlaysGlTest, SquaresBoxesAndAnEnclosureOverAFlatFloor) {
     const std::vector<uint32_t> picture = Region(320, 160, 640, 400);
     testsupport::ExpectGolden("battle", "overlays.png", picture, 640, 400);
 }
+
+} // namespace overlays_gl_test

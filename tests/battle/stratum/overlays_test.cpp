@@ -10,6 +10,8 @@
 #include <cmath>
 #include <set>
 
+namespace overlays_test {
+
 using namespace quillon;
 using namespace quillon::stratum;
 
@@ -241,3 +243,5 @@ TEST_F(OverlaysTest, DrawersLeaveTheDeviceAsTheyFoundIt) {
     after.renderStates[D3DRS_ZFUNC] = D3DCMP_ALWAYS;
     EXPECT_TRUE(after == before) << before.Diff(after);
 }
+
+} // namespace overlays_test

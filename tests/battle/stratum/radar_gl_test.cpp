@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace radar_gl_test {
+
 using namespace quillon;
 using namespace quillon::stratum;
 
@@ -229,3 +231,5 @@ TEST_F(RadarTest, TheRadarIsDrawnThroughTheMaskAtTheScreensCorner) {
     d->GetTexture(1, &bound);
     EXPECT_EQ(bound, nullptr);
 }
+
+} // namespace radar_gl_test

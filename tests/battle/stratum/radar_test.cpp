@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace radar_test {
+
 using namespace quillon;
 using namespace quillon::stratum;
 
@@ -64,3 +66,5 @@ TEST_F(RadarPlacementTest, ThePictureSitsAtTheCornerOrInTheMiddleScaledByZoomAnd
             << c.screen_w << " zoom " << c.zoom << " centred " << c.centred;
     }
 }
+
+} // namespace radar_test

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace room_params_test {
+
 using namespace quillon;
 using namespace quillon::stratum;
 
@@ -114,3 +116,5 @@ TEST_F(RoomParamsTest, OneRoomModesTakeTheRowSizeOrDrawHeightThenWidth) {
     EXPECT_EQ(Xorshift::global_state.w, before.w);
     EXPECT_EQ(Xorshift::global_state.x, before.x);
 }
+
+} // namespace room_params_test

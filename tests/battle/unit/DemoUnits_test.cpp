@@ -1,7 +1,7 @@
 // The demo battle's rows: the player, the two valets and the enemy races stand on one cell each, the enemies
 // attack with their master's skill, and the floor item and trap of the cave are named in battle texts.
-#include "battle/btSystem.h"
-#include "battle/btText.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "tests/support/battle/BattleBench.h"
@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+namespace DemoUnits_test {
 
 namespace {
 
@@ -64,3 +66,5 @@ TEST_F(DemoUnits, TheCavesFloorItemAndTrapAreNamed) {
 }
 
 } // namespace
+
+} // namespace DemoUnits_test

@@ -1,9 +1,9 @@
 // Floor objects and their index: adding, erasing and re-indexing, the visits over cells and rectangles, the
 // saved keys of items and traps read back with fresh ids, and the names of floor objects and units in
 // battle texts.
-#include "battle/btSystem.h"
-#include "battle/btText.h"
+#include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/lowers_t.h"
 #include "data/BattleTextSource.h"
@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace FloorObjects_test {
 
 namespace {
 
@@ -320,3 +322,5 @@ TEST_F(FloorObjects, UnitNamesTakeTheColourOfTheirSide) {
 }
 
 } // namespace
+
+} // namespace FloorObjects_test

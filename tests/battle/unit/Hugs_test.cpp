@@ -1,12 +1,14 @@
 // Hugs between units: making one ends older hugs, the holder's return point, facing, ending a hug whose
 // holder is gone, relinking after a restore, and the nearest free cell.
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+
+namespace Hugs_test {
 
 namespace {
 
@@ -132,3 +134,5 @@ TEST_F(Hugs, NearestFreeCell) {
 }
 
 } // namespace
+
+} // namespace Hugs_test

@@ -1,7 +1,7 @@
 // The saved form of battle units: the keys a unit writes, the construction record read back with its
 // defaults, fresh ids, hugs re-made between the new ids, and the unit kind chosen by the type word.
-#include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/unit_restore.h"
 #include "data/MasterTables.h"
@@ -11,6 +11,8 @@
 #include "tests/support/battle/SavedForm.h"
 
 #include <gtest/gtest.h>
+
+namespace SavedObjects_test {
 
 namespace {
 
@@ -141,3 +143,5 @@ TEST_F(SavedObjects, ARoundTripGivesNewIdsAndReMakesTheHug) {
 }
 
 } // namespace
+
+} // namespace SavedObjects_test

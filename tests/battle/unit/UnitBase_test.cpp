@@ -1,7 +1,7 @@
 // The unit base: life, pinch and the ability to act, ids and seeds of new units, statistics, row binding, the
 // actions a unit offers and the capture chance.
-#include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+
+namespace UnitBase_test {
 
 namespace {
 
@@ -212,3 +214,5 @@ TEST_F(UnitBase, CaptureChance) {
 }
 
 } // namespace
+
+} // namespace UnitBase_test

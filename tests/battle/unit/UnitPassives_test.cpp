@@ -1,12 +1,14 @@
 // Passives and conditions of units: the three sources, the field-condition set, derived values, the
 // strongest condition entry, flagged copies, and the normal-attack profile with its cache.
-#include "battle/btSystem.h"
 #include "battle/logic/controllers.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterTables.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>
+
+namespace UnitPassives_test {
 
 namespace {
 
@@ -275,3 +277,5 @@ TEST_F(ResistSets, FamiliesShareOneSetPerTensDigit) {
 }
 
 } // namespace
+
+} // namespace UnitPassives_test

@@ -1,8 +1,8 @@
 // A valet's unit on the game state: its life in the per-valet state (never exactly 0, kept at 1 by the
 // battle's rule, restored at least 1), the first refresh, levels and experience in its "dvalet" entry with
 // the best experience, speed, the row binding from stored conditions, and its saved key.
-#include "battle/btGlobals.h"
-#include "battle/btSystem.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/unit_restore.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"
@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+
+namespace ValetUnit_test {
 
 namespace {
 
@@ -190,3 +192,5 @@ TEST_F(ValetUnit, TheSavedValetKeyComesBack) {
 }
 
 } // namespace
+
+} // namespace ValetUnit_test

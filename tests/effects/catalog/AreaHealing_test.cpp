@@ -3,6 +3,8 @@
 #include "effects/catalog/FallingLeaves.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace AreaHealing_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -61,3 +63,5 @@ TEST_F(CatalogTest, HealingRainFallsAndItsColumnComesLate) {
 }
 
 } // namespace
+
+} // namespace AreaHealing_test

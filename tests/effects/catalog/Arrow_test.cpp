@@ -7,6 +7,8 @@
 #include "effects/catalog/SkillAndRotateHits.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace Arrow_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -212,3 +214,5 @@ TEST_F(CatalogTest, ArrowIdsFireTheirShotsAndTheLeavesFall) {
 }
 
 } // namespace
+
+} // namespace Arrow_test

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace BloodAndSlashHits_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -171,3 +173,5 @@ TEST_F(CatalogTest, ElementImpactOfId291SoundsOnce) {
 }
 
 } // namespace
+
+} // namespace BloodAndSlashHits_test

@@ -6,6 +6,8 @@
 #include "effects/catalog/UpwardBlow.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace BurstsAndDust_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -175,3 +177,5 @@ TEST_F(CatalogTest, ShikigamiFliesUpThenTheCombosFollow) {
 }
 
 } // namespace
+
+} // namespace BurstsAndDust_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace CatalogConventions_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -193,3 +195,5 @@ TEST_F(CatalogTest, AnOperationNoGroupSuppliesMakesNothing) {
 }
 
 } // namespace
+
+} // namespace CatalogConventions_test

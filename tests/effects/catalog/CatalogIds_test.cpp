@@ -3,6 +3,8 @@
 // is read by the operation it calls.
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace CatalogIds_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -160,3 +162,9 @@ TEST_F(CatalogTest, GroundWavesOfId320FaceTheViewerOneAfterAnother) {
 }
 
 } // namespace
+
+#undef SHINE
+#undef FLASH_STAR
+#undef IMPACT
+
+} // namespace CatalogIds_test

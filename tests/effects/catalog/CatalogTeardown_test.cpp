@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace CatalogTeardown_test {
+
 namespace {
 
 using namespace catalog_teardown;
@@ -196,3 +198,5 @@ TEST_F(CatalogTeardownTest, SceneClearDeletesEffectsThatStartFadesAndLeavesAnEmp
 }
 
 } // namespace
+
+} // namespace CatalogTeardown_test

@@ -5,6 +5,8 @@
 #include "effects/catalog/SmokeAndExplosions.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace ConcentrateBursts_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -103,3 +105,5 @@ TEST_F(CatalogTest, BlueSeriesAndPaletteExplosionKeepTheirPartsAtSizeZero) {
 }
 
 } // namespace
+
+} // namespace ConcentrateBursts_test

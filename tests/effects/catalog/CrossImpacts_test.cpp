@@ -7,6 +7,8 @@
 #include <cmath>
 #include <set>
 
+namespace CrossImpacts_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -142,3 +144,5 @@ TEST_F(CatalogTest, WhirlwindPillarRingsClimbOverASecondEachLevelTwice) {
 }
 
 } // namespace
+
+} // namespace CrossImpacts_test

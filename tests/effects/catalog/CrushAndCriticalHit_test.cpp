@@ -5,6 +5,8 @@
 #include "effects/catalog/IceNeedleLine.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace CrushAndCriticalHit_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -226,3 +228,5 @@ TEST_F(CatalogTest, ThrustVolleyDelaysTenThrustsAlongOneDirection) {
 }
 
 } // namespace
+
+} // namespace CrushAndCriticalHit_test

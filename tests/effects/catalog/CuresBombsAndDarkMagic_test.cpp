@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace CuresBombsAndDarkMagic_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -392,3 +394,5 @@ TEST_F(CatalogTest, VioletBurstMotesKeepTheirSizeWhateverTheScale) {
 }
 
 } // namespace
+
+} // namespace CuresBombsAndDarkMagic_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace CurseRain_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -90,3 +92,5 @@ TEST_F(CatalogTest, CurseRainRowQueuesItsSoundsAndHandsBackNothing) {
 }
 
 } // namespace
+
+} // namespace CurseRain_test

@@ -3,6 +3,8 @@
 #include "effects/catalog/CutIn.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace CutIn_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -123,3 +125,5 @@ TEST_F(CatalogTest, CutInIdsMakeStillOrSlidingCutInsInTheirTimeGroups) {
 }
 
 } // namespace
+
+} // namespace CutIn_test

@@ -3,6 +3,8 @@
 #include "effects/catalog/DrainStreams.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace DrainStreams_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -125,3 +127,5 @@ TEST_F(CatalogTest, SparkFieldRisesFromADiscOfTheScale) {
 }
 
 } // namespace
+
+} // namespace DrainStreams_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+namespace ElementSpawners_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -222,3 +224,5 @@ TEST_F(CatalogTest, SmokeScreenFacesTheCameraAndLiesFlatWhenLookedDownOn) {
 }
 
 } // namespace
+
+} // namespace ElementSpawners_test

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace ElementStrikes_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -143,3 +145,5 @@ TEST_F(CatalogTest, EachElementBuildsItsOwnStrike) {
 }
 
 } // namespace
+
+} // namespace ElementStrikes_test

@@ -10,6 +10,8 @@
 
 #include <typeinfo>
 
+namespace EmitterIds_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -132,3 +134,5 @@ TEST_F(CatalogTest, CombosOfTheIdsTakeTheirColoursAndLayers) {
 }
 
 } // namespace
+
+} // namespace EmitterIds_test

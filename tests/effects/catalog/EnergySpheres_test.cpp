@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace EnergySpheres_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -151,3 +153,5 @@ TEST_F(CatalogTest, MagmaBlobsKeepTheirAlphaWithinRange) {
 }
 
 } // namespace
+
+} // namespace EnergySpheres_test

@@ -7,6 +7,8 @@
 
 #include <cfloat>
 
+namespace FadesAndLights_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -160,3 +162,5 @@ TEST_F(CatalogTest, TheCatalogAnswersTheFrameworkHooks) {
 }
 
 } // namespace
+
+} // namespace FadesAndLights_test

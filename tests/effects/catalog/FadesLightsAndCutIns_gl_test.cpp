@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace FadesLightsAndCutIns_gl_test {
+
 namespace {
 
 class SceneEffectsGl : public effecttest::EffectGlTest {
@@ -186,3 +188,5 @@ TEST_F(SceneEffectsGl, CutInWithoutIntensityOrPictureDrawsNothingAndPutsStatesBa
 }
 
 } // namespace
+
+} // namespace FadesLightsAndCutIns_gl_test

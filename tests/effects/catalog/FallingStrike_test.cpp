@@ -5,6 +5,8 @@
 #include "effects/catalog/SmokeAndExplosions.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace FallingStrike_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -143,3 +145,5 @@ TEST_F(CatalogTest, SplashWithRingsAddsTwoOrangeRingsAndAWhiteOne) {
 }
 
 } // namespace
+
+} // namespace FallingStrike_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <typeinfo>
 
+namespace FireSlashAndFlames_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -194,3 +196,5 @@ TEST_F(CatalogTest, FireAndSlashIdsRunThroughTheFactory) {
 }
 
 } // namespace
+
+} // namespace FireSlashAndFlames_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace FireSpear_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -213,3 +215,5 @@ TEST_F(CatalogTest, OwnedPictureIsDrawnUnlitAndDarkensOnLayerSix) {
 }
 
 } // namespace
+
+} // namespace FireSpear_test

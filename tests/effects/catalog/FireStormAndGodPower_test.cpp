@@ -5,6 +5,8 @@
 #include "effects/catalog/ThrustHits.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace FireStormAndGodPower_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -126,3 +128,5 @@ TEST_F(CatalogTest, SmokeLiftRisesAndStretches) {
 }
 
 } // namespace
+
+} // namespace FireStormAndGodPower_test

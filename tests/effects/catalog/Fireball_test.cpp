@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace Fireball_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -81,3 +83,5 @@ TEST_F(CatalogTest, FireballLightsFiveFiresWhenItLands) {
 }
 
 } // namespace
+
+} // namespace Fireball_test

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace FlamePillars_gl_test {
+
 namespace {
 
 class FlamePillarsGl : public effecttest::CatalogGlTest {
@@ -35,3 +37,5 @@ TEST_F(FlamePillarsGl, RingOfPillarsAtAQuarterSecond) {
 }
 
 } // namespace
+
+} // namespace FlamePillars_gl_test

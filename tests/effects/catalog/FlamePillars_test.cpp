@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace FlamePillars_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -119,3 +121,5 @@ TEST_F(CatalogTest, PillarRowsPassThePillarsOwnValues) {
 }
 
 } // namespace
+
+} // namespace FlamePillars_test

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Glaciation_gl_test {
+
 namespace {
 
 // Soft white discs, and for the ice a pale blue stripe pattern.
@@ -80,3 +82,5 @@ TEST_F(GlaciationGl, Id49AtFourTenths) {
 }
 
 } // namespace
+
+} // namespace Glaciation_gl_test

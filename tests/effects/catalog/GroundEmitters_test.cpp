@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 
+namespace GroundEmitters_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -324,3 +326,5 @@ TEST_F(CatalogTest, BladePetalsDriftDownAtTheTargetWhenTheBladeArrives) {
 }
 
 } // namespace
+
+} // namespace GroundEmitters_test

@@ -4,6 +4,8 @@
 #include "effects/catalog/HealingAndCures.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace HealingAndCures_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -138,3 +140,5 @@ TEST_F(CatalogTest, DirImpactEndsAtOnceWithoutMeshes) {
 }
 
 } // namespace
+
+} // namespace HealingAndCures_test

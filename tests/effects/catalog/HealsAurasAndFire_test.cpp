@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace HealsAurasAndFire_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -320,3 +322,5 @@ TEST_F(CatalogTest, IdsOfIceHealsAurasAndFireMakeTheirEffectsAndHandBackTheirMai
 }
 
 } // namespace
+
+} // namespace HealsAurasAndFire_test

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace HeldEffects_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -68,3 +70,5 @@ TEST_F(CatalogTest, BarrierStartsFullyGrown) {
 }
 
 } // namespace
+
+} // namespace HeldEffects_test

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace HitPresets_gl_test {
+
 namespace {
 
 // A soft disc (ball_*), a four-pointed star (hit1) or an upright streak (hit2), white, shaped by alpha.
@@ -75,3 +77,5 @@ TEST_F(CatalogDrawGl, StandardHitAtATenthOfASecond) {
 }
 
 } // namespace
+
+} // namespace HitPresets_gl_test

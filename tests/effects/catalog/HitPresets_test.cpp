@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace HitPresets_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -141,3 +143,5 @@ TEST_F(CatalogTest, CrossFlashShrinksThreeCrossesOntoThePoint) {
 }
 
 } // namespace
+
+} // namespace HitPresets_test

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace HitSpawners_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -257,3 +259,5 @@ TEST_F(CatalogTest, ARefusedPieceTakesOnlyTheDrawsBeforeIt) {
 }
 
 } // namespace
+
+} // namespace HitSpawners_test

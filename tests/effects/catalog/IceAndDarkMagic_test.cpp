@@ -10,6 +10,8 @@
 #include <cmath>
 #include <set>
 
+namespace IceAndDarkMagic_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -302,3 +304,5 @@ TEST_F(CatalogTest, IceEaseCurves) {
 }
 
 } // namespace
+
+} // namespace IceAndDarkMagic_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace IceCrystalsAndWalls_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -196,3 +198,5 @@ TEST_F(CatalogTest, IceEases) {
 }
 
 } // namespace
+
+} // namespace IceCrystalsAndWalls_test

@@ -5,6 +5,8 @@
 #include "effects/catalog/ThrustHits.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace IceNeedleLine_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -146,3 +148,5 @@ TEST_F(CatalogTest, Id385ShowersWhiteAndRedSparks) {
 }
 
 } // namespace
+
+} // namespace IceNeedleLine_test

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace IcebergAndStorms_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -265,3 +267,5 @@ TEST_F(FieldSpellTest, CatastropheEndsAtSevenAndAHalfAndGivesTheCameraBack) {
 }
 
 } // namespace
+
+} // namespace IcebergAndStorms_test

@@ -6,6 +6,8 @@
 #include "effects/catalog/SmokeAndExplosions.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace LaserAndLastCurse_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -153,3 +155,5 @@ TEST_F(CatalogTest, LightPillarRowMakesFourColumnsSparksAndSixSwirls) {
 }
 
 } // namespace
+
+} // namespace LaserAndLastCurse_test

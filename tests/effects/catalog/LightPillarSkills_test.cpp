@@ -6,6 +6,8 @@
 #include "effects/catalog/LightPillarSkills.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace LightPillarSkills_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -128,3 +130,5 @@ TEST_F(CatalogTest, HoumeizanBoltsLieInTheScreenPlane) {
 }
 
 } // namespace
+
+} // namespace LightPillarSkills_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace LightningBolt_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -216,3 +218,5 @@ TEST_F(CatalogTest, LerpVec2HoldReachesItsTargetPartWayAndHolds) {
 }
 
 } // namespace
+
+} // namespace LightningBolt_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace PetalBursts_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -105,3 +107,5 @@ TEST_F(CatalogTest, SparkleCircleSetsTenPairsOnItsCircle) {
 }
 
 } // namespace
+
+} // namespace PetalBursts_test

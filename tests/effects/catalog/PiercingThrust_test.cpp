@@ -4,6 +4,8 @@
 #include "effects/catalog/PiercingThrust.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace PiercingThrust_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -72,3 +74,5 @@ TEST_F(CatalogTest, ThrustWithoutMeshesKeepsItsSoundsAndEndsAtItsFirstPair) {
 }
 
 } // namespace
+
+} // namespace PiercingThrust_test

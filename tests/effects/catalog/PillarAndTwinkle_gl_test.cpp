@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace PillarAndTwinkle_gl_test {
+
 namespace {
 
 // A soft white disc shaped by alpha; the cone and beam textures are bands across v.
@@ -91,3 +93,5 @@ TEST_F(PillarAndTwinkleGl, DownerTwinkleAtThreeTenths) {
 }
 
 } // namespace
+
+} // namespace PillarAndTwinkle_gl_test

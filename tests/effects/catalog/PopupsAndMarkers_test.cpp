@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace PopupsAndMarkers_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -419,3 +421,5 @@ TEST_F(CatalogTest, RedAndFireHitsUseTheirColourSchemes) {
 }
 
 } // namespace
+
+} // namespace PopupsAndMarkers_test

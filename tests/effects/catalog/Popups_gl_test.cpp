@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace Popups_gl_test {
+
 namespace {
 
 // Seven-segment digits: bits 0 to 6 are the segments a to g.
@@ -100,3 +102,5 @@ TEST_F(PopupDrawGl, MissWordAtFullSize) {
 }
 
 } // namespace
+
+} // namespace Popups_gl_test

@@ -12,6 +12,8 @@
 
 #include <limits>
 
+namespace ProjectileAndExplosion_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -318,3 +320,5 @@ TEST_F(CatalogTest, StormFieldFillsItsDiamondOfCells) {
 }
 
 } // namespace
+
+} // namespace ProjectileAndExplosion_test

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Projectile_gl_test {
+
 namespace {
 
 // A soft white disc, or for the spark a thin cross, shaped by alpha.
@@ -67,3 +69,5 @@ TEST_F(ProjectileGl, GlowingArrowMidFlight) {
 }
 
 } // namespace
+
+} // namespace Projectile_gl_test

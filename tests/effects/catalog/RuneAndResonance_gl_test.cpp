@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace RuneAndResonance_gl_test {
+
 namespace {
 
 class RuneAndResonanceGl : public effecttest::CatalogGlTest {
@@ -37,3 +39,5 @@ TEST_F(RuneAndResonanceGl, ResonanceInItsFourthPulse) {
 }
 
 } // namespace
+
+} // namespace RuneAndResonance_gl_test

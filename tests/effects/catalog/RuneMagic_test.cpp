@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace RuneMagic_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -154,3 +156,5 @@ TEST_F(CatalogTest, PentagramRunsPillarsAlongItsRaysAndRimFromRedToGreen) {
 }
 
 } // namespace
+
+} // namespace RuneMagic_test

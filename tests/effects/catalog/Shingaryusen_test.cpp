@@ -4,6 +4,8 @@
 #include "effects/catalog/ThrustHits.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace Shingaryusen_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -46,3 +48,5 @@ TEST_F(CatalogTest, ShingaryusenYawZeroThrustsAlongZ) {
 }
 
 } // namespace
+
+} // namespace Shingaryusen_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace SkillAndRotateHits_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -223,3 +225,5 @@ TEST_F(CatalogTest, SkillAndRotateHitIdsMakeTheirEffectsAndReturnNull) {
 }
 
 } // namespace
+
+} // namespace SkillAndRotateHits_test

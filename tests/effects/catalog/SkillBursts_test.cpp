@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace SkillBursts_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -87,3 +89,5 @@ TEST_F(CatalogTest, BubbleSwaysUpAndPopsAlongTheCube) {
 }
 
 } // namespace
+
+} // namespace SkillBursts_test

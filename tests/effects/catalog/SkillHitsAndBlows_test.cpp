@@ -9,6 +9,8 @@
 #include "effects/catalog/SmokeAndExplosions.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace SkillHitsAndBlows_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -210,3 +212,5 @@ TEST_F(CatalogTest, ShortRotateBlowEndsAtItsFirstUpdate) {
 }
 
 } // namespace
+
+} // namespace SkillHitsAndBlows_test

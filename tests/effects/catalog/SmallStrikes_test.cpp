@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace SmallStrikes_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -213,3 +215,5 @@ TEST_F(CatalogTest, FlameSpiralHalvesEveryTimeAtDoubleSpeed) {
 }
 
 } // namespace
+
+} // namespace SmallStrikes_test

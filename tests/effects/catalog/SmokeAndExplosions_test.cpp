@@ -4,6 +4,8 @@
 #include "effects/catalog/SmokeAndExplosions.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace SmokeAndExplosions_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -167,3 +169,5 @@ TEST_F(CatalogTest, ExplosionBuilderIsWavesSmokeAndFireballs) {
 }
 
 } // namespace
+
+} // namespace SmokeAndExplosions_test

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace SpearsAndTalismans_gl_test {
+
 namespace {
 
 class SpearsAndTalismansGl : public effecttest::CatalogGlTest {
@@ -40,3 +42,5 @@ TEST_F(SpearsAndTalismansGl, ThunderTalismansSpinningHigh) {
 }
 
 } // namespace
+
+} // namespace SpearsAndTalismans_gl_test

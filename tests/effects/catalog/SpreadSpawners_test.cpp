@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace SpreadSpawners_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -191,3 +193,5 @@ TEST_F(CatalogTest, AWaveWhoseMeshCannotBeBuiltIsNotMade) {
 }
 
 } // namespace
+
+} // namespace SpreadSpawners_test

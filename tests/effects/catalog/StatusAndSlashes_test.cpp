@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 
+namespace StatusAndSlashes_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -316,3 +318,5 @@ TEST_F(SlashTest, KnifeFlurriesAndScattersCountTheirSlashes) {
 }
 
 } // namespace
+
+} // namespace StatusAndSlashes_test

@@ -4,6 +4,8 @@
 #include "effects/catalog/StatusMarks.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace StatusMarks_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -125,3 +127,5 @@ TEST_F(CatalogTest, SkillConesWidenAndFlatten) {
 }
 
 } // namespace
+
+} // namespace StatusMarks_test

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace SwirlResonance_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -203,3 +205,5 @@ TEST_F(CatalogTest, SwirlIdsReadEveryArgument) {
 }
 
 } // namespace
+
+} // namespace SwirlResonance_test

@@ -5,6 +5,8 @@
 #include "effects/catalog/SwordSkills.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace SwordSkills_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -74,3 +76,5 @@ TEST_F(CatalogTest, LightningSwordThrowsThirtyBolts) {
 }
 
 } // namespace
+
+} // namespace SwordSkills_test

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <set>
 
+namespace Talismans_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -186,3 +188,5 @@ TEST_F(CatalogTest, AttackTalismanFliesFlatToItsTargetAndVanishes) {
 }
 
 } // namespace
+
+} // namespace Talismans_test

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ThrustAndPoison_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -183,3 +185,5 @@ TEST_F(CatalogTest, IdsOfThrustsPoisonAndBlood) {
 }
 
 } // namespace
+
+} // namespace ThrustAndPoison_test

@@ -13,6 +13,8 @@
 #include <set>
 #include <utility>
 
+namespace ThunderAndLightning_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -415,3 +417,5 @@ TEST_F(CatalogTest, ThunderEaseCurves) {
 }
 
 } // namespace
+
+} // namespace ThunderAndLightning_test

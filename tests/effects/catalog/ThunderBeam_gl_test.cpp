@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace ThunderBeam_gl_test {
+
 namespace {
 
 // A soft disc, or for the ribbon texture a band across v, white, shaped by alpha.
@@ -75,3 +77,5 @@ TEST_F(ThunderBeamGl, YellowBeamAtSixTenths) {
 }
 
 } // namespace
+
+} // namespace ThunderBeam_gl_test

@@ -9,6 +9,8 @@
 
 #include <limits>
 
+namespace UpwardSparkHits_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -201,3 +203,5 @@ TEST_F(CatalogTest, UpwardSparkHitIdsMakeTheirPieces) {
 }
 
 } // namespace
+
+} // namespace UpwardSparkHits_test

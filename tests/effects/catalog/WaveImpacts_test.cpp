@@ -5,6 +5,8 @@
 #include "effects/catalog/WaveImpacts.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace WaveImpacts_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -93,3 +95,5 @@ TEST_F(CatalogTest, RoseBurstOfSizeZeroStaysOnItsPoint) {
 }
 
 } // namespace
+
+} // namespace WaveImpacts_test

@@ -4,6 +4,8 @@
 #include "effects/catalog/WebsSpirals.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+namespace WebsSpirals_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -92,3 +94,5 @@ TEST(RingCurves, PulseHoldIsContinuous) {
 }
 
 } // namespace
+
+} // namespace WebsSpirals_test

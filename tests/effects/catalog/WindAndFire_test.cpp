@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 
+namespace WindAndFire_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -219,3 +221,5 @@ TEST_F(CatalogTest, WindAndFireIdsRunThroughTheFactory) {
 }
 
 } // namespace
+
+} // namespace WindAndFire_test

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace WindAndSlash_gl_test {
+
 namespace {
 
 // A soft disc, or for the wind sheets a ring with a gap (so their turning shows), white, shaped by alpha.
@@ -89,3 +91,5 @@ TEST_F(WindAndSlashGl, MediumSlashAtFifteenHundredths) {
 }
 
 } // namespace
+
+} // namespace WindAndSlash_gl_test

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace WindBlades_test {
+
 namespace {
 
 using namespace catalogtest;
@@ -171,3 +173,5 @@ TEST_F(CatalogTest, SlashStreakShootsThroughThePointAtItsAngle) {
 }
 
 } // namespace
+
+} // namespace WindBlades_test

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace Collision_test {
+
 namespace {
 
 struct Tri {
@@ -287,3 +289,5 @@ TEST(CollisionFiles, TheDemoWayHasItsWallsRampAndRedPatch) {
     EXPECT_NEAR(body.position.z, -3.9f, 1e-2);
     delete c;
 }
+
+} // namespace Collision_test

@@ -36,6 +36,8 @@
 #include <memory>
 #include <vector>
 
+namespace FieldDemo_window_test {
+
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720, kShrink = 8, kFramesBeforeShot = 6;
@@ -165,3 +167,5 @@ TEST_F(FieldWindow, DemoFieldDrawsInTheProgramWindow) {
 }
 
 } // namespace
+
+} // namespace FieldDemo_window_test

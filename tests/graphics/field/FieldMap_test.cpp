@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+namespace FieldMap_test {
+
 namespace {
 
 // Loads "models" that are just numbers; each file's load fills the record as its subsets would.
@@ -177,3 +179,5 @@ TEST_F(FieldMapTest, TheFieldServicesMakeMapsAndSetTheStageHook) {
 }
 
 } // namespace
+
+} // namespace FieldMap_test

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <string>
 
+namespace FieldMaterialDraw_test {
+
 namespace {
 
 TEST(FieldAnimationFrameTest, FramesFollowTheClockAndBadIntervalsShowTheFirst) {
@@ -206,3 +208,5 @@ TEST_F(FieldMaterialDrawTest, TwoLayerScrollWithoutShadersUsesTwoStagesAndCleans
 }
 
 } // namespace
+
+} // namespace FieldMaterialDraw_test

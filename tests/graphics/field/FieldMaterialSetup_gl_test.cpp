@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace FieldMaterialSetup_gl_test {
+
 namespace {
 
 // Two quads on the ground (materials 0 and 1) and one standing quad (material 2); every vertex has a normal
@@ -309,3 +311,5 @@ TEST(FieldTangentTest, FixUpOnAKnownQuad) {
 }
 
 } // namespace
+
+} // namespace FieldMaterialSetup_gl_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace FieldPerspective_test {
+
 namespace {
 
 TEST(FieldPerspectiveTest, DefaultsOfAFreshRecord) {
@@ -224,3 +226,5 @@ TEST_F(FieldPerspectiveDeviceTest, ViewLooksAtTheOffsetTargetAndShakesThroughThe
 }
 
 } // namespace
+
+} // namespace FieldPerspective_test

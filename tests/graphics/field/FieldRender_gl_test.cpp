@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace FieldRender_gl_test {
+
 namespace {
 
 constexpr uint32_t kWidth = 160, kHeight = 90;
@@ -147,3 +149,5 @@ TEST_F(FieldRenderGlTest, WallFadesWhileItHidesTheTargetAndComesBack) {
 }
 
 } // namespace
+
+} // namespace FieldRender_gl_test

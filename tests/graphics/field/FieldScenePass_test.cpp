@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 
+namespace FieldScenePass_test {
+
 namespace {
 
 // One triangle per material at the given depths (z), so view depth sorts them.
@@ -224,3 +226,5 @@ TEST_F(FieldScenePassTest, SuspendedTableKeepsItsEntries) {
 }
 
 } // namespace
+
+} // namespace FieldScenePass_test

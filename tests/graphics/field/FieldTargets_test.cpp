@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FieldTargets_test {
+
 namespace {
 
 TEST(FieldTargetsTest, SizesFollowTheBackBufferAndTheSettings) {
@@ -34,3 +36,5 @@ TEST(FieldTargetsTest, SizesFollowTheBackBufferAndTheSettings) {
 }
 
 } // namespace
+
+} // namespace FieldTargets_test

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace ShadowBody_test {
+
 namespace {
 
 using field_shadow::ComputeBody;
@@ -80,3 +82,5 @@ TEST(ShadowBodyTest, RayExitsAndSamePoints) {
 }
 
 } // namespace
+
+} // namespace ShadowBody_test

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace ShadowMap_gl_test {
+
 namespace {
 
 struct XyzUv {
@@ -149,3 +151,5 @@ TEST_F(ShadowMapGlTest, WithoutATextureThePassesRefuse) {
 }
 
 } // namespace
+
+} // namespace ShadowMap_gl_test

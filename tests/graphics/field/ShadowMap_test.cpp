@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace ShadowMap_test {
+
 namespace {
 
 class ShadowMapFakeTest : public scenetest::FakeDeviceTest {};
@@ -75,3 +77,5 @@ TEST(ShadowMapFitTest, NoPointsGiveAPlainFit) {
 }
 
 } // namespace
+
+} // namespace ShadowMap_test

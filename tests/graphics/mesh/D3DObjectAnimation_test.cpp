@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace D3DObjectAnimation_test {
+
 namespace {
 
 // A bone that "Walk" (0.2 s) moves along x, "idle" (1 s) lifts along y, and a second "walk" that the first
@@ -194,3 +196,5 @@ TEST_F(AnimationTest, PlayModeOneHoldsOnlyAnObjectWithoutEventLists) {
     listed->Update(0.5);
     EXPECT_NEAR(BoneX(listed), 1.0f, 1e-2); // "Walk" has no list of its own: it loops on (0.5 s = 2.5 laps)
 }
+
+} // namespace D3DObjectAnimation_test

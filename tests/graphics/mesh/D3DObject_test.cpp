@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+namespace D3DObject_test {
+
 namespace {
 
 // The program's data templates as the X files that use them declare them.
@@ -368,3 +370,5 @@ TEST_F(D3DObjectTest, ShutdownKeepsHeldObjectsForTheirHolders) {
     EXPECT_EQ(D3DObject::FindByName(u"kept.x"), nullptr);
     // The holder's release later destroys it once (TearDown checks the registries are empty).
 }
+
+} // namespace D3DObject_test

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+namespace MeshDraw_gl_test {
+
 namespace {
 
 constexpr uint32_t kSize = 48;
@@ -170,3 +172,5 @@ TEST_F(MeshGlTest, TheDemoFigureLoadsWithItsTextureNamesTransformAndFootstep) {
     EXPECT_NE(px[16 * kSize + 24] & 0xFFFFFF, 0u); // the textured column stands in the middle
     EXPECT_EQ(px[24 * kSize + 4] & 0xFFFFFF, 0u);
 }
+
+} // namespace MeshDraw_gl_test

@@ -11,6 +11,8 @@
 #include <cfloat>
 #include <cstring>
 
+namespace MeshDraw_test {
+
 namespace {
 
 const char* kTwoBoxes = R"(xof 0303txt 0032
@@ -219,3 +221,5 @@ TEST_F(MeshDrawTest, MaterialQueriesFindEveryContainerWithTheNameInAnyCase) {
     EXPECT_EQ(cloth.index, 1);
     EXPECT_EQ(cloth.containers.size(), 1u);
 }
+
+} // namespace MeshDraw_test

@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace Model_test {
+
 namespace {
 
 // One triangle per material: three materials, their faces' vertices 0-2, 3-5 and 6-8.
@@ -277,3 +279,5 @@ TEST_F(ModelTest, VisibilityRejectsModelsBeforeTheNearOrBeyondTheFarPlaneTheFogO
         EXPECT_EQ(m->IsVisible(), c.visible) << c.x << ", " << c.z << (c.fog ? " fog" : "");
     }
 }
+
+} // namespace Model_test

@@ -17,6 +17,8 @@
 #include <set>
 #include <thread>
 
+namespace SkinningPool_test {
+
 namespace {
 
 // Workers entering the hook with a container of `held` wait until the gate opens.
@@ -189,3 +191,5 @@ TEST_F(SkinningPoolTest, APendingJobKeepsItsObjectUntilTheWaitReleasesItOnTheWai
     WaitSkinning();
     EXPECT_EQ(RegisteredMeshObjects(), 0u);
 }
+
+} // namespace SkinningPool_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace SpriteAnimation_test {
+
 namespace {
 
 using spritetest::SpriteBytes;
@@ -230,3 +232,5 @@ TEST_F(SpriteAnimationTest, UpdateAllStepsLayerZeroAndSkipsSpritesThatLeftDuring
 }
 
 } // namespace
+
+} // namespace SpriteAnimation_test

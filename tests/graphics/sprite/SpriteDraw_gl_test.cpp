@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace SpriteDraw_gl_test {
+
 namespace {
 
 constexpr uint32_t kSize = 64;
@@ -159,3 +161,5 @@ TEST_F(SpriteGlTest, TheDemoSpriteLoadsWithItsSheetAndPlays) {
 }
 
 } // namespace
+
+} // namespace SpriteDraw_gl_test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+namespace SpriteDraw_test {
+
 namespace {
 
 struct Vertex {
@@ -327,3 +329,5 @@ TEST_F(SpriteDrawTest, SmoothingIsNeededForTurnsScalesAndFractions) {
 }
 
 } // namespace
+
+} // namespace SpriteDraw_test

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace SpriteFile_test {
+
 namespace {
 
 using sprctool::Animation;
@@ -274,3 +276,5 @@ TEST_F(SpriteLoadTest, FailedLoadsLeaveNothingBehind) {
 }
 
 } // namespace
+
+} // namespace SpriteFile_test

@@ -8,6 +8,8 @@
 #include "tests/support/graphics/SpriteFixtures.h"
 #include "tests/support/platform/SoundFixtures.h"
 
+namespace SpriteSound_test {
+
 namespace {
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -95,3 +97,5 @@ TEST_F(SpriteSoundTest, MissingSoundsAreLeftOut) {
 }
 
 } // namespace
+
+} // namespace SpriteSound_test

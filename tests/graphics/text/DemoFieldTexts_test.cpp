@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace DemoFieldTexts_test {
+
 namespace {
 
 class DemoFieldTextsTest : public ::testing::Test {
@@ -42,3 +44,5 @@ TEST_F(DemoFieldTextsTest, FieldTextSetsViewLightFogShadowAndGlare) {
 }
 
 } // namespace
+
+} // namespace DemoFieldTexts_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <string>
 
+namespace FieldExtend_test {
+
 namespace {
 
 constexpr float kDeg = 0.017453292f;
@@ -212,3 +214,5 @@ TEST(FieldExtendTest, WrongTokensFailWithTheirMessages) {
 }
 
 } // namespace
+
+} // namespace FieldExtend_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace TextLoader_test {
+
 namespace {
 
 // Collects every token; fails at the token named `failAt` (reporting it).
@@ -188,3 +190,5 @@ TEST(TextLoaderTest, KeywordTableIsCaseBlindAndComplete) {
 }
 
 } // namespace
+
+} // namespace TextLoader_test

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+namespace XFileExtend_test {
+
 namespace {
 
 struct Parsed {
@@ -226,3 +228,5 @@ TEST(XFileExtendTest, TheCompanionTextIsReadBesideTheMesh) {
 }
 
 } // namespace
+
+} // namespace XFileExtend_test

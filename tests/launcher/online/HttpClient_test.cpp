@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+namespace HttpClient_test {
+
 namespace {
 
 using launcher::HttpClient;
@@ -180,3 +182,5 @@ TEST_F(HttpClientTest, WithoutConsentOrAccountNothingConnects) {
 }
 
 } // namespace
+
+} // namespace HttpClient_test

@@ -5,6 +5,8 @@
 #include "qlib/LocalText.h"
 #include "tests/launcher/online/OnlineFixture.h"
 
+namespace ScreenshotPost_test {
+
 namespace {
 
 using testsupport::LoopbackHttpServer;
@@ -99,3 +101,5 @@ TEST_F(ScreenshotPostTest, TitleTakesAtMost140Characters) {
 }
 
 } // namespace
+
+} // namespace ScreenshotPost_test

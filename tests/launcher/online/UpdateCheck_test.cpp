@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace UpdateCheck_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -221,3 +223,5 @@ TEST_F(UpdateCheckTest, UnreachableServerLogsAndOffersNothing) {
 }
 
 } // namespace
+
+} // namespace UpdateCheck_test

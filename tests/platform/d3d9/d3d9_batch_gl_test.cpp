@@ -6,6 +6,8 @@
 #include <cmath>
 #include <thread>
 
+namespace d3d9_batch_gl_test {
+
 namespace {
 
 class Batches : public D3D9DeviceTest {
@@ -404,3 +406,5 @@ TEST_F(Batches, StatesThatDrawNothingHereAreLoggedOnlyWhenTheyWouldChangeThePict
 }
 
 } // namespace
+
+} // namespace d3d9_batch_gl_test

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+namespace d3d9_device_gl_test {
+
 namespace {
 
 using Device = D3D9DeviceTest;
@@ -371,3 +373,5 @@ TEST_F(Device, CursorCallsReachTheWindowModule) {
 }
 
 } // namespace
+
+} // namespace d3d9_device_gl_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace d3d9_object_test {
+
 namespace {
 
 class D3D9ObjectTest : public ::testing::Test {
@@ -125,3 +127,5 @@ TEST_F(D3D9ObjectTest, NineOnTwelveIsReportedUnavailable) {
 }
 
 } // namespace
+
+} // namespace d3d9_object_test

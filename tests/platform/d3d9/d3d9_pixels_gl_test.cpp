@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 
+namespace d3d9_pixels_gl_test {
+
 namespace {
 
 using Pixels = D3D9DeviceTest;
@@ -747,3 +749,5 @@ TEST_F(Pixels, StretchRectCopiesBetweenTheBackBufferAndATextureTarget) {
 }
 
 } // namespace
+
+} // namespace d3d9_pixels_gl_test

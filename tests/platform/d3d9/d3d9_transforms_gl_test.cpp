@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace d3d9_transforms_gl_test {
+
 namespace {
 
 using Transforms = D3D9DeviceTest;
@@ -209,3 +211,5 @@ TEST_F(Transforms, DefaultPoolBuffersEditedThroughLocksDrawIndexed) {
 }
 
 } // namespace
+
+} // namespace d3d9_transforms_gl_test

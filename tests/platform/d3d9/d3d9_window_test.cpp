@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace d3d9_window_test {
+
 namespace {
 
 SDL_Window* g_window = nullptr;
@@ -76,3 +78,5 @@ TEST(D3D9Window, DeviceOnAnSdlWindowPresentsAndResizes) {
 }
 
 } // namespace
+
+} // namespace d3d9_window_test

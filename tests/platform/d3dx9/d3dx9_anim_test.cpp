@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace d3dx9_anim_test {
+
 namespace {
 
 template <class T> using Ref = ComRef<T>;
@@ -220,3 +222,5 @@ TEST(AnimationController, ClonesShareSetsAndTakeNewOutputsByName) {
     EXPECT_EQ(c->UnregisterAnimationSet(slide.p), S_OK);
     EXPECT_EQ(c->GetNumAnimationSets(), 0u);
 }
+
+} // namespace d3dx9_anim_test

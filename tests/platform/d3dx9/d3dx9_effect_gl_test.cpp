@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace d3dx9_effect_gl_test {
+
 namespace {
 
 using d3dx9gl::EffectParameter;
@@ -285,3 +287,5 @@ TEST_F(Effects, FieldMaterialEffectBuildsEveryTechniqueAndDrawsThePlainOne) {
 }
 
 } // namespace
+
+} // namespace d3dx9_effect_gl_test

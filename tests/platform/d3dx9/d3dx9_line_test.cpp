@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace d3dx9_line_test {
+
 namespace {
 
 using d3dxline::ScreenVertex;
@@ -125,3 +127,5 @@ TEST(LineObject, TransformedStripsProjectThroughTheViewportAndCutBehindTheCamera
 }
 
 } // namespace
+
+} // namespace d3dx9_line_test

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace d3dx9_math_test {
+
 namespace {
 
 constexpr float kEps = 1e-5f;
@@ -423,3 +425,5 @@ TEST(D3DXMath, BoxBoundProbeMeetsTheBoxAheadOfTheRayOnly) {
 }
 
 } // namespace
+
+} // namespace d3dx9_math_test

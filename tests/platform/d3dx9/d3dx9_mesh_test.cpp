@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace d3dx9_mesh_test {
+
 namespace {
 
 template <class T> using Ref = ComRef<T>;
@@ -488,3 +490,5 @@ TEST_F(MeshTest, BrokenMeshesAreRefusedAndWhatWasBuiltIsDestroyed) {
         EXPECT_EQ(allocate.alive, 0) << file;
     }
 }
+
+} // namespace d3dx9_mesh_test

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace d3dx9_picture_gl_test {
+
 namespace {
 
 using namespace d3dxpic;
@@ -346,3 +348,5 @@ TEST_F(D3DXPictureTest, TexturesSaveToMemoryAsBmpThumbnailsAndWholeDdsFiles) {
 }
 
 } // namespace
+
+} // namespace d3dx9_picture_gl_test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace d3dx9_xfile_test {
+
 namespace {
 
 const char* kSample = R"(xof 0303txt 0032
@@ -252,3 +254,5 @@ TEST(XFile, TruncatedFilesAreRefusedInEveryEncoding) {
         }
     }
 }
+
+} // namespace d3dx9_xfile_test

@@ -9,6 +9,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+namespace picture_codec_test {
+
 namespace {
 
 using namespace d3dxpic;
@@ -599,3 +601,5 @@ TEST(PictureCodec, LyingSizesAndCountsAreRefused) {
 }
 
 } // namespace
+
+} // namespace picture_codec_test

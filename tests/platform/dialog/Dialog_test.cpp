@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace Dialog_test {
+
 namespace {
 
 using testsupport::DialogDriver;
@@ -460,3 +462,5 @@ TEST(FontChooserTest, OnlyInstalledScalableFamiliesCount) {
 }
 
 } // namespace
+
+} // namespace Dialog_test

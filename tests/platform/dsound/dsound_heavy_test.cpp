@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace dsound_heavy_test {
+
 namespace {
 
 using namespace dsoundtest;
@@ -70,3 +72,5 @@ TEST(DirectSoundDevice, DiskDriverWritesTheAttenuatedTone) {
 }
 
 } // namespace
+
+} // namespace dsound_heavy_test

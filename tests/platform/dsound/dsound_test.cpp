@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace dsound_test {
+
 namespace {
 
 using namespace dsoundtest;
@@ -574,3 +576,5 @@ TEST(DirectSoundDevice, DummyDriverPlaysOneShotsToTheirEnd) {
 }
 
 } // namespace
+
+} // namespace dsound_test

@@ -3,6 +3,8 @@
 #include "platform/live2d/CubismUserModel.h"
 #include "tests/support/platform/D3D9DeviceFixture.h"
 
+namespace cubism_renderer_gl_test {
+
 namespace {
 
 using namespace Live2D::Cubism::Framework;
@@ -113,3 +115,5 @@ TEST_F(CubismRendererTest, OffscreenFrameTakesTheDrawingAndPutsTheTargetBack) {
 }
 
 } // namespace
+
+} // namespace cubism_renderer_gl_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+namespace cubism_runtime_test {
+
 using namespace Live2D::Cubism::Framework;
 
 namespace {
@@ -429,3 +431,5 @@ TEST_F(CubismRuntime, UserModelNeedsANonEmptyMocAndHitsItsCanvas) {
 }
 
 } // namespace
+
+} // namespace cubism_runtime_test

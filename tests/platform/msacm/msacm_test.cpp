@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace msacm_test {
+
 namespace {
 
 MPEGLAYER3WAVEFORMAT Mp3Format(WORD channels, DWORD rate, DWORD kbits) {
@@ -230,3 +232,5 @@ TEST_F(AcmStream, ConvertsAToneAcrossDestinationsThatAreTooSmall) {
 }
 
 } // namespace
+
+} // namespace msacm_test

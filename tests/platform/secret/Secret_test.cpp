@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace Secret_test {
+
 namespace {
 
 using platform::SecretPlace;
@@ -70,3 +72,5 @@ TEST(DesktopSecretStore, StoresFindsAndErasesOnAnUnlockedKeyring) {
 }
 
 } // namespace
+
+} // namespace Secret_test

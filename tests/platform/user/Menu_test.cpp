@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace Menu_test {
+
 namespace {
 
 // File(&F) > [Load > 40200, 40201], 41000, separator, 41003 ; View > 41004 (checked), 41016 (greyed)
@@ -264,3 +266,5 @@ TEST(MenuModel, ItemViewsDescribeWhatTheMenuListDraws) {
 }
 
 } // namespace
+
+} // namespace Menu_test

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace MessageQueue_test {
+
 namespace {
 
 struct Seen {
@@ -278,3 +280,5 @@ TEST(KeyTableTest, ScancodesMapToVirtualKeysAndScanCodesBothWays) {
 }
 
 } // namespace
+
+} // namespace MessageQueue_test

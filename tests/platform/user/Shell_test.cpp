@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace Shell_test {
+
 namespace {
 
 TEST(ShellExecuteTest, OpenHandsTheHostPathToTheHandlerAsOneArgument) {
@@ -28,3 +30,5 @@ TEST(ShellExecuteTest, OpenHandsTheHostPathToTheHandlerAsOneArgument) {
 }
 
 } // namespace
+
+} // namespace Shell_test

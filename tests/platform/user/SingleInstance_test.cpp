@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace SingleInstance_test {
+
 namespace {
 
 // Runs the lock in a child process (a process keeps its lock until it ends, so every attempt needs its own)
@@ -65,3 +67,5 @@ TEST(SingleInstanceLockTest, ASecondCopyMeetsTheFirstInAnyFolderBothCanUse) {
 }
 
 } // namespace
+
+} // namespace SingleInstance_test

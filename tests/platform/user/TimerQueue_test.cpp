@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace TimerQueue_test {
+
 using platform::user::TimerQueue;
 
 namespace {
@@ -149,3 +151,5 @@ TEST_F(TimerQueueTest, ProgramQueueServesTheWin32Calls) {
     EXPECT_TRUE(KillTimer(nullptr, id));
     EXPECT_FALSE(KillTimer(nullptr, id));
 }
+
+} // namespace TimerQueue_test

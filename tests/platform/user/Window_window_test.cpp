@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace Window_window_test {
+
 namespace {
 
 std::vector<MSG> g_got;
@@ -354,3 +356,5 @@ TEST_F(WindowTest, AStuckWindowThreadStillEndsWithinTheGracePeriodOfTheFirstSign
 }
 
 } // namespace
+
+} // namespace Window_window_test

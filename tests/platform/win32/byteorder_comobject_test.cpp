@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace byteorder_comobject_test {
+
 TEST(ByteOrder, ReadsAndWritesEveryWidthAtAnyAlignment) {
     std::vector<uint8_t> bytes{0xAA}; // odd start: fields are read unaligned
     append_le_u16(bytes, 0x1234);
@@ -79,3 +81,5 @@ TEST(ComObject, AnswersItsInterfacesAndDiesAtItsLastRelease) {
     EXPECT_EQ(thing->Release(), 0u);
     EXPECT_EQ(g_destroyed, 1);
 }
+
+} // namespace byteorder_comobject_test

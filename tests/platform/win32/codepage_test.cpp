@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+namespace codepage_test {
+
 namespace {
 
 struct CodePageCase {
@@ -232,3 +234,5 @@ TEST(CodePagePrintfTest, NarrowTextInWideFormatsUsesTheThreadCodePage) {
 }
 
 } // namespace
+
+} // namespace codepage_test

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+namespace crtrand_test {
+
 TEST(CrtRand, GivesTheRunTimeSequenceInItsRangeAndRestartsOnSeed) {
     crt_srand(1);
     EXPECT_EQ(crt_rand(), 41);
@@ -21,3 +23,5 @@ TEST(CrtRand, GivesTheRunTimeSequenceInItsRangeAndRestartsOnSeed) {
     std::thread([&] { other = crt_rand(); }).join(); // a new thread starts from seed 1
     EXPECT_EQ(other, 41);
 }
+
+} // namespace crtrand_test

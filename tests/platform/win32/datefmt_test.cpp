@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace datefmt_test {
+
 namespace {
 
 SYSTEMTIME At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
@@ -144,3 +146,5 @@ TEST(DateFormat, SizesAndFailures) {
 }
 
 } // namespace
+
+} // namespace datefmt_test

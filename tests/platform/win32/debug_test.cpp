@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace debug_test {
+
 namespace {
 
 TEST(DebugOutputTest, NarrowAndWideTextReachTheSinkAsUtf8) {
@@ -29,3 +31,5 @@ TEST(DebugOutputTest, WithoutASinkTextGoesToStderr) {
 }
 
 } // namespace
+
+} // namespace debug_test

@@ -13,6 +13,8 @@
 #include <set>
 #include <sys/stat.h>
 
+namespace files_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -389,3 +391,5 @@ TEST_F(FilesTest, LooseFilesAreFoundWhateverTheLetterCase) {
 }
 
 } // namespace
+
+} // namespace files_test

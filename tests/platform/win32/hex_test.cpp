@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hex_test {
+
 namespace {
 
 TEST(HexDigit, DigitsOfEitherCaseAndNothingAroundThem) {
@@ -19,3 +21,5 @@ TEST(HexDigit, DigitsOfEitherCaseAndNothingAroundThem) {
 }
 
 } // namespace
+
+} // namespace hex_test

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <thread>
 
+namespace lasterror_test {
+
 namespace {
 
 TEST(LastErrorTest, EachThreadKeepsItsOwnLastError) {
@@ -38,3 +40,5 @@ TEST(LastErrorTest, ErrnoValuesMapToTheirWin32Codes) {
 }
 
 } // namespace
+
+} // namespace lasterror_test

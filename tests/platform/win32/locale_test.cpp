@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+namespace locale_test {
+
 namespace {
 
 // Sets the four locale variables for one test and puts the old values back.
@@ -96,3 +98,5 @@ TEST(LocaleTest, RuntimeLocaleNamesMapToInstalledUtf8Locales) {
     std::string ja = MapRuntimeLocaleName("JPN_JPN.UTF8");
     EXPECT_TRUE(ja == "ja_JP.UTF-8" || ja == "C.UTF-8") << ja;
 }
+
+} // namespace locale_test

@@ -1,11 +1,16 @@
-// LocalAlloc/GlobalAlloc blocks: zeroing, sizes, lock counts and freeing.
+// LocalAlloc/GlobalAlloc blocks: zeroing, sizes, lock counts and freeing; the heap keeping freed memory.
 #include "platform/win32/memory.h"
 #include "platform/win32/lasterror.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <vector>
+
+namespace memory_test {
 
 namespace {
 
@@ -54,3 +59,33 @@ TEST(MemoryTest, ZeroByteBlocksAreValid) {
 }
 
 } // namespace
+
+namespace {
+
+// Blocks of a few megabytes come from the heap, and freeing them leaves the heap its size for the next
+// frame; a block past the threshold still gets pages of its own.
+TEST(MemoryTest, FreedMegabyteBlocksStayInTheHeapForReuse) {
+    ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
+    const struct mallinfo2 before = mallinfo2();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i) {
+        blocks.push_back(std::malloc(4u << 20));
+        ASSERT_NE(blocks.back(), nullptr);
+        std::memset(blocks.back(), i, 4u << 20);
+    }
+    const struct mallinfo2 held = mallinfo2();
+    EXPECT_EQ(held.hblks, before.hblks) << "4 MiB blocks are not mapped apart";
+    EXPECT_GE(held.arena, before.arena + (32u << 20));
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        std::free(*it);
+    EXPECT_EQ(mallinfo2().arena, held.arena) << "the freed top is not handed back";
+
+    void* huge = std::malloc(size_t(platform::kHeapMmapThreshold) + (1u << 20));
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(mallinfo2().hblks, before.hblks + 1);
+    std::free(huge);
+}
+
+} // namespace
+
+} // namespace memory_test

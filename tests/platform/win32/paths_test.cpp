@@ -13,6 +13,8 @@
 #include <optional>
 #include <unistd.h>
 
+namespace paths_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -305,3 +307,5 @@ TEST(PathTextTest, SplitPathGivesDriveFolderNameAndExtension) {
 }
 
 } // namespace
+
+} // namespace paths_test

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace printf_test {
+
 namespace {
 
 struct NarrowRow {
@@ -204,3 +206,5 @@ TEST(PrintfTest, CrossWidthTextGoesThroughTheInstalledCodePageConverter) {
 }
 
 } // namespace
+
+} // namespace printf_test

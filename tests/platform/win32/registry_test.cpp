@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace registry_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -378,3 +380,5 @@ TEST_F(RegistryTest, NoTemporaryFilesAreLeftBehind) {
     }
     EXPECT_EQ(files, 1);
 }
+
+} // namespace registry_test

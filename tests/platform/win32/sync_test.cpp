@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+namespace sync_test {
+
 namespace {
 
 TEST(CriticalSectionTest, EnteredTwiceAndLeftTwiceLetsAnotherThreadIn) {
@@ -193,3 +195,5 @@ TEST(HandleTest, CloseHandleAlsoClosesFiles) {
 }
 
 } // namespace
+
+} // namespace sync_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sysinfo_test {
+
 using namespace platform::sysinfo;
 
 TEST(SysInfoTest, OsNameJoinsPrettyNameMachineAndRelease) {
@@ -88,3 +90,5 @@ TEST(SysInfoTest, ThisMachineGivesAPlausiblePicture) {
         EXPECT_EQ(f.frequency, 0u);
     }
 }
+
+} // namespace sysinfo_test

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+namespace time_test {
+
 namespace {
 
 int64_t g_fakeNs = 0;
@@ -183,3 +185,5 @@ TEST(TimeTest, WallClockAgreesWithTheCLibrary) {
     GetLocalTime(&local);
     EXPECT_EQ(local.wYear, st.wYear);
 }
+
+} // namespace time_test

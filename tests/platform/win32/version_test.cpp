@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace version_test {
+
 namespace {
 
 platform::VersionResourceDesc sample() {
@@ -74,3 +76,5 @@ TEST(VersionTest, ResourceWithoutFixedPartOrTranslations) {
     const BYTE garbage[16] = {1, 2, 3};
     EXPECT_FALSE(VerQueryValueW(garbage, u"\\", &value, &length));
 }
+
+} // namespace version_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace windef_test {
+
 TEST(WinErrorTest, Win32ErrorsBecomeFailureResults) {
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_SUCCESS), S_OK);
     EXPECT_EQ((uint32_t)HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), 0x80070002u);
@@ -20,3 +22,5 @@ TEST(WinDefTest, WordMacrosSplitAndJoin) {
     EXPECT_EQ(GET_Y_LPARAM(MAKELPARAM(-5, 7)), 7);
     EXPECT_EQ(RGB(1, 2, 3), 0x030201u);
 }
+
+} // namespace windef_test

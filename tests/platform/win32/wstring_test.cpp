@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace wstring_test {
+
 namespace {
 
 TEST(WStringTest, LengthCopyAndBoundsStopAtTheTerminator) {
@@ -124,3 +126,5 @@ TEST(WStringTest, LoneSurrogatesBecomeReplacementCharacters) {
 }
 
 } // namespace
+
+} // namespace wstring_test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace WinInet_test {
+
 namespace {
 
 using testsupport::LoopbackHttpServer;
@@ -226,3 +228,5 @@ TEST_F(WinInetTest, MissingHeadersAndWrongHandlesAreRefused) {
 }
 
 } // namespace
+
+} // namespace WinInet_test

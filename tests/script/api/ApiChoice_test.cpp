@@ -16,7 +16,7 @@
 
 #include <cstdlib>
 
-namespace scripttest {
+namespace scripttest::ApiChoice_test {
 namespace {
 
 using namespace scenario;
@@ -100,4 +100,4 @@ TEST_F(ApiChoiceTest, MenuPositionColourAndClearLink) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ApiChoice_test

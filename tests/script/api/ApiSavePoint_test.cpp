@@ -10,7 +10,7 @@
 #include "tests/support/qlib/ProgramHome.h"
 #include "tests/support/script/ScriptFixture.h"
 
-namespace scripttest {
+namespace scripttest::ApiSavePoint_test {
 namespace {
 
 using namespace scenario;
@@ -75,4 +75,4 @@ TEST_F(ApiSavePointTest, LabelCallsRestartAndTheBattleFlag) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ApiSavePoint_test

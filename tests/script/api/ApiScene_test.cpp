@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace scripttest {
+namespace scripttest::ApiScene_test {
 namespace {
 
 class ApiSceneTest : public ScriptFixture {
@@ -74,4 +74,4 @@ TEST_F(ApiSceneTest, ExecCreatesOneManagerAndReleaseDeletesIt) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ApiScene_test

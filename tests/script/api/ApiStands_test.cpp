@@ -9,7 +9,7 @@
 #include "script/scenario/SceneObjects.h"
 #include "tests/support/script/ScriptFixture.h"
 
-namespace scripttest {
+namespace scripttest::ApiStands_test {
 namespace {
 
 class ApiStandsTest : public ScriptFixture {
@@ -58,4 +58,4 @@ TEST_F(ApiStandsTest, TheSpeakersNameSetsTheNameAndAFaceOnlyWhenItsPictureExists
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ApiStands_test

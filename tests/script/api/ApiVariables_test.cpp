@@ -4,7 +4,7 @@
 #include "script/api/ScriptApi.h"
 #include "tests/support/script/ScriptFixture.h"
 
-namespace scripttest {
+namespace scripttest::ApiVariables_test {
 namespace {
 
 class ApiVariablesTest : public ScriptFixture {
@@ -71,4 +71,4 @@ TEST_F(ApiVariablesTest, DebugMessagesFollowTheLogFlag) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ApiVariables_test

@@ -9,7 +9,7 @@
 #include "tests/support/qlib/ProgramHome.h"
 #include "tests/support/script/ScriptFixture.h"
 
-namespace scripttest {
+namespace scripttest::ApiVoice_test {
 namespace {
 
 class ApiVoiceTest : public ScriptFixture {
@@ -78,4 +78,4 @@ TEST_F(ApiVoiceTest, MusicNumberAndRecording) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ApiVoice_test

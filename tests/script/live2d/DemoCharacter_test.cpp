@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace DemoCharacter_test {
+
 namespace {
 
 using namespace Live2D::Cubism::Framework;
@@ -45,3 +47,5 @@ TEST(DemoCharacter, SettingsMotionsAndExpressionAreValid) {
 }
 
 } // namespace
+
+} // namespace DemoCharacter_test

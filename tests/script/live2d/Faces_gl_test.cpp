@@ -12,6 +12,8 @@
 #include "app/D3DApplication.h"
 #include "tests/support/script/ScenarioFixture.h"
 
+namespace Faces_gl_test {
+
 namespace {
 
 class FacesTest : public scripttest::ScenarioFixture {
@@ -105,3 +107,5 @@ TEST_F(FacesTest, TheFaceSlidesInWhileTheWindowFadesIn) {
 }
 
 } // namespace
+
+} // namespace Faces_gl_test

@@ -14,6 +14,8 @@
 #include "script/scenario/SceneObjects.h"
 #include "script/scenario/Voices.h"
 
+namespace L2DStands_test {
+
 namespace {
 
 using namespace live2dtest;
@@ -158,3 +160,5 @@ TEST_F(L2DStandsTest, AClickOnTheHitAreaPlaysOneOfTheVoicesAndTheMotion) {
 }
 
 } // namespace
+
+} // namespace L2DStands_test

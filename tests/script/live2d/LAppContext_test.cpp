@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace LAppContext_test {
+
 namespace {
 
 using namespace live2dtest;
@@ -181,3 +183,5 @@ TEST_F(PlacementTest, HitRectangleIsInClientPixelsWithTheAreasOffsetAndScale) {
 }
 
 } // namespace
+
+} // namespace LAppContext_test

@@ -6,6 +6,8 @@
 #include "app/Startup.h"
 #include "tests/support/scene/GlSceneFixture.h"
 
+namespace LAppModelDraw_gl_test {
+
 namespace {
 
 using namespace live2dtest;
@@ -112,3 +114,5 @@ TEST_F(DrawTest, TextureIdsCountFromOneAndADeviceResetRebuildsTheModel) {
 }
 
 } // namespace
+
+} // namespace LAppModelDraw_gl_test

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace LAppModelUpdate_test {
+
 namespace {
 
 using namespace live2dtest;
@@ -164,3 +166,5 @@ TEST_F(UpdateTest, BreathFadesInWhileIdleAndScalesWithTheMotionsWeight) {
 }
 
 } // namespace
+
+} // namespace LAppModelUpdate_test

@@ -5,6 +5,8 @@
 #include "platform/win32/crtrand.h"
 #include "tests/support/qlib/LogCapture.h"
 
+namespace LAppModel_test {
+
 namespace {
 
 using namespace live2dtest;
@@ -199,3 +201,5 @@ TEST_F(LAppModelTest, DuplicateCopiesPlacementAndExpressionsAlsoWithoutAGroup) {
 }
 
 } // namespace
+
+} // namespace LAppModel_test

@@ -8,6 +8,8 @@
 #include "script/scenario/SceneObjects.h"
 #include "tests/support/script/ScriptFixture.h"
 
+namespace LayerTouches_test {
+
 namespace {
 
 class LayerTouchesTest : public scripttest::ScriptFixture {
@@ -103,3 +105,5 @@ TEST_F(LayerTouchesTest, AFadingLayerIgnoresClicksAndKeepsItsIdleTimersReset) {
 }
 
 } // namespace
+
+} // namespace LayerTouches_test

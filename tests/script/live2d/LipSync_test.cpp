@@ -9,6 +9,8 @@
 #include "tests/script/scenario/VoiceWorld.h"
 #include "tests/support/platform/PictureFixtures.h"
 
+namespace LipSync_test {
+
 namespace {
 
 class LipSyncTest : public voicetest::VoiceWorld {
@@ -65,3 +67,5 @@ TEST_F(LipSyncTest, TheRowsVoiceOpensItsStandsMouthByItsLevel) {
 }
 
 } // namespace
+
+} // namespace LipSync_test

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace ModelSettingJsonEx_test {
+
 namespace {
 
 using namespace Live2D::Cubism::Framework;
@@ -157,3 +159,5 @@ TEST_F(SettingsTest, InvalidDocumentsAreLoggedAndRefused) {
 }
 
 } // namespace
+
+} // namespace ModelSettingJsonEx_test

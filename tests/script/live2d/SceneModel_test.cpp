@@ -8,6 +8,8 @@
 #include "script/scenario/PictureCommands.h"
 #include "script/scenario/SceneObjects.h"
 
+namespace SceneModel_test {
+
 namespace {
 
 using namespace live2dtest;
@@ -90,3 +92,5 @@ TEST_F(SceneModelTest, CommandsPlaceTheCharacterStartItsMotionsAndMarkThemSeen) 
 }
 
 } // namespace
+
+} // namespace SceneModel_test

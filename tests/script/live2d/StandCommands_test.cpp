@@ -14,6 +14,8 @@
 #include "script/scenario/PlayerState.h"
 #include "script/scenario/SceneObjects.h"
 
+namespace StandCommands_test {
+
 namespace {
 
 using namespace live2dtest;
@@ -163,3 +165,5 @@ TEST_F(StandCommandsTest, SpeedLipSyncAndMemoReachTheClockOrTheNamedModel) {
 }
 
 } // namespace
+
+} // namespace StandCommands_test

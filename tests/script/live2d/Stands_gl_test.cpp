@@ -11,6 +11,8 @@
 #include "tests/support/qlib/ProgramFolder.h"
 #include "tests/support/script/ScenarioFixture.h"
 
+namespace Stands_gl_test {
+
 namespace {
 
 class StandsTest : public scripttest::ScenarioFixture {
@@ -190,3 +192,5 @@ TEST_F(StandsTest, StandPicturesKeepTheirPixelSizeAndScaleWithTheInterface) {
 }
 
 } // namespace
+
+} // namespace Stands_gl_test

@@ -4,7 +4,7 @@
 
 #include <map>
 
-namespace voicetest {
+namespace voicetest::BackVoices_test {
 namespace {
 
 namespace qs = quillon::sound;
@@ -176,4 +176,4 @@ TEST_F(BackVoiceTest, Commands) {
 }
 
 } // namespace
-} // namespace voicetest
+} // namespace voicetest::BackVoices_test

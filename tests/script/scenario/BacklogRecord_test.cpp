@@ -8,7 +8,7 @@
 #include "tests/support/qlib/LogCapture.h"
 #include "tests/support/script/ScenarioFixture.h"
 
-namespace scripttest {
+namespace scripttest::BacklogRecord_test {
 namespace {
 
 using namespace scenario;
@@ -170,4 +170,4 @@ TEST_F(BacklogRecordTest, NameTableRecords) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::BacklogRecord_test

@@ -10,7 +10,7 @@
 #include "tests/support/platform/FakeDevice.h"
 #include "tests/support/script/ScenarioFixture.h"
 
-namespace scripttest {
+namespace scripttest::BacklogWindow_test {
 namespace {
 
 using namespace scenario;
@@ -281,4 +281,4 @@ TEST_F(BacklogPageTest, ASceneThatCannotBeCopiedLeavesThePageOpaqueBlack) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::BacklogWindow_test

@@ -25,7 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace scripttest {
+namespace scripttest::Backlog_gl_test {
 namespace {
 
 using namespace scenario;
@@ -239,4 +239,4 @@ TEST_F(BacklogGlTest, ADeviceResetReleasesThePageAndTheNextDrawRendersItAgain) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::Backlog_gl_test

@@ -19,7 +19,7 @@
 
 #include <cstdlib>
 
-namespace scripttest {
+namespace scripttest::ChoiceCommands_test {
 namespace {
 
 using namespace scenario;
@@ -263,4 +263,4 @@ TEST_F(ChoiceCommandsTest, ResetForgetsTheMenuBeingFilledAndTheLinks) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ChoiceCommands_test

@@ -14,7 +14,7 @@
 #include "script/scenario/ScriptProcess.h"
 #include "tests/support/script/ScenarioFixture.h"
 
-namespace scripttest {
+namespace scripttest::FrameInput_test {
 namespace {
 
 using namespace scenario;
@@ -167,4 +167,4 @@ TEST_F(FrameInputTest, UsableButtonsAndRefusals) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::FrameInput_test

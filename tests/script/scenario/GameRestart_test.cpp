@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace voicetest {
+namespace voicetest::GameRestart_test {
 namespace {
 
 using namespace scenario;
@@ -119,11 +119,13 @@ class GameRestartTest : public VoiceWorld {
         Script::ErrorCount = 0;
         ShutdownGame();
         SetSoundVolumeLimit(-300);
+        logWas = quillon::log_enabled;
         quillon::log_enabled = 1;
         log.emplace();
     }
     void TearDown() override {
-        quillon::log_enabled = 0;
+        // The next test finds the log as this one found it.
+        quillon::log_enabled = logWas;
         Script::Shutdown();
         Script::SetPackageOpener(nullptr);
         while (CProcess* p = GetTopProcess())
@@ -151,6 +153,7 @@ class GameRestartTest : public VoiceWorld {
         lua_setglobal(Script::Get()->L, name);
     }
     std::optional<testsupport::LogCapture> log;
+    int logWas = 0;
 };
 
 TEST_F(GameRestartTest, ReplayingThreePagesLeavesTheThirdOnScreenWithItsSoundsBack) {
@@ -325,6 +328,26 @@ TEST_F(GameRestartTest, RestartShutsDownAndStartsTheMainScriptAtRestart) {
     EXPECT_EQ(pageCounter, 0);
 }
 
+TEST_F(GameRestartTest, AMainScriptWithoutRestartStartsAgainAtTopWithALogLine) {
+    std::string trial = kGame;
+    trial.replace(trial.find("\"game\""), 6, "\"trial\"");
+    trial.erase(trial.find("    restart = "),
+                std::string("    restart = function() restarted = true wait_frame() end,\n").size());
+    ASSERT_EQ(trial.find("restart ="), std::string::npos);
+    home.write("game/script/trial.lua", trial);
+    ASSERT_TRUE(ExecScript(ScriptFileNameA("game").c_str(), "idle"));
+    EXPECT_TRUE(RestartGame());
+    ASSERT_EQ(Script::Get()->stack.size(), 1u) << "a label runs, so the game answers the player again";
+    EXPECT_EQ(Script::Get()->stack.back().name, u"trial");
+    EXPECT_EQ(Script::Get()->stack.back().label, "top");
+    EXPECT_TRUE(log->contains("label is not found.")) << log->text();
+    EXPECT_TRUE(
+        log->contains("RestartGame: the label \"restart\" did not start; the game starts at \"top\"."))
+        << log->text();
+    RunScript();
+    EXPECT_EQ(Global("calls"), 1) << "the title's label runs";
+}
+
 TEST_F(GameRestartTest, ASavePointInACalledLabelIsRefusedWithTwoLines) {
     ASSERT_TRUE(ExecScript(ScriptFileNameA("game").c_str(), "caller"));
     recordedChoices = {{1, 2}};
@@ -393,4 +416,4 @@ TEST_F(GameRestartTest, GameSwitchesWaitWhileLuaRuns) {
 }
 
 } // namespace
-} // namespace voicetest
+} // namespace voicetest::GameRestart_test

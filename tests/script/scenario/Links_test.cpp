@@ -11,7 +11,7 @@
 #include "script/scenario/SceneObjects.h"
 #include "tests/support/script/SceneFixture.h"
 
-namespace scripttest {
+namespace scripttest::Links_test {
 namespace {
 
 using namespace scenario;
@@ -358,4 +358,4 @@ TEST_F(LinksTest, ResettingEndsTheSelectionAndRemovesTheLinks) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::Links_test

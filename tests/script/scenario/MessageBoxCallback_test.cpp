@@ -10,7 +10,7 @@
 #include "script/scenario/ScenarioState.h"
 #include "tests/support/script/ScenarioFixture.h"
 
-namespace scripttest {
+namespace scripttest::MessageBoxCallback_test {
 namespace {
 
 using namespace scenario;
@@ -120,4 +120,4 @@ TEST_F(MessageBoxCallbackTest, DestructionPutsTheWheelAtRest) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::MessageBoxCallback_test

@@ -7,7 +7,7 @@
 #include "script/scenario/PlayerState.h"
 #include "tests/support/script/ScenarioFixture.h"
 
-namespace scripttest {
+namespace scripttest::MessageFrame_test {
 namespace {
 
 using namespace scenario;
@@ -173,4 +173,4 @@ TEST_F(MessageFrameTest, TheHoverSoundPlaysOnlyOnAChange) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::MessageFrame_test

@@ -8,7 +8,7 @@
 #include "tests/support/qlib/LogCapture.h"
 #include "tests/support/script/ScenarioFixture.h"
 
-namespace scripttest {
+namespace scripttest::MessageLayout_test {
 namespace {
 
 using namespace scenario;
@@ -204,4 +204,4 @@ TEST_F(MessageLayoutTest, RubyTokensSplitAtTheFirstSlash) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::MessageLayout_test

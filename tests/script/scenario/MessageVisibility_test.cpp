@@ -8,7 +8,7 @@
 #include "script/scenario/PlayerState.h"
 #include "tests/support/script/ScenarioFixture.h"
 
-namespace scripttest {
+namespace scripttest::MessageVisibility_test {
 namespace {
 
 using namespace scenario;
@@ -109,4 +109,4 @@ TEST_F(MessageVisibilityTest, TheSnapshotIsDueOnlyOnACalmScreen) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::MessageVisibility_test

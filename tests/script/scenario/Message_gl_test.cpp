@@ -26,7 +26,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace scripttest {
+namespace scripttest::Message_gl_test {
 namespace {
 
 using namespace scenario;
@@ -186,4 +186,4 @@ TEST_F(MessageGlTest, OneFrameOverAFakeSceneShowsTheBackTheTextAndTheGlyphCursor
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::Message_gl_test

@@ -11,7 +11,7 @@
 #include "script/scenario/TextPacing.h"
 #include "tests/support/script/ScenarioFixture.h"
 
-namespace scripttest {
+namespace scripttest::PageCommands_test {
 namespace {
 
 using namespace scenario;
@@ -116,4 +116,4 @@ TEST_F(PageCommandsTest, NamePlatesReplaceOnlyTheFirstPlaceholder) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::PageCommands_test

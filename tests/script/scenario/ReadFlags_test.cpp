@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace scripttest {
+namespace scripttest::ReadFlags_test {
 namespace {
 
 using namespace scenario;
@@ -122,4 +122,4 @@ TEST_F(ReadFlagsTest, DamagedFilesGiveAnEmptyHistory) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ReadFlags_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RecordedChoices_test {
+
 namespace {
 
 TEST(RecordedChoicesTest, AnswersComeInOrderAndTheIndexMovesOnPastTheEnd) {
@@ -24,3 +26,5 @@ TEST(RecordedChoicesTest, AnswersComeInOrderAndTheIndexMovesOnPastTheEnd) {
 }
 
 } // namespace
+
+} // namespace RecordedChoices_test

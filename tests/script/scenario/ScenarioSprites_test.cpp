@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+namespace ScenarioSprites_test {
+
 namespace {
 
 class ScenarioSpritesTest : public ::testing::Test {
@@ -75,3 +77,5 @@ TEST_F(ScenarioSpritesTest, ChecksOfBrokenOrMissingSpritesAnswerNoAndDropWhatAnE
 }
 
 } // namespace
+
+} // namespace ScenarioSprites_test

@@ -3,7 +3,7 @@
 #include "script/scenario/ScenarioState.h"
 #include "tests/support/script/ScenarioFixture.h"
 
-namespace scripttest {
+namespace scripttest::ScenarioState_test {
 namespace {
 
 struct OpenWindow : IBacklogWindow {
@@ -57,4 +57,4 @@ TEST_F(ScenarioStateTest, CommitRules) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ScenarioState_test

@@ -23,7 +23,7 @@
 #include <cstring>
 #include <functional>
 
-namespace scripttest {
+namespace scripttest::SceneDraw_gl_test {
 namespace {
 
 using scenetest::ColourNear;
@@ -232,4 +232,4 @@ TEST_F(SceneDrawGlTest, ACaptureCopiesTheBackBufferAtItsScale) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::SceneDraw_gl_test

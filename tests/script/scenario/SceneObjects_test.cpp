@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace SceneObjects_test {
+
 namespace {
 
 using scripttest::SceneFixture;
@@ -304,3 +306,5 @@ TEST_F(SceneFixture, TheSnapshotWaitsForShortTracksOfObjectsItDoesNotIgnore) {
 }
 
 } // namespace
+
+} // namespace SceneObjects_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace SceneRunners_test {
+
 namespace {
 
 using scripttest::SceneFixture;
@@ -266,3 +268,5 @@ TEST_F(RunnerTest, ColourBlendPriorityAndModelTracks) {
 }
 
 } // namespace
+
+} // namespace SceneRunners_test

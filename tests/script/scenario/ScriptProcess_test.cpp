@@ -16,7 +16,7 @@
 
 #include <set>
 
-namespace scripttest {
+namespace scripttest::ScriptProcess_test {
 namespace {
 
 using namespace scenario;
@@ -270,4 +270,4 @@ TEST_F(ScriptProcessTest, WindowMessagesWhilePausedAndWithoutPlayerControl) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::ScriptProcess_test

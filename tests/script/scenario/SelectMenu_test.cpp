@@ -17,7 +17,7 @@
 
 #include <cstdlib>
 
-namespace scripttest {
+namespace scripttest::SelectMenu_test {
 namespace {
 
 using namespace scenario;
@@ -241,4 +241,4 @@ TEST_F(SelectMenuFontTest, ItemDrawingGreysUnchoosableItemsAndClearsTheLowFontFl
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::SelectMenu_test

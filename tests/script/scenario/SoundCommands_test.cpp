@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace voicetest {
+namespace voicetest::SoundCommands_test {
 namespace {
 
 namespace qs = quillon::sound;
@@ -198,4 +198,4 @@ TEST_F(SoundCommandTest, VolumeLimitHoldsEverySound) {
 }
 
 } // namespace
-} // namespace voicetest
+} // namespace voicetest::SoundCommands_test

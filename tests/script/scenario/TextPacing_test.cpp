@@ -7,7 +7,7 @@
 #include "script/scenario/TextPacing.h"
 #include "tests/support/script/ScenarioFixture.h"
 
-namespace scripttest {
+namespace scripttest::TextPacing_test {
 namespace {
 
 using namespace scenario;
@@ -116,4 +116,4 @@ TEST_F(TextPacingTest, WithoutAPeloSpriteTheCursorIsTheGlyph) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::TextPacing_test

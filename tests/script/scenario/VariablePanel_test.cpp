@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace scripttest {
+namespace scripttest::VariablePanel_test {
 namespace {
 
 TEST(VariablePanel, TheListRunsFromTheMarkerToEnd) {
@@ -37,4 +37,4 @@ TEST(VariablePanel, NoMarkerOrNoCommentStaysInsideTheText) {
 }
 
 } // namespace
-} // namespace scripttest
+} // namespace scripttest::VariablePanel_test

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace voicetest {
+namespace voicetest::Voices_test {
 namespace {
 
 namespace qs = quillon::sound;
@@ -239,4 +239,4 @@ TEST_F(VoiceTest, ABacklogRowWithTwoVoicesReplaysBothUntilTheNextVoice) {
 }
 
 } // namespace
-} // namespace voicetest
+} // namespace voicetest::Voices_test

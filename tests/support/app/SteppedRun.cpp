@@ -7,6 +7,7 @@
 #include "platform/win32/registry.h"
 #include "qlib/PackArchive.h"
 #include "qlib/log.h"
+#include "tests/support/app/WindowProgram.h"
 #include "tests/support/qlib/LogFile.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,6 @@ namespace {
 // The step at which a run's tick limit closed the program (-1 while none did): a run that stalls says which
 // step it waited at.
 int g_stalledAtStep = -1;
-
-// What a run of the program keeps until its process ends: the main window's class, the log path made from
-// that run's user folders and the game folder's archives. A later run in the same process (another test, with
-// folders of its own) starts without them.
-void ForgetEarlierRuns() {
-    UnregisterClassA("velmorra_2", nullptr);
-    quillon::LOG::SetLogFileNameForTesting(nullptr);
-    ClosePackArchives();
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -133,7 +125,7 @@ void RunStepped(TIMERPROC tick) {
     g_ticks = 0;
     g_frameAtStep = 0;
     g_stalledAtStep = -1;
-    ForgetEarlierRuns();
+    testsupport::ForgetEarlierProgramRuns();
     const UINT_PTR timer = SetTimer(nullptr, 0, 100, tick);
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
     // The thread's timer would outlive the run and step the next run with this one's script.

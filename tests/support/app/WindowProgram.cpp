@@ -3,11 +3,16 @@
 #include "app/D3DApplication.h"
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
+#include "app/Settings.h"
 #include "app/WndProc.h"
 #include "platform/d3dx9/d3dx9tex.h"
+#include "platform/user/UserInternal.h"
 #include "platform/win32/paths.h"
+#include "tests/support/qlib/ProgramHome.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -24,7 +29,22 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
 }
 } // namespace
 
+void ForgetEarlierProgramRuns() {
+    UnregisterClassA("velmorra_2", nullptr);
+    ReleaseSingleInstanceLockForTesting();
+    g_wnd = WindowProcState{};
+    g_settings = GameSettings{};
+    g_screen = ScreenState{};
+    ForgetEarlierRuns();
+}
+
+pid_t ForkForProgramRun() {
+    EXPECT_TRUE(platform::user::StopVideoForTesting()) << "a window is still open";
+    return fork();
+}
+
 bool RunProgramUntil(IStartupServices& startup, bool (*tick)(), void (*postDraw)(void*), unsigned tickMs) {
+    ForgetEarlierProgramRuns();
     SetMessageBoxHook([](LPCWSTR, LPCWSTR, UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; });
     SetStartupServices(&startup);
     if (postDraw)

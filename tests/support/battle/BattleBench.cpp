@@ -1,10 +1,10 @@
 #include "tests/support/battle/BattleBench.h"
 
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/range_table.h"
+#include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/unit_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"

@@ -1,7 +1,7 @@
 #include "tests/support/battle/BattleFixture.h"
 
-#include "battle/btGlobals.h"
-#include "battle/btProcess.h"
+#include "battle/state/btGlobals.h"
+#include "battle/system/btProcess.h"
 #include "data/GameState.h"
 #include "scene/pre_shared.h"
 

@@ -2,7 +2,7 @@
 // battle made, and the battle's program-wide values and process put back afterwards.
 #pragma once
 
-#include "battle/btSystem.h"
+#include "battle/system/btSystem.h"
 #include "tests/support/battle/FakeUnit.h"
 #include "tests/support/battle/RecordingPresentation.h"
 #include "tests/support/script/ScriptFixture.h"

@@ -2,6 +2,12 @@
 
 #include "app/Startup.h"
 #include "battle/api/BattleServices.h"
+#include "battle/control/btController.h"
+#include "battle/logic/hit_tests.h"
+#include "battle/logic/npc_decision.h"
+#include "battle/logic/range_table.h"
+#include "battle/logic/unit_presenters.h"
+#include "battle/stratum/floor_t.h"
 #include "data/SaveSlots.h"
 #include "effects/catalog/CatalogEffects.h"
 #include "graphics/FrameServices.h"

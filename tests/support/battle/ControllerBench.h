@@ -5,7 +5,7 @@
 
 #include "app/DIApplication.h"
 #include "app/Settings.h"
-#include "battle/btMain.h"
+#include "battle/control/btMain.h"
 #include "data/Items.h"
 #include "scene/input_info.h"
 #include "tests/support/battle/BattleBench.h"

@@ -3,6 +3,8 @@
 #include "battle/act/state_orders.h"
 #include "battle/logic/exec_request_t.h"
 #include "data/MasterRows.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/unit_t.h"
 
 namespace battletest {
 

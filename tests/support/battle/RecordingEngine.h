@@ -3,7 +3,7 @@
 // runs; a trap's skill may answer as told instead.
 #pragma once
 
-#include "battle/btRuns.h"
+#include "battle/control/btRuns.h"
 
 #include <cstdint>
 #include <optional>

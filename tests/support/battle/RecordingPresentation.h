@@ -2,7 +2,7 @@
 // display data handed to actors and the animation catch-up steps.
 #pragma once
 
-#include "battle/btPresentationLink.h"
+#include "battle/state/btPresentationLink.h"
 
 #include <memory>
 #include <set>

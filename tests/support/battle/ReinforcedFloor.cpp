@@ -1,6 +1,5 @@
 #include "tests/support/battle/ReinforcedFloor.h"
 
-#include "battle/btSystem.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/npc_decision.h"
@@ -9,6 +8,7 @@
 #include "battle/logic/player_commands.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/turn_boundaries.h"
+#include "battle/system/btSystem.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 

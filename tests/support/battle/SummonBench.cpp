@@ -1,10 +1,10 @@
 #include "tests/support/battle/SummonBench.h"
 
-#include "battle/btSystem.h"
-#include "battle/btText.h"
 #include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/summon_calls.h"
 #include "battle/logic/actions/valet_placement.h"
+#include "battle/state/btText.h"
+#include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/MasterRows.h"
 #include "data/ParamSets.h"

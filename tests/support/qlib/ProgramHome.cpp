@@ -1,7 +1,13 @@
 #include "tests/support/qlib/ProgramHome.h"
 
 #include "platform/win32/registry.h"
+#include "qlib/LocalText.h"
+#include "qlib/LocalizeInfo.h"
+#include "qlib/PackArchive.h"
 #include "qlib/RegistrySettings.h"
+#include "qlib/SystemInformation.h"
+#include "qlib/SystemServices.h"
+#include "qlib/log.h"
 
 #include <cstdlib>
 
@@ -18,7 +24,17 @@ void UseProgramHome(const std::filesystem::path& home, const std::filesystem::pa
     setenv("VELMORRA_DIALOG_ANSWERS", "language=1,consent=7,launcher=1", 1);
     std::filesystem::create_directories(home / "run");
     std::filesystem::create_directories(program);
-    platform::ResetRegistryForTesting();
+    ForgetEarlierRuns();
+}
+
+void ForgetEarlierRuns() {
+    ResetSettingsForTesting();
+    quillon::LOG::SetLogFileNameForTesting(nullptr);
+    INTERNATIONAL::LocalizeInfoEx::forget_instance_for_testing();
+    INTERNATIONAL::LocalJson::forget_program_for_testing();
+    ForgetSystemInformationForTesting();
+    ForgetReportedLibrariesForTesting();
+    ClosePackArchives();
 }
 
 std::filesystem::path ProgramDataFolder(const std::filesystem::path& home) {

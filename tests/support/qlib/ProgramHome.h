@@ -10,8 +10,24 @@
 
 namespace testsupport {
 
-// Sets the environment, makes the runtime and program folders and drops the settings read so far.
+// Sets the environment, makes the runtime and program folders and forgets earlier runs (ForgetEarlierRuns).
 void UseProgramHome(const std::filesystem::path& home, const std::filesystem::path& programFolder = {});
+
+// What a run of the program keeps until its process ends, forgotten, so that the next run in this process
+// (another test, with folders of its own) starts as a new process would: the settings read and the reports
+// held for the log, the log path, the language and what is made from it, the system information block
+// written, the libraries reported missing and the archives opened.
+void ForgetEarlierRuns();
+
+// For a test whose own "run" reads the program's files from folders of its own: forgets earlier runs when
+// made, and again when it goes, so that nothing read from the test's folders outlives it.
+class ScopedProgramRun {
+  public:
+    ScopedProgramRun() { ForgetEarlierRuns(); }
+    ~ScopedProgramRun() { ForgetEarlierRuns(); }
+    ScopedProgramRun(const ScopedProgramRun&) = delete;
+    ScopedProgramRun& operator=(const ScopedProgramRun&) = delete;
+};
 
 // The program's own data folder under that home: its log, saves and the lock's fall-back.
 std::filesystem::path ProgramDataFolder(const std::filesystem::path& home);

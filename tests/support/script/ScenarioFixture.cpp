@@ -20,6 +20,19 @@
 
 namespace scripttest {
 
+void ResetScenarioFlags() {
+    using namespace scenario;
+    loadEnable = restartEnable = systemMenuForbidden = 1;
+    saveEnable = autoMode = skipForbidden = logForbidden = recordDisabled = playerControlOff = 0;
+    savePointDisabled = selectStopsSkip = screenshotUpload = skipActive = skipRender = skipRenderCopy = 0;
+    currentMessageWindow = faceRight = dualWindows = cancelLoadSkip = realtimeScene = 0;
+    realtimeSceneStart = realtimeSceneLast = 0;
+    autoVoiceWait = skipMode = ctrlSkipDisabled = thumbnailMosaic = scenarioLoading = 0;
+    snapshotRequest = 0;
+    snapshotArmed = 1;
+    snapshotLocked = 0;
+}
+
 void ScenarioFixture::SetScreen(double scale) {
     g_screen.width = (int)std::lround(1280 * scale);
     g_screen.height = (int)std::lround(720 * scale);
@@ -34,9 +47,7 @@ void ScenarioFixture::SetUp() {
     services.playSound = [this](const char* name) { sounds.push_back(name); };
     SetScenarioServices(services);
     using namespace scenario;
-    currentMessageWindow = 0;
-    dualWindows = autoMode = skipMode = skipActive = playerControlOff = skipForbidden = 0;
-    ctrlSkipDisabled = cancelLoadSkip = 0;
+    ResetScenarioFlags();
     for (MessageWindow& w : messageWindows)
         w.Reset();
     ReleaseFrameButtons();
@@ -60,6 +71,7 @@ void ScenarioFixture::SetUp() {
     messageFadeTimer = 0;
     wheelAccum = 0;
     wheelBlockTimer = 0;
+    inputBlockTimer = 0; // opening the backlog blocks the next input for a while
     enterCursorShown = true;
     enterCursorFollowsText = enterCursorPlain = false;
     Input() = ScenarioInput{};

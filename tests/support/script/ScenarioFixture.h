@@ -11,6 +11,10 @@
 
 namespace scripttest {
 
+// Puts the scenario player's system flags and snapshot state back to their values at program start (a
+// shut-down of the game, as a test may run one, leaves them as a started game has them).
+void ResetScenarioFlags();
+
 class ScenarioFixture : public ::testing::Test {
   protected:
     void SetUp() override;

@@ -6,6 +6,7 @@
 #include "qlib/PackArchive.h"
 #include "qlib/string_cast.h"
 #include "tests/support/qlib/ArchiveFixtures.h"
+#include "tests/support/script/ScenarioFixture.h"
 
 #include <lua.hpp>
 
@@ -36,6 +37,7 @@ void ScriptFixture::SetUp() {
     notifications.clear();
     isTopAnswer = 1;
     Script::ErrorCount = 0;
+    ResetScenarioFlags();
 }
 
 void ScriptFixture::TearDown() {

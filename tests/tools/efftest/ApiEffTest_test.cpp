@@ -14,6 +14,8 @@
 #include "tests/tools/efftest/BenchFixture.h"
 #include "tools/efftest/EffTest.h"
 
+namespace ApiEffTest_test {
+
 namespace {
 
 using namespace lumenta;
@@ -162,3 +164,5 @@ TEST_F(ApiEffTestTest, WrongArgumentsRaiseTheBindingError) {
 }
 
 } // namespace
+
+} // namespace ApiEffTest_test

@@ -4,7 +4,12 @@
 
 #include "tests/tools/efftest/BenchFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+
+namespace CameraObj_test {
 
 namespace {
 
@@ -165,6 +170,62 @@ TEST_F(CameraTest, AWheelNotchZoomsByFiveSpreadOverFrames) {
     }
 }
 
+// Wheel notches, Page Up and a drag towards the target stop at the nearest distance the bench allows (one
+// notch); at 0 the picture would turn to one colour. A field that starts nearer is left as it is.
+TEST_F(CameraTest, TheControlsStopAtTheNearestDistance) {
+    const struct {
+        const char* how;
+        float start;
+        float end;
+    } cases[] = {
+        {"wheel", 40, 5},   {"wheel", 12, 5},  {"wheel", 2, 2},
+        {"page up", 40, 5}, {"page up", 3, 3}, {"drag", 40, 5},
+    };
+    for (const auto& c : cases) {
+        SetRecord(0, 0, 0, 0, 0, c.start);
+        MouseCameraState state;
+        NextInputFrame();
+        std::memset(FakeInput().keys, 0, sizeof FakeInput().keys);
+        std::memset(FakeInput().buttons, 0, sizeof FakeInput().buttons);
+        const std::string how = c.how;
+        float nearest = c.start;
+        for (int frame = 0; frame < 240; ++frame) {
+            NextInputFrame();
+            if (how == "wheel" && frame % 8 == 0 && frame < 120)
+                FakeInput().wheel = 120; // a notch away from the user
+            if (how == "page up")
+                FakeInput().keys[VK_PRIOR] = 0x80;
+            if (how == "drag") {
+                FakeInput().buttons[2] = 0x80;
+                FakeInput().cursor = {100, 400 - frame};
+            }
+            if (how == "page up")
+                KeyCameraControl(FakeInput(), false, true, 1.0 / 60);
+            else
+                MouseCameraControl(state, FakeInput(), 1.0 / 60);
+            nearest = std::min(nearest, record().distance);
+        }
+        EXPECT_EQ(nearest, c.end) << c.how << " from " << c.start;
+        EXPECT_EQ(record().distance, c.end) << c.how << " from " << c.start;
+    }
+    // Zooming out again from the nearest point works at once.
+    SetRecord(0, 0, 0, 0, 0, 5);
+    MouseCameraState state;
+    NextInputFrame();
+    std::memset(FakeInput().buttons, 0, sizeof FakeInput().buttons);
+    NextInputFrame();
+    FakeInput().wheel = 120;
+    MouseCameraControl(state, FakeInput(), 1.0 / 60);
+    EXPECT_EQ(state.pendingZoom, 0.0f) << "no zoom left over to undo first";
+    NextInputFrame();
+    FakeInput().wheel = -120;
+    for (int frame = 0; frame < 10; ++frame) {
+        MouseCameraControl(state, FakeInput(), 1.0 / 60);
+        NextInputFrame();
+    }
+    EXPECT_NEAR(record().distance, 10.0f, 1e-4);
+}
+
 TEST_F(CameraTest, WithoutAMouseNothingMoves) {
     SetRecord(0, 0, 0, 0, 0, 100);
     MouseCameraState state;
@@ -212,3 +273,5 @@ TEST_F(CameraTest, TheFactoryAppendsToTheList) {
 }
 
 } // namespace
+
+} // namespace CameraObj_test

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace EffTestControl_test {
+
 namespace {
 
 using namespace lumenta;
@@ -297,3 +299,5 @@ TEST_F(ControlTest, AClickWalksTowardsTheCursor) {
 }
 
 } // namespace
+
+} // namespace EffTestControl_test

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace EffTestPlayer_test {
+
 namespace {
 
 using namespace lumenta;
@@ -220,3 +222,5 @@ TEST(EffTestArguments, TheCommandLine) {
 }
 
 } // namespace
+
+} // namespace EffTestPlayer_test

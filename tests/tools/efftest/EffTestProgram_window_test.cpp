@@ -4,6 +4,7 @@
 // that the same frame without the effect lacks, and the log reports no missing character; catalog effects of
 // other kinds change the frame around the character against one that plays an effect showing nothing.
 #include "platform/d3dx9/PictureCodec.h"
+#include "tests/support/platform/ChildProgram.h"
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
 #include "tests/support/qlib/ProgramHome.h"
@@ -16,10 +17,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
+
+namespace EffTestProgram_window_test {
 
 namespace fs = std::filesystem;
 
@@ -43,28 +43,11 @@ class EffTestProgramTest : public ::testing::Test {
 
     // Runs the program with the arguments; its exit status, or -1 when it had to be stopped.
     int Run(const std::vector<std::string>& arguments) {
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const pid_t child = fork();
-        if (child < 0)
-            return -1;
-        if (child == 0) {
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        testsupport::ChildProgram child(program, arguments);
         int status = 0;
-        pid_t ended = 0;
-        while (std::chrono::steady_clock::now() < deadline && (ended = waitpid(child, &status, WNOHANG)) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (ended == 0) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+        if (!child.started() || !child.WaitForEnd(std::chrono::seconds(120), &status))
             return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testsupport::ChildProgram::ExitCode(status);
     }
 
     static bool Read(const fs::path& file, Picture* out) {
@@ -150,8 +133,8 @@ TEST_F(EffTestProgramTest, ThunderBallPlaysAtTheCharacter) {
 
 // Catalog effects of several kinds show around the character: the damage number rises as four digits, the
 // spider web spreads on the ground at its feet, the glowing arrow flies in, the lime bomb's ring gathers, the
-// fireball flies in, the sword pillar's funnels and flame smoke rise, the poison cloud puffs round it, the curse
-// rain's drops slant down and the burning spears rise behind it.
+// fireball flies in, the sword pillar's funnels and flame smoke rise, the poison cloud puffs round it, the
+// curse rain's drops slant down and the burning spears rise behind it.
 TEST_F(EffTestProgramTest, CatalogEffectsShowAtTheCharacter) {
     struct Case {
         std::vector<std::string> arguments;
@@ -225,3 +208,5 @@ TEST_F(EffTestProgramTest, TheIcebergStandsBesideTheCharacterAtThreeSeconds) {
 }
 
 } // namespace
+
+} // namespace EffTestProgram_window_test

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace EffTest_test {
+
 namespace {
 
 using namespace lumenta;
@@ -283,3 +285,5 @@ TEST_F(BenchSetupTest, TheBenchTakesItsSceneAndEffectsAlong) {
 }
 
 } // namespace
+
+} // namespace EffTest_test

@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace FieldObj_gl_test {
+
 namespace {
 
 using namespace lumenta;
@@ -153,3 +155,5 @@ TEST_F(FieldGlTest, ATranslucentCharacterDrawsInTheSoftPassOnly) {
 }
 
 } // namespace
+
+} // namespace FieldObj_gl_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace FieldObj_test {
+
 namespace {
 
 using namespace lumenta;
@@ -276,3 +278,5 @@ TEST_F(FieldTest, AHiddenOrEmptyFieldDrawsNothing) {
 }
 
 } // namespace
+
+} // namespace FieldObj_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace GameMain_test {
+
 namespace {
 
 using namespace lumenta;
@@ -153,3 +155,5 @@ TEST_F(GameProcTest, TheProcessHandsItsCallsToTheGame) {
 }
 
 } // namespace
+
+} // namespace GameMain_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace ModelObj_test {
+
 namespace {
 
 using namespace lumenta;
@@ -146,3 +148,5 @@ TEST_F(ModelObjTest, TheColourFadesTheVerticesWithoutATint) {
 }
 
 } // namespace
+
+} // namespace ModelObj_test

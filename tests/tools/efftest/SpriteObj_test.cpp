@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace SpriteObj_test {
+
 namespace {
 
 using namespace lumenta;
@@ -182,3 +184,5 @@ TEST_F(SpriteObjTest, TheSpriteTakesTheObjectsPlaceColourAndMirror) {
 }
 
 } // namespace
+
+} // namespace SpriteObj_test

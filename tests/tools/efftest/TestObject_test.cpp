@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+namespace TestObject_test {
+
 namespace {
 
 using namespace lumenta;
@@ -172,3 +174,5 @@ TEST_F(ObjectListTest, CharacterLoadsReduceTexturesByTheSetting) {
 }
 
 } // namespace
+
+} // namespace TestObject_test

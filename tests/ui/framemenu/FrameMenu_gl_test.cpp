@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+namespace FrameMenu_gl_test {
+
 namespace {
 
 class FrameMenuGlTest : public scenetest::GlDeviceTest {
@@ -187,3 +189,5 @@ TEST_F(FrameMenuGlTest, TheSecondTextOfTheSelectionOpensAsASpeechBalloonAfterThe
 }
 
 } // namespace
+
+} // namespace FrameMenu_gl_test

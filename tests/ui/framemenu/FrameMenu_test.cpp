@@ -16,6 +16,8 @@
 #include <map>
 #include <numbers>
 
+namespace FrameMenu_test {
+
 namespace {
 
 using scenetest::recorded;
@@ -681,3 +683,5 @@ TEST_F(FrameMenuTest, TheTextIsCentredOrRightAlignedInTheRow) {
 }
 
 } // namespace
+
+} // namespace FrameMenu_test

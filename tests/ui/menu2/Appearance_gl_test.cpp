@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace Appearance_gl_test {
+
 namespace {
 
 using namespace menu2;
@@ -173,3 +175,5 @@ TEST_F(AppearanceTest, CursorPulsesFromOpaqueAndStatesOneAndTwoDrawNothing) {
 }
 
 } // namespace
+
+} // namespace Appearance_gl_test

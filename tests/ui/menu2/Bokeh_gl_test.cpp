@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace Bokeh_gl_test {
+
 namespace {
 
 using namespace menu2;
@@ -72,3 +74,5 @@ TEST_F(BokehTest, TheBackdropDarkensAndSpreadsWhatIsBehind) {
 }
 
 } // namespace
+
+} // namespace Bokeh_gl_test

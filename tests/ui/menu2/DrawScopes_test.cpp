@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DrawScopes_test {
+
 namespace {
 
 using scenetest::RefCount;
@@ -124,3 +126,5 @@ TEST_F(DrawScopesTest, FilterAndQuadDepthScopesPutTheirValuesBack) {
 }
 
 } // namespace
+
+} // namespace DrawScopes_test

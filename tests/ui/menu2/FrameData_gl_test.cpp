@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FrameData_gl_test {
+
 namespace {
 
 using namespace menu2;
@@ -92,3 +94,5 @@ TEST_F(FrameDataTest, JpegFallbackAndFullSizeUnderADivisor) {
 }
 
 } // namespace
+
+} // namespace FrameData_gl_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ItemText_gl_test {
+
 namespace {
 
 using namespace menu2;
@@ -94,3 +96,5 @@ TEST_F(ItemTextTest, DefaultAlignmentIsLeftAndCentredAndTheShadowRingComesFirst)
 }
 
 } // namespace
+
+} // namespace ItemText_gl_test

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace Menu2Draw_test {
+
 namespace {
 
 using namespace menu2;
@@ -176,3 +178,5 @@ TEST_F(Menu2DrawTest, HoverBalloonsAnchorAtTheCellTopAndFollowThePointedItem) {
 }
 
 } // namespace
+
+} // namespace Menu2Draw_test

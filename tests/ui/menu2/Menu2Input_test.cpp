@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+namespace Menu2Input_test {
+
 namespace {
 
 using namespace menu2;
@@ -216,3 +218,5 @@ TEST_F(Menu2InputTest, ADragOnTheThumbScrollsAndStrayingFarPutsItBack) {
 }
 
 } // namespace
+
+} // namespace Menu2Input_test

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace Menu2_test {
+
 namespace {
 
 using namespace menu2;
@@ -421,3 +423,5 @@ TEST_F(Menu2Test, ThePointerGoesSixPixelsInsideTheRightEdgeAndThreeAboveTheBotto
 }
 
 } // namespace
+
+} // namespace Menu2_test

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace MenuLock_test {
+
 namespace {
 
 TEST(MenuRound, HalvesGoAwayFromZero) {
@@ -85,3 +87,5 @@ TEST(MenuStamps, CountersSkipZero) {
 }
 
 } // namespace
+
+} // namespace MenuLock_test

@@ -18,6 +18,8 @@
 
 #include <vector>
 
+namespace Widgets_gl_test {
+
 namespace {
 
 using namespace menu2;
@@ -181,3 +183,5 @@ TEST_F(MenuPixelsTest, TheItemBalloonFactoryBreaksAtSlashesAndSetsTheTail) {
 }
 
 } // namespace
+
+} // namespace Widgets_gl_test

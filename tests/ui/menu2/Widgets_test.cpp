@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace Widgets_test {
+
 namespace {
 
 using namespace menu2;
@@ -361,3 +363,5 @@ TEST_F(WidgetsTest, TwoGroupsAndTheBalloonPassPutBackEveryStateTheyChange) {
 }
 
 } // namespace
+
+} // namespace Widgets_test

@@ -32,6 +32,8 @@
 #include <iterator>
 #include <vector>
 
+namespace frame_window_test {
+
 namespace {
 
 using namespace quillon;
@@ -121,3 +123,5 @@ TEST_F(FrameWindow, FramedWidgetOnABlurredBackdropWithATooltip) {
 }
 
 } // namespace
+
+} // namespace frame_window_test

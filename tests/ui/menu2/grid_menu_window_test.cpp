@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+namespace grid_menu_window_test {
+
 namespace {
 
 using namespace quillon;
@@ -184,3 +186,5 @@ TEST_F(GridMenuWindow, KeysWheelAndMouseDriveATwoColumnMenuWithItemBalloons) {
 }
 
 } // namespace
+
+} // namespace grid_menu_window_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace Balloon_gl_test {
+
 namespace {
 
 class BalloonTest : public scenetest::GlDeviceTest {
@@ -115,3 +117,5 @@ TEST_F(BalloonTest, OwnerDrawnBalloonsAreSkippedByTheGlobalPassForThatFrameOnly)
 }
 
 } // namespace
+
+} // namespace Balloon_gl_test

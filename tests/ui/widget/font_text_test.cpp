@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace font_text_test {
+
 namespace {
 
 using namespace quillon::widget;
@@ -138,3 +140,5 @@ TEST(OutlineKernels, FactorsRingsAndAlphasFollowTheFontSize) {
 }
 
 } // namespace
+
+} // namespace font_text_test

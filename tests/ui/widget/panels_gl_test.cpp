@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace panels_gl_test {
+
 namespace {
 
 using namespace quillon::widget;
@@ -75,3 +77,5 @@ TEST_F(BalloonPanelGl, APanelLetsItsBalloonGoWithIt) {
 }
 
 } // namespace
+
+} // namespace panels_gl_test

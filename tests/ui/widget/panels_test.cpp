@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace panels_test {
+
 namespace {
 
 using namespace quillon::widget;
@@ -73,3 +75,5 @@ TEST_F(PanelsTest, NewFramesTakeTheBackdropWhileTheProgramWideSwitchIsOn) {
 }
 
 } // namespace
+
+} // namespace panels_test

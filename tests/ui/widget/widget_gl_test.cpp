@@ -19,6 +19,8 @@
 
 #include <cstring>
 
+namespace widget_gl_test {
+
 namespace {
 
 using namespace quillon::widget;
@@ -143,3 +145,5 @@ TEST_F(WidgetGl, OutlinedFontTextMatchesItsReferencePicture) {
 }
 
 } // namespace
+
+} // namespace widget_gl_test

@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace widget_test {
+
 namespace {
 
 using namespace quillon::widget;
@@ -347,3 +349,5 @@ TEST_F(WidgetTest, LineSegmentDrawsThroughItsLineAndSkipsInvisibleColour) {
 }
 
 } // namespace
+
+} // namespace widget_test

@@ -32,6 +32,8 @@
 #include <iterator>
 #include <vector>
 
+namespace widgets_window_test {
+
 namespace {
 
 using namespace quillon;
@@ -129,3 +131,5 @@ TEST_F(WidgetWindow, DemoWidgetsDrawThroughTheFrameFunction) {
 }
 
 } // namespace
+
+} // namespace widgets_window_test

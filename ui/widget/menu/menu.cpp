@@ -506,28 +506,24 @@ void menu_t::draw(const graphic::draw_context_t&) {
     raw_->visible = false;
 }
 
-void menu_t::draw_item(const menu2::CMenu2Item::SDrawParam& param, bool secondColumnFont) {
+std::vector<menu_t::text_piece_t> menu_t::text_pieces(const menu2::CMenu2Item::SDrawParam& param,
+                                                      bool secondColumnFont) const {
+    std::vector<text_piece_t> out;
     if (!param.font || !param.item)
-        return;
-    D3DFont* font = param.font;
-    const D3DXVECTOR2* offset = nullptr;
+        return out;
+    text_piece_t base;
+    base.font = param.font;
     if (secondColumnFont && param.position.x == 1 && twoColumn_ && twoColumn_->font) {
-        font = twoColumn_->font.get();
-        offset = &twoColumn_->offset;
+        base.font = twoColumn_->font.get();
+        base.offset = &twoColumn_->offset;
     }
-    const bool caption = param.position.x < 0 || param.position.y < 0;
-    const uint32_t savedFlags = font->drawFlags;
-    if (caption)
-        font->drawFlags &= ~0x807u;
     const menu2::CMenu2Item& item = *param.item;
-    const D3DCOLOR colour = param.state == 0   ? item.normalColor
-                            : param.state == 1 ? item.selectedColor
-                                               : item.disabledColor;
-    const uint32_t align = item.flags & menu2::kItemAlignMask;
-    const menu2::SItemTextTarget target{item.flags,  int32_t(item.revision), param.x, param.y, param.width,
-                                        param.height};
+    base.align = item.flags & menu2::kItemAlignMask;
+    base.target = menu2::SItemTextTarget{item.flags,  int32_t(item.revision), param.x, param.y, param.width,
+                                         param.height};
     if (param.position.x == 0 && (item.flags & kBackquoteFlag)) {
-        // Backquotes cut the text into pieces drawn over one another, each later one indented by the margin.
+        // Backquotes cut the text into pieces drawn over one another, each later one indented by the margin;
+        // the pieces stand at the cell's corner.
         const std::u16string m = text_of(margin);
         size_t start = 0;
         bool firstPiece = true;
@@ -536,27 +532,142 @@ void menu_t::draw_item(const menu2::CMenu2Item::SDrawParam& param, bool secondCo
             const bool last = end == item.text.size();
             std::u16string piece = item.text.substr(start, end - start);
             if (!(last && piece.empty())) {
-                if (!firstPiece)
-                    piece = m + piece;
-                menu2::DrawItemText(target, *font, colour, item.shadowColor, offset, piece.c_str(),
-                                    int(piece.size()), align, nullptr);
+                text_piece_t p = base;
+                p.text = firstPiece ? std::move(piece) : m + piece;
+                p.cached = false;
+                out.push_back(std::move(p));
             }
             firstPiece = false;
             start = end + 1;
         }
-    } else {
+        return out;
+    }
+    base.text = item.text;
+    // Every aligned item keeps its own layout; the second column's offset moves the laid-out text.
+    base.cached = base.align != 0x100000u;
+    // In two columns a first-column text whose row (or caption) has nothing in the second column may take
+    // the whole row when its own cell is too narrow for it: the automatic width counts such a text against
+    // the whole row, so a centred title or a lone line is not cut at the box's left edge.
+    if (twoColumn_ && param.position.x == 0 && raw_->GetColumnCount() > 1 && !base.text.empty()) {
+        const menu2::CMenu2Item* partner = param.position.y < 0
+                                               ? raw_->GetColumnCaption(1)
+                                               : raw_->GetItemAt(menu2::Grid{1, param.position.y});
+        const size_t first = base.text.find_first_not_of(u' '), last = base.text.find_last_not_of(u' ');
+        if ((!partner || partner->text.empty()) && first != std::u16string::npos) {
+            // Only the words count: the margins around them may run over the cell's edge unseen.
+            const std::u16string words = base.text.substr(first, last + 1 - first);
+            const menu2::SItemTextPlacement fit = menu2::PlaceItemText(
+                base.target, *base.font, base.offset, words.c_str(), int(words.size()), base.align);
+            if (fit.width > param.width)
+                base.target.width = param.width * float(raw_->GetColumnCount());
+        }
+    }
+    out.push_back(std::move(base));
+    return out;
+}
+
+void menu_t::draw_item(const menu2::CMenu2Item::SDrawParam& param, bool secondColumnFont) {
+    if (!param.font || !param.item)
+        return;
+    const menu2::CMenu2Item& item = *param.item;
+    const bool caption = param.position.x < 0 || param.position.y < 0;
+    D3DFont* font = param.font;
+    if (secondColumnFont && param.position.x == 1 && twoColumn_ && twoColumn_->font)
+        font = twoColumn_->font.get();
+    const uint32_t savedFlags = font->drawFlags;
+    if (caption)
+        font->drawFlags &= ~0x807u;
+    const D3DCOLOR colour = param.state == 0   ? item.normalColor
+                            : param.state == 1 ? item.selectedColor
+                                               : item.disabledColor;
+    for (const text_piece_t& piece : text_pieces(param, secondColumnFont)) {
         menu2::STextLayoutCache* cache = nullptr;
-        // Every aligned item keeps its own layout; the second column's offset moves the laid-out text.
-        if (align != 0x100000u) {
+        if (piece.cached) {
             if (!item.drawCache)
                 item.drawCache = std::make_unique<menu2::STextLayoutCache>();
             cache = item.drawCache.get();
         }
-        menu2::DrawItemText(target, *font, colour, item.shadowColor, offset, item.text.c_str(),
-                            int(item.text.size()), align, cache);
+        menu2::DrawItemText(piece.target, *piece.font, colour, item.shadowColor, piece.offset,
+                            piece.text.c_str(), int(piece.text.size()), piece.align, cache);
     }
     if (caption)
         font->drawFlags = savedFlags & ~7u;
+}
+
+std::vector<menu_t::placed_text_t> menu_t::placed_texts() {
+    std::vector<placed_text_t> out;
+    menu2::CMenu2& m = *raw_;
+    m.Refresh();
+    const std::shared_ptr<D3DFont> font = m.GetFont();
+    if (!font)
+        return out;
+    const bool second = static_cast<bool>(twoColumn_);
+    auto place = [&](const menu2::CMenu2Item::SDrawParam& param) {
+        // As draw_item: captions are measured with the caption flags cleared.
+        D3DFont* drawing =
+            second && param.position.x == 1 && twoColumn_->font ? twoColumn_->font.get() : param.font;
+        const uint32_t saved = drawing->drawFlags;
+        if (param.position.x < 0 || param.position.y < 0)
+            drawing->drawFlags &= ~0x807u;
+        for (const text_piece_t& piece : text_pieces(param, second)) {
+            if (piece.text.empty())
+                continue;
+            const menu2::SItemTextPlacement at =
+                menu2::PlaceItemText(piece.target, *piece.font, piece.offset, piece.text.c_str(),
+                                     int(piece.text.size()), piece.cached ? piece.align : 0x100000u);
+            // The blanks around the words draw nothing: the rectangle is the visible words'.
+            const size_t first = piece.text.find_first_not_of(u' '), last = piece.text.find_last_not_of(u' ');
+            if (first == std::u16string::npos)
+                continue;
+            auto blanks = [&](size_t n) {
+                const std::u16string run(n, u' ');
+                const WCHAR* b = run.c_str();
+                return float(menu2::TextEngine().Measure(*piece.font, b, b + run.size(), nullptr).cx) *
+                       at.scaleX;
+            };
+            const float lead = first > 0 ? blanks(first) : 0.0f;
+            const float trail = last + 1 < piece.text.size() ? blanks(piece.text.size() - last - 1) : 0.0f;
+            out.push_back(
+                {piece.text, param.position, at.x + lead, at.y, at.x + at.width - trail, at.y + at.height});
+        }
+        drawing->drawFlags = saved;
+    };
+    // The cells and captions the grid draws, where it draws them.
+    menu2::CMenu2Item::SDrawParam param;
+    param.font = font.get();
+    for (int c = m.firstColumn; c < m.GetColumnCount(); ++c) {
+        const float px = m.firstX + float(c - m.firstColumn) * m.cellWidth;
+        if (!(px < m.body.right))
+            break;
+        const menu2::CMenu2::ColumnRestorer restore(m);
+        m.currentColumn = c;
+        for (int r = m.firstRow; r < m.GetItemCount(); ++r) {
+            const float py = m.firstY + float(r - m.firstRow) * m.cellHeight;
+            if (!(py < m.body.bottom))
+                break;
+            param.item = m.GetItemAt(menu2::Grid{c, r});
+            param.position = menu2::Grid{c, r};
+            param.x = px;
+            param.y = py;
+            param.width = m.cellWidth;
+            param.height = m.cellHeight;
+            place(param);
+        }
+    }
+    if (m.columnCaptionCellHeight != 0 && m.cellHeight > 0)
+        for (int c = m.firstColumn, k = 0; c < m.GetColumnCount(); ++c, ++k) {
+            const float px = m.firstX + float(c - m.firstColumn) * m.cellWidth;
+            if (!(px < m.body.right))
+                break;
+            param.item = m.GetColumnCaption(c);
+            param.position = menu2::Grid{k, -1};
+            param.x = px;
+            param.y = m.y;
+            param.width = m.cellWidth;
+            param.height = m.columnCaptionCellHeight;
+            place(param);
+        }
+    return out;
 }
 
 } // namespace quillon::widget::menu

@@ -11,6 +11,7 @@
 
 #include "qlib/any.h"
 #include "qlib/basic_string.h"
+#include "ui/menu2/ItemText.h"
 #include "ui/menu2/Menu2.h"
 #include "ui/widget/base.h"
 
@@ -20,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quillon::widget::menu {
@@ -147,6 +149,14 @@ class menu_t : public draw::node_t,
     float current_width() const { return currentWidth; }
     int32_t built_font_pixel_size() const { return builtFontPixels_; }
     int32_t icon_cells() const { return iconCells_; }
+    // A text of the rows in view or of a caption, where the next draw puts it (screen pixels): its cell (row
+    // -1 for captions) and the rectangle its words take (the blanks around them left out).
+    struct placed_text_t {
+        std::u16string text;
+        menu2::Grid cell;
+        float left, top, right, bottom;
+    };
+    std::vector<placed_text_t> placed_texts();
 
     // ---- owner settings (applied at the next preparation)
     D3DXVECTOR2 requestedPosition;
@@ -180,6 +190,17 @@ class menu_t : public draw::node_t,
     void apply_fonts(int32_t pixels);
     void give_icons(D3DFont& font);
     void place_cursor(int column, int row);
+    // One text an item draws: an item draws its text, or one piece for each part between backquotes.
+    struct text_piece_t {
+        std::u16string text;
+        D3DFont* font = nullptr;
+        const D3DXVECTOR2* offset = nullptr;
+        menu2::SItemTextTarget target;
+        uint32_t align = 0;
+        bool cached = true;
+    };
+    std::vector<text_piece_t> text_pieces(const menu2::CMenu2Item::SDrawParam& param,
+                                          bool secondColumnFont) const;
     void draw_item(const menu2::CMenu2Item::SDrawParam& param, bool secondColumnFont);
     bool dispatch_events(const inputter::state_t& state);
     void reset_buttons();

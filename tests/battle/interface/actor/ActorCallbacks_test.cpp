@@ -22,6 +22,8 @@
 #include <cmath>
 #include <limits>
 
+namespace ActorCallbacks_test {
+
 namespace {
 
 using namespace quillon;
@@ -330,3 +332,5 @@ TEST_F(ActorCallbacksTest, WarpsWithoutRecordAndPuffsOfNoSize) {
 }
 
 } // namespace
+
+} // namespace ActorCallbacks_test

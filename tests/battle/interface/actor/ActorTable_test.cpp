@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace ActorTable_test {
+
 namespace {
 
 using namespace quillon;
@@ -165,3 +167,5 @@ TEST(MotionTable, IdsNameMotionsAndFaces) {
 }
 
 } // namespace
+
+} // namespace ActorTable_test

@@ -15,6 +15,8 @@
 #include <numbers>
 #include <set>
 
+namespace Actor_test {
+
 namespace {
 
 using namespace quillon;
@@ -457,3 +459,5 @@ TEST_F(ActorTest, ActorsMadeDuringATimeStopTakeItAlongInFieldTime) {
 }
 
 } // namespace
+
+} // namespace Actor_test

@@ -27,6 +27,8 @@
 #include <limits>
 #include <string>
 
+namespace Decorations_test {
+
 namespace {
 
 using namespace quillon;
@@ -540,3 +542,5 @@ TEST_F(DecorationsTest, IgnitionFadesOutAndBackIn) {
 }
 
 } // namespace
+
+} // namespace Decorations_test

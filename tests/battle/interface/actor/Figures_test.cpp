@@ -21,6 +21,8 @@
 
 #include <cmath>
 
+namespace Figures_test {
+
 namespace {
 
 using namespace quillon;
@@ -252,3 +254,5 @@ TEST_F(FiguresTest, AModelPuppetKeepsTheRadarOutOfModeTwoWhileItLives) {
 }
 
 } // namespace
+
+} // namespace Figures_test

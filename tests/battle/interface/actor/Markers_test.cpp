@@ -15,6 +15,8 @@
 #include <set>
 #include <vector>
 
+namespace Markers_test {
+
 namespace {
 
 using namespace quillon;
@@ -209,3 +211,5 @@ TEST_F(MarkersTest, DamagedOrMissingSetsLoadEmpty) {
 }
 
 } // namespace
+
+} // namespace Markers_test

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <limits>
 
+namespace Registry_test {
+
 namespace {
 
 using namespace quillon;
@@ -374,3 +376,5 @@ TEST_F(ActorRegistryTest, ActorCallbacksRunOnTheActorOrFinishWithout) {
 }
 
 } // namespace
+
+} // namespace Registry_test

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace StageDirections_test {
+
 namespace {
 
 using namespace quillon;
@@ -520,3 +522,5 @@ TEST_F(StageDirectionsTest, AFixedScriptMovesActorsTheSameWayEveryRun) {
 }
 
 } // namespace
+
+} // namespace StageDirections_test

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace UnitEffects_test {
+
 namespace {
 
 using namespace quillon;
@@ -702,3 +704,5 @@ TEST_F(UnitEffectsTest, PopUpsStandOnTheBodyAndTheMissSignHigher) {
 }
 
 } // namespace
+
+} // namespace UnitEffects_test

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace Voices_test {
+
 namespace {
 
 using namespace quillon;
@@ -172,3 +174,5 @@ TEST_F(VoicesTest, TheQueueLeavesItsCoreOnceEmpty) {
 }
 
 } // namespace
+
+} // namespace Voices_test

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+namespace Arrow_gl_test {
+
 namespace {
 
 using namespace quillon;
@@ -51,3 +53,5 @@ TEST_F(ArrowGlTest, TheFillBlendsHalfRedAndTheOutlineIsOpaqueDarkRed) {
 }
 
 } // namespace
+
+} // namespace Arrow_gl_test

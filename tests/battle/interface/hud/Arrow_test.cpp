@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace Arrow_test {
+
 namespace {
 
 using namespace quillon;
@@ -115,3 +117,5 @@ TEST_F(ArrowTest, ItDrawsInPassSevenOverEverythingAndItsOutlineSurvivesAReset) {
 }
 
 } // namespace
+
+} // namespace Arrow_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BattleLogBand_gl_test {
+
 namespace {
 
 using namespace quillon;
@@ -62,3 +64,5 @@ TEST_F(LogBandGlTest, TheNarrowedBandEndsInASoftEdgeAt1060To1084) {
 }
 
 } // namespace
+
+} // namespace BattleLogBand_gl_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace BattleLog_test {
+
 namespace {
 
 using namespace quillon;
@@ -258,3 +260,5 @@ TEST_F(BattleLogTest, TheHistoryWindowListsTheEntriesUnderItsCountAndCloses) {
 }
 
 } // namespace
+
+} // namespace BattleLog_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ClickWait_test {
+
 namespace {
 
 using namespace quillon;
@@ -163,3 +165,5 @@ TEST_F(ClickWaitTest, TheGuideDrawsItsTableWhileItWaits) {
 }
 
 } // namespace
+
+} // namespace ClickWait_test

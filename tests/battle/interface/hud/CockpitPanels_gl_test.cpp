@@ -2,18 +2,19 @@
 // player's HP gauge in its black frame, a caption band with its text, two valet panels' gauges in their rows
 // and the DP panel standing at the top of the valet column, compared by rule and with a reference picture;
 // then the same cockpit with the demo's picture rows, faces and glyph sets.
-#include "battle/btGlobals.h"
+#include "app/ImageTables.h"
 #include "battle/interface/hud/caption_drawer.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/dp_drawer.h"
 #include "battle/interface/hud/player_drawers.h"
-#include "app/ImageTables.h"
+#include "battle/state/btGlobals.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "qlib/FileName.h"
 #include "qlib/btConfig.h"
 #include "scene/core.h"
 #include "scene/graphic_records.h"
+#include "ui/widget/image_text.h"
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/scene/CoreFixtures.h"
 #include "tests/support/scene/GlSceneFixture.h"
@@ -22,6 +23,8 @@
 
 #include <cstdlib>
 #include <string>
+
+namespace CockpitPanels_gl_test {
 
 namespace {
 
@@ -120,6 +123,7 @@ class CockpitPicturesGlTest : public CockpitGlTest {
             entry.table().invalidate();
         image_table().invalidate();
         charcode_table().invalidate();
+        widget::release_character_sets();
         btConfig::reset();
     }
 
@@ -150,3 +154,5 @@ TEST_F(CockpitPicturesGlTest, TheWholeCockpitShowsItsPictureRowsFacesAndNumbers)
 }
 
 } // namespace
+
+} // namespace CockpitPanels_gl_test

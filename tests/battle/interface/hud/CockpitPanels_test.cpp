@@ -1,16 +1,16 @@
 // The cockpit's panels on the recording device: the slide of movable panels and the animated numbers, the
 // player's HP, MP and TP panels, the floor number and the caption bands, the valet column with its single
 // relocation per step and the DP panel, and the pop-ups over cells.
-#include "battle/btGlobals.h"
+#include "app/D3DApplication.h"
+#include "battle/interface/actor/actor_table.h"
 #include "battle/interface/hud/caption_drawer.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/dp_drawer.h"
 #include "battle/interface/hud/player_drawers.h"
 #include "battle/interface/hud/pop_any.h"
 #include "battle/interface/hud/valet_panels.h"
-#include "battle/interface/actor/actor_table.h"
 #include "battle/interface/interface_t.h"
-#include "app/D3DApplication.h"
+#include "battle/state/btGlobals.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
@@ -28,6 +28,8 @@
 
 #include <cmath>
 #include <limits>
+
+namespace CockpitPanels_test {
 
 namespace {
 
@@ -545,3 +547,5 @@ TEST_F(PopUpTest, APuppetPopScalesItsFigureIntoScreenPixels) {
 }
 
 } // namespace
+
+} // namespace CockpitPanels_test

@@ -1,7 +1,6 @@
 // The HUD commands of the presentation handle: the gauge change a hit shows, the player's and the valets'
 // gauges set when a command is driven (never when it is made), the TP threshold, muted log lines, captions,
 // the pop-up picture ids and the radar's ping reset.
-#include "battle/btGlobals.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/gauge_change.h"
 #include "battle/interface/hud/caption_drawer.h"
@@ -11,6 +10,7 @@
 #include "battle/interface/hud/radar_t.h"
 #include "battle/interface/hud/valet_panels.h"
 #include "battle/interface/interface_t.h"
+#include "battle/state/btGlobals.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
@@ -22,6 +22,8 @@
 #include "tests/support/qlib/DataFixtures.h"
 
 #include <gtest/gtest.h>
+
+namespace HudCommands_test {
 
 namespace {
 
@@ -230,3 +232,5 @@ TEST_F(HudCommandsTest, ResettingRadarPingsNeedsARadarAndAKnownKind) {
 }
 
 } // namespace
+
+} // namespace HudCommands_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace MessageBoxes_test {
+
 namespace {
 
 using namespace quillon;
@@ -150,3 +152,5 @@ TEST_F(MessageBoxTest, YDecidesTheRowUnderTheCursorAndNCancels) {
 }
 
 } // namespace
+
+} // namespace MessageBoxes_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace OperationGuide_test {
+
 namespace {
 
 using namespace quillon;
@@ -292,3 +294,5 @@ TEST_F(OperationGuideTest, TheScriptFunctionsOpenThePageAndAnswerKeyAndCellTexts
 }
 
 } // namespace
+
+} // namespace OperationGuide_test

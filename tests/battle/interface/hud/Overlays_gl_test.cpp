@@ -21,6 +21,8 @@
 #include <array>
 #include <cmath>
 
+namespace Overlays_gl_test {
+
 namespace {
 
 using namespace quillon;
@@ -247,3 +249,5 @@ TEST_F(DarknessGlTest, ANegativeLightAndTheScaledAmbientDarkenALitSurface) {
 }
 
 } // namespace
+
+} // namespace Overlays_gl_test

@@ -15,6 +15,8 @@
 #include <map>
 #include <vector>
 
+namespace Radar_test {
+
 namespace {
 
 using namespace quillon;
@@ -218,3 +220,5 @@ TEST_F(RadarTest, KindThirteenThrobsAndHigherKindsDrawOverLowerOnes) {
 }
 
 } // namespace
+
+} // namespace Radar_test

@@ -2,13 +2,13 @@
 // and grid; the HUD's dimming of the status panels and the footers' loss tokens; the darkness with its light
 // slot and ambient colour; and the miasma picture's opacity by level.
 #include "app/Startup.h"
-#include "battle/btGlobals.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/dp_drawer.h"
 #include "battle/interface/hud/player_drawers.h"
 #include "battle/interface/hud/screen_overlays.h"
 #include "battle/interface/hud/valet_panels.h"
 #include "battle/interface/interface_t.h"
+#include "battle/state/btGlobals.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+namespace ScreenOverlays_test {
 
 namespace {
 
@@ -300,3 +302,5 @@ TEST_F(ScreenOverlaysTest, MiasmaLevelsTakeTheirConfiguredOpacity) {
 }
 
 } // namespace
+
+} // namespace ScreenOverlays_test

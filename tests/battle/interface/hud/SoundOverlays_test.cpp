@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace SoundOverlays_test {
+
 namespace {
 
 using namespace quillon;
@@ -281,3 +283,5 @@ TEST_F(SoundOverlaysTest, TheActOrdersSwitchTheAlertAndTheSilenceWhenTheyArePlay
 }
 
 } // namespace
+
+} // namespace SoundOverlays_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+namespace Accessories_test {
+
 namespace {
 
 using namespace quillon;
@@ -130,3 +132,5 @@ TEST_F(AccessoriesTest, ACopyReloadsItsAccessoriesHidden) {
 }
 
 } // namespace
+
+} // namespace Accessories_test

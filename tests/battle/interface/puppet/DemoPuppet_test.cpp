@@ -17,6 +17,8 @@
 #include <limits>
 #include <string>
 
+namespace DemoPuppet_test {
+
 namespace {
 
 using namespace quillon::puppet;
@@ -98,3 +100,5 @@ TEST_F(DemoPuppet, TheBeastLoadsAndPlaysItsSets) {
 }
 
 } // namespace
+
+} // namespace DemoPuppet_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace EffectHolder_test {
+
 namespace {
 
 using namespace quillon::puppet;
@@ -150,3 +152,5 @@ TEST_F(EffectHolderTest, TheHolderDeletesItsEffectAndClearAllLeavesItANullRefere
 }
 
 } // namespace
+
+} // namespace EffectHolder_test

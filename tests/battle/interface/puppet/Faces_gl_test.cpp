@@ -12,6 +12,8 @@
 #include "tests/support/qlib/ProgramFolder.h"
 #include "tests/support/scene/GlSceneFixture.h"
 
+namespace Faces_gl_test {
+
 namespace {
 
 using namespace quillon::puppet;
@@ -180,3 +182,5 @@ TEST_F(FacesTest, AnAnimatedFaceReturnsToTheRequestWhenItsOverrideGoes) {
 }
 
 } // namespace
+
+} // namespace Faces_gl_test

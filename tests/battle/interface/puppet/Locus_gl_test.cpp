@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace Locus_gl_test {
+
 namespace {
 
 using namespace quillon;
@@ -63,3 +65,5 @@ TEST_F(LocusGlTest, ATexturedStripRunsBetweenItsEndsAndFadesBehind) {
 }
 
 } // namespace
+
+} // namespace Locus_gl_test

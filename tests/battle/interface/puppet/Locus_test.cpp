@@ -10,6 +10,8 @@
 
 #include <limits>
 
+namespace Locus_test {
+
 namespace {
 
 using namespace quillon;
@@ -209,3 +211,5 @@ TEST_F(PuppetLocusTest, ATrailWithADurationStopsSamplingBeforeItsMotionEnds) {
 }
 
 } // namespace
+
+} // namespace Locus_test

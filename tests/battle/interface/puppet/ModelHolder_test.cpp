@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace ModelHolder_test {
+
 namespace {
 
 using namespace quillon::puppet;
@@ -293,3 +295,5 @@ TEST_F(ModelHolderTest, LocatersReadTheFrameWhileThePuppetLivesAndNeutralValuesA
 }
 
 } // namespace
+
+} // namespace ModelHolder_test

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 
+namespace PuppetData_test {
+
 namespace {
 
 using namespace quillon::puppet;
@@ -335,3 +337,5 @@ TEST_F(PuppetLoaderTest, AMissingOrMalformedFileGivesNoPuppetsAndOneLogLine) {
 }
 
 } // namespace
+
+} // namespace PuppetData_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace PuppetEvents_test {
+
 namespace {
 
 using namespace quillon::puppet;
@@ -157,3 +159,5 @@ TEST_F(PuppetEventsTest, AccessoriesShowForTheRunningMotion) {
 }
 
 } // namespace
+
+} // namespace PuppetEvents_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+namespace PuppetPlayer_test {
+
 namespace {
 
 using namespace quillon::puppet;
@@ -207,3 +209,5 @@ TEST_F(PuppetPlayerTest, AMotionsForwardOverrideReplacesTheBaseWhileItPlays) {
 }
 
 } // namespace
+
+} // namespace PuppetPlayer_test

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <limits>
 
+namespace Puppet_test {
+
 namespace {
 
 using namespace quillon::puppet;
@@ -325,3 +327,5 @@ TEST_F(PuppetTest, TheHandleLetsGoOfThePuppet) {
 }
 
 } // namespace
+
+} // namespace Puppet_test

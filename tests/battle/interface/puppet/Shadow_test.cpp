@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace Shadow_test {
+
 namespace {
 
 using namespace quillon;
@@ -160,3 +162,5 @@ TEST_F(ShadowTest, ThePuppetPlacesItsShadowEachFrameAndCopiesIt) {
 }
 
 } // namespace
+
+} // namespace Shadow_test

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <limits>
 
+namespace SpriteHolder_gl_test {
+
 namespace {
 
 using namespace quillon::puppet;
@@ -146,3 +148,5 @@ TEST_F(SpriteHolderGlTest, WithoutFogFadingTheSpriteDrawsPlain) {
 }
 
 } // namespace
+
+} // namespace SpriteHolder_gl_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace SpriteHolder_test {
+
 namespace {
 
 using namespace quillon::puppet;
@@ -260,3 +262,5 @@ TEST_F(SpriteHolderTest, PassesDrawTheirBlendModes) {
 }
 
 } // namespace
+
+} // namespace SpriteHolder_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <vector>
 
+namespace aux_button_test {
+
 namespace {
 
 using namespace quillon::widget::menu;
@@ -266,3 +268,5 @@ TEST_F(AuxButtonTest, HoverFallsBackToIdleAndButtonsHideOutsideTheLeadingMenu) {
 }
 
 } // namespace
+
+} // namespace aux_button_test

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
+namespace menu_test {
 
 namespace {
 
@@ -462,3 +465,48 @@ TEST_F(TextMenuTest, TheSecondColumnKeepsItsAlignmentInItsOwnFont) {
         EXPECT_EQ(countRight[1], labelLeft + 400 - 3) << "pass " << pass;
     }
 }
+
+TEST_F(TextMenuTest, ALoneFirstColumnTextTooWideForItsCellTakesTheRowAndStaysInTheBox) {
+    // An automatic two-column list: each column gets half the widest row, so a centred title or a lone line
+    // as wide as the whole row would stand half outside its cell and lose its left part at the box's edge.
+    auto menu = Make(true, {400, 300}, NaN, -1);
+    menu->set_title(u"Shortcuts", 0xFFFFFFFF);
+    menu->add_pair(u"", u"1 Tonic", V(1), 0xFFFFFFFF, 0, 0);
+    menu->add_text(u"Carried 4/15  Stored 0/10", V(2), 0xFFFFFFFF, 0);
+    menu->add_pair(u"x3", u"Herb", V(3), 0xFFFFFFFF, 0, 0);
+    menu->add_text(u"Hi", V(4), 0xFFFFFFFF, 0);
+    Prepare(*menu);
+    engine->draws.clear();
+    menu->draw(uitest::context());
+    const menu2::CMenu2& grid = *menu->raw();
+    const float cell = grid.cellWidth;
+    struct seen_t {
+        int left, right;
+    };
+    std::map<std::u16string, seen_t> drawn;
+    for (const auto& d : engine->draws) {
+        if (!d.offsets.empty())
+            continue; // shadow rings
+        const int right = d.x + int(d.text.size()) * uitest::FixedTextEngine::Advance(d.height);
+        drawn[d.text] = {d.x, right};
+        EXPECT_GE(float(d.x), grid.body.left) << std::string(d.text.begin(), d.text.end());
+        EXPECT_LE(float(right), grid.body.right) << std::string(d.text.begin(), d.text.end());
+    }
+    ASSERT_TRUE(drawn.count(u"  Carried 4/15  Stored 0/10  "));
+    ASSERT_TRUE(drawn.count(u"  Shortcuts  "));
+    // A text that fits its cell keeps its place: "Hi" stays centred in the first cell.
+    ASSERT_TRUE(drawn.count(u"  Hi  "));
+    const seen_t hi = drawn[u"  Hi  "];
+    EXPECT_NEAR(float(hi.left + hi.right) / 2, grid.body.left + cell / 2, 1.0f);
+    // The places the widget reports are the places it draws its words (the blanks around them left out).
+    const int advance = uitest::FixedTextEngine::Advance(engine->draws.front().height);
+    for (const menu_t::placed_text_t& placed : menu->placed_texts()) {
+        ASSERT_TRUE(drawn.count(placed.text)) << std::string(placed.text.begin(), placed.text.end());
+        const int lead = int(placed.text.find_first_not_of(u' '));
+        const int trail = int(placed.text.size() - 1 - placed.text.find_last_not_of(u' '));
+        EXPECT_EQ(int(placed.left), drawn[placed.text].left + lead * advance);
+        EXPECT_EQ(int(placed.right), drawn[placed.text].right - trail * advance);
+    }
+}
+
+} // namespace menu_test

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace text_menu_window_test {
+
 namespace {
 
 using namespace quillon;
@@ -256,3 +258,5 @@ TEST_F(TextMenuWindow, KeysAndTheMouseDriveATwoColumnMenuWithPictureButtons) {
 }
 
 } // namespace
+
+} // namespace text_menu_window_test

@@ -1,0 +1,66 @@
+// Amounts the battle scales for its logic and presentation (by a living watched unit, the time-limit warning
+// reached and the difficulty), and the deviltry set for the number of unsettled valets, recounted only when
+// the valet change counter moved.
+#include "battle/system/btSystem.h"
+
+#include "battle/state/btGlobals.h"
+#include "data/GameState.h"
+#include "data/MasterQueries.h"
+#include "qlib/btConfig.h"
+
+#include <cmath>
+
+namespace quillon::battle {
+
+namespace {
+
+double config_factor(uint32_t id) {
+    const btConfig::entry_t* entry = btConfig::at(id);
+    return entry && entry->index() > 0 ? entry->as_double(1.0) : 1.0;
+}
+
+} // namespace
+
+int32_t system_t::scaled_amount(int32_t base, bool watched) {
+    double a = double(base);
+    if (watched) {
+        std::optional<double>& factor = battle_globals().config52;
+        if (!factor)
+            factor = config_factor(52);
+        a *= *factor;
+    }
+    if (warning_state.current_level >= 0)
+        a *= config_factor(uint32_t(56 + 3 * warning_state.current_level));
+    return int32_t(std::trunc(a * double(difficulty.last_factor()) + 0.5));
+}
+
+int32_t system_t::config_amount(int32_t id) {
+    const btConfig::entry_t* entry = btConfig::at(uint32_t(id));
+    const int32_t base = entry && entry->index() > 0 ? entry->as_int(1) : 1;
+    return scaled_amount(base, id != 49 && id != 50 && any_watch_reached());
+}
+
+int32_t system_t::base_amount() {
+    return scaled_amount(1, any_watch_reached());
+}
+
+const info::deviltry_set_t& system_t::unsettled_count_cache() {
+    battle_globals_t& globals = battle_globals();
+    if (cached_deviltry && change_mark == globals.valet_change_counter)
+        return *cached_deviltry;
+    int32_t n = 0;
+    for (const auto& [id, valet] : data::dvalet())
+        if (!valet.transient)
+            ++n;
+    if (!globals.deviltry_unsettled || globals.deviltry_unsettled_count != n) {
+        info::deviltry_set_t::reset(
+            globals.deviltry_unsettled,
+            std::make_unique<info::deviltry_set_t>(info::deviltry_set_t::build(uint32_t(n))));
+        globals.deviltry_unsettled_count = n;
+    }
+    cached_deviltry = globals.deviltry_unsettled.get();
+    change_mark = globals.valet_change_counter;
+    return *cached_deviltry;
+}
+
+} // namespace quillon::battle

@@ -1,0 +1,351 @@
+// Enemy spawning: one enemy of a row at a cell (its replacement row, level, flag word, spawn seed, unit map
+// entry and actor), the race distributer of the floor, the spawn near a position or on candidate cells, and
+// the enemies standing on a floor at its start.
+#include "battle/act/trace_args.h"
+#include "battle/logic/ai_t.h"
+#include "battle/logic/disguise.h"
+#include "battle/logic/dungeon_roles.h"
+#include "battle/logic/spiral.h"
+#include "battle/stratum/floor_t.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/enemy_unit_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "data/GameState.h"
+#include "data/MasterQueries.h"
+#include "data/MasterRows.h"
+#include "data/MasterTables.h"
+#include "qlib/btConfig.h"
+#include "qlib/qdlDiagnostics.h"
+#include "scene/driver.h"
+
+#include <bit>
+#include <cmath>
+#include <set>
+
+namespace quillon::battle {
+
+namespace {
+
+constexpr const char* kSource = "battle/btEnemySpawn";
+
+// The row a strong spawn of `row` turns into: the value of its first passive of kind 49, when that names a
+// row; else none.
+std::optional<info::unitinf_t> replacement_of(const info::unitinf_t& row) {
+    if (!(row.unit_flags() & 0x02))
+        return std::nullopt;
+    auto [first, last] = info::passive_table().equal_range(row.id());
+    for (auto it = first; it != last; ++it) {
+        const info::passiveinf_t passive = *it;
+        if (passive.kind() == 49)
+            return info::unit_row(passive.target());
+    }
+    return std::nullopt;
+}
+
+int32_t config_int(uint32_t number, int32_t def) {
+    return btConfig::get_int_or(number, def);
+}
+
+double config_double(uint32_t number, double def) {
+    const btConfig::entry_t* entry = btConfig::at(number);
+    return entry ? entry->as_double(def) : def;
+}
+
+} // namespace
+
+std::array<uint32_t, 4> spawn_seed_words(const Xorshift::xorshift_t<128>& seeds, stratum::grid_point cell) {
+    const uint32_t x = uint32_t(cell.x), y = uint32_t(cell.y);
+    return {std::rotl(seeds.x, int((x ^ y) % 32)), std::rotl(seeds.y, int(x % 32)),
+            std::rotl(seeds.z, int(y % 32)), std::rotl(seeds.w, int((x + y) % 32))};
+}
+
+system_t::made_unit_t system_t::add_enemy(const info::unitinf_t& first_row, stratum::grid_point cell,
+                                          int32_t direction, const enemy_request_t& request) {
+    // A strong spawn follows the replacement chain while it reaches rows not visited yet; a cycle stops at
+    // the row it came back from.
+    info::unitinf_t row = first_row;
+    if (request.variant_b) {
+        std::set<int32_t> visited{row.id()};
+        while (std::optional<info::unitinf_t> next = replacement_of(row)) {
+            if (!visited.insert(next->id()).second) {
+                data::report_error(
+                    kSource, __LINE__,
+                    u"the replacement rows of an enemy run in a cycle; the last reached is used");
+                break;
+            }
+            row = *next;
+        }
+    }
+
+    int32_t level = request.level == INT32_MIN ? (*stage_record)[2] : request.level;
+    if (request.level_rule == 1 && difficulty.data())
+        level +=
+            info::step_value_for((*stage_record)[2], difficulty.step_table(request.variant_a ? 1 : 0), 0);
+    uint32_t type = 0;
+    if (!request.variant_a && !request.variant_b)
+        type |= 0x100;
+    if (request.variant_a)
+        type |= 0x200;
+    if (request.variant_b) {
+        type |= 0xC00;
+        level += config_int(119, 0);
+    }
+
+    unit::unit_init_t init = unit::make_unit_init(this, *shared_counter, row.data(), cell, direction,
+                                                  spawn_seed_words(seeds, cell), type);
+    unit::enemy_init_t enemy;
+    enemy.level = level == INT32_MIN ? INT32_MIN + 1 : level;
+    std::shared_ptr<unit::enemy_unit_t> made = make_enemy_unit(init, enemy);
+    if (!made)
+        return {};
+    if (request.binding_id != 0)
+        if (std::optional<info::unitinf_t> bound = info::unit_row(request.binding_id))
+            made->bind_data(bound->data(), made->inactive);
+    insert_unit(made);
+    made->watch_presence();
+    if (row.flags70() & 0x02)
+        blocking_cells[0].reset();
+    // The races the enemy may turn into or call up are loaded ahead.
+    made->any_passive_if(41, [this](const uint8_t* passive_row) {
+        const info::passiveinf_t passive(passive_row);
+        for (const size_t at : {size_t(16), size_t(20)})
+            if (const int32_t race = passive.i32(at); race != INT32_MIN)
+                presentation->implement->preload_puppet(race);
+        return false;
+    });
+
+    driver::node_ptr command;
+    if (!request.no_actor) {
+        command = show_enemy_actor(*made, request.container != nullptr);
+        if (request.container)
+            command->push(presentation->show(made->id, request.container, request.show, true, 0));
+    }
+    if (type & 0x200) {
+        note_watch_motion(*made);
+        watch_list.push_back(made);
+    }
+    return {made, command};
+}
+
+void system_t::note_watch_motion(unit::unit_t& u) {
+    const double d = presentation->motion_length(u.id, 7);
+    if (!std::isfinite(d))
+        return;
+    watch_motion_length = std::isfinite(watch_motion_length) ? std::max(watch_motion_length, d) : d;
+}
+
+system_t::race_distributer_t& system_t::races() {
+    if (!race_distributer)
+        race_distributer = std::make_unique<race_distributer_t>(seeds);
+    if (race_distributer->entries.empty())
+        if (std::optional<info::floorinf_t> row = floor_row())
+            if (std::optional<info::floorinf_t> header = info::floor_row(INT32_MIN)) {
+                for (int k = 0; k < info::floorinf_t::weight_count; ++k)
+                    if (row->weight(k) > 0.0f)
+                        race_distributer->entries.push_back(
+                            {double(row->weight(k)), int32_t(header->weight(k))});
+                race_distributer->prepare();
+            }
+    return *race_distributer;
+}
+
+system_t::made_unit_t system_t::spawn_area_enemy(stratum::grid_point position, int32_t& countdown,
+                                                 bool& mutant_pending,
+                                                 std::unique_ptr<std::vector<stratum::grid_no>>& holder,
+                                                 double balance_chance, int32_t binding_id) {
+    race_distributer_t& distributer = races();
+    if (distributer_pending) {
+        distributer_pending = false;
+        for (const distributer_entry_t& entry : distributer.entries)
+            if (entry.weight > 0.0)
+                presentation->implement->preload_puppet(entry.value);
+    }
+    const std::optional<info::unitinf_t> row = info::unit_row(distributer.pick(0));
+    if (!row)
+        return {};
+
+    // The special pick: a countdown of strong spawns, then one reserved mutant of a defeated race.
+    bool strong = false;
+    if (countdown > 0) {
+        --countdown;
+        strong = true;
+    } else if (mutant_pending && data::sections().kill.get().count(row->id())) {
+        mutant_pending = false;
+        strong = true;
+    }
+    enemy_request_t request;
+    request.variant_b = strong;
+    request.binding_id = binding_id;
+    return place_enemy(*row, position, 4, request, holder, balance_chance);
+}
+
+system_t::made_unit_t system_t::place_enemy(const info::unitinf_t& row, stratum::grid_point position,
+                                            int32_t start, const enemy_request_t& request,
+                                            std::unique_ptr<std::vector<stratum::grid_no>>& holder,
+                                            double balance_chance) {
+    if (position.x != stratum::unset_coord && position.y != stratum::unset_coord) {
+        logic::entry_test_t test;
+        test.row_id = row.id();
+        test.mode = row.type();
+        test.size = row.i32(16);
+        const logic::free_cell_t found = logic::best_spiral_cell(*this, position, 0, test, start, nullptr);
+        if (found.found) {
+            const stratum::float_point v{float(position.x - found.x), float(position.y - found.y)};
+            return add_enemy(row, {found.x, found.y}, quillon::dir8_from_vector(v), request);
+        }
+        if (!holder || holder->empty())
+            holder = std::make_unique<std::vector<stratum::grid_no>>(
+                placement_area(0, false, false, false, nullptr));
+    }
+    if (!holder || holder->empty())
+        holder =
+            std::make_unique<std::vector<stratum::grid_no>>(placement_area(6, false, false, true, nullptr));
+
+    stratum::grid_point cell = stratum::unset_point;
+    int32_t facing = 4;
+    if (!find_free_cell(row, cell, facing, *holder, balance_chance))
+        return {};
+    made_unit_t made = add_enemy(row, cell, facing, request);
+    if (made.unit) {
+        const stratum::grid_no index = stratum::cell_index(cell);
+        for (auto it = holder->rbegin(); it != holder->rend(); ++it)
+            if (*it == index) {
+                holder->erase(std::next(it).base());
+                break;
+            }
+    }
+    return made;
+}
+
+bool system_t::add_initial_enemies(int32_t kind, int32_t count) {
+    if (count == INT32_MIN) {
+        if (std::optional<info::floorinf_t> row = floor_row()) {
+            const int32_t low = row->i8(86), high = row->i8(87);
+            count = low < high ? low + int32_t(rng_trap.next() % uint32_t(high - low + 1)) : low;
+        } else {
+            count = 1;
+        }
+    }
+    if (count < 1)
+        return false;
+    bool mutant_pending = kind != 1 && general.mutant_reserved != 0;
+    int32_t countdown = 0;
+    if (kind == 1)
+        countdown = 1;
+    else if (kind == 2)
+        countdown = logic::dungeon_chance(config_double(86, 0.1)) ? 2147483647 : 0;
+
+    std::unique_ptr<std::vector<stratum::grid_no>> holder;
+    if (kind == 2)
+        holder = std::make_unique<std::vector<stratum::grid_no>>(
+            placement_area(data::ivalue_at(22) != 0 ? 3 : 1, false, false, false, nullptr));
+
+    int32_t made = 0;
+    const int32_t attempts = 5 + int32_t(std::floor(1.5 * count));
+    for (int32_t i = 0; i < attempts && made < count; ++i) {
+        const double chance = std::sqrt(double(made) / double(count));
+        made_unit_t spawned =
+            spawn_area_enemy(stratum::unset_point, countdown, mutant_pending, holder, chance, 0);
+        if (!spawned.unit)
+            continue;
+        disguise_initial_enemy(spawned);
+        ++made;
+    }
+    return made > 0;
+}
+
+void system_t::disguise_initial_enemy(const made_unit_t& made) {
+    unit::unit_t& u = *made.unit;
+    if ((u.type & 0x600) || (u.type & 0x0C) || !made.command || !u.has_passive(84))
+        return;
+    const std::optional<info::conditioninf_t> dozing = info::condition_row(0x24000019);
+    if (!dozing)
+        return;
+    double chance = 0.0;
+    u.any_passive_if(84, [&chance](const uint8_t* row) {
+        chance = std::max(chance, double(fld_detail::le_f32(row + 32)));
+        return false;
+    });
+    logic::ai_pair_t* entry = logic::disguise_entry(u);
+    if (!entry || !logic::disguise_chance(*entry, chance))
+        return;
+    u.add_condition_passives(dozing->data(), 2147483647);
+    // The dozing enemy shows as the unit it appears as, named so in its footer.
+    const std::optional<logic::disguise_t> disguise = logic::disguise_identity(u);
+    if (!disguise)
+        return;
+    u.bind_data(disguise->row, false, false, 0);
+    made.command->push(appearance_command(u, disguise->marker));
+    made.command->push(act::traced("footer", act::trace_args_t()(u.id)(disguise->text.c_str()),
+                                   presentation->footer(u.id, disguise->text)));
+}
+
+int32_t system_t::enemy_limit() {
+    if (std::optional<info::floorinf_t> row = floor_row(); row && row->i8(87) > 0)
+        return row->i8(87);
+    const stratum::floor_t* floor =
+        field_view && field_view->floor ? field_view->floor.get() : stratum::held_floor();
+    return floor ? floor->room_count : 0;
+}
+
+int32_t system_t::enemy_cap_t::operator()(race_distributer_t& distributer) {
+    if (*state == 0) {
+        if (*force) {
+            *state = 1;
+        } else {
+            int32_t count = 0;
+            for (const auto& [id, u] : battle->units)
+                if (u && (u->type & 0x500) && !(u->row && (u->row[70] & 0x02)) && u->life() >= 1.0)
+                    ++count;
+            const double limit = std::nearbyint(double(battle->enemy_limit()) * config_double(95, 1.0));
+            *state = double(count) < limit ? 1 : -1;
+        }
+    }
+    return *state > 0 ? distributer.pick(0) : 0;
+}
+
+bool system_t::strong_chance_t::operator()() const {
+    if (chance <= 0.0f)
+        return false;
+    if (chance >= 1.0f)
+        return true;
+    return logic::dungeon_chance(double(chance));
+}
+
+system_t::made_unit_t system_t::spawn_random_enemy(stratum::grid_point position, int32_t start,
+                                                   enemy_cap_t& cap, const strong_chance_t& strong,
+                                                   std::unique_ptr<std::vector<stratum::grid_no>>& holder,
+                                                   double balance_chance) {
+    race_distributer_t& distributer = races();
+    if (distributer_pending) {
+        distributer_pending = false;
+        for (const distributer_entry_t& entry : distributer.entries)
+            if (entry.weight > 0.0)
+                presentation->implement->preload_puppet(entry.value);
+    }
+    const std::optional<info::unitinf_t> row = info::unit_row(cap(distributer));
+    if (!row)
+        return {};
+    enemy_request_t request;
+    request.variant_b = strong();
+    request.no_actor = true;
+    return place_enemy(*row, position, start, request, holder, balance_chance);
+}
+
+std::vector<std::shared_ptr<unit::unit_t>> system_t::spawn_enemies(stratum::grid_point position,
+                                                                   int32_t start, int32_t count, bool force,
+                                                                   float chance) {
+    std::vector<std::shared_ptr<unit::unit_t>> made;
+    if (count < 1)
+        return made;
+    int32_t state = 0;
+    enemy_cap_t cap{&state, &force, this};
+    const strong_chance_t strong{this, chance};
+    std::unique_ptr<std::vector<stratum::grid_no>> holder;
+    for (int32_t i = 0; i < count; ++i)
+        if (made_unit_t one = spawn_random_enemy(position, start, cap, strong, holder, 0.75); one.unit)
+            made.push_back(std::move(one.unit));
+    return made;
+}
+
+} // namespace quillon::battle

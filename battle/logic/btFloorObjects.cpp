@@ -1,0 +1,507 @@
+// Floor objects and their initial placement: traps, fixtures and items made onto a cell with their actors,
+// the floor rows near the current one that the placements read, and the stops, traps and items a fresh floor
+// starts with.
+#include "battle/logic/btFloor.h"
+#include "battle/logic/dungeon_roles.h"
+#include "battle/logic/weighted_pick.h"
+#include "battle/stratum/grid.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/lower_t.h"
+#include "data/DropTables.h"
+#include "data/GameState.h"
+#include "data/ItemRolls.h"
+#include "data/Items.h"
+#include "data/MasterRows.h"
+#include "data/MasterTables.h"
+#include "data/StatusRecords.h"
+#include "scene/driver.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace quillon::battle {
+
+namespace {
+
+constexpr int32_t stage_kind_b = 0x25100008;
+constexpr int32_t stage_kind_c = 0x25100009;
+constexpr int32_t stage_kind_d = 0x2510000A;
+
+// Which of four values a stage kind takes: the floor row's word 2.
+int32_t kind_slot(const std::optional<info::floorinf_t>& row) {
+    if (!row)
+        return 0;
+    switch (row->stage_id()) {
+    case stage_kind_b:
+        return 1;
+    case stage_kind_c:
+        return 2;
+    case stage_kind_d:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+bool is_trap_kind(int32_t kind) {
+    return kind == 3 || kind == 4 || kind == 5 || kind == 12;
+}
+
+// A count from a {minimum, maximum} pair: the maximum when asked, else a uniform draw when the two differ.
+int32_t pair_count(uint8_t low, uint8_t high, bool take_maximum, Xorshift::xorshift_t<64>& rng) {
+    if (take_maximum)
+        return std::max(low, high);
+    if (low < high)
+        return Xorshift::uniform_int(rng, low, high);
+    return low;
+}
+
+logic::weighted_table_t as_table(const info::drop_candidates_t& candidates) {
+    logic::weighted_table_t table;
+    table.reserve(candidates.entries.size());
+    for (const info::drop_candidate_t& c : candidates.entries)
+        table.push_back({c.weight, c.id});
+    return table;
+}
+
+int32_t script_difficulty() {
+    return data::script_difficulty();
+}
+
+} // namespace
+
+// ---- floor rows ----
+
+std::optional<info::floorinf_t> system_t::floor_row_near(int32_t n) {
+    std::optional<info::floorinf_t> current = floor_row();
+    if (n == 0)
+        return current;
+    const int32_t base = (*stage_record)[1];
+    const int32_t step = n > 0 ? -1 : 1;
+    for (int32_t offset = n;; offset += step) {
+        if (std::optional<info::floorinf_t> row = info::floor_row(base + offset))
+            if (row->id() / 1000 == base / 1000)
+                return row;
+        if (offset == 0)
+            break;
+    }
+    return current;
+}
+
+std::optional<info::floorinf_t> system_t::trap_floor_row() {
+    if (!trap_entry.computed) {
+        const int32_t slot = kind_slot(floor_row());
+        const int32_t offset = difficulty.data() ? difficulty.i8(size_t(120 + slot)) : 0;
+        std::optional<info::floorinf_t> row = floor_row_near(offset);
+        trap_entry = {row ? row->data() : nullptr, true};
+    }
+    return trap_entry.row ? std::optional<info::floorinf_t>(info::floorinf_t(trap_entry.row)) : std::nullopt;
+}
+
+std::optional<info::floorinf_t> system_t::item_floor_entry() {
+    if (!item_entry.computed) {
+        int32_t offset = 0;
+        if (difficulty.data()) {
+            const uint32_t level = uint32_t((*stage_record)[0]) & 0xFFFF;
+            for (int k = 0; k < 6; ++k) {
+                const int16_t limit = int16_t(difficulty.packed_short(k));
+                if (limit == 0)
+                    break;
+                if (int32_t(limit) >= int32_t(level)) {
+                    offset = difficulty.i8(size_t(78 + 6 * k + kind_slot(floor_row())));
+                    break;
+                }
+            }
+        }
+        std::optional<info::floorinf_t> row = floor_row_near(offset);
+        item_entry = {row ? row->data() : nullptr, true};
+    }
+    return item_entry.row ? std::optional<info::floorinf_t>(info::floorinf_t(item_entry.row)) : std::nullopt;
+}
+
+std::optional<info::floorinf_t> system_t::current_floor_entry() {
+    if (!current_entry.computed) {
+        const int32_t offset = difficulty.data() ? difficulty.i8(size_t(112 + kind_slot(floor_row()))) : 0;
+        std::optional<info::floorinf_t> row = floor_row_near(offset);
+        current_entry = {row ? row->data() : nullptr, true};
+    }
+    return current_entry.row ? std::optional<info::floorinf_t>(info::floorinf_t(current_entry.row))
+                             : std::nullopt;
+}
+
+std::optional<info::floorinf_t> system_t::reward_floor_entry() {
+    if (!reward_entry.computed) {
+        const int32_t offset = difficulty.data() ? difficulty.i8(size_t(116 + kind_slot(floor_row()))) : 0;
+        std::optional<info::floorinf_t> row = floor_row_near(offset);
+        reward_entry = {row ? row->data() : nullptr, true};
+    }
+    return reward_entry.row ? std::optional<info::floorinf_t>(info::floorinf_t(reward_entry.row))
+                            : std::nullopt;
+}
+
+// ---- one floor object ----
+
+std::shared_ptr<unit::lower_t> system_t::add_lower(const info::unitinf_t& row, stratum::grid_point cell,
+                                                   int32_t parameter, int32_t reveal,
+                                                   const std::shared_ptr<driver::container_t>& container) {
+    const int32_t kind = row.type();
+    if (kind >= 6 && kind <= 11)
+        return nullptr;
+    std::shared_ptr<unit::lower_t> object;
+    if (is_trap_kind(kind)) {
+        unit::ltrap_init_t init;
+        init.system = this;
+        init.id = unit::next_object_id(*shared_counter);
+        init.row = row.data();
+        init.x = cell.x;
+        init.z = cell.y;
+        init.no = parameter != 0 ? parameter : row.use_kind();
+        init.ext = (row.flags71() & 0x01) != 0;
+        init.rem = row.i32(20) == 5 ? row.i32(40) : 0x7FFFFFFF;
+        object = make_ltrap(init);
+    } else {
+        unit::lower_init_t init;
+        init.system = this;
+        init.id = unit::next_object_id(*shared_counter);
+        init.row = row.data();
+        init.x = cell.x;
+        init.z = cell.y;
+        object = make_lower(init);
+    }
+    if (!object)
+        return nullptr;
+    lowers.add_object(object);
+    if (reveal != 0)
+        if (auto* trap = dynamic_cast<unit::ltrap_t*>(object.get()))
+            trap->ext = (row.flags71() & 0x01) ? reveal < 0 : false;
+    if (row.id() == 1015 || row.id() == 1016)
+        blocking_cells[1].reset();
+    driver::node_ptr command = show_lower_actor(*object, container != nullptr);
+    if (container)
+        command->push(presentation->show(object->id, container, false, true, 0));
+    return object;
+}
+
+system_t::made_lower_t system_t::add_item(const info::unitinf_t& row, stratum::grid_point cell,
+                                          int32_t origin, data::item_t item,
+                                          const std::shared_ptr<driver::container_t>& container) {
+    const bool identify =
+        origin == 0 || origin == 2 || origin == 3 || origin == 4 ||
+        (origin == 5 && !(item.flags & (data::item_flag::unidentified | data::item_flag::identified)));
+    if (identify && item.id != 0) {
+        const bool clear = !(item.flags & (data::item_flag::unidentified | data::item_flag::identified));
+        const bool known = (item.flags & data::item_flag::identified) ||
+                           (clear && item.info && info::unitinf_t(item.info).identified_by_default());
+        if (!known) {
+            const data::identification_t state = data::identified_state_of(data::dungeon().get(), item.id);
+            if (state.state == 2 && state.flag != 0) {
+                item.flags &= ~uint32_t(data::item_flag::unidentified);
+                item.flags |= data::item_flag::identified;
+            }
+        }
+    }
+    unit::lower_init_t init;
+    init.system = this;
+    init.id = unit::next_object_id(*shared_counter);
+    init.row = row.data();
+    init.x = cell.x;
+    init.z = cell.y;
+    std::shared_ptr<unit::litem_t> object = make_litem(init, item);
+    if (!object)
+        return {};
+    lowers.add_object(object);
+    driver::node_ptr command = show_item_actor(*object, container != nullptr);
+    if (container)
+        command->push(presentation->show(object->id, container, false, true, 0));
+    return {object, command};
+}
+
+// ---- the floor's start ----
+
+bool system_t::add_initial_stops(int32_t mode_value, uint8_t low, uint8_t high, bool corridors_only,
+                                 bool rooms_only, bool fixed_list) {
+    int32_t count = pair_count(low, high, false, rng_trap);
+    if (!fixed_list && count < 1)
+        return false;
+
+    // The special stops 1011, 1014, 1015, 1013 and 1016, as the floor's terrain allows them.
+    std::array<std::pair<int32_t, bool>, 5> special{
+        {{1011, true}, {1014, true}, {1015, true}, {1013, true}, {1016, true}}};
+    if (std::optional<info::floorinf_t> row = floor_row()) {
+        const uint8_t bits = floor_terrain(*row)[42];
+        const int bit_of[5] = {0, 1, 2, 3, 5};
+        for (size_t k = 0; k < special.size(); ++k)
+            special[k].second = (bits >> bit_of[k]) & 1;
+    }
+    const bool flag9 = saved_value && (*saved_value & 0x200);
+    if (flag9)
+        special[1].second = false;
+    if (!rooms_only)
+        for (size_t k = 1; k < special.size(); ++k)
+            special[k].second = false;
+    auto allowed = [&special](int32_t id) {
+        const int32_t low24 = id & 0xFFFFFF;
+        for (const auto& [special_id, on] : special)
+            if (special_id == low24)
+                return on;
+        return true;
+    };
+
+    std::vector<info::unitinf_t> units_to_place, objects_to_place;
+    auto sort_row = [&](int32_t id) {
+        std::optional<info::unitinf_t> row = info::unit_row(id & 0xFFFFFF);
+        if (!row)
+            return;
+        if (row->type() == 1)
+            units_to_place.push_back(*row);
+        else if (row->type() >= 3 && row->type() <= 12)
+            objects_to_place.push_back(*row);
+    };
+    const int floor = int(uint32_t((*stage_record)[0]) & 0xFFFF);
+    if (fixed_list)
+        for (int32_t id : info::floor_drop_rows_by_difficulty(floor, script_difficulty(), mode_value))
+            if (allowed(id))
+                sort_row(id);
+
+    info::drop_candidates_t candidates = info::drop_candidates(floor, script_difficulty(), mode_value);
+    std::erase_if(candidates.entries, [&](const info::drop_candidate_t& c) { return !allowed(c.id); });
+    double total = 0.0;
+    for (const info::drop_candidate_t& c : candidates.entries)
+        total += c.weight;
+    if (!flag9) {
+        const double factor = stop_1014_weight();
+        if (factor != 1.0) {
+            double scaled = 0.0;
+            for (info::drop_candidate_t& c : candidates.entries) {
+                if ((c.id & 0xFFFFFF) == 1014)
+                    c.weight *= factor;
+                scaled += c.weight;
+            }
+            if (scaled > total && total > 0.0)
+                count = int32_t(std::ceil(std::sqrt(scaled / total) * count));
+            total = scaled;
+        }
+    }
+    const logic::weighted_table_t table = as_table(candidates);
+    for (int32_t i = 0; i < count; ++i)
+        if (const int32_t* id = logic::pick_weighted_canonical(rng_trap, table, total))
+            sort_row(*id);
+
+    const std::vector<stratum::grid_no> cells = placement_area(1, false, corridors_only, rooms_only, nullptr);
+    bool placed = false;
+    for (const info::unitinf_t& row : units_to_place) {
+        stratum::grid_point cell = stratum::unset_point;
+        int32_t facing = 4;
+        if (find_free_cell(row, cell, facing, cells, 0.0))
+            placed |= add_enemy(row, cell, 4, enemy_request_t{}).unit != nullptr;
+    }
+    for (const info::unitinf_t& row : objects_to_place) {
+        stratum::grid_point cell = stratum::unset_point;
+        int32_t facing = 4;
+        if (find_free_cell(row, cell, facing, cells, 0.0))
+            placed |= add_lower(row, cell, 0, 0, nullptr) != nullptr;
+    }
+    return placed;
+}
+
+double system_t::stop_1014_weight() {
+    if (std::isnan(stop_1014_factor)) {
+        double sum = 1.0;
+        std::optional<info::floorinf_t> row = floor_row();
+        std::optional<info::floorinf_t> header = info::floor_row(INT32_MIN);
+        if (row && header)
+            for (int k = 0; k < info::floorinf_t::weight_count; ++k) {
+                const int32_t id = int32_t(header->weight(k));
+                if (id == 0 || !(row->weight(k) > 0.0f))
+                    continue;
+                if (std::optional<info::unitinf_t> unit_row = info::unit_row(id);
+                    unit_row && (unit_row->flags72() & 0x80))
+                    sum += 1.0;
+            }
+        stop_1014_factor = sum > 1.0 ? std::sqrt(sum + 2.0) : 1.0;
+    }
+    return stop_1014_factor;
+}
+
+int32_t system_t::add_initial_traps(const trap_request_t& request) {
+    std::optional<info::floorinf_t> entry = request.entry ? request.entry : current_floor_entry();
+    if (!entry)
+        return 0;
+    const std::vector<stratum::grid_no> cells = placement_area(1, false, false, true, nullptr);
+    const int floor = int(uint32_t((*stage_record)[0]) & 0xFFFF);
+    std::vector<std::pair<double, info::unitinf_t>> candidates;
+    for (const info::drop_candidate_t& c : info::floor_drop_candidates(floor, script_difficulty()).entries)
+        if (std::optional<info::unitinf_t> row = info::unit_row(c.id))
+            candidates.push_back({c.weight, *row});
+    if (request.exclude || ((uint32_t((*stage_record)[0]) >> 16) & 0xFF) != 0)
+        std::erase_if(candidates, [](const auto& c) {
+            return c.second.type() == 4 && (c.second.i32(20) == 3 || c.second.i32(20) == 4);
+        });
+    bool unique_open = true;
+    if (request.limited) {
+        std::erase_if(candidates, [](const auto& c) {
+            return !(c.second.flags71() & 0x04) || (c.second.flags71() & 0x40);
+        });
+        unique_open = false;
+    }
+
+    int32_t placed = 0;
+    auto place = [&](const info::unitinf_t& row) {
+        stratum::grid_point cell = stratum::unset_point;
+        int32_t facing = 4;
+        if (!find_free_cell(row, cell, facing, cells, 0.0))
+            return;
+        if (!add_lower(row, cell, 0, 0, request.container))
+            return;
+        ++placed;
+        if ((row.flags71() & 0x40) && unique_open) {
+            std::erase_if(candidates, [](const auto& c) { return (c.second.flags71() & 0x40) != 0; });
+            unique_open = false;
+        }
+    };
+    if (request.fixed_list)
+        for (int32_t id : info::floor_drop_rows(floor, script_difficulty()))
+            if (std::optional<info::unitinf_t> row = info::unit_row(id))
+                place(*row);
+
+    double total = 0.0;
+    for (const auto& c : candidates)
+        total += c.first;
+    for (int32_t i = 0; i < request.count && !candidates.empty(); ++i) {
+        logic::weighted_table_t table;
+        for (size_t k = 0; k < candidates.size(); ++k)
+            table.push_back({candidates[k].first, int32_t(k)});
+        const int32_t* picked = logic::pick_weighted_canonical(rng_trap, table, total);
+        if (picked)
+            place(info::unitinf_t(candidates[size_t(*picked)].second));
+    }
+    return placed;
+}
+
+bool system_t::add_script_traps(bool take_maximum, bool exclude) {
+    std::optional<info::floorinf_t> entry = current_floor_entry();
+    if (!entry)
+        return false;
+    trap_request_t request;
+    request.entry = entry;
+    request.count = pair_count(entry->u8(70), entry->u8(71), take_maximum, rng_trap);
+    request.exclude = exclude;
+    request.fixed_list = true;
+    return add_initial_traps(request) > 0;
+}
+
+bool system_t::add_initial_items(bool all_at_maximum) {
+    std::optional<info::floorinf_t> entry = item_floor_entry();
+    if (!entry)
+        return false;
+    std::array<int32_t, 14> count{};
+    for (int k = 0; k < 13; ++k)
+        count[size_t(k)] = std::max(0, pair_count(entry->u8(size_t(44 + 2 * k)),
+                                                  entry->u8(size_t(45 + 2 * k)), all_at_maximum, rng_item));
+    if (!all_at_maximum && count[0] < 1)
+        return false;
+    const int32_t total = count[0];
+    auto category_sum = [&count] {
+        int32_t sum = 0;
+        for (int k = 1; k <= 12; ++k)
+            sum += count[size_t(k)];
+        return sum;
+    };
+    if (!all_at_maximum) {
+        const uint32_t word = uint32_t((*stage_record)[0]);
+        const uint32_t number = word & 0xFFFF;
+        if (number >= 1 && number <= 3 && ((word >> 16) & 0xFF) == 0) {
+            while (category_sum() > total) {
+                std::vector<int32_t> picks;
+                for (int k = 1; k <= 12; ++k) {
+                    if (count[size_t(k)] <= 0)
+                        continue;
+                    const bool single = k <= 5 || k == 7;
+                    const int times = single ? 1 : count[size_t(k)] > 1 ? 3 : 2;
+                    picks.insert(picks.end(), size_t(times), k);
+                }
+                // A single entry cannot shrink any further: drawing it again would never end.
+                if (picks.size() <= 1)
+                    break;
+                while (picks.size() > 1 && category_sum() > total) {
+                    const size_t at = size_t(Xorshift::uniform_int(rng_trap, 0, int32_t(picks.size()) - 1));
+                    const int32_t k = picks[at];
+                    if (--count[size_t(k)] <= 0)
+                        std::erase(picks, k);
+                    else
+                        picks.erase(picks.begin() + std::ptrdiff_t(at));
+                }
+            }
+        } else {
+            // Kept as it stands: a category may go below 0 here, and the floor may get more than the total.
+            std::vector<int32_t> picks;
+            for (int k = 1; k <= 12; ++k)
+                if (count[size_t(k)] > 0)
+                    picks.insert(picks.end(), size_t(count[size_t(k)] > 1 ? 3 : 2), k);
+            Xorshift::xorshift_t<64> shuffler = rng_trap;
+            while (!picks.empty() && category_sum() > total) {
+                Xorshift::shuffle(picks.begin(), picks.end(), shuffler);
+                --count[size_t(picks[size_t(Xorshift::uniform_int(rng_trap, 0, int32_t(picks.size()) - 1))])];
+            }
+        }
+    }
+
+    const std::vector<stratum::grid_no> cells = placement_area(1, false, false, true, nullptr);
+    bool placed = false;
+    auto place = [&](int32_t id) {
+        std::optional<info::unitinf_t> row = info::unit_row(id);
+        if (!row)
+            return;
+        stratum::grid_point cell = stratum::unset_point;
+        int32_t facing = 4;
+        if (!find_free_cell(*row, cell, facing, cells, 0.0))
+            return;
+        data::item_t item = data::item_ref_t(row->data(), 0);
+        const int32_t kind = row->type();
+        const bool stack = kind == 6 || kind == 10 || kind == 11;
+        data::initialize(item, stack ? nullptr : &*entry, rng_acquire[0], script_difficulty(),
+                         stack ? row->initial_count() : 1, 0, 0);
+        placed |= add_item(*row, cell, 0, item, nullptr).object != nullptr;
+    };
+
+    const int32_t slot = kind_slot(entry);
+    auto special_drop = [&](size_t at, int32_t first_id, int32_t last_id) {
+        const double p = difficulty.data() ? difficulty.f32(at + 4 * size_t(slot)) : 0.0;
+        if (p > 0.0 && logic::dungeon_chance(p))
+            place(Xorshift::uniform_int(rng_item, first_id, last_id));
+    };
+    special_drop(140, 0x06300001, 0x06300008);
+    special_drop(156, 0x0620000A, 0x0620000B);
+
+    const int floor = int(uint32_t((*stage_record)[0]) & 0xFFFF);
+    for (int32_t id : info::floor_item_ids(floor, script_difficulty()))
+        place(id);
+
+    const info::drop_candidates_t candidates = info::mode_drop_candidates(floor, script_difficulty());
+    auto category_of = [](int32_t id) {
+        std::optional<info::unitinf_t> row = info::unit_row(id);
+        return row ? std::clamp(row->category(), 0, 13) : 0;
+    };
+    if (all_at_maximum) {
+        for (const info::drop_candidate_t& c : candidates.entries)
+            if (count[size_t(category_of(c.id))] > 0)
+                place(c.id);
+        return placed;
+    }
+    std::array<logic::weighted_table_t, 14> by_category;
+    std::array<double, 14> totals{};
+    for (const info::drop_candidate_t& c : candidates.entries) {
+        const int32_t k = category_of(c.id);
+        by_category[size_t(k)].push_back({c.weight, c.id});
+        totals[size_t(k)] += c.weight;
+    }
+    for (int k = 1; k <= 13; ++k)
+        for (int32_t i = 0; i < count[size_t(k)] && !by_category[size_t(k)].empty(); ++i)
+            if (const int32_t* id =
+                    logic::pick_weighted_canonical(rng_item, by_category[size_t(k)], totals[size_t(k)]))
+                place(*id);
+    return placed;
+}
+
+} // namespace quillon::battle

@@ -1,0 +1,28 @@
+// The X display of a window test seen from outside the program, as a person sees it: the picture on the
+// screen, the top-level windows mapped there, and pointer clicks that go through the X server to whichever
+// window lies under the pointer (a dialog left on screen takes them, as it would take a person's).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace testsupport {
+
+struct ScreenWindow {
+    unsigned long id = 0; // the X window
+    int x = 0, y = 0, width = 0, height = 0;
+    bool game = false; // the game's own window
+};
+
+// The top-level windows mapped on the screen, bottom first; empty without a display.
+std::vector<ScreenWindow> MappedWindows();
+// The mapped windows besides the game's.
+std::vector<ScreenWindow> ForeignWindows();
+// Where the game window's client area starts on the screen; false without it.
+bool GameWindowOrigin(int* x, int* y);
+// The screen's picture as 0xRRGGBB values, row by row; empty without a display.
+std::vector<uint32_t> ScreenPixels(int* width, int* height);
+// A press or release of the left button at a point of the game window's client area, through the X server.
+void ScreenClick(int x, int y, bool down);
+
+} // namespace testsupport
