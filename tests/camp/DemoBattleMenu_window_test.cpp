@@ -2,8 +2,8 @@
 // Once the player may act, the menu key opens the camp's command column over the battle; its status panel
 // shows the player unit's life, attack and defence as the battle has them. Up twice reaches Save, and Return
 // writes the game to the first save slot (a fresh home has none there, so nothing asks first).
-#include "battle/btProcess.h"
-#include "battle/btSystem.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "camp/system_t.h"
 #include "camp/viewers.h"
