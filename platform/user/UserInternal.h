@@ -92,3 +92,8 @@ void SetForeignWindows(ForeignWindows* windows);
 ForeignWindows* ForeignKeeper(HWND hwnd);
 
 } // namespace platform::user
+
+// Test seam: gives the single-instance locks up as the end of the process would, so that the next
+// AcquireSingleInstanceLock takes them afresh (a test that starts runs of the program with folders of their
+// own).
+void ReleaseSingleInstanceLockForTesting();

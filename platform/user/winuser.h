@@ -487,6 +487,3 @@ enum class InstanceLock {
 // calling again answers Taken without looking again once they are held.
 InstanceLock AcquireSingleInstanceLock(const std::vector<std::string>& folders,
                                        std::string* held_in = nullptr);
-// Test seam: gives the locks up as the end of the process would, so that the next call takes them afresh (a
-// test that starts runs of the program with folders of their own).
-void ReleaseSingleInstanceLockForTesting();

@@ -14,11 +14,14 @@ namespace platform {
 
 bool KeepFreedMemoryForReuse() {
     // The GL driver allocates and frees its per-frame buffers (vertex uploads, tile bins, texture copies) by
-    // the megabyte. With the C library's defaults each of those frees hands pages back to the system (a block
-    // of its own pages, or the heap's top trimmed) and the next frame faults them in again, with a TLB flush
-    // on every driver thread each time: more than half a busy frame went there. Blocks up to 32 MiB stay in
-    // the heap for the next frame, and the heap keeps up to 512 MiB of free top before it shrinks. A fixed
-    // threshold also keeps the library from raising it past every block freed so far on its own.
+    // the megabyte. With the C library's defaults each free at the heap's top hands those pages back to the
+    // system and the next frame faults them in again, with a TLB flush on every driver thread each time: more
+    // than half a busy frame and nearly all of a floor's build went there. The heap keeps up to 512 MiB of
+    // free top before it shrinks.
+    // Large blocks (a decoded picture, its conversions, a texture's copy) still get pages of their own, given
+    // back when freed: kept in the heap they fragment it, and a game that loads picture after picture grows
+    // although what it uses does not. A fixed threshold also keeps the library from raising it to the size of
+    // every large block freed so far.
     const bool mapped = mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold) != 0;
     const bool trimmed = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) != 0;
     return mapped && trimmed;

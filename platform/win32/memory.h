@@ -36,10 +36,10 @@ SIZE_T GlobalSize(HGLOBAL mem);
 namespace platform {
 
 // The C library's heap thresholds the program runs with (see KeepFreedMemoryForReuse).
-constexpr int kHeapMmapThreshold = 32 << 20;
+constexpr int kHeapMmapThreshold = 1 << 20;
 constexpr int kHeapTrimThreshold = 512 << 20;
-// Keeps freed memory in the heap for reuse instead of handing it back to the system after each frame: blocks
-// below kHeapMmapThreshold come from the heap, and the heap shrinks only past kHeapTrimThreshold of free top.
+// Keeps freed memory in the heap for reuse instead of handing it back to the system after each frame: the heap
+// shrinks only past kHeapTrimThreshold of free top; blocks from kHeapMmapThreshold up get pages of their own.
 // Runs at program start; true when the C library took both.
 bool KeepFreedMemoryForReuse();
 

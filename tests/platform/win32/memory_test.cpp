@@ -62,28 +62,31 @@ TEST(MemoryTest, ZeroByteBlocksAreValid) {
 
 namespace {
 
-// Blocks of a few megabytes come from the heap, and freeing them leaves the heap its size for the next
-// frame; a block past the threshold still gets pages of its own.
-TEST(MemoryTest, FreedMegabyteBlocksStayInTheHeapForReuse) {
+// Blocks below the threshold come from the heap, and freeing them leaves the heap its size for the next
+// frame (32 MiB of free top is far below the trim threshold); a block from the threshold up gets pages of its
+// own, given back when freed.
+TEST(MemoryTest, FreedBlocksBelowTheThresholdStayInTheHeapForReuse) {
     ASSERT_TRUE(platform::KeepFreedMemoryForReuse());
+    constexpr size_t kBlock = size_t(platform::kHeapMmapThreshold) / 2, kCount = (32u << 20) / kBlock;
     const struct mallinfo2 before = mallinfo2();
     std::vector<void*> blocks;
-    for (int i = 0; i < 8; ++i) {
-        blocks.push_back(std::malloc(4u << 20));
+    for (size_t i = 0; i < kCount; ++i) {
+        blocks.push_back(std::malloc(kBlock));
         ASSERT_NE(blocks.back(), nullptr);
-        std::memset(blocks.back(), i, 4u << 20);
+        std::memset(blocks.back(), int(i), kBlock);
     }
     const struct mallinfo2 held = mallinfo2();
-    EXPECT_EQ(held.hblks, before.hblks) << "4 MiB blocks are not mapped apart";
-    EXPECT_GE(held.arena, before.arena + (32u << 20));
+    EXPECT_EQ(held.hblks, before.hblks) << "blocks below the threshold are mapped apart";
+    EXPECT_GE(held.uordblks, before.uordblks + (32u << 20)) << "the blocks are not in the heap";
+    // (While the heap has no free room: a free heap serves a large block too.)
+    void* huge = std::malloc(size_t(platform::kHeapMmapThreshold) + (1u << 20));
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(mallinfo2().hblks, before.hblks + 1) << "a block past the threshold is not mapped apart";
+    std::free(huge);
+    EXPECT_EQ(mallinfo2().hblks, before.hblks);
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
         std::free(*it);
     EXPECT_EQ(mallinfo2().arena, held.arena) << "the freed top is not handed back";
-
-    void* huge = std::malloc(size_t(platform::kHeapMmapThreshold) + (1u << 20));
-    ASSERT_NE(huge, nullptr);
-    EXPECT_EQ(mallinfo2().hblks, before.hblks + 1);
-    std::free(huge);
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "app/Settings.h"
 #include "app/WndProc.h"
 #include "platform/d3dx9/d3dx9tex.h"
-#include "platform/user/UserInternal.h"
 #include "platform/win32/paths.h"
+#include "tests/support/platform/ProgramRunSeams.h"
 #include "tests/support/qlib/ProgramHome.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
 
 void ForgetEarlierProgramRuns() {
     UnregisterClassA("velmorra_2", nullptr);
-    ReleaseSingleInstanceLockForTesting();
+    ReleaseSingleInstanceLock();
     g_wnd = WindowProcState{};
     g_settings = GameSettings{};
     g_screen = ScreenState{};
@@ -39,7 +39,7 @@ void ForgetEarlierProgramRuns() {
 }
 
 pid_t ForkForProgramRun() {
-    EXPECT_TRUE(platform::user::StopVideoForTesting()) << "a window is still open";
+    EXPECT_TRUE(StopVideo()) << "a window is still open";
     return fork();
 }
 
