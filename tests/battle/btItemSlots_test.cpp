@@ -237,16 +237,20 @@ TEST_F(ItemSlots, UsingAnItemHandsItsOwnSkillToTheController) {
     auto player = AddPlayer(hero_row, 3, 3);
     main_t& c = Make();
     io_t view(&Battle(), &c);
-    Bag().add(Item(herb, 2));
+    Bag().add(Item(herb, 5)); // enough for every use below: each takes one
     Bag().add(Item(ring));
-    AddItem(herb, 3, 3);
+    AddItem(herb, 3, 3)->item.stack() = 2; // one for each use from the floor
     inputter::state_t s = State();
     camp::action_context_t context;
     context.input = &s;
 
+    // Each use plays out before the next: a busy controller takes no command.
     EXPECT_EQ(view.consume_item_at(0, 0, nullptr, nullptr), 6);
+    ASSERT_TRUE(PlayOut(c));
     EXPECT_EQ(view.use_item_skill(0, 4, context), 6);
+    ASSERT_TRUE(PlayOut(c));
     EXPECT_EQ(view.use_skill_at(Item(herb), 0, nullptr, nullptr), 6);
+    ASSERT_TRUE(PlayOut(c));
     EXPECT_EQ(view.use_skill_on(Item(herb), 5, context), 6);
     EXPECT_EQ(view.consume_item_at(1, 0, nullptr, nullptr), -1) << "the ring has no skill";
     EXPECT_EQ(view.consume_item_at(2, 0, nullptr, nullptr), -1) << "past the bag";

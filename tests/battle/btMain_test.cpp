@@ -489,6 +489,7 @@ TEST_F(Controller, HandOverRequestsAreServedSmallestKeyFirstOnePerFrame) {
     c.input(State());
     ASSERT_EQ(heap.size(), 1u);
     EXPECT_EQ(heap[0]->key, 5);
+    ASSERT_TRUE(PlayOut(c)) << "the first request's presentation ends";
     c.input(State());
     EXPECT_TRUE(heap.empty());
 }

@@ -66,8 +66,10 @@ class PlayerActions : public battletest::ControllerBench {
         battle_globals().reset();
         data::item_section(data::item_list_id_t::items).edit() = data::item_list_t{};
     }
-    // Runs the after-action step as the frame step does until it is satisfied.
+    // Plays the action's presentation out, then runs the after-action step as the frame step does until it
+    // is satisfied.
     void Settle(main_t& c) {
+        ASSERT_TRUE(PlayOut(c)) << "the action's presentation ends";
         for (int i = 0; i < 20 && c.needs_turn_step(); ++i)
             c.advance_turn_step();
     }
@@ -158,6 +160,7 @@ TEST_F(PlayerActions, AWalkAdvancesTheSerialAndTheTurnThenTheNextTurnOpens) {
     EXPECT_EQ(logic::action_serial(), serial + 1);
     EXPECT_EQ(Battle().turn.element[1], turn + 1);
     EXPECT_FALSE(c.can_accept_input()) << "the others' phase";
+    ASSERT_TRUE(PlayOut(c)) << "the walk's presentation ends";
     EXPECT_TRUE(c.needs_turn_step());
     Settle(c);
     EXPECT_EQ(Battle().turn.element[4], player_turns + 1) << "the player's turn start counts its turn";
@@ -236,21 +239,21 @@ TEST_F(PlayerActions, AnItemSteppedOnGoesIntoTheItemsListUnlessTheListRefuses) {
 }
 
 TEST_F(PlayerActions, TheAfterActionStepPicksUpTheItemUnderThePlayersNewCell) {
+    UsePictureFloor({"#######", "#.....#", "#.....#", "#.....#", "#######"});
     auto player = AddPlayer(hero_row, 3, 3);
     AddItem(33554433, 4, 3);
     main_t& c = Make();
     OpenPhase(c);
-    player->area = {{4, 3}, {5, 4}}; // where the walk took it
     inputter::state_t s = State();
     ASSERT_TRUE(c.on_action_input(s, {1, 2, 0}));
     Settle(c);
+    EXPECT_EQ(player->area.low, (stratum::grid_point{4, 3})) << "the walk took it onto the item";
     EXPECT_EQ(data::item_section(data::item_list_id_t::items).get().size(), 1u);
     EXPECT_FALSE(c.pending_lowers);
 
     // Game variable 40 keeps the next cell from counting as stepped on, once.
     AddItem(33554433, 5, 3);
     data::set_ivalue(40, 1);
-    player->area = {{5, 3}, {6, 4}};
     s = State();
     ASSERT_TRUE(c.on_action_input(s, {1, 2, 0}));
     Settle(c);
@@ -610,10 +613,11 @@ namespace {
 
 TEST_F(PlayerActions, TheNormalAttackLandsOnTheUnitInFront) {
     SetTable(u"btSkill", "skill", R"([
-        {"id": 570425345, "kind": 2, "parameters": [1, 0, 0],
+        {"id": 570425345, "skill_word": 570425611, "kind": 2, "parameters": [1, 0, 0], "flag_bytes": [0, 0, 0, 160],
          "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"}])");
     SetTable(u"btMaster", "master",
              R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100}])");
+    UseDemoRanges();
     UsePictureFloor({"#######", "#.....#", "#.....#", "#######"});
     auto player = AddPlayer(hero_row, 2, 1);
     player->dir = 2;
@@ -650,10 +654,11 @@ TEST_F(PlayerActions, TheNormalAttackLandsOnTheUnitInFront) {
 // player controller's command fields.
 TEST_F(PlayerActions, EachInputRunsThroughTheEngineAfterThePerCommandStateIsReset) {
     SetTable(u"btSkill", "skill", R"([
-        {"id": 570425345, "kind": 2, "parameters": [1, 0, 0],
+        {"id": 570425345, "skill_word": 570425611, "kind": 2, "parameters": [1, 0, 0], "flag_bytes": [0, 0, 0, 160],
          "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"}])");
     SetTable(u"btMaster", "master",
              R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100}])");
+    UseDemoRanges();
     UsePictureFloor({"#######", "#.....#", "#.....#", "#######"});
     auto player = AddPlayer(hero_row, 2, 1);
     main_t& c = Make();

@@ -42,10 +42,11 @@ class ThrowSlots : public battletest::ControllerBench {
             {"id": 33554449, "type": 7, "item_flags": 129},
             {"id": 33554465, "type": 10, "group": 553648224, "item_flags": 129}])");
         SetTable(u"btSkill", "skill", R"([
-            {"id": 268435488, "kind": 2}, {"id": 268435497, "kind": 2}, {"id": 268435498, "kind": 2},
+            {"id": 268435488, "kind": 1, "skill_word": 570425607}, {"id": 268435497, "kind": 2}, {"id": 268435498, "kind": 2},
             {"id": 268435499, "kind": 2}, {"id": 268435504, "kind": 2}, {"id": 268435508, "kind": 2},
             {"id": 33554465, "kind": 3}])");
         Bag() = data::item_list_t{};
+        UseDemoRanges(); // the plain throw flies along the demo's line
     }
     std::vector<std::pair<int32_t, int32_t>> FloorItems(const stratum::grid_rect& area) {
         std::vector<std::pair<int32_t, int32_t>> out;
@@ -53,6 +54,12 @@ class ThrowSlots : public battletest::ControllerBench {
         for (const auto& object : Battle().lowers.collect_in_rect(area))
             if (auto* item = dynamic_cast<unit::litem_t*>(object.get()))
                 out.emplace_back(item->item.id, item->item.count());
+        return out;
+    }
+    // The items lying anywhere on the bench's floor.
+    std::vector<std::pair<int32_t, int32_t>> AllFloorItems() {
+        std::vector<std::pair<int32_t, int32_t>> out = FloorItems({{0, 0}, {10, 8}});
+        std::sort(out.begin(), out.end());
         return out;
     }
     static int32_t RowId(const uint8_t* row) { return row ? info::skillinf_t(row).id() : 0; }
@@ -120,6 +127,8 @@ TEST_F(ThrowSlots, WithoutAnyTargetAThrowSparesThePartyAndHasNothingToHit) {
 }
 
 TEST_F(ThrowSlots, AThrowFromTheBagLaysOnePieceOnThePlayersCellAndRunsItNow) {
+    UsePictureFloor({"##########", "#........#", "#........#", "#........#", "#........#", "#........#",
+                     "#........#", "##########"});
     auto player = AddPlayer(hero_row, 3, 3);
     main_t& c = Make();
     io_t view(&Battle(), &c);
@@ -130,7 +139,9 @@ TEST_F(ThrowSlots, AThrowFromTheBagLaysOnePieceOnThePlayersCellAndRunsItNow) {
 
     EXPECT_EQ(view.use_item_on(0, context, 0), 6);
     EXPECT_EQ(Bag().items[0].count(), 2);
-    EXPECT_EQ(FloorItems(player->area), (std::vector<std::pair<int32_t, int32_t>>{{pebble, 1}}));
+    ASSERT_TRUE(PlayOut(c));
+    // The piece was laid on the player's cell and the throw has carried it off; it lies on the floor.
+    EXPECT_EQ(AllFloorItems(), (std::vector<std::pair<int32_t, int32_t>>{{pebble, 1}}));
     ASSERT_EQ(engine.requests.size(), 1u);
     EXPECT_EQ(engine.requests[0].first, manner_0);
 
@@ -140,6 +151,8 @@ TEST_F(ThrowSlots, AThrowFromTheBagLaysOnePieceOnThePlayersCellAndRunsItNow) {
 }
 
 TEST_F(ThrowSlots, AThrowFromTheFloorSplitsOnePieceOffAStack) {
+    UsePictureFloor({"##########", "#........#", "#........#", "#........#", "#........#", "#........#",
+                     "#........#", "##########"});
     auto player = AddPlayer(hero_row, 3, 3);
     main_t& c = Make();
     io_t view(&Battle(), &c);
@@ -148,13 +161,14 @@ TEST_F(ThrowSlots, AThrowFromTheFloorSplitsOnePieceOffAStack) {
     const camp::action_context_t context{};
     EXPECT_EQ(view.use_floor_item(herb, 0, context, 0), -1) << "nothing of that id";
     EXPECT_EQ(view.use_floor_item(pebble, 0, context, 0), 6);
-    auto items = FloorItems(player->area);
-    std::sort(items.begin(), items.end());
-    EXPECT_EQ(items, (std::vector<std::pair<int32_t, int32_t>>{{pebble, 1}, {pebble, 2}}));
+    ASSERT_TRUE(PlayOut(c));
+    EXPECT_EQ(FloorItems(player->area), (std::vector<std::pair<int32_t, int32_t>>{{pebble, 2}})) << "the rest stays";
+    EXPECT_EQ(AllFloorItems(), (std::vector<std::pair<int32_t, int32_t>>{{pebble, 1}, {pebble, 2}}));
     ASSERT_EQ(engine.requests.size(), 1u);
     EXPECT_EQ(engine.requests[0].first, manner_0);
 
     // The last piece is thrown as it lies.
+    ASSERT_TRUE(PlayOut(c));
     stack->item.stack() = 1;
     EXPECT_EQ(view.use_floor_item(pebble, 0, context, 1), 6);
     EXPECT_EQ(engine.requests.size(), 2u);

@@ -68,7 +68,7 @@ class BattleReplay : public battletest::BattleSimulation {
             {"id": 536870916, "type": 1, "placement": 1, "stats": [30, 2, 1, 1]},
             {"id": 536875010, "type": 1, "placement": 1, "stats": [20, 9, 3, 1]}])");
         SetTable(u"btSkill", "skill", R"([
-            {"id": 570425345, "kind": 2, "parameters": [1, 0, 0],
+            {"id": 570425345, "skill_word": 570425611, "kind": 2, "parameters": [1, 0, 0], "flag_bytes": [0, 0, 0, 160],
              "unread44": "00000000000000000000803f0000e0400000803f00000000ffffffff000000000000"},
             {"id": 570425346, "skill_word": 570425601, "kind": 2, "attack_flags": [1, 0, 0, 0],
              "rates": [1.0, 2.0, 1.0], "attribute": -1, "flag_bytes": [0, 0, 0, 160]}])");
@@ -76,6 +76,8 @@ class BattleReplay : public battletest::BattleSimulation {
                  R"([{"unit_id": 536870913, "skill0": 570425345, "from0": 1, "to0": 100},
                      {"unit_id": 536870916, "skill0": 570425345, "from0": 1, "to0": 100},
                      {"unit_id": 536875010, "skill0": 570425346, "from0": 1, "to0": 100}])");
+        // The normal attack reaches the cells around its striker.
+        UseDemoRanges();
     }
     void TearDown() override {
         battle::logic::reset_npc_phase_hooks();

@@ -94,6 +94,17 @@ void ControllerBench::PadFlags(uint32_t flags) {
     in->xinput_->current.buttonWord = flags << 16;
 }
 
+bool ControllerBench::PlayOut(battle::main_t& c, int frames) {
+    battle::system_t& b = Battle();
+    for (int frame = 0; frame < frames && c.is_busy(); ++frame) {
+        const inputter::state_t s = State();
+        b.advancers->sort_if_stale();
+        b.advancers->for_each(s);
+        Advance(s.dt);
+    }
+    return !c.is_busy();
+}
+
 void ControllerBench::OpenPhase(battle::main_t& c) {
     const inputter::state_t s = State();
     c.update_phase_flags(s);

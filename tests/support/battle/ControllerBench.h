@@ -36,6 +36,9 @@ class ControllerBench : public BattleBench {
     void Mouse(int button, bool down) { in->mouse_state_.buttons[button] = down ? 0x80 : 0; }
     void Pad(int index, bool down) { in->pad_state_.js.rgbButtons[index] = down ? 0x80 : 0; }
     void PadFlags(uint32_t flags);
+    // Plays the battle's frames (its presentation, not its input) until the controller is no longer busy,
+    // at most `frames` of them; false when it is still busy.
+    bool PlayOut(quillon::battle::main_t& c, int frames = 600);
     // Opens the input phase (a player stands on the floor).
     void OpenPhase(quillon::battle::main_t& c);
 
