@@ -240,11 +240,6 @@ weapon_drop_query_t& installed_drop_query() {
     return query;
 }
 
-passive_match_t& installed_passive_match() {
-    static passive_match_t match;
-    return match;
-}
-
 death_step_t& installed_death_step() {
     static death_step_t step;
     return step;
@@ -293,14 +288,21 @@ int32_t check_weapon_flick(const fighter_t& actor, const std::vector<fighter_t*>
     return 0;
 }
 
-void set_passive_match(passive_match_t match) {
-    installed_passive_match() = std::move(match);
-}
-QUILLON_HOOK("battle", "set_passive_match", installed_passive_match(), installed_passive_match() = nullptr);
-
 bool passive_matches(const uint8_t* record, const uint8_t* passive_row) {
-    const passive_match_t& match = installed_passive_match();
-    return !match || match(record, passive_row);
+    if (!passive_row)
+        return false;
+    const info::passiveinf_t row(passive_row);
+    uint32_t named = row.flag_word() & 0x38;
+    if (row.kind() == 160)
+        named &= ~0x10u;
+    if (named == 0)
+        return true;
+    if (!record)
+        return false;
+    const bool normal_attack = record[84] & 0x80, hit_tested = record[85] & 0x10,
+               reflectable = record[84] & 0x20;
+    return ((named & 0x08) && normal_attack) || ((named & 0x10) && hit_tested) ||
+           ((named & 0x20) && reflectable);
 }
 
 void apply_passive_160_conditions(const exec_request_t& request, act::action_t& action, fighter_t& actor) {

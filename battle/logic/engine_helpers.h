@@ -83,11 +83,11 @@ void set_weapon_drop_query(weapon_drop_query_t query);
 // The actor's kind-160 passives that match the use take away the first condition they name (ascending id)
 // that the actor holds; the change is shown in the act record.
 void apply_passive_160_conditions(const exec_request_t& request, act::action_t& action, fighter_t& actor);
-// Whether a kind-160 row applies to a use record: the use's passive-match test, installed by the effect
-// computation (without one every row matches).
-using passive_match_t = std::function<bool(const uint8_t* record, const uint8_t* passive_row)>;
-void set_passive_match(passive_match_t match);
-// The installed test for a row and a use record (true without one); the engine's passive 139 and 140 tests.
+// Whether a passive row answers a use record (the kind-139, 140 and 160 rows the engine asks about). Bits 3
+// to 5 of the row's flag word name the uses it answers: 0x08 normal attacks (record byte 84 bit 7), 0x10
+// hit-tested uses (byte 85 bit 4), 0x20 reflectable uses (byte 84 bit 5). A row naming none answers every
+// use, one naming several a use of any of them; without a record only a row naming none answers. For kind
+// 160 bit 4 keeps its own meaning (the record's byte 81 bit 4, which apply_passive_160_conditions reads).
 bool passive_matches(const uint8_t* record, const uint8_t* passive_row);
 
 // The floor items (and carried items) whose id the predicate accepts become known, with footers in the

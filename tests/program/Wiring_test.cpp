@@ -27,7 +27,6 @@ const std::map<std::string, std::string> awaited = {
     {"set_turn_attack", "#147"},
     {"set_usefulness_test", "#147"},
     {"set_applicability_test", "#147"},
-    {"set_passive_match", "#147"},
     {"set_hug_end_orders", "#147"},
     {"set_divided_presenter", "#148"},
     {"set_floor_states_presenter", "#148"},

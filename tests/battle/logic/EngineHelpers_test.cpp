@@ -245,6 +245,42 @@ TEST_F(EngineHelpers, Passive160TakesTheLowestHeldCondition) {
     EXPECT_TRUE(actor->has_condition(0x24000007));
 }
 
+TEST_F(EngineHelpers, APassiveRowAnswersTheUsesItsFlagsName) {
+    struct case_t {
+        const char* name;
+        int32_t kind;
+        uint32_t row_flags;
+        uint8_t byte84, byte85;
+        bool record, matches;
+    };
+    const case_t cases[] = {
+        {"no flags: every use", 139, 0x00, 0x00, 0x00, true, true},
+        {"no flags: even without a record", 139, 0x00, 0x00, 0x00, false, true},
+        {"normal attacks: one", 139, 0x08, 0x80, 0x00, true, true},
+        {"normal attacks: a plain use", 139, 0x08, 0x20, 0x10, true, false},
+        {"hit-tested uses: one", 140, 0x10, 0x00, 0x10, true, true},
+        {"hit-tested uses: a normal attack", 140, 0x10, 0x80, 0x00, true, false},
+        {"reflectable uses: one", 139, 0x20, 0x20, 0x00, true, true},
+        {"reflectable uses: a hit-tested one", 139, 0x20, 0x00, 0x10, true, false},
+        {"several named: a use of any of them", 139, 0x28, 0x80, 0x00, true, true},
+        {"several named: a use of none", 139, 0x28, 0x00, 0x10, true, false},
+        {"named uses: no record", 139, 0x08, 0x00, 0x00, false, false},
+        {"bits outside 3 to 5 name nothing", 139, 0x07, 0x00, 0x00, true, true},
+        {"kind 160 leaves bit 4 to its own rule", 160, 0x10, 0x00, 0x00, true, true},
+        {"kind 160 still reads bit 3", 160, 0x18, 0x00, 0x00, true, false},
+    };
+    for (const case_t& c : cases) {
+        std::array<uint8_t, 48> row{};
+        std::memcpy(row.data() + 12, &c.kind, 4);
+        std::memcpy(row.data() + 44, &c.row_flags, 4);
+        std::array<uint8_t, 88> record{};
+        record[84] = c.byte84;
+        record[85] = c.byte85;
+        EXPECT_EQ(passive_matches(c.record ? record.data() : nullptr, row.data()), c.matches) << c.name;
+    }
+    EXPECT_FALSE(passive_matches(nullptr, nullptr));
+}
+
 TEST_F(EngineHelpers, ConsumingTheUsedItem) {
     quillon::data::item_list_t list;
     quillon::data::item_t potion;

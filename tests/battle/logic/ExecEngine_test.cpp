@@ -184,6 +184,43 @@ TEST_F(ExecEngine, ACleansingActorAndItsSidesCompanionsLoseTheConditionTheirPass
     }
 }
 
+TEST_F(ExecEngine, AVictimsKind139RowTurnsAsideOnlyTheUsesItsFlagsName) {
+    // Stone skin carries a kind-139 row: with no flags it turns every use aside, with 0x08 only normal
+    // attacks, with 0x20 only reflectable uses.
+    SetTable(u"btCondition", "condition",
+             R"([{"id": 603979784, "durations": [9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9]}])");
+    struct case_t {
+        const char* name;
+        uint32_t row_flags;
+        uint8_t byte84;
+        bool hit;
+    };
+    const case_t cases[] = {
+        {"a row naming no use turns aside a plain use", 0x00, 0x00, false},
+        {"a normal attack is turned aside by a row naming normal attacks", 0x08, 0x80, false},
+        {"a plain use passes a row naming normal attacks", 0x08, 0x00, true},
+        {"a reflectable use is turned aside by a row naming reflectable uses", 0x20, 0x20, false},
+        {"a normal attack passes a row naming reflectable uses", 0x20, 0x80, true},
+    };
+    for (const case_t& c : cases) {
+        SetTable(u"btPassive", "passive",
+                 R"([{"source_id": 603979784, "passive_id": 1, "kind": 139, "flags": )" +
+                     std::to_string(c.row_flags) + "}]");
+        const std::optional<quillon::info::conditioninf_t> skin = quillon::info::condition_row(0x24000008);
+        ASSERT_TRUE(skin) << c.name;
+        std::erase_if(north->conditions_mutable(), [](const auto&) { return true; });
+        north->invalidate_caches();
+        add_condition_to_unit(*north, skin->data(), 0, 9, 0, nullptr);
+        const double life = north->life();
+        std::array<uint8_t, 88> row = Damaging(quake);
+        row[84] = uint8_t((row[84] & ~0xA0) | c.byte84);
+        exec_request_t request(row.data(), 0, {}, false);
+        orders.clear();
+        RunOn(*player, request, north);
+        EXPECT_EQ(north->life() < life, c.hit) << c.name;
+    }
+}
+
 TEST_F(ExecEngine, AChainedUseRunsTwiceAndPaysOnlyOnTheSecondRun) {
     std::array<uint8_t, 88> row = Row(quake);
     for (bool chained : {false, true}) {
