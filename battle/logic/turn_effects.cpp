@@ -4,6 +4,7 @@
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_presentation.h"
 #include "battle/logic/actions/attack_t.h"
+#include "battle/logic/attack_miss.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
@@ -35,10 +36,6 @@ constexpr int32_t condition_heal_text = 0x24000004;
 constexpr int32_t tile_1015 = 1015;
 constexpr int32_t tile_1016 = 1016;
 
-turn_attack_t& attack_hook() {
-    static turn_attack_t hook;
-    return hook;
-}
 cell_on_screen_t& screen_hook() {
     static cell_on_screen_t hook;
     return hook;
@@ -55,16 +52,26 @@ const uint8_t* attack_row_of(int32_t id) {
     return nullptr;
 }
 
-// The attack of a turn effect when the battle installs none: outside an action no evasion test runs, so it
-// lands, with the attack row's damage from a snapshot of each side (the source row's statistics standing in
-// for the attacker's when given).
-bool attack_row_damage(unit::unit_t& attacker, unit::unit_t& defender, const uint8_t* skill_row,
-                       const uint8_t* source_row, double& damage) {
+// The attack of a turn effect, resolved as an attack action resolves it: the attack's miss check on the
+// defender's snapshot first (a tile's attack, whose data row stands in for the attacker's statistics, never
+// misses, as an attack with a source row never does), then the damage from a snapshot of each side.
+bool resolve_hit(unit::unit_t& attacker, unit::unit_t& defender, const uint8_t* skill_row,
+                 const uint8_t* source_row, double& damage) {
+    damage = 0.0;
+    if (!skill_row)
+        return false;
     auto attacking = std::dynamic_pointer_cast<unit::unit_t>(attacker.shared_object());
     auto defending = std::dynamic_pointer_cast<unit::unit_t>(defender.shared_object());
     if (!attacking || !defending)
         return false;
     fighter_t a(attacking), d(defending);
+    const double life = d.clamp_life();
+    miss_memo_t memo;
+    attack_data_t attack;
+    attack.skill_row = skill_row;
+    attack.sure_hit = source_row ? 1 : 0;
+    if (attack_misses(memo, d, attack) != 0)
+        return false;
     const passive_source_t source(nullptr, &attacker);
     damage_input_t in;
     in.attacker = &a;
@@ -72,19 +79,9 @@ bool attack_row_damage(unit::unit_t& attacker, unit::unit_t& defender, const uin
     in.target = &d;
     in.effect = skill_row;
     in.source_row = source_row;
-    in.life = d.clamp_life();
+    in.life = life;
     damage = compute_damage(in).damage;
     return true;
-}
-
-bool resolve_hit(unit::unit_t& attacker, unit::unit_t& defender, const uint8_t* skill_row,
-                 const uint8_t* source_row, double& damage) {
-    damage = 0.0;
-    if (!skill_row)
-        return false;
-    if (const turn_attack_t& hook = attack_hook())
-        return hook(attacker, defender, skill_row, source_row, damage);
-    return attack_row_damage(attacker, defender, skill_row, source_row, damage);
 }
 
 // Rounds half to even, as the presenters show amounts.
@@ -273,11 +270,6 @@ float per_side_value(const uint8_t* row, const unit::unit_t& unit) {
     const float v = row_real(row, 32 + 4 * size_t(s1));
     return v > 0 ? row_real(row, 32 + 4 * size_t(s2)) : v;
 }
-
-void set_turn_attack(turn_attack_t attack) {
-    attack_hook() = std::move(attack);
-}
-QUILLON_HOOK("battle", "set_turn_attack", attack_hook(), attack_hook() = nullptr);
 
 void set_cell_on_screen(cell_on_screen_t query) {
     screen_hook() = std::move(query);

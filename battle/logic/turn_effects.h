@@ -57,13 +57,6 @@ void present_turn_damage(unit::unit_t& unit, order_list_t& orders, turn_life_cha
 void present_mirror_damage(unit::unit_t& unit, order_list_t& orders, turn_life_change_t& record,
                            subject_slot_t subject, double amount);
 
-// The attack a turn effect makes (a chained owner's skill, a damage tile): the damage when it hits. Without
-// an installed answer it always lands with the attack row's damage.
-using turn_attack_t =
-    std::function<bool(unit::unit_t& attacker, unit::unit_t& defender, const uint8_t* skill_row,
-                       const uint8_t* source_row, double& damage)>;
-void set_turn_attack(turn_attack_t attack);
-
 // Whether a screen point of a unit's cell centre lies inside the screen (the HUD camera answers); without an
 // answer every point lies inside.
 using cell_on_screen_t = std::function<bool(const unit::unit_t& unit)>;

@@ -14,6 +14,8 @@
 #include "battle/logic/turn_effects.h"
 #include "battle/logic/turn_start.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/hug_t.h"
+#include "battle/unit/lower_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/Passives.h"
@@ -205,6 +207,66 @@ TEST_F(TurnBoundaries, PerTurnEffectsAddUpByTheirRules) {
         apply_turn_condition_effects(*unit, orders, skipped, nullptr, turn_effect_all, true);
         EXPECT_EQ(skipped.delta, 0) << "time standing still stops the effects";
         Battle().units.erase(unit->id);
+    }
+}
+
+TEST_F(TurnBoundaries, TheChainedOwnersAttackAndADamageTileRollTheirHitsAsAnAttackDoes) {
+    // The hold (0x24000007) carries a kind-74 row naming the owner's squeeze; a damage tile (1015) strikes
+    // with the skill of its own id. Byte 79 is the miss chance in percent, byte 80 bit 3 never misses, and a
+    // kind-105 row evades attacks of the kinds in byte 78.
+    constexpr int32_t hold = 0x24000007, squeeze = 0x22000070, evader = 0x22000071;
+    SetTable(u"btCondition", "condition", R"([{"id": 603979783}])");
+    SetTable(u"btPassive", "passive", R"([
+        {"source_id": 603979783, "passive_id": 1, "kind": 74, "target": 570425456},
+        {"source_id": 570425457, "passive_id": 1, "kind": 105, "add": 1.0}])");
+    SetTable(u"btUnit", "unit",
+             R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 6, 1, 1]},
+                 {"id": 1015, "type": 3, "placement": 1, "stats": [10, 6, 1, 1]}])");
+    struct Case {
+        const char* name;
+        bool tile;
+        uint8_t miss_percent, never_miss, kinds;
+        bool evades;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"the owner's plain squeeze lands", false, 0, 0, 1, false, true},
+        {"a squeeze that always misses takes nothing", false, 100, 0, 1, false, false},
+        {"a squeeze that never misses lands in spite of its miss chance", false, 100, 0x08, 1, false, true},
+        {"the held unit evades a squeeze of the kind it evades", false, 0, 0, 1, true, false},
+        {"it does not evade a squeeze of another kind", false, 0, 0, 2, true, true},
+        {"a tile strikes with its data standing in for an attacker and never misses", true, 100, 0, 1, true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t skill = c.tile ? 1015 : squeeze;
+        SetTable(u"btSkill", "skill",
+                 R"([{"id": )" + std::to_string(skill) +
+                     R"(, "kind": 2, "attack_flags": [1, 0, 0, 0], "rates": [1.0, 2.0, 1.0], "attribute": -1,
+                      "flags78": )" +
+                     std::to_string(c.kinds) + R"(, "byte79": )" + std::to_string(c.miss_percent) +
+                     R"(, "skill_flags": )" + std::to_string(c.never_miss) + "}]");
+        auto held = AddUnit(walker, 3, 1, 0x100);
+        auto owner = AddUnit(walker, 4, 1, 0x100);
+        std::shared_ptr<quillon::battle::unit::lower_t> tile;
+        if (c.tile)
+            tile = AddLower(1015, 3, 1);
+        else {
+            held->GiveCondition(hold, 5);
+            quillon::battle::unit::make_hug(*owner, *held);
+        }
+        if (c.evades)
+            held->GrantSource(evader);
+        order_list_t orders;
+        turn_life_change_t record;
+        apply_turn_condition_effects(*held, orders, record, nullptr, turn_effect_all, false);
+        EXPECT_EQ(record.delta < 0, c.hit) << record.delta;
+        EXPECT_EQ(record.dead_kind, c.hit ? (c.tile ? 5 : 1) : -1);
+        Battle().units.erase(held->id);
+        Battle().units.erase(owner->id);
+        if (tile)
+            Battle().lowers.erase_object(tile->id);
     }
 }
 
