@@ -254,6 +254,14 @@ void player_unit_t::register_in_chain() {
         system->register_object(shared_object());
 }
 
+std::shared_ptr<unit_t> player_unit_t::chain_owner(int32_t key) {
+    (void)key;
+    for (std::shared_ptr<unit_t>& member : collect_chain_members(*this))
+        if (member.get() != this)
+            return std::move(member);
+    return nullptr;
+}
+
 // ---- gauges ----
 
 void player_unit_t::set_mp(int32_t value) {

@@ -76,6 +76,8 @@ class player_unit_t : public unit_t, public has_unit_chain_t {
 
     // ---- the chain ----
     void register_in_chain() override;
+    // The first living valet of the line, also while the player itself is down.
+    std::shared_ptr<unit_t> chain_owner(int32_t key) override;
     chain_run_t run() override { return chain_run(*this); }
 
     // ---- gauges ----

@@ -25,6 +25,15 @@ std::vector<std::shared_ptr<unit_t>> has_unit_chain_t::collect_chain_members(uni
     return members;
 }
 
+std::shared_ptr<unit_t> has_unit_chain_t::member_after(unit_t& unit) {
+    const std::vector<std::shared_ptr<unit_t>> members = collect_chain_members(unit);
+    auto at = std::find_if(members.begin(), members.end(),
+                           [&unit](const std::shared_ptr<unit_t>& m) { return m.get() == &unit; });
+    if (at == members.end() || at + 1 == members.end())
+        return nullptr;
+    return *(at + 1);
+}
+
 chain_run_t has_unit_chain_t::chain_run(unit_t& unit) {
     chain_run_t run;
     std::vector<std::shared_ptr<unit_t>> members = collect_chain_members(unit);

@@ -24,8 +24,9 @@ class has_unit_chain_t {
 
     // Registers the unit with the battle's chain registry.
     virtual void register_in_chain() {}
-    // The chain owner the battle names for a key and this member (none until the battle keeps owners).
-    virtual std::shared_ptr<unit_t> chain_owner(int32_t key) { return (void)key, nullptr; }
+    // The member that owns this one in the line: the living member that follows it, so that each keeps the
+    // one behind it close. The battle keeps a single line, so every key names the same owner.
+    virtual std::shared_ptr<unit_t> chain_owner(int32_t key) = 0;
     // The run of this member (chain_run).
     virtual chain_run_t run() = 0;
 
@@ -35,6 +36,8 @@ class has_unit_chain_t {
     static chain_run_t chain_run(unit_t& unit);
     // The members before the cut: the player first when alive, then the registry's living units.
     static std::vector<std::shared_ptr<unit_t>> collect_chain_members(unit_t& unit);
+    // The living member that follows `unit` among those members; none when it is last or no member.
+    static std::shared_ptr<unit_t> member_after(unit_t& unit);
 
     std::map<int32_t, int32_t> chain_records; // the chain record map
     uint32_t chain_words[4] = {0, 0, 0, 0};   // kept for the chain's own bookkeeping

@@ -280,4 +280,9 @@ void valet_unit_t::register_in_chain() {
         system->register_object(shared_object());
 }
 
+std::shared_ptr<unit_t> valet_unit_t::chain_owner_of(int32_t key) {
+    (void)key;
+    return member_after(*this);
+}
+
 } // namespace quillon::battle::unit

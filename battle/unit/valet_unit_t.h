@@ -56,6 +56,9 @@ class valet_unit_t : public npc_unit_t, public has_unit_chain_t {
 
     // ---- the chain ----
     void register_in_chain() override;
+    std::shared_ptr<unit_t> chain_owner(int32_t key) override { return chain_owner_of(key); }
+    // The living valet that follows this one in the line; none while this valet is down or is the last.
+    std::shared_ptr<unit_t> chain_owner_of(int32_t key);
     chain_run_t run() override { return chain_run(*this); }
 
     // Brings the valet's record in the game data up to date as the valet goes: a valet that is down leaves

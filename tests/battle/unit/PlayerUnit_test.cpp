@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 namespace PlayerUnit_test {
 
 namespace {
@@ -223,6 +226,48 @@ TEST_F(PlayerUnit, TheChainRunStopsAtAGap) {
     EXPECT_TRUE(run.members.empty());
     EXPECT_EQ(run.index, -1);
     EXPECT_EQ(near->run().members, (std::vector<std::shared_ptr<unit_t>>{near}));
+}
+
+TEST_F(PlayerUnit, EachMemberOfTheLineIsOwnedByTheLivingMemberBehindIt) {
+    // The line: the player, then three valets in the order they registered; the owner is no matter of
+    // distance. Owners are named by place in the line (-1: none).
+    struct case_t {
+        const char* name;
+        int down; // the place of a fallen member, -1 for none
+        std::array<int, 4> owners;
+    };
+    const case_t cases[] = {
+        {"the whole line", -1, {1, 2, 3, -1}},
+        {"a fallen valet is passed over and owns nobody", 2, {1, 3, -1, -1}},
+        {"a fallen player is still owned by the first valet", 0, {1, 2, 3, -1}},
+        {"with the first valet down the player takes the next", 1, {2, -1, 3, -1}},
+    };
+    // Each valet of its own row, as each keeps its own life.
+    SetTable(u"btUnit", "unit", R"([
+        {"id": 536870913, "type": 1, "placement": 1, "stats": [30, 10, 8, 6]},
+        {"id": 536870914, "type": 1, "placement": 1, "stats": [20, 5, 5, 5]},
+        {"id": 536870915, "type": 1, "placement": 1, "stats": [20, 5, 5, 5]},
+        {"id": 536870916, "type": 1, "placement": 1, "stats": [20, 5, 5, 5]}])");
+    for (const case_t& c : cases) {
+        auto player = AddPlayer(hero, 0, 0);
+        const std::vector<std::shared_ptr<valet_unit_t>> valets{
+            AddValet(ally, 1, 0), AddValet(ally + 1, 5, 0), AddValet(ally + 2, 2, 0)};
+        for (const auto& v : valets)
+            v->register_in_chain();
+        const std::vector<std::shared_ptr<unit_t>> line{player, valets[0], valets[1], valets[2]};
+        if (c.down >= 0)
+            line[size_t(c.down)]->set_life(0.0, false);
+        for (size_t i = 0; i < line.size(); ++i)
+            for (int32_t key : {0, 7}) {
+                auto* member = dynamic_cast<has_unit_chain_t*>(line[i].get());
+                ASSERT_NE(member, nullptr);
+                const std::shared_ptr<unit_t> owner = member->chain_owner(key);
+                EXPECT_EQ(owner, c.owners[i] < 0 ? nullptr : line[size_t(c.owners[i])])
+                    << c.name << ", member " << i << ", key " << key;
+            }
+        for (const auto& u : line)
+            Battle().units.erase(u->id);
+    }
 }
 
 } // namespace
