@@ -1,5 +1,7 @@
 #include "battle/logic/turn_hooks.h"
 
+#include "battle/logic/unit_presenters.h"
+
 #include "battle/act/action_t.h"
 #include "battle/act/moves.h"
 #include "battle/act/suborders.h"
@@ -31,11 +33,6 @@ namespace quillon::battle::logic {
 namespace {
 
 constexpr int32_t unset = stratum::unset_coord;
-
-hug_end_orders_t& hug_end_builder() {
-    static hug_end_orders_t builder;
-    return builder;
-}
 
 // Marks an item identified when it needs it and the predicate takes it.
 bool identify(data::item_t& item, const identify_predicate_t& accept) {
@@ -309,16 +306,14 @@ turn_end_hook_t make_hug_release_hook(system_t& system, int32_t direction) {
     return [&system, direction](order_list_t& orders, std::shared_ptr<act::action_t>&, int32_t&) {
         note_last_action(system, hug_release_action_id);
         std::shared_ptr<unit::player_unit_t> player = system.player();
-        if (player && uint32_t(direction) <= 8 && hug_end_builder())
-            hug_end_builder()(orders, *player, direction);
+        if (!player || uint32_t(direction) > 8)
+            return false;
+        if (direction < 8)
+            player->dir = direction;
+        hug_end_order(orders, *player, nullptr, *player, true);
         return false;
     };
 }
-
-void set_hug_end_orders(hug_end_orders_t builder) {
-    hug_end_builder() = std::move(builder);
-}
-QUILLON_HOOK("battle", "set_hug_end_orders", hug_end_builder(), hug_end_builder() = nullptr);
 
 // ---- the AI's subjects hook ----
 

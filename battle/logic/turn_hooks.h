@@ -122,10 +122,9 @@ turn_end_hook_t make_wait_hook(system_t& system, int32_t direction, bool run_in_
 // the unit cannot step toward (a wall, a unit) only turns it where it stands.
 turn_end_hook_t make_walk_hook(unit::unit_t& unit, int32_t direction);
 // The hug release: the last action becomes the release, and for a direction up to 8 the player's hug ends
-// toward it (through the hug-end orders the bridge installs).
+// toward it: the player turns to the direction (8 keeps its facing) and the hug-end order shows it standing
+// on its own cell again with that facing.
 turn_end_hook_t make_hug_release_hook(system_t& system, int32_t direction);
-using hug_end_orders_t = std::function<void(order_list_t& orders, unit::unit_t& player, int32_t direction)>;
-void set_hug_end_orders(hug_end_orders_t builder);
 
 // ---- the AI's subjects hook ----
 

@@ -3,6 +3,7 @@
 // AI's subjects hook and the non-player removal steps.
 #include "battle/act/action_t.h"
 #include "battle/act/moves.h"
+#include "battle/act/state_orders.h"
 #include "battle/act/suborders.h"
 #include "battle/act/unit_orders.h"
 #include "battle/logic/ai_t.h"
@@ -50,7 +51,6 @@ class TurnHooks : public battletest::BattleBench {
     }
     void TearDown() override {
         data::dung2().reservations.clear();
-        set_hug_end_orders(nullptr);
         reset_defeat_services();
         BattleBench::TearDown();
     }
@@ -254,13 +254,28 @@ TEST_F(TurnHooks, ThePlayersTurnEndHooksNoteTheirActionAndAnswerFalse) {
     EXPECT_EQ(still->direction, 3);
     EXPECT_TRUE(still->run_in_place);
 
-    std::vector<int32_t> ended;
-    set_hug_end_orders([&](order_list_t&, unit::unit_t&, int32_t d) { ended.push_back(d); });
-    orders.clear();
-    for (int32_t d : {8, 9, -1})
-        EXPECT_FALSE(make_hug_release_hook(Battle(), d)(orders, action, flick));
-    EXPECT_EQ(pc->pc_id, hug_release_action_id);
-    EXPECT_EQ(ended, (std::vector<int32_t>{8})) << "directions up to 8 only";
+    // The hug release: the player stands on its own cell again, turned to the direction (8 keeps the
+    // facing); directions past 8 end nothing.
+    struct release_t {
+        int32_t direction;
+        bool ends;
+        int32_t facing;
+    };
+    for (const release_t& r :
+         {release_t{5, true, 5}, release_t{8, true, 5}, release_t{9, false, 5}, release_t{-1, false, 5}}) {
+        orders.clear();
+        EXPECT_FALSE(make_hug_release_hook(Battle(), r.direction)(orders, action, flick));
+        EXPECT_EQ(pc->pc_id, hug_release_action_id);
+        EXPECT_EQ(player->dir, r.facing) << r.direction;
+        ASSERT_EQ(orders.size(), r.ends ? 1u : 0u) << r.direction;
+        if (!r.ends)
+            continue;
+        auto* end = dynamic_cast<act::end_hug_t*>(orders[0].get());
+        ASSERT_TRUE(end) << r.direction;
+        EXPECT_EQ(end->target, player->id);
+        EXPECT_EQ(end->cell, player->area.low);
+        EXPECT_EQ(end->direction, r.facing);
+    }
 }
 
 TEST_F(TurnHooks, TheAiSubjectsHookForgetsAnUncoveredTargetAndNotesSelfActions) {
