@@ -768,6 +768,23 @@ TEST_F(NpcDecision, AValetMakingRoomBringsTheValetBehindItAlong) {
     EXPECT_NE(behind->area.low.x, 6);
 }
 
+// A valet on the player's cell with no trail to take steps aside toward its chain owner, the valet behind
+// it in the line, so that the line keeps together.
+TEST_F(NpcDecision, AValetSteppingAsideStaysBesideTheValetBehindIt) {
+    for (const int32_t behind_x : {7, 3}) {
+        auto stacked = AddValet(0x20000002, 5, 6);
+        auto behind = AddValet(0x20000003, behind_x, 6);
+        Battle().register_object(stacked);
+        Battle().register_object(behind);
+        ASSERT_EQ(stacked->chain_owner(0), behind);
+        EXPECT_EQ(Decide(*stacked, 2), -1) << behind_x;
+        EXPECT_LE(Distance(*stacked, *behind), 1) << behind_x;
+        EXPECT_EQ(Distance(*stacked, *player), 1) << behind_x;
+        Battle().units.erase(stacked->id);
+        Battle().units.erase(behind->id);
+    }
+}
+
 // Within one sort the orders' answers are worked out once per unit: a memo keeps them while the units move.
 TEST_F(NpcDecision, TheOrdersMemoKeepsEachUnitsAnswersForTheSort) {
     auto near = AddEnemy(0x20001001, 5, 5, 2);
