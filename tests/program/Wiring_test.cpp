@@ -25,8 +25,6 @@ const std::set<std::string> checked_modules = {"battle", "camp", "data"};
 // Hooks whose implementation is not written yet, and the issue that installs it.
 const std::map<std::string, std::string> awaited = {
     {"set_turn_attack", "#147"},
-    {"set_usefulness_test", "#147"},
-    {"set_applicability_test", "#147"},
     {"set_passive_match", "#147"},
     {"set_hug_end_orders", "#147"},
     {"set_divided_presenter", "#148"},
