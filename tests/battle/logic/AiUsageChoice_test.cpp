@@ -5,7 +5,7 @@
 #include "battle/act/action_t.h"
 #include "battle/api/BattleServices.h"
 #include "battle/logic/actions/usage_rules.h"
-#include "battle/logic/ai_t.h"
+#include "battle/logic/ai_action.h"
 #include "battle/logic/ai_usefulness.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/range_table.h"
@@ -54,8 +54,8 @@ class AiUsageChoice : public battletest::BattleBench {
     void SetUp() override {
         BattleBench::SetUp();
         UseDemoTables();
-        // The hexer strikes, or curses the unit in front of it with poison (always, when it finds the curse
-        // worth casting): a judged row of AI class B. The snatcher strikes, or takes the party's coins
+        // The hexer strikes, or curses a unit beside it with poison (always, when it finds the curse worth
+        // casting): a judged row of AI class B. The snatcher strikes, or takes the party's coins
         // (always, when it finds them worth taking) with the demo's judged row.
         SetTable(u"btUnit", "unit",
                  DemoRowsAnd("btUnit.json", R"({"id": 536875248, "type": 1, "placement": 1, "grow_id": 2,
@@ -162,6 +162,27 @@ TEST_F(AiUsageChoice, AThiefTakesNoCoinsWhileAValetStandsWithinItsReach) {
             EXPECT_EQ(data::ivalue_at(3), 50);
         else
             EXPECT_LT(data::ivalue_at(3), 50);
+    }
+}
+
+TEST_F(AiUsageChoice, AKindsRuleHearsTheGroupsVerdictAndAnEmptyCandidateIsNotJudged) {
+    // A thief of special rules does not object to a valet it may not rob once somebody of the same group was
+    // worth robbing; an ordinary thief objects whatever the group said.
+    data::set_ivalue(3, 50);
+    const uint8_t* steal = first_skill_row(0x22000012);
+    ASSERT_NE(steal, nullptr);
+    const usefulness_test_t test = usefulness_test_of(37);
+    struct case_t {
+        uint32_t type;
+        int32_t verdict;
+        int32_t answer;
+    } cases[] = {{0x300, 1, no_use}, {0x300, 0, objection}, {0x300, 2, objection}, {0x100, 1, objection}};
+    for (const case_t& c : cases) {
+        auto thief = AddEnemy(snatcher, 4, 2, 1, c.type);
+        EXPECT_EQ(test(*thief, valet.get(), steal, c.verdict), c.answer)
+            << std::hex << c.type << " " << c.verdict;
+        EXPECT_EQ(test(*thief, nullptr, steal, c.verdict), not_judged);
+        Battle().units.erase(thief->id);
     }
 }
 
