@@ -8,7 +8,6 @@
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/registry.h"
 #include "data/MasterTables.h"
-#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <optional>
@@ -43,11 +42,6 @@ const unit::attack_candidate_t* find_b84(const candidate_list_t& candidates, uin
         const std::optional<info::skillinf_t> row = row_of(c);
         return row && (row->flag_byte(84) & bit) && !marked(*row) && (!attack_type || row->kind() == 2);
     });
-}
-
-applicability_t& applicability() {
-    static applicability_t test;
-    return test;
 }
 
 bool skipped(const unit::unit_t& u) {
@@ -147,86 +141,6 @@ candidate_list_t::iterator front_strong_skills(candidate_list_t& candidates) {
 
 std::vector<uint32_t>::iterator front_value(std::vector<uint32_t>& values, uint32_t word) {
     return std::partition(values.begin(), values.end(), [word](uint32_t v) { return v == word; });
-}
-
-// ---- effect usefulness ----
-
-void set_applicability_test(applicability_t test) {
-    applicability() = std::move(test);
-}
-QUILLON_HOOK("battle", "set_applicability_test", applicability(), applicability() = nullptr);
-
-int32_t effect_usefulness(const uint8_t* effect, unit::unit_t* target, usefulness_memo_t& memo, bool flag,
-                          uint32_t mask) {
-    if (!effect || (effect[86] & 0x20) || !(effect[85] & 0x10))
-        return 0;
-    const info::skillinf_t row(effect);
-    const int32_t kind = row.kind();
-    int32_t result;
-    switch (kind) {
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 9:
-    case 21:
-    case 22:
-    case 23:
-    case 29:
-    case 31:
-    case 32:
-    case 41:
-    case 45:
-    case 49:
-    case 52:
-    case 56:
-    case 59:
-    case 61:
-    case 62:
-    case 65:
-    case 73:
-    case 77:
-    case 81:
-    case 82:
-        if (!target || !applicability())
-            return 0;
-        result = applicability()(effect, *target, flag);
-        break;
-    case 37:
-        return target && applicability() ? applicability()(effect, *target, flag) : 0;
-    case 16:
-    case 63: {
-        if (!target || !(target->ally_flags() || target->enemy_flags()))
-            return 0;
-        auto found = memo.memo.find(target);
-        if (found == memo.memo.end()) {
-            int32_t value = 0;
-            if (kind == 16) {
-                const uint32_t bits = uint32_t(row.parameter(0));
-                value = (bits & mask) == bits ? 0 : 2;
-            }
-            found = memo.memo.emplace(target, value).first;
-        }
-        result = found->second;
-        break;
-    }
-    default:
-        return 0;
-    }
-    switch (result) {
-    case 0:
-        memo.marked.insert(target);
-        return 1;
-    case 1:
-        if (flag)
-            memo.collected.insert(target);
-        return 1;
-    case 3:
-        return 0;
-    default:
-        return 1;
-    }
 }
 
 // ---- target order ----

@@ -1,6 +1,5 @@
-// The decision makers' pieces over skill candidates and units: the candidate filters and finders, the effect
-// usefulness test, the target order, the registry passes that look for nearby units, and the per-unit
-// dispatch of the non-player phase.
+// The decision makers' pieces over skill candidates and units: the candidate filters and finders, the target
+// order, the registry passes that look for nearby units, and the per-unit dispatch of the non-player phase.
 #pragma once
 
 #include "battle/stratum/grid.h"
@@ -9,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -53,23 +51,6 @@ const unit::attack_candidate_t* find_skill_b84_5_marked(const candidate_list_t& 
 candidate_list_t::iterator front_strong_skills(candidate_list_t& candidates);
 // Values equal to `word` first; the first one after them.
 std::vector<uint32_t>::iterator front_value(std::vector<uint32_t>& values, uint32_t word);
-
-// ---- effect usefulness ----
-
-// The caller's evaluation of one effect over its targets: the memo of kinds 16 and 63 by target, the set of
-// targets the applicability answer 1 collects, and each target's mark.
-struct usefulness_memo_t {
-    std::map<const unit::unit_t*, int32_t> memo;
-    std::set<const unit::unit_t*> collected;
-    std::set<const unit::unit_t*> marked;
-};
-// The applicability test of an effect kind (0 useful and marked, 1 useful and collected, 3 useless, others
-// useful); the effect actions install it. Without it every kind that has a test answers useless.
-using applicability_t = std::function<int32_t(const uint8_t* effect, unit::unit_t& target, bool flag)>;
-void set_applicability_test(applicability_t test);
-// 1 when the effect is worth using on the target, else 0; `mask` is the battle's mask word kind 16 compares.
-int32_t effect_usefulness(const uint8_t* effect, unit::unit_t* target, usefulness_memo_t& memo, bool flag,
-                          uint32_t mask);
 
 // ---- target order ----
 

@@ -1,5 +1,6 @@
 #include "battle/logic/ai_usefulness.h"
 
+#include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/ai_t.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/logic/predicates.h"
@@ -11,7 +12,6 @@
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"
 #include "data/ParamSets.h"
-#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,10 +20,8 @@ namespace quillon::battle::logic {
 
 namespace {
 
-std::map<int32_t, usefulness_test_t>& test_table() {
-    static std::map<int32_t, usefulness_test_t> table = {{65, test_usage_condition}};
-    return table;
-}
+// The effect kind whose rows carry the usage conditions of a "usage-rate" parameter set.
+constexpr int32_t usage_condition_kind = 65;
 
 ai_t* controller_of(unit::unit_t& u) {
     if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&u))
@@ -163,21 +161,23 @@ int32_t test_usage_condition(unit::unit_t& actor, unit::unit_t*, const uint8_t* 
     return objection;
 }
 
-void set_usefulness_test(int32_t kind, usefulness_test_t test) {
-    test_table()[kind] = std::move(test);
+usefulness_test_t usefulness_test_of(int32_t kind) {
+    if (kind == usage_condition_kind)
+        return test_usage_condition;
+    const usage_rule_t rule = usage_rule_of(kind);
+    if (!rule)
+        return {};
+    return [rule](unit::unit_t& actor, unit::unit_t* candidate, const uint8_t* record, int32_t verdict) {
+        return candidate ? rule(actor, *candidate, record, verdict) : int32_t(not_judged);
+    };
 }
-// Kind 65 is built in; the hook counts as installed once the effect actions add theirs.
-QUILLON_HOOK("battle", "set_usefulness_test", test_table().size() > 1,
-             test_table() = {{65, test_usage_condition}});
 
-const usefulness_test_t& usefulness_test_of(int32_t kind) {
-    static const usefulness_test_t none;
-    auto it = test_table().find(kind);
-    return it != test_table().end() ? it->second : none;
+bool has_usefulness_test(int32_t kind) {
+    return kind == usage_condition_kind || usage_rule_of(kind) != nullptr;
 }
 
 bool judged_record(const uint8_t* record) {
-    return record && (record[85] & 0x10) && !(record[86] & 0x20) && usefulness_test_of(row_int(record, 28));
+    return record && (record[85] & 0x10) && !(record[86] & 0x20) && has_usefulness_test(row_int(record, 28));
 }
 
 std::vector<const uint8_t*> skill_effect_rows(const uint8_t* use_row) {

@@ -1,6 +1,6 @@
 // Whether an effect is worth using: the answer codes and the per-unit answer cache of the usefulness tests,
-// the evaluation of direction groups and of one target, the table of tests by effect kind, and the usage
-// conditions of the "usage-rate" parameter sets (effect kind 65).
+// the evaluation of direction groups and of one target, the test of each effect kind (the effects' usage
+// rules), and the usage conditions of the "usage-rate" parameter sets (effect kind 65).
 #pragma once
 
 #include <cstdint>
@@ -62,10 +62,11 @@ int32_t test_usage_condition(unit::unit_t& actor, unit::unit_t* candidate, const
 // The living units of the actor's side (the actor included); 0 for a unit of neither side.
 uint32_t count_living_side_units(const unit::unit_t& actor, system_t& system);
 
-// The usefulness test of an effect kind (kind 65 is built in; the effect actions add theirs); an empty
-// function for a kind without one.
-void set_usefulness_test(int32_t kind, usefulness_test_t test);
-const usefulness_test_t& usefulness_test_of(int32_t kind);
+// The usefulness test of an effect kind: the usage conditions for kind 65, the effect's own usage rule for
+// the other kinds that have one (a rule answers 3, not judged, for an empty candidate); an empty function
+// for a kind without either.
+usefulness_test_t usefulness_test_of(int32_t kind);
+bool has_usefulness_test(int32_t kind);
 // Whether the dispatch judges the record at all (byte 85 bit 4 set, byte 86 bit 5 clear, a test for its
 // kind).
 bool judged_record(const uint8_t* record);

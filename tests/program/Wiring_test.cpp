@@ -24,8 +24,6 @@ const std::set<std::string> checked_modules = {"battle", "camp", "data"};
 
 // Hooks whose implementation is not written yet, and the issue that installs it.
 const std::map<std::string, std::string> awaited = {
-    {"set_usefulness_test", "#147"},
-    {"set_applicability_test", "#147"},
     {"set_divided_presenter", "#148"},
     {"set_floor_states_presenter", "#148"},
     {"set_passive_change_presenter", "#148"},

@@ -1,7 +1,6 @@
 // The decision makers' pieces: the streak threshold and the kind choice (with a golden sequence of 1,000
 // choices), the suppression sets of the target passives and what they remove, the candidate filters and
-// finders, the effect usefulness gates and memo, the target order, the registry passes and the per-unit
-// dispatch, and the floor-object tests.
+// finders, the target order, the registry passes and the per-unit dispatch, and the floor-object tests.
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/ai_choice.h"
 #include "battle/logic/ai_t.h"
@@ -16,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -319,41 +316,6 @@ TEST_F(AiPieces, FiltersAndFindersOverTheSkillRows) {
     EXPECT_EQ(front_value(values, 4) - values.begin(), 2);
     EXPECT_EQ(values[0], 4u);
     EXPECT_EQ(values[1], 4u);
-}
-
-TEST_F(AiPieces, UsefulnessGatesAndTheMemo) {
-    auto target = Unit(2, 2);
-    std::array<uint8_t, 88> effect{};
-    auto set_kind = [&](int32_t kind, uint32_t mask_word = 0) {
-        std::memcpy(&effect[28], &kind, 4);
-        std::memcpy(&effect[32], &mask_word, 4);
-    };
-    usefulness_memo_t memo;
-    set_kind(16, 0x3);
-    EXPECT_EQ(effect_usefulness(effect.data(), target.get(), memo, false, 0x3), 0) << "byte 85 bit 4 clear";
-    effect[85] = 0x10;
-    effect[86] = 0x20;
-    EXPECT_EQ(effect_usefulness(effect.data(), target.get(), memo, false, 0x3), 0) << "byte 86 bit 5 set";
-    effect[86] = 0;
-    EXPECT_EQ(effect_usefulness(effect.data(), target.get(), memo, false, 0x3), 1) << "kind 16, mask held: 0";
-    EXPECT_EQ(memo.marked.count(target.get()), 1u);
-    EXPECT_EQ(effect_usefulness(effect.data(), target.get(), memo, false, 0x0), 1) << "the memo answers";
-    set_kind(63);
-    usefulness_memo_t other;
-    EXPECT_EQ(effect_usefulness(effect.data(), target.get(), other, false, 0), 1);
-    set_kind(99);
-    EXPECT_EQ(effect_usefulness(effect.data(), target.get(), other, false, 0), 0) << "a kind without a test";
-
-    set_kind(3);
-    EXPECT_EQ(effect_usefulness(effect.data(), target.get(), other, true, 0), 0) << "no test installed";
-    for (const auto& [answer, useful, collected] :
-         std::vector<std::tuple<int32_t, int32_t, bool>>{{1, 1, true}, {3, 0, false}, {2, 1, false}}) {
-        set_applicability_test([answer](const uint8_t*, unit::unit_t&, bool) { return answer; });
-        usefulness_memo_t m;
-        EXPECT_EQ(effect_usefulness(effect.data(), target.get(), m, true, 0), useful) << answer;
-        EXPECT_EQ(m.collected.count(target.get()) == 1, collected) << answer;
-    }
-    set_applicability_test(nullptr);
 }
 
 TEST_F(AiPieces, TheBetterTargetPassesThenFacesThenIsNearer) {

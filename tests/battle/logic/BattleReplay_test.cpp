@@ -184,7 +184,9 @@ TEST_F(BattleReplay, APartyWithValetsMeetsAThiefThatRobsThemThenCapturesAndCalls
                 [&](const battletest::seed_t& seed, const std::string& golden) {
                     UseDemoBattle({{u"btCapture", "capture"}});
                     battle_definition_t d;
-                    d.floor = {"#########", "#1111111#", "#1111111#", "#1111111#", "#########"};
+                    // Walls beside Mirelle keep her valets behind her: a thief leaves the party's coins
+                    // alone while a valet stands within its reach.
+                    d.floor = {"#########", "#1#11111#", "#1111111#", "#1#11111#", "#########"};
                     d.units = {{'p', mirelle, 2, 2, 2},
                                {'v', first_valet, 1, 1, 2},
                                {'v', second_valet, 1, 3, 2},
