@@ -74,6 +74,26 @@ TEST_F(TurnRules, AFreshBattleWarnsAtEachLevelItsTurnsReach) {
     EXPECT_EQ(Battle().scaled_amount(2, false), 6) << "the second level's factor";
 }
 
+// The scripts end a floor when no enemy is left: an enemy that came as a reinforcement is counted, so the
+// floor is not won while it lives.
+TEST_F(TurnRules, TheEnemyCountIncludesAReinforcement) {
+    battletest::reinforced_floor_t floor;
+    floor.enemies = 1;
+    floor.cap_low = floor.cap_high = 3;
+    UseDemoBattle();
+    UseReinforcedFloorTable(floor);
+    BuildReinforcedFloor(floor, {61, 62, 63, 64});
+    through_controller = true;
+    EXPECT_EQ(::api_BTL_GetEnemyCount(), 1.0) << "the enemy on the floor at the start";
+    const std::string trace = Replay(Waits(floor.interval + 1));
+    ASSERT_NE(trace.find("add_unit_actor_t"), std::string::npos) << trace;
+    int32_t enemies = 0;
+    for (const auto& [id, unit] : Battle().units)
+        enemies += unit && unit->enemy_flags() != 0 ? 1 : 0;
+    EXPECT_GE(enemies, 2) << trace;
+    EXPECT_EQ(::api_BTL_GetEnemyCount(), double(enemies));
+}
+
 } // namespace
 
 } // namespace TurnRules_test
