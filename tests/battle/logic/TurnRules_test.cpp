@@ -3,6 +3,10 @@
 // ends when its holder falls, and the order in which the valets act.
 #include "battle/api/ApiBattle.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/hug_t.h"
+#include "battle/unit/unit_t.h"
+#include "data/ConditionMaps.h"
+#include "data/MasterTables.h"
 #include "tests/support/battle/ReinforcedFloor.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +96,41 @@ TEST_F(TurnRules, TheEnemyCountIncludesAReinforcement) {
         enemies += unit && unit->enemy_flags() != 0 ? 1 : 0;
     EXPECT_GE(enemies, 2) << trace;
     EXPECT_EQ(::api_BTL_GetEnemyCount(), double(enemies));
+}
+
+// Held by a rat, Mirelle strikes it down: the fallen holder lets go, so she is free and walks on.
+TEST_F(TurnRules, AHoldEndsWhenItsHolderFalls) {
+    constexpr int32_t hold = 0x24000007;
+    UseDemoBattle();
+    std::string conditions = battletest::DemoTableFile("btCondition.json");
+    conditions.insert(conditions.rfind(']'), ", {\"id\": " + std::to_string(hold) + "}");
+    SetTable(u"btCondition", "condition", conditions);
+    battle_definition_t d;
+    d.floor = {"#######", "#11111#", "#11111#", "#######"};
+    d.units = {{'p', mirelle, 1, 1, 2}, {'e', rat, 2, 1, 6}};
+    Build(d);
+    std::shared_ptr<battle::unit::unit_t> holder;
+    for (const auto& [id, unit] : Battle().units)
+        if (unit && unit->enemy_flags() != 0)
+            holder = unit;
+    ASSERT_TRUE(holder && player_unit);
+    holder->set_life(1.0, false);
+    const std::optional<info::conditioninf_t> row = info::condition_row(hold);
+    ASSERT_TRUE(row);
+    data::condition_entry_t entry;
+    entry.source = hold;
+    entry.condition_row = row->data();
+    entry.value = 3.0;
+    player_unit->conditions_mutable().emplace(hold, entry);
+    battle::unit::make_hug(*holder, *player_unit);
+    ASSERT_TRUE(player_unit->has_condition(hold));
+
+    through_controller = true;
+    const std::string trace = Replay({{0.5, "attack", {}}, {1.0, "move", {2}}});
+    EXPECT_FALSE(Battle().units.count(holder->id)) << "the rat fell\n" << trace;
+    EXPECT_FALSE(player_unit->has_condition(hold)) << trace;
+    EXPECT_FALSE(battle::unit::in_hug(*player_unit));
+    EXPECT_EQ(player_unit->area.low, (stratum::grid_point{2, 1})) << "she walked on\n" << trace;
 }
 
 } // namespace
