@@ -7,6 +7,7 @@
 #include "battle/unit/unit_t.h"
 #include "data/ConditionMaps.h"
 #include "data/MasterTables.h"
+#include "data/StatusRecords.h"
 #include "tests/support/battle/ReinforcedFloor.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,62 @@ TEST_F(TurnRules, AHoldEndsWhenItsHolderFalls) {
     EXPECT_FALSE(player_unit->has_condition(hold)) << trace;
     EXPECT_FALSE(battle::unit::in_hug(*player_unit));
     EXPECT_EQ(player_unit->area.low, (stratum::grid_point{2, 1})) << "she walked on\n" << trace;
+}
+
+// Each player turn start the party's hunger grows by a step its valets' kind-10 passives shape: a row raises
+// the step to at least its first value, or adds its second value once per occurrence. With a floor in one
+// row, the valets' order decides the step: they come in the party's order, the valet registry's, whatever
+// their unit ids.
+TEST_F(TurnRules, TheValetsShapeTheHungerStepInThePartysOrder) {
+    constexpr int32_t at_least_30 = 0x24000050, less_5 = 0x24000051;
+    UseDemoBattle();
+    std::string conditions = battletest::DemoTableFile("btCondition.json");
+    conditions.insert(conditions.rfind(']'), ", {\"id\": " + std::to_string(at_least_30) +
+                                                 "}, {\"id\": " + std::to_string(less_5) + "}");
+    SetTable(u"btCondition", "condition", conditions);
+    std::string passives = battletest::DemoTableFile("btPassive.json");
+    passives.insert(passives.rfind(']'), ", {\"source_id\": " + std::to_string(at_least_30) +
+                                             ", \"passive_id\": 1, \"kind\": 10, \"target\": 30}, "
+                                             "{\"source_id\": " +
+                                             std::to_string(less_5) +
+                                             ", \"passive_id\": 1, \"kind\": 10, \"second\": -5}");
+    SetTable(u"btPassive", "passive", passives);
+    // TP to spare; a step of 20, 10 more with valets, TP drops only after 1000.
+    SetConfig({{3, "100"}, {4, "100"}, {108, "20"}, {109, "10"}, {111, "1000"}});
+    battle_definition_t d;
+    d.floor = {"##########", "#11111111#", "#11111111#", "#11111111#", "##########"};
+    d.units = {{'p', mirelle, 3, 2, 2}, {'v', first_valet, 2, 1, 2}, {'v', second_valet, 2, 3, 2}};
+    Build(d);
+    std::vector<std::shared_ptr<battle::unit::unit_t>> valets;
+    for (const auto& [id, unit] : Battle().units)
+        if (unit && (unit->ally_flags() & 0x02))
+            valets.push_back(unit);
+    ASSERT_EQ(valets.size(), 2u);
+    ASSERT_LT(valets[0]->id, valets[1]->id);
+    // The valet made first holds the floor of 30, the other takes 5 off; the party puts the second first.
+    for (const auto& [valet, condition] : {std::pair{valets[0], at_least_30}, std::pair{valets[1], less_5}}) {
+        const std::optional<info::conditioninf_t> row = info::condition_row(condition);
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(valet->add_condition_passives(row->data(), 100).changed);
+    }
+    Battle().object_registry.entries.clear();
+    valets[1]->key = {0, false};
+    valets[0]->key = {1, false};
+    Battle().register_all({valets[0], valets[1]});
+    data::status().edit().tp = 50;
+
+    describe_more = [this] { return "  hunger " + std::to_string(Battle().general.accumulator) + '\n'; };
+    through_controller = true;
+    const std::string trace = Replay(Waits(4));
+    std::vector<int32_t> hunger;
+    for (size_t at = trace.find("  hunger "); at != std::string::npos; at = trace.find("  hunger ", at + 1))
+        hunger.push_back(std::stoi(trace.substr(at + 9)));
+    ASSERT_EQ(hunger.size(), 5u) << trace;
+    // The battle's first turn start drains nothing.
+    EXPECT_EQ(hunger[1], 0);
+    for (size_t k = 2; k < hunger.size(); ++k)
+        EXPECT_EQ(hunger[k] - hunger[k - 1], 40) << "turn " << k << ": 20 less 5, at least 30, and 10\n"
+                                                 << trace;
 }
 
 } // namespace
