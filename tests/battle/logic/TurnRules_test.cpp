@@ -1,6 +1,6 @@
 // Rules of the running battle fed through the game's wiring (battle::install, the input controller): the turn
 // warnings of a fresh battle, the enemy count the scripts read on a floor with reinforcements, a hold that
-// ends when its holder falls, and the order in which the valets act.
+// ends when its holder falls, and the party's order in which the valets shape a turn start.
 #include "battle/api/ApiBattle.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
@@ -51,7 +51,16 @@ std::vector<int> TurnsLogging(const std::string& trace, const std::string& text)
     return turns;
 }
 
-class TurnRules : public battletest::ReinforcedFloorSimulation {};
+class TurnRules : public battletest::ReinforcedFloorSimulation {
+  protected:
+    // Serves a demo table with more rows of this test after its own (`rows`: JSON objects, comma-separated).
+    void UseDemoTableWith(const char16_t* table, const char* kind, const std::string& rows) {
+        const std::u16string name(table);
+        std::string text = battletest::DemoTableFile(std::string(name.begin(), name.end()) + ".json");
+        text.insert(text.rfind(']'), ", " + rows);
+        SetTable(name, kind, text);
+    }
+};
 
 // Without a restore in between, the controller warns once for each level the turns spent reach, with the
 // level's log line, and the amounts the battle scales follow the level reached.
@@ -103,9 +112,7 @@ TEST_F(TurnRules, TheEnemyCountIncludesAReinforcement) {
 TEST_F(TurnRules, AHoldEndsWhenItsHolderFalls) {
     constexpr int32_t hold = 0x24000007;
     UseDemoBattle();
-    std::string conditions = battletest::DemoTableFile("btCondition.json");
-    conditions.insert(conditions.rfind(']'), ", {\"id\": " + std::to_string(hold) + "}");
-    SetTable(u"btCondition", "condition", conditions);
+    UseDemoTableWith(u"btCondition", "condition", "{\"id\": " + std::to_string(hold) + "}");
     battle_definition_t d;
     d.floor = {"#######", "#11111#", "#11111#", "#######"};
     d.units = {{'p', mirelle, 1, 1, 2}, {'e', rat, 2, 1, 6}};
@@ -141,17 +148,13 @@ TEST_F(TurnRules, AHoldEndsWhenItsHolderFalls) {
 TEST_F(TurnRules, TheValetsShapeTheHungerStepInThePartysOrder) {
     constexpr int32_t at_least_30 = 0x24000050, less_5 = 0x24000051;
     UseDemoBattle();
-    std::string conditions = battletest::DemoTableFile("btCondition.json");
-    conditions.insert(conditions.rfind(']'), ", {\"id\": " + std::to_string(at_least_30) +
-                                                 "}, {\"id\": " + std::to_string(less_5) + "}");
-    SetTable(u"btCondition", "condition", conditions);
-    std::string passives = battletest::DemoTableFile("btPassive.json");
-    passives.insert(passives.rfind(']'), ", {\"source_id\": " + std::to_string(at_least_30) +
-                                             ", \"passive_id\": 1, \"kind\": 10, \"target\": 30}, "
-                                             "{\"source_id\": " +
-                                             std::to_string(less_5) +
-                                             ", \"passive_id\": 1, \"kind\": 10, \"second\": -5}");
-    SetTable(u"btPassive", "passive", passives);
+    UseDemoTableWith(u"btCondition", "condition",
+                     "{\"id\": " + std::to_string(at_least_30) + "}, {\"id\": " + std::to_string(less_5) +
+                         "}");
+    UseDemoTableWith(u"btPassive", "passive",
+                     "{\"source_id\": " + std::to_string(at_least_30) +
+                         ", \"passive_id\": 1, \"kind\": 10, \"target\": 30}, {\"source_id\": " +
+                         std::to_string(less_5) + ", \"passive_id\": 1, \"kind\": 10, \"second\": -5}");
     // TP to spare; a step of 20, 10 more with valets, TP drops only after 1000.
     SetConfig({{3, "100"}, {4, "100"}, {108, "20"}, {109, "10"}, {111, "1000"}});
     battle_definition_t d;
