@@ -31,6 +31,12 @@ uint32_t flag_word() {
     return battle && battle->saved_value ? uint32_t(*battle->saved_value) : 0;
 }
 
+// An enemy of the party: the enemy-side byte marks every spawned enemy (plain, variant A or B, the
+// reinforcements among them); a non-player kind byte, where a unit carries one, counts as well.
+bool is_enemy(const quillon::battle::unit::unit_t& u) {
+    return u.enemy_flags() != 0 || u.npc_kind() != 0;
+}
+
 bool any_living(const system_t& battle, bool (*pick)(const quillon::battle::unit::unit_t&)) {
     for (const auto& [id, unit] : battle.units)
         if (unit && pick(*unit) && unit->life() >= 1.0)
@@ -157,7 +163,7 @@ bool api_BTL_IsStayEnemy() {
         return false;
     if (battle->turn.element[1] < 2)
         return true;
-    return any_living(*battle, [](const quillon::battle::unit::unit_t& u) { return u.npc_kind() != 0; });
+    return any_living(*battle, is_enemy);
 }
 
 double api_BTL_GetEnemyCount() {
@@ -166,7 +172,7 @@ double api_BTL_GetEnemyCount() {
         return 0.0;
     int32_t count = 0;
     for (const auto& [id, unit] : battle->units)
-        if (unit && unit->npc_kind() != 0)
+        if (unit && is_enemy(*unit))
             ++count;
     return count;
 }

@@ -282,8 +282,9 @@ void main_t::input(const inputter::state_t& state) {
     if (input_open) {
         c.camera_follow.reset();
         const uint32_t turn_counter = system->turn.element[4];
-        if (turn_counter != c.limit_turn_seen)
-            c.limit_turn_seen = turn_counter;
+        // Once after every change of the turn counter: the warnings of the turns spent.
+        if (int32_t(turn_counter) != system->warning_base)
+            system->check_turn_warnings(false);
         // After a turn the player passed to the others, the presence is looked at from the player's place.
         if (system->turn.further) {
             system->turn.further = false;

@@ -10,6 +10,7 @@
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "battle/unit/valet_unit_t.h"
+#include "data/ConditionMaps.h"
 #include "data/GameState.h"
 #include "data/Valets.h"
 
@@ -83,6 +84,16 @@ void hide_one(act::action_t& action, unit::unit_t& unit) {
     }
 }
 
+constexpr int32_t hold_condition = 0x24000007;
+
+// A holder that falls lets go: the unit it held loses the hold and stands free where it is.
+void let_go_of(act::action_t& action, unit::unit_t& held) {
+    if (const auto& release = defeat_services().release_hug_in_action)
+        release(action, held);
+    data::remove_conditions_of_source(held.conditions_mutable(), hold_condition);
+    unit::end_hug(held.hug);
+}
+
 } // namespace
 
 void hide_chain_units(act::action_t& action, unit::unit_t& unit) {
@@ -97,8 +108,10 @@ void present_death_in_action(act::action_t& action, unit::unit_t*, unit::unit_t&
         return;
     // Hiding the fallen unit itself would take its actor off the stage at the hit, before the death motion
     // of the action's results.
-    if (const std::shared_ptr<unit::unit_t> held = unit::chained_object(dead); held && held.get() != &dead)
+    if (const std::shared_ptr<unit::unit_t> held = unit::chained_object(dead); held && held.get() != &dead) {
         hide_one(action, *held);
+        let_go_of(action, *held);
+    }
     // The fallen valet has already left the battle's units, so the darkness test no longer counts it.
     if ((dead.ally_flags() & 0x02) && dead.system && dead.has_passive(131))
         if (const auto& dark = defeat_services().show_dark_in_action)

@@ -146,6 +146,13 @@ void update_turn_presence(unit::unit_t& unit) {
     }
 }
 
+// The party's valets in the order of the valet registry (the party's own order, not the unit ids');
+// `visit` answers true to stop the walk, which then answers true.
+template <class Visit> bool for_each_registered_valet(system_t& battle, Visit&& visit) {
+    return for_each_registered_unit(
+        battle, [&visit](unit::unit_t& unit) { return (unit.ally_flags() & 0x02) && visit(unit); });
+}
+
 } // namespace
 
 turn_floor_rules_t turn_floor_rules(const system_t& battle) {
@@ -278,13 +285,13 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
             n = std::max(row_int(passive.row, 16), int32_t(std::clamp<int64_t>(grown, INT32_MIN, INT32_MAX)));
         }
     };
+    // A row's floor (its first value) makes the result depend on the order the valets come in.
     bool valets = false;
-    for (const auto& [id, unit] : battle.units) {
-        if (!unit || !(unit->ally_flags() & 0x02))
-            continue;
+    for_each_registered_valet(battle, [&](unit::unit_t& valet) {
         valets = true;
-        apply_kind_10(*unit);
-    }
+        apply_kind_10(valet);
+        return false;
+    });
     if (valets)
         n += config_int(109, 10);
     apply_kind_10(player);
@@ -498,11 +505,8 @@ bool drain_devil_gauge(unit::unit_t& player, order_list_t& orders, subject_slot_
     return true;
 }
 
-bool any_valet_alive(const system_t& battle) {
-    for (const auto& [id, unit] : battle.units)
-        if (unit && (unit->ally_flags() & 0x02) && unit->life() >= 1.0)
-            return true;
-    return false;
+bool any_valet_alive(system_t& battle) {
+    return for_each_registered_valet(battle, [](unit::unit_t& valet) { return valet.life() >= 1.0; });
 }
 
 bool place_keeps_awake(unit::unit_t& enemy) {
@@ -511,9 +515,11 @@ bool place_keeps_awake(unit::unit_t& enemy) {
     if (room < 0 || !enemy.system)
         return true;
     system_t& battle = *enemy.system;
-    for (const auto& [id, unit] : battle.units)
-        if (unit && unit.get() != &enemy && (unit->ally_flags() & 0x03) && perceives(enemy, *unit))
-            return true;
+    if (const auto player = battle.player(); player && player.get() != &enemy && perceives(enemy, *player))
+        return true;
+    if (for_each_registered_valet(
+            battle, [&enemy](unit::unit_t& valet) { return &valet != &enemy && perceives(enemy, valet); }))
+        return true;
     const auto [first, last] = battle.lowers.cell_range(stratum::cell_index(at));
     if (first != last)
         return true;
@@ -551,10 +557,9 @@ bool try_doze(unit::unit_t& enemy, order_list_t& orders, subject_slot_t subject)
             return true;
         if (auto player = battle->player(); player && adjacent(*player) && wake_dozing_enemy(enemy, orders))
             return false;
-        for (const auto& [id, unit] : battle->units)
-            if (unit && (unit->ally_flags() & 0x02) && adjacent(*unit) && wake_dozing_enemy(enemy, orders))
-                return false;
-        return true;
+        return !for_each_registered_valet(*battle, [&](unit::unit_t& valet) {
+            return adjacent(valet) && wake_dozing_enemy(enemy, orders);
+        });
     }
     const doze_blocked_t& blocked = doze_hook();
     if (blocked ? blocked(enemy) : place_keeps_awake(enemy))

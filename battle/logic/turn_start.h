@@ -48,8 +48,8 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
 // The devil gauge's decay of a player turn start: when it ran, the gauge is shown and the reference units it
 // names lose their bond (condition 0x24000007); true when it ran.
 bool drain_devil_gauge(unit::unit_t& player, order_list_t& orders, subject_slot_t subject);
-// Some valet of the battle has a life of 1 or more.
-bool any_valet_alive(const system_t& battle);
+// Some valet of the party (the valet registry) has a life of 1 or more.
+bool any_valet_alive(system_t& battle);
 
 // A filled turn life change applied after a non-player unit's action (nothing when it is empty); a fallen
 // valet shows its chained units again and leaves the stage, a fallen enemy is shown leaving the battle.
@@ -69,8 +69,8 @@ void process_enemy_turn_start(unit::unit_t& enemy, order_list_t& orders, subject
 bool try_doze(unit::unit_t& enemy, order_list_t& orders, subject_slot_t subject);
 bool wake_dozing_enemy(unit::unit_t& enemy, order_list_t& orders);
 
-// Whether the enemy's place keeps it awake: it stands outside a room, the player or a valet is within its
-// perception, a floor object lies under it or an entrance of its room is next to it.
+// Whether the enemy's place keeps it awake: it stands outside a room, the player or a party valet is within
+// its perception, a floor object lies under it or an entrance of its room is next to it.
 bool place_keeps_awake(unit::unit_t& enemy);
 // An installed answer stands in for place_keeps_awake (tests); null puts the rule back.
 using doze_blocked_t = std::function<bool(unit::unit_t& enemy)>;

@@ -44,8 +44,7 @@ struct control_state_t {
     bool presence_refresh = false;
     // Made by the move handler so that the camera follows the player's actor; let go while input is open.
     std::shared_ptr<void> camera_follow;
-    // The turn counter last seen by the turn-limit check and the condition refresh, and the refresh timer.
-    uint32_t limit_turn_seen = 0;
+    // The turn counter last seen by the condition refresh, and the refresh timer.
     uint32_t refresh_turn_seen = 0xFFFFFFFF;
     double refresh_timer = 0.0;
     // Request queues: follow-ups of the player's skills, hand-overs (a heap on the key), deferred requests

@@ -315,9 +315,9 @@ TEST_F(TurnBoundaries, TheTpDrainSpeaksAtItsThresholds) {
         ASSERT_EQ(Count<act::change_tp_t>(orders), 1u);
         EXPECT_EQ(Count<act::speak_t>(orders), c.speech ? 1u : 0u);
     }
-    // Below the threshold only the accumulator grows; two valets add one extra step.
-    AddValet(walker, 2, 1);
-    AddValet(walker, 3, 1);
+    // Below the threshold only the accumulator grows; two valets of the party add one extra step.
+    Battle().register_object(AddValet(walker, 2, 1));
+    Battle().register_object(AddValet(walker, 3, 1));
     Battle().general.accumulator = 0;
     data::status().edit().tp = 50;
     order_list_t orders;
@@ -555,7 +555,7 @@ TEST_F(TurnBoundaries, DecidedBattlesAndDozingEnemies) {
     order_list_t orders;
     EXPECT_TRUE(try_doze(*foe, orders, nullptr));
     EXPECT_TRUE(foe->has_condition(0x24000019));
-    AddValet(walker, 5, 1);
+    Battle().register_object(AddValet(walker, 5, 1));
     EXPECT_FALSE(try_doze(*foe, orders, nullptr));
     EXPECT_FALSE(foe->has_condition(0x24000019));
     EXPECT_FALSE(wake_dozing_enemy(*foe, orders)) << "an awake enemy has nothing to wake from";

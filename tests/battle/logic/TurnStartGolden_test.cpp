@@ -77,6 +77,7 @@ TEST_F(TurnStartGolden, ThirtyTurnStartsOfTheDemoParty) {
     data::add_valet(valet_row, 1);
     auto player = AddPlayer(player_row, 2, 2);
     auto valet = AddValet(valet_row, 3, 2);
+    Battle().register_object(valet); // the party's valets are registered, as the valet call does
     data::status().edit().tp = 23;
     player->set_life(player->max_life() - 12.0, false);
     valet->set_life(valet->max_life() - 8.0, false);
