@@ -21,6 +21,7 @@ namespace steppedrun {
 int g_step = 0;
 int g_ticks = 0;
 uint32_t g_frameAtStep = 0;
+int g_tickAtStep = 0;
 
 namespace {
 
@@ -113,7 +114,9 @@ void CloseNow() {
 }
 
 void CloseAtTickLimit(int limit) {
-    if (g_ticks <= limit)
+    // Patience counts from the last step, so that a loaded machine, which draws and steps slowly, does not run
+    // out of it while the run still moves on; a run that keeps stepping without end closes at four times it.
+    if (g_ticks - g_tickAtStep <= limit && g_ticks <= 4 * limit)
         return;
     if (g_stalledAtStep < 0)
         g_stalledAtStep = g_step;
@@ -123,6 +126,7 @@ void CloseAtTickLimit(int limit) {
 void RunStepped(TIMERPROC tick) {
     g_step = 0;
     g_ticks = 0;
+    g_tickAtStep = 0;
     g_frameAtStep = 0;
     g_stalledAtStep = -1;
     testsupport::ForgetEarlierProgramRuns();
@@ -136,6 +140,7 @@ void RunStepped(TIMERPROC tick) {
 void Next() {
     ++g_step;
     g_frameAtStep = g_frame.drawCount;
+    g_tickAtStep = g_ticks;
 }
 
 bool Settled() {

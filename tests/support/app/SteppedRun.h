@@ -38,6 +38,8 @@ bool Near(uint32_t argb, uint32_t rgb, int tolerance = 6);
 extern int g_step;
 extern int g_ticks;
 extern uint32_t g_frameAtStep;
+// The tick of the last step.
+extern int g_tickAtStep;
 // Runs the program stepped by `tick` every 100 ms until a step closes it; a stalled run fails the test.
 void RunStepped(TIMERPROC tick);
 void Next();
@@ -46,7 +48,8 @@ bool Settled();
 bool SettledAfter(const std::string& log, const char* mark);
 // Closes the program at once (no quit box).
 void CloseNow();
-// Closes the program once the tick count passes `limit`, remembering the step it stalled at.
+// Closes the program once `limit` ticks passed since the last step (or four times `limit` in all), remembering
+// the step it stalled at.
 void CloseAtTickLimit(int limit);
 // F12 as the View menu gives it.
 void Shot();
