@@ -345,6 +345,16 @@ bool streak_block(double x, uint32_t a) {
 
 namespace {
 
+// Whether the party can pay for the unit's use of a skill: the player's own from its MP and TP, a valet's
+// from the party's TP; an enemy's skills cost nobody anything.
+bool can_pay_for(const unit::unit_t& unit, const uint8_t* skill_row) {
+    if (unit.ally_flags() & 0x01)
+        return can_afford_skill(unit, skill_row);
+    if (unit.ally_flags() & 0x02)
+        return can_valet_afford_skill(unit, skill_row);
+    return true;
+}
+
 // One weighted draw from the stream's value before its step.
 size_t weighted_index(const std::vector<weighted_outcome_t>& choices, Xorshift::xorshift_t<64> from) {
     double total = 0.0;
@@ -569,8 +579,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
         const uint8_t* s = row_of(k);
         // 9.1 Checks.
         if (!(unit_byte(unit, 69) & 0x40) && !(hostile1 && bit(s, 78, 0))) {
-            if (!warp_permits(args.warp, s) || !can_use_skill(unit, s) ||
-                (unit.ally_flags() & 0x01 ? !can_afford_skill(unit, s) : false) ||
+            if (!warp_permits(args.warp, s) || !can_use_skill(unit, s) || !can_pay_for(unit, s) ||
                 (forced && !has_effect_kind(s, 2))) {
                 candidates.erase(chosen_it);
                 continue;

@@ -174,6 +174,19 @@ bool can_afford_skill(const unit::unit_t& unit, const uint8_t* row) {
     return true;
 }
 
+bool can_valet_afford_skill(const unit::unit_t& unit, const uint8_t* row) {
+    if (!can_use_skill(unit, row))
+        return false;
+    if (unit.system && (unit.system->difficulty.flags() & 0x02))
+        return true;
+    std::shared_ptr<unit::player_unit_t> player = unit.system ? unit.system->player() : nullptr;
+    // A player whose passive spares the party's TP spares it for the valets' skills as well.
+    if (player && player->has_passive(68))
+        return true;
+    const int32_t tp = player ? player->tp() : data::status().get().tp;
+    return tp >= std::abs(int32_t(int8_t(row[5])));
+}
+
 bool is_usable_now(const unit::unit_t& unit, const uint8_t* row, bool skip) {
     if (!row)
         return false;
