@@ -24,6 +24,7 @@
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_division.h"
 #include "battle/logic/unit_placement.h"
+#include "battle/logic/view_presenters.h"
 #include "battle/logic/warpable.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
@@ -916,9 +917,8 @@ int32_t exec_run_t::close() {
         if (const std::shared_ptr<unit::player_unit_t> pc = battle->player())
             with_scope_suborders(*action, *pc, unit_cell_index(*pc), sight_of(*pc), false, true);
     if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&actor)) {
-        // The act sequencer has no presence list of its own yet: the update changes the unit's presence and
-        // its orders are dropped.
-        unit::presence_orders_t presence;
+        // A non-player actor may have stepped into or out of contact: its hide or show follows the action.
+        presence_act_orders_t presence(orders);
         npc->update_presence(presence, true, nullptr);
         if (ai_t* ai = npc->ai.get())
             note_used_skill(*ai, row_int(skill_row, 0));

@@ -14,6 +14,7 @@
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/unit_division.h"
+#include "battle/logic/view_presenters.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
@@ -136,13 +137,12 @@ void clear_pending_moves(ai_t& ai) {
     ai.pending_move_count = 0;
 }
 
-// A non-player unit's presence at its turn start: hidden or shown again as its presence rule decides. The
-// act sequencer gives the hide and show orders their form; until it does, the orders are dropped (the
-// unit's presence state still changes).
-void update_turn_presence(unit::unit_t& unit) {
+// A non-player unit's presence at its turn start: hidden or shown again as its presence rule decides, its
+// hide or show going into the turn start's orders so that the screen follows.
+void update_turn_presence(unit::unit_t& unit, order_list_t& orders) {
     if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit)) {
-        unit::presence_orders_t dropped;
-        npc->update_presence(dropped, false, nullptr);
+        presence_act_orders_t presence(orders);
+        npc->update_presence(presence, false, nullptr);
     }
 }
 
@@ -423,7 +423,7 @@ void process_valet_turn_start(unit::unit_t& valet, order_list_t& orders, subject
             ai->streams[0].next();
             ai->streams[1].next();
         }
-        update_turn_presence(valet);
+        update_turn_presence(valet, orders);
         advance_and_present_conditions(valet, orders, subject, false);
         apply_turn_condition_effects(valet, orders, record, subject, turn_effect_all, false);
         if (started && !valet.has_passive(24) && valet.life() >= 1.0) {
@@ -458,7 +458,7 @@ void process_enemy_turn_start(unit::unit_t& enemy, order_list_t& orders, subject
             return;
         if (ai && ai->countdown > 0)
             --ai->countdown;
-        update_turn_presence(enemy);
+        update_turn_presence(enemy, orders);
     }
     advance_and_present_conditions(enemy, orders, subject, stopped);
     turn_life_change_t record;

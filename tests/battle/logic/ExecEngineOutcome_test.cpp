@@ -392,6 +392,65 @@ TEST_F(ExecEngine, AUseEndsWithThePlayersMarkersOnRequestAndTheUsersSkillMemory)
     }
 }
 
+TEST_F(ExecEngine, ANonPlayerUsersChangeOfPresenceFollowsItsAction) {
+    // The player stands at (4, 5); within four cells an enemy is met, at (9, 1) it is out of contact.
+    Battle().turn.element[1] = 5;
+    struct case_t {
+        const char* name;
+        bool by_player, tracked, near, hidden_before;
+        const char* order; // the order after the action, or none
+        bool hidden_after;
+    };
+    const case_t cases[] = {
+        {"met by the player: hidden", false, true, true, false, "hide", true},
+        {"hidden and out of contact: shown", false, true, false, true, "discard", false},
+        {"hidden and still met: nothing new", false, true, true, true, nullptr, true},
+        {"not under the presence rule", false, false, true, false, nullptr, false},
+        {"the player's own use", true, true, true, false, nullptr, false},
+    };
+    for (const case_t& c : cases) {
+        north->tracked = c.tracked;
+        north->area = c.near ? decltype(north->area){{4, 3}, {5, 4}} : decltype(north->area){{9, 1}, {10, 2}};
+        north->presence_cell.reset();
+        north->get_ai()->hidden = false;
+        if (c.hidden_before) {
+            north->presence_cell = std::make_shared<int32_t>(0);
+            north->hide_level = north->passive_91_value();
+            north->get_ai()->hidden = true;
+        }
+        const std::weak_ptr<int32_t> old_cell = north->presence_cell;
+        std::array<uint8_t, 88> row = Damaging(quake);
+        exec_request_t request(row.data(), 0, {}, false);
+        orders.clear();
+        RunOn(c.by_player ? static_cast<unit::unit_t&>(*player) : *north, request,
+              c.by_player ? std::shared_ptr<unit::unit_t>(east) : std::shared_ptr<unit::unit_t>(player));
+        ASSERT_NE(ActionAt(orders, 0), nullptr) << c.name;
+        // What follows the action is the user's presence order alone.
+        const act::hide_t* hide = nullptr;
+        const act::discard_t* discard = nullptr;
+        for (size_t i = 1; i < orders.size(); ++i) {
+            if (!hide)
+                hide = dynamic_cast<const act::hide_t*>(orders[i].get());
+            if (!discard)
+                discard = dynamic_cast<const act::discard_t*>(orders[i].get());
+        }
+        const std::string made = hide ? "hide" : discard ? "discard" : "";
+        EXPECT_EQ(made, c.order ? c.order : "") << c.name;
+        if (hide) {
+            EXPECT_EQ(hide->target, north->id) << c.name;
+            EXPECT_EQ(hide->unit, north->id) << c.name << ": in the user's own chain";
+            EXPECT_EQ(hide->holder.lock(), north->presence_cell) << c.name << ": bound to the presence cell";
+        }
+        if (discard) {
+            EXPECT_EQ(discard->unit, north->id) << c.name;
+            ASSERT_EQ(discard->objects.size(), 1u) << c.name;
+            EXPECT_EQ(discard->objects.front(), old_cell.lock())
+                << c.name << ": the discard holds the old cell until it plays";
+        }
+        EXPECT_EQ(north->is_hidden(), c.hidden_after) << c.name;
+    }
+}
+
 TEST_F(ExecEngine, AQueuedReactionRunsAsAWalkOrAsAUseTowardItsTarget) {
     // Beside the player, facing east: the reaction strikes the player.
     auto near = AddEnemy(0x20001001, 4, 4, 2);

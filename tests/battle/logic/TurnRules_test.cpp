@@ -1,9 +1,11 @@
 // Rules of the running battle fed through the game's wiring (battle::install, the input controller): the turn
 // warnings of a fresh battle, the enemy count the scripts read on a floor with reinforcements, a hold that
-// ends when its holder falls, and the party's order in which the valets shape a turn start.
+// ends when its holder falls, the party's order in which the valets shape a turn start, and an enemy that
+// hides at its turn start.
 #include "battle/api/ApiBattle.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
+#include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/ConditionMaps.h"
 #include "data/MasterTables.h"
@@ -191,6 +193,36 @@ TEST_F(TurnRules, TheValetsShapeTheHungerStepInThePartysOrder) {
     for (size_t k = 2; k < hunger.size(); ++k)
         EXPECT_EQ(hunger[k] - hunger[k - 1], 40) << "turn " << k << ": 20 less 5, at least 30, and 10\n"
                                                  << trace;
+}
+
+// A rat under the presence rule that meets Mirelle hides at its turn start: the hide is among the phase's
+// orders, bound to the rat's presence cell.
+TEST_F(TurnRules, AnEnemyThatMeetsThePlayerHidesAtItsTurnStart) {
+    UseDemoBattle();
+    UseDemoTableWith(u"btPassive", "passive",
+                     "{\"source_id\": " + std::to_string(rat) +
+                         R"(, "passive_id": 1, "kind": 91, "target": 3})");
+    battle_definition_t d;
+    d.floor = {"##########", "#11111111#", "#11111111#", "##########"};
+    d.units = {{'p', mirelle, 1, 1, 2}, {'e', rat, 5, 2, 6}};
+    Build(d);
+    std::shared_ptr<battle::unit::npc_unit_t> shade;
+    for (const auto& [id, unit] : Battle().units)
+        if (auto npc = std::dynamic_pointer_cast<battle::unit::npc_unit_t>(unit))
+            shade = npc;
+    ASSERT_TRUE(shade && shade->tracked);
+    EXPECT_FALSE(shade->is_hidden());
+
+    through_controller = true;
+    const std::string trace = Replay(Waits(3));
+    // The hide comes with the rat's turn start, before its step; it is not made again while the rat stays
+    // hidden at the same level.
+    const std::string turn_start = "on_enemy_t hide_t move_t";
+    const size_t hide = trace.find(turn_start);
+    ASSERT_NE(hide, std::string::npos) << trace;
+    EXPECT_EQ(trace.find("hide_t", hide + turn_start.size()), std::string::npos) << trace;
+    EXPECT_TRUE(shade->is_hidden()) << trace;
+    EXPECT_TRUE(shade->presence_cell) << "the cell the played hide is bound to lives on";
 }
 
 } // namespace
