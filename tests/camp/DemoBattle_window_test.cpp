@@ -18,6 +18,7 @@
 // death plays; the death reaches the script once and its actor leaves the stage); the script's labels win the
 // battle and the cave's label goes on past it.
 #include "battle/control/btMain.h"
+#include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/floor_detection.h"
@@ -35,6 +36,7 @@
 #include "tests/support/camp/CampProgram.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <optional>
@@ -142,6 +144,22 @@ turn_snapshot_t Snapshot() {
          player->mp(),       player->stored_dp()};
     return s;
 }
+
+// How far (in world units, across the floor) the player's actor stands from the middle of the player's cell;
+// -1 without a battle or an actor.
+float PlayerActorOffCell() {
+    using namespace quillon::battle;
+    system_t* battle = current_battle();
+    if (!battle || !battle->player() || !battle->presentation || !battle->presentation->implement)
+        return -1.0f;
+    const auto actor = battle->presentation->implement->find_actor(battle->player()->id);
+    if (!actor)
+        return -1.0f;
+    const D3DXVECTOR3 cell = quillon::stratum::rect_to_world(battle->player()->area),
+                      at = actor->display_position();
+    return std::hypot(at.x - cell.x, at.z - cell.z);
+}
+float g_blinkOffCell = -1.0f;
 
 // The ring, taken from the belongings and laid on the player's cell.
 bool LayRingUnderPlayer() {
@@ -373,6 +391,8 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     case 40:
         if (PlayerReady() && Settled() && Snapshot().turn > g_healed.turn) {
             g_blinked = Snapshot();
+            g_blinkOffCell = PlayerActorOffCell();
+            Shot();
             Next();
         }
         break;
@@ -385,6 +405,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             g_darkened = Snapshot();
             if (quillon::battle::system_t* battle = quillon::battle::current_battle())
                 g_dark = bool(battle->condition_record.dkfh);
+            Shot();
             Next();
         }
         break;
@@ -399,6 +420,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
                 g_detection = quillon::battle::logic::lasting_detection(battle->condition_record);
             // The protagonist wears the blade for the Whetstone Scroll to hone.
             g_bladeBefore = BladeLevel(true);
+            Shot();
             Next();
         }
         break;
@@ -431,7 +453,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     case 52:
-        if (Screenshots().size() == 5) {
+        if (Screenshots().size() == 8) {
             PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
             Next();
         }
@@ -446,7 +468,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 54:
     case 55:
-        if (Screenshots().size() == 6)
+        if (Screenshots().size() == 9)
             Key(SDL_SCANCODE_END, SDLK_END);
         break;
     case 56:
@@ -457,7 +479,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     default:
-        if (Screenshots().size() == 7)
+        if (Screenshots().size() == 10)
             CloseNow();
         break;
     }
@@ -490,6 +512,7 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     g_worn = false;
     g_hp = g_hpAfter = -1.0;
     g_wornTurn = g_healed = {};
+    g_blinkOffCell = -1.0f;
     g_useLines.clear();
     RunStepped(&Tick);
     const std::string log = LogText();
@@ -547,6 +570,8 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
         << "the Blink Scroll moved the player";
     EXPECT_LE(std::abs(g_blinked.x - g_healed.x), 3);
     EXPECT_LE(std::abs(g_blinked.y - g_healed.y), 3);
+    EXPECT_GE(g_blinkOffCell, 0.0f);
+    EXPECT_LT(g_blinkOffCell, 0.1f) << "the player's actor stayed behind on the screen";
     ASSERT_TRUE(g_darkened.valid) << "key 3 never ended its turn";
     EXPECT_TRUE(g_dark) << "the Dusk Scroll darkened the floor";
     ASSERT_TRUE(g_sensed.valid) << "key 4 never ended its turn";
@@ -554,12 +579,13 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     ASSERT_TRUE(g_honed.valid) << "key 5 never ended its turn";
     EXPECT_EQ(g_bladeBefore, 0);
     EXPECT_EQ(g_bladeAfter, 1) << "the Whetstone Scroll honed the worn blade";
-    // The tonic and the Blink Scroll are told in the log by their names in the item colour, never by the tag.
+    // The tonic and the scrolls are told in the log by their names in the item colour, never by the tag.
     std::string uses;
     for (const std::u16string& line : g_useLines)
         uses += std::string(line.begin(), line.end()) + "\n";
     for (const std::u16string_view line :
-         {u"Mirelle[] uses [ffff40]Healing Tonic[].", u"Mirelle[] uses [ffff40]Blink Scroll[]."})
+         {u"Mirelle[] uses [ffff40]Healing Tonic[].", u"Mirelle[] uses [ffff40]Blink Scroll[].",
+          u"Mirelle[] uses [ffff40]Dusk Scroll[].", u"Mirelle[] uses [ffff40]Seeker's Lens[]."})
         EXPECT_TRUE(
             std::any_of(g_useLines.begin(), g_useLines.end(),
                         [line](const std::u16string& l) { return l.find(line) != std::u16string::npos; }))
@@ -568,7 +594,7 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_EQ(uses.find("<item>"), std::string::npos) << uses;
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
-    ASSERT_EQ(shots.size(), 7u);
+    ASSERT_EQ(shots.size(), 10u);
     uint32_t w = 0, h = 0;
     const std::vector<uint32_t> title = Pixels(shots[0], &w, &h);
     ASSERT_EQ(w, 1280u);
@@ -614,6 +640,21 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
         for (uint32_t x = 400; x < 880; ++x)
             sky += Near(menu[y * w + x], 0x1C2A4A, 12);
     EXPECT_LT(sky, 2000) << "the camp's background";
+    // The Dusk Scroll darkened the floor on the screen too: the same view (the player stays where the Blink
+    // Scroll put her) is darker above the log a turn later, when the darkness has come down in full, than
+    // before it.
+    auto brightness = [w](const std::vector<uint32_t>& p) {
+        double sum = 0.0;
+        for (uint32_t y = 100; y < 560; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                sum += ((p[y * w + x] >> 16) & 0xFF) + ((p[y * w + x] >> 8) & 0xFF) + (p[y * w + x] & 0xFF);
+        return sum / (460.0 * w * 3.0);
+    };
+    const std::vector<uint32_t> blinked = Pixels(shots[4], &w, &h), darkened = Pixels(shots[6], &w, &h);
+    ASSERT_EQ(blinked.size(), title.size());
+    ASSERT_EQ(darkened.size(), title.size());
+    EXPECT_LT(brightness(darkened), brightness(blinked) * 0.8)
+        << "the floor under the Dusk Scroll's darkness";
     // Left Shift held: the oblique guide's yellow rays run out from the player's corners.
     ASSERT_TRUE(g_guideHeld) << "the show binding's guide";
     auto yellow = [w](const std::vector<uint32_t>& p) {
@@ -624,13 +665,13 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
         }
         return n;
     };
-    const std::vector<uint32_t> guide = Pixels(shots[4], &w, &h);
+    const std::vector<uint32_t> guide = Pixels(shots[7], &w, &h);
     ASSERT_EQ(guide.size(), title.size());
     EXPECT_GT(yellow(guide), yellow(walked) + 300) << "the guide's rays";
     // End stepped the radar to its next mode, and the radar's corner of the screen changed with it.
     EXPECT_NE(g_radarAfter, g_radarBefore);
-    const std::vector<uint32_t> radar_before = Pixels(shots[5], &w, &h),
-                                radar_after = Pixels(shots[6], &w, &h);
+    const std::vector<uint32_t> radar_before = Pixels(shots[8], &w, &h),
+                                radar_after = Pixels(shots[9], &w, &h);
     ASSERT_EQ(radar_before.size(), title.size());
     ASSERT_EQ(radar_after.size(), title.size());
     int radar_changed = 0;
@@ -640,20 +681,11 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_GT(radar_changed, 200) << "the radar's picture, mode " << g_radarBefore << " to " << g_radarAfter;
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT")) {
         std::printf("%s\n", log.c_str());
-        steppedrun::fs::copy_file(shots[0], std::string(keep) + "-title.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[1], std::string(keep) + "-later.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[2], std::string(keep) + "-walked.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[3], std::string(keep) + "-floor-menu.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[4], std::string(keep) + "-guide.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[5], std::string(keep) + "-radar-before.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[6], std::string(keep) + "-radar-after.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
+        const char* names[] = {"title", "later", "walked", "floor-menu",   "blinked",
+                               "dusk",  "lens",  "guide",  "radar-before", "radar-after"};
+        for (size_t i = 0; i < shots.size(); ++i)
+            steppedrun::fs::copy_file(shots[i], std::string(keep) + "-" + names[i] + ".bmp",
+                                      steppedrun::fs::copy_options::overwrite_existing);
     }
 }
 
