@@ -20,12 +20,14 @@
 #include "battle/control/btMain.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/hud/radar_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/stratum/CRogueMap.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
+#include "battle/stratum/radar.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -160,6 +162,46 @@ float PlayerActorOffCell() {
     return std::hypot(at.x - cell.x, at.z - cell.z);
 }
 float g_blinkOffCell = -1.0f;
+
+// The radar's markers drawn last frame: how many (-1 without a radar), how many lie off the floor's radar
+// map, and how many of the floor's objects whose marker shows have none on their cell's spot of the map.
+struct radar_markers_t {
+    int drawn = -1, outside = 0, objects = 0, misplaced = 0;
+};
+radar_markers_t RadarMarkers() {
+    using namespace quillon;
+    radar_markers_t m;
+    battle::system_t* battle = battle::current_battle();
+    const stratum::floor_t* floor = stratum::held_floor();
+    if (!battle || !floor || !battle->presentation || !battle->presentation->implement)
+        return m;
+    const auto& radar = battle->presentation->implement->cockpit_raw->radar;
+    if (!radar || radar->mode == 1 || floor->width <= 0)
+        return m;
+    const std::array<float, 4> map = stratum::radar_destination(floor->map, radar->zoom, radar->mode == 3);
+    const float cell = (map[2] - map[0]) / float(floor->width);
+    std::vector<std::pair<float, float>> centres;
+    for (size_t i = 0; i + 3 < radar->vertices.size(); i += 4)
+        centres.emplace_back((radar->vertices[i].x + radar->vertices[i + 3].x) * 0.5f,
+                             (radar->vertices[i].y + radar->vertices[i + 3].y) * 0.5f);
+    m.drawn = int(centres.size());
+    for (const auto& [x, y] : centres)
+        m.outside += x < map[0] || x > map[2] || y < map[1] || y > map[3];
+    for (const auto& [at, object] : battle->lowers.entries) {
+        (void)at;
+        const auto actor = battle->presentation->implement->find_actor(object->id);
+        if (!actor || !actor->marker_state.visible || !Interface::radar_t::style_of(actor->marker_state.kind))
+            continue;
+        ++m.objects;
+        const stratum::grid_point spot = object->occupied().low;
+        const float x = map[0] + (float(spot.x) + 0.5f) * cell, y = map[1] + (float(spot.y) + 0.5f) * cell;
+        m.misplaced += std::none_of(centres.begin(), centres.end(), [x, y, cell](const auto& c) {
+            return std::fabs(c.first - x) <= cell * 0.5f && std::fabs(c.second - y) <= cell * 0.5f;
+        });
+    }
+    return m;
+}
+radar_markers_t g_lensMarkers;
 
 // The ring, taken from the belongings and laid on the player's cell.
 bool LayRingUnderPlayer() {
@@ -420,6 +462,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
                 g_detection = quillon::battle::logic::lasting_detection(battle->condition_record);
             // The protagonist wears the blade for the Whetstone Scroll to hone.
             g_bladeBefore = BladeLevel(true);
+            g_lensMarkers = RadarMarkers();
             Shot();
             Next();
         }
@@ -513,6 +556,7 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     g_hp = g_hpAfter = -1.0;
     g_wornTurn = g_healed = {};
     g_blinkOffCell = -1.0f;
+    g_lensMarkers = {};
     g_useLines.clear();
     RunStepped(&Tick);
     const std::string log = LogText();
@@ -576,6 +620,10 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_TRUE(g_dark) << "the Dusk Scroll darkened the floor";
     ASSERT_TRUE(g_sensed.valid) << "key 4 never ended its turn";
     EXPECT_EQ(g_detection & 0x0E, 0x0Eu) << "the Seeker's Lens senses items, traps and hidden traps";
+    // The sensed items and traps show on the radar's map, each on its own cell's spot.
+    EXPECT_GT(g_lensMarkers.objects, 0) << "the sensed objects' markers";
+    EXPECT_EQ(g_lensMarkers.misplaced, 0) << "markers away from their objects' cells";
+    EXPECT_EQ(g_lensMarkers.outside, 0) << "markers off the radar's map, of " << g_lensMarkers.drawn;
     ASSERT_TRUE(g_honed.valid) << "key 5 never ended its turn";
     EXPECT_EQ(g_bladeBefore, 0);
     EXPECT_EQ(g_bladeAfter, 1) << "the Whetstone Scroll honed the worn blade";
