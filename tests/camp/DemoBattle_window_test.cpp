@@ -20,6 +20,7 @@
 #include "battle/control/btMain.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/hud/dynamic_log_t.h"
 #include "battle/interface/hud/radar_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/floor_detection.h"
@@ -301,6 +302,24 @@ std::vector<std::u16string> BattleLogLines() {
     return lines;
 }
 
+// The scrolling battle log as the screen shows it: whether one lives, whether it is held, and its opacity.
+struct log_view_t {
+    bool live = false, held = false;
+    double alpha = -1.0;
+};
+log_view_t ScrollingLog() {
+    using namespace quillon::battle;
+    log_view_t v;
+    system_t* battle = current_battle();
+    if (!battle || !battle->presentation || !battle->presentation->implement ||
+        !battle->presentation->implement->cockpit_raw)
+        return v;
+    if (const auto log = battle->presentation->implement->cockpit_raw->current_log.lock())
+        v = {true, log->held(), log->alpha};
+    return v;
+}
+log_view_t g_logUnderMenu, g_logAfterMenu;
+
 // The protagonist's item uses as the battle log tells them.
 std::vector<std::u16string> g_useLines;
 
@@ -398,6 +417,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 31:
         if (Settled()) {
+            g_logUnderMenu = ScrollingLog();
             Shot();
             Next();
         }
@@ -410,6 +430,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         if (PlayerReady() && Settled()) {
             g_worn = RingWorn();
             g_wornTurn = Snapshot();
+            g_logAfterMenu = ScrollingLog();
             // Hurt, the player uses the healing tonic of shortcut key 1.
             g_hp = SetPlayerHp(10.0);
             Next();
@@ -557,6 +578,7 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     g_wornTurn = g_healed = {};
     g_blinkOffCell = -1.0f;
     g_lensMarkers = {};
+    g_logUnderMenu = g_logAfterMenu = {};
     g_useLines.clear();
     RunStepped(&Tick);
     const std::string log = LogText();
@@ -603,6 +625,13 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     // The floor menu picked the ring up and the protagonist wore it, which took the turn.
     EXPECT_TRUE(g_worn) << "the ring from the floor menu";
     EXPECT_GT(g_wornTurn.turn, g_used.turn) << "wearing it took a turn";
+    // The battle log kept out of sight while the menu's windows stood over its corner, and came back after.
+    EXPECT_TRUE(g_logUnderMenu.live) << "the log of the quake's turn";
+    EXPECT_TRUE(g_logUnderMenu.held);
+    EXPECT_EQ(g_logUnderMenu.alpha, 0.0) << "the log under the menu's status panel";
+    EXPECT_TRUE(g_logAfterMenu.live) << "the log of wearing the ring";
+    EXPECT_FALSE(g_logAfterMenu.held);
+    EXPECT_GT(g_logAfterMenu.alpha, 0.0);
     // Shortcut key 1 used the tonic: life came back and the turn passed.
     ASSERT_TRUE(g_healed.valid) << "key 1 never ended its turn";
     EXPECT_EQ(g_hp, 10.0);
