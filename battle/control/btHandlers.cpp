@@ -4,6 +4,7 @@
 #include "app/SoundCache.h"
 #include "battle/control/btMain.h"
 #include "battle/control/btRuns.h"
+#include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/io/btIo.h"
@@ -173,6 +174,9 @@ bool main_t::on_menu_key(const inputter::state_t& state) {
     if (!live)
         return false;
     system->state->hold_boost(live);
+    // The menu's windows stand where the battle log scrolls: the log waits, out of sight, until it closes.
+    if (iface && iface->implement && iface->implement->cockpit)
+        iface->implement->cockpit->hide_log_while(node);
     awaited.push_back(node);
     close_input(state, true);
     swallow_next = true;

@@ -18,13 +18,17 @@
 // death plays; the death reaches the script once and its actor leaves the stage); the script's labels win the
 // battle and the cave's label goes on past it.
 #include "battle/control/btMain.h"
+#include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/hud/dynamic_log_t.h"
+#include "battle/interface/hud/radar_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/floor_detection.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/stratum/CRogueMap.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
+#include "battle/stratum/radar.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -35,6 +39,7 @@
 #include "tests/support/camp/CampProgram.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <optional>
@@ -143,6 +148,62 @@ turn_snapshot_t Snapshot() {
     return s;
 }
 
+// How far (in world units, across the floor) the player's actor stands from the middle of the player's cell;
+// -1 without a battle or an actor.
+float PlayerActorOffCell() {
+    using namespace quillon::battle;
+    system_t* battle = current_battle();
+    if (!battle || !battle->player() || !battle->presentation || !battle->presentation->implement)
+        return -1.0f;
+    const auto actor = battle->presentation->implement->find_actor(battle->player()->id);
+    if (!actor)
+        return -1.0f;
+    const D3DXVECTOR3 cell = quillon::stratum::rect_to_world(battle->player()->area),
+                      at = actor->display_position();
+    return std::hypot(at.x - cell.x, at.z - cell.z);
+}
+float g_blinkOffCell = -1.0f;
+
+// The radar's markers drawn last frame: how many (-1 without a radar), how many lie off the floor's radar
+// map, and how many of the floor's objects whose marker shows have none on their cell's spot of the map.
+struct radar_markers_t {
+    int drawn = -1, outside = 0, objects = 0, misplaced = 0;
+};
+radar_markers_t RadarMarkers() {
+    using namespace quillon;
+    radar_markers_t m;
+    battle::system_t* battle = battle::current_battle();
+    const stratum::floor_t* floor = stratum::held_floor();
+    if (!battle || !floor || !battle->presentation || !battle->presentation->implement)
+        return m;
+    const auto& radar = battle->presentation->implement->cockpit_raw->radar;
+    if (!radar || radar->mode == 1 || floor->width <= 0)
+        return m;
+    const std::array<float, 4> map = stratum::radar_destination(floor->map, radar->zoom, radar->mode == 3);
+    const float cell = (map[2] - map[0]) / float(floor->width);
+    std::vector<std::pair<float, float>> centres;
+    for (size_t i = 0; i + 3 < radar->vertices.size(); i += 4)
+        centres.emplace_back((radar->vertices[i].x + radar->vertices[i + 3].x) * 0.5f,
+                             (radar->vertices[i].y + radar->vertices[i + 3].y) * 0.5f);
+    m.drawn = int(centres.size());
+    for (const auto& [x, y] : centres)
+        m.outside += x < map[0] || x > map[2] || y < map[1] || y > map[3];
+    for (const auto& [at, object] : battle->lowers.entries) {
+        (void)at;
+        const auto actor = battle->presentation->implement->find_actor(object->id);
+        if (!actor || !actor->marker_state.visible || !Interface::radar_t::style_of(actor->marker_state.kind))
+            continue;
+        ++m.objects;
+        const stratum::grid_point spot = object->occupied().low;
+        const float x = map[0] + (float(spot.x) + 0.5f) * cell, y = map[1] + (float(spot.y) + 0.5f) * cell;
+        m.misplaced += std::none_of(centres.begin(), centres.end(), [x, y, cell](const auto& c) {
+            return std::fabs(c.first - x) <= cell * 0.5f && std::fabs(c.second - y) <= cell * 0.5f;
+        });
+    }
+    return m;
+}
+radar_markers_t g_lensMarkers;
+
 // The ring, taken from the belongings and laid on the player's cell.
 bool LayRingUnderPlayer() {
     using namespace quillon;
@@ -241,6 +302,24 @@ std::vector<std::u16string> BattleLogLines() {
     return lines;
 }
 
+// The scrolling battle log as the screen shows it: whether one lives, whether it is held, and its opacity.
+struct log_view_t {
+    bool live = false, held = false;
+    double alpha = -1.0;
+};
+log_view_t ScrollingLog() {
+    using namespace quillon::battle;
+    log_view_t v;
+    system_t* battle = current_battle();
+    if (!battle || !battle->presentation || !battle->presentation->implement ||
+        !battle->presentation->implement->cockpit_raw)
+        return v;
+    if (const auto log = battle->presentation->implement->cockpit_raw->current_log.lock())
+        v = {true, log->held(), log->alpha};
+    return v;
+}
+log_view_t g_logUnderMenu, g_logAfterMenu;
+
 // The protagonist's item uses as the battle log tells them.
 std::vector<std::u16string> g_useLines;
 
@@ -338,6 +417,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 31:
         if (Settled()) {
+            g_logUnderMenu = ScrollingLog();
             Shot();
             Next();
         }
@@ -350,6 +430,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         if (PlayerReady() && Settled()) {
             g_worn = RingWorn();
             g_wornTurn = Snapshot();
+            g_logAfterMenu = ScrollingLog();
             // Hurt, the player uses the healing tonic of shortcut key 1.
             g_hp = SetPlayerHp(10.0);
             Next();
@@ -373,6 +454,8 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     case 40:
         if (PlayerReady() && Settled() && Snapshot().turn > g_healed.turn) {
             g_blinked = Snapshot();
+            g_blinkOffCell = PlayerActorOffCell();
+            Shot();
             Next();
         }
         break;
@@ -385,6 +468,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             g_darkened = Snapshot();
             if (quillon::battle::system_t* battle = quillon::battle::current_battle())
                 g_dark = bool(battle->condition_record.dkfh);
+            Shot();
             Next();
         }
         break;
@@ -399,6 +483,8 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
                 g_detection = quillon::battle::logic::lasting_detection(battle->condition_record);
             // The protagonist wears the blade for the Whetstone Scroll to hone.
             g_bladeBefore = BladeLevel(true);
+            g_lensMarkers = RadarMarkers();
+            Shot();
             Next();
         }
         break;
@@ -431,7 +517,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     case 52:
-        if (Screenshots().size() == 5) {
+        if (Screenshots().size() == 8) {
             PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
             Next();
         }
@@ -446,7 +532,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 54:
     case 55:
-        if (Screenshots().size() == 6)
+        if (Screenshots().size() == 9)
             Key(SDL_SCANCODE_END, SDLK_END);
         break;
     case 56:
@@ -457,7 +543,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     default:
-        if (Screenshots().size() == 7)
+        if (Screenshots().size() == 10)
             CloseNow();
         break;
     }
@@ -490,6 +576,9 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     g_worn = false;
     g_hp = g_hpAfter = -1.0;
     g_wornTurn = g_healed = {};
+    g_blinkOffCell = -1.0f;
+    g_lensMarkers = {};
+    g_logUnderMenu = g_logAfterMenu = {};
     g_useLines.clear();
     RunStepped(&Tick);
     const std::string log = LogText();
@@ -536,6 +625,13 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     // The floor menu picked the ring up and the protagonist wore it, which took the turn.
     EXPECT_TRUE(g_worn) << "the ring from the floor menu";
     EXPECT_GT(g_wornTurn.turn, g_used.turn) << "wearing it took a turn";
+    // The battle log kept out of sight while the menu's windows stood over its corner, and came back after.
+    EXPECT_TRUE(g_logUnderMenu.live) << "the log of the quake's turn";
+    EXPECT_TRUE(g_logUnderMenu.held);
+    EXPECT_EQ(g_logUnderMenu.alpha, 0.0) << "the log under the menu's status panel";
+    EXPECT_TRUE(g_logAfterMenu.live) << "the log of wearing the ring";
+    EXPECT_FALSE(g_logAfterMenu.held);
+    EXPECT_GT(g_logAfterMenu.alpha, 0.0);
     // Shortcut key 1 used the tonic: life came back and the turn passed.
     ASSERT_TRUE(g_healed.valid) << "key 1 never ended its turn";
     EXPECT_EQ(g_hp, 10.0);
@@ -547,19 +643,26 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
         << "the Blink Scroll moved the player";
     EXPECT_LE(std::abs(g_blinked.x - g_healed.x), 3);
     EXPECT_LE(std::abs(g_blinked.y - g_healed.y), 3);
+    EXPECT_GE(g_blinkOffCell, 0.0f);
+    EXPECT_LT(g_blinkOffCell, 0.1f) << "the player's actor stayed behind on the screen";
     ASSERT_TRUE(g_darkened.valid) << "key 3 never ended its turn";
     EXPECT_TRUE(g_dark) << "the Dusk Scroll darkened the floor";
     ASSERT_TRUE(g_sensed.valid) << "key 4 never ended its turn";
     EXPECT_EQ(g_detection & 0x0E, 0x0Eu) << "the Seeker's Lens senses items, traps and hidden traps";
+    // The sensed items and traps show on the radar's map, each on its own cell's spot.
+    EXPECT_GT(g_lensMarkers.objects, 0) << "the sensed objects' markers";
+    EXPECT_EQ(g_lensMarkers.misplaced, 0) << "markers away from their objects' cells";
+    EXPECT_EQ(g_lensMarkers.outside, 0) << "markers off the radar's map, of " << g_lensMarkers.drawn;
     ASSERT_TRUE(g_honed.valid) << "key 5 never ended its turn";
     EXPECT_EQ(g_bladeBefore, 0);
     EXPECT_EQ(g_bladeAfter, 1) << "the Whetstone Scroll honed the worn blade";
-    // The tonic and the Blink Scroll are told in the log by their names in the item colour, never by the tag.
+    // The tonic and the scrolls are told in the log by their names in the item colour, never by the tag.
     std::string uses;
     for (const std::u16string& line : g_useLines)
         uses += std::string(line.begin(), line.end()) + "\n";
     for (const std::u16string_view line :
-         {u"Mirelle[] uses [ffff40]Healing Tonic[].", u"Mirelle[] uses [ffff40]Blink Scroll[]."})
+         {u"Mirelle[] uses [ffff40]Healing Tonic[].", u"Mirelle[] uses [ffff40]Blink Scroll[].",
+          u"Mirelle[] uses [ffff40]Dusk Scroll[].", u"Mirelle[] uses [ffff40]Seeker's Lens[]."})
         EXPECT_TRUE(
             std::any_of(g_useLines.begin(), g_useLines.end(),
                         [line](const std::u16string& l) { return l.find(line) != std::u16string::npos; }))
@@ -568,7 +671,7 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_EQ(uses.find("<item>"), std::string::npos) << uses;
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
-    ASSERT_EQ(shots.size(), 7u);
+    ASSERT_EQ(shots.size(), 10u);
     uint32_t w = 0, h = 0;
     const std::vector<uint32_t> title = Pixels(shots[0], &w, &h);
     ASSERT_EQ(w, 1280u);
@@ -614,6 +717,21 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
         for (uint32_t x = 400; x < 880; ++x)
             sky += Near(menu[y * w + x], 0x1C2A4A, 12);
     EXPECT_LT(sky, 2000) << "the camp's background";
+    // The Dusk Scroll darkened the floor on the screen too: the same view (the player stays where the Blink
+    // Scroll put her) is darker above the log a turn later, when the darkness has come down in full, than
+    // before it.
+    auto brightness = [w](const std::vector<uint32_t>& p) {
+        double sum = 0.0;
+        for (uint32_t y = 100; y < 560; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                sum += ((p[y * w + x] >> 16) & 0xFF) + ((p[y * w + x] >> 8) & 0xFF) + (p[y * w + x] & 0xFF);
+        return sum / (460.0 * w * 3.0);
+    };
+    const std::vector<uint32_t> blinked = Pixels(shots[4], &w, &h), darkened = Pixels(shots[6], &w, &h);
+    ASSERT_EQ(blinked.size(), title.size());
+    ASSERT_EQ(darkened.size(), title.size());
+    EXPECT_LT(brightness(darkened), brightness(blinked) * 0.8)
+        << "the floor under the Dusk Scroll's darkness";
     // Left Shift held: the oblique guide's yellow rays run out from the player's corners.
     ASSERT_TRUE(g_guideHeld) << "the show binding's guide";
     auto yellow = [w](const std::vector<uint32_t>& p) {
@@ -624,13 +742,13 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
         }
         return n;
     };
-    const std::vector<uint32_t> guide = Pixels(shots[4], &w, &h);
+    const std::vector<uint32_t> guide = Pixels(shots[7], &w, &h);
     ASSERT_EQ(guide.size(), title.size());
     EXPECT_GT(yellow(guide), yellow(walked) + 300) << "the guide's rays";
     // End stepped the radar to its next mode, and the radar's corner of the screen changed with it.
     EXPECT_NE(g_radarAfter, g_radarBefore);
-    const std::vector<uint32_t> radar_before = Pixels(shots[5], &w, &h),
-                                radar_after = Pixels(shots[6], &w, &h);
+    const std::vector<uint32_t> radar_before = Pixels(shots[8], &w, &h),
+                                radar_after = Pixels(shots[9], &w, &h);
     ASSERT_EQ(radar_before.size(), title.size());
     ASSERT_EQ(radar_after.size(), title.size());
     int radar_changed = 0;
@@ -640,20 +758,11 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_GT(radar_changed, 200) << "the radar's picture, mode " << g_radarBefore << " to " << g_radarAfter;
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT")) {
         std::printf("%s\n", log.c_str());
-        steppedrun::fs::copy_file(shots[0], std::string(keep) + "-title.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[1], std::string(keep) + "-later.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[2], std::string(keep) + "-walked.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[3], std::string(keep) + "-floor-menu.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[4], std::string(keep) + "-guide.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[5], std::string(keep) + "-radar-before.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
-        steppedrun::fs::copy_file(shots[6], std::string(keep) + "-radar-after.bmp",
-                                  steppedrun::fs::copy_options::overwrite_existing);
+        const char* names[] = {"title", "later", "walked", "floor-menu",   "blinked",
+                               "dusk",  "lens",  "guide",  "radar-before", "radar-after"};
+        for (size_t i = 0; i < shots.size(); ++i)
+            steppedrun::fs::copy_file(shots[i], std::string(keep) + "-" + names[i] + ".bmp",
+                                      steppedrun::fs::copy_options::overwrite_existing);
     }
 }
 

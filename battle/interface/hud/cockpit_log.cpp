@@ -27,9 +27,16 @@ void cockpit_t::add_log(uint64_t serial, const wstring_t& text, std::weak_ptr<co
         log = pre_shared::make_pre_shared<dynamic_log_t>(core);
         if (!shown)
             hold_tokens.push_back(log->hold());
+        log->hold_while(log_hider);
         current_log = log;
     }
     log->add_line(shared, std::move(owner));
+}
+
+void cockpit_t::hide_log_while(std::weak_ptr<const void> holder) {
+    log_hider = std::move(holder);
+    if (std::shared_ptr<dynamic_log_t> log = current_log.lock())
+        log->hold_while(log_hider);
 }
 
 std::shared_ptr<const void> cockpit_t::narrow_log() {

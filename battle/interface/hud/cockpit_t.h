@@ -129,6 +129,9 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     // which is made when none is shown (held while the HUD is hidden). An empty text with no living owner
     // is dropped.
     void add_log(uint64_t serial, const wstring_t& text, std::weak_ptr<const void> owner = {});
+    // Keeps the scrolling log out of sight while `holder` lives (a window over the battle): the log shown now
+    // and any log made meanwhile stop ageing their lines and fade out, and come back when the holder goes.
+    void hide_log_while(std::weak_ptr<const void> holder);
     // Narrows the scrolling log while the returned token is held.
     std::shared_ptr<const void> narrow_log();
     // The history sorted by serial (equal serials in reporting order).
@@ -145,6 +148,8 @@ class cockpit_t : public std::enable_shared_from_this<cockpit_t> {
     std::vector<log_entry_t> log_entries;
     bool log_history_unsorted = false;
     std::weak_ptr<dynamic_log_t> current_log;
+    // What keeps the scrolling log out of sight (expired: nothing).
+    std::weak_ptr<const void> log_hider;
     std::shared_ptr<radar_t> radar;
     std::weak_ptr<scope_t> scope_overlay;
     std::weak_ptr<loss_t> loss_overlay;

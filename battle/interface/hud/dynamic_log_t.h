@@ -55,7 +55,9 @@ class dynamic_log_t : public suicider::node_t,
     void add_line(const wstring_t& text, std::weak_ptr<const void> owner);
     // While the token lives the lines do not age and the log fades out.
     std::shared_ptr<void> hold();
-    bool held() const { return !hold_token.expired(); }
+    // Holds the log as its own token does for as long as `holder` lives.
+    void hold_while(std::weak_ptr<const void> holder) { outer_hold = std::move(holder); }
+    bool held() const { return !hold_token.expired() || !outer_hold.expired(); }
     // Narrows the band now (the token's holder keeps it so).
     void narrow();
 
@@ -69,6 +71,7 @@ class dynamic_log_t : public suicider::node_t,
     std::array<widget::screen_vertex_t, 10> screen_panel{};
     bool narrowed = false;
     std::weak_ptr<void> hold_token;
+    std::weak_ptr<const void> outer_hold;
     core::core_t* scene = nullptr;
 
   private:

@@ -146,6 +146,31 @@ TEST_F(BattleLogTest, AHiddenCockpitHoldsANewLogUntilItsTokensGo) {
     EXPECT_NEAR(log->alpha, 0.5, 1e-12);
 }
 
+TEST_F(BattleLogTest, AWindowOverTheLogHoldsTheLogShownAndTheNextOneWhileItLives) {
+    Cockpit().add_log(1, W(u"before"));
+    auto shown = Log();
+    auto window = std::make_shared<int>(0);
+    Cockpit().hide_log_while(window);
+    EXPECT_TRUE(shown->held()) << "the log shown when the window opened";
+    StepFor(10.0);
+    EXPECT_EQ(shown->lines[0].life, 2.0) << "held lines do not age";
+    EXPECT_EQ(shown->alpha, 0.0) << "faded out under the window";
+    // A log made while the window stands starts held; it comes back when the window goes.
+    shown->lines.clear();
+    Step(0.25);
+    shown.reset();
+    ASSERT_FALSE(Log()) << "the emptied log removed itself";
+    Cockpit().add_log(2, W(u"during"));
+    auto next = Log();
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->held());
+    window.reset();
+    EXPECT_FALSE(next->held());
+    Step(0.25);
+    EXPECT_EQ(next->lines[0].life, 1.75);
+    EXPECT_EQ(next->alpha, 1.0);
+}
+
 TEST_F(BattleLogTest, TheBandNarrowsWhileATokenLivesAndWidensAtThePrepareAfter) {
     Cockpit().add_log(1, W(u"wide"));
     auto log = Log();
