@@ -1,7 +1,7 @@
 // The player's actions on a bench battle: the handlers hand walks, stands and attacks to the execution
-// engine's link and record the kind of run, the least engine rules walk, turn and end the turn, the
-// after-action step gathers the floor objects of the player's path and opens the next turn, items are picked
-// up, an exit's yes ends the battle, and the game-state view answers from the live battle.
+// engine and record the kind of run, the engine walks, turns and ends the turn, the after-action step gathers
+// the floor objects of the player's path and opens the next turn, items are picked up, an exit's yes ends the
+// battle, and the game-state view answers from the live battle.
 #include "battle/act/action_t.h"
 #include "battle/state/btGlobals.h"
 #include "battle/io/btIo.h"
