@@ -10,7 +10,6 @@
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "battle/unit/valet_unit_t.h"
-#include "data/ConditionMaps.h"
 #include "data/GameState.h"
 #include "data/Valets.h"
 
@@ -84,13 +83,10 @@ void hide_one(act::action_t& action, unit::unit_t& unit) {
     }
 }
 
-constexpr int32_t hold_condition = 0x24000007;
-
 // A holder that falls lets go: the unit it held loses the hold and stands free where it is.
 void let_go_of(act::action_t& action, unit::unit_t& held) {
     if (const auto& release = defeat_services().release_hug_in_action)
         release(action, held);
-    data::remove_conditions_of_source(held.conditions_mutable(), hold_condition);
     unit::end_hug(held.hug);
 }
 

@@ -158,6 +158,15 @@ bool can_use_skill(const unit::unit_t& unit, const uint8_t* row) {
     return true;
 }
 
+namespace {
+
+// A cost byte of a skill row (4: MP, 5: TP); a negative cost asks as much as a positive one.
+int32_t cost_at(const uint8_t* row, size_t at) {
+    return std::abs(int32_t(int8_t(row[at])));
+}
+
+} // namespace
+
 bool can_afford_skill(const unit::unit_t& unit, const uint8_t* row) {
     if (!can_use_skill(unit, row))
         return false;
@@ -167,9 +176,9 @@ bool can_afford_skill(const unit::unit_t& unit, const uint8_t* row) {
     // Without a player unit on the floor, the status record's gauges as stored.
     const int32_t mp = player ? player->mp() : data::status().get().mp;
     const int32_t tp = player ? player->tp() : data::status().get().tp;
-    if (mp < std::abs(int32_t(int8_t(row[4]))))
+    if (mp < cost_at(row, 4))
         return false;
-    if (target_mask_bit(row, 54) && tp < std::abs(int32_t(int8_t(row[5]))))
+    if (target_mask_bit(row, 54) && tp < cost_at(row, 5))
         return false;
     return true;
 }
@@ -184,7 +193,7 @@ bool can_valet_afford_skill(const unit::unit_t& unit, const uint8_t* row) {
     if (player && player->has_passive(68))
         return true;
     const int32_t tp = player ? player->tp() : data::status().get().tp;
-    return tp >= std::abs(int32_t(int8_t(row[5])));
+    return tp >= cost_at(row, 5);
 }
 
 bool is_usable_now(const unit::unit_t& unit, const uint8_t* row, bool skip) {
