@@ -1,8 +1,8 @@
 // The camp's facilities: what a camp entry opens (the camp itself, a shop, the refinery, the storage, the
-// shortcut editor). A facility makes the camp's viewers, opens its first screen and, for a command facility,
-// fills the command column; its two flags tell the camp which process below it keeps running.
+// shortcut editor). A command facility fills the command column; its first screen is the command menu.
 #pragma once
 
+#include "camp/facilitator.h"
 #include "data/GameStateInterface.h"
 
 #include <cstdint>
@@ -12,27 +12,6 @@
 #include <vector>
 
 namespace quillon::camp {
-
-class system_t;
-class base_viewer_t;
-class balloon_viewer_t;
-class status_viewer_t;
-
-class facilitator_t {
-  public:
-    virtual ~facilitator_t();
-    // The base gives no status and no counter viewer and a balloon viewer.
-    virtual std::shared_ptr<status_viewer_t> make_status_viewer(system_t& system);
-    virtual std::shared_ptr<base_viewer_t> make_counter_viewer(system_t& system);
-    virtual std::shared_ptr<balloon_viewer_t> make_balloon_viewer(system_t& system);
-    // Opens the facility's first screen.
-    virtual void start(system_t& system) = 0;
-
-    // Set: the "Battle" process is not advanced under the camp.
-    uint8_t keep_battle_still = 0;
-    // Set: the "Script" process is advanced under the camp, with the camp hidden during its update.
-    uint8_t advance_script = 0;
-};
 
 // A facility with a background picture.
 class has_bg_name_t {

@@ -2,7 +2,7 @@
 
 #include "app/ShellServices.h"
 #include "camp/caption_stack.h"
-#include "camp/facilities.h"
+#include "camp/facilitator.h"
 #include "camp/node_t.h"
 #include "camp/viewers.h"
 #include "data/CampIo.h"
