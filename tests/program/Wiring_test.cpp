@@ -32,10 +32,6 @@ const std::map<std::string, std::string> awaited = {
     {"set_presenter_neighbours.npc_cell_reaction", "#147"},
     {"set_presenter_neighbours.valet_reaction", "#147"},
     {"set_presenter_neighbours.enemy_reaction", "#147"},
-    {"defeat_services.conditions_in_action", "#148"},
-    {"defeat_services.conditions_orders", "#148"},
-    {"defeat_services.sinking", "#148"},
-    {"defeat_services.resolve_condition", "#147"},
 };
 
 bool checked(const hook_t& hook) {
