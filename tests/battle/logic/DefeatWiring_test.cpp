@@ -7,6 +7,7 @@
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/Items.h"
+#include "data/MasterTables.h"
 #include "tests/support/battle/ReinforcedFloor.h"
 #include "tests/support/battle/TraceRecorder.h"
 #include "tests/support/qlib/DataFixtures.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,12 +87,19 @@ TEST_F(DefeatWiring, AFallenUnitsPassiveGivesItsConditionToTheUnitsItNames) {
     struct Case {
         const char* name;
         int32_t named_row;
+        bool held_before; // Mirelle is poisoned already
         int32_t receiver; // 0: nobody
+        const char* mark;
+        const char* message;
     };
     const Case cases[] = {
-        {"the player", mirelle, mirelle},
-        {"a valet", first_valet, first_valet},
-        {"a row not on the floor", 0x20001002, 0},
+        {"the player", mirelle, false, mirelle, "The fall marks [80ffff]Mirelle[].",
+         "[80ffff]Mirelle[] is poisoned!"},
+        {"the player poisoned already", mirelle, true, mirelle, "The fall marks [80ffff]Mirelle[].",
+         "[80ffff]Mirelle[] is poisoned further."},
+        {"a valet", first_valet, false, first_valet, "The fall marks [80ffff]Brannoc[].",
+         "[80ffff]Brannoc[] is poisoned!"},
+        {"a row not on the floor", 0x20001002, false, 0, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,18 +113,30 @@ TEST_F(DefeatWiring, AFallenUnitsPassiveGivesItsConditionToTheUnitsItNames) {
                              ", \"unread24\": \"" + LittleEndianHex(c.named_row) + "00000000\"}");
         const std::shared_ptr<battle::unit::unit_t> victim = BuildRatBeside();
         ASSERT_TRUE(victim && victim->has_passive(125));
+        if (c.held_before) {
+            const std::optional<info::conditioninf_t> row = info::condition_row(poison);
+            ASSERT_TRUE(row && player_unit->add_condition_passives(row->data(), 9).changed);
+        }
         through_controller = true;
         const std::string trace = Replay({{0.5, "attack", {}}});
         ASSERT_FALSE(Battle().units.count(victim->id)) << "the rat fell\n" << trace;
         for (int32_t row : {mirelle, first_valet}) {
             const std::shared_ptr<battle::unit::unit_t> unit = UnitOfRow(row);
             ASSERT_TRUE(unit);
-            EXPECT_EQ(unit->has_condition(poison), row == c.receiver) << row << '\n' << trace;
+            EXPECT_EQ(unit->has_condition(poison), row == c.receiver || (row == mirelle && c.held_before))
+                << row << '\n'
+                << trace;
         }
-        const bool marked = trace.find("The fall marks") != std::string::npos;
-        const bool poisoned = trace.find("is poisoned!") != std::string::npos;
-        EXPECT_EQ(marked, c.receiver != 0) << trace;
-        EXPECT_EQ(poisoned, c.receiver != 0) << trace;
+        if (!c.receiver) {
+            EXPECT_EQ(trace.find("The fall marks"), std::string::npos) << trace;
+            EXPECT_EQ(trace.find("is poisoned"), std::string::npos) << trace;
+            continue;
+        }
+        const size_t mark = trace.find(std::string("  log ") + c.mark);
+        ASSERT_NE(mark, std::string::npos) << trace;
+        EXPECT_NE(trace.find(std::string("  log ") + c.message, mark), std::string::npos)
+            << "the message follows the line that names the unit\n"
+            << trace;
     }
 }
 
