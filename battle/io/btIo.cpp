@@ -370,7 +370,7 @@ int32_t io_t::drop_item_at(int32_t index, bool* flag) {
     system_t::made_lower_t made = system->add_item(info::unitinf_t(item.info), *cell, 6, item, nullptr);
     if (!made.object)
         return not_started;
-    logic::present_sinking(*system, *made.object, 0.5);
+    logic::present_sinking(*system, made.command, *made.object, 0.5);
     if (system->presentation) {
         const Interface::interface_t& iface = *system->presentation;
         std::u16string text = btText::expand(8).text;

@@ -2,6 +2,7 @@
 // cell with the floor's special drops and shown rising and sinking into the floor; the battle's item
 // generators come out of a reward as they went in.
 #include "battle/logic/btFloorRewards.h"
+#include "battle/act/trace_args.h"
 
 #include "battle/interface/interface_t.h"
 #include "battle/logic/spiral.h"
@@ -164,7 +165,7 @@ void system_t::reward_candidates(reward_context_t& context) {
 
 driver::node_ptr system_t::present_sinking(const driver::node_ptr& command, unit::lower_t& object,
                                            const driver::node_ptr& wait_for, double delay) {
-    if (!command)
+    if (!command || !presentation)
         return nullptr;
     const Interface::interface_t& p = *presentation;
     const driver::node_ptr height = command->push(p.set_actor_height(object.id, 2.0f));
@@ -172,7 +173,7 @@ driver::node_ptr system_t::present_sinking(const driver::node_ptr& command, unit
     if (wait_for)
         after = after->push(p.watch(wait_for));
     after = after->push(p.wait_time(delay));
-    return after->push(p.subside(object.id, 1.0));
+    return after->push(act::traced("subside", act::trace_args_t()(object.id), p.subside(object.id, 1.0)));
 }
 
 namespace {

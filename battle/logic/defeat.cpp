@@ -358,13 +358,16 @@ void apply_defeat_conditions(unit::unit_t& defeated, system_t& system,
         for (auto& [id, unit] : system.units) {
             if (!unit || unit->row_id() != data_id)
                 continue;
-            const condition_resolution_t resolved = defeat_condition_resolution(system, *unit, passive);
+            const condition_resolution_t resolved = defeat_condition_resolution(unit, passive);
             if (!resolved.given)
                 continue;
             rows_kept.push_back(*condition);
             collected_t& entry = collected[id];
+            // What the unit held before this defeat gave it anything, so that a second gift does not read
+            // the first as held already.
+            if (entry.rows.empty())
+                entry.result_ids = resolved.ids;
             entry.rows.push_back(&rows_kept.back());
-            entry.result_ids = resolved.ids;
         }
         return false;
     });
@@ -509,10 +512,11 @@ void run_action_rewards(act::action_t& action, unit::unit_t* cause, unit::unit_t
         award_pool(defeated, callbacks.on_pool);
     }
     for (const data::item_t& item : take_held_items(defeated)) {
-        drop_defeat_item(defeated, item, 5,
-                         [system](const unit::unit_t&, const std::shared_ptr<unit::litem_t>& placed,
-                                  const std::shared_ptr<driver::has_push_t>&,
-                                  std::shared_ptr<void>&&) { present_sinking(*system, *placed, 0.25); });
+        drop_defeat_item(
+            defeated, item, 5,
+            [system](const unit::unit_t&, const std::shared_ptr<unit::litem_t>& placed,
+                     const std::shared_ptr<driver::has_push_t>& command,
+                     std::shared_ptr<void>&&) { present_sinking(*system, command, *placed, 0.25); });
     }
 }
 

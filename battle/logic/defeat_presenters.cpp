@@ -6,6 +6,7 @@
 #include "battle/logic/defeat.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/defeat_services.h"
+#include "battle/logic/level_presenter.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
@@ -73,19 +74,19 @@ int32_t use_id_of(const act::action_t& action) {
 
 decltype(defeat_callbacks_t::on_item_drop) item_drop_in_action(act::action_t& action) {
     return [&action](const unit::unit_t& defeated, const std::shared_ptr<unit::litem_t>& item,
-                     const std::shared_ptr<driver::has_push_t>&, std::shared_ptr<void>&& token) {
+                     const std::shared_ptr<driver::has_push_t>& command, std::shared_ptr<void>&& token) {
         // The item starts to sink before the handle that keeps its actor is let go.
         if (defeated.system && item)
-            present_sinking(*defeated.system, *item, 0.1);
+            present_sinking(*defeated.system, command, *item, 0.1);
         action.suborders.push_back(std::make_unique<act::discard_object_t<7>>(std::move(token)));
     };
 }
 
 decltype(defeat_callbacks_t::on_item_drop) item_drop_as_order(order_list_t& orders) {
     return [&orders](const unit::unit_t& defeated, const std::shared_ptr<unit::litem_t>& item,
-                     const std::shared_ptr<driver::has_push_t>&, std::shared_ptr<void>&& token) {
+                     const std::shared_ptr<driver::has_push_t>& command, std::shared_ptr<void>&& token) {
         if (defeated.system && item)
-            present_sinking(*defeated.system, *item, 0.1);
+            present_sinking(*defeated.system, command, *item, 0.1);
         auto discard = std::make_shared<act::discard_t>();
         discard->unit = defeated.id;
         discard->chain = false;
@@ -119,12 +120,11 @@ defeat_callbacks_t action_defeat_callbacks(act::action_t& action, const placemen
             hook(action, unit, defeated, result, before, first, cell);
     };
     set.on_item_drop = item_drop_in_action(action);
-    set.on_conditions = [&action](const unit::unit_t& defeated, const unit::unit_t& unit,
+    set.on_conditions = [&action](const unit::unit_t&, const unit::unit_t& unit,
                                   const std::vector<const info::conditioninf_t*>& conditions,
                                   const std::vector<int32_t>& result_ids,
                                   const std::vector<int32_t>& current_ids) {
-        if (const auto& hook = defeat_services().conditions_in_action)
-            hook(action, defeated, unit, conditions, result_ids, current_ids);
+        present_conditions(action, unit, conditions, result_ids, current_ids);
     };
     set.on_dark_end = [&action]() {
         if (action.system)
@@ -161,12 +161,11 @@ defeat_callbacks_t order_defeat_callbacks(order_list_t& orders, system_t& system
             hook(orders, unit, defeated, result, before, first, subject);
     };
     set.on_item_drop = item_drop_as_order(orders);
-    set.on_conditions = [&orders](const unit::unit_t& defeated, const unit::unit_t& unit,
-                                  const std::vector<const info::conditioninf_t*>& conditions,
-                                  const std::vector<int32_t>& result_ids,
-                                  const std::vector<int32_t>& current_ids) {
-        if (const auto& hook = defeat_services().conditions_orders)
-            hook(orders, defeated, unit, conditions, result_ids, current_ids);
+    set.on_conditions = [&orders, &subject](const unit::unit_t&, const unit::unit_t& unit,
+                                            const std::vector<const info::conditioninf_t*>& conditions,
+                                            const std::vector<int32_t>& result_ids,
+                                            const std::vector<int32_t>& current_ids) {
+        present_condition_orders(orders, subject, unit, conditions, result_ids, current_ids);
     };
     set.on_dark_end = [&orders, &system, &subject]() {
         if (const auto& hook = defeat_services().show_dark)

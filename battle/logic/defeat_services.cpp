@@ -1,13 +1,22 @@
 #include "battle/logic/defeat_services.h"
 
+#include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/dp_gauge.h"
+#include "battle/logic/fighter_t.h"
 #include "battle/logic/floor_states.h"
 #include "battle/logic/level_presenter.h"
 #include "battle/logic/presence_orders.h"
 #include "battle/logic/unit_presenters.h"
 #include "battle/logic/view_presenters.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
+#include "data/MasterTables.h"
 #include "qlib/HookRegistry.h"
+#include "scene/driver.h"
+
+#include <climits>
+#include <optional>
 
 namespace quillon::battle::logic {
 
@@ -61,16 +70,10 @@ QUILLON_HOOK("battle", "defeat_services.level_in_action", defeat_services().leve
              defeat_services().level_in_action = default_services().level_in_action);
 QUILLON_HOOK("battle", "defeat_services.level_orders", defeat_services().level_orders,
              defeat_services().level_orders = default_services().level_orders);
-QUILLON_HOOK("battle", "defeat_services.conditions_in_action", defeat_services().conditions_in_action,
-             defeat_services().conditions_in_action = default_services().conditions_in_action);
-QUILLON_HOOK("battle", "defeat_services.conditions_orders", defeat_services().conditions_orders,
-             defeat_services().conditions_orders = default_services().conditions_orders);
 QUILLON_HOOK("battle", "defeat_services.dp_in_action", defeat_services().dp_in_action,
              defeat_services().dp_in_action = default_services().dp_in_action);
 QUILLON_HOOK("battle", "defeat_services.dp_orders", defeat_services().dp_orders,
              defeat_services().dp_orders = default_services().dp_orders);
-QUILLON_HOOK("battle", "defeat_services.sinking", defeat_services().sinking,
-             defeat_services().sinking = default_services().sinking);
 QUILLON_HOOK("battle", "defeat_services.config_amount", defeat_services().config_amount,
              defeat_services().config_amount = default_services().config_amount);
 QUILLON_HOOK("battle", "defeat_services.show_dark", defeat_services().show_dark,
@@ -85,8 +88,6 @@ QUILLON_HOOK("battle", "defeat_services.show_npc", defeat_services().show_npc,
              defeat_services().show_npc = default_services().show_npc);
 QUILLON_HOOK("battle", "defeat_services.show_npc_in_action", defeat_services().show_npc_in_action,
              defeat_services().show_npc_in_action = default_services().show_npc_in_action);
-QUILLON_HOOK("battle", "defeat_services.resolve_condition", defeat_services().resolve_condition,
-             defeat_services().resolve_condition = default_services().resolve_condition);
 
 void reset_defeat_services() {
     defeat_services() = default_services();
@@ -97,15 +98,26 @@ int32_t config_amount(system_t& system, int32_t id) {
     return hook ? hook(system, id) : 0;
 }
 
-void present_sinking(system_t& system, unit::litem_t& item, double seconds) {
-    if (const auto& hook = defeat_services().sinking)
-        hook(system, item, seconds);
+void present_sinking(system_t& system, const std::shared_ptr<driver::has_push_t>& command,
+                     unit::litem_t& item, double seconds) {
+    system.present_sinking(std::dynamic_pointer_cast<driver::node_t>(command), item, nullptr, seconds);
 }
 
-condition_resolution_t defeat_condition_resolution(system_t& system, unit::unit_t& unit,
+condition_resolution_t defeat_condition_resolution(const std::shared_ptr<unit::unit_t>& unit,
                                                    const uint8_t* passive) {
-    const auto& hook = defeat_services().resolve_condition;
-    return hook ? hook(system, unit, passive) : condition_resolution_t{};
+    condition_resolution_t out;
+    if (!unit || !passive)
+        return out;
+    const int32_t id = info::passiveinf_t(passive).i32(20);
+    const std::optional<info::conditioninf_t> row = info::condition_row(id);
+    if (!row)
+        return out;
+    const fighter_t target(unit);
+    if (!can_receive_condition(target, row->data(), nullptr))
+        return out;
+    out.ids = add_condition_to_unit(*unit, row->data(), 0, INT32_MIN, 0, nullptr).before;
+    out.given = unit->has_condition(id);
+    return out;
 }
 
 } // namespace quillon::battle::logic

@@ -3,13 +3,16 @@
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/hit_suborders.h"
+#include "battle/act/state_orders.h"
 #include "battle/act/suborders.h"
+#include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/order_makers.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterQueries.h"
+#include "data/MasterRows.h"
 
 #include <algorithm>
 #include <set>
@@ -22,6 +25,7 @@ constexpr btText::text_id text_level_up = 3;
 constexpr btText::text_id text_level_down = 4;
 constexpr btText::text_id text_learned = 5;
 constexpr int32_t learned_effect = 345;
+constexpr btText::text_id text_conditions_given = 229;
 
 basic_string_t<char16_t> wide(const std::u16string& text) {
     return basic_string_t<char16_t>(text.c_str(), int32_t(text.size()));
@@ -33,6 +37,30 @@ std::set<int32_t> skill_ids(int32_t unit_id, int32_t level, int32_t rank) {
         if (ref.active && ref.slot)
             ids.insert(ref.view().skill_id());
     return ids;
+}
+
+basic_string_t<char16_t> unit_line(btText::text_id id, const unit::unit_t& unit) {
+    btText::message_t message = btText::expand(id);
+    unit::unit_name_with_color(message, unit);
+    return wide(message.text);
+}
+
+// Text 229, then each row's message as the unit now holds it against what it held before.
+std::vector<basic_string_t<char16_t>> condition_lines(const unit::unit_t& unit,
+                                                      const std::vector<const info::conditioninf_t*>& rows,
+                                                      const std::vector<int32_t>& result_ids,
+                                                      const std::vector<int32_t>& current_ids) {
+    std::vector<basic_string_t<char16_t>> lines{unit_line(text_conditions_given, unit)};
+    for (const info::conditioninf_t* row : rows) {
+        if (!row || !row->data())
+            continue;
+        const int32_t id = row->id();
+        const bool now = std::binary_search(current_ids.begin(), current_ids.end(), id);
+        const bool before = std::binary_search(result_ids.begin(), result_ids.end(), id);
+        if (const int32_t text = condition_message(row->data(), now, before, false).first; text != 0)
+            lines.push_back(unit_line(text, unit));
+    }
+    return lines;
 }
 
 } // namespace
@@ -116,6 +144,30 @@ void present_level_orders(order_list_t& orders, const unit::unit_t& unit, const 
             orders.push_back(make_log_order(unit, subject, text));
     for (const auto& [id, area] : composed.learned)
         orders.push_back(make_placed_singly_od(subject, learned_effect, id, area));
+}
+
+void present_conditions(act::action_t& action, const unit::unit_t& unit,
+                        const std::vector<const info::conditioninf_t*>& conditions,
+                        const std::vector<int32_t>& result_ids, const std::vector<int32_t>& current_ids) {
+    for (basic_string_t<char16_t>& line : condition_lines(unit, conditions, result_ids, current_ids))
+        push_show_log8(action, std::move(line));
+    auto marks = std::make_unique<act::actor_condition_so>();
+    marks->unit = unit.id;
+    marks->conditions = unit.passive_condition_ids();
+    for (const unit::modifier_t& m : unit.passive_95_modifiers())
+        marks->changes.push_back({m.value, m.first, m.second});
+    marks->final = true;
+    marks->middle = true;
+    action.suborders.push_back(std::move(marks));
+}
+
+void present_condition_orders(order_list_t& orders, const subject_slot_t& subject, const unit::unit_t& unit,
+                              const std::vector<const info::conditioninf_t*>& conditions,
+                              const std::vector<int32_t>& result_ids,
+                              const std::vector<int32_t>& current_ids) {
+    for (const basic_string_t<char16_t>& line : condition_lines(unit, conditions, result_ids, current_ids))
+        orders.push_back(make_unit_log(unit, line));
+    orders.push_back(make_actor_condition(unit, partner_of(subject), unit.passive_condition_ids()));
 }
 
 } // namespace quillon::battle::logic

@@ -1,5 +1,6 @@
 // How a unit's level change after a defeat is shown: the level-up record, the level texts with the skills the
-// new level teaches, and the effect over each unit that learned one; inside an action or as orders.
+// new level teaches, and the effect over each unit that learned one; inside an action or as orders. And how
+// the conditions a fallen unit's passives gave to another unit are shown, in the same two forms.
 #pragma once
 
 #include "battle/logic/Presenters.h"
@@ -26,5 +27,16 @@ void present_level(act::action_t& action, const unit::unit_t& unit, const info::
 // Outside an action: the level change order, the texts as log orders and placed effects 345.
 void present_level_orders(order_list_t& orders, const unit::unit_t& unit, const info::level_result_t& result,
                           subject_slot_t& subject, int32_t level_before, bool first);
+
+// The conditions a defeated unit gave to `unit`: text 229 naming it, the message of each row (whether the
+// unit holds it now, `current_ids`, and held it before, `result_ids`; both ascending) and the actor's new
+// marks. Inside an action, then as orders.
+void present_conditions(act::action_t& action, const unit::unit_t& unit,
+                        const std::vector<const info::conditioninf_t*>& conditions,
+                        const std::vector<int32_t>& result_ids, const std::vector<int32_t>& current_ids);
+void present_condition_orders(order_list_t& orders, const subject_slot_t& subject, const unit::unit_t& unit,
+                              const std::vector<const info::conditioninf_t*>& conditions,
+                              const std::vector<int32_t>& result_ids,
+                              const std::vector<int32_t>& current_ids);
 
 } // namespace quillon::battle::logic

@@ -9,6 +9,7 @@
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/move_scope.h"
 #include "battle/state/btGlobals.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
@@ -189,10 +190,6 @@ void hug_end_suborder(act::action_t& action, unit::unit_t& other, bool ended) {
 void set_presenter_neighbours(presenter_neighbours_t installed) {
     neighbours() = std::move(installed);
 }
-QUILLON_HOOK("battle", "set_presenter_neighbours.player_touch", neighbours().player_touch,
-             neighbours().player_touch = nullptr);
-QUILLON_HOOK("battle", "set_presenter_neighbours.npc_cell_reaction", neighbours().npc_cell_reaction,
-             neighbours().npc_cell_reaction = nullptr);
 QUILLON_HOOK("battle", "set_presenter_neighbours.valet_reaction", neighbours().valet_reaction,
              neighbours().valet_reaction = nullptr);
 QUILLON_HOOK("battle", "set_presenter_neighbours.enemy_reaction", neighbours().enemy_reaction,
@@ -200,9 +197,11 @@ QUILLON_HOOK("battle", "set_presenter_neighbours.enemy_reaction", neighbours().e
 
 void hug_end_order(order_list_t& orders, unit::unit_t& unit, const subject_slot_t& subject,
                    unit::unit_t& other, bool ended) {
-    if (dynamic_cast<unit::npc_unit_t*>(&other))
-        if (const auto& react = neighbours().npc_cell_reaction)
-            react(orders, other, unit_cell_index(other));
+    // A non-player unit let go of takes in the cell it stands on as if it had just come there.
+    if (dynamic_cast<unit::npc_unit_t*>(&other)) {
+        const int32_t cell = unit_cell_index(other);
+        update_npc_after_move_orders(orders, other, cell, cell, true);
+    }
     if (!ended)
         return;
     auto end = std::make_shared<act::end_hug_t>();
@@ -307,11 +306,12 @@ void present_unit_change_orders(order_list_t& orders, unit::unit_t& unit, const 
                    const footer_value_t& value) {
         state_change_orders(orders, unit, subject, shape, size, shrink, small, instant, marker, value);
     };
+    // The player's turn state is taken again where it stands: the condition gates its steps.
     c.touch = [&](bool) {
         if (!as_player(unit))
             return;
-        if (const auto& touch = neighbours().player_touch)
-            touch(orders, unit, unit_cell_index(unit));
+        const int32_t cell = unit_cell_index(unit);
+        refresh_valet_turns(orders, unit, cell, cell, false, true);
     };
     c.hug_end = [&](unit::unit_t& other, bool ended) { hug_end_order(orders, unit, subject, other, ended); };
     c.aura = [&](bool on) {

@@ -56,14 +56,10 @@ void hug_end_order(order_list_t& orders, unit::unit_t& unit, const subject_slot_
 void release_hug_orders(order_list_t& orders, unit::unit_t& unit, const subject_slot_t& subject);
 void release_hug_in_action(act::action_t& action, unit::unit_t& unit);
 
-// What the order presenters ask of the turn cycle and the effects. Each answers nothing (false) until the
-// part that owns it installs it.
+// What the order presenters ask of the effects. Each answers false until the part that owns it installs it.
+// (The player's touch refresh and the cell reaction of a unit a hug let go of are direct calls of the turn
+// rules, see move_scope.h.)
 struct presenter_neighbours_t {
-    // The player's turn state taken again at its cell (-1 outside the grid): a condition that gates its
-    // steps came or went.
-    std::function<void(order_list_t& orders, unit::unit_t& player, int32_t cell)> player_touch;
-    // A non-player unit a hug let go of reacts to the cell it stands on.
-    std::function<void(order_list_t& orders, unit::unit_t& unit, int32_t cell)> npc_cell_reaction;
     // The answer to a worn-off reaction condition: a valet's revival, an enemy's item; true keeps the body.
     std::function<bool(unit::unit_t& valet)> valet_reaction;
     std::function<bool(unit::unit_t& enemy)> enemy_reaction;

@@ -220,7 +220,7 @@ bool LayRingUnderPlayer() {
         const battle::system_t::made_lower_t made =
             battle->add_item(info::unitinf_t(ring.info), player->area.low, 6, ring, nullptr);
         if (made.object)
-            battle::logic::present_sinking(*battle, *made.object, 0.5);
+            battle::logic::present_sinking(*battle, made.command, *made.object, 0.5);
         return made.object != nullptr;
     }
     return false;

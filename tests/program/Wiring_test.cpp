@@ -28,14 +28,8 @@ const std::map<std::string, std::string> awaited = {
     {"set_floor_states_presenter", "#148"},
     {"set_passive_change_presenter", "#148"},
     {"set_presentation_maker", "#148"},
-    {"set_presenter_neighbours.player_touch", "#147"},
-    {"set_presenter_neighbours.npc_cell_reaction", "#147"},
     {"set_presenter_neighbours.valet_reaction", "#147"},
     {"set_presenter_neighbours.enemy_reaction", "#147"},
-    {"defeat_services.conditions_in_action", "#148"},
-    {"defeat_services.conditions_orders", "#148"},
-    {"defeat_services.sinking", "#148"},
-    {"defeat_services.resolve_condition", "#147"},
 };
 
 bool checked(const hook_t& hook) {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace ConditionChange_test {
@@ -206,15 +207,20 @@ TEST_F(ConditionChange, ThePresenterSets) {
     set_unit_presenter_binder(nullptr);
 }
 
-TEST_F(ConditionChange, TheOrderPresentersAskTheTurnCycleAndTheEffects) {
+// The kinds of the orders, one word each.
+std::string OrderKinds(const order_list_t& orders) {
+    std::string kinds;
+    for (const auto& order : orders) {
+        std::string name = typeid(*order).name();
+        name = name.substr(name.find_last_of("0123456789") + 1);
+        kinds += (kinds.empty() ? "" : " ") + name.substr(0, name.size() - 1);
+    }
+    return kinds;
+}
+
+TEST_F(ConditionChange, TheOrderPresentersTakeTheTurnRulesAndAskTheEffects) {
     std::vector<std::string> asked;
     presenter_neighbours_t n;
-    n.player_touch = [&](order_list_t&, battle::unit::unit_t& u, int32_t cell) {
-        asked.push_back("touch " + std::to_string(u.id) + " at " + std::to_string(cell));
-    };
-    n.npc_cell_reaction = [&](order_list_t&, battle::unit::unit_t& u, int32_t cell) {
-        asked.push_back("cell " + std::to_string(u.id) + " at " + std::to_string(cell));
-    };
     n.valet_reaction = [&](battle::unit::unit_t& u) {
         asked.push_back("valet " + std::to_string(u.id));
         return true;
@@ -227,29 +233,36 @@ TEST_F(ConditionChange, TheOrderPresentersAskTheTurnCycleAndTheEffects) {
     auto player = AddPlayer(120, 3, 1);
     auto valet = AddValet(120, 4, 4);
     auto enemy = AddEnemy(120, 5, 5);
-    order_list_t orders;
-    // The touch state: only the player's turn state is taken again, at its cell.
+    // The touch state: only the player's turn state is taken again, its scope set where it stands.
     for (battle::unit::unit_t* u :
-         {static_cast<battle::unit::unit_t*>(unit.get()), static_cast<battle::unit::unit_t*>(player.get())})
+         {static_cast<battle::unit::unit_t*>(unit.get()), static_cast<battle::unit::unit_t*>(player.get())}) {
+        order_list_t orders;
         present_unit_change_orders(orders, *u, {}, {0x24000006}, {});
+        size_t scopes = 0;
+        for (const auto& order : orders)
+            if (auto* scope = dynamic_cast<act::scope_t*>(order.get()))
+                scopes += scope->unit == player->id;
+        EXPECT_EQ(scopes, u == player.get() ? 1u : 0u) << u->id << ": " << OrderKinds(orders);
+    }
     // A worn-off reaction condition asks the valet's and the enemy's answer, nobody else's.
+    order_list_t orders;
     for (battle::unit::unit_t* u :
          {static_cast<battle::unit::unit_t*>(unit.get()), static_cast<battle::unit::unit_t*>(valet.get()),
           static_cast<battle::unit::unit_t*>(enemy.get())})
         present_unit_change_orders(orders, *u, {0x24000028}, {}, {});
-    // A hug's end: the non-player unit let go of reacts to its cell, also when the hug did not end.
+    EXPECT_EQ(asked, (std::vector<std::string>{"valet " + std::to_string(valet->id),
+                                               "enemy " + std::to_string(enemy->id)}));
+    // A hug's end: the non-player unit let go of takes in its cell as if it had come there, also when the hug
+    // did not end (the player's view of it is marked again); the player let go of only ends its hug.
+    orders.clear();
     hug_end_order(orders, *unit, nullptr, *enemy, false);
+    EXPECT_EQ(OrderKinds(orders), "marker_t");
+    orders.clear();
     hug_end_order(orders, *unit, nullptr, *player, true);
-    const std::vector<std::string> expected{
-        "touch " + std::to_string(player->id) + " at " + std::to_string(3 + 1 * 8),
-        "valet " + std::to_string(valet->id),
-        "enemy " + std::to_string(enemy->id),
-        "cell " + std::to_string(enemy->id) + " at " + std::to_string(5 + 5 * 8),
-    };
-    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(OrderKinds(orders), "end_hug_t");
     set_presenter_neighbours({});
     asked.clear();
-    present_unit_change_orders(orders, *player, {}, {0x24000006}, {});
+    present_unit_change_orders(orders, *valet, {0x24000028}, {}, {});
     EXPECT_TRUE(asked.empty()) << "nothing installed: nothing asked";
 }
 

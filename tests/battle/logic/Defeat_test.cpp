@@ -21,6 +21,7 @@
 #include "data/StatusRecords.h"
 #include "data/Valets.h"
 #include "tests/support/battle/BattleBench.h"
+#include "tests/support/battle/TraceRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -83,9 +84,10 @@ struct Recorder {
         };
         set.on_conditions = [this](const unit::unit_t&, const unit::unit_t& u,
                                    const std::vector<const info::conditioninf_t*>& rows,
-                                   const std::vector<int32_t>& result_ids, const std::vector<int32_t>&) {
+                                   const std::vector<int32_t>& result_ids,
+                                   const std::vector<int32_t>& current) {
             events.push_back("conditions " + std::to_string(u.row_id()) + " " + std::to_string(rows.size()) +
-                             " " + std::to_string(result_ids.size()));
+                             " " + std::to_string(result_ids.size()) + " " + std::to_string(current.size()));
         };
         set.on_dark_end = [this]() { events.push_back("dark"); };
         return set;
@@ -112,8 +114,10 @@ class Defeat : public battletest::BattleBench {
         files.set(u"btPassive", testsupport::fld_from_json(passive_layout, R"([
             {"source_id": 285212673, "kind": 131},
             {"source_id": 285212674, "kind": 125, "first": 603979840, "second": 121},
-            {"source_id": 285212675, "kind": 134}])"));
-        SetTable(u"btCondition", "condition", R"([{"id": 603979840}])");
+            {"source_id": 285212675, "kind": 134},
+            {"source_id": 603979840, "kind": 200}])"));
+        SetTable(u"btCondition", "condition",
+                 R"([{"id": 603979840, "durations": [3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3]}])");
         files.set(u"btText",
                   testsupport::tagged_from_json(R"({"1": {"10": "Aria", "20": "Pip", "120": "Slime"},
             "2": {"20": "<unit> gained <num> experience.", "177": "Defeating <unit> brought <num> experience.",
@@ -133,9 +137,6 @@ class Defeat : public battletest::BattleBench {
         (*Battle().stage_record)[2] = 1;
         Battle().stage_floor_row = nullptr;
         defeat_services().config_amount = [](battle::system_t&, int32_t id) { return (id - 47) * 100; };
-        defeat_services().resolve_condition = [](battle::system_t&, unit::unit_t&, const uint8_t*) {
-            return condition_resolution_t{true, {gift_condition}};
-        };
     }
     void TearDown() override {
         reset_defeat_services();
@@ -301,20 +302,20 @@ TEST_F(Defeat, DarknessEndsFirstAndConditionsRunForEveryKind) {
     auto enemy = Enemy(0x100, 2);
     enemy->GrantSource(dark_source);
     enemy->GrantSource(gift_source);
+    // The first defeat gives the condition to a unit that held none; the second finds it held already.
+    const char* expected[] = {"conditions 121 1 0 1", "conditions 121 1 1 1"};
     for (int32_t kind : {0, 6}) {
         Recorder recorder;
         process_defeat(Battle().player().get(), *enemy, nullptr, kind, recorder.callbacks());
         ASSERT_FALSE(recorder.events.empty());
         EXPECT_EQ(recorder.events.front(), "dark") << kind;
-        EXPECT_EQ(recorder.events.back(), "conditions 121 1 1") << kind;
+        EXPECT_EQ(recorder.events.back(), expected[kind ? 1 : 0]) << kind;
     }
-    defeat_services().resolve_condition = [](battle::system_t&, unit::unit_t&, const uint8_t*) {
-        return condition_resolution_t{};
-    };
+    EXPECT_TRUE(target->has_condition(gift_condition));
+    target->life_value = 0.0;
     Recorder refused;
     process_defeat(nullptr, *enemy, nullptr, 6, refused.callbacks());
-    EXPECT_EQ(refused.events, (std::vector<std::string>{"dark"})) << "no unit received the condition";
-    (void)target;
+    EXPECT_EQ(refused.events, (std::vector<std::string>{"dark"})) << "a fallen unit receives nothing";
 }
 
 TEST_F(Defeat, AUnitStandingLikeAnObjectOnlyDropsFromTheCandidates) {
@@ -480,10 +481,6 @@ TEST_F(Defeat, TheActionSetLogsOnlyWhatWasGained) {
 
 TEST_F(Defeat, ARemovalOutsideAnActionLogsAsOrdersAndEndsWithTheRemoval) {
     AddPlayer(player_row, 1, 1);
-    std::vector<std::string> calls;
-    defeat_services().sinking = [&](battle::system_t&, unit::litem_t&, double s) {
-        calls.push_back("sink " + std::to_string(s));
-    };
     struct Case {
         int32_t kind;
         int32_t style;
@@ -520,9 +517,12 @@ TEST_F(Defeat, ARemovalOutsideAnActionLogsAsOrdersAndEndsWithTheRemoval) {
     auto item = AddItem(item_row, 4, 4);
     auto token = std::make_shared<int32_t>(0);
     std::weak_ptr<int32_t> watch = token;
-    calls.clear();
-    item_drop_as_order(orders)(*enemy, item, nullptr, std::move(token));
-    EXPECT_EQ(calls, (std::vector<std::string>{"sink 0.100000"}));
+    battletest::TraceRecorder made;
+    const driver::node_ptr shown = Battle().presentation->wait_time(0.0);
+    item_drop_as_order(orders)(*enemy, item, shown, std::move(token));
+    const std::vector<const battletest::TraceRecorder::entry_t*> sinks = made.Named("subside");
+    ASSERT_EQ(sinks.size(), 1u) << "the item's actor sinks";
+    EXPECT_EQ(sinks[0]->arguments, std::to_string(item->id));
     ASSERT_EQ(orders.size(), 1u);
     auto* discard = dynamic_cast<act::discard_t*>(orders[0].get());
     ASSERT_TRUE(discard);

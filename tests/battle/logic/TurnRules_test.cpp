@@ -11,6 +11,7 @@
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/ReinforcedFloor.h"
+#include "tests/support/battle/TraceRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,40 @@ TEST_F(TurnRules, AnEnemyThatMeetsThePlayerHidesAtItsTurnStart) {
     EXPECT_EQ(trace.find("hide_t", hide + turn_start.size()), std::string::npos) << trace;
     EXPECT_TRUE(shade->is_hidden()) << trace;
     EXPECT_TRUE(shade->presence_cell) << "the cell the played hide is bound to lives on";
+}
+
+// When the condition that gates Mirelle's steps wears off at her turn start, her turn state is taken again
+// where she stands: the turn start's orders show her view afresh (the sight mode and the markers), which a
+// turn start without the change does not.
+TEST_F(TurnRules, ThePlayersTurnStateIsTakenAgainWhenItsGatingConditionWearsOff) {
+    constexpr int32_t gate = 0x24000006;
+    size_t views[2] = {0, 0};
+    for (const bool gated : {false, true}) {
+        SCOPED_TRACE(gated ? "gated" : "free");
+        TearDown();
+        SetUp();
+        UseDemoBattle();
+        UseDemoTableWith(u"btCondition", "condition", "{\"id\": " + std::to_string(gate) + "}");
+        UseDemoTableWith(u"btPassive", "passive",
+                         "{\"source_id\": " + std::to_string(gate) + R"(, "passive_id": 1, "kind": 200})");
+        battle_definition_t d;
+        d.floor = {"#########", "#1111111#", "#1111111#", "#########"};
+        d.units = {{'p', mirelle, 1, 1, 2}};
+        Build(d);
+        ASSERT_TRUE(player_unit);
+        if (gated) {
+            const std::optional<info::conditioninf_t> row = info::condition_row(gate);
+            ASSERT_TRUE(row);
+            ASSERT_TRUE(player_unit->add_condition_passives(row->data(), 1).changed);
+            ASSERT_TRUE(player_unit->has_condition(gate));
+        }
+        battletest::TraceRecorder made;
+        through_controller = true;
+        const std::string trace = Replay(Waits(3));
+        EXPECT_FALSE(player_unit->has_condition(gate)) << trace;
+        views[gated ? 1 : 0] = made.Named("marker_blind").size() + made.Named("marker").size();
+    }
+    EXPECT_EQ(views[1], views[0] + 2) << "the sight mode and the markers, when the condition wore off";
 }
 
 } // namespace
