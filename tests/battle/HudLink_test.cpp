@@ -1,0 +1,124 @@
+// The battle's presentation link in the game: a demo battle built as the program wires it asks the real HUD.
+// Its opening and player start leave the player's panels and the valets' column on the cockpit, and every
+// question of the link becomes the cockpit's or the stage's own change when its command is driven.
+#include "battle/interface/actor/actor_t.h"
+#include "battle/interface/hud/alert_overlays.h"
+#include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/hud/player_drawers.h"
+#include "battle/interface/interface_t.h"
+#include "battle/state/btPresentationLink.h"
+#include "battle/system/btHudLink.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/player_unit_t.h"
+#include "data/GameState.h"
+#include "data/StatusRecords.h"
+#include "tests/support/battle/BattleSimulation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace HudLink_test {
+
+namespace {
+
+using namespace quillon;
+
+class HudLink : public battletest::BattleSimulation {
+  protected:
+    void SetUp() override {
+        BattleSimulation::SetUp();
+        BuildDemoBattle("cave", {0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du});
+    }
+    Interface::cockpit_t& Cockpit() { return *Battle().presentation->implement->cockpit; }
+    battle::presentation_link_t& Link() { return *Battle().presentation_link; }
+    // Runs a command of the link as the battle runs it: pushed into the panels' container.
+    void Drive(const driver::node_ptr& command) {
+        ASSERT_TRUE(command) << "the game's link answers with a command";
+        Battle().presentation->driver2()->push(command);
+    }
+};
+
+TEST_F(HudLink, TheGamesBattleGetsTheHudLinkAndItsOpeningDrawsThePlayersPanels) {
+    EXPECT_TRUE(dynamic_cast<battle::hud_link_t*>(&Link())) << "not the do-nothing link";
+    Interface::cockpit_t& cockpit = Cockpit();
+    ASSERT_TRUE(cockpit.pc_drawer) << "the player's panel";
+    ASSERT_TRUE(cockpit.mp_drawer) << "the MP gauge";
+    EXPECT_TRUE(cockpit.tp_drawer);
+    EXPECT_EQ(cockpit.mp_drawer->maximum,
+              player_unit
+                  ? std::static_pointer_cast<battle::unit::player_unit_t>(player_unit)->max_values().mp
+                  : -1);
+    // The start showed the carried DP on the DP panel's value.
+    EXPECT_EQ(cockpit.dp_value, int32_t(data::status().get().carried));
+}
+
+TEST_F(HudLink, EachQuestionOfTheLinkChangesTheHud) {
+    struct case_t {
+        const char* name;
+        std::function<driver::node_ptr(battle::presentation_link_t&)> ask;
+        std::function<bool(const Interface::cockpit_t&, const Interface::implement_t&)> shown;
+    };
+    const std::vector<case_t> cases = {
+        {"alert on", [](auto& l) { return l.alert(true); },
+         [](const auto& c, const auto&) { return !c.alert_overlay.expired(); }},
+        {"anacoustic on", [](auto& l) { return l.anacoustic(true); },
+         [](const auto& c, const auto&) { return !c.anacoustic_overlay.expired(); }},
+        {"miasma level 1", [](auto& l) { return l.miasma(1, false); },
+         [](const auto& c, const auto&) { return !c.miasma_overlay.expired(); }},
+        {"conditions 0x405", [](auto& l) { return l.conditions(0x405); },
+         [](const auto&, const auto& i) { return i.marker_mode == 0x405; }},
+        {"MP gauge at 0", [](auto& l) { return l.mp_gauge(0); },
+         [](const auto& c, const auto&) { return c.mp_drawer && c.mp_drawer->value == 0; }},
+        {"MP gauge at the maximum", [](auto& l) { return l.mp_gauge(data::ivalue_at(14)); },
+         [](const auto& c, const auto&) {
+             return c.mp_drawer && c.mp_drawer->value == std::max(data::ivalue_at(14), 0);
+         }},
+        {"DP of 7", [](auto& l) { return l.set_valet_hp(7, true); },
+         [](const auto& c, const auto&) { return c.dp_value == 7; }},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drive(c.ask(Link()));
+        EXPECT_TRUE(c.shown(Cockpit(), *Battle().presentation->implement));
+    }
+    // Off lets the overlays fade away.
+    Drive(Link().alert(false));
+    Drive(Link().anacoustic(false));
+    ASSERT_FALSE(Cockpit().alert_overlay.expired());
+    ASSERT_FALSE(Cockpit().anacoustic_overlay.expired());
+    EXPECT_FALSE(Cockpit().alert_overlay.lock()->active);
+    EXPECT_FALSE(Cockpit().anacoustic_overlay.lock()->active);
+}
+
+TEST_F(HudLink, ThePlayersPanelIsRebuiltWithTheShownMpAndAStrangerGetsNone) {
+    ASSERT_TRUE(player_unit);
+    Drive(Link().player_panel(player_unit->id, 1, 3));
+    ASSERT_TRUE(Cockpit().mp_drawer);
+    EXPECT_EQ(Cockpit().mp_drawer->value, 1) << "the panel shows the MP it was given, not the unit's";
+    EXPECT_FALSE(Link().player_panel(0x2FFFFFFF, 1, 3)) << "no unit: no panel";
+    EXPECT_FALSE(Link().speak_voices(player_unit->id, 0)) << "voice byte 0 speaks nothing";
+    EXPECT_TRUE(Link().speak_voices(player_unit->id, 4));
+}
+
+TEST_F(HudLink, AViewHandedToAUnitJoinsItsActorsListOnce) {
+    ASSERT_TRUE(player_unit);
+    std::shared_ptr<Interface::actor_t> actor = Battle().presentation->implement->find_actor(player_unit->id);
+    ASSERT_TRUE(actor) << "the demo's player stands on the stage";
+    auto view = std::make_shared<int32_t>(5);
+    const auto count = [&] {
+        return std::count(actor->held_objects.begin(), actor->held_objects.end(), view);
+    };
+    Link().append_actor_view(player_unit->id, view);
+    Link().append_actor_view(player_unit->id, view);
+    EXPECT_EQ(count(), 1);
+    Link().append_actor_view(player_unit->id, nullptr);
+    Link().append_actor_view(0x2FFFFFFF, view);
+    EXPECT_EQ(count(), 1) << "an empty view or an object without an actor changes nothing";
+}
+
+} // namespace
+
+} // namespace HudLink_test
