@@ -5,7 +5,9 @@
 #include "battle/interface/hud/alert_overlays.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/player_drawers.h"
+#include "battle/act/state_orders.h"
 #include "battle/interface/interface_t.h"
+#include "battle/logic/condition_advance.h"
 #include "battle/state/btPresentationLink.h"
 #include "battle/system/btHudLink.h"
 #include "battle/system/btSystem.h"
@@ -117,6 +119,47 @@ TEST_F(HudLink, AViewHandedToAUnitJoinsItsActorsListOnce) {
     Link().append_actor_view(player_unit->id, nullptr);
     Link().append_actor_view(0x2FFFFFFF, view);
     EXPECT_EQ(count(), 1) << "an empty view or an object without an actor changes nothing";
+}
+
+// The presenters the rules call up to, as the game installs them.
+TEST_F(HudLink, AFloorStateThatRunsOutMovesTheMarkersWordAndAPassiveChangeShowsTheMarks) {
+    ASSERT_TRUE(player_unit);
+    battle::condition_record_t& record = Battle().condition_record;
+    struct case_t {
+        const char* name;
+        std::vector<std::pair<int32_t, uint32_t>> pairs; // (turns left, bits) before the turn's advance
+        bool marker_update;
+    };
+    const std::vector<case_t> cases = {
+        {"a state runs out with its bit", {{0, 0x100}}, true},
+        {"another state keeps the bit", {{0, 0x100}, {3, 0x100}}, false},
+        {"nothing runs out", {{2, 0x100}}, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.pairs = c.pairs;
+        record.recompute();
+        battle::logic::order_list_t orders;
+        battle::logic::advance_and_present_conditions(*player_unit, orders, nullptr, false);
+        std::vector<const battle::act::upd_marker_t*> updates;
+        for (const auto& order : orders)
+            if (auto* update = dynamic_cast<const battle::act::upd_marker_t*>(order.get()))
+                updates.push_back(update);
+        ASSERT_EQ(updates.size(), c.marker_update ? 1u : 0u);
+        if (c.marker_update) {
+            EXPECT_TRUE(updates[0]->all);
+            EXPECT_EQ(uint32_t(updates[0]->marker_mode), record.combined) << "the union after the change";
+        }
+    }
+    record.pairs.clear();
+    record.recompute();
+
+    battle::logic::order_list_t orders;
+    battle::logic::present_levelup_effects(orders, *player_unit);
+    ASSERT_EQ(orders.size(), 1u);
+    auto* marks = dynamic_cast<const battle::act::actor_condition_t*>(orders[0].get());
+    ASSERT_TRUE(marks) << "the passives' condition marks";
+    EXPECT_EQ(marks->target, player_unit->id);
 }
 
 } // namespace
