@@ -2,6 +2,7 @@
 // Its opening and player start leave the player's panels and the valets' column on the cockpit, and every
 // question of the link becomes the cockpit's or the stage's own change when its command is driven.
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/battle_link.h"
 #include "battle/interface/hud/alert_overlays.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/player_drawers.h"
@@ -9,6 +10,9 @@
 #include "battle/interface/interface_t.h"
 #include "battle/logic/condition_advance.h"
 #include "battle/state/btPresentationLink.h"
+#include "battle/stratum/CRogueMap.h"
+#include "battle/stratum/floor_t.h"
+#include "battle/stratum/radar.h"
 #include "battle/system/btHudLink.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
@@ -160,6 +164,32 @@ TEST_F(HudLink, AFloorStateThatRunsOutMovesTheMarkersWordAndAPassiveChangeShowsT
     auto* marks = dynamic_cast<const battle::act::actor_condition_t*>(orders[0].get());
     ASSERT_TRUE(marks) << "the passives' condition marks";
     EXPECT_EQ(marks->target, player_unit->id);
+}
+
+// What the presentation asks of the battle's link: the cells a skill's range covers and the radar's touch.
+TEST_F(HudLink, ASkillsRangeCellsSurroundItsOriginAndATouchedCellIsKnownOnTheRadar) {
+    ASSERT_TRUE(player_unit);
+    Interface::battle_link_t& link = Interface::battle_link();
+    // The demo's skill 0x1000002C reaches the eight cells around a one-cell user.
+    const stratum::grid_rect origin = player_unit->area;
+    const std::vector<stratum::grid_point> cells = link.skill_range_cells(0x1000002C, origin, 2);
+    EXPECT_FALSE(cells.empty()) << "the player stands in the open cave";
+    EXPECT_LE(cells.size(), 8u);
+    for (const stratum::grid_point& c : cells) {
+        EXPECT_LE(std::max(std::abs(c.x - origin.low.x), std::abs(c.y - origin.low.y)), 1);
+        EXPECT_FALSE(c.x == origin.low.x && c.y == origin.low.y) << "the user's own cell";
+    }
+    EXPECT_TRUE(link.skill_range_cells(0x10FFFFFF, origin, 2).empty()) << "no such skill";
+
+    stratum::floor_t* floor = stratum::held_floor();
+    ASSERT_TRUE(floor);
+    const stratum::grid_no index = stratum::cell_index(origin.low);
+    ASSERT_GE(index, 0);
+    ROGUE::SCell& cell = floor->map.cells[size_t(index)];
+    cell.radar = 0;
+    link.touch_radar({index, -1, floor->cell_count});
+    EXPECT_EQ(cell.radar & (stratum::radar_walked | stratum::radar_seen),
+              stratum::radar_walked | stratum::radar_seen);
 }
 
 } // namespace
