@@ -30,7 +30,7 @@ class RecordingLink : public battle::presentation_link_t {
 void Prepare() {
     data::init_game_state();
     data::ivalues().assign(40, 0);
-    battle::set_presentation_maker([](battle::system_t&) -> std::shared_ptr<battle::presentation_link_t> {
+    battle::set_presentation_maker_for_testing([](battle::system_t&) -> std::shared_ptr<battle::presentation_link_t> {
         return std::make_shared<RecordingLink>();
     });
     // Field sets are not read: the floor's layout is what the record steers.

@@ -10,6 +10,7 @@
 #include "battle/state/btGlobals.h"
 #include "battle/io/btIo.h"
 #include "battle/control/btController.h"
+#include "battle/system/btHudLink.h"
 #include "battle/system/btOpening.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
@@ -109,6 +110,7 @@ void install() {
     logic::install_capture_actions();
     logic::install_unit_presenters();
     logic::install_npc_decisions();
+    install_battle_presenters();
     // The battle's life: its opening and the input controller it hands over to, with the controller's
     // answers to the rules (the turn boundaries, the summons, the pick-up under the player).
     set_battle_opening(&open_battle);

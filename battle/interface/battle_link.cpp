@@ -33,6 +33,10 @@ void battle_link_t::reveal_radar(bool reveal) {
         battle::radar_conceal_all();
 }
 
+void battle_link_t::touch_radar(const std::vector<int32_t>& cells) {
+    battle::radar_visit_cells(cells);
+}
+
 void battle_link_t::radar_refresh() {
     battle::radar_refresh();
 }

@@ -59,8 +59,9 @@ class battle_link_t {
     // Reveals every cell of the radar (or, with false, takes back every cell's reveal) and redraws it; the
     // radar of the floor the battle holds by default.
     virtual void reveal_radar(bool reveal);
-    // The radar map takes the cells (indices) in.
-    virtual void touch_radar(const std::vector<int32_t>& cells) { (void)cells; }
+    // The radar map takes the cells (indices) in: each is walked and revealed; the held floor's radar by
+    // default.
+    virtual void touch_radar(const std::vector<int32_t>& cells);
     // The floor's size in cells for the radar, (0, 0) without a floor. The radar map of the floor the battle
     // holds answers by default, as do the two below (they do nothing without a floor).
     virtual stratum::grid_point radar_floor_size();

@@ -181,7 +181,7 @@ void advance_and_present_conditions(unit::unit_t& unit, order_list_t& orders, su
             for (const auto& [turns, bits] : record.pairs)
                 timed |= bits;
             if (const floor_states_presenter_t& hook = states_hook())
-                hook(orders, result.old_state_bits, timed, record.combined);
+                hook(orders, subject ? subject->id : unit.id, result.old_state_bits, timed, record.combined);
         }
         for (const auto& trap : result.expired_traps) {
             auto remove = std::make_shared<act::del_unit_actor_t>();

@@ -1,7 +1,8 @@
 // What the battle asks of its presentation beyond the handle's own commands: the animation registry's
 // catch-up, the actor-list update of a battle object's display data, the marker rebuild and the HUD
-// commands of the player's start and the turn warnings. The presentation side fills these in; the defaults
-// do nothing (a command left empty runs as an empty step), so a battle runs without them.
+// commands of the player's start and the turn warnings. The game's link (battle/system/btHudLink.h) drives
+// the HUD and the stage; this base does nothing (a command left empty runs as an empty step), so a test's
+// link may fill in only what it watches.
 #pragma once
 
 #include "scene/driver.h"
@@ -50,10 +51,10 @@ class presentation_link_t {
     virtual driver::node_ptr refresh_panels() { return nullptr; }
 };
 
-// Makes the link of a new battle; an empty maker (the default) gives the do-nothing link. Tests install a
-// recording one.
+// Makes the link of a new battle: the game's HUD link, unless a test installed a maker of its own (a
+// recording link) that answers.
 using presentation_maker_t = std::function<std::shared_ptr<presentation_link_t>(system_t&)>;
-void set_presentation_maker(presentation_maker_t maker);
+void set_presentation_maker_for_testing(presentation_maker_t maker);
 std::shared_ptr<presentation_link_t> make_presentation_link(system_t& battle);
 
 } // namespace quillon::battle

@@ -4,6 +4,7 @@
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/puppet/holder_t.h"
 #include "battle/interface/puppet/implement_t.h"
+#include "battle/system/btHudLink.h"
 #include "battle/system/unit_link.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btPresentationLink.h"
@@ -91,16 +92,17 @@ void collect_puppet_resources(Interface::implement_t& presentation, std::vector<
 
 } // namespace
 
-void set_presentation_maker(presentation_maker_t maker) {
+void set_presentation_maker_for_testing(presentation_maker_t maker) {
     presentation_maker() = std::move(maker);
 }
-QUILLON_HOOK("battle", "set_presentation_maker", presentation_maker(), presentation_maker() = nullptr);
+QUILLON_HOOK("battle", "set_presentation_maker_for_testing", presentation_maker(),
+             presentation_maker() = nullptr);
 
 std::shared_ptr<presentation_link_t> make_presentation_link(system_t& battle) {
     if (presentation_maker())
         if (std::shared_ptr<presentation_link_t> link = presentation_maker()(battle))
             return link;
-    return std::make_shared<presentation_link_t>();
+    return std::make_shared<hud_link_t>(battle);
 }
 
 // ---- the condition record ----

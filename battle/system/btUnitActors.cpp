@@ -10,6 +10,7 @@
 #include "battle/logic/move_follow_up.h"
 #include "battle/logic/move_scope.h"
 #include "battle/stratum/grid.h"
+#include "battle/system/btHudLink.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
@@ -225,10 +226,14 @@ void system_t::decorate_unit_actor(const driver::node_ptr& command, unit::unit_t
             act::traced("change_aura", act::trace_args_t()(u.id)(2)(double(pair.first))(double(pair.second)),
                         p.change_aura(u.id, Interface::aura_spec_t{2, pair.first, pair.second}, true)));
     }
-    const basic_string_t<char16_t> name = u.name();
-    command->push(act::traced(
-        "footer_status", act::trace_args_t()(u.id)(name.c_str())(u.is_in_pinch())(u.life())(u.max_life()),
-        p.footer_text(u.id, name, u.is_in_pinch() ? 1 : 0, u.max_life(), u.life())));
+    if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(&u)) {
+        refresh_enemy_footer(*this, enemy, command);
+    } else {
+        const basic_string_t<char16_t> name = u.name();
+        command->push(act::traced(
+            "footer_status", act::trace_args_t()(u.id)(name.c_str())(u.is_in_pinch())(u.life())(u.max_life()),
+            p.footer_text(u.id, name, u.is_in_pinch() ? 1 : 0, u.max_life(), u.life())));
+    }
 
     if (!(u.type & 0x01)) {
         if (row_byte(u.row, 74) & 0x80) {

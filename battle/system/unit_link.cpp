@@ -2,9 +2,11 @@
 
 #include "battle/act/act_services.h"
 #include "battle/interface/actor/actor_t.h"
+#include "battle/logic/range_cells.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
+#include "data/MasterTables.h"
 
 namespace quillon::battle {
 
@@ -23,6 +25,21 @@ std::optional<Interface::battle_unit_look_t> unit_link_t::find_unit(int32_t unit
 int32_t unit_link_t::player_master_id() {
     const std::shared_ptr<unit::player_unit_t> player = battle.player();
     return player ? player->row_id() : 0;
+}
+
+std::vector<stratum::grid_point>
+unit_link_t::skill_range_cells(int32_t skill, const stratum::grid_rect& origin, int32_t direction) {
+    const std::optional<info::skillinf_t> row = info::skill_row(skill);
+    if (!row)
+        return {};
+    // The skill's own range entry at the origin's size, placed on the floor from the origin's corner.
+    unit::range_request_t request;
+    request.range_id = row->i32(12);
+    logic::rangeinf_t* entry = logic::find_range_entry(request, origin.high.x - origin.low.x);
+    if (!entry)
+        return {};
+    return logic::place_range_cells(logic::rangeinf_t::cells(entry, 0, direction), entry, &battle, nullptr,
+                                    origin, false, false);
 }
 
 unit::unit_t* unit_link_t::unit_of(const std::shared_ptr<void>& unit) const {

@@ -20,6 +20,8 @@ class unit_link_t : public Interface::battle_link_t {
 
     std::optional<Interface::battle_unit_look_t> find_unit(int32_t unit) override;
     int32_t player_master_id() override;
+    std::vector<stratum::grid_point> skill_range_cells(int32_t skill, const stratum::grid_rect& origin,
+                                                       int32_t direction) override;
     Interface::unit_stand_t unit_stand(const std::shared_ptr<void>& unit) override;
     void run_placed(const std::shared_ptr<void>& unit, stratum::grid_point cell, int32_t facing,
                     const std::function<void()>& entry) override;

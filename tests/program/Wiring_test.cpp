@@ -24,10 +24,6 @@ const std::set<std::string> checked_modules = {"battle", "camp", "data"};
 
 // Hooks whose implementation is not written yet, and the issue that installs it.
 const std::map<std::string, std::string> awaited = {
-    {"set_divided_presenter", "#148"},
-    {"set_floor_states_presenter", "#148"},
-    {"set_passive_change_presenter", "#148"},
-    {"set_presentation_maker", "#148"},
     {"set_presenter_neighbours.valet_reaction", "#147"},
     {"set_presenter_neighbours.enemy_reaction", "#147"},
 };

@@ -339,19 +339,23 @@ std::shared_ptr<aura_t> make_aura(int32_t kind, const std::shared_ptr<actor_t>& 
     }
 }
 
+void advance_auras(double dt) {
+    std::vector<std::weak_ptr<aura_i>>& list = aura_registry();
+    for (size_t i = 0; i < list.size();) {
+        if (std::shared_ptr<aura_i> a = list[i].lock()) {
+            a->update(dt);
+            ++i;
+        } else {
+            list.erase(list.begin() + std::ptrdiff_t(i));
+        }
+    }
+}
+
 void warm_up_auras() {
     const int32_t saved = effectUpdateMask;
     constexpr double dt = 1.0 / 30.0;
     for (int pass = 0; pass < 30; ++pass) {
-        std::vector<std::weak_ptr<aura_i>>& list = aura_registry();
-        for (size_t i = 0; i < list.size();) {
-            if (std::shared_ptr<aura_i> a = list[i].lock()) {
-                a->update(dt);
-                ++i;
-            } else {
-                list.erase(list.begin() + std::ptrdiff_t(i));
-            }
-        }
+        advance_auras(dt);
         effectUpdateMask = -3;
         CEffectView* view = CEffectView::Get();
         view->Update();

@@ -170,6 +170,9 @@ std::pair<float, float> aura_offsets(const std::shared_ptr<actor_t>& owner,
 // Every live field-time aura (weak entries).
 std::vector<std::weak_ptr<aura_i>>& aura_registry();
 
+// One step of dt seconds of every live field-time aura (expired entries leave the registry).
+void advance_auras(double dt);
+
 // Thirty passes of 1/30 s over the field-time auras and the field-time effects (the interface group stands).
 void warm_up_auras();
 

@@ -1,0 +1,131 @@
+// The battle's HUD in the real program under Xvfb: the demo's cave entered as the game enters it, the
+// battle's presentation link is the game's own, and once the floor's title has gone the player's panel and
+// the MP gauge stand in the top left corner of the screen: a screenshot with them and one taken after they
+// were let go differ there, and the log has no error line.
+#include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/hud/player_drawers.h"
+#include "battle/interface/interface_t.h"
+#include "battle/system/btHudLink.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
+#include "tests/support/camp/CampProgram.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace DemoPresentation_window_test {
+
+namespace {
+
+using namespace camprun;
+
+// What the HUD held when the first screenshot was taken.
+struct hud_state_t {
+    bool game_link = false, player_panel = false, mp_gauge = false;
+    int32_t mp_shown = -1;
+};
+hud_state_t g_hud;
+int g_shotTick = 0;
+
+quillon::Interface::cockpit_t* Cockpit() {
+    quillon::battle::system_t* battle = quillon::battle::current_battle();
+    if (!battle || !battle->presentation || !battle->presentation->implement)
+        return nullptr;
+    return battle->presentation->implement->cockpit_raw;
+}
+
+void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+    const std::string log = LogText();
+    if (WalkIntoCave(log)) {
+        CloseAtTickLimit(900);
+        return;
+    }
+    switch (g_step) {
+    case 16:
+        if (SettledAfter(log, "[demo] battle start")) {
+            g_shotTick = g_ticks;
+            Next();
+        }
+        break;
+    case 17:
+        // The floor's title stands for 3 s of the battle's time: the corner is shot once it has gone.
+        if (g_ticks > g_shotTick + 45 && Settled()) {
+            quillon::battle::system_t* battle = quillon::battle::current_battle();
+            quillon::Interface::cockpit_t* cockpit = Cockpit();
+            g_hud.game_link =
+                battle && dynamic_cast<quillon::battle::hud_link_t*>(battle->presentation_link.get());
+            g_hud.player_panel = cockpit && cockpit->pc_drawer;
+            g_hud.mp_gauge = cockpit && cockpit->mp_drawer;
+            g_hud.mp_shown = cockpit && cockpit->mp_drawer ? cockpit->mp_drawer->value : -1;
+            Shot();
+            Next();
+        }
+        break;
+    case 18:
+        // The same screen without the player's panels.
+        if (Screenshots().size() == 1 && Settled()) {
+            if (quillon::Interface::cockpit_t* cockpit = Cockpit()) {
+                cockpit->pc_drawer.reset();
+                cockpit->mp_drawer.reset();
+                cockpit->tp_drawer.reset();
+            }
+            Next();
+        }
+        break;
+    case 19:
+        if (Settled()) {
+            Shot();
+            Next();
+        }
+        break;
+    case 20:
+        if (Screenshots().size() == 2)
+            CloseNow();
+        break;
+    default:
+        break;
+    }
+    CloseAtTickLimit(900);
+}
+
+using DemoPresentationTest = GameProgramTest;
+
+TEST_F(DemoPresentationTest, TheCaveShowsThePlayersPanelAndMpGaugeThroughTheGamesLink) {
+    g_hud = {};
+    g_pressed = false;
+    RunStepped(&Tick);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[demo] battle start"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+
+    EXPECT_TRUE(g_hud.game_link) << "the battle asks the game's HUD link";
+    EXPECT_TRUE(g_hud.player_panel);
+    EXPECT_TRUE(g_hud.mp_gauge);
+    EXPECT_GE(g_hud.mp_shown, 0);
+
+    const std::vector<steppedrun::fs::path> shots = Screenshots();
+    ASSERT_EQ(shots.size(), 2u);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> with = Pixels(shots[0], &w, &h);
+    ASSERT_EQ(w, 1280u);
+    ASSERT_EQ(h, 720u);
+    const std::vector<uint32_t> without = Pixels(shots[1], &w, &h);
+    ASSERT_EQ(without.size(), with.size());
+    // The panels' corner: the player's panel, its MP pips and the TP number below it.
+    int changed = 0;
+    for (uint32_t y = 0; y < 160; ++y)
+        for (uint32_t x = 0; x < 400; ++x)
+            changed += !Near(with[y * w + x], without[y * w + x] & 0xFFFFFF, 24);
+    EXPECT_GT(changed, 2000) << "the panels drew nothing over the field in the top left corner";
+
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        for (size_t i = 0; i < shots.size(); ++i)
+            steppedrun::fs::copy_file(shots[i], std::string(keep) + "-panels-" + std::to_string(i) + ".bmp",
+                                      steppedrun::fs::copy_options::overwrite_existing);
+}
+
+} // namespace
+
+} // namespace DemoPresentation_window_test
