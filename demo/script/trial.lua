@@ -29,7 +29,7 @@ function cave_floor(serial, gifts)
     else
         _BTL_AddInitialEnemy(0, -2147483648)
         if serial == cave_last_floor then
-            enemy = _BTL_AddAnyUnit(536875328, -2147483648, -2147483648, 4, 0, 1)
+            enemy = _BTL_AddAnyUnit(536875328, -2147483648, -2147483648, 4, -3, 1)
         end
     end
     -- The cave's mouth lies in a room away from the party's: stepping on it asks whether to leave the cave.

@@ -8,6 +8,7 @@
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
+#include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleSimulation.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,18 @@ TEST_F(DemoCave, EveryFloorHoldsTheRacesItsRowNamesAndTheLastOneTheBoss) {
         EXPECT_GE(enemies, floor.serial == 21 ? 1 : 2) << seen.str();
         EXPECT_EQ(boss, floor.boss) << seen.str();
     }
+}
+
+// The last floor fed through the controller, as the game runs an input: Mirelle holds her ground while the
+// floor's races come; the trace of every turn (the battle log's lines, the units' life and cells) against its
+// golden file.
+TEST_F(DemoCave, TheBossFloorThroughTheControllerTellsEveryTurn) {
+    BuildFloor(23, seed);
+    through_controller = true;
+    const std::string trace = Replay(
+        battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave_deep.txt")));
+    EXPECT_NE(trace.find("row 20001140"), std::string::npos) << "the Deepwarden stood on the floor";
+    floortest::ExpectGoldenText("replay_cave_deep.txt", trace);
 }
 
 } // namespace DemoCave_test
