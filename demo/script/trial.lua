@@ -4,6 +4,40 @@
 -- comes back to "top".
 -- Music 1 plays from the title on; Mirelle speaks the first page (her face beside the text) and a chime rings
 -- on the second, where Ilsa and Mirelle stand.
+
+-- The cave's floors are the demo stage's rows of the floor table (serials 21 to 23), each laid out from
+-- its seed: the party, the floor's stops, traps and items, then its residents and the cave's mouth.
+-- `gifts`, when given, runs once the floor's items lie. The first floor keeps one enemy, the Cave Hound,
+-- three levels below the floor's own so that a new player outlasts its bite; the deeper floors take the
+-- races their row names, and the last one holds the Deepwarden, the cave's boss.
+cave_last_floor = 23
+
+function cave_floor(serial, gifts)
+    _BTL_InitFloor(serial)
+    _BTL_Initialize(true)
+    _BTL_LoadStratum(false)
+    _BTL_SetPlayer(-2147483648, -2147483648, -1)
+    BTL_AddInitialStop()
+    local traps = _BTL_AddInitialTrap(false, false)
+    local items = BTL_AddInitialItem()
+    if gifts then
+        gifts()
+    end
+    local enemy
+    if serial == 21 then
+        enemy = _BTL_AddAnyUnit(536875008, -2147483648, -2147483648, 4, -3, 1)
+    else
+        _BTL_AddInitialEnemy(0, -2147483648)
+        if serial == cave_last_floor then
+            enemy = _BTL_AddAnyUnit(536875328, -2147483648, -2147483648, 4, -3, 1)
+        end
+    end
+    -- The cave's mouth lies in a room away from the party's: stepping on it asks whether to leave the cave.
+    local mouth = _BTL_AddAnyUnit(16777232, -2147483648, -2147483648, 4, -2147483647, 0)
+    _DispDebugMsg("[demo] cave traps " .. tostring(traps) .. " items " .. tostring(items) .. " enemy " ..
+        tostring(enemy) .. " mouth " .. tostring(mouth) .. " floor " .. serial)
+end
+
 define_labels("trial", {
     top = function()
         _DispDebugMsg("[demo] top")
@@ -145,7 +179,7 @@ define_labels("trial", {
         return "j", "", "after_choice"
     end,
 
-    -- The cave: the first floor of the demo stage with Mirelle, its traps, items, one enemy and its mouth.
+    -- The cave: the first floor of the demo stage with Mirelle, its traps, items, the Cave Hound and its mouth.
     -- The battle runs above this label; once the script is on top again the battle is let go.
     cave = function()
         -- A game saved in the battle resumes here and finds the battle waiting in its save.
@@ -158,36 +192,23 @@ define_labels("trial", {
             BTL_RestoreData()
             _DispDebugMsg("[demo] battle restored")
         else
-            _BTL_InitFloor(21)
-            _BTL_Initialize(true)
-            _BTL_LoadStratum(false)
-            _BTL_SetPlayer(-2147483648, -2147483648, -1)
-            BTL_AddInitialStop()
-            local traps = _BTL_AddInitialTrap(false, false)
-            local items = BTL_AddInitialItem()
-            -- Three scrolls to try on the floor, on shortcut keys 2 to 4: the Blink Scroll, the Dusk Scroll
-            -- and the Seeker's Lens (when the belongings are there to hold them). Beside them the Whetstone
-            -- Scroll on key 5, which hones the worn blade, and a stack of Glass Tonics, which may shatter when
-            -- they fall from the player's hands.
-            if _DAT_MakeItem then
-                give_item(0x02000008, 0x10)
-                give_item(0x02000006, 0x10)
-                give_item(0x02000007, 0x10)
-                give_item(0x02000051, 0x10)
-                give_item(0x02000052, 0x10)
-                _BTL_SetShortcut(1, 0x02000008, 0)
-                _BTL_SetShortcut(2, 0x02000006, 0)
-                _BTL_SetShortcut(3, 0x02000007, 0)
-                _BTL_SetShortcut(4, 0x02000051, 0)
-            end
-            -- The cave's one enemy is its boss, somewhere in a room of the floor, three levels below the floor's
-            -- own so that a new player outlasts its bite.
-            local enemy = _BTL_AddAnyUnit(536875008, -2147483648, -2147483648, 4, -3, 1)
-            -- The cave's mouth lies in a room away from the party's: stepping on it asks whether to leave
-            -- the cave (and go on to the next floor).
-            local mouth = _BTL_AddAnyUnit(16777232, -2147483648, -2147483648, 4, -2147483647, 0)
-            _DispDebugMsg("[demo] cave traps " .. tostring(traps) .. " items " .. tostring(items) ..
-                " enemy " .. tostring(enemy) .. " mouth " .. tostring(mouth))
+            cave_floor(21, function()
+                -- Three scrolls to try on the floor, on shortcut keys 2 to 4: the Blink Scroll, the Dusk
+                -- Scroll and the Seeker's Lens (when the belongings are there to hold them). Beside them the
+                -- Whetstone Scroll on key 5, which hones the worn blade, and a stack of Glass Tonics, which may
+                -- shatter when they fall from the player's hands.
+                if _DAT_MakeItem then
+                    give_item(0x02000008, 0x10)
+                    give_item(0x02000006, 0x10)
+                    give_item(0x02000007, 0x10)
+                    give_item(0x02000051, 0x10)
+                    give_item(0x02000052, 0x10)
+                    _BTL_SetShortcut(1, 0x02000008, 0)
+                    _BTL_SetShortcut(2, 0x02000006, 0)
+                    _BTL_SetShortcut(3, 0x02000007, 0)
+                    _BTL_SetShortcut(4, 0x02000051, 0)
+                end
+            end)
             BTL_OnInitializedFloor()
         end
         BTL_Initialized()

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace DemoTables_test {
 
@@ -91,6 +92,27 @@ TEST_F(DemoTables, DemoRowsAnswerTheQueries) {
     EXPECT_EQ(room_table().find(1000u)->one_room_width(), 15);
     EXPECT_EQ(room_table().find(3u)->rect_count_high(), 10);
     EXPECT_EQ(field_table().find(std::string_view("CAVE\\CAVE"))->value(), 1.0);
+    EXPECT_EQ(log.text().find("error:"), std::string::npos) << log.text();
+}
+
+// The floor table's header row names the races of its floors in real columns: each id there reads back as
+// itself, a unit row of the table, so no race turns into its neighbour.
+TEST_F(DemoTables, TheFloorHeadersRaceColumnsNameUnitRowsExactly) {
+    testsupport::LogCapture log;
+    const std::optional<floorinf_t> header = floor_row(INT32_MIN);
+    ASSERT_TRUE(header);
+    std::set<int32_t> races;
+    for (int k = 0; k < floorinf_t::weight_count; ++k) {
+        const float column = header->weight(k);
+        if (column == 0.0f)
+            continue;
+        const int32_t id = int32_t(column);
+        EXPECT_EQ(float(id), column) << "column " << k;
+        EXPECT_TRUE(unit_row(id)) << "column " << k << " names no unit row: " << id;
+        races.insert(id);
+    }
+    // The hound and the four races of the deeper floors.
+    EXPECT_EQ(races, (std::set<int32_t>{0x20001000, 0x20001040, 0x20001080, 0x200010C0, 0x20001100}));
     EXPECT_EQ(log.text().find("error:"), std::string::npos) << log.text();
 }
 

@@ -131,6 +131,36 @@ TEST(Fldc, RefusesValuesAndLayoutsThatDoNotFit) {
     }
 }
 
+// A whole number in a 32-bit real column is written only when it reads back unchanged: a unit id above 2^24
+// would otherwise come back as its neighbour. Fractions round as reals do.
+TEST(Fldc, RealColumnsRefuseWholeNumbersTheyWouldRound) {
+    const char* reals = R"({"fields": [{"name": "x", "type": "f32"}, {"name": "y", "type": "f64"}]})";
+    struct {
+        const char* rows;
+        bool fits;
+        float x;
+    } cases[] = {
+        {R"([{"x": 536875008}])", true, 536875008.0f},
+        {R"([{"x": 16777216}])", true, 16777216.0f},
+        {R"([{"x": -536875072}])", true, -536875072.0f},
+        {R"([{"x": 0.3}])", true, 0.3f},
+        {R"([{"x": 536875009}])", false, 0},
+        {R"([{"x": 16777217}])", false, 0},
+        {R"([{"x": -536875010}])", false, 0},
+        {R"([{"x": 1, "y": 536875009}])", true, 1.0f},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> out;
+        std::string error;
+        EXPECT_EQ(fldctool::build_table(reals, c.rows, out, error), c.fits) << c.rows;
+        if (c.fits) {
+            EXPECT_EQ(le_f32(out.data() + 16), c.x) << c.rows;
+        } else {
+            EXPECT_NE(error.find("not exact as a 32-bit real"), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(Fldc, CommandLineWritesTheTableAndFailsWithStatusOne) {
     testsupport::TempDir dir;
     auto l = dir.write("layout.json", R"({"fields": [{"name": "id", "type": "i32"}]})");

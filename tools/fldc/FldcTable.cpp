@@ -161,6 +161,12 @@ bool put_number(const field_t& f, const picojson::value& v, uint8_t* p, std::str
         double d = nan ? std::numeric_limits<double>::quiet_NaN() : v.get<double>();
         if (f.width == 4) {
             float x = float(d);
+            // Some real columns hold ids (a floor table's race columns): a whole number that a 32-bit real
+            // would round reads back as another id, so it is refused rather than written changed.
+            if (d == std::floor(d) && double(x) != d) {
+                error = "field " + f.name + ": " + v.serialize() + " is not exact as a 32-bit real";
+                return false;
+            }
             uint32_t bits;
             std::memcpy(&bits, &x, 4);
             put_le_uint(p, bits, 4);

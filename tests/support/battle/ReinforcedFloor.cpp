@@ -21,8 +21,9 @@ namespace battletest {
 namespace {
 
 constexpr int32_t mirelle = 10, first_valet = 0x20000001, second_valet = 0x20000002;
-// The demo's cave kinds, hound and rat, in the order the header row names them.
-constexpr std::array<int32_t, 2> cave_kinds{0x20001000, 0x20001001};
+// The demo's cave kinds, hound and gloom rat, in the order the header row names them (ids a 32-bit real
+// holds exactly, as the header's race columns are reals).
+constexpr std::array<int32_t, 2> cave_kinds{0x20001000, 0x20001040};
 constexpr int32_t floor_id = 1;
 // The room's first cell: a one-room floor keeps two wall cells to its west and north.
 constexpr int32_t room_x = 2, room_y = 2;
@@ -39,15 +40,18 @@ void ReinforcedFloorSimulation::TearDown() {
 
 void ReinforcedFloorSimulation::UseDemoBattle() {
     UseDemoTables();
-    // The floor watches when enemies join over forty turns, not who wins: the hound keeps no normal attack
-    // here (it wanders), so that a pack of hounds does not end the party's watch before the last check.
+    // The floor watches when enemies join over forty turns, not who wins: the cave's kinds keep no skill
+    // here (they wander), so that a pack of them does not end the party's watch before the last check.
     std::string masters = DemoTableFile("btMaster.json");
-    const size_t hound = masters.find("{\"unit_id\": " + std::to_string(cave_kinds[0]) + ",");
-    const size_t before = masters.rfind(',', hound);
-    const size_t end = masters.find('}', hound);
-    if (hound == std::string::npos || before == std::string::npos || end == std::string::npos)
-        throw std::runtime_error("the demo's master table has no hound row");
-    masters.erase(before, end + 1 - before);
+    for (const int32_t kind : cave_kinds) {
+        const size_t row = masters.find("{\"unit_id\": " + std::to_string(kind) + ",");
+        const size_t before = masters.rfind(',', row);
+        const size_t end = masters.find('}', row);
+        if (row == std::string::npos || before == std::string::npos || end == std::string::npos)
+            throw std::runtime_error("the demo's master table has no row of the cave's kind " +
+                                     std::to_string(kind));
+        masters.erase(before, end + 1 - before);
+    }
     SetTable(u"btMaster", "master", masters);
     UseDemoRanges();
     quillon::battle::logic::install_npc_decisions();

@@ -1,0 +1,143 @@
+// The demo's cave as the game builds it (the game folder's tables, the cave's floors laid out by the demo's
+// main script): every floor of the demo stage, each from its own row of the floor table, with its traps and
+// items on cells of their own, and the enemies of the races its row names (ids that read back exactly from
+// the table's race columns); the last floor holds the cave's boss.
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/unit_t.h"
+#include "data/GameState.h"
+#include "data/MasterTables.h"
+#include "tests/battle/stratum/FloorFixtures.h"
+#include "tests/support/battle/BattleSimulation.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace DemoCave_test {
+
+namespace {
+
+using namespace quillon;
+
+constexpr int32_t hound = 0x20001000, gloom_rat = 0x20001040, bog_lurker = 0x20001080,
+                  magpie_imp = 0x200010C0, hollow_crier = 0x20001100, deepwarden = 0x20001140;
+
+struct floor_case_t {
+    int32_t serial;
+    std::set<int32_t> races; // the races its enemies may be of
+    bool boss;               // whether the cave's boss stands on it
+};
+
+const floor_case_t floors[] = {
+    {21, {hound}, false},
+    {22, {gloom_rat, bog_lurker, magpie_imp}, false},
+    {23, {gloom_rat, bog_lurker, hollow_crier, deepwarden}, true},
+};
+
+class DemoCave : public battletest::BattleSimulation {
+  protected:
+    // The cave as its label opens it, then (for a deeper floor) the battle let go and that floor laid out as
+    // the label lays out each floor.
+    void BuildFloor(int32_t serial, const std::array<uint32_t, 4>& seed) {
+        BuildDemoBattle("cave", seed);
+        if (serial == 21)
+            return;
+        Eval("_BTL_Release() cave_floor(" + std::to_string(serial) + ")");
+        ASSERT_NE(quillon::battle::current_battle(), nullptr);
+        // An alias without ownership: the process holds the new floor's battle.
+        battle = std::shared_ptr<quillon::battle::system_t>(std::shared_ptr<quillon::battle::system_t>(),
+                                                            quillon::battle::current_battle());
+        player_unit = Battle().player();
+    }
+    // The floor's traps (type 3 but the exits) or items (types 6 to 11): their rows by cell.
+    std::multimap<std::pair<int32_t, int32_t>, int32_t> ObjectCells(bool traps) {
+        std::multimap<std::pair<int32_t, int32_t>, int32_t> cells;
+        for (const auto& [cell, object] : Battle().lowers.entries) {
+            if (!object)
+                continue;
+            const std::optional<info::unitinf_t> row = info::unit_row(object->row_id());
+            if (!row)
+                continue;
+            const int32_t type = row->type();
+            if (traps ? type == 3 && row->i32(20) < 2 : (type >= 6 && type <= 11))
+                cells.insert({{object->occupied().low.x, object->occupied().low.y}, object->row_id()});
+        }
+        return cells;
+    }
+    static std::string Describe(const std::multimap<std::pair<int32_t, int32_t>, int32_t>& cells) {
+        std::ostringstream out;
+        for (const auto& [cell, row] : cells)
+            out << std::hex << row << std::dec << '@' << cell.first << ',' << cell.second << ' ';
+        return out.str();
+    }
+};
+
+constexpr std::array<uint32_t, 4> seed{0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du};
+
+} // namespace
+
+// Traps and floor items each take a cell of their own: rows without a size once all fell on one cell.
+TEST_F(DemoCave, EveryFloorLaysItsTrapsAndItemsOnCellsOfTheirOwn) {
+    for (const floor_case_t& floor : floors) {
+        SCOPED_TRACE("floor " + std::to_string(floor.serial));
+        TearDown();
+        SetUp();
+        BuildFloor(floor.serial, seed);
+        for (const bool traps : {true, false}) {
+            const auto cells = ObjectCells(traps);
+            EXPECT_GE(cells.size(), 2u) << (traps ? "traps " : "items ") << Describe(cells);
+            for (auto it = cells.begin(); it != cells.end(); it = cells.upper_bound(it->first))
+                EXPECT_EQ(cells.count(it->first), 1u) << (traps ? "traps " : "items ") << Describe(cells);
+        }
+        if (floor.serial == 21) {
+            std::set<int32_t> kinds;
+            for (const auto& [cell, row] : ObjectCells(true))
+                kinds.insert(row);
+            EXPECT_GE(kinds.size(), 2u) << "traps of several kinds: " << Describe(ObjectCells(true));
+        }
+    }
+}
+
+// The enemies of each floor are of the races its row weighs: the deeper floors' races read back as
+// themselves, not as the hound of the first race column; the last floor holds the Deepwarden as its boss.
+TEST_F(DemoCave, EveryFloorHoldsTheRacesItsRowNamesAndTheLastOneTheBoss) {
+    for (const floor_case_t& floor : floors) {
+        SCOPED_TRACE("floor " + std::to_string(floor.serial));
+        TearDown();
+        SetUp();
+        BuildFloor(floor.serial, seed);
+        EXPECT_EQ(data::ivalue_at(7), floor.serial) << "the floor's serial";
+        ASSERT_TRUE(player_unit) << "the party stands on the floor";
+        std::ostringstream seen;
+        int enemies = 0;
+        bool boss = false;
+        for (const auto& [id, unit] : Battle().units) {
+            if (!unit || !unit->enemy_flags())
+                continue;
+            ++enemies;
+            seen << std::hex << unit->row_id() << std::dec << ' ';
+            EXPECT_TRUE(floor.races.count(unit->row_id())) << std::hex << unit->row_id();
+            boss = boss || unit->row_id() == deepwarden;
+        }
+        EXPECT_GE(enemies, floor.serial == 21 ? 1 : 2) << seen.str();
+        EXPECT_EQ(boss, floor.boss) << seen.str();
+    }
+}
+
+// The last floor fed through the controller, as the game runs an input: Mirelle holds her ground while the
+// floor's races come; the trace of every turn (the battle log's lines, the units' life and cells) against its
+// golden file.
+TEST_F(DemoCave, TheBossFloorThroughTheControllerTellsEveryTurn) {
+    BuildFloor(23, seed);
+    through_controller = true;
+    const std::string trace = Replay(
+        battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave_deep.txt")));
+    EXPECT_NE(trace.find("row 20001140"), std::string::npos) << "the Deepwarden stood on the floor";
+    floortest::ExpectGoldenText("replay_cave_deep.txt", trace);
+}
+
+} // namespace DemoCave_test
