@@ -76,6 +76,13 @@ class _FLDPERS : public quillon::core::field_view_t {
     float brightness = 1.0f;
 };
 
+// The level the effects darken the field to (1: as lit, 0: black), multiplied into every record's brightness
+// where the field is drawn: its lights, its ambient colour and its clear colour. Clamped to 0..1.
+void SetFieldFadeLevel(float level);
+float FieldFadeLevel();
+// A record's brightness as the field is drawn: its own times the effects' level.
+float DrawnBrightness(const _FLDPERS& record);
+
 // A float channel to a byte: 255 from 1 up, 0 from 0 down, else trunc(f * 255 + 0.5).
 uint8_t FieldColourByte(float f);
 
