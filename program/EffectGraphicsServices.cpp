@@ -3,6 +3,7 @@
 
 #include "effects/EffectGraphics.h"
 #include "graphics/field/FieldMap.h"
+#include "graphics/field/FieldMaterial.h"
 #include "graphics/field/FieldPerspective.h"
 #include "graphics/mesh/D3DObject.h"
 #include "graphics/mesh/MeshDraw.h"
@@ -20,6 +21,24 @@ namespace program {
 
 namespace {
 
+// The kind the field draws an opaque subset of a faded container with: the alpha surfaces (drawn after the
+// opaque ones, far to near, blended by their alpha) while any of its vertices is translucent, else its own.
+// Subsets of other kinds blend already and keep theirs.
+constexpr int32_t kOpaqueKind = 1;
+constexpr int32_t kAlphaSurfaceKind = 9;
+
+void DrawTranslucent(D3DMesh* container, bool translucent) {
+    for (CModelSubset* subset : container->subsets) {
+        if (subset == nullptr)
+            continue;
+        const SFieldMaterialExtend* ext = FieldExtendOf(subset);
+        const int32_t own =
+            ext ? ext->blend : (subset->kind == kAlphaSurfaceKind ? kOpaqueKind : subset->kind);
+        if (own == kOpaqueKind)
+            subset->kind = translucent ? kAlphaSurfaceKind : own;
+    }
+}
+
 // One mesh container of a field model. A uniform fade goes through the container's alpha; a gradient fade
 // writes the alpha of each vertex colour from the colours the container had before any fade. A container
 // without vertex colours is given white ones first (that is how the uniform fade reaches it too).
@@ -27,7 +46,11 @@ class ContainerFade final : public IFieldFadeMesh {
   public:
     explicit ContainerFade(D3DMesh* container) : container_(container) {}
     ~ContainerFade() override { EndColors(); }
-    void SetUniformAlpha(int alpha) override { D3DMesh::SetAlpha(container_, std::clamp(alpha, 0, 255)); }
+    void SetUniformAlpha(int alpha) override {
+        alpha = std::clamp(alpha, 0, 255);
+        if (SUCCEEDED(D3DMesh::SetAlpha(container_, alpha)))
+            DrawTranslucent(container_, alpha < 255);
+    }
     bool BeginColors() override {
         EndColors();
         if (container_ == nullptr)
@@ -52,6 +75,7 @@ class ContainerFade final : public IFieldFadeMesh {
             return false;
         }
         locked_ = mesh;
+        translucent_ = false;
         stride_ = mesh->GetNumBytesPerVertex();
         count_ = mesh->GetNumVertices();
         if (container_->baseColors.size() != count_) {
@@ -70,6 +94,7 @@ class ContainerFade final : public IFieldFadeMesh {
         count_ = 0;
         // The colours no longer follow one alpha: the next uniform fade writes them all again.
         container_->alpha = -1;
+        DrawTranslucent(container_, translucent_);
     }
     size_t VertexCount() override { return count_; }
     size_t BaseColorCount() override { return locked_ ? container_->baseColors.size() : 0; }
@@ -83,8 +108,10 @@ class ContainerFade final : public IFieldFadeMesh {
         return vertex < BaseColorCount() ? container_->baseColors[vertex] : 0;
     }
     void SetColor(size_t vertex, D3DCOLOR color) override {
-        if (vertex < count_)
-            put_le_u32(Vertex(vertex) + colour_, color);
+        if (vertex >= count_)
+            return;
+        put_le_u32(Vertex(vertex) + colour_, color);
+        translucent_ |= (color >> 24) < 255;
     }
 
   private:
@@ -99,6 +126,7 @@ class ContainerFade final : public IFieldFadeMesh {
 
     D3DMesh* container_;
     ID3DXMesh* locked_ = nullptr;
+    bool translucent_ = false; // a vertex written in this lock is not opaque
     uint8_t* vertices_ = nullptr;
     size_t stride_ = 0;
     size_t count_ = 0;

@@ -143,8 +143,12 @@ float FieldFadeLevel() {
     return g_fieldFadeLevel;
 }
 
+float FieldLevelFactor() {
+    return kFieldFadeFloor + (1.0f - kFieldFadeFloor) * g_fieldFadeLevel;
+}
+
 float DrawnBrightness(const _FLDPERS& record) {
-    return record.brightness * g_fieldFadeLevel;
+    return record.brightness * FieldLevelFactor();
 }
 
 void _FLDPERS::ApplyLights() {

@@ -500,7 +500,7 @@ void CFieldMap::Render(D3DTexture* target, _FLDPERS* record, const RECT* rectIn,
     if (!state.background && record) {
         device->Clear(1, &clearRect, clearFlags, ScaleColour(clear, DrawnBrightness(*record)), 1.0f, 0);
     } else if (state.background) {
-        const float b = record ? DrawnBrightness(*record) : FieldFadeLevel();
+        const float b = record ? DrawnBrightness(*record) : FieldLevelFactor();
         const int form = record ? record->backgroundForm : 0;
         D3DCOLOR c = record ? record->backgroundColour : 0;
         if (form == 3) {

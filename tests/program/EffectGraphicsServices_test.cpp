@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace EffectGraphicsServices_test {
 
@@ -225,18 +226,34 @@ TEST_F(EffectGraphicsServicesTest, AGradientFadeWritesEachVertexAlphaByItsHeight
     SEffectField stone;
     ASSERT_TRUE(stone.Load(u"stone_a.x", 20, true)) << log.text();
     ASSERT_EQ(stone.boxMax.y, 3.0f);
+    const auto kinds = [&] {
+        std::vector<int32_t> out;
+        D3DObject::ForEachMeshContainer(
+            stone.fieldMap->model->object, stone.fieldMap->model->object->root,
+            [](D3DObject*, D3DFrame*, D3DMesh* container, void* user) {
+                for (CModelSubset* subset : container->subsets)
+                    static_cast<std::vector<int32_t>*>(user)->push_back(subset->kind);
+                return 1;
+            },
+            &out);
+        return out;
+    };
+    ASSERT_EQ(kinds(), std::vector<int32_t>{1}) << "an opaque subset";
     stone.SetFade(1.0f, 0.0f); // transparent at the bottom, opaque at the top
     const std::map<float, int> rising = {{0.0f, 0}, {1.0f, 85}, {3.0f, 255}};
     EXPECT_EQ(AlphasByHeight(stone.fieldMap), rising);
+    EXPECT_EQ(kinds(), std::vector<int32_t>{9}) << "drawn with the alpha surfaces while translucent";
     stone.SetFade(0.0f, 1.0f);
     const std::map<float, int> falling = {{0.0f, 255}, {1.0f, 169}, {3.0f, 0}};
     EXPECT_EQ(AlphasByHeight(stone.fieldMap), falling) << "from the saved colours, not the faded ones";
     stone.SetAlpha(1.0f);
     const std::map<float, int> whole = {{0.0f, 255}, {1.0f, 255}, {3.0f, 255}};
     EXPECT_EQ(AlphasByHeight(stone.fieldMap), whole) << "a uniform fade after a gradient";
+    EXPECT_EQ(kinds(), std::vector<int32_t>{1}) << "opaque again";
     stone.SetAlpha(0.5f);
     const std::map<float, int> half = {{0.0f, 127}, {1.0f, 127}, {3.0f, 127}};
     EXPECT_EQ(AlphasByHeight(stone.fieldMap), half);
+    EXPECT_EQ(kinds(), std::vector<int32_t>{9});
 }
 
 } // namespace
