@@ -1,6 +1,7 @@
 #include "effects/Effect.h"
 
 #include "app/D3DApplication.h"
+#include "effects/EffectGraphics.h"
 #include "effects/EffectResources.h"
 #include "effects/EffectSound.h"
 #include "effects/EffectView.h"
@@ -246,6 +247,8 @@ void CEffect::ClearAll() {
     ClearRecentEffectSounds();
     effectVolumeContext = 100;
     EffectCameraWork::Get().Reset();
+    // A field darkened by a fade that was cleared with everything else is lit again.
+    SetEffectFieldLevel(1.0f);
 }
 
 namespace quillon::core {

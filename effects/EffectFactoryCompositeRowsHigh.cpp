@@ -617,9 +617,13 @@ void AddCompositeRowsHigh(RowTable& table) {
                 return r.Call(Op::CBatPoison,
                               {r.F(r.s / 3), r.F(0.6f), r.P(), r.C(0xA0643296), r.C(0x78643296), r.I(5)});
             }));
+    // Two marks, as the magic square's row makes its three glows: a black one on layer 2, then a purple one
+    // on layer 5.
     SetRows(table, {584}, Entry([](RowContext& r) {
+                r.Call(Op::SpawnEffect493,
+                       {r.P(), r.C(0x78000000), r.F(r.s / 3), r.S(), r.C(0x5A000000), r.I(2)});
                 return r.Call(Op::SpawnEffect493,
-                              {r.P(), r.C(0x78000000), r.F(r.s / 3), r.S(), r.C(0x5A000000), r.I(2)});
+                              {r.P(), r.C(0x78643296), r.F(r.s / 3), r.S(), r.C(0x5A643296), r.I(5)});
             }));
     SetRows(table, {585}, Entry(Row585));
     SetRows(table, {586}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect586); }));

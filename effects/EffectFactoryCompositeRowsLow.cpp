@@ -475,7 +475,13 @@ void AddCompositeRowsLow(RowTable& table) {
                 Repeat(r, Op::SpawnSpreadPlaneSqrt, 2);
                 return (CEffect*)nullptr;
             }));
-    SetRows(table, {234}, Entry([](RowContext& r) { return PS(r, Op::SpawnEffect234); }));
+    // The ring column, then ten glows rising through it 0.05 s apart.
+    SetRows(table, {234}, Entry([](RowContext& r) {
+                PS(r, Op::SpawnEffect234);
+                for (int i = 0; i < 10; ++i)
+                    r.Call(Op::SpawnEffect234b, {r.P(), r.S(), r.D(0.05 * i)});
+                return (CEffect*)nullptr;
+            }));
     SetRows(table, {242}, Entry([](RowContext& r) {
                 PS(r, Op::SpawnEffect241);
                 return r.Call(Op::CThunderBeam,

@@ -1,20 +1,34 @@
 #include "effects/EffectGraphics.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 IEffectGraphics g_defaultGraphics;
 IEffectGraphics* g_graphics = &g_defaultGraphics;
 void (*g_applyLights)() = nullptr;
 FieldFadeCreator g_fieldFade = nullptr;
+float g_fieldLevel = 1.0f;
 
 } // namespace
 
 void SetEffectGraphics(IEffectGraphics* graphics) {
     g_graphics = graphics ? graphics : &g_defaultGraphics;
+    g_graphics->SetFieldLevel(g_fieldLevel);
 }
 
 IEffectGraphics& EffectGraphics() {
     return *g_graphics;
+}
+
+void SetEffectFieldLevel(float level) {
+    g_fieldLevel = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 1.0f;
+    EffectGraphics().SetFieldLevel(g_fieldLevel);
+}
+
+float EffectFieldLevel() {
+    return g_fieldLevel;
 }
 
 void ApplyEffectLights() {

@@ -98,6 +98,8 @@ class IEffectGraphics {
     }
     virtual void UpdateFieldModelFrames(CFieldMap* map) { (void)map; }
     virtual void ShowFieldModel(CFieldMap* map, bool shown) { (void)map, (void)shown; }
+    // The level the field is drawn at (1: as lit, 0: dark), which a field fade carries.
+    virtual void SetFieldLevel(float level) { (void)level; }
 };
 
 // Null restores the default (nothing can be made).
@@ -111,6 +113,11 @@ void SetApplyEffectLights(void (*apply)());
 
 // A field fade: after `delay` moves the field level to `target` over `fadeTime`; null without creating
 // anything when both times are 0, and null until the catalog installs its creator.
+// The field level the field fades have reached: kept here and handed to the graphics (1 at start and after
+// every effect is cleared).
+void SetEffectFieldLevel(float level);
+float EffectFieldLevel();
+
 using FieldFadeCreator = CEffect* (*)(double fadeTime, float target, double delay);
 CEffect* CreateFieldFade(double fadeTime, float target, double delay);
 void SetFieldFadeCreator(FieldFadeCreator creator);

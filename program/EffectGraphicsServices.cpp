@@ -3,12 +3,17 @@
 
 #include "effects/EffectGraphics.h"
 #include "graphics/field/FieldMap.h"
+#include "graphics/field/FieldMaterial.h"
+#include "graphics/field/FieldPerspective.h"
 #include "graphics/mesh/D3DObject.h"
 #include "graphics/mesh/MeshDraw.h"
 #include "graphics/mesh/Model.h"
 #include "graphics/text/XFileExtend.h"
+#include "graphics/mesh/SkinningPool.h"
+#include "platform/win32/byteorder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -16,23 +21,117 @@ namespace program {
 
 namespace {
 
-// One mesh container of a field model: its alpha is set through the container's materials. A field model's
-// vertices carry no colours of their own here, so a gradient fade (which writes vertex colours) leaves it
-// as it is.
+// The kind the field draws an opaque subset of a faded container with: the alpha surfaces (drawn after the
+// opaque ones, far to near, blended by their alpha) while any of its vertices is translucent, else its own.
+// Subsets of other kinds blend already and keep theirs.
+constexpr int32_t kOpaqueKind = 1;
+constexpr int32_t kAlphaSurfaceKind = 9;
+
+void DrawTranslucent(D3DMesh* container, bool translucent) {
+    for (CModelSubset* subset : container->subsets) {
+        if (subset == nullptr)
+            continue;
+        const SFieldMaterialExtend* ext = FieldExtendOf(subset);
+        const int32_t own =
+            ext ? ext->blend : (subset->kind == kAlphaSurfaceKind ? kOpaqueKind : subset->kind);
+        if (own == kOpaqueKind)
+            subset->kind = translucent ? kAlphaSurfaceKind : own;
+    }
+}
+
+// One mesh container of a field model. A uniform fade goes through the container's alpha; a gradient fade
+// writes the alpha of each vertex colour from the colours the container had before any fade. A container
+// without vertex colours is given white ones first (that is how the uniform fade reaches it too).
 class ContainerFade final : public IFieldFadeMesh {
   public:
     explicit ContainerFade(D3DMesh* container) : container_(container) {}
-    void SetUniformAlpha(int alpha) override { D3DMesh::SetAlpha(container_, std::clamp(alpha, 0, 255)); }
-    bool BeginColors() override { return false; }
-    void EndColors() override {}
-    size_t VertexCount() override { return 0; }
-    size_t BaseColorCount() override { return 0; }
-    D3DXVECTOR3 Position(size_t) override { return D3DXVECTOR3(0, 0, 0); }
-    D3DCOLOR BaseColor(size_t) override { return 0; }
-    void SetColor(size_t, D3DCOLOR) override {}
+    ~ContainerFade() override { EndColors(); }
+    void SetUniformAlpha(int alpha) override {
+        alpha = std::clamp(alpha, 0, 255);
+        if (SUCCEEDED(D3DMesh::SetAlpha(container_, alpha)))
+            DrawTranslucent(container_, alpha < 255);
+    }
+    bool BeginColors() override {
+        EndColors();
+        if (container_ == nullptr)
+            return false;
+        if (container_->pSkinInfo && SkinningPending())
+            WaitSkinning();
+        ID3DXMesh* mesh = Source();
+        if (mesh && FindVertexElement(mesh, D3DDECLUSAGE_COLOR, 0) < 0) {
+            // The container's own alpha gives it colours (white, saved as its base) and changes nothing else.
+            if (FAILED(D3DMesh::SetAlpha(container_, container_->alpha)))
+                return false;
+            mesh = Source();
+        }
+        if (mesh == nullptr)
+            return false;
+        colour_ = FindVertexElement(mesh, D3DDECLUSAGE_COLOR, 0);
+        position_ = FindVertexElement(mesh, D3DDECLUSAGE_POSITION, 0);
+        if (colour_ < 0 || position_ < 0)
+            return false;
+        if (FAILED(mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&vertices_))) || vertices_ == nullptr) {
+            vertices_ = nullptr;
+            return false;
+        }
+        locked_ = mesh;
+        translucent_ = false;
+        stride_ = mesh->GetNumBytesPerVertex();
+        count_ = mesh->GetNumVertices();
+        if (container_->baseColors.size() != count_) {
+            container_->baseColors.resize(count_);
+            for (size_t i = 0; i < count_; ++i)
+                container_->baseColors[i] = le_u32(Vertex(i) + colour_);
+        }
+        return true;
+    }
+    void EndColors() override {
+        if (locked_ == nullptr)
+            return;
+        locked_->UnlockVertexBuffer();
+        locked_ = nullptr;
+        vertices_ = nullptr;
+        count_ = 0;
+        // The colours no longer follow one alpha: the next uniform fade writes them all again.
+        container_->alpha = -1;
+        DrawTranslucent(container_, translucent_);
+    }
+    size_t VertexCount() override { return count_; }
+    size_t BaseColorCount() override { return locked_ ? container_->baseColors.size() : 0; }
+    D3DXVECTOR3 Position(size_t vertex) override {
+        D3DXVECTOR3 p(0, 0, 0);
+        if (vertex < count_)
+            std::memcpy(&p, Vertex(vertex) + position_, sizeof p);
+        return p;
+    }
+    D3DCOLOR BaseColor(size_t vertex) override {
+        return vertex < BaseColorCount() ? container_->baseColors[vertex] : 0;
+    }
+    void SetColor(size_t vertex, D3DCOLOR color) override {
+        if (vertex >= count_)
+            return;
+        put_le_u32(Vertex(vertex) + colour_, color);
+        translucent_ |= (color >> 24) < 255;
+    }
 
   private:
+    // The vertices the colours live in: a skinned container's bind pose (skinning copies them into the drawn
+    // mesh), else its drawn mesh.
+    ID3DXMesh* Source() const {
+        if (container_->pSkinInfo && container_->bindPose)
+            return container_->bindPose;
+        return container_->MeshData.pMesh;
+    }
+    uint8_t* Vertex(size_t i) const { return vertices_ + i * stride_; }
+
     D3DMesh* container_;
+    ID3DXMesh* locked_ = nullptr;
+    bool translucent_ = false; // a vertex written in this lock is not opaque
+    uint8_t* vertices_ = nullptr;
+    size_t stride_ = 0;
+    size_t count_ = 0;
+    int colour_ = -1;
+    int position_ = -1;
 };
 
 class EffectGraphicsServicesImpl final : public IEffectGraphics {
@@ -179,6 +278,7 @@ class EffectGraphicsServicesImpl final : public IEffectGraphics {
         else
             map->model->flags &= (uint8_t)~CModel::kDrawn;
     }
+    void SetFieldLevel(float level) override { SetFieldFadeLevel(level); }
 };
 
 } // namespace

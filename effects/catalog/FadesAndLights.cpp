@@ -3,6 +3,7 @@
 #include "effects/catalog/FadesAndLights.h"
 
 #include "app/D3DApplication.h"
+#include "effects/EffectGraphics.h"
 #include "effects/RenderStateGuard.h"
 
 #include <algorithm>
@@ -69,6 +70,13 @@ CFieldFade* CFieldFade::Create(double duration, float target, double wait) {
 bool CFieldFade::Update(double) {
     if (time < wait)
         return true;
+    if (!started) {
+        // The fade goes on from where the field is, so that a fade back to full level brightens a
+        // darkened field gradually instead of jumping to its start.
+        startLevel = EffectFieldLevel();
+        started = true;
+    }
+    SetEffectFieldLevel(Level());
     if (duration == 0)
         return false;
     const float t = std::min(1.0f, (float)((time - wait) / duration));

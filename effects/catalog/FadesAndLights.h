@@ -28,8 +28,9 @@ class CScreenFade : public CEffect {
     CScreenFade(D3DCOLOR colour, double duration, float p1, float p2);
 };
 
-// A timer that carries a field fade level: after `wait` the level moves from 1 to the target over the
-// duration. Nothing reads the level yet; Level() answers it.
+// A timer that carries the field's level: after `wait` the level moves from where the field is to the target
+// over the duration, and each update hands it to the field's drawing (EffectFieldLevel). The field stays at
+// the target once the fade has ended, until another fade moves it or every effect is cleared.
 class CFieldFade : public CEffect {
   public:
     // Null, and nothing made, when both the duration and the wait are 0.
@@ -42,6 +43,7 @@ class CFieldFade : public CEffect {
     double wait;
     float startLevel = 1.0f;
     float targetLevel;
+    bool started = false; // the wait is over and the start level taken from the field
 
   private:
     CFieldFade(double duration, float target, double wait);

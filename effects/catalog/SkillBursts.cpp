@@ -261,10 +261,16 @@ CEffect* StoneBurstOp(CatalogCall& c) {
     return nullptr;
 }
 
-void RingColumnWithGlows(const D3DXVECTOR3& P, float s) {
+void RingColumnOf234(const D3DXVECTOR3& P, float s) {
     SpawnRingColumn(P, u"s_ring0", s, 9.0f);
-    for (int i = 0; i < 10; ++i)
-        SpawnColumnGlow(P, s, 9.0f, s / 6, 0.05 * i);
+}
+
+// Rows: position, size, delay (the row calls it ten times, 0.05 s apart).
+CEffect* ColumnGlowOp(CatalogCall& c) {
+    const D3DXVECTOR3 position = c.Point();
+    const float s = c.Float(c.Scale());
+    SpawnColumnGlow(position, s, 9.0f, s / 6, c.Double(0));
+    return nullptr;
 }
 
 // Rows: position, size, duration.
@@ -278,7 +284,8 @@ CEffect* SparkFountainOp(CatalogCall& c) {
 const CatalogOpRow kRows[] = {
     {CatalogOp::SpawnEffect188, &PointOp<SpawnRisingLightBurst>},
     {CatalogOp::SpawnEffect62, &StoneBurstOp},
-    {CatalogOp::SpawnEffect234, &PointOp<RingColumnWithGlows>},
+    {CatalogOp::SpawnEffect234, &PointOp<RingColumnOf234>},
+    {CatalogOp::SpawnEffect234b, &ColumnGlowOp},
     {CatalogOp::SpawnEffect236, &PointOp<SpawnRingColumnCircle>},
     {CatalogOp::SpawnEffect280, &SparkFountainOp},
     {CatalogOp::SpawnEffect61, &PointOp<SpawnSmokePuffs>},

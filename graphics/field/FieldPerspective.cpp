@@ -6,6 +6,7 @@
 #include "scene/render_state_guards.h"
 #include "scene/screen_geometry.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -130,6 +131,26 @@ void _FLDPERS::SetupView() {
     app->SetView(&eye, &at, &up);
 }
 
+namespace {
+float g_fieldFadeLevel = 1.0f;
+} // namespace
+
+void SetFieldFadeLevel(float level) {
+    g_fieldFadeLevel = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 1.0f;
+}
+
+float FieldFadeLevel() {
+    return g_fieldFadeLevel;
+}
+
+float FieldLevelFactor() {
+    return kFieldFadeFloor + (1.0f - kFieldFadeFloor) * g_fieldFadeLevel;
+}
+
+float DrawnBrightness(const _FLDPERS& record) {
+    return record.brightness * FieldLevelFactor();
+}
+
 void _FLDPERS::ApplyLights() {
     IDirect3DDevice9* d = quillon::graphic::device();
     if (!d)
@@ -144,9 +165,9 @@ void _FLDPERS::ApplyLights() {
         if (!lightEnabled[i])
             continue;
         D3DLIGHT9 light = lightRecords[i];
-        if (brightness != 1.0f) {
-            light.Diffuse = Scale(light.Diffuse, brightness);
-            light.Ambient = Scale(light.Ambient, brightness);
+        if (const float b = DrawnBrightness(*this); b != 1.0f) {
+            light.Diffuse = Scale(light.Diffuse, b);
+            light.Ambient = Scale(light.Ambient, b);
         }
         d->SetLight(i, &light);
     }
@@ -158,8 +179,8 @@ void _FLDPERS::ApplyAmbient() {
     IDirect3DDevice9* d = quillon::graphic::device();
     if (!d)
         return;
-    d->SetRenderState(D3DRS_AMBIENT,
-                      brightness != 1.0f ? ScaleColour(ambientColour, brightness) : ambientColour);
+    const float b = DrawnBrightness(*this);
+    d->SetRenderState(D3DRS_AMBIENT, b != 1.0f ? ScaleColour(ambientColour, b) : ambientColour);
 }
 
 void _FLDPERS::ApplyFog() {

@@ -76,6 +76,18 @@ class _FLDPERS : public quillon::core::field_view_t {
     float brightness = 1.0f;
 };
 
+// The level the effects darken the field to (1: as lit, 0: as dark as a field fade goes), which scales every
+// record's brightness where the field is drawn: its lights, its ambient colour and its clear colour. Clamped
+// to 0..1. At 0 the field keeps kFieldFadeFloor of its brightness, so that it and the models the effects put
+// into it still show under the darkest fade.
+constexpr float kFieldFadeFloor = 0.3f;
+void SetFieldFadeLevel(float level);
+float FieldFadeLevel();
+// The factor the level puts on the brightness: from kFieldFadeFloor at 0 to 1 at 1.
+float FieldLevelFactor();
+// A record's brightness as the field is drawn: its own times the factor of the effects' level.
+float DrawnBrightness(const _FLDPERS& record);
+
 // A float channel to a byte: 255 from 1 up, 0 from 0 down, else trunc(f * 255 + 0.5).
 uint8_t FieldColourByte(float f);
 

@@ -498,9 +498,9 @@ void CFieldMap::Render(D3DTexture* target, _FLDPERS* record, const RECT* rectIn,
     app->SetViewport(&mainViewport);
     const D3DRECT clearRect{rect.left, rect.top, rect.right, rect.bottom};
     if (!state.background && record) {
-        device->Clear(1, &clearRect, clearFlags, ScaleColour(clear, record->brightness), 1.0f, 0);
+        device->Clear(1, &clearRect, clearFlags, ScaleColour(clear, DrawnBrightness(*record)), 1.0f, 0);
     } else if (state.background) {
-        const float b = record ? record->brightness : 1.0f;
+        const float b = record ? DrawnBrightness(*record) : FieldLevelFactor();
         const int form = record ? record->backgroundForm : 0;
         D3DCOLOR c = record ? record->backgroundColour : 0;
         if (form == 3) {

@@ -118,7 +118,7 @@ const IdCall kOutlines[] = {
     {221, "efEffect::CLastCurse"},
     {222, "SpawnEffect180, SpawnSpreadPlaneSqrt x3"},
     {223, "SpawnEffect181, SpawnSpreadPlaneSqrt x2"},
-    {234, "SpawnEffect234"},
+    {234, "SpawnEffect234, SpawnEffect234b x10"},
     {242, "SpawnEffect241, efEffect::CThunderBeam"},
     {249, "SpawnEffect90 x10"},
     {255, "SpawnEffect255 x100, SpawnSparkShower, SpawnEffect198"},
@@ -241,7 +241,7 @@ const IdCall kOutlines[] = {
     {580, "SpawnCylinderWave, SpawnEffect580"},
     {582, "SpawnEffect409 x32, SpawnEffect544"},
     {583, "efEffect::CBatPoison x2"},
-    {584, "SpawnEffect493"},
+    {584, "SpawnEffect493 x2"},
     {585, "SpawnSpreadPlaneSqrt x2, efEffect::CResonance"},
     {586, "SpawnEffect586"},
     {587, "SpawnEffect63, SpawnEffect587"},
@@ -369,6 +369,8 @@ TEST_F(EffectRowsTest, RowsGivenInFullPassTheirValues) {
         {585, "SpawnSpreadPlaneSqrt(P, \"circle_11\", 0x64FFFFFF, 6, 0.4, 0); "
               "SpawnSpreadPlaneSqrt(P, \"circle_11\", 0x64FFFFFF, 6, 0.4, -0.08); efEffect::CResonance(16, "
               "1, 0, 5, P, 1.5, 0)"},
+        {584, "SpawnEffect493(P, 0x78000000, 0.5, 1.5, 0x5A000000, 2); "
+              "SpawnEffect493(P, 0x78643296, 0.5, 1.5, 0x5A643296, 5)"},
         {552, "SpawnCylinderWave(P, 1.5, 0x4B6464C8, 0.4, 0x5AC86432); "
               "efEffect::CWaveImpact(16, 1, 0, 5, 0.4, 0.1, P, 1.5, 0x4B6464C8, 0x5AC86432, 3, 2)"},
     };

@@ -6,15 +6,20 @@
 #include "effects/EffectResources.h"
 #include "graphics/field/FieldMap.h"
 #include "graphics/mesh/D3DObject.h"
+#include "graphics/mesh/MeshDraw.h"
 #include "graphics/mesh/Model.h"
+#include "platform/win32/byteorder.h"
 #include "qlib/FileName.h"
 #include "tests/support/qlib/LogCapture.h"
 #include "tests/support/qlib/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <vector>
 
 namespace EffectGraphicsServices_test {
 
@@ -183,6 +188,72 @@ TEST_F(EffectGraphicsServicesTest, TheDemoIceClusterAnimatesPlacesItsFramesAndHi
     none.StartAnimation(0, 0); // nothing to start, place or hide
     none.RebuildFrames();
     none.SetVisible(false);
+}
+
+} // namespace
+
+namespace {
+
+// The vertex alphas of a field model's containers by vertex height.
+std::map<float, int> AlphasByHeight(CFieldMap* map) {
+    std::map<float, int> alphas;
+    D3DObject::ForEachMeshContainer(
+        map->model->object, map->model->object->root,
+        [](D3DObject*, D3DFrame*, D3DMesh* container, void* user) {
+            ID3DXMesh* mesh = container->MeshData.pMesh;
+            const int colour = FindVertexElement(mesh, D3DDECLUSAGE_COLOR, 0);
+            const int position = FindVertexElement(mesh, D3DDECLUSAGE_POSITION, 0);
+            uint8_t* v = nullptr;
+            if (colour < 0 || position < 0 || FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, (void**)&v)))
+                return 1;
+            for (DWORD i = 0; i < mesh->GetNumVertices(); ++i) {
+                const uint8_t* vertex = v + size_t(i) * mesh->GetNumBytesPerVertex();
+                D3DXVECTOR3 p;
+                std::memcpy(&p, vertex + position, sizeof p);
+                (*static_cast<std::map<float, int>*>(user))[p.y] = int(le_u32(vertex + colour) >> 24);
+            }
+            mesh->UnlockVertexBuffer();
+            return 1;
+        },
+        &alphas);
+    return alphas;
+}
+
+// A gradient fade reaches a field model without vertex colours: each vertex's alpha follows its height in
+// the model's box, from the colours it had before any fade; a uniform fade afterwards makes them all one
+// again.
+TEST_F(EffectGraphicsServicesTest, AGradientFadeWritesEachVertexAlphaByItsHeight) {
+    SEffectField stone;
+    ASSERT_TRUE(stone.Load(u"stone_a.x", 20, true)) << log.text();
+    ASSERT_EQ(stone.boxMax.y, 3.0f);
+    const auto kinds = [&] {
+        std::vector<int32_t> out;
+        D3DObject::ForEachMeshContainer(
+            stone.fieldMap->model->object, stone.fieldMap->model->object->root,
+            [](D3DObject*, D3DFrame*, D3DMesh* container, void* user) {
+                for (CModelSubset* subset : container->subsets)
+                    static_cast<std::vector<int32_t>*>(user)->push_back(subset->kind);
+                return 1;
+            },
+            &out);
+        return out;
+    };
+    ASSERT_EQ(kinds(), std::vector<int32_t>{1}) << "an opaque subset";
+    stone.SetFade(1.0f, 0.0f); // transparent at the bottom, opaque at the top
+    const std::map<float, int> rising = {{0.0f, 0}, {1.0f, 85}, {3.0f, 255}};
+    EXPECT_EQ(AlphasByHeight(stone.fieldMap), rising);
+    EXPECT_EQ(kinds(), std::vector<int32_t>{9}) << "drawn with the alpha surfaces while translucent";
+    stone.SetFade(0.0f, 1.0f);
+    const std::map<float, int> falling = {{0.0f, 255}, {1.0f, 169}, {3.0f, 0}};
+    EXPECT_EQ(AlphasByHeight(stone.fieldMap), falling) << "from the saved colours, not the faded ones";
+    stone.SetAlpha(1.0f);
+    const std::map<float, int> whole = {{0.0f, 255}, {1.0f, 255}, {3.0f, 255}};
+    EXPECT_EQ(AlphasByHeight(stone.fieldMap), whole) << "a uniform fade after a gradient";
+    EXPECT_EQ(kinds(), std::vector<int32_t>{1}) << "opaque again";
+    stone.SetAlpha(0.5f);
+    const std::map<float, int> half = {{0.0f, 127}, {1.0f, 127}, {3.0f, 127}};
+    EXPECT_EQ(AlphasByHeight(stone.fieldMap), half);
+    EXPECT_EQ(kinds(), std::vector<int32_t>{9});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/MainLoop.h"
 #include "app/WndProc.h"
 #include "data/SaveSlots.h"
+#include "effects/Effect.h"
 #include "effects/EffectRequest.h"
 #include "platform/d3dx9/d3dx9tex.h"
 #include "platform/win32/paths.h"
@@ -31,6 +32,46 @@ EffTestOptions g_options;
 bool g_shotTaken = false;
 bool g_shotFailed = false;
 int64_t g_framesWithoutBench = 0;
+// The last drawn frame in which effects still lived, kept while the picture is not yet due; with the default
+// delay it becomes the picture when every effect has ended before then (a hit that lasts a few tenths of a
+// second would otherwise leave an empty field).
+IDirect3DSurface9* g_lastLiveFrame = nullptr;
+double g_lastLiveTime = 0;
+
+constexpr double kDefaultAfter = 1.0;
+
+void DropLastLiveFrame() {
+    if (g_lastLiveFrame)
+        g_lastLiveFrame->Release();
+    g_lastLiveFrame = nullptr;
+}
+
+// Copies the frame just drawn into the kept surface (made on first use, or again when the size changed).
+void KeepLiveFrame(double at) {
+    D3DApplication* app = D3DApplication::Get();
+    if (!app || !app->device)
+        return;
+    IDirect3DSurface9* target = nullptr;
+    if (FAILED(app->device->GetRenderTarget(0, &target)) || !target)
+        return;
+    D3DSURFACE_DESC desc{};
+    target->GetDesc(&desc);
+    if (g_lastLiveFrame) {
+        D3DSURFACE_DESC kept{};
+        g_lastLiveFrame->GetDesc(&kept);
+        if (kept.Width != desc.Width || kept.Height != desc.Height || kept.Format != desc.Format)
+            DropLastLiveFrame();
+    }
+    if (!g_lastLiveFrame &&
+        FAILED(app->device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                        D3DPOOL_SYSTEMMEM, &g_lastLiveFrame, nullptr)))
+        g_lastLiveFrame = nullptr;
+    if (g_lastLiveFrame && SUCCEEDED(app->device->GetRenderTargetData(target, g_lastLiveFrame)))
+        g_lastLiveTime = at;
+    else
+        DropLastLiveFrame();
+    target->Release();
+}
 
 bool ParseInt(const std::string& text, int64_t* out) {
     if (text.empty())
@@ -55,6 +96,11 @@ bool ParseDouble(const std::string& text, double* out) {
     return true;
 }
 
+bool SaveSurface(const std::string& file, IDirect3DSurface9* surface) {
+    const std::u16string path = GamePathFromHostPath(file);
+    return SUCCEEDED(D3DXSaveSurfaceToFileW(path.c_str(), D3DXIFF_PNG, surface, nullptr, nullptr));
+}
+
 bool SaveShot(const std::string& file) {
     D3DApplication* app = D3DApplication::Get();
     if (!app || !app->device)
@@ -62,8 +108,7 @@ bool SaveShot(const std::string& file) {
     IDirect3DSurface9* target = nullptr;
     if (FAILED(app->device->GetRenderTarget(0, &target)) || !target)
         return false;
-    const std::u16string path = GamePathFromHostPath(file);
-    const bool saved = SUCCEEDED(D3DXSaveSurfaceToFileW(path.c_str(), D3DXIFF_PNG, target, nullptr, nullptr));
+    const bool saved = SaveSurface(file, target);
     target->Release();
     return saved;
 }
@@ -86,12 +131,29 @@ void ShotStep(void*) {
         }
         return;
     }
-    const bool due =
-        g_options.frames >= 0 ? bench->frames >= g_options.frames : bench->sincePlay >= g_options.after;
-    if (!due)
+    const bool byDefault = g_options.frames < 0 && g_options.after < 0;
+    const double after = g_options.after < 0 ? kDefaultAfter : g_options.after;
+    const bool due = g_options.frames >= 0 ? bench->frames >= g_options.frames : bench->sincePlay >= after;
+    const bool live = CEffectTable::Get().LiveCount() > 0;
+    // The request's effects have all ended before the picture was due: their last frame is the picture.
+    const bool ended = byDefault && !live && g_lastLiveFrame != nullptr;
+    if (!due && !ended) {
+        if (byDefault && live && bench->frames > 0)
+            KeepLiveFrame(bench->sincePlay);
         return;
+    }
     g_shotTaken = true;
-    if (SaveShot(g_options.shot)) {
+    bool saved;
+    if (ended) {
+        quillon::log_print(
+            "efftest: the effects ended before %.2f s; the picture is their last frame (%.3f s)", after,
+            g_lastLiveTime);
+        saved = SaveSurface(g_options.shot, g_lastLiveFrame);
+    } else {
+        saved = SaveShot(g_options.shot);
+    }
+    DropLastLiveFrame();
+    if (saved) {
         quillon::log_print("efftest: picture written to %s", g_options.shot.c_str());
     } else {
         quillon::log_print("efftest: the picture could not be written to %s", g_options.shot.c_str());
@@ -136,7 +198,8 @@ const char* EffTestUsage() {
            "  --distance D    the camera's distance when the bench comes up (40; 0 keeps the field's)\n"
            "  --step SEC      a fixed bench step per frame instead of the frame's own time\n"
            "  --shot FILE     write the picture (PNG) and quit:\n"
-           "  --after SEC     that many bench seconds after the request (1 by default), or\n"
+           "  --after SEC     that many bench seconds after the request (by default 1, or the last frame\n"
+           "                  of the request's effects when they all end before then), or\n"
            "  --frames N      that many frames after it\n"
            "  --headless      no window system (offscreen video, dummy audio)\n"
            "In the window: digits and Return play an id, F5 plays it again, F6/F7 step ids, Escape or a "
@@ -270,6 +333,7 @@ void InstallEffTestProgram(const EffTestOptions& options) {
     g_options = options;
     g_shotTaken = g_shotFailed = false;
     g_framesWithoutBench = 0;
+    DropLastLiveFrame();
     SetPickerSettings(options.picker);
     SetEffTestFactory(&MakeEffTestPlayer);
     AddScriptApiPackage(&OpenEffTestPackage);

@@ -13,8 +13,10 @@ namespace lumenta {
 
 struct EffTestOptions {
     PickerSettings picker;
-    std::string shot;      // a picture file to write (PNG), empty for none
-    double after = 1.0;    // bench seconds after the request (or the bench's start) before the picture
+    std::string shot; // a picture file to write (PNG), empty for none
+    // Bench seconds after the request (or the bench's start) before the picture. Negative: not given, which
+    // means 1 s, or the last frame of the request's effects when they have all ended before then.
+    double after = -1.0;
     int64_t frames = -1;   // frames after the request instead, when not negative
     bool headless = false; // no window system: the offscreen video and dummy audio drivers
     bool help = false;

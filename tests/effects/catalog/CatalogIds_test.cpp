@@ -155,10 +155,12 @@ TEST_F(CatalogTest, Id343IsTheYellowHitAtFiveThirdsDelayedByItsValue) {
 
 TEST_F(CatalogTest, GroundWavesOfId320FaceTheViewerOneAfterAnother) {
     const size_t before = LiveEffects();
+    // The catalog counts for the whole program: only this row's calls are looked at.
+    const size_t unread = TheEffectCatalog().UnreadCallCount();
     CreateEffect(Request(320, 2));
     EXPECT_EQ(LiveEffects(), before + 8);
     EXPECT_TRUE(Pieces().empty());
-    EXPECT_EQ(TheEffectCatalog().UnreadCallCount(), 0u);
+    EXPECT_EQ(TheEffectCatalog().UnreadCallCount(), unread);
 }
 
 } // namespace

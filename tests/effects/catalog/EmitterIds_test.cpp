@@ -93,7 +93,7 @@ TEST_F(CatalogTest, EmitterIdsMakeTheirEffects) {
         {558, 0, "CCutIn", "ef720"},
         {559, 0, "CCutIn", "ef720"},
         {580, 0, "CSmoke", nullptr},
-        {584, 0, "CSmoke CBatStatus", nullptr},
+        {584, 0, "CSmoke CBatStatus CSmoke CBatStatus", nullptr},
         {594, 0, "CSmokeBall", nullptr},
         {603, 0, "CUpper x2", nullptr},
         {658, 0, "CUpper", nullptr},

@@ -5,7 +5,9 @@
 #include "effects/catalog/FadesAndLights.h"
 #include "tests/effects/catalog/CatalogKit.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <vector>
 
 namespace FadesAndLights_test {
 
@@ -73,6 +75,52 @@ TEST_F(CatalogTest, FieldFadeIsMadeOnlyWithATimeAndEndsAfterItsWaitAndDuration) 
     Step(0);
     Step(0.25);
     EXPECT_EQ(LiveEffects(), 0u);
+}
+
+// The graphics as a field fade reaches them: the levels handed to the field's drawing.
+class LevelRecorder : public IEffectGraphics {
+  public:
+    void SetFieldLevel(float level) override { levels.push_back(level); }
+    std::vector<float> levels;
+};
+
+// A fade carries the field's level to its drawing every update; the field stays where the fade ended, a fade
+// back goes on from there, and clearing every effect lights the field again.
+TEST_F(CatalogTest, FieldFadeHandsItsLevelToTheFieldAndTheFieldKeepsIt) {
+    LevelRecorder graphics;
+    SetEffectGraphics(&graphics);
+    ASSERT_EQ(EffectFieldLevel(), 1.0f);
+    CFieldFade::Create(1.0, 0.0f, 0);
+    Step(0);
+    Step(0.25, 2);
+    EXPECT_FLOAT_EQ(EffectFieldLevel(), 0.5f);
+    Step(0.5);
+    EXPECT_EQ(LiveEffects(), 0u);
+    EXPECT_EQ(EffectFieldLevel(), 0.0f) << "dark after the fade has ended";
+    Step(0.5);
+    EXPECT_EQ(EffectFieldLevel(), 0.0f);
+    CFieldFade* back = CFieldFade::Create(1.0, 1.0f, 0.5);
+    Step(0);
+    Step(0.25);
+    EXPECT_EQ(EffectFieldLevel(), 0.0f) << "waiting";
+    Step(0.25);
+    EXPECT_EQ(back->startLevel, 0.0f) << "from where the field is";
+    Step(0.5);
+    EXPECT_FLOAT_EQ(EffectFieldLevel(), 0.5f) << "half-way back, not a jump to full";
+    Step(0.5);
+    EXPECT_EQ(EffectFieldLevel(), 1.0f);
+    ASSERT_FALSE(graphics.levels.empty());
+    EXPECT_EQ(graphics.levels.back(), 1.0f);
+    EXPECT_EQ(*std::min_element(graphics.levels.begin(), graphics.levels.end()), 0.0f);
+
+    CFieldFade::Create(1.0, 0.2f, 0);
+    Step(0);
+    Step(1.0);
+    EXPECT_FLOAT_EQ(EffectFieldLevel(), 0.2f);
+    CEffect::ClearAll();
+    EXPECT_EQ(EffectFieldLevel(), 1.0f) << "cleared with the effects";
+    EXPECT_EQ(graphics.levels.back(), 1.0f);
+    SetEffectGraphics(nullptr);
 }
 
 TEST_F(CatalogTest, LightRangeAndAttenuationFollowItsLevel) {

@@ -61,6 +61,34 @@ TEST_F(CatalogTest, StatusMarkIdsAskForThreeWavesOfRisingGlows) {
     SetEffectCatalog(&TheEffectCatalog());
 }
 
+// Id 584 makes two marks, as id 9 makes its three glows: a black one whose bubbles darken on layer 2, then a
+// purple one on layer 5, each with its three waves of glows.
+TEST_F(CatalogTest, Id584MakesTheBlackMarkAndThePurpleOne) {
+    CreateEffect(Request(584, 3));
+    std::vector<efEffect::CBatStatus*> marks;
+    for (CEffect* e : CEffectTable::Get().entries)
+        if (auto* mark = dynamic_cast<efEffect::CBatStatus*>(e))
+            marks.push_back(mark);
+    ASSERT_EQ(marks.size(), 2u);
+    const struct {
+        D3DCOLOR smoke, bubble;
+        int layer;
+    } expected[] = {{0x78000000, 0x5A000000, 2}, {0x78643296, 0x5A643296, 5}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(marks[i]->smokeColour, expected[i].smoke) << i;
+        EXPECT_EQ(marks[i]->bubbleColour, expected[i].bubble) << i;
+        EXPECT_EQ(marks[i]->bubbleLayer, expected[i].layer) << i;
+    }
+    CEffect::ClearAll();
+    WatchingCatalog watching({CatalogOp::SpawnRisingGlows});
+    SetEffectCatalog(&watching);
+    CreateEffect(Request(584, 3));
+    EXPECT_EQ(watching.calls.size(), 6u);
+    ASSERT_FALSE(watching.calls.empty());
+    EXPECT_EQ(watching.calls.back(), "SpawnRisingGlows((0, 0, 10), 0x5A643296, 1.8, 5, 0.6)");
+    SetEffectCatalog(&TheEffectCatalog());
+}
+
 TEST_F(CatalogTest, MagicSquareLaysSpinningRingsUntilItsDurationUnlessKept) {
     auto* square = new efEffect::CMagicSquare(P, 0x286464C8, -1.0f, 0, 1.0, 2);
     Step(0);

@@ -46,6 +46,7 @@ class FieldRenderGlTest : public ::testing::Test {
         ASSERT_TRUE(record.Load(u"mesh\\map\\demo01_env.txt")) << log.text();
     }
     void TearDown() override {
+        SetFieldFadeLevel(1.0f);
         if (map)
             map->Release();
         WaitSkinning();
@@ -146,6 +147,30 @@ TEST_F(FieldRenderGlTest, WallFadesWhileItHidesTheTargetAndComesBack) {
         Frame(0.1);
     EXPECT_FLOAT_EQ(ext->fadeAlpha, 1.0f);
     EXPECT_EQ(wall->kind, ext->blend);
+}
+
+// The effects' field level darkens the whole field as it is drawn, the record's own brightness kept as it is.
+TEST_F(FieldRenderGlTest, TheFieldIsDrawnDarkerAtALowerFieldLevel) {
+    const auto total = [](const std::vector<uint32_t>& pixels) {
+        long sum = 0;
+        for (uint32_t p : pixels)
+            sum += long((p >> 16) & 0xFF) + long((p >> 8) & 0xFF) + long(p & 0xFF);
+        return sum;
+    };
+    Frame(0.0);
+    const std::vector<uint32_t> lit = ReadBack();
+    SetFieldFadeLevel(0.0f);
+    Frame(0.0);
+    const std::vector<uint32_t> dark = ReadBack();
+    EXPECT_EQ(record.brightness, 1.0f);
+    EXPECT_LT(total(dark) * 2, total(lit)) << "not even half as bright";
+    int brighter = 0;
+    for (size_t i = 0; i < lit.size(); ++i)
+        brighter += (dark[i] & 0xFF) > (lit[i] & 0xFF) + 8;
+    EXPECT_LT(brighter, int(lit.size() / 50));
+    SetFieldFadeLevel(1.0f);
+    Frame(0.0);
+    EXPECT_NEAR(double(total(ReadBack())), double(total(lit)), 0.02 * double(total(lit))) << "lit again";
 }
 
 } // namespace

@@ -209,4 +209,82 @@ TEST_F(EffTestProgramTest, TheIcebergStandsBesideTheCharacterAtThreeSeconds) {
 
 } // namespace
 
+namespace {
+
+// Short hits, the status mark of id 584 and the tempest's field fade: each shows against a bench that plays
+// an effect showing nothing.
+class EffTestShotsTest : public EffTestProgramTest {
+  protected:
+    // The picture of a run with the arguments and the fixed step.
+    Picture Shot(const std::string& name, std::vector<std::string> arguments) {
+        const fs::path file = home.path() / (name + ".png");
+        arguments.insert(arguments.end(), {"--shot", file.string(), "--step", "0.0166667"});
+        Picture picture;
+        EXPECT_EQ(Run(arguments), 0) << Log();
+        EXPECT_TRUE(Read(file, &picture)) << name;
+        return picture;
+    }
+    static long Total(const Picture& a) {
+        long sum = 0;
+        CountMiddle(a, [&](size_t i) {
+            sum += Brightness(a.argb[i]);
+            return false;
+        });
+        return sum;
+    }
+};
+
+// Hits that last a few tenths of a second: with the default delay the picture is their last frame, not the
+// empty field after them.
+TEST_F(EffTestShotsTest, ShortHitsShowWithTheDefaultDelay) {
+    const Picture plain = Shot("plain", {"--id", "706", "--variant", "5"});
+    for (const char* id : {"160", "330"}) {
+        const Picture hit = Shot(std::string("hit") + id, {"--id", id});
+        ASSERT_EQ(hit.argb.size(), plain.argb.size());
+        EXPECT_GT(Changed(hit, plain, 40), 300) << "effect " << id << " does not show";
+        EXPECT_NE(Log().find("the picture is their last frame"), std::string::npos) << Log();
+    }
+}
+
+// Id 584's two marks smoke round the character, black and purple.
+TEST_F(EffTestShotsTest, TheDoubleStatusMarkShows) {
+    const std::vector<std::string> at = {"--frames", "20"};
+    std::vector<std::string> plainArgs = {"--id", "706", "--variant", "5"}, markArgs = {"--id", "584"};
+    plainArgs.insert(plainArgs.end(), at.begin(), at.end());
+    markArgs.insert(markArgs.end(), at.begin(), at.end());
+    const Picture plain = Shot("plain584", plainArgs), mark = Shot("mark584", markArgs);
+    ASSERT_EQ(mark.argb.size(), plain.argb.size());
+    EXPECT_GT(Changed(mark, plain, 60), 3000) << "no marks round the character";
+    // Purple pixels: red and blue above green, as the purple mark's smoke and bubbles are.
+    const long purple = CountMiddle(mark, [&](size_t i) {
+        const int r = int((mark.argb[i] >> 16) & 0xFF), g = int((mark.argb[i] >> 8) & 0xFF),
+                  b = int(mark.argb[i] & 0xFF);
+        return b > g + 20 && r > g + 10;
+    });
+    const long purpleBefore = CountMiddle(plain, [&](size_t i) {
+        const int r = int((plain.argb[i] >> 16) & 0xFF), g = int((plain.argb[i] >> 8) & 0xFF),
+                  b = int(plain.argb[i] & 0xFF);
+        return b > g + 20 && r > g + 10;
+    });
+    EXPECT_GT(purple, purpleBefore + 300) << "no purple mark";
+}
+
+// The tempest darkens the field while its tornado stands, and the tornado fades out at its end: the field
+// round it is darker than the bench's, and the last frames are dimmer than those with the tornado whole.
+TEST_F(EffTestShotsTest, TheTempestDarkensTheFieldAndItsTornadoFades) {
+    const Picture plain = Shot("plain427", {"--id", "706", "--variant", "5", "--after", "4.0"});
+    const Picture whole = Shot("whole427", {"--id", "427", "--after", "4.0"});
+    const Picture fading = Shot("fading427", {"--id", "427", "--after", "6.8"});
+    ASSERT_EQ(whole.argb.size(), plain.argb.size());
+    ASSERT_EQ(fading.argb.size(), plain.argb.size());
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
+        fs::copy_file(home.path() / "whole427.png", keep, fs::copy_options::overwrite_existing);
+    EXPECT_GT(Brighter(plain, whole, 60), MiddleArea(plain) / 4) << "the field is not darker";
+    EXPECT_GT(Changed(whole, plain, 60), 2000);
+    EXPECT_GT(Changed(fading, whole, 15), 40000) << "the tornado does not fade";
+    EXPECT_LT(Total(fading), Total(whole));
+}
+
+} // namespace
+
 } // namespace EffTestProgram_window_test
