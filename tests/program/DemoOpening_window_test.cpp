@@ -5,6 +5,8 @@
 #include "app/MainLoop.h"
 #include "app/ShellServices.h"
 #include "app/WndProc.h"
+#include "effects/Billboard.h"
+#include "effects/SceneParticles.h"
 #include "script/scenario/BacklogWindow.h"
 #include "script/scenario/PlayerState.h"
 #include "tests/program/DemoRun.h"
@@ -18,12 +20,24 @@ using namespace demorun;
 
 using DemoOpeningTest = DemoGameTest;
 
+// The title's fireflies alive in the scene manager. The scene pre-warms them when the title starts, but the
+// frames that follow need not have drawn them yet on a loaded machine: the shot waits until they are there.
+int LiveFireflies() {
+    const CSceneMgr* scene = CSceneMgr::Get();
+    if (scene == nullptr)
+        return 0;
+    int live = 0;
+    for (const CBillboard* particle : scene->particles)
+        live += particle != nullptr && (particle->flags & BILLBOARD_IN_MANAGER);
+    return live;
+}
+
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
     switch (g_step) {
     case 0:
-        if (SettledAfter(log, "[demo] top")) {
+        if (SettledAfter(log, "[demo] top") && LiveFireflies() >= 10) {
             Shot();
             Next();
         }
