@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keys.direction_keys = movement;
     size_t total = 0;
     for (bool alt : {false, true}) {
-        Interface::set_guide_alternative_controls_for_testing([alt](int) { return alt; });
+        keys.action_4 = KEYCFG::overlapable_t::of(alt ? 'Q' : 0, alt ? 4 : -1);
         for (int32_t id = 314; id <= 330; ++id)
             for (int column = -1; column <= 4; ++column)
                 for (int variant = 0; variant <= 2; ++variant)
@@ -77,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::u16string& t : g_texts)
         total += Interface::trim_white(t).size() + Interface::first_alternative(t).size();
     (void)total;
-    Interface::set_guide_alternative_controls_for_testing(nullptr);
     SetKeyNameSource({});
     data::set_battle_texts(nullptr);
     return 0;

@@ -7,6 +7,7 @@
 #include "app/DIApplication.h"
 #include "app/Settings.h"
 #include "app/SoundCache.h"
+#include "battle/interface/actor/footer.h"
 #include "battle/interface/hud/click_wait_t.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/targets.h"
@@ -416,6 +417,7 @@ void main_t::update_hover() {
             if (player)
                 view->second = floor->facing_rays(player->area, player->dir);
             hover_view = view;
+            Interface::push_footer_show_token(hover_view); // the units' footers show while it lives
         }
     } else {
         hover_view.reset();

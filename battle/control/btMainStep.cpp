@@ -6,6 +6,7 @@
 #include "battle/act/commands.h"
 #include "battle/control/btEventHooks.h"
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/footer.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/stable_log_t.h"
 #include "battle/io/btIo.h"
@@ -426,6 +427,7 @@ void main_t::input(const inputter::state_t& state) {
             if (player)
                 pair_view->second = floor->diagonal_rays(player->area);
             held_view = pair_view;
+            Interface::push_footer_show_token(held_view); // the units' footers show while it lives
         }
     } else {
         held_view.reset();

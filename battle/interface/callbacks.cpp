@@ -11,10 +11,12 @@
 #include "battle/interface/battle_link.h"
 #include "battle/interface/interface_t.h"
 #include "battle/interface/puppet/implement_t.h"
+#include "data/StatusRecords.h"
 #include "scene/core.h"
 #include "scene/graphic_records.h"
 #include "scene/has_3d.h"
 #include "scene/has_adv.h"
+#include "script/LuaScript.h"
 #include "script/scenario/SoundCommands.h"
 #include "qlib/HookRegistry.h"
 
@@ -101,6 +103,15 @@ void music_hooks_t::play(int32_t number) {
     scenario::PlayMusicCommand(number, 2, 100);
 }
 
+void store_dungeon_music(int32_t number) {
+    data::dungeon().edit().after_seed24 = number;
+}
+
+int32_t dungeon_music() {
+    data::dungeon_section_t* section = data::dungeon_if_present();
+    return section ? section->get().after_seed24 : 0;
+}
+
 music_hooks_t& music_hooks() {
     static music_hooks_t game;
     return installed_music() ? *installed_music() : game;
@@ -128,7 +139,9 @@ driver::node_ptr interface_t::music_cue(int32_t mode) const {
         music_hooks_t& music = music_hooks();
         switch (mode) {
         case 0:
-            // The dungeon record names no music word, so nothing is written there before the fade.
+            // The playing music is kept in the dungeon record, so that the cue of mode 2 can bring it back.
+            if (const int32_t playing = Script::GetWord("MusicNo"); playing != 0)
+                store_dungeon_music(playing);
             music.fade_out();
             break;
         case 1:
@@ -136,7 +149,7 @@ driver::node_ptr interface_t::music_cue(int32_t mode) const {
             break;
         case 2:
             music.stop();
-            if (const int32_t number = music.dungeon_music(); number != 0)
+            if (const int32_t number = dungeon_music(); number != 0)
                 music.play(number);
             break;
         default:

@@ -16,9 +16,12 @@ class music_hooks_t {
     virtual void stop();
     // A piece played with mode 2 at full volume.
     virtual void play(int32_t number);
-    // The dungeon record's music: its record names no such word, so there is none.
-    virtual int32_t dungeon_music() { return 0; }
 };
+// The dungeon's music kept across a time stop: the dungeon record's int after seed 24, a stored word that no
+// other rule reads. `store_dungeon_music` writes it (marking the record changed); `dungeon_music` reads it, 0
+// while no game state exists.
+void store_dungeon_music(int32_t number);
+int32_t dungeon_music();
 music_hooks_t& music_hooks();
 // Installs hooks (null: the game's own).
 void set_music_hooks_for_testing(std::shared_ptr<music_hooks_t> hooks);

@@ -2,6 +2,8 @@
 
 #include "app/Settings.h"
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/interface_t.h"
+#include "battle/interface/puppet/face_t.h"
 #include "battle/interface/puppet/holder_t.h"
 #include "battle/interface/puppet/implement_t.h"
 #include "battle/system/btHudLink.h"
@@ -76,8 +78,13 @@ void make_increasing(std::vector<std::shared_ptr<unit::object_t>>& objects, unit
 void collect_puppet_resources(Interface::implement_t& presentation, std::vector<std::shared_ptr<void>>& out) {
     std::vector<std::shared_ptr<const void>> held;
     auto collect = [&held](const std::shared_ptr<puppet::puppet_t>& puppet) {
-        if (puppet && puppet->impl && puppet->impl->holder)
+        if (!puppet || !puppet->impl)
+            return;
+        if (puppet->impl->holder)
             puppet->impl->holder->collect(held);
+        puppet->impl->collect_accessory_models(held);
+        if (puppet->impl->face)
+            puppet->impl->face->collect_textures(held);
     };
     for (const auto& [unit, actor] : presentation.actors)
         if (actor)
@@ -206,6 +213,8 @@ system_t::system_t(const std::shared_ptr<system_t>& self, bool first, bool secon
     derive_generators();
     busy_tokens->tokens.push_back(setup_token);
     busy_tokens->tokens.push_back(keep_alive_b);
+    // The puppets' models of this battle load through one loader that it keeps.
+    Interface::implement_t::acquire_load_accelerator(keep_alive);
 
     data::battle_bytes().clear();
     data::reset_last_result();

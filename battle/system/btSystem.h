@@ -634,6 +634,8 @@ class system_t : public core::stepping::core_t, public core::has_3d_t, public co
     std::unique_ptr<race_distributer_t> race_distributer;
     std::shared_ptr<int32_t> setup_token;
     std::shared_ptr<int32_t> keep_alive_b;
+    // Shared objects the battle keeps for its whole life: the puppets' model loader among them.
+    std::vector<std::shared_ptr<void>> keep_alive;
     bool first_placement;
     bool second;
     // The cells of the units that block like objects, and of the special floor objects.

@@ -2,6 +2,7 @@
 // the "Battle" process (creation, running, switching, release), the switches and the queries.
 #include "battle/api/BattleServices.h"
 #include "battle/interface/puppet/implement_t.h"
+#include "battle/interface/puppet/puppet_loader.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/npc_phase.h"
@@ -18,6 +19,7 @@
 #include "qlib/HookRegistry.h"
 #include "script/scenario/SavePointCommands.h"
 #include "script/scenario/SceneDraw.h"
+#include "tests/battle/interface/puppet/PuppetFixture.h"
 #include "tests/battle/interface/puppet/RecordingHolder.h"
 #include "tests/support/battle/ActorStage.h"
 #include "tests/support/battle/BattleFixture.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -288,6 +291,56 @@ TEST_F(BattleScript, TheLastBattlesPuppetResourcesStayWithTheScriptsUntilRelease
 
     puppet::set_holder_maker_for_testing(nullptr);
     info::invalidate_master_table(u"btActor");
+}
+
+TEST_F(BattleScript, ABattleLoadsModelsThroughOneLoaderAndBacksUpItsAccessoryModels) {
+    spritetest::ProgramFolder folder;
+    spritetest::FakeDeviceWorld world;
+    folder.Write("mesh/PROP.x", puppettest::kProp);
+    InstallFieldModels();
+    testsupport::FakeDataFiles files;
+    files.set(u"btActor", testsupport::fld_from_json(battletest::kActorLayout,
+                                                     R"([{"race": 1, "kind": 83, "sprite_no": 1, "scale": 1.0,
+                                                          "width": 1, "height": 2}])"));
+    files.set(u"btPuppet", testsupport::tagged_from_json("{}"));
+    info::invalidate_master_table(u"btActor");
+    puppet::set_holder_maker_for_testing(&MakeResourceBody);
+
+    system_t& battle = Battle();
+    std::shared_ptr<puppet::load_accelerator_storage_t> storage = puppet::load_accelerator_storage_t::lock();
+    ASSERT_TRUE(storage) << "the battle keeps the loader's storage";
+    EXPECT_NE(std::find(battle.keep_alive.begin(), battle.keep_alive.end(), storage),
+              battle.keep_alive.end());
+    Interface::unit_actor_init_t init;
+    init.unit = 0x20000001;
+    init.race = 1;
+    init.cell = {2, 2};
+    std::shared_ptr<Interface::actor_t> actor = battle.presentation->implement->create_actor(&init);
+    ASSERT_TRUE(actor && actor->puppet);
+    puppet::implement_t& body = *actor->puppet->impl;
+    body.accessories = std::make_unique<std::vector<std::shared_ptr<puppet::implement_t::accessory_t>>>();
+    body.accessories->push_back(
+        std::make_shared<puppet::implement_t::accessory_t>(0, puppet::wide_t(u"PROP"), nullptr));
+    CModel* model = body.accessories->back()->model;
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(storage->loader) << "the model came through the battle's loader";
+    EXPECT_FALSE(storage->in_use);
+    model->AddRef(); // the test's own look at it
+    actor.reset();
+    storage.reset();
+
+    // The next battle lets the first go: its accessory model stays with the scripts until the release.
+    Battle();
+    const int backed_up = model->refCount;
+    EXPECT_GE(backed_up, 2);
+    EXPECT_TRUE(Run("_BTL_Release()"));
+    Eval("collectgarbage()");
+    EXPECT_LT(model->refCount, backed_up) << "the back-up held it";
+    model->Release();
+
+    puppet::set_holder_maker_for_testing(nullptr);
+    info::invalidate_master_table(u"btActor");
+    SetFieldModels(nullptr);
 }
 
 TEST_F(BattleScript, ReleaseResetsTheBattleModeValues) {

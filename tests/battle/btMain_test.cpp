@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "app/SoundCache.h"
 #include "battle/act/state_orders.h"
+#include "battle/interface/actor/footer.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/valet_placement.h"
 #include "battle/logic/actions/walk_t.h"
@@ -549,6 +550,38 @@ TEST_F(Controller, WhileTheShowBindingIsHeldOnlyDiagonalsTurn) {
         summary.keyboard.direction8 = direction;
         EXPECT_EQ(c.read_turn_direction(State()).direction, expected) << direction;
     }
+}
+
+TEST_F(Controller, TheUnitsFootersShowWhileTheShowOrTheModifierBindingIsHeld) {
+    const int32_t saved = g_settings.btlTextVisible;
+    g_settings.btlTextVisible = 0;
+    UsePictureFloor({"#####", "#111#", "#111#", "#111#", "#####"});
+    Battle().field_view->floor = stratum::shared_floor();
+    AddPlayer(hero_row, 2, 2);
+    main_t& c = Make();
+    c.input(State());
+    ASSERT_TRUE(c.input_open);
+    Interface::footer_t::input_t footers;
+    struct held_case_t {
+        BYTE key;
+        bool shown;
+    };
+    // Shift is the show binding, Tab the modifier, Home a binding that shows nothing.
+    const held_case_t cases[] = {{VK_LSHIFT, true}, {VK_TAB, true}, {VK_HOME, false}};
+    for (const held_case_t& h : cases) {
+        NextFrame();
+        Key(h.key, true);
+        c.input(State());
+        footers.input(State());
+        EXPECT_EQ(footers.show, h.shown) << int(h.key);
+        NextFrame();
+        Key(h.key, false);
+        c.input(State());
+        footers.input(State());
+        EXPECT_FALSE(footers.show) << int(h.key) << ": released, hidden at the next input";
+    }
+    Battle().field_view->floor.reset();
+    g_settings.btlTextVisible = saved;
 }
 
 TEST_F(Controller, TheAssistMarksTheAttackCellsTowardAFacedEnemy) {

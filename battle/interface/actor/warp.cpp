@@ -3,6 +3,7 @@
 #include "app/SoundCache.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/actor_table.h"
+#include "battle/interface/actor/fader.h"
 #include "battle/interface/actor/steps.h"
 #include "battle/interface/interface_t.h"
 #include "battle/interface/puppet/implement_t.h"
@@ -45,15 +46,29 @@ warp_t::executor_t::executor_t(const std::shared_ptr<executor_t>& self, actor_t&
     : actor(a.weak_from_this()), place(std::move(where)), returns(returns) {
     set_weak_this(self);
     const warp_place_t away = place ? *place : warp_place_t{};
-    // The copy stays visible: without a visibility fader the actor is never hidden at the jump.
-    relocate(a, cell_world(away.second), away.second_direction, away.second_direction == 4 ? 0.5f : 2.0f);
+    const std::shared_ptr<puppet::puppet_t> copy =
+        relocate(a, cell_world(away.second), away.second_direction, away.second_direction == 4 ? 0.5f : 2.0f);
+    // An actor its fader hides is seen while it is away: the copy left behind stays as unseen as the actor
+    // was, and a show request that lives as long as the jump puts the actor in view at once.
+    if (copy && a.fader && a.fader->live_hide()) {
+        token = copy->add_fade(0.0);
+        add_visibility_request(a, {token, -2, false, 1.0, timing_t::flag(true), timing_t::flag(true)});
+    }
 }
 
 warp_t::executor_t::~executor_t() {
     if (returns && place)
-        if (std::shared_ptr<actor_t> a = actor.lock())
-            relocate(*a, cell_world(place->first), place->first_direction, 0.0f);
-    token.reset();
+        if (std::shared_ptr<actor_t> a = actor.lock()) {
+            const std::shared_ptr<puppet::puppet_t> copy =
+                relocate(*a, cell_world(place->first), place->first_direction, 0.0f);
+            // The way back of a hidden actor: the copy of its away look keeps a full fade source for 0.3 s.
+            const interface_t* handle = a->implement ? a->implement->handle : nullptr;
+            if (copy && token && handle && handle->driver2()) {
+                std::shared_ptr<void> kept = copy->add_fade(1.0);
+                handle->driver2()->push(handle->wait_time(0.3))->push(handle->callback(std::move(kept)));
+            }
+        }
+    token.reset(); // ends the show request
     growth.reset();
     place.reset();
     actor.reset();

@@ -4,7 +4,6 @@
 #include "battle/interface/hud/hud_text.h"
 #include "data/BattleTextSource.h"
 #include "data/KeyConfig.h"
-#include "qlib/HookRegistry.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -13,11 +12,6 @@
 namespace quillon::Interface {
 
 namespace {
-
-std::function<bool(int)>& alternative_answer() {
-    static std::function<bool(int)> answer;
-    return answer;
-}
 
 // Element n of battle text id of group 0 (the empty text when missing).
 std::u16string element(int32_t id, int n) {
@@ -108,14 +102,15 @@ std::u16string to_dinput_names(const std::u16string& text) {
 } // namespace
 
 bool guide_alternative_controls(int device) {
-    return alternative_answer() ? alternative_answer()(device) : false;
+    // A device on which action 4 has a binding of its own plays with that one key what the other scheme
+    // reaches through a held combination; the battle's input reads the same binding to choose between them.
+    const data::KEYCFG::overlapable_t& turn = data::KEYCFG::instance().action_4;
+    if (device == 1)
+        return turn.key() != 0;
+    if (device == 2)
+        return turn.pad_button() > 0;
+    return false;
 }
-
-void set_guide_alternative_controls_for_testing(std::function<bool(int device)> answer) {
-    alternative_answer() = std::move(answer);
-}
-QUILLON_HOOK("battle", "set_guide_alternative_controls_for_testing", alternative_answer(),
-             alternative_answer() = nullptr);
 
 std::u16string key_text(int32_t id, int column, bool bracket) {
     if (column != guide_keyboard && column != guide_pad)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace quillon::Interface {
@@ -19,9 +18,8 @@ std::u16string operation_guide_text(int32_t id, int column, int variant, bool sh
 // The bare control text of a cell (empty when it has none); `bracket` encloses joined alternatives.
 std::u16string key_text(int32_t id, int column, bool bracket);
 
-// Whether the alternative control scheme is on for a device (1 keyboard, 2 game pad). The key
-// configuration keeps no such switch, so the answer is false until something installs one.
+// Whether the alternative control scheme is on for a device (1 keyboard, 2 game pad): the key configuration
+// binds action 4 on that device.
 bool guide_alternative_controls(int device);
-void set_guide_alternative_controls_for_testing(std::function<bool(int device)> answer);
 
 } // namespace quillon::Interface

@@ -6,9 +6,12 @@
 #include "battle/interface/actor/auras.h"
 #include "battle/interface/callbacks.h"
 #include "battle/interface/interface_t.h"
+#include "data/GameState.h"
+#include "data/StatusRecords.h"
 #include "scene/core.h"
 #include "scene/graphic_records.h"
 #include "scene/has_3d.h"
+#include "script/LuaScript.h"
 #include "tests/battle/interface/puppet/RecordingHolder.h"
 #include "tests/support/battle/ActorStage.h"
 #include "tests/support/effects/RecordingCatalog.h"
@@ -34,9 +37,7 @@ struct FakeMusic : music_hooks_t {
     void fade_out() override { heard.push_back("fade"); }
     void stop() override { heard.push_back("stop"); }
     void play(int32_t number) override { heard.push_back("play " + std::to_string(number)); }
-    int32_t dungeon_music() override { return dungeon; }
     std::vector<std::string> heard;
-    int32_t dungeon = 0;
 };
 
 class CallbacksTest : public effecttest::EffectTest {
@@ -52,6 +53,8 @@ class CallbacksTest : public effecttest::EffectTest {
     }
     void TearDown() override {
         g_settings = saved;
+        Script::SetWord("MusicNo", 0);
+        data::reset_game_state();
         set_music_hooks_for_testing(nullptr);
         stage.reset();
         stratum::clear_grid_size();
@@ -74,18 +77,37 @@ class CallbacksTest : public effecttest::EffectTest {
 
 TEST_F(CallbacksTest, TheMusicCueFadesStopsOrPlaysTheDungeonsMusic) {
     struct cue_case_t {
-        int32_t mode, dungeon;
+        int32_t mode, playing, kept; // the music word and the dungeon's kept music before the cue
         std::vector<std::string> heard;
+        int32_t kept_after;
     };
-    const cue_case_t cases[] = {{0, 0, {"fade"}}, {1, 0, {"stop"}},
-                                {2, 0, {"stop"}}, {2, 12, {"stop", "play 12"}},
-                                {3, 12, {}},      {-1, 0, {}}};
+    const cue_case_t cases[] = {
+        {0, 7, 0, {"fade"}, 7}, {0, 0, 5, {"fade"}, 5}, // silence keeps the music kept before
+        {1, 7, 5, {"stop"}, 5}, {2, 0, 0, {"stop"}, 0}, {2, 0, 12, {"stop", "play 12"}, 12},
+        {3, 7, 12, {}, 12},     {-1, 7, 0, {}, 0},
+    };
     for (const cue_case_t& c : cases) {
+        data::reset_game_state();
         music->heard.clear();
-        music->dungeon = c.dungeon;
+        Script::SetWord("MusicNo", c.playing);
+        if (c.kept != 0)
+            store_dungeon_music(c.kept);
         Run(H().music_cue(c.mode));
         EXPECT_EQ(music->heard, c.heard) << c.mode;
+        EXPECT_EQ(dungeon_music(), c.kept_after) << c.mode;
     }
+    data::reset_game_state();
+    Run(H().music_cue(2));
+    EXPECT_EQ(data::dungeon_if_present(), nullptr) << "without a game state nothing is read into being";
+}
+
+TEST_F(CallbacksTest, AfterATimeStopTheMusicComesBack) {
+    data::reset_game_state();
+    Script::SetWord("MusicNo", 9);
+    Run(H().music_cue(0));
+    Script::SetWord("MusicNo", 0); // the stop's own silence
+    Run(H().music_cue(2));
+    EXPECT_EQ(music->heard, (std::vector<std::string>{"fade", "stop", "play 9"}));
 }
 
 TEST_F(CallbacksTest, TheCameraTargetIgnoresNaNCoordinates) {

@@ -3,6 +3,7 @@
 // swap and height scale, steps, hops and trajectories, the warp, and a golden run of a fixed script.
 #include "battle/interface/actor/actor_commands.h"
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/fader.h"
 #include "battle/interface/actor/looks.h"
 #include "battle/interface/actor/moves.h"
 #include "battle/interface/actor/steps.h"
@@ -435,7 +436,59 @@ class WarpTest : public StageDirectionsTest {
         record->serial = 41;
         return record;
     }
+    // The old-look copies shrinking on the stage, oldest first.
+    std::vector<std::shared_ptr<puppet::puppet_t>> Copies() {
+        std::vector<std::shared_ptr<puppet::puppet_t>> copies;
+        for (const auto& node : *stage.core->owned)
+            if (auto shrink = std::dynamic_pointer_cast<warp_t::executor_t::scale_down_t>(node))
+                copies.push_back(shrink->copy);
+        return copies;
+    }
+    // The copy's fade sources that still live, in order.
+    static std::vector<double> Fades(const puppet::puppet_t& copy) {
+        std::vector<double> values;
+        if (copy.impl->fade_sources)
+            for (const auto& source : *copy.impl->fade_sources)
+                if (std::shared_ptr<const double> v = source.lock())
+                    values.push_back(*v);
+        return values;
+    }
 };
+
+TEST_F(WarpTest, AnActorItsFaderHidesIsSeenWhileAwayAndFallsBackToHiddenAfterTheReturn) {
+    std::shared_ptr<actor_t> seen = stage.Make(2, 1, {5, 5});
+    std::shared_ptr<warp_t> other = Record(2);
+    other->unit = 2;
+    std::shared_ptr<warp_t::executor_t> plain = other->executor_for(*seen);
+    EXPECT_FALSE(plain->token) << "a visible actor needs no show request";
+    plain.reset();
+
+    std::shared_ptr<actor_t> a = stage.Make(1, 1, {2, 2});
+    auto hidden = std::make_shared<int>(0);
+    add_visibility_request(*a, {hidden, 0, true, 0.0, timing_t::flag(true), timing_t::flag(true)});
+    ASSERT_TRUE(a->fader && a->fader->alpha);
+    ASSERT_EQ(*a->fader->alpha, 0.0);
+
+    const size_t before = Copies().size();
+    std::shared_ptr<warp_t::executor_t> jump = Record(2)->executor_for(*a);
+    ASSERT_TRUE(jump->token);
+    EXPECT_EQ(*a->fader->alpha, 1.0) << "shown at once at the new place";
+    ASSERT_EQ(Copies().size(), before + 1);
+    EXPECT_EQ(Fades(*Copies().back()), std::vector<double>{0.0})
+        << "the copy stays as unseen as the actor was";
+
+    jump.reset();
+    EXPECT_EQ(a->position(), Cell(2, 2));
+    ASSERT_EQ(Copies().size(), before + 2);
+    const std::shared_ptr<puppet::puppet_t> back = Copies().back();
+    EXPECT_EQ(Fades(*back), std::vector<double>{1.0}) << "the away copy is held full for a while";
+    stage.Step(0.01);
+    EXPECT_EQ(*a->fader->alpha, 0.0) << "hidden again by its fader";
+    stage.Step(0.15);
+    EXPECT_EQ(Fades(*back), std::vector<double>{1.0});
+    stage.Step(0.2);
+    EXPECT_TRUE(Fades(*back).empty()) << "released behind the 0.3 s wait";
+}
 
 TEST_F(WarpTest, CommandsShareOneJumpAndTheLastHolderBringsTheActorBack) {
     std::shared_ptr<actor_t> a = stage.Make(1, 1, {2, 2});

@@ -54,7 +54,6 @@ class OperationGuideTest : public battletest::HudTest {
     void TearDown() override {
         manual_draw_t::clear_global_pages();
         manual_draw_t::clock = nullptr;
-        set_guide_alternative_controls_for_testing(nullptr);
         in->pad_ = nullptr;
         HudTest::TearDown();
     }
@@ -113,13 +112,20 @@ TEST_F(OperationGuideTest, CellTextsFollowTheKeyConfigurationAndTheBattleTexts) 
 }
 
 TEST_F(OperationGuideTest, AlternativeControlsAndDirectInputPadNamesChangeTheirCells) {
-    set_guide_alternative_controls_for_testing([](int device) { return device == 1; });
+    // A device takes the alternative scheme when action 4 is bound on it: here the keyboard only.
     KEYCFG::instance().action_4 = KEYCFG::overlapable_t::of('Q', -1);
+    EXPECT_TRUE(guide_alternative_controls(1));
+    EXPECT_FALSE(guide_alternative_controls(2));
     EXPECT_EQ(operation_guide_text(317, 2, 1, false), u"Ctrl + Decide");
     EXPECT_EQ(operation_guide_text(318, 2, 1, false), u"Q");
     EXPECT_EQ(operation_guide_text(319, 2, 1, false), u"Ctrl + Turn");
     EXPECT_EQ(operation_guide_text(317, 3, 1, false), u"X1 / X2") << "the pad keeps its own scheme";
-    set_guide_alternative_controls_for_testing(nullptr);
+    KEYCFG::instance().action_4 = KEYCFG::overlapable_t::of(0, 3);
+    EXPECT_FALSE(guide_alternative_controls(1));
+    EXPECT_TRUE(guide_alternative_controls(2));
+    EXPECT_EQ(operation_guide_text(318, 3, 1, false), u"X3") << "the pad's own binding";
+    EXPECT_EQ(operation_guide_text(318, 2, 1, false), u"Space + Decide") << "the keyboard's combination";
+    KEYCFG::instance().action_4 = KEYCFG::overlapable_t::of(0, -1);
     // A DirectInput pad: its own names from the key configuration, and XInput names in texts replaced.
     in->pad_ = reinterpret_cast<IDirectInputDevice8A*>(this); // present, never called here
     EXPECT_EQ(operation_guide_text(319, 3, 1, false), u"D1 + Decide");
