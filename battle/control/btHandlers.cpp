@@ -168,11 +168,15 @@ bool main_t::on_command_key(const inputter::state_t& state, int32_t command) {
 }
 
 bool main_t::on_menu_key(const inputter::state_t& state) {
+    right_armed = false;
     std::shared_ptr<io_t> view = make_io();
     std::weak_ptr<void> node = camp_link().open_camp_menu(view, 1, 0);
     std::shared_ptr<void> live = node.lock();
     if (!live)
         return false;
+    // The menu's caption band: the floor's name with no screen caption yet, owned by the menu.
+    if (view)
+        view->show_text(0, live, 0);
     system->state->hold_boost(live);
     // The menu's windows stand where the battle log scrolls: the log waits, out of sight, until it closes.
     if (iface && iface->implement && iface->implement->cockpit)

@@ -49,6 +49,9 @@ class main_t : public suicider::node_t,
     using binding_t = data::KEYCFG::overlapable_t;
     using press_t = binding_t::press_t;
 
+    // The pointer shapes the range view holds: over a target, and while the player turns toward it.
+    static constexpr int32_t pointer_pointing = 2;
+    static constexpr int32_t pointer_turning = 3;
     // The empty time of a latch: the most negative finite double.
     static constexpr double never = -std::numeric_limits<double>::max();
     // How long a latched press counts, in seconds.
@@ -173,6 +176,9 @@ class main_t : public suicider::node_t,
     turn_read_t read_turn_direction(const inputter::state_t& state);
     action_input_t read_action_input(const inputter::state_t& state);
     void update_range_view();
+    // The player faces what the range view points at (once per mouse move) and the pointer shows pointing
+    // or turning.
+    void face_cursor();
     void update_hover();
     // The condition marks of every living unit in play shown again (once per turn of input time).
     void refresh_conditions();
@@ -205,13 +211,19 @@ class main_t : public suicider::node_t,
 
     // ---- the run entries: the engine computes the action and the non-player phase, the orders play ----
     // Run kinds kept in pointer_mode.
-    enum run_kind_t : int32_t { run_walk = 1, run_stand = 2, run_attack = 3, run_request_kind = 4, run_npc = 5 };
-    void walk_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag, const inputter::state_t& state,
-                   int32_t direction);
+    enum run_kind_t : int32_t {
+        run_walk = 1,
+        run_stand = 2,
+        run_attack = 3,
+        run_request_kind = 4,
+        run_npc = 5
+    };
+    void walk_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
+                   const inputter::state_t& state, int32_t direction);
     void act_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag, const inputter::state_t& state,
                   logic::exec_request_t& request);
-    void stand_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag, const inputter::state_t& state,
-                    int32_t direction, uint8_t still_flag = 1);
+    void stand_step(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
+                    const inputter::state_t& state, int32_t direction, uint8_t still_flag = 1);
     void run_npc_turn(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,
                       const inputter::state_t* state);
     void run_normal_attack(act::order_list_t& orders, unit::unit_t& unit, uint8_t flag,

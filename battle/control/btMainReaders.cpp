@@ -10,9 +10,11 @@
 #include "battle/interface/actor/footer.h"
 #include "battle/interface/hud/click_wait_t.h"
 #include "battle/logic/range_cells.h"
+#include "battle/logic/spiral.h"
 #include "battle/logic/targets.h"
 #include "battle/state/btGlobals.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/InputPredicates.h"
@@ -20,6 +22,9 @@
 #include "scene/boost.h"
 #include "scene/core.h"
 #include "scene/pointer_keeper.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace quillon::battle {
 
@@ -66,6 +71,38 @@ unit::unit_t* unit_at(system_t& system, stratum::grid_point cell) {
         if (u && cell.x >= u->area.low.x && cell.x < u->area.high.x && cell.y >= u->area.low.y &&
             cell.y < u->area.high.y)
             return u.get();
+    return nullptr;
+}
+
+bool contains(const stratum::grid_rect& a, stratum::grid_point c) {
+    return c.x >= a.low.x && c.x < a.high.x && c.y >= a.low.y && c.y < a.high.y;
+}
+
+// The unit the cursor cell points the player at. A player without a ranged normal attack reaches what
+// stands around it, so the search is forgiving: the cursor cell, then the ring around it. A ranged player
+// reaches its attack-range cells, searched from the one nearest the cursor outward. A unit that refuses
+// being targeted is passed over, and so is a hidden one, which the pointer must not give away.
+unit::unit_t* pointed_unit(system_t& system, unit::unit_t& player, stratum::grid_point cursor_cell) {
+    const auto candidate = [&](stratum::grid_point cell) -> unit::unit_t* {
+        for (const auto& [id, u] : system.units)
+            if (u && u.get() != &player && contains(u->area, cell) && !u->row_flag_2_b() && !u->is_hidden())
+                return u.get();
+        return nullptr;
+    };
+    if (!player.own_attack_profile().line) {
+        for (int32_t i = 0; i < 9; ++i)
+            if (unit::unit_t* u = candidate(logic::spiral_cell(cursor_cell, i, 0)))
+                return u;
+        return nullptr;
+    }
+    logic::cell_list_t cells = logic::attack_range_cells(player);
+    const auto ring = [&](stratum::grid_point p) {
+        return std::max(std::abs(p.x - cursor_cell.x), std::abs(p.y - cursor_cell.y));
+    };
+    std::stable_sort(cells.begin(), cells.end(), [&](auto a, auto b) { return ring(a) < ring(b); });
+    for (const stratum::grid_point cell : cells)
+        if (unit::unit_t* u = candidate(cell))
+            return u;
     return nullptr;
 }
 
@@ -393,18 +430,42 @@ void main_t::update_range_view() {
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     if (!player)
         return;
-    const stratum::grid_rect& a = player->area;
     const stratum::grid_point c = cursor->cell;
-    if (c.x >= a.low.x && c.x < a.high.x && c.y >= a.low.y && c.y < a.high.y) {
+    if (contains(player->area, c)) {
         range_view.valid = true;
         range_view.on_self = true;
-        range_view.area = a;
+        range_view.area = player->area;
         return;
     }
-    if (unit::unit_t* u = unit_at(*system, c)) {
+    if (unit::unit_t* u = pointed_unit(*system, *player, c)) {
         range_view.valid = true;
-        range_view.area = u->area;
+        if (const std::shared_ptr<unit::hug_t> record = unit::chained_unit(*u))
+            range_view.area = unit::chained_area(*record);
+        else
+            range_view.area = u->area;
     }
+}
+
+void main_t::face_cursor() {
+    range_view.turn_pending = 1;
+    range_view.holds.clear();
+    if (!input_open || !undecided || !range_view.valid)
+        return;
+    range_view.holds.push_back(core::pointer_keeper.request(pointer_pointing));
+    const std::shared_ptr<unit::player_unit_t> player = system->player();
+    if (player && player->area != range_view.area) {
+        const stratum::float_point from = stratum::cell_center(player->area);
+        const stratum::float_point to = stratum::cell_center(range_view.area);
+        if (const int32_t direction = dir8_from_vector({to.x - from.x, to.y - from.y});
+            direction >= 0 && direction <= 7) {
+            if (cursor->mouse.x != last_turn_mouse.x || cursor->mouse.y != last_turn_mouse.y)
+                turn_player(direction, true);
+            range_view.turn_pending = 0;
+            range_view.holds.push_back(core::pointer_keeper.request(pointer_turning));
+            return;
+        }
+    }
+    range_view.holds.push_back(core::pointer_keeper.request(pointer_pointing));
 }
 
 void main_t::update_hover() {

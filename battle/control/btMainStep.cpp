@@ -13,6 +13,7 @@
 #include "battle/logic/actions/valet_placement.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/move_scope.h"
+#include "battle/logic/range_cells.h"
 #include "battle/logic/unit_step.h"
 #include "battle/logic/view_presenters.h"
 #include "battle/state/btGlobals.h"
@@ -260,11 +261,12 @@ void main_t::input(const inputter::state_t& state) {
     }
     c.events.clear();
 
-    // 12. A pending notice pops an exclamation over the player.
+    // 12. A pending notice pops an exclamation over the player while it stands in a corridor.
     if (!c.notices.empty() && c.notice_guard.expired()) {
         c.notices.clear();
         c.events.clear();
-        if (player && iface && iface->implement && iface->implement->cockpit) {
+        if (player && logic::is_corridor_cell(player->area.low) && iface && iface->implement &&
+            iface->implement->cockpit) {
             const stratum::grid_point cell = player->area.low;
             std::weak_ptr<Interface::cockpit_t> cockpit = iface->implement->cockpit;
             iface->driver2()->push(iface->callback([cockpit, cell] {
@@ -418,7 +420,8 @@ void main_t::input(const inputter::state_t& state) {
         turn_player(turn.direction);
     }
 
-    // 30. The oblique guide while the show binding is held.
+    // 30. The player faces the pointed target, then the oblique guide while the show binding is held.
+    face_cursor();
     const std::shared_ptr<stratum::floor_t> floor = system->field_view ? system->field_view->floor : nullptr;
     if (input_open && undecided && show_held && floor) {
         if (!held_view) {

@@ -20,6 +20,7 @@
 #include "battle/logic/range_table.h"
 #include "battle/logic/valet_turns.h"
 #include "battle/state/btGlobals.h"
+#include "battle/system/btCampLink.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -834,6 +835,45 @@ TEST_F(Controller, TheArrivalLinesAreSpokenOnceWhenThePhaseFirstOpens) {
     EXPECT_FALSE(Battle().control.arrival_pending);
     EXPECT_EQ(logic::remembered_arrival_value(), 43);
     (void)quiet;
+}
+
+// A camp link whose menu lives as long as the test holds it.
+class MenuLink : public camp_link_t {
+  public:
+    std::weak_ptr<void> open_camp_menu(const std::shared_ptr<camp::io_t>& view, int32_t kind,
+                                       int32_t argument) override {
+        (void)view;
+        asked.push_back({kind, argument});
+        return menu;
+    }
+    std::shared_ptr<void> menu = std::make_shared<int>(0);
+    std::vector<std::pair<int32_t, int32_t>> asked;
+};
+
+TEST_F(Controller, TheMenuKeyForgetsAnArmedRightButtonWhetherOrNotTheMenuOpens) {
+    AddPlayer(hero_row, 3, 3);
+    MenuLink link;
+    set_camp_link(&link);
+    main_t& c = Make();
+    OpenPhase(c);
+    inputter::state_t s = State();
+    c.right_armed = true;
+    EXPECT_TRUE(c.on_menu_key(s));
+    EXPECT_FALSE(c.right_armed);
+    ASSERT_EQ(link.asked.size(), 1u);
+    EXPECT_EQ(link.asked[0], (std::pair<int32_t, int32_t>{1, 0}));
+    EXPECT_EQ(c.awaited.size(), 1u) << "the battle waits while the menu lives";
+    EXPECT_TRUE(c.swallow_next);
+    EXPECT_FALSE(s.fresh_input);
+
+    link.menu.reset();
+    c.awaited.clear();
+    c.right_armed = true;
+    s = State();
+    EXPECT_FALSE(c.on_menu_key(s)) << "no menu opened";
+    EXPECT_FALSE(c.right_armed);
+    EXPECT_TRUE(c.awaited.empty());
+    set_camp_link(nullptr);
 }
 
 } // namespace btMain_test
