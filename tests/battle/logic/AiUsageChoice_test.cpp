@@ -13,6 +13,7 @@
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
+#include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "qlib/HookRegistry.h"
