@@ -109,9 +109,15 @@ const RowTable& Rows() {
     return rows;
 }
 
+// The ids whose dropped result was told, each once per run.
+std::bitset<kEffectIdCount + 1>& ToldDroppedResults() {
+    static std::bitset<kEffectIdCount + 1> told;
+    return told;
+}
+
 // An unregistered main effect sent by a caller that drops it shows nothing: a data error worth one line.
 void NoteDroppedResult(int id, CEffect* result) {
-    static std::bitset<kEffectIdCount + 1> told;
+    std::bitset<kEffectIdCount + 1>& told = ToldDroppedResults();
     if (result == nullptr || (result->flags & EFFECT_REGISTERED) || id < 1 || id > kEffectIdCount || told[id])
         return;
     told[id] = true;
@@ -120,6 +126,10 @@ void NoteDroppedResult(int id, CEffect* result) {
 }
 
 } // namespace
+
+void ForgetDroppedResultNotesForTesting() {
+    ToldDroppedResults().reset();
+}
 
 CEffect* CreateEffect(const SEffectRequest& request) {
     if (request.id < 1 || request.id > kEffectIdCount)

@@ -56,6 +56,8 @@ int32_t CappedCount(int id, double wanted);
 // Creates the effects of the request's id and returns its main effect (null for ids without one, for ids
 // without an entry and for ids outside 1..731).
 CEffect* CreateEffect(const SEffectRequest& request);
+// Forgets which ids' dropped results were told, so a test sees each told again.
+void ForgetDroppedResultNotesForTesting();
 // A request of the id at the position with size 1 and every other field 0.
 CEffect* PlayEffect(int id, const D3DXVECTOR3* position);
 // As PlayEffect with a size and a target ((0, 0, 0) when null).

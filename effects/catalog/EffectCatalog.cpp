@@ -37,8 +37,22 @@ bool CatalogOpIsClass(CatalogOp op) {
     return (size_t)op < (size_t)CatalogOp::Count && kOpIsClass[(size_t)op];
 }
 
-CEffect* IEffectCatalog::Call(CatalogOp op, const SEffectRequest&, std::span<const CatalogArg>) {
+namespace {
+
+// The operations a missing catalog was asked for, each told once per run.
+std::bitset<(size_t)CatalogOp::Count>& ToldMissingOps() {
     static std::bitset<(size_t)CatalogOp::Count> told;
+    return told;
+}
+
+} // namespace
+
+void ForgetMissingOpNotesForTesting() {
+    ToldMissingOps().reset();
+}
+
+CEffect* IEffectCatalog::Call(CatalogOp op, const SEffectRequest&, std::span<const CatalogArg>) {
+    std::bitset<(size_t)CatalogOp::Count>& told = ToldMissingOps();
     if ((size_t)op < told.size() && !told[(size_t)op]) {
         told[(size_t)op] = true;
         quillon::log_print("effect catalog: %s is not there yet; nothing is made", CatalogOpName(op));

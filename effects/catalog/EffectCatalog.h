@@ -146,4 +146,6 @@ class IEffectCatalog {
 
 // Null restores the empty catalog.
 void SetEffectCatalog(IEffectCatalog* catalog);
+// Forgets which operations the missing catalog told of, so a test sees each told again.
+void ForgetMissingOpNotesForTesting();
 IEffectCatalog& EffectCatalog();

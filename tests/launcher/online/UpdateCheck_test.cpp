@@ -170,9 +170,9 @@ TEST_F(UpdateCheckTest, DeclinedOfferOnlyTellsHowToTurnTheCheckOff) {
 TEST_F(UpdateCheckTest, CancelledDownloadDeletesWhatWasWritten) {
     Offer({{"one.bin", "first file"}, {"slow.bin", std::string(1000, 's')}});
     AnswerBoxes(IDYES);
+    bool pressed = false;
     driver.onIdle = [&](HWND d, int) {
         // Once the first file is there, the player cancels and confirms.
-        static bool pressed;
         if (DialogName(d) == std::string("download") && fs::exists(Folder() / "one.bin") && !pressed) {
             pressed = true;
             DialogClick(GetDlgItem(d, IDCANCEL));

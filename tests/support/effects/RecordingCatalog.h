@@ -169,6 +169,8 @@ class EffectRowsTest : public EffectTest {
   protected:
     void SetUp() override {
         EffectTest::SetUp();
+        ForgetDroppedResultNotesForTesting();
+        ForgetMissingOpNotesForTesting();
         SetEffectCatalog(&catalog);
     }
     void TearDown() override {
