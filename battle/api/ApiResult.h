@@ -5,7 +5,7 @@ struct lua_State;
 
 namespace quillon::battle {
 
-// Binds BTL_SetLatestResult and BTL_GetLatestResult into a state.
+// Binds BTL_SetLatestResult, BTL_SetLatestValue, BTL_SetLatestFlags and BTL_GetLatestResult into a state.
 void bind_result_script(lua_State* L);
 
 } // namespace quillon::battle

@@ -317,12 +317,15 @@ TEST_F(BattleScript, TheLatestResultReadsBackWithItsValue) {
         {data::last_result_t{4, int32_t(0x80000003u), 0, false}, "", "4,-2147483645"},
         {data::last_result_t{}, "BTL_SetLatestResult(2)", "2,0"},
         {data::last_result_t{1, 7, 0, false}, "BTL_SetLatestResult(0)", "-1,7"},
+        {data::last_result_t{}, "BTL_SetLatestResult(4) BTL_SetLatestValue(-2147483647)", "4,-2147483647"},
     };
     for (const Case& c : cases) {
         data::last_result() = c.stored;
         EXPECT_TRUE(Run(c.script)) << c.script;
         EXPECT_EQ(Eval("return BTL_GetLatestResult()"), c.answer) << c.script;
     }
+    EXPECT_TRUE(Run("BTL_SetLatestFlags(6)"));
+    EXPECT_EQ(data::last_result().flags, 6u);
     data::last_result() = data::last_result_t{};
 }
 

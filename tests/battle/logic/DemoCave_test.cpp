@@ -128,15 +128,18 @@ TEST_F(DemoCave, EveryFloorHoldsTheRacesItsRowNamesAndTheLastOneTheBoss) {
     }
 }
 
-// The last floor fed through the controller, as the game runs an input: Mirelle holds her ground while the
-// floor's races come; the trace of every turn (the battle log's lines, the units' life and cells) against its
-// golden file.
+// The last floor fed through the controller, as the game runs an input: Mirelle and Brannoc hold their ground
+// while the floor's races come, and the Deepwarden, risen beside them, poisons Mirelle and strikes her down
+// (the player's defeat: no turn of hers follows); the trace of every turn (the battle log's lines, the
+// units' life and cells) against its golden file.
 TEST_F(DemoCave, TheBossFloorThroughTheControllerTellsEveryTurn) {
     BuildFloor(23, seed);
     through_controller = true;
     const std::string trace = Replay(
         battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave_deep.txt")));
     EXPECT_NE(trace.find("row 20001140"), std::string::npos) << "the Deepwarden stood on the floor";
+    EXPECT_NE(trace.find("row 20000001"), std::string::npos) << "Brannoc came down with the party";
+    EXPECT_NE(trace.find("Mirelle[] is poisoned!"), std::string::npos) << "the boss's skill gave its condition";
     floortest::ExpectGoldenText("replay_cave_deep.txt", trace);
 }
 
