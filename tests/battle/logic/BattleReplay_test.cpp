@@ -498,8 +498,8 @@ TEST_F(BattleReplay, ThroughTheControllerAnAlarmPlateRingsUnderAPlayerWhoStepsOr
 }
 
 // The demo's cave as the game builds it (the game folder's tables, the label of the demo's main script),
-// fed through the controller: Mirelle enters with Brannoc, the valet the cave's label takes along, steps up to
-// the Cave Hound, turns to it (a turn that costs nothing) and strikes it down while it bites back with its
+// fed through the controller: Mirelle enters with Brannoc, the valet the cave's label takes along, steps up
+// to the Cave Hound, turns to it (a turn that costs nothing) and strikes it down while it bites back with its
 // normal attack; both share the hound's experience.
 TEST_F(BattleReplay, ThroughTheControllerMirelleWalksUpToTheCavesHoundAndStrikesItDown) {
     const std::string trace = PlayTheCave();
@@ -531,7 +531,9 @@ TEST_F(BattleReplay, ThroughTheControllerMirelleWalksUpToTheCavesHoundAndStrikes
     ASSERT_EQ(turns.size(), 6u);
     for (size_t k = 0; k < turns.size(); ++k) {
         const auto& [command, calls] = turns[k];
-        EXPECT_EQ(calls, command == "move" ? "take_step" : command == "turn" ? "" : "execute_action")
+        EXPECT_EQ(calls, command == "move"   ? "take_step"
+                         : command == "turn" ? ""
+                                             : "execute_action")
             << "turn " << k + 1 << ' ' << command;
     }
     floortest::ExpectGoldenText("replay_cave.txt", trace);
