@@ -43,8 +43,8 @@ int set_valet_active(lua_State* L) {
     const int32_t id = whole_argument(L, 1);
     const bool active = lua_isnone(L, 2) || lua_toboolean(L, 2);
     if (active && !data::valet_exists(id)) {
-        data::report_error("battle/api/ApiSetup", __LINE__,
-                           u"BTL_SetValetActive: no valet " + data::wide_text(std::to_string(id).c_str()));
+        data::report_warning("battle/api/ApiSetup", __LINE__,
+                             u"BTL_SetValetActive: no valet " + data::wide_text(std::to_string(id).c_str()));
         lua_pushboolean(L, false);
         return 1;
     }

@@ -35,6 +35,12 @@ function cave_floor(serial, gifts)
     if gifts then
         gifts()
     end
+    -- The cave's mouth lies in a room away from the party's: stepping on it asks whether to leave the cave.
+    local mouth = _BTL_AddAnyUnit(cave_mouth_row, -2147483648, -2147483648, 4, cave_mouth_code, 0)
+    local stair
+    if serial < cave_last_floor then
+        stair = _BTL_AddAnyUnit(cave_stair_row, -2147483648, -2147483648, 4, cave_stair_code, 0)
+    end
     local enemy
     if serial == cave_first_floor then
         enemy = _BTL_AddAnyUnit(536875008, -2147483648, -2147483648, 4, -3, 1)
@@ -43,12 +49,6 @@ function cave_floor(serial, gifts)
         if serial == cave_last_floor then
             enemy = _BTL_AddAnyUnit(cave_boss, -2147483648, -2147483648, 4, -3, 1)
         end
-    end
-    -- The cave's mouth lies in a room away from the party's: stepping on it asks whether to leave the cave.
-    local mouth = _BTL_AddAnyUnit(cave_mouth_row, -2147483648, -2147483648, 4, cave_mouth_code, 0)
-    local stair
-    if serial < cave_last_floor then
-        stair = _BTL_AddAnyUnit(cave_stair_row, -2147483648, -2147483648, 4, cave_stair_code, 0)
     end
     _DispDebugMsg("[demo] cave traps " .. tostring(traps) .. " items " .. tostring(items) .. " enemy " ..
         tostring(enemy) .. " mouth " .. tostring(mouth) .. " stair " .. tostring(stair) .. " floor " .. serial)

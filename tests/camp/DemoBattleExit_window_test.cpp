@@ -35,7 +35,7 @@ namespace {
 using namespace camprun;
 
 constexpr int32_t kMouthRow = 0x01000010;
-constexpr int32_t kMouthCode = int32_t(0x80000001u);
+constexpr int32_t kMouthCode = int32_t(0x80000003u);
 constexpr int32_t kHerb = 0x02000001;
 
 int32_t g_result_kind = 0, g_result_value = 0;

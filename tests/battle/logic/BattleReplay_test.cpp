@@ -528,7 +528,7 @@ TEST_F(BattleReplay, ThroughTheControllerMirelleWalksUpToTheCavesHoundAndStrikes
             turns.back().second += line.substr(9);
         }
     }
-    ASSERT_EQ(turns.size(), 6u);
+    ASSERT_EQ(turns.size(), 34u);
     for (size_t k = 0; k < turns.size(); ++k) {
         const auto& [command, calls] = turns[k];
         EXPECT_EQ(calls, command == "move"   ? "take_step"

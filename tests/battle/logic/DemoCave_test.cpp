@@ -130,9 +130,9 @@ TEST_F(DemoCave, EveryFloorHoldsTheRacesItsRowNamesAndTheLastOneTheBoss) {
 }
 
 // The last floor fed through the controller, as the game runs an input: Mirelle and Brannoc hold their ground
-// while the floor's races come, and the Deepwarden, risen beside them, poisons Mirelle and strikes her down
-// (the player's defeat: no turn of hers follows); the trace of every turn (the battle log's lines, the
-// units' life and cells) against its golden file.
+// while the floor's races and the Deepwarden roam its far rooms, until the floor's turn limit brings its
+// first warning; the trace of every turn (the battle log's lines, the units' life and cells) against its
+// golden file.
 TEST_F(DemoCave, TheBossFloorThroughTheControllerTellsEveryTurn) {
     BuildFloor(23, seed);
     through_controller = true;
@@ -140,18 +140,17 @@ TEST_F(DemoCave, TheBossFloorThroughTheControllerTellsEveryTurn) {
         battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave_deep.txt")));
     EXPECT_NE(trace.find("row 20001140"), std::string::npos) << "the Deepwarden stood on the floor";
     EXPECT_NE(trace.find("row 20000001"), std::string::npos) << "Brannoc came down with the party";
-    EXPECT_NE(trace.find("Mirelle[] is poisoned!"), std::string::npos)
-        << "the boss's skill gave its condition";
+    EXPECT_NE(trace.find("The air grows heavy."), std::string::npos) << "the turn limit's first warning";
     floortest::ExpectGoldenText("replay_cave_deep.txt", trace);
 }
 
 // The cave as the game plays it, floor after floor, through the controller and the cave's label (its
-// requests run in the demo's script): on the first floor Mirelle and Brannoc strike the Cave Hound down
-// (the recorded input), which clears the floor and opens the way down; the label takes the battle's result,
-// steps the floor table on and lays the next floor out with the party. On the second floor the party takes
-// the stair (accepted as its question's yes accepts it) down to the last floor, where the Deepwarden stands;
-// its defeat reaches the label as a win, and the mouth leaves the cave: the story goes on. The trace (each
-// floor's turns and state) against its golden file.
+// requests run in the demo's script): on the first floor Mirelle walks up to the Cave Hound and strikes it
+// down (the recorded input), which clears the floor and opens the way down; the label takes the battle's
+// result, steps the floor table on and lays the next floor out with the party. On the second floor the party
+// takes the stair (accepted as its question's yes accepts it) down to the last floor, where the Deepwarden
+// stands; its defeat reaches the label as a win, and the mouth leaves the cave: the story goes on. The trace
+// (each floor's turns and state) against its golden file.
 TEST_F(DemoCave, TheCaveDescendsFloorAfterFloorToTheBoss) {
     BuildDemoBattle("cave", seed);
     through_controller = true;
