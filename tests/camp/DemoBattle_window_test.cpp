@@ -22,6 +22,7 @@
 // input is too long for a window test.)
 #include "battle/control/btMain.h"
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/screen_point.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/dynamic_log_t.h"
 #include "battle/interface/hud/radar_t.h"
@@ -112,6 +113,12 @@ struct turn_snapshot_t {
 };
 turn_snapshot_t g_before, g_walked, g_attacked, g_used, g_wornTurn, g_healed, g_blinked, g_darkened, g_sensed,
     g_honed;
+// Where a unit's actor stood on the screen at the walked screenshot, by the view the frame was drawn with.
+struct screen_spot_t {
+    bool valid = false;
+    float x = 0.0f, y = 0.0f;
+};
+screen_spot_t g_playerSpot, g_bossSpot;
 // The blade's refine value before and after the Whetstone Scroll (-1: not in the belongings).
 int g_bladeBefore = -1, g_bladeAfter = -1;
 bool g_dark = false;
@@ -171,6 +178,21 @@ float PlayerActorOffCell() {
     return std::hypot(at.x - cell.x, at.z - cell.z);
 }
 float g_blinkOffCell = -1.0f;
+
+// Where a unit's actor stands on the screen, by the view of the last drawn frame.
+screen_spot_t ScreenSpot(int32_t unit) {
+    using namespace quillon::battle;
+    system_t* battle = current_battle();
+    if (!battle || !battle->presentation || !battle->presentation->implement)
+        return {};
+    const auto actor = battle->presentation->implement->find_actor(unit);
+    if (!actor)
+        return {};
+    D3DXVECTOR3 at;
+    quillon::Interface::project_points(&at, &actor->display_position(), 1);
+    return {true, at.x, at.y};
+}
+std::shared_ptr<quillon::battle::unit::unit_t> Boss();
 
 // The radar's markers drawn last frame: how many (-1 without a radar), how many lie off the floor's radar
 // map, and how many of the floor's objects whose marker shows have none on their cell's spot of the map.
@@ -373,6 +395,11 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         // The step has been shown and the next turn is the player's: a normal attack (Return).
         if (PlayerReady() && Settled()) {
             g_walked = Snapshot();
+            if (const quillon::battle::system_t* battle = quillon::battle::current_battle();
+                battle && battle->player())
+                g_playerSpot = ScreenSpot(battle->player()->id);
+            if (const auto boss = Boss())
+                g_bossSpot = ScreenSpot(boss->id);
             Shot();
             Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
         }
@@ -716,7 +743,24 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_GT(on_boss.boss, 2000) << "the boss in the middle";
     EXPECT_LT(on_boss.player, 100);
     EXPECT_GT(on_player.player, 800) << "the player in the middle";
-    EXPECT_LT(on_player.boss, 100);
+    // Brannoc, beside the player, wears the same green as the boss: the boss's green is looked for in the
+    // middle only where the boss's actor stood in that picture (its body rises above its feet), and the
+    // actor itself stood away from the middle the player holds.
+    ASSERT_TRUE(g_playerSpot.valid && g_bossSpot.valid);
+    EXPECT_NEAR(g_playerSpot.x, 640.0f, 120.0f) << "the player's actor at " << g_playerSpot.y;
+    EXPECT_NEAR(g_playerSpot.y, 330.0f, 130.0f) << "the player's actor at " << g_playerSpot.x;
+    EXPECT_TRUE(g_bossSpot.x < 520.0f || g_bossSpot.x >= 760.0f || g_bossSpot.y < 200.0f ||
+                g_bossSpot.y >= 460.0f)
+        << "the boss's actor at " << g_bossSpot.x << "," << g_bossSpot.y;
+    int bossGreen = 0;
+    for (int y = std::max(200, int(g_bossSpot.y) - 260); y < std::min(460, int(g_bossSpot.y) + 20); ++y)
+        for (int x = std::max(520, int(g_bossSpot.x) - 120); x < std::min(760, int(g_bossSpot.x) + 120);
+             ++x) {
+            const uint32_t c = walked[size_t(y) * w + size_t(x)];
+            const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+            bossGreen += g < 80 && g > r + 8 && g > b + 10;
+        }
+    EXPECT_LT(bossGreen, 100) << "the boss's body in the middle";
     // The floor menu stands over the battle's own floor, not over the camp's night sky.
     const std::vector<uint32_t> menu = Pixels(shots[3], &w, &h);
     ASSERT_EQ(menu.size(), title.size());
