@@ -5,6 +5,10 @@
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "data/GameState.h"
+#include "data/Valets.h"
+#include "qlib/qdlDiagnostics.h"
+
+#include <string>
 
 #include <lua.hpp>
 
@@ -25,6 +29,27 @@ int enter_player(lua_State* L) {
 int leave_player(lua_State* L) {
     data::sections().exist.edit().erase(whole_argument(L, 1));
     return 0;
+}
+
+// BTL_IsValetActive(id) and BTL_SetValetActive(id, active): the valets the party takes into its next battle
+// ("avalet"); the set-up calls them beside the player. Only a valet of the roster can be taken along: another
+// id is refused with a log line, as the set-up could not call it. The setter answers whether the set changed.
+int is_valet_active(lua_State* L) {
+    lua_pushboolean(L, data::sections().avalet.get().count(whole_argument(L, 1)) != 0);
+    return 1;
+}
+
+int set_valet_active(lua_State* L) {
+    const int32_t id = whole_argument(L, 1);
+    const bool active = lua_isnone(L, 2) || lua_toboolean(L, 2);
+    if (active && !data::valet_exists(id)) {
+        data::report_warning("battle/api/ApiSetup", __LINE__,
+                             u"BTL_SetValetActive: no valet " + data::wide_text(std::to_string(id).c_str()));
+        lua_pushboolean(L, false);
+        return 1;
+    }
+    lua_pushboolean(L, data::avalet_lookup(id, active) != 0);
+    return 1;
 }
 
 int on_change_mp(lua_State*) {
@@ -67,6 +92,8 @@ int add_initial_item(lua_State* L) {
 void bind_setup_script(lua_State* L) {
     lua_register(L, "BTL_EnterPlayer", &enter_player);
     lua_register(L, "BTL_LeavePlayer", &leave_player);
+    lua_register(L, "BTL_IsValetActive", &is_valet_active);
+    lua_register(L, "BTL_SetValetActive", &set_valet_active);
     lua_register(L, "BTL_OnChangeMP", &on_change_mp);
     lua_register(L, "BTL_Initialized", &initialized);
     lua_register(L, "BTL_AddInitialStop", &add_initial_stop);

@@ -320,7 +320,10 @@ void main_t::input(const inputter::state_t& state) {
     // 17-18. The console, and the end once the battle has a result.
     if (debug_console(state))
         return;
-    if (input_open && data::last_result().code != -1)
+    // A fallen unit's actor fades out on its own, past the point where the input opens: the battle waits
+    // for it, else the death would be cut off by the next scene.
+    if (input_open && data::last_result().code != -1 &&
+        !(iface && iface->implement && iface->implement->deaths_fading > 0))
         suicide();
 
     // 19. The modifier, alternate and show bindings.

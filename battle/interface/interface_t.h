@@ -379,9 +379,10 @@ class interface_t {
     // ---- HUD commands: each runs its cockpit operation when driven ----
     // Log lines (`log_ex` writes nothing while the shared mute byte is non-zero at drive time).
     driver::node_ptr log(uint64_t serial, basic_string_t<char16_t> text) const;
-    driver::node_ptr log_ex(std::shared_ptr<const uint8_t> mute, uint64_t serial, basic_string_t<char16_t> text,
-                            std::weak_ptr<const void> owner) const;
-    driver::node_ptr caption(basic_string_t<char16_t> text, std::shared_ptr<const void> owner, bool wide) const;
+    driver::node_ptr log_ex(std::shared_ptr<const uint8_t> mute, uint64_t serial,
+                            basic_string_t<char16_t> text, std::weak_ptr<const void> owner) const;
+    driver::node_ptr caption(basic_string_t<char16_t> text, std::shared_ptr<const void> owner,
+                             bool wide) const;
     driver::node_ptr caption_owned(basic_string_t<char16_t> text, basic_string_t<char16_t> second,
                                    std::shared_ptr<const void> owner) const;
     // The player's panels (nothing while a panel does not exist).
@@ -414,7 +415,8 @@ class interface_t {
     driver::node_ptr pop_exclamation(stratum::grid_point cell) const;
     driver::node_ptr pop_image(uint32_t value, stratum::grid_point cell) const;
     driver::node_ptr pop_image2(stratum::grid_point cell) const;
-    driver::node_ptr pop_any(int32_t row, stratum::grid_point cell, int32_t preset, int32_t effect_unit) const;
+    driver::node_ptr pop_any(int32_t row, stratum::grid_point cell, int32_t preset,
+                             int32_t effect_unit) const;
     driver::node_ptr pop_actor_image(int32_t actor_id, stratum::grid_point cell) const;
     // Actors of the radar kind ping again up to the kind's limit.
     driver::node_ptr reset_radar_pings(int32_t kind) const;
@@ -519,6 +521,8 @@ class implement_t : public advancer::node_t, public pre_shared::enable_pre_share
     // Removed actors that commands still hold: their geometry answers until they go and leave a snapshot.
     std::map<int32_t, std::weak_ptr<actor_t>> departed;
     int32_t actors_revision = 0;
+    // Fallen units' actors still fading out: a battle that ends waits for them, so that a death is seen out.
+    int32_t deaths_fading = 0;
     struct actor_cache_entry_t {
         int32_t unit = 0; // 0: empty
         std::weak_ptr<actor_t> actor;

@@ -6,13 +6,25 @@
 -- on the second, where Ilsa and Mirelle stand.
 
 -- The cave's floors are the demo stage's rows of the floor table (serials 21 to 23), each laid out from
--- its seed: the party, the floor's stops, traps and items, then its residents and the cave's mouth.
--- `gifts`, when given, runs once the floor's items lie. The first floor keeps one enemy, the Cave Hound,
--- three levels below the floor's own so that a new player outlasts its bite; the deeper floors take the
--- races their row names, and the last one holds the Deepwarden, the cave's boss.
+-- its seed: the party, the floor's stops, traps and items, then its residents, the stair down (on every
+-- floor but the last) and the cave's mouth. `gifts`, when given, runs once the floor's items lie. The first
+-- floor keeps one enemy, the Cave Hound, three levels below the floor's own so that a new player outlasts
+-- its bite; the deeper floors take the races their row names, and the last one holds the Deepwarden, the
+-- cave's boss, whose defeat wins the battle.
+cave_first_floor = 21
 cave_last_floor = 23
+cave_boss = 536875328
+-- The exits' codes, which the battle's result hands back: the stair leads down, the mouth out of the cave.
+cave_stair_code = -2147483647
+cave_mouth_code = -2147483645
+cave_stair_row = 16777233
+cave_mouth_row = 16777232
+-- Brannoc, the first valet of the roster, goes into the cave beside Mirelle.
+cave_valet = 0x20000001
 
 function cave_floor(serial, gifts)
+    cave_serial = serial
+    SetVar("CaveFloor", serial)
     _BTL_InitFloor(serial)
     _BTL_Initialize(true)
     _BTL_LoadStratum(false)
@@ -23,19 +35,41 @@ function cave_floor(serial, gifts)
     if gifts then
         gifts()
     end
+    -- The cave's mouth lies in a room away from the party's: stepping on it asks whether to leave the cave.
+    local mouth = _BTL_AddAnyUnit(cave_mouth_row, -2147483648, -2147483648, 4, cave_mouth_code, 0)
+    local stair
+    if serial < cave_last_floor then
+        stair = _BTL_AddAnyUnit(cave_stair_row, -2147483648, -2147483648, 4, cave_stair_code, 0)
+    end
     local enemy
-    if serial == 21 then
+    if serial == cave_first_floor then
         enemy = _BTL_AddAnyUnit(536875008, -2147483648, -2147483648, 4, -3, 1)
     else
         _BTL_AddInitialEnemy(0, -2147483648)
         if serial == cave_last_floor then
-            enemy = _BTL_AddAnyUnit(536875328, -2147483648, -2147483648, 4, -3, 1)
+            enemy = _BTL_AddAnyUnit(cave_boss, -2147483648, -2147483648, 4, -3, 1)
         end
     end
-    -- The cave's mouth lies in a room away from the party's: stepping on it asks whether to leave the cave.
-    local mouth = _BTL_AddAnyUnit(16777232, -2147483648, -2147483648, 4, -2147483647, 0)
     _DispDebugMsg("[demo] cave traps " .. tostring(traps) .. " items " .. tostring(items) .. " enemy " ..
-        tostring(enemy) .. " mouth " .. tostring(mouth) .. " floor " .. serial)
+        tostring(enemy) .. " mouth " .. tostring(mouth) .. " stair " .. tostring(stair) .. " floor " .. serial)
+end
+
+-- What the first floor hands out: three scrolls to try on the floor, on shortcut keys 2 to 4: the Blink
+-- Scroll, the Dusk Scroll and the Seeker's Lens (when the belongings are there to hold them). Beside them the
+-- Whetstone Scroll on key 5, which hones the worn blade, and a stack of Glass Tonics, which may shatter when
+-- they fall from the player's hands.
+function cave_gifts()
+    if _DAT_MakeItem then
+        give_item(0x02000008, 0x10)
+        give_item(0x02000006, 0x10)
+        give_item(0x02000007, 0x10)
+        give_item(0x02000051, 0x10)
+        give_item(0x02000052, 0x10)
+        _BTL_SetShortcut(1, 0x02000008, 0)
+        _BTL_SetShortcut(2, 0x02000006, 0)
+        _BTL_SetShortcut(3, 0x02000007, 0)
+        _BTL_SetShortcut(4, 0x02000051, 0)
+    end
 end
 
 define_labels("trial", {
@@ -133,11 +167,18 @@ define_labels("trial", {
     -- The battle hands a defeat over to the script: "BtlParam" names the beaten unit's row, "BtlResult" tells
     -- whether it was won (1) or not (0). A unit taken alive comes to "seize".
     kill = function()
-        _DispDebugMsg("[demo] kill " .. GetVar("BtlParam") .. " " .. GetVar("BtlResult"))
-        -- No reinforcements come: the last enemy's defeat wins the battle.
-        if BTL_GetEnemyCount() == 0 then
+        local row = GetVar("BtlParam")
+        _DispDebugMsg("[demo] kill " .. row .. " " .. GetVar("BtlResult"))
+        local cleared = BTL_GetEnemyCount() == 0
+        if row == cave_boss or (cleared and cave_serial == cave_last_floor) then
+            -- The boss's defeat (or the last floor cleared) wins the battle.
             BTL_FinishAsSoonAsPossible()
             _BTL_ReserveWinEvent()
+        elseif cleared then
+            -- A cleared floor opens the way down, as its stair does.
+            BTL_SetLatestResult(4)
+            BTL_SetLatestValue(cave_stair_code)
+            _DispDebugMsg("[demo] floor cleared")
         end
     end,
 
@@ -179,56 +220,52 @@ define_labels("trial", {
         return "j", "", "after_choice"
     end,
 
-    -- The cave: the first floor of the demo stage with Mirelle, its traps, items, the Cave Hound and its mouth.
-    -- The battle runs above this label; once the script is on top again the battle is let go.
+    -- The cave: the demo stage floor after floor, with Mirelle and Brannoc. The battle runs above this label;
+    -- once the script is on top again the battle's result tells where the party went: down the stair (or
+    -- past a cleared floor) to the next floor, or out (the mouth, a win or a defeat), which lets the battle go.
     cave = function()
         -- A game saved in the battle resumes here and finds the battle waiting in its save.
         _save("", "In the cave", 0)
         SetVar("Difficulty", 0)
         BTL_EnterPlayer(10)
+        BTL_SetValetActive(cave_valet)
         local restored = BTL_HasRestore()
         if restored then
-            -- A game saved inside the battle: the battle comes back as it was.
+            -- A game saved inside the battle: the battle comes back as it was, on the floor it was saved on.
+            cave_serial = GetVar("CaveFloor")
             BTL_RestoreData()
             _DispDebugMsg("[demo] battle restored")
         else
-            cave_floor(21, function()
-                -- Three scrolls to try on the floor, on shortcut keys 2 to 4: the Blink Scroll, the Dusk
-                -- Scroll and the Seeker's Lens (when the belongings are there to hold them). Beside them the
-                -- Whetstone Scroll on key 5, which hones the worn blade, and a stack of Glass Tonics, which may
-                -- shatter when they fall from the player's hands.
-                if _DAT_MakeItem then
-                    give_item(0x02000008, 0x10)
-                    give_item(0x02000006, 0x10)
-                    give_item(0x02000007, 0x10)
-                    give_item(0x02000051, 0x10)
-                    give_item(0x02000052, 0x10)
-                    _BTL_SetShortcut(1, 0x02000008, 0)
-                    _BTL_SetShortcut(2, 0x02000006, 0)
-                    _BTL_SetShortcut(3, 0x02000007, 0)
-                    _BTL_SetShortcut(4, 0x02000051, 0)
-                end
-            end)
+            cave_floor(cave_first_floor, cave_gifts)
             BTL_OnInitializedFloor()
         end
-        BTL_Initialized()
-        BTL_SetVisible(true)
-        _BTL_Run()
-        _DispDebugMsg("[demo] battle start")
-        if not restored then
-            -- The camera swings over to the boss and rests on it. From its first wait on this label waits under
-            -- the battle until the battle is over, so it cannot bring the camera back: the player's first move
-            -- does.
-            local nan = 0 / 0
-            if _BTL_LookBoss(1, nan, 1, nan, nan, nan, nan, nan, nan, 1.0) then
-                _DispDebugMsg("[demo] boss framed")
+        while true do
+            BTL_Initialized()
+            BTL_SetVisible(true)
+            _BTL_Run()
+            _DispDebugMsg("[demo] battle start")
+            if not restored then
+                -- The camera swings over to the boss and rests on it. From its first wait on this label waits
+                -- under the battle until the battle is over, so it cannot bring the camera back: the
+                -- player's first move does.
+                local nan = 0 / 0
+                if _BTL_LookBoss(1, nan, 1, nan, nan, nan, nan, nan, nan, 1.0) then
+                    _DispDebugMsg("[demo] boss framed")
+                end
             end
+            while BTL_IsActive() do
+                wait_frame()
+            end
+            local code, value = BTL_GetLatestResult()
+            _DispDebugMsg("[demo] battle end " .. code .. " " .. value)
+            _BTL_Release()
+            if code ~= 4 or value ~= cave_stair_code or not _BTL_NextFloor() then
+                break
+            end
+            cave_floor(cave_serial + 1)
+            BTL_OnInitializedFloor()
+            restored = false
         end
-        while BTL_IsActive() do
-            wait_frame()
-        end
-        _DispDebugMsg("[demo] battle end")
-        _BTL_Release()
         BTL_LeavePlayer(10)
         return "j", "", "after_choice"
     end,

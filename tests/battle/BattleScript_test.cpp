@@ -24,6 +24,7 @@
 #include "tests/support/battle/ActorStage.h"
 #include "tests/support/battle/BattleFixture.h"
 #include "tests/support/qlib/DataFixtures.h"
+#include "tests/support/qlib/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -353,6 +354,53 @@ TEST_F(BattleScript, ReleaseResetsTheBattleModeValues) {
     EXPECT_EQ(battle_globals().valet_panel, 0);
     EXPECT_EQ(info::dungeon_style().style, 0);
     EXPECT_EQ(info::dungeon_style().maze_like, 0);
+}
+
+// The latest battle's result reads back as the battle or the script left it: a script tells the floor's stair
+// from the cave's mouth by the exit code, and the undecided result (also the one a 0 records) reads -1.
+TEST_F(BattleScript, TheLatestResultReadsBackWithItsValue) {
+    struct Case {
+        data::last_result_t stored;
+        const char* script; // run after the result was stored
+        const char* answer;
+    };
+    const Case cases[] = {
+        {data::last_result_t{}, "", "-1,0"},
+        {data::last_result_t{4, int32_t(0x80000001u), 0, false}, "", "4,-2147483647"},
+        {data::last_result_t{4, int32_t(0x80000003u), 0, false}, "", "4,-2147483645"},
+        {data::last_result_t{}, "BTL_SetLatestResult(2)", "2,0"},
+        {data::last_result_t{1, 7, 0, false}, "BTL_SetLatestResult(0)", "-1,7"},
+        {data::last_result_t{}, "BTL_SetLatestResult(4) BTL_SetLatestValue(-2147483647)", "4,-2147483647"},
+    };
+    for (const Case& c : cases) {
+        data::last_result() = c.stored;
+        EXPECT_TRUE(Run(c.script)) << c.script;
+        EXPECT_EQ(Eval("return BTL_GetLatestResult()"), c.answer) << c.script;
+    }
+    EXPECT_TRUE(Run("BTL_SetLatestFlags(6)"));
+    EXPECT_EQ(data::last_result().flags, 6u);
+    data::last_result() = data::last_result_t{};
+}
+
+// A valet of the roster is taken into the next battle and left behind again; an id that is not on the roster
+// is refused with a log line and the set stays as it was.
+TEST_F(BattleScript, OnlyARosterValetIsTakenAlong) {
+    constexpr int32_t wisp = 0x20000001, stranger = 0x20000009;
+    data::sections().dvalet.edit()[wisp].unit = wisp;
+    data::sections().avalet.edit().clear();
+    const char* const calls[][2] = {
+        {"BTL_IsValetActive(0x20000001)", "false"},         {"BTL_SetValetActive(0x20000001)", "true"},
+        {"BTL_SetValetActive(0x20000001, true)", "false"}, // already along
+        {"BTL_IsValetActive(0x20000001)", "true"},          {"BTL_SetValetActive(0x20000001, false)", "true"},
+        {"BTL_SetValetActive(0x20000001, false)", "false"}, {"BTL_IsValetActive(0x20000001)", "false"},
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ(Eval(std::string("return ") + call[0]), call[1]) << call[0];
+    testsupport::LogCapture log;
+    EXPECT_EQ(Eval("return BTL_SetValetActive(0x20000009)"), "false");
+    EXPECT_TRUE(log.contains("BTL_SetValetActive: no valet " + std::to_string(stranger))) << log.text();
+    EXPECT_TRUE(data::sections().avalet.get().empty());
+    data::sections().dvalet.edit().clear();
 }
 
 } // namespace

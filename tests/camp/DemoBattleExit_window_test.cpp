@@ -35,13 +35,13 @@ namespace {
 using namespace camprun;
 
 constexpr int32_t kMouthRow = 0x01000010;
-constexpr int32_t kMouthCode = int32_t(0x80000001u);
+constexpr int32_t kMouthCode = int32_t(0x80000003u);
 constexpr int32_t kHerb = 0x02000001;
 
 int32_t g_result_kind = 0, g_result_value = 0;
 // The cave's own mouth, and the herb and the exit stop laid beside the player.
 quillon::stratum::grid_point g_mouth{-1, -1}, g_herb{-1, -1}, g_exit{-1, -1};
-bool g_on_mouth = false, g_herb_taken = false, g_menu_free = false;
+bool g_on_mouth = false, g_herb_taken = false, g_menu_free = false, g_item_regarded = false;
 int g_herbs_before = -1, g_herbs_after = -1;
 // The presentation's radar flags after the radar word, and the throw's display while it was held.
 uint32_t g_radar_word = 0;
@@ -169,8 +169,20 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     case 19:
-        // No menu stands in the way: the walk below goes on. The floor before the radar word.
-        if (Settled()) {
+        // No menu stands in the way: the walk below goes on. The camera goes to one of the floor's items, so
+        // that its footer falls in the picture once the radar word writes it; the floor before the word.
+        if (!Settled())
+            break;
+        if (!g_item_regarded) {
+            if (quillon::battle::system_t* battle = Battle())
+                for (const auto& [cell, object] : battle->lowers.entries)
+                    if (dynamic_cast<quillon::battle::unit::litem_t*>(object.get())) {
+                        battle->presentation->implement->regard_unit(object->id);
+                        break;
+                    }
+            g_item_regarded = true;
+            g_shot_tick = g_ticks;
+        } else if (g_ticks > g_shot_tick + 30) {
             Shot();
             g_shot_tick = g_ticks;
             Next();
@@ -207,8 +219,12 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         // A throw's range and arc held on the floor, as a screen that aims a throw holds them, with the
         // camera on the player.
         if (g_ticks > g_shot_tick + 10 && Settled()) {
-            if (quillon::battle::system_t* battle = Battle(); battle && battle->player())
+            // The player faces across the screen: an arc thrown toward the viewer would be seen edge on, as
+            // a short line.
+            if (quillon::battle::system_t* battle = Battle(); battle && battle->player()) {
+                battle->player()->dir = 2;
                 battle->presentation->implement->regard_unit(battle->player()->id);
+            }
             if (const std::shared_ptr<quillon::battle::io_t> io = quillon::battle::main_t::make_io())
                 g_range = quillon::camp::screen_views(io.get()).show_action_range_aimed(
                     quillon::battle::io_t::throw_row(0), nullptr);
@@ -316,7 +332,8 @@ TEST_F(DemoBattleExitTest, TheDumpWordThenTheHerbThenAYesAtTheCavesMouthEndTheBa
     g_pressed = false;
     g_result_kind = g_result_value = 0;
     g_mouth = g_herb = g_exit = {-1, -1};
-    g_on_mouth = g_herb_taken = g_menu_free = false;
+    g_on_mouth = g_herb_taken = g_menu_free = g_item_regarded = false;
+    g_shot_tick = 0;
     g_herbs_before = g_herbs_after = -1;
     g_herb_arrow = g_exit_arrow = {-1, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN};
     g_retries = 0;
@@ -361,9 +378,10 @@ TEST_F(DemoBattleExitTest, TheDumpWordThenTheHerbThenAYesAtTheCavesMouthEndTheBa
     // The radar word turned every layer on in the presentation's radar flags.
     EXPECT_EQ(g_radar_word & 0x3Fu, 0x3Fu) << std::hex << g_radar_word;
 
-    // The first three screenshots are the floor before and after the radar word and with the throw's
-    // display held. The radar word marks the floor's things on the radar (green) and writes the items'
-    // footers on the floor (white text); the display adds the red arc and the orange reach on the floor.
+    // The first three screenshots are the floor around one of its items before and after the radar word,
+    // and the player with the throw's display held. The radar word marks the floor's things on the radar
+    // (green) and writes the items' footers on the floor (white text); the display adds the red arc and the
+    // orange reach on the floor.
     // The fourth shows the pick-up's log line at the bottom left, the herb's name in the items' yellow; the
     // last one is the question box, its light rows in the middle of the screen.
     const std::vector<steppedrun::fs::path> shots = Screenshots();
@@ -392,12 +410,14 @@ TEST_F(DemoBattleExitTest, TheDumpWordThenTheHerbThenAYesAtTheCavesMouthEndTheBa
     const std::vector<uint32_t> picked = Pixels(shots[3], &w, &h);
     ASSERT_EQ(w, 1280u);
     ASSERT_EQ(h, 720u);
-    // Red (the arc) and orange (the reach's outlines) around the player in the middle of the picture, held
-    // against the picture after the walk, when the camera is on the player again and nothing is shown.
+    // Red (the arc) and orange (the reach's outlines) in the band of the floor the player stands in: she
+    // faces to the right, so the arc runs from the middle of the picture toward its right edge. Held against
+    // the picture after the walk, when the camera is on the player again and nothing is shown; the radar's
+    // corner (whose red marks are in both) lies below the band.
     auto tinted = [w](const std::vector<uint32_t>& p, bool orange) {
         int n = 0;
-        for (uint32_t y = 240; y < 620; ++y)
-            for (uint32_t x = 440; x < 840; ++x) {
+        for (uint32_t y = 100; y < 480; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
                 const uint32_t c = p[y * w + x];
                 const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
                 n += r > 150 && b < 90 && (orange ? g >= 90 && g < 180 : g < 80);

@@ -15,10 +15,14 @@
 // screenshot), and End steps the radar to its next mode, which changes the radar's corner of the screen (two
 // screenshots). A second run plays the battle to its end: the boss hurt to its last life point, the player
 // walks up to it with the arrow keys, turns to it and strikes with Return until it falls (a screenshot as its
-// death plays; the death reaches the script once and its actor leaves the stage); the script's labels win the
-// battle and the cave's label goes on past it.
+// death plays; the death reaches the script once and its actor leaves the stage); the hound was the first
+// floor's one enemy, so the script's labels count the floor cleared, the battle ends with the way down as its
+// result and the cave's label lays the next floor out and runs its battle. (The descent to the last floor,
+// whose boss's defeat wins the battle, is played headless through the same wiring: walking three floors by
+// input is too long for a window test.)
 #include "battle/control/btMain.h"
 #include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/screen_point.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/dynamic_log_t.h"
 #include "battle/interface/hud/radar_t.h"
@@ -57,6 +61,7 @@ int g_shotTick = 0;
 // What stood on the floor at the first screenshot: units and floor objects by kind, and those with an actor.
 struct floor_count_t {
     int units = 0, enemies = 0, items = 0, traps = 0, shown = 0, objects = 0;
+    std::string hidden; // what is not on the stage
 };
 floor_count_t g_floor;
 
@@ -85,12 +90,16 @@ void CountFloor() {
         ++g_floor.units;
         g_floor.enemies += (unit->type & 0xFF00) ? 1 : 0;
         g_floor.shown += shown(id) ? 1 : 0;
+        if (!shown(id))
+            g_floor.hidden += " unit " + std::to_string(unit->row_id());
     }
     for (const auto& [cell, object] : battle->lowers.entries) {
         ++g_floor.objects;
         g_floor.items += dynamic_cast<unit::litem_t*>(object.get()) ? 1 : 0;
         g_floor.traps += dynamic_cast<unit::ltrap_t*>(object.get()) ? 1 : 0;
         g_floor.shown += shown(object->id) ? 1 : 0;
+        if (!shown(object->id))
+            g_floor.hidden += " object " + std::to_string(object->row_id());
     }
 }
 
@@ -104,6 +113,12 @@ struct turn_snapshot_t {
 };
 turn_snapshot_t g_before, g_walked, g_attacked, g_used, g_wornTurn, g_healed, g_blinked, g_darkened, g_sensed,
     g_honed;
+// Where a unit's actor stood on the screen at the walked screenshot, by the view the frame was drawn with.
+struct screen_spot_t {
+    bool valid = false;
+    float x = 0.0f, y = 0.0f;
+};
+screen_spot_t g_playerSpot, g_bossSpot;
 // The blade's refine value before and after the Whetstone Scroll (-1: not in the belongings).
 int g_bladeBefore = -1, g_bladeAfter = -1;
 bool g_dark = false;
@@ -163,6 +178,21 @@ float PlayerActorOffCell() {
     return std::hypot(at.x - cell.x, at.z - cell.z);
 }
 float g_blinkOffCell = -1.0f;
+
+// Where a unit's actor stands on the screen, by the view of the last drawn frame.
+screen_spot_t ScreenSpot(int32_t unit) {
+    using namespace quillon::battle;
+    system_t* battle = current_battle();
+    if (!battle || !battle->presentation || !battle->presentation->implement)
+        return {};
+    const auto actor = battle->presentation->implement->find_actor(unit);
+    if (!actor)
+        return {};
+    D3DXVECTOR3 at;
+    quillon::Interface::project_points(&at, &actor->display_position(), 1);
+    return {true, at.x, at.y};
+}
+std::shared_ptr<quillon::battle::unit::unit_t> Boss();
 
 // The radar's markers drawn last frame: how many (-1 without a radar), how many lie off the floor's radar
 // map, and how many of the floor's objects whose marker shows have none on their cell's spot of the map.
@@ -365,6 +395,11 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         // The step has been shown and the next turn is the player's: a normal attack (Return).
         if (PlayerReady() && Settled()) {
             g_walked = Snapshot();
+            if (const quillon::battle::system_t* battle = quillon::battle::current_battle();
+                battle && battle->player())
+                g_playerSpot = ScreenSpot(battle->player()->id);
+            if (const auto boss = Boss())
+                g_bossSpot = ScreenSpot(boss->id);
             Shot();
             Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
         }
@@ -589,19 +624,19 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
 
     // The new game gave the blade, the shield, three tonics and the ring, the two valets of the roster (who
-    // stay out of the cave: none is in the active party) and the tonic on shortcut key 1.
+    // the cave's label takes Brannoc along) and the tonic on shortcut key 1.
     EXPECT_EQ(g_newGame.held, 9)
         << "the new game's four, the cave's three scrolls, the Whetstone Scroll and the Glass Tonics";
     EXPECT_EQ(g_newGame.tonics, 3);
     EXPECT_EQ(g_newGame.valets, 2);
     EXPECT_EQ(g_newGame.key1, std::make_pair(kTonic, 0));
 
-    // Mirelle and one enemy, items and traps, each on the stage.
-    EXPECT_EQ(g_floor.units, 2);
+    // Mirelle, Brannoc and one enemy, items and traps, each on the stage.
+    EXPECT_EQ(g_floor.units, 3);
     EXPECT_EQ(g_floor.enemies, 1);
     EXPECT_GE(g_floor.items, 1);
     EXPECT_GE(g_floor.traps, 1);
-    EXPECT_EQ(g_floor.shown, g_floor.units + g_floor.objects);
+    EXPECT_EQ(g_floor.shown, g_floor.units + g_floor.objects) << "not on the stage:" << g_floor.hidden;
 
     // The player took a step to the right (or turned there when the cell was taken), and attacked in the
     // next turn; each action let the others have their turn.
@@ -708,7 +743,24 @@ TEST_F(DemoBattleTest, TheCaveShowsItsFloorWithTheTitleThatThenGoes) {
     EXPECT_GT(on_boss.boss, 2000) << "the boss in the middle";
     EXPECT_LT(on_boss.player, 100);
     EXPECT_GT(on_player.player, 800) << "the player in the middle";
-    EXPECT_LT(on_player.boss, 100);
+    // Brannoc, beside the player, wears the same green as the boss: the boss's green is looked for in the
+    // middle only where the boss's actor stood in that picture (its body rises above its feet), and the
+    // actor itself stood away from the middle the player holds.
+    ASSERT_TRUE(g_playerSpot.valid && g_bossSpot.valid);
+    EXPECT_NEAR(g_playerSpot.x, 640.0f, 120.0f) << "the player's actor at " << g_playerSpot.y;
+    EXPECT_NEAR(g_playerSpot.y, 330.0f, 130.0f) << "the player's actor at " << g_playerSpot.x;
+    EXPECT_TRUE(g_bossSpot.x < 520.0f || g_bossSpot.x >= 760.0f || g_bossSpot.y < 200.0f ||
+                g_bossSpot.y >= 460.0f)
+        << "the boss's actor at " << g_bossSpot.x << "," << g_bossSpot.y;
+    int bossGreen = 0;
+    for (int y = std::max(200, int(g_bossSpot.y) - 260); y < std::min(460, int(g_bossSpot.y) + 20); ++y)
+        for (int x = std::max(520, int(g_bossSpot.x) - 120); x < std::min(760, int(g_bossSpot.x) + 120);
+             ++x) {
+            const uint32_t c = walked[size_t(y) * w + size_t(x)];
+            const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+            bossGreen += g < 80 && g > r + 8 && g > b + 10;
+        }
+    EXPECT_LT(bossGreen, 100) << "the boss's body in the middle";
     // The floor menu stands over the battle's own floor, not over the camp's night sky.
     const std::vector<uint32_t> menu = Pixels(shots[3], &w, &h);
     ASSERT_EQ(menu.size(), title.size());
@@ -839,11 +891,12 @@ bool g_keyDown = false;
 SDL_Scancode g_keyCode = SDL_SCANCODE_RETURN;
 SDL_Keycode g_keySym = SDLK_RETURN;
 uint32_t g_pressTurn = 0;
-int g_pressTick = 0, g_strikes = 0, g_wonResult = -1;
+int g_pressTick = 0, g_strikes = 0, g_wonResult = -1, g_wonValue = 0;
 std::vector<std::u16string> g_battleLog; // the battle log's lines, last seen
 // The boss's id, the tick at which it left the battle's units, whether a screenshot was taken as its death
 // played, and whether its actor had left the stage after its death was told to the script.
 int32_t g_bossId = 0;
+quillon::battle::system_t* g_bossBattle = nullptr;
 int g_bossFellTick = -1;
 bool g_deathShot = false, g_bossActorGone = false;
 
@@ -859,8 +912,9 @@ void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
     if (g_step >= 17)
         if (std::vector<std::u16string> lines = BattleLogLines(); !lines.empty())
             g_battleLog = std::move(lines);
+    // Only the battle the boss fell in: the next floor's battle numbers its units afresh.
     if (system_t* battle = g_bossId != 0 && g_step >= 17 ? current_battle() : nullptr;
-        battle && battle->presentation && battle->presentation->implement) {
+        battle && battle == g_bossBattle && battle->presentation && battle->presentation->implement) {
         // A screenshot as the boss's death plays, a few ticks after the strike took it off the floor.
         if (g_bossFellTick < 0 && !battle->units.count(g_bossId))
             g_bossFellTick = g_ticks;
@@ -878,6 +932,7 @@ void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
             if (const auto boss = Boss()) {
                 boss->set_life(1.0, false);
                 g_bossId = boss->id;
+                g_bossBattle = current_battle();
             }
             Next();
         }
@@ -888,8 +943,9 @@ void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
             g_keyDown = false;
             break;
         }
-        if (log.find("[demo] battle won") != std::string::npos) {
+        if (log.find("[demo] floor cleared") != std::string::npos) {
             g_wonResult = quillon::data::last_result().code;
+            g_wonValue = quillon::data::last_result().value;
             Next();
             break;
         }
@@ -939,7 +995,9 @@ void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
         g_keyDown = true;
         break;
     case 18:
-        if (Settled() && log.find("[demo] battle end") != std::string::npos)
+        if (const size_t floor = log.find(" floor 22");
+            floor != std::string::npos && Settled() &&
+            log.find("[demo] battle start", floor) != std::string::npos)
             CloseNow();
         break;
     default:
@@ -948,14 +1006,16 @@ void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
     CloseAtTickLimit(1500);
 }
 
-TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptWinsTheBattle) {
+TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptTakesThePartyDown) {
     g_pressed = false;
     g_keyDown = false;
     g_pressTurn = 0;
     g_pressTick = g_strikes = 0;
     g_wonResult = -1;
+    g_wonValue = 0;
     g_battleLog.clear();
     g_bossId = 0;
+    g_bossBattle = nullptr;
     g_bossFellTick = -1;
     g_deathShot = g_bossActorGone = false;
     RunStepped(&PlayTick);
@@ -963,19 +1023,21 @@ TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptWinsTheBattle)
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
     EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
     EXPECT_GT(g_strikes, 0) << "the boss never came next to the player";
-    // The boss's defeat was handed to the script's "kill" label, which found no enemy left and reserved the
-    // win event; its label ran in turn.
-    const size_t kill = log.find("[demo] kill 536875008"), won = log.find("[demo] battle won");
+    // The boss's defeat was handed to the script's "kill" label, which found no enemy left on the first floor
+    // and opened the way down; no win on a floor above the last.
+    const size_t kill = log.find("[demo] kill 536875008"), cleared = log.find("[demo] floor cleared");
     ASSERT_NE(kill, std::string::npos) << log;
-    ASSERT_NE(won, std::string::npos) << log;
-    EXPECT_LT(kill, won);
+    ASSERT_NE(cleared, std::string::npos) << log;
+    EXPECT_LT(kill, cleared);
+    EXPECT_EQ(log.find("[demo] battle won"), std::string::npos) << log;
     // The boss's death is shown once: one event for the script, and its actor leaves the stage.
     EXPECT_EQ(log.find("[demo] kill", kill + 1), std::string::npos) << log;
     EXPECT_TRUE(g_bossActorGone) << "the fallen boss's actor stayed on the stage";
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"); keep && !Screenshots().empty())
         steppedrun::fs::copy_file(Screenshots().back(), std::string(keep) + "-boss-falls.bmp",
                                   steppedrun::fs::copy_options::overwrite_existing);
-    EXPECT_EQ(g_wonResult, 2) << "the win's result";
+    EXPECT_EQ(g_wonResult, 4) << "the cleared floor's result";
+    EXPECT_EQ(g_wonValue, int32_t(0x80000001u)) << "the way down";
     // The strike's damage to the boss is told in the battle log by the boss's name.
     EXPECT_TRUE(std::any_of(g_battleLog.begin(), g_battleLog.end(),
                             [](const std::u16string& line) {
@@ -983,8 +1045,13 @@ TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptWinsTheBattle)
                                        line.find(u" damage") != std::u16string::npos;
                             }))
         << "no line tells the damage the boss took (" << g_battleLog.size() << " lines)";
-    // The won battle hands the game back to the cave's label, which goes on past the battle.
-    EXPECT_LT(won, log.find("[demo] battle end")) << log;
+    // The ended battle hands the game back to the cave's label, which lays the next floor out and runs it.
+    const size_t end = log.find("[demo] battle end 4 -2147483647");
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_LT(cleared, end);
+    const size_t next = log.find(" floor 22", end);
+    ASSERT_NE(next, std::string::npos) << log;
+    EXPECT_NE(log.find("[demo] battle start", next), std::string::npos) << log;
 }
 
 } // namespace

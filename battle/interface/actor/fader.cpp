@@ -110,11 +110,21 @@ void actor_t::fader_t::step(double dt) {
 // ---- the death fade ----
 
 void dead_t::on_actor_start(actor_t& a) {
+    if (implement) {
+        ++implement->deaths_fading;
+        counted = true;
+    }
     if (!a.puppet)
         return; // nothing to fade: the actor goes on the first frame
     factor = a.add_alpha_factor(1.0);
     if (instant)
         *factor = 2.2250738585072014e-308;
+}
+
+void dead_t::on_actor_finish(actor_t*) {
+    if (counted && implement)
+        --implement->deaths_fading;
+    counted = false;
 }
 
 void dead_t::advance(const inputter::state_t& step) {

@@ -67,10 +67,12 @@ class dead_t : public sustained_actor_command_t {
     dead_t(implement_t* implement, int32_t unit, bool instant)
         : sustained_actor_command_t(implement, unit, false), instant(instant) {}
     void on_actor_start(actor_t& a) override;
+    void on_actor_finish(actor_t* a) override;
     void advance(const inputter::state_t& step) override;
 
     std::shared_ptr<double> factor;
     bool instant;
+    bool counted = false; // in the presentation's deaths still fading
 };
 
 } // namespace quillon::Interface

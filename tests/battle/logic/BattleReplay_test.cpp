@@ -498,12 +498,14 @@ TEST_F(BattleReplay, ThroughTheControllerAnAlarmPlateRingsUnderAPlayerWhoStepsOr
 }
 
 // The demo's cave as the game builds it (the game folder's tables, the label of the demo's main script),
-// fed through the controller: Mirelle walks to the Cave Hound and strikes it down while it bites back with
-// its normal attack; the valets stay out of the cave (the demo's new game leaves them out of the active
-// party).
+// fed through the controller: Mirelle enters with Brannoc, the valet the cave's label takes along, steps up
+// to the Cave Hound, turns to it (a turn that costs nothing) and strikes it down while it bites back with its
+// normal attack; both share the hound's experience.
 TEST_F(BattleReplay, ThroughTheControllerMirelleWalksUpToTheCavesHoundAndStrikesItDown) {
     const std::string trace = PlayTheCave();
     EXPECT_NE(trace.find("unit 536870913 row a at"), std::string::npos) << "Mirelle stood in the cave";
+    EXPECT_NE(trace.find("row 20000001 at"), std::string::npos) << "Brannoc stood beside her";
+    EXPECT_NE(trace.find("Brannoc[] gained 1 experience"), std::string::npos) << "the valet shared the win";
     EXPECT_EQ(trace.find("could not act"), std::string::npos) << "every input found the player ready";
     EXPECT_NE(trace.find("Cave Hound[] takes 13 damage"), std::string::npos) << "the strikes hurt the hound";
     EXPECT_NE(trace.find("Mirelle[] takes 6 damage"), std::string::npos) << "the hound bites back";
@@ -526,10 +528,12 @@ TEST_F(BattleReplay, ThroughTheControllerMirelleWalksUpToTheCavesHoundAndStrikes
             turns.back().second += line.substr(9);
         }
     }
-    ASSERT_EQ(turns.size(), 24u);
+    ASSERT_EQ(turns.size(), 34u);
     for (size_t k = 0; k < turns.size(); ++k) {
         const auto& [command, calls] = turns[k];
-        EXPECT_EQ(calls, command == "move" ? "take_step" : "execute_action")
+        EXPECT_EQ(calls, command == "move"   ? "take_step"
+                         : command == "turn" ? ""
+                                             : "execute_action")
             << "turn " << k + 1 << ' ' << command;
     }
     floortest::ExpectGoldenText("replay_cave.txt", trace);

@@ -2,6 +2,7 @@
 // main script): every floor of the demo stage, each from its own row of the floor table, with its traps and
 // items on cells of their own, and the enemies of the races its row names (ids that read back exactly from
 // the table's race columns); the last floor holds the cave's boss.
+#include "battle/control/btRuns.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -128,8 +129,9 @@ TEST_F(DemoCave, EveryFloorHoldsTheRacesItsRowNamesAndTheLastOneTheBoss) {
     }
 }
 
-// The last floor fed through the controller, as the game runs an input: Mirelle holds her ground while the
-// floor's races come; the trace of every turn (the battle log's lines, the units' life and cells) against its
+// The last floor fed through the controller, as the game runs an input: Mirelle and Brannoc hold their ground
+// while the floor's races and the Deepwarden roam its far rooms, until the floor's turn limit brings its
+// first warning; the trace of every turn (the battle log's lines, the units' life and cells) against its
 // golden file.
 TEST_F(DemoCave, TheBossFloorThroughTheControllerTellsEveryTurn) {
     BuildFloor(23, seed);
@@ -137,7 +139,70 @@ TEST_F(DemoCave, TheBossFloorThroughTheControllerTellsEveryTurn) {
     const std::string trace = Replay(
         battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave_deep.txt")));
     EXPECT_NE(trace.find("row 20001140"), std::string::npos) << "the Deepwarden stood on the floor";
+    EXPECT_NE(trace.find("row 20000001"), std::string::npos) << "Brannoc came down with the party";
+    EXPECT_NE(trace.find("The air grows heavy."), std::string::npos) << "the turn limit's first warning";
     floortest::ExpectGoldenText("replay_cave_deep.txt", trace);
+}
+
+// The cave as the game plays it, floor after floor, through the controller and the cave's label (its
+// requests run in the demo's script): on the first floor Mirelle walks up to the Cave Hound and strikes it
+// down (the recorded input), which clears the floor and opens the way down; the label takes the battle's
+// result, steps the floor table on and lays the next floor out with the party. On the second floor the party
+// takes the stair (accepted as its question's yes accepts it) down to the last floor, where the Deepwarden
+// stands; its defeat reaches the label as a win, and the mouth leaves the cave: the story goes on. The trace
+// (each floor's turns and state) against its golden file.
+TEST_F(DemoCave, TheCaveDescendsFloorAfterFloorToTheBoss) {
+    BuildDemoBattle("cave", seed);
+    through_controller = true;
+    std::string trace =
+        "floor 21\n" +
+        Replay(battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave.txt")));
+    EXPECT_EQ(data::last_result().code, 4);
+    EXPECT_EQ(data::last_result().value, int32_t(0x80000001u)) << "the cleared floor's way down";
+    EXPECT_EQ(ContinueDemoLabel("cave"), "nil,nil,nil") << "the label waits under the next floor's battle";
+    ASSERT_NE(quillon::battle::current_battle(), nullptr);
+    EXPECT_EQ(data::ivalue_at(7), 22);
+    EXPECT_EQ(data::last_result().code, -1) << "a new floor's battle starts undecided";
+    trace += "floor 22\n" + DescribeState();
+
+    // The stair down lies on the floor; a turn of waiting, then the party goes down it.
+    std::shared_ptr<quillon::battle::unit::ltrap_t> stair;
+    for (const auto& [cell, object] : Battle().lowers.entries)
+        if (auto trap = std::dynamic_pointer_cast<quillon::battle::unit::ltrap_t>(object);
+            trap && trap->row_id() == 0x01000011)
+            stair = trap;
+    ASSERT_TRUE(stair) << "no stair on floor 22";
+    EXPECT_EQ(stair->no, int32_t(0x80000001u));
+    trace += Replay({{0.5, "wait", {}}}, 1);
+    ASSERT_TRUE(controller);
+    quillon::battle::leave_floor(controller, stair->no, false, nullptr);
+    EXPECT_EQ(ContinueDemoLabel("cave"), "nil,nil,nil");
+    ASSERT_NE(quillon::battle::current_battle(), nullptr);
+    EXPECT_EQ(data::ivalue_at(7), 23);
+    trace += "floor 23\n" + DescribeState();
+    bool boss = false, valet = false;
+    for (const auto& [id, unit] : Battle().units) {
+        boss = boss || (unit && unit->row_id() == deepwarden);
+        valet = valet || (unit && unit->row_id() == 0x20000001);
+    }
+    EXPECT_TRUE(boss) << "the Deepwarden on the last floor";
+    EXPECT_TRUE(valet) << "Brannoc came down with the party";
+
+    // The boss's defeat, as the battle hands it to the label, reserves the win.
+    Run("SetVar('BtlParam', " + std::to_string(deepwarden) +
+        ") SetVar('BtlResult', 0) _trial_jump_('kill') "
+        "_trial_loop_('kill')");
+    EXPECT_EQ(Battle().general.win_event, 2) << "the boss's defeat wins the battle";
+    EXPECT_TRUE(Battle().finish_asap);
+    Battle().general.win_event = 0;
+    // The mouth leaves the cave: the label lets the battle go and the story goes on.
+    trace += Replay({{0.5, "wait", {}}}, 1);
+    ASSERT_TRUE(controller);
+    quillon::battle::leave_floor(controller, int32_t(0x80000003u), false, nullptr);
+    EXPECT_EQ(ContinueDemoLabel("cave"), "j,,after_choice");
+    EXPECT_EQ(quillon::battle::current_battle(), nullptr);
+    EXPECT_EQ(data::ivalue_at(7), 23) << "no further floor";
+    floortest::ExpectGoldenText("replay_cave_descent.txt", trace);
 }
 
 } // namespace DemoCave_test

@@ -17,6 +17,7 @@
 #include "battle/logic/ai_t.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
+#include "scene/has_adv.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
@@ -250,17 +251,20 @@ void BattleSimulation::BuildDemoBattle(const std::string& label, const std::arra
     quillon::data::script_add_valet(0x20000001);
     quillon::data::script_add_valet(0x20000002);
     UseGameWiring();
+    demo_labels_ = true;
     // The floor's dressing is not needed headless: the one hook replaced after the game's wiring.
     process_battle_ = true;
     battle::set_field_set_loader_for_testing([](quillon::core::view_t&, CFieldMap*, std::vector<CModel*>&,
                                                 const battle::floor_holder_t&, int32_t, const std::string&,
                                                 bool) { return true; });
     Start({});
-    // The demo's scripts lie beside its tables; the label's calls outside the battle do nothing here.
+    // The demo's scripts lie beside its tables; the label's calls outside the battle do nothing here, and its
+    // script words stay in the script.
     for (const std::string& source :
          {DemoTableFile("../script/_global.lua"), DemoTableFile("../script/trial.lua"),
-          std::string("function _save() end function SetVar() end "
-                      "function _DispDebugMsg() end")})
+          std::string("function _save() end function _DispDebugMsg() end "
+                      "local words = {} function SetVar(name, value) words[name] = value end "
+                      "function GetVar(name) return words[name] or 0 end")})
         if (!Run(source))
             throw std::runtime_error("the demo's scripts did not load");
     const std::string answer = Eval("_trial_jump_('" + label + "') return _trial_loop_('" + label + "')");
@@ -268,6 +272,21 @@ void BattleSimulation::BuildDemoBattle(const std::string& label, const std::arra
         throw std::runtime_error("the label made no battle: " + answer);
     TakeProcessBattle();
     player_unit = Battle().player();
+}
+
+std::string BattleSimulation::ContinueDemoLabel(const std::string& label) {
+    battle::battle_process().on_finished();
+    controller.reset();
+    log_seen_ = 0;
+    const std::string answer = Eval("return _trial_loop_('" + label + "')");
+    if (battle::current_battle() && battle::battle_active()) {
+        TakeProcessBattle();
+        player_unit = Battle().player();
+    } else {
+        battle.reset();
+        player_unit.reset();
+    }
+    return answer;
 }
 
 void BattleSimulation::TakeProcessBattle() {
@@ -419,7 +438,28 @@ void BattleSimulation::RunFrame() {
     b.advancers->sort_if_stale();
     b.advancers->for_each(s);
     b.inputters->dispatch(s);
+    if (demo_labels_)
+        RunDemoRequests();
     g_now_ns += frame_ns;
+}
+
+void BattleSimulation::RunDemoRequests() {
+    battle::system_t& b = Battle();
+    quillon::core::has_adv_t* adv =
+        b.presentation && b.presentation->implement ? b.presentation->implement->adv : nullptr;
+    while (adv && !adv->request_queue().empty()) {
+        quillon::core::adv_request_t request = std::move(adv->request_queue().front());
+        adv->request_queue().pop_front();
+        if (request.onStart)
+            request.onStart();
+        if (request.label)
+            // The label reads the words the request's start wrote; the demo's words live in the script here.
+            Eval("SetVar('BtlParam', " + std::to_string(Script::GetWord("BtlParam")) +
+                 ") SetVar('BtlResult', " + std::to_string(Script::GetWord("BtlResult")) +
+                 ") _trial_jump_('" + *request.label + "') return _trial_loop_('" + *request.label + "')");
+        if (request.onFinish)
+            request.onFinish();
+    }
 }
 
 bool BattleSimulation::SettleController() {

@@ -78,6 +78,10 @@ class BattleSimulation : public BattleBench {
     // label's calls outside the battle (saving, game variables, debug lines) do nothing; the battle runs as
     // the program wires it (battle::install, as main() does; replays then go through the controller).
     void BuildDemoBattle(const std::string& label, const std::array<uint32_t, 4>& seed);
+    // Goes on with a demo label whose battle has ended (as the battle's process ends once its core is done):
+    // the label runs up to its next wait; when it laid out a new battle, the bench takes it, with a new
+    // controller for the next inputs. Returns the label's answer when it ran to its end, else empty.
+    std::string ContinueDemoLabel(const std::string& label);
     // Plays the inputs. Through the command entries (the default): each input is the player's turn start,
     // then the command with the answering non-player phase, the orders played on the recording presentation.
     // Through the controller (`through_controller`): see there. The trace: per turn the input, the kinds of
@@ -136,6 +140,10 @@ class BattleSimulation : public BattleBench {
     std::string Waiting();
     // The battle log's lines beyond the first `seen`.
     std::vector<std::string> LogLines(size_t& seen);
+    // The scenario labels the battle asks for ("kill", "seize", "win_event"), run in the demo's main script
+    // as the script host runs them once the battle hands over; only for a demo label's battle.
+    void RunDemoRequests();
+    bool demo_labels_ = false;
     bool process_battle_ = false;
     size_t log_seen_ = 0;
 };
