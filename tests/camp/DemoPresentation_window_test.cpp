@@ -113,12 +113,14 @@ TEST_F(DemoPresentationTest, TheCaveShowsThePlayersPanelAndMpGaugeThroughTheGame
     ASSERT_EQ(h, 720u);
     const std::vector<uint32_t> without = Pixels(shots[1], &w, &h);
     ASSERT_EQ(without.size(), with.size());
-    // The panels' corner: the player's panel, its MP pips and the TP number below it.
+    // The top band: the MP gauge's box beside the party's panels and the TP box on the right. With a valet in
+    // the party the top left panels stay when the player's drawers go, so the gauge and the TP box are what
+    // changes: about a thousand pixels of frames, pips and figures, against none on a screen without them.
     int changed = 0;
-    for (uint32_t y = 0; y < 160; ++y)
-        for (uint32_t x = 0; x < 400; ++x)
+    for (uint32_t y = 0; y < 100; ++y)
+        for (uint32_t x = 0; x < 1280; ++x)
             changed += !Near(with[y * w + x], without[y * w + x] & 0xFFFFFF, 24);
-    EXPECT_GT(changed, 2000) << "the panels drew nothing over the field in the top left corner";
+    EXPECT_GT(changed, 600) << "the player's gauge and TP box drew nothing over the field in the top band";
 
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
         for (size_t i = 0; i < shots.size(); ++i)
