@@ -43,13 +43,6 @@ std::string LittleEndianHex(int32_t value) {
 
 class DefeatWiring : public battletest::ReinforcedFloorSimulation {
   protected:
-    // Serves a demo table with more rows of this test after its own (`rows`: JSON objects, comma-separated).
-    void UseDemoTableWith(const char16_t* table, const char* kind, const std::string& rows) {
-        const std::u16string name(table);
-        std::string text = battletest::DemoTableFile(std::string(name.begin(), name.end()) + ".json");
-        text.insert(text.rfind(']'), ", " + rows);
-        SetTable(name, kind, text);
-    }
     // The demo's texts with the line that names a unit a fallen one marked.
     void UseDemoTextsWithMarkLine() {
         std::string text = battletest::DemoTableFile("btText.json");

@@ -54,16 +54,7 @@ std::vector<int> TurnsLogging(const std::string& trace, const std::string& text)
     return turns;
 }
 
-class TurnRules : public battletest::ReinforcedFloorSimulation {
-  protected:
-    // Serves a demo table with more rows of this test after its own (`rows`: JSON objects, comma-separated).
-    void UseDemoTableWith(const char16_t* table, const char* kind, const std::string& rows) {
-        const std::u16string name(table);
-        std::string text = battletest::DemoTableFile(std::string(name.begin(), name.end()) + ".json");
-        text.insert(text.rfind(']'), ", " + rows);
-        SetTable(name, kind, text);
-    }
-};
+using TurnRules = battletest::ReinforcedFloorSimulation;
 
 // Without a restore in between, the controller warns once for each level the turns spent reach, with the
 // level's log line, and the amounts the battle scales follow the level reached.

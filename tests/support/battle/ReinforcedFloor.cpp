@@ -38,6 +38,14 @@ void ReinforcedFloorSimulation::TearDown() {
     BattleSimulation::TearDown();
 }
 
+void ReinforcedFloorSimulation::UseDemoTableWith(const char16_t* table, const char* kind,
+                                                 const std::string& rows) {
+    const std::u16string name(table);
+    std::string text = DemoTableFile(std::string(name.begin(), name.end()) + ".json");
+    text.insert(text.rfind(']'), ", " + rows);
+    SetTable(name, kind, text);
+}
+
 void ReinforcedFloorSimulation::UseDemoBattle() {
     UseDemoTables();
     // The floor watches when enemies join over forty turns, not who wins: the cave's kinds keep no skill

@@ -34,6 +34,8 @@ class ReinforcedFloorSimulation : public BattleSimulation {
     // The demo's own battle rules: its tables and ranges, the units deciding for themselves and the player's
     // skills and items run through the execution engine.
     void UseDemoBattle();
+    // Serves a demo table with more rows of the test after its own (`rows`: JSON objects, comma-separated).
+    void UseDemoTableWith(const char16_t* table, const char* kind, const std::string& rows);
     // The floor table: a header row naming two of the demo's cave kinds (hound and rat) and floor row 1 of
     // `floor`.
     void UseReinforcedFloorTable(const reinforced_floor_t& floor);

@@ -1,0 +1,282 @@
+// The demo's first battle played to its end in the real program under Xvfb, with every service the game
+// installs: the boss hurt to its last life point, the player walks up to it with the arrow keys, turns to it
+// and strikes with Return until it falls (a screenshot as its death plays; the death reaches the script once
+// and its actor leaves the stage). The hound was the first floor's one enemy, so the script's labels count
+// the floor cleared, the battle ends with the way down as its result and the cave's label lays the next
+// floor out and runs its battle. (The descent to the last floor, whose boss's defeat wins the battle, is
+// played headless through the same wiring: walking three floors by input is too long for a window test.)
+#include "battle/control/btMain.h"
+#include "battle/interface/actor/actor_t.h"
+#include "battle/interface/actor/screen_point.h"
+#include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/hud/dynamic_log_t.h"
+#include "battle/interface/hud/radar_t.h"
+#include "battle/interface/interface_t.h"
+#include "battle/logic/actions/floor_detection.h"
+#include "battle/logic/defeat_services.h"
+#include "battle/stratum/CRogueMap.h"
+#include "battle/stratum/floor_t.h"
+#include "battle/stratum/grid.h"
+#include "battle/stratum/radar.h"
+#include "battle/system/btProcess.h"
+#include "battle/system/btSystem.h"
+#include "battle/unit/lower_t.h"
+#include "battle/unit/player_unit_t.h"
+#include "battle/unit/unit_t.h"
+#include "data/GameState.h"
+#include "data/MasterTables.h"
+#include "tests/support/camp/CampProgram.h"
+#include "tests/support/camp/DemoBattleProbe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace DemoBattleEnd_window_test {
+
+namespace {
+
+using namespace camprun;
+
+std::shared_ptr<quillon::battle::unit::unit_t> Boss() {
+    using namespace quillon::battle;
+    if (system_t* battle = current_battle())
+        for (const auto& [id, unit] : battle->units)
+            if (unit && (unit->type & 0xFF00) && unit->life() >= 1.0)
+                return unit;
+    return nullptr;
+}
+
+// The facing from one cell toward a neighbouring one (0 toward smaller y, then clockwise), -1 when not next
+// to each other.
+int FacingToward(int dx, int dy) {
+    static const int table[3][3] = {{7, 0, 1}, {6, -1, 2}, {5, 4, 3}};
+    if (dx < -1 || dx > 1 || dy < -1 || dy > 1)
+        return -1;
+    return table[dy + 1][dx + 1];
+}
+
+// The first step of the shortest four-way walk over open cells from the player to a cell beside the boss,
+// around units and the floor's traps and exits: (dx, dy), or (0, 0) without a way.
+std::pair<int, int> StepTowardBoss(const quillon::battle::unit::unit_t& boss) {
+    using namespace quillon;
+    battle::system_t* battle = battle::current_battle();
+    if (!battle || !battle->player() || !battle->field_view || !battle->field_view->floor)
+        return {0, 0};
+    const ROGUE::CRogueMap& map = battle->field_view->floor->map;
+    const int w = int(stratum::grid_width), h = int(stratum::grid_height);
+    if (w <= 0 || h <= 0 || map.cells.size() < size_t(w * h))
+        return {0, 0};
+    std::vector<char> blocked(size_t(w * h), 0);
+    for (int i = 0; i < w * h; ++i)
+        blocked[size_t(i)] = map.cells[size_t(i)].kind == ROGUE::cell_wall;
+    for (const auto& [id, unit] : battle->units)
+        if (unit && unit->area.low.x >= 0 && unit->area.low.x < w && unit->area.low.y >= 0 &&
+            unit->area.low.y < h)
+            blocked[size_t(unit->area.low.y * w + unit->area.low.x)] = 1;
+    for (const auto& [cell, object] : battle->lowers.entries)
+        if (dynamic_cast<battle::unit::ltrap_t*>(object.get()) && cell >= 0 && cell < w * h)
+            blocked[size_t(cell)] = 1;
+    const auto player = battle->player();
+    const int start = player->area.low.y * w + player->area.low.x;
+    std::vector<int> from(size_t(w * h), -1);
+    std::vector<int> queue{start};
+    from[size_t(start)] = start;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int at = queue[q], x = at % w, y = at / w;
+        if (FacingToward(boss.area.low.x - x, boss.area.low.y - y) >= 0) {
+            int step = at;
+            while (from[size_t(step)] != start && step != start)
+                step = from[size_t(step)];
+            return {step % w - start % w, step / w - start / w};
+        }
+        const int moves[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& m : moves) {
+            const int nx = x + m[0], ny = y + m[1];
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                continue;
+            const int next = ny * w + nx;
+            if (blocked[size_t(next)] || from[size_t(next)] != -1)
+                continue;
+            from[size_t(next)] = at;
+            queue.push_back(next);
+        }
+    }
+    return {0, 0};
+}
+
+bool g_keyDown = false;
+SDL_Scancode g_keyCode = SDL_SCANCODE_RETURN;
+SDL_Keycode g_keySym = SDLK_RETURN;
+uint32_t g_pressTurn = 0;
+int g_pressTick = 0, g_strikes = 0, g_wonResult = -1, g_wonValue = 0;
+std::vector<std::u16string> g_battleLog; // the battle log's lines, last seen
+// The boss's id, the tick at which it left the battle's units, whether a screenshot was taken as its death
+// played, and whether its actor had left the stage after its death was told to the script.
+int32_t g_bossId = 0;
+quillon::battle::system_t* g_bossBattle = nullptr;
+int g_bossFellTick = -1;
+bool g_deathShot = false, g_bossActorGone = false;
+
+void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
+    using namespace quillon::battle;
+    ++g_ticks;
+    const std::string log = LogText();
+    if (WalkIntoCave(log)) {
+        CloseAtTickLimit(1500);
+        return;
+    }
+    // The battle log as the battle shows it.
+    if (g_step >= 17)
+        if (std::vector<std::u16string> lines = BattleLogLines(); !lines.empty())
+            g_battleLog = std::move(lines);
+    // Only the battle the boss fell in: the next floor's battle numbers its units afresh.
+    if (system_t* battle = g_bossId != 0 && g_step >= 17 ? current_battle() : nullptr;
+        battle && battle == g_bossBattle && battle->presentation && battle->presentation->implement) {
+        // A screenshot as the boss's death plays, a few ticks after the strike took it off the floor.
+        if (g_bossFellTick < 0 && !battle->units.count(g_bossId))
+            g_bossFellTick = g_ticks;
+        if (!g_deathShot && g_bossFellTick >= 0 && g_ticks >= g_bossFellTick + 4) {
+            Shot();
+            g_deathShot = true;
+        }
+        if (log.find("[demo] kill") != std::string::npos &&
+            !battle->presentation->implement->find_actor(g_bossId))
+            g_bossActorGone = true;
+    }
+    switch (g_step) {
+    case 16:
+        if (SettledAfter(log, "[demo] battle start") && PlayerReady()) {
+            if (const auto boss = Boss()) {
+                boss->set_life(1.0, false);
+                g_bossId = boss->id;
+                g_bossBattle = current_battle();
+            }
+            Next();
+        }
+        break;
+    case 17:
+        if (g_keyDown) {
+            PushKey(g_keyCode, g_keySym, false);
+            g_keyDown = false;
+            break;
+        }
+        if (log.find("[demo] floor cleared") != std::string::npos) {
+            g_wonResult = quillon::data::last_result().code;
+            g_wonValue = quillon::data::last_result().value;
+            Next();
+            break;
+        }
+        // One press a turn: the last one has been carried out (or was refused a while ago).
+        if (!PlayerReady() || !Settled() || (Snapshot().turn == g_pressTurn && g_ticks < g_pressTick + 30))
+            break;
+        SetPlayerHp(30.0);
+        if (const auto boss = Boss()) {
+            system_t* battle = current_battle();
+            const auto player = battle ? battle->player() : nullptr;
+            const auto controller =
+                battle ? std::dynamic_pointer_cast<main_t>(battle->player_controller.lock()) : nullptr;
+            if (!player || !controller)
+                break;
+            // Beside the boss: face it (a turn costs nothing) and strike; else swing in place while it comes.
+            const int facing =
+                FacingToward(boss->area.low.x - player->area.low.x, boss->area.low.y - player->area.low.y);
+            g_keyCode = SDL_SCANCODE_RETURN;
+            g_keySym = SDLK_RETURN;
+            if (facing >= 0) {
+                controller->turn_player(facing);
+                ++g_strikes;
+            } else {
+                // Toward the boss, a cell at a time, with the arrow keys.
+                const std::pair<int, int> step = StepTowardBoss(*boss);
+                const struct {
+                    int dx, dy;
+                    SDL_Scancode code;
+                    SDL_Keycode sym;
+                } arrows[] = {{1, 0, SDL_SCANCODE_RIGHT, SDLK_RIGHT},
+                              {-1, 0, SDL_SCANCODE_LEFT, SDLK_LEFT},
+                              {0, 1, SDL_SCANCODE_DOWN, SDLK_DOWN},
+                              {0, -1, SDL_SCANCODE_UP, SDLK_UP}};
+                for (const auto& a : arrows)
+                    if (a.dx == step.first && a.dy == step.second) {
+                        g_keyCode = a.code;
+                        g_keySym = a.sym;
+                    }
+            }
+        }
+        g_pressTurn = Snapshot().turn;
+        g_pressTick = g_ticks;
+        // Settled() counts the frames drawn from here on; the step stays.
+        Next();
+        --g_step;
+        PushKey(g_keyCode, g_keySym, true);
+        g_keyDown = true;
+        break;
+    case 18:
+        if (const size_t floor = log.find(" floor 22");
+            floor != std::string::npos && Settled() &&
+            log.find("[demo] battle start", floor) != std::string::npos)
+            CloseNow();
+        break;
+    default:
+        break;
+    }
+    CloseAtTickLimit(1500);
+}
+
+using DemoBattleTest = GameProgramTest;
+
+TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptTakesThePartyDown) {
+    g_pressed = false;
+    g_keyDown = false;
+    g_pressTurn = 0;
+    g_pressTick = g_strikes = 0;
+    g_wonResult = -1;
+    g_wonValue = 0;
+    g_battleLog.clear();
+    g_bossId = 0;
+    g_bossBattle = nullptr;
+    g_bossFellTick = -1;
+    g_deathShot = g_bossActorGone = false;
+    RunStepped(&PlayTick);
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
+    EXPECT_GT(g_strikes, 0) << "the boss never came next to the player";
+    // The boss's defeat was handed to the script's "kill" label, which found no enemy left on the first floor
+    // and opened the way down; no win on a floor above the last.
+    const size_t kill = log.find("[demo] kill 536875008"), cleared = log.find("[demo] floor cleared");
+    ASSERT_NE(kill, std::string::npos) << log;
+    ASSERT_NE(cleared, std::string::npos) << log;
+    EXPECT_LT(kill, cleared);
+    EXPECT_EQ(log.find("[demo] battle won"), std::string::npos) << log;
+    // The boss's death is shown once: one event for the script, and its actor leaves the stage.
+    EXPECT_EQ(log.find("[demo] kill", kill + 1), std::string::npos) << log;
+    EXPECT_TRUE(g_bossActorGone) << "the fallen boss's actor stayed on the stage";
+    if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"); keep && !Screenshots().empty())
+        steppedrun::fs::copy_file(Screenshots().back(), std::string(keep) + "-boss-falls.bmp",
+                                  steppedrun::fs::copy_options::overwrite_existing);
+    EXPECT_EQ(g_wonResult, 4) << "the cleared floor's result";
+    EXPECT_EQ(g_wonValue, int32_t(0x80000001u)) << "the way down";
+    // The strike's damage to the boss is told in the battle log by the boss's name.
+    EXPECT_TRUE(std::any_of(g_battleLog.begin(), g_battleLog.end(),
+                            [](const std::u16string& line) {
+                                return line.find(u"Cave Hound") != std::u16string::npos &&
+                                       line.find(u" damage") != std::u16string::npos;
+                            }))
+        << "no line tells the damage the boss took (" << g_battleLog.size() << " lines)";
+    // The ended battle hands the game back to the cave's label, which lays the next floor out and runs it.
+    const size_t end = log.find("[demo] battle end 4 -2147483647");
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_LT(cleared, end);
+    const size_t next = log.find(" floor 22", end);
+    ASSERT_NE(next, std::string::npos) << log;
+    EXPECT_NE(log.find("[demo] battle start", next), std::string::npos) << log;
+}
+} // namespace
+
+} // namespace DemoBattleEnd_window_test
