@@ -2,6 +2,7 @@
 
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/interface_t.h"
+#include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
