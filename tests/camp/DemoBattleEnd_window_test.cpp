@@ -42,15 +42,6 @@ namespace {
 
 using namespace camprun;
 
-std::shared_ptr<quillon::battle::unit::unit_t> Boss() {
-    using namespace quillon::battle;
-    if (system_t* battle = current_battle())
-        for (const auto& [id, unit] : battle->units)
-            if (unit && (unit->type & 0xFF00) && unit->life() >= 1.0)
-                return unit;
-    return nullptr;
-}
-
 // The facing from one cell toward a neighbouring one (0 toward smaller y, then clockwise), -1 when not next
 // to each other.
 int FacingToward(int dx, int dy) {

@@ -167,7 +167,6 @@ screen_spot_t ScreenSpot(int32_t unit) {
     quillon::Interface::project_points(&at, &actor->display_position(), 1);
     return {true, at.x, at.y};
 }
-std::shared_ptr<quillon::battle::unit::unit_t> Boss();
 
 // The radar's markers drawn last frame: how many (-1 without a radar), how many lie off the floor's radar
 // map, and how many of the floor's objects whose marker shows have none on their cell's spot of the map.

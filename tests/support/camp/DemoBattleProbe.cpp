@@ -45,4 +45,13 @@ std::vector<std::u16string> BattleLogLines() {
     return lines;
 }
 
+std::shared_ptr<quillon::battle::unit::unit_t> Boss() {
+    using namespace quillon::battle;
+    if (system_t* battle = current_battle())
+        for (const auto& [id, unit] : battle->units)
+            if (unit && (unit->type & 0xFF00) && unit->life() >= 1.0)
+                return unit;
+    return nullptr;
+}
+
 } // namespace camprun

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace quillon::battle::unit {
+class unit_t;
+}
 
 namespace camprun {
 
@@ -18,6 +23,8 @@ struct turn_snapshot_t {
 };
 
 turn_snapshot_t Snapshot();
+// The living enemy of the battle (the first unit of the enemy side with life left), or null.
+std::shared_ptr<quillon::battle::unit::unit_t> Boss();
 // The player's life, set first when `hp` is not negative.
 double SetPlayerHp(double hp);
 // The controller exists and takes the player's input.
