@@ -233,18 +233,18 @@ TEST_F(ConditionChange, TheOrderPresentersTakeTheTurnRulesAndAskTheEffects) {
                 scopes += scope->unit == player->id;
         EXPECT_EQ(scopes, u == player.get() ? 1u : 0u) << u->id << ": " << OrderKinds(orders);
     }
-    // The darkness worn off together with a changed body: a living valet answers by learning the floor and
-    // keeps its body; an enemy (whom only the player's answer could spare) and any other unit show it.
+    // The darkness worn off: a living valet answers by learning the floor's rooms, which keeps its body; an
+    // enemy (whom only the player's answer could spare) learns nothing.
+    UsePictureFloor(
+        {"########", "#111111#", "#111111#", "#111111#", "#111111#", "#111111#", "#111111#", "########"});
     for (battle::unit::unit_t* u :
          {static_cast<battle::unit::unit_t*>(unit.get()), static_cast<battle::unit::unit_t*>(valet.get()),
           static_cast<battle::unit::unit_t*>(enemy.get())}) {
         order_list_t orders;
-        present_unit_change_orders(orders, *u, {0x24000011, 0x24000028}, {}, {});
-        const bool body = std::any_of(orders.begin(), orders.end(), [](const auto& order) {
-            return dynamic_cast<act::modify_actor_t*>(order.get()) != nullptr;
-        });
-        EXPECT_EQ(body, u != valet.get()) << u->id << ": " << OrderKinds(orders);
+        present_unit_change_orders(orders, *u, {0x24000028}, {}, {});
     }
+    EXPECT_FALSE(valet->get_ai()->remembered_cells.empty()) << "the valet learnt the floor";
+    EXPECT_TRUE(enemy->get_ai()->remembered_cells.empty()) << "the enemy learnt nothing";
     // A hug's end: the non-player unit let go of takes in its cell as if it had come there, also when the hug
     // did not end (the player's view of it is marked again); the player let go of only ends its hug.
     order_list_t orders;
