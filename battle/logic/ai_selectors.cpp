@@ -18,6 +18,9 @@ namespace {
 
 using unit_list_t = std::vector<std::shared_ptr<unit::unit_t>>;
 
+// The effect kind that seeds the floor's rooms with traps.
+constexpr int32_t trap_seeding_kind = 63;
+
 bool bit(const uint8_t* row, size_t at, int k) {
     return row && ((row[at] >> k) & 1);
 }
@@ -91,6 +94,14 @@ std::shared_ptr<unit::unit_t> best_or_random_target(unit::unit_t& actor, int32_t
     return random_target(actor, candidates);
 }
 
+// The test a candidate target is judged by: the kind's usefulness test, and for the trap-seeding kind 63,
+// which has none, a use on every unit its row may target.
+usefulness_test_t target_test_of(int32_t kind) {
+    if (kind == trap_seeding_kind)
+        return [](unit::unit_t&, unit::unit_t*, const uint8_t*, int32_t) { return int32_t(use_it); };
+    return usefulness_test_of(kind);
+}
+
 } // namespace
 
 judgement_scope_t::judgement_scope_t(judgement_t& judgement) : previous_(current_judgement()) {
@@ -108,10 +119,13 @@ bool judge_target_use(unit::unit_t& actor, const std::shared_ptr<unit::unit_t>& 
     target_entry_t entry{unit, false};
     std::set<int32_t> objections;
     bool judged = false;
-    for (const uint8_t* row : j->rows)
-        judged = evaluate_single_target(actor, entry, row, j->caches[row],
-                                        usefulness_test_of(row_int(row, 28)), &objections) ||
-                 judged;
+    for (const uint8_t* row : j->rows) {
+        if (!row || !(row[85] & 0x10) || (row[86] & 0x20))
+            continue;
+        const usefulness_test_t test = target_test_of(row_int(row, 28));
+        if (test)
+            judged = evaluate_single_target(actor, entry, row, j->caches[row], test, &objections) || judged;
+    }
     return !judged || (entry.marked && objections.empty());
 }
 

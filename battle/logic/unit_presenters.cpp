@@ -6,30 +6,24 @@
 #include "battle/act/hit_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
+#include "battle/logic/actions/forget_actions.h"
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/move_scope.h"
 #include "battle/state/btGlobals.h"
 #include "battle/system/btSystem.h"
-#include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/ConditionMaps.h"
 #include "data/StatusRecords.h"
-#include "qlib/HookRegistry.h"
 
 namespace quillon::battle::logic {
 
 namespace {
 
 constexpr int32_t hug_id = 0x24000007;
-
-presenter_neighbours_t& neighbours() {
-    static presenter_neighbours_t installed;
-    return installed;
-}
 
 template <int N> void push_line(act::action_t& action, const text_t& text) {
     action.suborders.push_back(std::make_unique<act::show_log_t<N>>(action_serial(), text));
@@ -187,14 +181,6 @@ void hug_end_suborder(act::action_t& action, unit::unit_t& other, bool ended) {
         action.user.area_now = other.area;
 }
 
-void set_presenter_neighbours(presenter_neighbours_t installed) {
-    neighbours() = std::move(installed);
-}
-QUILLON_HOOK("battle", "set_presenter_neighbours.valet_reaction", neighbours().valet_reaction,
-             neighbours().valet_reaction = nullptr);
-QUILLON_HOOK("battle", "set_presenter_neighbours.enemy_reaction", neighbours().enemy_reaction,
-             neighbours().enemy_reaction = nullptr);
-
 void hug_end_order(order_list_t& orders, unit::unit_t& unit, const subject_slot_t& subject,
                    unit::unit_t& other, bool ended) {
     // A non-player unit let go of takes in the cell it stands on as if it had just come there.
@@ -322,12 +308,12 @@ void present_unit_change_orders(order_list_t& orders, unit::unit_t& unit, const 
         aura->on = on;
         orders.push_back(std::move(aura));
     };
+    // The darkness worn off: a valet answers as the floor-learning effect judges it (it learns the floor
+    // and keeps its body when alive and unprotected); an enemy is asked as the item-forgetting effect asks,
+    // which only the player can answer, so it shows its body.
     c.reaction_query = [&] {
-        const presenter_neighbours_t& n = neighbours();
         if (dynamic_cast<unit::valet_unit_t*>(&unit))
-            return n.valet_reaction ? n.valet_reaction(unit) : false;
-        if (dynamic_cast<unit::enemy_unit_t*>(&unit))
-            return n.enemy_reaction ? n.enemy_reaction(unit) : false;
+            return learn_floor_answer(unit);
         return false;
     };
     c.level = [&](const info::level_result_t& result, const text_t& text) {
