@@ -236,8 +236,7 @@ TEST_F(DemoSkills, MendingLightReachesHerselfAndTheAlliesBesideHer) {
     const std::optional<info::skillinf_t> row = info::skill_row(mending_light);
     ASSERT_TRUE(row);
     std::set<const quillon::battle::unit::unit_t*> reached;
-    for (const target_area_t& area :
-         resolve_command_targets(row->data(), *player, player->dir).areas)
+    for (const target_area_t& area : resolve_command_targets(row->data(), *player, player->dir).areas)
         for (const auto& unit : area.units)
             reached.insert(unit.get());
     EXPECT_TRUE(reached.count(player.get())) << "herself";

@@ -215,6 +215,8 @@ void BattleSimulation::UseGameWiring() {
         return;
     wired_ = true;
     battle::install();
+    if (more_wiring)
+        more_wiring();
     // What the controller path traces: the orders of every run, and the engine's entries for the player.
     battle::set_run_observer_for_testing(
         [](const battle::run_record_t& run, const act::order_list_t& orders) {

@@ -121,6 +121,9 @@ class BattleSimulation : public BattleBench {
     // with its after-action step, the floor objects under the player's path, the queued requests and the
     // next turn's start) until the player may act again.
     bool through_controller = false;
+    // The wiring of the modules above the battle, run right after the battle's own as the program installs
+    // them (a camp test sets the camp's install here); none by default. Set before the battle is built.
+    std::function<void()> more_wiring;
     // The controller of the replay through it (made by its first input).
     std::shared_ptr<quillon::battle::main_t> controller;
 
