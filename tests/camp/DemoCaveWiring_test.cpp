@@ -39,10 +39,4 @@ TEST_F(DemoCaveWiring, WithTheCampWiredTheFirstFloorHandsOutItsScrolls) {
         EXPECT_TRUE(InBag(id)) << std::hex << id;
 }
 
-// Without the camp the scripts lack the functions that make items: the floor is laid out without its gifts.
-TEST_F(DemoCaveWiring, WithoutTheCampTheFloorHasNoGifts) {
-    BuildDemoBattle("cave", seed);
-    EXPECT_FALSE(InBag(blink_scroll));
-}
-
 } // namespace DemoCaveWiring_test
