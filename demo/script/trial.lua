@@ -267,6 +267,8 @@ define_labels("trial", {
             restored = false
         end
         BTL_LeavePlayer(10)
+        -- The cave is left: fresh seed words, so that the next visit finds new floors.
+        BTL_ResetGameData()
         return "j", "", "after_choice"
     end,
 
