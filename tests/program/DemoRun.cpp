@@ -7,6 +7,7 @@
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
 #include "tests/support/platform/SdlEvents.h"
+#include "tests/support/platform/XScreen.h"
 #include "tests/support/qlib/ArchiveFixtures.h"
 
 #include <cstdlib>
@@ -32,6 +33,7 @@ void DemoGameTest::SetUp() {
 
 void DemoGameTest::TearDown() {
     SetStartupServices(nullptr);
+    testsupport::ParkPointer();
 }
 
 bool Bright(uint32_t p) {
