@@ -24,11 +24,6 @@ constexpr int32_t extra_append_value = 19;
 constexpr int32_t curse_value = 41;
 constexpr int32_t sanctuary_stage = 0x25000001; // a stage where found items are never cursed
 
-double config_double(uint32_t number, double def) {
-    const btConfig::entry_t* entry = btConfig::at(number);
-    return entry && entry->index() > 0 ? entry->as_double(def) : def;
-}
-
 bool row_is_cursed(const item_t& item) {
     return item.info && info::unitinf_t(item.info).cursed();
 }
@@ -211,7 +206,7 @@ bool decide_identified(item_t& item, random64_t& random, int32_t lock_mode, int3
         else if (row && row->counts_unidentified())
             decision = false;
         else
-            decision = Xorshift::bernoulli(random, config_double(item.is_unique() ? 38 : 39, 0.0));
+            decision = Xorshift::bernoulli(random, btConfig::held_double_or(item.is_unique() ? 38 : 39, 0.0));
         if (item.id != 0) {
             dungeon().edit();
             record.identified.edit()[item.id] = identification_t{uint8_t(decision ? 2 : 1), 0};
@@ -304,8 +299,8 @@ void roll_properties(item_t& item, const info::floorinf_t& floor, random64_t& ra
             append(item, 1);
 
         const int32_t count = base + filled_slots(item);
-        const double low = config_double(102, 1.0), low_factor = config_double(103, 0.0);
-        const double high = config_double(104, 99.0), high_factor = config_double(105, 0.0);
+        const double low = btConfig::held_double_or(102, 1.0), low_factor = btConfig::held_double_or(103, 0.0);
+        const double high = btConfig::held_double_or(104, 99.0), high_factor = btConfig::held_double_or(105, 0.0);
         const double t = high == low ? 1.0 : (double(floor.floor_level()) - low) / (high - low);
         const double factor =
             high_factor == low_factor ? low_factor : low_factor + (high_factor - low_factor) * t;

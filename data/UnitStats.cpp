@@ -16,11 +16,6 @@ namespace {
 // No level, plus level or cost table goes past the largest level cap.
 constexpr int32_t level_bound = 32767;
 
-double config_double(uint32_t entry, double def) {
-    const btConfig::entry_t* e = btConfig::at(entry);
-    return e ? e->as_double(def) : def;
-}
-
 int32_t saturate(double v) {
     if (std::isnan(v))
         return 0;
@@ -91,7 +86,7 @@ stats_t level_stats(int32_t level, bool first, bool second, bool third, const st
     const int32_t k = (first || (second && !third)) ? b : 0;
     stats_t out = grown(saturate(int64_t(level) + k));
     const int64_t used = (second && third) ? int64_t(level) - b : int64_t(level);
-    out[0] *= 1.0 + (double(used) / 100.0) * config_double(121, 1.0);
+    out[0] *= 1.0 + (double(used) / 100.0) * btConfig::get_double_or(121, 1.0);
     return out;
 }
 
@@ -288,7 +283,7 @@ int32_t level_cost(int32_t level) {
     const int32_t top = btConfig::get_int_or(11, 999999);
     if (level >= cap)
         return top;
-    const double e12 = config_double(12, 1.0);
+    const double e12 = btConfig::get_double_or(12, 1.0);
     const double e13 = double(btConfig::get_int_or(13, 100));
     double cost = double(top);
     for (int32_t l = cap - 1; l >= level; --l)
@@ -315,7 +310,7 @@ int32_t item_value(const info::unitinf_t& row, const item_t* item) {
             v = std::trunc((v + double(level_cost(item->level()))) / 10.0) * 10.0;
         int32_t t = item->total_appends();
         if (t > 0)
-            v = std::trunc(v * std::pow(config_double(16, 1.0), double(t)));
+            v = std::trunc(v * std::pow(btConfig::get_double_or(16, 1.0), double(t)));
     }
     return saturate(v);
 }
@@ -325,7 +320,7 @@ int32_t sell_price(const info::unitinf_t& row, const item_t* item) {
     if (value < 1)
         return 0;
     const int32_t type = row.type();
-    double f = config_double((type == 7 || type == 8) ? 14 : 15, 1.0);
+    double f = btConfig::get_double_or((type == 7 || type == 8) ? 14 : 15, 1.0);
     return std::max(saturate(std::trunc(double(value) * f)), 1);
 }
 
@@ -350,8 +345,8 @@ double interpolate_clamped(double x, double x0, double x1, double y0, double y1)
 
 bool decaying_chance(int32_t n, Xorshift::xorshift_t<32>& random, int32_t level) {
     double b = interpolate_clamped(double(level), double(btConfig::get_int_or(122, 1)),
-                                   double(btConfig::get_int_or(123, 55)), config_double(124, 12.0),
-                                   config_double(125, 6.0));
+                                   double(btConfig::get_int_or(123, 55)), btConfig::get_double_or(124, 12.0),
+                                   btConfig::get_double_or(125, 6.0));
     double p = 1.0 / std::pow(b, double(n) + 1.0);
     return Xorshift::bernoulli(random, p);
 }

@@ -24,14 +24,6 @@ const btConfig::entry_t* present(uint32_t number) {
     const btConfig::entry_t* entry = btConfig::at(number);
     return entry && entry->index() > 0 ? entry : nullptr;
 }
-int32_t config_int(uint32_t number, int32_t def) {
-    const btConfig::entry_t* entry = present(number);
-    return entry ? entry->as_int(def) : def;
-}
-double config_double(uint32_t number, double def) {
-    const btConfig::entry_t* entry = present(number);
-    return entry ? entry->as_double(def) : def;
-}
 
 int32_t saturate(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -73,7 +65,7 @@ void restore_build(valet_t& record) {
         return;
     valet_build_t taken = it->second;
     sections().build.edit().erase(race);
-    const int32_t b = config_int(187, 50);
+    const int32_t b = btConfig::held_int_or(187, 50);
     for (int i = 1; i <= 3; ++i) {
         int64_t limit = int64_t(b) + record.youkon_points[i] - record.youkon_points[1] -
                         record.youkon_points[2] - record.youkon_points[3];
@@ -88,7 +80,7 @@ void restore_build(valet_t& record) {
 
 int32_t max_level() {
     if (!cached_max_level)
-        cached_max_level = config_int(7, config_int(8, 99));
+        cached_max_level = btConfig::held_int_or(7, btConfig::held_int_or(8, 99));
     return *cached_max_level;
 }
 
@@ -124,12 +116,12 @@ info::level_result_t valet_t::assign_growth(int32_t new_level, int32_t new_best,
 
 int32_t valet_t::best_level() const {
     level_t fresh;
-    fresh.set_exp(best_exp_of(unit), config_int(6, 100));
+    fresh.set_exp(best_exp_of(unit), btConfig::held_int_or(6, 100));
     return std::max(fresh.level, level.level);
 }
 
 int32_t valet_t::youkon_limit(int32_t index) const {
-    const int32_t b = config_int(187, 50);
+    const int32_t b = btConfig::held_int_or(187, 50);
     if (index == 4)
         return b;
     if (index < 0 || index > 3)
@@ -276,10 +268,10 @@ void valet_best_guard_t::restore() const {
 const std::vector<int32_t>& buildup_cost_table() {
     if (!cost_table.empty())
         return cost_table;
-    const int32_t n = config_int(10, 99);
-    const double f = config_double(12, 1.0);
-    const int32_t a = config_int(13, 100);
-    const int32_t c = config_int(11, 999999);
+    const int32_t n = btConfig::held_int_or(10, 99);
+    const double f = btConfig::held_double_or(12, 1.0);
+    const int32_t a = btConfig::held_int_or(13, 100);
+    const int32_t c = btConfig::held_int_or(11, 999999);
     std::vector<int32_t> table;
     table.reserve(size_t(std::clamp(n, 1, 100000)) + 1);
     table.push_back(c);
@@ -372,7 +364,7 @@ std::optional<info::level_result_t> buildup_valet(int32_t id, int32_t n) {
 
 int32_t set_youkon(int32_t value) {
     const int32_t old = ivalue_at(4);
-    const int32_t next = std::clamp(value, 0, std::max(config_int(186, 999), 0));
+    const int32_t next = std::clamp(value, 0, std::max(btConfig::held_int_or(186, 999), 0));
     set_ivalue(4, next);
     return saturate(int64_t(next) - old);
 }
@@ -414,18 +406,18 @@ int32_t youriki_requirement(int32_t rank) {
     const btConfig::entry_t* count = present(197);
     if (rank <= 0 || !count || rank > count->as_int(0))
         return 0;
-    return config_int(uint32_t(196 + 2 * int64_t(rank)), 0);
+    return btConfig::held_int_or(uint32_t(196 + 2 * int64_t(rank)), 0);
 }
 
 int32_t youriki_cap() {
-    const int32_t ranks = config_int(197, 0);
+    const int32_t ranks = btConfig::held_int_or(197, 0);
     if (ranks < 1)
         return 0;
     int32_t cap = 0;
     for (int64_t k = 1; k <= ranks && 196 + 2 * k <= UINT32_MAX; ++k) {
         if (!btConfig::at(uint32_t(196 + 2 * k)))
             break; // past the last entry every further one reads 0
-        cap = std::max(cap, config_int(uint32_t(196 + 2 * k), 0));
+        cap = std::max(cap, btConfig::held_int_or(uint32_t(196 + 2 * k), 0));
     }
     return cap;
 }
@@ -472,11 +464,11 @@ youriki_rank_plan_t plan_youriki_rank(int32_t id, int32_t from, int32_t to) {
     youriki_rank_plan_t plan;
     const int32_t n = std::min(highest_skill_rank(id), std::max(to, 0));
     plan.new_rank = n;
-    plan.required_youriki = config_int(uint32_t(196 + 2 * int64_t(n)), 0);
+    plan.required_youriki = btConfig::held_int_or(uint32_t(196 + 2 * int64_t(n)), 0);
     plan.code = from == n ? 0 : (to == n ? 1 : -1);
     int64_t cost = 0;
     for (int64_t k = std::max<int64_t>(int64_t(from) + 1, 0); k <= n; ++k)
-        cost += config_int(uint32_t(197 + 2 * k), 0);
+        cost += btConfig::held_int_or(uint32_t(197 + 2 * k), 0);
     plan.cost = saturate(cost);
     if (plan.code != 0 && (pool() < plan.cost || valet_youriki(id) < plan.required_youriki))
         plan.code = 0;

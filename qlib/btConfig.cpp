@@ -159,6 +159,34 @@ int32_t btConfig::get_int_or(uint32_t number, int32_t def) {
     return entry ? entry->as_int(def) : def;
 }
 
+float btConfig::get_float_or(uint32_t number, float def) {
+    const entry_t* entry = at(number);
+    return entry ? entry->as_float(def) : def;
+}
+
+double btConfig::get_double_or(uint32_t number, double def) {
+    const entry_t* entry = at(number);
+    return entry ? entry->as_double(def) : def;
+}
+
+namespace {
+// The entry when it holds a value.
+const btConfig::entry_t* held(uint32_t number) {
+    const btConfig::entry_t* entry = btConfig::at(number);
+    return entry && entry->index() > 0 ? entry : nullptr;
+}
+} // namespace
+
+int32_t btConfig::held_int_or(uint32_t number, int32_t def) {
+    const entry_t* entry = held(number);
+    return entry ? entry->as_int(def) : def;
+}
+
+double btConfig::held_double_or(uint32_t number, double def) {
+    const entry_t* entry = held(number);
+    return entry ? entry->as_double(def) : def;
+}
+
 void btConfig::reset() {
     entries.reset();
 }

@@ -17,22 +17,6 @@ bool payload_fits(const uint8_t* tag, const uint8_t* limit, size_t w) {
     return tag < limit && size_t(limit - tag) - 1 >= w;
 }
 
-// A little-endian number of width 0, 1, 2, 4 or 8.
-uint64_t read_le(const uint8_t* p, size_t w) {
-    switch (w) {
-    case 1:
-        return le_u8(p);
-    case 2:
-        return le_u16(p);
-    case 4:
-        return le_u32(p);
-    case 8:
-        return le_u64(p);
-    default:
-        return 0;
-    }
-}
-
 uint64_t trunc_u64(double d) {
     if (d >= 9223372036854775808.0 && d < 18446744073709551616.0)
         return uint64_t(d);
@@ -64,7 +48,7 @@ source_t decode(const uint8_t* tag, const uint8_t* limit) {
         size_t w = tag_width(s);
         if (!payload_fits(tag, limit, w))
             return src;
-        uint64_t v = read_le(tag + 1, w);
+        uint64_t v = le_scalar(tag + 1, w);
         if (code == tag_int) {
             src.kind = source_t::sint;
             if (w > 0 && w < 8 && (v >> (8 * w - 1)) & 1)
@@ -153,7 +137,7 @@ result_t<uint32_t> to_uint32(const uint8_t* tag, const uint8_t* limit, const str
         unsigned code = tag_code(*tag), s = tag_size_class(*tag);
         if (code == tag_text || code == tag_binary) {
             if (s <= 4 && payload_fits(tag, limit, tag_width(s))) {
-                r.value = uint32_t(read_le(tag + 1, tag_width(s)));
+                r.value = uint32_t(le_scalar(tag + 1, tag_width(s)));
                 r.valid = true;
             }
             return r;
@@ -295,7 +279,7 @@ result_t<bool> as_bool(const uint8_t* tag, const uint8_t* limit, const string_po
         size_t w = tag_width(s);
         if (!payload_fits(tag, limit, w))
             return {};
-        return {read_le(tag + 1, w) != 0, true};
+        return {le_scalar(tag + 1, w) != 0, true};
     }
     case tag_real: {
         source_t src = decode(tag, limit);
@@ -386,7 +370,7 @@ result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const 
     case tag_pooled: {
         if (!pool || s > 3 || !payload_fits(tag, limit, tag_width(s)))
             return r;
-        uint64_t index = read_le(tag + 1, tag_width(s));
+        uint64_t index = le_scalar(tag + 1, tag_width(s));
         if (index >= pool->size())
             return r;
         const std::u8string_view& entry = (*pool)[index];
@@ -405,7 +389,7 @@ result_t<std::u8string_view> text_view(const uint8_t* tag, const uint8_t* limit,
     if (code == tag_pooled) {
         if (!pool || s > 3 || !payload_fits(tag, limit, tag_width(s)))
             return {};
-        uint64_t index = read_le(tag + 1, tag_width(s));
+        uint64_t index = le_scalar(tag + 1, tag_width(s));
         if (index >= pool->size())
             return {};
         return {(*pool)[index], true};

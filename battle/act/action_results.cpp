@@ -8,6 +8,7 @@
 #include "battle/act/unit_presentation.h"
 #include "battle/interface/battle_link.h"
 #include "battle/interface/interface_t.h"
+#include "battle/state/btRowFields.h"
 #include "data/BattleTextSource.h"
 #include "qlib/btConfig.h"
 
@@ -21,10 +22,6 @@ constexpr int32_t kDeadMotion = 7;
 constexpr int32_t kDefeated = 1;
 constexpr int32_t kDefeatedQuietly = INT32_MIN; // 0x80000000: no log line, no death motion
 constexpr int32_t kRowWithSound = 1011;
-
-uint8_t row_byte(const uint8_t* row, size_t byte) {
-    return row ? row[byte] : 0;
-}
 
 // "<unit> was defeated" of a unit of the player's side, the name in the side's colour.
 basic_string_t<char16_t> party_text(int32_t row_id) {

@@ -1,6 +1,7 @@
 #include "battle/logic/area_approach.h"
 
 #include "battle/logic/ai_t.h"
+#include "battle/logic/area_keeper.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/logic/range_cells.h"
@@ -58,19 +59,6 @@ bool all_floor(const stratum::grid_rect& area) {
                 return false;
     return true;
 }
-
-// Puts the unit's area back on every exit.
-class area_keeper_t {
-  public:
-    explicit area_keeper_t(unit::unit_t& unit) : unit_(unit), saved_(unit.area) {}
-    ~area_keeper_t() { unit_.area = saved_; }
-    area_keeper_t(const area_keeper_t&) = delete;
-    area_keeper_t& operator=(const area_keeper_t&) = delete;
-
-  private:
-    unit::unit_t& unit_;
-    stratum::grid_rect saved_;
-};
 
 int32_t perception_of(const uint8_t* attack) {
     const uint8_t b84 = attack[84];

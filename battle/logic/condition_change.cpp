@@ -39,11 +39,6 @@ const uint8_t* own_row(const unit::unit_t& unit) {
     return unit.origin_row;
 }
 
-float config_float(uint32_t id, float def) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(def) : def;
-}
-
 // The body states a list gives: altered, disguised, enlarged (not while disguised) and shrunk.
 struct body_state_t {
     bool a = false, d = false, e = false, h = false;
@@ -166,7 +161,7 @@ body_scales_t condition_body_scales(const unit::unit_t& unit, bool is_shrunk, bo
     const int32_t shape = row ? fld_detail::le_i32(row + 8) : 0;
     scales.shape = shape == 0x21FFFFFF && row ? fld_detail::le_i32(row) : shape;
     if (!is_disguised && ((unit.enemy_flags() & 0x04) || (unit.ally_flags() & 0x0C)))
-        scales.size = unit.ally_flags() != 0 ? config_float(117, 1.0f) : config_float(118, 1.0f);
+        scales.size = unit.ally_flags() != 0 ? btConfig::get_float_or(117, 1.0f) : btConfig::get_float_or(118, 1.0f);
     if (is_shrunk) {
         float least = FLT_MAX;
         bool found = false;

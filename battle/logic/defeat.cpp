@@ -33,11 +33,6 @@ constexpr int32_t stage_kind_b = 0x25100008;
 constexpr int32_t stage_kind_c = 0x25100009;
 constexpr int32_t stage_kind_d = 0x2510000A;
 
-double config_double(uint32_t id, double def) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_double(def) : def;
-}
-
 uint8_t row_byte(const unit::unit_t& unit, size_t at) {
     return unit.row ? unit.row[at] : 0;
 }
@@ -77,11 +72,11 @@ void cached_kind_drop(system_t& system, unit::unit_t& defeated, int32_t defeat_k
         return;
     data::dungeon_section_t& section = data::dungeon();
     Xorshift::xorshift_t<32>& stream = section.edit().seed[chance_seed];
-    if (!Xorshift::bernoulli(stream, config_double(162, 0.1)))
+    if (!Xorshift::bernoulli(stream, btConfig::get_double_or(162, 0.1)))
         return;
     const int floor = int(uint32_t((*system.stage_record)[0]) & 0xFFFF);
     const info::drop_candidates_t candidates = info::mode_drop_candidates(floor, data::script_difficulty());
-    const double kind6_factor = config_double(163, 1.0);
+    const double kind6_factor = btConfig::get_double_or(163, 1.0);
     weighted_table_t kept;
     double total = 0.0;
     for (const info::drop_candidate_t& c : candidates.entries) {
@@ -174,9 +169,9 @@ double defeat_exp_value(const unit::unit_t& defeated) {
     if (v > 0) {
         const int32_t kind = stage_kind(*system);
         if (kind == stage_kind_b || kind == stage_kind_c)
-            v *= config_double(165, 1.0);
+            v *= btConfig::get_double_or(165, 1.0);
         else if (kind == stage_kind_d)
-            v *= config_double(166, 1.0);
+            v *= btConfig::get_double_or(166, 1.0);
     }
     return v;
 }
@@ -199,9 +194,9 @@ void award_experience(system_t& system, unit::unit_t* cause, unit::unit_t& defea
         player_share = valet_share = reserve_share = int32_t(std::clamp(std::trunc(e), 1.0, 2147483647.0));
     } else {
         const uint8_t ally = cause ? cause->ally_flags() : 0;
-        player_share = share_of(config_double((ally & 0x01) ? 21 : 22, 0.5));
-        valet_share = share_of(config_double((ally & 0x02) ? 21 : 23, 0.5));
-        reserve_share = share_of(config_double(24, 0.5));
+        player_share = share_of(btConfig::get_double_or((ally & 0x01) ? 21 : 22, 0.5));
+        valet_share = share_of(btConfig::get_double_or((ally & 0x02) ? 21 : 23, 0.5));
+        reserve_share = share_of(btConfig::get_double_or(24, 0.5));
     }
     bool first = true;
 
@@ -489,7 +484,7 @@ void run_action_rewards(act::action_t& action, unit::unit_t* cause, unit::unit_t
         return;
     system->general.defeat = true;
     if (defeat_kind >= 2) {
-        const double e = defeat_exp_value(defeated) * config_double(25, 1.0);
+        const double e = defeat_exp_value(defeated) * btConfig::get_double_or(25, 1.0);
         if (e > 0.0)
             award_experience(*system, cause, defeated, callbacks.on_exp, callbacks.on_level, e);
         if (defeated.enemy_flags() && !data::sections().avalet.get().empty()) {

@@ -51,10 +51,6 @@ namespace quillon::battle::logic {
 
 namespace {
 
-uint8_t row_byte(const uint8_t* row, size_t at) {
-    return row ? row[at] : 0;
-}
-
 float squared_distance(stratum::float_point a, stratum::float_point b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }

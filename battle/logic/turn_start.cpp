@@ -53,15 +53,6 @@ doze_blocked_t& doze_hook() {
     return hook;
 }
 
-int32_t config_int(uint32_t id, int32_t def) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry && entry->index() > 0 ? entry->as_int(def) : def;
-}
-double config_double(uint32_t id, double def) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry && entry->index() > 0 ? entry->as_double(def) : def;
-}
-
 // A double brought into 32 bits, saturating at the limits (NaN counts as 0).
 int32_t saturate(double v) {
     if (!(v == v))
@@ -183,7 +174,7 @@ void life_accumulator_add(int32_t& store, int64_t v) {
 }
 
 int32_t life_accumulator_take(int32_t& store) {
-    int32_t unit = config_int(115, 10000);
+    int32_t unit = btConfig::held_int_or(115, 10000);
     if (unit <= 0)
         unit = 10000;
     if (store > -unit && store < unit)
@@ -194,13 +185,13 @@ int32_t life_accumulator_take(int32_t& store) {
 }
 
 void add_starvation(unit::unit_t& unit, double max_life, int32_t factor) {
-    const double r = config_double(107, 0.05);
+    const double r = btConfig::held_double_or(107, 0.05);
     life_accumulator_add(unit.get_log().life_store, saturate(r * max_life * -1000.0 * double(factor)));
 }
 
 void add_regeneration(unit::unit_t& unit, double max_life) {
-    const int32_t base = config_int(112, 200);
-    const double a = config_double(113, 1.0), b = config_double(114, 0.5);
+    const int32_t base = btConfig::held_int_or(112, 200);
+    const double a = btConfig::held_double_or(113, 1.0), b = btConfig::held_double_or(114, 0.5);
     double m = 1.0;
     for (const auto& [passive, count] : unit.collect_passives(92)) {
         const float v = row_real(passive.row, 32);
@@ -278,7 +269,7 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
     if (!player.system)
         return;
     system_t& battle = *player.system;
-    int32_t n = config_int(108, 20);
+    int32_t n = btConfig::held_int_or(108, 20);
     auto apply_kind_10 = [&n](const unit::unit_t& unit) {
         for (const auto& [passive, count] : unit.collect_passives(10)) {
             const int64_t grown = int64_t(n) + int64_t(row_int(passive.row, 20)) * int64_t(count);
@@ -293,16 +284,16 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
         return false;
     });
     if (valets)
-        n += config_int(109, 10);
+        n += btConfig::held_int_or(109, 10);
     apply_kind_10(player);
     const turn_floor_rules_t rules = turn_floor_rules(battle);
     if (rules.hunger)
-        n = std::max(rules.min_tp_step, saturate((config_double(110, 0.0) + 1.0) * double(n)));
+        n = std::max(rules.min_tp_step, saturate((btConfig::held_double_or(110, 0.0) + 1.0) * double(n)));
     if (rules.tp_factor != 0.0f)
         n = std::max(rules.min_tp_step, saturate((double(rules.tp_factor) + 1.0) * double(n)));
     int32_t& hunger = battle.general.accumulator;
     hunger = int32_t(std::clamp<int64_t>(int64_t(hunger) + n, INT32_MIN, INT32_MAX));
-    if (hunger < config_int(111, 200))
+    if (hunger < btConfig::held_int_or(111, 200))
         return;
     hunger = 0;
     auto* pc = dynamic_cast<unit::player_unit_t*>(&player);

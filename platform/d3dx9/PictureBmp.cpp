@@ -28,11 +28,6 @@ struct BmpHeader {
     bool alpha = false;
 };
 
-bool Fail(std::string* error, const char* text) {
-    *error = text;
-    return false;
-}
-
 bool ReadHeader(const uint8_t* data, size_t size, bool dib, BmpHeader* h, std::string* error) {
     size_t pos = 0;
     if (!dib) {

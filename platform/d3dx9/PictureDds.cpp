@@ -55,11 +55,6 @@ const MaskRow kMaskRows[] = {
     {PixelFormat::A8, DDPF_ALPHA, 8, 0, 0, 0, 0xFF},
 };
 
-bool Fail(std::string* error, const char* text) {
-    *error = text;
-    return false;
-}
-
 PixelFormat FormatFromPixelFormat(const uint8_t* pf) {
     const uint32_t flags = le_u32(pf + 4);
     const uint32_t fourCC = le_u32(pf + 8);

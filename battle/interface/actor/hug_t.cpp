@@ -17,16 +17,6 @@ namespace {
 
 constexpr float kDegree = 0.017453292f;
 
-double config_double(uint32_t id, double fallback) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_double(fallback) : fallback;
-}
-
-float config_float(uint32_t id, float fallback) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(fallback) : fallback;
-}
-
 // A spot distance at a scale: the value at size 1, moved toward the value at size 2 (or the derived one
 // when that is not given) by how far the scale is past 1.
 float scaled_spot(float at_one, float at_two, float derived_factor, float scale) {
@@ -50,8 +40,8 @@ core::core_t* core_of(const actor_t* actor) {
 actor_t::hug_t::hug_t(const std::shared_ptr<hug_t>& self, actor_t* holder, actor_t* partner, bool instant)
     : render::node_t(1.0f), advancer::node_t(0), holder(holder), partner(partner),
       holder_ref(holder->weak_from_this()), partner_ref(partner->weak_from_this()),
-      partner_puppet(partner->puppet), elapsed(instant ? 10.0 : 0.0), hop_in_time(config_double(232, 0.3)),
-      hop_back_time(config_double(233, 0.3)), pivot_height(-config_float(234, 0.0f)) {
+      partner_puppet(partner->puppet), elapsed(instant ? 10.0 : 0.0), hop_in_time(btConfig::get_double_or(232, 0.3)),
+      hop_back_time(btConfig::get_double_or(233, 0.3)), pivot_height(-btConfig::get_float_or(234, 0.0f)) {
     set_weak_this(self);
     if (const actorinf_t* row = holder->row())
         for (size_t i = 0; i < spot.size(); ++i)

@@ -25,11 +25,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-float config_scale(uint32_t id) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(1.0f) : 1.0f;
-}
-
 // The camera's current look-at point, or none without a 3D view.
 graphic::raw_camera_t* look_at(core::has_3d_t* stage) {
     if (!stage || !stage->impl || !stage->impl->view || !stage->impl->view->working)
@@ -179,9 +174,9 @@ unit_size_t implement_t::unit_size(int32_t unit) {
     unit_size_t size;
     size.scale = 1.0f;
     if (look->second_flags & 0x04)
-        size.scale = config_scale(118);
+        size.scale = btConfig::get_float_or(118, 1.0f);
     else if (look->first_flags & 0x0C)
-        size.scale = config_scale(117);
+        size.scale = btConfig::get_float_or(117, 1.0f);
     // A row's width counts cells and its height is a factor: the world units of a body at factors 1.
     size.width = std::isnan(row->width()) ? 5.0f : row->width() * 5.0f;
     size.height = std::isnan(row->height()) ? 1.0f : row->height();

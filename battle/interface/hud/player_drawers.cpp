@@ -24,11 +24,6 @@ namespace {
 
 constexpr int32_t kSeparatorGlyph = 10;
 
-float config_float(uint32_t id, float fallback) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(fallback) : fallback;
-}
-
 // A whole number of a double that may be NaN or beyond the int range.
 int32_t whole(double v) {
     return truncated_int(v);
@@ -96,7 +91,7 @@ bool hp_state_t::set(double hp_value, double maximum_value, bool jump) {
 
 D3DCOLOR hp_state_t::colour(const hp_layout_t& layout) const {
     const float ratio = float(shown_of(value)) / float(maximum);
-    const float threshold = config_float(26, 0.0f);
+    const float threshold = btConfig::get_float_or(26, 0.0f);
     return threshold > ratio ? layout.pinch_colour : layout.normal_colour;
 }
 

@@ -42,11 +42,6 @@ constexpr float pictures[4][4] = {
     {0.5f, 0.5f, 1.0f, 1.0f},
 };
 
-float config_float(uint32_t id, float fallback) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(fallback) : fallback;
-}
-
 // The actor's radar kind when it has a style (0 otherwise, also for an expired actor).
 int32_t kind_of(const std::shared_ptr<actor_t>& actor) {
     if (!actor)
@@ -76,8 +71,8 @@ const radar_t::style_t* radar_t::style_of(int32_t kind) {
 
 radar_t::radar_t(implement_t* core)
     : draw::node_t(draw::priority_id(draw_priority), 1.0f), advancer::node_t(0), core(core),
-      corner_zoom(config_float(73, 5.0f)), max_zoom(config_float(75, 8.0f)),
-      fit_factor(config_float(74, 0.75f)), texture(graphic::make_file_texture(u"battle\\radar")) {}
+      corner_zoom(btConfig::get_float_or(73, 5.0f)), max_zoom(btConfig::get_float_or(75, 8.0f)),
+      fit_factor(btConfig::get_float_or(74, 0.75f)), texture(graphic::make_file_texture(u"battle\\radar")) {}
 
 void radar_t::set_mode(int32_t m) {
     if (m == 0)

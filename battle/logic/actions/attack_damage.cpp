@@ -16,6 +16,7 @@
 #include "data/MasterRows.h"
 #include "data/UnitStats.h"
 #include "qlib/Xorshift.h"
+#include "qlib/btConfig.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -150,7 +151,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
         const double p = c + s + e < 100.0 ? c / 100.0 : c / std::max(s + c, DBL_MIN);
         critical = Xorshift::bernoulli32(effect_stream(critical_seed), p);
     } else if (f1 & attack_flag::configured_critical) {
-        critical = Xorshift::bernoulli32(effect_stream(critical_seed), config_double(63, 0.0));
+        critical = Xorshift::bernoulli32(effect_stream(critical_seed), btConfig::get_double_or(63, 0.0));
     } else if (cls) {
         const int32_t kin = kin_of(tu);
         if (kin != 0 && source->any(71, [&](const info::passiveinf_t& p) { return p.target() == kin; })) {
@@ -161,7 +162,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
             for (const auto& [at, count] : gather(*source, 20)) {
                 double r = prow_t{at}.side(tcls);
                 if (in.option)
-                    r *= double(config_float(64, 1.0f));
+                    r *= double(btConfig::get_float_or(64, 1.0f));
                 if (!(r > 0.0))
                     continue;
                 for (uint32_t k = 0; k < count && !critical; ++k)
@@ -180,7 +181,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     if (!critical && in.subject && in.attack && in.attack->guard_check(target, out.base_critical)) {
         special = true;
         in.subject->count_a = 3;
-        D = D + config_double(158, 0.0);
+        D = D + btConfig::get_double_or(158, 0.0);
     }
     out.special = special;
 
@@ -195,7 +196,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     if (cls && source->has(57) && kin != 0)
         M1 += sum(gather(*source, 57), &prow_t::b, [&](const prow_t& r) { return r.value() == kin; });
     if ((f2 & attack_flag::race_bonus) && row_kin != 0 && row_kin == kin)
-        M1 += config_double(69, 0.0);
+        M1 += btConfig::get_double_or(69, 0.0);
 
     // 8. The attacker's conditions and its skill-kind passives.
     const unit::unit_t* au = attacker.unit_ptr;
@@ -219,7 +220,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     // 9. The target's resistances.
     double M2 = M1 + low_high(gather(tu, 7), &prow_t::b);
     if (special)
-        M2 += config_double(157, 0.0);
+        M2 += btConfig::get_double_or(157, 0.0);
 
     // 10. The row's bonus rate.
     const double M3 = !scaling ? M2 : bonus >= 1.0 ? (bonus - 1.0) + M2 : bonus * M2;

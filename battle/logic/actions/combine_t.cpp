@@ -9,6 +9,7 @@
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -27,12 +28,6 @@ namespace {
 constexpr int32_t chain_condition = 0x24000007;
 constexpr int32_t text_combined = 138, text_merged = 139, text_gathered = 167;
 
-int32_t i32_at(const uint8_t* row, size_t offset) {
-    return row ? fld_detail::le_i32(row + offset) : 0;
-}
-float f32_at(const uint8_t* row, size_t offset) {
-    return row ? fld_detail::le_f32(row + offset) : 0.0f;
-}
 
 bool protected_row(const unit::unit_t& u) {
     const uint8_t* row = u.current_row();
@@ -59,8 +54,8 @@ text_t as_text(const std::u16string& s) {
 
 // The record's chance for a count, in single precision and unclamped.
 float remap(const uint8_t* effect, float x) {
-    const float in_lo = f32_at(effect, 52), in_hi = f32_at(effect, 56);
-    const float out_lo = f32_at(effect, 60), out_hi = f32_at(effect, 64);
+    const float in_lo = row_real(effect, 52), in_hi = row_real(effect, 56);
+    const float out_lo = row_real(effect, 60), out_hi = row_real(effect, 64);
     const float t = in_lo == in_hi ? 1.0f : (x - in_lo) / (in_hi - in_lo);
     return out_lo == out_hi ? out_lo : out_lo + (out_hi - out_lo) * t;
 }
@@ -72,7 +67,7 @@ combine_t::partners_t combine_t::find_partner(const unit::unit_t& struck, const 
     system_t* system = struck.system;
     if (!system)
         return out;
-    const int32_t kind = i32_at(effect, 36);
+    const int32_t kind = row_int(effect, 36);
     for (const auto& [id, u] : system->units) {
         (void)id;
         if (!u || u->current_row_id() != kind || u->enemy_flags() == 0 || u->life() < 1.0)
@@ -102,7 +97,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
     if (subject.count_a < 2 || !x || x->life() < 1.0 || protected_row(*x) || x->enemy_flags() == 0 || !act ||
         !system)
         return false;
-    const std::optional<info::unitinf_t> merged_row = info::unit_row(i32_at(effect, 40));
+    const std::optional<info::unitinf_t> merged_row = info::unit_row(row_int(effect, 40));
     if (!merged_row)
         return false;
     const partners_t partners = find_partner(*x, effect);
@@ -113,7 +108,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
     for (const std::shared_ptr<unit::unit_t>& p : partners.units)
         all.push_back(p.get());
     const std::shared_ptr<int32_t> token = std::make_shared<int32_t>(0);
-    const bool gathering = i32_at(effect, 32) == 0;
+    const bool gathering = row_int(effect, 32) == 0;
 
     std::shared_ptr<act::combine_t::placement_t> placement;
     std::shared_ptr<unit::unit_t> made;
@@ -182,7 +177,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
         const unit::unit_t& p = *partners.units[i];
         std::unique_ptr<act::combine_t> order =
             make_combine(p.id, p.current_row_id(), direction_between(p, *x), x->dir, x->id,
-                         i32_at(effect, 44 + 4 * i), i == 0 ? token : nullptr);
+                         row_int(effect, 44 + 4 * i), i == 0 ? token : nullptr);
         order->unread = x->current_row_id();
         if (i == 0)
             order->placement = placement;
@@ -223,10 +218,10 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
 
 bool combine_roll(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                   int32_t value) {
-    if (candidate.enemy_flags() == 0 || !info::unit_row(i32_at(effect, 40)))
+    if (candidate.enemy_flags() == 0 || !info::unit_row(row_int(effect, 40)))
         return false;
     float p = 0.0f;
-    if (i32_at(effect, 32) == 0) {
+    if (row_int(effect, 32) == 0) {
         if (value != 0)
             return value == 1;
         const std::shared_ptr<ai_t> ai = controller_of(actor);

@@ -24,6 +24,7 @@
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "qlib/Xorshift.h"
+#include "qlib/btConfig.h"
 
 #include <algorithm>
 #include <climits>
@@ -81,7 +82,7 @@ bool erase_condition(unit::unit_t& unit, int32_t id) {
 
 // The player's equipped weapons (kind 7) above the bonus floor.
 template <class Visit> void for_each_blunt_item(const unit::unit_t& player, Visit&& visit) {
-    const int32_t floor = -int32_t(config_double(10, 99.0));
+    const int32_t floor = -int32_t(btConfig::get_double_or(10, 99.0));
     data::item_list_t& items = data::item_section(data::item_list_id_t::items).edit();
     for (data::item_t& item : items.items)
         if (item.type() == 7 && item.is_unique() && item.owner() == player.row_id() && item.level() > floor)
@@ -169,7 +170,7 @@ bool base_add_condition_t::passes_resistance(fighter_t& target, const uint8_t* r
     if (immune)
         return false;
     if (is_player(u) && ((row[51] & 0x01) || (row[50] & 0x88)) && id != blunt && u.has_condition(id) &&
-        Xorshift::bernoulli32(condition_stream(u), config_double(40, 0.0)))
+        Xorshift::bernoulli32(condition_stream(u), btConfig::get_double_or(40, 0.0)))
         return false;
     if (const int32_t r = chance(target, row); r != 0)
         return r > 0;

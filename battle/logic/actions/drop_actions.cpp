@@ -11,6 +11,7 @@
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/spiral.h"
+#include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -38,10 +39,6 @@ constexpr int32_t dropped_text = 104, broke_text = 246, broke_some_text = 247, k
 constexpr int32_t fragile_group = 0x21000061;
 constexpr int32_t no_drop_passive = 12;
 constexpr int32_t trap_voice = 13;
-
-int32_t word_at(const uint8_t* effect, size_t offset) {
-    return effect ? fld_detail::le_i32(effect + offset) : 0;
-}
 
 data::item_list_t& bag_for_change() {
     return data::item_section(data::item_list_id_t::items).get_for_change();
@@ -153,7 +150,7 @@ bool drop_items_t::apply(act::subject_t& subject, fighter_t& target) {
     system_t* battle = u ? u->system : nullptr;
     if (subject.count_a < 2 || !u || !battle || !takes_items(*u))
         return false;
-    const int32_t trap_flag = word_at(effect, 40);
+    const int32_t trap_flag = row_int(effect, 40);
     if (u->has_passive(no_drop_passive)) {
         if (trap_flag == 0)
             subject.count_a = 1;
@@ -165,7 +162,7 @@ bool drop_items_t::apply(act::subject_t& subject, fighter_t& target) {
     std::iota(order.begin(), order.end(), size_t(0));
     Xorshift::shuffle31(order.begin(), order.end(), effect_stream(item_order_seed));
 
-    const int32_t low = word_at(effect, 32), high = word_at(effect, 36);
+    const int32_t low = row_int(effect, 32), high = row_int(effect, 36);
     int32_t count = low;
     if (low < high)
         count = random_between(low, high);
@@ -243,7 +240,7 @@ bool drop_or_unequip_t::is_hit(fighter_t& target) {
     unit::unit_t* u = target.unit_ptr;
     if (!u || !is_player(*u))
         return false;
-    const int32_t mask = word_at(effect, 32);
+    const int32_t mask = row_int(effect, 32);
     data::item_list_t& list = bag_for_change();
     bool any = false;
     for (int32_t slot = 0; slot < 3 && !any; ++slot)
@@ -259,7 +256,7 @@ bool drop_or_unequip_t::is_hit(fighter_t& target) {
     else if (p <= 0.0f)
         answer = 1;
     else
-        answer = double(p) > Xorshift::canonical32(effect_stream(condition_seed, word_at(effect, 40) != 0))
+        answer = double(p) > Xorshift::canonical32(effect_stream(condition_seed, row_int(effect, 40) != 0))
                      ? 0
                      : 1;
     hit_cache[u->id] = answer;
@@ -270,7 +267,7 @@ bool unequip_t::apply(act::subject_t& subject, fighter_t& target) {
     unit::unit_t* u = target.unit_ptr;
     if (subject.count_a < 2 || !u || !is_hit(target) || !is_player(*u))
         return false;
-    const int32_t mask = word_at(effect, 32);
+    const int32_t mask = row_int(effect, 32);
     data::item_list_t& list = bag_for_change();
     std::vector<std::u16string> lines;
     for (int32_t slot = 0; slot < 3; ++slot) {
@@ -305,8 +302,8 @@ bool drop_equip_t::before_compute(fighters_t& fighters) {
     system_t* battle = player.system;
     if (!battle)
         return true;
-    const bool near = word_at(effect, 36) == 0 && word_at(effect, 40) == 0;
-    const int32_t mask = word_at(effect, 32);
+    const bool near = row_int(effect, 36) == 0 && row_int(effect, 40) == 0;
+    const int32_t mask = row_int(effect, 32);
 
     // The cells the items may go to, best first: next to the player, or anywhere on the floor by distance
     // class (1 to 3 steps away, then the player's own cell, then the rest) in a shuffled order.

@@ -11,6 +11,7 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/order_makers.h"
+#include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/radar.h"
@@ -35,10 +36,6 @@ namespace {
 constexpr int32_t forgot_map_text = 112, lost_sight_text = 113, forgot_items_text = 103;
 constexpr int32_t trap_voice = 13, revealed_floor_voice = 14;
 constexpr uint32_t identification_shift = 3;
-
-int32_t word_at(const uint8_t* effect, size_t offset) {
-    return effect ? fld_detail::le_i32(effect + offset) : 0;
-}
 
 bool is_player(const unit::unit_t& u) {
     return (u.ally_flags() & 0x01) != 0;
@@ -173,7 +170,7 @@ bool forget_item_t::apply(act::subject_t& subject, fighter_t& target) {
         return false;
     data::item_list_t& list = data::item_section(data::item_list_id_t::items).get_for_change();
     Xorshift::xorshift_t<32>& order = effect_stream(item_order_seed);
-    const int32_t trap_flag = word_at(effect, 40);
+    const int32_t trap_flag = row_int(effect, 40);
     if (trap_flag != 0)
         Xorshift::shuffle31(list.items.begin(), list.items.end(), order);
 
@@ -187,7 +184,7 @@ bool forget_item_t::apply(act::subject_t& subject, fighter_t& target) {
                 forget(item);
     } else {
         Xorshift::shuffle31(known.begin(), known.end(), order);
-        const int32_t low = word_at(effect, 32), high = word_at(effect, 36);
+        const int32_t low = row_int(effect, 32), high = row_int(effect, 36);
         const int32_t k = low < high ? random_between(low, high) : low;
         const int64_t n = int64_t(known.size());
         const int64_t target_count = k < 0 ? n - (n + 1) / 2 : std::max<int64_t>(0, n - k);

@@ -22,6 +22,7 @@
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "qlib/Xorshift.h"
+#include "qlib/btConfig.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -321,7 +322,7 @@ bool repair_usage_test(unit::unit_t& actor, const unit::unit_t& candidate, const
     default:
         break;
     }
-    if (r > config_double(34, 0.9))
+    if (r > btConfig::get_double_or(34, 0.9))
         return false;
     if ((gauge == 10 && healing_modified(actor, actor, effect)) ||
         (gauge == 23 && healing_modified(candidate, actor, effect)))
@@ -334,7 +335,7 @@ bool repair_usage_test(unit::unit_t& actor, const unit::unit_t& candidate, const
         ai.own_generator = std::make_unique<Xorshift::xorshift_t<64>>(actor.seeds);
         ai.own_generator->discard(3);
     }
-    const double lo = config_double(36, 0.0), hi = config_double(37, 1.0), e = config_double(35, 1.5);
+    const double lo = btConfig::get_double_or(36, 0.0), hi = btConfig::get_double_or(37, 1.0), e = btConfig::get_double_or(35, 1.5);
     double p = lo == hi ? lo : std::pow(1.0 - r, e) * (hi - lo) + lo;
     p = std::clamp(p, std::min(lo, hi), std::max(lo, hi));
     return Xorshift::bernoulli(*ai.own_generator, p);

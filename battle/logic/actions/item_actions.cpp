@@ -15,6 +15,7 @@
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
 #include "data/Items.h"
+#include "qlib/btConfig.h"
 
 #include <algorithm>
 #include <bit>
@@ -141,7 +142,7 @@ bool refine_t::before_compute(fighters_t& fighters) {
     const size_t index = size_t(found - list.items.begin());
     data::item_t& item = data::item_section(data::item_list_id_t::items).get_for_change().items[index];
     const data::item_t before = item;
-    const int32_t cap = int32_t(attack_detail::config_double(refine_cap_entry, 99.0));
+    const int32_t cap = int32_t(btConfig::get_double_or(refine_cap_entry, 99.0));
     const int32_t old_value = item.is_unique() ? item.level() : 0;
     const int64_t raised = int64_t(old_value) + fld_detail::le_i32(effect + 32);
     const int32_t stored = int32_t(std::min<int64_t>(cap, raised));

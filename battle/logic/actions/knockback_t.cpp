@@ -15,6 +15,7 @@
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "qlib/HookRegistry.h"
+#include "qlib/btConfig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -383,7 +384,7 @@ void knockback_t::collide(unit::unit_t& u, std::shared_ptr<Interface::gauge_chan
                         : (u.ally_flags() & 0x02)  ? 66
                         : (u.enemy_flags() & 0x02) ? 68
                                                    : 67;
-    double amount = config_double(uint32_t(key), 0.01) * u.max_life();
+    double amount = btConfig::get_double_or(uint32_t(key), 0.01) * u.max_life();
     if (u.has_passive(7)) {
         const rows_t& rows = gather(u, 7);
         amount *= 1.0 + sum(rows, &prow_t::a) + sum(rows, &prow_t::b);

@@ -23,6 +23,7 @@
 #include "data/StatusRecords.h"
 #include "data/UnitStats.h"
 #include "qlib/Xorshift.h"
+#include "qlib/btConfig.h"
 #include "qlib/qdlFLD.h"
 #include "qlib/HookRegistry.h"
 
@@ -218,7 +219,7 @@ int32_t party_money() {
 }
 
 int32_t money_ceiling() {
-    return int32_t(attack_detail::config_double(money_ceiling_entry, 99999999.0));
+    return int32_t(btConfig::get_double_or(money_ceiling_entry, 99999999.0));
 }
 
 // ---- appraisal ----
@@ -402,7 +403,7 @@ bool steal_from_enemy(steal_t& action, fighter_t& victim, unit::unit_t& enemy_un
     system_t* system = action.system ? action.system : enemy->system;
     if (item.id == 0 && !limited) {
         Xorshift::xorshift_t<32>& stream = effect_stream(theft_seed);
-        if (Xorshift::bernoulli32(stream, attack_detail::config_double(loot_chance_entry, 0.1))) {
+        if (Xorshift::bernoulli32(stream, btConfig::get_double_or(loot_chance_entry, 0.1))) {
             const int32_t group =
                 loot_groups[size_t(Xorshift::uniform_below32(stream, int32_t(loot_groups.size())))];
             std::vector<std::pair<int32_t, double>> rows;

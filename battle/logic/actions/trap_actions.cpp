@@ -6,6 +6,7 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/trap_steps.h"
 #include "battle/logic/weighted_pick.h"
+#include "battle/state/btRowFields.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btSystem.h"
@@ -28,10 +29,6 @@ namespace quillon::battle::logic {
 namespace {
 
 constexpr uint32_t first_trap_kind_entry = 205;
-
-int32_t word_at(const uint8_t* effect, size_t offset) {
-    return effect ? fld_detail::le_i32(effect + offset) : 0;
-}
 
 float real_at(const uint8_t* effect, size_t offset) {
     return effect ? std::bit_cast<float>(fld_detail::le_u32(effect + offset)) : 0.0f;
@@ -205,7 +202,7 @@ bool add_trap_fr_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     auto* npc = actor ? dynamic_cast<unit::npc_unit_t*>(actor->unit_ptr) : nullptr;
     system_t* battle = battle_of(*this);
-    const std::optional<info::unitinf_t> row = effect ? info::unit_row(word_at(effect, 32)) : std::nullopt;
+    const std::optional<info::unitinf_t> row = effect ? info::unit_row(row_int(effect, 32)) : std::nullopt;
     if (!npc || !battle || !row)
         return true;
     Xorshift::xorshift_t<64> g = fork_system_rng(*battle);
@@ -213,7 +210,7 @@ bool add_trap_fr_t::before_compute(fighters_t& fighters) {
     // A floor shown whole gets only traps the player can see.
     const bool revealed = battle->difficulty.data() && (battle->difficulty.flags() & 1);
     const float hidden_share = revealed ? 0.0f : real_at(effect, 56);
-    place_traps(*this, word_at(effect, 36), [&](const trap_counter_t& token) {
+    place_traps(*this, row_int(effect, 36), [&](const trap_counter_t& token) {
         place_shares(token, row->data(), cells, hidden_share, real_at(effect, 52));
     });
     return true;
@@ -222,7 +219,7 @@ bool add_trap_fr_t::before_compute(fighters_t& fighters) {
 bool add_trap_eff_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     system_t* battle = battle_of(*this);
-    const std::optional<info::unitinf_t> row = effect ? info::unit_row(word_at(effect, 32)) : std::nullopt;
+    const std::optional<info::unitinf_t> row = effect ? info::unit_row(row_int(effect, 32)) : std::nullopt;
     if (!battle || !row || !act)
         return true;
     stratum::grid_rect room{};
@@ -239,7 +236,7 @@ bool add_trap_eff_t::before_compute(fighters_t& fighters) {
         [&](stratum::grid_point cell, bool inside, const trap_counter_t&) {
             lay(*battle, row->data(), cell, inside ? 1 : 0);
         },
-        *act, actor ? actor->unit_ptr : nullptr, word_at(effect, 36));
+        *act, actor ? actor->unit_ptr : nullptr, row_int(effect, 36));
     return true;
 }
 
@@ -251,7 +248,7 @@ bool add_trap_ex_t::before_compute(fighters_t& fighters) {
     if (!u || (u->ally_flags() & 0x01) || !npc || !battle || !effect)
         return false;
     ai_t& controller = *npc->get_ai();
-    const data::tagged_value_t& plan = data::btparam_entry(word_at(effect, 0) & ~0x00800000);
+    const data::tagged_value_t& plan = data::btparam_entry(row_int(effect, 0) & ~0x00800000);
     const data::unit_candidates_t picks = data::pick_param_entries(plan, controller.delivery_count());
     ++controller.delivery_count();
     if (picks.entries.empty())
