@@ -39,9 +39,9 @@ holder3d_view_t::holder3d_view_t(const std::shared_ptr<holder3d_view_t>& self, s
     auto perspective = std::make_shared<graphic::_FLDPERS>(
         graphic::_FLDPERS{btConfig::get_float_or(78, 0.4363323f), aspect, 1.0f, 2000.0f});
     impl->set_perspective(perspective, 0, 0, 0, 0);
-    impl->set_camera(
-        graphic::make_camera(0.0f, btConfig::get_float_or(79, 0.6981317f), btConfig::get_float_or(80, 70.0f), 0, 0, 0), 0, 0, 0,
-        0, 0);
+    impl->set_camera(graphic::make_camera(0.0f, btConfig::get_float_or(79, 0.6981317f),
+                                          btConfig::get_float_or(80, 70.0f), 0, 0, 0),
+                     0, 0, 0, 0, 0);
     owner.drawers->weak_list_push_pruned(std::shared_ptr<draw::node_t>(self));
 }
 

@@ -23,7 +23,7 @@ uint64_t trunc_u64(double d) {
     return uint64_t(trunc_i64(d));
 }
 
-uint32_t trunc_u32(double d) {
+uint32_t qdl_tagged_scalar_trunc_u32(double d) {
     return uint32_t(trunc_i64(d));
 }
 
@@ -35,7 +35,7 @@ struct source_t {
     double d = 0;
 };
 
-source_t decode(const uint8_t* tag, const uint8_t* limit) {
+source_t qdl_tagged_scalar_decode(const uint8_t* tag, const uint8_t* limit) {
     source_t src;
     if (!tag || tag >= limit)
         return src;
@@ -143,7 +143,7 @@ result_t<uint32_t> to_uint32(const uint8_t* tag, const uint8_t* limit, const str
             return r;
         }
     }
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     switch (src.kind) {
     case source_t::sint:
         r = {uint32_t(src.i), true};
@@ -152,7 +152,7 @@ result_t<uint32_t> to_uint32(const uint8_t* tag, const uint8_t* limit, const str
         r = {uint32_t(src.u), true};
         break;
     case source_t::real:
-        r = {trunc_u32(src.d), true};
+        r = {qdl_tagged_scalar_trunc_u32(src.d), true};
         break;
     case source_t::text:
         r = from_text<uint32_t>(tag, limit, pool,
@@ -165,7 +165,7 @@ result_t<uint32_t> to_uint32(const uint8_t* tag, const uint8_t* limit, const str
 }
 
 result_t<int32_t> to_int32(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     switch (src.kind) {
     case source_t::sint:
         return {int32_t(uint32_t(src.i)), true};
@@ -187,7 +187,7 @@ result_t<int16_t> to_int16(const uint8_t* tag, const uint8_t* limit, const strin
 }
 
 result_t<int64_t> to_int64(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     switch (src.kind) {
     case source_t::sint:
         return {src.i, true};
@@ -204,7 +204,7 @@ result_t<int64_t> to_int64(const uint8_t* tag, const uint8_t* limit, const strin
 }
 
 result_t<uint64_t> to_uint64(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     switch (src.kind) {
     case source_t::sint:
         return {uint64_t(src.i), true};
@@ -222,7 +222,7 @@ result_t<uint64_t> to_uint64(const uint8_t* tag, const uint8_t* limit, const str
 }
 
 result_t<double> to_double(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     switch (src.kind) {
     case source_t::sint:
         return {double(src.i), true};
@@ -239,7 +239,7 @@ result_t<double> to_double(const uint8_t* tag, const uint8_t* limit, const strin
 }
 
 result_t<float> to_float(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     auto narrow = [](double d) {
         // Out of the single range the conversion saturates to infinity, as the hardware does.
         if (std::isfinite(d) && std::fabs(d) > double(FLT_MAX))
@@ -282,7 +282,7 @@ result_t<bool> as_bool(const uint8_t* tag, const uint8_t* limit, const string_po
         return {le_scalar(tag + 1, w) != 0, true};
     }
     case tag_real: {
-        source_t src = decode(tag, limit);
+        source_t src = qdl_tagged_scalar_decode(tag, limit);
         if (src.kind != source_t::real)
             return {};
         return {!(src.d == 0.0), true};
@@ -324,7 +324,7 @@ result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const 
         return {utf8_string_t(u8"true"), true};
     case tag_int:
     case tag_uint: {
-        source_t src = decode(tag, limit);
+        source_t src = qdl_tagged_scalar_decode(tag, limit);
         if (src.kind == source_t::invalid)
             return r;
         if (code == tag_int && s == 4)
@@ -338,7 +338,7 @@ result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const 
         return {utf8_of(buf), true};
     }
     case tag_real: {
-        source_t src = decode(tag, limit);
+        source_t src = qdl_tagged_scalar_decode(tag, limit);
         if (src.kind == source_t::invalid)
             return r;
         if (s == 0)

@@ -26,7 +26,7 @@ namespace quillon::battle {
 
 namespace {
 
-constexpr const char* kSource = "battle/btEnemySpawn";
+constexpr const char* kEnemySpawnSource = "battle/btEnemySpawn";
 
 // The row a strong spawn of `row` turns into: the value of its first passive of kind 49, when that names a
 // row; else none.
@@ -60,7 +60,7 @@ system_t::made_unit_t system_t::add_enemy(const info::unitinf_t& first_row, stra
         while (std::optional<info::unitinf_t> next = replacement_of(row)) {
             if (!visited.insert(next->id()).second) {
                 data::report_error(
-                    kSource, __LINE__,
+                    kEnemySpawnSource, __LINE__,
                     u"the replacement rows of an enemy run in a cycle; the last reached is used");
                 break;
             }
@@ -288,7 +288,8 @@ int32_t system_t::enemy_cap_t::operator()(race_distributer_t& distributer) {
             for (const auto& [id, u] : battle->units)
                 if (u && (u->type & 0x500) && !(u->row && (u->row[70] & 0x02)) && u->life() >= 1.0)
                     ++count;
-            const double limit = std::nearbyint(double(battle->enemy_limit()) * btConfig::get_double_or(95, 1.0));
+            const double limit =
+                std::nearbyint(double(battle->enemy_limit()) * btConfig::get_double_or(95, 1.0));
             *state = double(count) < limit ? 1 : -1;
         }
     }

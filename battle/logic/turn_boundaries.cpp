@@ -18,7 +18,7 @@ namespace quillon::battle::logic {
 
 namespace {
 
-int32_t cell_of(const unit::unit_t& unit) {
+int32_t turn_boundaries_cell_of(const unit::unit_t& unit) {
     const stratum::grid_point p = unit.area.low;
     if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= stratum::grid_width || uint32_t(p.y) >= stratum::grid_height)
         return -1;
@@ -57,8 +57,8 @@ int32_t follow_up_moved_units(order_list_t& orders, system_t& battle, const move
                               bool in_command) {
     const moved_split_t split = split_moved(moved);
     if (split.player) {
-        refresh_valet_turns(orders, *split.player, cell_of(*split.player), split.old_player_cell, false,
-                            false);
+        refresh_valet_turns(orders, *split.player, turn_boundaries_cell_of(*split.player),
+                            split.old_player_cell, false, false);
         return 1;
     }
     std::shared_ptr<unit::player_unit_t> player = battle.player();
@@ -66,7 +66,7 @@ int32_t follow_up_moved_units(order_list_t& orders, system_t& battle, const move
         return 0;
     if (!in_command)
         return -1;
-    with_scope(orders, *player, cell_of(*player), sight_of(*player), false, true);
+    with_scope(orders, *player, turn_boundaries_cell_of(*player), sight_of(*player), false, true);
     return 0;
 }
 
@@ -74,7 +74,8 @@ int32_t follow_up_moved_units_in_action(act::action_t& action, system_t& battle,
                                         bool in_command) {
     const moved_split_t split = split_moved(moved);
     if (split.player) {
-        after_player_move_suborders(action, *split.player, cell_of(*split.player), split.old_player_cell);
+        after_player_move_suborders(action, *split.player, turn_boundaries_cell_of(*split.player),
+                                    split.old_player_cell);
         return 1;
     }
     std::shared_ptr<unit::player_unit_t> player = battle.player();
@@ -82,7 +83,7 @@ int32_t follow_up_moved_units_in_action(act::action_t& action, system_t& battle,
         return 0;
     if (!in_command)
         return -1;
-    with_scope_suborders(action, *player, cell_of(*player), sight_of(*player), false, true);
+    with_scope_suborders(action, *player, turn_boundaries_cell_of(*player), sight_of(*player), false, true);
     return 0;
 }
 
@@ -90,7 +91,7 @@ int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bo
     // A moved valet or enemy keeps its footprints and its entrance, and the player's view of it follows.
     for (const auto& [unit, old_cell] : moved.cells)
         if (unit && !(unit->ally_flags() & 0x01))
-            update_npc_after_move_orders(phase.orders, *unit, cell_of(*unit), old_cell, true);
+            update_npc_after_move_orders(phase.orders, *unit, turn_boundaries_cell_of(*unit), old_cell, true);
     if (phase.act_action)
         return follow_up_moved_units_in_action(*phase.act_action, phase.battle, moved, in_command);
     return follow_up_moved_units(phase.orders, phase.battle, moved, in_command);

@@ -68,13 +68,13 @@ bool last_result_set() {
     return data::last_result().code != -1;
 }
 
-void attach(act::toppable_t& order, const unit::unit_t& unit, subject_slot_t subject) {
+void turn_start_attach(act::toppable_t& order, const unit::unit_t& unit, subject_slot_t subject) {
     apply_subject_rule(order, unit.id, partner_of(subject));
 }
 
 std::shared_ptr<act::speak_t> speech(unit::unit_t& unit, int32_t kind, subject_slot_t subject) {
     auto order = std::make_shared<act::speak_t>();
-    attach(*order, unit, subject);
+    turn_start_attach(*order, unit, subject);
     order->speaker = unit.id;
     auto lines = std::make_shared<std::vector<sound::voice_t>>();
     for (const unit::action_entry_t& entry : unit.available_actions(kind, 1))
@@ -83,8 +83,8 @@ std::shared_ptr<act::speak_t> speech(unit::unit_t& unit, int32_t kind, subject_s
     return order;
 }
 
-void append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t subject, int32_t text_id,
-                double time) {
+void turn_start_append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t subject,
+                           int32_t text_id, double time) {
     btText::message_t m = btText::expand(text_id);
     unit::unit_name_with_color(m, unit);
     if (m.text.empty())
@@ -96,7 +96,7 @@ void append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t s
     orders.push_back(std::move(order));
 }
 
-bool row_bit(const unit::unit_t& unit, size_t byte, uint8_t bit) {
+bool turn_start_row_bit(const unit::unit_t& unit, size_t byte, uint8_t bit) {
     return unit.row && (unit.row[byte] & bit);
 }
 
@@ -216,7 +216,7 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
     if (record.delta != 0) {
         unit.set_life_capped(now, true, max_life);
         auto hp = std::make_shared<act::change_hp_t>();
-        attach(*hp, unit, subject);
+        turn_start_attach(*hp, unit, subject);
         hp->target = unit.id;
         hp->change.from = cur;
         hp->change.to = unit.life_clamped();
@@ -232,7 +232,7 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
         double t = record.popup_time + record.log_time;
         for (int32_t v : record.popups) {
             auto pop = std::make_shared<act::pop_hp_t>();
-            attach(*pop, unit, subject);
+            turn_start_attach(*pop, unit, subject);
             pop->target = unit.id;
             pop->change.delta = double(v);
             pop->change.max = max_life;
@@ -249,14 +249,14 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
     const std::shared_ptr<unit::object_t> keep = unit.shared_object();
     if (unit.system)
         unit.system->units.erase(unit.id);
-    if (!row_bit(unit, 69, 0x40)) {
-        const int32_t text = unit.ally_flags() != 0 ? 105 : row_bit(unit, 70, 0x02) ? 141 : 106;
-        append_log(orders, unit, subject, text, record.log_time);
+    if (!turn_start_row_bit(unit, 69, 0x40)) {
+        const int32_t text = unit.ally_flags() != 0 ? 105 : turn_start_row_bit(unit, 70, 0x02) ? 141 : 106;
+        turn_start_append_log(orders, unit, subject, text, record.log_time);
     }
-    if (row_bit(unit, 70, 0x20))
+    if (turn_start_row_bit(unit, 70, 0x20))
         orders.push_back(speech(unit, 16, subject));
     auto pose = std::make_shared<act::dead_anime_t>();
-    attach(*pose, unit, subject);
+    turn_start_attach(*pose, unit, subject);
     pose->target = unit.id;
     pose->delay = record.log_time;
     orders.push_back(std::move(pose));
@@ -303,7 +303,7 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
     status.tp = old - 1;
     const int32_t now = std::clamp(status.tp, 0, std::max(0, limit));
     auto tp = std::make_shared<act::change_tp_t>();
-    attach(*tp, player, subject);
+    turn_start_attach(*tp, player, subject);
     tp->target = player.id;
     tp->tp = status.tp;
     tp->max_tp = limit;

@@ -31,7 +31,7 @@ presenter_neighbours_t& neighbours() {
     return installed;
 }
 
-template <int N> void push_line(act::action_t& action, const text_t& text) {
+template <int N> void unit_presenters_push_line(act::action_t& action, const text_t& text) {
     action.suborders.push_back(std::make_unique<act::show_log_t<N>>(action_serial(), text));
 }
 
@@ -40,7 +40,7 @@ act::aura_value_t scale_pair(const unit::unit_t& unit, int32_t kind) {
     return {kind, scale, size};
 }
 
-unit::player_unit_t* as_player(unit::unit_t& unit) {
+unit::player_unit_t* unit_presenters_as_player(unit::unit_t& unit) {
     return dynamic_cast<unit::player_unit_t*>(&unit);
 }
 
@@ -60,33 +60,33 @@ void push_timed_log(act::action_t& action, const text_t& text, int32_t timing, i
         timing = default_timing;
     switch (timing) {
     case -4:
-        push_line<0>(action, text);
+        unit_presenters_push_line<0>(action, text);
         break;
     case -3:
-        push_line<1>(action, text);
+        unit_presenters_push_line<1>(action, text);
         break;
     case -2:
-        push_line<2>(action, text);
+        unit_presenters_push_line<2>(action, text);
         break;
     case -1:
-        push_line<3>(action, text);
+        unit_presenters_push_line<3>(action, text);
         break;
     case 1:
-        push_line<5>(action, text);
+        unit_presenters_push_line<5>(action, text);
         break;
     case 2:
-        push_line<6>(action, text);
+        unit_presenters_push_line<6>(action, text);
         break;
     case 3:
-        push_line<7>(action, text);
+        unit_presenters_push_line<7>(action, text);
         break;
     case 4:
-        push_line<8>(action, text);
+        unit_presenters_push_line<8>(action, text);
         break;
     case 5:
         break;
     default:
-        push_line<4>(action, text);
+        unit_presenters_push_line<4>(action, text);
         break;
     }
 }
@@ -116,7 +116,7 @@ void state_change_suborders(act::action_t& action, unit::unit_t& unit, int32_t d
     aura->aura = scale_pair(unit, 5);
     aura->on = small;
     action.suborders.push_back(std::move(aura));
-    if (unit::player_unit_t* player = as_player(unit)) {
+    if (unit::player_unit_t* player = unit_presenters_as_player(unit)) {
         auto tp = std::make_unique<act::show_tp_t>();
         tp->unit = unit.id;
         tp->tp = data::status().get().tp;
@@ -159,7 +159,7 @@ void state_change_orders(order_list_t& orders, unit::unit_t& unit, const subject
     aura->aura = scale_pair(unit, 5);
     aura->on = small;
     orders.push_back(std::move(aura));
-    if (unit::player_unit_t* player = as_player(unit)) {
+    if (unit::player_unit_t* player = unit_presenters_as_player(unit)) {
         auto tp = std::make_shared<act::change_tp_t>();
         apply_subject_rule(*tp, unit.id, partner);
         tp->target = unit.id;
@@ -252,7 +252,7 @@ void present_unit_change_in_action(act::action_t& action, unit::unit_t& unit,
         record->pop_flag = true;
         action.suborders.push_back(std::move(record));
         if (!text.empty())
-            push_line<8>(action, text);
+            unit_presenters_push_line<8>(action, text);
     };
     c.face = [&](int32_t face) {
         auto so = std::make_unique<act::change_face_so>();
@@ -308,7 +308,7 @@ void present_unit_change_orders(order_list_t& orders, unit::unit_t& unit, const 
     };
     // The player's turn state is taken again where it stands: the condition gates its steps.
     c.touch = [&](bool) {
-        if (!as_player(unit))
+        if (!unit_presenters_as_player(unit))
             return;
         const int32_t cell = unit_cell_index(unit);
         refresh_valet_turns(orders, unit, cell, cell, false, true);

@@ -41,7 +41,7 @@ stratum::grid_rect shifted(const stratum::grid_rect& area, int32_t direction) {
 }
 
 // Whether a rectangle holds one of the floor's tile cells (sorted cell indexes).
-bool holds_tile_cell(const std::vector<stratum::grid_no>& tiles, const stratum::grid_rect& area) {
+bool unit_step_holds_tile_cell(const std::vector<stratum::grid_no>& tiles, const stratum::grid_rect& area) {
     for (int32_t y = area.low.y; y < area.high.y; ++y)
         for (int32_t x = area.low.x; x < area.high.x; ++x) {
             if (x < 0 || y < 0 || uint32_t(x) >= stratum::grid_width || uint32_t(y) >= stratum::grid_height)
@@ -84,7 +84,7 @@ int32_t side_step(unit::unit_t& unit, int32_t mode, int32_t kind, int32_t direct
         const stratum::grid_rect moved = shifted(unit.area, d);
         if (follow && !stratum::is_adjacent(moved, player->area))
             continue;
-        if (tiles && holds_tile_cell(*tiles, moved))
+        if (tiles && unit_step_holds_tile_cell(*tiles, moved))
             continue;
         return d;
     }

@@ -22,7 +22,7 @@ namespace {
 
 using data::tagged_value_t;
 
-bool is_number(const tagged_value_t& v) {
+bool enemy_unit_t_is_number(const tagged_value_t& v) {
     return saved_is_integer(v) || saved_tag(v) == data::tag_real;
 }
 
@@ -92,7 +92,7 @@ bool decode_enemy_state(const std::vector<uint8_t>& bytes, enemy_state_t& s) {
     s.level = int_at(0, 1);
     s.highest_level = int_at(1, 1);
     bool life_read = false;
-    if (is_number(at(2))) {
+    if (enemy_unit_t_is_number(at(2))) {
         const double life = at(2).as_double();
         if (std::isfinite(life)) {
             s.life = life;

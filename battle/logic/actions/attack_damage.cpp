@@ -33,7 +33,7 @@ double just_below(double x) {
     return std::nextafter(x, -HUGE_VAL);
 }
 
-const unit::player_unit_t* as_player(const fighter_t& f) {
+const unit::player_unit_t* attack_damage_as_player(const fighter_t& f) {
     return dynamic_cast<const unit::player_unit_t*>(f.unit_ptr);
 }
 
@@ -124,7 +124,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
             D1 = code == 2 ? grown[1] : code == 4 ? grown[3] : 0.0;
         } else {
             D1 = value(code);
-            if (as_player(attacker) && code == 2) {
+            if (attack_damage_as_player(attacker) && code == 2) {
                 const rows_t& rows = gather(*source, 61);
                 double A = sum(rows, &prow_t::b), B = sum(rows, &prow_t::a);
                 if (A != 0.0)
@@ -132,7 +132,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
                 if (B != 0.0)
                     D1 = D1 + B;
             }
-            if ((f2 & attack_flag::times_mp) && as_player(attacker))
+            if ((f2 & attack_flag::times_mp) && attack_damage_as_player(attacker))
                 D1 = D1 * std::max(1.0, fighter_value(attacker, &target, 11, 0.0));
         }
         D = scaling ? mul * D1 + add : D1;
@@ -380,7 +380,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     if (D > 0.0 && cls && tkin != 0 &&
         source->any(67, [&](const info::passiveinf_t& p) { return p.target() == tkin; })) {
         D = 0.0;
-        if (au && as_player(attacker)) {
+        if (au && attack_damage_as_player(attacker)) {
             data::item_list_t& items = data::item_section(data::item_list_id_t::items).get();
             if (const data::item_t* weapon = items.find_equipped_weapon(au->row_id())) {
                 const data::passive_map_ptr map = data::passives(*weapon, au->row_id(), true);

@@ -26,8 +26,7 @@ namespace {
 constexpr int32_t text_bombs = 157;
 constexpr int32_t max_picks = 8;
 
-
-bool blocks_like_object(const unit::unit_t& u) {
+bool bomb_placement_blocks_like_object(const unit::unit_t& u) {
     const uint8_t* row = u.current_row();
     return row && (row[70] & 0x02);
 }
@@ -99,7 +98,7 @@ bool take_bomb_t::before_compute(fighters_t& fighters) {
         if (!u || u->life() < 1.0)
             continue;
         remove_area_from_buckets(buckets, u->area);
-        append_area_cells(avoided, blocks_like_object(*u) ? grown(u->area) : u->area);
+        append_area_cells(avoided, bomb_placement_blocks_like_object(*u) ? grown(u->area) : u->area);
     }
     sort_unique_cells(avoided);
 
@@ -183,7 +182,7 @@ int32_t take_bomb_usage_rule(const unit::unit_t& actor, const unit::unit_t& cand
     int32_t count = 0;
     for (const auto& [id, u] : actor.system->units) {
         (void)id;
-        if (u && u->enemy_flags() != 0 && blocks_like_object(*u) && u->life() >= 1.0)
+        if (u && u->enemy_flags() != 0 && bomb_placement_blocks_like_object(*u) && u->life() >= 1.0)
             ++count;
     }
     return row_int(effect, 0x2c) < count ? 2 : 0;

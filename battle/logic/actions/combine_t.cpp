@@ -28,27 +28,26 @@ namespace {
 constexpr int32_t chain_condition = 0x24000007;
 constexpr int32_t text_combined = 138, text_merged = 139, text_gathered = 167;
 
-
 bool protected_row(const unit::unit_t& u) {
     const uint8_t* row = u.current_row();
     return row && (row[70] & 0x02);
 }
 
-std::shared_ptr<ai_t> controller_of(const unit::unit_t& u) {
+std::shared_ptr<ai_t> combine_t_controller_of(const unit::unit_t& u) {
     auto* npc = dynamic_cast<unit::npc_unit_t*>(const_cast<unit::unit_t*>(&u));
     return npc ? npc->get_ai() : nullptr;
 }
 
-stratum::float_point centre_of(const unit::unit_t& u) {
+stratum::float_point combine_t_centre_of(const unit::unit_t& u) {
     return stratum::cell_center(u.area);
 }
 
-int32_t direction_between(const unit::unit_t& from, const unit::unit_t& to) {
-    const stratum::float_point a = centre_of(from), b = centre_of(to);
+int32_t combine_t_direction_between(const unit::unit_t& from, const unit::unit_t& to) {
+    const stratum::float_point a = combine_t_centre_of(from), b = combine_t_centre_of(to);
     return dir8_from_vector({b.x - a.x, b.y - a.y});
 }
 
-text_t as_text(const std::u16string& s) {
+text_t combine_t_as_text(const std::u16string& s) {
     return text_t(s.c_str(), int32_t(s.size()));
 }
 
@@ -121,7 +120,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
         for (unit::unit_t* v : all) {
             if (v == x)
                 continue;
-            const int32_t d = direction_between(*x, *v);
+            const int32_t d = combine_t_direction_between(*x, *v);
             const stratum::grid_rect old = v->area;
             // Off the grid while its new cell is searched, so that its own cells count as free.
             v->area = {{INT32_MIN, INT32_MIN}, {INT32_MIN + v->size, INT32_MIN + v->size}};
@@ -176,7 +175,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
     for (size_t i = 0; i < partners.units.size(); ++i) {
         const unit::unit_t& p = *partners.units[i];
         std::unique_ptr<act::combine_t> order =
-            make_combine(p.id, p.current_row_id(), direction_between(p, *x), x->dir, x->id,
+            make_combine(p.id, p.current_row_id(), combine_t_direction_between(p, *x), x->dir, x->id,
                          row_int(effect, 44 + 4 * i), i == 0 ? token : nullptr);
         order->unread = x->current_row_id();
         if (i == 0)
@@ -186,7 +185,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
     push_update_marker(*act, 0, false);
 
     if (actor && actor->unit)
-        if (std::shared_ptr<ai_t> ai = controller_of(*actor->unit))
+        if (std::shared_ptr<ai_t> ai = combine_t_controller_of(*actor->unit))
             ai->combine_count() = -1;
 
     if (!gathering) {
@@ -195,11 +194,11 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
             if (actor && actor->unit)
                 unit::unit_name_with_color(line, *actor->unit);
             line.put_str(btText::name(p->current_row_id()));
-            push_show_log0(*act, as_text(line.text));
+            push_show_log0(*act, combine_t_as_text(line.text));
         }
         btText::message_t line = btText::expand(text_merged);
         unit::unit_name_with_color(line, *made);
-        push_show_log6(*act, as_text(line.text));
+        push_show_log6(*act, combine_t_as_text(line.text));
         for (const unit::unit_t* u : all)
             system->units.erase(u->id);
     } else {
@@ -210,8 +209,8 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
         btText::message_t line = btText::expand(text_combined);
         unit::unit_name_with_color(line, *sorted[1]);
         line.put_str(btText::name(sorted[0]->current_row_id()));
-        push_show_log0(*act, as_text(line.text));
-        push_show_log6(*act, as_text(btText::expand(text_gathered).text));
+        push_show_log0(*act, combine_t_as_text(line.text));
+        push_show_log6(*act, combine_t_as_text(btText::expand(text_gathered).text));
     }
     return true;
 }
@@ -224,7 +223,7 @@ bool combine_roll(const unit::unit_t& actor, const unit::unit_t& candidate, cons
     if (row_int(effect, 32) == 0) {
         if (value != 0)
             return value == 1;
-        const std::shared_ptr<ai_t> ai = controller_of(actor);
+        const std::shared_ptr<ai_t> ai = combine_t_controller_of(actor);
         if (!ai || ai->combine_count() < 0)
             return false;
         const uint32_t turn = actor.system ? actor.system->turn_number() : 0;
@@ -238,12 +237,12 @@ bool combine_roll(const unit::unit_t& actor, const unit::unit_t& candidate, cons
         const combine_t::partners_t partners = combine_t::find_partner(candidate, effect);
         if (partners.units.empty())
             return false;
-        const std::shared_ptr<ai_t> own = controller_of(candidate);
+        const std::shared_ptr<ai_t> own = combine_t_controller_of(candidate);
         if (!own)
             return true;
         int64_t damage = own->damage_count();
         for (const std::shared_ptr<unit::unit_t>& partner : partners.units)
-            if (std::shared_ptr<ai_t> ai = controller_of(*partner))
+            if (std::shared_ptr<ai_t> ai = combine_t_controller_of(*partner))
                 damage += ai->damage_count();
         p = remap(effect, float(damage));
     }

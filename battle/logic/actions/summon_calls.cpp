@@ -49,17 +49,16 @@ summon_services_t& services_slot() {
     return s;
 }
 
-
-bool blocks_like_object(const unit::unit_t& u) {
+bool summon_calls_blocks_like_object(const unit::unit_t& u) {
     const uint8_t* row = u.current_row();
     return row && (row[70] & 0x02);
 }
 
-bool living(const unit::unit_t& u) {
+bool summon_calls_living(const unit::unit_t& u) {
     return u.life() >= 1.0;
 }
 
-std::shared_ptr<ai_t> controller_of(const unit::unit_t* u) {
+std::shared_ptr<ai_t> summon_calls_controller_of(const unit::unit_t* u) {
     auto* npc = dynamic_cast<unit::npc_unit_t*>(const_cast<unit::unit_t*>(u));
     return npc ? npc->get_ai() : nullptr;
 }
@@ -176,8 +175,8 @@ std::shared_ptr<unit::unit_t> summon_enemy(system_t& system, const uint8_t* row,
 }
 
 bool base_call_t::may_call(const act::subject_t& subject, const fighter_t& target) const {
-    return subject.count_a >= 2 && target.unit_ptr && living(*target.unit_ptr) &&
-           !blocks_like_object(*target.unit_ptr);
+    return subject.count_a >= 2 && target.unit_ptr && summon_calls_living(*target.unit_ptr) &&
+           !summon_calls_blocks_like_object(*target.unit_ptr);
 }
 
 // ---- presentation ----
@@ -231,7 +230,7 @@ bool present_new_units(act::action_t& act, const std::vector<std::shared_ptr<uni
     for (const std::shared_ptr<unit::unit_t>& u : units) {
         if (!u)
             continue;
-        if (std::shared_ptr<ai_t> ai = controller_of(u.get())) {
+        if (std::shared_ptr<ai_t> ai = summon_calls_controller_of(u.get())) {
             if (!keep_turn_flags)
                 for (size_t flag = 0; flag < 4; ++flag)
                     ai->turn_flags[flag] = true;
@@ -274,7 +273,7 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
     if (!may_call(subject, target) || !system || !act || !actor || !actor->unit)
         return false;
     // The actor's controller keeps the stage and the stream; a player has neither and summons nothing.
-    const std::shared_ptr<ai_t> ai = controller_of(actor->unit.get());
+    const std::shared_ptr<ai_t> ai = summon_calls_controller_of(actor->unit.get());
     if (!ai)
         return false;
     const int32_t u = row_int(effect, 0x20);
@@ -392,7 +391,7 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
 bool y_summon_t::apply(act::subject_t& subject, fighter_t& target) {
     if (!may_call(subject, target) || !system || !act || !actor || !actor->unit)
         return false;
-    const std::shared_ptr<ai_t> ai = controller_of(actor->unit.get());
+    const std::shared_ptr<ai_t> ai = summon_calls_controller_of(actor->unit.get());
     if (!ai)
         return false;
     count_ring_summon();
@@ -494,7 +493,7 @@ bool z_summon_t::apply(act::subject_t& subject, fighter_t& target) {
     const std::optional<info::unitinf_t> row = info::unit_row(row_int(effect, 0x20));
     if (!row)
         return false;
-    const std::shared_ptr<ai_t> ai = controller_of(actor->unit.get());
+    const std::shared_ptr<ai_t> ai = summon_calls_controller_of(actor->unit.get());
     if (!ai)
         return false;
     const int32_t level = target.unit_ptr->level();
@@ -502,7 +501,7 @@ bool z_summon_t::apply(act::subject_t& subject, fighter_t& target) {
     std::vector<stratum::grid_point> near_party, near_bosses;
     for (const auto& [id, u] : system->units) {
         (void)id;
-        if (!u || blocks_like_object(*u) || !living(*u))
+        if (!u || summon_calls_blocks_like_object(*u) || !summon_calls_living(*u))
             continue;
         if (u->ally_flags() != 0)
             add_area_margin_cells(near_party, *u);
@@ -559,7 +558,7 @@ int32_t living_enemy_count(system_t& system) {
     int32_t n = 0;
     for (const auto& [id, u] : system.units) {
         (void)id;
-        if (u && (u->type & 0x100) && !blocks_like_object(*u) && living(*u))
+        if (u && (u->type & 0x100) && !summon_calls_blocks_like_object(*u) && summon_calls_living(*u))
             ++n;
     }
     return n;
@@ -590,7 +589,7 @@ int32_t e_summon_usage_rule(const unit::unit_t& actor, const unit::unit_t& candi
     int32_t count = 0;
     for (const auto& [id, u] : actor.system->units) {
         (void)id;
-        if (u && u->enemy_flags() != 0 && !blocks_like_object(*u) && living(*u))
+        if (u && u->enemy_flags() != 0 && !summon_calls_blocks_like_object(*u) && summon_calls_living(*u))
             ++count;
     }
     return limit < count ? 2 : 0;
@@ -604,7 +603,7 @@ bool usage_draw(const unit::unit_t& actor, double p) {
         return false;
     if (p >= 1.0)
         return true;
-    const std::shared_ptr<ai_t> ai = controller_of(&actor);
+    const std::shared_ptr<ai_t> ai = summon_calls_controller_of(&actor);
     return ai && Xorshift::bernoulli(ai->call_test_stream(), p);
 }
 
