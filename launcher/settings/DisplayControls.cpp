@@ -161,7 +161,7 @@ void FillDisplayControls(HWND window) {
         DisplayControlsCheck(window, 1281, Setting(u"MipMap", 1) != 0);
         // Desktop composition can be switched off only on Windows Vista and 7; the 9-on-12 layer is never
         // there; the movie options stay hidden.
-        Check(window, 1282, Setting(u"DwmComposition", 1) == 0);
+        DisplayControlsCheck(window, 1282, Setting(u"DwmComposition", 1) == 0);
         Hide(window, 1282);
         DisplayControlsCheck(window, 1296, false);
         Hide(window, 1296);

@@ -273,7 +273,7 @@ INT_PTR CALLBACK OtherSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_INITDIALOG: {
         ReparentSettingsPage(hwnd);
         // The game always pauses in full screen.
-        Check(hwnd, 1212, g_screen.windowed ? g_settings.pauseInactive != 0 : true);
+        OtherPageCheck(hwnd, 1212, g_screen.windowed ? g_settings.pauseInactive != 0 : true);
         EnableWindow(GetDlgItem(hwnd, 1212), g_screen.windowed ? TRUE : FALSE);
         OtherPageCheck(hwnd, 1213, g_settings.advEffectEnable != 0);
         OtherPageCheck(hwnd, 1352, g_settings.enableImageCache != 0);
