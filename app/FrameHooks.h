@@ -23,6 +23,8 @@ struct WidgetFrameHooks {
     // Speech balloons: the drawn marks cleared before the frame draws, the balloons nobody drew drawn last.
     std::function<void()> clearBalloonMarks;
     std::function<void()> drawBalloons;
+    // The program's end: the registry's open tooltip closed while the fonts and textures it holds still live.
+    std::function<void()> closeTooltip;
 };
 void SetWidgetFrameHooks(WidgetFrameHooks hooks);
 const WidgetFrameHooks& GetWidgetFrameHooks();

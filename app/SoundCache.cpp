@@ -7,6 +7,7 @@
 #include "qlib/Lock.h"
 #include "qlib/SystemTimer.h"
 #include "qlib/log.h"
+#include "qlib/qdlDiagnostics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,7 +233,11 @@ void reset_cache() {
 // --- the voice catalogue
 // ------------------------------------------------------------------------------------
 voice_table_t& voice_table() {
-    static voice_table_t* table = new voice_table_t(u"btVoice");
+    static voice_table_t* table = [] {
+        // A game whose battles speak no lines ships no catalogue: its absence is no fault to log.
+        data::mark_optional_data_file(u"btVoice");
+        return new voice_table_t(u"btVoice");
+    }();
     return *table;
 }
 

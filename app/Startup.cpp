@@ -494,6 +494,8 @@ int Exit() {
     g_startup->ShutdownGame();
     g_startup->CloseScripts();
     g_startup->ReleaseProgramObjects();
+    if (const auto& close = GetWidgetFrameHooks().closeTooltip)
+        close();
     g_programEnding = 1;
     g_startup->StopLive2D();
     ReleaseCursor();

@@ -154,6 +154,11 @@ inline void TimeBusiestFrame(benchmark::State& state, int frames, const std::fun
         Frame(layers);
         Fake()->device->ClearCalls();
     });
+    // One untimed run of the frame first: the first draw of a kind of piece makes its buffers and reads
+    // its textures, which no later frame pays again.
+    replay(busiest - 1);
+    Frame(layers);
+    Fake()->device->ClearCalls();
     for (auto _ : state) {
         state.PauseTiming();
         replay(busiest - 1);
@@ -176,6 +181,12 @@ inline void TimeBusiestFrameOnGl(benchmark::State& state, int frames, const std:
     advance(0);
     const auto [busiest, most] = FindBusiestFrame(frames, [] { CEffect::UpdateAll(1.0 / 60); });
     IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
+    // One untimed run of the frame first: the driver compiles the shaders of the states it first meets and
+    // makes the frame's buffers, which no later frame pays again.
+    advance(busiest - 1);
+    Frame(layers);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    d3d9test::Finish(device);
     for (auto _ : state) {
         advance(busiest - 1);
         d3d9test::Finish(device);

@@ -6,7 +6,10 @@
 #include "effects/EffectSound.h"
 #include "effects/EffectView.h"
 #include "effects/RenderStateGuard.h"
+#include "effects/StateRun.h"
 #include "qlib/log.h"
+
+#include <typeinfo>
 
 double effectTimeStep = 0;
 int32_t effectUpdateMask = kEffectMaskAll;
@@ -19,6 +22,12 @@ namespace {
 
 bool CountedLayer(int32_t layer) {
     return layer >= 0 && layer < kEffectLayerCount;
+}
+
+// Whether the current pass draws the effect.
+bool DrawnNow(const CEffect* effect) {
+    return effect && effect->time >= 0 && (effect->drawMask & effectDrawMask) &&
+           effect->layer == effectDrawLayer && (effect->flags & EFFECT_UPDATED);
 }
 
 } // namespace
@@ -135,15 +144,22 @@ bool CEffect::UpdateAll(double dt) {
 }
 
 void CEffect::DrawOne(CEffect* effect) {
-    if (effect && effect->time >= 0 && (effect->drawMask & effectDrawMask) &&
-        effect->layer == effectDrawLayer && (effect->flags & EFFECT_UPDATED))
+    if (DrawnNow(effect))
         effect->Draw();
 }
 
 void CEffect::DrawTable(unsigned count) {
     CEffectTable& table = CEffectTable::Get();
-    for (unsigned i = 0; i < count; ++i)
-        DrawOne(table.At(i));
+    CStateRun::BeginPass();
+    for (unsigned i = 0; i < count; ++i) {
+        CEffect* effect = table.At(i);
+        if (!DrawnNow(effect))
+            continue;
+        // Effects of one kind in a row may share their states; any other effect draws with the pass's.
+        CStateRun::Before(typeid(*effect));
+        effect->Draw();
+    }
+    CStateRun::EndPass();
 }
 
 bool CEffect::DrawLayer(int layerIn, int drawMaskIn) {

@@ -4,10 +4,12 @@
 #include "app/D3DApplication.h"
 #include "effects/EffectView.h"
 #include "effects/RenderStateGuard.h"
+#include "effects/StateRun.h"
 #include "qlib/HResult.h"
 #include "qlib/log.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -118,11 +120,13 @@ bool CEffectModel::Draw() {
     IDirect3DDevice9Ex* device = EffectDevice();
     if (app == nullptr || device == nullptr)
         return true;
+    // Models drawn one after another leave their states to the next.
+    CStateRun::Join(typeid(CEffectModel));
     D3DXMATRIX world;
     BuildWorldMatrix(&world);
     app->SetTransform(D3DTS_WORLD, &world);
 
-    CTextureStageStateGuard transformFlags(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    CSharedStateGuard transformFlags(EStateKind::TextureStage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
     const D3DXVECTOR3 window(uv.z - uv.x, uv.w - uv.y, 0), offset(uv.x, uv.y, 0);
     D3DXMATRIX textureMatrix;
     D3DXMatrixTransformation(&textureMatrix, nullptr, nullptr, &window, nullptr, nullptr, &offset);
@@ -137,15 +141,17 @@ bool CEffectModel::Draw() {
     if (FAILED(hr))
         quillon::log_print("%s: %s", "D3D_SetTexture", HResultName(hr));
 
-    CRenderStateGuard cull(D3DRS_CULLMODE, cullBack ? D3DCULL_CCW : D3DCULL_NONE);
-    CRenderStateGuard depth(D3DRS_ZENABLE, depthTest ? TRUE : FALSE);
-    CSamplerStateGuard addressU(0, D3DSAMP_ADDRESSU, (DWORD)addressMode);
-    CSamplerStateGuard addressV(0, D3DSAMP_ADDRESSV, (DWORD)addressMode);
+    CSharedStateGuard cull(EStateKind::Render, D3DRS_CULLMODE, cullBack ? D3DCULL_CCW : D3DCULL_NONE);
+    CSharedStateGuard depth(EStateKind::Render, D3DRS_ZENABLE, depthTest ? TRUE : FALSE);
+    CSharedStateGuard addressU(EStateKind::Sampler, D3DSAMP_ADDRESSU, (DWORD)addressMode);
+    CSharedStateGuard addressV(EStateKind::Sampler, D3DSAMP_ADDRESSV, (DWORD)addressMode);
     if (clipEnable) {
         device->SetClipPlane(0, clipPlane);
-        CRenderStateGuard clip(D3DRS_CLIPPLANEENABLE, 1);
+        CSharedStateGuard clip(EStateKind::Render, D3DRS_CLIPPLANEENABLE, 1);
         model.Draw();
     } else {
+        // A model before it in the run may have left its clip plane on.
+        CStateRun::Restore(EStateKind::Render, D3DRS_CLIPPLANEENABLE);
         model.Draw();
     }
     return true;

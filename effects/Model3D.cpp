@@ -5,6 +5,7 @@
 #include "effects/EffectRandom.h"
 #include "effects/EffectResources.h"
 #include "effects/RenderStateGuard.h"
+#include "effects/StateRun.h"
 #include "effects/VertexMgr.h"
 #include "qlib/log.h"
 
@@ -267,9 +268,11 @@ bool C3DModel::Draw() {
     if (mesh == nullptr)
         return false;
     const uint32_t primitives = mesh->indices.count / 3;
-    if (mesh->vertices.format & D3DFVF_NORMAL)
+    if (mesh->vertices.format & D3DFVF_NORMAL) {
+        CStateRun::Restore(EStateKind::Render, D3DRS_LIGHTING);
         return mesh->Draw(primitives);
-    CRenderStateGuard lighting(D3DRS_LIGHTING, FALSE);
+    }
+    CSharedStateGuard lighting(EStateKind::Render, D3DRS_LIGHTING, FALSE);
     return mesh->Draw(primitives);
 }
 

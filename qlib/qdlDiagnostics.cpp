@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +31,7 @@ void write_line(const char* source, int line, const char* level, const std::u16s
 
 std::mutex reader_mutex;
 data_file_reader_t reader;
+std::set<std::u16string> optional_files;
 
 } // namespace
 
@@ -57,18 +59,27 @@ void set_data_file_reader(data_file_reader_t r) {
     reader = std::move(r);
 }
 
+void mark_optional_data_file(const char16_t* name) {
+    std::lock_guard<std::mutex> lock(reader_mutex);
+    optional_files.insert(name);
+}
+
 HLOCAL read_data_file(const char16_t* name, size_t& size) {
     size = 0;
     data_file_reader_t r;
+    bool optional = false;
     {
         std::lock_guard<std::mutex> lock(reader_mutex);
         r = reader;
+        optional = name && optional_files.count(name) != 0;
     }
     if (r)
         return r(name, size);
     // Folder kind 4: "data\\<name>.dat" under the program folder, localisable.
     std::u16string path(FilesProgramFolder().size() + MAX_PATH + (name ? Utf16Length(name) : 0), u'\0');
     if (FAILED(CreateFileName(path.data(), path.size(), 4, name ? name : u"")))
+        return nullptr;
+    if (optional && !FileExists(path.c_str()))
         return nullptr;
     DWORD loaded = 0;
     BYTE* block = LoadFile(path.c_str(), &loaded);

@@ -26,6 +26,10 @@ std::u16string wide_number(long long value);
 // zero bytes behind the data; null when it cannot be read. `size` receives the data's length.
 HLOCAL read_data_file(const char16_t* name, size_t& size);
 
+// Marks a data file the game does without: when it is missing from the data folder, read_data_file returns
+// null without the "File not found." line it writes for any other file.
+void mark_optional_data_file(const char16_t* name);
+
 // Where read_data_file gets its bytes; an empty function restores the data folder.
 using data_file_reader_t = std::function<HLOCAL(const char16_t* name, size_t& size)>;
 void set_data_file_reader(data_file_reader_t reader);

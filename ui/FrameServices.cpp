@@ -5,6 +5,7 @@
 #include "qlib/FileName.h"
 #include "ui/framemenu/FrameMenu.h"
 #include "ui/menu2/Menu2.h"
+#include "ui/menu2/MenuLock.h"
 #include "ui/menu2/Widgets.h"
 #include "ui/widget/menu/icon_sheets.h"
 
@@ -17,6 +18,10 @@ void InstallFrameServices() {
     hooks.advanceWidgetSerial = [] { menu2::CWidgets::GetInstance().AdvanceSerial(); };
     hooks.clearBalloonMarks = [] { ClearBalloonMarks(); };
     hooks.drawBalloons = [] { DrawAllBalloons(); };
+    hooks.closeTooltip = [] {
+        CriticalSectionLock lock(menu2::GetCriticalSection());
+        menu2::CWidgets::GetInstance().ResetBalloon();
+    };
     SetWidgetFrameHooks(std::move(hooks));
     // Tooltips and item balloons: the text in a font set, with a tail side and the slash rule.
     menu2::SetBalloonMaker(menu2::MakeItemBalloonFactory);

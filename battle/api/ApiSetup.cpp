@@ -5,6 +5,7 @@
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "data/GameState.h"
+#include "data/ScriptCallbacks.h"
 #include "data/Valets.h"
 #include "qlib/qdlDiagnostics.h"
 
@@ -87,6 +88,12 @@ int add_initial_item(lua_State* L) {
     return 1;
 }
 
+// BTL_ResetGameData(): fresh dungeon seed words, so that the next dungeon is laid out anew.
+int reset_game_data(lua_State* L) {
+    lua_pushboolean(L, data::reseed_game_data());
+    return 1;
+}
+
 } // namespace
 
 void bind_setup_script(lua_State* L) {
@@ -99,6 +106,7 @@ void bind_setup_script(lua_State* L) {
     lua_register(L, "BTL_AddInitialStop", &add_initial_stop);
     lua_register(L, "_BTL_AddInitialTrap", &add_initial_trap);
     lua_register(L, "BTL_AddInitialItem", &add_initial_item);
+    lua_register(L, "BTL_ResetGameData", &reset_game_data);
 }
 
 } // namespace quillon::battle

@@ -13,6 +13,7 @@
 #include "battle/logic/step_routines.h"
 #include "battle/logic/target_resolution.h"
 #include "battle/logic/targets.h"
+#include "battle/logic/turn_hooks.h"
 #include "battle/logic/warpable.h"
 #include "battle/state/btRowFields.h"
 #include "battle/system/btSystem.h"
@@ -217,10 +218,8 @@ valid_directions(ai_rule_context_t& rules, const std::vector<int32_t>& direction
 judgement_t judge_directions(unit::unit_t& unit, const uint8_t* row,
                              std::vector<direction_targets_t>& entries) {
     judgement_t judgement;
-    for (const uint8_t* effect : skill_effect_rows(row))
-        if (judged_record(effect))
-            judgement.rows.push_back(effect);
-    if (judgement.rows.empty() || entries.empty())
+    judgement.rows = skill_effect_rows(row);
+    if (entries.empty())
         return judgement;
     std::vector<direction_group_t> groups;
     groups.reserve(entries.size());
@@ -228,6 +227,8 @@ judgement_t judge_directions(unit::unit_t& unit, const uint8_t* row,
         groups.push_back({e.direction, 0, e.units});
     std::set<int32_t> objections;
     for (const uint8_t* effect : judgement.rows) {
+        if (!judged_record(effect))
+            continue;
         const int32_t kind = row_int(effect, 28);
         const bool player_first = kind == 37 && hostile_bit1(unit);
         judgement.on = evaluate_direction_groups(unit, groups, effect, judgement.caches[effect],
@@ -647,31 +648,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
         uint8_t options = run_first | (follow ? 0 : run_last);
         const bool retry_check = args.aim.direction != -1 && args.aim.check_retry && !args.aim.clear_retry &&
                                  ai->retry_memory().is_set();
-        subjects_callback_t on_subjects;
-        if (args.blind || retry_check) {
-            const int32_t actor_id = unit.id;
-            const bool blind = args.blind;
-            on_subjects = [ai, retry_check, blind, actor_id,
-                           turn](const std::vector<act::subject_t>& subjects) {
-                if (retry_check) {
-                    const target_t memory = ai->retry_memory();
-                    const bool hit =
-                        std::any_of(subjects.begin(), subjects.end(), [&](const act::subject_t& s) {
-                            const stratum::grid_rect& a = s.area;
-                            for (int32_t y = a.low.y; y < a.high.y; ++y)
-                                for (int32_t x = a.low.x; x < a.high.x; ++x)
-                                    if (stratum::cell_index_of(x, y) == int32_t(memory.first))
-                                        return true;
-                            return false;
-                        });
-                    if (!hit)
-                        ai->retry_memory().reset();
-                }
-                if (blind && std::all_of(subjects.begin(), subjects.end(),
-                                         [&](const act::subject_t& s) { return s.id == actor_id; }))
-                    ai->blind_rest_turn() = turn;
-            };
-        }
+        const subjects_callback_t on_subjects = make_ai_subjects_hook(unit, retry_check, args.blind);
         std::shared_ptr<unit::unit_t> direct = linked;
         // The warping puts the unit at its expected place while the use runs; handed to the engine as the
         // pending warp, a use that went through leaves the unit where it acted and spends the command's

@@ -216,55 +216,13 @@ bool anyone_in_reach(system_t& system, const unit::unit_t& asking, int32_t room_
     });
 }
 
-// ---- per-unit dispatch ----
+// ---- a unit's cell ----
 
 int32_t unit_cell_index(const unit::unit_t& unit) {
     const stratum::grid_point o = unit.area.low;
     if (o.x < 0 || o.y < 0 || uint32_t(o.x) >= stratum::grid_width || uint32_t(o.y) >= stratum::grid_height)
         return -1;
     return stratum::cell_index(o);
-}
-
-int32_t dispatch_unit_steps(system_t& system, const std::map<int32_t, int32_t>& recorded, bool turn_end,
-                            const unit_steps_t& steps) {
-    unit::unit_t* player = nullptr;
-    int32_t player_recorded = -1;
-    bool npc_met = false;
-    for (const auto& [id, cell] : recorded) {
-        auto found = system.units.find(id);
-        if (found == system.units.end() || !found->second)
-            continue;
-        unit::unit_t& u = *found->second;
-        if (dynamic_cast<unit::player_unit_t*>(&u)) {
-            if (!player) {
-                player = &u;
-                player_recorded = cell;
-            }
-            continue;
-        }
-        if (!dynamic_cast<unit::npc_unit_t*>(&u))
-            continue;
-        if (unit_cell_index(u) != cell && u.ally_flags() != 0)
-            alert_all_enemies(system);
-        if (steps.npc_step)
-            steps.npc_step(u);
-        npc_met = true;
-    }
-    if (player) {
-        if (steps.player_step)
-            steps.player_step(*player, unit_cell_index(*player), player_recorded);
-        return 1;
-    }
-    if (npc_met) {
-        if (std::shared_ptr<unit::player_unit_t> current = system.player()) {
-            if (!turn_end)
-                return -1;
-            if (steps.player_turn_end)
-                steps.player_turn_end(*current, unit_cell_index(*current));
-            return 0;
-        }
-    }
-    return 0;
 }
 
 } // namespace quillon::battle::logic

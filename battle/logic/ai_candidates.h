@@ -77,20 +77,8 @@ bool anyone_near(system_t& system, const unit::unit_t& asking, int32_t margin);
 bool anyone_in_reach(system_t& system, const unit::unit_t& asking, int32_t room_index,
                      const margin_request_t& request);
 
-// ---- per-unit dispatch ----
+// ---- a unit's cell ----
 
-// The non-player phase's steps, given by the phase.
-struct unit_steps_t {
-    std::function<void(unit::unit_t& npc)> npc_step;
-    std::function<void(unit::unit_t& player, int32_t cell, int32_t recorded)> player_step;
-    std::function<void(unit::unit_t& player, int32_t cell)> player_turn_end;
-};
-// Runs the step of every unit of the map (unit id to its recorded cell index): the first player met is
-// remembered; an NPC of the player's side that moved off its recorded cell raises the alert of all enemies
-// before its step. Then 1 after the remembered player's step; else, when an NPC was met and the battle has a
-// player, 0 after the turn-end step with `turn_end` on and -1 with it off; else 0.
-int32_t dispatch_unit_steps(system_t& system, const std::map<int32_t, int32_t>& recorded, bool turn_end,
-                            const unit_steps_t& steps);
 // The cell index of a unit's area origin, -1 off the floor.
 int32_t unit_cell_index(const unit::unit_t& unit);
 

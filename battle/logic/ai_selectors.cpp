@@ -16,13 +16,16 @@ namespace quillon::battle::logic {
 
 namespace {
 
-using ai_selectors_unit_list_t = std::vector<std::shared_ptr<unit::unit_t>>;
+using unit_list_t = std::vector<std::shared_ptr<unit::unit_t>>;
 
-bool ai_selectors_bit(const uint8_t* row, size_t at, int k) {
+// The effect kind that seeds the floor's rooms with traps.
+constexpr int32_t trap_seeding_kind = 63;
+
+bool bit(const uint8_t* row, size_t at, int k) {
     return row && ((row[at] >> k) & 1);
 }
 
-bool ai_selectors_contains(const ai_selectors_unit_list_t& units, const unit::unit_t* u) {
+bool contains(const unit_list_t& units, const unit::unit_t* u) {
     return std::any_of(units.begin(), units.end(), [u](const auto& p) { return p.get() == u; });
 }
 
@@ -46,14 +49,14 @@ direction_list_t directions_with_unit(unit::unit_t& actor, const direction_list_
     if (!u || !judge_target_use(actor, u))
         return out;
     for (const direction_targets_t& e : entries)
-        if (ai_selectors_contains(e.units, u.get())) {
+        if (contains(e.units, u.get())) {
             out.push_back(e);
             out.back().chosen = u;
         }
     return out;
 }
 
-ai_t* ai_selectors_controller_of(unit::unit_t& u) {
+ai_t* controller_of(unit::unit_t& u) {
     if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&u))
         return npc->get_ai().get();
     return u.ai.get();
@@ -63,21 +66,21 @@ bool perception_blind(const unit::unit_t& u) {
     return u.has_passive(29);
 }
 
-int32_t ai_selectors_direction_between(const unit::unit_t& from, const unit::unit_t& to) {
+int32_t direction_between(const unit::unit_t& from, const unit::unit_t& to) {
     const stratum::float_point a = stratum::cell_center(from.area), b = stratum::cell_center(to.area);
     return dir8_from_vector({b.x - a.x, b.y - a.y});
 }
 
 std::shared_ptr<unit::unit_t> best_or_random_target(unit::unit_t& actor, int32_t direction,
-                                                    const ai_selectors_unit_list_t& candidates) {
+                                                    const unit_list_t& candidates) {
     if (actor.ally_flags() & 0x02) {
-        const ai_selectors_unit_list_t::value_type* best = nullptr;
+        const unit_list_t::value_type* best = nullptr;
         auto better = [&](const unit::unit_t& a, const unit::unit_t& b) {
             const bool ja = judged_use(actor, a), jb = judged_use(actor, b);
             if (ja != jb)
                 return ja;
-            const bool da = ai_selectors_direction_between(actor, a) == direction,
-                       db = ai_selectors_direction_between(actor, b) == direction;
+            const bool da = direction_between(actor, a) == direction,
+                       db = direction_between(actor, b) == direction;
             if (da != db)
                 return da;
             return stratum::rect_distance(actor.area, a.area) < stratum::rect_distance(actor.area, b.area);
@@ -89,6 +92,14 @@ std::shared_ptr<unit::unit_t> best_or_random_target(unit::unit_t& actor, int32_t
             return *best;
     }
     return random_target(actor, candidates);
+}
+
+// The test a candidate target is judged by: the kind's usefulness test, and for the trap-seeding kind 63,
+// which has none, a use on every unit its row may target.
+usefulness_test_t target_test_of(int32_t kind) {
+    if (kind == trap_seeding_kind)
+        return [](unit::unit_t&, unit::unit_t*, const uint8_t*, int32_t) { return int32_t(use_it); };
+    return usefulness_test_of(kind);
 }
 
 } // namespace
@@ -108,10 +119,13 @@ bool judge_target_use(unit::unit_t& actor, const std::shared_ptr<unit::unit_t>& 
     target_entry_t entry{unit, false};
     std::set<int32_t> objections;
     bool judged = false;
-    for (const uint8_t* row : j->rows)
-        judged = evaluate_single_target(actor, entry, row, j->caches[row],
-                                        usefulness_test_of(row_int(row, 28)), &objections) ||
-                 judged;
+    for (const uint8_t* row : j->rows) {
+        if (!row || !(row[85] & 0x10) || (row[86] & 0x20))
+            continue;
+        const usefulness_test_t test = target_test_of(row_int(row, 28));
+        if (test)
+            judged = evaluate_single_target(actor, entry, row, j->caches[row], test, &objections) || judged;
+    }
     return !judged || (entry.marked && objections.empty());
 }
 
@@ -122,10 +136,10 @@ uint32_t unit_family(const unit::unit_t& unit) {
     return k / 10;
 }
 
-std::shared_ptr<unit::unit_t> random_target(unit::unit_t& actor, const ai_selectors_unit_list_t& candidates) {
+std::shared_ptr<unit::unit_t> random_target(unit::unit_t& actor, const unit_list_t& candidates) {
     if (candidates.empty())
         return nullptr;
-    ai_t* ai = ai_selectors_controller_of(actor);
+    ai_t* ai = controller_of(actor);
     if (!ai)
         return candidates.front();
     ai->streams[1].discard(1);
@@ -134,7 +148,7 @@ std::shared_ptr<unit::unit_t> random_target(unit::unit_t& actor, const ai_select
 }
 
 std::shared_ptr<unit::unit_t> pick_target(unit::unit_t& actor, int32_t direction,
-                                          const ai_selectors_unit_list_t& candidates) {
+                                          const unit_list_t& candidates) {
     if (candidates.empty())
         return nullptr;
     if (candidates.size() == 1)
@@ -142,7 +156,7 @@ std::shared_ptr<unit::unit_t> pick_target(unit::unit_t& actor, int32_t direction
     if (actor.has_passive(26) || perception_blind(actor))
         return random_target(actor, candidates);
     const uint32_t family = unit_family(actor);
-    ai_selectors_unit_list_t others;
+    unit_list_t others;
     bool same = false;
     for (const auto& c : candidates) {
         if (c && unit_family(*c) == family)
@@ -187,7 +201,7 @@ direction_list_t select_valet_directions(unit::unit_t& actor, const direction_li
     if (!any_alive)
         return out;
     for (const direction_targets_t& e : entries) {
-        ai_selectors_unit_list_t candidates;
+        unit_list_t candidates;
         int32_t distance = 0;
         for (const auto& u : e.units) {
             if (!u || !(u->ally_flags() & 0x02) || !judge_target_use(actor, u))
@@ -213,7 +227,7 @@ template <class Keep>
 direction_list_t select_by(unit::unit_t& actor, const direction_list_t& entries, Keep keep) {
     direction_list_t out;
     for (const direction_targets_t& e : entries) {
-        ai_selectors_unit_list_t candidates;
+        unit_list_t candidates;
         for (const auto& u : e.units)
             if (u && keep(*u) && judge_target_use(actor, u))
                 candidates.push_back(u);
@@ -265,12 +279,12 @@ void break_direction_ties(const uint8_t* row, direction_list_t& entries) {
 
 void settle_final_target(unit::unit_t& actor, const unit::unit_t* reference, const uint8_t* row,
                          direction_targets_t& entry) {
-    if (actor.has_passive(26) || ai_selectors_bit(row, 80, 0) || entry.units.size() < 2)
+    if (actor.has_passive(26) || bit(row, 80, 0) || entry.units.size() < 2)
         return;
-    if (actor.enemy_flags() != 0 && reference && ai_selectors_contains(entry.units, reference))
+    if (actor.enemy_flags() != 0 && reference && contains(entry.units, reference))
         return;
     const std::shared_ptr<unit::unit_t> chosen = entry.chosen.lock();
-    if (!chosen || !ai_selectors_contains(entry.units, chosen.get()))
+    if (!chosen || !contains(entry.units, chosen.get()))
         entry.chosen = pick_target(actor, entry.direction, entry.units);
 }
 
@@ -296,7 +310,7 @@ const uint8_t* next_follow_up(const uint8_t* skill_row, unit::unit_t& actor) {
             return a;
         if (!a)
             return b;
-        ai_t* ai = ai_selectors_controller_of(actor);
+        ai_t* ai = controller_of(actor);
         if (!ai)
             return a;
         return Xorshift::bernoulli(ai->streams[2], 0.5) ? b : a;

@@ -26,7 +26,7 @@ struct direction_targets_t {
 using direction_list_t = std::vector<direction_targets_t>;
 
 // What the selectors judge a candidate unit by while one skill is evaluated: the switch (some effect row
-// judged somebody over the directions), the judged effect rows and their answer caches.
+// judged somebody over the directions), the skill's effect rows and their answer caches.
 struct judgement_t {
     bool on = false;
     std::vector<const uint8_t*> rows;
@@ -44,7 +44,8 @@ class judgement_scope_t {
     judgement_t* previous_;
 };
 // Whether the skill's effects are of use on the unit: yes with the switch off or when no row judges it;
-// otherwise only when a row found a use and none objected.
+// otherwise only when a row found a use and none objected. A row judges by its kind's usefulness test; a
+// trap-seeding row (kind 63) finds a use on every unit its target mask admits.
 bool judge_target_use(unit::unit_t& actor, const std::shared_ptr<unit::unit_t>& unit);
 
 // Each keeps, in order, the entries whose units include one of its kind and records the chosen target.

@@ -99,7 +99,6 @@ class ai_t : public log_t {
     // | call_stage    | summon_counter  |
     // | no_drop       | turn flag 8     |
     // | remembered_target | target_a    |
-    // | last_self_action | word_16      |
     // | acted_this_pass | turn flag 1    |
     // | moved_this_pass | turn flag 2    |
     // | moved_this_turn | turn flag 3    |
@@ -140,8 +139,6 @@ class ai_t : public log_t {
     bool& boosted() { return turn_flags[6]; }
     // The target cell the decider remembers (first: the cell index, unset: -1, -1, -2).
     target_t& remembered_target() { return target_a; }
-    // The battle turn of the unit's last action on itself alone.
-    uint32_t& last_self_action() { return word_16; }
     // The decision makers' counters: alert turns left, chase turns (negative: keep to the room), the patrol
     // (its sign the direction of travel) and steps walked toward the wander target.
     int32_t& alert_turns() { return word_1; }
@@ -152,7 +149,7 @@ class ai_t : public log_t {
     // ten, so a thief runs off with its loot.
     int32_t& keep_away_turns() { return escape_counter; }
     int32_t& last_back_step_turn() { return word_10; }
-    // The battle turn of a blind unit's attempt that reached nobody but itself.
+    // The battle turn of a blind unit's attempt that reached nobody but itself (the AI subjects hook).
     uint32_t& blind_rest_turn() { return word_11; }
     // The skill id of the last special skill used (0 after a normal attack).
     uint32_t& last_skill() { return word_12; }

@@ -5,6 +5,7 @@
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/controllers.h"
 #include "battle/logic/dungeon_roles.h"
+#include "battle/logic/markers.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/order_makers.h"
 #include "battle/system/btSystem.h"
@@ -29,10 +30,6 @@ constexpr int32_t condition_frozen_by = 0x24000009;
 constexpr int32_t turn_count_variable = 32;
 constexpr int32_t never_counts = 0x7FFFFFFF;
 
-floor_states_presenter_t& states_hook() {
-    static floor_states_presenter_t hook;
-    return hook;
-}
 passive_change_presenter_t& passive_hook() {
     static passive_change_presenter_t hook;
     return hook;
@@ -94,11 +91,6 @@ void tick_floor_states(system_t& battle, condition_advance_t& result) {
 }
 
 } // namespace
-
-void set_floor_states_presenter(floor_states_presenter_t presenter) {
-    states_hook() = std::move(presenter);
-}
-QUILLON_HOOK("battle", "set_floor_states_presenter", states_hook(), states_hook() = nullptr);
 
 void present_levelup_effects(order_list_t& orders, unit::unit_t& unit) {
     if (const passive_change_presenter_t& hook = passive_hook())
@@ -180,8 +172,10 @@ void advance_and_present_conditions(unit::unit_t& unit, order_list_t& orders, su
             uint32_t timed = 0;
             for (const auto& [turns, bits] : record.pairs)
                 timed |= bits;
-            if (const floor_states_presenter_t& hook = states_hook())
-                hook(orders, subject ? subject->id : unit.id, result.old_state_bits, timed, record.combined);
+            // Only a change of the timed bits moves the markers' word.
+            if (timed != result.old_state_bits)
+                present_detection_change(orders, unit, timed, result.old_state_bits, int32_t(record.combined),
+                                         subject);
         }
         for (const auto& trap : result.expired_traps) {
             auto remove = std::make_shared<act::del_unit_actor_t>();

@@ -43,11 +43,7 @@ condition_advance_t advance_conditions(unit::unit_t& unit);
 void advance_and_present_conditions(unit::unit_t& unit, order_list_t& orders, subject_slot_t subject,
                                     bool skip);
 
-// The presentation of the floor states' change (placed on the player or the subject) and of a unit's passive
-// change; the battle installs them, and without one nothing is shown.
-using floor_states_presenter_t = std::function<void(order_list_t& orders, int32_t subject, uint32_t old_bits,
-                                                    uint32_t timed_bits, uint32_t union_bits)>;
-void set_floor_states_presenter(floor_states_presenter_t presenter);
+// The presentation of a unit's passive change; the battle installs it, and without one nothing is shown.
 using passive_change_presenter_t = std::function<void(order_list_t& orders, unit::unit_t& unit)>;
 void set_passive_change_presenter(passive_change_presenter_t presenter);
 // The unit's passive change appended to the orders (what its passives now show), through the presenter above.

@@ -1,6 +1,8 @@
 #include "battle/logic/turn_boundaries.h"
 
 #include "battle/interface/actor/screen_point.h"
+#include "battle/logic/ai_candidates.h"
+#include "battle/logic/controllers.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/move_scope.h"
 #include "battle/logic/moved_tracker.h"
@@ -16,85 +18,52 @@
 
 namespace quillon::battle::logic {
 
-namespace {
-
-int32_t turn_boundaries_cell_of(const unit::unit_t& unit) {
-    const stratum::grid_point p = unit.area.low;
-    if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= stratum::grid_width || uint32_t(p.y) >= stratum::grid_height)
-        return -1;
-    return stratum::cell_index(p);
-}
-
-} // namespace
-
-namespace {
-
-// What moved: the player (with the cell it left) and whether any other unit did.
-struct moved_split_t {
-    std::shared_ptr<unit::unit_t> player;
+int32_t follow_up_moved_units(order_list_t& orders, act::action_t* action, system_t& battle,
+                              const moved_units_t& moved, bool in_command) {
+    std::shared_ptr<unit::unit_t> moved_player;
     int32_t old_player_cell = -1;
     bool others = false;
-};
-
-moved_split_t split_moved(const moved_units_t& moved) {
-    moved_split_t out;
     for (const auto& [unit, old_cell] : moved.cells) {
         if (!unit)
             continue;
         if (unit->ally_flags() & 0x01) {
-            out.player = unit;
-            out.old_player_cell = old_cell;
-        } else {
-            out.others = true;
+            if (!moved_player) {
+                moved_player = unit;
+                old_player_cell = old_cell;
+            }
+            continue;
         }
+        // A unit of the player's side that changed cell is heard by every enemy.
+        const int32_t cell = unit_cell_index(*unit);
+        if (cell != old_cell && unit->ally_flags() != 0)
+            alert_all_enemies(battle);
+        // A moved valet or enemy keeps its footprints and its entrance, and the player's view of it follows.
+        update_npc_after_move_orders(orders, *unit, cell, old_cell, true);
+        others = true;
     }
-    return out;
-}
-
-} // namespace
-
-int32_t follow_up_moved_units(order_list_t& orders, system_t& battle, const moved_units_t& moved,
-                              bool in_command) {
-    const moved_split_t split = split_moved(moved);
-    if (split.player) {
-        refresh_valet_turns(orders, *split.player, turn_boundaries_cell_of(*split.player),
-                            split.old_player_cell, false, false);
+    if (moved_player) {
+        if (action)
+            after_player_move_suborders(*action, *moved_player, unit_cell_index(*moved_player),
+                                        old_player_cell);
+        else
+            refresh_valet_turns(orders, *moved_player, unit_cell_index(*moved_player), old_player_cell, false,
+                                true);
         return 1;
     }
     std::shared_ptr<unit::player_unit_t> player = battle.player();
-    if (!split.others || !player)
+    if (!others || !player)
         return 0;
     if (!in_command)
         return -1;
-    with_scope(orders, *player, turn_boundaries_cell_of(*player), sight_of(*player), false, true);
-    return 0;
-}
-
-int32_t follow_up_moved_units_in_action(act::action_t& action, system_t& battle, const moved_units_t& moved,
-                                        bool in_command) {
-    const moved_split_t split = split_moved(moved);
-    if (split.player) {
-        after_player_move_suborders(action, *split.player, turn_boundaries_cell_of(*split.player),
-                                    split.old_player_cell);
-        return 1;
-    }
-    std::shared_ptr<unit::player_unit_t> player = battle.player();
-    if (!split.others || !player)
-        return 0;
-    if (!in_command)
-        return -1;
-    with_scope_suborders(action, *player, turn_boundaries_cell_of(*player), sight_of(*player), false, true);
+    if (action)
+        with_scope_suborders(*action, *player, unit_cell_index(*player), sight_of(*player), false, true);
+    else
+        with_scope(orders, *player, unit_cell_index(*player), sight_of(*player), false, true);
     return 0;
 }
 
 int32_t follow_up_moved_units(npc_phase_t& phase, const moved_units_t& moved, bool in_command) {
-    // A moved valet or enemy keeps its footprints and its entrance, and the player's view of it follows.
-    for (const auto& [unit, old_cell] : moved.cells)
-        if (unit && !(unit->ally_flags() & 0x01))
-            update_npc_after_move_orders(phase.orders, *unit, turn_boundaries_cell_of(*unit), old_cell, true);
-    if (phase.act_action)
-        return follow_up_moved_units_in_action(*phase.act_action, phase.battle, moved, in_command);
-    return follow_up_moved_units(phase.orders, phase.battle, moved, in_command);
+    return follow_up_moved_units(phase.orders, phase.act_action.get(), phase.battle, moved, in_command);
 }
 
 bool cell_center_on_screen(const unit::unit_t& unit) {
@@ -123,10 +92,7 @@ void install_turn_boundary_hooks() {
         for (const auto& [unit, cell] : moved.cells) {
             if (!unit || !unit->system)
                 continue;
-            if (action)
-                follow_up_moved_units_in_action(*action, *unit->system, moved, true);
-            else
-                follow_up_moved_units(orders, *unit->system, moved, true);
+            follow_up_moved_units(orders, action, *unit->system, moved, true);
             return;
         }
     });

@@ -319,26 +319,29 @@ turn_end_hook_t make_hug_release_hook(system_t& system, int32_t direction) {
 
 std::function<void(const std::vector<act::subject_t>&)>
 make_ai_subjects_hook(unit::unit_t& acting, bool remember_target, bool self_action) {
-    return [&acting, remember_target, self_action](const std::vector<act::subject_t>& subjects) {
-        auto* npc = dynamic_cast<unit::npc_unit_t*>(&acting);
-        if (!npc)
-            return;
-        std::shared_ptr<ai_t> ai = npc->get_ai();
+    auto* npc = dynamic_cast<unit::npc_unit_t*>(&acting);
+    if (!npc || !(remember_target || self_action))
+        return {};
+    // The hook holds the controller rather than the unit, which the use may take off the floor.
+    std::shared_ptr<ai_t> ai = npc->get_ai();
+    system_t* battle = acting.system;
+    const int32_t acting_id = acting.id;
+    return [ai, battle, acting_id, remember_target,
+            self_action](const std::vector<act::subject_t>& subjects) {
         if (remember_target && ai->remembered_target().is_set()) {
             const stratum::grid_point cell = decode_cell_index(ai->remembered_target().first);
             const bool covered =
                 std::any_of(subjects.begin(), subjects.end(), [&cell](const act::subject_t& s) {
-                    const stratum::grid_rect& a = s.area_now;
+                    const stratum::grid_rect& a = s.area;
                     return a.low.x <= cell.x && cell.x < a.high.x && a.low.y <= cell.y && cell.y < a.high.y;
                 });
             if (!covered)
                 ai->remembered_target().reset();
         }
-        if (self_action && !subjects.empty() &&
-            std::all_of(subjects.begin(), subjects.end(),
-                        [&acting](const act::subject_t& s) { return s.id == acting.id; }) &&
-            acting.system)
-            ai->last_self_action() = acting.system->turn_number();
+        // An attempt that reached nobody but the unit itself (or nobody at all) is a rest of a blind unit.
+        if (self_action && std::all_of(subjects.begin(), subjects.end(),
+                                       [acting_id](const act::subject_t& s) { return s.id == acting_id; }))
+            ai->blind_rest_turn() = battle ? battle->turn_number() : 1;
     };
 }
 

@@ -128,8 +128,10 @@ turn_end_hook_t make_hug_release_hook(system_t& system, int32_t direction);
 
 // ---- the AI's subjects hook ----
 
-// Installed by the AI's action attempt: a remembered target cell that none of the subjects covers is
-// forgotten; an action whose every subject is the acting unit itself notes the battle's turn.
+// Installed by the AI's action attempt on its use: with `remember_target`, a remembered target cell that no
+// subject's recorded area covers is forgotten; with `self_action`, a use whose every subject is the acting
+// unit itself (or that reached nobody) notes the battle's turn as the unit's blind rest turn. Empty for a
+// unit without a controller or with neither flag.
 std::function<void(const std::vector<act::subject_t>& subjects)>
 make_ai_subjects_hook(unit::unit_t& acting, bool remember_target, bool self_action);
 

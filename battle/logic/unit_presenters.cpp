@@ -6,19 +6,18 @@
 #include "battle/act/hit_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
+#include "battle/logic/actions/forget_actions.h"
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/move_scope.h"
 #include "battle/state/btGlobals.h"
 #include "battle/system/btSystem.h"
-#include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/ConditionMaps.h"
 #include "data/StatusRecords.h"
-#include "qlib/HookRegistry.h"
 
 namespace quillon::battle::logic {
 
@@ -26,12 +25,7 @@ namespace {
 
 constexpr int32_t hug_id = 0x24000007;
 
-presenter_neighbours_t& neighbours() {
-    static presenter_neighbours_t installed;
-    return installed;
-}
-
-template <int N> void unit_presenters_push_line(act::action_t& action, const text_t& text) {
+template <int N> void push_line(act::action_t& action, const text_t& text) {
     action.suborders.push_back(std::make_unique<act::show_log_t<N>>(action_serial(), text));
 }
 
@@ -40,7 +34,7 @@ act::aura_value_t scale_pair(const unit::unit_t& unit, int32_t kind) {
     return {kind, scale, size};
 }
 
-unit::player_unit_t* unit_presenters_as_player(unit::unit_t& unit) {
+unit::player_unit_t* as_player(unit::unit_t& unit) {
     return dynamic_cast<unit::player_unit_t*>(&unit);
 }
 
@@ -60,33 +54,33 @@ void push_timed_log(act::action_t& action, const text_t& text, int32_t timing, i
         timing = default_timing;
     switch (timing) {
     case -4:
-        unit_presenters_push_line<0>(action, text);
+        push_line<0>(action, text);
         break;
     case -3:
-        unit_presenters_push_line<1>(action, text);
+        push_line<1>(action, text);
         break;
     case -2:
-        unit_presenters_push_line<2>(action, text);
+        push_line<2>(action, text);
         break;
     case -1:
-        unit_presenters_push_line<3>(action, text);
+        push_line<3>(action, text);
         break;
     case 1:
-        unit_presenters_push_line<5>(action, text);
+        push_line<5>(action, text);
         break;
     case 2:
-        unit_presenters_push_line<6>(action, text);
+        push_line<6>(action, text);
         break;
     case 3:
-        unit_presenters_push_line<7>(action, text);
+        push_line<7>(action, text);
         break;
     case 4:
-        unit_presenters_push_line<8>(action, text);
+        push_line<8>(action, text);
         break;
     case 5:
         break;
     default:
-        unit_presenters_push_line<4>(action, text);
+        push_line<4>(action, text);
         break;
     }
 }
@@ -116,7 +110,7 @@ void state_change_suborders(act::action_t& action, unit::unit_t& unit, int32_t d
     aura->aura = scale_pair(unit, 5);
     aura->on = small;
     action.suborders.push_back(std::move(aura));
-    if (unit::player_unit_t* player = unit_presenters_as_player(unit)) {
+    if (unit::player_unit_t* player = as_player(unit)) {
         auto tp = std::make_unique<act::show_tp_t>();
         tp->unit = unit.id;
         tp->tp = data::status().get().tp;
@@ -159,7 +153,7 @@ void state_change_orders(order_list_t& orders, unit::unit_t& unit, const subject
     aura->aura = scale_pair(unit, 5);
     aura->on = small;
     orders.push_back(std::move(aura));
-    if (unit::player_unit_t* player = unit_presenters_as_player(unit)) {
+    if (unit::player_unit_t* player = as_player(unit)) {
         auto tp = std::make_shared<act::change_tp_t>();
         apply_subject_rule(*tp, unit.id, partner);
         tp->target = unit.id;
@@ -186,14 +180,6 @@ void hug_end_suborder(act::action_t& action, unit::unit_t& other, bool ended) {
     if (action.user.id == other.id)
         action.user.area_now = other.area;
 }
-
-void set_presenter_neighbours(presenter_neighbours_t installed) {
-    neighbours() = std::move(installed);
-}
-QUILLON_HOOK("battle", "set_presenter_neighbours.valet_reaction", neighbours().valet_reaction,
-             neighbours().valet_reaction = nullptr);
-QUILLON_HOOK("battle", "set_presenter_neighbours.enemy_reaction", neighbours().enemy_reaction,
-             neighbours().enemy_reaction = nullptr);
 
 void hug_end_order(order_list_t& orders, unit::unit_t& unit, const subject_slot_t& subject,
                    unit::unit_t& other, bool ended) {
@@ -252,7 +238,7 @@ void present_unit_change_in_action(act::action_t& action, unit::unit_t& unit,
         record->pop_flag = true;
         action.suborders.push_back(std::move(record));
         if (!text.empty())
-            unit_presenters_push_line<8>(action, text);
+            push_line<8>(action, text);
     };
     c.face = [&](int32_t face) {
         auto so = std::make_unique<act::change_face_so>();
@@ -308,7 +294,7 @@ void present_unit_change_orders(order_list_t& orders, unit::unit_t& unit, const 
     };
     // The player's turn state is taken again where it stands: the condition gates its steps.
     c.touch = [&](bool) {
-        if (!unit_presenters_as_player(unit))
+        if (!as_player(unit))
             return;
         const int32_t cell = unit_cell_index(unit);
         refresh_valet_turns(orders, unit, cell, cell, false, true);
@@ -322,12 +308,12 @@ void present_unit_change_orders(order_list_t& orders, unit::unit_t& unit, const 
         aura->on = on;
         orders.push_back(std::move(aura));
     };
+    // The darkness worn off: a valet answers as the floor-learning effect judges it (it learns the floor
+    // and keeps its body when alive and unprotected); an enemy is asked as the item-forgetting effect asks,
+    // which only the player can answer, so it shows its body.
     c.reaction_query = [&] {
-        const presenter_neighbours_t& n = neighbours();
         if (dynamic_cast<unit::valet_unit_t*>(&unit))
-            return n.valet_reaction ? n.valet_reaction(unit) : false;
-        if (dynamic_cast<unit::enemy_unit_t*>(&unit))
-            return n.enemy_reaction ? n.enemy_reaction(unit) : false;
+            return learn_floor_answer(unit);
         return false;
     };
     c.level = [&](const info::level_result_t& result, const text_t& text) {

@@ -56,16 +56,6 @@ void hug_end_order(order_list_t& orders, unit::unit_t& unit, const subject_slot_
 void release_hug_orders(order_list_t& orders, unit::unit_t& unit, const subject_slot_t& subject);
 void release_hug_in_action(act::action_t& action, unit::unit_t& unit);
 
-// What the order presenters ask of the effects. Each answers false until the part that owns it installs it.
-// (The player's touch refresh and the cell reaction of a unit a hug let go of are direct calls of the turn
-// rules, see move_scope.h.)
-struct presenter_neighbours_t {
-    // The answer to a worn-off reaction condition: a valet's revival, an enemy's item; true keeps the body.
-    std::function<bool(unit::unit_t& valet)> valet_reaction;
-    std::function<bool(unit::unit_t& enemy)> enemy_reaction;
-};
-void set_presenter_neighbours(presenter_neighbours_t neighbours);
-
 // Callbacks other steps build around an action: the aura pulse of a unit (its kind-2 aura switched), a
 // scope's suborder, and a marker line as a log order of the unit into the vector.
 std::function<void(bool on)> aura_pulse_callback(act::action_t& action, const unit::unit_t& unit);

@@ -147,17 +147,6 @@ void install_battle_presenters() {
             else
                 show_unit_actor_again(*battle, victim, hold);
         });
-    // Timed floor states that ran out change the markers' word when their bits went with them.
-    logic::set_floor_states_presenter([](logic::order_list_t& orders, int32_t subject, uint32_t old_bits,
-                                         uint32_t timed_bits, uint32_t union_bits) {
-        if (old_bits == timed_bits)
-            return;
-        auto order = std::make_shared<act::upd_marker_t>();
-        logic::apply_subject_rule(*order, subject, 0);
-        order->all = true;
-        order->marker_mode = int32_t(union_bits);
-        orders.push_back(std::move(order));
-    });
     // A unit's passives changed: its actor shows the condition marks they now give.
     logic::set_passive_change_presenter([](logic::order_list_t& orders, unit::unit_t& unit) {
         orders.push_back(logic::make_actor_condition(unit, 0, unit.passive_condition_ids()));

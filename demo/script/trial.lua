@@ -267,6 +267,8 @@ define_labels("trial", {
             restored = false
         end
         BTL_LeavePlayer(10)
+        -- The cave is left: fresh seed words, so that the next visit finds new floors.
+        BTL_ResetGameData()
         return "j", "", "after_choice"
     end,
 
@@ -310,11 +312,10 @@ define_labels("trial", {
         _text("Morning will come. Rest while you can.")
         page()
         _DispDebugMsg("[demo] page 5")
-        -- The battle's operation guide stands over the room until the next click.
+        -- Page 5 is the battle's operation guide on its own over the room: it holds no text, so no message
+        -- window lies under the guide's rows, and the next click takes the guide away.
         _BTL_SetOperationGuide(true, 0.55, 0.25)
         _DispDebugMsg("[demo] guide")
-        _name("Ilsa")
-        _text("The road waits for us at first light.")
         page()
         _BTL_SetOperationGuide(false, 0.55, 0.25)
         return "j", "", "top"

@@ -619,9 +619,13 @@ class GtkDialogView final : public View {
             return;
         switch (w->kind) {
         case Kind::Button:
-            if (GTK_IS_FRAME(v->main))
+            if (GTK_IS_FRAME(v->main)) {
                 gtk_frame_set_label(GTK_FRAME(v->main), Utf8(StripMnemonics(w->text, false)).c_str());
-            else
+                // A group box's caption stands inside its box, clear of the box's corner and of an edge
+                // the box may share with its page.
+                if (GtkWidget* caption = gtk_frame_get_label_widget(GTK_FRAME(v->main)))
+                    gtk_widget_set_margin_start(caption, 6);
+            } else
                 gtk_button_set_label(GTK_BUTTON(v->main), Utf8(StripMnemonics(w->text, true)).c_str());
             if (GTK_IS_BIN(v->main))
                 if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(v->main)); label && GTK_IS_LABEL(label))

@@ -6,12 +6,11 @@
 #include "platform/win32/wstring.h"
 #include "tests/app/MusicTestSupport.h"
 #include "tests/support/platform/SoundFixtures.h"
+#include "tests/support/platform/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace Music_test {
 
@@ -272,9 +271,7 @@ TEST_F(MusicWorld, ReleasingTheDeviceEndsTheThreadQuietly) {
     std::u16string a = Write("dev.wav", Marked(0, 70000));
     SendMessageA(g_Music.hwnd, WM_MUSIC_PLAY, 1, (LPARAM)a.c_str());
     g_pDirectSound->Release();
-    for (int i = 0; i < 100 && g_Music.run; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(g_Music.run, 0);
+    EXPECT_TRUE(testsupport::WaitFor([] { return g_Music.run == 0; }));
 }
 
 } // namespace

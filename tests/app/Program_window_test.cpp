@@ -12,6 +12,7 @@
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
 #include "tests/support/qlib/ProgramHome.h"
+#include "tests/support/platform/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -144,10 +145,8 @@ TEST_F(ProgramTest, AKilledRunLeadsTheNextStartIntoTheCrashGuard) {
         WinMain(nullptr, nullptr, nullptr, 1);
         _exit(0);
     }
-    // Wait until the child has marked its run, then kill it.
-    for (int i = 0; i < 200 && testsupport::MainSetting(u"SafetyQuit") != 1; ++i)
-        usleep(50000);
-    ASSERT_EQ(testsupport::MainSetting(u"SafetyQuit"), 1u);
+    // Wait until the child has marked its run (a minute at most: a loaded machine starts it slowly), then kill it.
+    ASSERT_TRUE(testsupport::WaitFor([] { return testsupport::MainSetting(u"SafetyQuit") == 1; }));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

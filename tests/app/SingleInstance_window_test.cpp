@@ -9,6 +9,7 @@
 #include "tests/support/platform/TempDir.h"
 #include "tests/support/qlib/LogCapture.h"
 #include "tests/support/qlib/ProgramHome.h"
+#include "tests/support/platform/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,7 @@ class SingleInstanceTest : public ::testing::Test {
             WinMain(nullptr, nullptr, nullptr, 1);
             _exit(0);
         }
-        for (int i = 0; i < 600 && testsupport::MainSetting(u"SafetyQuit") != 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(testsupport::MainSetting(u"SafetyQuit"), 1u);
+        ASSERT_TRUE(testsupport::WaitFor([] { return testsupport::MainSetting(u"SafetyQuit") == 1; }));
     }
     // Runs a second copy: its exit status is the number of safety dialogs it showed, -1 when it did not end
     // by itself within a minute (it would run a game of its own).

@@ -127,6 +127,17 @@ TEST_F(SoundCacheWorld, MissingFileIsTriedAgainAndNotLogged) {
     EXPECT_EQ(quillon::log_thread_enabled(), 1);
 }
 
+// A game whose battles speak no lines ships no voice catalogue: the catalogue is then empty and its absence
+// is not logged; once the file is there, its rows are read.
+TEST_F(SoundCacheWorld, AMissingVoiceCatalogueIsEmptyAndNotLogged) {
+    EXPECT_EQ(qs::voice_table().size(), 0u);
+    EXPECT_EQ(log.find("btVoice"), std::string::npos) << log;
+    program.write("data/btVoice.dat",
+                  testsupport::fld_table(testsupport::FldHeader{}, 80, VoiceRow(7, 1, 1, 0, u"main")));
+    qs::reset_cache();
+    EXPECT_TRUE(qs::voice_table().find(qs::voice_t{7, 1, 1}.key()).has_value());
+}
+
 TEST_F(SoundCacheWorld, LoggingIsSilencedOnlyOnTheLoadingThread) {
     quillon::set_log_thread_enabled(0);
     std::thread other([] { quillon::log_print("from another thread"); });

@@ -1,6 +1,7 @@
 // The battle's developer tools: the state line's floor text, the dump's stat and word rules and its flushes,
-// the console's words (the floor jump, the end words, the dump and the save switch) behind the Application
-// key, and the script event hooks that hand youkon, kotodama and captures to the scenario scripts.
+// the console's words (the floor jump, the end words, the victory word's massacre, the dump and the save
+// switch) behind the Application key, and the script event hooks that hand youkon, kotodama and captures to
+// the scenario scripts.
 #include "app/WndProc.h"
 #include "battle/control/btEventHooks.h"
 #include "battle/debug/btDebug.h"
@@ -272,6 +273,23 @@ TEST_F(BattleConsole, TheVictoryWordWithoutExitOrOrdersGoesOn) {
     Type(console_word_text(console_word::victory).c_str());
     EXPECT_FALSE(c.debug_console(State()));
     EXPECT_EQ(data::last_result().code, -1);
+}
+
+TEST_F(BattleConsole, TheVictoryWordWithoutAnExitDefeatsEveryEnemyAndTheBattleGoesOn) {
+    main_t& c = Ready();
+    OnFloor(3, 3);
+    auto rat = AddEnemy(battletest::rat_row, 6, 6);
+    auto second = AddEnemy(battletest::rat_row, 7, 6);
+    Key(0x5D, true);
+    testsupport::LogCapture log;
+    Type(console_word_text(console_word::victory).c_str());
+    EXPECT_FALSE(c.debug_console(State())) << "the battle ends through its usual checks";
+    EXPECT_EQ(data::last_result().code, -1);
+    EXPECT_TRUE(log.contains(" massacre")) << log.text();
+    EXPECT_EQ(Battle().units.count(rat->id), 0u);
+    EXPECT_EQ(Battle().units.count(second->id), 0u);
+    ASSERT_TRUE(Battle().player());
+    EXPECT_EQ(Battle().units.count(Battle().player()->id), 1u) << "the player stays";
 }
 
 TEST_F(BattleConsole, TheRadarWordsSwitchTheirLayersWithTheirLabels) {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace EffectShapes_gl_test {
@@ -98,6 +99,52 @@ TEST_F(EffectShapesGl, GradientCylinderThroughATextureWindowCutByClipPlaneZero) 
     EXPECT_EQ(value, 0u);
     device()->GetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, &value);
     EXPECT_EQ(value, (DWORD)D3DTTFF_DISABLE);
+}
+
+// Models that follow one another in the draw pass share their states; the picture is the one each model
+// makes drawn on its own with its guards: a clipped cone, an unclipped one after it, one culled and one
+// without depth test behind the first.
+TEST_F(EffectShapesGl, ModelsDrawnInARowByThePassMatchModelsDrawnOneByOne) {
+    auto cones = [] {
+        const struct {
+            float x, z;
+            bool clip, cull, depth;
+            D3DCOLOR colour;
+        } rows[] = {{-1.2f, 4, true, false, true, 0xFFFF0000},
+                    {0, 4, false, false, true, 0xFF00FF00},
+                    {1.2f, 4, false, true, true, 0xFF0000FF},
+                    {-0.6f, 6, false, false, false, 0xFFFFFF00}};
+        std::vector<CEffectModel*> made;
+        for (const auto& r : rows) {
+            SModelParam param;
+            param.position = D3DXVECTOR3(r.x, -1, r.z);
+            param.scale = D3DXVECTOR3(0.5f, 2, 0.5f);
+            param.topColor = param.bottomColor = r.colour;
+            auto* model = new CEffectModel(10.0, &param, 3);
+            EXPECT_TRUE(model->model.CreateCone(16, 1, 1));
+            model->clipEnable = r.clip;
+            const float plane[4] = {0, -1, 0, 0.3f};
+            std::memcpy(model->clipPlane, plane, sizeof plane);
+            model->cullBack = r.cull;
+            model->depthTest = r.depth;
+            model->flags |= EFFECT_UPDATED;
+            made.push_back(model);
+        }
+        return made;
+    };
+    for (CEffectModel* model : cones())
+        ASSERT_TRUE(model->Draw());
+    const std::vector<uint32_t> alone = ReadBack();
+    CEffect::ClearAll();
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(device()->BeginScene(), S_OK);
+    cones();
+    CEffect::DrawLayer(3, -1);
+    const std::vector<uint32_t> inPass = ReadBack();
+    EXPECT_GT(std::count_if(alone.begin(), alone.end(), [](uint32_t c) { return (c & 0xFFFFFF) != 0; }),
+              long(kSize * kSize / 20))
+        << "the cones show";
+    EXPECT_TRUE(inPass == alone) << "the pass draws the models as each draws alone";
 }
 
 TEST_F(EffectShapesGl, LightningStripKeepsItsWorldWidth) {

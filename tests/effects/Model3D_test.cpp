@@ -339,6 +339,55 @@ TEST_F(Model3DTest, ModelEffectDrawsWithItsGuardsAndClipPlane) {
     delete e;
 }
 
+// An effect of the draw pass that is not a model: the depth test and clip plane it finds when it draws.
+struct StatesSeenAtDraw : CEffect {
+    explicit StatesSeenAtDraw(testsupport::FakeDevice& d) : CEffect(3, kEffectGroupNormal, 1, 0.0, 5), device(d) {}
+    bool Update(double) override { return true; }
+    bool Draw() override {
+        depth = device.renderStates[D3DRS_ZENABLE];
+        clip = device.renderStates[D3DRS_CLIPPLANEENABLE];
+        return true;
+    }
+    testsupport::FakeDevice& device;
+    DWORD depth = 99, clip = 99;
+};
+
+// Models that follow one another in the draw pass set a state only when it changes and put the states back
+// when the run ends: before another kind of effect draws and at the end of the pass. A model without a clip
+// plane after one with it draws with the plane off.
+TEST_F(Model3DTest, ModelsInARowShareTheirStatesUntilAnotherEffectDraws) {
+    const SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
+    auto model = [&p](bool clip, bool depth) {
+        auto* e = new CEffectModel(1.0, &p, 3);
+        EXPECT_TRUE(e->model.CreateCone(4, 1, 1));
+        e->clipEnable = clip;
+        e->depthTest = depth;
+        return e;
+    };
+    model(true, false);
+    model(false, false);
+    auto* probe = new StatesSeenAtDraw(device());
+    model(false, true);
+    device().renderStates[D3DRS_ZENABLE] = D3DZB_TRUE;
+    device().renderStates[D3DRS_CLIPPLANEENABLE] = 0;
+    device().renderStates[D3DRS_LIGHTING] = TRUE;
+    CEffect::UpdateAll(0.1);
+    device().ClearCalls();
+    CEffect::DrawLayer(3, -1);
+    EXPECT_EQ(CallsOf({"SetRenderState(7,", "SetRenderState(152,", "DrawIndexedPrimitive", "SetClipPlane"}),
+              (std::vector<std::string>{"SetRenderState(7, 0)", "SetClipPlane(0)", "SetRenderState(152, 1)",
+                                        "DrawIndexedPrimitive(4, 0, 0, 10, 0, 8)", "SetRenderState(152, 0)",
+                                        "DrawIndexedPrimitive(4, 0, 0, 10, 0, 8)", "SetRenderState(7, 1)",
+                                        "DrawIndexedPrimitive(4, 0, 0, 10, 0, 8)"}));
+    EXPECT_EQ(probe->depth, (DWORD)D3DZB_TRUE) << "the run ends before another effect draws";
+    EXPECT_EQ(probe->clip, 0u);
+    EXPECT_EQ(device().renderStates[D3DRS_ZENABLE], (DWORD)D3DZB_TRUE);
+    EXPECT_EQ(device().renderStates[D3DRS_CLIPPLANEENABLE], 0u);
+    EXPECT_EQ(device().renderStates[D3DRS_LIGHTING], (DWORD)TRUE) << "put back at the end of the pass";
+    EXPECT_EQ((device().stageStates[{0, D3DTSS_TEXTURETRANSFORMFLAGS}]), (DWORD)D3DTTFF_DISABLE);
+    EXPECT_EQ(device().Count("SetRenderState(137,"), 4u) << "lighting: off, back, off, back";
+}
+
 TEST_F(Model3DTest, WorldMatrixTiltsTheSpunModelOntoItsAxis) {
     SModelParam p = Param(0xFFFFFFFF, 0xFFFFFFFF);
     p.angle = kEffectHalfPi;

@@ -7,12 +7,11 @@
 #include "qlib/LocalizeInfo.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/log.h"
+#include "tests/support/platform/WaitFor.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
-#include <thread>
 
 namespace testsupport {
 
@@ -49,15 +48,13 @@ void LauncherTest::TearDown() {
 std::vector<std::string> LauncherTest::Opened(size_t count) {
     const auto file = home.path() / "opened.txt";
     std::vector<std::string> lines;
-    for (int i = 0; i < 200; ++i) {
+    testsupport::WaitFor([&] {
         lines.clear();
         std::ifstream in(file);
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
-        if (lines.size() >= count)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return lines.size() >= count;
+    });
     return lines;
 }
 

@@ -18,8 +18,10 @@ namespace {
 std::vector<int> g_requests;
 
 TEST(DeferredGameSwitch, ALoadAskedForDuringTheScenarioUpdateRunsAtTheEndOfTheFrame) {
+    g_requests.clear();
     program::InstallServices();
-    SystemMenuServices menus = GetSystemMenuServices();
+    const SystemMenuServices installed = GetSystemMenuServices();
+    SystemMenuServices menus = installed;
     menus.requestSaveLoad = [](int command, int, int) { g_requests.push_back(command); };
     SetSystemMenuServices(menus);
     IScriptHost& host = ScriptHost();
@@ -42,6 +44,7 @@ TEST(DeferredGameSwitch, ALoadAskedForDuringTheScenarioUpdateRunsAtTheEndOfTheFr
     host.RunDeferredWork();
     EXPECT_FALSE(host.DeferredWorkPending());
     Script::Shutdown();
+    SetSystemMenuServices(installed);
     SetStartupServices(nullptr);
 }
 

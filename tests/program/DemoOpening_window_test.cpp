@@ -8,6 +8,7 @@
 #include "effects/Billboard.h"
 #include "effects/SceneParticles.h"
 #include "script/scenario/BacklogWindow.h"
+#include "script/scenario/MessageWindow.h"
 #include "script/scenario/PlayerState.h"
 #include "tests/program/DemoRun.h"
 #include "tests/support/platform/SdlEvents.h"
@@ -274,6 +275,8 @@ TEST_F(DemoOpeningTest, DownThenEnterInThePageThreeChoiceKeepsTheRoom) {
 // exists before and after the quick save.
 struct {
     bool allowedOnPage4 = false, quickSaveBefore = true, quickSaveAfter = false;
+    // The text lines of the message window on page 5, the operation guide's page (none read yet: many).
+    int guidePageLines = 1000;
 } g_saving;
 
 // The save-point run: through the question (Down and Enter) to page 4, a screenshot, a quick save and a quick
@@ -341,6 +344,7 @@ void SavePointTick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case 21:
         if (Settled()) {
+            g_saving.guidePageLines = scenario::CurrentWindow().lineCount;
             Shot();
             Next();
         }
@@ -428,6 +432,8 @@ TEST_F(DemoOpeningTest, AQuickSaveOnTheSavePointPageLoadsBackByReplayWithTheSame
         for (int x = 72; x < 1208; ++x)
             bright += Bright(guide[(size_t)y * 1280 + x]);
     EXPECT_GT(bright, 500u) << "the header texts and the border";
+    // The guide's page holds no text, so no message window runs under the guide's last rows.
+    EXPECT_LE(g_saving.guidePageLines, 0) << "a text line under the operation guide";
 }
 
 // The run past the save point: page 5 saved into File > Save > slot 3 and quick saved, then quick loaded and

@@ -6,7 +6,9 @@
 #include "program/Services.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
+#include "tests/support/app/WindowProgram.h"
 #include "tests/support/platform/SdlEvents.h"
+#include "tests/support/platform/XScreen.h"
 #include "tests/support/qlib/ArchiveFixtures.h"
 
 #include <cstdlib>
@@ -20,6 +22,8 @@ void DemoGameTest::SetUp() {
     // The game folder as the build ships it (the program itself stays out); demo.pak and the localisation
     // files come from the source tree, so the tests follow the scripts as they are edited.
     ASSERT_TRUE(steppedrun::PrepareGameHome(home, VELMORRA_GAME_DIR));
+    // Runs that call WinMain themselves start as a new process would, whatever ran before them.
+    testsupport::ForgetEarlierProgramRuns();
     home.write("game/demo.pak", testsupport::DemoScriptPak(std::getenv("VELMORRA_TEST_SOURCE")));
     if (Language())
         RegWriteDword(Language(), u"main", u"Language");
@@ -32,6 +36,7 @@ void DemoGameTest::SetUp() {
 
 void DemoGameTest::TearDown() {
     SetStartupServices(nullptr);
+    testsupport::ParkPointer();
 }
 
 bool Bright(uint32_t p) {

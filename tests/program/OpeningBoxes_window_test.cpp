@@ -155,16 +155,19 @@ TEST_F(OpeningBoxesTest, EnterOnYesSavesOverTheSlotAndThePageStays) {
     EXPECT_EQ(boxPixels, 0) << "the thumbnail shows the box";
 }
 
-// Page 5, the overwrite box: a click on "Yes".
+// Page 4, the overwrite box: a click on "Yes" (the quick save through the frame's button, which page 5, the
+// operation guide's page without a message window, does not show).
 void ClickTick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
     CloseAtTickLimit(1200);
-    if (StepToPageFour(log) || ClickAfter(log, "[demo] page 4", 14))
+    if (StepToPageFour(log))
         return;
     switch (g_step) {
+    case 14:
+    case 15:
     case 16:
-        if (SettledAfter(log, "[demo] page 5"))
+        if (SettledAfter(log, "[demo] page 4"))
             Next();
         return;
     default:
@@ -200,7 +203,7 @@ TEST_F(OpeningBoxesTest, AClickOnYesSavesOverTheSlotAndThePageStays) {
     const std::string log = LogText();
     EXPECT_TRUE(g_seen.boxGone);
     EXPECT_GT(g_seen.secondSave, g_seen.firstSave) << "Yes saved over the slot";
-    EXPECT_EQ(CountOf(log, "[demo] top"), 1u) << "the click answered the box only\n" << log;
+    EXPECT_EQ(CountOf(log, "[demo] page 5"), 0u) << "the click answered the box only\n" << log;
 }
 
 // Page 1: closing the window asks "Quit the game?"; Escape answers No.

@@ -23,10 +23,7 @@ using quillon::hooks::hook_t;
 const std::set<std::string> checked_modules = {"battle", "camp", "data"};
 
 // Hooks whose implementation is not written yet, and the issue that installs it.
-const std::map<std::string, std::string> awaited = {
-    {"set_presenter_neighbours.valet_reaction", "#147"},
-    {"set_presenter_neighbours.enemy_reaction", "#147"},
-};
+const std::map<std::string, std::string> awaited = {};
 
 bool checked(const hook_t& hook) {
     return checked_modules.count(hook.module) && !quillon::hooks::is_test_hook(hook.name) &&

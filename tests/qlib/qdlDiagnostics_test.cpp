@@ -119,4 +119,28 @@ TEST(DataFileLoading, ReadsDataFilesFromTheProgramsDataFolder) {
     EXPECT_NE(log.text().find("btNothing.dat"), std::string::npos);
 }
 
+// A file the game does without is read as any other when it is there; missing, it is simply absent, while
+// another file missing beside it is still logged.
+TEST(DataFileLoading, AnOptionalFileIsQuietOnlyAboutBeingMissing) {
+    program_folder_t program;
+    program.dir.write("data/btQuietPresent.dat", "FLD1");
+    mark_optional_data_file(u"btQuietPresent");
+    mark_optional_data_file(u"btQuietAbsent");
+    const struct {
+        const char16_t* name;
+        bool read, logged;
+    } cases[] = {
+        {u"btQuietPresent", true, false}, {u"btQuietAbsent", false, false}, {u"btLoudAbsent", false, true}};
+    for (const auto& c : cases) {
+        LogCapture log;
+        size_t size = 0;
+        HLOCAL block = read_data_file(c.name, size);
+        EXPECT_EQ(block != nullptr, c.read) << log.text();
+        EXPECT_EQ(size, c.read ? 4u : 0u);
+        EXPECT_EQ(log.text().find("File not found.") != std::string::npos, c.logged) << log.text();
+        if (block)
+            LocalFree(block);
+    }
+}
+
 } // namespace qdlDiagnostics_test

@@ -1,6 +1,7 @@
 // The entry of every test program: GoogleTest, with the process environment put back after each test and
 // after each suite. Tests point the program at folders of their own through the environment; what one test
-// set must not lead the next one (run in any order) into its folders, long removed.
+// set must not lead the next one (run in any order) into its folders, long removed. The source tree the tests read
+// their data from is named in VELMORRA_TEST_SOURCE unless the caller named one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -49,6 +50,8 @@ class EnvironmentKeeper : public ::testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Tests find the source tree's data through VELMORRA_TEST_SOURCE, wherever the program is started from.
+    setenv("VELMORRA_TEST_SOURCE", VELMORRA_TEST_SOURCE_DIR, 0);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EnvironmentKeeper);
     return RUN_ALL_TESTS();

@@ -218,11 +218,10 @@ int32_t test_forget_item_use(const unit::unit_t& actor, const unit::unit_t& cand
 
 // ---- the floor learnt ----
 
-bool rev_log_t::apply(act::subject_t& subject, fighter_t& target) {
-    unit::unit_t* u = target.unit_ptr;
-    if (subject.count_a < 2 || !u || u->life() < 1.0 || u->row_flag_2())
+bool learn_floor_answer(unit::unit_t& unit) {
+    if (unit.life() < 1.0 || unit.row_flag_2())
         return false;
-    auto* npc = dynamic_cast<unit::npc_unit_t*>(u);
+    auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit);
     const stratum::floor_t* floor = stratum::held_floor();
     if (npc && floor) {
         std::vector<std::vector<int32_t>> rooms;
@@ -232,9 +231,13 @@ bool rev_log_t::apply(act::subject_t& subject, fighter_t& target) {
                 for (int32_t x = room.x; x < room.x + room.w; ++x)
                     cells.push_back(stratum::cell_index_of(x, y));
         }
-        remember_cells(*npc->get_ai(), u->area.low.x, u->area.low.y, rooms);
+        remember_cells(*npc->get_ai(), unit.area.low.x, unit.area.low.y, rooms);
     }
     return true;
+}
+
+bool rev_log_t::apply(act::subject_t& subject, fighter_t& target) {
+    return subject.count_a >= 2 && target.unit_ptr && learn_floor_answer(*target.unit_ptr);
 }
 
 } // namespace quillon::battle::logic

@@ -32,6 +32,11 @@ class rev_log_t : public action_t {
     bool apply(act::subject_t& subject, fighter_t& target) override;
 };
 
+// What kind 25 does to a unit it reached: a living, unprotected unit learns the floor (a non-player unit's
+// controller takes in the cells around it and every room cell; the player learns nothing) and the answer is
+// true; otherwise nothing changes and the answer is false.
+bool learn_floor_answer(unit::unit_t& unit);
+
 // An identified item that may be forgotten: one that takes part (its row lacks flag 0x01 of byte 68) and is
 // not worn.
 bool forgettable(const data::item_t& item);

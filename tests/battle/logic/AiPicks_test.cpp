@@ -1,7 +1,7 @@
 // The target picks of the non-player action attempt: a stranger to the actor's family is taken without a
 // draw, a pick among one family draws on the controller's first stream and repeats from the same state, a
 // valet takes the best candidate unless that is itself, and the valet selector picks only among the valets
-// nearest the actor.
+// nearest the actor; the judgement of a target by the skill's effect rows, the trap-seeding row included.
 #include "battle/logic/ai_selectors.h"
 #include "battle/logic/ai_t.h"
 #include "battle/system/btSystem.h"
@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -111,6 +113,44 @@ TEST_F(AiPicks, TheValetSelectorPicksOnlyAmongTheNearestValets) {
     }
     EXPECT_EQ(chosen, (std::set<unit::unit_t*>{near_east.get(), near_west.get()}))
         << "the valet three cells away is never a candidate";
+}
+
+// An effect row of the given kind and target mask, judged (byte 85 bit 4) unless told otherwise.
+std::array<uint8_t, 88> EffectRow(int32_t kind, uint32_t mask, bool judged = true) {
+    std::array<uint8_t, 88> row{};
+    std::memcpy(row.data() + 28, &kind, 4);
+    std::memcpy(row.data() + 72, &mask, 4);
+    row[85] = judged ? 0x10 : 0x00;
+    return row;
+}
+
+TEST_F(AiPicks, ATrapSeedingRowFindsAUseOnEveryTargetItsMaskAdmits) {
+    auto actor = AddEnemy(kin_a, 2, 2);
+    auto target = AddEnemy(stranger_a, 3, 2);
+    // Kind 29 judges an enemy of no use (judged, not marked): alone it refuses the target.
+    const auto no_use = EffectRow(29, 0);
+    struct case_t {
+        const char* name;
+        std::array<uint8_t, 88> seeding;
+        bool accepted;
+    };
+    const std::vector<case_t> cases = {
+        {"a seeding row for anybody marks the target", EffectRow(63, 0), true},
+        {"a seeding row for the player only leaves it unjudged", EffectRow(63, 0x03), false},
+        {"a seeding row that is not judged counts for nothing", EffectRow(63, 0, false), false},
+    };
+    for (const case_t& c : cases) {
+        judgement_t judgement;
+        judgement.on = true;
+        judgement.rows = {no_use.data(), c.seeding.data()};
+        judgement_scope_t judging(judgement);
+        EXPECT_EQ(judge_target_use(*actor, target), c.accepted) << c.name;
+        EXPECT_EQ(judgement.caches[c.seeding.data()].count(target.get()), c.accepted ? 1u : 0u) << c.name;
+    }
+    judgement_t off;
+    off.rows = {no_use.data()};
+    judgement_scope_t judging(off);
+    EXPECT_TRUE(judge_target_use(*actor, target)) << "the switch off: every unit passes";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The decision makers' pieces: the streak threshold and the kind choice (with a golden sequence of 1,000
 // choices), the suppression sets of the target passives and what they remove, the candidate filters and
-// finders, the target order, the registry passes and the per-unit dispatch, and the floor-object tests.
+// finders, the target order, the registry passes, and the floor-object tests.
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/ai_choice.h"
 #include "battle/logic/ai_t.h"
@@ -336,7 +336,7 @@ TEST_F(AiPieces, TheBetterTargetPassesThenFacesThenIsNearer) {
     EXPECT_EQ(better_target({b.get(), c.get()}, context), b.get());
 }
 
-TEST_F(AiPieces, RegistryPassesAndTheDispatch) {
+TEST_F(AiPieces, RegistryPasses) {
     auto npc = Unit(2, 2);
     auto near = Unit(3, 3);
     auto far = Unit(7, 4);
@@ -348,33 +348,6 @@ TEST_F(AiPieces, RegistryPassesAndTheDispatch) {
     npc->flag_byte |= 0x01;
     EXPECT_FALSE(anyone_near(Battle(), *npc, 1)) << "the skipped ones do not count";
     EXPECT_TRUE(anyone_near(Battle(), *npc, 5));
-
-    auto player = AddPlayer(10, 1, 1);
-    std::vector<std::string> steps;
-    unit_steps_t hooks;
-    hooks.npc_step = [&](unit::unit_t& u) { steps.push_back("npc " + std::to_string(u.id)); };
-    hooks.player_step = [&](unit::unit_t&, int32_t cell, int32_t recorded) {
-        steps.push_back("player " + std::to_string(cell) + " " + std::to_string(recorded));
-    };
-    hooks.player_turn_end = [&](unit::unit_t&, int32_t cell) {
-        steps.push_back("end " + std::to_string(cell));
-    };
-    const int32_t player_cell = unit_cell_index(*player);
-    EXPECT_EQ(
-        dispatch_unit_steps(Battle(), {{npc->id, unit_cell_index(*npc)}, {player->id, 5}}, false, hooks), 1);
-    EXPECT_EQ(steps, (std::vector<std::string>{"npc " + std::to_string(npc->id),
-                                               "player " + std::to_string(player_cell) + " 5"}));
-    steps.clear();
-    EXPECT_EQ(dispatch_unit_steps(Battle(), {{npc->id, unit_cell_index(*npc)}}, false, hooks), -1);
-    EXPECT_EQ(dispatch_unit_steps(Battle(), {{npc->id, unit_cell_index(*npc)}}, true, hooks), 0);
-    EXPECT_EQ(steps.back(), "end " + std::to_string(player_cell));
-    EXPECT_EQ(dispatch_unit_steps(Battle(), {}, true, hooks), 0);
-
-    // A valet that moved off its recorded cell alerts the enemies.
-    auto valet = Unit(5, 3, 0x02);
-    auto enemy = AddEnemy(walker, 6, 3);
-    dispatch_unit_steps(Battle(), {{valet->id, unit_cell_index(*valet) + 1}}, true, hooks);
-    EXPECT_TRUE(enemy->get_ai()->alerted());
 }
 
 TEST_F(AiPieces, FloorObjectTests) {

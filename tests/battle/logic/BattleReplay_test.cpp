@@ -423,7 +423,8 @@ TEST_F(BattleReplay, ABrokenRecordedInputNamesItsLine) {
                             case_t{"0.5 skill 7 2 3 4\n", "line 1: 2 number(s) expected after 'skill'"},
                             case_t{"wait\n", "line 1: no time and command"},
                             case_t{"0.5 attack x\n", "line 1: 0 number(s) expected after 'attack'"},
-                            case_t{"0.5 turn\n", "line 1: 1 number(s) expected after 'turn'"}}) {
+                            case_t{"0.5 turn\n", "line 1: 1 number(s) expected after 'turn'"},
+                            case_t{"0.5 answer 1 0\n", "line 1: 1 number(s) expected after 'answer'"}}) {
         SCOPED_TRACE(c.text);
         try {
             battletest::parse_recorded_input(c.text);
@@ -433,12 +434,13 @@ TEST_F(BattleReplay, ABrokenRecordedInputNamesItsLine) {
         }
     }
     const std::vector<recorded_input_t> ok = battletest::parse_recorded_input(
-        "0.25 skill 570425345 3\n0.5 skill 268435500 2 536870915\n0.75 turn 5\n");
-    ASSERT_EQ(ok.size(), 3u);
+        "0.25 skill 570425345 3\n0.5 skill 268435500 2 536870915\n0.75 turn 5\n1.0 answer 0\n");
+    ASSERT_EQ(ok.size(), 4u);
     EXPECT_EQ(ok[0].time, 0.25);
     EXPECT_EQ(ok[0].args, (std::vector<int32_t>{570425345, 3}));
     EXPECT_EQ(ok[1].args, (std::vector<int32_t>{268435500, 2, 536870915})) << "a call names its valet";
     EXPECT_EQ(ok[2].args, (std::vector<int32_t>{5})) << "a turn names its facing";
+    EXPECT_EQ(ok[3].args, (std::vector<int32_t>{0})) << "an answer says yes or no";
 }
 
 // Fed through the battle's input controller, as the game runs an input: Mirelle steps onto the demo's Alarm

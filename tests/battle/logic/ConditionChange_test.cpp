@@ -219,17 +219,6 @@ std::string OrderKinds(const order_list_t& orders) {
 }
 
 TEST_F(ConditionChange, TheOrderPresentersTakeTheTurnRulesAndAskTheEffects) {
-    std::vector<std::string> asked;
-    presenter_neighbours_t n;
-    n.valet_reaction = [&](battle::unit::unit_t& u) {
-        asked.push_back("valet " + std::to_string(u.id));
-        return true;
-    };
-    n.enemy_reaction = [&](battle::unit::unit_t& u) {
-        asked.push_back("enemy " + std::to_string(u.id));
-        return false;
-    };
-    set_presenter_neighbours(n);
     auto player = AddPlayer(120, 3, 1);
     auto valet = AddValet(120, 4, 4);
     auto enemy = AddEnemy(120, 5, 5);
@@ -244,26 +233,26 @@ TEST_F(ConditionChange, TheOrderPresentersTakeTheTurnRulesAndAskTheEffects) {
                 scopes += scope->unit == player->id;
         EXPECT_EQ(scopes, u == player.get() ? 1u : 0u) << u->id << ": " << OrderKinds(orders);
     }
-    // A worn-off reaction condition asks the valet's and the enemy's answer, nobody else's.
-    order_list_t orders;
+    // The darkness worn off: a living valet answers by learning the floor's rooms, which keeps its body; an
+    // enemy (whom only the player's answer could spare) learns nothing.
+    UsePictureFloor(
+        {"########", "#111111#", "#111111#", "#111111#", "#111111#", "#111111#", "#111111#", "########"});
     for (battle::unit::unit_t* u :
          {static_cast<battle::unit::unit_t*>(unit.get()), static_cast<battle::unit::unit_t*>(valet.get()),
-          static_cast<battle::unit::unit_t*>(enemy.get())})
+          static_cast<battle::unit::unit_t*>(enemy.get())}) {
+        order_list_t orders;
         present_unit_change_orders(orders, *u, {0x24000028}, {}, {});
-    EXPECT_EQ(asked, (std::vector<std::string>{"valet " + std::to_string(valet->id),
-                                               "enemy " + std::to_string(enemy->id)}));
+    }
+    EXPECT_FALSE(valet->get_ai()->remembered_cells.empty()) << "the valet learnt the floor";
+    EXPECT_TRUE(enemy->get_ai()->remembered_cells.empty()) << "the enemy learnt nothing";
     // A hug's end: the non-player unit let go of takes in its cell as if it had come there, also when the hug
     // did not end (the player's view of it is marked again); the player let go of only ends its hug.
-    orders.clear();
+    order_list_t orders;
     hug_end_order(orders, *unit, nullptr, *enemy, false);
     EXPECT_EQ(OrderKinds(orders), "marker_t");
     orders.clear();
     hug_end_order(orders, *unit, nullptr, *player, true);
     EXPECT_EQ(OrderKinds(orders), "end_hug_t");
-    set_presenter_neighbours({});
-    asked.clear();
-    present_unit_change_orders(orders, *valet, {0x24000028}, {}, {});
-    EXPECT_TRUE(asked.empty()) << "nothing installed: nothing asked";
 }
 
 TEST_F(ConditionChange, ANewBodyShowsTheTilePassivesAuraOnlyWhenItsStateChanged) {

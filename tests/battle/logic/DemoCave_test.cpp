@@ -9,11 +9,13 @@
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
+#include "data/StatusRecords.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleSimulation.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <sstream>
@@ -68,6 +70,17 @@ class DemoCave : public battletest::BattleSimulation {
                 cells.insert({{object->occupied().low.x, object->occupied().low.y}, object->row_id()});
         }
         return cells;
+    }
+    // The dungeon's seed words (game variables 8 to 11), from which the cave's floors are laid out.
+    static std::array<int32_t, 4> SeedWords() {
+        return {data::ivalue_at(8), data::ivalue_at(9), data::ivalue_at(10), data::ivalue_at(11)};
+    }
+    // A recorded input of the cave fed through the controller.
+    std::string ReplayFile(const std::string& name, int first_turn = 1) {
+        through_controller = true;
+        return Replay(
+            battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/" + name)),
+            first_turn);
     }
     static std::string Describe(const std::multimap<std::pair<int32_t, int32_t>, int32_t>& cells) {
         std::ostringstream out;
@@ -203,6 +216,56 @@ TEST_F(DemoCave, TheCaveDescendsFloorAfterFloorToTheBoss) {
     EXPECT_EQ(quillon::battle::current_battle(), nullptr);
     EXPECT_EQ(data::ivalue_at(7), 23) << "no further floor";
     floortest::ExpectGoldenText("replay_cave_descent.txt", trace);
+}
+
+// The cave left by its mouth, on recorded input: Mirelle walks to the mouth in its room and its question
+// asks whether to leave; she declines once and stays, then steps off and back on and accepts. The label lets
+// the battle go and the story goes on; the cave's seed words are drawn afresh, so the next visit does not
+// repeat this one's floors.
+TEST_F(DemoCave, TheMouthLeavesTheCaveWhenItsQuestionIsAnsweredYes) {
+    BuildDemoBattle("cave", seed);
+    const std::array<int32_t, 4> words = SeedWords();
+    const std::string trace = ReplayFile("cave_mouth.txt");
+    EXPECT_NE(trace.find("  asked\n"), std::string::npos) << "the mouth asked";
+    EXPECT_EQ(data::last_result().code, 4);
+    EXPECT_EQ(data::last_result().value, int32_t(0x80000003u)) << "the mouth's code";
+    EXPECT_EQ(ContinueDemoLabel("cave"), "j,,after_choice") << "the story goes on";
+    EXPECT_EQ(quillon::battle::current_battle(), nullptr);
+    EXPECT_NE(SeedWords(), words) << "fresh seed words for the next visit";
+    floortest::ExpectGoldenText("replay_cave_mouth.txt", trace);
+}
+
+// The stair down, on recorded input: Mirelle walks to the first floor's stair and accepts its question; the
+// label lays out the second floor with the party, and the cave's seed words stay (the cave is not left).
+TEST_F(DemoCave, TheStairLeadsToTheNextFloorWhenItsQuestionIsAnsweredYes) {
+    BuildDemoBattle("cave", seed);
+    const std::array<int32_t, 4> words = SeedWords();
+    std::string trace = "floor 21\n" + ReplayFile("cave_stair.txt");
+    EXPECT_EQ(data::last_result().code, 4);
+    EXPECT_EQ(data::last_result().value, int32_t(0x80000001u)) << "the stair's code";
+    EXPECT_EQ(ContinueDemoLabel("cave"), "nil,nil,nil") << "the label waits under the next floor's battle";
+    ASSERT_NE(quillon::battle::current_battle(), nullptr);
+    EXPECT_EQ(data::ivalue_at(7), 22);
+    EXPECT_EQ(SeedWords(), words);
+    ASSERT_TRUE(player_unit) << "the party came down";
+    trace += "floor 22\n" + DescribeState();
+    floortest::ExpectGoldenText("replay_cave_stair.txt", trace);
+}
+
+// The player's defeat: Mirelle, down to her last point of life, walks up to the Cave Hound as on the first
+// floor's recorded walk, and its bite fells her. The battle ends in the defeat's result and the label lets it
+// go: the story goes on.
+TEST_F(DemoCave, ThePlayersDefeatEndsTheCave) {
+    BuildDemoBattle("cave", seed);
+    ASSERT_TRUE(player_unit);
+    player_unit->set_life(1.0, false);
+    data::status().edit().hp = 1.0;
+    const std::string trace = ReplayFile("cave.txt");
+    EXPECT_NE(trace.find("no player"), std::string::npos) << "Mirelle fell";
+    EXPECT_EQ(data::last_result().code, 3) << "the defeat's result";
+    EXPECT_EQ(ContinueDemoLabel("cave"), "j,,after_choice") << "the story goes on";
+    EXPECT_EQ(quillon::battle::current_battle(), nullptr);
+    floortest::ExpectGoldenText("replay_cave_defeat.txt", trace);
 }
 
 } // namespace DemoCave_test

@@ -13,6 +13,7 @@
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/range_table.h"
+#include "battle/logic/target_resolution.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
@@ -225,6 +226,22 @@ TEST_F(DemoSkills, TheKeenEdgeStrikesCriticallyFarMoreOftenThanThePlainStrike) {
     EXPECT_GT(keen, 50);
     EXPECT_LT(keen, 120);
     EXPECT_LT(plain, keen / 2);
+}
+
+// The healing light reaches Mirelle herself and the allies beside her, not a foe beside her.
+TEST_F(DemoSkills, MendingLightReachesHerselfAndTheAlliesBesideHer) {
+    auto player = AddPlayer(mirelle, 2, 2);
+    auto valet = AddValet(0x20000001, 3, 2);
+    auto foe = AddEnemy(rat, 2, 3);
+    const std::optional<info::skillinf_t> row = info::skill_row(mending_light);
+    ASSERT_TRUE(row);
+    std::set<const quillon::battle::unit::unit_t*> reached;
+    for (const target_area_t& area : resolve_command_targets(row->data(), *player, player->dir).areas)
+        for (const auto& unit : area.units)
+            reached.insert(unit.get());
+    EXPECT_TRUE(reached.count(player.get())) << "herself";
+    EXPECT_TRUE(reached.count(valet.get())) << "the valet beside her";
+    EXPECT_FALSE(reached.count(foe.get())) << "not the foe beside her";
 }
 
 TEST_F(DemoSkills, HealingDrainingPoisonSleepAndALevel) {

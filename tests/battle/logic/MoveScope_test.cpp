@@ -2,9 +2,10 @@
 // forced, a scope made on entering the passage and let go back in the room, a scope of another range
 // replaced, an empty scope callback refused, the scope's flush bound to its unit ids, the end of the
 // non-player phase refreshing the view after units moved, the door cell of a room left, and the follow-up of
-// the units a command moved. The memories a move leaves: the exits the enemies of a room keep after the
-// player left it, the entrance a non-player unit came in by, the player's view of a unit that moved, and the
-// presence of the watched units brought up to date after the player's move.
+// the units a command moved (a valet that changed cell alerting the enemies). The memories a move leaves:
+// the exits the enemies of a room keep after the player left it, the entrance a non-player unit came in by,
+// the player's view of a unit that moved, and the presence of the watched units brought up to date after the
+// player's move.
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
@@ -229,6 +230,30 @@ TEST_F(MoveScope, TheUnitsACommandMovedAreFollowedUp) {
         EXPECT_TRUE(phase.orders.empty()) << "everything joins the action";
         EXPECT_EQ(battletest::SubordersOf<act::scope_so>(*phase.act_action).size(), c.scopes);
         EXPECT_EQ(foe->get_ai()->alerted(), c.player_moved) << "the player's step within an action alerts";
+    }
+}
+
+TEST_F(MoveScope, AUnitOfThePlayersSideThatChangedCellAlertsTheEnemies) {
+    auto valet = AddValet(walker, 2, 3);
+    auto enemy = AddUnit(walker, 4, 3, 0x100);
+    auto foe = AddEnemy(walker, 6, 3);
+    struct Case {
+        const char* what;
+        std::shared_ptr<quillon::battle::unit::unit_t> mover;
+        bool changed_cell;
+        bool alerted;
+    };
+    for (const Case& c : {Case{"a valet stepped", valet, true, true},
+                          Case{"a valet only named as moved", valet, false, false},
+                          Case{"an enemy stepped", enemy, true, false}}) {
+        SCOPED_TRACE(c.what);
+        foe->get_ai()->alerted() = false;
+        moved_units_t moved;
+        const int32_t cell = cell_index(c.mover->area.low);
+        moved.cells[c.mover] = c.changed_cell ? cell - 1 : cell;
+        npc_phase_t phase(Battle(), *player);
+        EXPECT_EQ(follow_up_moved_units(phase, moved, true), 0);
+        EXPECT_EQ(foe->get_ai()->alerted(), c.alerted);
     }
 }
 

@@ -284,24 +284,37 @@ TEST_F(TurnHooks, TheAiSubjectsHookForgetsAnUncoveredTargetAndNotesSelfActions) 
     auto ai = npc->get_ai();
     act::subject_t on_target, on_self;
     on_target.id = other->id;
-    on_target.area_now = {{4, 2}, {5, 3}};
+    on_target.area = {{4, 2}, {5, 3}};
+    on_target.area_now = {{6, 2}, {7, 3}}; // knocked away afterwards: the recorded area counts
     on_self.id = npc->id;
-    on_self.area_now = npc->area;
+    on_self.area = on_self.area_now = npc->area;
 
+    EXPECT_FALSE(make_ai_subjects_hook(*npc, false, false)) << "nothing to follow up: no hook";
     ai->remembered_target().set(uint32_t(stratum::cell_index_of(4, 2)), 1, 0);
     make_ai_subjects_hook(*npc, true, false)({on_target});
     EXPECT_TRUE(ai->remembered_target().is_set()) << "covered";
-    make_ai_subjects_hook(*npc, false, false)({on_self});
+    make_ai_subjects_hook(*npc, false, true)({on_self});
     EXPECT_TRUE(ai->remembered_target().is_set()) << "not asked to remember";
     make_ai_subjects_hook(*npc, true, false)({on_self});
     EXPECT_FALSE(ai->remembered_target().is_set());
     EXPECT_EQ(ai->remembered_target().third, uint32_t(-2));
 
-    Battle().turn.element[1] = 7;
-    make_ai_subjects_hook(*npc, false, true)({on_self, on_target});
-    EXPECT_EQ(ai->last_self_action(), 0u) << "not every subject is itself";
-    make_ai_subjects_hook(*npc, false, true)({on_self});
-    EXPECT_EQ(ai->last_self_action(), 7u);
+    // The blind rest turn, as the decider reads it.
+    struct rest_case_t {
+        std::vector<act::subject_t> subjects;
+        uint32_t turn, noted;
+    };
+    const std::vector<rest_case_t> cases = {
+        {{on_self, on_target}, 7, 0}, // not every subject is itself
+        {{on_self}, 8, 8},
+        {{}, 9, 9}, // it reached nobody
+    };
+    ai->blind_rest_turn() = 0;
+    for (const rest_case_t& c : cases) {
+        Battle().turn.element[1] = c.turn;
+        make_ai_subjects_hook(*npc, false, true)(c.subjects);
+        EXPECT_EQ(ai->blind_rest_turn(), c.noted) << c.turn;
+    }
 }
 
 TEST_F(TurnHooks, TheRemovalStepsNeedARequestAndItsPrecondition) {

@@ -20,6 +20,7 @@ std::unique_ptr<platform::gl::GLContext> WindowContext(HWND, std::string* error)
 }
 
 TEST(D3D9Window, DeviceOnAnSdlWindowPresentsAndResizes) {
+    g_contextsMade = 0;
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

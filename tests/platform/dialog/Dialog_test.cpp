@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -326,18 +328,31 @@ TEST_F(DialogTest, KeysAndCloseBoxGoThroughTheButtons) {
 }
 
 TEST_F(DialogTest, ModalLoopDeliversPostsFromOtherThreadsAndFiresTimers) {
+    // The other thread posts once the timer has fired twice inside the modal loop.
+    static std::mutex lock;
+    static std::condition_variable firing;
     static int fired = 0;
-    fired = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        fired = 0;
+    }
     std::thread poster;
     INT_PTR r = Run([&](HWND d) {
-        SetTimer(d, 7, 10, [](HWND, UINT, UINT_PTR, DWORD) { ++fired; });
+        SetTimer(d, 7, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+            std::lock_guard<std::mutex> hold(lock);
+            ++fired;
+            firing.notify_all();
+        });
         poster = std::thread([d] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            std::unique_lock<std::mutex> hold(lock);
+            firing.wait_for(hold, std::chrono::seconds(60), [] { return fired >= 2; });
+            hold.unlock();
             PostMessageW(d, WM_APP, 42, 0);
         });
     });
     poster.join();
     EXPECT_EQ(r, 42);
+    std::lock_guard<std::mutex> hold(lock);
     EXPECT_GE(fired, 2);
 }
 

@@ -3,6 +3,7 @@
 
 #include "tests/platform/dsound/DsoundTestSupport.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/platform/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -537,10 +538,10 @@ void ExpectOneShotEndsOnItsOwn(IDirectSound8* ds) {
     ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b, nullptr), DS_OK);
     b->Play(0, 0, 0);
     DWORD status = DSBSTATUS_PLAYING;
-    for (int i = 0; i < 300 && (status & DSBSTATUS_PLAYING); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::WaitFor([&] {
         b->GetStatus(&status);
-    }
+        return !(status & DSBSTATUS_PLAYING);
+    });
     EXPECT_EQ(status, 0u);
     b->Release();
 }

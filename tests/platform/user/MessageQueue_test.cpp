@@ -135,7 +135,6 @@ void CALLBACK CountingTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(MessageQueueTest, WindowTimersArriveAsWmTimerAfterPostedMessages) {
     SetTimer(hwnd, 9001, 10, nullptr);
     PostMessageA(hwnd, WM_USER + 1, 0, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
     MSG m;
     ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
     EXPECT_EQ(m.message, (UINT)WM_USER + 1);
@@ -151,7 +150,6 @@ TEST_F(MessageQueueTest, WindowTimersArriveAsWmTimerAfterPostedMessages) {
 TEST_F(MessageQueueTest, ATimerKilledAfterItsMessageWasQueuedIsNotDelivered) {
     SetTimer(hwnd, 2, 10, nullptr);
     UINT_PTR threadTimer = SetTimer(nullptr, 0, 10, CountingTimerProc);
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
     MSG m;
     std::vector<MSG> taken;
     while (taken.size() < 2 && GetMessageA(&m, nullptr, 0, 0))
@@ -168,7 +166,6 @@ TEST_F(MessageQueueTest, ATimerKilledAfterItsMessageWasQueuedIsNotDelivered) {
 TEST_F(MessageQueueTest, ThreadTimerCallsItsProcedureThroughDispatch) {
     g_procTimerCalls = 0;
     UINT_PTR id = SetTimer(nullptr, 0, 10, CountingTimerProc);
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
     MSG m;
     ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
     EXPECT_EQ(m.message, (UINT)WM_TIMER);

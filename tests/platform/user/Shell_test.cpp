@@ -1,12 +1,11 @@
 // Opening files and addresses goes to the desktop handler with an argument vector, never a shell.
 #include "platform/windows.h"
 #include "tests/support/platform/TempDir.h"
+#include "tests/support/platform/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace Shell_test {
 
@@ -19,9 +18,7 @@ TEST(ShellExecuteTest, OpenHandsTheHostPathToTheHandlerAsOneArgument) {
     std::filesystem::path target = dir.path() / "name with spaces; $(echo no).txt";
     std::u16string game = GamePathFromHostPath(target.string());
     EXPECT_GT((intptr_t)ShellExecuteW(nullptr, u"open", game.c_str(), nullptr, nullptr, SW_SHOWNORMAL), 32);
-    for (int i = 0; i < 100 && !std::filesystem::exists(target); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return std::filesystem::exists(target); }));
     EXPECT_EQ((intptr_t)ShellExecuteW(nullptr, u"print", game.c_str(), nullptr, nullptr, 0), 31);
     EXPECT_EQ((intptr_t)ShellExecuteW(nullptr, u"open", u"", nullptr, nullptr, 0), 2);
     SetShellOpenProgram("no-such-program-here");

@@ -1,6 +1,7 @@
 // Real windows under Xvfb: SDL events become the window messages the game handles.
 #include "platform/user/UserInternal.h"
 #include "platform/windows.h"
+#include "tests/support/platform/WaitFor.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -229,8 +230,16 @@ TEST_F(WindowTest, MouseEventsCarryClientPositionButtonsAndWheelSteps) {
     EXPECT_EQ(GET_Y_LPARAM(down->lParam), 34);
     EXPECT_TRUE(down->wParam & MK_LBUTTON);
     const MSG* wheel = Find(WM_MOUSEWHEEL);
-    ASSERT_NE(wheel, nullptr);
-    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel->wParam), -240);
+    EXPECT_NE(wheel, nullptr);
+    if (wheel)
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel->wParam), -240);
+    // The button goes up again: a button left down would read as held in the next test.
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+    Pump();
+    EXPECT_NE(Find(WM_LBUTTONUP), nullptr);
+    EXPECT_FALSE(GetKeyState(VK_LBUTTON) & 0x8000);
 }
 
 TEST_F(WindowTest, ClosingTheWindowAsksTheProcedureFirst) {
@@ -241,12 +250,11 @@ TEST_F(WindowTest, ClosingTheWindowAsksTheProcedureFirst) {
     SDL_PushEvent(&e);
     MSG m;
     bool sawClose = false;
-    for (int i = 0; i < 20 && !sawClose; ++i) {
+    EXPECT_TRUE(testsupport::WaitFor([&] {
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
             sawClose |= m.message == WM_CLOSE; // not dispatched: the window stays
-        SDL_Delay(2);
-    }
-    EXPECT_TRUE(sawClose);
+        return sawClose;
+    }));
     EXPECT_TRUE(IsWindow(hwnd));
 }
 

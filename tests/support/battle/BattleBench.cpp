@@ -1,5 +1,6 @@
 #include "tests/support/battle/BattleBench.h"
 
+#include "battle/act/motion_t.h"
 #include "battle/logic/range_table.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
@@ -23,9 +24,11 @@ namespace battletest {
 
 namespace {
 
+// The master tables and the caches read from them (the motion table outlives the tables otherwise).
 void UnloadTables() {
     for (const auto& entry : quillon::info::master_tables())
         entry.table().invalidate();
+    quillon::battle::act::free_motion_table();
     quillon::btConfig::reset();
 }
 

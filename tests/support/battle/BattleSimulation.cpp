@@ -12,6 +12,7 @@
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "battle/interface/hud/cockpit_t.h"
+#include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/summon_calls.h"
 #include "battle/logic/ai_t.h"
@@ -40,6 +41,7 @@
 #include "qlib/SystemTimer.h"
 #include "qlib/Xorshift.h"
 #include "script/LuaScript.h"
+#include "ui/widget/menu/menu.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -127,7 +129,8 @@ std::vector<recorded_input_t> parse_recorded_input(const std::string& text) {
             throw std::invalid_argument("recorded input line " + std::to_string(number) +
                                         ": no time and command");
         size_t wanted = 0;
-        if (input.command == "move" || input.command == "item" || input.command == "turn")
+        if (input.command == "move" || input.command == "item" || input.command == "turn" ||
+            input.command == "answer")
             wanted = 1;
         else if (input.command == "skill")
             wanted = 2;
@@ -212,6 +215,8 @@ void BattleSimulation::UseGameWiring() {
         return;
     wired_ = true;
     battle::install();
+    if (more_wiring)
+        more_wiring();
     // What the controller path traces: the orders of every run, and the engine's entries for the player.
     battle::set_run_observer_for_testing(
         [](const battle::run_record_t& run, const act::order_list_t& orders) {
@@ -392,6 +397,8 @@ std::string BattleSimulation::Replay(const std::vector<recorded_input_t>& inputs
             continue;
         }
         battle::unit::unit_t& player = *player_unit;
+        if (input.command == "answer")
+            throw std::invalid_argument("a question is answered only through the controller");
         if (input.command == "turn") {
             // Turning takes no turn.
             player.dir = input.args[0];
@@ -468,11 +475,27 @@ bool BattleSimulation::SettleController() {
         return c.input_open && !c.needs_turn_step() && !c.walk && Battle().control.step_requests.empty();
     };
     for (int frame = 0; frame < max_frames_per_turn; ++frame) {
-        if (!Battle().player() || may_act())
+        if (!Battle().player() || may_act() || OpenQuestion() || FloorLeft())
             return true;
         RunFrame();
     }
     return false;
+}
+
+std::shared_ptr<quillon::Interface::query_msgbox_t> BattleSimulation::OpenQuestion() {
+    if (!controller)
+        return nullptr;
+    for (const std::weak_ptr<void>& awaited : controller->awaited)
+        if (std::shared_ptr<void> held = awaited.lock())
+            for (const auto& owned : *Battle().owned)
+                if (auto box = std::dynamic_pointer_cast<quillon::Interface::query_msgbox_t>(owned);
+                    box && box.get() == held.get())
+                    return box;
+    return nullptr;
+}
+
+bool BattleSimulation::FloorLeft() {
+    return controller && !controller->owner && quillon::data::last_result().code != -1;
 }
 
 std::string BattleSimulation::Waiting() {
@@ -537,6 +560,18 @@ bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostrea
         const uint8_t* record = row ? row->data() : nullptr;
         taken = (input.args.size() > 2 ? view.use_special(record, input.args[2], context)
                                        : view.use_skill(record, context)) != quillon::camp::io_t::not_started;
+    } else if (input.command == "answer") {
+        // The question the floor asks (an exit's): the player decides its accept row (1) or cancels it (0),
+        // as Y on the accept row and N do.
+        const std::shared_ptr<quillon::Interface::query_msgbox_t> box = OpenQuestion();
+        taken = box && box->menu;
+        if (taken) {
+            quillon::widget::menu::menu_t& menu = *box->menu;
+            if (input.args[0])
+                menu.onDecide(s, menu.raw()->GetItemAt(0, 1), menu.row_value_at(1), false);
+            else
+                menu.onCancel(s, nullptr, nullptr, false);
+        }
     } else if (input.command == "item") {
         // The bag's entry at the index, used from the bag screen through its skill rows.
         const std::optional<quillon::info::skillinf_t> row = bag_entry_row(input.args[0]);
@@ -560,6 +595,14 @@ bool BattleSimulation::FeedController(const recorded_input_t& input, std::ostrea
     for (const std::string& line : LogLines(log_seen_))
         trace << "  log " << line << '\n';
     trace << DescribeState();
+    if (FloorLeft()) {
+        // The player has left the floor (or the battle has ended): the label takes the battle's result.
+        trace << "  left the floor " << quillon::data::last_result().code << ' '
+              << quillon::data::last_result().value << '\n';
+        return false;
+    }
+    if (OpenQuestion())
+        trace << "  asked\n";
     if (!settled)
         trace << "  the player could not act again" << Waiting() << '\n';
     return settled;

@@ -18,6 +18,9 @@
 namespace quillon::battle {
 class main_t;
 }
+namespace quillon::Interface {
+class query_msgbox_t;
+}
 
 namespace battletest {
 
@@ -47,9 +50,10 @@ struct seeded_run_t {
     const char* golden;
 };
 
-// One recorded input: its time in seconds, the command ("move", "turn", "wait", "attack", "skill", "item")
-// and its numbers (move and turn: direction; skill: id, direction and optionally the value its use selects;
-// item: bag index). Turning takes no turn.
+// One recorded input: its time in seconds, the command ("move", "turn", "wait", "attack", "skill", "item",
+// "answer") and its numbers (move and turn: direction; skill: id, direction and optionally the value its use
+// selects; item: bag index; answer: 1 yes, 0 no, to the question the floor asks, as an exit asks it; only
+// through the controller). Turning takes no turn.
 struct recorded_input_t {
     double time = 0.0;
     std::string command;
@@ -117,6 +121,9 @@ class BattleSimulation : public BattleBench {
     // with its after-action step, the floor objects under the player's path, the queued requests and the
     // next turn's start) until the player may act again.
     bool through_controller = false;
+    // The wiring of the modules above the battle, run right after the battle's own as the program installs
+    // them (a camp test sets the camp's install here); none by default. Set before the battle is built.
+    std::function<void()> more_wiring;
     // The controller of the replay through it (made by its first input).
     std::shared_ptr<quillon::battle::main_t> controller;
 
@@ -135,6 +142,10 @@ class BattleSimulation : public BattleBench {
     // Runs frames until the player may act (the input phase open, nothing left of the after-action step) or
     // the player is gone; false when that did not come within the frame bound.
     bool SettleController();
+    // The yes/no question the controller waits on (an exit's), if one is open.
+    std::shared_ptr<quillon::Interface::query_msgbox_t> OpenQuestion();
+    // The controller has gone with a result: the player left the floor or the battle ended.
+    bool FloorLeft();
     // What the controller waits for, when the player could not act: the awaited nodes, the open windows, the
     // after-action step and its floor objects, whether the phase is open and input could be taken.
     std::string Waiting();

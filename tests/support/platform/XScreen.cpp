@@ -114,4 +114,13 @@ void ScreenClick(int x, int y, bool down) {
     XFlush(d);
 }
 
+void ParkPointer() {
+    Display* d = TestDisplay();
+    if (!d)
+        return;
+    const int screen = DefaultScreen(d);
+    XTestFakeMotionEvent(d, screen, DisplayWidth(d, screen) - 1, DisplayHeight(d, screen) - 1, CurrentTime);
+    XFlush(d);
+}
+
 } // namespace testsupport

@@ -117,6 +117,9 @@ TEST_F(FrameWindow, FramedWidgetOnABlurredBackdropWithATooltip) {
     g_startup = nullptr;
     ASSERT_TRUE(closed) << "the program ended before the tooltip was shown";
     ASSERT_TRUE(g_saved);
+    // The tooltip holds the device's fonts and textures: the program's end closes it before they go.
+    EXPECT_FALSE(menu2::CWidgets::GetInstance().openBalloon);
+    EXPECT_FALSE(menu2::CWidgets::GetInstance().pendingBalloon);
 
     testsupport::ExpectGoldenScreenshotArea(g_picture, 1280, 720, "ui", "frame_window.png", 120, 120, 800,
                                             300);
