@@ -20,20 +20,21 @@ namespace {
 
 DefaultDisplaySettings g_defaultDisplaySettings;
 IDisplaySettings* g_displaySettings = &g_defaultDisplaySettings;
-D3DResourceHooks g_hooks;
-Direct3DFactory g_factory = nullptr;
+D3DResourceHooks g_d3_d_application_hooks;
+Direct3DFactory g_d3_d_application_factory = nullptr;
 
 std::vector<std::pair<D3DResetListener, void*>>& Listeners() {
     static std::vector<std::pair<D3DResetListener, void*>> listeners;
     return listeners;
 }
 
-void LogFailure(const char* operation, HRESULT hr) {
+void D3DApplicationLogFailure(const char* operation, HRESULT hr) {
     quillon::log_print("%s: %s", operation, HResultName(hr));
 }
 
 HRESULT MakeDirect3D(IDirect3D9Ex** d3d) {
-    return g_factory ? g_factory(D3D_SDK_VERSION, d3d) : Direct3DCreate9Ex(D3D_SDK_VERSION, d3d);
+    return g_d3_d_application_factory ? g_d3_d_application_factory(D3D_SDK_VERSION, d3d)
+                                      : Direct3DCreate9Ex(D3D_SDK_VERSION, d3d);
 }
 
 HRESULT MakeDirect3D9On12(IDirect3D9Ex** d3d) {
@@ -77,11 +78,11 @@ void (*StopMeshLoader())() {
 }
 
 void SetD3DResourceHooks(const D3DResourceHooks& hooks) {
-    g_hooks = hooks;
+    g_d3_d_application_hooks = hooks;
 }
 
 void SetDirect3DFactory(Direct3DFactory factory) {
-    g_factory = factory;
+    g_d3_d_application_factory = factory;
 }
 
 void InitPresentParameters(D3DPRESENT_PARAMETERS* p, UINT width, UINT height, HWND window, bool windowed,
@@ -143,20 +144,20 @@ void D3DApplication::Release() {
     D3DApplication* app = s_instance;
     if (app == nullptr)
         return;
-    if (g_hooks.releaseFonts)
-        g_hooks.releaseFonts();
-    if (g_hooks.stopMeshLoader)
-        g_hooks.stopMeshLoader();
+    if (g_d3_d_application_hooks.releaseFonts)
+        g_d3_d_application_hooks.releaseFonts();
+    if (g_d3_d_application_hooks.stopMeshLoader)
+        g_d3_d_application_hooks.stopMeshLoader();
     D3DEffect::ReleaseAll();
     D3DSurface::ReleaseAll();
-    if (g_hooks.releasePlanes)
-        g_hooks.releasePlanes();
-    if (g_hooks.releaseTextures)
-        g_hooks.releaseTextures();
-    if (g_hooks.clearTextureNames)
-        g_hooks.clearTextureNames();
-    if (g_hooks.clearImageCache)
-        g_hooks.clearImageCache();
+    if (g_d3_d_application_hooks.releasePlanes)
+        g_d3_d_application_hooks.releasePlanes();
+    if (g_d3_d_application_hooks.releaseTextures)
+        g_d3_d_application_hooks.releaseTextures();
+    if (g_d3_d_application_hooks.clearTextureNames)
+        g_d3_d_application_hooks.clearTextureNames();
+    if (g_d3_d_application_hooks.clearImageCache)
+        g_d3_d_application_hooks.clearImageCache();
     if (app->device)
         app->device->Release();
     if (app->d3d)
@@ -198,7 +199,7 @@ HRESULT D3DApplication::QueryCaps(UINT adapterOrdinal, D3DDEVTYPE type) {
             supportFlags |= 2;
     }
     if (FAILED(hr))
-        LogFailure("", hr);
+        D3DApplicationLogFailure("", hr);
     return hr;
 }
 
@@ -220,7 +221,7 @@ HRESULT D3DApplication::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDE
     }
     HRESULT hr = QueryCaps(g_deviceAdapter, type);
     if (FAILED(hr)) {
-        LogFailure("D3DApp::SetDevice", hr);
+        D3DApplicationLogFailure("D3DApp::SetDevice", hr);
         return hr;
     }
     bool hardware =
@@ -234,7 +235,7 @@ HRESULT D3DApplication::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDE
     if (SUCCEEDED(hr))
         hr = d3d->GetAdapterIdentifier(adapter, 0, &identifier);
     if (FAILED(hr)) {
-        LogFailure("D3DApp::SetDevice", hr);
+        D3DApplicationLogFailure("D3DApp::SetDevice", hr);
         return hr;
     }
     quillon::log_print("Display Driver Name: %s", identifier.Description);
@@ -265,7 +266,7 @@ HRESULT D3DApplication::SetDevice(const D3DPRESENT_PARAMETERS* parameters, D3DDE
     D3DDISPLAYMODE desktop{};
     hr = d3d->GetAdapterDisplayMode(adapter, &desktop);
     if (FAILED(hr)) {
-        LogFailure("D3DApp::SetDevice", hr);
+        D3DApplicationLogFailure("D3DApp::SetDevice", hr);
         return hr;
     }
     int bits = 0;
@@ -318,7 +319,7 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
         return E_FAIL;
     HRESULT hr = device->TestCooperativeLevel();
     if (hr == D3DERR_DEVICELOST) {
-        LogFailure("D3DApplication::Reset", hr);
+        D3DApplicationLogFailure("D3DApplication::Reset", hr);
         return hr;
     }
     // A copy: listeners may add or remove listeners while they are told.
@@ -328,10 +329,10 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
 
     D3DEffect::OnLostDevice();
     D3DSurface::OnLostDevice();
-    if (g_hooks.planesLost)
-        g_hooks.planesLost();
-    if (g_hooks.texturesLost)
-        g_hooks.texturesLost();
+    if (g_d3_d_application_hooks.planesLost)
+        g_d3_d_application_hooks.planesLost();
+    if (g_d3_d_application_hooks.texturesLost)
+        g_d3_d_application_hooks.texturesLost();
 
     if (parameters)
         presentParameters = *parameters;
@@ -340,10 +341,10 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
     hr = device->ResetEx(&presentParameters, fullScreen ? &mode : nullptr);
     if (SUCCEEDED(hr)) {
         hr = D3DEffect::OnResetDevice();
-        if (SUCCEEDED(hr) && g_hooks.texturesRestore)
-            hr = g_hooks.texturesRestore();
-        if (SUCCEEDED(hr) && g_hooks.planesRestore)
-            hr = g_hooks.planesRestore();
+        if (SUCCEEDED(hr) && g_d3_d_application_hooks.texturesRestore)
+            hr = g_d3_d_application_hooks.texturesRestore();
+        if (SUCCEEDED(hr) && g_d3_d_application_hooks.planesRestore)
+            hr = g_d3_d_application_hooks.planesRestore();
         if (SUCCEEDED(hr))
             hr = D3DSurface::OnResetDevice();
         if (SUCCEEDED(hr)) {
@@ -352,7 +353,7 @@ HRESULT D3DApplication::Reset(const D3DPRESENT_PARAMETERS* parameters) {
         }
     }
     if (FAILED(hr))
-        LogFailure("D3DApplication::Reset", hr);
+        D3DApplicationLogFailure("D3DApplication::Reset", hr);
     listeners = Listeners();
     for (auto& [listener, user] : listeners)
         listener(1, SUCCEEDED(hr) ? 1 : 0, user);
@@ -455,7 +456,7 @@ HRESULT D3D_SetRenderTarget(IDirect3DTexture9* texture) {
     if (surface)
         surface->Release();
     if (FAILED(hr))
-        LogFailure("D3D_SetRenderTarget", hr);
+        D3DApplicationLogFailure("D3D_SetRenderTarget", hr);
     return hr;
 }
 
@@ -483,7 +484,7 @@ HRESULT D3D_ColorFill(const float* rect, D3DCOLOR color) {
             back->Release();
         }
         if (FAILED(hr)) {
-            LogFailure("D3D_ColorFill", hr);
+            D3DApplicationLogFailure("D3D_ColorFill", hr);
             return hr;
         }
         l = -0.5f, t = -0.5f, r = (float)desc.Width - 0.5f, b = (float)desc.Height - 0.5f;
@@ -493,17 +494,17 @@ HRESULT D3D_ColorFill(const float* rect, D3DCOLOR color) {
         {l, t, z, 1.0f, color}, {r, t, z, 1.0f, color}, {l, b, z, 1.0f, color}, {r, b, z, 1.0f, color}};
     HRESULT hr = device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
     if (FAILED(hr)) {
-        LogFailure("D3D_ColorFill", hr);
+        D3DApplicationLogFailure("D3D_ColorFill", hr);
         return hr;
     }
     hr = device->SetTexture(0, nullptr);
     if (FAILED(hr)) {
-        LogFailure("D3D_SetTexture", hr);
+        D3DApplicationLogFailure("D3D_SetTexture", hr);
         return hr;
     }
     hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(FillVertex));
     if (FAILED(hr))
-        LogFailure("D3D_ColorFill", hr);
+        D3DApplicationLogFailure("D3D_ColorFill", hr);
     return hr;
 }
 

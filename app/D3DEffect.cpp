@@ -15,7 +15,7 @@ D3DEffect* D3DEffect::s_active = nullptr;
 
 namespace {
 
-std::vector<D3DEffect*>& Registry() {
+std::vector<D3DEffect*>& D3DEffectRegistry() {
     static std::vector<D3DEffect*> registry;
     return registry;
 }
@@ -64,7 +64,7 @@ void LogEnded(const D3DEffect* effect) {
 
 size_t D3DEffect::Count() {
     CriticalSectionLock lock(GraphicsLock());
-    return Registry().size();
+    return D3DEffectRegistry().size();
 }
 
 HRESULT D3DEffect::Create(D3DEffect** out, LPCWSTR path) {
@@ -74,7 +74,7 @@ HRESULT D3DEffect::Create(D3DEffect** out, LPCWSTR path) {
     auto* effect = new D3DEffect();
     {
         CriticalSectionLock lock(GraphicsLock());
-        Registry().push_back(effect);
+        D3DEffectRegistry().push_back(effect);
     }
     HRESULT hr = effect->Load(path);
     if (FAILED(hr)) {
@@ -89,7 +89,7 @@ D3DEffect* D3DEffect::FindByPath(LPCWSTR path) {
     if (path == nullptr)
         return nullptr;
     CriticalSectionLock lock(GraphicsLock());
-    for (D3DEffect* e : Registry())
+    for (D3DEffect* e : D3DEffectRegistry())
         if (e->path && SamePath(e->path, path))
             return e;
     return nullptr;
@@ -174,20 +174,20 @@ D3DEffect::~D3DEffect() {
         effect->Release();
     std::free(path);
     std::free(name);
-    auto& registry = Registry();
+    auto& registry = D3DEffectRegistry();
     registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
 }
 
 void D3DEffect::OnLostDevice() {
     CriticalSectionLock lock(GraphicsLock());
-    for (D3DEffect* e : Registry())
+    for (D3DEffect* e : D3DEffectRegistry())
         if (e->effect)
             e->effect->OnLostDevice();
 }
 
 HRESULT D3DEffect::OnResetDevice() {
     CriticalSectionLock lock(GraphicsLock());
-    for (D3DEffect* e : Registry())
+    for (D3DEffect* e : D3DEffectRegistry())
         if (e->effect) {
             HRESULT hr = e->effect->OnResetDevice();
             if (FAILED(hr))
@@ -198,6 +198,6 @@ HRESULT D3DEffect::OnResetDevice() {
 
 void D3DEffect::ReleaseAll() {
     CriticalSectionLock lock(GraphicsLock());
-    while (!Registry().empty())
-        Registry().front()->Release();
+    while (!D3DEffectRegistry().empty())
+        D3DEffectRegistry().front()->Release();
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<D3DFont*> g_fonts; // creation order
+std::vector<D3DFont*> g_d3_d_font_fonts; // creation order
 std::vector<std::weak_ptr<D3DFont::SSharedObject>> g_shared;
 std::shared_ptr<D3DFont_UserIcon> g_globalIcons;
 
@@ -26,7 +26,7 @@ struct FixedPitchEntry {
 };
 std::vector<FixedPitchEntry> g_fixedPitch;
 
-void LogFailure(const char* where, HRESULT hr) {
+void D3DFontLogFailure(const char* where, HRESULT hr) {
     quillon::log_print("%s: %s", where, HResultName(hr));
 }
 
@@ -260,7 +260,7 @@ CriticalSection& D3DFont::FontLock() {
 
 size_t D3DFont::FontCount() {
     CriticalSectionLock lock(FontLock());
-    return g_fonts.size();
+    return g_d3_d_font_fonts.size();
 }
 
 size_t D3DFont::SharedObjectCount() {
@@ -300,7 +300,7 @@ HRESULT D3DFont::CreateInstance(INTERNATIONAL::font_description desc, int textur
         return E_OUTOFMEMORY;
     {
         CriticalSectionLock lock(FontLock());
-        g_fonts.push_back(font);
+        g_d3_d_font_fonts.push_back(font);
     }
     *out = font;
     font->description = given;
@@ -369,7 +369,7 @@ HRESULT D3DFont::Create(const INTERNATIONAL::font_description& desc, int texture
         ReleaseDC(nullptr, dc);
     }
     if (FAILED(hr)) {
-        LogFailure("D3DFont::Create", hr);
+        D3DFontLogFailure("D3DFont::Create", hr);
         return hr;
     }
     CriticalSectionLock lock(FontLock());
@@ -388,7 +388,8 @@ D3DFont::~D3DFont() {
     {
         CriticalSectionLock lock(FontLock());
         icons.reset();
-        g_fonts.erase(std::remove(g_fonts.begin(), g_fonts.end(), this), g_fonts.end());
+        g_d3_d_font_fonts.erase(std::remove(g_d3_d_font_fonts.begin(), g_d3_d_font_fonts.end(), this),
+                                g_d3_d_font_fonts.end());
     }
     shared_.reset();
 }
@@ -411,8 +412,8 @@ void D3DFont::ReleaseAll() {
     std::vector<void (*)()> listeners;
     {
         CriticalSectionLock lock(FontLock());
-        while (!g_fonts.empty()) {
-            D3DFont* font = g_fonts.front();
+        while (!g_d3_d_font_fonts.empty()) {
+            D3DFont* font = g_d3_d_font_fonts.front();
             while (font->Release() > 0) {
             }
         }

@@ -24,11 +24,11 @@ std::vector<D3DPlane*>& PlaneList() {
     return list;
 }
 
-void LogCall(const char* operation, HRESULT hr) {
+void D3DPlaneLogCall(const char* operation, HRESULT hr) {
     quillon::log_print("%s: %s", operation, HResultName(hr));
 }
 
-void LogNamed(const char* caller, HRESULT hr, LPCWSTR name, const char16_t* fallback) {
+void D3DPlaneLogNamed(const char* caller, HRESULT hr, LPCWSTR name, const char16_t* fallback) {
     quillon::log_print_w(u"%S: %S \"%s\"", caller, HResultName(hr), PathForMessages(name, fallback).c_str());
 }
 
@@ -75,7 +75,7 @@ HRESULT D3DPlane::SetName(LPCWSTR name) {
 }
 
 void D3DPlane::LogNamedFailure(const char* caller, HRESULT hr) const {
-    LogNamed(caller, hr, name(), u"no name");
+    D3DPlaneLogNamed(caller, hr, name(), u"no name");
 }
 
 void D3DPlane::ReleaseSurfaces() {
@@ -252,7 +252,7 @@ HRESULT D3DPlane::CreateTexture(UINT w, UINT h, DWORD usage, D3DFORMAT format, b
         hr = MakeQuad(w, h, texture, (flags & kMirrored) != 0, D3DPOOL_SYSTEMMEM);
     }
     if (FAILED(hr)) {
-        LogCall("D3DPlane::CreateTexture", hr);
+        D3DPlaneLogCall("D3DPlane::CreateTexture", hr);
         return hr;
     }
     if (keepSize) {
@@ -286,7 +286,7 @@ HRESULT D3DPlane::LoadTexture(LPCWSTR path, DWORD textureFlags, DWORD usage, D3D
         }
     }
     if (FAILED(hr))
-        LogNamed("D3DPlane::LoadTexture", hr, path, u"(NILL)");
+        D3DPlaneLogNamed("D3DPlane::LoadTexture", hr, path, u"(NILL)");
     return hr;
 }
 
@@ -299,7 +299,7 @@ HRESULT D3DPlane::CreateSurface(UINT w, UINT h, D3DFORMAT format, D3DPOOL pool, 
         hr = device->CreateOffscreenPlainSurface(w, h, format, D3DPOOL_SYSTEMMEM, &systemSurface_, nullptr);
     if (FAILED(hr)) {
         ReleaseSurfaces();
-        LogNamed("D3DPlane::CreateSurface", hr, surfaceName, u"(NILL)");
+        D3DPlaneLogNamed("D3DPlane::CreateSurface", hr, surfaceName, u"(NILL)");
         return hr;
     }
     flags |= kHasSurface;
@@ -348,7 +348,7 @@ HRESULT D3DPlane::LoadSurface(LPCWSTR path, D3DFORMAT format, D3DPOOL pool) {
     }
     ReleaseSurfaces();
     flags &= ~(uint32_t)kHasSurface;
-    LogNamed("D3DPlane::LoadSurface", hr, path, u"(NILL)");
+    D3DPlaneLogNamed("D3DPlane::LoadSurface", hr, path, u"(NILL)");
     return hr;
 }
 
@@ -378,7 +378,7 @@ HRESULT D3DPlane::Draw(bool applyBlend) {
         if (SUCCEEDED(hr)) {
             hr = device->SetTexture(0, texture_ ? texture_->texture() : nullptr);
             if (FAILED(hr))
-                LogCall("D3D_SetTexture", hr);
+                D3DPlaneLogCall("D3D_SetTexture", hr);
         }
         if (SUCCEEDED(hr))
             hr = device->DrawPrimitive(primitiveType_, 0, vertexCount_ >= 2 ? vertexCount_ - 2 : 0);

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace {
-std::vector<D3DSurface*>& Registry() {
+std::vector<D3DSurface*>& D3DSurfaceRegistry() {
     static std::vector<D3DSurface*> registry;
     return registry;
 }
@@ -18,14 +18,14 @@ std::vector<D3DSurface*>& Registry() {
 
 D3DSurface::D3DSurface() {
     CriticalSectionLock lock(GraphicsLock());
-    Registry().push_back(this);
+    D3DSurfaceRegistry().push_back(this);
 }
 
 D3DSurface::~D3DSurface() = default;
 
 size_t D3DSurface::Count() {
     CriticalSectionLock lock(GraphicsLock());
-    return Registry().size();
+    return D3DSurfaceRegistry().size();
 }
 
 LONG D3DSurface::Release() {
@@ -39,7 +39,7 @@ LONG D3DSurface::Release() {
     }
     std::free(name);
     name = nullptr;
-    auto& registry = Registry();
+    auto& registry = D3DSurfaceRegistry();
     registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
     delete this;
     return 0;
@@ -47,7 +47,7 @@ LONG D3DSurface::Release() {
 
 void D3DSurface::OnLostDevice() {
     CriticalSectionLock lock(GraphicsLock());
-    for (D3DSurface* s : Registry())
+    for (D3DSurface* s : D3DSurfaceRegistry())
         if (s->desc.Pool == D3DPOOL_DEFAULT && s->surface) {
             s->surface->Release();
             s->surface = nullptr;
@@ -60,7 +60,7 @@ HRESULT D3DSurface::OnResetDevice() {
     if (app == nullptr || app->device == nullptr)
         return E_FAIL;
     IDirect3DDevice9Ex* device = app->device;
-    for (D3DSurface* s : Registry()) {
+    for (D3DSurface* s : D3DSurfaceRegistry()) {
         if (s->desc.Pool != D3DPOOL_DEFAULT || s->surface)
             continue;
         const D3DSURFACE_DESC& d = s->desc;
@@ -86,6 +86,6 @@ HRESULT D3DSurface::OnResetDevice() {
 
 void D3DSurface::ReleaseAll() {
     CriticalSectionLock lock(GraphicsLock());
-    while (!Registry().empty())
-        Registry().front()->Release();
+    while (!D3DSurfaceRegistry().empty())
+        D3DSurfaceRegistry().front()->Release();
 }

@@ -20,7 +20,7 @@ namespace {
 
 // Every live texture in creation order, and the cache: upper-cased path to the textures cached under it in
 // the order they were added. Both only under the graphics lock.
-std::vector<D3DTexture*>& Registry() {
+std::vector<D3DTexture*>& D3DTextureRegistry() {
     static std::vector<D3DTexture*> registry;
     return registry;
 }
@@ -35,11 +35,11 @@ std::unordered_map<std::u16string, std::vector<D3DTexture*>>& Cache() {
 }
 
 // "<caller>: <code name> "<wide name>"", the name without the localisation marker.
-void LogNamed(const char* caller, HRESULT hr, LPCWSTR name, const char16_t* fallback) {
+void D3DTextureLogNamed(const char* caller, HRESULT hr, LPCWSTR name, const char16_t* fallback) {
     quillon::log_print_w(u"%S: %S \"%s\"", caller, HResultName(hr), PathForMessages(name, fallback).c_str());
 }
 
-void LogCall(const char* operation, HRESULT hr) {
+void D3DTextureLogCall(const char* operation, HRESULT hr) {
     quillon::log_print("%s: %s", operation, HResultName(hr));
 }
 
@@ -99,7 +99,7 @@ HRESULT D3DTexture::SubstituteFormat(IDirect3DDevice9* device, D3DFORMAT* format
 
 D3DTexture::D3DTexture() {
     CriticalSectionLock lock(GraphicsLock());
-    Registry().push_back(this);
+    D3DTextureRegistry().push_back(this);
 }
 
 D3DTexture::~D3DTexture() {
@@ -108,7 +108,7 @@ D3DTexture::~D3DTexture() {
     if (backup_)
         backup_->Release();
     SetPath(nullptr);
-    auto& registry = Registry();
+    auto& registry = D3DTextureRegistry();
     registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
     pastes_.clear();
 }
@@ -128,7 +128,7 @@ void D3DTexture::ReleaseTexture() {
 
 size_t D3DTexture::Count() {
     CriticalSectionLock lock(GraphicsLock());
-    return Registry().size();
+    return D3DTextureRegistry().size();
 }
 
 // ---- Cache ----
@@ -168,7 +168,7 @@ D3DTexture* D3DTexture::FindByName(LPCWSTR name) {
     if (name == nullptr)
         return nullptr;
     CriticalSectionLock lock(GraphicsLock());
-    for (D3DTexture* texture : Registry())
+    for (D3DTexture* texture : D3DTextureRegistry())
         if (texture->hasName_ && lstrcmpiW(texture->name_.c_str(), name) == 0)
             return texture;
     return nullptr;
@@ -226,7 +226,7 @@ HRESULT D3DTexture::AcquireImpl(LPCWSTR path, D3DTexture** out, DWORD flags, DWO
     DWORD size = 0;
     PictureData data = LoadPictureFile(path, ImageCacheInUse(), &size);
     if (data.Empty()) {
-        LogNamed("D3DTexture::Acquire", E_FAIL, path, u"(NILL)");
+        D3DTextureLogNamed("D3DTexture::Acquire", E_FAIL, path, u"(NILL)");
         texture->Release();
         return E_FAIL;
     }
@@ -239,7 +239,7 @@ HRESULT D3DTexture::AcquireImpl(LPCWSTR path, D3DTexture** out, DWORD flags, DWO
         return hr;
     }
     if (!texture->SetPath(path)) {
-        LogNamed("D3DTexture::Acquire", E_OUTOFMEMORY, path, u"(NILL)");
+        D3DTextureLogNamed("D3DTexture::Acquire", E_OUTOFMEMORY, path, u"(NILL)");
         texture->Release();
         return E_OUTOFMEMORY;
     }
@@ -310,7 +310,7 @@ HRESULT D3DTexture::Create(UINT width, UINT height, DWORD usage, D3DFORMAT forma
         hr = D3DXCreateTexture(device, width, height, 1, usage, format, pool, &texture);
     }
     if (FAILED(hr)) {
-        LogCall("D3DTexture::Create", hr);
+        D3DTextureLogCall("D3DTexture::Create", hr);
         return hr;
     }
     texture_ = texture;
@@ -340,9 +340,9 @@ HRESULT D3DTexture::CreateFromMemoryImpl(const void* data, DWORD size, DWORD usa
     }
     if (FAILED(hr)) {
         if (cube)
-            LogCall("D3DTexture::CreateCubeTex(memory)", hr);
+            D3DTextureLogCall("D3DTexture::CreateCubeTex(memory)", hr);
         else
-            LogNamed("D3DTexture::CreateFromMemory", hr, pathForMessages, u"(NILL)");
+            D3DTextureLogNamed("D3DTexture::CreateFromMemory", hr, pathForMessages, u"(NILL)");
         return hr;
     }
     const UINT divisor = TextureSizeDivisor > 0 ? (UINT)TextureSizeDivisor : 1;
@@ -375,9 +375,9 @@ HRESULT D3DTexture::CreateFromMemoryImpl(const void* data, DWORD size, DWORD usa
     }
     if (FAILED(hr)) {
         if (cube)
-            LogCall("D3DTexture::CreateCubeTex(memory)", hr);
+            D3DTextureLogCall("D3DTexture::CreateCubeTex(memory)", hr);
         else
-            LogNamed("D3DTexture::CreateFromMemory", hr, pathForMessages, u"(NILL)");
+            D3DTextureLogNamed("D3DTexture::CreateFromMemory", hr, pathForMessages, u"(NILL)");
         return hr;
     }
     ReleaseTexture();
@@ -423,7 +423,7 @@ HRESULT D3DTexture::Load(const void* data, DWORD size, const RECT* rect) {
         surface->Release();
     }
     if (FAILED(hr))
-        LogCall("D3DTexture::Load", hr);
+        D3DTextureLogCall("D3DTexture::Load", hr);
     return hr;
 }
 
@@ -509,7 +509,7 @@ HRESULT D3DTexture::Backup() {
     if (SUCCEEDED(hr))
         hr = CopyFaces(backup_, texture_, cube);
     if (FAILED(hr))
-        LogNamed("D3DTexture::Backup", hr, name(), u"no name");
+        D3DTextureLogNamed("D3DTexture::Backup", hr, name(), u"no name");
     return hr;
 }
 
@@ -545,7 +545,7 @@ HRESULT D3DTexture::Restore() {
             hr = Fill(nullptr, 0xFF000000u);
     }
     if (FAILED(hr))
-        LogNamed("D3DTexture::Restore", hr, name(), u"no name");
+        D3DTextureLogNamed("D3DTexture::Restore", hr, name(), u"no name");
     return hr;
 }
 
@@ -575,7 +575,7 @@ HRESULT D3DTexture::Fill(const RECT* rect, D3DCOLOR color) {
 
 void D3DTexture::TakeDownAll() {
     CriticalSectionLock lock(GraphicsLock());
-    for (D3DTexture* texture : Registry()) {
+    for (D3DTexture* texture : D3DTextureRegistry()) {
         if (texture->pool_ != D3DPOOL_DEFAULT || texture->texture_ == nullptr)
             continue;
         texture->Backup();
@@ -585,7 +585,7 @@ void D3DTexture::TakeDownAll() {
 
 HRESULT D3DTexture::RestoreAll() {
     CriticalSectionLock lock(GraphicsLock());
-    for (D3DTexture* texture : Registry()) {
+    for (D3DTexture* texture : D3DTextureRegistry()) {
         if (texture->pool_ != D3DPOOL_DEFAULT || texture->width_ == 0)
             continue;
         const HRESULT hr = texture->Restore();
@@ -597,8 +597,8 @@ HRESULT D3DTexture::RestoreAll() {
 
 void D3DTexture::ReleaseAll() {
     CriticalSectionLock lock(GraphicsLock());
-    while (!Registry().empty())
-        Registry().front()->Release();
+    while (!D3DTextureRegistry().empty())
+        D3DTextureRegistry().front()->Release();
 }
 
 void D3DTexture::ClearCacheNames() {
@@ -658,7 +658,7 @@ HRESULT D3DTexture::DrawQuad(D3DTexture* texture, const float dest[4], const flo
         return E_FAIL;
     const HRESULT hr = device->SetTexture(0, texture ? texture->texture_ : nullptr);
     if (FAILED(hr)) {
-        LogCall("D3D_SetTexture", hr);
+        D3DTextureLogCall("D3D_SetTexture", hr);
         return hr;
     }
     return DrawStrip(texture, SCREEN_VERTEX_FVF, v, sizeof(ScreenVertex));
@@ -690,13 +690,13 @@ HRESULT D3DTexture::DrawStrip(D3DTexture* texture, DWORD fvf, const void* vertic
         return E_FAIL;
     HRESULT hr = device->SetTexture(0, texture ? texture->texture_ : nullptr);
     if (FAILED(hr))
-        LogCall("D3D_SetTexture", hr);
+        D3DTextureLogCall("D3D_SetTexture", hr);
     else {
         hr = device->SetFVF(fvf);
         if (SUCCEEDED(hr))
             hr = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, stride);
     }
     if (FAILED(hr))
-        LogNamed("D3DTexture::DrawStrip", hr, texture ? texture->name() : nullptr, u"no name");
+        D3DTextureLogNamed("D3DTexture::DrawStrip", hr, texture ? texture->name() : nullptr, u"no name");
     return hr;
 }

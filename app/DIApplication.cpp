@@ -47,7 +47,7 @@ bool g_tablesBuilt = false;
 
 std::vector<BYTE> g_rawBuffer;
 
-void LogFailure(const char* prefix, HRESULT hr) {
+void DiApplicationLogFailure(const char* prefix, HRESULT hr) {
     quillon::log_print("%s: 0x%08X", prefix, (unsigned)hr);
 }
 
@@ -153,7 +153,7 @@ HRESULT DIApplication::Initialize() {
                                     (void**)&d->directInput_, nullptr);
     if (FAILED(hr)) {
         Release();
-        LogFailure("DIApplication::Initialize", hr);
+        DiApplicationLogFailure("DIApplication::Initialize", hr);
         return hr;
     }
     return hr;
@@ -362,7 +362,7 @@ HRESULT DIApplication::Poll(DWORD) {
         }
         hr = PollPad();
         if (FAILED(hr) && hr != E_ACCESSDENIED && hr != DIERR_UNPLUGGED) {
-            LogFailure("DIApplication::Poll", hr);
+            DiApplicationLogFailure("DIApplication::Poll", hr);
             return hr;
         }
     }
@@ -588,7 +588,7 @@ HRESULT DIApplication::SetPadDevice(const GUID* instance, DWORD userIndex) {
     if (instance) {
         HRESULT hr = directInput_->CreateDevice(*instance, &device, nullptr);
         if (FAILED(hr)) {
-            LogFailure("DIApplication::SetPadDevice", hr);
+            DiApplicationLogFailure("DIApplication::SetPadDevice", hr);
             return hr;
         }
     } else {
@@ -632,7 +632,7 @@ HRESULT DIApplication::SetPadDevice(const GUID* instance, DWORD userIndex) {
     }
     if (FAILED(hr)) {
         device->Release();
-        LogFailure("DIApplication::SetPadDevice", hr);
+        DiApplicationLogFailure("DIApplication::SetPadDevice", hr);
         return hr;
     }
     padButtons_ = (int32_t)padCaps_.dwButtons;
@@ -642,7 +642,7 @@ HRESULT DIApplication::SetPadDevice(const GUID* instance, DWORD userIndex) {
         acquired = pad_->Acquire();
     while (acquired == DIERR_INPUTLOST);
     if (FAILED(acquired) && acquired != E_ACCESSDENIED)
-        LogFailure("DIApplication::SetAcquire", acquired);
+        DiApplicationLogFailure("DIApplication::SetAcquire", acquired);
     SetPadRange();
     return acquired;
 }
@@ -669,7 +669,7 @@ HRESULT DIApplication::SetPadRange() {
                     {sizeof(DIPROPRANGE), sizeof(DIPROPHEADER), o->dwType, DIPH_BYID}, c->lo, c->hi};
                 c->hr = c->dev->SetProperty(DIPROP_RANGE, &r.diph);
                 if (FAILED(c->hr)) {
-                    LogFailure("DIApplication::SetPadRange", c->hr);
+                    DiApplicationLogFailure("DIApplication::SetPadRange", c->hr);
                     return DIENUM_STOP;
                 }
                 return DIENUM_CONTINUE;
@@ -696,7 +696,7 @@ HRESULT DIApplication::SetAcquire(DWORD mask, bool acquire) {
             hr = acquire ? pad_->Acquire() : pad_->Unacquire();
         while (hr == DIERR_INPUTLOST);
         if (FAILED(hr) && hr != E_ACCESSDENIED)
-            LogFailure("DIApplication::SetAcquire", hr);
+            DiApplicationLogFailure("DIApplication::SetAcquire", hr);
         return hr;
     }
     return S_OK;

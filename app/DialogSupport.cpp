@@ -18,12 +18,12 @@ int32_t g_dialogNesting = 0;
 
 namespace {
 
-DialogBoxHooks g_hooks;
+DialogBoxHooks g_dialog_support_hooks;
 void (*g_recycle)() = nullptr;
 
 void Log(const char* line) {
-    if (g_hooks.log)
-        g_hooks.log(line);
+    if (g_dialog_support_hooks.log)
+        g_dialog_support_hooks.log(line);
     else
         quillon::log_print("%s", line);
 }
@@ -44,7 +44,7 @@ size_t g_answerPos = 0;
 } // namespace
 
 void SetDialogBoxHooks(const DialogBoxHooks& hooks) {
-    g_hooks = hooks;
+    g_dialog_support_hooks = hooks;
 }
 
 HRESULT EnableDialogBox(bool enable) {
@@ -65,13 +65,14 @@ HRESULT EnableDialogBox(bool enable) {
             LogBracket(false, "warning", HResultName(S_FALSE));
             return S_FALSE;
         }
-        if (!(g_hooks.disguiseActive && g_hooks.disguiseActive()))
+        if (!(g_dialog_support_hooks.disguiseActive && g_dialog_support_hooks.disguiseActive()))
             g_pause.paused = 0;
     }
     g_pause.dialogBoxMode = enable ? 1 : 0;
-    HRESULT hr = g_hooks.setDialogBoxMode ? g_hooks.setDialogBoxMode(enable) : S_OK;
-    if (g_hooks.applyCursorType)
-        g_hooks.applyCursorType(4);
+    HRESULT hr =
+        g_dialog_support_hooks.setDialogBoxMode ? g_dialog_support_hooks.setDialogBoxMode(enable) : S_OK;
+    if (g_dialog_support_hooks.applyCursorType)
+        g_dialog_support_hooks.applyCursorType(4);
     if (FAILED(hr)) {
         LogBracket(enable, "error", HResultName(hr));
         return hr;

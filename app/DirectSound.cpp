@@ -17,7 +17,7 @@ DirectSound* g_pDirectSound = nullptr;
 
 namespace {
 
-DirectSound::DeviceFactory g_factory = nullptr;
+DirectSound::DeviceFactory g_direct_sound_factory = nullptr;
 
 int Clamp(long long v, int lo, int hi) {
     return (int)std::min<long long>(std::max<long long>(v, lo), hi);
@@ -98,7 +98,7 @@ int pan_from_position(double p) {
 // --- DirectSound
 // ----------------------------------------------------------------------------------------------
 void DirectSound::SetDeviceFactoryForTesting(DeviceFactory factory) {
-    g_factory = factory;
+    g_direct_sound_factory = factory;
 }
 
 void DeleteDirectSound(DirectSound* ds) {
@@ -115,7 +115,7 @@ BOOL CALLBACK DirectSound::EnumDeviceCallback(LPGUID guid, LPCSTR description, L
     if (!guid)
         return TRUE;
     LPDIRECTSOUND8 test = nullptr;
-    DeviceFactory create = g_factory ? g_factory : DirectSoundCreate8;
+    DeviceFactory create = g_direct_sound_factory ? g_direct_sound_factory : DirectSoundCreate8;
     if (FAILED(create(guid, &test, nullptr)) || !test)
         return TRUE;
     test->Release();
@@ -148,7 +148,7 @@ HRESULT DirectSound::Initialize(HWND window) {
 
     DirectSoundEnumerateA(EnumDeviceCallback, ds);
     ds->window = window;
-    DeviceFactory create = g_factory ? g_factory : DirectSoundCreate8;
+    DeviceFactory create = g_direct_sound_factory ? g_direct_sound_factory : DirectSoundCreate8;
     HRESULT hr = create(ds->hasDeviceId ? &ds->deviceId : nullptr, &ds->device, nullptr);
     if (SUCCEEDED(hr))
         hr = ds->device->SetCooperativeLevel(window, DSSCL_PRIORITY);

@@ -22,7 +22,7 @@ struct Entry {
     int adjustment = 0;
     double lastUse = 0;
 };
-std::vector<Entry> g_fonts;
+std::vector<Entry> g_gdi_plus_fonts;
 
 std::shared_ptr<Gdiplus::Bitmap> g_scratch;
 int g_scratchW = 0, g_scratchH = 0;
@@ -99,7 +99,7 @@ void Uninitialize() {
     CriticalSectionLock lk(GdiLock());
     g_black.reset();
     g_white.reset();
-    g_fonts.clear();
+    g_gdi_plus_fonts.clear();
     g_scratch.reset();
     g_scratchW = g_scratchH = 0;
     if (g_token) {
@@ -118,24 +118,24 @@ const Gdiplus::SolidBrush* BlackBrush() {
     return g_black.get();
 }
 size_t FontCacheSize() {
-    return g_fonts.size();
+    return g_gdi_plus_fonts.size();
 }
 
 std::shared_ptr<Gdiplus::Font> GetFont(const LOGFONTW& lf, int* baselineAdjustment) {
-    if (g_fonts.size() > 32) {
+    if (g_gdi_plus_fonts.size() > 32) {
         size_t oldest = 0;
-        for (size_t i = 1; i < g_fonts.size(); ++i)
-            if (g_fonts[i].lastUse < g_fonts[oldest].lastUse)
+        for (size_t i = 1; i < g_gdi_plus_fonts.size(); ++i)
+            if (g_gdi_plus_fonts[i].lastUse < g_gdi_plus_fonts[oldest].lastUse)
                 oldest = i;
-        g_fonts.erase(g_fonts.begin() + (ptrdiff_t)oldest);
+        g_gdi_plus_fonts.erase(g_gdi_plus_fonts.begin() + (ptrdiff_t)oldest);
     }
     Entry* e = nullptr;
-    for (Entry& f : g_fonts)
+    for (Entry& f : g_gdi_plus_fonts)
         if (LogFontEqual(f.lf, lf))
             e = &f;
     if (!e) {
-        g_fonts.push_back(Entry{lf, nullptr, 0, 0});
-        e = &g_fonts.back();
+        g_gdi_plus_fonts.push_back(Entry{lf, nullptr, 0, 0});
+        e = &g_gdi_plus_fonts.back();
         HDC dc = GetDC(nullptr);
         LOGFONTW copy = lf;
         copy.lfHeight = -std::abs(copy.lfHeight);

@@ -94,7 +94,7 @@ void PreparePresentParameters() {
     g_presentParameters.BackBufferHeight = (UINT)g_screen.height;
 }
 
-DWORD ReadDword(const char16_t* name, DWORD def, bool* exists = nullptr) {
+DWORD StartupReadDword(const char16_t* name, DWORD def, bool* exists = nullptr) {
     DWORD v = def;
     bool ok = RegReadValue(u"main", name, &v, sizeof v) != 0;
     if (exists)
@@ -619,8 +619,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 0;
 
     // Crash guard: the last run did not end in order.
-    if (ReadDword(u"SafetyQuit", 0) != 0) {
-        if (ReadDword(u"SafetyPause", 0) != 0) {
+    if (StartupReadDword(u"SafetyQuit", 0) != 0) {
+        if (StartupReadDword(u"SafetyPause", 0) != 0) {
             g_settings.pauseInactive = 1;
             RegWriteDword(1, u"main", u"PauseInactive");
         }
@@ -673,7 +673,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         if (info.languages[0].second != 0)
             RegWriteDword(info.languages[0].second, u"main", u"Language");
     } else if (info.languages.size() > 1) {
-        DWORD lang = ReadDword(u"Language", 0);
+        DWORD lang = StartupReadDword(u"Language", 0);
         if (lang == 0 || lang > 0xFFFF) {
             LANGID chosen = 0;
             if (g_startup->ShowLanguageDialog(&chosen) == IDCANCEL)
@@ -686,13 +686,13 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     // Network consent, asked once.
     bool haveConsent = false;
-    g_settings.connectNetwork = ReadDword(u"ConnectNetwork", 0, &haveConsent);
+    g_settings.connectNetwork = StartupReadDword(u"ConnectNetwork", 0, &haveConsent);
     if (!haveConsent) {
         g_settings.connectNetwork = g_startup->AskNetworkConsent() ? 1 : 0;
         RegWriteDword(g_settings.connectNetwork, u"main", u"ConnectNetwork");
     }
     bool haveAuto = false;
-    g_settings.autoUpdate = ReadDword(u"AutoUpdate", 0, &haveAuto);
+    g_settings.autoUpdate = StartupReadDword(u"AutoUpdate", 0, &haveAuto);
     if (!haveAuto) {
         g_settings.autoUpdate = g_settings.connectNetwork;
         RegWriteDword(g_settings.autoUpdate, u"main", u"AutoUpdate");
@@ -800,8 +800,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     };
     dialogHooks.disguiseActive = [] { return ShellServices().DisguiseActive(); };
     SetDialogBoxHooks(dialogHooks);
-    g_settings.textureFilterMin = ReadDword(u"TextureFilterMin", 1);
-    g_settings.textureFilterMag = ReadDword(u"TextureFilterMag", 1);
+    g_settings.textureFilterMin = StartupReadDword(u"TextureFilterMin", 1);
+    g_settings.textureFilterMag = StartupReadDword(u"TextureFilterMag", 1);
     MoveWindowToDeviceMonitor();
 
     platform::StartupMark("graphics-services");

@@ -40,7 +40,7 @@ struct MenuKeyState {
 };
 MenuKeyState g_menuKey;
 
-DWORD ReadDword(const char16_t* name, DWORD def) {
+DWORD WndProcReadDword(const char16_t* name, DWORD def) {
     DWORD v = def;
     RegReadValue(u"main", name, &v, sizeof v);
     return v;
@@ -72,7 +72,7 @@ MenuStateInput CurrentMenuStateInput() {
     in.canToggleDisguise = g_shell->CanToggleDisguise();
     in.fastForwardOn = g_shell->FastForwardOn();
     in.autoModeOn = g_shell->AutoModeOn();
-    in.captureFormat = ReadDword(u"CaptureFormat", 3);
+    in.captureFormat = WndProcReadDword(u"CaptureFormat", 3);
     in.saveLoadFree = g_shell->IsSaveLoadFree();
     in.loadAllowed = g_shell->LoadAllowed();
     in.saveAllowed = g_shell->SaveAllowed();
@@ -86,8 +86,8 @@ MenuStateInput CurrentMenuStateInput() {
     in.canOpenSystemMenu = g_shell->CanOpenSystemMenu();
     in.scenarioAllowsModes = g_shell->ScenarioAllowsModes();
     in.menusAllHidden = g_shell->MenusAllHidden();
-    in.postingReady = ReadDword(u"ConnectNetwork", 0) == 1 && RegValueExists(u"main", u"UserAccount") &&
-                      g_shell->PostingAvailable();
+    in.postingReady = WndProcReadDword(u"ConnectNetwork", 0) == 1 &&
+                      RegValueExists(u"main", u"UserAccount") && g_shell->PostingAvailable();
     return in;
 }
 
@@ -112,7 +112,8 @@ void ActivationChanged(HWND hwnd, bool active) {
     if (active)
         g_pause.gameRuns = 1;
     else
-        g_pause.gameRuns = (ReadDword(u"PauseInactive", 0) == 0 && windowed && !IsIconic(hwnd)) ? 1 : 0;
+        g_pause.gameRuns =
+            (WndProcReadDword(u"PauseInactive", 0) == 0 && windowed && !IsIconic(hwnd)) ? 1 : 0;
     RegWriteDword((!active && g_pause.gameRuns) ? 1 : 0, u"main", u"SafetyPause");
     if (!g_pause.gameRuns)
         g_pause.paused = 1;
@@ -170,7 +171,7 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         g_shell->PlayMenuSound("se005");
         char16_t path[MAX_PATH] = {};
         bool saved = g_shell->SaveScreenshot(path, MAX_PATH);
-        if (cmd == CMD_SCREENSHOT_POST && saved && ReadDword(u"ConnectNetwork", 0) == 1 &&
+        if (cmd == CMD_SCREENSHOT_POST && saved && WndProcReadDword(u"ConnectNetwork", 0) == 1 &&
             RegValueExists(u"main", u"UserAccount") && g_shell->PostingAvailable()) {
             EnableDialogBox(true);
             g_shell->OpenPostingDialog(path);
@@ -291,7 +292,7 @@ LRESULT Command(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Refresh();
         return 0;
     case CMD_BATTLE_TEXT: {
-        DWORD visible = ReadDword(u"BtlTextVisible", 1) ? 0 : 1;
+        DWORD visible = WndProcReadDword(u"BtlTextVisible", 1) ? 0 : 1;
         RegWriteDwordIfChanged(visible, 1, u"main", u"BtlTextVisible");
         g_settings.btlTextVisible = visible;
         PostMessageA(hwnd, WM_APP_SETTINGS_CHANGED, 0, 0);

@@ -15,7 +15,7 @@ namespace quillon::camp {
 
 namespace {
 
-constexpr float kRowPitch = 24.0f;
+constexpr float kBelongingsMenuRowPitch = 24.0f;
 
 } // namespace
 
@@ -71,8 +71,9 @@ belongings_menu_t::belongings_menu_t(const std::shared_ptr<belongings_menu_t>& s
     float x = 0, y = 0;
     child_position(x, y);
     place_x = x;
-    const int32_t visible = list_row - int32_t(std::lround(list_scroll / kRowPitch));
-    place_y = y == float(unset_value) ? unset_value : int32_t(y + kRowPitch * float(std::max(0, visible)));
+    const int32_t visible = list_row - int32_t(std::lround(list_scroll / kBelongingsMenuRowPitch));
+    place_y = y == float(unset_value) ? unset_value
+                                      : int32_t(y + kBelongingsMenuRowPitch * float(std::max(0, visible)));
     build();
 }
 
@@ -84,7 +85,7 @@ belongings_menu_t::~belongings_menu_t() {
 float belongings_menu_t::lift(int32_t cursor_row, size_t n) {
     if (n < 2)
         return 0.0f;
-    const float span = kRowPitch * float(n - 1);
+    const float span = kBelongingsMenuRowPitch * float(n - 1);
     return std::clamp(float(cursor_row) / 14.0f * span, 0.0f, span);
 }
 

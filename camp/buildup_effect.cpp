@@ -26,11 +26,6 @@ constexpr float kPi = 3.14159265358979f;
 // Where the blows rise, in the 1280 x 720 layout.
 constexpr float kPointX = 1184.0f, kPointY = 684.0f;
 
-float config_float(uint32_t id, float fallback) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(fallback) : fallback;
-}
-
 struct camera_t {
     D3DXMATRIX view, projection;
 };
@@ -40,7 +35,7 @@ struct camera_t {
 const camera_t& layer_camera() {
     static const camera_t camera = [] {
         camera_t c{};
-        const float angle = config_float(71, 25.0f) * kPi / 180.0f;
+        const float angle = btConfig::get_float_or(71, 25.0f) * kPi / 180.0f;
         const D3DXVECTOR3 target{0, 0, 0};
         const float distance = 100.0f;
         const D3DXVECTOR3 eye{0, distance * std::sin(angle), -distance * std::cos(angle)};
@@ -84,7 +79,7 @@ void make_blows(const D3DXVECTOR3& at, float size) {
 } // namespace
 
 float buildup_effect_size() {
-    static const float size = config_float(72, 5.0f) * 0.4f;
+    static const float size = btConfig::get_float_or(72, 5.0f) * 0.4f;
     return size;
 }
 

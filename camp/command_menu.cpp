@@ -31,7 +31,7 @@ namespace quillon::camp {
 
 namespace {
 
-constexpr int32_t kClose = 43;
+constexpr int32_t kCommandMenuClose = 43;
 
 void refuse() {
     play_sound(u"se003");
@@ -64,7 +64,7 @@ void command_menu_t::fill_commands(widget::menu::menu_t& widget) {
     const bool in_battle = io->is_battle();
     const bool many = data::exist().size() > 1;
     facility->fill_commands(*io, many, [&](int32_t id, bool enabled, uint32_t colour) {
-        if (id == kClose && in_battle) {
+        if (id == kCommandMenuClose && in_battle) {
             if (enabled)
                 add_close_button(widget);
             return;
@@ -115,7 +115,7 @@ void command_menu_t::on_decide(menu2::CMenu2Item*, const any::CAny& value, const
     case 42:
         ask_return_title(state);
         break;
-    case kClose:
+    case kCommandMenuClose:
         menu_node_t::on_cancel(state, false);
         break;
     case 44:

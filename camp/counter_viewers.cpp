@@ -17,7 +17,7 @@ namespace quillon::camp {
 namespace {
 
 constexpr int32_t kMoneyVariable = 3, kYoukonVariable = 4;
-constexpr float kLine = 24.0f;
+constexpr float kCounterViewersLine = 24.0f;
 
 int32_t game_value(int32_t index) {
     const std::vector<int32_t>& values = data::ivalues();
@@ -93,7 +93,7 @@ void dynamic_money_viewer_t::shown_lines(std::vector<view_line_t>& out) {
 void dynamic_money_viewer_t::prepare(const graphic::draw_context_t& context) {
     drawn_.clear();
     shown_lines(drawn_);
-    const float height = kLine * float(drawn_.size()) + 24.0f;
+    const float height = kCounterViewersLine * float(drawn_.size()) + 24.0f;
     const widget::frect_t rect{950.0f, 700.0f - height, 1250.0f, 700.0f};
     box_rect_ = {rect.left, rect.top, rect.right, rect.bottom};
     if (!box_)
@@ -104,7 +104,7 @@ void dynamic_money_viewer_t::prepare(const graphic::draw_context_t& context) {
     for (size_t i = 0; i < drawn_.size(); ++i) {
         widget::font_text_t& text = *texts_[i];
         text.set_align(-1, -1);
-        text.set_position(D3DXVECTOR2{rect.left + 16.0f, rect.top + 12.0f + kLine * float(i)});
+        text.set_position(D3DXVECTOR2{rect.left + 16.0f, rect.top + 12.0f + kCounterViewersLine * float(i)});
         text.set_color(drawn_[i].colour ? drawn_[i].colour : 0xffffffff);
         text.set_text(basic_string_t<WCHAR>(drawn_[i].text.c_str(), int32_t(drawn_[i].text.size())));
     }

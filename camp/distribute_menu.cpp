@@ -22,11 +22,12 @@ namespace quillon::camp {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xffffffff, kGrey = 0xff808080, kYellow = 0xffffff00, kCyan = 0xff00ffff;
+constexpr uint32_t kDistributeMenuWhite = 0xffffffff, kDistributeMenuGrey = 0xff808080,
+                   kDistributeMenuYellow = 0xffffff00, kDistributeMenuCyan = 0xff00ffff;
 constexpr int32_t kStep = 5;
 constexpr float kCellWidth = 44.0f;
 
-std::u16string ascii(const char* text) {
+std::u16string distribute_menu_ascii(const char* text) {
     return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
@@ -109,8 +110,8 @@ void distribute_menu_t::fill(widget::menu::menu_t& widget) {
     grid.SetColumnCount(unsigned(columns));
     grid.SetCellSize({float(widget::round_half_even(kCellWidth * screen_geometry::interface_scale())),
                       grid.cellHeightSetting});
-    grid.SetColumnCaption(menu2::CMenu2Item(0, valet_name(valet), kCyan), 0);
-    grid.SetColumnCaption(menu2::CMenu2Item(0, std::u16string(), kCyan), 6);
+    grid.SetColumnCaption(menu2::CMenu2Item(0, valet_name(valet), kDistributeMenuCyan), 0);
+    grid.SetColumnCaption(menu2::CMenu2Item(0, std::u16string(), kDistributeMenuCyan), 6);
     for (auto& row : datums)
         row.fill(datum_t{});
     {
@@ -141,7 +142,7 @@ void distribute_menu_t::fill(widget::menu::menu_t& widget) {
                     flags = 0x10000u;
                     datums[size_t(r)][size_t(c)] = datum_t{r == 3 ? 3 : 4, -1, -1};
                 }
-                menu2::CMenu2Item item(flags, text, kWhite);
+                menu2::CMenu2Item item(flags, text, kDistributeMenuWhite);
                 item.flags = flags;
                 grid.Items().push_back(std::move(item));
             }
@@ -219,7 +220,7 @@ void distribute_menu_t::refresh_values(bool with_preview) {
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%d / %d", total, limit);
     if (menu2::CMenu2Item* caption = grid.GetColumnCaption(6))
-        set_text(caption, ascii(buffer));
+        set_text(caption, distribute_menu_ascii(buffer));
 
     const bool can_raise = int64_t(total) + kStep <= limit && int64_t(pending_sum) + kStep <= pool;
     const int32_t raise_state = can_raise ? -1 : (int64_t(pending_sum) + kStep <= pool ? 2 : 1);
@@ -230,15 +231,15 @@ void distribute_menu_t::refresh_values(bool with_preview) {
         for (int32_t c = 3; c < columns; ++c) {
             datum_t& d = datums[size_t(r)][size_t(c)];
             d.state = c <= 5 ? raise_state : lower_state;
-            colour_item(grid.GetItemAt(c, r), d.state == -1 ? kWhite : kGrey);
+            colour_item(grid.GetItemAt(c, r), d.state == -1 ? kDistributeMenuWhite : kDistributeMenuGrey);
         }
         std::snprintf(buffer, sizeof buffer, "%d  ", held_points(valet, kind) + pending[size_t(kind)]);
-        set_text(grid.GetItemAt(6, r), ascii(buffer));
+        set_text(grid.GetItemAt(6, r), distribute_menu_ascii(buffer));
     }
     const int32_t confirm_state = pending_sum > 0 ? -1 : 5;
     for (int32_t c = 0; c < columns; ++c) {
         datums[3][size_t(c)].state = confirm_state;
-        colour_item(grid.GetItemAt(c, 3), confirm_state == -1 ? kYellow : kGrey);
+        colour_item(grid.GetItemAt(c, 3), confirm_state == -1 ? kDistributeMenuYellow : kDistributeMenuGrey);
     }
     if (place_cursor) {
         place_cursor = false;

@@ -9,15 +9,6 @@
 
 namespace quillon::camp {
 
-namespace {
-
-float config_float(int32_t id, float fallback) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(fallback) : fallback;
-}
-
-} // namespace
-
 holder3d_view_t::holder3d_view_t(const std::shared_ptr<holder3d_view_t>& self, system_t& owner)
     : draw::node_t(draw::priority_id(int32_t(0x80000001))), system(&owner) {
     attach(owner);
@@ -46,11 +37,11 @@ holder3d_view_t::holder3d_view_t(const std::shared_ptr<holder3d_view_t>& self, s
     }
     const float aspect = screen.cy ? float(screen.cx) / float(screen.cy) : 16.0f / 9.0f;
     auto perspective = std::make_shared<graphic::_FLDPERS>(
-        graphic::_FLDPERS{config_float(78, 0.4363323f), aspect, 1.0f, 2000.0f});
+        graphic::_FLDPERS{btConfig::get_float_or(78, 0.4363323f), aspect, 1.0f, 2000.0f});
     impl->set_perspective(perspective, 0, 0, 0, 0);
-    impl->set_camera(
-        graphic::make_camera(0.0f, config_float(79, 0.6981317f), config_float(80, 70.0f), 0, 0, 0), 0, 0, 0,
-        0, 0);
+    impl->set_camera(graphic::make_camera(0.0f, btConfig::get_float_or(79, 0.6981317f),
+                                          btConfig::get_float_or(80, 70.0f), 0, 0, 0),
+                     0, 0, 0, 0, 0);
     owner.drawers->weak_list_push_pruned(std::shared_ptr<draw::node_t>(self));
 }
 

@@ -20,7 +20,7 @@ namespace quillon::camp {
 
 namespace {
 
-std::u16string ascii(const char* text) {
+std::u16string item_rows_ascii(const char* text) {
     return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
@@ -71,7 +71,7 @@ void item_data_t::label(std::u16string& out) const {
         icon = info::image_icon(int32_t(0x21100000u | (uint32_t(item.owner()) & 0xfffffu))).value_or(0);
     char tag[8];
     std::snprintf(tag, sizeof tag, "{%02x}", unsigned(icon) & 0xffu);
-    out = ascii(tag) + data::item_description(item, 0, 3, 8, 3, 8, true, true, false);
+    out = item_rows_ascii(tag) + data::item_description(item, 0, 3, 8, 3, 8, true, true, false);
 }
 
 void item_data_t::right_text(std::u16string& out) const {
@@ -82,7 +82,7 @@ void item_data_t::right_text(std::u16string& out) const {
     if (item.stack() >= 2 || stacks) {
         char text[24];
         std::snprintf(text, sizeof text, "x%d", item.stack());
-        out = ascii(text);
+        out = item_rows_ascii(text);
     }
 }
 
@@ -318,7 +318,7 @@ void packed_itemlike_plugin_t::count_caption(std::u16string& out, int32_t text_i
     const data::item_list_t& list = items();
     char counts[48];
     std::snprintf(counts, sizeof counts, " %u/%u", unsigned(list.size()), unsigned(list.limit));
-    out = camp_text(text_id) + ascii(counts);
+    out = camp_text(text_id) + item_rows_ascii(counts);
 }
 
 } // namespace quillon::camp

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kOrganiseRow = 51, kCloseRow = 43, kEmptyRow = 131;
 constexpr uint32_t kTextLine = 26, kNoRepeat = 0x200;
-constexpr uint32_t kTitleColour = 0xff00ffff;
+constexpr uint32_t kItemlikeMenuTitleColour = 0xff00ffff;
 
 any::CAny int_value(int32_t v) {
     return any::CAny::scalar(2, v);
@@ -188,10 +188,10 @@ void itemlike_menu_t::fill(widget::menu::menu_t& widget, store_t& store, bool of
         if (!has_info)
             return;
         if (info_right.empty())
-            widget.add_text(info.c_str(), int_value(0), kTitleColour, kTextLine);
+            widget.add_text(info.c_str(), int_value(0), kItemlikeMenuTitleColour, kTextLine);
         else
-            widget.add_pair(info_right.c_str(), info.c_str(), int_value(0), kTitleColour, kTextLine,
-                            kTextLine);
+            widget.add_pair(info_right.c_str(), info.c_str(), int_value(0), kItemlikeMenuTitleColour,
+                            kTextLine, kTextLine);
     };
     add_info();
     std::u16string prefix;
@@ -207,11 +207,11 @@ void itemlike_menu_t::fill(widget::menu::menu_t& widget, store_t& store, bool of
     plugin->caption(title);
     plugin->caption_right(title_right);
     if (title_right.empty()) {
-        widget.set_title(title.c_str(), kTitleColour);
+        widget.set_title(title.c_str(), kItemlikeMenuTitleColour);
     } else {
         const std::u16string m(widget.margin.c_str(), size_t(widget.margin.size()));
-        widget.set_column_titles(menu2::CMenu2Item(0x1001Au, m + title, kTitleColour),
-                                 menu2::CMenu2Item(0x2001Au, title_right + m, kTitleColour));
+        widget.set_column_titles(menu2::CMenu2Item(0x1001Au, m + title, kItemlikeMenuTitleColour),
+                                 menu2::CMenu2Item(0x2001Au, title_right + m, kItemlikeMenuTitleColour));
     }
     const bool in_battle = plugin->is_battle();
     const bool close = plugin->has_close_row() && !in_battle;

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int32_t kBack = 43;
 constexpr uint32_t kHeaderColour = 0xff00ffff;
-constexpr int32_t kThrowSkills[3] = {0x10000020, 0x10000029, 0x1000002A};
+constexpr int32_t kLowerMenuThrowSkills[3] = {0x10000020, 0x10000029, 0x1000002A};
 
 std::u16string floor_item_text(const data::item_t& item) {
     return data::item_description(item, 0, 5, 10, 3, 8, true, true, false);
@@ -123,7 +123,7 @@ void lower_menu_t::on_cursor(const any::CAny* value, parts_t& parts) {
     case 86:
     case 87:
     case 88:
-        if (const skill_row_t row = skill_row_of(kThrowSkills[id == 86 ? 0 : id == 87 ? 1 : 2])) {
+        if (const skill_row_t row = skill_row_of(kLowerMenuThrowSkills[id == 86 ? 0 : id == 87 ? 1 : 2])) {
             const bool own = floor_item && floor_item->is_identified() && !floor_item->is_unique();
             system->add_view_part(
                 parts, views.show_action_range_aimed(row, own ? skill_row_of(floor_item->id) : nullptr));

@@ -19,7 +19,8 @@ namespace quillon::camp {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xffffffff, kGrey = 0xff808080, kYellow = 0xffffff00, kCyan = 0xff00ffff;
+constexpr uint32_t kRecordMenuWhite = 0xffffffff, kRecordMenuGrey = 0xff808080,
+                   kRecordMenuYellow = 0xffffff00, kRecordMenuCyan = 0xff00ffff;
 constexpr uint32_t kRaceTag = info::racenoinf_t::race_kind;
 
 // Right-aligned in `width` (the "%*d" and "%*s" of the columns).
@@ -44,7 +45,7 @@ record_menu_t::data_t::data_t(system_t* system, int32_t id, int32_t kind)
     : itemlike_data_t(system), id(id), kind(kind) {}
 
 uint32_t record_menu_t::data_t::text_colour(bool) const {
-    return kind == 2 ? kYellow : kind == 1 ? kWhite : kGrey;
+    return kind == 2 ? kRecordMenuYellow : kind == 1 ? kRecordMenuWhite : kRecordMenuGrey;
 }
 
 void record_menu_t::data_t::make_right_text() {
@@ -201,9 +202,9 @@ record_menu_t::~record_menu_t() {
 void record_menu_t::build() {
     make_menu_at(20, place_x, place_y, -1, -1.0f, 0, [](widget::menu::menu_t& widget, store_t&) {
         widget.set_icon_image(u"battle\\bt_icons16");
-        widget.set_title(camp_text(75).c_str(), kCyan);
+        widget.set_title(camp_text(75).c_str(), kRecordMenuCyan);
         for (int32_t id : {76, 77, 43})
-            widget.add_item(2, camp_text(id).c_str(), any::CAny::scalar(2, id), kWhite, 0);
+            widget.add_item(2, camp_text(id).c_str(), any::CAny::scalar(2, id), kRecordMenuWhite, 0);
     });
 }
 

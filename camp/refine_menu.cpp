@@ -18,7 +18,7 @@ namespace quillon::camp {
 
 namespace {
 
-constexpr float kRowPitch = 24.0f;
+constexpr float kRefineMenuRowPitch = 24.0f;
 constexpr int32_t kWeapon = 7;
 
 uint8_t g_refine_list = 0;
@@ -57,8 +57,8 @@ quantity_submenu_t::quantity_submenu_t(const std::shared_ptr<node_t>& self, syst
     if (auto list = std::dynamic_pointer_cast<menu_node_t>(path[path.size() - 2].lock());
         list && list->menu) {
         const int32_t row = list->menu->raw()->GetCursor().y;
-        const int32_t visible = row - int32_t(std::lround(list->menu->scroll_offset() / kRowPitch));
-        place_y = y + kRowPitch * float(std::max(0, visible));
+        const int32_t visible = row - int32_t(std::lround(list->menu->scroll_offset() / kRefineMenuRowPitch));
+        place_y = y + kRefineMenuRowPitch * float(std::max(0, visible));
     }
 }
 

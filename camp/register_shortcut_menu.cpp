@@ -19,9 +19,11 @@ namespace quillon::camp {
 
 namespace {
 
-constexpr int32_t kRegister = 78, kRemove = 79, kRegisterToo = 80, kRemoveToo = 81, kClose = 43;
-constexpr int32_t kPlayerKind = 10;
-constexpr uint32_t kTitleColour = 0xff00ffff, kWhite = 0xffffffff, kGrey = 0xff808080;
+constexpr int32_t kRegister = 78, kRemove = 79, kRegisterToo = 80, kRemoveToo = 81,
+                  kRegisterShortcutMenuClose = 43;
+constexpr int32_t kRegisterShortcutMenuPlayerKind = 10;
+constexpr uint32_t kRegisterShortcutMenuTitleColour = 0xff00ffff, kRegisterShortcutMenuWhite = 0xffffffff,
+                   kRegisterShortcutMenuGrey = 0xff808080;
 constexpr float kX = 272.0f, kY = 240.0f, kViewerX = 621.0f, kViewerY = 360.0f;
 
 // The normal attack and the three command skills may go on a shortcut whatever the player's skills are.
@@ -73,12 +75,12 @@ bool register_shortcut_menu_t::can_register_entry(entry_t entry) {
             return true;
         // Equipment only when kind 10 may wear it; a consumable is used from its slot.
         const data::item_ref_t item(row, 0);
-        return !item.is_unique() || item.check_equip_target(kPlayerKind) == 0;
+        return !item.is_unique() || item.check_equip_target(kRegisterShortcutMenuPlayerKind) == 0;
     }
     case 0x10: {
         if (always_registered(id))
             return true;
-        const std::optional<info::masterinf_t> master = info::master_row(kPlayerKind);
+        const std::optional<info::masterinf_t> master = info::master_row(kRegisterShortcutMenuPlayerKind);
         if (!master)
             return true;
         for (int k = 0; k < info::masterinf_t::slot_count; ++k)
@@ -109,8 +111,8 @@ void register_shortcut_menu_t::build() {
 void register_shortcut_menu_t::fill_options(widget::menu::menu_t& widget) {
     const std::u16string header = INTERNATIONAL::format_local(
         u"%u %s", {uint64_t(shortcut_number(slot)), std::u16string_view(name_of(entry.first))});
-    widget.add_line(header.c_str(), kTitleColour);
-    const std::u16string kind_name = name_of(kPlayerKind);
+    widget.add_line(header.c_str(), kRegisterShortcutMenuTitleColour);
+    const std::u16string kind_name = name_of(kRegisterShortcutMenuPlayerKind);
     int32_t cursor = -1;
     const std::pair<int32_t, bool> options[2] = {{kRegister, can_register != 0},
                                                  {kRemove, registered_here != 0}};
@@ -118,17 +120,19 @@ void register_shortcut_menu_t::fill_options(widget::menu::menu_t& widget) {
         const auto [id, enabled] = options[k];
         const std::u16string text =
             INTERNATIONAL::format_local(camp_text(id), {std::u16string_view(kind_name)});
-        widget.add_text(text.c_str(), any::CAny::object(option_t{id, kPlayerKind}), enabled ? kWhite : kGrey,
-                        0);
+        widget.add_text(text.c_str(), any::CAny::object(option_t{id, kRegisterShortcutMenuPlayerKind}),
+                        enabled ? kRegisterShortcutMenuWhite : kRegisterShortcutMenuGrey, 0);
         if (enabled && cursor < 0)
             cursor = 1 + k;
     }
     if (!io_ptr || !io_ptr->is_battle())
-        widget.add_text(camp_text(kClose).c_str(), any::CAny::scalar(2, kClose), kWhite, 0);
+        widget.add_text(camp_text(kRegisterShortcutMenuClose).c_str(),
+                        any::CAny::scalar(2, kRegisterShortcutMenuClose), kRegisterShortcutMenuWhite, 0);
     else
         add_close_button(widget);
     if (!viewer && system)
-        viewer = make_shortcut_viewer(*system, kViewerX, kViewerY, kPlayerKind, slot, entry);
+        viewer =
+            make_shortcut_viewer(*system, kViewerX, kViewerY, kRegisterShortcutMenuPlayerKind, slot, entry);
     if (cursor >= 0)
         widget.pendingRow = cursor;
     menu2::CMenu2& grid = *widget.raw();
@@ -169,21 +173,24 @@ void register_shortcut_menu_t::on_frame(menu2::CMenu2& widget) {
 std::map<int32_t, int32_t> register_shortcut_menu_t::option_actions(const any::CAny& value) const {
     int32_t plain = 0;
     if (int_of(&value, plain))
-        return plain == kClose ? std::map<int32_t, int32_t>{{0, kClose}} : std::map<int32_t, int32_t>{};
+        return plain == kRegisterShortcutMenuClose
+                   ? std::map<int32_t, int32_t>{{0, kRegisterShortcutMenuClose}}
+                   : std::map<int32_t, int32_t>{};
     const option_t* option = value.as_object<option_t>();
-    if (!option || option->kind != kPlayerKind)
+    if (!option || option->kind != kRegisterShortcutMenuPlayerKind)
         return {};
     if ((is_register(option->text_id) && can_register) || (is_remove(option->text_id) && registered_here))
-        return {{kPlayerKind, option->text_id}};
+        return {{kRegisterShortcutMenuPlayerKind, option->text_id}};
     return {};
 }
 
 void register_shortcut_menu_t::on_cursor(const any::CAny* value, parts_t& parts) {
     const std::map<int32_t, int32_t> actions = value ? option_actions(*value) : std::map<int32_t, int32_t>{};
-    if (!actions.empty() && actions.begin()->second == kClose && system && system->balloon_viewer)
-        parts.push_back(system->balloon_viewer->help_part(kClose));
+    if (!actions.empty() && actions.begin()->second == kRegisterShortcutMenuClose && system &&
+        system->balloon_viewer)
+        parts.push_back(system->balloon_viewer->help_part(kRegisterShortcutMenuClose));
     if (viewer) {
-        auto found = actions.find(kPlayerKind);
+        auto found = actions.find(kRegisterShortcutMenuPlayerKind);
         if (std::shared_ptr<void> line = viewer->slot_line(found == actions.end() ? 0 : found->second))
             parts.push_back(std::move(line));
     }
@@ -197,14 +204,14 @@ void register_shortcut_menu_t::on_decide(menu2::CMenu2Item*, const any::CAny& va
         play_sound(u"se003");
         return;
     }
-    if (actions.begin()->second == kClose) {
+    if (actions.begin()->second == kRegisterShortcutMenuClose) {
         menu_node_t::on_cancel(state, false);
         return;
     }
     // Storing the slot marks the "shortcut" section changed, so the next save writes it anew.
     bool applied = false;
     for (const auto& [kind, id] : actions) {
-        if (kind != kPlayerKind)
+        if (kind != kRegisterShortcutMenuPlayerKind)
             continue;
         if (is_register(id))
             data::set_shortcut_slot(slot, entry);

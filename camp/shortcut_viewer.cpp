@@ -14,7 +14,8 @@ namespace quillon::camp {
 namespace {
 
 constexpr int32_t kPriority = 0x7fff8014;
-constexpr uint32_t kTitleColour = 0xff3f7f3f, kSlotColour = 0xff000000, kChangedColour = 0xffeb9358;
+constexpr uint32_t kShortcutViewerTitleColour = 0xff3f7f3f, kSlotColour = 0xff000000,
+                   kChangedColour = 0xffeb9358;
 constexpr int32_t kEmptySlotText = 106, kTitleText = 196;
 constexpr float kWidth = 240.0f, kHeight = 260.0f, kLift = 143.0f;
 
@@ -40,7 +41,7 @@ std::u16string name_of(int32_t id) {
 shortcut_viewer_t::shortcut_viewer_t(system_t& system, float x, float y, int32_t kind, int32_t slot,
                                      entry_t entry)
     : base_viewer_t(system, kPriority), x(x), y(y - kLift), kind(kind), slot(slot), entry(entry) {
-    fixed.push_back({0, camp_text(kTitleText), kTitleColour});
+    fixed.push_back({0, camp_text(kTitleText), kShortcutViewerTitleColour});
     if (kind != 10)
         return;
     const data::shortcuts_t& slots = data::shortcut();

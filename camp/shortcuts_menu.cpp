@@ -17,10 +17,10 @@ namespace quillon::camp {
 
 namespace {
 
-constexpr int32_t kPlayerKind = 10, kEmptyText = 106;
-constexpr int32_t kThrowSkills[3] = {0x10000020, 0x10000029, 0x1000002A};
+constexpr int32_t kShortcutsMenuPlayerKind = 10, kEmptyText = 106;
+constexpr int32_t kShortcutsMenuThrowSkills[3] = {0x10000020, 0x10000029, 0x1000002A};
 
-io_t* io_of(system_t* system) {
+io_t* shortcuts_menu_io_of(system_t* system) {
     return system ? system->io_ptr : nullptr;
 }
 
@@ -93,7 +93,7 @@ void shortcuts_menu_t::have_data_t::label(std::u16string& out) const {
 int32_t shortcuts_menu_t::have_data_t::action_code() const {
     if (code != 0)
         return code;
-    io_t* io = io_of(system);
+    io_t* io = shortcuts_menu_io_of(system);
     if (!io)
         return code = 1;
     // The units stay marked on the floor while the view is asked.
@@ -149,7 +149,7 @@ void shortcuts_menu_t::have_data_t::on_cursor(parts_t& parts) const {
     case 8:
     case 9:
     case 10:
-        if (const skill_row_t row = skill_row_of(kThrowSkills[action_code() - 8])) {
+        if (const skill_row_t row = skill_row_of(kShortcutsMenuThrowSkills[action_code() - 8])) {
             const skill_row_t own =
                 item.is_identified() && !item.is_unique() ? skill_row_of(item.id) : nullptr;
             system->add_view_part(parts, views.show_action_range_aimed(row, own));
@@ -162,7 +162,7 @@ void shortcuts_menu_t::have_data_t::on_cursor(parts_t& parts) const {
 
 int32_t shortcuts_menu_t::have_data_t::decide(itemlike_menu_t& list, menu2::CMenu2Item&,
                                               const inputter::state_t& state, bool) const {
-    io_t* io = io_of(system);
+    io_t* io = shortcuts_menu_io_of(system);
     if (!io)
         return -1;
     const int32_t at = where.index;
@@ -250,12 +250,12 @@ void shortcuts_menu_t::plugin_t::add_rows(widget::menu::menu_t& widget, itemlike
         itemlike_menu_t::add_row(widget, std::move(row));
     };
     const std::vector<int32_t>& values = data::ivalues();
-    if (values.empty() || values[0] != kPlayerKind) {
+    if (values.empty() || values[0] != kShortcutsMenuPlayerKind) {
         for (int32_t slot = 0; slot < 10; ++slot)
             add(std::make_unique<empty_data_t>(system, shortcut_number(slot)));
         return;
     }
-    io_t* io = io_of(system);
+    io_t* io = shortcuts_menu_io_of(system);
     const data::shortcuts_t slots = data::shortcut();
     data::item_list_t& items = data::item_section(data::item_list_id_t::items).get();
     const std::vector<int32_t> skills = io ? io->player_skills() : std::vector<int32_t>{};
@@ -297,7 +297,7 @@ void shortcuts_menu_t::plugin_t::add_rows(widget::menu::menu_t& widget, itemlike
             add(std::make_unique<skill_data_t<devil_menu_t>>(number, known, system, id, true));
             continue;
         }
-        if (data::item_t* held = items.find_shortcut_item(id, extra, kPlayerKind)) {
+        if (data::item_t* held = items.find_shortcut_item(id, extra, kShortcutsMenuPlayerKind)) {
             add(std::make_unique<have_data_t>(system, *held, int32_t(held - items.items.data()), number));
             continue;
         }

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int32_t kMaxRows = 15;
 
-io_t* io_of(system_t* system) {
+io_t* skill_menus_io_of(system_t* system) {
     return system ? system->io_ptr : nullptr;
 }
 
@@ -110,7 +110,7 @@ void skill_menu_t::data_t::right_text(std::u16string& out) const {
 }
 
 bool skill_menu_t::data_t::is_enabled() const {
-    io_t* io = io_of(system);
+    io_t* io = skill_menus_io_of(system);
     return summon || (io && io->can_act(row));
 }
 
@@ -128,7 +128,7 @@ int32_t skill_menu_t::data_t::decide(itemlike_menu_t& list, menu2::CMenu2Item&,
                                     system, row ? info::skillinf_t(row).i32(0) : 0, row));
     if (row && info::skillinf_t(row).i32(0) == sweets_skill_id)
         return open_child(list, std::make_unique<food2sweets_menu_t::plugin_t>(system, sweets_skill_id, row));
-    io_t* io = io_of(system);
+    io_t* io = skill_menus_io_of(system);
     return io ? io->normal_attack(row, context_of(state)) : -1;
 }
 
@@ -141,7 +141,7 @@ const std::vector<int32_t>& skill_menu_t::plugin_t::skills_of_player() {
     const int32_t unit = current_player_unit();
     auto found = cache.find(unit);
     if (found == cache.end()) {
-        io_t* io = io_of(system);
+        io_t* io = skill_menus_io_of(system);
         found = cache.emplace(unit, io ? io->player_skills() : std::vector<int32_t>{}).first;
     }
     return found->second;
@@ -180,7 +180,7 @@ void devil_menu_t::data_t::right_text(std::u16string& out) const {
 }
 
 bool devil_menu_t::data_t::is_enabled() const {
-    io_t* io = io_of(system);
+    io_t* io = skill_menus_io_of(system);
     return usable && io && io->skill_selectable(row);
 }
 
@@ -191,13 +191,13 @@ void devil_menu_t::data_t::on_cursor(parts_t& parts) const {
 
 int32_t devil_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, const inputter::state_t& state,
                                      bool) const {
-    io_t* io = io_of(system);
+    io_t* io = skill_menus_io_of(system);
     return io ? io->use_skill(row, context_of(state)) : -1;
 }
 
 void devil_menu_t::plugin_t::add_rows(widget::menu::menu_t& widget, itemlike_menu_t&) {
     remembered = -1;
-    io_t* io = io_of(system);
+    io_t* io = skill_menus_io_of(system);
     if (!io)
         return;
     // The view lists the deviltry the player may use.
@@ -223,7 +223,7 @@ void repos_menu_t::data_t::label(std::u16string& out) const {
 }
 
 bool repos_menu_t::data_t::is_enabled() const {
-    io_t* io = io_of(system);
+    io_t* io = skill_menus_io_of(system);
     return valets_active() && io && io->can_act(row);
 }
 
@@ -246,7 +246,7 @@ void repos_menu_t::data_t::on_cursor(parts_t& parts) const {
 
 int32_t repos_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, const inputter::state_t& state,
                                      bool) const {
-    io_t* io = io_of(system);
+    io_t* io = skill_menus_io_of(system);
     return io ? io->normal_attack(row, context_of(state)) : -1;
 }
 
@@ -265,7 +265,7 @@ int32_t repos_menu_t::plugin_t::initial_cursor() {
 
 summon2_menu_t::plugin_t::plugin_t(system_t* system, int32_t id, skill_row_t skill)
     : itemlike_plugin_t(system), skill_id(skill ? id : 0), row(skill) {
-    if (io_t* io = io_of(system))
+    if (io_t* io = skill_menus_io_of(system))
         radar_token = io->squeeze_youkai();
 }
 
@@ -283,7 +283,7 @@ void summon2_menu_t::plugin_t::caption(std::u16string& out) {
 }
 
 void summon2_menu_t::plugin_t::add_rows(widget::menu::menu_t& widget, itemlike_menu_t&) {
-    io_t* io = io_of(system);
+    io_t* io = skill_menus_io_of(system);
     const bool battle = io && io->is_battle();
     const std::map<int32_t, data::valet_t>& valets = battle ? data::dvalet_for_change() : data::dvalet();
     const skill_row_t usable = io && io->can_act(row) ? row : nullptr;
@@ -309,12 +309,12 @@ void summon2_menu_t::data_t::right_text(std::u16string& out) const {
 }
 
 bool summon2_menu_t::data_t::is_enabled() const {
-    io_t* io = io_of(system);
+    io_t* io = skill_menus_io_of(system);
     return row && io && io->valet_callable(unit);
 }
 
 uint32_t summon2_menu_t::data_t::text_colour(bool enabled) const {
-    io_t* io = io_of(system);
+    io_t* io = skill_menus_io_of(system);
     if (io && io->watch_reached(unit))
         return 0xffffff00;
     return enabled ? 0xffffffff : 0xff808080;
@@ -327,7 +327,7 @@ void summon2_menu_t::data_t::on_cursor(parts_t& parts) const {
 
 int32_t summon2_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, const inputter::state_t& state,
                                        bool) const {
-    io_t* io = io_of(system);
+    io_t* io = skill_menus_io_of(system);
     const int32_t r = row && io ? io->use_special(row, unit, context_of(state)) : -1;
     play_sound(r != -1 ? u"se001" : u"se003");
     return r;

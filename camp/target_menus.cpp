@@ -19,11 +19,11 @@ namespace {
 
 constexpr int32_t kFoodGroup = 0x21000060;
 
-data::item_list_t& belongings() {
+data::item_list_t& target_menus_belongings() {
     return data::item_section(data::item_list_id_t::items).get();
 }
 
-io_t* io_of(system_t* system) {
+io_t* target_menus_io_of(system_t* system) {
     return system ? system->io_ptr : nullptr;
 }
 
@@ -49,7 +49,7 @@ std::optional<int32_t> find_source_item(int32_t used_id, int32_t hint, const dat
         return -1;
     if (used_id == 0)
         return std::nullopt;
-    const std::vector<data::item_t>& items = belongings().items;
+    const std::vector<data::item_t>& items = target_menus_belongings().items;
     const int32_t n = int32_t(items.size());
     const int32_t start = std::clamp(hint, 0, n);
     for (int32_t i = start; i < n; ++i)
@@ -84,7 +84,7 @@ std::u16string dim_colour_tags(const std::u16string& text) {
 item_target_plugin_t::item_target_plugin_t(system_t* system, int32_t used_id, int32_t used_index)
     : belongings_plugin_t(system), used_id(used_id), used_index(used_index) {
     // The bag's identification in a battle; the camp's view does nothing.
-    if (io_t* io = io_of(system))
+    if (io_t* io = target_menus_io_of(system))
         io->refresh_player();
 }
 
@@ -116,11 +116,11 @@ item_target_data_t::item_target_data_t(system_t* system, const data::item_t& ite
       floor_item(plugin.floor_item) {}
 
 bool item_target_data_t::index_inside() const {
-    return where.index >= 0 && size_t(where.index) < belongings().size();
+    return where.index >= 0 && size_t(where.index) < target_menus_belongings().size();
 }
 
 int32_t item_target_data_t::spend(int32_t at, const data::item_t* item_a, const data::item_t* item_b) const {
-    io_t* io = io_of(system);
+    io_t* io = target_menus_io_of(system);
     if (!io)
         return -1;
     if (floor_item)
@@ -133,14 +133,14 @@ int32_t item_target_data_t::spend(int32_t at, const data::item_t* item_a, const 
 bool appraise_menu_t::data_t::is_enabled() const {
     if (!index_inside())
         return false;
-    const data::item_t& entry = belongings().items[size_t(where.index)];
+    const data::item_t& entry = target_menus_belongings().items[size_t(where.index)];
     return entry.id == 0 || !entry.is_identified();
 }
 
 int32_t appraise_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, const inputter::state_t&,
                                         bool) const {
     const std::optional<int32_t> source = find_source_item(used_id, used_index, floor_item.get());
-    io_t* io = io_of(system);
+    io_t* io = target_menus_io_of(system);
     if (!index_inside() || !source || !io)
         return result_sound(-1);
     data::item_t& entry =
@@ -160,13 +160,13 @@ extra_menu_t::data_t::data_t(system_t* system, const data::item_t& item, int32_t
 bool extra_menu_t::data_t::is_enabled() const {
     if (!skill || !index_inside())
         return false;
-    const data::item_t& entry = belongings().items[size_t(where.index)];
+    const data::item_t& entry = target_menus_belongings().items[size_t(where.index)];
     if (entry.id == 0 || !entry.is_identified())
         return false;
     const info::skillinf_t s(skill);
     const int32_t amount = s.parameter(1);
     if (s.kind() == 14) {
-        io_t* io = io_of(system);
+        io_t* io = target_menus_io_of(system);
         return entry.type() == s.parameter(0) && io &&
                io->can_adjust_level(data::item_list_id_t::items, where.index, amount);
     }
@@ -178,7 +178,7 @@ bool extra_menu_t::data_t::is_enabled() const {
 void extra_menu_t::data_t::adjust_mode(int32_t& mode) const {
     if (!skill || info::skillinf_t(skill).kind() != 14 || !index_inside())
         return;
-    const data::item_t& entry = belongings().items[size_t(where.index)];
+    const data::item_t& entry = target_menus_belongings().items[size_t(where.index)];
     if (!entry.is_identified() || !entry.is_unique())
         return;
     mode = 1;
@@ -194,12 +194,12 @@ void extra_menu_t::data_t::adjust_mode(int32_t& mode) const {
 int32_t extra_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, const inputter::state_t&,
                                      bool) const {
     const std::optional<int32_t> source = find_source_item(used_id, used_index, floor_item.get());
-    io_t* io = io_of(system);
+    io_t* io = target_menus_io_of(system);
     if (!index_inside() || !source || !io || !skill)
         return result_sound(-1);
     const info::skillinf_t s(skill);
     const int32_t amount = s.parameter(1);
-    const data::item_t before = belongings().items[size_t(where.index)];
+    const data::item_t before = target_menus_belongings().items[size_t(where.index)];
     bool changed = false;
     if (s.kind() == 14) {
         changed = io->adjust_level(data::item_list_id_t::items, where.index, amount).code != -1;
@@ -211,7 +211,7 @@ int32_t extra_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, const
     if (!changed)
         return result_sound(-1);
     data::touch();
-    const data::item_t after = belongings().items[size_t(where.index)];
+    const data::item_t after = target_menus_belongings().items[size_t(where.index)];
     return result_sound(spend(*source, &before, &after));
 }
 
@@ -226,16 +226,17 @@ void transfer_menu_t::data_t::label(std::u16string& out) const {
 bool transfer_menu_t::data_t::is_enabled() const {
     if (enabled_cache != 0)
         return enabled_cache > 0;
-    io_t* io = io_of(system);
+    io_t* io = target_menus_io_of(system);
     bool yes = false;
     if (io && io->is_battle() && index_inside()) {
-        const data::item_t& entry = belongings().items[size_t(where.index)];
+        const data::item_t& entry = target_menus_belongings().items[size_t(where.index)];
         const bool kept_here = entry.info && (info::unitinf_t(entry.info).u8(68) & 0x02) != 0;
         const bool own_last =
             !floor_item && where.index == used_index && (entry.is_unique() || entry.count() < 2);
         if (entry.info && !kept_here && entry.is_identified() && !own_last) {
-            const int r =
-                data::item_section(data::item_list_id_t::strage).get().can_move(belongings(), &entry);
+            const int r = data::item_section(data::item_list_id_t::strage)
+                              .get()
+                              .can_move(target_menus_belongings(), &entry);
             yes = r == data::item_result::ok || r == data::item_result::no_room;
         }
     }
@@ -246,7 +247,7 @@ bool transfer_menu_t::data_t::is_enabled() const {
 int32_t transfer_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&, const inputter::state_t&,
                                         bool) const {
     const std::optional<int32_t> source = find_source_item(used_id, used_index, floor_item.get());
-    io_t* io = io_of(system);
+    io_t* io = target_menus_io_of(system);
     if (!index_inside() || !source || !io)
         return result_sound(-1);
     data::item_list_t& items = data::item_section(data::item_list_id_t::items).get_for_change();
@@ -296,15 +297,15 @@ bool food2sweets_menu_t::data_t::is_enabled() const {
 
 int32_t food2sweets_menu_t::data_t::decide(itemlike_menu_t&, menu2::CMenu2Item&,
                                            const inputter::state_t& state, bool) const {
-    io_t* io = io_of(system);
-    const bool inside = where.index >= 0 && size_t(where.index) < belongings().size();
+    io_t* io = target_menus_io_of(system);
+    const bool inside = where.index >= 0 && size_t(where.index) < target_menus_belongings().size();
     const int32_t r = skill && inside && io ? io->use_listed_item(skill, where.index, context_of(state)) : -1;
     return result_sound(r);
 }
 
 food2sweets_menu_t::plugin_t::plugin_t(system_t* system, int32_t skill_id, skill_row_t skill)
     : belongings_plugin_t(system), skill_id(skill_id), skill(skill) {
-    if (io_t* io = io_of(system))
+    if (io_t* io = target_menus_io_of(system))
         io->refresh_player();
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int32_t kCollectionVariable = 17;
 
-std::u16string ascii(const char* text) {
+std::u16string trade_menu_ascii(const char* text) {
     return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
@@ -58,7 +58,7 @@ data::item_t fresh_item(const uint8_t* row) {
     return item;
 }
 
-data::item_list_t& belongings() {
+data::item_list_t& trade_menu_belongings() {
     return data::item_section(data::item_list_id_t::items).get();
 }
 
@@ -73,10 +73,10 @@ int32_t money_limit() {
 }
 
 std::u16string items_caption(int32_t text_id) {
-    const data::item_list_t& list = belongings();
+    const data::item_list_t& list = trade_menu_belongings();
     char counts[48];
     std::snprintf(counts, sizeof counts, " %u/%u", unsigned(list.size()), unsigned(list.limit));
-    return camp_text(text_id) + ascii(counts);
+    return camp_text(text_id) + trade_menu_ascii(counts);
 }
 
 bool control_held() {
@@ -162,7 +162,7 @@ int32_t sell_menu_t::data_ex::owned_count() const {
 void sell_menu_t::data_ex::right_text(std::u16string& out) const {
     char text[48];
     std::snprintf(text, sizeof text, "    %u %6d", unsigned(owned_count()), -price);
-    out = ascii(text);
+    out = trade_menu_ascii(text);
 }
 
 int32_t sell_menu_t::data_t::decide(itemlike_menu_t& list, menu2::CMenu2Item& item,
@@ -196,7 +196,7 @@ void sell_menu_t::plugin_t::add_rows(widget::menu::menu_t& widget, itemlike_menu
     if (!shop)
         return;
     auto owned = std::make_shared<data_ex::owned_t>();
-    for (const data::item_t& entry : belongings().items)
+    for (const data::item_t& entry : trade_menu_belongings().items)
         (*owned)[entry.id] += entry.is_unique() ? 1 : entry.stack();
 
     struct good_t {
@@ -249,7 +249,7 @@ int32_t sell_menu_t::room_for(const data::item_t& item, uint32_t mask) {
             return 0;
         return (bits & mask) != 0 ? 0 : 1;
     }
-    const data::item_list_t& held = belongings();
+    const data::item_list_t& held = trade_menu_belongings();
     const int64_t free = held.size() >= held.limit ? 0 : int64_t(held.limit) - int64_t(held.size());
     if (!item.info || !row_of(item).is_stackable())
         return int32_t(std::min<int64_t>(free, INT32_MAX));
@@ -344,7 +344,7 @@ void buy_menu_t::data_t::right_text(std::u16string& out) const {
         std::snprintf(text, sizeof text, "%6d", price);
     else
         std::snprintf(text, sizeof text, "x%d %6d", item.stack(), price);
-    out = ascii(text);
+    out = trade_menu_ascii(text);
 }
 
 int32_t buy_menu_t::data_t::decide(itemlike_menu_t& list, menu2::CMenu2Item& item,
@@ -365,7 +365,7 @@ void buy_menu_t::plugin_t::caption(std::u16string& out) {
 }
 
 void buy_menu_t::plugin_t::add_rows(widget::menu::menu_t& widget, itemlike_menu_t& list) {
-    fill(widget, list, belongings().items,
+    fill(widget, list, trade_menu_belongings().items,
          [this](const data::item_t& item, int32_t index) -> std::unique_ptr<itemlike_data_t> {
              const int32_t price = item.info ? data::sell_price(row_of(item), &item) : 0;
              return std::make_unique<data_t>(system, item, price, index);
@@ -397,7 +397,7 @@ void buy_menu_t::build() {
     if (row.item.is_unique())
         available = 1;
     else
-        for (const data::item_t& entry : belongings().items)
+        for (const data::item_t& entry : trade_menu_belongings().items)
             if (entry.id == row.item.id)
                 available += entry.stack();
     int32_t notice = 0, count = 0, confirm = 0;
@@ -447,16 +447,16 @@ void buy_menu_t::on_decide(menu2::CMenu2Item*, const any::CAny& value, const inp
     int32_t i = row.index;
     int32_t sold = 0;
     for (;;) {
-        const size_t length = belongings().size();
+        const size_t length = trade_menu_belongings().size();
         const int32_t taken = io->take_items(row.list, i, uint32_t(k)).count;
         if (taken <= 0)
             break;
         k -= taken;
         sold += taken;
         m += int64_t(taken) * p;
-        if (k < 1 || belongings().size() >= length || unique)
+        if (k < 1 || trade_menu_belongings().size() >= length || unique)
             break;
-        const std::vector<data::item_t>& items = belongings().items;
+        const std::vector<data::item_t>& items = trade_menu_belongings().items;
         int32_t next = -1;
         for (int32_t j = std::max(i, 0); j < int32_t(items.size()) && next < 0; ++j)
             if (items[size_t(j)].id == id)

@@ -23,10 +23,11 @@ namespace quillon::camp {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xffffffff, kGrey = 0xff808080, kYellow = 0xffffff00;
-constexpr float kRowPitch = 24.0f;
+constexpr uint32_t kValetMenusWhite = 0xffffffff, kValetMenusGrey = 0xff808080,
+                   kValetMenusYellow = 0xffffff00;
+constexpr float kValetMenusRowPitch = 24.0f;
 
-std::u16string ascii(const char* text) {
+std::u16string valet_menus_ascii(const char* text) {
     return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
@@ -41,7 +42,7 @@ std::u16string valet_name(int32_t valet) {
 std::u16string figure_text(int32_t value) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%d", value);
-    return ascii(buffer);
+    return valet_menus_ascii(buffer);
 }
 
 int32_t youkon_pool() {
@@ -190,12 +191,12 @@ youkon_sub_menu_t::youkon_sub_menu_t(const std::shared_ptr<youkon_sub_menu_t>& s
         if (!node || node == this || !node->menu)
             continue;
         widget::menu::menu_t& list = *node->menu;
-        const double top = list.position().y + (list.raw()->HasColumnCaptions() ? kRowPitch : 0.0f);
-        const double shown_row =
-            double(list.raw()->GetCursor().y) - std::round(double(list.scroll_offset()) / kRowPitch);
+        const double top = list.position().y + (list.raw()->HasColumnCaptions() ? kValetMenusRowPitch : 0.0f);
+        const double shown_row = double(list.raw()->GetCursor().y) -
+                                 std::round(double(list.scroll_offset()) / kValetMenusRowPitch);
         place_x =
             float(widget::round_half_even(double(list.position().x) + list.current_width() - 7.0 - 40.0));
-        place_y = float(widget::round_half_even(top + kRowPitch * shown_row));
+        place_y = float(widget::round_half_even(top + kValetMenusRowPitch * shown_row));
         break;
     }
     build();
@@ -203,10 +204,10 @@ youkon_sub_menu_t::youkon_sub_menu_t(const std::shared_ptr<youkon_sub_menu_t>& s
 
 void youkon_sub_menu_t::build() {
     make_menu_at(25, place_x, place_y, -1, -1.0f, 0, [this](widget::menu::menu_t& widget, store_t&) {
-        widget.add_item(2, camp_text(59).c_str(), any::CAny::scalar(2, 59), kYellow, 0);
+        widget.add_item(2, camp_text(59).c_str(), any::CAny::scalar(2, 59), kValetMenusYellow, 0);
         widget.add_item(2, camp_text(58).c_str(), any::CAny::scalar(2, 58),
-                        data::valet_youkon_points(valet, 4) > 0 ? kWhite : kGrey, 0);
-        widget.add_item(2, camp_text(43).c_str(), any::CAny::scalar(2, 43), kWhite, 0);
+                        data::valet_youkon_points(valet, 4) > 0 ? kValetMenusWhite : kValetMenusGrey, 0);
+        widget.add_item(2, camp_text(43).c_str(), any::CAny::scalar(2, 43), kValetMenusWhite, 0);
     });
 }
 

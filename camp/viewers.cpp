@@ -21,7 +21,7 @@ namespace {
 
 uint32_t g_serial = 0;
 
-constexpr float kLine = 24.0f;
+constexpr float kViewersLine = 24.0f;
 constexpr uint32_t kPlain = 0xffffffff;
 
 // A part of several lines.
@@ -51,7 +51,7 @@ void lay_out_texts(std::vector<std::shared_ptr<widget::font_text_t>>& texts,
     for (size_t i = 0; i < lines.size(); ++i) {
         widget::font_text_t& text = *texts[i];
         text.set_align(-1, -1);
-        text.set_position(D3DXVECTOR2{x, y + kLine * float(i)});
+        text.set_position(D3DXVECTOR2{x, y + kViewersLine * float(i)});
         text.set_color(lines[i].colour ? lines[i].colour : plain);
         text.set_text(basic_string_t<WCHAR>(lines[i].text.c_str(), int32_t(lines[i].text.size())));
     }
@@ -213,7 +213,7 @@ void balloon_viewer_t::prepare(const graphic::draw_context_t& context) {
         drawn_.pop_back();
     if (drawn_.empty())
         return;
-    const float height = kLine * float(drawn_.size()) + 24.0f;
+    const float height = kViewersLine * float(drawn_.size()) + 24.0f;
     const widget::frect_t rect{860.0f, 133.0f, 1250.0f, 133.0f + height};
     box_rect_ = {rect.left, rect.top, rect.right, rect.bottom};
     if (!box_)

@@ -18,7 +18,8 @@ namespace quillon::camp {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xffffffff, kGrey = 0xff808080, kYellow = 0xffffff00, kCyan = 0xff00ffff;
+constexpr uint32_t kYourikiMenuWhite = 0xffffffff, kYourikiMenuGrey = 0xff808080,
+                   kYourikiMenuYellow = 0xffffff00, kYourikiMenuCyan = 0xff00ffff;
 
 // A valet the youriki screen refuses: none, no unit row, or a unit marked so.
 bool barred(int32_t valet) {
@@ -54,14 +55,15 @@ std::unique_ptr<itemlike_data_t> youriki_menu_t::plugin_t::make_valet_row(itemli
 
 uint32_t youriki_menu_t::data_t::text_colour(bool enabled) const {
     if (!enabled)
-        return kGrey;
+        return kYourikiMenuGrey;
     const int32_t rank = data::valet_youriki_rank(valet);
     const int32_t highest = data::highest_skill_rank(valet);
     if (rank >= highest)
-        return kYellow;
+        return kYourikiMenuYellow;
     if (rank > 0)
-        return kWhite;
-    return highest > 0 && data::valet_youriki(valet) >= data::youriki_requirement(1) ? kWhite : kGrey;
+        return kYourikiMenuWhite;
+    return highest > 0 && data::valet_youriki(valet) >= data::youriki_requirement(1) ? kYourikiMenuWhite
+                                                                                     : kYourikiMenuGrey;
 }
 
 void youriki_menu_t::data_t::right_text(std::u16string& out) const {
@@ -180,7 +182,7 @@ void youriki_menu_t::build() {
 }
 
 void youriki_menu_t::fill_ranks(widget::menu::menu_t& widget) {
-    widget.add_line(valet_name(chosen().valet).c_str(), kCyan);
+    widget.add_line(valet_name(chosen().valet).c_str(), kYourikiMenuCyan);
     int32_t last_buyable = -1;
     for (const skill_t& s : ranks) {
         const int32_t format_id = s.status == 0 ? 189 : s.status == 2 ? 191 : 190;
@@ -188,12 +190,13 @@ void youriki_menu_t::fill_ranks(widget::menu::menu_t& widget) {
         const std::u16string text = INTERNATIONAL::format_local(camp_text(format_id), {name});
         if (s.status == 0)
             last_buyable = widget.row_count();
-        widget.add_item(2, text.c_str(), any::CAny::object(s), s.status == 0 ? kWhite : kGrey, 0);
+        widget.add_item(2, text.c_str(), any::CAny::object(s),
+                        s.status == 0 ? kYourikiMenuWhite : kYourikiMenuGrey, 0);
     }
     const bool reset = current_rank > 0;
-    widget.add_item(2, camp_text(62).c_str(), any::CAny::scalar(2, reset ? 62 : 188), reset ? kWhite : kGrey,
-                    0);
-    widget.add_item(2, camp_text(43).c_str(), any::CAny::scalar(2, 43), kWhite, 0);
+    widget.add_item(2, camp_text(62).c_str(), any::CAny::scalar(2, reset ? 62 : 188),
+                    reset ? kYourikiMenuWhite : kYourikiMenuGrey, 0);
+    widget.add_item(2, camp_text(43).c_str(), any::CAny::scalar(2, 43), kYourikiMenuWhite, 0);
     widget.pendingRow = last_buyable >= 0 ? last_buyable : widget.row_count() - 1;
     camp_globals().youriki_list_ready = 1;
 }

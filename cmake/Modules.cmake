@@ -25,6 +25,10 @@
 #   new one. The fixtures of the folder compile one by one, and so do the few test sources whose headers cannot
 #   share a translation unit with the others' (tests/CMakeLists.txt names them and why). Test sources compile with
 #   TEST_COMPILE_OPTIONS (-Og; the modules and the test support they test stay at the build's level).
+# With UNITY_MODULES the module libraries of game_module() are unity builds of MODULE_UNITY_BATCH sources, except the
+#   sources UNITY_ALONE names. A production source's file-private names (anonymous namespace, static, macros it
+#   defines) must not meet another source's of the same module: a helper that several sources need lives once in a
+#   header of the module, and a name that stays private carries its file's name.
 
 # Reads GAME_MODULES into GAME_MODULE_NAMES, GAME_MODULE_DIR_<name> and GAME_MODULE_USES_<name>.
 macro(game_read_module_table)
@@ -119,6 +123,23 @@ function(game_module name)
   endforeach()
   game_module_links(${name} modules)
   game_library(${name} DIR ${dir} DEPS ${modules} ${GM_DEPS} PRIVATE_DEPS ${GM_PRIVATE_DEPS} EXCLUDE ${exclude})
+  if(UNITY_MODULES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MODULE_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+    # An entry of UNITY_ALONE is a source or a folder (ending in /) of sources.
+    get_target_property(srcs ${name} SOURCES)
+    foreach(src IN LISTS srcs)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+      foreach(alone IN LISTS UNITY_ALONE)
+        string(FIND "${rel}" "${alone}" at)
+        if(rel STREQUAL alone OR (alone MATCHES "/$" AND at EQUAL 0))
+          set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endforeach()
+  endif()
 endfunction()
 
 # Makes TARGET a unity build of BATCH sources per translation unit (with UNITY_TESTS). Its sources follow the rule

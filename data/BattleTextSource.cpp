@@ -5,16 +5,17 @@ namespace quillon::data {
 
 namespace {
 battle_text_source_t no_texts;
-battle_text_source_t* installed = nullptr;
-QUILLON_HOOK("data", "set_battle_texts", installed, installed = nullptr);
+battle_text_source_t* battle_text_source_installed = nullptr;
+QUILLON_HOOK("data", "set_battle_texts", battle_text_source_installed,
+             battle_text_source_installed = nullptr);
 } // namespace
 
 battle_text_source_t& battle_texts() {
-    return installed ? *installed : no_texts;
+    return battle_text_source_installed ? *battle_text_source_installed : no_texts;
 }
 
 void set_battle_texts(battle_text_source_t* source) {
-    installed = source;
+    battle_text_source_installed = source;
 }
 
 } // namespace quillon::data

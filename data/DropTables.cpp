@@ -18,7 +18,7 @@ const char16_t* const drop_table_names[drop_table_kinds] = {
 
 namespace {
 
-constexpr const char* source = "data/DropTables";
+constexpr const char* drop_tables_source = "data/DropTables";
 
 dungeon_style_t style_state;
 
@@ -106,7 +106,7 @@ drop_candidates_t weighted_list(int floor, int32_t difficulty, drop_category_t c
     return out;
 }
 
-std::u16string ascii(const char* text) {
+std::u16string drop_tables_ascii(const char* text) {
     return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
@@ -132,7 +132,7 @@ void warn_zero_floor_steps(const uint8_t* first, size_t count, const char16_t* t
     for (size_t i = 0; i < count; ++i) {
         droppedinf_t row(first + i * droppedinf_t::size);
         if (row.floor_step() == 0)
-            data::report_warning(source, __LINE__,
+            data::report_warning(drop_tables_source, __LINE__,
                                  u"floor step 0; the row stays on its first floor only. id:" +
                                      hex_id_text(row.id()) + u" " + table);
     }
@@ -171,7 +171,7 @@ std::u16string style_name(int32_t style) {
     case 3:
         return u"Kodoku";
     default:
-        return ascii(std::to_string(style).c_str());
+        return drop_tables_ascii(std::to_string(style).c_str());
     }
 }
 
@@ -342,7 +342,7 @@ drop_candidates_t extra_drop_candidates(int floor, int32_t difficulty) {
 std::u16string hex_id_text(int32_t id) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "0x%08x", unsigned(id));
-    return ascii(buffer);
+    return drop_tables_ascii(buffer);
 }
 
 std::u16string drop_name(int32_t id) {

@@ -20,7 +20,7 @@ template <class T> void write_section(tagged_writer_t& root, section_t<T>& holde
     root.put_binary(bytes.data(), bytes.data() + bytes.size());
 }
 
-template <class T> void read_section(const tagged_value_t& root, section_t<T>& holder) {
+template <class T> void game_data_blob_read_section(const tagged_value_t& root, section_t<T>& holder) {
     byte_span_t span = find_span(root, holder.key);
     holder.load(span.first, span.size());
 }
@@ -100,25 +100,25 @@ bool read_game_data(const uint8_t* bytes, size_t size) {
     game_sections_t& s = sections();
     if (tagged_value_t inf = find_member(root, "inf"); inf.is_array())
         read_inf(inf);
-    read_section(root, s.ivalue);
-    read_section(root, s.fvalue);
-    read_section(root, s.svalue);
-    read_section(root, s.pc);
-    read_section(root, s.exist);
-    read_section(root, s.dvalet);
-    read_section(root, s.avalet);
-    read_section(root, s.cvalet);
-    read_section(root, s.vyriki);
-    read_section(root, s.ryriki);
-    read_section(root, s.rdrp);
-    read_section(root, s.items);
-    read_section(root, s.strage);
-    read_section(root, s.delivery);
-    read_section(root, s.notimport);
-    read_section(root, s.build);
-    read_section(root, s.shortcut);
-    read_section(root, s.kill);
-    read_section(root, s.bexp);
+    game_data_blob_read_section(root, s.ivalue);
+    game_data_blob_read_section(root, s.fvalue);
+    game_data_blob_read_section(root, s.svalue);
+    game_data_blob_read_section(root, s.pc);
+    game_data_blob_read_section(root, s.exist);
+    game_data_blob_read_section(root, s.dvalet);
+    game_data_blob_read_section(root, s.avalet);
+    game_data_blob_read_section(root, s.cvalet);
+    game_data_blob_read_section(root, s.vyriki);
+    game_data_blob_read_section(root, s.ryriki);
+    game_data_blob_read_section(root, s.rdrp);
+    game_data_blob_read_section(root, s.items);
+    game_data_blob_read_section(root, s.strage);
+    game_data_blob_read_section(root, s.delivery);
+    game_data_blob_read_section(root, s.notimport);
+    game_data_blob_read_section(root, s.build);
+    game_data_blob_read_section(root, s.shortcut);
+    game_data_blob_read_section(root, s.kill);
+    game_data_blob_read_section(root, s.bexp);
     if (byte_span_t span = find_span(root, "status"); !span.empty()) {
         install_status(std::make_unique<status_section_t>());
         status().load(span.first, span.size());
@@ -133,7 +133,7 @@ bool read_game_data(const uint8_t* bytes, size_t size) {
         install_dung2(std::make_unique<dung2_t>());
         read_dung2(record, dung2());
     }
-    read_section(root, s.result);
+    game_data_blob_read_section(root, s.result);
     if (byte_span_t span = find_span(root, "battle"); !span.empty())
         battle_bytes().assign(span.first, span.last);
     return true;

@@ -19,7 +19,7 @@ namespace quillon::data {
 
 namespace {
 
-constexpr const char* source = "data/GameState";
+constexpr const char* game_state_source = "data/GameState";
 
 uint32_t revision_counter = 0;
 std::vector<uint8_t> battle_state_bytes;
@@ -92,7 +92,7 @@ bool index_accepted(const char* section, int32_t index) {
         return true;
     std::string text = std::string("variable index out of range; nothing stored. ") + section + " " +
                        std::to_string(uint32_t(index));
-    report_warning(source, __LINE__, std::u16string(text.begin(), text.end()));
+    report_warning(game_state_source, __LINE__, std::u16string(text.begin(), text.end()));
     return false;
 }
 

@@ -24,18 +24,13 @@ constexpr int32_t extra_append_value = 19;
 constexpr int32_t curse_value = 41;
 constexpr int32_t sanctuary_stage = 0x25000001; // a stage where found items are never cursed
 
-double config_double(uint32_t number, double def) {
-    const btConfig::entry_t* entry = btConfig::at(number);
-    return entry && entry->index() > 0 ? entry->as_double(def) : def;
-}
-
 bool row_is_cursed(const item_t& item) {
     return item.info && info::unitinf_t(item.info).cursed();
 }
-bool unique_and_locked(const item_t& item) {
+bool item_rolls_unique_and_locked(const item_t& item) {
     return (item.flags & (item_flag::unique | item_flag::lock)) == (item_flag::unique | item_flag::lock);
 }
-int slot_count(const item_t& item) {
+int item_rolls_slot_count(const item_t& item) {
     return (item.info && info::unitinf_t(item.info).two_append_slots()) ? 2 : 1;
 }
 
@@ -77,7 +72,7 @@ bool append_with(item_t& item, int32_t value, append_seed_t& seed) {
         item.flags |= item_flag::extra_append;
         return true;
     }
-    const int slots = slot_count(item);
+    const int slots = item_rolls_slot_count(item);
     if (slots == 1) {
         if (item.append(0) == value)
             return false;
@@ -140,7 +135,7 @@ int32_t own_property_count(const item_t& item, int32_t type) {
 
 int32_t filled_slots(const item_t& item) {
     int32_t n = 0;
-    for (int k = 0; k < slot_count(item); ++k)
+    for (int k = 0; k < item_rolls_slot_count(item); ++k)
         n += item.append(k) >= 1 ? 1 : 0;
     return n;
 }
@@ -211,7 +206,7 @@ bool decide_identified(item_t& item, random64_t& random, int32_t lock_mode, int3
         else if (row && row->counts_unidentified())
             decision = false;
         else
-            decision = Xorshift::bernoulli(random, config_double(item.is_unique() ? 38 : 39, 0.0));
+            decision = Xorshift::bernoulli(random, btConfig::held_double_or(item.is_unique() ? 38 : 39, 0.0));
         if (item.id != 0) {
             dungeon().edit();
             record.identified.edit()[item.id] = identification_t{uint8_t(decision ? 2 : 1), 0};
@@ -225,7 +220,7 @@ bool decide_identified(item_t& item, random64_t& random, int32_t lock_mode, int3
     }
     if (mode >= 2 || (row && row->identified_by_default()))
         item.set_identified(true);
-    else if ((row && row->cursed()) || mode == 1 || unique_and_locked(item))
+    else if ((row && row->cursed()) || mode == 1 || item_rolls_unique_and_locked(item))
         item.set_identified(false);
     else if (!(item.flags & item_flag::identification))
         item.set_identified(decision);
@@ -260,7 +255,7 @@ void roll_properties(item_t& item, const info::floorinf_t& floor, random64_t& ra
         random.next();
         const int floor_level = int(std::clamp<int32_t>(floor.floor_level(), INT16_MIN, INT16_MAX));
         const int32_t base = own_property_count(item, type);
-        const int32_t slots = slot_count(item);
+        const int32_t slots = item_rolls_slot_count(item);
         const int32_t filled_before = filled_slots(item);
         for (int32_t slot = filled_before; slot < slots; ++slot) {
             std::vector<std::pair<int32_t, double>> candidates;
@@ -304,8 +299,10 @@ void roll_properties(item_t& item, const info::floorinf_t& floor, random64_t& ra
             append(item, 1);
 
         const int32_t count = base + filled_slots(item);
-        const double low = config_double(102, 1.0), low_factor = config_double(103, 0.0);
-        const double high = config_double(104, 99.0), high_factor = config_double(105, 0.0);
+        const double low = btConfig::held_double_or(102, 1.0),
+                     low_factor = btConfig::held_double_or(103, 0.0);
+        const double high = btConfig::held_double_or(104, 99.0),
+                     high_factor = btConfig::held_double_or(105, 0.0);
         const double t = high == low ? 1.0 : (double(floor.floor_level()) - low) / (high - low);
         const double factor =
             high_factor == low_factor ? low_factor : low_factor + (high_factor - low_factor) * t;

@@ -36,15 +36,15 @@ int32_t appearance_of(const item_t& item) {
     return item.info ? fld_detail::le_i32(item.info + 8) : 0;
 }
 
-int slot_count(const item_t& item) {
+int item_text_slot_count(const item_t& item) {
     return (item.info && info::unitinf_t(item.info).two_append_slots()) ? 2 : 1;
 }
 
-bool unique_and_locked(const item_t& item) {
+bool item_text_unique_and_locked(const item_t& item) {
     return (item.flags & (item_flag::unique | item_flag::lock)) == (item_flag::unique | item_flag::lock);
 }
 
-std::u16string ascii(const char* s) {
+std::u16string item_text_ascii(const char* s) {
     return std::u16string(s, s + std::char_traits<char>::length(s));
 }
 
@@ -75,8 +75,8 @@ std::u16string item_description(const item_t& item, int32_t n_name, int32_t pre_
         }
         char tag[16];
         std::snprintf(tag, sizeof tag, "{%02x}", unsigned(number));
-        out += ascii(tag);
-        if (unique_and_locked(item) && (item.owner() != 0 || item.is_identified())) {
+        out += item_text_ascii(tag);
+        if (item_text_unique_and_locked(item) && (item.owner() != 0 || item.is_identified())) {
             out += u"[ff8080]";
             coloured = true;
         }
@@ -90,7 +90,7 @@ std::u16string item_description(const item_t& item, int32_t n_name, int32_t pre_
             const int32_t pre = type == 7 ? pre_weapon : pre_armour;
             const int32_t suf = type == 7 ? suf_weapon : suf_armour;
             const std::u16string sep = pre == suf ? u"-" : u"";
-            const size_t slots = size_t(slot_count(item));
+            const size_t slots = size_t(item_text_slot_count(item));
             std::vector<int32_t> ids;
             for (size_t k = 0; k < slots; ++k) {
                 int32_t v = item.append(int(k));
@@ -119,7 +119,7 @@ std::u16string item_description(const item_t& item, int32_t n_name, int32_t pre_
         if (level && item.is_unique() && item.level() != 0) {
             const int64_t l = item.level();
             out += l > 0 ? u" +" : u" -";
-            out += ascii(std::to_string(l > 0 ? l : -l).c_str());
+            out += item_text_ascii(std::to_string(l > 0 ? l : -l).c_str());
         }
     }
     if (coloured)
@@ -153,7 +153,7 @@ const std::u16string& item_detail(const item_t& item) {
             if (!detail.empty())
                 return detail;
         }
-        for (int k = 0; k < slot_count(item); ++k) {
+        for (int k = 0; k < item_text_slot_count(item); ++k) {
             int32_t v = item.append(k);
             if (v < 1)
                 continue;
@@ -234,7 +234,7 @@ std::u16string item_effect_list(const item_t& item, int32_t owner) {
         append_with_comma(out, text(0, 228, 1));
     if (item.info && info::unitinf_t(item.info).cursed())
         append_with_comma(out, text(0, 225, 1));
-    if (unique_and_locked(item))
+    if (item_text_unique_and_locked(item))
         append_with_comma(out, text(0, 230, 1));
     return out;
 }
@@ -249,7 +249,7 @@ std::string equipped_item_name(int32_t owner, int32_t type, bool short_form, boo
             if ((type == 7 || type == 8) && item.level() != 0) {
                 char level[16];
                 std::snprintf(level, sizeof level, "%+d", int(item.level()));
-                out += ascii(level);
+                out += item_text_ascii(level);
             }
             out += item_effect_list(item, owner);
         }

@@ -10,7 +10,7 @@ namespace quillon::data {
 
 namespace {
 
-std::unique_ptr<btparam_store_t> installed;
+std::unique_ptr<btparam_store_t> param_sets_installed;
 
 bool is_number(const tagged_value_t& node) {
     return section_reader_t::is_number(node);
@@ -57,18 +57,18 @@ std::vector<int32_t> btparam_store_t::ids() const {
 
 const tagged_value_t& btparam_entry(int32_t id) {
     static const tagged_value_t empty_set;
-    if (!installed)
-        installed = btparam_store_t::load();
-    const tagged_value_t* set = installed->find(id);
+    if (!param_sets_installed)
+        param_sets_installed = btparam_store_t::load();
+    const tagged_value_t* set = param_sets_installed->find(id);
     return set ? *set : empty_set;
 }
 
 void set_btparam_store_for_testing(std::unique_ptr<btparam_store_t> store) {
-    installed = std::move(store);
+    param_sets_installed = std::move(store);
 }
 
 void drop_btparam_store() {
-    installed.reset();
+    param_sets_installed.reset();
 }
 
 int32_t param_key_id(std::string_view key) {

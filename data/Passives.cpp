@@ -29,7 +29,7 @@ template <class Accept> void add_rows(passive_map_t& map, int32_t source, uint32
     }
 }
 
-int32_t slot_count(const item_t& item) {
+int32_t passives_slot_count(const item_t& item) {
     return (item.info && info::unitinf_t(item.info).two_append_slots()) ? 2 : 1;
 }
 
@@ -147,7 +147,7 @@ void collect_slot_passives(const item_t& item, passive_map_t& map, int32_t owner
     const int32_t bits = type == 7 ? passive_source::weapon_bits : passive_source::armour_bits;
     if (item.flags & item_flag::extra_append)
         add_passives_of_source(map, passive_source::extra_append | bits, 1);
-    const int32_t slots = slot_count(item);
+    const int32_t slots = passives_slot_count(item);
     for (int32_t v = 1; v <= 9; ++v) {
         uint32_t n = 0;
         for (int k = 0; k < slots; ++k)

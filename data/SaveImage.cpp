@@ -29,9 +29,9 @@ SaveImage interrupt_image;
 int loaded_slot = -2;
 double load_time = 0;
 
-struct LocalBlock {
+struct SaveImageLocalBlock {
     BYTE* p = nullptr;
-    ~LocalBlock() {
+    ~SaveImageLocalBlock() {
         if (p)
             LocalFree(p);
     }
@@ -90,8 +90,8 @@ uint32_t product_version() {
 
 // A length word and the bytes behind it, read only when they lie inside the content; what the length word did
 // goes into `notes`.
-bool read_section(const uint8_t* bytes, size_t length, size_t& at, std::vector<uint8_t>& out,
-                  const char* what, std::vector<std::string>* notes) {
+bool save_image_read_section(const uint8_t* bytes, size_t length, size_t& at, std::vector<uint8_t>& out,
+                             const char* what, std::vector<std::string>* notes) {
     auto note = [notes](std::string text) {
         if (notes)
             notes->push_back(std::move(text));
@@ -283,8 +283,8 @@ bool ParseSaveContent(const uint8_t* bytes, size_t length, UINT code_page, SaveI
     if (!at)
         return false;
     size_t pos = *at;
-    if (read_section(bytes, length, pos, out.data, "data", notes))
-        read_section(bytes, length, pos, out.resume, "resume", notes);
+    if (save_image_read_section(bytes, length, pos, out.data, "data", notes))
+        save_image_read_section(bytes, length, pos, out.resume, "resume", notes);
     return true;
 }
 
@@ -307,13 +307,13 @@ bool ReadSaveFile(const char16_t* path, UINT code_page, SaveImage& out, std::str
     if (find.size > max_save_file_size)
         return refuse("the file is larger than any save");
     DWORD size = 0;
-    LocalBlock file{LoadFile(path, &size)};
+    SaveImageLocalBlock file{LoadFile(path, &size)};
     if (!file.p)
         return refuse("the file cannot be read");
     if (size < 12)
         return refuse("the file is too short");
     DWORD raw_size = 0;
-    LocalBlock raw{ZipToByte(file.p, size, &raw_size)};
+    SaveImageLocalBlock raw{ZipToByte(file.p, size, &raw_size)};
     if (!raw.p)
         return refuse("the file does not unpack");
     if (raw_size < 8)
@@ -337,7 +337,7 @@ bool ReadSaveFileHeader(const char16_t* path, UINT code_page, SaveHeader& out, s
     // A prefix of the packed stream is read, four times longer each round, until the header unpacks.
     for (DWORD want = 4096;; want *= 4) {
         DWORD got = 0;
-        LocalBlock head{LoadFile(path, &got, want)};
+        SaveImageLocalBlock head{LoadFile(path, &got, want)};
         if (!head.p)
             return refuse("the file cannot be read");
         if (got < zf::kHeaderSize || find.size < zf::kHeaderSize)
@@ -638,7 +638,7 @@ int LoadGameData(int command) {
     if (*slot == interrupt_slot) {
         // The interrupt save is used once: it moves to its consumed file, deleted only once the copy stands.
         DWORD size = 0;
-        LocalBlock bytes{LoadFile(path.c_str(), &size)};
+        SaveImageLocalBlock bytes{LoadFile(path.c_str(), &size)};
         const std::u16string consumed = SaveFilePath(consumed_interrupt_file);
         if (bytes.p && SaveFile(consumed.c_str(), bytes.p, size, 1))
             DeleteFileW(path.c_str());

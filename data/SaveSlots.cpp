@@ -33,9 +33,9 @@ uint64_t now_filetime() {
     return filetime_value(t);
 }
 
-struct LocalBlock {
+struct SaveSlotsLocalBlock {
     BYTE* p = nullptr;
-    ~LocalBlock() {
+    ~SaveSlotsLocalBlock() {
         if (p)
             LocalFree(p);
     }
@@ -191,7 +191,7 @@ bool RestoreInterruptSave() {
     std::u16string consumed = SaveFilePath(consumed_interrupt_file);
     if (!FileExists(interrupt.c_str()) && FileExists(consumed.c_str())) {
         DWORD size = 0;
-        LocalBlock bytes{LoadFile(consumed.c_str(), &size)};
+        SaveSlotsLocalBlock bytes{LoadFile(consumed.c_str(), &size)};
         // The copy goes through a temporary file: an interrupted copy leaves no half file behind.
         if (bytes.p && SaveFile(interrupt.c_str(), bytes.p, size, 1)) {
             DeleteFileW(consumed.c_str());

@@ -21,9 +21,9 @@ namespace {
 constexpr uint32_t bmp_file_header = 14;
 constexpr uint32_t snapshot_version = 3;
 
-struct LocalBlock {
+struct SlotFilesLocalBlock {
     BYTE* p = nullptr;
-    ~LocalBlock() {
+    ~SlotFilesLocalBlock() {
         if (p)
             LocalFree(p);
     }
@@ -39,7 +39,7 @@ void wait_a_little() {
 
 std::optional<std::vector<uint8_t>> read_whole(const std::u16string& path) {
     DWORD size = 0;
-    LocalBlock block{LoadFile(path.c_str(), &size)};
+    SlotFilesLocalBlock block{LoadFile(path.c_str(), &size)};
     if (!block.p)
         return std::nullopt;
     return std::vector<uint8_t>(block.p, block.p + size);

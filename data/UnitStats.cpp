@@ -16,12 +16,7 @@ namespace {
 // No level, plus level or cost table goes past the largest level cap.
 constexpr int32_t level_bound = 32767;
 
-double config_double(uint32_t entry, double def) {
-    const btConfig::entry_t* e = btConfig::at(entry);
-    return e ? e->as_double(def) : def;
-}
-
-int32_t saturate(double v) {
+int32_t unit_stats_saturate(double v) {
     if (std::isnan(v))
         return 0;
     if (v >= 2147483647.0)
@@ -31,7 +26,7 @@ int32_t saturate(double v) {
     return int32_t(v);
 }
 
-int32_t saturate(int64_t v) {
+int32_t unit_stats_saturate(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
@@ -89,9 +84,9 @@ stats_t level_stats(int32_t level, bool first, bool second, bool third, const st
         return grown(level);
     const int32_t b = btConfig::get_int_or(119, 0);
     const int32_t k = (first || (second && !third)) ? b : 0;
-    stats_t out = grown(saturate(int64_t(level) + k));
+    stats_t out = grown(unit_stats_saturate(int64_t(level) + k));
     const int64_t used = (second && third) ? int64_t(level) - b : int64_t(level);
-    out[0] *= 1.0 + (double(used) / 100.0) * config_double(121, 1.0);
+    out[0] *= 1.0 + (double(used) / 100.0) * btConfig::get_double_or(121, 1.0);
     return out;
 }
 
@@ -257,12 +252,12 @@ equipment_stats_t equipment_stats_of(int32_t unit, const item_t* candidate, bool
     const item_list_t& items = item_section(item_list_id_t::items).get();
     const stats_t worn = equipment_stats(base, unit, items, nullptr, false);
     for (size_t k = 0; k < 4; ++k)
-        record.current[k] = saturate(base[k] + bonus[k] + worn[k]);
+        record.current[k] = unit_stats_saturate(base[k] + bonus[k] + worn[k]);
     if (candidate) {
         const stats_t with = equipment_stats(base, unit, items, candidate, replace);
         for (size_t k = 0; k < 4; ++k)
-            record.difference[k] =
-                saturate(int64_t(saturate(base[k] + bonus[k] + with[k])) - record.current[k]);
+            record.difference[k] = unit_stats_saturate(
+                int64_t(unit_stats_saturate(base[k] + bonus[k] + with[k])) - record.current[k]);
     }
     const bool coloured = colour != 0 && (!replace || (candidate && candidate->is_unique()));
     for (const item_t& entry : items.items) {
@@ -288,12 +283,12 @@ int32_t level_cost(int32_t level) {
     const int32_t top = btConfig::get_int_or(11, 999999);
     if (level >= cap)
         return top;
-    const double e12 = config_double(12, 1.0);
+    const double e12 = btConfig::get_double_or(12, 1.0);
     const double e13 = double(btConfig::get_int_or(13, 100));
     double cost = double(top);
     for (int32_t l = cap - 1; l >= level; --l)
-        cost = double(saturate(std::trunc((cost * e12 + e13) / 10.0) * 10.0));
-    return saturate(cost);
+        cost = double(unit_stats_saturate(std::trunc((cost * e12 + e13) / 10.0) * 10.0));
+    return unit_stats_saturate(cost);
 }
 
 int32_t item_value(const info::unitinf_t& row, const item_t* item) {
@@ -303,7 +298,7 @@ int32_t item_value(const info::unitinf_t& row, const item_t* item) {
     const int64_t price = int64_t(int32_t(row.u32(20) << 11) >> 11);
     if (row.is_stackable()) {
         if (row.use_kind() != 7)
-            return saturate(price * 10);
+            return unit_stats_saturate(price * 10);
         int32_t step = next_storage_expansion();
         if (step < 0)
             return 0;
@@ -315,9 +310,9 @@ int32_t item_value(const info::unitinf_t& row, const item_t* item) {
             v = std::trunc((v + double(level_cost(item->level()))) / 10.0) * 10.0;
         int32_t t = item->total_appends();
         if (t > 0)
-            v = std::trunc(v * std::pow(config_double(16, 1.0), double(t)));
+            v = std::trunc(v * std::pow(btConfig::get_double_or(16, 1.0), double(t)));
     }
-    return saturate(v);
+    return unit_stats_saturate(v);
 }
 
 int32_t sell_price(const info::unitinf_t& row, const item_t* item) {
@@ -325,8 +320,8 @@ int32_t sell_price(const info::unitinf_t& row, const item_t* item) {
     if (value < 1)
         return 0;
     const int32_t type = row.type();
-    double f = config_double((type == 7 || type == 8) ? 14 : 15, 1.0);
-    return std::max(saturate(std::trunc(double(value) * f)), 1);
+    double f = btConfig::get_double_or((type == 7 || type == 8) ? 14 : 15, 1.0);
+    return std::max(unit_stats_saturate(std::trunc(double(value) * f)), 1);
 }
 
 int32_t amount_t::resolve(int32_t level) const {
@@ -334,7 +329,7 @@ int32_t amount_t::resolve(int32_t level) const {
     case 0:
         return std::max(fixed, 1);
     case 1:
-        return std::max(saturate(std::ceil(double(level_cost(level)) * double(rate))), 1);
+        return std::max(unit_stats_saturate(std::ceil(double(level_cost(level)) * double(rate))), 1);
     default:
         return 0;
     }
@@ -350,8 +345,8 @@ double interpolate_clamped(double x, double x0, double x1, double y0, double y1)
 
 bool decaying_chance(int32_t n, Xorshift::xorshift_t<32>& random, int32_t level) {
     double b = interpolate_clamped(double(level), double(btConfig::get_int_or(122, 1)),
-                                   double(btConfig::get_int_or(123, 55)), config_double(124, 12.0),
-                                   config_double(125, 6.0));
+                                   double(btConfig::get_int_or(123, 55)), btConfig::get_double_or(124, 12.0),
+                                   btConfig::get_double_or(125, 6.0));
     double p = 1.0 / std::pow(b, double(n) + 1.0);
     return Xorshift::bernoulli(random, p);
 }

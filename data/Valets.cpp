@@ -24,16 +24,8 @@ const btConfig::entry_t* present(uint32_t number) {
     const btConfig::entry_t* entry = btConfig::at(number);
     return entry && entry->index() > 0 ? entry : nullptr;
 }
-int32_t config_int(uint32_t number, int32_t def) {
-    const btConfig::entry_t* entry = present(number);
-    return entry ? entry->as_int(def) : def;
-}
-double config_double(uint32_t number, double def) {
-    const btConfig::entry_t* entry = present(number);
-    return entry ? entry->as_double(def) : def;
-}
 
-int32_t saturate(int64_t v) {
+int32_t valets_saturate(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
@@ -73,11 +65,11 @@ void restore_build(valet_t& record) {
         return;
     valet_build_t taken = it->second;
     sections().build.edit().erase(race);
-    const int32_t b = config_int(187, 50);
+    const int32_t b = btConfig::held_int_or(187, 50);
     for (int i = 1; i <= 3; ++i) {
         int64_t limit = int64_t(b) + record.youkon_points[i] - record.youkon_points[1] -
                         record.youkon_points[2] - record.youkon_points[3];
-        record.youkon_points[i] = saturate(std::min<int64_t>(limit, std::max(taken.youkon[i - 1], 0)));
+        record.youkon_points[i] = valets_saturate(std::min<int64_t>(limit, std::max(taken.youkon[i - 1], 0)));
     }
     store_or_erase(sections().vyriki, record.unit, taken.youriki);
     store_or_erase(sections().ryriki, record.unit, taken.youriki_rank);
@@ -88,7 +80,7 @@ void restore_build(valet_t& record) {
 
 int32_t max_level() {
     if (!cached_max_level)
-        cached_max_level = config_int(7, config_int(8, 99));
+        cached_max_level = btConfig::held_int_or(7, btConfig::held_int_or(8, 99));
     return *cached_max_level;
 }
 
@@ -124,18 +116,18 @@ info::level_result_t valet_t::assign_growth(int32_t new_level, int32_t new_best,
 
 int32_t valet_t::best_level() const {
     level_t fresh;
-    fresh.set_exp(best_exp_of(unit), config_int(6, 100));
+    fresh.set_exp(best_exp_of(unit), btConfig::held_int_or(6, 100));
     return std::max(fresh.level, level.level);
 }
 
 int32_t valet_t::youkon_limit(int32_t index) const {
-    const int32_t b = config_int(187, 50);
+    const int32_t b = btConfig::held_int_or(187, 50);
     if (index == 4)
         return b;
     if (index < 0 || index > 3)
         return 0;
-    return saturate(int64_t(b) + youkon_points[index] - youkon_points[1] - youkon_points[2] -
-                    youkon_points[3]);
+    return valets_saturate(int64_t(b) + youkon_points[index] - youkon_points[1] - youkon_points[2] -
+                           youkon_points[3]);
 }
 
 int32_t valet_t::youkon_cost(int32_t index, int32_t target) const {
@@ -146,7 +138,7 @@ int32_t valet_t::youkon_cost(int32_t index, int32_t target) const {
     const btConfig::entry_t* entry = present(188);
     if (int64_t(d) - c <= 0 || !entry)
         return 0;
-    return saturate(std::max<int64_t>(int64_t(entry->as_int(0)) * (int64_t(d) - c), 0));
+    return valets_saturate(std::max<int64_t>(int64_t(entry->as_int(0)) * (int64_t(d) - c), 0));
 }
 
 // ---- lookup and creation ----
@@ -227,7 +219,7 @@ int32_t remaining_exp(int32_t id) {
     if (size_t(v->level.level) + 1 >= info::level_table().size())
         return 0;
     int64_t need = int64_t(info::exp_for_level(v->level.level + 1)) - v->level.experience;
-    return saturate(std::max<int64_t>(need, 0));
+    return valets_saturate(std::max<int64_t>(need, 0));
 }
 
 // ---- best experience ----
@@ -276,10 +268,10 @@ void valet_best_guard_t::restore() const {
 const std::vector<int32_t>& buildup_cost_table() {
     if (!cost_table.empty())
         return cost_table;
-    const int32_t n = config_int(10, 99);
-    const double f = config_double(12, 1.0);
-    const int32_t a = config_int(13, 100);
-    const int32_t c = config_int(11, 999999);
+    const int32_t n = btConfig::held_int_or(10, 99);
+    const double f = btConfig::held_double_or(12, 1.0);
+    const int32_t a = btConfig::held_int_or(13, 100);
+    const int32_t c = btConfig::held_int_or(11, 999999);
     std::vector<int32_t> table;
     table.reserve(size_t(std::clamp(n, 1, 100000)) + 1);
     table.push_back(c);
@@ -314,7 +306,7 @@ std::vector<int32_t> cumulative_buildup_costs(int32_t from, int32_t to, bool wit
     const int32_t limit = pool();
     out.push_back(0);
     for (int64_t l = int64_t(from) + 1; l <= top; ++l) {
-        int32_t next = saturate(int64_t(out.back()) + table[size_t(l)]);
+        int32_t next = valets_saturate(int64_t(out.back()) + table[size_t(l)]);
         if (within_pool && next > limit)
             break;
         out.push_back(next);
@@ -344,7 +336,7 @@ std::optional<info::level_result_t> buildup_valet(int32_t id, int32_t n) {
     const int32_t l0 = v.level.level;
     const int32_t h = v.level.best;
     const int64_t carried = std::max<int64_t>(int64_t(v.level.experience) - info::exp_for_level(l0), 0);
-    const int32_t target = saturate(int64_t(l0) + n);
+    const int32_t target = valets_saturate(int64_t(l0) + n);
     v.level.set_level(target, max_level(), 0);
     if (carried > 0) {
         v.add_exp(int32_t(carried));
@@ -354,7 +346,7 @@ std::optional<info::level_result_t> buildup_valet(int32_t id, int32_t n) {
     const int32_t l1 = v.level.level;
     if (l0 < max_level() && max_level() <= l1)
         v.level.normalize(1);
-    set_ivalue(3, saturate(int64_t(available) - cost));
+    set_ivalue(3, valets_saturate(int64_t(available) - cost));
     info::level_result_t result;
     if (l0 < l1)
         result.kind = h < l1 ? info::level_result::new_best : info::level_result::up;
@@ -372,9 +364,9 @@ std::optional<info::level_result_t> buildup_valet(int32_t id, int32_t n) {
 
 int32_t set_youkon(int32_t value) {
     const int32_t old = ivalue_at(4);
-    const int32_t next = std::clamp(value, 0, std::max(config_int(186, 999), 0));
+    const int32_t next = std::clamp(value, 0, std::max(btConfig::held_int_or(186, 999), 0));
     set_ivalue(4, next);
-    return saturate(int64_t(next) - old);
+    return valets_saturate(int64_t(next) - old);
 }
 
 int32_t valet_youkon_points(int32_t id, int32_t index) {
@@ -382,7 +374,7 @@ int32_t valet_youkon_points(int32_t id, int32_t index) {
     if (!v)
         return 0;
     if (index == 4)
-        return saturate(int64_t(v->youkon_points[1]) + v->youkon_points[2] + v->youkon_points[3]);
+        return valets_saturate(int64_t(v->youkon_points[1]) + v->youkon_points[2] + v->youkon_points[3]);
     return index >= 0 && index < 4 ? v->youkon_points[index] : 0;
 }
 
@@ -401,7 +393,7 @@ int32_t valet_youkon_add_cost(int32_t id, int32_t index, int32_t n) {
     const valet_t* v = peek_valet(id);
     if (n == 0 || !v || index < 0 || index > 3)
         return 0;
-    return v->youkon_cost(index, saturate(int64_t(v->youkon_points[index]) + n));
+    return v->youkon_cost(index, valets_saturate(int64_t(v->youkon_points[index]) + n));
 }
 
 // ---- youriki and youriki ranks ----
@@ -414,18 +406,18 @@ int32_t youriki_requirement(int32_t rank) {
     const btConfig::entry_t* count = present(197);
     if (rank <= 0 || !count || rank > count->as_int(0))
         return 0;
-    return config_int(uint32_t(196 + 2 * int64_t(rank)), 0);
+    return btConfig::held_int_or(uint32_t(196 + 2 * int64_t(rank)), 0);
 }
 
 int32_t youriki_cap() {
-    const int32_t ranks = config_int(197, 0);
+    const int32_t ranks = btConfig::held_int_or(197, 0);
     if (ranks < 1)
         return 0;
     int32_t cap = 0;
     for (int64_t k = 1; k <= ranks && 196 + 2 * k <= UINT32_MAX; ++k) {
         if (!btConfig::at(uint32_t(196 + 2 * k)))
             break; // past the last entry every further one reads 0
-        cap = std::max(cap, config_int(uint32_t(196 + 2 * k), 0));
+        cap = std::max(cap, btConfig::held_int_or(uint32_t(196 + 2 * k), 0));
     }
     return cap;
 }
@@ -435,7 +427,7 @@ int32_t set_valet_youriki(int32_t id, int32_t old, int32_t value) {
     if (d == old)
         return 0;
     store_or_erase(sections().vyriki, id, d);
-    return saturate(int64_t(d) - old);
+    return valets_saturate(int64_t(d) - old);
 }
 
 int32_t highest_skill_rank(int32_t id) {
@@ -461,7 +453,7 @@ int32_t store_valet_youriki_rank(int32_t id, int32_t old, int32_t value) {
     if (d == old)
         return 0;
     store_or_erase(sections().ryriki, id, d);
-    return saturate(int64_t(d) - old);
+    return valets_saturate(int64_t(d) - old);
 }
 
 int32_t set_valet_youriki_rank(int32_t id, int32_t value) {
@@ -472,12 +464,12 @@ youriki_rank_plan_t plan_youriki_rank(int32_t id, int32_t from, int32_t to) {
     youriki_rank_plan_t plan;
     const int32_t n = std::min(highest_skill_rank(id), std::max(to, 0));
     plan.new_rank = n;
-    plan.required_youriki = config_int(uint32_t(196 + 2 * int64_t(n)), 0);
+    plan.required_youriki = btConfig::held_int_or(uint32_t(196 + 2 * int64_t(n)), 0);
     plan.code = from == n ? 0 : (to == n ? 1 : -1);
     int64_t cost = 0;
     for (int64_t k = std::max<int64_t>(int64_t(from) + 1, 0); k <= n; ++k)
-        cost += config_int(uint32_t(197 + 2 * k), 0);
-    plan.cost = saturate(cost);
+        cost += btConfig::held_int_or(uint32_t(197 + 2 * k), 0);
+    plan.cost = valets_saturate(cost);
     if (plan.code != 0 && (pool() < plan.cost || valet_youriki(id) < plan.required_youriki))
         plan.code = 0;
     return plan;
@@ -489,7 +481,7 @@ youriki_rank_plan_t try_set_valet_youriki_rank(int32_t id, int32_t rank) {
 
 youriki_rank_plan_t valet_youriki_rank_range(int32_t id, int32_t n) {
     const int32_t rank = valet_youriki_rank(id);
-    return plan_youriki_rank(id, rank, saturate(int64_t(rank) + n));
+    return plan_youriki_rank(id, rank, valets_saturate(int64_t(rank) + n));
 }
 
 youriki_raise_t raise_valet_youriki_rank(int32_t id, int32_t n) {
@@ -501,7 +493,7 @@ youriki_raise_t raise_valet_youriki_rank(int32_t id, int32_t n) {
     youriki_rank_plan_t plan = valet_youriki_rank_range(id, n);
     if (rank < plan.new_rank && plan.required_youriki <= youriki && plan.cost <= available) {
         set_valet_youriki_rank(id, plan.new_rank);
-        set_ivalue(3, saturate(int64_t(available) - plan.cost));
+        set_ivalue(3, valets_saturate(int64_t(available) - plan.cost));
         return {1, true};
     }
     return {};

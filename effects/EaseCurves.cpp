@@ -47,7 +47,7 @@ float EaseFlicker(double x) {
 
 namespace {
 
-float Eased(const TrackEase* e, double x) {
+float EaseCurvesEased(const TrackEase* e, double x) {
     return e ? (*e)(x) : static_cast<float>(x);
 }
 
@@ -59,13 +59,13 @@ template <class V> V Lerp(const V& from, const V& to, float s) {
 
 bool TrackLerpFloat(float* out, const float* initial, double t, double d, const TrackEase* e, const float* a,
                     const float*) {
-    *out = Lerp(*initial, *a, Eased(e, t / d));
+    *out = Lerp(*initial, *a, EaseCurvesEased(e, t / d));
     return true;
 }
 
 bool TrackRateFloat(float* out, const float* initial, double t, double, const TrackEase* e, const float* a,
                     const float*) {
-    *out = *initial + *a * Eased(e, t);
+    *out = *initial + *a * EaseCurvesEased(e, t);
     return true;
 }
 
@@ -79,13 +79,13 @@ bool TrackFadeEnvelope(float* out, const float* initial, double t, double d, con
         f = 1.0;
     else
         f = (1.0 - u) / (1.0 - *b);
-    *out = *initial * Eased(e, f);
+    *out = *initial * EaseCurvesEased(e, f);
     return true;
 }
 
 bool TrackLerpVec2(D3DXVECTOR2* out, const D3DXVECTOR2* initial, double t, double d, const TrackEase* e,
                    const D3DXVECTOR2* a, const D3DXVECTOR2*) {
-    *out = Lerp(*initial, *a, Eased(e, t / d));
+    *out = Lerp(*initial, *a, EaseCurvesEased(e, t / d));
     return true;
 }
 
@@ -122,20 +122,20 @@ bool TrackSwingTwoPhase(D3DXVECTOR2* out, const D3DXVECTOR2* initial, double t, 
 
 bool TrackLerpVec3(D3DXVECTOR3* out, const D3DXVECTOR3* initial, double t, double d, const TrackEase* e,
                    const D3DXVECTOR3* a, const D3DXVECTOR3*) {
-    *out = Lerp(*initial, *a, Eased(e, t / d));
+    *out = Lerp(*initial, *a, EaseCurvesEased(e, t / d));
     return true;
 }
 
 bool TrackBallistic(D3DXVECTOR3* out, const D3DXVECTOR3* initial, double t, double, const TrackEase* e,
                     const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
-    const float q = Eased(e, t);
+    const float q = EaseCurvesEased(e, t);
     *out = *initial + *a * q + *b * (0.5f * q * q);
     return true;
 }
 
 bool TrackRateVec3(D3DXVECTOR3* out, const D3DXVECTOR3* initial, double t, double, const TrackEase* e,
                    const D3DXVECTOR3* a, const D3DXVECTOR3*) {
-    *out = *initial + *a * Eased(e, t);
+    *out = *initial + *a * EaseCurvesEased(e, t);
     return true;
 }
 
@@ -165,7 +165,7 @@ bool TrackArcToGround(D3DXVECTOR3* out, const D3DXVECTOR3* initial, double t, do
 
 bool TrackDoubleHop(D3DXVECTOR3* out, const D3DXVECTOR3* initial, double t, double d, const TrackEase* e,
                     const D3DXVECTOR3* a, const D3DXVECTOR3*) {
-    const double s = Eased(e, t / d);
+    const double s = EaseCurvesEased(e, t / d);
     if (s < 0.5) {
         const float k = static_cast<float>(2.0 * s * 0.7);
         *out = *initial + *a * k;
@@ -232,14 +232,14 @@ bool TrackLeapTwoPhase(D3DXVECTOR3* out, const D3DXVECTOR3* initial, double t, d
 
 bool TrackCurveVec3(D3DXVECTOR3* out, const D3DXVECTOR3* initial, double t, double d, const TrackEase* e,
                     const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
-    const float q = Eased(e, t / d);
+    const float q = EaseCurvesEased(e, t / d);
     *out = *initial + (*a - *initial + *b) * q - *b * (q * q);
     return true;
 }
 
 bool TrackOrbit(D3DXVECTOR3* out, const D3DXVECTOR3* initial, double t, double d, const TrackEase* e,
                 const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
-    const float s = Eased(e, t / d);
+    const float s = EaseCurvesEased(e, t / d);
     const D3DXVECTOR3 v = Lerp(*a, *b, s); // yaw, pitch, radius
     const float yaw = v.x, pitch = v.y, radius = v.z;
     *out = *initial + D3DXVECTOR3(std::cos(yaw) * std::cos(pitch) * radius, std::sin(pitch) * radius,
@@ -249,19 +249,19 @@ bool TrackOrbit(D3DXVECTOR3* out, const D3DXVECTOR3* initial, double t, double d
 
 bool TrackLerpColor(D3DXVECTOR4* out, const D3DXVECTOR4* initial, double t, double d, const TrackEase* e,
                     const D3DXVECTOR4* a, const D3DXVECTOR4*) {
-    *out = Lerp(*initial, *a, Eased(e, t / d));
+    *out = Lerp(*initial, *a, EaseCurvesEased(e, t / d));
     return true;
 }
 
 bool TrackLerpRect(D3DXVECTOR4* out, const D3DXVECTOR4* initial, double t, double d, const TrackEase* e,
                    const D3DXVECTOR4* a, const D3DXVECTOR4*) {
-    *out = Lerp(*initial, *a, Eased(e, t / d));
+    *out = Lerp(*initial, *a, EaseCurvesEased(e, t / d));
     return true;
 }
 
 bool TrackRateRect(D3DXVECTOR4* out, const D3DXVECTOR4* initial, double t, double, const TrackEase* e,
                    const D3DXVECTOR4* a, const D3DXVECTOR4*) {
-    *out = *initial + *a * Eased(e, t);
+    *out = *initial + *a * EaseCurvesEased(e, t);
     return true;
 }
 

@@ -16,7 +16,7 @@
 namespace effectfactory {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kEffectFactoryCompositeRowsLowPi = 3.14159265358979323846;
 
 // Id 6's ring colour by `variant`.
 uint32_t RingColour(int32_t variant) {
@@ -153,7 +153,7 @@ CEffect* Row175(RowContext& r) {
 CEffect* Row184(RowContext& r) {
     r.Call(Op::SpawnEffect181, {r.P(), r.S(), r.I(0)});
     for (int k = 0; k < 6; ++k) {
-        const double a = k * kPi / 3;
+        const double a = k * kEffectFactoryCompositeRowsLowPi / 3;
         const D3DXVECTOR3 point =
             r.q.position + D3DXVECTOR3((float)(std::cos(a) * r.s * 0.8), 0, (float)(std::sin(a) * r.s * 0.8));
         r.Call(Op::CSkillHit10, {r.I(16), r.I(1), r.D(0), r.I(1), r.Pt(point), r.I(k)});
@@ -162,9 +162,10 @@ CEffect* Row184(RowContext& r) {
 }
 
 CEffect* Row208(RowContext& r) {
-    return r.Call(Op::CVeskStrike, {r.I(16), r.I(1), r.D(0), r.I(5), r.I(1), r.N("effect\\obj033"), r.I(20),
-                                    r.F(1.0f), r.F(1.0f), r.I(0), r.D(0.5), r.D(0.5), r.D(0.5), r.F(r.s / 7),
-                                    r.S(), r.P(), r.F(25.0f), r.F(r.angle + (float)kPi), r.I(0)});
+    return r.Call(Op::CVeskStrike,
+                  {r.I(16), r.I(1), r.D(0), r.I(5), r.I(1), r.N("effect\\obj033"), r.I(20), r.F(1.0f),
+                   r.F(1.0f), r.I(0), r.D(0.5), r.D(0.5), r.D(0.5), r.F(r.s / 7), r.S(), r.P(), r.F(25.0f),
+                   r.F(r.angle + (float)kEffectFactoryCompositeRowsLowPi), r.I(0)});
 }
 
 CEffect* FireBreathRow(RowContext& r) { // 216-219: aux is the colour
@@ -492,8 +493,10 @@ void AddCompositeRowsLow(RowTable& table) {
                 static constexpr quillon::fx_real_range_t kUnit{0.0f, 1.0f};
                 const D3DXVECTOR3 direction(std::sin(r.angle), 0, std::cos(r.angle));
                 for (int k = 0; k < 10; ++k) {
-                    const float pitch = (float)(2 * kPi) * quillon::fx_random_real(kUnit);
-                    const float yaw = (float)(2 * kPi) * quillon::fx_random_real(kUnit);
+                    const float pitch =
+                        (float)(2 * kEffectFactoryCompositeRowsLowPi) * quillon::fx_random_real(kUnit);
+                    const float yaw =
+                        (float)(2 * kEffectFactoryCompositeRowsLowPi) * quillon::fx_random_real(kUnit);
                     D3DXVECTOR3 d;
                     DirectionFromAngles(&d, pitch, yaw);
                     r.Call(Op::SpawnEffect90,

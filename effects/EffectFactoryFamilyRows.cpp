@@ -68,29 +68,29 @@ CEffect* ExplosionRow(RowContext& r) {
 
 // ---- status smokes ----
 
-struct Smoke {
+struct EffectFactoryFamilyRowsSmoke {
     int id;
     uint32_t smoke, glow;
 };
-constexpr Smoke kSmokes[] = {
+constexpr EffectFactoryFamilyRowsSmoke kSmokes[] = {
     {493, 0xA032C832, 0x7832C832}, {494, 0xA0C86496, 0x78C86496}, {495, 0xA0C86432, 0x78C86432},
     {496, 0x78FFFFFF, 0x5AFFFFFF}, {497, 0xA0643296, 0x78643296}, {498, 0xA0505050, 0x78505050},
     {499, 0xA0C83232, 0x78C83232}, {502, 0xA0C85032, 0x78C85032}, {503, 0xA03232C8, 0x783232C8}};
 
 CEffect* SmokeRow(RowContext& r) {
-    const Smoke& x = kSmokes[r.row.aux];
+    const EffectFactoryFamilyRowsSmoke& x = kSmokes[r.row.aux];
     return r.Call(Op::SpawnEffect493, {r.P(), r.C(x.smoke), r.F(r.s / 3), r.S(), r.C(x.glow), r.I(5)});
 }
 
 // ---- healing: s, a second size, a factor, the colour, a kind (and s x 3.6 for kind 6) ----
 
-struct Healing {
+struct EffectFactoryFamilyRowsHealing {
     int id;
     uint32_t colour;
     int32_t kind;
     bool secondIsValue; // else s x 2
 };
-constexpr Healing kHealings[] = {
+constexpr EffectFactoryFamilyRowsHealing kHealings[] = {
     {89, 0xC86464C8, 0, true},   {21, 0xC86464C8, 4, true},   {22, 0xC86464C8, 6, true},
     {91, 0xC8C86496, 0, true},   {515, 0xC8969632, 0, false}, {516, 0xC8969632, 4, false},
     {517, 0xC8969632, 6, false}, {518, 0xC86464C8, 0, false}, {519, 0xC86464C8, 4, false},
@@ -101,7 +101,7 @@ constexpr Healing kHealings[] = {
 };
 
 CEffect* HealingRow(RowContext& r) {
-    const Healing& h = kHealings[r.row.aux];
+    const EffectFactoryFamilyRowsHealing& h = kHealings[r.row.aux];
     const float second = h.secondIsValue ? r.value : r.s * 2;
     const float factor = h.kind == 0 ? 0.9f : 1.0f;
     if (h.kind == 6)

@@ -19,7 +19,7 @@ D3DXVECTOR4 ColorFloats(D3DCOLOR c) {
 }
 
 // An alpha byte scaled by a track factor, truncated; a factor that is not finite gives 0.
-int ScaledAlpha(D3DCOLOR c, float factor) {
+int EffectModelScaledAlpha(D3DCOLOR c, float factor) {
     const double v = (double)(c >> 24) * (double)factor;
     if (!std::isfinite(v) || v >= 2147483647.0 || v <= -2147483648.0)
         return 0;
@@ -70,8 +70,8 @@ bool CEffectModel::Update(double) {
         const float one = 1.0f;
         float factor = 1.0f;
         alphaTrack.Run(&factor, &one, time, duration);
-        const int top = ScaledAlpha(initial.topColor, factor);
-        const int bottom = ScaledAlpha(initial.bottomColor, factor);
+        const int top = EffectModelScaledAlpha(initial.topColor, factor);
+        const int bottom = EffectModelScaledAlpha(initial.bottomColor, factor);
         if ((uint32_t)top != topColor >> 24 || (uint32_t)bottom != bottomColor >> 24) {
             if (top == bottom)
                 model.SetUniformAlpha(top);

@@ -18,7 +18,7 @@ int32_t EffectTextureQuality = 0;
 
 namespace {
 
-constexpr int kEffectTextureKind = 19;
+constexpr int kEffectResourcesEffectTextureKind = 19;
 constexpr int kObjectMeshKind = 24;
 constexpr int kEnemyMeshKind = 25;
 
@@ -40,7 +40,7 @@ D3DTexture* LoadTexture(const WCHAR* name) {
     if (name == nullptr)
         return nullptr;
     const std::u16string path =
-        IsShortName(name) ? std::u16string(CreateFileName(kEffectTextureKind, name)) : name;
+        IsShortName(name) ? std::u16string(CreateFileName(kEffectResourcesEffectTextureKind, name)) : name;
     if (path.empty())
         return nullptr;
     if (D3DTexture* cached = D3DTexture::FindCached(path.c_str(), false, D3DFMT_UNKNOWN)) {

@@ -22,14 +22,14 @@ constexpr int kStripCapacity = 129; // the longest strip: a beam's trail
 SStripPoint g_projected[kStripCapacity];
 SScreenVertex g_pairs[kStripCapacity * 2];
 
-float Unit() {
+float LightningUnit() {
     return quillon::fx_random_real(kFxUnitFloat);
 }
 
-D3DXVECTOR3 RandomDirection() {
+D3DXVECTOR3 LightningRandomDirection() {
     D3DXVECTOR3 d;
-    const float e = kEffectTwoPi * Unit();
-    DirectionFromAngles(&d, e, kEffectTwoPi * Unit());
+    const float e = kEffectTwoPi * LightningUnit();
+    DirectionFromAngles(&d, e, kEffectTwoPi * LightningUnit());
     return d;
 }
 
@@ -138,13 +138,13 @@ bool CEffectThunder::Generate() {
         builtCount = n;
     }
     for (int i = 1; i < n; ++i) {
-        const D3DXVECTOR3 d = RandomDirection();
-        const float r = Unit() * amplitude;
+        const D3DXVECTOR3 d = LightningRandomDirection();
+        const float r = LightningUnit() * amplitude;
         bolt[i] = base[i] + d * r;
     }
     bolt[0] = from;
     bolt[n] = to;
-    const float r = Unit();
+    const float r = LightningUnit();
     vStart += r;
     vNext += r;
     return true;
@@ -311,13 +311,13 @@ bool CThunderBall::Update(double dt) {
         LoadEffectTexture(&sparkTexture, u"ball_02");
     }
     for (int64_t k = 0; k < n; ++k) {
-        const float w = (0.6f + 0.4f * Unit()) * step * widthFactor;
-        const float amplitudeHere = (1.8f + 0.4f * Unit()) * step;
+        const float w = (0.6f + 0.4f * LightningUnit()) * step * widthFactor;
+        const float amplitudeHere = (1.8f + 0.4f * LightningUnit()) * step;
         quillon::Xorshift::global_engine_t engine;
         const int segmentsHere = 5 + quillon::Xorshift::uniform_int({0, 2147483647}, engine) % 4;
         const double q = std::max(0.0, ((double)k * 0.03 + (time - dt)) / (duration * 0.5));
         const float r = (float)std::sqrt(std::sqrt(q));
-        const D3DXVECTOR3 end = centre + RandomDirection() * (size * step * r);
+        const D3DXVECTOR3 end = centre + LightningRandomDirection() * (size * step * r);
         const D3DXVECTOR3 middle = (centre + end) * 0.5f;
         auto* bolt = new CLightningVolt(&centre, &middle, &end, w, amplitudeHere, segmentsHere, 0.7);
         bolt->endCaps = true;
@@ -326,7 +326,7 @@ bool CThunderBall::Update(double dt) {
         bolt->textureTried = true;
         for (int spark = 0; sparks != 0 && spark < 2; ++spark) {
             const double life = 0.5 + 0.3 * EffectRandom();
-            const float half = (0.8f + 1.6f * Unit()) * step;
+            const float half = (0.8f + 1.6f * LightningUnit()) * step;
             const SBillboardParam param(0.0f, centre, D3DXVECTOR2(half, half),
                                         recolor ? 0xFF6464C8 : 0xFFC86432, D3DXVECTOR4(0, 0, 1, 1));
             auto* billboard = new CBillboard(life, &param, 5);
@@ -336,10 +336,10 @@ bool CThunderBall::Update(double dt) {
             }
             billboard->texture = sparkTexture;
             billboard->depthTest = 0;
-            const D3DXVECTOR3 direction = RandomDirection();
+            const D3DXVECTOR3 direction = LightningRandomDirection();
             billboard->positionTrack.func = &TrackLerpVec3;
             billboard->positionTrack.ease.curve = &EaseSqrt;
-            billboard->positionTrack.a = centre + direction * ((1.0f + 16.0f * Unit()) * step);
+            billboard->positionTrack.a = centre + direction * ((1.0f + 16.0f * LightningUnit()) * step);
             billboard->alphaTrack.func = &TrackFadeEnvelope;
             billboard->alphaTrack.ease.curve = &EaseFlicker;
             billboard->alphaTrack.a = 0.0f;

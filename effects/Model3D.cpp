@@ -58,7 +58,7 @@ template <class B> bool ResizeBuffer(CBuffer<B>& wrapper, uint32_t count) {
 }
 
 // A colour channel 0..1 as a byte, rounded.
-uint32_t ChannelByte(float c) {
+uint32_t Model3DChannelByte(float c) {
     if (c >= 1.0f)
         return 255;
     if (c <= 0.0f)
@@ -67,7 +67,8 @@ uint32_t ChannelByte(float c) {
 }
 
 D3DCOLOR PackChannels(float r, float g, float b, float a) {
-    return ChannelByte(a) << 24 | ChannelByte(r) << 16 | ChannelByte(g) << 8 | ChannelByte(b);
+    return Model3DChannelByte(a) << 24 | Model3DChannelByte(r) << 16 | Model3DChannelByte(g) << 8 |
+           Model3DChannelByte(b);
 }
 
 float RowCurve(EaseFunc curve, uint32_t row, uint32_t rings) {

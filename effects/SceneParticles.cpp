@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kEffectTextureKind = 19;
+constexpr int kSceneParticlesEffectTextureKind = 19;
 // More than this many particles in one update is a configuration error, not a wish: the rest is dropped.
 constexpr int64_t kMaxEmissionsPerUpdate = 1024;
 constexpr unsigned kParticleBatchQuads = 256;
@@ -28,17 +28,17 @@ constexpr unsigned kParticleBatchVertices = kParticleBatchQuads * 4;
 
 CSceneMgr* g_sceneMgr = nullptr;
 
-float Unit() {
+float SceneParticlesUnit() {
     return quillon::fx_random_real(kFxUnitFloat);
 }
-uint32_t Raw() {
+uint32_t SceneParticlesRaw() {
     return quillon::Xorshift::global_rand();
 }
 
-D3DXVECTOR3 RandomDirection() {
+D3DXVECTOR3 SceneParticlesRandomDirection() {
     D3DXVECTOR3 d;
-    const float e = kEffectTwoPi * Unit();
-    DirectionFromAngles(&d, e, kEffectTwoPi * Unit());
+    const float e = kEffectTwoPi * SceneParticlesUnit();
+    DirectionFromAngles(&d, e, kEffectTwoPi * SceneParticlesUnit());
     return d;
 }
 
@@ -55,8 +55,8 @@ SpawnBase StartSpawn() {
     SpawnBase b{s.halfWidth, s.halfDepth, s.top, s.bottom, s.speed, s.size, {0, 0, 0}, 0, 0};
     if (D3DApplication* app = EffectApplication())
         b.at = app->lookAt;
-    b.dx = (2 * Unit() - 1) * b.x;
-    b.dz = (2 * Unit() - 1) * b.z;
+    b.dx = (2 * SceneParticlesUnit() - 1) * b.x;
+    b.dz = (2 * SceneParticlesUnit() - 1) * b.z;
     return b;
 }
 
@@ -155,13 +155,13 @@ bool TrackLerpWobble(D3DXVECTOR3* out, const D3DXVECTOR3* start, double time, do
 CBillboard* SpawnSceneFall(CBillboard* reuse) {
     const SpawnBase b = StartSpawn();
     const D3DXVECTOR3 start(b.dx + b.at.x, b.at.y + b.top, b.dz + b.at.z);
-    const float f = (0.8f + 0.2f * Unit()) * b.speed;
+    const float f = (0.8f + 0.2f * SceneParticlesUnit()) * b.speed;
     const double life = std::fabs(b.top - b.bottom) / f * 0.25;
-    const float s = (0.1f + 0.1f * Unit()) * b.size;
-    const D3DCOLOR color = 0x66FFFFFFu + ((Raw() % 102) << 24);
-    const float w = (kEffectPi / 6 + (kEffectPi / 3) * Unit()) * f / b.speed;
+    const float s = (0.1f + 0.1f * SceneParticlesUnit()) * b.size;
+    const D3DCOLOR color = 0x66FFFFFFu + ((SceneParticlesRaw() % 102) << 24);
+    const float w = (kEffectPi / 6 + (kEffectPi / 3) * SceneParticlesUnit()) * f / b.speed;
     const float amplitude = b.size * b.size / (s * 8);
-    const float theta = kEffectTwoPi * Unit();
+    const float theta = kEffectTwoPi * SceneParticlesUnit();
     const SBillboardParam param = Quad(start, s, s, color);
     CBillboard fresh(life, &param, 5);
     fresh.positionTrack.func = &TrackLerpWobble;
@@ -173,17 +173,18 @@ CBillboard* SpawnSceneFall(CBillboard* reuse) {
 
 CBillboard* SpawnSceneDrift(CBillboard* reuse) {
     const SpawnBase b = StartSpawn();
-    const D3DXVECTOR3 position(b.dx + b.at.x, b.bottom + Unit() * (b.top - b.bottom) + b.at.y, b.dz + b.at.z);
-    const float f = (0.8f + 0.2f * Unit()) * b.speed;
+    const D3DXVECTOR3 position(b.dx + b.at.x, b.bottom + SceneParticlesUnit() * (b.top - b.bottom) + b.at.y,
+                               b.dz + b.at.z);
+    const float f = (0.8f + 0.2f * SceneParticlesUnit()) * b.speed;
     const double life = (2 + 2 * EffectRandom()) / f;
-    const float s = (0.3f + 0.3f * Unit()) * b.size;
-    const D3DCOLOR color = (160 + Raw() % 95) << 24 | 0xFFFFFFu;
+    const float s = (0.3f + 0.3f * SceneParticlesUnit()) * b.size;
+    const D3DCOLOR color = (160 + SceneParticlesRaw() % 95) << 24 | 0xFFFFFFu;
     const SBillboardParam param = Quad(position, s, s, color);
     CBillboard fresh(life, &param, 5);
-    const D3DXVECTOR3 velocityDirection = RandomDirection();
-    const D3DXVECTOR3 velocity = velocityDirection * (b.speed * (0.7f + 0.6f * Unit()));
-    const D3DXVECTOR3 accelerationDirection = RandomDirection();
-    const D3DXVECTOR3 acceleration = accelerationDirection * (b.speed * (1.0f + 0.6f * Unit()));
+    const D3DXVECTOR3 velocityDirection = SceneParticlesRandomDirection();
+    const D3DXVECTOR3 velocity = velocityDirection * (b.speed * (0.7f + 0.6f * SceneParticlesUnit()));
+    const D3DXVECTOR3 accelerationDirection = SceneParticlesRandomDirection();
+    const D3DXVECTOR3 acceleration = accelerationDirection * (b.speed * (1.0f + 0.6f * SceneParticlesUnit()));
     fresh.positionTrack.func = &TrackBallistic;
     fresh.positionTrack.ease.curve = &EaseLinear;
     fresh.positionTrack.a = velocity;
@@ -197,14 +198,14 @@ CBillboard* SpawnSceneDrift(CBillboard* reuse) {
 
 CBillboard* SpawnSceneRise(CBillboard* reuse) {
     const SpawnBase b = StartSpawn();
-    const float f = (0.8f + 0.2f * Unit()) * b.speed;
+    const float f = (0.8f + 0.2f * SceneParticlesUnit()) * b.speed;
     const double life = std::fabs(b.top - b.bottom) / f * 0.1;
-    const float s = (0.2f + 0.2f * Unit()) * b.size;
-    const uint32_t r = Raw();
-    const float w = (kEffectPi / 6 + (kEffectPi / 3) * Unit()) * f / b.speed;
+    const float s = (0.2f + 0.2f * SceneParticlesUnit()) * b.size;
+    const uint32_t r = SceneParticlesRaw();
+    const float w = (kEffectPi / 6 + (kEffectPi / 3) * SceneParticlesUnit()) * f / b.speed;
     const float amplitude = b.size * b.size / (s * 6);
-    const float theta = kEffectTwoPi * Unit();
-    const float h = (1.3f + 0.4f * Unit()) * s;
+    const float theta = kEffectTwoPi * SceneParticlesUnit();
+    const float h = (1.3f + 0.4f * SceneParticlesUnit()) * s;
     const D3DXVECTOR3 start(b.dx + b.at.x, b.at.y + b.bottom - (h + 1), b.dz + b.at.z);
     const SBillboardParam param = Quad(start, s, h, 0x80C86428u + ((r % 127) << 24));
     CBillboard fresh(life, &param, 5);
@@ -216,11 +217,11 @@ CBillboard* SpawnSceneRise(CBillboard* reuse) {
 }
 
 CBillboard* SpawnSceneStreak(CBillboard* reuse, uint32_t kind) {
-    const uint32_t r3 = Raw(), r4 = Raw();
+    const uint32_t r3 = SceneParticlesRaw(), r4 = SceneParticlesRaw();
     const SpawnBase b = StartSpawn();
-    const double life = std::fabs(b.top - b.bottom) / ((0.8f + 0.2f * Unit()) * b.speed) * 0.01;
-    const float s = (0.025f + 0.025f * Unit()) * b.size;
-    const float h = (40 + 40 * Unit()) * s;
+    const double life = std::fabs(b.top - b.bottom) / ((0.8f + 0.2f * SceneParticlesUnit()) * b.speed) * 0.01;
+    const float s = (0.025f + 0.025f * SceneParticlesUnit()) * b.size;
+    const float h = (40 + 40 * SceneParticlesUnit()) * s;
     const D3DCOLOR color =
         kind == 4 ? (102 + r4 % 102) << 24 | 0x64C832u : (102 + r3 % 102) << 24 | 0x6464C8u;
     const D3DXVECTOR3 start(b.dx + b.at.x, b.at.y + b.top, b.dz + b.at.z);
@@ -264,7 +265,7 @@ void CSceneMgr::Start(bool prewarm) {
     const SceneSettings& settings = GetSceneSettings();
     if (!settings.textureName.empty()) {
         const WCHAR* name = TRANS_CODE::to_wide_work(CP_THREAD_ACP, settings.textureName.c_str());
-        const WCHAR* path = CreateFileName(kEffectTextureKind, name);
+        const WCHAR* path = CreateFileName(kSceneParticlesEffectTextureKind, name);
         if (path && *path && FAILED(D3DTexture::Acquire(path, &texture)))
             texture = nullptr;
     }

@@ -13,7 +13,7 @@ namespace launcher {
 
 namespace {
 
-constexpr UINT kDpiChanged = WM_USER + 25; // 1049
+constexpr UINT kInformationPageDpiChanged = WM_USER + 25; // 1049
 constexpr size_t kEscapedLimit = 2084;
 
 // Percent-encodes UTF-8 bytes except the unreserved characters (and, for paths, "/").
@@ -60,7 +60,7 @@ INT_PTR CALLBACK InformationPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
             return TRUE;
         }
         return FALSE;
-    case kDpiChanged:
+    case kInformationPageDpiChanged:
         // The page zooms nothing: the browser outside keeps its own scale.
         return TRUE;
     default:

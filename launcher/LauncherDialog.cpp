@@ -21,12 +21,12 @@ namespace {
 using INTERNATIONAL::system_text;
 
 constexpr UINT_PTR kToolTimer = 1;
-constexpr UINT kDpiChanged = WM_USER + 25;
+constexpr UINT kLauncherDialogDpiChanged = WM_USER + 25;
 // Posted from the archive loader when the last index is merged.
 constexpr UINT kArchivesReady = WM_APP + 1;
 
 // One launcher at a time.
-HWND g_page = nullptr;
+HWND g_launcher_dialog_page = nullptr;
 int g_tab = 0;
 int g_lastCommand = 0;
 bool (*g_archivesReady)() = nullptr;
@@ -54,11 +54,11 @@ void EnableStartWhenReady(HWND dialog) {
 }
 
 void ShowPage(HWND dialog, int index) {
-    if (g_page)
-        DestroyWindow(g_page);
-    g_page = nullptr;
+    if (g_launcher_dialog_page)
+        DestroyWindow(g_launcher_dialog_page);
+    g_launcher_dialog_page = nullptr;
     g_tab = index;
-    g_page = CreateLauncherPage(GetDlgItem(dialog, 1270), index, 1);
+    g_launcher_dialog_page = CreateLauncherPage(GetDlgItem(dialog, 1270), index, 1);
 }
 
 } // namespace
@@ -94,7 +94,7 @@ INT_PTR CALLBACK LauncherDialog(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         }
         SendMessageW(tab, TCM_SETCURSEL, 0, 0);
         g_tab = 0;
-        g_page = CreateLauncherPage(tab, 0, 0);
+        g_launcher_dialog_page = CreateLauncherPage(tab, 0, 0);
         g_lastCommand = 0;
         FillDisplayControls(hwnd);
         SetDlgItemTextW(hwnd, IDOK, system_text.get(INTERNATIONAL::SYSTEM_START_LOADING));
@@ -160,13 +160,13 @@ INT_PTR CALLBACK LauncherDialog(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         EndDialog(hwnd, IDCANCEL);
         return TRUE;
     case WM_DPICHANGED:
-        if (g_page)
-            PostMessageW(g_page, kDpiChanged, wParam, lParam);
+        if (g_launcher_dialog_page)
+            PostMessageW(g_launcher_dialog_page, kLauncherDialogDpiChanged, wParam, lParam);
         return TRUE;
     case WM_DESTROY:
         ListenForArchives(nullptr, nullptr);
         KillTimer(hwnd, kToolTimer);
-        g_page = nullptr;
+        g_launcher_dialog_page = nullptr;
         UnregisterDialogRefreshTimer(hwnd);
         return FALSE;
     default:

@@ -38,7 +38,7 @@ bool Unreserved(unsigned char c) {
 }
 
 // Percent-encodes UTF-8 bytes; `keep` lists further characters that stay as they are.
-std::string Encode(const std::string& bytes, const char* keep) {
+std::string SafetyDialogEncode(const std::string& bytes, const char* keep) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : bytes) {
@@ -57,13 +57,13 @@ std::string Encode(const std::string& bytes, const char* keep) {
 
 std::u16string SupportMailLink() {
     using INTERNATIONAL::system_text;
-    const std::string address = Encode(Utf16ToUtf8(SupportMailAddress()), "@!$'*+=");
+    const std::string address = SafetyDialogEncode(Utf16ToUtf8(SupportMailAddress()), "@!$'*+=");
     std::u16string subject = GetAppTitle().c_str() ? GetAppTitle().c_str() : u"";
     subject += system_text.get(INTERNATIONAL::SYSTEM_SUPPORT_MAIL_SUBJECT);
     // The body is stored escaped already: its escapes and the characters a query may hold stay.
-    const std::string body =
-        Encode(Utf16ToUtf8(system_text.get(INTERNATIONAL::SYSTEM_SUPPORT_MAIL_BODY)), "%!$'()*+,;:@/?=");
-    return Utf8ToUtf16("mailto:" + address + "?subject=" + Encode(Utf16ToUtf8(subject), "") +
+    const std::string body = SafetyDialogEncode(
+        Utf16ToUtf8(system_text.get(INTERNATIONAL::SYSTEM_SUPPORT_MAIL_BODY)), "%!$'()*+,;:@/?=");
+    return Utf8ToUtf16("mailto:" + address + "?subject=" + SafetyDialogEncode(Utf16ToUtf8(subject), "") +
                        "&body=" + body);
 }
 

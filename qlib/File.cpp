@@ -42,7 +42,7 @@ std::u16string disk_path(LPCWSTR path) {
     return combined;
 }
 
-std::u16string canonical(LPCWSTR path) {
+std::u16string file_canonical(LPCWSTR path) {
     if (!Utf16Find(path, u".\\"))
         return path;
     std::u16string out(33028, u'\0');
@@ -272,7 +272,7 @@ bool LocateFile(LPCWSTR path, FileFindData* find, int* where, bool archives_allo
     if (where)
         *where = 1;
     FileFindData local;
-    return FindInPackArchives(find ? find : &local, canonical(path).c_str()) != FALSE;
+    return FindInPackArchives(find ? find : &local, file_canonical(path).c_str()) != FALSE;
 }
 
 bool FileExists(LPCWSTR path, FileFindData* find, int* where) {
@@ -330,7 +330,7 @@ BYTE* LoadResolvedFile(const ResolvedFileName& name, DWORD* size_out, DWORD size
         if (ok && got < size)
             std::memset(block + got, 0, 4);
     } else {
-        ok = ReadFromPackArchive(canonical(path).c_str(), block, size, &got) != FALSE;
+        ok = ReadFromPackArchive(file_canonical(path).c_str(), block, size, &got) != FALSE;
     }
     if (size_out)
         *size_out = got;

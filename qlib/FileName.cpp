@@ -155,8 +155,8 @@ struct Row {
 
 // Builds one row's path into the buffer: root, optional localised prefix and marker, the formatted
 // pattern, the default extension.
-HRESULT build(LPWSTR buffer, size_t capacity, const std::u16string& root, const WCHAR* localised_prefix,
-              const Row& row, bool check_name, va_list args) {
+HRESULT file_name_build(LPWSTR buffer, size_t capacity, const std::u16string& root,
+                        const WCHAR* localised_prefix, const Row& row, bool check_name, va_list args) {
     if (!buffer)
         return report(buffer, capacity, E_INVALIDARG);
     if (capacity == 0)
@@ -267,8 +267,8 @@ HRESULT CreateFileNameV(LPWSTR buffer, size_t capacity, int kind, va_list args) 
             return kUnknownKind;
         }
         const ReadRow& r = it->second;
-        const HRESULT hr = build(buffer, capacity, program, r.localised_prefix,
-                                 Row{r.pattern, r.extension, r.next}, true, args);
+        const HRESULT hr = file_name_build(buffer, capacity, program, r.localised_prefix,
+                                           Row{r.pattern, r.extension, r.next}, true, args);
         if (FAILED(hr))
             return hr;
         if (r.next < 0 || FileExists(buffer))
@@ -288,8 +288,9 @@ HRESULT CreateUserFileNameV(LPWSTR buffer, size_t capacity, int kind, va_list ar
             return kUnknownKind;
         }
         const WriteRow& r = it->second;
-        const HRESULT hr = build(buffer, capacity, GetUserRootFolder(r.root), nullptr,
-                                 Row{r.pattern, r.extension, r.next}, r.kind == 3 || r.kind == 4, args);
+        const HRESULT hr =
+            file_name_build(buffer, capacity, GetUserRootFolder(r.root), nullptr,
+                            Row{r.pattern, r.extension, r.next}, r.kind == 3 || r.kind == 4, args);
         if (FAILED(hr))
             return hr;
         if (r.next < 0 || FileExists(buffer))

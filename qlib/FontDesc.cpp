@@ -51,7 +51,7 @@ int32_t bold(int32_t weight) {
     return std::clamp(weight + 300, 100, 900);
 }
 
-font_set build(BYTE charset, BYTE pitch, DWORD flags, const entry& a, const entry& b) {
+font_set font_desc_build(BYTE charset, BYTE pitch, DWORD flags, const entry& a, const entry& b) {
     font_set s;
     s.records[0] = record(a, a.weight, ANTIALIASED_QUALITY, charset, pitch, flags);
     s.records[1] = record(a, bold(a.weight), ANTIALIASED_QUALITY, charset, pitch, flags);
@@ -64,7 +64,7 @@ font_set build(BYTE charset, BYTE pitch, DWORD flags, const entry& a, const entr
 
 font_set make_font_set(BYTE charset, BYTE pitch_and_family, DWORD flags, const font_entries& list) {
     entry a = first_entry(list);
-    return build(charset, pitch_and_family, flags, a, a);
+    return font_desc_build(charset, pitch_and_family, flags, a, a);
 }
 
 font_set make_font_set(BYTE charset, BYTE pitch_and_family, DWORD flags, const font_entries& list_a,
@@ -73,13 +73,13 @@ font_set make_font_set(BYTE charset, BYTE pitch_and_family, DWORD flags, const f
     entry b = first_entry(list_b);
     if (b.face.empty())
         b = a;
-    return build(charset, pitch_and_family, flags, a, b);
+    return font_desc_build(charset, pitch_and_family, flags, a, b);
 }
 
 font_sets make_font_sets(const LocalizeInfoEx& info) {
     font_sets s;
     entry arial{u"Arial", 400};
-    s.default_set = build(0, 0, 0, arial, arial);
+    s.default_set = font_desc_build(0, 0, 0, arial, arial);
     s.monospace = make_font_set(info.charset, 48, 0, info.monospace_fonts(), info.monospace_wo_anti_fonts());
     s.console = make_font_set(info.charset, 49, 0, info.console_fonts());
     s.proportional = make_font_set(info.charset, 34, 3, info.proportional_fonts());

@@ -103,7 +103,7 @@ std::string byte_size_text(uint64_t v) {
     return format_byte_size_u(v);
 }
 
-bool is_space(char c) {
+bool system_information_is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -210,15 +210,15 @@ std::string frequency_text(DWORD value) {
 
 std::string NormaliseProcessorBrand(const std::string& brand) {
     size_t b = 0;
-    while (b < brand.size() && is_space(brand[b]))
+    while (b < brand.size() && system_information_is_space(brand[b]))
         ++b;
     size_t e = brand.size();
-    while (e > b && is_space(brand[e - 1]))
+    while (e > b && system_information_is_space(brand[e - 1]))
         --e;
     std::string out;
     for (size_t i = b; i < e; ++i) {
         // Of a run of white space only the last character stays.
-        if (is_space(brand[i]) && i + 1 < e && is_space(brand[i + 1]))
+        if (system_information_is_space(brand[i]) && i + 1 < e && system_information_is_space(brand[i + 1]))
             continue;
         out.push_back(brand[i]);
     }

@@ -19,10 +19,10 @@ namespace {
 
 thread_local UINT thread_code_page = 0;
 
-int32_t measure(const char* s) {
+int32_t text_encoding_measure(const char* s) {
     return static_cast<int32_t>(std::min<size_t>(std::strlen(s), INT32_MAX));
 }
-int32_t measure(const WCHAR* s) {
+int32_t text_encoding_measure(const WCHAR* s) {
     int32_t n = 0;
     while (s[n] && n < INT32_MAX)
         ++n;
@@ -33,7 +33,7 @@ int32_t measure(const WCHAR* s) {
 template <class C> int32_t source_length(const C* source, int32_t length) {
     if (!source)
         return 0;
-    return length < 0 ? measure(source) : length;
+    return length < 0 ? text_encoding_measure(source) : length;
 }
 
 bool bad_buffer(const void* target, int32_t capacity) {
@@ -201,7 +201,7 @@ result_t to_wide_writer(UINT code_page, const char* source, int32_t length, Writ
 }
 
 const WCHAR* to_wide_work(UINT code_page, const char* source) {
-    int32_t length = source ? measure(source) : 0;
+    int32_t length = source ? text_encoding_measure(source) : 0;
     work_buffer_t<WCHAR> work = wchar_work_buffer(static_cast<size_t>(generous_size(length)));
     to_wide(code_page, source, length, work.buffer,
             static_cast<int32_t>(std::min<size_t>(work.size, INT32_MAX)));
@@ -328,7 +328,7 @@ int32_t ansi_to_wide_path(const char* source, WCHAR (&target)[514]) {
 namespace {
 
 // ECMAScript's \s: white space and line terminators.
-bool is_space(WCHAR c) {
+bool text_encoding_is_space(WCHAR c) {
     switch (c) {
     case 0x09:
     case 0x0A:
@@ -356,11 +356,11 @@ std::u16string trim(const WCHAR* text, int32_t length) {
     if (!text)
         return {};
     if (length < 0)
-        length = measure(text);
+        length = text_encoding_measure(text);
     int32_t begin = 0, end = length;
-    while (begin < end && is_space(text[begin]))
+    while (begin < end && text_encoding_is_space(text[begin]))
         ++begin;
-    while (end > begin && is_space(text[end - 1]))
+    while (end > begin && text_encoding_is_space(text[end - 1]))
         --end;
     return std::u16string(text + begin, text + end);
 }
@@ -370,7 +370,7 @@ std::u16string normalize_line_ends(const WCHAR* text, int32_t length) {
     if (!text)
         return out;
     if (length < 0)
-        length = measure(text);
+        length = text_encoding_measure(text);
     out.reserve(static_cast<size_t>(length));
     for (int32_t i = 0; i < length; ++i) {
         WCHAR c = text[i];

@@ -14,7 +14,7 @@ struct Failure {
     const char* message;
 };
 
-std::u16string convert(UINT code_page, const BYTE* data, size_t size) {
+std::u16string text_file_convert(UINT code_page, const BYTE* data, size_t size) {
     if (size == 0)
         return {};
     if (size > (size_t)INT_MAX)
@@ -56,17 +56,18 @@ UINT code_page_from_first_line(const BYTE* data, size_t size, const CodePageExpr
     return (UINT)value;
 }
 
-std::u16string decode(const BYTE* d, size_t n, UINT default_code_page, const CodePageExpression* expression) {
+std::u16string text_file_decode(const BYTE* d, size_t n, UINT default_code_page,
+                                const CodePageExpression* expression) {
     if ((n >= 4 && d[0] == 0xFF && d[1] == 0xFE && d[2] == 0 && d[3] == 0) ||
         (n >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 0xFE && d[3] == 0xFF))
         throw Failure{"Unsupported UTF-XX."};
     if (n >= 4 && d[0] == 0x2B && d[1] == 0x2F && d[2] == 0x76 &&
         (d[3] == '8' || d[3] == '9' || d[3] == '+' || d[3] == '/')) {
-        std::u16string text = convert(CP_UTF7, d, n);
+        std::u16string text = text_file_convert(CP_UTF7, d, n);
         return text.empty() ? text : text.substr(1);
     }
     if (n >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF)
-        return convert(CP_UTF8, d + 3, n - 3);
+        return text_file_convert(CP_UTF8, d + 3, n - 3);
     if (n >= 2 && ((d[0] == 0xFF && d[1] == 0xFE) || (d[0] == 0xFE && d[1] == 0xFF))) {
         const bool little = d[0] == 0xFF;
         std::u16string text((n - 2) / 2, u'\0');
@@ -77,8 +78,8 @@ std::u16string decode(const BYTE* d, size_t n, UINT default_code_page, const Cod
         return text;
     }
     if (!expression)
-        return convert(default_code_page, d, n);
-    return convert(code_page_from_first_line(d, n, *expression), d, n);
+        return text_file_convert(default_code_page, d, n);
+    return text_file_convert(code_page_from_first_line(d, n, *expression), d, n);
 }
 
 } // namespace
@@ -92,7 +93,7 @@ std::u16string LoadTextFile(const ResolvedFileName& name, UINT default_code_page
     const WCHAR* path = name.path() ? name.path() : u"(NULL)";
     std::u16string text;
     try {
-        text = decode(data, size, default_code_page, expression);
+        text = text_file_decode(data, size, default_code_page, expression);
     } catch (const Failure& f) {
         quillon::log_print_w(u"%S \"%s\"", f.message, path);
     } catch (const std::exception& e) {

@@ -12,7 +12,7 @@
 namespace quillon {
 namespace {
 
-template <class T> int32_t measure(const T* text) {
+template <class T> int32_t basic_string_measure(const T* text) {
     size_t n = 0;
     while (text[n])
         ++n;
@@ -76,7 +76,7 @@ typename basic_string_t<T>::block_t* basic_string_t<T>::create(const T* text, in
     if (!text || count == 0)
         return nullptr;
     if (count < 0)
-        count = measure(text);
+        count = basic_string_measure(text);
     block_t* block = allocate(count);
     if (block)
         std::memcpy(block->text(), text, static_cast<size_t>(count) * sizeof(T));
@@ -89,11 +89,11 @@ typename basic_string_t<T>::block_t* basic_string_t<T>::create_concat(const T* f
     if (!first)
         first_count = 0;
     else if (first_count < 0)
-        first_count = measure(first);
+        first_count = basic_string_measure(first);
     if (!second)
         second_count = 0;
     else if (second_count < 0)
-        second_count = measure(second);
+        second_count = basic_string_measure(second);
     int64_t total = static_cast<int64_t>(first_count) + second_count;
     if (total > INT32_MAX)
         throw std::bad_alloc();

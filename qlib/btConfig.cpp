@@ -12,18 +12,18 @@ namespace quillon {
 
 namespace {
 
-constexpr const char* source = "battle/btConfig";
+constexpr const char* config_source = "battle/btConfig";
 
 std::unique_ptr<std::vector<btConfig::entry_t>> entries;
 
 // Real to integer conversions: NaN and values out of range give the most negative value.
-int32_t trunc_i32(double d) {
+int32_t config_trunc_i32(double d) {
     if (!(d > -2147483649.0 && d < 2147483648.0))
         return INT32_MIN;
     return int32_t(d);
 }
 
-uint32_t trunc_u32(double d) {
+uint32_t config_trunc_u32(double d) {
     if (!(d > -9223372036854775809.0 && d < 9223372036854775808.0))
         return 0;
     return uint32_t(int64_t(d));
@@ -39,14 +39,14 @@ template <class R, class F> R guarded(R def, F read) {
     try {
         return read();
     } catch (const std::exception& e) {
-        data::report_error(source, 120, data::wide_text(e.what()));
+        data::report_error(config_source, 120, data::wide_text(e.what()));
     } catch (...) {
-        data::report_error(source, 122, u"exception.");
+        data::report_error(config_source, 122, u"exception.");
     }
     return def;
 }
 
-template <class R> R convert(const btConfig::entry_t::value_t& value) {
+template <class R> R config_convert(const btConfig::entry_t::value_t& value) {
     return std::visit(
         [](const auto& v) -> R {
             using T = std::decay_t<decltype(v)>;
@@ -56,12 +56,12 @@ template <class R> R convert(const btConfig::entry_t::value_t& value) {
                 return v ? R(1) : R(0);
             } else if constexpr (std::is_same_v<R, int32_t>) {
                 if constexpr (std::is_floating_point_v<T>)
-                    return trunc_i32(v);
+                    return config_trunc_i32(v);
                 else
                     return int32_t(v);
             } else if constexpr (std::is_same_v<R, uint32_t>) {
                 if constexpr (std::is_floating_point_v<T>)
-                    return trunc_u32(v);
+                    return config_trunc_u32(v);
                 else
                     return uint32_t(v);
             } else if constexpr (std::is_same_v<R, float>) {
@@ -94,7 +94,7 @@ btConfig::entry_t make_entry(const data::tagged_value_t& element, uint32_t numbe
             break;
         }
     }
-    data::report_error(source, 212,
+    data::report_error(config_source, 212,
                        u"unknown config type. " + data::wide_number(number) + u":" + element.print());
     return entry_t();
 }
@@ -102,19 +102,19 @@ btConfig::entry_t make_entry(const data::tagged_value_t& element, uint32_t numbe
 } // namespace
 
 int32_t btConfig::entry_t::as_int(int32_t def) const {
-    return guarded(def, [&] { return convert<int32_t>(value); });
+    return guarded(def, [&] { return config_convert<int32_t>(value); });
 }
 
 float btConfig::entry_t::as_float(float def) const {
-    return guarded(def, [&] { return convert<float>(value); });
+    return guarded(def, [&] { return config_convert<float>(value); });
 }
 
 double btConfig::entry_t::as_double(double def) const {
-    return guarded(def, [&] { return convert<double>(value); });
+    return guarded(def, [&] { return config_convert<double>(value); });
 }
 
 uint32_t btConfig::entry_t::as_uint() const {
-    return convert<uint32_t>(value);
+    return config_convert<uint32_t>(value);
 }
 
 void print(std::u16string& out, const btConfig::entry_t& entry) {
@@ -157,6 +157,34 @@ const btConfig::entry_t* btConfig::at(uint32_t number) {
 int32_t btConfig::get_int_or(uint32_t number, int32_t def) {
     const entry_t* entry = at(number);
     return entry ? entry->as_int(def) : def;
+}
+
+float btConfig::get_float_or(uint32_t number, float def) {
+    const entry_t* entry = at(number);
+    return entry ? entry->as_float(def) : def;
+}
+
+double btConfig::get_double_or(uint32_t number, double def) {
+    const entry_t* entry = at(number);
+    return entry ? entry->as_double(def) : def;
+}
+
+namespace {
+// The entry when it holds a value.
+const btConfig::entry_t* held(uint32_t number) {
+    const btConfig::entry_t* entry = btConfig::at(number);
+    return entry && entry->index() > 0 ? entry : nullptr;
+}
+} // namespace
+
+int32_t btConfig::held_int_or(uint32_t number, int32_t def) {
+    const entry_t* entry = held(number);
+    return entry ? entry->as_int(def) : def;
+}
+
+double btConfig::held_double_or(uint32_t number, double def) {
+    const entry_t* entry = held(number);
+    return entry ? entry->as_double(def) : def;
 }
 
 void btConfig::reset() {
@@ -205,7 +233,7 @@ void btConfig::check() {
         std::u16string which =
             u"mismatch config id. #" + data::wide_number(number) + u" checker" + data::wide_number(i);
         if (number >= entries->size()) {
-            data::report_error(source, 241, which);
+            data::report_error(config_source, 241, which);
             continue;
         }
         const entry_t& entry = (*entries)[number];
@@ -215,14 +243,14 @@ void btConfig::check() {
             value = entry.as_uint();
             have = true;
         } catch (const std::exception& e) {
-            data::report_error(source, 105, data::wide_text(e.what()));
+            data::report_error(config_source, 105, data::wide_text(e.what()));
         } catch (...) {
-            data::report_error(source, 107, u"exception.");
+            data::report_error(config_source, 107, u"exception.");
         }
         if (!have || value != marker) {
             std::u16string text = which + u" is ";
             print(text, entry);
-            data::report_error(source, 239, text);
+            data::report_error(config_source, 239, text);
         }
     }
 }

@@ -42,7 +42,14 @@ class btConfig {
 
     // The entry, loading and checking the store first when it is not loaded; null past the last entry.
     static const entry_t* at(uint32_t number);
+    // An entry's value, or the default past the last entry; an empty entry logs a failed read and gives the
+    // default.
     static int32_t get_int_or(uint32_t number, int32_t def);
+    static float get_float_or(uint32_t number, float def);
+    static double get_double_or(uint32_t number, double def);
+    // An entry's value when it holds one, else the default: a missing or empty entry is no failed read.
+    static int32_t held_int_or(uint32_t number, int32_t def);
+    static double held_double_or(uint32_t number, double def);
     // The game-state reset: the next read loads the file again.
     static void reset();
 

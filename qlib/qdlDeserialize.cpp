@@ -38,22 +38,6 @@ struct spare_nodes_t {
 };
 thread_local spare_nodes_t spare_nodes;
 
-// A little-endian number of width 0, 1, 2, 4 or 8.
-inline uint64_t read_le(const uint8_t* p, size_t w) {
-    switch (w) {
-    case 1:
-        return le_u8(p);
-    case 2:
-        return le_u16(p);
-    case 4:
-        return le_u32(p);
-    case 8:
-        return le_u64(p);
-    default:
-        return 0;
-    }
-}
-
 // Steps over the value at p: its tag, its size field or number and the bytes a text or byte string counts
 // (a size class of 4 contributes its low 32 bits). Never past the limit.
 inline const uint8_t* skip(const uint8_t* p, const uint8_t* limit) {
@@ -63,7 +47,7 @@ inline const uint8_t* skip(const uint8_t* p, const uint8_t* limit) {
     size_t extent = 1 + w;
     size_t left = size_t(limit - p);
     if ((code == tag_text || code == tag_binary) && s <= 4 && left - 1 >= w) [[unlikely]]
-        extent += uint32_t(read_le(p + 1, w));
+        extent += uint32_t(le_scalar(p + 1, w));
     return extent >= left ? limit : p + extent;
 }
 
@@ -219,13 +203,13 @@ const uint8_t* tagged_reader_t::read_key(const uint8_t* p, const uint8_t* limit,
     size_t n = 0;
     const uint8_t* next = nullptr;
     if (code == tag_text && s <= 3 && left >= w) {
-        n = read_le(p + 1, w);
+        n = le_scalar(p + 1, w);
         text = p + 1 + w;
         next = text + n;
         if (left - w < n || (text_flags(text, n) & refuse))
             text = nullptr;
     } else if (code == tag_pooled && s <= 3 && left >= w) {
-        uint64_t index = read_le(p + 1, w);
+        uint64_t index = le_scalar(p + 1, w);
         if (index < doc_.pool_.size() && !(pool_flags_[index] & refuse)) {
             text = reinterpret_cast<const uint8_t*>(doc_.pool_[index].data());
             n = doc_.pool_[index].size();
@@ -404,10 +388,10 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
                            key_bit(head, p[1])};
                     p = text + p[1];
                 } else if (tag_code(t) == tag_pooled && t <= 0x2B && left > tag_width(tag_size_class(t)) &&
-                           read_le(p + 1, tag_width(tag_size_class(t))) < pool_flags_.size() &&
-                           !(pool_flags_[read_le(p + 1, tag_width(tag_size_class(t)))] & refuse)) {
+                           le_scalar(p + 1, tag_width(tag_size_class(t))) < pool_flags_.size() &&
+                           !(pool_flags_[le_scalar(p + 1, tag_width(tag_size_class(t)))] & refuse)) {
                     // A pooled key, its head known from the pool.
-                    size_t w = tag_width(tag_size_class(t)), index = read_le(p + 1, w);
+                    size_t w = tag_width(tag_size_class(t)), index = le_scalar(p + 1, w);
                     const std::u8string_view& entry = doc_.pool_[index];
                     key = {uint32_t(p - base),
                            {reinterpret_cast<const char*>(entry.data()), entry.size()},
@@ -467,7 +451,7 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
         if (extent & 0x80) [[unlikely]] {
             extent &= 0x7F;
             if (left >= extent)
-                extent += uint32_t(read_le(p + 1, extent - 1));
+                extent += uint32_t(le_scalar(p + 1, extent - 1));
         }
         p = extent >= left ? limit : p + extent;
     }
@@ -585,7 +569,7 @@ std::string_view tagged_tree_t::key_of(uint32_t key) const {
     const uint8_t* p = base_ + key;
     unsigned s = tag_size_class(*p);
     size_t w = tag_width(s);
-    uint64_t n = read_le(p + 1, w);
+    uint64_t n = le_scalar(p + 1, w);
     if (tag_code(*p) == tag_pooled)
         return {reinterpret_cast<const char*>(pool_[n].data()), pool_[n].size()};
     return {reinterpret_cast<const char*>(p + 1 + w), size_t(n)};

@@ -10,7 +10,7 @@ namespace fld_detail {
 
 namespace {
 
-constexpr const char* source = "qlib/qdlFLD";
+constexpr const char* qdl_fld_source = "qlib/qdlFLD";
 
 std::u16string name_text(const char16_t* name) {
     return name ? std::u16string(name) : std::u16string();
@@ -26,12 +26,12 @@ long long check_header(const uint8_t* start, const uint8_t* end, const char16_t*
     first = nullptr;
     size_t file_size = size_t(end - start);
     if (file_size < 8) {
-        data::report_error(source, 129, u"unknown file format. " + name_text(name));
+        data::report_error(qdl_fld_source, 129, u"unknown file format. " + name_text(name));
         return 0;
     }
     uint32_t size_field = le_u32(start + 4);
     if (size_field != file_size) {
-        data::report_error(source, 134,
+        data::report_error(qdl_fld_source, 134,
                            u"file size. read size:" + wide_number((long long)file_size) + u" wrote size:" +
                                wide_number(size_field) + u" " + name_text(name));
         return 0;
@@ -41,11 +41,11 @@ long long check_header(const uint8_t* start, const uint8_t* end, const char16_t*
         return (long long)((file_size - 8) / record_size);
     }
     if (std::memcmp(start, "FLD1", 4) != 0) {
-        data::report_error(source, 175, u"unknown file version. " + name_text(name));
+        data::report_error(qdl_fld_source, 175, u"unknown file version. " + name_text(name));
         return 0;
     }
     if (file_size < 16) {
-        data::report_error(source, 154,
+        data::report_error(qdl_fld_source, 154,
                            u"header size. read size:" + wide_number((long long)file_size) + u" header size:" +
                                wide_number(16) + u" " + name_text(name));
         return 0;
@@ -55,14 +55,14 @@ long long check_header(const uint8_t* start, const uint8_t* end, const char16_t*
     bool usable = true;
     uint32_t element_size = le_u32(start + 8);
     if (element_size != record_size && count != 0) {
-        data::report_error(source, 162,
+        data::report_error(qdl_fld_source, 162,
                            u"element size. request size:" + wide_number((long long)record_size) +
                                u" recorded size:" + wide_number(element_size) + u" " + name_text(name));
         usable = false;
     }
     int32_t element_count = le_i32(start + 12);
     if (element_count != count) {
-        data::report_warning(source, 167,
+        data::report_warning(qdl_fld_source, 167,
                              u"element count. read count:" + wide_number(count) + u" recorded count:" +
                                  wide_number(element_count) + u" " + name_text(name));
         count = std::min<long long>(count, element_count);

@@ -17,29 +17,13 @@ bool payload_fits(const uint8_t* tag, const uint8_t* limit, size_t w) {
     return tag < limit && size_t(limit - tag) - 1 >= w;
 }
 
-// A little-endian number of width 0, 1, 2, 4 or 8.
-uint64_t read_le(const uint8_t* p, size_t w) {
-    switch (w) {
-    case 1:
-        return le_u8(p);
-    case 2:
-        return le_u16(p);
-    case 4:
-        return le_u32(p);
-    case 8:
-        return le_u64(p);
-    default:
-        return 0;
-    }
-}
-
 uint64_t trunc_u64(double d) {
     if (d >= 9223372036854775808.0 && d < 18446744073709551616.0)
         return uint64_t(d);
     return uint64_t(trunc_i64(d));
 }
 
-uint32_t trunc_u32(double d) {
+uint32_t qdl_tagged_scalar_trunc_u32(double d) {
     return uint32_t(trunc_i64(d));
 }
 
@@ -51,7 +35,7 @@ struct source_t {
     double d = 0;
 };
 
-source_t decode(const uint8_t* tag, const uint8_t* limit) {
+source_t qdl_tagged_scalar_decode(const uint8_t* tag, const uint8_t* limit) {
     source_t src;
     if (!tag || tag >= limit)
         return src;
@@ -64,7 +48,7 @@ source_t decode(const uint8_t* tag, const uint8_t* limit) {
         size_t w = tag_width(s);
         if (!payload_fits(tag, limit, w))
             return src;
-        uint64_t v = read_le(tag + 1, w);
+        uint64_t v = le_scalar(tag + 1, w);
         if (code == tag_int) {
             src.kind = source_t::sint;
             if (w > 0 && w < 8 && (v >> (8 * w - 1)) & 1)
@@ -153,13 +137,13 @@ result_t<uint32_t> to_uint32(const uint8_t* tag, const uint8_t* limit, const str
         unsigned code = tag_code(*tag), s = tag_size_class(*tag);
         if (code == tag_text || code == tag_binary) {
             if (s <= 4 && payload_fits(tag, limit, tag_width(s))) {
-                r.value = uint32_t(read_le(tag + 1, tag_width(s)));
+                r.value = uint32_t(le_scalar(tag + 1, tag_width(s)));
                 r.valid = true;
             }
             return r;
         }
     }
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     switch (src.kind) {
     case source_t::sint:
         r = {uint32_t(src.i), true};
@@ -168,7 +152,7 @@ result_t<uint32_t> to_uint32(const uint8_t* tag, const uint8_t* limit, const str
         r = {uint32_t(src.u), true};
         break;
     case source_t::real:
-        r = {trunc_u32(src.d), true};
+        r = {qdl_tagged_scalar_trunc_u32(src.d), true};
         break;
     case source_t::text:
         r = from_text<uint32_t>(tag, limit, pool,
@@ -181,7 +165,7 @@ result_t<uint32_t> to_uint32(const uint8_t* tag, const uint8_t* limit, const str
 }
 
 result_t<int32_t> to_int32(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     switch (src.kind) {
     case source_t::sint:
         return {int32_t(uint32_t(src.i)), true};
@@ -203,7 +187,7 @@ result_t<int16_t> to_int16(const uint8_t* tag, const uint8_t* limit, const strin
 }
 
 result_t<int64_t> to_int64(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     switch (src.kind) {
     case source_t::sint:
         return {src.i, true};
@@ -220,7 +204,7 @@ result_t<int64_t> to_int64(const uint8_t* tag, const uint8_t* limit, const strin
 }
 
 result_t<uint64_t> to_uint64(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     switch (src.kind) {
     case source_t::sint:
         return {uint64_t(src.i), true};
@@ -238,7 +222,7 @@ result_t<uint64_t> to_uint64(const uint8_t* tag, const uint8_t* limit, const str
 }
 
 result_t<double> to_double(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     switch (src.kind) {
     case source_t::sint:
         return {double(src.i), true};
@@ -255,7 +239,7 @@ result_t<double> to_double(const uint8_t* tag, const uint8_t* limit, const strin
 }
 
 result_t<float> to_float(const uint8_t* tag, const uint8_t* limit, const string_pool_t* pool) {
-    source_t src = decode(tag, limit);
+    source_t src = qdl_tagged_scalar_decode(tag, limit);
     auto narrow = [](double d) {
         // Out of the single range the conversion saturates to infinity, as the hardware does.
         if (std::isfinite(d) && std::fabs(d) > double(FLT_MAX))
@@ -295,10 +279,10 @@ result_t<bool> as_bool(const uint8_t* tag, const uint8_t* limit, const string_po
         size_t w = tag_width(s);
         if (!payload_fits(tag, limit, w))
             return {};
-        return {read_le(tag + 1, w) != 0, true};
+        return {le_scalar(tag + 1, w) != 0, true};
     }
     case tag_real: {
-        source_t src = decode(tag, limit);
+        source_t src = qdl_tagged_scalar_decode(tag, limit);
         if (src.kind != source_t::real)
             return {};
         return {!(src.d == 0.0), true};
@@ -340,7 +324,7 @@ result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const 
         return {utf8_string_t(u8"true"), true};
     case tag_int:
     case tag_uint: {
-        source_t src = decode(tag, limit);
+        source_t src = qdl_tagged_scalar_decode(tag, limit);
         if (src.kind == source_t::invalid)
             return r;
         if (code == tag_int && s == 4)
@@ -354,7 +338,7 @@ result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const 
         return {utf8_of(buf), true};
     }
     case tag_real: {
-        source_t src = decode(tag, limit);
+        source_t src = qdl_tagged_scalar_decode(tag, limit);
         if (src.kind == source_t::invalid)
             return r;
         if (s == 0)
@@ -386,7 +370,7 @@ result_t<utf8_string_t> to_text(const uint8_t* tag, const uint8_t* limit, const 
     case tag_pooled: {
         if (!pool || s > 3 || !payload_fits(tag, limit, tag_width(s)))
             return r;
-        uint64_t index = read_le(tag + 1, tag_width(s));
+        uint64_t index = le_scalar(tag + 1, tag_width(s));
         if (index >= pool->size())
             return r;
         const std::u8string_view& entry = (*pool)[index];
@@ -405,7 +389,7 @@ result_t<std::u8string_view> text_view(const uint8_t* tag, const uint8_t* limit,
     if (code == tag_pooled) {
         if (!pool || s > 3 || !payload_fits(tag, limit, tag_width(s)))
             return {};
-        uint64_t index = read_le(tag + 1, tag_width(s));
+        uint64_t index = le_scalar(tag + 1, tag_width(s));
         if (index >= pool->size())
             return {};
         return {(*pool)[index], true};

@@ -38,7 +38,7 @@ template <> int32_t convert<char, char8_t>(const char8_t* text, int32_t length, 
 namespace quillon {
 namespace {
 
-template <class T> int32_t measure(const T* text) {
+template <class T> int32_t string_cast_measure(const T* text) {
     if (!text)
         return 0;
     size_t n = std::char_traits<T>::length(text);
@@ -50,12 +50,12 @@ template <class T> int32_t measure(const T* text) {
 } // namespace
 
 std::u16string wide_from_cstr(const char* text) {
-    return string_cast_t<char16_t, char>::to_std(text, measure(text));
+    return string_cast_t<char16_t, char>::to_std(text, string_cast_measure(text));
 }
 
 std::string narrow_from_wide(const char16_t* text, int32_t length) {
     if (length < 0)
-        length = measure(text);
+        length = string_cast_measure(text);
     return string_cast_t<char, char16_t>::to_std(text, length);
 }
 
@@ -71,7 +71,7 @@ std::string utf8_from_ansi(const char* begin, const char* end) {
 }
 
 std::string utf8_from_ansi(const char* text) {
-    return utf8_from_ansi(text, text ? text + measure(text) : nullptr);
+    return utf8_from_ansi(text, text ? text + string_cast_measure(text) : nullptr);
 }
 
 } // namespace quillon

@@ -49,7 +49,7 @@ int bnot(lua_State* L) {
     return 1;
 }
 
-template <int Op> int Fold(lua_State* L) {
+template <int Op> int BitLibraryFold(lua_State* L) {
     static const char* const kNames[] = {"band", "bor", "bxor", "btest"};
     int n = lua_gettop(L);
     if (n < 1 || !AllNumbers(L, 1, n)) {
@@ -176,9 +176,18 @@ template <int Op> int Flag(lua_State* L) {
 }
 
 const luaL_Reg kBit32[] = {
-    {"bnot", bnot},        {"band", Fold<0>},     {"bor", Fold<1>},     {"bxor", Fold<2>},
-    {"lrotate", Shift<0>}, {"rrotate", Shift<1>}, {"lshift", Shift<2>}, {"rshift", Shift<3>},
-    {"arshift", Shift<4>}, {"extract", extract},  {"replace", replace}, {"btest", Fold<3>},
+    {"bnot", bnot},
+    {"band", BitLibraryFold<0>},
+    {"bor", BitLibraryFold<1>},
+    {"bxor", BitLibraryFold<2>},
+    {"lrotate", Shift<0>},
+    {"rrotate", Shift<1>},
+    {"lshift", Shift<2>},
+    {"rshift", Shift<3>},
+    {"arshift", Shift<4>},
+    {"extract", extract},
+    {"replace", replace},
+    {"btest", BitLibraryFold<3>},
     {nullptr, nullptr},
 };
 

@@ -268,7 +268,7 @@ std::string CallerPosition(lua_State* L) {
 }
 
 // A library function scripts may not use: every call is logged and fails.
-int Refuse(lua_State* L) {
+int GlobalHelpersRefuse(lua_State* L) {
     const char* name = lua_tostring(L, lua_upvalueindex(1));
     quillon::log_print("error: %s: %s is not available to scripts.", CallerPosition(L).c_str(), name);
     return luaL_error(L, "%s is not available to scripts", name);
@@ -276,7 +276,7 @@ int Refuse(lua_State* L) {
 
 void PushRefusal(lua_State* L, const std::string& name) {
     lua_pushlstring(L, name.data(), name.size());
-    lua_pushcclosure(L, &Refuse, 1);
+    lua_pushcclosure(L, &GlobalHelpersRefuse, 1);
 }
 
 // Any field of a refused library reads as a refusal named after it.
@@ -295,7 +295,7 @@ void PushRefusedLibrary(lua_State* L, const char* name) {
     lua_pushcclosure(L, &RefusedLibraryField, 1);
     lua_setfield(L, -2, "__index");
     lua_pushstring(L, name);
-    lua_pushcclosure(L, &Refuse, 1);
+    lua_pushcclosure(L, &GlobalHelpersRefuse, 1);
     lua_setfield(L, -2, "__newindex");
     lua_pushboolean(L, 0);
     lua_setfield(L, -2, "__metatable");

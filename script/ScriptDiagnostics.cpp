@@ -17,7 +17,7 @@
 namespace {
 
 // Deeper tables than this are written as "{...}", so a long chain cannot exhaust the stack.
-constexpr int kMaxDepth = 32;
+constexpr int kScriptDiagnosticsMaxDepth = 32;
 // One error text writes at most this many values and this many bytes of each text: a script that fails
 // while it holds a hoard (a table of a million entries, texts of megabytes) still gets a short report.
 constexpr int kMaxValues = 2000;
@@ -113,7 +113,7 @@ class Formatter {
             out_ << "}";
             return;
         }
-        if (depth >= kMaxDepth || !written_.insert(p).second) {
+        if (depth >= kScriptDiagnosticsMaxDepth || !written_.insert(p).second) {
             out_ << "{...}";
             return;
         }

@@ -47,7 +47,7 @@ namespace {
 
 using namespace scenario;
 
-SystemFlagHooks g_hooks;
+SystemFlagHooks g_system_flags_hooks;
 std::function<SaveHeaderInfo()> g_saveHeader;
 
 constexpr int32_t kLastFlag = 26;
@@ -148,11 +148,11 @@ void Separator() {
 } // namespace
 
 void SetSystemFlagHooks(SystemFlagHooks hooks) {
-    g_hooks = std::move(hooks);
+    g_system_flags_hooks = std::move(hooks);
 }
 
 SystemFlagHooks& GetSystemFlagHooks() {
-    return g_hooks;
+    return g_system_flags_hooks;
 }
 
 void SetSaveHeaderSource(std::function<SaveHeaderInfo()> source) {
@@ -173,8 +173,8 @@ bool SetSystemFlag(int32_t id, int32_t value) {
     case 14:
     case 23: {
         int32_t current = id == 14 ? skipActive : skipMode;
-        if ((value == 1) != (current == 1) && g_hooks.toggleSkipMode)
-            g_hooks.toggleSkipMode();
+        if ((value == 1) != (current == 1) && g_system_flags_hooks.toggleSkipMode)
+            g_system_flags_hooks.toggleSkipMode();
         return false;
     }
     case 26: {
@@ -194,8 +194,9 @@ bool SetSystemFlag(int32_t id, int32_t value) {
         skipMode = 0;
         break;
     case 5:
-        if (*variable != 0 && g_hooks.backlogOpen && g_hooks.backlogOpen() && g_hooks.closeBacklog)
-            g_hooks.closeBacklog();
+        if (*variable != 0 && g_system_flags_hooks.backlogOpen && g_system_flags_hooks.backlogOpen() &&
+            g_system_flags_hooks.closeBacklog)
+            g_system_flags_hooks.closeBacklog();
         break;
     case 8:
         autoMode = 0;
@@ -207,8 +208,8 @@ bool SetSystemFlag(int32_t id, int32_t value) {
     case 19:
         if (*variable != value) {
             *variable = value;
-            if (g_hooks.resetMessageWindows)
-                g_hooks.resetMessageWindows();
+            if (g_system_flags_hooks.resetMessageWindows)
+                g_system_flags_hooks.resetMessageWindows();
         }
         break;
     case 21:
@@ -293,11 +294,11 @@ void DumpScenarioState() {
         quillon::log_print("");
         quillon::log_print("ScreenInfo");
         Separator();
-        if (g_hooks.dumpScreenInfo)
-            g_hooks.dumpScreenInfo();
+        if (g_system_flags_hooks.dumpScreenInfo)
+            g_system_flags_hooks.dumpScreenInfo();
     }
-    if (g_hooks.choiceTexts) {
-        std::vector<std::u16string> choices = g_hooks.choiceTexts();
+    if (g_system_flags_hooks.choiceTexts) {
+        std::vector<std::u16string> choices = g_system_flags_hooks.choiceTexts();
         if (!choices.empty()) {
             quillon::log_print("<select>");
             for (const auto& c : choices)

@@ -69,7 +69,7 @@ template <class F> void for_each_linked(const subject_t& s, F&& f) {
     }
 }
 
-double half_height(const Interface::interface_t& iface, UNIT_ID unit) {
+double action_builder_half_height(const Interface::interface_t& iface, UNIT_ID unit) {
     return double(iface.actor_extent(unit, 0.0f).y) * 0.5;
 }
 
@@ -168,7 +168,8 @@ void opening_camera(build_t& b) {
                     std::vector<float> points;
                     auto add = [&](UNIT_ID unit, const stratum::grid_rect& area) {
                         const stratum::float_point c = stratum::cell_center(area);
-                        points.insert(points.end(), {c.x, float(half_height(b.iface, unit)), c.y});
+                        points.insert(points.end(),
+                                      {c.x, float(action_builder_half_height(b.iface, unit)), c.y});
                     };
                     add(actor, a.user.area);
                     for (const subject_t& s : a.subjects)
@@ -179,7 +180,8 @@ void opening_camera(build_t& b) {
                     aim(b, [&] { return cmd::set_camera_at(b.iface, actor, {x, y}, double(height)); });
                 else
                     aim(b, [&] {
-                        return cmd::set_camera_cell(b.iface, actor, a.user.area, half_height(b.iface, actor));
+                        return cmd::set_camera_cell(b.iface, actor, a.user.area,
+                                                    action_builder_half_height(b.iface, actor));
                     });
             }
         }

@@ -119,7 +119,7 @@ void motion_command(build_t& b) {
     }
 }
 
-double half_height(const Interface::interface_t& iface, UNIT_ID unit) {
+double action_motion_half_height(const Interface::interface_t& iface, UNIT_ID unit) {
     return double(iface.actor_extent(unit, 0.0f).y) * 0.5;
 }
 
@@ -137,7 +137,8 @@ void return_camera(build_t& b) {
                 std::vector<float> points{c.x, 0.0f, c.y};
                 for (const subject_t& s : a.subjects) {
                     const stratum::float_point sc = stratum::cell_center(s.area_now);
-                    points.insert(points.end(), {sc.x, float(half_height(b.iface, s.id)), sc.y});
+                    points.insert(points.end(),
+                                  {sc.x, float(action_motion_half_height(b.iface, s.id)), sc.y});
                 }
                 sphere = sphere_centre(points, x, height, y);
             }

@@ -8,6 +8,7 @@
 #include "battle/act/unit_presentation.h"
 #include "battle/interface/battle_link.h"
 #include "battle/interface/interface_t.h"
+#include "battle/state/btRowFields.h"
 #include "data/BattleTextSource.h"
 #include "qlib/btConfig.h"
 
@@ -17,14 +18,10 @@ namespace quillon::battle::act {
 
 namespace {
 
-constexpr int32_t kDeadMotion = 7;
+constexpr int32_t kActionResultsDeadMotion = 7;
 constexpr int32_t kDefeated = 1;
 constexpr int32_t kDefeatedQuietly = INT32_MIN; // 0x80000000: no log line, no death motion
 constexpr int32_t kRowWithSound = 1011;
-
-uint8_t row_byte(const uint8_t* row, size_t byte) {
-    return row ? row[byte] : 0;
-}
 
 // "<unit> was defeated" of a unit of the player's side, the name in the side's colour.
 basic_string_t<char16_t> party_text(int32_t row_id) {
@@ -34,7 +31,7 @@ basic_string_t<char16_t> party_text(int32_t row_id) {
 }
 
 // The log node of an entry: pushing a line moves it on, so lines of one kind follow one another.
-void push_log(build_t& b, driver::node_ptr& node, const basic_string_t<char16_t>& text) {
+void action_results_push_log(build_t& b, driver::node_ptr& node, const basic_string_t<char16_t>& text) {
     node = node->push(cmd::log(b.iface, b.action.action_serial, text));
 }
 
@@ -49,8 +46,8 @@ void results(build_t& b) {
         if (!(e.group & 1u))
             continue;
         auto token = std::make_shared<int32_t>(0);
-        push_log(b, e.chained ? n2 : n1, party_text(e.row_id));
-        n3 = n3->push(cmd::motion(b.iface, e.id, kDeadMotion, token, nullptr, false));
+        action_results_push_log(b, e.chained ? n2 : n1, party_text(e.row_id));
+        n3 = n3->push(cmd::motion(b.iface, e.id, kActionResultsDeadMotion, token, nullptr, false));
         n3 = n3->push(cmd::make_actor_callback(b.iface, e.id, token));
     }
     for (const result_entry_t& e : a.results) {
@@ -71,7 +68,7 @@ void results(build_t& b) {
                     (e.group & 0xFFu) != 0
                         ? party_text(e.row_id)
                         : basic_string_t<char16_t>(Interface::battle_link().fate_text(e, a).c_str());
-                push_log(b, e.chained ? n2 : n1, text);
+                action_results_push_log(b, e.chained ? n2 : n1, text);
             }
             if (e.row_id == kRowWithSound) {
                 const btConfig::entry_t* entry = btConfig::at(0xA1);

@@ -13,16 +13,16 @@ namespace quillon::battle::act {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kBlowPartPi = 3.14159265358979323846;
 
-double squared(stratum::grid_point a, stratum::grid_point b) {
+double blow_part_squared(stratum::grid_point a, stratum::grid_point b) {
     const double dx = double(a.x) - double(b.x), dy = double(a.y) - double(b.y);
     return dx * dx + dy * dy;
 }
 
 // The share of the leg P -> Q after which the unit reaches S.
 double contact_ratio(stratum::grid_point p, stratum::grid_point q, stratum::grid_point s) {
-    const double a2 = squared(p, s), b2 = squared(q, s);
+    const double a2 = blow_part_squared(p, s), b2 = blow_part_squared(q, s);
     return a2 + b2 == 0.0 ? 1.0 : a2 / (a2 + b2);
 }
 
@@ -45,7 +45,7 @@ double blow_t::leg_time(stratum::grid_point a, stratum::grid_point b) const {
     if (a.x == stratum::unset_coord || a.y == stratum::unset_coord || b.x == stratum::unset_coord ||
         b.y == stratum::unset_coord)
         return 0.0;
-    double d = std::sqrt(squared(a, b));
+    double d = std::sqrt(blow_part_squared(a, b));
     if (cube_root)
         d = std::cbrt(d);
     return d * time_per_cell;
@@ -97,7 +97,8 @@ driver::node_ptr blow_t::emit_leg(const interface_t& iface, const driver::node_p
         node->push(cmd::show_actor(iface, unit, token));
     const stratum::grid_point f = from.low, g = to.low;
     if (!(f == g)) {
-        const double angle = std::atan2(double(g.y) - double(f.y), double(g.x) - double(f.x)) + kPi / 2.0;
+        const double angle =
+            std::atan2(double(g.y) - double(f.y), double(g.x) - double(f.x)) + kBlowPartPi / 2.0;
         direction = std::isnan(angle) ? -1 : stratum::dir8_from_angle(float(angle));
     }
     const double d = leg_time(f, g) + double(bump_factor) * vector_length(direction) * 0.05;

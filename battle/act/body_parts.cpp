@@ -15,16 +15,16 @@ namespace quillon::battle::act {
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kBodyPartsNaN = std::numeric_limits<double>::quiet_NaN();
 
-float coordinate(int32_t v) {
+float body_parts_coordinate(int32_t v) {
     return v == stratum::unset_coord ? std::numeric_limits<float>::quiet_NaN() : float(v);
 }
 
 // The middle of an area in grid units, less half the unit's size when it has a master row.
 stratum::float_point middle(const stratum::grid_rect& a, const uint8_t* row) {
-    const float x0 = coordinate(a.low.x), y0 = coordinate(a.low.y);
-    const float x1 = coordinate(a.high.x), y1 = coordinate(a.high.y);
+    const float x0 = body_parts_coordinate(a.low.x), y0 = body_parts_coordinate(a.low.y);
+    const float x1 = body_parts_coordinate(a.high.x), y1 = body_parts_coordinate(a.high.y);
     stratum::float_point p{x0 + (x1 - x0) * 0.5f, y0 + (y1 - y0) * 0.5f};
     if (row) {
         const float half = float(row_unit_size(row)) * 0.5f;
@@ -118,9 +118,10 @@ void recipro_t::run(const node_pair_t& nodes, context_t& context, action_t& acti
     if (second_motion)
         return;
     const user_t& user = action.user;
-    stratum::float_point p = target_mode == 1 ? stratum::cell_center(action.creation_area)
-                                              : stratum::float_point{coordinate(user.area_now.low.x),
-                                                                     coordinate(user.area_now.low.y)};
+    stratum::float_point p = target_mode == 1
+                                 ? stratum::cell_center(action.creation_area)
+                                 : stratum::float_point{body_parts_coordinate(user.area_now.low.x),
+                                                        body_parts_coordinate(user.area_now.low.y)};
     if (!std::isnan(offset_x))
         p.x += offset_x;
     if (!std::isnan(offset_y))
@@ -199,7 +200,7 @@ void user_move_t::run(const node_pair_t& nodes, context_t& context, action_t& ac
         nodes.main->push(cmd::move2(iface, user.id, user.area_now.low, -1, d, move_flag, move_value));
     if (followed)
         n->push(cmd::end_regard(iface))
-            ->push(cmd::set_camera_at(iface, user.id, stratum::cell_center(user.area_now), kNaN));
+            ->push(cmd::set_camera_at(iface, user.id, stratum::cell_center(user.area_now), kBodyPartsNaN));
 }
 
 std::shared_ptr<part_t> passive_anime_t::make(part_args_t& args, uint32_t) {
@@ -241,7 +242,7 @@ void warp_t::run(const node_pair_t& nodes, context_t& context, action_t& action,
         driver::node_ptr n = nodes.main;
         if (e->group & 1)
             n = n->push(cmd::end_regard(iface))
-                    ->push(cmd::set_camera_at_cell(iface, e->id, e->area_now.low, kNaN, 0.0));
+                    ->push(cmd::set_camera_at_cell(iface, e->id, e->area_now.low, kBodyPartsNaN, 0.0));
         place_riders(iface, *e, n, true);
         n = n->push(cmd::place_actor(iface, e->id, e->area_now.low))
                 ->push(cmd::subside(iface, e->id, 1.0))

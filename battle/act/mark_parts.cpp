@@ -19,7 +19,7 @@ namespace quillon::battle::act {
 namespace {
 
 // A subject's centre through its cache.
-stratum::float_point centre_of(subject_t& s) {
+stratum::float_point mark_parts_centre_of(subject_t& s) {
     if (!s.centre_valid) {
         s.centre = stratum::cell_center(s.area);
         s.centre_valid = true;
@@ -180,12 +180,12 @@ void effect_t::run(const node_pair_t& nodes, context_t& context, action_t& actio
         s.centre_valid = false;
     std::vector<stratum::float_point> targets;
     for (subject_t* s : action.struck_subjects)
-        targets.push_back(centre_of(*s));
+        targets.push_back(mark_parts_centre_of(*s));
     std::vector<stratum::float_point> sources;
     switch (uint32_t(skill_id)) {
     case 0x220000F3:
         for (subject_t& s : action.subjects)
-            sources.push_back(centre_of(s));
+            sources.push_back(mark_parts_centre_of(s));
         break;
     case 0x220000F4:
     case 0x220000F6:
@@ -198,7 +198,7 @@ void effect_t::run(const node_pair_t& nodes, context_t& context, action_t& actio
     case 0x220000FC:
         for (subject_t* s : action.struck_subjects)
             if (s->group & 0x2)
-                sources.push_back(centre_of(*s));
+                sources.push_back(mark_parts_centre_of(*s));
         break;
     case 0:
     case 0x220000F1:

@@ -20,7 +20,7 @@ namespace {
 
 using data::tagged_value_t;
 
-constexpr const char* kSource = "battle/act/motion_table.cpp";
+constexpr const char* kMotionTableSource = "battle/act/motion_table.cpp";
 
 std::unique_ptr<motion_table_t> g_table;
 
@@ -54,7 +54,7 @@ std::array<part_maker_t, 32> default_makers() {
     return table;
 }
 
-std::array<part_maker_t, 32>& makers() {
+std::array<part_maker_t, 32>& motion_table_makers() {
     static std::array<part_maker_t, 32> table = default_makers();
     return table;
 }
@@ -65,7 +65,7 @@ unsigned tag_of(const tagged_value_t& v) {
     return data::tag_code(*v.tag());
 }
 
-bool is_number(const tagged_value_t& v) {
+bool motion_table_is_number(const tagged_value_t& v) {
     const unsigned code = tag_of(v);
     return code == data::tag_int || code == data::tag_uint || code == data::tag_real;
 }
@@ -133,16 +133,16 @@ basic_string_t<char> part_args_t::text() {
 
 part_maker_t& part_maker(uint32_t kind) {
     static part_maker_t none = nullptr;
-    if (kind >= makers().size()) {
+    if (kind >= motion_table_makers().size()) {
         none = nullptr;
         return none;
     }
-    return makers()[kind];
+    return motion_table_makers()[kind];
 }
 
 void make_part(uint32_t kind, part_args_t& args, uint32_t code, motion_t& motion, motion_t::track_t& track,
                uint32_t anchor, double offset) {
-    const part_maker_t maker = kind < makers().size() ? makers()[kind] : nullptr;
+    const part_maker_t maker = kind < motion_table_makers().size() ? motion_table_makers()[kind] : nullptr;
     if (!maker)
         return;
     std::shared_ptr<part_t> part = maker(args, code);
@@ -157,7 +157,7 @@ void make_part(uint32_t kind, part_args_t& args, uint32_t code, motion_t& motion
 void read_motion(const tagged_value_t& array, motion_t& motion) {
     const size_t size = array.size();
     size_t i = 0;
-    if (i < size && is_number(array.at(i)))
+    if (i < size && motion_table_is_number(array.at(i)))
         motion.number = element_int(array.at(i++), 0);
     if (i < size) {
         const tagged_value_t slot = array.at(i);
@@ -238,11 +238,12 @@ const motion_table_t& load_motion_table() {
     if (!block || size == 0) {
         if (block)
             LocalFree(block);
-        data::report_error(kSource, __LINE__, u"can't load. btMotion: no action motions are read");
+        data::report_error(kMotionTableSource, __LINE__, u"can't load. btMotion: no action motions are read");
         return *g_table;
     }
     if (!read_motion_table(static_cast<const uint8_t*>(block), size, *g_table))
-        data::report_error(kSource, __LINE__, u"can't deserialize. btMotion: its root is not an object");
+        data::report_error(kMotionTableSource, __LINE__,
+                           u"can't deserialize. btMotion: its root is not an object");
     LocalFree(block);
     return *g_table;
 }

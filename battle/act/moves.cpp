@@ -12,7 +12,7 @@ namespace quillon::battle::act {
 int32_t last_lead_diagonal = 0;
 
 namespace {
-constexpr double kSqrt2 = 1.4142135623730951;
+constexpr double kMovesSqrt2 = 1.4142135623730951;
 } // namespace
 
 imm_move_t::imm_move_t(UNIT_ID unit, stratum::grid_point cell, int32_t direction)
@@ -36,12 +36,12 @@ double move_t::seconds_per_cell() {
     double s;
     if (!std::isnan(step_time)) {
         // A diagonal step then lasts as long as a straight one.
-        s = diagonal ? step_time / kSqrt2 : step_time;
+        s = diagonal ? step_time / kMovesSqrt2 : step_time;
     } else {
         s = 0.25;
         // A follower whose diagonality differs from its leader's matches the leader's step length.
         if (!lead && last_lead_diagonal != 0 && (last_lead_diagonal > 0) != diagonal)
-            s = diagonal ? 0.25 / kSqrt2 : 0.25 * kSqrt2;
+            s = diagonal ? 0.25 / kMovesSqrt2 : 0.25 * kMovesSqrt2;
         if (speed_class == 1)
             s *= 0.49;
         else if (speed_class == 2)

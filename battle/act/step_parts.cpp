@@ -18,10 +18,10 @@ namespace quillon::battle::act {
 
 namespace {
 
-constexpr double kSqrt2 = 1.4142135623730951;
+constexpr double kStepPartsSqrt2 = 1.4142135623730951;
 
 // The facing opposite to a direction, -1 for none.
-int32_t opposite(int32_t direction) {
+int32_t step_parts_opposite(int32_t direction) {
     return direction >= 0 && direction <= 7 ? (direction + 4) % 8 : -1;
 }
 
@@ -88,7 +88,7 @@ void step_t::run(const node_pair_t& nodes, context_t& context, action_t& action,
                        const std::optional<stratum::float_point>& target) {
         const int32_t size = row_unit_size(r.row);
         const double scale = size >= 2                         ? std::sqrt(double(size))
-                             : (r.group & (0x400 | 0x4 | 0x8)) ? kSqrt2
+                             : (r.group & (0x400 | 0x4 | 0x8)) ? kStepPartsSqrt2
                                                                : 1.0;
         const float d = float(distance * scale);
         const float h = float(height * scale);
@@ -111,7 +111,7 @@ void step_t::run(const node_pair_t& nodes, context_t& context, action_t& action,
     if (for_actor)
         step_of(user, user.direction, action.warp, std::nullopt)->push(cmd::wait_time(iface, 0.1));
     if (for_subjects || for_some || for_multi) {
-        const int32_t direction = opposite(user.direction);
+        const int32_t direction = step_parts_opposite(user.direction);
         std::optional<stratum::float_point> aim;
         if (toward_centre)
             aim = stratum::cell_center(user.area_now);
@@ -228,8 +228,8 @@ void damage_t::run(const node_pair_t& nodes, context_t& context, action_t& actio
                 const double until = std::isnan(s->hold_time) ? timing.t2 : timing.t8 + s->hold_time;
                 const double burn = std::max(until - timing.t1, 0.625);
                 side->push(cmd::play_motion(iface, s->id, "FIRE", 3, true, 0.0, nullptr));
-                side->push(cmd::step(iface, s->id, s->area_now, opposite(s->facing), nullptr, 0.0f, 0.1, burn,
-                                     0.2, nullptr, 0.3f, std::numeric_limits<float>::quiet_NaN()));
+                side->push(cmd::step(iface, s->id, s->area_now, step_parts_opposite(s->facing), nullptr, 0.0f,
+                                     0.1, burn, 0.2, nullptr, 0.3f, std::numeric_limits<float>::quiet_NaN()));
             }
         }
     }

@@ -13,13 +13,13 @@ namespace quillon::battle::act {
 
 namespace {
 
-constexpr int32_t kDeadMotion = 7;
-constexpr double kSmallest = 2.2250738585072014e-308;
+constexpr int32_t kUnitOrdersDeadMotion = 7;
+constexpr double kUnitOrdersSmallest = 2.2250738585072014e-308;
 
 // The death pose, kept by the actor with the token for as long as the actor lives.
 void death_motion(interface_t& iface, const driver::node_ptr& node, UNIT_ID unit,
                   const std::shared_ptr<void>& token) {
-    node->push(cmd::motion(iface, unit, kDeadMotion, token, nullptr, false))
+    node->push(cmd::motion(iface, unit, kUnitOrdersDeadMotion, token, nullptr, false))
         ->push(cmd::make_actor_callback(iface, unit, token));
 }
 
@@ -48,7 +48,7 @@ driver::node_ptr present_death(interface_t& iface, driver::has_push_t& after, co
     if (!d.no_anim) {
         if (d.outcome != 3) {
             driver::node_ptr motion =
-                after.push(cmd::motion(iface, d.unit, kDeadMotion, d.token, nullptr, false));
+                after.push(cmd::motion(iface, d.unit, kUnitOrdersDeadMotion, d.token, nullptr, false));
             motion->push(cmd::make_actor_callback(iface, d.unit, d.token));
         }
         if (!d.no_event) {
@@ -160,7 +160,7 @@ driver::node_ptr dead_anime_t::apply_after(interface_t& iface, driver::has_push_
     auto token = std::make_shared<int32_t>(0);
     driver::node_ptr wait;
     driver::has_push_t& s = delayed(iface, after, delay, wait);
-    s.push(cmd::motion(iface, target, kDeadMotion, token, nullptr, false))
+    s.push(cmd::motion(iface, target, kUnitOrdersDeadMotion, token, nullptr, false))
         ->push(cmd::make_actor_callback(iface, target, token));
     return same_node(after);
 }
@@ -169,7 +169,7 @@ driver::node_ptr modify_actor_t::apply_after(interface_t& iface, driver::has_pus
     const bool effects = !quiet && (always_effects || !cmd::has_active_modifier(iface, target));
     driver::node_ptr node;
     if (effects) {
-        const double w1 = quick ? kSmallest : 0.5, w2 = quick ? kSmallest : 0.3;
+        const double w1 = quick ? kUnitOrdersSmallest : 0.5, w2 = quick ? kUnitOrdersSmallest : 0.3;
         node = after.push(cmd::play_singly(iface, 40, area, target, area));
         for (int32_t effect : {41, 42, 43})
             node = node->push(cmd::play_singly(iface, effect, area, target, area));

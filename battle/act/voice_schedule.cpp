@@ -17,7 +17,7 @@ namespace {
 constexpr size_t kVoiceByte = 0x46; // 0x20: the unit has a voice
 constexpr uint8_t kVoiceBit = 0x20;
 
-void sort_unique(std::vector<int32_t>& kinds) {
+void voice_schedule_sort_unique(std::vector<int32_t>& kinds) {
     std::sort(kinds.begin(), kinds.end());
     kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
 }
@@ -32,7 +32,7 @@ void drop(std::vector<int32_t>& kinds, int32_t kind) {
 
 bool candidates_left(const pre_unit_t& unit) {
     std::vector<int32_t> c = unit.values2;
-    sort_unique(c);
+    voice_schedule_sort_unique(c);
     return !c.empty() && !(c.size() == 1 && c.front() == 0);
 }
 
@@ -41,12 +41,12 @@ bool candidates_left(const pre_unit_t& unit) {
 std::vector<int32_t> voice_kinds_of(const pre_unit_t& unit, uint32_t draw) {
     std::vector<int32_t> kinds = unit.values;
     std::vector<int32_t> candidates = unit.values2;
-    sort_unique(candidates);
+    voice_schedule_sort_unique(candidates);
     if (!candidates.empty() && candidates.front() == 0)
         candidates.erase(candidates.begin());
     if (!candidates.empty())
         kinds.push_back(candidates[draw % uint32_t(candidates.size())]);
-    sort_unique(kinds);
+    voice_schedule_sort_unique(kinds);
     for (const auto& [first, second] :
          {std::pair{33, 34}, std::pair{15, 16}, std::pair{15, 17}, std::pair{16, 17}})
         if (has(kinds, first))

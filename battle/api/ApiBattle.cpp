@@ -33,7 +33,7 @@ uint32_t flag_word() {
 
 // An enemy of the party: the enemy-side byte marks every spawned enemy (plain, variant A or B, the
 // reinforcements among them); a non-player kind byte, where a unit carries one, counts as well.
-bool is_enemy(const quillon::battle::unit::unit_t& u) {
+bool api_battle_is_enemy(const quillon::battle::unit::unit_t& u) {
     return u.enemy_flags() != 0 || u.npc_kind() != 0;
 }
 
@@ -163,7 +163,7 @@ bool api_BTL_IsStayEnemy() {
         return false;
     if (battle->turn.element[1] < 2)
         return true;
-    return any_living(*battle, is_enemy);
+    return any_living(*battle, api_battle_is_enemy);
 }
 
 double api_BTL_GetEnemyCount() {
@@ -172,7 +172,7 @@ double api_BTL_GetEnemyCount() {
         return 0.0;
     int32_t count = 0;
     for (const auto& [id, unit] : battle->units)
-        if (unit && is_enemy(*unit))
+        if (unit && api_battle_is_enemy(*unit))
             ++count;
     return count;
 }

@@ -17,7 +17,7 @@ namespace quillon::battle {
 namespace {
 
 // A script coordinate: two cells inside the grid, unless it is the unset value.
-int32_t grid_coordinate(lua_Number v) {
+int32_t api_units_grid_coordinate(lua_Number v) {
     const int32_t c = int32_t(int64_t(v));
     return c == stratum::unset_coord ? c : c + 2;
 }
@@ -27,8 +27,8 @@ int32_t grid_coordinate(lua_Number v) {
 int set_player_binding(lua_State* L) {
     if (lua_gettop(L) != 3 || !lua_isnumber(L, 1) || !lua_isnumber(L, 2) || !lua_isnumber(L, 3))
         return luaL_error(L, "_BTL_SetPlayer takes three numbers");
-    const stratum::grid_point position{grid_coordinate(lua_tonumber(L, 1)),
-                                       grid_coordinate(lua_tonumber(L, 2))};
+    const stratum::grid_point position{api_units_grid_coordinate(lua_tonumber(L, 1)),
+                                       api_units_grid_coordinate(lua_tonumber(L, 2))};
     const int32_t facing = int32_t(int64_t(lua_tonumber(L, 3)));
     bool success = false;
     if (system_t* battle = current_battle()) {
@@ -63,7 +63,7 @@ int add_initial_rescue_enemy_binding(lua_State* L) {
     return 1;
 }
 
-constexpr const char* kSource = "battle/api/ApiUnits";
+constexpr const char* kApiUnitsSource = "battle/api/ApiUnits";
 
 int32_t int_argument(lua_State* L, int index) {
     return int32_t(int64_t(lua_tonumber(L, index)));
@@ -91,8 +91,8 @@ int add_any_unit_binding(lua_State* L) {
     system_t* battle = current_battle();
     int32_t id = 0;
     if (battle) {
-        const stratum::grid_point cell{grid_coordinate(lua_tonumber(L, 2)),
-                                       grid_coordinate(lua_tonumber(L, 3))};
+        const stratum::grid_point cell{api_units_grid_coordinate(lua_tonumber(L, 2)),
+                                       api_units_grid_coordinate(lua_tonumber(L, 3))};
         id = battle->add_any_unit(int_argument(L, 1), cell, int_argument(L, 4), int_argument(L, 5),
                                   int_argument(L, 6));
     }
@@ -101,7 +101,7 @@ int add_any_unit_binding(lua_State* L) {
 }
 
 void log_stop_entry(const char16_t* what, size_t index) {
-    data::report_error(kSource, __LINE__,
+    data::report_error(kApiUnitsSource, __LINE__,
                        std::u16string(u"BTL_AddInitialStopSp: ") + what + u" x[" +
                            data::wide_text(std::to_string(index).c_str()) + u"]");
 }

@@ -15,18 +15,18 @@ namespace quillon::battle {
 
 namespace {
 
-constexpr float half_pi = 1.5707964f;
+constexpr float cursor_half_pi = 1.5707964f;
 constexpr float degrees_per_radian = 57.29578f;
 
 // The bearing of a grid offset: 0 toward smaller y, growing clockwise; NaN for the zero offset.
-float bearing(float dx, float dy) {
+float cursor_bearing(float dx, float dy) {
     if (dx == 0.0f && dy == 0.0f)
         return cursor_t::nan;
-    return std::atan2(dy, dx) + half_pi;
+    return std::atan2(dy, dx) + cursor_half_pi;
 }
 
 // x + W*y inside the held floor, else -1.
-int64_t index_of(stratum::grid_point p) {
+int64_t cursor_index_of(stratum::grid_point p) {
     if (uint32_t(p.x) < stratum::grid_width && uint32_t(p.y) < stratum::grid_height)
         return int64_t(p.x) + int64_t(stratum::grid_width) * p.y;
     return -1;
@@ -119,14 +119,14 @@ void pick_grid_cell(cursor_t& c, D3DXVECTOR2 mouse, bool in_view, const unit::un
     c.offset_cells = stratum::to_grid_point(c.offset);
     if (at == c.cell) {
         // On the player's own cell the exact pointer position inside the cell decides.
-        c.angle = bearing(c.offset.x, c.offset.y);
+        c.angle = cursor_bearing(c.offset.x, c.offset.y);
     } else {
         auto difference = [](int32_t a, int32_t b) {
             if (a == stratum::unset_coord || b == stratum::unset_coord)
                 return cursor_t::nan;
             return float(int64_t(a) - int64_t(b));
         };
-        c.angle = bearing(difference(c.cell.x, at.x), difference(c.cell.y, at.y));
+        c.angle = cursor_bearing(difference(c.cell.x, at.x), difference(c.cell.y, at.y));
     }
     c.direction = stratum::dir8_from_angle(c.angle);
 }
@@ -141,7 +141,7 @@ void describe_cell(std::u16string& out, const cursor_t& c, const turn_numbers_t&
     out.append(u",");
     append_int(out, c.cell.y);
     out.append(u":");
-    append_int(out, index_of(c.cell));
+    append_int(out, cursor_index_of(c.cell));
     out.append(u") offset(");
     append_int(out, c.offset_cells.x);
     out.append(u",");
@@ -172,7 +172,7 @@ void describe_point(std::u16string& out, const cursor_t& c) {
     out.append(u",");
     append_float(out, c.grid.y);
     out.append(u":");
-    append_int(out, index_of(stratum::to_grid_point(c.grid)));
+    append_int(out, cursor_index_of(stratum::to_grid_point(c.grid)));
     out.append(u") offset(");
     append_float(out, c.offset.x);
     out.append(u",");

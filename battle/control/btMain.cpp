@@ -41,7 +41,7 @@ bool overlay_typing(const system_t& system) {
     return system.overlay && system.overlay->is_active();
 }
 
-bool mouse_down(uint32_t button) {
+bool main_mouse_down(uint32_t button) {
     const DIApplication* in = DIApplication::Get();
     return in && button < 5 && (in->mouse_state_.buttons[button] & 0x80);
 }
@@ -193,7 +193,7 @@ void main_t::update_phase_flags(const inputter::state_t& state) {
         action_scratch.reset();
         range_view.cell = stratum::unset_point;
         keycfg->rearm_all(!overlay_typing(*system));
-        if (!mouse_down(0))
+        if (!main_mouse_down(0))
             pointer_mode = 0;
         if (system->control.arrival_pending) {
             system->control.arrival_pending = false;

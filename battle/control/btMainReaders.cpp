@@ -32,16 +32,16 @@ namespace {
 
 constexpr uint32_t mouse_left = 0, mouse_right = 1;
 
-bool mouse_down(uint32_t button) {
+bool main_readers_mouse_down(uint32_t button) {
     const DIApplication* in = DIApplication::Get();
     return in && button < 5 && (in->mouse_state_.buttons[button] & 0x80);
 }
 
-bool mouse_pressed(uint32_t button) {
-    return mouse_down(button) && !(DIApplication::Get()->previousMouse_.buttons[button] & 0x80);
+bool main_readers_mouse_pressed(uint32_t button) {
+    return main_readers_mouse_down(button) && !(DIApplication::Get()->previousMouse_.buttons[button] & 0x80);
 }
 
-bool key_pressed_now(uint32_t key) {
+bool main_readers_key_pressed_now(uint32_t key) {
     const DIApplication* in = DIApplication::Get();
     return in && key <= 255 && (in->keys_[key] & 0x80) && !(in->previousKeys_[key] & 0x80);
 }
@@ -74,7 +74,7 @@ unit::unit_t* unit_at(system_t& system, stratum::grid_point cell) {
     return nullptr;
 }
 
-bool contains(const stratum::grid_rect& a, stratum::grid_point c) {
+bool main_readers_contains(const stratum::grid_rect& a, stratum::grid_point c) {
     return c.x >= a.low.x && c.x < a.high.x && c.y >= a.low.y && c.y < a.high.y;
 }
 
@@ -85,7 +85,8 @@ bool contains(const stratum::grid_rect& a, stratum::grid_point c) {
 unit::unit_t* pointed_unit(system_t& system, unit::unit_t& player, stratum::grid_point cursor_cell) {
     const auto candidate = [&](stratum::grid_point cell) -> unit::unit_t* {
         for (const auto& [id, u] : system.units)
-            if (u && u.get() != &player && contains(u->area, cell) && !u->row_flag_2_b() && !u->is_hidden())
+            if (u && u.get() != &player && main_readers_contains(u->area, cell) && !u->row_flag_2_b() &&
+                !u->is_hidden())
                 return u.get();
         return nullptr;
     };
@@ -152,16 +153,16 @@ main_t::key_read_t main_t::read_menu_key(const inputter::state_t& state, bool li
     }
     bool released = false;
     const bool was_armed = right_armed;
-    if (right_armed && !mouse_down(mouse_right))
+    if (right_armed && !main_readers_mouse_down(mouse_right))
         right_armed = false;
     if (cursor->inside) {
-        if (!was_armed && mouse_pressed(mouse_right))
+        if (!was_armed && main_readers_mouse_pressed(mouse_right))
             right_armed = true;
         else if (was_armed && !right_armed && data::mouse_released(mouse_right))
             released = true;
     }
     press_t press;
-    keycfg->action_7.poll_press(press, device_pair(), released || key_pressed_now(VK_ESCAPE));
+    keycfg->action_7.poll_press(press, device_pair(), released || main_readers_key_pressed_now(VK_ESCAPE));
     if (!press.fired)
         return {};
     return {modifier_held ? 0 : 1, press.on_release};
@@ -282,7 +283,7 @@ main_t::turn_read_t main_t::read_turn_direction(const inputter::state_t& state) 
 main_t::action_input_t main_t::read_action_input(const inputter::state_t& state) {
     repeat_record_t& repeat = battle_globals().repeat;
     double& hold_time = battle_globals().hold_time;
-    const bool primary = mouse_down(mouse_left);
+    const bool primary = main_readers_mouse_down(mouse_left);
     if (!primary)
         hold_time = 0.0;
     const double now = SystemTimer::now();
@@ -393,8 +394,9 @@ main_t::action_input_t main_t::read_action_input(const inputter::state_t& state)
     }
 
     // The primary button: a walk, standing in place or an attack by the pointer.
-    if (primary && (pointer_mode != 0 || (mouse_pressed(mouse_left) && cursor->inside)) && player) {
-        if (mouse_down(mouse_right))
+    if (primary && (pointer_mode != 0 || (main_readers_mouse_pressed(mouse_left) && cursor->inside)) &&
+        player) {
+        if (main_readers_mouse_down(mouse_right))
             return finish(pointer_mode == 0 || pointer_mode == 3 ? action_input_t{3, -1, 0}
                                                                  : action_input_t{});
         if (range_view.valid && range_view.on_self)
@@ -431,7 +433,7 @@ void main_t::update_range_view() {
     if (!player)
         return;
     const stratum::grid_point c = cursor->cell;
-    if (contains(player->area, c)) {
+    if (main_readers_contains(player->area, c)) {
         range_view.valid = true;
         range_view.on_self = true;
         range_view.area = player->area;

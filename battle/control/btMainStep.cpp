@@ -39,24 +39,24 @@ namespace {
 constexpr double half_pi_f = 1.5707964f;
 constexpr int32_t max_turn_steps_per_frame = 64;
 
-bool mouse_down(uint32_t button) {
+bool main_step_mouse_down(uint32_t button) {
     const DIApplication* in = DIApplication::Get();
     return in && button < 5 && (in->mouse_state_.buttons[button] & 0x80);
 }
 
-bool mouse_pressed(uint32_t button) {
+bool main_step_mouse_pressed(uint32_t button) {
     const DIApplication* in = DIApplication::Get();
     return in && button < 5 && (in->mouse_state_.buttons[button] & 0x80) &&
            !(in->previousMouse_.buttons[button] & 0x80);
 }
 
-bool key_pressed_now(uint32_t key) {
+bool main_step_key_pressed_now(uint32_t key) {
     const DIApplication* in = DIApplication::Get();
     return in && key <= 255 && (in->keys_[key] & 0x80) && !(in->previousKeys_[key] & 0x80);
 }
 
 // The direction from one cell to another by the grid's rule; equal cells give -1.
-int32_t direction_between(stratum::grid_point from, stratum::grid_point to) {
+int32_t main_step_direction_between(stratum::grid_point from, stratum::grid_point to) {
     const float dx = float(int64_t(to.x) - from.x), dy = float(int64_t(to.y) - from.y);
     if (dx == 0.0f && dy == 0.0f)
         return -1;
@@ -95,7 +95,8 @@ void main_t::input(const inputter::state_t& state) {
                 act_latch = {now, 1, 0};
                 latched = true;
             }
-            if (cursor->inside && mouse_down(0) && (pointer_mode == 3 || mouse_pressed(0))) {
+            if (cursor->inside && main_step_mouse_down(0) &&
+                (pointer_mode == 3 || main_step_mouse_pressed(0))) {
                 const stratum::grid_no cell = stratum::cell_index(cursor->cell);
                 if (cell >= 0) {
                     cell_latch = {now, cell, 0};
@@ -162,7 +163,7 @@ void main_t::input(const inputter::state_t& state) {
                 if (it == system->units.end() || !it->second)
                     continue;
                 unit::unit_t& u = *it->second;
-                u.dir = direction_between(u.area.low, cell);
+                u.dir = main_step_direction_between(u.area.low, cell);
                 logic::set_unit_cell(u, cell);
                 if (iface) {
                     iface->driver()->push(act::cmd::turn(*iface, id, u.dir, false, false));
@@ -333,9 +334,9 @@ void main_t::input(const inputter::state_t& state) {
         modifier_held = true;
         alt_press = {};
     } else {
-        modifier_held = keycfg->action_6.held_by_device(data::device_both, pair, mouse_down(3));
+        modifier_held = keycfg->action_6.held_by_device(data::device_both, pair, main_step_mouse_down(3));
         const data::device_pair_t alt_pair{pair.keyboard && modifier_held, pair.pad && modifier_held};
-        keycfg->action_6_alt.poll_press(alt_press, alt_pair, modifier_held && mouse_pressed(3));
+        keycfg->action_6_alt.poll_press(alt_press, alt_pair, modifier_held && main_step_mouse_pressed(3));
     }
     show_held = keycfg->action_5.held_by_device(data::device_both, pair, false);
 
@@ -390,9 +391,9 @@ void main_t::input(const inputter::state_t& state) {
 
     // 28. Help and the radar.
     if (input_open && undecided && state.fresh_input) {
-        if (key_pressed_now(0x71))
+        if (main_step_key_pressed_now(0x71))
             open_help(state);
-        int32_t step = mouse_pressed(2) ? 1 : 0;
+        int32_t step = main_step_mouse_pressed(2) ? 1 : 0;
         press_t press;
         if (keycfg->actions_8_9.first.poll_press(press, pair, false).fired)
             step -= 1;

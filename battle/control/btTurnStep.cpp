@@ -22,7 +22,7 @@ namespace {
 using found_t = std::pair<std::shared_ptr<unit::lower_t>, bool>;
 
 // The distance of an object's cell from a point in single precision; an unset coordinate gives NaN.
-float distance_from(const unit::lower_t& object, stratum::float_point centre) {
+float turn_step_distance_from(const unit::lower_t& object, stratum::float_point centre) {
     if (object.x == stratum::unset_coord || object.z == stratum::unset_coord)
         return std::nanf("");
     const float dx = float(object.x) - centre.x, dy = float(object.z) - centre.y;
@@ -81,7 +81,7 @@ void main_t::advance_turn_step() {
             break;
         const stratum::float_point centre = stratum::cell_center(player->area);
         std::stable_sort(found.begin(), found.end(), [centre](const found_t& a, const found_t& b) {
-            return distance_from(*a.first, centre) > distance_from(*b.first, centre);
+            return turn_step_distance_from(*a.first, centre) > turn_step_distance_from(*b.first, centre);
         });
         found.erase(std::unique(found.begin(), found.end()), found.end());
         pending_lowers = std::make_shared<pending_lowers_t>(found);

@@ -76,11 +76,11 @@ std::u16string number(int64_t value) {
     return std::u16string(buffer, end);
 }
 
-std::u16string widen(const std::string& narrow) {
+std::u16string debug_widen(const std::string& narrow) {
     return std::u16string(narrow.begin(), narrow.end());
 }
 
-std::u16string wide(const basic_string_t<char16_t>& text) {
+std::u16string debug_wide(const basic_string_t<char16_t>& text) {
     return std::u16string(text.c_str(), size_t(text.size()));
 }
 
@@ -99,7 +99,7 @@ std::u16string facing_text(int32_t dir) {
 
 // A row's name in the battle texts, else its id.
 std::u16string row_name(int32_t row_id) {
-    std::u16string name = wide(btText::name(row_id));
+    std::u16string name = debug_wide(btText::name(row_id));
     return name.empty() ? u"R(" + number(row_id) + u")" : name;
 }
 
@@ -117,7 +117,7 @@ std::vector<stratum::grid_point> history_cells(const unit::unit_t& u) {
     return cells;
 }
 
-int32_t whole(double v) {
+int32_t debug_whole(double v) {
     // One representable step away from zero, then toward zero: a value a hair below a whole number counts
     // as that number.
     const double moved = std::nextafter(v, v < 0.0 ? -std::numeric_limits<double>::infinity()
@@ -160,7 +160,7 @@ void debug_dump_t::add_word(const std::u16string& name) {
 }
 
 void debug_dump_t::add_stat(char16_t letter, double a, double b) {
-    const int32_t x = whole(a), y = whole(b);
+    const int32_t x = debug_whole(a), y = debug_whole(b);
     if (x == 0 && y == 0)
         return;
     text_ += u" ";
@@ -197,7 +197,7 @@ void debug_floor_text(std::u16string& out, int32_t serial, int32_t level, uint32
 std::u16string debug_state_text(system_t& battle, const std::string& label) {
     std::u16string out;
     if (!label.empty())
-        out += widen(label) + u"\t";
+        out += debug_widen(label) + u"\t";
     const std::array<int32_t, 7> record =
         battle.stage_record ? *battle.stage_record : std::array<int32_t, 7>{};
     debug_floor_text(out, record[1], record[2], uint32_t(record[0]));
@@ -213,7 +213,7 @@ std::u16string debug_state_text(system_t& battle, const std::string& label) {
             out += u":" + number(style.maze_param);
     }
     const btText::entry_t* difficulty = btText::text(10, battle.difficulty.id());
-    out += u" difficulty:" + wide(btText::entry_t::wide(difficulty));
+    out += u" difficulty:" + debug_wide(btText::entry_t::wide(difficulty));
     const std::array<uint32_t, 8>& turn = battle.turn.element;
     out += u" turn:pc" + number(turn[4]) + u":ex" + number(turn[5]) + u":en" + number(turn[6]);
     if (turn[7] != 0)
@@ -388,7 +388,7 @@ void debug_full_dump(system_t& battle, const std::string& label) {
     dump.end_line();
     if (battle.field_view && battle.field_view->floor)
         for (const std::string& line : battle.field_view->floor->dump_lines()) {
-            dump.add(widen(line));
+            dump.add(debug_widen(line));
             dump.end_line();
         }
     dump.add(rule);

@@ -80,7 +80,7 @@ std::optional<info::floorinf_t> jump_target(system_t& battle, int64_t n) {
     return std::nullopt;
 }
 
-bool is_word(console_word role) {
+bool debug_console_is_word(console_word role) {
     const std::string word = console_word_text(role);
     return !word.empty() && IsTypedWord(word.c_str());
 }
@@ -119,7 +119,7 @@ bool main_t::debug_console(const inputter::state_t& state) {
         return true;
     }
 
-    if (is_word(console_word::dump)) {
+    if (debug_console_is_word(console_word::dump)) {
         debug_full_dump(*system, label_of(console_word_text(console_word::dump)));
         sound::play(u"se001");
         return false;
@@ -135,7 +135,7 @@ bool main_t::debug_console(const inputter::state_t& state) {
                 {console_word::exit, 2, 0},
                 {console_word::advance, 4, kAdvanced}};
     for (const auto& end : ends) {
-        if (!is_word(end.role))
+        if (!debug_console_is_word(end.role))
             continue;
         close_input(state, false);
         sound::play(u"se001");
@@ -157,7 +157,7 @@ bool main_t::debug_console(const inputter::state_t& state) {
         return true;
     }
 
-    if (is_word(console_word::victory)) {
+    if (debug_console_is_word(console_word::victory)) {
         const std::string label = label_of(console_word_text(console_word::victory));
         const destination_t exit = system->find_exit_default();
         if (exit.kind != -1)
@@ -181,7 +181,7 @@ bool main_t::debug_console(const inputter::state_t& state) {
         sound::play(u"se003");
     }
 
-    if (is_word(console_word::save)) {
+    if (debug_console_is_word(console_word::save)) {
         if (system->save_disabled) {
             // The scripts locked saving for this battle.
             sound::play(u"se003");

@@ -36,7 +36,7 @@ constexpr int32_t kFruitRow = 0x6000004;
 // The dungeon's reveal flag for the whole radar.
 constexpr uint32_t kRevealRadar = 1u << 8;
 
-bool is_word(console_word role) {
+bool debug_words_is_word(console_word role) {
     const std::string word = console_word_text(role);
     return !word.empty() && IsTypedWord(word.c_str());
 }
@@ -112,13 +112,13 @@ bool radar_word(main_t& c, const inputter::state_t& state) {
     uint32_t& flags = battle.radar_settings.flags;
     console_word matched = console_word::count;
     bool on = false;
-    if (is_word(console_word::radar_all)) {
+    if (debug_words_is_word(console_word::radar_all)) {
         matched = console_word::radar_all;
         flags = flags != 0 ? 0u : 0xFFFFFFFFu;
         on = flags != 0;
     } else {
         for (size_t bit = 0; bit < std::size(layers) && matched == console_word::count; ++bit)
-            if (is_word(layers[bit])) {
+            if (debug_words_is_word(layers[bit])) {
                 matched = layers[bit];
                 flags ^= 1u << bit;
                 on = (flags >> bit) & 1u;
@@ -205,18 +205,18 @@ console_step_t debug_more_words(main_t& c, const inputter::state_t& state) {
     if (radar_word(c, state))
         return step;
 
-    if (is_word(console_word::refresh)) {
+    if (debug_words_is_word(console_word::refresh)) {
         debug_state_line(battle, label(console_word::refresh));
         refresh_presenters(battle);
         sound::play(u"se001");
         return step;
     }
-    if (is_word(console_word::heal)) {
+    if (debug_words_is_word(console_word::heal)) {
         debug_state_line(battle, label(console_word::heal));
         step.heal = true;
         return step;
     }
-    if (is_word(console_word::level_cap)) {
+    if (debug_words_is_word(console_word::level_cap)) {
         debug_state_line(battle, label(console_word::level_cap));
         if (!level_locked(battle))
             raise_to_cap(battle);
@@ -225,7 +225,7 @@ console_step_t debug_more_words(main_t& c, const inputter::state_t& state) {
     }
 
     const std::shared_ptr<unit::player_unit_t> player = battle.player();
-    if (is_word(console_word::near_death)) {
+    if (debug_words_is_word(console_word::near_death)) {
         debug_state_line(battle, label(console_word::near_death));
         if (player) {
             player->set_life(1.0, false);
@@ -235,7 +235,7 @@ console_step_t debug_more_words(main_t& c, const inputter::state_t& state) {
         sound::play(u"se001");
         return step;
     }
-    if (is_word(console_word::valets_near_death)) {
+    if (debug_words_is_word(console_word::valets_near_death)) {
         debug_state_line(battle, label(console_word::valets_near_death));
         for (unit::valet_unit_t* valet : valet_units(battle)) {
             valet->set_life(1.0);
@@ -250,7 +250,7 @@ console_step_t debug_more_words(main_t& c, const inputter::state_t& state) {
     const console_word gauges[] = {console_word::mp_empty, console_word::dp_empty, console_word::tp_empty,
                                    console_word::mp_max_up, console_word::mp_max_down};
     for (const console_word gauge : gauges) {
-        if (!is_word(gauge))
+        if (!debug_words_is_word(gauge))
             continue;
         debug_state_line(battle, label(gauge));
         if (!player)
@@ -287,7 +287,7 @@ console_step_t debug_more_words(main_t& c, const inputter::state_t& state) {
         return step;
     }
 
-    if (is_word(console_word::fruit_drop)) {
+    if (debug_words_is_word(console_word::fruit_drop)) {
         debug_state_line(battle, label(console_word::fruit_drop));
         bool dropped = false;
         if (const std::optional<info::unitinf_t> row = info::unit_row(kFruitRow); row && player) {
@@ -301,8 +301,8 @@ console_step_t debug_more_words(main_t& c, const inputter::state_t& state) {
         sound::play(dropped ? u"se001" : u"se003");
         return step;
     }
-    const bool items = is_word(console_word::item_replace);
-    if (items || is_word(console_word::trap_replace)) {
+    const bool items = debug_words_is_word(console_word::item_replace);
+    if (items || debug_words_is_word(console_word::trap_replace)) {
         debug_state_line(battle, label(items ? console_word::item_replace : console_word::trap_replace));
         if (items)
             battle.add_initial_items(true);
@@ -313,7 +313,7 @@ console_step_t debug_more_words(main_t& c, const inputter::state_t& state) {
         sound::play(u"se001");
         return step;
     }
-    if (is_word(console_word::route)) {
+    if (debug_words_is_word(console_word::route)) {
         if (player) {
             debug_state_line(battle, label(console_word::route));
             c.close_input(state, false);
@@ -321,8 +321,8 @@ console_step_t debug_more_words(main_t& c, const inputter::state_t& state) {
         }
         return step;
     }
-    const bool up = is_word(console_word::level_up);
-    if (up || is_word(console_word::level_down)) {
+    const bool up = debug_words_is_word(console_word::level_up);
+    if (up || debug_words_is_word(console_word::level_down)) {
         battle.radar_settings.level_step = true;
         step.level_change = up ? 1 : -1;
         step.label = label(up ? console_word::level_up : console_word::level_down);
@@ -334,8 +334,8 @@ console_step_t debug_repeat_words(main_t& c) {
     console_step_t step;
     if (!c.system || !c.system->radar_settings.level_step)
         return step;
-    const bool up = is_word(console_word::repeat_up);
-    if (up || is_word(console_word::repeat_down)) {
+    const bool up = debug_words_is_word(console_word::repeat_up);
+    if (up || debug_words_is_word(console_word::repeat_down)) {
         step.level_change = up ? 1 : -1;
         step.label = label(up ? console_word::repeat_up : console_word::repeat_down);
     }

@@ -31,7 +31,7 @@ std::shared_ptr<music_hooks_t>& installed_music() {
     return hooks;
 }
 
-core::has_3d_t::implement_t* layer_of(implement_t* i) {
+core::has_3d_t::implement_t* callbacks_layer_of(implement_t* i) {
     return i && i->stage ? i->stage->impl : nullptr;
 }
 
@@ -40,7 +40,7 @@ bool any_nan(float x, float y, float z) {
 }
 
 void aim_camera(implement_t* i, float x, float y, float z, float lag) {
-    core::has_3d_t::implement_t* layer = layer_of(i);
+    core::has_3d_t::implement_t* layer = callbacks_layer_of(i);
     if (!layer || any_nan(x, y, z))
         return;
     if (std::isnan(lag))
@@ -51,7 +51,7 @@ void aim_camera(implement_t* i, float x, float y, float z, float lag) {
 
 // The camera values 0 to 2 (yaw, pitch, distance) and the lens values 3 and 4 (field of view, aspect).
 void set_camera_value(implement_t* i, size_t index, float v, float lag) {
-    core::has_3d_t::implement_t* layer = layer_of(i);
+    core::has_3d_t::implement_t* layer = callbacks_layer_of(i);
     if (!layer || !layer->view || index >= i->camera_overridden.size())
         return;
     bool& overridden = i->camera_overridden[index];
@@ -260,7 +260,7 @@ driver::node_ptr interface_t::snap_camera() const {
             return;
         }
         std::shared_ptr<actor_t> a = i->scope_target.lock();
-        core::has_3d_t::implement_t* layer = layer_of(i);
+        core::has_3d_t::implement_t* layer = callbacks_layer_of(i);
         if (a && layer) {
             const D3DXVECTOR3& p = a->display_position();
             layer->set_camera_target(p.x, p.y, p.z, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
@@ -320,7 +320,7 @@ driver::node_ptr interface_t::set_lens_value(float a, float lag) const {
 driver::node_ptr interface_t::shake(float amplitude, double duration) const {
     implement_t* i = implement;
     return command(i, [i, amplitude, duration] {
-        if (core::has_3d_t::implement_t* layer = layer_of(i); layer && layer->view)
+        if (core::has_3d_t::implement_t* layer = callbacks_layer_of(i); layer && layer->view)
             layer->view->shakes.push_back({amplitude, amplitude, 0.0, duration});
     });
 }

@@ -9,7 +9,7 @@ namespace quillon::Interface {
 namespace {
 
 // A truncated whole number in 64 bits (NaN: 0), so that the differences below cannot overflow.
-int64_t whole(double v) {
+int64_t gauge_change_whole(double v) {
     if (std::isnan(v))
         return 0;
     constexpr double limit = 4.0e18;
@@ -24,7 +24,8 @@ int32_t narrowed(int64_t v) {
 } // namespace
 
 int32_t gauge_change_t::shown_delta() const {
-    const int64_t f = whole(from), t = whole(to), m = whole(max), d = whole(delta);
+    const int64_t f = gauge_change_whole(from), t = gauge_change_whole(to), m = gauge_change_whole(max),
+                  d = gauge_change_whole(delta);
     if (full && d < 0)
         return narrowed(std::min(d, -f));
     if (full && d > 0)

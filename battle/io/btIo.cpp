@@ -44,7 +44,7 @@ template <class T> T min_with_floor(T c, T m) {
 namespace {
 
 // The controller of a battle, when it runs one.
-main_t* controller_of(system_t& battle) {
+main_t* io_controller_of(system_t& battle) {
     return dynamic_cast<main_t*>(battle.player_controller.lock().get());
 }
 
@@ -63,7 +63,7 @@ void install_io_services() {
         const int32_t index = worn_weapon_index(unit);
         if (!unit.system || index < 0)
             return std::nullopt;
-        io_t view(unit.system, controller_of(*unit.system));
+        io_t view(unit.system, io_controller_of(*unit.system));
         return view.prepare_item_use(index, -1);
     });
     // A weapon may be flicked away when the view would let the player drop it.
@@ -72,7 +72,7 @@ void install_io_services() {
         const data::item_list_t& items = data::item_section(data::item_list_id_t::items).get();
         if (!battle || !items.contains(&weapon))
             return false;
-        io_t view(battle, controller_of(*battle));
+        io_t view(battle, io_controller_of(*battle));
         return view.free_cell_for_item(int32_t(&weapon - items.items.data()));
     });
 }

@@ -24,12 +24,12 @@ namespace quillon::battle {
 
 namespace {
 
-data::item_list_t& bag() {
+data::item_list_t& io_bag_bag() {
     return data::item_section(data::item_list_id_t::items).get();
 }
 
-const data::item_t* bag_entry(int32_t index) {
-    const data::item_list_t& list = bag();
+const data::item_t* io_bag_bag_entry(int32_t index) {
+    const data::item_list_t& list = io_bag_bag();
     return index >= 0 && size_t(index) < list.size() ? &list.items[size_t(index)] : nullptr;
 }
 
@@ -38,7 +38,7 @@ std::u16string log_name(const data::item_t& item) {
     return data::item_description(item, 0, 5, 10, 3, 8, false, true, false);
 }
 
-void identify_id(int32_t id) {
+void io_bag_identify_id(int32_t id) {
     logic::mark_item_known(id);
     data::remember_identified(id);
 }
@@ -64,11 +64,11 @@ const uint8_t* io_t::item_skill_row(const data::item_t& item) {
 }
 
 int32_t io_t::is_consumable(int32_t index) {
-    const data::item_t* entry = bag_entry(index);
+    const data::item_t* entry = io_bag_bag_entry(index);
     if (!entry || !item_skill_row(*entry))
         return 0;
     // The first entry of that id is the one a use takes.
-    for (const data::item_t& first : bag().items)
+    for (const data::item_t& first : io_bag_bag().items)
         if (first.id == entry->id)
             return logic::can_afford_skill(*system->player(), item_skill_row(first)) ? 1 : -1;
     return 0;
@@ -93,7 +93,7 @@ void io_t::run_item_request(const data::item_t& used, logic::exec_request_t& req
                 // By item id, equal ids in the order they came.
                 std::multimap<int32_t, std::u16string> known;
                 if (item_b->id != 0)
-                    identify_id(item_b->id);
+                    io_bag_identify_id(item_b->id);
                 data::item_t shown = *item_b;
                 if (shown.id != 0)
                     shown.set_identified(true);
@@ -105,7 +105,7 @@ void io_t::run_item_request(const data::item_t& used, logic::exec_request_t& req
                     for (data::item_t& entry : list.items)
                         if (entry.id == 0 || !entry.is_identified()) {
                             if (entry.id != 0)
-                                identify_id(entry.id);
+                                io_bag_identify_id(entry.id);
                             known.emplace(entry.id, log_name(entry));
                         }
                     const uint8_t*& row = request.item_record ? request.item_record : request.record;
@@ -139,7 +139,7 @@ void io_t::run_item_request(const data::item_t& used, logic::exec_request_t& req
 int32_t io_t::consume_item_at(int32_t index, int32_t input, const camp::item_t* item_a,
                               const camp::item_t* item_b) {
     (void)input;
-    const data::item_t* entry = bag_entry(index);
+    const data::item_t* entry = io_bag_bag_entry(index);
     const std::optional<info::skillinf_t> row = entry ? info::skill_row(entry->id) : std::nullopt;
     if (!row || !system->player() || !controller)
         return not_started;
@@ -152,7 +152,7 @@ int32_t io_t::consume_item_at(int32_t index, int32_t input, const camp::item_t* 
 }
 
 int32_t io_t::use_item_skill(int32_t index, int32_t target, const camp::action_context_t& context) {
-    const data::item_t* entry = bag_entry(index);
+    const data::item_t* entry = io_bag_bag_entry(index);
     const std::optional<info::skillinf_t> row = entry ? info::skill_row(entry->id) : std::nullopt;
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     if (!row || !player || !controller)

@@ -24,24 +24,24 @@ namespace quillon::battle {
 
 namespace {
 
-constexpr int32_t protagonist = 10;
+constexpr int32_t io_equip_protagonist = 10;
 // A worn item that locks: its curse shows for this long before the turn ends.
 constexpr double curse_seconds = 0.75;
 constexpr int32_t curse_singly = 34;
 constexpr int32_t curse_motion = 11;
 
-data::item_list_t& bag() {
+data::item_list_t& io_equip_bag() {
     return data::item_section(data::item_list_id_t::items).get();
 }
 
 // "<unit>" as the log lines name the protagonist while another unit is the player.
 void put_protagonist(btText::message_t& text) {
-    text.put_tag(0, btText::name(protagonist), u"[80ffff]");
+    text.put_tag(0, btText::name(io_equip_protagonist), u"[80ffff]");
 }
 
 // The line that logs an item worn (or taken off): names the protagonist while another unit is the player.
 std::u16string equip_line(const data::item_t& item, bool worn) {
-    const bool other = data::ivalue_at(0) != protagonist;
+    const bool other = data::ivalue_at(0) != io_equip_protagonist;
     btText::message_t text = btText::expand(worn ? (other ? 290 : 121) : (other ? 291 : 122));
     if (other)
         put_protagonist(text);
@@ -49,7 +49,7 @@ std::u16string equip_line(const data::item_t& item, bool worn) {
     return text.text;
 }
 
-void push_log(system_t& system, const std::u16string& line) {
+void io_equip_push_log(system_t& system, const std::u16string& line) {
     if (!system.presentation || line.empty())
         return;
     const Interface::interface_t& iface = *system.presentation;
@@ -62,7 +62,7 @@ int32_t io_t::equipment_message() {
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     if (!player)
         return 0;
-    const std::array<int32_t, 3> worn = data::equipped_ids(bag(), player->row_id());
+    const std::array<int32_t, 3> worn = data::equipped_ids(io_equip_bag(), player->row_id());
     for (int32_t kind : {58, 59}) {
         if (!player->has_passive(kind))
             continue;
@@ -79,10 +79,10 @@ int32_t io_t::equipment_message() {
 }
 
 void io_t::log_equipped(const data::item_t& item, int32_t message_before) {
-    push_log(*system, equip_line(item, true));
+    io_equip_push_log(*system, equip_line(item, true));
     const int32_t message = equipment_message();
     if (message != 0 && message != message_before)
-        push_log(*system, btText::expand(message).text);
+        io_equip_push_log(*system, btText::expand(message).text);
 }
 
 int32_t io_t::equip_item(const int32_t& index, int32_t input) {
@@ -92,7 +92,7 @@ int32_t io_t::equip_item(const int32_t& index, int32_t input) {
         return not_in_list;
     const int32_t message = equipment_message();
     const int32_t at = index;
-    const int32_t code = list.equip(&list.items[size_t(index)], protagonist, true,
+    const int32_t code = list.equip(&list.items[size_t(index)], io_equip_protagonist, true,
                                     [this, at] { return resists_equip_lock(at); });
     log_equipped(list.items[size_t(index)], message);
     return item_epilogue(code, nullptr, list.items[size_t(index)].id);
@@ -106,16 +106,16 @@ int32_t io_t::unequip_item(const int32_t& index) {
     if (entry.is_equipped())
         entry.unequip();
     refresh_life_gauge();
-    push_log(*system, equip_line(entry, false));
+    io_equip_push_log(*system, equip_line(entry, false));
     return done;
 }
 
 bool io_t::resists_equip_lock(const int32_t& index) {
     (void)index;
     const std::shared_ptr<unit::player_unit_t> player = system->player();
-    if (player && player->row_id() == protagonist)
+    if (player && player->row_id() == io_equip_protagonist)
         return player->has_passive(107);
-    const data::passive_map_ptr passives = data::unit_passives(protagonist);
+    const data::passive_map_ptr passives = data::unit_passives(io_equip_protagonist);
     return passives && data::contains(*passives, 107);
 }
 
@@ -161,7 +161,7 @@ int32_t io_t::item_epilogue(int32_t code, const inputter::state_t* input, int32_
             chain =
                 chain->push(iface->log(logic::action_serial(), basic_string_t<char16_t>(text.text.c_str())));
         chain = chain->push(iface->play_singly(curse_singly, player->area, player->id, player->area));
-        if (player->row_id() == protagonist) {
+        if (player->row_id() == io_equip_protagonist) {
             chain = chain->push(iface->motion(player->id, curse_motion, token, false, token));
             cursed_motion = true;
         }

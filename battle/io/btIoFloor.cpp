@@ -22,9 +22,9 @@ namespace quillon::battle {
 
 namespace {
 
-constexpr int32_t protagonist = 10;
+constexpr int32_t io_floor_protagonist = 10;
 
-data::item_list_t& bag() {
+data::item_list_t& io_floor_bag() {
     return data::item_section(data::item_list_id_t::items).get();
 }
 
@@ -88,16 +88,17 @@ std::shared_ptr<unit::ltrap_t> io_t::find_floor_object(int32_t row_id) {
 
 bool io_t::can_add_in_battle(const camp::item_t& floor_item) {
     const std::shared_ptr<unit::litem_t> floor = find_floor_item(floor_item);
-    return floor && !floor->item.is_equipped() && bag().can_add(floor->item) == data::item_result::ok;
+    return floor && !floor->item.is_equipped() &&
+           io_floor_bag().can_add(floor->item) == data::item_result::ok;
 }
 
 bool io_t::can_equip_in_battle(const camp::item_t& floor_item) {
     if (!can_add_in_battle(floor_item))
         return false;
     // Asked of the bag as it would be with the item in it.
-    data::item_list_t with = bag();
+    data::item_list_t with = io_floor_bag();
     with.items.push_back(find_floor_item(floor_item)->item);
-    return with.can_equip(&with.items.back(), nullptr, protagonist) == data::item_result::ok;
+    return with.can_equip(&with.items.back(), nullptr, io_floor_protagonist) == data::item_result::ok;
 }
 
 bool io_t::is_valid_item(const camp::item_t& item) {
@@ -110,7 +111,7 @@ bool io_t::is_valid_item(const camp::item_t& item) {
         kind_fits = row.id() == item.id &&
                     (item.is_unique() ? kind >= 7 && kind <= 9 : kind == 6 || kind == 10 || kind == 11);
     }
-    return kind_fits && bag().size() != 0 && system->player();
+    return kind_fits && io_floor_bag().size() != 0 && system->player();
 }
 
 bool io_t::trap_under_player(int32_t row_id) {
@@ -137,7 +138,7 @@ io_t::picked_t io_t::pick_up_floor_item(const data::item_t& item, bool quiet, bo
     if (equip) {
         data::item_list_t& list = data::item_section(data::item_list_id_t::items).edit();
         if (size_t(out.index) < list.size())
-            out.code = list.equip(&list.items[size_t(out.index)], protagonist, true,
+            out.code = list.equip(&list.items[size_t(out.index)], io_floor_protagonist, true,
                                   [player] { return player->has_passive(107); });
     }
     return out;
@@ -156,8 +157,8 @@ int32_t io_t::pick_up_and_equip(const camp::item_t& floor_item, int32_t ignored,
     const picked_t picked = pick_up_floor_item(floor_item, true, true);
     if (picked.result == not_started)
         return not_started;
-    if (size_t(picked.index) < bag().size())
-        log_equipped(bag().items[size_t(picked.index)], message);
+    if (size_t(picked.index) < io_floor_bag().size())
+        log_equipped(io_floor_bag().items[size_t(picked.index)], message);
     return item_epilogue(picked.code, nullptr, floor_item.id);
 }
 
@@ -183,10 +184,10 @@ int32_t io_t::swap_with_floor_item(const camp::item_t& floor_item, int32_t ignor
     identify_picked_up(*system, {picked.index});
     if (given.info)
         system->add_item(info::unitinf_t(given.info), picked.cell, 6, given, nullptr);
-    if (system->presentation && size_t(picked.index) < bag().size()) {
+    if (system->presentation && size_t(picked.index) < io_floor_bag().size()) {
         const Interface::interface_t& iface = *system->presentation;
         btText::message_t text = btText::expand(130);
-        bag().items[size_t(picked.index)].count_suffix(text.text);
+        io_floor_bag().items[size_t(picked.index)].count_suffix(text.text);
         given.count_suffix(text.text);
         if (!text.text.empty())
             iface.driver()->join()->push(

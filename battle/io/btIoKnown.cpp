@@ -18,7 +18,7 @@ namespace quillon::battle {
 namespace {
 
 // Makes an item id known: every bag entry of it and the dungeon's memory.
-void identify_id(int32_t id) {
+void io_known_identify_id(int32_t id) {
     logic::mark_item_known(id);
     data::remember_identified(id);
 }
@@ -64,14 +64,14 @@ void io_t::refresh_player() {
     data::item_list_t& list = data::item_section(data::item_list_id_t::items).edit();
     for (size_t i = 0; i < list.size(); ++i)
         if (list.items[i].id != 0 && !list.items[i].is_identified())
-            identify_id(list.items[i].id);
+            io_known_identify_id(list.items[i].id);
 }
 
 void io_t::identify_item(camp::item_t& item) {
     if (!item.info)
         return;
     item.set_identified(true);
-    identify_id(item.id);
+    io_known_identify_id(item.id);
 }
 
 std::vector<int32_t> io_t::player_pending() {

@@ -41,7 +41,7 @@ template <size_t N> bool one_of(int32_t value, const int32_t (&set)[N]) {
     return std::find(std::begin(set), std::end(set), value) != std::end(set);
 }
 
-int64_t squared_distance(stratum::grid_point a, stratum::grid_point b) {
+int64_t io_range_squared_distance(stratum::grid_point a, stratum::grid_point b) {
     const int64_t dx = int64_t(a.x) - b.x, dy = int64_t(a.y) - b.y;
     return dx * dx + dy * dy;
 }
@@ -51,7 +51,7 @@ bool point_less(const stratum::grid_point& a, const stratum::grid_point& b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
 }
 
-void sort_unique(std::vector<stratum::grid_point>& cells) {
+void io_range_sort_unique(std::vector<stratum::grid_point>& cells) {
     // Lists already in order (the resolution hands some over sorted) skip the sort.
     if (!std::is_sorted(cells.begin(), cells.end(), point_less))
         std::sort(cells.begin(), cells.end(), point_less);
@@ -70,21 +70,22 @@ bool on_floor(stratum::grid_point p) {
 }
 
 // The player's sight: a limit only when the player stands outside every room or its reach says so.
-struct sight_t {
+struct io_range_sight_t {
     bool limited = false;
     bool sees(unit::player_unit_t& player, const unit::unit_t& unit) const {
         return !limited || in_player_sight(player, unit);
     }
 };
 
-sight_t player_sight(unit::player_unit_t& player) {
+io_range_sight_t player_sight(unit::player_unit_t& player) {
     return {stratum::cell_link_at(player.area.low) == -1 || player.speed().flag != 0};
 }
 
 // Units moved out of the way for the time of one display, put back on every exit.
 class hiding_pass_t {
   public:
-    hiding_pass_t(system_t& battle, unit::player_unit_t& player, const sight_t& sight, const uint8_t* row) {
+    hiding_pass_t(system_t& battle, unit::player_unit_t& player, const io_range_sight_t& sight,
+                  const uint8_t* row) {
         if (!sight.limited)
             return;
         const bool plain = (row[82] & 0x20) != 0, others = !plain && (row[83] & 0x08) != 0;
@@ -120,7 +121,7 @@ class hiding_pass_t {
 int64_t nearest_listed(const logic::target_area_t& area, stratum::grid_point p) {
     int64_t best = std::numeric_limits<int64_t>::max();
     for (const stratum::grid_point& c : area.cells)
-        best = std::min(best, squared_distance(c, p));
+        best = std::min(best, io_range_squared_distance(c, p));
     return best;
 }
 
@@ -129,14 +130,15 @@ size_t best_record(const std::vector<logic::target_area_t>& areas, stratum::grid
     size_t best = 0;
     for (size_t k = 1; k < areas.size(); ++k) {
         const logic::target_area_t &a = areas[k], &b = areas[best];
-        const int64_t da = squared_distance(a.aim.low, p), db = squared_distance(b.aim.low, p);
+        const int64_t da = io_range_squared_distance(a.aim.low, p),
+                      db = io_range_squared_distance(b.aim.low, p);
         if (da != db) {
             if (da < db)
                 best = k;
             continue;
         }
         if (a.aim.high != b.aim.high) {
-            if (squared_distance(a.aim.high, p) < squared_distance(b.aim.high, p))
+            if (io_range_squared_distance(a.aim.high, p) < io_range_squared_distance(b.aim.high, p))
                 best = k;
             continue;
         }
@@ -159,7 +161,7 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, con
     stratum::floor_t* floor = system->field_view ? system->field_view->floor.get() : nullptr;
     if (!player || !skill)
         return out;
-    const sight_t sight = player_sight(*player);
+    const io_range_sight_t sight = player_sight(*player);
     const stratum::grid_point p = player->area.low;
 
     logic::resolved_targets_t targets;
@@ -185,7 +187,7 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, con
             for (const std::shared_ptr<unit::unit_t>& u : area.units)
                 if (u)
                     add_rect_cells(v, u->area);
-        sort_unique(v);
+        io_range_sort_unique(v);
     } else {
         v.assign(targets.cells.begin(), targets.cells.end());
     }
@@ -202,7 +204,7 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, con
             stratum::grid_point q = stratum::unset_point;
             if (aiming && !record.units.empty()) {
                 std::vector<stratum::grid_point> cells(record.cells.begin(), record.cells.end());
-                sort_unique(cells);
+                io_range_sort_unique(cells);
                 for (const std::shared_ptr<unit::unit_t>& u : record.units) {
                     if (!u || !sight.sees(*player, *u))
                         continue;
@@ -214,7 +216,7 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, con
                 }
                 int64_t best = std::numeric_limits<int64_t>::max();
                 for (const stratum::grid_point& c : bodies)
-                    if (const int64_t dist = squared_distance(c, p); dist < best)
+                    if (const int64_t dist = io_range_squared_distance(c, p); dist < best)
                         best = dist, q = c;
             }
             d.insert(d.end(), record.cells.begin(), record.cells.end());
@@ -253,12 +255,12 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, con
     } else {
         aim = v;
         std::stable_sort(aim.begin(), aim.end(), [p](const auto& a, const auto& b) {
-            return squared_distance(a, p) < squared_distance(b, p);
+            return io_range_squared_distance(a, p) < io_range_squared_distance(b, p);
         });
     }
-    sort_unique(reach);
-    sort_unique(aim);
-    sort_unique(bodies);
+    io_range_sort_unique(reach);
+    io_range_sort_unique(aim);
+    io_range_sort_unique(bodies);
     std::vector<stratum::grid_point> shown;
     std::set_difference(reach.begin(), reach.end(), aim.begin(), aim.end(), std::back_inserter(shown),
                         point_less);
@@ -271,8 +273,8 @@ io_t::range_display_t io_t::range_display(const uint8_t* skill, bool aiming, con
                 if (!std::binary_search(aim.begin(), aim.end(), c, point_less))
                     shown.push_back(c);
             }
-            sort_unique(bodies);
-            sort_unique(shown);
+            io_range_sort_unique(bodies);
+            io_range_sort_unique(shown);
         }
 
     auto toward_viewer = [&p](const std::vector<stratum::grid_point>& cells) {

@@ -28,12 +28,12 @@ throw_test_t& throw_test() {
     return test;
 }
 
-data::item_list_t& bag() {
+data::item_list_t& io_throw_bag() {
     return data::item_section(data::item_list_id_t::items).get();
 }
 
-const data::item_t* bag_entry(int32_t index) {
-    const data::item_list_t& list = bag();
+const data::item_t* io_throw_bag_entry(int32_t index) {
+    const data::item_list_t& list = io_throw_bag();
     return index >= 0 && size_t(index) < list.size() ? &list.items[size_t(index)] : nullptr;
 }
 
@@ -126,10 +126,10 @@ bool in_player_sight(unit::player_unit_t& player, const unit::unit_t& unit) {
 }
 
 bool io_t::can_throw_item(int32_t index, int32_t manner) {
-    const data::item_t* entry = bag_entry(index);
+    const data::item_t* entry = io_throw_bag_entry(index);
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     const uint8_t* t = entry ? unit_item_throw_row(entry->id) : nullptr;
-    if (!throw_row(manner) || !player || !entry || bag().can_erase(entry) != 0 || !t)
+    if (!throw_row(manner) || !player || !entry || io_throw_bag().can_erase(entry) != 0 || !t)
         return false;
     const bool f = (t[85] & 0x04) != 0, g = throw_flag(entry->info);
     if (f && !g)
@@ -160,10 +160,10 @@ bool io_t::can_throw_item(int32_t index, int32_t manner) {
 }
 
 bool io_t::can_use_item_on(int32_t index, int32_t manner) {
-    const data::item_t* entry = bag_entry(index);
+    const data::item_t* entry = io_throw_bag_entry(index);
     const std::shared_ptr<unit::player_unit_t> player = system->player();
     const uint8_t* t = entry ? unit_item_throw_row(entry->id) : nullptr;
-    if (!throw_row(manner) || !player || !entry || bag().can_erase(entry) != 0 || !t)
+    if (!throw_row(manner) || !player || !entry || io_throw_bag().can_erase(entry) != 0 || !t)
         return false;
     const logic::resolved_targets_t targets = logic::resolve_command_targets(t, *player, player->dir);
     if (targets.areas.empty())
@@ -183,7 +183,7 @@ bool io_t::can_use_item_on(int32_t index, int32_t manner) {
 }
 
 bool io_t::item_usable_at(int32_t index, bool strict) {
-    const data::item_t* entry = bag_entry(index);
+    const data::item_t* entry = io_throw_bag_entry(index);
     if (!entry || entry->is_locked() || !is_unit_item(entry->info))
         return false;
     if (strict && !throw_flag(entry->info))

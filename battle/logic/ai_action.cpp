@@ -33,13 +33,13 @@ namespace quillon::battle::logic {
 
 namespace {
 
-constexpr int32_t plain_attack = 0x22000001;
+constexpr int32_t ai_action_plain_attack = 0x22000001;
 
-bool bit(const uint8_t* row, size_t at, int k) {
+bool ai_action_bit(const uint8_t* row, size_t at, int k) {
     return row && ((row[at] >> k) & 1);
 }
 
-const uint8_t* row_of(const skill_candidate_t& c) {
+const uint8_t* ai_action_row_of(const skill_candidate_t& c) {
     return first_skill_row(c.slot.skill_id);
 }
 
@@ -61,12 +61,12 @@ bool hostile_bit1(const unit::unit_t& u) {
     return (u.enemy_flags() & 0x02) != 0;
 }
 
-bool removed(const unit::unit_t& u) {
+bool ai_action_removed(const unit::unit_t& u) {
     return (u.flag_byte & 0x01) != 0;
 }
 
 bool on_field(const unit::unit_t& u) {
-    return !removed(u);
+    return !ai_action_removed(u);
 }
 
 // The unit's master row byte (0 without a row).
@@ -75,7 +75,7 @@ uint8_t unit_byte(const unit::unit_t& u, size_t at) {
 }
 
 // The controller of a non-player unit, made on first use; null for other units.
-ai_t* controller_of(unit::unit_t& u) {
+ai_t* ai_action_controller_of(unit::unit_t& u) {
     if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&u))
         return npc->get_ai().get();
     return u.ai.get();
@@ -114,13 +114,13 @@ stratum::grid_rect link_area(unit::unit_t& unit) {
 // strike.
 bool has_special_skill(unit::unit_t& unit, const std::vector<skill_candidate_t>& candidates) {
     return std::any_of(candidates.begin(), candidates.end(), [&](const skill_candidate_t& c) {
-        const uint8_t* r = row_of(c);
+        const uint8_t* r = ai_action_row_of(c);
         if (!r)
             return false;
         int32_t base = row_int(r, 12);
         if (base == 0x22FFFFFF)
             base = unit.normal_attack().skill_id;
-        return base != plain_attack;
+        return base != ai_action_plain_attack;
     });
 }
 
@@ -152,7 +152,8 @@ bool reach_gate(unit::unit_t& unit, const ai_attempt_t& args, std::vector<skill_
             return true;
         if (!hostile_bit1(unit))
             return false;
-        std::erase_if(candidates, [](const skill_candidate_t& c) { return !bit(row_of(c), 78, 0); });
+        std::erase_if(candidates,
+                      [](const skill_candidate_t& c) { return !ai_action_bit(ai_action_row_of(c), 78, 0); });
         return !candidates.empty();
     }
     if ((unit.ally_flags() & 0x02) && !warping) {
@@ -160,7 +161,7 @@ bool reach_gate(unit::unit_t& unit, const ai_attempt_t& args, std::vector<skill_
             return false;
         for (const auto& [id, u] : battle->units)
             if (u && u->enemy_flags() != 0 && on_field(*u) && u->life() >= 1.0 && !u->row_flag_2() &&
-                (forced || (!u->is_hidden() && !removed(*u))) && overlaps_widened(unit, *u, reach))
+                (forced || (!u->is_hidden() && !ai_action_removed(*u))) && overlaps_widened(unit, *u, reach))
                 return true;
         return false;
     }
@@ -171,7 +172,7 @@ bool reach_gate(unit::unit_t& unit, const ai_attempt_t& args, std::vector<skill_
 bool warp_permits(const warpable_t* warp, const uint8_t* row) {
     if (!warp || warp->free)
         return true;
-    return bit(row, 84, 5) && !bit(row, 81, 1);
+    return ai_action_bit(row, 84, 5) && !ai_action_bit(row, 81, 1);
 }
 
 struct chosen_t {
@@ -191,12 +192,12 @@ valid_directions(ai_rule_context_t& rules, const std::vector<int32_t>& direction
         use_id = 0x220000F0;
     const int32_t facing = unit.dir;
     std::vector<int32_t> list = directions;
-    if (single_facing && bit(row, 84, 4))
+    if (single_facing && ai_action_bit(row, 84, 4))
         list.assign(1, facing);
     for (int32_t d : list) {
         unit.dir = d;
         resolved_targets_t r = resolve_targets_with_key(row, area_key_t::of(use_id), unit, d, false,
-                                                        rules.confused || bit(row, 87, 6));
+                                                        rules.confused || ai_action_bit(row, 87, 6));
         unit.dir = facing;
         apply_target_rules(rules, d, r.areas);
         direction_targets_t entry;
@@ -234,7 +235,7 @@ judgement_t judge_directions(unit::unit_t& unit, const uint8_t* row,
                                                  usefulness_test_of(kind), &objections, player_first) ||
                        judgement.on;
     }
-    if (judgement.on && !bit(row, 87, 6)) {
+    if (judgement.on && !ai_action_bit(row, 87, 6)) {
         std::vector<direction_targets_t> kept;
         for (size_t i = 0; i < entries.size(); ++i)
             if (groups[i].uses > 0 && !objections.count(groups[i].direction))
@@ -248,7 +249,7 @@ judgement_t judge_directions(unit::unit_t& unit, const uint8_t* row,
 bool select_direction(unit::unit_t& unit, const ai_attempt_t& args, const uint8_t* row, bool warping,
                       std::vector<direction_targets_t>& entries, chosen_t& chosen) {
     const bool valet = (unit.ally_flags() & 0x02) != 0;
-    const bool b84_5 = bit(row, 84, 5);
+    const bool b84_5 = ai_action_bit(row, 84, 5);
     using selector_t =
         std::vector<direction_targets_t> (*)(unit::unit_t&, const std::vector<direction_targets_t>&);
     std::vector<selector_t> cascade;
@@ -257,15 +258,16 @@ bool select_direction(unit::unit_t& unit, const ai_attempt_t& args, const uint8_
         cascade = {select_any_directions};
     } else if (!valet) {
         cascade = {select_linked_directions, select_player_directions};
-        if (!bit(row, 80, 0))
+        if (!ai_action_bit(row, 80, 0))
             cascade.push_back(select_valet_directions);
         cascade.push_back(select_hostile_directions);
-        clear_when_empty = !(unit_byte(unit, 69) & 0x40) && !(hostile_bit1(unit) && bit(row, 78, 0));
+        clear_when_empty =
+            !(unit_byte(unit, 69) & 0x40) && !(hostile_bit1(unit) && ai_action_bit(row, 78, 0));
     } else if (!b84_5) {
         cascade = {select_linked_directions};
-        if (!bit(row, 81, 6))
+        if (!ai_action_bit(row, 81, 6))
             cascade.push_back(select_player_directions);
-        if (!bit(row, 80, 0))
+        if (!ai_action_bit(row, 80, 0))
             cascade.push_back(select_valet_directions);
         cascade.push_back(select_hostile_directions);
     } else {
@@ -273,9 +275,9 @@ bool select_direction(unit::unit_t& unit, const ai_attempt_t& args, const uint8_
             cascade.push_back(select_flagged_hostile_directions);
         cascade.push_back(select_hostile_directions);
         if (!(warping && is_normal_attack(row))) {
-            if (bit(row, 84, 4)) {
+            if (ai_action_bit(row, 84, 4)) {
                 cascade.push_back(select_player_directions);
-                if (!bit(row, 80, 0))
+                if (!ai_action_bit(row, 80, 0))
                     cascade.push_back(select_valet_directions);
             }
             clear_when_empty = true;
@@ -312,7 +314,7 @@ const uint8_t* first_skill_row(int32_t skill_id) {
 }
 
 bool is_normal_attack(const uint8_t* row) {
-    return bit(row, 84, 7) || bit(row, 80, 6);
+    return ai_action_bit(row, 84, 7) || ai_action_bit(row, 80, 6);
 }
 
 usable_skills_t usable_skills(unit::unit_t& unit) {
@@ -425,7 +427,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
     std::vector<skill_candidate_t>& candidates = usable.list;
     if (candidates.empty())
         return 0;
-    ai_t* ai = controller_of(unit);
+    ai_t* ai = ai_action_controller_of(unit);
     if (!ai)
         return 0;
     const bool confused = unit.has_passive(26);
@@ -436,11 +438,12 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
     // 3. Filters.
     if (warping)
         std::erase_if(candidates, [](const skill_candidate_t& c) {
-            const uint8_t* r = row_of(c);
-            return !(bit(r, 84, 5) && !bit(r, 81, 1));
+            const uint8_t* r = ai_action_row_of(c);
+            return !(ai_action_bit(r, 84, 5) && !ai_action_bit(r, 81, 1));
         });
     if (args.blind || (args.aim.direction != -1 && args.aim.attack_only))
-        std::erase_if(candidates, [](const skill_candidate_t& c) { return !is_normal_attack(row_of(c)); });
+        std::erase_if(candidates,
+                      [](const skill_candidate_t& c) { return !is_normal_attack(ai_action_row_of(c)); });
     add_passive_123_slots(unit, candidates);
     int32_t preferred = 0;
     Xorshift::xorshift_t<64> copy_a = ai->streams[2], copy_b = ai->streams[3];
@@ -461,8 +464,8 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
     restrict_by_passives(unit, ai, candidates);
     if (args.mode != 0)
         std::erase_if(candidates, [&](const skill_candidate_t& c) {
-            const uint8_t* r = row_of(c);
-            return (args.mode != 1 && bit(r, 77, 6)) || (args.mode != 2 && bit(r, 77, 7));
+            const uint8_t* r = ai_action_row_of(c);
+            return (args.mode != 1 && ai_action_bit(r, 77, 6)) || (args.mode != 2 && ai_action_bit(r, 77, 7));
         });
     drop_attacks_beside_chain(unit, args.reference, candidates);
     // 4. The reach gate.
@@ -471,11 +474,11 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
         return 0;
     // 5. Skill families; candidates without a row go.
     expand_skill_family(unit, candidates);
-    std::erase_if(candidates, [](const skill_candidate_t& c) { return row_of(c) == nullptr; });
+    std::erase_if(candidates, [](const skill_candidate_t& c) { return ai_action_row_of(c) == nullptr; });
     if (warping)
         std::erase_if(candidates, [](const skill_candidate_t& c) {
-            const uint8_t* r = row_of(c);
-            return !(bit(r, 84, 5) && !bit(r, 81, 1));
+            const uint8_t* r = ai_action_row_of(c);
+            return !(ai_action_bit(r, 84, 5) && !ai_action_bit(r, 81, 1));
         });
     // 6. Ordering.
     const uint32_t order_mode = uint32_t(ai->streams[2].state() >> 32) & 3;
@@ -486,11 +489,11 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
     order_by_class(unit, candidates);
     if (hostile1)
         std::partition(candidates.begin(), candidates.end(), [](const skill_candidate_t& c) {
-            return c.slot.rate >= 100.0f && !bit(row_of(c), 84, 7);
+            return c.slot.rate >= 100.0f && !ai_action_bit(ai_action_row_of(c), 84, 7);
         });
     if (args.repeat_floor != 2)
         std::erase_if(candidates, [](const skill_candidate_t& c) {
-            return !(c.slot.rate > 0.0f) && !bit(row_of(c), 84, 7);
+            return !(c.slot.rate > 0.0f) && !ai_action_bit(ai_action_row_of(c), 84, 7);
         });
     if (candidates.size() >= size_t(std::max(args.repeat_floor, 0)) && ai->last_skill() != 0) {
         const int32_t last = int32_t(ai->last_skill());
@@ -520,33 +523,37 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
     while (!candidates.empty()) {
         auto chosen_it = candidates.end();
         if (hostile1)
-            chosen_it = std::find_if(candidates.begin(), candidates.end(),
-                                     [](const skill_candidate_t& c) { return bit(row_of(c), 78, 0); });
+            chosen_it = std::find_if(candidates.begin(), candidates.end(), [](const skill_candidate_t& c) {
+                return ai_action_bit(ai_action_row_of(c), 78, 0);
+            });
         if (chosen_it == candidates.end()) {
-            auto plain = [](const uint8_t* r) { return !bit(r, 84, 7) && !bit(r, 80, 6); };
+            auto plain = [](const uint8_t* r) {
+                return !ai_action_bit(r, 84, 7) && !ai_action_bit(r, 80, 6);
+            };
             if (forced)
                 chosen_it =
                     std::find_if(candidates.begin(), candidates.end(), [&](const skill_candidate_t& c) {
-                        const uint8_t* r = row_of(c);
-                        return bit(r, 84, 5) && plain(r) && has_effect_kind(r, 2);
+                        const uint8_t* r = ai_action_row_of(c);
+                        return ai_action_bit(r, 84, 5) && plain(r) && has_effect_kind(r, 2);
                     });
             else {
                 chosen_it =
                     std::find_if(candidates.begin(), candidates.end(), [&](const skill_candidate_t& c) {
-                        const uint8_t* r = row_of(c);
-                        return bit(r, 84, 4) && plain(r);
+                        const uint8_t* r = ai_action_row_of(c);
+                        return ai_action_bit(r, 84, 4) && plain(r);
                     });
                 if (chosen_it == candidates.end())
                     chosen_it =
                         std::find_if(candidates.begin(), candidates.end(), [&](const skill_candidate_t& c) {
-                            const uint8_t* r = row_of(c);
-                            return bit(r, 84, 5) && plain(r);
+                            const uint8_t* r = ai_action_row_of(c);
+                            return ai_action_bit(r, 84, 5) && plain(r);
                         });
             }
         }
         if (chosen_it != candidates.end()) {
-            const uint8_t* r = row_of(*chosen_it);
-            const bool tested = chosen_it->slot.skill_id != preferred && !(hostile1 && bit(r, 78, 0));
+            const uint8_t* r = ai_action_row_of(*chosen_it);
+            const bool tested =
+                chosen_it->slot.skill_id != preferred && !(hostile1 && ai_action_bit(r, 78, 0));
             bool yes = true;
             if (tested) {
                 const double p = candidate_use_rate(unit, *ai, *chosen_it, r, turn);
@@ -560,7 +567,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
                 continue;
             }
             // A skill given up once the unit notices somebody counts as not chosen.
-            if (!forced && bit(r, 80, 4)) {
+            if (!forced && ai_action_bit(r, 80, 4)) {
                 const perception_t seen = perception_of(unit);
                 if (first_target_in_reach(unit, margin_request_t{seen.margin, seen.blind ? 1 : 0}))
                     chosen_it = candidates.end();
@@ -568,8 +575,8 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
         }
         if (chosen_it == candidates.end()) {
             chosen_it = std::find_if(candidates.begin(), candidates.end(), [](const skill_candidate_t& c) {
-                const uint8_t* r = row_of(c);
-                return bit(r, 84, 5) && is_normal_attack(r);
+                const uint8_t* r = ai_action_row_of(c);
+                return ai_action_bit(r, 84, 5) && is_normal_attack(r);
             });
             if (chosen_it == candidates.end()) {
                 candidates.clear();
@@ -577,9 +584,9 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
             }
         }
         const skill_candidate_t k = *chosen_it;
-        const uint8_t* s = row_of(k);
+        const uint8_t* s = ai_action_row_of(k);
         // 9.1 Checks.
-        if (!(unit_byte(unit, 69) & 0x40) && !(hostile1 && bit(s, 78, 0))) {
+        if (!(unit_byte(unit, 69) & 0x40) && !(hostile1 && ai_action_bit(s, 78, 0))) {
             if (!warp_permits(args.warp, s) || !can_use_skill(unit, s) || !can_pay_for(unit, s) ||
                 (forced && !has_effect_kind(s, 2))) {
                 candidates.erase(chosen_it);
@@ -610,14 +617,14 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
         } else {
             ai_rule_context_t rules(unit, s, args.reference, forced, args.warp, &copy_a);
             std::vector<direction_targets_t> entries = valid_directions(rules, directions, single_facing);
-            if (bit(s, 78, 1)) {
+            if (ai_action_bit(s, 78, 1)) {
                 auto facing = std::find_if(entries.begin(), entries.end(), [&](const direction_targets_t& e) {
                     return e.direction == unit.dir;
                 });
                 if (facing != entries.end()) {
                     direction_targets_t keep = *facing;
                     entries.assign(1, keep);
-                } else if (bit(s, 87, 6))
+                } else if (ai_action_bit(s, 87, 6))
                     entries.clear();
             }
             judgement_t judgement = judge_directions(unit, s, entries);
@@ -637,7 +644,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
         }
         exec_request_t request(s, 0, {}, true);
         request.aimed_unit = chosen.aimed;
-        const uint8_t* follow = bit(s, 80, 1) ? next_follow_up(s, unit) : nullptr;
+        const uint8_t* follow = ai_action_bit(s, 80, 1) ? next_follow_up(s, unit) : nullptr;
         uint8_t options = run_first | (follow ? 0 : run_last);
         const bool retry_check = args.aim.direction != -1 && args.aim.check_retry && !args.aim.clear_retry &&
                                  ai->retry_memory().is_set();
@@ -649,11 +656,11 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
         std::shared_ptr<unit::warping_t> warping_hold;
         if (warping)
             warping_hold = args.warp->get_warping();
-        const int32_t result =
-            execute_action(orders, action, unit, turned, request, nullptr, (bit(s, 87, 6) || forced) ? 1 : 0,
-                           args.mode == 2 ? 1 : 0, nullptr, &options, nullptr, &direct, &warping_hold,
-                           has_rows_naming(unit, 116, k.slot.skill_id) ? 1 : -1,
-                           has_rows_naming(unit, 130, k.slot.skill_id) ? 1 : -1, on_subjects);
+        const int32_t result = execute_action(
+            orders, action, unit, turned, request, nullptr, (ai_action_bit(s, 87, 6) || forced) ? 1 : 0,
+            args.mode == 2 ? 1 : 0, nullptr, &options, nullptr, &direct, &warping_hold,
+            has_rows_naming(unit, 116, k.slot.skill_id) ? 1 : -1,
+            has_rows_naming(unit, 130, k.slot.skill_id) ? 1 : -1, on_subjects);
         if (result == 0) {
             auto again = std::find_if(candidates.begin(), candidates.end(), [&](const skill_candidate_t& c) {
                 return c.slot.skill_id == k.slot.skill_id;
@@ -664,7 +671,8 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
         }
         if (args.aim.clear_retry)
             ai->retry_memory().reset();
-        const bool forget = is_normal_attack(s) || bit(s, 76, 0) || (!hostile1 && bit(s, 84, 5));
+        const bool forget =
+            is_normal_attack(s) || ai_action_bit(s, 76, 0) || (!hostile1 && ai_action_bit(s, 84, 5));
         ai->last_skill() = forget ? 0u : uint32_t(k.slot.skill_id);
         note_used_skill(*ai, k.slot.skill_id);
         // The follow-ups run right after, each at most once in the chain (a chain naming an earlier skill
@@ -678,8 +686,8 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
             exec_request_t again(follow, 0, {}, true);
             uint8_t flags = uint8_t(next ? 0 : run_last);
             std::shared_ptr<unit::warping_t> no_warp;
-            execute_action(orders, action, unit, false, again, nullptr, bit(follow, 87, 6) ? 1 : 0, 0,
-                           nullptr, &flags, nullptr, &direct, &no_warp, 0, 0, nullptr);
+            execute_action(orders, action, unit, false, again, nullptr, ai_action_bit(follow, 87, 6) ? 1 : 0,
+                           0, nullptr, &flags, nullptr, &direct, &no_warp, 0, 0, nullptr);
             follow = next;
         }
         ai->streams[2].discard(1);

@@ -20,11 +20,11 @@ namespace quillon::battle::logic {
 
 namespace {
 
-bool bit(const uint8_t* row, size_t at, int k) {
+bool ai_candidate_steps_bit(const uint8_t* row, size_t at, int k) {
     return row && ((row[at] >> k) & 1);
 }
 
-const uint8_t* row_of(const skill_candidate_t& c) {
+const uint8_t* ai_candidate_steps_row_of(const skill_candidate_t& c) {
     return first_skill_row(c.slot.skill_id);
 }
 
@@ -144,19 +144,20 @@ void drop_attacks_beside_chain(const unit::unit_t& unit, const unit::unit_t* ref
     const auto* holder = dynamic_cast<const unit::has_unit_chain_t*>(reference);
     if (!holder || holder->chain_records.empty())
         return;
-    std::erase_if(candidates, [](const skill_candidate_t& c) { return has_attack_row(row_of(c)); });
+    std::erase_if(candidates,
+                  [](const skill_candidate_t& c) { return has_attack_row(ai_candidate_steps_row_of(c)); });
 }
 
 void expand_skill_family(const unit::unit_t& unit, std::vector<skill_candidate_t>& candidates) {
     if (!unit.row || !(unit.row[69] & 0x80))
         return;
     auto family = std::find_if(candidates.begin(), candidates.end(), [](const skill_candidate_t& c) {
-        const uint8_t* r = row_of(c);
+        const uint8_t* r = ai_candidate_steps_row_of(c);
         return r && row_int(r, 28) == 40;
     });
     if (family == candidates.end())
         return;
-    const uint8_t* row = row_of(*family);
+    const uint8_t* row = ai_candidate_steps_row_of(*family);
     const skill_candidate_t removed = *family;
     candidates.erase(family);
     for (size_t k = 0; k < 4; ++k) {
@@ -174,16 +175,17 @@ void expand_skill_family(const unit::unit_t& unit, std::vector<skill_candidate_t
 
 void order_by_class(const unit::unit_t& unit, std::vector<skill_candidate_t>& candidates) {
     if (unit.has_passive(93))
-        std::stable_partition(candidates.begin(), candidates.end(),
-                              [](const skill_candidate_t& c) { return !bit(row_of(c), 84, 7); });
+        std::stable_partition(candidates.begin(), candidates.end(), [](const skill_candidate_t& c) {
+            return !ai_candidate_steps_bit(ai_candidate_steps_row_of(c), 84, 7);
+        });
     if (!unit.row || !(unit.row[74] & 0x10) || candidates.size() < 2)
         return;
     size_t marker = candidates.size(); // none yet
     for (size_t i = 0; i < candidates.size(); ++i) {
-        const uint8_t* r = row_of(candidates[i]);
-        if (bit(r, 84, 7)) {
+        const uint8_t* r = ai_candidate_steps_row_of(candidates[i]);
+        if (ai_candidate_steps_bit(r, 84, 7)) {
             marker = i;
-        } else if (bit(r, 80, 6) && marker < i) {
+        } else if (ai_candidate_steps_bit(r, 80, 6) && marker < i) {
             std::swap(candidates[marker], candidates[i]);
             marker = i;
         }
@@ -200,7 +202,7 @@ double candidate_use_rate(unit::unit_t& unit, const ai_t& ai, const skill_candid
                 p += double(count) * double(passive.view().f32(32));
     if ((unit.enemy_flags() & 0x02) && turn <= 2 && unit.passive_27_28() != 0 && ai.state_word != 0)
         p = std::min(p + 0.25, std::max(p, 0.75));
-    if (bit(row, 87, 4) && unit.hug)
+    if (ai_candidate_steps_bit(row, 87, 4) && unit.hug)
         p *= 2.0;
     if (unit.has_passive(93) && !is_normal_attack(row)) {
         const int32_t kind = rate_class(row);

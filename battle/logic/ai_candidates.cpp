@@ -17,9 +17,9 @@ namespace quillon::battle::logic {
 namespace {
 
 constexpr int32_t own_attack = 0x22FFFFFF;
-constexpr int32_t plain_attack = 0x22000001;
+constexpr int32_t ai_candidates_plain_attack = 0x22000001;
 
-std::optional<info::skillinf_t> row_of(const unit::attack_candidate_t& candidate) {
+std::optional<info::skillinf_t> ai_candidates_row_of(const unit::attack_candidate_t& candidate) {
     const int32_t id = candidate_skill_id(candidate);
     return id ? info::skill_row(id) : std::nullopt;
 }
@@ -39,7 +39,7 @@ const unit::attack_candidate_t* first_of(const candidate_list_t& candidates, Tes
 // Byte 84 bit `bit` set, unmarked, and (when asked) of type word 2.
 const unit::attack_candidate_t* find_b84(const candidate_list_t& candidates, uint8_t bit, bool attack_type) {
     return first_of(candidates, [bit, attack_type](const unit::attack_candidate_t& c) {
-        const std::optional<info::skillinf_t> row = row_of(c);
+        const std::optional<info::skillinf_t> row = ai_candidates_row_of(c);
         return row && (row->flag_byte(84) & bit) && !marked(*row) && (!attack_type || row->kind() == 2);
     });
 }
@@ -58,7 +58,7 @@ int32_t candidate_skill_id(const unit::attack_candidate_t& candidate) {
 
 void keep_flagged_skills(candidate_list_t& candidates) {
     std::erase_if(candidates, [](const unit::attack_candidate_t& c) {
-        const std::optional<info::skillinf_t> row = row_of(c);
+        const std::optional<info::skillinf_t> row = ai_candidates_row_of(c);
         return !(row && marked(*row));
     });
 }
@@ -73,7 +73,8 @@ void drop_attack_skills(candidate_list_t& candidates) {
 }
 
 void keep_known_skills(candidate_list_t& candidates) {
-    std::erase_if(candidates, [](const unit::attack_candidate_t& c) { return !c.entry || !row_of(c); });
+    std::erase_if(candidates,
+                  [](const unit::attack_candidate_t& c) { return !c.entry || !ai_candidates_row_of(c); });
 }
 
 void drop_skill_id(candidate_list_t& candidates, int32_t skill_id) {
@@ -86,19 +87,19 @@ void drop_skill_id(candidate_list_t& candidates, int32_t skill_id) {
 
 const unit::attack_candidate_t* find_special_skill(const candidate_list_t& candidates, unit::unit_t& unit) {
     return first_of(candidates, [&unit](const unit::attack_candidate_t& c) {
-        const std::optional<info::skillinf_t> row = row_of(c);
+        const std::optional<info::skillinf_t> row = ai_candidates_row_of(c);
         if (!row)
             return false;
         int32_t base = row->i32(12);
         if (base == own_attack)
             base = unit.normal_attack().skill_id;
-        return base != plain_attack;
+        return base != ai_candidates_plain_attack;
     });
 }
 
 const unit::attack_candidate_t* find_skill_b78(const candidate_list_t& candidates) {
     return first_of(candidates, [](const unit::attack_candidate_t& c) {
-        const std::optional<info::skillinf_t> row = row_of(c);
+        const std::optional<info::skillinf_t> row = ai_candidates_row_of(c);
         return row && (row->flags78() & 0x01);
     });
 }
@@ -123,7 +124,7 @@ const unit::attack_candidate_t* find_skill_b84_5(const candidate_list_t& candida
 
 const unit::attack_candidate_t* find_skill_b84_5_marked(const candidate_list_t& candidates) {
     return first_of(candidates, [](const unit::attack_candidate_t& c) {
-        const std::optional<info::skillinf_t> row = row_of(c);
+        const std::optional<info::skillinf_t> row = ai_candidates_row_of(c);
         return row && (row->flag_byte(84) & 0x20) && marked(*row);
     });
 }
@@ -134,7 +135,7 @@ candidate_list_t::iterator front_strong_skills(candidate_list_t& candidates) {
     return std::partition(candidates.begin(), candidates.end(), [](const unit::attack_candidate_t& c) {
         if (!c.entry || !(c.entry->weight >= 100.0f))
             return false;
-        const std::optional<info::skillinf_t> row = row_of(c);
+        const std::optional<info::skillinf_t> row = ai_candidates_row_of(c);
         return row && !(row->flag_byte(84) & 0x80);
     });
 }

@@ -25,11 +25,11 @@ namespace {
 using stratum::grid_point;
 using stratum::grid_rect;
 
-bool bit(const uint8_t* row, size_t at, int k) {
+bool ai_target_rules_bit(const uint8_t* row, size_t at, int k) {
     return row && ((row[at] >> k) & 1);
 }
 
-bool inside(const grid_rect& a, grid_point p) {
+bool ai_target_rules_inside(const grid_rect& a, grid_point p) {
     return p.x >= a.low.x && p.x < a.high.x && p.y >= a.low.y && p.y < a.high.y;
 }
 
@@ -53,7 +53,8 @@ template <class Drop> void drop_units(std::vector<target_area_t>& records, Drop 
     for (size_t i = 0; i < records.size(); ++i) {
         const std::vector<grid_rect>& areas = all_cells ? everywhere : per_record[i];
         std::erase_if(records[i].cells, [&](grid_point p) {
-            return std::any_of(areas.begin(), areas.end(), [p](const grid_rect& a) { return inside(a, p); });
+            return std::any_of(areas.begin(), areas.end(),
+                               [p](const grid_rect& a) { return ai_target_rules_inside(a, p); });
         });
     }
 }
@@ -109,11 +110,11 @@ bool spared_by_passive_121(const ai_rule_context_t& c, const unit::unit_t& candi
 }
 
 bool accepts_target(const ai_rule_context_t& c, const unit::unit_t& candidate) {
-    if (bit(c.skill, 80, 0) && (candidate.ally_flags() & 0x02))
+    if (ai_target_rules_bit(c.skill, 80, 0) && (candidate.ally_flags() & 0x02))
         return false;
     if (!c.confused) {
         if (c.actor.ally_flags() & 0x02) {
-            if (bit(c.skill, 81, 6) && (candidate.ally_flags() & 0x01))
+            if (ai_target_rules_bit(c.skill, 81, 6) && (candidate.ally_flags() & 0x01))
                 return false;
             if ((!c.warp || c.warp->free) && candidate.row_flag_2())
                 return false;
@@ -134,8 +135,8 @@ bool reaches_target(const ai_rule_context_t& c, const unit::unit_t& candidate) {
 }
 
 bool is_healing_use(const ai_rule_context_t& c) {
-    if (byte69_bit6(c.actor) || !bit(c.skill, 84, 4) || row_int(c.skill, 12) == 0x220000F1 || c.forced ||
-        c.confused)
+    if (byte69_bit6(c.actor) || !ai_target_rules_bit(c.skill, 84, 4) || row_int(c.skill, 12) == 0x220000F1 ||
+        c.forced || c.confused)
         return false;
     for (const uint8_t* row : skill_effect_rows(c.skill))
         if (row_int(row, 28) == 3 && row_int(row, 36) == 23 && (row[85] & 0x10))
@@ -154,7 +155,8 @@ bool reach_by_width(ai_rule_context_t& c) {
 
 inflicted_conditions_t inflicted_conditions(const ai_rule_context_t& c) {
     inflicted_conditions_t out;
-    if (byte69_bit6(c.actor) || !bit(c.skill, 84, 5) || bit(c.skill, 84, 7) || c.forced || c.confused)
+    if (byte69_bit6(c.actor) || !ai_target_rules_bit(c.skill, 84, 5) || ai_target_rules_bit(c.skill, 84, 7) ||
+        c.forced || c.confused)
         return out;
     auto* npc = dynamic_cast<unit::npc_unit_t*>(&c.actor);
     out.table = npc ? npc->complete_resist_passives() : nullptr;
@@ -179,7 +181,7 @@ bool has_rows_naming(const unit::unit_t& actor, int32_t kind, int32_t skill_id) 
 
 void remove_unit_from_records(std::vector<target_area_t>& records, int32_t unit_id, const grid_rect& area) {
     for (target_area_t& r : records) {
-        std::erase_if(r.cells, [&](grid_point p) { return inside(area, p); });
+        std::erase_if(r.cells, [&](grid_point p) { return ai_target_rules_inside(area, p); });
         std::erase_if(r.units,
                       [&](const std::shared_ptr<unit::unit_t>& u) { return !u || u->id == unit_id; });
     }
@@ -231,21 +233,21 @@ void apply_target_rules(ai_rule_context_t& c, int32_t direction, std::vector<tar
             });
             std::erase_if(r.cells, [&](grid_point p) {
                 return std::any_of(gone.begin(), gone.end(),
-                                   [p](const grid_rect& a) { return inside(a, p); });
+                                   [p](const grid_rect& a) { return ai_target_rules_inside(a, p); });
             });
         }
     // 3. A valet spares the player.
-    if (bit(c.skill, 81, 6) && (actor.ally_flags() & 0x02) && c.reference)
+    if (ai_target_rules_bit(c.skill, 81, 6) && (actor.ally_flags() & 0x02) && c.reference)
         remove_unit_from_records(records, c.reference->id, c.reference->area);
     // 4. Kinds a passive spares.
     if (c.apply_121)
         drop_units(
             records, [&](const unit::unit_t& u) { return spared_by_passive_121(c, u); }, true);
     // 5. The acting unit's own rule, else 6. its self use.
-    if (bit(c.skill, 81, 7)) {
+    if (ai_target_rules_bit(c.skill, 81, 7)) {
         if (holds_unit(records, actor))
             remove_unit_from_records(records, actor.id, actor.area);
-    } else if (bit(c.skill, 82, 4) && actor.has_passive(99)) {
+    } else if (ai_target_rules_bit(c.skill, 82, 4) && actor.has_passive(99)) {
         float p = std::numeric_limits<float>::infinity();
         actor.any_passive_if(99, [&](const uint8_t* row) {
             if (row_int(row, 16) == id)
@@ -255,13 +257,13 @@ void apply_target_rules(ai_rule_context_t& c, int32_t direction, std::vector<tar
         if (p != std::numeric_limits<float>::infinity() && c.copy_a &&
             Xorshift::bernoulli(*c.copy_a, double(p)) && holds_unit(records, actor))
             for (target_area_t& r : records) {
-                std::erase_if(r.cells, [&](grid_point q) { return !inside(actor.area, q); });
+                std::erase_if(r.cells, [&](grid_point q) { return !ai_target_rules_inside(actor.area, q); });
                 std::erase_if(
                     r.units, [&](const std::shared_ptr<unit::unit_t>& u) { return !u || u->id != actor.id; });
             }
     }
     // 7. Only records with an unlinked unit.
-    if (bit(c.skill, 87, 2))
+    if (ai_target_rules_bit(c.skill, 87, 2))
         for (target_area_t& r : records) {
             const bool unlinked = std::any_of(r.units.begin(), r.units.end(), [](const auto& u) {
                 return u && !u->hug && u->hugging.expired();
@@ -335,8 +337,9 @@ void apply_target_rules(ai_rule_context_t& c, int32_t direction, std::vector<tar
             return !(r.units[0] && reaches_target(c, *r.units[0]));
         bool took_part = false, reached = false;
         for (const unit::unit_t* u : units) {
-            const bool on_cells =
-                std::any_of(r.cells.begin(), r.cells.end(), [&](grid_point p) { return inside(u->area, p); });
+            const bool on_cells = std::any_of(r.cells.begin(), r.cells.end(), [&](grid_point p) {
+                return ai_target_rules_inside(u->area, p);
+            });
             if (!on_cells)
                 continue;
             took_part = true;

@@ -23,7 +23,7 @@ namespace {
 // The effect kind whose rows carry the usage conditions of a "usage-rate" parameter set.
 constexpr int32_t usage_condition_kind = 65;
 
-ai_t* controller_of(unit::unit_t& u) {
+ai_t* ai_usefulness_controller_of(unit::unit_t& u) {
     if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&u))
         return npc->get_ai().get();
     return u.ai.get();
@@ -125,7 +125,7 @@ int32_t test_usage_condition(unit::unit_t& actor, unit::unit_t*, const uint8_t* 
     // An empty object counts as absent.
     if (!usage.is_object() || usage.size() == 0)
         return use_it;
-    ai_t* ai = controller_of(actor);
+    ai_t* ai = ai_usefulness_controller_of(actor);
     if (!ai)
         return use_it;
     const Xorshift::xorshift_t<64> g = ai->streams[2];

@@ -1,6 +1,7 @@
 #include "battle/logic/area_approach.h"
 
 #include "battle/logic/ai_t.h"
+#include "battle/logic/area_keeper.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/logic/range_cells.h"
@@ -20,23 +21,23 @@ namespace quillon::battle::logic {
 
 namespace {
 
-constexpr int32_t stay = -1;
+constexpr int32_t area_approach_stay = -1;
 
-struct candidate_t {
+struct area_approach_candidate_t {
     int32_t threat = 0;
     int32_t manhattan = 0;
     int32_t steps = 0;
     int32_t x = 0;
     int32_t y = 0;
-    int32_t direction = stay;
+    int32_t direction = area_approach_stay;
 };
 
-stratum::grid_rect moved_by(const stratum::grid_rect& area, int32_t direction) {
+stratum::grid_rect area_approach_moved_by(const stratum::grid_rect& area, int32_t direction) {
     const stratum::grid_point o = step_offset(direction);
     return {{area.low.x + o.x, area.low.y + o.y}, {area.high.x + o.x, area.high.y + o.y}};
 }
 
-stratum::grid_no index_of(stratum::grid_point p) {
+stratum::grid_no area_approach_index_of(stratum::grid_point p) {
     if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= stratum::grid_width || uint32_t(p.y) >= stratum::grid_height)
         return -1;
     return stratum::cell_index(p);
@@ -59,19 +60,6 @@ bool all_floor(const stratum::grid_rect& area) {
     return true;
 }
 
-// Puts the unit's area back on every exit.
-class area_keeper_t {
-  public:
-    explicit area_keeper_t(unit::unit_t& unit) : unit_(unit), saved_(unit.area) {}
-    ~area_keeper_t() { unit_.area = saved_; }
-    area_keeper_t(const area_keeper_t&) = delete;
-    area_keeper_t& operator=(const area_keeper_t&) = delete;
-
-  private:
-    unit::unit_t& unit_;
-    stratum::grid_rect saved_;
-};
-
 int32_t perception_of(const uint8_t* attack) {
     const uint8_t b84 = attack[84];
     return (b84 & 0x20) ? 2 + ((b84 >> 4) & 1) : (b84 >> 4) & 1;
@@ -79,7 +67,7 @@ int32_t perception_of(const uint8_t* attack) {
 
 // The threat count keeps the written order: each later threat unit's target test sees the unit where the
 // previous examination left it; the area is put back only at the end.
-void count_threats(unit::unit_t& unit, std::vector<candidate_t>& candidates) {
+void count_threats(unit::unit_t& unit, std::vector<area_approach_candidate_t>& candidates) {
     if (!unit.system)
         return;
     area_keeper_t keeper(unit);
@@ -94,7 +82,7 @@ void count_threats(unit::unit_t& unit, std::vector<candidate_t>& candidates) {
             continue;
         const bool line = (attack[84] & 0x40) != 0;
         const cell_list_t reach = attack_range_cells(*other);
-        for (candidate_t& c : candidates) {
+        for (area_approach_candidate_t& c : candidates) {
             unit.area = {{c.x, c.y}, {c.x + width, c.y + height}};
             if (in_line_range(*other, unit.area, line, reach))
                 ++c.threat;
@@ -102,9 +90,9 @@ void count_threats(unit::unit_t& unit, std::vector<candidate_t>& candidates) {
     }
 }
 
-candidate_t candidate_of(const stratum::grid_rect& target, const stratum::grid_rect& area, bool room,
-                         int32_t direction) {
-    candidate_t c;
+area_approach_candidate_t candidate_of(const stratum::grid_rect& target, const stratum::grid_rect& area,
+                                       bool room, int32_t direction) {
+    area_approach_candidate_t c;
     c.manhattan = stratum::rect_manhattan_distance(target, area);
     c.steps = room ? stratum::rect_distance(target, area) : c.manhattan;
     c.x = area.low.x;
@@ -127,13 +115,13 @@ int32_t rank_neighbours(order_list_t& orders, unit::unit_t& unit, int32_t mode, 
     const stratum::grid_rect area = unit.area;
     const int32_t search = mode == 2 ? 3 : 0;
     const bool in_room = room != -1;
-    std::vector<candidate_t> candidates;
+    std::vector<area_approach_candidate_t> candidates;
     candidates.reserve(9);
     if (!must_move)
-        candidates.push_back(candidate_of(target, area, in_room, stay));
+        candidates.push_back(candidate_of(target, area, in_room, area_approach_stay));
     if (in_room) {
         for (int32_t d = 0; d < 8; ++d) {
-            const stratum::grid_rect moved = moved_by(area, d);
+            const stratum::grid_rect moved = area_approach_moved_by(area, d);
             if (passable(unit, search, moved, d, cache))
                 candidates.push_back(candidate_of(target, moved, true, d));
         }
@@ -141,7 +129,7 @@ int32_t rank_neighbours(order_list_t& orders, unit::unit_t& unit, int32_t mode, 
         const uint8_t* attack = unit.normal_attack().skill_row;
         bool hit_noted = false;
         for (const int32_t d : {0, 2, 4, 6}) {
-            const stratum::grid_rect moved = moved_by(area, d);
+            const stratum::grid_rect moved = area_approach_moved_by(area, d);
             if (passable(unit, search, moved, d, cache)) {
                 candidates.push_back(candidate_of(target, moved, false, d));
                 continue;
@@ -159,13 +147,13 @@ int32_t rank_neighbours(order_list_t& orders, unit::unit_t& unit, int32_t mode, 
         }
         if (hit_noted) {
             const int32_t now = stratum::rect_manhattan_distance(target, area);
-            std::erase_if(candidates, [now](const candidate_t& c) { return c.steps >= now; });
+            std::erase_if(candidates, [now](const area_approach_candidate_t& c) { return c.steps >= now; });
             if (blocked)
                 *blocked = true;
         }
     } else {
         for (const int32_t d : {0, 2, 4, 6}) {
-            const stratum::grid_rect moved = moved_by(area, d);
+            const stratum::grid_rect moved = area_approach_moved_by(area, d);
             if (passable(unit, search, moved, d, cache))
                 candidates.push_back(candidate_of(target, moved, false, d));
         }
@@ -174,25 +162,26 @@ int32_t rank_neighbours(order_list_t& orders, unit::unit_t& unit, int32_t mode, 
     if (candidates.size() >= 2) {
         count_threats(unit, candidates);
         const auto first_step =
-            candidates.begin() + ((!candidates.empty() && candidates[0].direction == stay) ? 1 : 0);
+            candidates.begin() +
+            ((!candidates.empty() && candidates[0].direction == area_approach_stay) ? 1 : 0);
         if (unit.ai)
             Xorshift::shuffle(first_step, candidates.end(), unit.ai->streams[0]);
         if (unit.ally_flags() != 0)
             std::stable_sort(candidates.begin(), candidates.end(),
-                             [](const candidate_t& a, const candidate_t& b) {
+                             [](const area_approach_candidate_t& a, const area_approach_candidate_t& b) {
                                  return std::tie(a.steps, a.threat, a.manhattan) <
                                         std::tie(b.steps, b.threat, b.manhattan);
                              });
         else
             std::stable_sort(candidates.begin(), candidates.end(),
-                             [](const candidate_t& a, const candidate_t& b) {
+                             [](const area_approach_candidate_t& a, const area_approach_candidate_t& b) {
                                  return std::tie(a.steps, a.manhattan, a.threat) <
                                         std::tie(b.steps, b.manhattan, b.threat);
                              });
     }
     set_wander_target(unit, -1);
-    for (const candidate_t& c : candidates) {
-        if (c.direction == stay)
+    for (const area_approach_candidate_t& c : candidates) {
+        if (c.direction == area_approach_stay)
             return -1;
         if (can_step(unit, c.direction, search)) {
             take_step(orders, unit, mode, 0, c.direction, false);
@@ -242,8 +231,8 @@ int32_t approach_area(order_list_t& orders, unit::unit_t& unit, int32_t mode, bo
                       blocker_map_t* cache) {
     if (blocked)
         *blocked = false;
-    const stratum::grid_no t = index_of(target.low);
-    const stratum::grid_no u = index_of(unit.area.low);
+    const stratum::grid_no t = area_approach_index_of(target.low);
+    const stratum::grid_no u = area_approach_index_of(unit.area.low);
 
     if (local_first) {
         const int32_t ranked =

@@ -12,25 +12,16 @@
 
 namespace quillon::battle {
 
-namespace {
-
-double config_factor(uint32_t id) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry && entry->index() > 0 ? entry->as_double(1.0) : 1.0;
-}
-
-} // namespace
-
 int32_t system_t::scaled_amount(int32_t base, bool watched) {
     double a = double(base);
     if (watched) {
         std::optional<double>& factor = battle_globals().config52;
         if (!factor)
-            factor = config_factor(52);
+            factor = btConfig::held_double_or(52, 1.0);
         a *= *factor;
     }
     if (warning_state.current_level >= 0)
-        a *= config_factor(uint32_t(56 + 3 * warning_state.current_level));
+        a *= btConfig::held_double_or(uint32_t(56 + 3 * warning_state.current_level), 1.0);
     return int32_t(std::trunc(a * double(difficulty.last_factor()) + 0.5));
 }
 

@@ -26,7 +26,7 @@ namespace quillon::battle {
 
 namespace {
 
-constexpr const char* kSource = "battle/btEnemySpawn";
+constexpr const char* kEnemySpawnSource = "battle/btEnemySpawn";
 
 // The row a strong spawn of `row` turns into: the value of its first passive of kind 49, when that names a
 // row; else none.
@@ -40,15 +40,6 @@ std::optional<info::unitinf_t> replacement_of(const info::unitinf_t& row) {
             return info::unit_row(passive.target());
     }
     return std::nullopt;
-}
-
-int32_t config_int(uint32_t number, int32_t def) {
-    return btConfig::get_int_or(number, def);
-}
-
-double config_double(uint32_t number, double def) {
-    const btConfig::entry_t* entry = btConfig::at(number);
-    return entry ? entry->as_double(def) : def;
 }
 
 } // namespace
@@ -69,7 +60,7 @@ system_t::made_unit_t system_t::add_enemy(const info::unitinf_t& first_row, stra
         while (std::optional<info::unitinf_t> next = replacement_of(row)) {
             if (!visited.insert(next->id()).second) {
                 data::report_error(
-                    kSource, __LINE__,
+                    kEnemySpawnSource, __LINE__,
                     u"the replacement rows of an enemy run in a cycle; the last reached is used");
                 break;
             }
@@ -88,7 +79,7 @@ system_t::made_unit_t system_t::add_enemy(const info::unitinf_t& first_row, stra
         type |= 0x200;
     if (request.variant_b) {
         type |= 0xC00;
-        level += config_int(119, 0);
+        level += btConfig::get_int_or(119, 0);
     }
 
     unit::unit_init_t init = unit::make_unit_init(this, *shared_counter, row.data(), cell, direction,
@@ -233,7 +224,7 @@ bool system_t::add_initial_enemies(int32_t kind, int32_t count) {
     if (kind == 1)
         countdown = 1;
     else if (kind == 2)
-        countdown = logic::dungeon_chance(config_double(86, 0.1)) ? 2147483647 : 0;
+        countdown = logic::dungeon_chance(btConfig::get_double_or(86, 0.1)) ? 2147483647 : 0;
 
     std::unique_ptr<std::vector<stratum::grid_no>> holder;
     if (kind == 2)
@@ -297,7 +288,8 @@ int32_t system_t::enemy_cap_t::operator()(race_distributer_t& distributer) {
             for (const auto& [id, u] : battle->units)
                 if (u && (u->type & 0x500) && !(u->row && (u->row[70] & 0x02)) && u->life() >= 1.0)
                     ++count;
-            const double limit = std::nearbyint(double(battle->enemy_limit()) * config_double(95, 1.0));
+            const double limit =
+                std::nearbyint(double(battle->enemy_limit()) * btConfig::get_double_or(95, 1.0));
             *state = double(count) < limit ? 1 : -1;
         }
     }

@@ -23,7 +23,7 @@ namespace quillon::battle {
 
 namespace {
 
-constexpr const char* kSource = "battle/btSystem";
+constexpr const char* kFloorSource = "battle/btSystem";
 
 constexpr uint32_t type_shift = 16;
 constexpr uint32_t type_mask = 0xFFu << type_shift;
@@ -134,7 +134,7 @@ int32_t init_floor(int32_t id, int32_t maze_flag, int32_t value, bool flag) {
     if (!row) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "%x", uint32_t(id));
-        data::report_error(kSource, 6722, u"floor not found. " + data::wide_text(hex));
+        data::report_error(kFloorSource, 6722, u"floor not found. " + data::wide_text(hex));
         return 0;
     }
     if (mode != 0)
@@ -368,7 +368,7 @@ bool system_t::build_floor(const stratum::floor_recipe_t& recipe) {
         if (!stratum::build_floor(seed_bytes(seeds), drawers.get(), advancers.get(), recipe))
             return false;
     } catch (const std::exception& e) {
-        data::report_error(kSource, __LINE__, u"floor not built: " + data::wide_text(e.what()));
+        data::report_error(kFloorSource, __LINE__, u"floor not built: " + data::wide_text(e.what()));
         return false;
     }
     field_view->floor = stratum::shared_floor();
@@ -399,7 +399,8 @@ bool system_t::load_sized_floor(int32_t x, int32_t z, const std::string& name, i
 
 bool system_t::load_field(const std::string& name, int32_t version, bool flag) {
     if (!plain_field_set_name(name)) {
-        data::report_error(kSource, __LINE__, u"field set name refused: " + data::wide_text(name.c_str()));
+        data::report_error(kFloorSource, __LINE__,
+                           u"field set name refused: " + data::wide_text(name.c_str()));
         return false;
     }
     const floor_holder_t holder = stratum ? *stratum : floor_holder_t{};

@@ -32,11 +32,6 @@ constexpr uint8_t flag_disarm = 0x01;
 constexpr uint8_t flag_remove = 0x02;
 constexpr uint8_t flag_pause = 0x04;
 
-double config_or(uint32_t number, double fallback) {
-    const btConfig::entry_t* entry = btConfig::at(number);
-    return entry ? entry->as_double(fallback) : fallback;
-}
-
 // An item row with this flag changes what the game state shows.
 constexpr uint8_t touches_state = 0x40;
 
@@ -225,7 +220,7 @@ lower_outcome_t handle_trap(main_t& controller, unit::ltrap_t& trap, unit::playe
         fire = false;
         effect = one_shot = 0;
     } else if (row.kind == 4) {
-        const bool roll = Xorshift::bernoulli(battle.seeds, config_or(30, 0.0));
+        const bool roll = Xorshift::bernoulli(battle.seeds, btConfig::get_double_or(30, 0.0));
         double s = 0.0;
         passive_weighted_sum(s, player);
         for_each_registered_unit(battle, [&s](unit::unit_t& u) {

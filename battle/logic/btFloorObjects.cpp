@@ -24,27 +24,27 @@ namespace quillon::battle {
 
 namespace {
 
-constexpr int32_t stage_kind_b = 0x25100008;
-constexpr int32_t stage_kind_c = 0x25100009;
-constexpr int32_t stage_kind_d = 0x2510000A;
+constexpr int32_t floor_objects_stage_kind_b = 0x25100008;
+constexpr int32_t floor_objects_stage_kind_c = 0x25100009;
+constexpr int32_t floor_objects_stage_kind_d = 0x2510000A;
 
 // Which of four values a stage kind takes: the floor row's word 2.
 int32_t kind_slot(const std::optional<info::floorinf_t>& row) {
     if (!row)
         return 0;
     switch (row->stage_id()) {
-    case stage_kind_b:
+    case floor_objects_stage_kind_b:
         return 1;
-    case stage_kind_c:
+    case floor_objects_stage_kind_c:
         return 2;
-    case stage_kind_d:
+    case floor_objects_stage_kind_d:
         return 3;
     default:
         return 0;
     }
 }
 
-bool is_trap_kind(int32_t kind) {
+bool floor_objects_is_trap_kind(int32_t kind) {
     return kind == 3 || kind == 4 || kind == 5 || kind == 12;
 }
 
@@ -149,7 +149,7 @@ std::shared_ptr<unit::lower_t> system_t::add_lower(const info::unitinf_t& row, s
     if (kind >= 6 && kind <= 11)
         return nullptr;
     std::shared_ptr<unit::lower_t> object;
-    if (is_trap_kind(kind)) {
+    if (floor_objects_is_trap_kind(kind)) {
         unit::ltrap_init_t init;
         init.system = this;
         init.id = unit::next_object_id(*shared_counter);

@@ -39,11 +39,6 @@ lua::call_result_t call_script(lua_State* L, const char* name, int32_t argument)
     return call.pcall();
 }
 
-double config_double(uint32_t number, double def) {
-    const btConfig::entry_t* entry = btConfig::at(number);
-    return entry ? entry->as_double(def) : def;
-}
-
 // The built-in rates of bosses, in percent.
 constexpr float boss_rates[2] = {100.0f, 100.0f};
 
@@ -127,7 +122,7 @@ int32_t system_t::kotodama_drop(int32_t unit_id, bool boss) {
         return 0;
     data::dungeon_t& record = data::dungeon().edit();
     const Xorshift::xorshift_t<32> kept = record.seed[logic::chance_seed];
-    if (!Xorshift::bernoulli32(record.seed[logic::chance_seed], config_double(43, 0.0)))
+    if (!Xorshift::bernoulli32(record.seed[logic::chance_seed], btConfig::get_double_or(43, 0.0)))
         return 0;
     std::optional<info::unitinf_t> row = info::unit_row(base);
     if (!row)

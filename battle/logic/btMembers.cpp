@@ -19,7 +19,7 @@ namespace {
 
 using unit_ptr = std::shared_ptr<unit::unit_t>;
 
-bool living(const unit::unit_t& u) {
+bool members_living(const unit::unit_t& u) {
     return u.life() >= 1.0;
 }
 
@@ -46,7 +46,7 @@ template <class Accept> unit_ptr first_registered(unit::object_registry_t& regis
 int32_t system_t::count_living_members() {
     int32_t count = 0;
     unit::for_each_registered_unit(object_registry, [&count](unit::unit_t& u) {
-        count += living(u) ? 1 : 0;
+        count += members_living(u) ? 1 : 0;
         return false;
     });
     return count;
@@ -54,7 +54,7 @@ int32_t system_t::count_living_members() {
 
 bool system_t::has_members(bool living_only) {
     return unit::for_each_registered_unit(
-        object_registry, [living_only](unit::unit_t& u) { return !living_only || living(u); });
+        object_registry, [living_only](unit::unit_t& u) { return !living_only || members_living(u); });
 }
 
 bool system_t::watch_reached(int32_t row_id, bool living_only) const {
@@ -66,7 +66,7 @@ bool system_t::watch_reached(int32_t row_id, bool living_only) const {
     if (!living_only)
         return !it->second.expired();
     const unit_ptr u = as_unit(it->second.lock());
-    return u && living(*u);
+    return u && members_living(*u);
 }
 
 std::shared_ptr<unit::unit_t> system_t::member_by_id(int32_t row_id, bool living_only) const {
@@ -76,14 +76,14 @@ std::shared_ptr<unit::unit_t> system_t::member_by_id(int32_t row_id, bool living
     if (it == by_row_id.end() || it->first != row_id)
         return nullptr;
     unit_ptr u = as_unit(it->second.lock());
-    return u && (!living_only || living(*u)) ? u : nullptr;
+    return u && (!living_only || members_living(*u)) ? u : nullptr;
 }
 
 std::vector<std::shared_ptr<unit::unit_t>> system_t::targetable_members(bool living_only) {
     std::vector<unit_ptr> out;
     unit::walk_registry(object_registry, [&](std::shared_ptr<unit::object_t>& object) {
         unit_ptr u = as_unit(object);
-        if (u && (!living_only || living(*u)) && !u->has_passive(131))
+        if (u && (!living_only || members_living(*u)) && !u->has_passive(131))
             out.push_back(std::move(u));
         return false;
     });
@@ -91,10 +91,10 @@ std::vector<std::shared_ptr<unit::unit_t>> system_t::targetable_members(bool liv
 }
 
 std::shared_ptr<unit::unit_t> system_t::leader() {
-    if (unit_ptr u = first_registered(object_registry, [](unit::unit_t& m) { return living(m); }))
+    if (unit_ptr u = first_registered(object_registry, [](unit::unit_t& m) { return members_living(m); }))
         return u;
     std::shared_ptr<unit::player_unit_t> p = player();
-    return p && living(*p) ? p : nullptr;
+    return p && members_living(*p) ? p : nullptr;
 }
 
 order_key_t system_t::registry_key_of(const unit::unit_t& u) const {
@@ -128,12 +128,12 @@ std::shared_ptr<unit::unit_t> system_t::member_before(const unit::unit_t& u, boo
         do {
             --it;
             unit_ptr m = as_unit(it->second.lock());
-            if (m && (!living_members || living(*m)))
+            if (m && (!living_members || members_living(*m)))
                 return m;
         } while (it != entries.begin());
     }
     std::shared_ptr<unit::player_unit_t> p = player();
-    return p && (!living_player || living(*p)) ? p : nullptr;
+    return p && (!living_player || members_living(*p)) ? p : nullptr;
 }
 
 std::shared_ptr<unit::unit_t> system_t::member_after(const unit::unit_t& u, bool living_only) {
@@ -144,7 +144,7 @@ std::shared_ptr<unit::unit_t> system_t::member_after(const unit::unit_t& u, bool
         return nullptr;
     for (++it; it != entries.end(); ++it) {
         unit_ptr m = as_unit(it->second.lock());
-        if (m && (!living_only || living(*m)))
+        if (m && (!living_only || members_living(*m)))
             return m;
     }
     return nullptr;
@@ -152,7 +152,7 @@ std::shared_ptr<unit::unit_t> system_t::member_after(const unit::unit_t& u, bool
 
 std::shared_ptr<unit::unit_t> system_t::first_member(bool living_only) {
     return first_registered(object_registry,
-                            [living_only](unit::unit_t& m) { return !living_only || living(m); });
+                            [living_only](unit::unit_t& m) { return !living_only || members_living(m); });
 }
 
 system_t::valet_call_t system_t::valet_call_check(int32_t row_id) const {

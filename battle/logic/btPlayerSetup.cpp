@@ -26,7 +26,7 @@ namespace quillon::battle {
 
 namespace {
 
-constexpr const char* kSource = "battle/btPlayerSetup";
+constexpr const char* kPlayerSetupSource = "battle/btPlayerSetup";
 
 // The last player row that spoke its entrance line and when (program-wide: it outlives battles).
 struct entrance_line_t {
@@ -158,7 +158,8 @@ system_t::set_player_result_t system_t::set_player(int32_t row_id, stratum::grid
         const stratum::floor_t* floor =
             field_view && field_view->floor ? field_view->floor.get() : stratum::held_floor();
         if (!floor || floor->room_count <= 0) {
-            data::report_error(kSource, __LINE__, u"the player has no place: the floor has no room");
+            data::report_error(kPlayerSetupSource, __LINE__,
+                               u"the player has no place: the floor has no room");
             return {};
         }
         Xorshift::xorshift_t<64> preview = rng_locate;

@@ -14,7 +14,7 @@ namespace quillon::battle {
 
 namespace {
 
-bool is_trap_kind(int32_t kind) {
+bool script_placement_is_trap_kind(int32_t kind) {
     return kind == 3 || kind == 4 || kind == 5 || kind == 12;
 }
 
@@ -27,7 +27,7 @@ int32_t system_t::add_any_unit(int32_t row_id, stratum::grid_point cell, int32_t
         return 0;
     int32_t radius = 0;
     bool exclude = false;
-    if (is_trap_kind(row->type())) {
+    if (script_placement_is_trap_kind(row->type())) {
         const int32_t subkind = row->i32(20);
         if (subkind >= 2 && subkind <= 4) {
             // Exits and their kin keep out of the player's room; on floors of type 1 they may move away.

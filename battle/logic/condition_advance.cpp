@@ -35,7 +35,7 @@ passive_change_presenter_t& passive_hook() {
     return hook;
 }
 
-bool is_player(const unit::unit_t& unit) {
+bool condition_advance_is_player(const unit::unit_t& unit) {
     return (unit.ally_flags() & 0x01) != 0;
 }
 
@@ -114,7 +114,7 @@ void advance_conditions_common(unit::unit_t& unit, condition_advance_t& result) 
             result.changed = true;
             result.old_ids = change.before;
         }
-        if (is_player(unit))
+        if (condition_advance_is_player(unit))
             result.spread_ids = std::move(spread);
     }
     log_t& record = unit.get_log();
@@ -125,7 +125,7 @@ void advance_conditions_common(unit::unit_t& unit, condition_advance_t& result) 
 condition_advance_t advance_conditions(unit::unit_t& unit) {
     condition_advance_t result;
     advance_conditions_common(unit, result);
-    if (!is_player(unit) || !unit.system)
+    if (!condition_advance_is_player(unit) || !unit.system)
         return result;
     result.is_player = true;
     system_t& battle = *unit.system;
@@ -191,7 +191,7 @@ void advance_and_present_conditions(unit::unit_t& unit, order_list_t& orders, su
             orders.push_back(std::move(footer));
         }
     }
-    if (is_player(unit) && !result.spread_ids.empty() && unit.system) {
+    if (condition_advance_is_player(unit) && !result.spread_ids.empty() && unit.system) {
         for (const auto& [id, other] : unit.system->units) {
             if (!other || !(other->ally_flags() & 0x02))
                 continue;

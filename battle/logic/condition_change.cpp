@@ -22,26 +22,22 @@ namespace quillon::battle::logic {
 
 namespace {
 
-constexpr int32_t reaction_condition = 0x24000028, touch_condition = 0x24000006, hug_condition = 0x24000007,
-                  level_condition = 0x2400002d, standing_face = 0x24000004, closed_eyes = 0x24000010;
+constexpr int32_t reaction_condition = 0x24000028, touch_condition = 0x24000006,
+                  condition_change_hug_condition = 0x24000007, level_condition = 0x2400002d,
+                  standing_face = 0x24000004, closed_eyes = 0x24000010;
 constexpr int32_t altered = 0x24000011, disguised = 0x24000019, enlarged = 0x24000012, shrunk = 0x24000035;
 constexpr btText::text_id text_level_note = 245;
 
-bool holds(const std::vector<int32_t>& list, int32_t id) {
+bool condition_change_holds(const std::vector<int32_t>& list, int32_t id) {
     return std::binary_search(list.begin(), list.end(), id);
 }
 
-text_t wide(const std::u16string& text) {
+text_t condition_change_wide(const std::u16string& text) {
     return text.empty() ? text_t() : text_t(text.c_str(), int32_t(text.size()));
 }
 
 const uint8_t* own_row(const unit::unit_t& unit) {
     return unit.origin_row;
-}
-
-float config_float(uint32_t id, float def) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(def) : def;
 }
 
 // The body states a list gives: altered, disguised, enlarged (not while disguised) and shrunk.
@@ -51,10 +47,10 @@ struct body_state_t {
 };
 body_state_t body_of(const unit::unit_t& unit, const std::vector<int32_t>& list) {
     body_state_t s;
-    s.a = holds(list, altered);
-    s.d = holds(list, disguised);
-    s.e = !s.d && ((unit.enemy_flags() & 0x08) || holds(list, enlarged));
-    s.h = holds(list, shrunk);
+    s.a = condition_change_holds(list, altered);
+    s.d = condition_change_holds(list, disguised);
+    s.e = !s.d && ((unit.enemy_flags() & 0x08) || condition_change_holds(list, enlarged));
+    s.h = condition_change_holds(list, shrunk);
     return s;
 }
 
@@ -66,11 +62,11 @@ bool small_body(const unit::unit_t& unit, bool disguised_after) {
 void present_body(unit::unit_t& unit, const body_state_t& was, const body_state_t& now,
                   const std::vector<int32_t>& after, const condition_callbacks_t& callbacks) {
     bool instant = true;
-    if (was.a != now.a && !holds(after, 0x24800001))
+    if (was.a != now.a && !condition_change_holds(after, 0x24800001))
         instant = false;
-    else if (was.e != now.e && !holds(after, 0x24800002))
+    else if (was.e != now.e && !condition_change_holds(after, 0x24800002))
         instant = false;
-    else if (was.h != now.h && !holds(after, 0x24800003))
+    else if (was.h != now.h && !condition_change_holds(after, 0x24800003))
         instant = false;
     const uint8_t* record = nullptr;
     int32_t marker = 0;
@@ -123,7 +119,8 @@ void present_body(unit::unit_t& unit, const body_state_t& was, const body_state_
 
 void present_hug(unit::unit_t& unit, const std::vector<int32_t>& before, const std::vector<int32_t>& after,
                  const condition_callbacks_t& callbacks) {
-    const bool had = holds(before, hug_condition), has = holds(after, hug_condition);
+    const bool had = condition_change_holds(before, condition_change_hug_condition),
+               has = condition_change_holds(after, condition_change_hug_condition);
     if (had && !has) {
         const std::shared_ptr<unit::hug_t> link = unit::chained_unit(unit);
         std::shared_ptr<unit::unit_t> partner = link ? unit::held_of(link.get()) : nullptr;
@@ -152,7 +149,7 @@ uint32_t face_word(const unit::unit_t& unit, const std::vector<int32_t>& list) {
                 word |= c->flag_word();
         return word;
     }
-    if (!holds(list, standing_face))
+    if (!condition_change_holds(list, standing_face))
         return 0;
     const std::optional<info::conditioninf_t> c = info::condition_row(standing_face);
     return c ? c->flag_word() : 0;
@@ -166,7 +163,8 @@ body_scales_t condition_body_scales(const unit::unit_t& unit, bool is_shrunk, bo
     const int32_t shape = row ? fld_detail::le_i32(row + 8) : 0;
     scales.shape = shape == 0x21FFFFFF && row ? fld_detail::le_i32(row) : shape;
     if (!is_disguised && ((unit.enemy_flags() & 0x04) || (unit.ally_flags() & 0x0C)))
-        scales.size = unit.ally_flags() != 0 ? config_float(117, 1.0f) : config_float(118, 1.0f);
+        scales.size =
+            unit.ally_flags() != 0 ? btConfig::get_float_or(117, 1.0f) : btConfig::get_float_or(118, 1.0f);
     if (is_shrunk) {
         float least = FLT_MAX;
         bool found = false;
@@ -196,7 +194,7 @@ face_and_marks_t condition_face_and_passives(const unit::unit_t& unit, const std
         out.face = 2;
     else if (now & (1u << 20))
         out.face = 1;
-    else if (holds(after, closed_eyes))
+    else if (condition_change_holds(after, closed_eyes))
         out.face = -1;
     else if (now & (1u << 19))
         out.face = 7;
@@ -290,13 +288,14 @@ text_t compose_condition_message(const unit::unit_t& unit, int32_t condition, ui
     }
     btText::message_t line = btText::expand(message);
     unit::unit_name_with_color(line, unit);
-    return wide(line.text);
+    return condition_change_wide(line.text);
 }
 
 void compose_condition_change(unit::unit_t& unit, const std::vector<int32_t>& before,
                               const std::vector<int32_t>& after, const std::set<int32_t>& excluded,
                               uint8_t variant, const condition_callbacks_t& callbacks) {
-    const bool reaction_removed = holds(before, reaction_condition) && !holds(after, reaction_condition);
+    const bool reaction_removed = condition_change_holds(before, reaction_condition) &&
+                                  !condition_change_holds(after, reaction_condition);
     std::shared_ptr<unit::object_t> kept;
     bool reacted = false;
     if (reaction_removed) {
@@ -307,14 +306,15 @@ void compose_condition_change(unit::unit_t& unit, const std::vector<int32_t>& be
         const body_state_t was = body_of(unit, before), now = body_of(unit, after);
         if (!(was == now))
             present_body(unit, was, now, after, callbacks);
-        if (holds(before, touch_condition) != holds(after, touch_condition))
-            callbacks.touch(holds(after, touch_condition));
-        if (!(unit.ally_flags() & 0x01) && holds(before, level_condition) && !holds(after, level_condition)) {
+        if (condition_change_holds(before, touch_condition) != condition_change_holds(after, touch_condition))
+            callbacks.touch(condition_change_holds(after, touch_condition));
+        if (!(unit.ally_flags() & 0x01) && condition_change_holds(before, level_condition) &&
+            !condition_change_holds(after, level_condition)) {
             const level_change_t change = change_level(unit, 1);
             if (change.changed) {
                 btText::message_t line = btText::expand(text_level_note);
-                line.put_str(wide(change.text));
-                callbacks.level(info::level_result_t{change.kind, 0, 0}, wide(line.text));
+                line.put_str(condition_change_wide(change.text));
+                callbacks.level(info::level_result_t{change.kind, 0, 0}, condition_change_wide(line.text));
             }
         }
     }
@@ -324,7 +324,7 @@ void compose_condition_change(unit::unit_t& unit, const std::vector<int32_t>& be
     for (const auto& [mark, on] : face.marks)
         callbacks.passive(mark, on);
     for (int32_t id : before) {
-        if (holds(after, id) || excluded.count(id))
+        if (condition_change_holds(after, id) || excluded.count(id))
             continue;
         int32_t timing = 0;
         bool paired = false;

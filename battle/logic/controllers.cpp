@@ -19,7 +19,7 @@ using data::tagged_writer_t;
 // The state a stream takes when its saved value is missing or broken: first word 0, second 0x0139408D.
 constexpr uint64_t missing_stream = 0x0139408D00000000ull;
 
-unsigned kind_of(const tagged_value_t& v) {
+unsigned controllers_kind_of(const tagged_value_t& v) {
     if (v.empty())
         return data::tag_none;
     if (v.is_array())
@@ -30,13 +30,13 @@ unsigned kind_of(const tagged_value_t& v) {
 }
 
 bool is_integer(const tagged_value_t& v) {
-    const unsigned k = kind_of(v);
+    const unsigned k = controllers_kind_of(v);
     return k == data::tag_int || k == data::tag_uint;
 }
 
 // Each reader leaves the field alone when the value is missing or of another kind.
 void read(const tagged_value_t& v, bool& field) {
-    const unsigned k = kind_of(v);
+    const unsigned k = controllers_kind_of(v);
     if (k == data::tag_true || k == data::tag_false)
         field = k == data::tag_true;
 }
@@ -179,7 +179,7 @@ namespace {
 std::shared_ptr<pc_t> read_pc(const tagged_value_t& a) {
     auto pc = std::make_shared<pc_t>(nullptr);
     pc->restoring = true;
-    if (a.size() == 0 || kind_of(a.at(0)) != data::tag_int || a.at(0).as_int64() != 1)
+    if (a.size() == 0 || controllers_kind_of(a.at(0)) != data::tag_int || a.at(0).as_int64() != 1)
         return nullptr;
     read(a.at(1), pc->turn_flag);
     read(a.at(2), pc->state_word);
@@ -197,7 +197,7 @@ std::shared_ptr<pc_t> read_pc(const tagged_value_t& a) {
 
 std::shared_ptr<ai_t> read_ai(const tagged_value_t& a) {
     auto ai = std::make_shared<ai_t>(nullptr, true);
-    if (a.size() == 0 || kind_of(a.at(0)) != data::tag_int || a.at(0).as_int64() != 1)
+    if (a.size() == 0 || controllers_kind_of(a.at(0)) != data::tag_int || a.at(0).as_int64() != 1)
         return nullptr;
     auto& f = ai->turn_flags;
     auto at = [&a](size_t position) { return a.at(position - 1); };

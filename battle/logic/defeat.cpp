@@ -29,16 +29,11 @@ namespace quillon::battle::logic {
 
 namespace {
 
-constexpr int32_t stage_kind_b = 0x25100008;
-constexpr int32_t stage_kind_c = 0x25100009;
-constexpr int32_t stage_kind_d = 0x2510000A;
+constexpr int32_t defeat_stage_kind_b = 0x25100008;
+constexpr int32_t defeat_stage_kind_c = 0x25100009;
+constexpr int32_t defeat_stage_kind_d = 0x2510000A;
 
-double config_double(uint32_t id, double def) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_double(def) : def;
-}
-
-uint8_t row_byte(const unit::unit_t& unit, size_t at) {
+uint8_t defeat_row_byte(const unit::unit_t& unit, size_t at) {
     return unit.row ? unit.row[at] : 0;
 }
 
@@ -48,7 +43,7 @@ int32_t stage_kind(const system_t& system) {
     return row ? row->stage_id() : 0;
 }
 
-int32_t cell_of(stratum::grid_point p) {
+int32_t defeat_cell_of(stratum::grid_point p) {
     return stratum::cell_index(p);
 }
 
@@ -73,15 +68,15 @@ data::item_t complete_item(system_t& system, const info::unitinf_t& row) {
 void cached_kind_drop(system_t& system, unit::unit_t& defeated, int32_t defeat_kind,
                       const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop) {
     system.blocking_cells[0].reset();
-    if (defeat_kind == 6 || (row_byte(defeated, 69) & 0x40))
+    if (defeat_kind == 6 || (defeat_row_byte(defeated, 69) & 0x40))
         return;
     data::dungeon_section_t& section = data::dungeon();
     Xorshift::xorshift_t<32>& stream = section.edit().seed[chance_seed];
-    if (!Xorshift::bernoulli(stream, config_double(162, 0.1)))
+    if (!Xorshift::bernoulli(stream, btConfig::get_double_or(162, 0.1)))
         return;
     const int floor = int(uint32_t((*system.stage_record)[0]) & 0xFFFF);
     const info::drop_candidates_t candidates = info::mode_drop_candidates(floor, data::script_difficulty());
-    const double kind6_factor = config_double(163, 1.0);
+    const double kind6_factor = btConfig::get_double_or(163, 1.0);
     weighted_table_t kept;
     double total = 0.0;
     for (const info::drop_candidate_t& c : candidates.entries) {
@@ -173,10 +168,10 @@ double defeat_exp_value(const unit::unit_t& defeated) {
     v = std::floor(std::max(v, 1.0));
     if (v > 0) {
         const int32_t kind = stage_kind(*system);
-        if (kind == stage_kind_b || kind == stage_kind_c)
-            v *= config_double(165, 1.0);
-        else if (kind == stage_kind_d)
-            v *= config_double(166, 1.0);
+        if (kind == defeat_stage_kind_b || kind == defeat_stage_kind_c)
+            v *= btConfig::get_double_or(165, 1.0);
+        else if (kind == defeat_stage_kind_d)
+            v *= btConfig::get_double_or(166, 1.0);
     }
     return v;
 }
@@ -199,9 +194,9 @@ void award_experience(system_t& system, unit::unit_t* cause, unit::unit_t& defea
         player_share = valet_share = reserve_share = int32_t(std::clamp(std::trunc(e), 1.0, 2147483647.0));
     } else {
         const uint8_t ally = cause ? cause->ally_flags() : 0;
-        player_share = share_of(config_double((ally & 0x01) ? 21 : 22, 0.5));
-        valet_share = share_of(config_double((ally & 0x02) ? 21 : 23, 0.5));
-        reserve_share = share_of(config_double(24, 0.5));
+        player_share = share_of(btConfig::get_double_or((ally & 0x01) ? 21 : 22, 0.5));
+        valet_share = share_of(btConfig::get_double_or((ally & 0x02) ? 21 : 23, 0.5));
+        reserve_share = share_of(btConfig::get_double_or(24, 0.5));
     }
     bool first = true;
 
@@ -401,7 +396,7 @@ void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* 
         callbacks.on_dark_end();
     if (!system)
         return;
-    if (row_byte(defeated, 70) & 0x02) {
+    if (defeat_row_byte(defeated, 70) & 0x02) {
         cached_kind_drop(*system, defeated, defeat_kind, callbacks.on_item_drop);
         return;
     }
@@ -434,7 +429,7 @@ void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* 
             award_pool(defeated, callbacks.on_pool);
         }
         if ((!record || !(record[82] & 0x01)) && enemy && (!cause || cause->ally_flags()) &&
-            !(row_byte(defeated, 69) & 0x40) && !(row_byte(defeated, 70) & 0x02)) {
+            !(defeat_row_byte(defeated, 69) & 0x40) && !(defeat_row_byte(defeated, 70) & 0x02)) {
             int32_t kind = 0;
             if ((enemy & 0x04) || (ally & 0x0C))
                 kind = 1;
@@ -451,7 +446,7 @@ void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* 
             if ((enemy & 0x05) || (ally & 0x0C)) {
                 const bool boss = (enemy & 0x04) || (ally & 0x0C);
                 std::shared_ptr<unit::player_unit_t> player = system->player();
-                const int32_t cell = cell_of(area_center_point(player ? *player : defeated));
+                const int32_t cell = defeat_cell_of(area_center_point(player ? *player : defeated));
                 data::dung2_t& pending = data::dung2();
                 if (const int32_t text = system->kotodama_drop(defeated.row_id(), boss)) {
                     pending.pairs.emplace_back(text, uint32_t(cell));
@@ -461,14 +456,14 @@ void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* 
                         pending.queue.push_back(cell);
                 }
             }
-            if (!(row_byte(defeated, 73) & 0x40)) {
+            if (!(defeat_row_byte(defeated, 73) & 0x40)) {
                 drop_held_items(defeated, callbacks.on_item_drop);
                 if ((enemy & 0x04) && system->difficulty.data()) {
                     const int32_t kind = stage_kind(*system);
-                    const size_t at = kind == stage_kind_b   ? 176
-                                      : kind == stage_kind_c ? 180
-                                      : kind == stage_kind_d ? 184
-                                                             : 172;
+                    const size_t at = kind == defeat_stage_kind_b   ? 176
+                                      : kind == defeat_stage_kind_c ? 180
+                                      : kind == defeat_stage_kind_d ? 184
+                                                                    : 172;
                     if (Xorshift::bernoulli(system->rng_item, double(system->difficulty.f32(at)))) {
                         const int32_t id = data::pick_weighted_entry(true, system->rng_item);
                         if (const std::optional<info::unitinf_t> row = info::unit_row(id))
@@ -485,11 +480,11 @@ void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* 
 void run_action_rewards(act::action_t& action, unit::unit_t* cause, unit::unit_t& defeated,
                         int32_t defeat_kind, const reward_callbacks_t& callbacks) {
     system_t* system = defeated.system;
-    if (!system || (row_byte(defeated, 70) & 0x02))
+    if (!system || (defeat_row_byte(defeated, 70) & 0x02))
         return;
     system->general.defeat = true;
     if (defeat_kind >= 2) {
-        const double e = defeat_exp_value(defeated) * config_double(25, 1.0);
+        const double e = defeat_exp_value(defeated) * btConfig::get_double_or(25, 1.0);
         if (e > 0.0)
             award_experience(*system, cause, defeated, callbacks.on_exp, callbacks.on_level, e);
         if (defeated.enemy_flags() && !data::sections().avalet.get().empty()) {
@@ -504,7 +499,7 @@ void run_action_rewards(act::action_t& action, unit::unit_t* cause, unit::unit_t
         if (const int32_t k = system->youkon_drop(boss, true)) {
             const int32_t m = system->drop_level(k);
             std::shared_ptr<unit::player_unit_t> player = system->player();
-            const int32_t cell = cell_of(area_center_point(player ? *player : defeated));
+            const int32_t cell = defeat_cell_of(area_center_point(player ? *player : defeated));
             for (int32_t i = 0; i < m; ++i)
                 data::dung2().queue.push_back(cell);
         }

@@ -72,7 +72,7 @@ btText::message_t opened_line(int32_t skill_id) {
     return line;
 }
 
-text_t wide(const std::u16string& text) {
+text_t dp_gauge_wide(const std::u16string& text) {
     return text_t(text.c_str(), int32_t(text.size()));
 }
 
@@ -125,7 +125,7 @@ void show_dp_gain(act::action_t& action, system_t& system, int32_t amount) {
     gauge->dp = std::max(result.dp, 0);
     action.suborders.push_back(std::move(gauge));
     for (int32_t skill : result.opened)
-        push_show_log8(action, wide(opened_line(skill).text));
+        push_show_log8(action, dp_gauge_wide(opened_line(skill).text));
     flash_units_in_action(system, action);
 }
 
@@ -137,7 +137,7 @@ void change_dp_gain(order_list_t& orders, unit::player_unit_t& player, int32_t a
         return;
     make_change_dp(player, nullptr, result.dp, orders);
     for (int32_t skill : result.opened)
-        orders.push_back(make_free_log(wide(opened_line(skill).text)));
+        orders.push_back(make_free_log(dp_gauge_wide(opened_line(skill).text)));
     if (player.system)
         flash_units_as_orders(*player.system, orders);
 }

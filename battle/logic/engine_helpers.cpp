@@ -28,11 +28,6 @@ namespace {
 
 constexpr int32_t default_motion = 0x23000001;
 
-double config_or(uint32_t number, double def) {
-    const btConfig::entry_t* entry = btConfig::at(number);
-    return entry ? entry->as_double(def) : def;
-}
-
 } // namespace
 
 strike_roll_t roll_strike(const unit::unit_t& unit, const exec_request_t* request) {
@@ -43,7 +38,7 @@ strike_roll_t roll_strike(const unit::unit_t& unit, const exec_request_t* reques
             return roll;
     }
     if (unit.has_passive(26)) {
-        const double chance = config_or(31, 0.5);
+        const double chance = btConfig::get_double_or(31, 0.5);
         roll.random_direction = Xorshift::bernoulli32(effect_stream(strike_seed), chance) ? 1 : 0;
     }
     if (unit.has_passive(132))
@@ -198,7 +193,7 @@ uint32_t break_count(uint32_t n) {
     Xorshift::xorshift_t<32>& stored = effect_stream(breakage_seed);
     Xorshift::xorshift_t<32> copy = stored;
     stored.discard(1);
-    if (!Xorshift::bernoulli32(copy, config_or(227, 0.0)))
+    if (!Xorshift::bernoulli32(copy, btConfig::get_double_or(227, 0.0)))
         return 0;
     if (n == 1)
         return 1;
@@ -208,7 +203,7 @@ uint32_t break_count(uint32_t n) {
     };
     std::vector<entry_t> list;
     for (uint32_t k = 0; k < 3; ++k) {
-        const double w = config_or(228 + k, 0.0);
+        const double w = btConfig::get_double_or(228 + k, 0.0);
         if (w != 0.0)
             list.push_back({w, k + 1});
     }

@@ -57,10 +57,6 @@ auto_capture_maker_t& auto_capture_hook() {
     return hook;
 }
 
-uint8_t row_byte(const uint8_t* row, size_t at) {
-    return row ? row[at] : 0;
-}
-
 // The announcement of a use (nothing when no text applies).
 void announce(exec_run_t& r) {
     const uint8_t* use = r.use_row;

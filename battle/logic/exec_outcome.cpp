@@ -51,16 +51,12 @@ namespace quillon::battle::logic {
 
 namespace {
 
-uint8_t row_byte(const uint8_t* row, size_t at) {
-    return row ? row[at] : 0;
-}
-
-float squared_distance(stratum::float_point a, stratum::float_point b) {
+float exec_outcome_squared_distance(stratum::float_point a, stratum::float_point b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
 
 // One side has no player-side flags and the other has some.
-bool sides_differ(const unit::unit_t& a, const unit::unit_t& b) {
+bool exec_outcome_sides_differ(const unit::unit_t& a, const unit::unit_t& b) {
     return (a.ally_flags() == 0) != (b.ally_flags() == 0);
 }
 
@@ -134,8 +130,10 @@ void exec_run_t::compute(const std::vector<const uint8_t*>& rows) {
     // The reached units nearest first (equal distances by unit id), or farthest first when the use says so.
     const stratum::float_point from = stratum::cell_center(stratum::cell_rect(actor.area.low));
     std::stable_sort(reached.begin(), reached.end(), [&](const auto& a, const auto& b) {
-        const float da = squared_distance(stratum::cell_center(stratum::cell_rect(a->area.low)), from);
-        const float db = squared_distance(stratum::cell_center(stratum::cell_rect(b->area.low)), from);
+        const float da =
+            exec_outcome_squared_distance(stratum::cell_center(stratum::cell_rect(a->area.low)), from);
+        const float db =
+            exec_outcome_squared_distance(stratum::cell_center(stratum::cell_rect(b->area.low)), from);
         return da != db ? da < db : a->id < b->id;
     });
     if (row_byte(use_row, 83) & 0x10)
@@ -372,7 +370,8 @@ void exec_run_t::compute_victim(size_t index) {
 
 void exec_run_t::turn_victim(fighter_t& victim, act::subject_t& subject) {
     unit::unit_t& u = *victim.unit_ptr;
-    if (subject.facing != -1 || &u == &actor || !sides_differ(u, actor) || (row_byte(use_row, 82) & 0x80))
+    if (subject.facing != -1 || &u == &actor || !exec_outcome_sides_differ(u, actor) ||
+        (row_byte(use_row, 82) & 0x80))
         return;
     const int32_t d = direction_to_target(u, actor);
     if (d >= 0) {
@@ -419,7 +418,8 @@ void exec_run_t::refresh_fighter(fighter_t& fighter) {
 void exec_run_t::react(fighter_t& victim, const act::subject_t& subject) {
     unit::unit_t& u = *victim.unit_ptr;
     const bool may_counter = !request.item && !request.source.lock();
-    const bool opposed = &u != &actor && sides_differ(u, actor) && subject.area_now == subject.area;
+    const bool opposed =
+        &u != &actor && exec_outcome_sides_differ(u, actor) && subject.area_now == subject.area;
     if (!may_counter || !opposed || !battle || !u.is_alive() || subject.count_a < 2)
         return;
     // A counterattack: certain at a chance of 1.0 or more, else one draw on the reaction stream.
@@ -596,7 +596,7 @@ void exec_run_t::remember_hit(fighter_t& victim) {
         return;
     // Where a hidden actor of the other side hit it, and when.
     const bool may_counter = !request.item && !request.source.lock();
-    if (actor.inactive_or_hidden() && may_counter && sides_differ(*npc, actor))
+    if (actor.inactive_or_hidden() && may_counter && exec_outcome_sides_differ(*npc, actor))
         npc->get_ai()->hit_memory().set(uint32_t(unit_cell_index(*npc)), npc->dir,
                                         battle ? battle->turn_number() : 1);
 }
@@ -766,7 +766,7 @@ void exec_run_t::reveal_line() {
             if (!u)
                 continue;
             const stratum::float_point b = u->center();
-            const float length = std::sqrt(squared_distance(a, b));
+            const float length = std::sqrt(exec_outcome_squared_distance(a, b));
             for (float t = 0.0f; t < length; t += 0.25f) {
                 const float x = a.x + (b.x - a.x) * t / length, y = a.y + (b.y - a.y) * t / length;
                 cells.push_back({int32_t(std::floor(x)), int32_t(std::floor(y))});
@@ -816,7 +816,7 @@ void exec_run_t::land_thrown_item() {
     }
     const stratum::float_point start = stratum::cell_center(action->user.area);
     const stratum::float_point end = stratum::cell_center(stratum::cell_rect(landing));
-    const float length = std::sqrt(squared_distance(start, end));
+    const float length = std::sqrt(exec_outcome_squared_distance(start, end));
     const bool missed = action->subjects.empty() || progress == 1;
     bool found = false;
     stratum::grid_point cell = landing;

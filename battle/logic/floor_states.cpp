@@ -24,13 +24,13 @@ constexpr int32_t text_time_resumes = 241;
 constexpr int32_t text_loss_ends = 197;
 constexpr int32_t trap_kind = 4;
 
-const char16_t* side_colour(const unit::unit_t& unit) {
+const char16_t* floor_states_side_colour(const unit::unit_t& unit) {
     return unit.ally_flags() != 0 ? btText::colour_friend : btText::colour_foe;
 }
 
 // The order joins the subject's chain when a subject is given; `standalone` makes it wait for the unit's
 // running commands.
-void attach(act::toppable_t& order, subject_slot_t subject, bool standalone) {
+void floor_states_attach(act::toppable_t& order, subject_slot_t subject, bool standalone) {
     order.unit = subject ? subject->id : 0;
     order.chain = false;
     order.wait_actor = standalone;
@@ -39,8 +39,8 @@ void attach(act::toppable_t& order, subject_slot_t subject, bool standalone) {
 void end_with_line(unit::unit_t& player, order_list_t& orders, subject_slot_t subject,
                    std::shared_ptr<act::toppable_t> order, int32_t text_id) {
     btText::message_t line = btText::expand(text_id);
-    line.put_unit_coloured(player.current_row_id(), side_colour(player));
-    attach(*order, subject, false);
+    line.put_unit_coloured(player.current_row_id(), floor_states_side_colour(player));
+    floor_states_attach(*order, subject, false);
     orders.push_back(std::move(order));
     orders.push_back(make_log_order(player, subject, text_t(line.text.c_str(), int32_t(line.text.size()))));
 }
@@ -81,7 +81,7 @@ void show_dark(system_t& system, order_list_t& orders, subject_slot_t subject, b
     auto order = std::make_shared<act::show_dark_t>();
     order->level = 0.0f;
     order->key = 1;
-    attach(*order, subject, standalone);
+    floor_states_attach(*order, subject, standalone);
     orders.push_back(std::move(order));
 }
 
@@ -138,7 +138,7 @@ void spawn_periodic_traps(unit::unit_t& player, order_list_t& orders, subject_sl
         } else {
             auto discard = std::make_shared<act::discard_t>();
             discard->objects.push_back(placed);
-            attach(*discard, nullptr, false);
+            floor_states_attach(*discard, nullptr, false);
             orders.push_back(std::move(discard));
         }
     }

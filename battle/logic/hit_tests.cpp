@@ -25,7 +25,7 @@ data::item_list_t& party_items() {
 }
 
 // Dead, or protected by its row (byte 70 bit 1).
-bool out_of_reach(const unit::unit_t& target) {
+bool hit_tests_out_of_reach(const unit::unit_t& target) {
     return target.life() < 1.0 || (target.current_row() && (target.current_row()[70] & 0x02));
 }
 
@@ -56,7 +56,7 @@ double effect_chance(const uint8_t* effect) {
 } // namespace
 
 int32_t curse_hit(hit_memo_t& memo, const unit::unit_t& target, const uint8_t* effect, bool second_stream) {
-    if (out_of_reach(target))
+    if (hit_tests_out_of_reach(target))
         return 1;
     if (effect && fld_detail::le_i32(effect + 32) != 0 && target.has_passive(107))
         return 1;
@@ -73,7 +73,7 @@ int32_t curse_hit(hit_memo_t& memo, const unit::unit_t& target, const uint8_t* e
 
 int32_t appraise_hit(hit_memo_t& memo, const unit::unit_t& target, const uint8_t* effect,
                      bool second_stream) {
-    if (out_of_reach(target))
+    if (hit_tests_out_of_reach(target))
         return 1;
     const double chance = effect_chance(effect);
     if (!std::isnan(chance)) {

@@ -27,7 +27,7 @@ constexpr btText::text_id text_learned = 5;
 constexpr int32_t learned_effect = 345;
 constexpr btText::text_id text_conditions_given = 229;
 
-basic_string_t<char16_t> wide(const std::u16string& text) {
+basic_string_t<char16_t> level_presenter_wide(const std::u16string& text) {
     return basic_string_t<char16_t>(text.c_str(), int32_t(text.size()));
 }
 
@@ -42,7 +42,7 @@ std::set<int32_t> skill_ids(int32_t unit_id, int32_t level, int32_t rank) {
 basic_string_t<char16_t> unit_line(btText::text_id id, const unit::unit_t& unit) {
     btText::message_t message = btText::expand(id);
     unit::unit_name_with_color(message, unit);
-    return wide(message.text);
+    return level_presenter_wide(message.text);
 }
 
 // Text 229, then each row's message as the unit now holds it against what it held before.
@@ -72,7 +72,7 @@ level_texts_t compose_level_texts(const info::level_result_t& result, int32_t le
         return out;
     btText::message_t head = btText::expand(result.kind < 0 ? text_level_down : text_level_up);
     unit::unit_name_with_color(head, unit);
-    out.texts.push_back(wide(head.text));
+    out.texts.push_back(level_presenter_wide(head.text));
 
     const uint8_t ally = unit.ally_flags();
     const int32_t level_now = unit.level();
@@ -94,7 +94,7 @@ level_texts_t compose_level_texts(const info::level_result_t& result, int32_t le
         btText::message_t line = btText::expand(text_learned);
         unit::unit_name_with_color(line, unit);
         line.put_skill(id);
-        out.texts.push_back(wide(line.text));
+        out.texts.push_back(level_presenter_wide(line.text));
         learned = true;
     }
     if (learned) {

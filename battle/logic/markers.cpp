@@ -17,7 +17,7 @@ namespace quillon::battle::logic {
 
 namespace {
 
-constexpr btText::text_id text_detected = 289;
+constexpr btText::text_id markers_text_detected = 289;
 
 detection_names_t& detection_names_slot() {
     static detection_names_t names;
@@ -39,7 +39,7 @@ const unit::unit_t* watched_enemy(const unit::object_t& object) {
     return row && (row[70] & 0x02) ? nullptr : u;
 }
 
-stratum::grid_point cell_of(const unit::object_t& object) {
+stratum::grid_point markers_cell_of(const unit::object_t& object) {
     if (const auto* u = dynamic_cast<const unit::unit_t*>(&object))
         return u->area.low;
     return {object.cell_x, object.cell_y};
@@ -137,7 +137,7 @@ void update_markers_in_range(pending_view_t& view, system_t& system, const unit:
             return false;
         if (previous && previous->count(object.id))
             return true;
-        if (room_at(cell_of(object)) == room)
+        if (room_at(markers_cell_of(object)) == room)
             return true;
         if (overlaps_with_margin(unit, object, margin))
             return true;
@@ -196,7 +196,7 @@ void present_detection_change(order_list_t& orders, const unit::unit_t& unit, ui
         kinds = text_t(listed.c_str(), int32_t(listed.size()));
     }
     if (!kinds.empty()) {
-        btText::message_t line = btText::expand(text_detected);
+        btText::message_t line = btText::expand(markers_text_detected);
         line.put_str(kinds);
         if (!line.text.empty())
             orders.push_back(

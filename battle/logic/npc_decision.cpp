@@ -43,14 +43,14 @@ int32_t room_of(const unit::unit_t& u) {
     return stratum::cell_link_at(u.area.low);
 }
 
-int32_t cell_of(const unit::unit_t& u) {
+int32_t npc_decision_cell_of(const unit::unit_t& u) {
     const grid_point p = u.area.low;
     if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= stratum::grid_width || uint32_t(p.y) >= stratum::grid_height)
         return -1;
     return stratum::cell_index(p);
 }
 
-bool removed(const unit::unit_t& u) {
+bool npc_decision_removed(const unit::unit_t& u) {
     return (u.flag_byte & 0x01) != 0;
 }
 
@@ -86,7 +86,7 @@ void commit_chase(enemy_call_t& c, int32_t cell_room, int32_t kind, int32_t valu
         bool done = false;
         if (kind == 0) {
             for (const auto& [key, u] : c.perceived)
-                if (!removed(*u) && !u->is_hidden() && perceives(c.unit, *u)) {
+                if (!npc_decision_removed(*u) && !u->is_hidden() && perceives(c.unit, *u)) {
                     ai.chase_turns() = value;
                     done = true;
                     break;
@@ -139,7 +139,7 @@ void remember_blocked_direction(enemy_call_t& c) {
 // Whether a passive-52 row holds the enemy back (it keeps away instead of closing in): a row of value 0, or
 // loot the enemy carries off (taken items, unless it is one of the enemies of special rules, or a taken
 // amount still held).
-bool holds(const unit::unit_t& unit, const uint8_t* row) {
+bool npc_decision_holds(const unit::unit_t& unit, const uint8_t* row) {
     if (row_real(row, 32) == 0.0f)
         return true;
     const auto* enemy = dynamic_cast<const unit::enemy_unit_t*>(&unit);
@@ -251,7 +251,7 @@ int32_t decide_enemy_action(const npc_call_t& call) {
     ai_t& ai = c.ai;
     const uint32_t turn = turn_of(unit);
     bool free = (unit.system && unit.system->any_watch_reached()) ||
-                !unit.any_passive_if(52, [&](const uint8_t* row) { return holds(unit, row); });
+                !unit.any_passive_if(52, [&](const uint8_t* row) { return npc_decision_holds(unit, row); });
     // 2. Back step.
     if (!c.perception.blind) {
         if (ai.side_step.needs_refresh)
@@ -328,7 +328,8 @@ int32_t decide_enemy_action(const npc_call_t& call) {
                     a.aim.clear_retry = false;
                     a.aim.check_retry = true;
                     const target_t hit = ai.hit_memory(), retry = ai.retry_memory();
-                    if (hit.is_set() && int32_t(hit.first) == cell_of(unit) && hit.third == turn) {
+                    if (hit.is_set() && int32_t(hit.first) == npc_decision_cell_of(unit) &&
+                        hit.third == turn) {
                         a.aim.direction = hit.second;
                         a.aim.attack_only = true;
                     } else if (retry.is_set() && turn > retry.third) {
@@ -358,7 +359,7 @@ int32_t decide_enemy_action(const npc_call_t& call) {
     const bool aware = call.reference && !call.reference->is_hidden() && perceives(unit, *call.reference);
     if (unit.system)
         for_each_registered_unit(*unit.system, [&](unit::unit_t& u) {
-            if (&u != &unit && u.alive() && !removed(u) && !u.is_hidden() && perceives(unit, u))
+            if (&u != &unit && u.alive() && !npc_decision_removed(u) && !u.is_hidden() && perceives(unit, u))
                 c.perceived.emplace(uint32_t(room_of(u)), &u);
             return false;
         });
@@ -533,12 +534,12 @@ int32_t decide_enemy_action(const npc_call_t& call) {
                         set_wander_target(unit, -1);
                         ai.remembered_cells.clear();
                     }
-                    const int32_t before = cell_of(unit);
+                    const int32_t before = npc_decision_cell_of(unit);
                     const target_t kept = ai.retry_memory();
                     const grid_point p{target % int32_t(stratum::grid_width),
                                        target / int32_t(stratum::grid_width)};
                     const bool walked = walk_toward_cell(call.orders, unit, call.mode, false, 0, p);
-                    if (cell_of(unit) == before)
+                    if (npc_decision_cell_of(unit) == before)
                         ai.retry_memory() = kept;
                     if (walked) {
                         commit_chase(c, c.room, 0, 2);

@@ -13,7 +13,7 @@ namespace quillon::battle::logic {
 
 namespace {
 
-bool same_cell(const unit::unit_t& a, const unit::unit_t& b) {
+bool npc_order_same_cell(const unit::unit_t& a, const unit::unit_t& b) {
     return a.area.low.x == b.area.low.x && a.area.low.y == b.area.low.y;
 }
 
@@ -31,7 +31,7 @@ bool gone_order(const std::shared_ptr<unit::unit_t>& a, const std::shared_ptr<un
     return a && !b;
 }
 
-int64_t squared(int64_t dx, int64_t dy) {
+int64_t npc_order_squared(int64_t dx, int64_t dy) {
     return dx * dx + dy * dy;
 }
 
@@ -41,8 +41,8 @@ int64_t nearest_party_distance(unit::unit_t& u) {
     if (u.system)
         for_each_registered_unit(*u.system, [&](unit::unit_t& other) {
             if (&other != &u)
-                best = std::min(best, squared(int64_t(other.area.low.x) - u.area.low.x,
-                                              int64_t(other.area.low.y) - u.area.low.y));
+                best = std::min(best, npc_order_squared(int64_t(other.area.low.x) - u.area.low.x,
+                                                        int64_t(other.area.low.y) - u.area.low.y));
             return false;
         });
     return best;
@@ -61,10 +61,11 @@ void know_player(order_memo_t& memo, const unit::unit_t& asking) {
 }
 
 bool stacked_now(const unit::unit_t& unit, const std::shared_ptr<unit::player_unit_t>& player) {
-    if (player && player.get() != &unit && same_cell(*player, unit))
+    if (player && player.get() != &unit && npc_order_same_cell(*player, unit))
         return true;
-    return for_each_registered_unit(
-        *unit.system, [&](unit::unit_t& other) { return &other != &unit && same_cell(other, unit); });
+    return for_each_registered_unit(*unit.system, [&](unit::unit_t& other) {
+        return &other != &unit && npc_order_same_cell(other, unit);
+    });
 }
 
 int32_t threat_now(unit::unit_t& unit, const std::shared_ptr<unit::player_unit_t>& player) {
@@ -164,8 +165,8 @@ bool enemy_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr
         return false;
     if (player) {
         const stratum::grid_point p = m.player_cell;
-        const int64_t da = squared(int64_t(a->area.low.x) - p.x, int64_t(a->area.low.y) - p.y);
-        const int64_t db = squared(int64_t(b->area.low.x) - p.x, int64_t(b->area.low.y) - p.y);
+        const int64_t da = npc_order_squared(int64_t(a->area.low.x) - p.x, int64_t(a->area.low.y) - p.y);
+        const int64_t db = npc_order_squared(int64_t(b->area.low.x) - p.x, int64_t(b->area.low.y) - p.y);
         if (da != db)
             return da < db;
     }

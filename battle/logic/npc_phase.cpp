@@ -52,21 +52,21 @@ QUILLON_HOOK("battle", "npc_phase_hooks.time_stopped", g_hooks.time_stopped, g_h
 QUILLON_HOOK("battle", "npc_phase_hooks.end_of_phase", g_hooks.end_of_phase, g_hooks.end_of_phase = nullptr);
 
 // A unit's data row byte test.
-bool row_bit(const unit::unit_t& unit, size_t byte, uint8_t bit) {
+bool npc_phase_row_bit(const unit::unit_t& unit, size_t byte, uint8_t bit) {
     return unit.row && (unit.row[byte] & bit);
 }
 // Units that never take a turn.
 bool never_acts(const unit::unit_t& unit) {
-    return row_bit(unit, 70, 0x02);
+    return npc_phase_row_bit(unit, 70, 0x02);
 }
 
-logic::ai_t* record_of(unit::unit_t& unit) {
+logic::ai_t* npc_phase_record_of(unit::unit_t& unit) {
     auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit);
     return npc ? npc->get_ai().get() : nullptr;
 }
 
 bool& flag_of(unit::unit_t& unit, bool& (ai_t::*name)()) {
-    if (ai_t* ai = record_of(unit))
+    if (ai_t* ai = npc_phase_record_of(unit))
         return (ai->*name)();
     // The player has no such record: its marks read clear and writes go nowhere.
     static bool scratch;
@@ -74,19 +74,19 @@ bool& flag_of(unit::unit_t& unit, bool& (ai_t::*name)()) {
     return scratch;
 }
 
-bool is_valet(const unit::unit_t& unit) {
+bool npc_phase_is_valet(const unit::unit_t& unit) {
     return dynamic_cast<const unit::valet_unit_t*>(&unit) != nullptr;
 }
-bool is_enemy(const unit::unit_t& unit) {
+bool npc_phase_is_enemy(const unit::unit_t& unit) {
     return dynamic_cast<const unit::enemy_unit_t*>(&unit) != nullptr;
 }
 
-struct entry_t {
+struct npc_phase_entry_t {
     int32_t pass;
     int32_t round;
 };
 
-constexpr std::array<entry_t, 11> full_schedule{{
+constexpr std::array<npc_phase_entry_t, 11> full_schedule{{
     {1, 0},
     {2, 0},
     {3, 0},
@@ -107,7 +107,7 @@ int32_t action_skill_id(const act::action_t& action) {
     return id;
 }
 
-int32_t read_int(const uint8_t* row, size_t offset) {
+int32_t npc_phase_read_int(const uint8_t* row, size_t offset) {
     int32_t v = 0;
     std::memcpy(&v, row + offset, sizeof v);
     return v;
@@ -134,8 +134,8 @@ std::unique_ptr<pending_reaction_t> take_command_reaction(system_t& battle) {
         auto reactor = r.reactor.lock();
         if (!reactor || !r.target.lock())
             continue;
-        const bool class_13 = r.skill && (uint32_t(read_int(r.skill, 0)) >> 24) == 0x13;
-        if (!is_enemy(*reactor) && !class_13)
+        const bool class_13 = r.skill && (uint32_t(npc_phase_read_int(r.skill, 0)) >> 24) == 0x13;
+        if (!npc_phase_is_enemy(*reactor) && !class_13)
             continue;
         std::unique_ptr<pending_reaction_t> taken = std::move(*it);
         queue.erase(it);
@@ -162,9 +162,9 @@ void drain_reactions(npc_phase_t& phase, int32_t round) {
         if (!reactor || !r->target.lock())
             continue;
         run_reaction(phase, *r);
-        if (is_valet(*reactor) && round >= 2)
+        if (npc_phase_is_valet(*reactor) && round >= 2)
             boosted(*reactor) = false;
-        if (is_enemy(*reactor) && round < 2) {
+        if (npc_phase_is_enemy(*reactor) && round < 2) {
             boosted(*reactor) = false;
             phase.reaction_flag = true;
         }
@@ -181,7 +181,7 @@ void drain_arrivals(npc_phase_t& phase) {
         if (it == battle.units.end() || !it->second)
             continue;
         std::shared_ptr<unit::unit_t> unit = it->second;
-        if (dynamic_cast<unit::npc_unit_t*>(unit.get()) && row_bit(*unit, 69, 0x40))
+        if (dynamic_cast<unit::npc_unit_t*>(unit.get()) && npc_phase_row_bit(*unit, 69, 0x40))
             run_npc_step(phase, *unit, 0, 1, true, false);
     }
     battle.hi.reset();
@@ -191,13 +191,13 @@ void drain_arrivals(npc_phase_t& phase) {
 bool prepare_follow_up(npc_phase_t& phase, int32_t round) {
     bool any = false;
     for (const auto& [id, unit] : phase.battle.units) {
-        if (!unit || (round == 1 ? !is_valet(*unit) : !is_enemy(*unit)))
+        if (!unit || (round == 1 ? !npc_phase_is_valet(*unit) : !npc_phase_is_enemy(*unit)))
             continue;
         const int32_t n = extra_action_mode(*unit);
         if (n == 0 || boosted(*unit) || (n < 0 && acted_this_pass(*unit)))
             continue;
         ++action_serial();
-        if (ai_t* ai = record_of(*unit)) {
+        if (ai_t* ai = npc_phase_record_of(*unit)) {
             const bool moved = ai->moved_this_turn();
             ai->reset_turn_flags();
             ai->moved_this_turn() = moved;
@@ -209,7 +209,7 @@ bool prepare_follow_up(npc_phase_t& phase, int32_t round) {
 }
 
 // The turn starts of the side whose round begins.
-void side_turn_start(npc_phase_t& phase, entry_t entry, bool time_stopped) {
+void side_turn_start(npc_phase_t& phase, npc_phase_entry_t entry, bool time_stopped) {
     uint32_t& byte = turn_start_byte(phase.battle, entry.round);
     if (!byte)
         return;
@@ -219,7 +219,7 @@ void side_turn_start(npc_phase_t& phase, entry_t entry, bool time_stopped) {
     std::vector<std::shared_ptr<unit::unit_t>> group;
     phase.second_list.clear();
     for (const auto& [id, unit] : phase.battle.units) {
-        if (!unit || (valets ? !is_valet(*unit) : !is_enemy(*unit)))
+        if (!unit || (valets ? !npc_phase_is_valet(*unit) : !npc_phase_is_enemy(*unit)))
             continue;
         if ((!valets && never_acts(*unit)) || just_arrived(*unit))
             continue;
@@ -246,7 +246,7 @@ std::vector<std::weak_ptr<unit::unit_t>> collect_actors(npc_phase_t& phase, int3
     std::vector<std::weak_ptr<unit::unit_t>> out;
     const bool valets = round < 2;
     for (const auto& [id, unit] : phase.battle.units) {
-        if (!unit || (valets ? !is_valet(*unit) : !is_enemy(*unit)) || never_acts(*unit))
+        if (!unit || (valets ? !npc_phase_is_valet(*unit) : !npc_phase_is_enemy(*unit)) || never_acts(*unit))
             continue;
         const uint8_t friendly = unit->ally_flags();
         if (!(friendly & 0x01)) {
@@ -273,7 +273,8 @@ bool follows_on(npc_phase_t& phase, unit::unit_t& unit) {
 }
 
 // The turns of the collected units; stops at the first that added orders.
-void take_turns(npc_phase_t& phase, entry_t entry, const std::vector<std::weak_ptr<unit::unit_t>>& actors) {
+void take_turns(npc_phase_t& phase, npc_phase_entry_t entry,
+                const std::vector<std::weak_ptr<unit::unit_t>>& actors) {
     for (const auto& weak : actors) {
         std::shared_ptr<unit::unit_t> unit = weak.lock();
         if (!unit)
@@ -332,7 +333,7 @@ void run_command(npc_phase_t& phase, unit::unit_t& player, const command_t& comm
     if (std::unique_ptr<pending_reaction_t> reaction = take_command_reaction(phase.battle)) {
         auto reactor = reaction->reactor.lock();
         run_reaction(phase, *reaction);
-        if (reactor && is_enemy(*reactor))
+        if (reactor && npc_phase_is_enemy(*reactor))
             boosted(*reactor) = false;
         phase.reaction_flag = true;
     }
@@ -454,7 +455,7 @@ int32_t run_npc_step(npc_phase_t& phase, unit::unit_t& unit, int32_t mode, int32
             moved_this_pass(unit) = true;
             moved_this_turn(unit) = true;
         }
-        if (ai_t* ai = record_of(unit))
+        if (ai_t* ai = npc_phase_record_of(unit))
             ai->attacker_mask = 0;
         phase.acted.insert(unit.id);
     }
@@ -484,7 +485,7 @@ bool follow_up_filter(npc_phase_t& phase, const std::shared_ptr<unit::unit_t>& u
 bool passes_follow_on(const uint8_t* passive_row, const unit::unit_t& unit, const act::action_t& action) {
     if (!passive_row)
         return false;
-    const uint32_t mask = uint32_t(read_int(passive_row, 20));
+    const uint32_t mask = uint32_t(npc_phase_read_int(passive_row, 20));
     const bool own_side = unit.ally_flags() != 0;
     bool side_match = false;
     for (uint32_t bit : {0x02u, 0x01u, 0x04u}) {
@@ -505,7 +506,7 @@ bool passes_follow_on(const uint8_t* passive_row, const unit::unit_t& unit, cons
         return false;
     const int32_t skill = action_skill_id(action);
     for (size_t offset : {24, 28, 32})
-        if (read_int(passive_row, offset) == skill)
+        if (npc_phase_read_int(passive_row, offset) == skill)
             return true;
     return false;
 }
@@ -528,7 +529,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
     if (phase.arrival)
         guard.count_turn = false;
     phase.skip_others = skip_npcs || phase.arrival;
-    std::vector<entry_t> schedule;
+    std::vector<npc_phase_entry_t> schedule;
     if (has_pending_request(battle)) {
         phase.skip_others = true;
         guard.count_step = guard.count_turn = false;
@@ -541,7 +542,7 @@ act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bo
 
     size_t i = 0;
     while (i < schedule.size()) {
-        const entry_t entry = schedule[i];
+        const npc_phase_entry_t entry = schedule[i];
         phase.round = entry.round;
         if (phase.reaction_flag && entry.round >= 2)
             phase.reaction_flag = false;

@@ -29,7 +29,7 @@ std::shared_ptr<act::log_t> new_log(const text_t& text) {
     return order;
 }
 
-template <int N> void push_line(act::action_t& action, text_t text) {
+template <int N> void order_makers_push_line(act::action_t& action, text_t text) {
     action.suborders.push_back(std::make_unique<act::show_log_t<N>>(action_serial(), std::move(text)));
 }
 
@@ -79,15 +79,15 @@ std::shared_ptr<act::order_t> make_plain_log(const text_t& text) {
 }
 
 void push_show_log8(act::action_t& action, text_t text) {
-    push_line<8>(action, std::move(text));
+    order_makers_push_line<8>(action, std::move(text));
 }
 
 void push_show_log4(act::action_t& action, text_t text) {
-    push_line<4>(action, std::move(text));
+    order_makers_push_line<4>(action, std::move(text));
 }
 
 void push_show_log3(act::action_t& action, text_t text) {
-    push_line<3>(action, std::move(text));
+    order_makers_push_line<3>(action, std::move(text));
 }
 
 void push_discard_object7(act::action_t& action, std::shared_ptr<void> handle) {

@@ -23,7 +23,7 @@ int32_t partner_id(const unit::unit_t* partner) {
     return partner ? partner->id : 0;
 }
 
-template <int N> void push_line(act::action_t& action, text_t text) {
+template <int N> void order_makers_effects_push_line(act::action_t& action, text_t text) {
     action.suborders.push_back(std::make_unique<act::show_log_t<N>>(action_serial(), std::move(text)));
 }
 
@@ -132,19 +132,19 @@ void push_front_suborder(act::action_t& action, std::unique_ptr<act::suborder_t>
 }
 
 void push_show_log0(act::action_t& action, text_t text) {
-    push_line<0>(action, std::move(text));
+    order_makers_effects_push_line<0>(action, std::move(text));
 }
 
 void push_show_log5(act::action_t& action, text_t text) {
-    push_line<5>(action, std::move(text));
+    order_makers_effects_push_line<5>(action, std::move(text));
 }
 
 void push_show_log6(act::action_t& action, text_t text) {
-    push_line<6>(action, std::move(text));
+    order_makers_effects_push_line<6>(action, std::move(text));
 }
 
 void push_show_log7(act::action_t& action, text_t text) {
-    push_line<7>(action, std::move(text));
+    order_makers_effects_push_line<7>(action, std::move(text));
 }
 
 void push_show_hp(act::action_t& action, const unit::unit_t& unit, double life, double max_life, bool pinch,

@@ -27,13 +27,13 @@ const stratum::floor_t* placement_floor(const system_t& battle) {
     return stratum::held_floor();
 }
 
-void append_rect(cells_t& out, const grid_rect& r) {
+void placement_append_rect(cells_t& out, const grid_rect& r) {
     for (int32_t y = r.low.y; y < r.high.y; ++y)
         for (int32_t x = r.low.x; x < r.high.x; ++x)
             out.push_back(stratum::cell_index_of(x, y));
 }
 
-void sort_unique(cells_t& cells) {
+void placement_sort_unique(cells_t& cells) {
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
 }
@@ -78,7 +78,7 @@ std::vector<grid_no> system_t::placement_area(int32_t radius, bool exclude_playe
     cells_t a;
     if (rooms_only) {
         for (int32_t room = 0; room < room_count; ++room)
-            append_rect(a, floor->room_bounds(room));
+            placement_append_rect(a, floor->room_bounds(room));
     } else {
         for (grid_no i = 0; i < n; ++i) {
             const ROGUE::SCell& cell = stratum::cell_at(stratum::cell_point(i));
@@ -89,22 +89,22 @@ std::vector<grid_no> system_t::placement_area(int32_t radius, bool exclude_playe
             a.push_back(i);
         }
     }
-    sort_unique(a);
+    placement_sort_unique(a);
 
     cells_t b;
     b.reserve(100);
     if (excluded)
-        append_rect(b, *excluded);
+        placement_append_rect(b, *excluded);
     if (exclude_player_room && room_count > 1) {
         int32_t room = player ? stratum::cell_link_at(player->area.low) : -1;
-        append_rect(b, floor->room_bounds(room < 0 ? 0 : room));
+        placement_append_rect(b, floor->room_bounds(room < 0 ? 0 : room));
     }
     for (int32_t room = 0; room < room_count; ++room)
         for (grid_no exit : stratum::room_at(room)) {
             const grid_point c = stratum::cell_point(exit);
-            append_rect(b, grid_rect{{c.x - 1, c.y - 1}, {c.x + 2, c.y + 2}});
+            placement_append_rect(b, grid_rect{{c.x - 1, c.y - 1}, {c.x + 2, c.y + 2}});
         }
-    sort_unique(b);
+    placement_sort_unique(b);
 
     cells_t r = difference(a, b);
     if (r.size() < 10)
@@ -115,7 +115,8 @@ std::vector<grid_no> system_t::placement_area(int32_t radius, bool exclude_playe
         for (int32_t d = std::max(radius, 0); d >= 0; --d) {
             const grid_rect& area = player->area;
             cells_t e;
-            append_rect(e, grid_rect{{area.low.x - d, area.low.y - d}, {area.high.x + d, area.high.y + d}});
+            placement_append_rect(
+                e, grid_rect{{area.low.x - d, area.low.y - d}, {area.high.x + d, area.high.y + d}});
             std::sort(e.begin(), e.end());
             cells_t rest = difference(r, e);
             if (rest.size() >= 10) {
@@ -131,7 +132,7 @@ std::vector<grid_no> system_t::placement_area(int32_t radius, bool exclude_playe
     cells_t occupied;
     for (const auto& [id, unit] : units)
         if (unit)
-            append_rect(occupied, unit->area);
+            placement_append_rect(occupied, unit->area);
     std::sort(occupied.begin(), occupied.end());
     auto taken = [&occupied](grid_no c) { return std::binary_search(occupied.begin(), occupied.end(), c); };
 

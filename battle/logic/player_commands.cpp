@@ -13,7 +13,7 @@ namespace quillon::battle::logic {
 
 namespace {
 
-command_maker_t& maker() {
+command_maker_t& player_commands_maker() {
     static command_maker_t installed;
     return installed;
 }
@@ -21,13 +21,14 @@ command_maker_t& maker() {
 } // namespace
 
 void set_command_maker_for_testing(command_maker_t m) {
-    maker() = std::move(m);
+    player_commands_maker() = std::move(m);
 }
-QUILLON_HOOK("battle", "set_command_maker_for_testing", maker(), maker() = nullptr);
+QUILLON_HOOK("battle", "set_command_maker_for_testing", player_commands_maker(),
+             player_commands_maker() = nullptr);
 
 command_t make_command(unit::unit_t& unit, exec_request_t& request, bool chained) {
-    if (maker())
-        return maker()(unit, request, chained);
+    if (player_commands_maker())
+        return player_commands_maker()(unit, request, chained);
     return make_command_closure(unit, request);
 }
 

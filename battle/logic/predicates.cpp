@@ -24,7 +24,7 @@ namespace {
 constexpr btText::text_id text_trap_ignited = 123;
 
 // An integer parameter counts as given unless it is 0 or the none value 0x80000000.
-bool given(int32_t v) {
+bool predicates_given(int32_t v) {
     return v != 0 && v != INT32_MIN;
 }
 
@@ -53,7 +53,7 @@ bool reservation_held(int32_t id) {
 bool applies_at_once(const unit::unit_t& unit, const passive_fields_t& f, const override_bytes_t& o) {
     if (unit.ally_flags())
         return o.second == 0;
-    if (given(f.p2))
+    if (predicates_given(f.p2))
         return !(o.first & 0x01);
     return o.first == 0;
 }
@@ -70,8 +70,8 @@ suppression_sets_t collect_suppression_sets(unit::unit_t& unit, const override_b
         unit.any_passive_if(87, [&](const uint8_t* row) {
             const passive_fields_t f(row);
             const bool has = unit.has_condition(f.subject);
-            if (given(f.p2) ? has : !has)
-                (given(f.p3) ? sets.first : sets.second).insert(f.p1);
+            if (predicates_given(f.p2) ? has : !has)
+                (predicates_given(f.p3) ? sets.first : sets.second).insert(f.p1);
             return false;
         });
     }
@@ -90,7 +90,7 @@ suppression_sets_t collect_suppression_sets(unit::unit_t& unit, const override_b
     if (unit.has_passive(162)) {
         unit.any_passive_if(162, [&](const uint8_t* row) {
             const passive_fields_t f(row);
-            if (reservation_held(f.p1) != given(f.p2))
+            if (reservation_held(f.p1) != predicates_given(f.p2))
                 sets.first.insert(f.subject);
             return false;
         });
@@ -98,7 +98,7 @@ suppression_sets_t collect_suppression_sets(unit::unit_t& unit, const override_b
     if (unit.has_passive(165)) {
         unit.any_passive_if(165, [&](const uint8_t* row) {
             const passive_fields_t f(row);
-            if (unit.has_condition(f.p1) != given(f.p2))
+            if (unit.has_condition(f.p1) != predicates_given(f.p2))
                 sets.first.insert(f.subject);
             return false;
         });
@@ -117,7 +117,7 @@ suppression_sets_t collect_suppression_sets(unit::unit_t& unit, const override_b
                 applies = cached->second != 0;
             }
             if (applies)
-                (given(f.p1) ? sets.first : sets.second).insert(f.subject);
+                (predicates_given(f.p1) ? sets.first : sets.second).insert(f.subject);
             return false;
         });
     }

@@ -22,7 +22,7 @@ namespace {
 using stratum::grid_point;
 using stratum::grid_rect;
 
-bool less_yx(const grid_point& a, const grid_point& b) {
+bool range_cells_less_yx(const grid_point& a, const grid_point& b) {
     return std::tie(a.y, a.x) < std::tie(b.y, b.x);
 }
 
@@ -43,12 +43,12 @@ grid_point add_point(const grid_point& p, const grid_point& o) {
     return {int32_t(x), int32_t(y)};
 }
 
-bool inside(const grid_rect& r, const grid_point& p) {
+bool range_cells_inside(const grid_rect& r, const grid_point& p) {
     return !is_unset(p) && r.low.x <= p.x && p.x < r.high.x && r.low.y <= p.y && p.y < r.high.y;
 }
 
 // Squared distance of a cell's centre from the area's centre.
-double distance_from(const stratum::float_point& centre, const grid_point& p) {
+double range_cells_distance_from(const stratum::float_point& centre, const grid_point& p) {
     const double dx = double(p.x) - centre.x, dy = double(p.y) - centre.y;
     return dx * dx + dy * dy;
 }
@@ -56,7 +56,7 @@ double distance_from(const stratum::float_point& centre, const grid_point& p) {
 void sort_by_distance(cell_list_t& cells, const grid_rect& area) {
     const stratum::float_point centre = stratum::cell_center(area);
     std::stable_sort(cells.begin(), cells.end(), [&](const grid_point& a, const grid_point& b) {
-        return distance_from(centre, a) < distance_from(centre, b);
+        return range_cells_distance_from(centre, a) < range_cells_distance_from(centre, b);
     });
 }
 
@@ -68,7 +68,7 @@ cell_list_t connected_cells(const cell_list_t& cells, const grid_rect& area, boo
         reached.insert({p.y, p.x});
     std::vector<bool> taken(cells.size(), false);
     cell_list_t result;
-    if (first_in_area && !cells.empty() && inside(area, cells[0])) {
+    if (first_in_area && !cells.empty() && range_cells_inside(area, cells[0])) {
         taken[0] = true;
         result.push_back(cells[0]);
     }
@@ -115,7 +115,7 @@ bool is_corridor_cell(grid_point p) {
 }
 
 void sort_cells(cell_list_t& cells) {
-    std::sort(cells.begin(), cells.end(), less_yx);
+    std::sort(cells.begin(), cells.end(), range_cells_less_yx);
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
 }
 
@@ -136,9 +136,9 @@ void add_holder_cell(cell_list_t& cells, const unit::unit_t& unit) {
     std::shared_ptr<unit::unit_t> holder = unit.hug->holder.lock();
     if (!holder || holder->hugging.expired())
         return;
-    std::sort(cells.begin(), cells.end(), less_yx);
+    std::sort(cells.begin(), cells.end(), range_cells_less_yx);
     const grid_point cell = holder->area.low;
-    auto at = std::lower_bound(cells.begin(), cells.end(), cell, less_yx);
+    auto at = std::lower_bound(cells.begin(), cells.end(), cell, range_cells_less_yx);
     if (at == cells.end() || !(*at == cell))
         cells.insert(at, cell);
 }
@@ -181,14 +181,14 @@ cell_list_t place_range_cells(const offset_list_t& offsets, const rangeinf_t* en
         for (size_t i = 0; i < cells.size(); ++i) {
             const grid_point c = cells[i];
             bool reachable = false;
-            if (i == 0 && held && (flags & range_chained) && inside(area, c))
+            if (i == 0 && held && (flags & range_chained) && range_cells_inside(area, c))
                 reachable = true;
             for (int32_t d = 0; d < 8 && !reachable; ++d) {
                 const grid_point o = stratum::direction_offset(d);
                 const grid_point n = add_point(c, o);
                 if (!open_at(n))
                     continue;
-                if (inside(area, n))
+                if (range_cells_inside(area, n))
                     reachable = true;
                 else if (open_at(add_point(n, o)) && (!(flags & range_chained) || is_kept(n)))
                     reachable = true;
@@ -353,10 +353,10 @@ bool line_of_fire(const grid_rect& from, const grid_rect& to) {
 } // namespace
 
 bool in_line_range(const unit::unit_t& unit, const grid_rect& target, bool line, const cell_list_t& cells) {
-    if (std::is_sorted(cells.begin(), cells.end(), less_yx))
+    if (std::is_sorted(cells.begin(), cells.end(), range_cells_less_yx))
         return in_line_range_sorted(unit, target, line, cells);
     cell_list_t sorted = cells;
-    std::sort(sorted.begin(), sorted.end(), less_yx);
+    std::sort(sorted.begin(), sorted.end(), range_cells_less_yx);
     return in_line_range_sorted(unit, target, line, sorted);
 }
 
@@ -366,7 +366,7 @@ bool in_line_range_sorted(const unit::unit_t& unit, const grid_rect& target, boo
     const grid_rect& u = unit.area;
     for (int32_t y = target.low.y; y < target.high.y; ++y)
         for (int32_t x = target.low.x; x < target.high.x; ++x) {
-            if (!std::binary_search(list->begin(), list->end(), grid_point{x, y}, less_yx))
+            if (!std::binary_search(list->begin(), list->end(), grid_point{x, y}, range_cells_less_yx))
                 continue;
             if (!line)
                 return true;

@@ -110,7 +110,7 @@ bool on_line(const offset_t& o) {
     return o.x == 0 || o.y == 0 || std::abs(int64_t(o.x)) == std::abs(int64_t(o.y));
 }
 
-void sort_unique(offset_list_t& list) {
+void range_table_sort_unique(offset_list_t& list) {
     std::sort(list.begin(), list.end(),
               [](const offset_t& a, const offset_t& b) { return std::tie(a.y, a.x) < std::tie(b.y, b.x); });
     list.erase(std::unique(list.begin(), list.end()), list.end());
@@ -317,7 +317,7 @@ offset_list_t rangeinf_t::cells(rangeinf_t* entry, int32_t index, int32_t direct
     if (!entry)
         return out;
     append_cells(*entry, index, direction, out);
-    sort_unique(out);
+    range_table_sort_unique(out);
     return out;
 }
 
@@ -334,7 +334,7 @@ offset_list_t rangeinf_t::all_cells(rangeinf_t* entry, int32_t index) {
         if (merged.empty())
             merged.push_back(range_marker);
         else
-            sort_unique(merged);
+            range_table_sort_unique(merged);
         list = std::move(merged);
     }
     if (list.size() == 1 && list[0] == range_marker)

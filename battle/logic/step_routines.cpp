@@ -18,7 +18,7 @@ namespace quillon::battle::logic {
 
 namespace {
 
-constexpr int32_t stay = -1;
+constexpr int32_t step_routines_stay = -1;
 
 Xorshift::xorshift_t<64>* rng_of(unit::unit_t& unit) {
     return unit.ai ? &unit.ai->streams[0] : nullptr;
@@ -37,7 +37,7 @@ bool in_room(const unit::unit_t& unit) {
     return stratum::cell_link_at(unit.area.low) != -1;
 }
 
-stratum::grid_rect moved_by(const stratum::grid_rect& area, int32_t direction) {
+stratum::grid_rect step_routines_moved_by(const stratum::grid_rect& area, int32_t direction) {
     const stratum::grid_point o = step_offset(direction);
     return {{area.low.x + o.x, area.low.y + o.y}, {area.high.x + o.x, area.high.y + o.y}};
 }
@@ -57,7 +57,8 @@ int32_t queue_position(const std::deque<int32_t>& queue, int32_t cell) {
     return int32_t(it - queue.begin());
 }
 
-bool holds_tile_cell(const std::vector<stratum::grid_no>& tiles, const stratum::grid_rect& area) {
+bool step_routines_holds_tile_cell(const std::vector<stratum::grid_no>& tiles,
+                                   const stratum::grid_rect& area) {
     for (int32_t y = area.low.y; y < area.high.y; ++y)
         for (int32_t x = area.low.x; x < area.high.x; ++x) {
             if (x < 0 || y < 0 || uint32_t(x) >= stratum::grid_width || uint32_t(y) >= stratum::grid_height)
@@ -73,15 +74,15 @@ float euclid(stratum::float_point a, stratum::float_point b) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-struct candidate_t {
+struct step_routines_candidate_t {
     float euclid = 0.0f;
     int32_t manhattan = 0;
     int32_t steps = 0;
     int32_t tile = 0;
-    int32_t direction = stay;
+    int32_t direction = step_routines_stay;
 };
 
-bool candidate_less(const candidate_t& a, const candidate_t& b) {
+bool candidate_less(const step_routines_candidate_t& a, const step_routines_candidate_t& b) {
     if (a.tile != b.tile)
         return a.tile < b.tile;
     if (a.steps != b.steps)
@@ -93,7 +94,7 @@ bool candidate_less(const candidate_t& a, const candidate_t& b) {
 
 std::deque<int32_t> empty_queue;
 
-std::deque<int32_t>& footprints_of(unit::unit_t& unit) {
+std::deque<int32_t>& step_routines_footprints_of(unit::unit_t& unit) {
     return unit.ai ? unit.ai->recent : empty_queue;
 }
 
@@ -115,7 +116,8 @@ void set_wander_target(unit::unit_t& unit, int32_t cell) {
 step_record_t step_record(const unit::unit_t& unit, int32_t direction) {
     step_record_t r;
     r.direction = direction;
-    const stratum::grid_point o = direction == stay ? stratum::grid_point{0, 0} : step_offset(direction);
+    const stratum::grid_point o =
+        direction == step_routines_stay ? stratum::grid_point{0, 0} : step_offset(direction);
     r.x = unit.area.low.x + o.x;
     r.y = unit.area.low.y + o.y;
     if (uint32_t(r.x) < stratum::grid_width && uint32_t(r.y) < stratum::grid_height)
@@ -135,7 +137,7 @@ std::vector<step_record_t> shuffled_steps(unit::unit_t& unit) {
 int32_t try_steps(order_list_t& orders, unit::unit_t& unit, int32_t mode, int32_t kind,
                   const std::vector<step_record_t>& steps, int32_t search_mode) {
     for (const step_record_t& s : steps) {
-        if (s.direction == stay)
+        if (s.direction == step_routines_stay)
             return -1;
         if (can_step(unit, s.direction, search_mode)) {
             take_step(orders, unit, mode, kind, s.direction, false);
@@ -201,10 +203,10 @@ bool step_toward_area(order_list_t& orders, unit::unit_t& unit, int32_t mode, bo
     if (kind == 1 && unit.system && !unit.system->special_object_cells().empty())
         tiles = &unit.system->special_object_cells();
 
-    std::vector<candidate_t> candidates;
+    std::vector<step_routines_candidate_t> candidates;
     candidates.reserve(9);
     if (!must_move) {
-        candidate_t c;
+        step_routines_candidate_t c;
         c.euclid = euclid(c_target, stratum::cell_center(area));
         c.manhattan = stratum::rect_manhattan_distance(target, area);
         c.steps = room ? stratum::rect_distance(target, area) : c.manhattan;
@@ -214,13 +216,13 @@ bool step_toward_area(order_list_t& orders, unit::unit_t& unit, int32_t mode, bo
     for (int32_t d = 0; d < 8; ++d) {
         if (!room && (d % 2) != 0)
             continue;
-        const stratum::grid_rect moved = moved_by(area, d);
-        candidate_t c;
+        const stratum::grid_rect moved = step_routines_moved_by(area, d);
+        step_routines_candidate_t c;
         c.direction = d;
         c.euclid = euclid(c_target, stratum::cell_center(moved));
         c.manhattan = stratum::rect_manhattan_distance(target, moved);
         c.steps = room ? stratum::rect_distance(target, moved) : c.manhattan;
-        c.tile = room && tiles && holds_tile_cell(*tiles, moved) ? 1 : 0;
+        c.tile = room && tiles && step_routines_holds_tile_cell(*tiles, moved) ? 1 : 0;
         candidates.push_back(c);
     }
     shuffle_with(unit, candidates.begin() + std::ptrdiff_t(first_step), candidates.end());
@@ -228,8 +230,8 @@ bool step_toward_area(order_list_t& orders, unit::unit_t& unit, int32_t mode, bo
     set_wander_target(unit, -1);
 
     const int32_t search = search_mode_of(mode);
-    for (const candidate_t& c : candidates) {
-        if (c.direction == stay)
+    for (const step_routines_candidate_t& c : candidates) {
+        if (c.direction == step_routines_stay)
             return true;
         if (can_step(unit, c.direction, search)) {
             take_step(orders, unit, mode, kind, c.direction, false);
@@ -245,7 +247,7 @@ bool walk_toward_cell(order_list_t& orders, unit::unit_t& unit, int32_t mode, bo
 }
 
 int32_t follow_trail(order_list_t& orders, unit::unit_t& unit, int32_t mode) {
-    const std::deque<int32_t>& footprints = footprints_of(unit);
+    const std::deque<int32_t>& footprints = step_routines_footprints_of(unit);
     if (footprints.empty())
         return 0;
     set_wander_target(unit, -1);

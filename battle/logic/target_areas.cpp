@@ -22,7 +22,7 @@ namespace {
 
 using stratum::grid_point;
 using stratum::grid_rect;
-using unit_list_t = std::vector<std::shared_ptr<unit::unit_t>>;
+using target_areas_unit_list_t = std::vector<std::shared_ptr<unit::unit_t>>;
 
 constexpr int32_t area_floor = 0x220000F0;
 constexpr int32_t area_single = 0x220000F1;
@@ -32,28 +32,28 @@ constexpr int32_t area_random_b = 0x220000F7;
 constexpr int32_t area_around_valets = 0x220000F9;
 constexpr int32_t area_objects = 0x220000FD;
 
-bool less_yx(const grid_point& a, const grid_point& b) {
+bool target_areas_less_yx(const grid_point& a, const grid_point& b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
 }
 
-void sort_unique(cell_list_t& cells) {
-    std::sort(cells.begin(), cells.end(), less_yx);
+void target_areas_sort_unique(cell_list_t& cells) {
+    std::sort(cells.begin(), cells.end(), target_areas_less_yx);
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
 }
 
-int32_t passive_word(const uint8_t* row, int word) {
+int32_t target_areas_passive_word(const uint8_t* row, int word) {
     return info::passiveinf_t(row).i32(size_t(word) * 4);
 }
 
-bool mask_bit(const uint8_t* row, int bit) {
+bool target_areas_mask_bit(const uint8_t* row, int bit) {
     return (row[72 + bit / 8] >> (bit % 8)) & 1;
 }
 
-bool contains(const grid_rect& r, grid_point p) {
+bool target_areas_contains(const grid_rect& r, grid_point p) {
     return p.x >= r.low.x && p.x < r.high.x && p.y >= r.low.y && p.y < r.high.y;
 }
 
-bool overlaps(const grid_rect& a, const grid_rect& b) {
+bool target_areas_overlaps(const grid_rect& a, const grid_rect& b) {
     return a.low.x < b.high.x && b.low.x < a.high.x && a.low.y < b.high.y && b.low.y < a.high.y;
 }
 
@@ -65,12 +65,12 @@ grid_point moved(grid_point p, grid_point o) {
     return {int32_t(uint32_t(p.x) + uint32_t(o.x)), int32_t(uint32_t(p.y) + uint32_t(o.y))};
 }
 
-float distance2(grid_point p, stratum::float_point c) {
+float target_areas_distance2(grid_point p, stratum::float_point c) {
     const stratum::float_point f = stratum::to_float_point(p);
     return (f.x - c.x) * (f.x - c.x) + (f.y - c.y) * (f.y - c.y);
 }
 
-void add_area(resolution_t& r, const grid_rect& aim, cell_list_t cells, unit_list_t units) {
+void add_area(resolution_t& r, const grid_rect& aim, cell_list_t cells, target_areas_unit_list_t units) {
     r.result.areas.push_back({aim, std::move(cells), std::move(units)});
 }
 
@@ -105,18 +105,18 @@ void keep_cells_with_object(resolution_t& r) {
         });
     };
     const int32_t key = info::skillinf_t(r.row).i32(0);
-    if (mask_bit(r.row, 50)) {
+    if (target_areas_mask_bit(r.row, 50)) {
         auto [first, last] = info::passive_table().equal_range(key);
         for (auto it = first; it != last; ++it) {
             const uint8_t* p = (*it).data();
-            if (passive_word(p, 4) == 0 && passive_word(p, 6) == 1)
-                keep(passive_word(p, 5));
+            if (target_areas_passive_word(p, 4) == 0 && target_areas_passive_word(p, 6) == 1)
+                keep(target_areas_passive_word(p, 5));
         }
         return;
     }
     r.actor.any_passive_if(163, [&](const uint8_t* p) {
-        if (passive_word(p, 4) == key && passive_word(p, 6) == 1)
-            keep(passive_word(p, 5));
+        if (target_areas_passive_word(p, 4) == key && target_areas_passive_word(p, 6) == 1)
+            keep(target_areas_passive_word(p, 5));
         return false;
     });
 }
@@ -149,37 +149,38 @@ void around_valets_area(resolution_t& r) {
             for (int32_t dx = -1; dx <= 1; ++dx)
                 around.push_back({p.x + dx, p.y + dy});
     }
-    sort_unique(around);
+    target_areas_sort_unique(around);
     r.cells = std::move(around);
-    unit_list_t units = units_on_cells(r, r.cells, true);
-    if (mask_bit(r.row, 1))
+    target_areas_unit_list_t units = units_on_cells(r, r.cells, true);
+    if (target_areas_mask_bit(r.row, 1))
         std::erase_if(units,
                       [](const std::shared_ptr<unit::unit_t>& u) { return (u->ally_flags() & 0x01) != 0; });
     add_area(r, r.aim, r.cells, std::move(units));
 }
 
 // The cells of each unit's area that are candidate cells, rows first (the candidate cells sorted).
-cell_list_t collect_unit_cells(const cell_list_t& sorted, const unit_list_t& units, bool movable_only) {
+cell_list_t collect_unit_cells(const cell_list_t& sorted, const target_areas_unit_list_t& units,
+                               bool movable_only) {
     cell_list_t out;
     for (const std::shared_ptr<unit::unit_t>& u : units) {
         if (movable_only && u->row_flag_2())
             continue;
         for (const grid_point& p : rect_cells(u->area))
-            if (std::binary_search(sorted.begin(), sorted.end(), p, less_yx))
+            if (std::binary_search(sorted.begin(), sorted.end(), p, target_areas_less_yx))
                 out.push_back(p);
     }
     return out;
 }
 
 void random_cell_area(resolution_t& r, int32_t area_id) {
-    sort_unique(r.cells);
+    target_areas_sort_unique(r.cells);
     if (area_id == area_random_b && r.cells.size() > 1) {
-        const unit_list_t units = units_on_cells(r, r.cells, false);
+        const target_areas_unit_list_t units = units_on_cells(r, r.cells, false);
         cell_list_t gathered = collect_unit_cells(r.cells, units, true);
         if (gathered.empty())
             gathered = collect_unit_cells(r.cells, units, false);
         if (!gathered.empty()) {
-            sort_unique(gathered);
+            target_areas_sort_unique(gathered);
             r.cells = std::move(gathered);
         }
     }
@@ -204,9 +205,10 @@ offset_list_t actor_offsets_of(const resolution_t& r, int32_t area_id) {
     const data::item_list_t& items = data::item_section(data::item_list_id_t::items).get();
     const std::array<int32_t, 3> worn = data::equipped_ids(items, actor.origin_row_id());
     actor.any_passive_if(59, [&](const uint8_t* p) {
-        if (!data::match_triple(worn, {passive_word(p, 4), passive_word(p, 5), passive_word(p, 6)}))
+        if (!data::match_triple(worn, {target_areas_passive_word(p, 4), target_areas_passive_word(p, 5),
+                                       target_areas_passive_word(p, 6)}))
             return false;
-        offsets = range_cells_by_id(passive_word(p, 7), 0, r.direction);
+        offsets = range_cells_by_id(target_areas_passive_word(p, 7), 0, r.direction);
         return !offsets.empty();
     });
     return offsets;
@@ -228,10 +230,10 @@ void per_cell_areas(resolution_t& r, int32_t area_id, int32_t index, const offse
             used = std::move(facing);
     }
     if (area_id == 0 || area_id == area_single || area_id == area_overlapping) {
-        const unit_list_t units = units_on_cells(r, r.cells, false);
+        const target_areas_unit_list_t units = units_on_cells(r, r.cells, false);
         for (const grid_point& p : used)
             for (const std::shared_ptr<unit::unit_t>& u : units)
-                if (contains(u->area, p)) {
+                if (target_areas_contains(u->area, p)) {
                     add_area(r, u->area, rect_cells(u->area), {u});
                     break;
                 }
@@ -243,7 +245,7 @@ void per_cell_areas(resolution_t& r, int32_t area_id, int32_t index, const offse
     for (const grid_point& p : used) {
         cell_list_t cells = placed(offsets, p, actor_offsets.size() + 1);
         assemble_area(actor_offsets, r.actor, cells);
-        unit_list_t units = units_on_cells(r, cells, false);
+        target_areas_unit_list_t units = units_on_cells(r, cells, false);
         add_area(r, stratum::cell_rect(p), std::move(cells), std::move(units));
     }
 }
@@ -255,10 +257,11 @@ void other_area(resolution_t& r, int32_t area_id, int32_t index) {
         return;
     }
     if (area_id == area_overlapping) {
-        unit_list_t units = units_on_cells(r, r.cells, false);
+        target_areas_unit_list_t units = units_on_cells(r, r.cells, false);
         r.aim = pick_aim_cell(r);
-        std::erase_if(units,
-                      [&](const std::shared_ptr<unit::unit_t>& u) { return !overlaps(u->area, r.aim); });
+        std::erase_if(units, [&](const std::shared_ptr<unit::unit_t>& u) {
+            return !target_areas_overlaps(u->area, r.aim);
+        });
         targets_from_units(r, std::move(units));
         return;
     }
@@ -294,16 +297,16 @@ void other_area(resolution_t& r, int32_t area_id, int32_t index) {
 
 } // namespace
 
-unit_list_t units_on_cells(const resolution_t& r, const cell_list_t& cells, bool all_sides) {
-    unit_list_t out;
+target_areas_unit_list_t units_on_cells(const resolution_t& r, const cell_list_t& cells, bool all_sides) {
+    target_areas_unit_list_t out;
     system_t* system = r.actor.system;
     if (!system || cells.empty())
         return out;
     const cell_list_t* list = &cells;
     cell_list_t sorted;
-    if (!std::is_sorted(cells.begin(), cells.end(), less_yx)) {
+    if (!std::is_sorted(cells.begin(), cells.end(), target_areas_less_yx)) {
         sorted = cells;
-        std::sort(sorted.begin(), sorted.end(), less_yx);
+        std::sort(sorted.begin(), sorted.end(), target_areas_less_yx);
         list = &sorted;
     }
     const int32_t own_kind = skill_relation_kind(r.row);
@@ -334,7 +337,7 @@ grid_rect pick_aim_cell(const resolution_t& r) {
     cell_list_t picked;
     float best = 0.0f;
     for (const grid_point& p : r.cells) {
-        const float d = distance2(p, c);
+        const float d = target_areas_distance2(p, c);
         if (std::isnan(d))
             continue;
         if (picked.empty() || (farthest ? d > best : d < best)) {
@@ -355,17 +358,17 @@ void assemble_area(const offset_list_t& actor_offsets, const unit::unit_t& actor
     for (const grid_point& o : actor_offsets)
         area_cells.push_back(moved(actor.area.low, o));
     add_holder_cell(area_cells, actor);
-    sort_unique(area_cells);
+    target_areas_sort_unique(area_cells);
 }
 
 void assemble_rect_area(const offset_list_t& actor_offsets, const unit::unit_t& actor,
                         cell_list_t& area_cells) {
     for (const grid_point& o : actor_offsets)
         area_cells.push_back(moved(actor.area.low, o));
-    sort_unique(area_cells);
+    target_areas_sort_unique(area_cells);
 }
 
-void targets_from_units(resolution_t& r, unit_list_t units) {
+void targets_from_units(resolution_t& r, target_areas_unit_list_t units) {
     if (units.empty()) {
         if (r.aim_fallback)
             add_rect_area(r, pick_aim_cell(r));
@@ -379,7 +382,7 @@ void targets_from_units(resolution_t& r, unit_list_t units) {
                 continue;
             for (size_t j = 0; j < units.size(); ++j) {
                 const std::shared_ptr<unit::unit_t> b = units[j];
-                if (b == a || unit::hug_state(*b) != -1 || !contains(b->area, a->area.low))
+                if (b == a || unit::hug_state(*b) != -1 || !target_areas_contains(b->area, a->area.low))
                     continue;
                 add_area(r, b->area, rect_cells(b->area), {a, b});
                 units.erase(units.begin() + std::ptrdiff_t(std::max(i, j)));
@@ -397,12 +400,13 @@ void target_at_cell(resolution_t& r, const offset_list_t& area_offsets, const of
                     grid_point cell) {
     cell_list_t cells = placed(area_offsets, cell, actor_offsets.size() + 1);
     assemble_area(actor_offsets, r.actor, cells);
-    unit_list_t units = units_on_cells(r, cells, false);
+    target_areas_unit_list_t units = units_on_cells(r, cells, false);
     if (units.empty())
         return;
     if (!r.aim_fallback && r.choice.range_id != area_single &&
-        std::none_of(units.begin(), units.end(),
-                     [&](const std::shared_ptr<unit::unit_t>& u) { return contains(u->area, cell); }))
+        std::none_of(units.begin(), units.end(), [&](const std::shared_ptr<unit::unit_t>& u) {
+            return target_areas_contains(u->area, cell);
+        }))
         return;
     add_area(r, stratum::cell_rect(cell), std::move(cells), std::move(units));
 }
@@ -412,10 +416,10 @@ void build_target_areas(resolution_t& r) {
     int32_t index = 0;
     const int32_t key = info::skillinf_t(r.row).i32(0);
     r.actor.any_passive_if(104, [&](const uint8_t* p) {
-        if (passive_word(p, 4) != key)
+        if (target_areas_passive_word(p, 4) != key)
             return false;
-        area_id = passive_word(p, 5);
-        index = passive_word(p, 6) == 0 ? 1 : 0;
+        area_id = target_areas_passive_word(p, 5);
+        index = target_areas_passive_word(p, 6) == 0 ? 1 : 0;
         return true;
     });
     if (area_id == area_floor || area_id == area_objects)

@@ -12,7 +12,7 @@ bool y_then_x(const stratum::grid_point& a, const stratum::grid_point& b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
 }
 
-bool overlaps(const stratum::grid_rect& a, const stratum::grid_rect& b) {
+bool target_filters_overlaps(const stratum::grid_rect& a, const stratum::grid_rect& b) {
     return a.low.x < b.high.x && b.low.x < a.high.x && a.low.y < b.high.y && b.low.y < a.high.y;
 }
 
@@ -36,8 +36,9 @@ void units_without_player(std::vector<std::shared_ptr<unit::unit_t>>& units) {
 }
 
 void units_outside(std::vector<std::shared_ptr<unit::unit_t>>& units, const stratum::grid_rect& rect) {
-    std::erase_if(units,
-                  [&](const std::shared_ptr<unit::unit_t>& u) { return u && overlaps(u->area, rect); });
+    std::erase_if(units, [&](const std::shared_ptr<unit::unit_t>& u) {
+        return u && target_filters_overlaps(u->area, rect);
+    });
 }
 
 std::pair<std::vector<stratum::grid_point>::const_iterator, std::vector<stratum::grid_point>::const_iterator>

@@ -30,7 +30,7 @@ constexpr int32_t range_living_valets = 0x220000FC;
 constexpr int32_t range_object_centre = 0x220000FD;
 constexpr int32_t range_normal_attack = 0x22FFFFFF;
 
-bool less_yx(const grid_point& a, const grid_point& b) {
+bool target_resolution_less_yx(const grid_point& a, const grid_point& b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;
 }
 
@@ -38,16 +38,16 @@ int32_t skill_word(const uint8_t* row, size_t at) {
     return info::skillinf_t(row).i32(at);
 }
 
-int32_t passive_word(const uint8_t* row, int word) {
+int32_t target_resolution_passive_word(const uint8_t* row, int word) {
     return info::passiveinf_t(row).i32(size_t(word) * 4);
 }
 
-bool mask_bit(const uint8_t* row, int bit) {
+bool target_resolution_mask_bit(const uint8_t* row, int bit) {
     return (row[72 + bit / 8] >> (bit % 8)) & 1;
 }
 
 // Squared distance of a cell to a point; NaN for an unset cell, so it never wins a comparison.
-float distance2(grid_point p, stratum::float_point c) {
+float target_resolution_distance2(grid_point p, stratum::float_point c) {
     const stratum::float_point f = stratum::to_float_point(p);
     const float dx = f.x - c.x;
     const float dy = f.y - c.y;
@@ -59,7 +59,7 @@ bool nearest_cell(const cell_list_t& cells, stratum::float_point c, grid_point& 
     bool found = false;
     float best = 0.0f;
     for (const grid_point& p : cells) {
-        const float d = distance2(p, c);
+        const float d = target_resolution_distance2(p, c);
         if (std::isnan(d))
             continue;
         if (!found || d < best) {
@@ -71,7 +71,7 @@ bool nearest_cell(const cell_list_t& cells, stratum::float_point c, grid_point& 
     return found;
 }
 
-bool contains(const grid_rect& r, grid_point p) {
+bool target_resolution_contains(const grid_rect& r, grid_point p) {
     return p.x >= r.low.x && p.x < r.high.x && p.y >= r.low.y && p.y < r.high.y;
 }
 
@@ -96,19 +96,20 @@ size_t registry_size(system_t& system) {
 // kind; `visit` gets each row whose value is the wanted one and whose third value is 1.
 template <class Visit>
 void visit_object_rows(const uint8_t* row, const unit::unit_t& actor, int mask, int32_t kind, Visit&& visit) {
-    if (mask_bit(row, mask)) {
+    if (target_resolution_mask_bit(row, mask)) {
         auto [first, last] = info::passive_table().equal_range(skill_word(row, 0));
         for (auto it = first; it != last; ++it) {
             const info::passiveinf_t passive = *it;
-            if (passive_word(passive.data(), 4) == 0 && passive_word(passive.data(), 6) == 1)
-                visit(passive_word(passive.data(), 5));
+            if (target_resolution_passive_word(passive.data(), 4) == 0 &&
+                target_resolution_passive_word(passive.data(), 6) == 1)
+                visit(target_resolution_passive_word(passive.data(), 5));
         }
         return;
     }
     const int32_t key = skill_word(row, 0);
     actor.any_passive_if(kind, [&](const uint8_t* p) {
-        if (passive_word(p, 4) == key && passive_word(p, 6) == 1)
-            visit(passive_word(p, 5));
+        if (target_resolution_passive_word(p, 4) == key && target_resolution_passive_word(p, 6) == 1)
+            visit(target_resolution_passive_word(p, 5));
         return false;
     });
 }
@@ -198,7 +199,7 @@ void aim_at_nearest_unit(resolution_t& r, const rangeinf_t& entry) {
         const grid_point step = stratum::direction_offset(r.direction);
         grid_point p = r.actor.area.low;
         for (int32_t i = 0; i < 20; ++i, p = {p.x + step.x, p.y + step.y})
-            if (contains(r.aim, p)) {
+            if (target_resolution_contains(r.aim, p)) {
                 r.aim = stratum::cell_rect(p);
                 on_ray = true;
                 break;
@@ -214,7 +215,7 @@ void aim_at_nearest_unit(resolution_t& r, const rangeinf_t& entry) {
         grid_point best_cell{};
         for (int32_t y = target.low.y; y < target.high.y; ++y)
             for (int32_t x = target.low.x; x < target.high.x; ++x) {
-                const float d = distance2({x, y}, c);
+                const float d = target_resolution_distance2({x, y}, c);
                 if (!found || d < nearest_d) {
                     found = true;
                     nearest_d = d;
@@ -240,7 +241,7 @@ void aim_along_line(resolution_t& r) {
     std::vector<keyed_t> keyed;
     keyed.reserve(r.cells.size());
     for (const grid_point& p : r.cells)
-        keyed.push_back({distance2(p, c), p});
+        keyed.push_back({target_resolution_distance2(p, c), p});
     // Equal distances keep (y, x) order; unset cells (NaN) go last.
     std::sort(keyed.begin(), keyed.end(), [](const keyed_t& a, const keyed_t& b) {
         const bool an = std::isnan(a.d), bn = std::isnan(b.d);
@@ -248,7 +249,7 @@ void aim_along_line(resolution_t& r) {
             return bn;
         if (!an && a.d != b.d)
             return a.d < b.d;
-        return less_yx(a.p, b.p);
+        return target_resolution_less_yx(a.p, b.p);
     });
     size_t kept = 0;
     while (kept < keyed.size() && stratum::cell_at(keyed[kept].p).open != 0)
@@ -269,7 +270,7 @@ void aim_at_farthest(resolution_t& r) {
     float best = 0.0f;
     grid_point far{};
     for (const grid_point& p : r.cells) {
-        const float d = distance2(p, c);
+        const float d = target_resolution_distance2(p, c);
         if (std::isnan(d))
             continue;
         if (!found || d > best) {
@@ -312,7 +313,7 @@ void candidate_cells(resolution_t& r) {
     system_t* system = r.actor.system;
     const int32_t id = r.choice.range_id;
     auto sort_unique = [&] {
-        std::sort(r.cells.begin(), r.cells.end(), less_yx);
+        std::sort(r.cells.begin(), r.cells.end(), target_resolution_less_yx);
         r.cells.erase(std::unique(r.cells.begin(), r.cells.end()), r.cells.end());
     };
     switch (id) {
@@ -326,7 +327,7 @@ void candidate_cells(resolution_t& r) {
                     r.cells.push_back({int32_t(x), int32_t(y)});
         if (id == range_floor_but_actor)
             for (const grid_point& p : rect_cells(r.actor.area)) {
-                auto at = std::lower_bound(r.cells.begin(), r.cells.end(), p, less_yx);
+                auto at = std::lower_bound(r.cells.begin(), r.cells.end(), p, target_resolution_less_yx);
                 if (at != r.cells.end() && *at == p)
                     r.cells.erase(at);
             }
@@ -370,10 +371,10 @@ void choose_range(resolution_t& r, const range_choice_t* given) {
         r.choice.all_offsets = false;
         const int32_t key = skill_word(r.row, 0);
         r.actor.any_passive_if(106, [&](const uint8_t* p) {
-            if (passive_word(p, 4) != key)
+            if (target_resolution_passive_word(p, 4) != key)
                 return false;
-            r.choice.range_id = passive_word(p, 5);
-            r.choice.all_offsets = passive_word(p, 6) != 0;
+            r.choice.range_id = target_resolution_passive_word(p, 5);
+            r.choice.all_offsets = target_resolution_passive_word(p, 6) != 0;
             return true;
         });
         r.choice.modifiers = r.actor.passive_86_set(r.row);

@@ -14,7 +14,7 @@ namespace {
 using stratum::grid_point;
 using stratum::grid_rect;
 
-bool same_side(const unit::unit_t& a, const unit::unit_t& b) {
+bool targets_same_side(const unit::unit_t& a, const unit::unit_t& b) {
     return (a.ally_flags() && b.ally_flags()) || (a.enemy_flags() && b.enemy_flags());
 }
 bool opposite_sides(const unit::unit_t& a, const unit::unit_t& b) {
@@ -46,13 +46,13 @@ bool margin_applies(const std::optional<margin_request_t>& margin) {
 bool relation_test(const unit::unit_t& candidate, const unit::unit_t& actor, int32_t kind, bool flag) {
     switch (kind) {
     case 1:
-        return same_side(candidate, actor) && !flag && !candidate.has_condition_19();
+        return targets_same_side(candidate, actor) && !flag && !candidate.has_condition_19();
     case 2:
         return opposite_sides(candidate, actor) || flag;
     case 3:
         return true;
     case 4:
-        return same_side(candidate, actor) || flag;
+        return targets_same_side(candidate, actor) || flag;
     case 5:
         return opposite_sides(candidate, actor) && !flag;
     case 6:

@@ -85,7 +85,7 @@ bool resolve_hit(unit::unit_t& attacker, unit::unit_t& defender, const uint8_t* 
 }
 
 // Rounds half to even, as the presenters show amounts.
-int32_t round_even(double a) {
+int32_t turn_effects_round_even(double a) {
     const double r = std::nearbyint(a);
     if (r >= 2147483647.0)
         return 2147483647;
@@ -94,7 +94,7 @@ int32_t round_even(double a) {
     return int32_t(r);
 }
 
-int32_t saturated_add(int32_t a, int32_t b) {
+int32_t turn_effects_saturated_add(int32_t a, int32_t b) {
     const int64_t s = int64_t(a) + int64_t(b);
     return int32_t(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
 }
@@ -210,8 +210,8 @@ uint32_t floor_bits(const unit::unit_t& unit) {
     return unit.system ? turn_floor_rules(*unit.system).bits : 0u;
 }
 
-void append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t subject,
-                const std::u16string& text, double time) {
+void turn_effects_append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t subject,
+                             const std::u16string& text, double time) {
     std::shared_ptr<act::order_t> order =
         make_log_order(unit, subject, text_t(text.c_str(), int32_t(text.size())));
     if (auto* log = dynamic_cast<act::log_t*>(order.get()))
@@ -284,8 +284,8 @@ void present_turn_heal(unit::unit_t& unit, order_list_t& orders, turn_life_chang
                        subject_slot_t subject, int32_t text_id, double amount) {
     if (!(amount > 0))
         return;
-    const int32_t n = std::max(1, round_even(amount));
-    record.delta = saturated_add(record.delta, n);
+    const int32_t n = std::max(1, turn_effects_round_even(amount));
+    record.delta = turn_effects_saturated_add(record.delta, n);
     record.popups.push_back(n);
     if (text_id == 0)
         return;
@@ -293,7 +293,7 @@ void present_turn_heal(unit::unit_t& unit, order_list_t& orders, turn_life_chang
         const std::u16string text = trimmed(filled_text(unit, text_id, variant, n).text);
         if (text.empty())
             break;
-        append_log(orders, unit, subject, text, record.log_time);
+        turn_effects_append_log(orders, unit, subject, text, record.log_time);
     }
 }
 
@@ -315,12 +315,12 @@ void present_turn_damage(unit::unit_t& unit, order_list_t& orders, turn_life_cha
         record.dead_kind = dead_kind;
         record.dead_info = dead_info;
     }
-    const int32_t n = std::min(-1, round_even(amount));
-    record.delta = saturated_add(record.delta, n);
+    const int32_t n = std::min(-1, turn_effects_round_even(amount));
+    record.delta = turn_effects_saturated_add(record.delta, n);
     record.popups.push_back(n);
     const std::u16string text = filled_text(unit, text_id, 0, n == INT32_MIN ? INT32_MAX : -n).text;
     if (!text.empty())
-        append_log(orders, unit, subject, text, record.log_time);
+        turn_effects_append_log(orders, unit, subject, text, record.log_time);
 }
 
 void present_mirror_damage(unit::unit_t& unit, order_list_t& orders, turn_life_change_t& record,

@@ -32,7 +32,7 @@ namespace quillon::battle::logic {
 
 namespace {
 
-constexpr int32_t unset = stratum::unset_coord;
+constexpr int32_t turn_hooks_unset = stratum::unset_coord;
 
 // Marks an item identified when it needs it and the predicate takes it.
 bool identify(data::item_t& item, const identify_predicate_t& accept) {
@@ -83,7 +83,7 @@ void note_last_action(system_t& system, uint32_t action_id) {
 
 stratum::grid_point decode_cell_index(uint32_t index) {
     if (index >= stratum::grid_cell_count)
-        return {unset, unset};
+        return {turn_hooks_unset, turn_hooks_unset};
     return stratum::cell_point(stratum::grid_no(index));
 }
 

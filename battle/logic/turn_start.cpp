@@ -53,15 +53,6 @@ doze_blocked_t& doze_hook() {
     return hook;
 }
 
-int32_t config_int(uint32_t id, int32_t def) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry && entry->index() > 0 ? entry->as_int(def) : def;
-}
-double config_double(uint32_t id, double def) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry && entry->index() > 0 ? entry->as_double(def) : def;
-}
-
 // A double brought into 32 bits, saturating at the limits (NaN counts as 0).
 int32_t saturate(double v) {
     if (!(v == v))
@@ -77,13 +68,13 @@ bool last_result_set() {
     return data::last_result().code != -1;
 }
 
-void attach(act::toppable_t& order, const unit::unit_t& unit, subject_slot_t subject) {
+void turn_start_attach(act::toppable_t& order, const unit::unit_t& unit, subject_slot_t subject) {
     apply_subject_rule(order, unit.id, partner_of(subject));
 }
 
 std::shared_ptr<act::speak_t> speech(unit::unit_t& unit, int32_t kind, subject_slot_t subject) {
     auto order = std::make_shared<act::speak_t>();
-    attach(*order, unit, subject);
+    turn_start_attach(*order, unit, subject);
     order->speaker = unit.id;
     auto lines = std::make_shared<std::vector<sound::voice_t>>();
     for (const unit::action_entry_t& entry : unit.available_actions(kind, 1))
@@ -92,8 +83,8 @@ std::shared_ptr<act::speak_t> speech(unit::unit_t& unit, int32_t kind, subject_s
     return order;
 }
 
-void append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t subject, int32_t text_id,
-                double time) {
+void turn_start_append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t subject,
+                           int32_t text_id, double time) {
     btText::message_t m = btText::expand(text_id);
     unit::unit_name_with_color(m, unit);
     if (m.text.empty())
@@ -105,7 +96,7 @@ void append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t s
     orders.push_back(std::move(order));
 }
 
-bool row_bit(const unit::unit_t& unit, size_t byte, uint8_t bit) {
+bool turn_start_row_bit(const unit::unit_t& unit, size_t byte, uint8_t bit) {
     return unit.row && (unit.row[byte] & bit);
 }
 
@@ -183,7 +174,7 @@ void life_accumulator_add(int32_t& store, int64_t v) {
 }
 
 int32_t life_accumulator_take(int32_t& store) {
-    int32_t unit = config_int(115, 10000);
+    int32_t unit = btConfig::held_int_or(115, 10000);
     if (unit <= 0)
         unit = 10000;
     if (store > -unit && store < unit)
@@ -194,13 +185,13 @@ int32_t life_accumulator_take(int32_t& store) {
 }
 
 void add_starvation(unit::unit_t& unit, double max_life, int32_t factor) {
-    const double r = config_double(107, 0.05);
+    const double r = btConfig::held_double_or(107, 0.05);
     life_accumulator_add(unit.get_log().life_store, saturate(r * max_life * -1000.0 * double(factor)));
 }
 
 void add_regeneration(unit::unit_t& unit, double max_life) {
-    const int32_t base = config_int(112, 200);
-    const double a = config_double(113, 1.0), b = config_double(114, 0.5);
+    const int32_t base = btConfig::held_int_or(112, 200);
+    const double a = btConfig::held_double_or(113, 1.0), b = btConfig::held_double_or(114, 0.5);
     double m = 1.0;
     for (const auto& [passive, count] : unit.collect_passives(92)) {
         const float v = row_real(passive.row, 32);
@@ -225,7 +216,7 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
     if (record.delta != 0) {
         unit.set_life_capped(now, true, max_life);
         auto hp = std::make_shared<act::change_hp_t>();
-        attach(*hp, unit, subject);
+        turn_start_attach(*hp, unit, subject);
         hp->target = unit.id;
         hp->change.from = cur;
         hp->change.to = unit.life_clamped();
@@ -241,7 +232,7 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
         double t = record.popup_time + record.log_time;
         for (int32_t v : record.popups) {
             auto pop = std::make_shared<act::pop_hp_t>();
-            attach(*pop, unit, subject);
+            turn_start_attach(*pop, unit, subject);
             pop->target = unit.id;
             pop->change.delta = double(v);
             pop->change.max = max_life;
@@ -258,14 +249,14 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
     const std::shared_ptr<unit::object_t> keep = unit.shared_object();
     if (unit.system)
         unit.system->units.erase(unit.id);
-    if (!row_bit(unit, 69, 0x40)) {
-        const int32_t text = unit.ally_flags() != 0 ? 105 : row_bit(unit, 70, 0x02) ? 141 : 106;
-        append_log(orders, unit, subject, text, record.log_time);
+    if (!turn_start_row_bit(unit, 69, 0x40)) {
+        const int32_t text = unit.ally_flags() != 0 ? 105 : turn_start_row_bit(unit, 70, 0x02) ? 141 : 106;
+        turn_start_append_log(orders, unit, subject, text, record.log_time);
     }
-    if (row_bit(unit, 70, 0x20))
+    if (turn_start_row_bit(unit, 70, 0x20))
         orders.push_back(speech(unit, 16, subject));
     auto pose = std::make_shared<act::dead_anime_t>();
-    attach(*pose, unit, subject);
+    turn_start_attach(*pose, unit, subject);
     pose->target = unit.id;
     pose->delay = record.log_time;
     orders.push_back(std::move(pose));
@@ -278,7 +269,7 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
     if (!player.system)
         return;
     system_t& battle = *player.system;
-    int32_t n = config_int(108, 20);
+    int32_t n = btConfig::held_int_or(108, 20);
     auto apply_kind_10 = [&n](const unit::unit_t& unit) {
         for (const auto& [passive, count] : unit.collect_passives(10)) {
             const int64_t grown = int64_t(n) + int64_t(row_int(passive.row, 20)) * int64_t(count);
@@ -293,16 +284,16 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
         return false;
     });
     if (valets)
-        n += config_int(109, 10);
+        n += btConfig::held_int_or(109, 10);
     apply_kind_10(player);
     const turn_floor_rules_t rules = turn_floor_rules(battle);
     if (rules.hunger)
-        n = std::max(rules.min_tp_step, saturate((config_double(110, 0.0) + 1.0) * double(n)));
+        n = std::max(rules.min_tp_step, saturate((btConfig::held_double_or(110, 0.0) + 1.0) * double(n)));
     if (rules.tp_factor != 0.0f)
         n = std::max(rules.min_tp_step, saturate((double(rules.tp_factor) + 1.0) * double(n)));
     int32_t& hunger = battle.general.accumulator;
     hunger = int32_t(std::clamp<int64_t>(int64_t(hunger) + n, INT32_MIN, INT32_MAX));
-    if (hunger < config_int(111, 200))
+    if (hunger < btConfig::held_int_or(111, 200))
         return;
     hunger = 0;
     auto* pc = dynamic_cast<unit::player_unit_t*>(&player);
@@ -312,7 +303,7 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
     status.tp = old - 1;
     const int32_t now = std::clamp(status.tp, 0, std::max(0, limit));
     auto tp = std::make_shared<act::change_tp_t>();
-    attach(*tp, player, subject);
+    turn_start_attach(*tp, player, subject);
     tp->target = player.id;
     tp->tp = status.tp;
     tp->max_tp = limit;

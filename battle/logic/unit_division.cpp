@@ -51,13 +51,13 @@ divided_presenter_t& installed_divided_presenter() {
     return presenter;
 }
 
-const char16_t* side_colour(const unit::unit_t& unit) {
+const char16_t* unit_division_side_colour(const unit::unit_t& unit) {
     return unit.ally_flags() != 0 ? btText::colour_friend : btText::colour_foe;
 }
 
 text_t coloured_line(int32_t text_id, const unit::unit_t& unit) {
     btText::message_t line = btText::expand(text_id);
-    line.put_unit_coloured(unit.current_row_id(), side_colour(unit));
+    line.put_unit_coloured(unit.current_row_id(), unit_division_side_colour(unit));
     return text_t(line.text.c_str(), int32_t(line.text.size()));
 }
 

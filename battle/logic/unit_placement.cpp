@@ -22,7 +22,7 @@ namespace {
 using stratum::grid_point;
 using stratum::grid_rect;
 
-bool contains(const grid_rect& r, const grid_point& p) {
+bool unit_placement_contains(const grid_rect& r, const grid_point& p) {
     return r.low.x <= p.x && p.x < r.high.x && r.low.y <= p.y && p.y < r.high.y;
 }
 
@@ -78,7 +78,7 @@ bool is_free_cell(system_t& system, const unit::unit_t& unit, grid_point cell) {
         return false;
     for (const auto& [id, u] : system.units) {
         (void)id;
-        if (u && contains(u->area, cell))
+        if (u && unit_placement_contains(u->area, cell))
             return false;
     }
     return true;

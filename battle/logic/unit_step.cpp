@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "battle/act/moves.h"
 #include "battle/logic/ai_t.h"
+#include "battle/logic/area_keeper.h"
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_engine.h"
@@ -27,11 +28,6 @@ namespace {
 
 constexpr int32_t tile_a = 1015, tile_b = 1016, quiet_object = 1014;
 
-double config_or(uint32_t number, double def) {
-    const btConfig::entry_t* entry = btConfig::at(number);
-    return entry ? entry->as_double(def) : def;
-}
-
 Xorshift::xorshift_t<32>& stream_a() {
     return effect_stream(stagger_seed, false);
 }
@@ -45,7 +41,7 @@ stratum::grid_rect shifted(const stratum::grid_rect& area, int32_t direction) {
 }
 
 // Whether a rectangle holds one of the floor's tile cells (sorted cell indexes).
-bool holds_tile_cell(const std::vector<stratum::grid_no>& tiles, const stratum::grid_rect& area) {
+bool unit_step_holds_tile_cell(const std::vector<stratum::grid_no>& tiles, const stratum::grid_rect& area) {
     for (int32_t y = area.low.y; y < area.high.y; ++y)
         for (int32_t x = area.low.x; x < area.high.x; ++x) {
             if (x < 0 || y < 0 || uint32_t(x) >= stratum::grid_width || uint32_t(y) >= stratum::grid_height)
@@ -57,9 +53,9 @@ bool holds_tile_cell(const std::vector<stratum::grid_no>& tiles, const stratum::
 }
 
 int32_t stagger(unit::unit_t& unit, int32_t direction, bool& stands) {
-    if (!Xorshift::bernoulli32(stream_a(), config_or(32, 0.5)))
+    if (!Xorshift::bernoulli32(stream_a(), btConfig::get_double_or(32, 0.5)))
         return direction;
-    if (Xorshift::bernoulli32(stream_b(), config_or(33, 0.5))) {
+    if (Xorshift::bernoulli32(stream_b(), btConfig::get_double_or(33, 0.5))) {
         stands = true;
         return direction;
     }
@@ -88,7 +84,7 @@ int32_t side_step(unit::unit_t& unit, int32_t mode, int32_t kind, int32_t direct
         const stratum::grid_rect moved = shifted(unit.area, d);
         if (follow && !stratum::is_adjacent(moved, player->area))
             continue;
-        if (tiles && holds_tile_cell(*tiles, moved))
+        if (tiles && unit_step_holds_tile_cell(*tiles, moved))
             continue;
         return d;
     }
@@ -113,19 +109,6 @@ bool threatened(unit::unit_t& unit, const std::vector<threat_t>& threats, const 
     }
     return false;
 }
-
-// Puts the unit's area back on every exit of the threat tests.
-class area_keeper_t {
-  public:
-    explicit area_keeper_t(unit::unit_t& unit) : unit_(unit), saved_(unit.area) {}
-    ~area_keeper_t() { unit_.area = saved_; }
-    area_keeper_t(const area_keeper_t&) = delete;
-    area_keeper_t& operator=(const area_keeper_t&) = delete;
-
-  private:
-    unit::unit_t& unit_;
-    stratum::grid_rect saved_;
-};
 
 int32_t avoid_ambush(unit::unit_t& unit, int32_t direction) {
     const int32_t room = stratum::cell_link_at(unit.area.low);

@@ -34,21 +34,21 @@ namespace {
 using stratum::grid_point;
 using stratum::grid_rect;
 
-int32_t cell_of(grid_point p) {
+int32_t valet_decision_cell_of(grid_point p) {
     if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= stratum::grid_width || uint32_t(p.y) >= stratum::grid_height)
         return -1;
     return stratum::cell_index(p);
 }
 
-grid_point point_of(int32_t cell) {
+grid_point valet_decision_point_of(int32_t cell) {
     return {cell % int32_t(stratum::grid_width), cell / int32_t(stratum::grid_width)};
 }
 
-int32_t chebyshev(grid_point a, grid_point b) {
+int32_t valet_decision_chebyshev(grid_point a, grid_point b) {
     return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
 }
 
-bool same_cell(const unit::unit_t& a, const unit::unit_t& b) {
+bool valet_decision_same_cell(const unit::unit_t& a, const unit::unit_t& b) {
     return a.area.low.x == b.area.low.x && a.area.low.y == b.area.low.y;
 }
 
@@ -68,7 +68,7 @@ unit::unit_t* party_unit_ahead(unit::unit_t& unit) {
 }
 
 // The footprints a unit's controller keeps (a valet's and an enemy's are in its AI record), newest first.
-const std::deque<int32_t>& footprints_of(unit::unit_t& unit) {
+const std::deque<int32_t>& valet_decision_footprints_of(unit::unit_t& unit) {
     return unit.get_log().recent;
 }
 
@@ -201,7 +201,7 @@ std::vector<unit::unit_t*> chain_behind(unit::unit_t& valet) {
 void move_chain_along(const npc_call_t& call, unit::unit_t& valet, const std::vector<unit::unit_t*>& behind) {
     const unit::unit_t* ahead = &valet;
     for (unit::unit_t* member : behind) {
-        if (!stratum::is_adjacent(member->area, ahead->area) && !same_cell(*member, *ahead) &&
+        if (!stratum::is_adjacent(member->area, ahead->area) && !valet_decision_same_cell(*member, *ahead) &&
             (unit::in_hug(*member) || !member->can_move() ||
              !step_toward_area(call.orders, *member, call.mode, true, 0, ahead->area)))
             break;
@@ -215,23 +215,23 @@ int32_t follow_leader_trail(valet_call_t& v, unit::unit_t& target, bool with_cha
     unit::unit_t& unit = v.unit;
     const npc_call_t& call = v.call;
     const bool adjacent = stratum::is_adjacent(unit.area, target.area);
-    if (v.leader_still && !same_cell(unit, target) && adjacent)
+    if (v.leader_still && !valet_decision_same_cell(unit, target) && adjacent)
         return 0;
-    const std::deque<int32_t>& trail = footprints_of(target);
+    const std::deque<int32_t>& trail = valet_decision_footprints_of(target);
     if (trail.empty())
         return 0;
-    const int32_t c = cell_of(target.area.low);
+    const int32_t c = valet_decision_cell_of(target.area.low);
     int32_t excluded = -1;
-    if (same_cell(unit, target) && !(trail.size() >= 2 && trail.front() != c))
+    if (valet_decision_same_cell(unit, target) && !(trail.size() >= 2 && trail.front() != c))
         excluded = c;
-    else if (!same_cell(unit, target))
+    else if (!valet_decision_same_cell(unit, target))
         excluded = -1;
     for (auto it = trail.rbegin(); it != trail.rend(); ++it) {
         const int32_t cell = *it;
         if (cell < 0 || cell == excluded)
             continue;
-        const grid_point p = point_of(cell);
-        if (chebyshev(p, unit.area.low) > 1)
+        const grid_point p = valet_decision_point_of(cell);
+        if (valet_decision_chebyshev(p, unit.area.low) > 1)
             continue;
         if (p.x == unit.area.low.x && p.y == unit.area.low.y) {
             if (adjacent && call.mode == 2 && v.ai.moved_this_turn())
@@ -370,7 +370,7 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
         v.leader = call.reference;
     if (!v.leader)
         return 0;
-    const int32_t leader_cell = cell_of(v.leader->area.low);
+    const int32_t leader_cell = valet_decision_cell_of(v.leader->area.low);
     v.leader_still = ai.leader_cell() == leader_cell;
     if (!v.leader_still)
         ai.leader_cell() = -1;
@@ -384,11 +384,11 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
         for_each_registered_unit(*unit.system, [&](unit::unit_t& u) {
             if (&u == &unit)
                 return true;
-            if (u.ally_flags() != 0 && same_cell(u, unit))
+            if (u.ally_flags() != 0 && valet_decision_same_cell(u, unit))
                 v.stacked.insert(v.stacked.begin(), &u);
             return false;
         });
-    if (call.reference && call.reference != &unit && same_cell(*call.reference, unit) &&
+    if (call.reference && call.reference != &unit && valet_decision_same_cell(*call.reference, unit) &&
         std::find(v.stacked.begin(), v.stacked.end(), call.reference) == v.stacked.end())
         v.stacked.push_back(call.reference);
     const int32_t traverse = call.mode == 2 ? 3 : 2;
@@ -404,7 +404,7 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
             for (unit::unit_t* s : v.stacked)
                 if (const int32_t r = follow_leader_trail(v, *s, true))
                     return r;
-            if (!same_cell(*v.leader, unit))
+            if (!valet_decision_same_cell(*v.leader, unit))
                 if (const int32_t r = follow_leader_trail(v, *v.leader, false))
                     return r;
             if (!v.stacked.empty()) {
@@ -416,7 +416,7 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
                     const grid_point o = stratum::direction_offset(d);
                     const grid_point p{unit.area.low.x + o.x, unit.area.low.y + o.y};
                     int32_t score = 0;
-                    if (call.reference && chebyshev(p, call.reference->area.low) <= 1)
+                    if (call.reference && valet_decision_chebyshev(p, call.reference->area.low) <= 1)
                         ++score;
                     for (const unit::unit_t* near :
                          {static_cast<const unit::unit_t*>(v.leader), chain_owner}) {
@@ -445,26 +445,27 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
     }
     // 3. Follow.
     bool approach_flag = false;
-    const bool leader_trail = !footprints_of(*v.leader).empty();
+    const bool leader_trail = !valet_decision_footprints_of(*v.leader).empty();
     const bool skip_follow =
         (v.next_to_leader || call.pass == 1) && ((v.stacked.empty() && !leader_trail) || call.mode == 2);
     if (!skip_follow && v.move_ok) {
-        const int32_t distance = chebyshev(unit.area.low, v.leader->area.low);
+        const int32_t distance = valet_decision_chebyshev(unit.area.low, v.leader->area.low);
         if ((pin < 0 && distance > 2) || v.perception.blind) {
             approach_flag = true;
-        } else if (!(v.leader_still && !same_cell(unit, *v.leader) &&
+        } else if (!(v.leader_still && !valet_decision_same_cell(unit, *v.leader) &&
                      stratum::is_adjacent(unit.area, v.leader->area))) {
             std::set<int32_t> taken;
             std::map<int32_t, std::vector<int32_t>> own_map, other_map;
             for (unit::unit_t* owner : trail_owners(*v.leader)) {
-                const std::deque<int32_t>& foot = footprints_of(*owner);
+                const std::deque<int32_t>& foot = valet_decision_footprints_of(*owner);
                 const size_t n = std::min<size_t>(6, foot.size());
                 for (size_t k = n; k-- > 0;) {
                     const int32_t cell = foot[k];
                     if (cell == -1 || !taken.insert(cell).second)
                         continue;
-                    const grid_point p = point_of(cell);
-                    const int32_t score = chebyshev(unit.area.low, p) + chebyshev(p, owner->area.low);
+                    const grid_point p = valet_decision_point_of(cell);
+                    const int32_t score = valet_decision_chebyshev(unit.area.low, p) +
+                                          valet_decision_chebyshev(p, owner->area.low);
                     (owner == call.reference ? own_map : other_map)[score].push_back(cell);
                 }
             }
@@ -473,10 +474,10 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
                 bool stop = false;
                 for (const auto& [score, cells] : *map) {
                     for (int32_t cell : cells) {
-                        if (cell == cell_of(unit.area.low))
+                        if (cell == valet_decision_cell_of(unit.area.low))
                             continue;
-                        const bool walked =
-                            walk_toward_cell(call.orders, unit, call.mode, true, 0, point_of(cell));
+                        const bool walked = walk_toward_cell(call.orders, unit, call.mode, true, 0,
+                                                             valet_decision_point_of(cell));
                         if (walked || !in_room)
                             return -1;
                         stop = true;
@@ -522,7 +523,8 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
             a.warp = candidate ? &*candidate : nullptr;
             int32_t r = attempt(v, a, v.partner_mode ? scope_kind_t::broad : scope_kind_t::struck_from);
             const target_t hit = ai.hit_memory();
-            if (r == 0 && call.pass == 2 && hit.is_set() && int32_t(hit.first) == cell_of(unit.area.low) &&
+            if (r == 0 && call.pass == 2 && hit.is_set() &&
+                int32_t(hit.first) == valet_decision_cell_of(unit.area.low) &&
                 hit.third + 1 == (unit.system ? unit.system->turn_number() : 1)) {
                 ai_attempt_t retry = plain_attempt(v);
                 retry.aim = {hit.second, true, false, true};
@@ -553,7 +555,7 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
                         continue;
                     const grid_point o = stratum::direction_offset(d);
                     const grid_point p{unit.area.low.x + o.x, unit.area.low.y + o.y};
-                    if (chebyshev(p, v.leader->area.low) > 1)
+                    if (valet_decision_chebyshev(p, v.leader->area.low) > 1)
                         continue;
                     bool hits = false;
                     {

@@ -8,6 +8,11 @@
 
 namespace quillon::battle {
 
+// The byte at `at` of a row; 0 when there is no row.
+inline uint8_t row_byte(const uint8_t* row, size_t at) {
+    return row ? row[at] : 0;
+}
+
 // The integer at byte `at` of a row; 0 when there is no row.
 inline int32_t row_int(const uint8_t* row, size_t at) {
     return row ? le_i32(row + at) : 0;

@@ -20,7 +20,7 @@ namespace quillon::btText {
 
 namespace {
 
-constexpr const char* kSource = "battle/btText";
+constexpr const char* kTextSource = "battle/btText";
 
 struct group_t {
     std::unordered_map<int32_t, entry_t> singles;
@@ -100,8 +100,8 @@ bool is_null(const data::tagged_value_t& v) {
     return v.is_scalar() && v.tag() && (*v.tag() & 0x0F) == 1;
 }
 
-void warn(int line, const std::u16string& text) {
-    data::report_warning(kSource, line, text);
+void text_warn(int line, const std::u16string& text) {
+    data::report_warning(kTextSource, line, text);
 }
 
 void load_group(group_t& group, const data::tagged_value_t& members, pool_t& pool) {
@@ -128,7 +128,7 @@ void load_group(group_t& group, const data::tagged_value_t& members, pool_t& poo
         std::u16string text = u"btText unknown value type. ";
         const std::string_view key = member.key();
         text += std::u16string(key.begin(), key.end());
-        warn(154, text);
+        text_warn(154, text);
     }
 }
 
@@ -137,17 +137,17 @@ void load_locked() {
     const data::load_request_t request{u"btText"};
     data::load_result_t file = data::load_tagged_file(request);
     if (!file.block) {
-        warn(165, u"btText load error.");
+        text_warn(165, u"btText load error.");
         return;
     }
     const data::tagged_value_t root = file.root();
     if (!root.is_object()) {
-        warn(162, u"btText unknown root type.");
+        text_warn(162, u"btText unknown root type.");
     } else {
         pool_t pool;
         for (data::tagged_value_t member : root) {
             if (!member.is_object()) {
-                warn(158, u"btText unknown group type.");
+                text_warn(158, u"btText unknown group type.");
                 continue;
             }
             load_group(t.groups[read_number(member.key())], member, pool);
@@ -230,11 +230,11 @@ void replace_all(std::u16string& text, std::u16string_view tag, std::u16string_v
 constexpr std::u16string_view kTags[8] = {u"<unit>", u"<skill>", u"<item>", u"<item2>",
                                           u"<trap>", u"<num>",   u"<str>",  u"<col>"};
 
-std::u16string_view view_of(const char16_t* text) {
+std::u16string_view text_view_of(const char16_t* text) {
     return text ? std::u16string_view(text) : std::u16string_view();
 }
 
-std::u16string_view view_of(const basic_string_t<char16_t>& text) {
+std::u16string_view text_view_of(const basic_string_t<char16_t>& text) {
     return std::u16string_view(text.c_str() ? text.c_str() : u"", size_t(text.length()));
 }
 
@@ -324,7 +324,7 @@ const basic_string_t<char16_t>& name(text_id id) {
 
 message_t expand(text_id id, uint32_t n) {
     const basic_string_t<char16_t>& wide = entry_t::wide(text_at(2, id, n));
-    message_t message{std::u16string(view_of(wide))};
+    message_t message{std::u16string(text_view_of(wide))};
     replace_word_tags(message.text);
     remove_display_tags(message.text);
     return message;
@@ -341,11 +341,11 @@ message_t& message_t::put_tag(uint32_t tag, std::u16string_view value, const cha
 }
 
 message_t& message_t::put_tag(uint32_t tag, const char16_t* value, const char16_t* colour) {
-    return put_tag(tag, view_of(value), colour);
+    return put_tag(tag, text_view_of(value), colour);
 }
 
 message_t& message_t::put_tag(uint32_t tag, const basic_string_t<char16_t>& value, const char16_t* colour) {
-    return put_tag(tag, view_of(value), colour);
+    return put_tag(tag, text_view_of(value), colour);
 }
 
 message_t& message_t::put_unit_coloured(int32_t race, const char16_t* colour) {
@@ -405,7 +405,7 @@ namespace {
 std::optional<std::u16string> optional_text(const entry_t* entry) {
     if (!entry)
         return std::nullopt;
-    return std::u16string(view_of(entry_t::wide(entry)));
+    return std::u16string(text_view_of(entry_t::wide(entry)));
 }
 
 class text_source_t : public data::battle_text_source_t {

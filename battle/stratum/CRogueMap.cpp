@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t dx_of[4] = {-1, 0, 1, 0}; // by side: left, up, right, down
 constexpr int32_t dy_of[4] = {0, -1, 0, 1};
 
-int32_t opposite(int32_t side) {
+int32_t c_rogue_map_opposite(int32_t side) {
     return (side + 2) % 4;
 }
 
@@ -354,7 +354,7 @@ bool CRogueMap::SetPass() {
     };
     auto open_side = [&](SBlock& q, int32_t s, SBlock& n) {
         q.side[s] = n.kind;
-        n.side[opposite(s)] = q.kind;
+        n.side[c_rogue_map_opposite(s)] = q.kind;
     };
 
     for (;;) {
@@ -395,11 +395,11 @@ bool CRogueMap::SetPass() {
         SBlock& n = block(nx, ny);
         if (short_one) {
             q.side[s] = n.kind;
-            n.side[opposite(s)] = side_forced;
+            n.side[c_rogue_map_opposite(s)] = side_forced;
             continue;
         }
         q.side[s] = side_closed;
-        n.side[opposite(s)] = side_closed;
+        n.side[c_rogue_map_opposite(s)] = side_closed;
         if (CountGroups() >= 2) {
             open_side(q, s, n);
             continue;

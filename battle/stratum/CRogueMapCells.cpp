@@ -241,7 +241,7 @@ bool CRogueMap::GetRoomBounds(int32_t room, int32_t& x_min, int32_t& y_min, int3
 
 namespace {
 
-void append_rect(std::vector<uint8_t>& out, const SRect& r) {
+void c_rogue_map_cells_append_rect(std::vector<uint8_t>& out, const SRect& r) {
     append_le_i32(out, r.x);
     append_le_i32(out, r.y);
     append_le_i32(out, r.w);
@@ -301,7 +301,7 @@ bool CRogueMap::WriteImage(std::vector<uint8_t>& out) const {
     }
     append_le_i32(out, int32_t(rects.size()));
     for (const SRect& r : rects)
-        append_rect(out, r);
+        c_rogue_map_cells_append_rect(out, r);
     append_le_i32(out, W);
     append_le_i32(out, H);
     append_le_i32(out, int32_t(cells.size()));
@@ -316,7 +316,7 @@ bool CRogueMap::WriteImage(std::vector<uint8_t>& out) const {
     }
     append_le_i32(out, int32_t(room_rects.size()));
     for (const SRect& r : room_rects)
-        append_rect(out, r);
+        c_rogue_map_cells_append_rect(out, r);
     return true;
 }
 

@@ -23,20 +23,20 @@ void clear_grid_size() {
 
 namespace {
 
-constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
-constexpr float half_pi = 1.5707964f;
+constexpr float grid_nan_f = std::numeric_limits<float>::quiet_NaN();
+constexpr float grid_half_pi = 1.5707964f;
 constexpr float two_pi = 6.2831855f;
 
 constexpr grid_point offsets[8] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
 
 float to_float_coord(int32_t v) {
-    return v == unset_coord ? nan_f : static_cast<float>(v);
+    return v == unset_coord ? grid_nan_f : static_cast<float>(v);
 }
 
 // The centre of one axis: a when the ends agree, else half way (NaN when either end is unset).
 float axis_center(int32_t low, int32_t high) {
     if (low == unset_coord || high == unset_high)
-        return nan_f;
+        return grid_nan_f;
     float a = static_cast<float>(low);
     float b = static_cast<float>(static_cast<int64_t>(high) - 1);
     return a == b ? a : a + (b - a) * 0.5f;
@@ -124,8 +124,8 @@ D3DXVECTOR3 grid_to_world_raised(float_point p, float height) {
     float w = static_cast<float>(grid_width);
     float h = static_cast<float>(grid_height);
     float last_row = static_cast<float>(static_cast<int32_t>(grid_height) - 1);
-    float x = std::isnan(p.x) ? nan_f : (p.x - w * 0.5f) * 5.0f;
-    float z = std::isnan(p.y) ? nan_f : (last_row - p.y - h * 0.5f) * 5.0f;
+    float x = std::isnan(p.x) ? grid_nan_f : (p.x - w * 0.5f) * 5.0f;
+    float z = std::isnan(p.y) ? grid_nan_f : (last_row - p.y - h * 0.5f) * 5.0f;
     return {x, std::isnan(height) ? 0.0f : height, z};
 }
 
@@ -161,8 +161,8 @@ int32_t turn_direction(int32_t direction, int32_t turn) {
 
 float world_yaw(const D3DXVECTOR3& v) {
     if (v.x == 0.0f && v.z == 0.0f)
-        return nan_f;
-    return std::atan2(-v.z, v.x) + half_pi;
+        return grid_nan_f;
+    return std::atan2(-v.z, v.x) + grid_half_pi;
 }
 
 int32_t dir8_from_angle(float angle) {
@@ -174,7 +174,7 @@ int32_t dir8_from_angle(float angle) {
 int32_t dir8_from_vector(stratum::float_point v) {
     if (v.x == 0.0f && v.y == 0.0f)
         return -1;
-    return stratum::direction_of_angle(std::atan2(v.y, v.x) + stratum::half_pi);
+    return stratum::direction_of_angle(std::atan2(v.y, v.x) + stratum::grid_half_pi);
 }
 
 } // namespace quillon

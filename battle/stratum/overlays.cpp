@@ -16,7 +16,7 @@ namespace quillon::stratum {
 
 namespace {
 
-constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
+constexpr float overlays_nan_f = std::numeric_limits<float>::quiet_NaN();
 constexpr int32_t overlay_priority = int32_t(0x80000005u);
 
 IDirect3DDevice9* the_device() {
@@ -40,7 +40,8 @@ bool on_screen(const D3DXVECTOR3& p, const RECT& screen) {
 }
 
 // Projects the points when the camera changed since the last projection; false when nothing changed.
-bool project(int32_t& stamp, const std::vector<D3DXVECTOR3>& points, std::vector<D3DXVECTOR3>& projected) {
+bool overlays_project(int32_t& stamp, const std::vector<D3DXVECTOR3>& points,
+                      std::vector<D3DXVECTOR3>& projected) {
     const core::view_snapshot_t& view = core::view_snapshot;
     if (points.empty() || view.revision == stamp)
         return false;
@@ -137,18 +138,18 @@ template <class T> std::vector<D3DXVECTOR3> flatten(const std::vector<T>& shapes
 // One primitive of NaN points stands in for an empty list, so no list is ever empty and nothing shows.
 std::vector<D3DXVECTOR3> or_nan(std::vector<D3DXVECTOR3> points, int32_t n) {
     if (points.empty())
-        points.assign(size_t(n), D3DXVECTOR3(nan_f, nan_f, nan_f));
+        points.assign(size_t(n), D3DXVECTOR3(overlays_nan_f, overlays_nan_f, overlays_nan_f));
     return points;
 }
 
-D3DXVECTOR3 centre_of(grid_point cell) {
+D3DXVECTOR3 overlays_centre_of(grid_point cell) {
     return rect_to_world(cell_rect(cell));
 }
 
 } // namespace
 
 std::array<D3DXVECTOR3, 5> cell_square(grid_point cell) {
-    const D3DXVECTOR3 c = centre_of(cell);
+    const D3DXVECTOR3 c = overlays_centre_of(cell);
     const float y = 0.2f;
     return {D3DXVECTOR3(c.x - 2, y, c.z - 2), D3DXVECTOR3(c.x + 2, y, c.z - 2),
             D3DXVECTOR3(c.x + 2, y, c.z + 2), D3DXVECTOR3(c.x - 2, y, c.z + 2),
@@ -156,7 +157,7 @@ std::array<D3DXVECTOR3, 5> cell_square(grid_point cell) {
 }
 
 std::array<D3DXVECTOR3, 4> cell_quad(grid_point cell) {
-    const D3DXVECTOR3 c = centre_of(cell);
+    const D3DXVECTOR3 c = overlays_centre_of(cell);
     const float y = 0.175f;
     return {D3DXVECTOR3(c.x - 2, y, c.z - 2), D3DXVECTOR3(c.x + 2, y, c.z - 2),
             D3DXVECTOR3(c.x + 2, y, c.z + 2), D3DXVECTOR3(c.x - 2, y, c.z + 2)};
@@ -204,7 +205,7 @@ void implement_t::base_line_t<0>::set_width(float width) {
 }
 
 void implement_t::base_line_t<0>::prepare(const graphic::draw_context_t&) {
-    if (!project(stamp, points, projected))
+    if (!overlays_project(stamp, points, projected))
         return;
     const RECT screen = screen_geometry::layout_rect();
     visible.clear();
@@ -256,7 +257,7 @@ void implement_t::base_box_n::attach(draw::container_t* draw_nodes, advancer::co
 }
 
 void implement_t::base_box_n::prepare(const graphic::draw_context_t&) {
-    if (!project(stamp, points, projected))
+    if (!overlays_project(stamp, points, projected))
         return;
     const RECT screen = screen_geometry::layout_rect();
     vertices.clear();
@@ -484,7 +485,7 @@ std::shared_ptr<const std::vector<D3DXVECTOR3>> floor_t::grid_segments() {
             add({x - 2.5f, y, z + 2.5f}, {x + 2.5f, y, z + 2.5f});
     }
     if (segments->empty())
-        segments->assign(2, D3DXVECTOR3(nan_f, nan_f, nan_f));
+        segments->assign(2, D3DXVECTOR3(overlays_nan_f, overlays_nan_f, overlays_nan_f));
     overlays.segments = segments;
     return overlays.segments;
 }

@@ -38,7 +38,7 @@ void on_device_reset(int phase, int, void* user) {
     device_event(*static_cast<CRogueMap*>(user), phase == 1 ? 1 : 0);
 }
 
-const ROGUE::SCell* cell_of(const CRogueMap& map, int32_t x, int32_t y) {
+const ROGUE::SCell* radar_cell_of(const CRogueMap& map, int32_t x, int32_t y) {
     if (x < 0 || y < 0 || x >= map.W || y >= map.H)
         return nullptr;
     return &map.cells[size_t(x) + size_t(y) * size_t(map.W)];
@@ -131,7 +131,7 @@ void fill_cell(canvas_t& canvas, int32_t x, int32_t y, int32_t px, uint32_t colo
 void wall_edges(canvas_t& canvas, const CRogueMap& map, int32_t x, int32_t y, int32_t px, LONG width,
                 uint32_t colour) {
     auto open_at = [&](int32_t dx, int32_t dy) {
-        const ROGUE::SCell* c = cell_of(map, x + dx, y + dy);
+        const ROGUE::SCell* c = radar_cell_of(map, x + dx, y + dy);
         return c && c->kind != ROGUE::cell_wall;
     };
     const LONG l = LONG(x * px), t = LONG(y * px), r = LONG((x + 1) * px), b = LONG((y + 1) * px);
@@ -160,11 +160,11 @@ void white_rule(CRogueMap& map, canvas_t& mask, int32_t x0, int32_t y0, int32_t 
     x1 = std::min(x1, map.W - 1), y1 = std::min(y1, map.H - 1);
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t x = x0; x <= x1; ++x) {
-            const ROGUE::SCell& c = *cell_of(map, x, y);
+            const ROGUE::SCell& c = *radar_cell_of(map, x, y);
             bool visible = (c.radar & radar_walked) != 0;
             for (int32_t dy = -1; dy <= 1 && !visible && c.kind == ROGUE::cell_wall; ++dy)
                 for (int32_t dx = -1; dx <= 1 && !visible; ++dx) {
-                    const ROGUE::SCell* n = (dx || dy) ? cell_of(map, x + dx, y + dy) : nullptr;
+                    const ROGUE::SCell* n = (dx || dy) ? radar_cell_of(map, x + dx, y + dy) : nullptr;
                     visible = n && (n->radar & radar_known) != 0;
                 }
             if (visible)
@@ -194,7 +194,7 @@ void paint_mask(CRogueMap& map, canvas_t& mask) {
     mask.clear();
     for (int32_t y = 0; y < map.H; ++y)
         for (int32_t x = 0; x < map.W; ++x)
-            if (cell_of(map, x, y)->radar & (radar_seen | radar_revealed))
+            if (radar_cell_of(map, x, y)->radar & (radar_seen | radar_revealed))
                 fill_cell(mask, x, y, map.radar.px, radar_mask_known);
     white_rule(map, mask, 0, 0, map.W - 1, map.H - 1);
 }
@@ -239,7 +239,7 @@ bool radar_make(CRogueMap& map, int32_t px, bool with_mask) {
         const uint32_t colour = width == 3 ? radar_wall_outline : radar_wall_line;
         for (int32_t y = 0; y < map.H; ++y)
             for (int32_t x = 0; x < map.W; ++x) {
-                if (cell_of(map, x, y)->kind == ROGUE::cell_wall)
+                if (radar_cell_of(map, x, y)->kind == ROGUE::cell_wall)
                     wall_edges(picture, map, x, y, r.px, width, colour);
                 else if (width == 2)
                     fill_cell(picture, x, y, r.px, radar_open_cell);

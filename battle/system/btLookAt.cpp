@@ -21,11 +21,11 @@ namespace quillon::battle {
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
+constexpr float kLookAtDegree = 0.017453292f;
 constexpr double kBaseAspect = 16.0 / 9.0;
 constexpr float kLargestRange = 1.8446743e19f; // the square root of the largest float
 
-bool given(double v) {
+bool look_at_given(double v) {
     return !std::isnan(v);
 }
 
@@ -44,14 +44,14 @@ system_t::look_plan_t system_t::plan_look(const look_request_t& r, double aspect
                                           bool skip_held) const {
     look_plan_t plan;
     const graphic::raw_camera_t* camera = impl && impl->view ? impl->view->camera.get() : nullptr;
-    if (given(r.light)) {
+    if (look_at_given(r.light)) {
         plan.lit = true;
         D3DLIGHT9& l = plan.light;
         l.Type = D3DLIGHT_POINT;
         const float b = float(r.light);
         l.Diffuse = {b, b, b, 1.0f};
         l.Position = {NAN, NAN, NAN};
-        float d = given(r.distance) ? float(r.distance) : camera ? camera->distance : 0.0f;
+        float d = look_at_given(r.distance) ? float(r.distance) : camera ? camera->distance : 0.0f;
         d = std::min(d, kLargestRange);
         l.Range = d * d;
         l.Attenuation1 = 1.0f;
@@ -63,11 +63,11 @@ system_t::look_plan_t system_t::plan_look(const look_request_t& r, double aspect
             plan.target = stratum::rect_to_world(hero->area);
             plan.follow = hero->id;
         }
-        if (given(r.x))
+        if (look_at_given(r.x))
             plan.target.x = float(r.x);
-        if (given(r.height))
+        if (look_at_given(r.height))
             plan.target.y = float(r.height);
-        if (given(r.z))
+        if (look_at_given(r.z))
             plan.target.z = float(r.z);
         plan.aimed = true;
     } else {
@@ -91,25 +91,26 @@ system_t::look_plan_t system_t::plan_look(const look_request_t& r, double aspect
                                                                sizeof(D3DXVECTOR3), &centre, &radius)))
             return plan;
         float cx = centre.x, cz = centre.z;
-        if (given(r.x) && r.x != 0.0)
+        if (look_at_given(r.x) && r.x != 0.0)
             cx += float(r.x);
-        if (given(r.z) && r.z != 0.0)
+        if (look_at_given(r.z) && r.z != 0.0)
             cz += float(r.z);
-        plan.target = stratum::grid_to_world_raised({cx, cz}, given(r.height) ? float(r.height * 5.0) : NAN);
+        plan.target =
+            stratum::grid_to_world_raised({cx, cz}, look_at_given(r.height) ? float(r.height * 5.0) : NAN);
         plan.aimed = true;
     }
 
-    plan.time = skip_held || !given(r.time) ? 0.0f : float(r.time);
-    if (given(r.view_angle)) {
+    plan.time = skip_held || !look_at_given(r.time) ? 0.0f : float(r.time);
+    if (look_at_given(r.view_angle)) {
         plan.has_view_angle = true;
         plan.view_angle = float(widened_view_angle(r.view_angle, aspect_ratio));
     }
-    if (given(r.first_angle) || given(r.second_angle) || given(r.distance)) {
+    if (look_at_given(r.first_angle) || look_at_given(r.second_angle) || look_at_given(r.distance)) {
         plan.orbit = true;
         plan.joint_orbit = plan.time > 1.0f;
-        plan.yaw = given(r.first_angle) ? float(r.first_angle) : camera ? camera->yaw : 0.0f;
-        plan.pitch = given(r.second_angle) ? float(r.second_angle) : camera ? camera->pitch : 0.0f;
-        plan.distance = given(r.distance) ? float(r.distance) : camera ? camera->distance : 0.0f;
+        plan.yaw = look_at_given(r.first_angle) ? float(r.first_angle) : camera ? camera->yaw : 0.0f;
+        plan.pitch = look_at_given(r.second_angle) ? float(r.second_angle) : camera ? camera->pitch : 0.0f;
+        plan.distance = look_at_given(r.distance) ? float(r.distance) : camera ? camera->distance : 0.0f;
     }
     return plan;
 }

@@ -23,7 +23,7 @@ namespace quillon::battle {
 
 namespace {
 
-constexpr const char* kSource = "battle/btSaving";
+constexpr const char* kSavingSource = "battle/btSaving";
 
 save_image_writer_t g_writer;
 
@@ -41,7 +41,7 @@ int write_image(const char16_t* title, const char* caption, bool write_now, bool
     if (result != 0 && result != 2)
         image = std::move(previous);
     if (result != 0)
-        data::report_error(kSource, __LINE__,
+        data::report_error(kSavingSource, __LINE__,
                            (interrupt ? u"the interruption save failed (" : u"the automatic save failed (") +
                                data::wide_text(std::to_string(result).c_str()) + u")");
     return result;

@@ -39,21 +39,21 @@ using data::tagged_value_t;
 using unit::saved_is_integer;
 using unit::saved_tag;
 
-constexpr const char* kSource = "btSystemRestore.cpp";
+constexpr const char* kSystemRestoreSource = "btSystemRestore.cpp";
 
-void warn(const std::u16string& text) {
-    data::report_error(kSource, 0, text);
+void system_restore_warn(const std::u16string& text) {
+    data::report_error(kSystemRestoreSource, 0, text);
 }
 
 // An int of the record: a bool counts 0 or 1; anything else unusable takes the default.
-int32_t read_int(const tagged_value_t& v, int32_t def) {
+int32_t system_restore_read_int(const tagged_value_t& v, int32_t def) {
     const unsigned k = saved_tag(v);
     if (k == data::tag_false || k == data::tag_true)
         return k == data::tag_true ? 1 : 0;
     return v.as_int_or(def);
 }
 
-uint32_t read_uint(const tagged_value_t& v, uint32_t def) {
+uint32_t system_restore_read_uint(const tagged_value_t& v, uint32_t def) {
     const unsigned k = saved_tag(v);
     if (k == data::tag_false || k == data::tag_true)
         return k == data::tag_true ? 1u : 0u;
@@ -71,7 +71,7 @@ bool read_bool(const tagged_value_t& v, bool def) {
     return def;
 }
 
-float read_float(const tagged_value_t& v, float def) {
+float system_restore_read_float(const tagged_value_t& v, float def) {
     const unsigned k = saved_tag(v);
     if (k == data::tag_int || k == data::tag_uint || k == data::tag_real)
         return float(v.as_double_or(def));
@@ -95,9 +95,9 @@ void read_state(const tagged_value_t& v, Xorshift::xorshift_t<64>& engine) {
 
 condition_record_t::timed_t read_timed(const tagged_value_t& a) {
     condition_record_t::timed_t t;
-    t.a = read_int(a.at(0), 1);
-    t.b = read_float(a.at(1), 1.0f);
-    t.c = read_int(a.at(2), 0);
+    t.a = system_restore_read_int(a.at(0), 1);
+    t.b = system_restore_read_float(a.at(1), 1.0f);
+    t.c = system_restore_read_int(a.at(2), 0);
     return t;
 }
 
@@ -126,7 +126,7 @@ bool restore_battle_data() {
     const std::vector<uint8_t> bytes = std::move(data::battle_bytes());
     data::battle_bytes().clear();
     if (!create_battle(false, false) || !current_battle()) {
-        warn(u"saved battle not restored: the battle could not be made");
+        system_restore_warn(u"saved battle not restored: the battle could not be made");
         release_battle();
         return false;
     }
@@ -139,7 +139,7 @@ bool restore_battle_data() {
     }
     const tagged_value_t root = document.root();
     if (!root.is_object()) {
-        warn(u"saved battle not restored: the record is not an object");
+        system_restore_warn(u"saved battle not restored: the record is not an object");
         release_battle();
         return false;
     }
@@ -156,7 +156,7 @@ void system_t::restore(const tagged_value_t& root) {
         const tagged_value_t t = root.member("turn");
         const std::array<uint32_t, 8> defaults{1, 1, 1, 1, 0, 0, 0, 0};
         for (size_t k = 0; k < 8; ++k)
-            turn.element[k] = t.is_array() ? read_uint(t.at(k), defaults[k]) : defaults[k];
+            turn.element[k] = t.is_array() ? system_restore_read_uint(t.at(k), defaults[k]) : defaults[k];
         for (size_t k : {size_t(2), size_t(3)})
             turn.element[k] = turn.element[k] != 0 ? 1u : 0u;
         first_turn = turn.element[1] == 1;
@@ -164,18 +164,18 @@ void system_t::restore(const tagged_value_t& root) {
     {
         const tagged_value_t g = root.member("general");
         auto at = [&g](size_t k) { return g.is_array() ? g.at(k) : tagged_value_t{}; };
-        general.player_start_cell = int32_t(read_uint(at(0), uint32_t(-1)));
-        general.win_event = read_int(at(1), 0);
-        general.accumulator = read_int(at(2), 0);
-        general.mutant_reserved = read_int(at(3), 0);
-        condition_record.further[0] = read_uint(at(4), 0);
+        general.player_start_cell = int32_t(system_restore_read_uint(at(0), uint32_t(-1)));
+        general.win_event = system_restore_read_int(at(1), 0);
+        general.accumulator = system_restore_read_int(at(2), 0);
+        general.mutant_reserved = system_restore_read_int(at(3), 0);
+        condition_record.further[0] = system_restore_read_uint(at(4), 0);
         general.zako_reserved = read_bool(at(5), false);
         general.defeat = read_bool(at(6), false);
-        condition_record.trailing[0] = read_int(at(7), 0);
+        condition_record.trailing[0] = system_restore_read_int(at(7), 0);
         condition_record.flag = read_bool(at(8), false);
-        condition_record.further[1] = read_uint(at(9), 0);
-        condition_record.trailing[1] = read_int(at(10), 0);
-        saved_value = std::make_unique<int32_t>(int32_t(read_uint(at(11), 0)));
+        condition_record.further[1] = system_restore_read_uint(at(9), 0);
+        condition_record.trailing[1] = system_restore_read_int(at(10), 0);
+        saved_value = std::make_unique<int32_t>(int32_t(system_restore_read_uint(at(11), 0)));
         data::set_ivalue(25, condition_record.trailing[0] != 0 ? 1 : 0);
     }
 
@@ -184,18 +184,19 @@ void system_t::restore(const tagged_value_t& root) {
         const tagged_value_t ids = gacnd.at(0), masks = gacnd.at(1);
         const size_t n = ids.is_array() && masks.is_array() ? std::min(ids.size(), masks.size()) : 0;
         for (size_t i = 0; i < n; ++i)
-            condition_record.pairs.emplace_back(read_int(ids.at(i), 0), read_uint(masks.at(i), 0));
+            condition_record.pairs.emplace_back(system_restore_read_int(ids.at(i), 0),
+                                                system_restore_read_uint(masks.at(i), 0));
     }
     if (const tagged_value_t a = array_member(root, "alert"); !a.empty())
         condition_record.alert = std::make_unique<condition_record_t::timed_t>(read_timed(a));
     if (const tagged_value_t a = array_member(root, "anacoustic"); !a.empty())
         condition_record.anacoustic = std::make_unique<condition_record_t::timed_t>(read_timed(a));
     if (const tagged_value_t a = array_member(root, "loss"); !a.empty())
-        condition_record.loss = std::make_unique<int32_t>(read_int(a.at(0), 1));
+        condition_record.loss = std::make_unique<int32_t>(system_restore_read_int(a.at(0), 1));
     const tagged_value_t stw_value = array_member(root, "stw");
     if (!stw_value.empty()) {
         condition_record.stw = std::make_unique<condition_record_t::stop_world_t>();
-        condition_record.stw->value = read_int(stw_value.at(0), 1);
+        condition_record.stw->value = system_restore_read_int(stw_value.at(0), 1);
     }
     condition_record.recompute();
 
@@ -203,7 +204,7 @@ void system_t::restore(const tagged_value_t& root) {
     if (const tagged_value_t a = array_member(root, "hi"); !a.empty()) {
         auto kept = std::make_unique<std::deque<int32_t>>();
         for (size_t i = 0; i < a.size(); ++i)
-            if (const int32_t id = read_int(a.at(i), 0))
+            if (const int32_t id = system_restore_read_int(a.at(i), 0))
                 kept->push_back(id);
         if (!kept->empty())
             hi = std::move(kept);
@@ -220,10 +221,10 @@ void system_t::restore(const tagged_value_t& root) {
     for (auto [key, set] : {std::pair<const char*, std::set<int32_t>*>{"lyki", &lyki}, {"lyriki", &lyriki}})
         if (const tagged_value_t a = root.member(key); a.is_array())
             for (size_t i = 0; i < a.size(); ++i)
-                if (const int32_t v = read_int(a.at(i), 0))
+                if (const int32_t v = system_restore_read_int(a.at(i), 0))
                     set->insert(v);
     if (const tagged_value_t a = array_member(root, "dkfh"); !a.empty())
-        condition_record.dkfh = std::make_unique<float>(read_float(a.at(0), 0.0f));
+        condition_record.dkfh = std::make_unique<float>(system_restore_read_float(a.at(0), 0.0f));
 
     // 10 to 12. Seeds and generator states; all-zero values count as absent.
     if (const tagged_value_t s = root.member("seeds"); saved_tag(s) == data::tag_binary) {
@@ -239,7 +240,7 @@ void system_t::restore(const tagged_value_t& root) {
                 seeds.z = words[2];
                 seeds.w = words[3];
             } else {
-                warn(u"saved battle: all-zero seeds ignored");
+                system_restore_warn(u"saved battle: all-zero seeds ignored");
             }
         }
     }
@@ -273,8 +274,8 @@ void system_t::restore(const tagged_value_t& root) {
 
     // 15. The floor: a refused name or size is logged by the layout and leaves the battle without one.
     if (const tagged_value_t s = root.member("stratum"); s.is_object()) {
-        const int32_t type = read_int(s.member("type"), 0);
-        const int32_t version = read_int(s.member("ver"), 0);
+        const int32_t type = system_restore_read_int(s.member("type"), 0);
+        const int32_t version = system_restore_read_int(s.member("ver"), 0);
         const std::string name = read_text(s.member("name"));
         bool laid = true;
         if (type == 1) {
@@ -290,13 +291,15 @@ void system_t::restore(const tagged_value_t& root) {
             default:
                 break;
             }
-            laid = load_numbered_floor(mode, read_int(s.member("rank"), 0), name, version, true);
-        } else if (type == 2) {
             laid =
-                load_sized_floor(read_int(s.member("x"), 0), read_int(s.member("z"), 0), name, version, true);
+                load_numbered_floor(mode, system_restore_read_int(s.member("rank"), 0), name, version, true);
+        } else if (type == 2) {
+            laid = load_sized_floor(system_restore_read_int(s.member("x"), 0),
+                                    system_restore_read_int(s.member("z"), 0), name, version, true);
         }
         if (!laid) {
-            warn(u"saved battle: its floor was not laid out again; the battle goes on without one");
+            system_restore_warn(
+                u"saved battle: its floor was not laid out again; the battle goes on without one");
             field_view->floor.reset();
             stratum::release_floor();
             stratum.reset();
@@ -314,7 +317,7 @@ void system_t::restore(const tagged_value_t& root) {
                 image.assign(bytes.first, bytes.second);
         }
         if (!floor->restore(image)) {
-            warn(u"saved battle: the radar image does not fit the floor; a fresh one is kept");
+            system_restore_warn(u"saved battle: the radar image does not fit the floor; a fresh one is kept");
             floor->image_stale = 1;
         }
     }
@@ -336,14 +339,15 @@ void system_t::restore(const tagged_value_t& root) {
         return make_enemy_unit(init, enemy);
     };
     auto note_ids = [&](const tagged_value_t& saved, int32_t new_id) {
-        const int32_t old_id = read_int(saved.member("unit"), 0);
+        const int32_t old_id = system_restore_read_int(saved.member("unit"), 0);
         old_to_new[old_id] = new_id;
         new_to_old[new_id] = old_id;
     };
     int32_t skipped = 0;
     if (const tagged_value_t list = root.member("units"); list.is_array())
         for (const tagged_value_t& saved : list) {
-            const std::optional<info::unitinf_t> row = info::unit_row(read_int(saved.member("race"), 0));
+            const std::optional<info::unitinf_t> row =
+                info::unit_row(system_restore_read_int(saved.member("race"), 0));
             if (!saved.is_object() || !row) {
                 ++skipped;
                 continue;
@@ -367,7 +371,8 @@ void system_t::restore(const tagged_value_t& root) {
         [](const unit::lower_init_t& init) { return make_lower(init); }};
     if (const tagged_value_t list = root.member("lowers"); list.is_array())
         for (const tagged_value_t& saved : list) {
-            const std::optional<info::unitinf_t> row = info::unit_row(read_int(saved.member("race"), 0));
+            const std::optional<info::unitinf_t> row =
+                info::unit_row(system_restore_read_int(saved.member("race"), 0));
             if (!saved.is_object() || !row) {
                 ++skipped;
                 continue;
@@ -382,8 +387,8 @@ void system_t::restore(const tagged_value_t& root) {
             lowers.add_object(made);
         }
     if (skipped)
-        warn(u"saved battle: " + data::wide_text(std::to_string(skipped).c_str()) +
-             u" object(s) without a known row were left out");
+        system_restore_warn(u"saved battle: " + data::wide_text(std::to_string(skipped).c_str()) +
+                            u" object(s) without a known row were left out");
 
     // 20 to 22. References carried over to the new ids.
     if (data::dung2_t* d2 = data::dung2_if_present())

@@ -9,6 +9,7 @@
 #include "battle/logic/markers.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/logic/move_scope.h"
+#include "battle/state/btRowFields.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btHudLink.h"
 #include "battle/system/btSystem.h"
@@ -45,10 +46,6 @@ int32_t shape_of(const uint8_t* row) {
 int32_t race_of_shape(int32_t shape) {
     const int32_t race = info::raceno_lookup(uint32_t(shape));
     return race != 0 ? race : shape;
-}
-
-uint8_t row_byte(const uint8_t* row, size_t at) {
-    return row ? row[at] : 0;
 }
 
 // The actor kind of a unit from its type word.

@@ -22,12 +22,7 @@ namespace {
 
 using data::tagged_value_t;
 
-double config_double(uint32_t id, double def) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_double(def) : def;
-}
-
-bool is_number(const tagged_value_t& v) {
+bool enemy_unit_t_is_number(const tagged_value_t& v) {
     return saved_is_integer(v) || saved_tag(v) == data::tag_real;
 }
 
@@ -97,7 +92,7 @@ bool decode_enemy_state(const std::vector<uint8_t>& bytes, enemy_state_t& s) {
     s.level = int_at(0, 1);
     s.highest_level = int_at(1, 1);
     bool life_read = false;
-    if (is_number(at(2))) {
+    if (enemy_unit_t_is_number(at(2))) {
         const double life = at(2).as_double();
         if (std::isfinite(life)) {
             s.life = life;
@@ -178,7 +173,7 @@ enemy_unit_t::enemy_unit_t(const unit_init_t& init, const enemy_init_t& enemy) :
         const uint8_t side = uint8_t(type), hostile = uint8_t(type >> 8);
         if (!(hostile & 0x06) && !(side & 0x0C) && !has_row_flag(origin_row, 70, 0x80) &&
             !has_row_flag(row, 70, 0x02) && system) {
-            if (Xorshift::bernoulli(system->rng_item, config_double(127, 0.0))) {
+            if (Xorshift::bernoulli(system->rng_item, btConfig::get_double_or(127, 0.0))) {
                 const int32_t* picked = logic::pick_weighted_canonical(
                     system->rng_item, system->drop_candidates, system->drop_total);
                 if (picked && data::item_row_of(*picked))
@@ -281,7 +276,7 @@ bool enemy_unit_t::is_in_pinch() const {
         return true;
     const double m = std::max(1.0, max_life());
     const double ratio = life_up_to(m) / m;
-    const double lo = config_double(28, 0.1), hi = config_double(29, 0.4);
+    const double lo = btConfig::get_double_or(28, 0.1), hi = btConfig::get_double_or(29, 0.4);
     double t = lo;
     if (lo != hi)
         t = std::clamp(lo + double(level() - 1) / 99.0 * (hi - lo), std::min(lo, hi), std::max(lo, hi));

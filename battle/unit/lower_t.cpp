@@ -17,7 +17,7 @@ namespace {
 
 using data::tagged_value_t;
 
-basic_string_t<char16_t> wide(const std::u16string& text) {
+basic_string_t<char16_t> lower_t_wide(const std::u16string& text) {
     return basic_string_t<char16_t>(text.c_str());
 }
 
@@ -25,7 +25,7 @@ bool is_item_kind(int32_t kind) {
     return kind >= 6 && kind <= 11;
 }
 
-bool is_trap_kind(int32_t kind) {
+bool lower_t_is_trap_kind(int32_t kind) {
     return (kind >= 3 && kind <= 5) || kind == 12;
 }
 
@@ -61,15 +61,15 @@ void litem_t::save(data::tagged_writer_t& writer) const {
 }
 
 basic_string_t<char16_t> litem_t::name() const {
-    return wide(data::item_description(item, 0, 5, 10, 3, 8, true, true, false));
+    return lower_t_wide(data::item_description(item, 0, 5, 10, 3, 8, true, true, false));
 }
 
 basic_string_t<char16_t> litem_t::name_detail() const {
-    return wide(data::item_description(item, 0, 3, 8, 3, 8, true, true, false));
+    return lower_t_wide(data::item_description(item, 0, 3, 8, 3, 8, true, true, false));
 }
 
 basic_string_t<char16_t> litem_t::name_or_id() const {
-    return wide(data::item_description(item, 0, 5, 10, 3, 8, false, false, true));
+    return lower_t_wide(data::item_description(item, 0, 5, 10, 3, 8, false, false, true));
 }
 
 // ---- ltrap_t ----
@@ -99,7 +99,7 @@ basic_string_t<char16_t> ltrap_t::name_detail() const {
     std::u16string text(n.c_str());
     const std::string count = "(" + std::to_string(rem) + ")";
     text.append(count.begin(), count.end());
-    return wide(text);
+    return lower_t_wide(text);
 }
 
 namespace {
@@ -137,7 +137,7 @@ ltrap_init_t ltrap_t::init_from_saved(system_t* system, int32_t& id_counter, con
 std::shared_ptr<lower_t> restore_lower(system_t* system, int32_t& id_counter, const tagged_value_t& saved,
                                        const uint8_t* row, const lower_makers_t& makers) {
     const int32_t kind = row ? fld_detail::le_i32(row + 12) : 0;
-    if (is_trap_kind(kind)) {
+    if (lower_t_is_trap_kind(kind)) {
         const ltrap_init_t init = ltrap_t::init_from_saved(system, id_counter, row, saved);
         return makers.make_trap ? makers.make_trap(init) : std::make_shared<ltrap_t>(init);
     }
@@ -171,7 +171,7 @@ void lower_name_text(btText::message_t& text, const lower_t& object) {
     const int32_t kind = object.row_kind();
     if (is_item_kind(kind))
         text.put_tag(2, object.name(), btText::colour_item);
-    else if (is_trap_kind(kind))
+    else if (lower_t_is_trap_kind(kind))
         text.put_tag(4, object.name(), btText::colour_trap);
     else
         text.put_tag(0, object.name(), nullptr);

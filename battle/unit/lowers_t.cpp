@@ -8,7 +8,7 @@ namespace quillon::battle {
 
 namespace {
 
-stratum::grid_no index_of(const unit::lower_t& object) {
+stratum::grid_no lowers_t_index_of(const unit::lower_t& object) {
     return stratum::cell_index_of(object.x, object.z);
 }
 
@@ -19,7 +19,7 @@ bool by_cell(const lowers_t::entry_t& a, const lowers_t::entry_t& b) {
 } // namespace
 
 bool lowers_t::add_object(const object_ptr& object) {
-    entries.emplace_back(object ? index_of(*object) : -1, object);
+    entries.emplace_back(object ? lowers_t_index_of(*object) : -1, object);
     bump_revision();
     return true;
 }
@@ -37,7 +37,7 @@ void lowers_t::refresh_index() {
     if (revision == indexed_revision)
         return;
     for (entry_t& e : entries)
-        e.first = e.second ? index_of(*e.second) : -1;
+        e.first = e.second ? lowers_t_index_of(*e.second) : -1;
     std::stable_sort(entries.begin(), entries.end(), by_cell);
     indexed_revision = revision;
 }

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int32_t no_weapon_attack = 0x22FFFFFF;
 
-const data::condition_map_t& no_conditions() {
+const data::condition_map_t& player_unit_t_no_conditions() {
     static const data::condition_map_t none;
     return none;
 }
@@ -234,7 +234,7 @@ data::condition_map_t& player_unit_t::conditions_mutable() {
 
 const data::condition_map_t& player_unit_t::conditions() const {
     data::status_section_t* status = data::status_if_present();
-    return status ? status->get().conditions : no_conditions();
+    return status ? status->get().conditions : player_unit_t_no_conditions();
 }
 
 void player_unit_t::passive_32_values(std::vector<int32_t>& out) const {

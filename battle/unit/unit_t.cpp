@@ -18,11 +18,6 @@ namespace quillon::battle::unit {
 
 namespace {
 
-double config_double(uint32_t id, double def) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_double(def) : def;
-}
-
 // The stir counter of units made without a battle (tests and tools).
 uint32_t loose_stir_counter = 0;
 
@@ -176,7 +171,7 @@ bool unit_t::is_in_pinch() const {
     if (life() < 1.0)
         return true;
     const double m = std::max(1.0, max_life());
-    return life_up_to(m) / m <= config_double(26, 0.2);
+    return life_up_to(m) / m <= btConfig::get_double_or(26, 0.2);
 }
 
 void unit_t::attack_profile(attack_profile_t& profile, int32_t& area_id) {
@@ -316,7 +311,7 @@ stats_t unit_t::stat_block() {
 
 double capture_chance(const capture_params_t& row, int32_t key, int32_t attempt, double life,
                       double max_life) {
-    const double t = config_double(26, 0.2);
+    const double t = btConfig::get_double_or(26, 0.2);
     const double span = std::max(DBL_MIN, 1.0 - t);
     const double r = std::clamp(life / std::max(1.0, max_life), 0.0, 1.0);
     const double c1 = row.first, c2 = row.last;

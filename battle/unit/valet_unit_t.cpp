@@ -17,7 +17,7 @@ namespace quillon::battle::unit {
 
 namespace {
 
-const data::condition_map_t& no_conditions() {
+const data::condition_map_t& valet_unit_t_no_conditions() {
     static const data::condition_map_t none;
     return none;
 }
@@ -217,7 +217,7 @@ data::condition_map_t& valet_unit_t::conditions_mutable() {
 
 const data::condition_map_t& valet_unit_t::conditions() const {
     data::valet_state_t* state = find_state(valet_id);
-    return state ? state->get().conditions : no_conditions();
+    return state ? state->get().conditions : valet_unit_t_no_conditions();
 }
 
 void valet_unit_t::invalidate_caches() {

@@ -145,19 +145,20 @@ void SpawnHealingRain(const D3DXVECTOR3& P, float s, float h) {
 
 namespace {
 
-using A = CatalogArg;
+using AreaHealingA = CatalogArg;
 
 // The catalog's healing column in a colour, without repeats or flash.
-CEffect* Healing(const D3DXVECTOR3& P, float s, float h, D3DCOLOR colour) {
+CEffect* AreaHealingHealing(const D3DXVECTOR3& P, float s, float h, D3DCOLOR colour) {
     return CallCatalog(CatalogOp::CHealing,
-                       {A::Point(P), A::Float(s), A::Float(h), A::Float(0.9f), A::Colour(colour), A::Int(0)});
+                       {AreaHealingA::Point(P), AreaHealingA::Float(s), AreaHealingA::Float(h),
+                        AreaHealingA::Float(0.9f), AreaHealingA::Colour(colour), AreaHealingA::Int(0)});
 }
 
 // Rows: position, size, height.
-template <D3DCOLOR Colour> CEffect* HealingOp(CatalogCall& c) {
+template <D3DCOLOR Colour> CEffect* AreaHealingHealingOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     const float s = c.Float(c.Scale());
-    Healing(position, s, c.Float(0), Colour);
+    AreaHealingHealing(position, s, c.Float(0), Colour);
     return nullptr;
 }
 
@@ -166,7 +167,7 @@ CEffect* HealingRainOp(CatalogCall& c) {
     const float s = c.Float(c.Scale());
     const float h = c.Float(0);
     SpawnHealingRain(position, s, h);
-    if (CEffect* late = Healing(position, s, h, 0xC8A050F0))
+    if (CEffect* late = AreaHealingHealing(position, s, h, 0xC8A050F0))
         late->time = -0.3;
     return nullptr;
 }
@@ -191,14 +192,16 @@ CEffect* AreaHealingLeavesOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::SpawnEffect20, &HealingOp<0xC86464C8>}, {CatalogOp::SpawnEffect24, &HealingOp<0xC8A050F0>},
-    {CatalogOp::SpawnEffect390, &HealingRainOp},        {CatalogOp::SpawnEffect23, &AreaHealingOp},
+const CatalogOpRow kAreaHealingRows[] = {
+    {CatalogOp::SpawnEffect20, &AreaHealingHealingOp<0xC86464C8>},
+    {CatalogOp::SpawnEffect24, &AreaHealingHealingOp<0xC8A050F0>},
+    {CatalogOp::SpawnEffect390, &HealingRainOp},
+    {CatalogOp::SpawnEffect23, &AreaHealingOp},
     {CatalogOp::SpawnEffect393, &AreaHealingLeavesOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> AreaHealingOps() {
-    return kRows;
+    return kAreaHealingRows;
 }

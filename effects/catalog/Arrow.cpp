@@ -43,7 +43,7 @@ D3DXMATRIX TurnUpOnto(const D3DXVECTOR3& d) {
     return m;
 }
 
-D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
+D3DXVECTOR3 ArrowNormalised(const D3DXVECTOR3& v) {
     D3DXVECTOR3 n;
     D3DXVec3Normalize(&n, &v);
     return n;
@@ -116,7 +116,7 @@ D3DXVECTOR3 CArrow::PathDirection(float u) const {
     const D3DXVECTOR3 c = first ? middle - bend : middle + bend;
     const D3DXVECTOR3& b = first ? middle : target;
     const float v = first ? 2 * u : 2 * u - 1;
-    return Normalised(bezier(a, c, b, v + 0.1f) - bezier(a, c, b, v));
+    return ArrowNormalised(bezier(a, c, b, v + 0.1f) - bezier(a, c, b, v));
 }
 
 void CArrow::Arrive() {
@@ -302,7 +302,7 @@ void SpawnArrowStreak(const D3DXVECTOR3& P, const D3DXVECTOR3& d, const D3DXVECT
     const D3DXVECTOR3 E = P + turned;
     PositionTo(streak, E, &EaseLinear);
     Fade(streak, 0.2, 0.8);
-    streak->facingAxis = Normalised(E - S);
+    streak->facingAxis = ArrowNormalised(E - S);
     streak->axisFlag = 1;
     streak->faceCamera = 1;
 }
@@ -389,7 +389,7 @@ efEffect::CArrow* BuildChargedArrow(int level, const D3DXVECTOR3& P, const D3DXV
             b->depthTest = 0;
         }
     }
-    const D3DXVECTOR3 d = Normalised(target - P);
+    const D3DXVECTOR3 d = ArrowNormalised(target - P);
     SpawnSpreadPlaneSqrt(u"circle_11", P, 0.4, shape.ring, flash, &d);
     if (CPrimitive* later = SpawnSpreadPlaneSqrt(u"circle_11", P, 0.4, shape.ring, flash, &d))
         later->time = -0.08;
@@ -444,7 +444,7 @@ CEffect* ArrowOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kArrowRows[] = {
     {CatalogOp::SpawnEffect69, &ChargedOp<1>},
     {CatalogOp::SpawnEffect70, &ChargedOp<2>},
     {CatalogOp::SpawnEffect71, &ChargedOp<3>},
@@ -457,5 +457,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> ArrowOps() {
-    return kRows;
+    return kArrowRows;
 }

@@ -251,7 +251,7 @@ template <void (*Build)(const D3DXVECTOR3*, int32_t, float)> CEffect* SparkleOp(
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kBlackHoleAndSparklesRows[] = {
     {CatalogOp::CBlackHole, &BlackHoleOp},
     {CatalogOp::SpawnEffect680, &SmokeVortexOp},
     {CatalogOp::SpawnEffect128, &SparkleOp<&BuildSparkleSphere>},
@@ -261,5 +261,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> BlackHoleAndSparkleOps() {
-    return kRows;
+    return kBlackHoleAndSparklesRows;
 }

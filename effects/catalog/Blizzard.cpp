@@ -154,21 +154,21 @@ CEffect* BlizzardOp(CatalogCall& c) {
     return new efEffect::CBlizzard(&at, 0, 0, std::isfinite(value) ? value : 0.0, q.startTime, k, k);
 }
 
-template <void (*Build)(const D3DXVECTOR3*, float)> CEffect* StormOp(CatalogCall& c) {
+template <void (*Build)(const D3DXVECTOR3*, float)> CEffect* BlizzardStormOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     Build(&position, c.Float(c.Scale()));
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kBlizzardRows[] = {
     {CatalogOp::CBlizzard, &BlizzardOp},
-    {CatalogOp::SpawnEffect683, &StormOp<&BuildBlizzard>},
-    {CatalogOp::SpawnEffect684, &StormOp<&BuildBlizzardWide>},
-    {CatalogOp::SpawnEffect700, &StormOp<&BuildBlizzardSilent>},
+    {CatalogOp::SpawnEffect683, &BlizzardStormOp<&BuildBlizzard>},
+    {CatalogOp::SpawnEffect684, &BlizzardStormOp<&BuildBlizzardWide>},
+    {CatalogOp::SpawnEffect700, &BlizzardStormOp<&BuildBlizzardSilent>},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> BlizzardOps() {
-    return kRows;
+    return kBlizzardRows;
 }

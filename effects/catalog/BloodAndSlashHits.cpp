@@ -161,7 +161,7 @@ void BuildElementImpactSE(const SEffectRequest& request) {
 namespace {
 
 // Rows: position, size (s).
-template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* PointOp(CatalogCall& c) {
+template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* BloodAndSlashHitsPointOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     Build(position, c.Float(c.Scale()));
     return nullptr;
@@ -188,9 +188,9 @@ CEffect* ElementImpactSEOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::SpawnEffect173, &PointOp<BuildBloodSpray>},
-    {CatalogOp::SpawnEffect174, &PointOp<BuildBloodSprayBurst>},
+const CatalogOpRow kBloodAndSlashHitsRows[] = {
+    {CatalogOp::SpawnEffect173, &BloodAndSlashHitsPointOp<BuildBloodSpray>},
+    {CatalogOp::SpawnEffect174, &BloodAndSlashHitsPointOp<BuildBloodSprayBurst>},
     {CatalogOp::SpawnEffect615, &CrossSlashHitOp},
     {CatalogOp::SpawnEffect154, &ElementImpactOp},
     {CatalogOp::SpawnEffect291, &ElementImpactSEOp},
@@ -199,5 +199,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> BloodAndSlashHitOps() {
-    return kRows;
+    return kBloodAndSlashHitsRows;
 }

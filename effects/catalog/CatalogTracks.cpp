@@ -15,7 +15,7 @@ bool TrackLerpVec2Hold(D3DXVECTOR2* out, const D3DXVECTOR2* initial, double t, d
 
 namespace {
 
-float Eased(const TrackEase* e, double u) {
+float CatalogTracksEased(const TrackEase* e, double u) {
     return e ? (*e)(u) : static_cast<float>(u);
 }
 
@@ -24,7 +24,7 @@ float Eased(const TrackEase* e, double u) {
 bool TrackLerpFloatHold(float* out, const float* initial, double t, double d, const TrackEase* e,
                         const float* a, const float* b) {
     const double u = t / (*b * d);
-    *out = *initial + (*a - *initial) * std::min(1.0f, Eased(e, u));
+    *out = *initial + (*a - *initial) * std::min(1.0f, CatalogTracksEased(e, u));
     return true;
 }
 
@@ -32,19 +32,20 @@ bool TrackLerpVec2TwoStage(D3DXVECTOR2* out, const D3DXVECTOR2* initial, double 
                            const TrackEase* e, const D3DXVECTOR2* a, const D3DXVECTOR2* b) {
     const double split = b->x * d;
     if (t < split) {
-        *out = *initial + (*a - *initial) * Eased(e, t / split);
+        *out = *initial + (*a - *initial) * CatalogTracksEased(e, t / split);
         return true;
     }
     const double rest = d - split;
     const D3DXVECTOR2 last(b->y, b->y);
-    *out = *a + (last - *a) * (rest > 0 ? Eased(e, (t - split) / rest) : 1.0f);
+    *out = *a + (last - *a) * (rest > 0 ? CatalogTracksEased(e, (t - split) / rest) : 1.0f);
     return true;
 }
 
 bool TrackLerpFloatUntil(float* out, const float* initial, double t, double d, const TrackEase* e,
                          const float* a, const float* b) {
     const double until = static_cast<float>(*b * d);
-    *out = *initial + (*a - *initial) * (until > 0 ? Eased(e, std::min(t, until) / until) : 1.0f);
+    *out =
+        *initial + (*a - *initial) * (until > 0 ? CatalogTracksEased(e, std::min(t, until) / until) : 1.0f);
     return true;
 }
 

@@ -23,12 +23,12 @@ using namespace catalogkit;
 
 namespace {
 
-void Sounds(std::initializer_list<const WCHAR*> names, double delay = 0) {
+void CatastropheSounds(std::initializer_list<const WCHAR*> names, double delay = 0) {
     for (const WCHAR* name : names)
         PlayEffectSE(name, 100, delay);
 }
 
-bool Passed(double before, double now, double at) {
+bool CatastrophePassed(double before, double now, double at) {
     return before < at && at <= now;
 }
 
@@ -98,8 +98,8 @@ bool CCatastrophe::Update(double dt) {
             ++emissions;
             PlayEffectSE((Raw() & 1) ? u"ef803" : u"ef061", 100, 0);
         }
-    if (T0 < 4.5 && (Passed(T0, T, 2.0) || Passed(T0, T, 4.0)))
-        Sounds({u"ef077b", u"ef147", u"ef148"});
+    if (T0 < 4.5 && (CatastrophePassed(T0, T, 2.0) || CatastrophePassed(T0, T, 4.0)))
+        CatastropheSounds({u"ef077b", u"ef147", u"ef148"});
     return T < 7.5;
 }
 
@@ -144,15 +144,15 @@ bool CTempest::Update(double dt) {
         return true;
     const double u = T - 0.8, u0 = u - dt;
     const D3DXVECTOR3& P = position;
-    if (Passed(T0, T, 0.8))
-        Sounds({u"ef117b", u"ef940b"});
-    if (Passed(T0, T, 3.1333333) || Passed(T0, T, 5.4666667))
+    if (CatastrophePassed(T0, T, 0.8))
+        CatastropheSounds({u"ef117b", u"ef940b"});
+    if (CatastrophePassed(T0, T, 3.1333333) || CatastrophePassed(T0, T, 5.4666667))
         PlayEffectSE(u"ef077b", 100, 0);
-    if (Passed(T0, T, 4.3))
+    if (CatastrophePassed(T0, T, 4.3))
         PlayEffectSE(u"ef940b", 100, 0);
     const D3DXVECTOR2 f = Factors(u);
     model.SetFade(f.x, f.y);
-    if (Passed(u0, u, 0.7))
+    if (CatastrophePassed(u0, u, 0.7))
         CFieldFade::Create(1.0, 0.0f, 0);
     if (u >= 1.4 && u < 4.9)
         for (int64_t n = Emissions(u, dt, 0.2); n > 0; --n) {
@@ -161,7 +161,7 @@ bool CTempest::Update(double dt) {
             const D3DXVECTOR3 G = P + D3DXVECTOR3(rho * std::cos(theta), 0, rho * std::sin(theta));
             const D3DXVECTOR3 top = G + D3DXVECTOR3(0, height, 0), via = G + D3DXVECTOR3(0, height / 2, 0);
             for (float factor : {1.0f, 0.5f})
-                new CLightningVolt(&top, &via, &G, factor, 0, 0, 0.7);
+                new ::CLightningVolt(&top, &via, &G, factor, 0, 0, 0.7);
         }
     if (u >= 1.4 && u < 3.5)
         for (int64_t n = Emissions(T, dt, 0.1); n > 0; --n) {
@@ -195,7 +195,8 @@ void SpawnFlameSpiral(const D3DXVECTOR3* position, float S, float speed) {
             fire->time = -0.04 * i / speed;
         }
     }
-    Sounds({u"ef063", u"ef064", u"ef704", u"ef703", u"ef077b", u"ef078b", u"ef929b", u"ef082"}, 2.0 / speed);
+    CatastropheSounds({u"ef063", u"ef064", u"ef704", u"ef703", u"ef077b", u"ef078b", u"ef929b", u"ef082"},
+                      2.0 / speed);
     const D3DXVECTOR3 up(0, 1, 0);
     for (int i = 0; i < 20; ++i) {
         const float w = (R() * 3 + 9) * S;
@@ -223,8 +224,8 @@ void SpawnFlameSpiral(const D3DXVECTOR3* position, float S, float speed) {
         auto* light = new efEffect::CConcentrate(raised, colour, 0, 5, (double)0.15f, 0.005, 24 * S, 0.2f);
         light->time = -2.2 / speed;
     }
-    Sounds({u"ef077", u"ef147", u"ef148"});
-    Sounds({u"ef077", u"ef147", u"ef148"}, 0.8 / speed);
+    CatastropheSounds({u"ef077", u"ef147", u"ef148"});
+    CatastropheSounds({u"ef077", u"ef147", u"ef148"}, 0.8 / speed);
 }
 
 namespace {
@@ -252,7 +253,7 @@ CEffect* TempestOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kCatastropheRows[] = {
     {CatalogOp::SpawnEffect428, &FlameSpiralOp},
     {CatalogOp::CCatastrophe, &CatastropheOp},
     {CatalogOp::CTempest, &TempestOp},
@@ -261,5 +262,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> CatastropheOps() {
-    return kRows;
+    return kCatastropheRows;
 }

@@ -127,7 +127,7 @@ CEffect* AriaOp(CatalogCall& c) {
     return new efEffect::CAria(&position, 0, colours[0], colours[1], colours[2], duration, size);
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kChantAuraRows[] = {
     {CatalogOp::SpawnEffect129, &BuildAriaOp},
     {CatalogOp::SpawnEffect664, &CreateAriaOp},
     {CatalogOp::CAria, &AriaOp},
@@ -136,5 +136,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> ChantAuraOps() {
-    return kRows;
+    return kChantAuraRows;
 }

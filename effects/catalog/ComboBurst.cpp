@@ -14,7 +14,7 @@ using namespace catalogkit;
 namespace {
 
 // The colour's alpha scaled: clamped to 0..1, times 255, rounded half up.
-D3DCOLOR ScaledAlpha(D3DCOLOR c, float factor) {
+D3DCOLOR ComboBurstScaledAlpha(D3DCOLOR c, float factor) {
     const float a = std::clamp((float)(c >> 24) / 255.0f * factor, 0.0f, 1.0f);
     return WithAlpha(c, (uint32_t)(a * 255.0f + 0.5f));
 }
@@ -82,7 +82,7 @@ bool CCombo::Update(double dt) {
             cone.scale = D3DXVECTOR3(0.7f * s, 4 * s, 0.7f * s);
             cone.scaleTo = D3DXVECTOR3(s, 0, s);
             cone.angle = kEffectTwoPi * R();
-            cone.colour = ScaledAlpha(colourA, 0.8f);
+            cone.colour = ComboBurstScaledAlpha(colourA, 0.8f);
             cone.duration = period;
             cone.layer = layer;
             cone.fadeCurve = &EaseSquare;
@@ -97,7 +97,7 @@ bool CCombo::Update(double dt) {
             cone.scale = D3DXVECTOR3(0.78f * s, 2 * s, 0.78f * s);
             cone.scaleTo = D3DXVECTOR3(2.6f * s, 0.5f * s, 2.6f * s);
             cone.angle = kEffectTwoPi * R();
-            cone.colour = ScaledAlpha(colourB, 0.625f);
+            cone.colour = ComboBurstScaledAlpha(colourB, 0.625f);
             cone.duration = period;
             cone.layer = layer;
             cone.segments = 24;
@@ -147,12 +147,12 @@ CEffect* ComboOp(CatalogCall& c) {
     return made;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kComboBurstRows[] = {
     {CatalogOp::CCombo, &ComboOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> ComboBurstOps() {
-    return kRows;
+    return kComboBurstRows;
 }

@@ -23,8 +23,8 @@ float Defaulted(float scale) {
     return scale == 0 ? 7.0f : scale;
 }
 
-void Ring(const WCHAR* texture, const D3DXVECTOR3& P, double life, float size, D3DCOLOR colour, int layer,
-          double delay) {
+void ConcentrateBurstsRing(const WCHAR* texture, const D3DXVECTOR3& P, double life, float size,
+                           D3DCOLOR colour, int layer, double delay) {
     if (CBillboard* ring = SpawnSpreadBillboardSqrt(texture, P, life, size, colour, layer))
         ring->time = -delay;
 }
@@ -38,7 +38,7 @@ void Gather(const D3DXVECTOR3& P, D3DCOLOR colour, float size, double delay) {
 // The rings' first steps: two orange glows and the white gathering light.
 void RingGlows(const D3DXVECTOR3& P, float s) {
     for (int i = 0; i < 2; ++i)
-        Ring(u"circle_04", P, 0.4, 3.8f * s, 0x50FF6446, 5, 0.08 * i);
+        ConcentrateBurstsRing(u"circle_04", P, 0.4, 3.8f * s, 0x50FF6446, 5, 0.08 * i);
 }
 
 void RingsThenBurst(const D3DXVECTOR3* point, float scale, bool upright) {
@@ -57,12 +57,13 @@ void SpawnConcentrateBurst(const D3DXVECTOR3* point, bool strong, float s, bool 
     const D3DXVECTOR3& P = *point;
     const int n = strong ? 2 : 1;
     for (int i = 0; i < 2; ++i)
-        Ring(u"circle_04", P, 0.4, 5.2f * s, 0x50FFFFFF, 5, 0.08 * i);
+        ConcentrateBurstsRing(u"circle_04", P, 0.4, 5.2f * s, 0x50FFFFFF, 5, 0.08 * i);
     Gather(P, 0x78C85032, 7 * s, 0);
     SpawnSparkBurst(P, 0xC8C86432, s, 0);
     for (int k = 0; k < 3; ++k)
         for (int m = 0; m < n; ++m)
-            Ring(u"circle_30", P, 0.3, 1.6f * s, strong ? 0x4BC86496 : 0x64C86496, 5, 0.05 * k);
+            ConcentrateBurstsRing(u"circle_30", P, 0.3, 1.6f * s, strong ? 0x4BC86496 : 0x64C86496, 5,
+                                  0.05 * k);
     SpawnBurstMotes(P, s, 32 * n, 0xC8C85032, true);
     const float L = strong ? 10 * s : 7.5f * s;
     for (int k = 0; k < 3; ++k)
@@ -101,7 +102,7 @@ void SpawnConcentrateHeavy(const D3DXVECTOR3* point, float scale) {
     const D3DXVECTOR3& P = *point;
     RingGlows(P, s);
     for (int i = 0; i < 4; ++i)
-        Ring(u"circle_02", P, 0.4, 3 * s, 0x80808080, 6, 0.05 * i);
+        ConcentrateBurstsRing(u"circle_02", P, 0.4, 3 * s, 0x80808080, 6, 0.05 * i);
     Gather(P, 0x78FFFFFF, 9 * s, 0);
     for (int i = 0; i < 8; ++i)
         for (float length : {1.5f * s, 2.1f * s})
@@ -112,8 +113,8 @@ void SpawnConcentrateHeavy(const D3DXVECTOR3* point, float scale) {
 void SpawnBlueConcentrate(const D3DXVECTOR3* point, float s, double d) {
     const D3DXVECTOR3& P = *point;
     for (int i = 0; i < 2; ++i) {
-        Ring(u"circle_04", P, 0.4, 3.8f * s, 0x5087CDEB, 5, 0.08 * i + d);
-        Ring(u"circle_04", P, 0.4, 5.2f * s, 0x50FFFFFF, 5, 0.08 * i + d);
+        ConcentrateBurstsRing(u"circle_04", P, 0.4, 3.8f * s, 0x5087CDEB, 5, 0.08 * i + d);
+        ConcentrateBurstsRing(u"circle_04", P, 0.4, 5.2f * s, 0x50FFFFFF, 5, 0.08 * i + d);
     }
     Gather(P, 0x783232C8, 7 * s, d);
     Gather(P, 0x78FFFFFF, 9 * s, d);
@@ -175,7 +176,7 @@ void SpawnPaletteExplosion(const D3DXVECTOR3* point, int32_t palette, float s, d
 namespace {
 
 // Rows: position, size.
-template <void (*Spawn)(const D3DXVECTOR3*, float)> CEffect* PointScaleOp(CatalogCall& c) {
+template <void (*Spawn)(const D3DXVECTOR3*, float)> CEffect* ConcentrateBurstsPointScaleOp(CatalogCall& c) {
     const D3DXVECTOR3 P = c.Point();
     Spawn(&P, c.Float(c.Scale()));
     return nullptr;
@@ -225,8 +226,8 @@ CEffect* PaletteExplosionOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::SpawnEffect87, &PointScaleOp<&SpawnConcentrateBurstDefault>},
+const CatalogOpRow kConcentrateBurstsRows[] = {
+    {CatalogOp::SpawnEffect87, &ConcentrateBurstsPointScaleOp<&SpawnConcentrateBurstDefault>},
     {CatalogOp::SpawnEffect387, &RingsOp},
     {CatalogOp::SpawnEffect456b, &BurstOp},
     {CatalogOp::SpawnEffect492, &BlueSeriesOp},
@@ -236,5 +237,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> ConcentrateBurstOps() {
-    return kRows;
+    return kConcentrateBurstsRows;
 }

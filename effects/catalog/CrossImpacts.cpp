@@ -25,7 +25,7 @@ bool TrackBezierVec3(D3DXVECTOR3* out, const D3DXVECTOR3* initial, double t, dou
 
 namespace {
 
-float U(float lo, float hi) {
+float CrossImpactsU(float lo, float hi) {
     return quillon::fx_random_real({lo, hi});
 }
 
@@ -52,7 +52,7 @@ void SpawnArcingPieces(const D3DXVECTOR3* position, float z, float radius, float
     const D3DXVECTOR3& p = *position;
     for (int i = 0; i < 30; ++i) {
         const double life = (0.8 + 0.4 * EffectRandom()) * L;
-        const float q = U(0.8f, 1.2f) * z;
+        const float q = CrossImpactsU(0.8f, 1.2f) * z;
         const float rho = R() * kEffectTwoPi;
         const int cell = quillon::Xorshift::uniform_int128(0, 2147483647) % 4;
         const float g = R() * kEffectTwoPi;
@@ -63,8 +63,8 @@ void SpawnArcingPieces(const D3DXVECTOR3* position, float z, float radius, float
         CBillboard* piece = Add(new CBillboard(life, &bp, 2), u"kyper0");
         if (piece == nullptr)
             continue;
-        const float L1 = U(0.8f, 1.2f) * radius;
-        const float L2 = U(1.3f, 1.7f) * radius;
+        const float L1 = CrossImpactsU(0.8f, 1.2f) * radius;
+        const float L2 = CrossImpactsU(1.3f, 1.7f) * radius;
         piece->positionTrack.func = &TrackBezierVec3;
         piece->positionTrack.ease.curve = &EaseLinear;
         piece->positionTrack.a = p + D3DXVECTOR3(L1 * std::cos(g), 0, L1 * std::sin(g));
@@ -78,8 +78,8 @@ void SpawnArcingPieces(const D3DXVECTOR3* position, float z, float radius, float
 void SpawnRisingStreaks(const D3DXVECTOR3* position, float k, float radius, double d) {
     const D3DXVECTOR3& p = *position;
     for (int i = 0; i < 30; ++i) {
-        const float l = U(0.7f, 1.4f) * k;
-        const float r = U(0.9f, 1.0f) * radius;
+        const float l = CrossImpactsU(0.7f, 1.4f) * k;
+        const float r = CrossImpactsU(0.9f, 1.0f) * radius;
         const float a = R() * kEffectTwoPi;
         const D3DXVECTOR3 P0 = p + D3DXVECTOR3(r * std::cos(a), 0, r * std::sin(a));
         const D3DXVECTOR3 P1 =
@@ -126,7 +126,7 @@ void SpawnWhirlwindPillar(const D3DXVECTOR3* position, float s) {
     const float H = 1.1f * s + 3.3f;
     for (int c = 0; c < 20; ++c) {
         const float f = c / 20.0f;
-        const float w = U(0.6f, 0.9f) * s;
+        const float w = CrossImpactsU(0.6f, 0.9f) * s;
         for (int j = 0; j < 2; ++j)
             SpawnTurningWindRing(D3DXVECTOR3(p.x, p.y + f * H, p.z), w, 0x3CFFFFFF, 5, (double)f + 0.3 * j);
     }
@@ -164,7 +164,7 @@ CEffect* RisingStreaksOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kCrossImpactsRows[] = {
     {CatalogOp::SpawnEffect401, &PositionScaleOp<&SpawnCrossImpacts>},
     {CatalogOp::SpawnEffect404, &ArcingPiecesOp},
     {CatalogOp::SpawnEffect405, &RisingStreaksOp},
@@ -174,5 +174,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> CrossImpactOps() {
-    return kRows;
+    return kCrossImpactsRows;
 }

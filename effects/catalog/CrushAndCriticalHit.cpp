@@ -21,10 +21,10 @@ using namespace catalogkit;
 
 namespace {
 
-constexpr float kDegree = kEffectPi / 180;
+constexpr float kCrushAndCriticalHitDegree = kEffectPi / 180;
 
 // Whether the frame that ended at `time` after `dt` carried the clock onto or past `mark`.
-bool Crossed(double time, double dt, double mark) {
+bool CrushAndCriticalHitCrossed(double time, double dt, double mark) {
     return time >= mark && time - dt < mark;
 }
 
@@ -88,7 +88,7 @@ CCrush::~CCrush() {
 }
 
 bool CCrush::Update(double dt) {
-    if (soundFlag && Crossed(time, dt, 0.01)) {
+    if (soundFlag && CrushAndCriticalHitCrossed(time, dt, 0.01)) {
         PlayEffectSE(u"ef073", 100, 0);
         PlayEffectSE(u"ef060", 100, 0);
     }
@@ -190,9 +190,9 @@ CCriticalHit::~CCriticalHit() {
 
 bool CCriticalHit::Update(double dt) {
     // One burst per call: a call that carries the clock over both marks makes the first.
-    if (Crossed(time, dt, 0.01))
+    if (CrushAndCriticalHitCrossed(time, dt, 0.01))
         Burst();
-    else if (Crossed(time, dt, 0.15))
+    else if (CrushAndCriticalHitCrossed(time, dt, 0.15))
         Burst();
     return bursts < 2 && time < 0.15;
 }
@@ -201,13 +201,14 @@ void CCriticalHit::Burst() {
     const bool first = bursts == 0;
     CEffectView* view = CEffectView::Get();
     const D3DXVECTOR3 up(0, 1, 0), forward(0, 0, 1);
-    const float beta = (first ? -25.0f : -15.0f) * kDegree;
+    const float beta = (first ? -25.0f : -15.0f) * kCrushAndCriticalHitDegree;
     D3DXQUATERNION yaw, pitch, q, roll, turn;
     D3DXQuaternionRotationAxis(&yaw, &up, view->yaw);
-    D3DXQuaternionRotationAxis(&pitch, &view->right, view->pitch + beta + 5 * kDegree * (R() - 1));
+    D3DXQuaternionRotationAxis(&pitch, &view->right,
+                               view->pitch + beta + 5 * kCrushAndCriticalHitDegree * (R() - 1));
     D3DXQuaternionMultiply(&q, &yaw, &pitch);
-    const float roll0 = first ? ((Raw() & 1) ? 45.0f : -45.0f) * kDegree : 0.0f;
-    D3DXQuaternionRotationAxis(&roll, &forward, roll0 + 15 * kDegree * (R() - 1));
+    const float roll0 = first ? ((Raw() & 1) ? 45.0f : -45.0f) * kCrushAndCriticalHitDegree : 0.0f;
+    D3DXQuaternionRotationAxis(&roll, &forward, roll0 + 15 * kCrushAndCriticalHitDegree * (R() - 1));
     D3DXQuaternionMultiply(&turn, &roll, &q);
     D3DXMATRIX m;
     D3DXMatrixRotationQuaternion(&m, &turn);
@@ -285,7 +286,7 @@ CEffect* CriticalHitOp(CatalogCall& c) {
     return new efEffect::CCriticalHit(&position, 0x7864B4DC, 0xA06464C8, 1.0f);
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kCrushAndCriticalHitRows[] = {
     {CatalogOp::CCrush, &CrushOp},
     {CatalogOp::CCriticalHit, &CriticalHitOp},
 };
@@ -293,5 +294,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> CrushAndCriticalHitOps() {
-    return kRows;
+    return kCrushAndCriticalHitRows;
 }

@@ -23,7 +23,7 @@ using namespace catalogkit;
 namespace {
 
 // A direction from two uniform angles, the first one drawn being the elevation.
-D3DXVECTOR3 TwoAngleDirection() {
+D3DXVECTOR3 CureRevivalTwoAngleDirection() {
     const float a = kEffectTwoPi * R();
     const float b = kEffectTwoPi * R();
     return D3DXVECTOR3(std::cos(a) * std::cos(b), std::sin(a), std::cos(a) * std::sin(b));
@@ -114,7 +114,7 @@ bool CCureBadStatus::Update(double dt) {
                 const float height = std::sqrt(R()) * s * R();
                 start = position + D3DXVECTOR3(rho * std::cos(theta), height, rho * std::sin(theta));
             } else {
-                const D3DXVECTOR3 u = TwoAngleDirection();
+                const D3DXVECTOR3 u = CureRevivalTwoAngleDirection();
                 start = position + std::sqrt(R()) * s * u;
             }
             start.y += 0.7f * s;
@@ -158,7 +158,7 @@ bool CRevival::Update(double dt) {
         }
         for (int32_t o = 0; o < rounds; ++o)
             for (float k : {2.0f, 4.0f}) {
-                const D3DXVECTOR3 u = TwoAngleDirection();
+                const D3DXVECTOR3 u = CureRevivalTwoAngleDirection();
                 const D3DXVECTOR3 at = Q + D3DXVECTOR3(0, 2.5f, 0) + u * 3 * (1 + R());
                 const double life = 1 + 0.5 * R();
                 const float z = (0.8f + 0.4f * R()) * k * d * 0.3f;
@@ -259,7 +259,7 @@ void SpawnTwinkleSpray(const D3DXVECTOR3* point, float s) {
         const float k = (0.8f + 0.6f * R()) * s;
         SBillboardParam p = Param(*point, w, w, 0x00FFFFFF);
         CBBAfter* spark = Add(new CBBAfter(life, &p, 5), u"cross_00");
-        const D3DXVECTOR3 u = TwoAngleDirection();
+        const D3DXVECTOR3 u = CureRevivalTwoAngleDirection();
         if (spark == nullptr)
             continue;
         spark->afterimageInterval = 0.1;
@@ -348,7 +348,7 @@ CEffect* TwinkleSprayOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kCureRevivalRows[] = {
     {CatalogOp::CCureBadStatus, &CureBadStatusOp},
     {CatalogOp::CRevival, &RevivalOp},
     {CatalogOp::SpawnEffect27, &PointSizeOp<&CreateCureSparkle>},
@@ -360,5 +360,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> CureRevivalOps() {
-    return kRows;
+    return kCureRevivalRows;
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kDrops = 700;
 constexpr double kDropInterval = 0.002857142857142857; // 350 a second
 
-float U(float lo, float hi) {
+float CurseRainU(float lo, float hi) {
     return quillon::fx_random_real({lo, hi});
 }
 
@@ -48,8 +48,8 @@ bool CCurseRain::Update(double dt) {
 
 void SpawnCurseRainDrop(const D3DXVECTOR3* landing, float c, float z, float theta, double T, double d) {
     const D3DXVECTOR3& P = *landing;
-    const float e = U(0.04f, 0.06f) * z;
-    const float S = U(0.8f, 1.2f) * z;
+    const float e = CurseRainU(0.04f, 0.06f) * z;
+    const float S = CurseRainU(0.8f, 1.2f) * z;
     const D3DXVECTOR3 D(std::cos(theta), std::sin(theta), 0);
     const D3DXVECTOR3 along = -D;
     SBillboardParam dp = Param(P - c * D, e, 0, 0xC8000000);
@@ -63,9 +63,9 @@ void SpawnCurseRainDrop(const D3DXVECTOR3* landing, float c, float z, float thet
     }
     const double landed = T + d;
     for (int i = 0; i < 6; ++i)
-        SpawnTurningWindRing(P, U(0.1f, 0.15f) * z, 0x32000000, 2, landed);
+        SpawnTurningWindRing(P, CurseRainU(0.1f, 0.15f) * z, 0x32000000, 2, landed);
     const float w0 = 0.12f * z, A = 0.8f * z;
-    const float B = U(0.02f, 0.03f) * z;
+    const float B = CurseRainU(0.02f, 0.03f) * z;
     for (int i = 0; i < 4; ++i) {
         const float alpha = R() * kEffectTwoPi;
         const float beta = R() * kEffectTwoPi;
@@ -73,7 +73,7 @@ void SpawnCurseRainDrop(const D3DXVECTOR3* landing, float c, float z, float thet
                             std::sin(alpha) * std::cos(beta));
         const float F = w0 * (1 - 0.8f * R());
         const float J = 0.3f * B + 0.6f * B * R();
-        const uint32_t opacity = std::min<uint32_t>(255, (uint32_t)(100 * U(0.7f, 1.3f)));
+        const uint32_t opacity = std::min<uint32_t>(255, (uint32_t)(100 * CurseRainU(0.7f, 1.3f)));
         const double life = 0.4 + 0.2 * EffectRandom();
         SBillboardParam bp = Param(P + F * v, J, J, opacity << 24);
         CBillboard* droplet = Add(new CBillboard(life, &bp, 2), u"ball_03");
@@ -115,12 +115,12 @@ CEffect* CurseRainOp(CatalogCall& c) {
     return rain;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kCurseRainRows[] = {
     {CatalogOp::CCurseRain, &CurseRainOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> CurseRainOps() {
-    return kRows;
+    return kCurseRainRows;
 }

@@ -23,10 +23,10 @@ using namespace catalogkit;
 namespace {
 
 constexpr int kPictureKind = 17;
-constexpr int kEffectTextureKind = 19;
+constexpr int kCutInEffectTextureKind = 19;
 
 // A colour channel 0..1 as a byte: 255 from 1 up, 0 from 0 down, else rounded half up.
-uint32_t ChannelByte(float v) {
+uint32_t CutInChannelByte(float v) {
     if (v >= 1)
         return 255;
     if (v <= 0)
@@ -89,7 +89,7 @@ void CCutIn::LoadPicture(int slot, const std::string& name) {
     TRANS_CODE::ansi_to_wide_path(name.c_str(), wide);
     std::u16string path = CreateFileName(kPictureKind, wide);
     if (PathIsRelativeW(path.c_str()))
-        path = CreateFileName(kEffectTextureKind, path.c_str());
+        path = CreateFileName(kCutInEffectTextureKind, path.c_str());
     D3DTexture* texture = nullptr;
     if (SUCCEEDED(D3DTexture::Acquire(path.c_str(), &texture, 0, 0, GetEffectTextureFormat(path.c_str()))) &&
         texture) {
@@ -141,8 +141,8 @@ void CCutIn::SetUpSlideThrough(D3DXVECTOR3 d, D3DXVECTOR3 e) {
         stripes[k] = plane;
     }
     if (flashPlane) {
-        const D3DCOLOR flash =
-            0x80000000u | ChannelByte(colour.x) << 16 | ChannelByte(colour.y) << 8 | ChannelByte(colour.z);
+        const D3DCOLOR flash = 0x80000000u | CutInChannelByte(colour.x) << 16 |
+                               CutInChannelByte(colour.y) << 8 | CutInChannelByte(colour.z);
         SBillboardParam p = Param(D3DXVECTOR3(centre.x, centre.y, 0), 0.6f * diag, 0.6f * diag, flash,
                                   r + 1.5707964f, D3DXVECTOR4(0.1f, 0.6f, 0.4f, 1.4f));
         if (CBillboard* plane = AddPiece(new C2DPlane(T, &p, 5), u"effect06"))
@@ -204,9 +204,9 @@ void CCutIn::DrawPicture(int slot, const Lane& lane, int laneIndex, const int vi
     OffsetRect(&rect, (int)(s.x * pictureOffset[slot].x + view->halfWidth + (float)viewport[0]),
                (int)(s.y * pictureOffset[slot].y + view->halfHeight + (float)viewport[1]));
     const float f = (float)(laneCount - laneIndex) / (float)laneCount;
-    const uint32_t red = ChannelByte(colour.x + f * (1 - colour.x));
-    const uint32_t green = ChannelByte(colour.y + f * (1 - colour.y));
-    const uint32_t blue = ChannelByte(colour.z + f * (1 - colour.z));
+    const uint32_t red = CutInChannelByte(colour.x + f * (1 - colour.x));
+    const uint32_t green = CutInChannelByte(colour.y + f * (1 - colour.y));
+    const uint32_t blue = CutInChannelByte(colour.z + f * (1 - colour.z));
     const float a = glow < 0.5f ? 1.0f : 2 - 2 * glow;
     const uint32_t alpha = (uint32_t)(255 * a * intensity * f * (laneIndex > 0 ? 0.4f : 1.0f));
     const int dest[4] = {rect.left, rect.top, rect.right, rect.bottom};
@@ -304,7 +304,7 @@ CEffect* BuildCutInOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kCutInRows[] = {
     {CatalogOp::CCutIn, &CutInOp},
     {CatalogOp::SpawnEffect406, &BuildCutInOp},
 };
@@ -312,5 +312,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> CutInOps() {
-    return kRows;
+    return kCutInRows;
 }

@@ -20,15 +20,15 @@ using namespace catalogkit;
 namespace {
 
 // (cos e cos a, sin e, cos e sin a) for an azimuth a and an elevation e each drawn as 2 pi r, a first.
-D3DXVECTOR3 RandomAzimuthElevation() {
+D3DXVECTOR3 DarkMagicRandomAzimuthElevation() {
     const float a = kEffectTwoPi * R();
     const float e = kEffectTwoPi * R();
     return D3DXVECTOR3(std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a));
 }
 
 // A screen-facing piece drawn over everything.
-CBillboard* Glow(const WCHAR* texture, const D3DXVECTOR3& at, float size, D3DCOLOR colour, double life,
-                 int layer) {
+CBillboard* DarkMagicGlow(const WCHAR* texture, const D3DXVECTOR3& at, float size, D3DCOLOR colour,
+                          double life, int layer) {
     SBillboardParam p = Param(at, size, size, colour);
     CBillboard* b = Add(new CBillboard(life, &p, layer), texture);
     if (b)
@@ -36,7 +36,7 @@ CBillboard* Glow(const WCHAR* texture, const D3DXVECTOR3& at, float size, D3DCOL
     return b;
 }
 
-void Delay(CBillboard* b, double delay) {
+void DarkMagicDelay(CBillboard* b, double delay) {
     if (b)
         b->time = -delay;
 }
@@ -53,8 +53,8 @@ CDarkMagic::CDarkMagic(const D3DXVECTOR3* positionIn, float sizeIn, uint8_t echo
     const float S = size;
     for (int i = 0; i < 4; ++i) {
         const bool even = i % 2 == 0;
-        CBillboard* glow = Glow(even ? u"ball_05" : u"ball_03", position, 0, even ? 0xB4643296 : 0xF0F0F0F0,
-                                D, even ? 5 : 6);
+        CBillboard* glow = DarkMagicGlow(even ? u"ball_05" : u"ball_03", position, 0,
+                                         even ? 0xB4643296 : 0xF0F0F0F0, D, even ? 5 : 6);
         if (glow == nullptr)
             continue;
         const float z = even ? 0.4f * S : 0.5f * S;
@@ -65,10 +65,10 @@ CDarkMagic::CDarkMagic(const D3DXVECTOR3* positionIn, float sizeIn, uint8_t echo
     for (int i = 0; i < 60; ++i) {
         const bool even = i % 2 == 0;
         const float q = (0.1f - 0.05f * R()) * S;
-        const D3DXVECTOR3 u = RandomAzimuthElevation();
+        const D3DXVECTOR3 u = DarkMagicRandomAzimuthElevation();
         const D3DXVECTOR3 start = position + u * S * (0.5f + 0.5f * R());
-        CBillboard* mote =
-            Glow(even ? u"ball_05" : u"ball_03", start, q, even ? 0xC8643296 : 0xF0F0F0F0, T, even ? 5 : 6);
+        CBillboard* mote = DarkMagicGlow(even ? u"ball_05" : u"ball_03", start, q,
+                                         even ? 0xC8643296 : 0xF0F0F0F0, T, even ? 5 : 6);
         if (mote == nullptr)
             continue;
         PositionTo(mote, position, &EaseLinear);
@@ -84,7 +84,7 @@ bool CDarkMagic::Update(double dt) {
     if (!(t >= D && t - dt < D))
         return true;
     const float S = size;
-    if (CBillboard* ring = Glow(u"circle_11", position, 0, 0xA0643296, 0.7, 5)) {
+    if (CBillboard* ring = DarkMagicGlow(u"circle_11", position, 0, 0xA0643296, 0.7, 5)) {
         SizeTo(ring, 1.5f * S, 1.5f * S, &EaseRoot4);
         Fade(ring, 0, 0.7);
     }
@@ -170,22 +170,22 @@ void SpawnVioletBurst(const D3DXVECTOR3* position, float s) {
     const D3DXVECTOR3& P = *position;
     SpawnHitStreaks(P, 0xC8643296, 0.1f, 0.7f * s, 1.0, 0.1);
     for (int i = 0; i < 6; ++i) {
-        Delay(SpawnSpreadBillboardSqrt(u"circle_11", P, 0.4, 1.54f * s, 0x50644BC8, 5), 0.05 * i);
-        Delay(SpawnSpreadBillboardSqrt(u"circle_02", P, 0.4, 1.54f * s, 0x80808080, 6), 0.05 * i);
+        DarkMagicDelay(SpawnSpreadBillboardSqrt(u"circle_11", P, 0.4, 1.54f * s, 0x50644BC8, 5), 0.05 * i);
+        DarkMagicDelay(SpawnSpreadBillboardSqrt(u"circle_02", P, 0.4, 1.54f * s, 0x80808080, 6), 0.05 * i);
     }
     for (int i = 0; i < 4; ++i)
-        Delay(SpawnSpreadBillboardSqrt(u"circle_04", P, 0.4, 1.82f * s, 0x50FFFFFF, 5), 0.08 * i);
+        DarkMagicDelay(SpawnSpreadBillboardSqrt(u"circle_04", P, 0.4, 1.82f * s, 0x50FFFFFF, 5), 0.08 * i);
     for (int i = 0; i < 3; ++i)
-        Delay(SpawnSpreadBillboardSqrt(u"circle_30", P, 0.3, 1.6f * s, 0x64C86496, 5), 0.05 * i);
+        DarkMagicDelay(SpawnSpreadBillboardSqrt(u"circle_30", P, 0.3, 1.6f * s, 0x64C86496, 5), 0.05 * i);
     SpawnBurstMotes(P, s, 32, 0xC8643296, false);
 }
 
 void SpawnBurstMotes(const D3DXVECTOR3& P, float s, int count, D3DCOLOR colour, bool fromZero) {
     for (int i = 0; i < count; ++i) {
-        const D3DXVECTOR3 u = RandomAzimuthElevation();
+        const D3DXVECTOR3 u = DarkMagicRandomAzimuthElevation();
         const float delta = 0.8f * std::sqrt(R()) * s;
         const float w = 0.15f + 1.05f * R();
-        CBillboard* mote = Glow(u"ball_02", P + 0.5f * delta * u, w / 2, colour, 0.4, 5);
+        CBillboard* mote = DarkMagicGlow(u"ball_02", P + 0.5f * delta * u, w / 2, colour, 0.4, 5);
         if (mote == nullptr)
             continue;
         PositionTo(mote, P + 0.9f * delta * u, &EaseLinear);
@@ -223,7 +223,7 @@ CEffect* VioletBurstOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kDarkMagicRows[] = {
     {CatalogOp::CDarkMagic, &DarkMagicOp},
     {CatalogOp::SpawnEffect330, &FatalHitOp},
     {CatalogOp::SpawnEffect678, &VioletBurstOp},
@@ -232,5 +232,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> DarkMagicOps() {
-    return kRows;
+    return kDarkMagicRows;
 }

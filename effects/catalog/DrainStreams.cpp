@@ -184,7 +184,7 @@ CEffect* PurpleSparkFieldOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kDrainStreamsRows[] = {
     {CatalogOp::SpawnEffect315, &DrainOp<kBlueDrain>},
     {CatalogOp::SpawnEffect72, &DrainOp<kMagentaDrain>},
     {CatalogOp::SpawnEffect81, &DrainOp<kBlueDelayed>},
@@ -198,5 +198,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> DrainStreamOps() {
-    return kRows;
+    return kDrainStreamsRows;
 }

@@ -57,21 +57,21 @@ void BuildShikigami(const D3DXVECTOR3& position, float size) {
 namespace {
 
 // Rows: position, size (s).
-template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* PointOp(CatalogCall& c) {
+template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* DustPuffsPointOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     Build(position, c.Float(c.Scale()));
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::SpawnDustPuffs, &PointOp<SpawnDustPuffs>},
-    {CatalogOp::SpawnEffect3, &PointOp<BuildDustSmoke>},
-    {CatalogOp::BuildDustSmoke, &PointOp<BuildDustSmoke>},
-    {CatalogOp::SpawnEffect720, &PointOp<BuildShikigami>},
+const CatalogOpRow kDustPuffsRows[] = {
+    {CatalogOp::SpawnDustPuffs, &DustPuffsPointOp<SpawnDustPuffs>},
+    {CatalogOp::SpawnEffect3, &DustPuffsPointOp<BuildDustSmoke>},
+    {CatalogOp::BuildDustSmoke, &DustPuffsPointOp<BuildDustSmoke>},
+    {CatalogOp::SpawnEffect720, &DustPuffsPointOp<BuildShikigami>},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> DustPuffOps() {
-    return kRows;
+    return kDustPuffsRows;
 }

@@ -28,7 +28,7 @@ using namespace catalogkit;
 
 namespace {
 
-void Delay(CBillboard* b, double delay) {
+void ElementSpawnersDelay(CBillboard* b, double delay) {
     if (b)
         b->time = -delay;
 }
@@ -49,8 +49,9 @@ void SwirlPairs(const D3DXVECTOR3& at, float reach, double delay, double stagger
     for (int j = 0; j < 2; ++j) {
         const double life = 0.7 + 0.2 * R();
         const float h = (0.8f + 0.4f * R()) * reach;
-        Delay(SpawnWindSwirl(&at, 0xC8FFFFFF, life, 0.4f * h, h, 2), delay + stagger * j);
-        Delay(SpawnWindSwirl(&at, 0xC8FFFFFF, life, 0.2f * h, 0.7f * h, 2), delay + stagger * j);
+        ElementSpawnersDelay(SpawnWindSwirl(&at, 0xC8FFFFFF, life, 0.4f * h, h, 2), delay + stagger * j);
+        ElementSpawnersDelay(SpawnWindSwirl(&at, 0xC8FFFFFF, life, 0.2f * h, 0.7f * h, 2),
+                             delay + stagger * j);
     }
 }
 
@@ -131,13 +132,13 @@ void SpawnThunderField(const D3DXVECTOR3& centre, int32_t n, float s, uint8_t bl
             const D3DXVECTOR3 P = centre + D3DXVECTOR3(g * i, 0, g * j);
             const D3DXVECTOR3 from = P + D3DXVECTOR3(0, 40, 0), via = P + D3DXVECTOR3(0, 20, 0);
             for (int k = 0; k < (diamond ? 3 : 2); ++k) {
-                auto* bolt = new CLightningVolt(&from, &via, &P, (k == 0 ? 0.8f : 0.4f) * s, 0, 0, 1.0);
+                auto* bolt = new ::CLightningVolt(&from, &via, &P, (k == 0 ? 0.8f : 0.4f) * s, 0, 0, 1.0);
                 bolt->endCaps = true;
                 bolt->time = -d;
                 if (!blue)
                     TextureByName(&bolt->texture, u"thunder_04");
             }
-            Delay(SpawnSpreadBillboardSqrt(u"circle_11", P, 0.7, area, ring, 5), d);
+            ElementSpawnersDelay(SpawnSpreadBillboardSqrt(u"circle_11", P, 0.7, area, ring, 5), d);
             if (centreOnly && (i != 0 || j != 0))
                 continue;
             if (CThunderBall* ball = CThunderBall::Create(&P, area * f, 0.7f, blue != 0, 1.0))
@@ -331,7 +332,7 @@ CEffect* FireTornadoOp(CatalogCall& c) {
     if (s == 0)
         s = 6.0f;
     for (int i = 0; i < 2; ++i)
-        Delay(SpawnSpreadBillboardSqrt(u"circle_11", P, 0.4, 3 * s, 0x64C86432, 5), 0.08 * i);
+        ElementSpawnersDelay(SpawnSpreadBillboardSqrt(u"circle_11", P, 0.4, 3 * s, 0x64C86432, 5), 0.08 * i);
     SpawnSpreadBillboardSqrt(u"circle_04", P, 0.4, 6 * s, 0x64FFFFFF, 5);
     CallCatalog(CatalogOp::CYayoiSkill7, {CatalogArg::Point(P), CatalogArg::Int(0), CatalogArg::Double(0),
                                           CatalogArg::Float(1.5f * s)});
@@ -340,24 +341,24 @@ CEffect* FireTornadoOp(CatalogCall& c) {
 }
 
 // Rows: position.
-template <void (*Spawn)(const D3DXVECTOR3&)> CEffect* PointOp(CatalogCall& c) {
+template <void (*Spawn)(const D3DXVECTOR3&)> CEffect* ElementSpawnersPointOp(CatalogCall& c) {
     Spawn(c.Point());
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kElementSpawnersRows[] = {
     {CatalogOp::SpawnEffect48, &IceCrystalsOp},
     {CatalogOp::SpawnEffect50, &IceTowerOp},
     {CatalogOp::SpawnEffect412, &ThunderFieldOp},
     {CatalogOp::SpawnEffect51, &ThunderStormOp<&SpawnThunderStorm>},
     {CatalogOp::SpawnEffect53, &ThunderStormOp<&SpawnThunderStormLoud>},
     {CatalogOp::SpawnEffect601, &FireTornadoOp},
-    {CatalogOp::SpawnEffect730, &PointOp<&SpawnFireStormBlast>},
-    {CatalogOp::SpawnEffect4, &PointOp<&SpawnSmokeScreen>},
+    {CatalogOp::SpawnEffect730, &ElementSpawnersPointOp<&SpawnFireStormBlast>},
+    {CatalogOp::SpawnEffect4, &ElementSpawnersPointOp<&SpawnSmokeScreen>},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> ElementSpawnerOps() {
-    return kRows;
+    return kElementSpawnersRows;
 }

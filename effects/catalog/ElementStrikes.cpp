@@ -15,7 +15,7 @@
 
 namespace {
 
-void Sounds(std::initializer_list<const WCHAR*> names, double delay) {
+void ElementStrikesSounds(std::initializer_list<const WCHAR*> names, double delay) {
     for (const WCHAR* name : names)
         PlayEffectSE(name, 100, delay);
 }
@@ -61,7 +61,7 @@ void StrikeFire(const D3DXVECTOR3& P, float s, double d) {
     const float b = 0.8f * s + 0.1f;
     auto* fire = new efEffect::CFire(&P, b / 7, 3 * b, 10, 0xA0C85032, 0xC8F0321F, 1, 0.035, 1.4, b, b);
     fire->time = -d;
-    Sounds({u"ef063", u"ef064"}, d);
+    ElementStrikesSounds({u"ef063", u"ef064"}, d);
 }
 
 void StrikeRipple(const D3DXVECTOR3& P, float s, double d) {
@@ -73,18 +73,18 @@ void StrikeRipple(const D3DXVECTOR3& P, float s, double d) {
 
 void StrikeWind(const D3DXVECTOR3& P, float s, double d) {
     new efEffect::CWindSonic(&P, 1, 0.6f, d, 1.1f * s + 0.3f);
-    Sounds({u"ef933", u"ef810"}, d);
+    ElementStrikesSounds({u"ef933", u"ef810"}, d);
 }
 
 void StrikeThunder(const D3DXVECTOR3& P, float s, double d) {
     const float c = 0.28f * s + 0.1f;
     SpawnThunderField(P, 2, c, 0, 1, 1.0f, 2 * c, 1, d);
-    Sounds({u"ef153", u"ef931"}, d);
+    ElementStrikesSounds({u"ef153", u"ef931"}, d);
 }
 
 void StrikeCrush(const D3DXVECTOR3& P, float s, double d) {
     SpawnCrushCross(P, 1.5f * s + 3, d);
-    Sounds({u"ef060", u"ef061"}, d);
+    ElementStrikesSounds({u"ef060", u"ef061"}, d);
 }
 
 void StrikeIce(const D3DXVECTOR3& P, float s, double d) {
@@ -126,12 +126,12 @@ CEffect* ElementStrikeOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kElementStrikesRows[] = {
     {CatalogOp::SpawnEffect612, &ElementStrikeOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> ElementStrikeOps() {
-    return kRows;
+    return kElementStrikesRows;
 }

@@ -18,7 +18,8 @@ using namespace catalogkit;
 
 namespace {
 
-constexpr D3DCOLOR kRainbow[7] = {0xC83232, 0xC86432, 0x969632, 0x32C832, 0x5FBEFF, 0x3232C8, 0x643296};
+constexpr D3DCOLOR kEnchantmentsRainbow[7] = {0xC83232, 0xC86432, 0x969632, 0x32C832,
+                                              0x5FBEFF, 0x3232C8, 0x643296};
 // Kept for the whole run, shared by every streak.
 int32_t g_rainbow = 0;
 
@@ -43,7 +44,7 @@ void SpawnEnchantStreak(const D3DXVECTOR3* position, D3DCOLOR colour, float r, f
     const float rho = k * r;
     const D3DXVECTOR3 A = *position + D3DXVECTOR3(rho * std::cos(phi), 0.5f * R() * r, rho * std::sin(phi));
     if ((colour & 0x00FFFFFF) == 0) {
-        colour |= kRainbow[g_rainbow];
+        colour |= kEnchantmentsRainbow[g_rainbow];
         g_rainbow = (g_rainbow + 1) % 7;
     }
     const D3DXVECTOR3 up(0, 1, 0);
@@ -158,7 +159,7 @@ CEffect* EnchantStreakOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kEnchantmentsRows[] = {
     {CatalogOp::CEffectEnchant, &EnchantOp},
     {CatalogOp::SpawnEffect177, &StarTwinkleOp},
     {CatalogOp::SpawnEffect407, &ConcentrateBurstOp},
@@ -168,5 +169,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> EnchantmentOps() {
-    return kRows;
+    return kEnchantmentsRows;
 }

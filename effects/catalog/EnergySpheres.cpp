@@ -21,7 +21,7 @@ using namespace catalogkit;
 
 namespace {
 
-float U(float lo, float hi) {
+float EnergySpheresU(float lo, float hi) {
     return quillon::fx_random_real({lo, hi});
 }
 
@@ -49,9 +49,9 @@ const GalaxyScheme kGold = {0xB4C8B450,
 // the gold scheme's bolts take their own picture.
 void GalaxyVolt(const D3DXVECTOR3& from, const D3DXVECTOR3& via, const D3DXVECTOR3& to, float factor,
                 float widthBase, double life, bool blue, double delay) {
-    const float width = U(1.8f, 2.2f) * widthBase;
+    const float width = EnergySpheresU(1.8f, 2.2f) * widthBase;
     const int segments = 4 + quillon::Xorshift::uniform_int128(0, 2147483647) % 4;
-    auto* volt = new CLightningVolt(&from, &via, &to, factor, width, segments, life);
+    auto* volt = new ::CLightningVolt(&from, &via, &to, factor, width, segments, life);
     volt->endCaps = true;
     volt->time = -delay;
     if (!blue)
@@ -63,7 +63,7 @@ int64_t TicksBetween(double from, double to, double interval) {
     return (int64_t)(std::trunc(to / interval) - std::trunc(from / interval));
 }
 
-template <class E> E* Delayed(E* e, double delay) {
+template <class E> E* EnergySpheresDelayed(E* e, double delay) {
     if (e)
         e->time = -delay;
     return e;
@@ -236,10 +236,10 @@ void SpawnGalaxyBall(const D3DXVECTOR3* position, float s, uint8_t blue, double 
     // The discharge, as the last motes arrive.
     const double T1 = 100 * step + D3;
     for (int i = 0; i < 3; ++i)
-        Delayed(SpawnCylinderWaveNoDepth(G, scheme.ringTop, 0.5, 32 * s, scheme.ringBottom, 0.3f),
-                T1 + 0.05 * i);
+        EnergySpheresDelayed(
+            SpawnCylinderWaveNoDepth(G, scheme.ringTop, 0.5, 32 * s, scheme.ringBottom, 0.3f), T1 + 0.05 * i);
     for (D3DCOLOR c : {(D3DCOLOR)0x78FFFFFF, scheme.coreHalf})
-        Delayed(new efEffect::CConcentrate(G, c, 0, 5, (double)0.15f, 0.005, 24 * s, 0.2f), T1);
+        EnergySpheresDelayed(new efEffect::CConcentrate(G, c, 0, 5, (double)0.15f, 0.005, 24 * s, 0.2f), T1);
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 2; ++j) {
             const double delta = T1 + 0.2 * EffectRandom();
@@ -249,8 +249,9 @@ void SpawnGalaxyBall(const D3DXVECTOR3* position, float s, uint8_t blue, double 
             const D3DXVECTOR3 M = B + D3DXVECTOR3(0, 8.4f, 0);
             for (int m = 0; m < 3; ++m)
                 GalaxyVolt(G, M, B, (m == 0 ? 1.5f : 0.75f) * s, 1.5f * s, 0.7, blue != 0, delta);
-            Delayed(SpawnSpreadBillboardSqrt(u"circle_11", B, 0.7, 9 * s, scheme.coreTwoThirds, 5), delta);
-            Delayed(CThunderBall::Create(&B, 9 * s, 1.2f * s, blue != 0, 1.1), delta);
+            EnergySpheresDelayed(
+                SpawnSpreadBillboardSqrt(u"circle_11", B, 0.7, 9 * s, scheme.coreTwoThirds, 5), delta);
+            EnergySpheresDelayed(CThunderBall::Create(&B, 9 * s, 1.2f * s, blue != 0, 1.1), delta);
         }
     PlayEffectSE(u"ef075", 100, 0);
     PlayEffectSE(u"ef104", 100, 0);
@@ -273,7 +274,7 @@ CEffect* GalaxyBallOp(CatalogCall& c) {
 
 // The base words an entry passes before the fields (layer, group, start time, mode): the classes keep their
 // own.
-void SkipBaseWords(CatalogCall& c) {
+void EnergySpheresSkipBaseWords(CatalogCall& c) {
     (void)c.Int(5);
     (void)c.Int(kEffectGroupNormal);
     (void)c.Double(0);
@@ -282,19 +283,19 @@ void SkipBaseWords(CatalogCall& c) {
 
 // Rows: the base words, then position, scale and, for the ball, kind.
 CEffect* EnergyBallOp(CatalogCall& c) {
-    SkipBaseWords(c);
+    EnergySpheresSkipBaseWords(c);
     const D3DXVECTOR3 p = c.Point();
     const float s = c.Float(c.Scale());
     return new efEffect::CEnergyBall(&p, s, c.Int(c.request.variant));
 }
 
 CEffect* MagmaOp(CatalogCall& c) {
-    SkipBaseWords(c);
+    EnergySpheresSkipBaseWords(c);
     const D3DXVECTOR3 p = c.Point();
     return new efEffect::CMagma(&p, c.Float(c.Scale()));
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kEnergySpheresRows[] = {
     {CatalogOp::SpawnEffect424, &GalaxyBallOp},
     {CatalogOp::CEnergyBall, &EnergyBallOp},
     {CatalogOp::CMagma, &MagmaOp},
@@ -303,5 +304,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> EnergySphereOps() {
-    return kRows;
+    return kEnergySpheresRows;
 }

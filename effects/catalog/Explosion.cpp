@@ -220,7 +220,7 @@ void CreateStormField(const D3DXVECTOR3& P) {
                 const D3DXVECTOR3 from = Q + D3DXVECTOR3(0, 40, 0);
                 const D3DXVECTOR3 via = (from + Q) * 0.5f;
                 for (int k = 0; k < 3; ++k) {
-                    auto* volt = new CLightningVolt(&from, &via, &Q, k == 0 ? 0.8f : 0.4f, 0, 0, 1.0);
+                    auto* volt = new ::CLightningVolt(&from, &via, &Q, k == 0 ? 0.8f : 0.4f, 0, 0, 1.0);
                     volt->endCaps = true;
                     volt->time = -0.3;
                 }
@@ -288,7 +288,7 @@ CEffect* ImpactEmbersOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kExplosionRows[] = {
     {CatalogOp::SpawnEffect264, &ExplosionBurstOp},     {CatalogOp::SpawnEffect288, &ImpactExplosionOp},
     {CatalogOp::SpawnEffect289, &ImpactExplosionFanOp}, {CatalogOp::SpawnEffect88, &StormFieldOp},
     {CatalogOp::SpawnEffect285b, &ImpactDustOp},        {CatalogOp::SpawnEffect285c, &ImpactEmbersOp},
@@ -297,5 +297,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> ExplosionOps() {
-    return kRows;
+    return kExplosionRows;
 }

@@ -75,7 +75,7 @@ efEffect::CSakura* CreateSakura(const WCHAR* texture, const D3DXVECTOR3& origin,
 namespace {
 
 // A time word that is not finite reads 0: a NaN time would never pass an end test.
-double TimeWord(double t) {
+double FallingLeavesTimeWord(double t) {
     return std::isfinite(t) ? t : 0.0;
 }
 
@@ -93,17 +93,17 @@ CEffect* SakuraOp(CatalogCall& c) {
         const float ground = c.Float(c.request.position.y);
         const int32_t layer = c.Int(2);
         const bool burst = c.Int(1) != 0;
-        const double life = TimeWord(c.Double(2.0));
-        const double delay = TimeWord(c.Double(0));
+        const double life = FallingLeavesTimeWord(c.Double(2.0));
+        const double delay = FallingLeavesTimeWord(c.Double(0));
         return new efEffect::CSakura(texture.c_str(), origin, colour, spread, count, ground, layer, burst,
                                      life, delay, c.Float(0.5f * c.Scale()));
     }
     c.Int(0), c.Int(0);
-    const double start = TimeWord(c.Double(0));
+    const double start = FallingLeavesTimeWord(c.Double(0));
     c.Int(0);
     const std::u16string texture = c.WideName("leaf00");
     c.Int(0);
-    const double life = TimeWord(c.Double(2.0));
+    const double life = FallingLeavesTimeWord(c.Double(2.0));
     const D3DXVECTOR3 origin = c.Point();
     const float leafSize = c.Float(0.5f);
     const D3DCOLOR colour = c.Colour(0xD2FFFFFF);
@@ -124,12 +124,12 @@ CEffect* BladePetalsOp(CatalogCall& c) {
     c.Point();
     const D3DXVECTOR3 target = c.Point();
     c.Float(0);
-    const double delay = TimeWord(c.Double(0));
+    const double delay = FallingLeavesTimeWord(c.Double(0));
     CreateSakura(u"sakura", target, 0xF0643296, 12, 100, target.y - 5, 5, 1.5, delay, 0.4f);
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kFallingLeavesRows[] = {
     {CatalogOp::CSakura, &SakuraOp},
     {CatalogOp::SpawnEffect587, &BladePetalsOp},
 };
@@ -137,5 +137,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> FallingLeafOps() {
-    return kRows;
+    return kFallingLeavesRows;
 }

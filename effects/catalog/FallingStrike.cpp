@@ -175,7 +175,7 @@ CEffect* ColumnSplashOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kFallingStrikeRows[] = {
     {CatalogOp::CVeskStrike, &VeskStrikeOp},
     {CatalogOp::SpawnEffect180, &ColumnSplashOp},
 };
@@ -183,5 +183,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> FallingStrikeOps() {
-    return kRows;
+    return kFallingStrikeRows;
 }

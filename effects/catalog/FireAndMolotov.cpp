@@ -21,7 +21,7 @@ using efEffect::SFireSpot;
 namespace {
 
 // U(a, b): one draw of the shared generator over the range.
-float U(float a, float b) {
+float FireAndMolotovU(float a, float b) {
     return quillon::fx_random_real({a, b});
 }
 
@@ -48,7 +48,7 @@ SFireSpot MakeSpot(const D3DXVECTOR3* position, float emberSize, float emberSpre
 bool UpdateFireSpot(SFireSpot& s, double time, double dt, bool molotov) {
     const int layer = s.upperLayer ? 3 : 5;
     for (int64_t n = Emissions(time, dt, 0.01); n > 0; --n) {
-        const float size = U(0.8f, 1.2f) * s.smokeSize;
+        const float size = FireAndMolotovU(0.8f, 1.2f) * s.smokeSize;
         if (molotov)
             SpawnRisingSmokeNoDepth(&s.position, s.fireColour, 0.6, size, 0, 0, 5.0f, layer);
         else
@@ -57,15 +57,15 @@ bool UpdateFireSpot(SFireSpot& s, double time, double dt, bool molotov) {
     if (s.embers < s.emberCount && s.emberInterval != 0) {
         for (int64_t n = Emissions(time, dt, s.emberInterval); n > 0 && s.embers < s.emberCount; --n) {
             const double life = EffectRandomBetween(0.9, 1.1) * s.emberLife;
-            const float size = U(0.75f, 1.25f) * s.emberSize;
+            const float size = FireAndMolotovU(0.75f, 1.25f) * s.emberSize;
             SBillboardParam p = Param(s.position, size, size, s.emberColour);
             if (CBillboard* ember = Add(new CBillboard(life, &p, 5), u"ball_03")) {
                 const float theta = R() * kEffectTwoPi;
                 const float x = s.emberSpread;
                 float r = 0, h = 0;
                 if (x != 0) {
-                    r = U(x, 2 * x);
-                    h = U(x, 1.5f * x);
+                    r = FireAndMolotovU(x, 2 * x);
+                    h = FireAndMolotovU(x, 1.5f * x);
                 }
                 ember->positionTrack.func = &TrackDoubleHop;
                 ember->positionTrack.ease.curve = &EaseLinear;
@@ -186,7 +186,7 @@ bool CMoveFire::Update(double dt) {
     for (int64_t i = 0; i < n; ++i) {
         const double u = ((time - dt) + 0.025 * (double)i) / duration;
         const D3DXVECTOR3 at = start + (end - start) * (float)u;
-        SpawnTrailSmoke(&at, colour, U(0.8f, 1.2f) * size, nullptr, 0.4);
+        SpawnTrailSmoke(&at, colour, FireAndMolotovU(0.8f, 1.2f) * size, nullptr, 0.4);
         if (u >= 1)
             return false;
     }
@@ -277,7 +277,7 @@ template <efEffect::CMolotov* (*Build)(const D3DXVECTOR3*, float)> CEffect* Molo
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kFireAndMolotovRows[] = {
     {CatalogOp::CFire, &FireOp},
     {CatalogOp::CMolotov, &MolotovOp},
     {CatalogOp::CMoveFire, &MoveFireOp},
@@ -289,5 +289,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> FireAndMolotovOps() {
-    return kRows;
+    return kFireAndMolotovRows;
 }

@@ -290,7 +290,7 @@ CEffect* FireBurstOp(CatalogCall& c) {
 }
 
 // Rows: centre, radius (s), scale (`value`).
-template <void (*Ring)(const D3DXVECTOR3*, float, float)> CEffect* RingOp(CatalogCall& c) {
+template <void (*Ring)(const D3DXVECTOR3*, float, float)> CEffect* FireBurstAndAurasRingOp(CatalogCall& c) {
     const D3DXVECTOR3 centre = c.Point();
     const float radius = c.Float(c.Scale());
     Ring(&centre, radius, c.Float(c.request.ValueFloat()));
@@ -350,19 +350,19 @@ CEffect* WindSwirlOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kFireBurstAndAurasRows[] = {
     {CatalogOp::SpawnEffect121, &FireBurstOp},
-    {CatalogOp::SpawnEffect570, &RingOp<&SpawnRedAuraSparks>},
-    {CatalogOp::SpawnSparkleRing, &RingOp<&SpawnSparkleRing>},
-    {CatalogOp::SpawnEffect572, &RingOp<&SpawnWateryAuraSparks>},
-    {CatalogOp::SpawnEffect573, &RingOp<&SpawnBlueSparkleRing>},
+    {CatalogOp::SpawnEffect570, &FireBurstAndAurasRingOp<&SpawnRedAuraSparks>},
+    {CatalogOp::SpawnSparkleRing, &FireBurstAndAurasRingOp<&SpawnSparkleRing>},
+    {CatalogOp::SpawnEffect572, &FireBurstAndAurasRingOp<&SpawnWateryAuraSparks>},
+    {CatalogOp::SpawnEffect573, &FireBurstAndAurasRingOp<&SpawnBlueSparkleRing>},
     {CatalogOp::SpawnEffect574, &PulseAuraOp},
     {CatalogOp::SpawnEffect701, &ElementAuraOp},
     {CatalogOp::SpawnEffect689, &Spark689Op},
     {CatalogOp::SpawnWindSwirl, &WindSwirlOp},
-    {CatalogOp::SpawnRedAuraSparks, &RingOp<&SpawnRedAuraSparks>},
-    {CatalogOp::SpawnWateryAuraSparks, &RingOp<&SpawnWateryAuraSparks>},
-    {CatalogOp::SpawnBlueSparkleRing, &RingOp<&SpawnBlueSparkleRing>},
+    {CatalogOp::SpawnRedAuraSparks, &FireBurstAndAurasRingOp<&SpawnRedAuraSparks>},
+    {CatalogOp::SpawnWateryAuraSparks, &FireBurstAndAurasRingOp<&SpawnWateryAuraSparks>},
+    {CatalogOp::SpawnBlueSparkleRing, &FireBurstAndAurasRingOp<&SpawnBlueSparkleRing>},
     {CatalogOp::SpawnPulseAuraSparks, &PulseAuraOp},
     {CatalogOp::SpawnElementAuraSparks, &ActorElementAuraOp},
 };
@@ -370,5 +370,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> FireBurstAndAuraOps() {
-    return kRows;
+    return kFireBurstAndAurasRows;
 }

@@ -361,7 +361,7 @@ CEffect* FireBreathFanOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kFireShotsRows[] = {
     {CatalogOp::CFireBall, &FireBallOp},
     {CatalogOp::CFireBreath2, &FireBreath2Op},
     {CatalogOp::CRotateFireBall, &RotateFireBallOp},
@@ -374,5 +374,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> FireShotOps() {
-    return kRows;
+    return kFireShotsRows;
 }

@@ -22,11 +22,11 @@ using namespace catalogkit;
 
 namespace {
 
-float U(float lo, float hi) {
+float FireSpearU(float lo, float hi) {
     return quillon::fx_random_real({lo, hi});
 }
 
-D3DXVECTOR3 Unit(const D3DXVECTOR3& v) {
+D3DXVECTOR3 FireSpearUnit(const D3DXVECTOR3& v) {
     D3DXVECTOR3 n;
     D3DXVec3Normalize(&n, &v);
     return n;
@@ -34,13 +34,13 @@ D3DXVECTOR3 Unit(const D3DXVECTOR3& v) {
 
 // The horizontal direction from p to q.
 D3DXVECTOR3 FlatDirection(const D3DXVECTOR3& p, const D3DXVECTOR3& q) {
-    return Unit(D3DXVECTOR3(q.x - p.x, 0, q.z - p.z));
+    return FireSpearUnit(D3DXVECTOR3(q.x - p.x, 0, q.z - p.z));
 }
 
 // Behind the caster and above it: back `back` along d, then `further` more, lifted by 4.5 to 6.5.
 D3DXVECTOR3 HoverBehind(const D3DXVECTOR3& p, const D3DXVECTOR3& d, float back, float further) {
     const D3DXVECTOR3 B = p - back * d;
-    return B - further * d + D3DXVECTOR3(0, 5 * U(0.9f, 1.3f), 0);
+    return B - further * d + D3DXVECTOR3(0, 5 * FireSpearU(0.9f, 1.3f), 0);
 }
 
 } // namespace
@@ -73,8 +73,8 @@ CFireSpear::CFireSpear(const WCHAR* texture, const D3DXVECTOR3* startIn, const D
                        double rise, double hoverTime, double flight, double igniteIn)
     : CEffect(2, kEffectGroupNormal, 1, 0.0, 3), duration(rise + hoverTime + flight), ignite(igniteIn),
       rise_end((float)(rise / duration)), hover_end((float)((rise + hoverTime) / duration)), start(*startIn),
-      hover(*hoverIn), target(*targetIn), direction(Unit(target - hover)), size(sizeIn), impact(impactIn),
-      rings(ringsIn), burning(ignite >= 0 ? 1 : 0) {
+      hover(*hoverIn), target(*targetIn), direction(FireSpearUnit(target - hover)), size(sizeIn),
+      impact(impactIn), rings(ringsIn), burning(ignite >= 0 ? 1 : 0) {
     SBillboardParam p = Param(start, 0.14432989f * size, size, 0xFFFFFFFF);
     sprite = std::make_unique<CPRSprite>(&p, 2, false, &direction, 0, duration);
     sprite->faceCamera = 1;
@@ -263,7 +263,7 @@ CEffect* SpearRainOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kFireSpearRows[] = {
     {CatalogOp::CFireSpear, &ThrownSpearOp},
     {CatalogOp::SpawnEffect439, &SpearFanOp},
     {CatalogOp::SpawnEffect448, &SingleSpearOp},
@@ -273,5 +273,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> FireSpearOps() {
-    return kRows;
+    return kFireSpearRows;
 }

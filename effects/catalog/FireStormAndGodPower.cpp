@@ -251,7 +251,7 @@ CEffect* SmokeLiftOp(CatalogCall& c) {
 
 // One of the hundred lifts of the smoke column: position, scale and its index. Each rises four sizes from a
 // point of the disc of half the size, stretched ten times, the next one 0.01 s later: a second of red smoke.
-CEffect* SmokeColumnOp(CatalogCall& c) {
+CEffect* FireStormAndGodPowerSmokeColumnOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     const float s = c.Float(c.Scale());
     const int32_t index = c.Int(0);
@@ -263,14 +263,16 @@ CEffect* SmokeColumnOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::CFireStorm, &FireStormOp},       {CatalogOp::SpawnEffect210, &BuildFireStormOp},
-    {CatalogOp::CGodPower, &GodPowerOp},         {CatalogOp::SpawnSmokeLift, &SmokeLiftOp},
-    {CatalogOp::SpawnEffect255, &SmokeColumnOp},
+const CatalogOpRow kFireStormAndGodPowerRows[] = {
+    {CatalogOp::CFireStorm, &FireStormOp},
+    {CatalogOp::SpawnEffect210, &BuildFireStormOp},
+    {CatalogOp::CGodPower, &GodPowerOp},
+    {CatalogOp::SpawnSmokeLift, &SmokeLiftOp},
+    {CatalogOp::SpawnEffect255, &FireStormAndGodPowerSmokeColumnOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> FireStormAndGodPowerOps() {
-    return kRows;
+    return kFireStormAndGodPowerRows;
 }

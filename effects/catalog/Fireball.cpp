@@ -23,13 +23,13 @@ D3DXVECTOR3 RandomDirectionAB() {
     return D3DXVECTOR3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
 }
 
-D3DXVECTOR3 Unit(const D3DXVECTOR3& v) {
+D3DXVECTOR3 FireballUnit(const D3DXVECTOR3& v) {
     D3DXVECTOR3 n;
     D3DXVec3Normalize(&n, &v);
     return n;
 }
 
-double FlightTime(double t) {
+double FireballFlightTime(double t) {
     return std::isfinite(t) && t > 0 ? t : 0;
 }
 
@@ -54,7 +54,7 @@ namespace efEffect {
 
 CFireball::CFireball(const D3DXVECTOR3* startIn, const D3DXVECTOR3* endIn, D3DCOLOR colourIn,
                      double durationIn, float sizeIn)
-    : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 1), duration(FlightTime(durationIn)),
+    : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 1), duration(FireballFlightTime(durationIn)),
       start(*startIn), end(*endIn), size(sizeIn), colour(colourIn) {
     SBillboardParam p = Param(start, size, size, colour);
     if (CBBAfter* ball = Add(new CBBAfter(duration, &p, 5), u"smoke")) {
@@ -85,13 +85,13 @@ void SpawnFireballShot(const D3DXVECTOR3* position, const D3DXVECTOR3* target, f
                        double flightTime) {
     const D3DXVECTOR3& p = *position;
     const D3DXVECTOR3& q = *target;
-    const double F = FlightTime(flightTime);
+    const double F = FireballFlightTime(flightTime);
     const FireballColours c = FireballKindColours(kind);
     SpawnShineFlash(p, c.flashFrom, 2 * s, c.flashTo, 0.5, 0);
-    const D3DXVECTOR3 d = Unit(q - p);
-    const D3DXVECTOR3 cone = Unit(3 * d + RandomDirectionAB());
+    const D3DXVECTOR3 d = FireballUnit(q - p);
+    const D3DXVECTOR3 cone = FireballUnit(3 * d + RandomDirectionAB());
     for (int k = 0; k < 8; ++k) {
-        const D3DXVECTOR3 w = Unit(3 * cone + RandomDirectionAB()) * (2 + R());
+        const D3DXVECTOR3 w = FireballUnit(3 * cone + RandomDirectionAB()) * (2 + R());
         SpawnTrailSmoke(&p, c.smoke, s * (0.3f + 0.1f * R()), &w, 0.4);
     }
     new efEffect::CFireball(&p, &q, c.smoke, F, s);
@@ -138,7 +138,7 @@ template <void (*Shot)(const D3DXVECTOR3*, const D3DXVECTOR3*, double)> CEffect*
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kFireballRows[] = {
     {CatalogOp::SpawnEffect674, &FireballShotOp},
     {CatalogOp::SpawnEffect78, &FixedShotOp<&SpawnFireballShotRed>},
     {CatalogOp::SpawnEffect79, &FixedShotOp<&SpawnFireballShotBlue>},
@@ -147,5 +147,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> FireballOps() {
-    return kRows;
+    return kFireballRows;
 }

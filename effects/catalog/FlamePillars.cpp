@@ -20,7 +20,7 @@ using namespace catalogkit;
 namespace {
 
 // (cos e cos a, sin e, cos e sin a) for an azimuth a and an elevation e each drawn as 2 pi r, a first.
-D3DXVECTOR3 RandomAzimuthElevation() {
+D3DXVECTOR3 FlamePillarsRandomAzimuthElevation() {
     const float a = kEffectTwoPi * R();
     const float e = kEffectTwoPi * R();
     return D3DXVECTOR3(std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a));
@@ -46,7 +46,7 @@ void SpawnSpike(const D3DXVECTOR3& point, float k, double delay) {
         crush->time = -delay;
 }
 
-void Sounds(std::initializer_list<const WCHAR*> names) {
+void FlamePillarsSounds(std::initializer_list<const WCHAR*> names) {
     for (const WCHAR* name : names)
         PlayEffectSE(name, 100, 0);
 }
@@ -71,7 +71,7 @@ bool SpawnFlamePillar(const D3DXVECTOR3& P, uint8_t depthTest, float w, float h,
         CBillboard* spark = Add(new CBillboard(0.8 + 0.4 * EffectRandom(), &sp, 5), u"ball_02");
         if (spark == nullptr)
             continue;
-        const D3DXVECTOR3 u = RandomAzimuthElevation();
+        const D3DXVECTOR3 u = FlamePillarsRandomAzimuthElevation();
         const float speed = 5 - 4 * R();
         const float m = (1 + R()) * h / 18;
         const float rise = (20 + 20 * R()) * h / 18;
@@ -103,7 +103,7 @@ void SpawnPillarSquare(const D3DXVECTOR3& centre, float s, double b) {
 void SpawnPillarHit(const D3DXVECTOR3& centre, float s) {
     SpawnPillarDiamond(centre, 3, s, 0);
     new efEffect::CRotateHit(&centre, 0xC8C85032, 0.3, 1.2f * s);
-    Sounds({u"ef060", u"ef061", u"ef073", u"ef810"});
+    FlamePillarsSounds({u"ef060", u"ef061", u"ef073", u"ef810"});
 }
 
 void SpawnCrushCross(const D3DXVECTOR3& centre, float s, double b) {
@@ -125,7 +125,7 @@ void SpawnCrushDiamond(const D3DXVECTOR3& centre, float s) {
         for (int i = -2; i <= 2; ++i)
             if (const int d = std::abs(i) + std::abs(j); d <= 2)
                 SpawnSpike(Cell(centre, c, i, j), c * (1.5f - 0.5f * d), 0);
-    Sounds({u"ef073", u"ef810", u"ef803", u"ef806"});
+    FlamePillarsSounds({u"ef073", u"ef810", u"ef803", u"ef806"});
 }
 
 void SpawnCrushField(const D3DXVECTOR3& centre, float s) {
@@ -135,7 +135,7 @@ void SpawnCrushField(const D3DXVECTOR3& centre, float s) {
             if (const int d = std::abs(i) + std::abs(j); d <= 3)
                 SpawnSpike(Cell(centre, c, i, j), c * (2 - 0.5f * d), 0);
     PlayEffectSE(u"ef077", 90, 0);
-    Sounds({u"ef073", u"ef810", u"ef803", u"ef806"});
+    FlamePillarsSounds({u"ef073", u"ef810", u"ef803", u"ef806"});
 }
 
 namespace {
@@ -153,7 +153,7 @@ CEffect* FlamePillarOp(CatalogCall& c) {
 }
 
 // Rows: position, size.
-template <void (*Spawn)(const D3DXVECTOR3&, float)> CEffect* PointScaleOp(CatalogCall& c) {
+template <void (*Spawn)(const D3DXVECTOR3&, float)> CEffect* FlamePillarsPointScaleOp(CatalogCall& c) {
     const D3DXVECTOR3 P = c.Point();
     Spawn(P, c.Float(c.Scale()));
     return nullptr;
@@ -180,12 +180,12 @@ void CrushCrossNow(const D3DXVECTOR3& centre, float s) {
     SpawnCrushCross(centre, s, 0);
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kFlamePillarsRows[] = {
     {CatalogOp::SpawnEffect409, &FlamePillarOp},
-    {CatalogOp::SpawnEffect55, &PointScaleOp<&SpawnPillarHit>},
-    {CatalogOp::SpawnEffect56, &PointScaleOp<&SpawnCrushField>},
-    {CatalogOp::SpawnEffect410, &PointScaleOp<&CrushCrossNow>},
-    {CatalogOp::SpawnEffect411, &PointScaleOp<&SpawnCrushDiamond>},
+    {CatalogOp::SpawnEffect55, &FlamePillarsPointScaleOp<&SpawnPillarHit>},
+    {CatalogOp::SpawnEffect56, &FlamePillarsPointScaleOp<&SpawnCrushField>},
+    {CatalogOp::SpawnEffect410, &FlamePillarsPointScaleOp<&CrushCrossNow>},
+    {CatalogOp::SpawnEffect411, &FlamePillarsPointScaleOp<&SpawnCrushDiamond>},
     {CatalogOp::SpawnEffect456, &PillarDiamondOp},
     {CatalogOp::SpawnEffect723, &PillarSquareOp},
 };
@@ -193,5 +193,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> FlamePillarOps() {
-    return kRows;
+    return kFlamePillarsRows;
 }

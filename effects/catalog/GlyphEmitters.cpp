@@ -158,7 +158,7 @@ template <class Emitter> CEffect* GlyphOp(CatalogCall& c) {
     return new Emitter(&position, size);
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kGlyphEmittersRows[] = {
     {CatalogOp::CSquareTrap, &SquareTrapOp},
     {CatalogOp::CFlowerLight, &GlyphOp<efEffect::CFlowerLight>},
     {CatalogOp::CYinyang, &GlyphOp<efEffect::CYinyang>},
@@ -167,5 +167,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> GlyphEmitterOps() {
-    return kRows;
+    return kGlyphEmittersRows;
 }

@@ -130,12 +130,12 @@ CEffect* GroundFlameOp(CatalogCall& c) {
     return CreateGroundFlame(q, colour, (uint8_t)c.Int(q.id == 143 ? 1 : 0));
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kGroundFlamesRows[] = {
     {CatalogOp::SpawnEffect97, &GroundFlameOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> GroundFlameOps() {
-    return kRows;
+    return kGroundFlamesRows;
 }

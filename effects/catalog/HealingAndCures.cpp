@@ -22,7 +22,7 @@ namespace {
 constexpr double kSpiralTime = 7.0 / 15.0;
 
 // A unit direction from a yaw and a pitch each drawn as 2 pi R, the pitch first.
-D3DXVECTOR3 DrawnDirection() {
+D3DXVECTOR3 HealingAndCuresDrawnDirection() {
     const float pitch = kEffectTwoPi * R();
     const float yaw = kEffectTwoPi * R();
     D3DXVECTOR3 w;
@@ -44,7 +44,7 @@ CEffectModel* ImpactModel(double duration, const SModelParam& param, uint32_t se
     return model;
 }
 
-void ModelFade(CEffectModel* m, float p1, float p2) {
+void HealingAndCuresModelFade(CEffectModel* m, float p1, float p2) {
     m->alphaTrack.func = &TrackFadeEnvelope;
     m->alphaTrack.ease.curve = &EaseLinear;
     m->alphaTrack.a = p1;
@@ -52,8 +52,8 @@ void ModelFade(CEffectModel* m, float p1, float p2) {
 }
 
 // Vertex colours from the first ring to the last with both alphas 0; the alpha bytes the alpha track scales.
-void Gradient(CEffectModel* m, const D3DXVECTOR3& first, const D3DXVECTOR3& last, uint32_t firstAlpha,
-              uint32_t lastAlpha) {
+void HealingAndCuresGradient(CEffectModel* m, const D3DXVECTOR3& first, const D3DXVECTOR3& last,
+                             uint32_t firstAlpha, uint32_t lastAlpha) {
     m->model.SetColorGradient(first.x / 255, first.y / 255, first.z / 255, 0, last.x / 255, last.y / 255,
                               last.z / 255, 0, &EaseLinear);
     m->topColor = m->initial.topColor = WithAlpha(m->initial.topColor, firstAlpha);
@@ -62,7 +62,7 @@ void Gradient(CEffectModel* m, const D3DXVECTOR3& first, const D3DXVECTOR3& last
 
 // The fire colours of the impact's cones.
 void FireColours(CEffectModel* m) {
-    Gradient(m, D3DXVECTOR3(255, 230, 180), D3DXVECTOR3(200, 50, 50), 0, 150);
+    HealingAndCuresGradient(m, D3DXVECTOR3(255, 230, 180), D3DXVECTOR3(200, 50, 50), 0, 150);
 }
 
 void ModelScaleTo(CEffectModel* m, const D3DXVECTOR3& to) {
@@ -90,7 +90,7 @@ CDirImpact::CDirImpact(const D3DXVECTOR3* positionIn, const D3DXVECTOR3* directi
         cone->positionTrack.a = position + 2 * c * d;
         ModelScaleTo(cone, D3DXVECTOR3(0, -2 * c, 0));
         FireColours(cone);
-        ModelFade(cone, 0.1f, 0.7f);
+        HealingAndCuresModelFade(cone, 0.1f, 0.7f);
     }
     PlayEffectSE(u"ef073", 100, 0);
     PlayEffectSE(u"ef044", 100, 0);
@@ -116,8 +116,8 @@ bool CDirImpact::Update(double dt) {
             ring->rectTrack.func = &TrackLerpRect;
             ring->rectTrack.ease.curve = &EaseSqrt;
             ring->rectTrack.a = D3DXVECTOR4(0, 0, 1, 1);
-            Gradient(ring, D3DXVECTOR3(100, 100, 200), D3DXVECTOR3(100, 100, 200), 30, 60);
-            ModelFade(ring, 0.3f, 0.6f);
+            HealingAndCuresGradient(ring, D3DXVECTOR3(100, 100, 200), D3DXVECTOR3(100, 100, 200), 30, 60);
+            HealingAndCuresModelFade(ring, 0.3f, 0.6f);
             SBillboardParam p = Param(q, 0, 0, 0x646464C8);
             if (auto* flat = Add(new CPrimitive(&p, 5, true, &d, 0, (double)0.4f), u"circle_11")) {
                 SizeTo(flat, 1.3f * r, 1.3f * r, &EaseSqrt);
@@ -140,7 +140,7 @@ bool CDirImpact::Update(double dt) {
         cone->positionTrack.a = B;
         ModelScaleTo(cone, D3DXVECTOR3(1.2f * c * f, -2 * f, 1.2f * c * f));
         FireColours(cone);
-        ModelFade(cone, 0.1f, 0.7f);
+        HealingAndCuresModelFade(cone, 0.1f, 0.7f);
         if (cones >= 8)
             return false;
     }
@@ -240,7 +240,7 @@ bool CHealing::Update(double dt) {
         for (int64_t n = Emissions(waveTimer, dt, 0.05); n > 0; --n) {
             for (float k : {2.6f, 4.0f}) {
                 const double life = (1 + 0.5 * EffectRandom()) / 1.5;
-                const D3DXVECTOR3 w = DrawnDirection();
+                const D3DXVECTOR3 w = HealingAndCuresDrawnDirection();
                 const D3DXVECTOR3 at = P + D3DXVECTOR3(0, b / 2, 0) + (0.7f + 0.8f * R()) * a * w;
                 const float z = k * (0.8f + 0.4f * R()) * S;
                 SpawnCrossTwinkle(&at, rgb | 0xFF000000, life, z, kEffectPi / 4, 0);
@@ -280,7 +280,7 @@ bool CPointCure::Update(double dt) {
             SizeTo(ring, 1.4f * s, 1.4f * s, &EaseLinear);
             RotationTo(ring, kEffectTwoPi, &EaseLinear);
             Fade(ring, 0.1, 0.8);
-            ring->facingAxis = DrawnDirection();
+            ring->facingAxis = HealingAndCuresDrawnDirection();
             ring->axisFlag = 1;
         }
     if (time >= 0.4 && time - dt < 0.4) {
@@ -292,7 +292,7 @@ bool CPointCure::Update(double dt) {
             if (spark == nullptr)
                 continue;
             const float reach = 0.7f * s + 0.8f * s * R();
-            PositionTo(spark, p + reach * DrawnDirection(), &EaseSqrt);
+            PositionTo(spark, p + reach * HealingAndCuresDrawnDirection(), &EaseSqrt);
             Fade(spark, 0.1, 0.7);
         }
         auto crossAt = [&](float rotation) {
@@ -328,7 +328,7 @@ efEffect::CHealing* BuildVioletHealing(const D3DXVECTOR3* position, float s) {
 namespace {
 
 // Position, spread, height, particle size, colour, wave count and twinkle size; the effect is returned.
-CEffect* HealingOp(CatalogCall& c) {
+CEffect* HealingAndCuresHealingOp(CatalogCall& c) {
     const D3DXVECTOR3 centre = c.Point();
     const float spread = c.Float(c.Scale());
     const float height = c.Float(0);
@@ -364,8 +364,8 @@ CEffect* VioletHealingOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::CHealing, &HealingOp},
+const CatalogOpRow kHealingAndCuresRows[] = {
+    {CatalogOp::CHealing, &HealingAndCuresHealingOp},
     {CatalogOp::CPointCure, &PointCureOp},
     {CatalogOp::CDirImpact, &DirImpactOp},
     {CatalogOp::SpawnEffect523, &VioletHealingOp},
@@ -374,5 +374,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> HealingAndCureOps() {
-    return kRows;
+    return kHealingAndCuresRows;
 }

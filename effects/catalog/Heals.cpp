@@ -209,7 +209,7 @@ CEffect* SimpleHealOp(CatalogCall& c) {
     return new efEffect::CSimpleHeal(&position, scale);
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kHealsRows[] = {
     {CatalogOp::CHeal, &HealOp},
     {CatalogOp::CSimpleHeal, &SimpleHealOp},
 };
@@ -217,5 +217,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> HealOps() {
-    return kRows;
+    return kHealsRows;
 }

@@ -23,8 +23,8 @@ int32_t AlphaOf(D3DCOLOR colour, int32_t alpha) {
 }
 
 // A primitive lying flat on the ground, or null when refused.
-CPrimitive* Flat(const WCHAR* texture, const D3DXVECTOR3& at, double duration, int layer, float size,
-                 D3DCOLOR colour, float rotation = 0) {
+CPrimitive* HeldEffectsFlat(const WCHAR* texture, const D3DXVECTOR3& at, double duration, int layer,
+                            float size, D3DCOLOR colour, float rotation = 0) {
     const D3DXVECTOR3 up(0, 1, 0);
     SBillboardParam p = Param(at, size, size, colour, rotation);
     return Add(new CPrimitive(&p, layer, false, &up, 0, duration), texture);
@@ -144,21 +144,21 @@ void SpawnTrapCircle(const D3DXVECTOR3& P, D3DCOLOR colour, float S, int32_t alp
     const D3DCOLOR ringColour = WithAlpha(colour, (uint32_t)(int32_t)(0.6 * a));
     const int64_t shadows = Emissions(t, dt, 0.2);
     for (int64_t i = 0; i < shadows; ++i)
-        if (CPrimitive* shadow = Flat(u"circle_02", P, 0.5, 2, 1.2f * S, 0x78000000)) {
+        if (CPrimitive* shadow = HeldEffectsFlat(u"circle_02", P, 0.5, 2, 1.2f * S, 0x78000000)) {
             Fade(shadow, 0.1, 0.7);
             shadow->time = dt - 0.2 * (double)i;
         }
     const int64_t turns = Emissions(t, dt, 0.1);
     for (int64_t i = 0; i < turns; ++i)
-        if (CPrimitive* ring = Flat(u"s_ring0", P, 0.5, 5, 0.9f * S, ringColour, (float)t)) {
+        if (CPrimitive* ring = HeldEffectsFlat(u"s_ring0", P, 0.5, 5, 0.9f * S, ringColour, (float)t)) {
             RotationTo(ring, (float)t + 0.2f, &EaseLinear);
             Fade(ring, 0.1, 0.7);
             ring->time = dt - 0.1 * (double)i;
         }
     const int64_t spreads = Emissions(t, dt, 0.6);
     for (int64_t i = 0; i < spreads; ++i)
-        if (CPrimitive* ring =
-                Flat(u"circle_04", P, 1.6, 5, 0, WithAlpha(colour, (uint32_t)(int32_t)(0.7 * a)))) {
+        if (CPrimitive* ring = HeldEffectsFlat(u"circle_04", P, 1.6, 5, 0,
+                                               WithAlpha(colour, (uint32_t)(int32_t)(0.7 * a)))) {
             SizeTo(ring, 1.4f * S, 1.4f * S, &EaseSqrt);
             Fade(ring, 0.1, 0.7);
             ring->time = dt - 0.6 * (double)i;
@@ -200,7 +200,7 @@ efEffect::CSmokeTest* BuildSmokeTest(const D3DXVECTOR3* position, float scale) {
 namespace {
 
 // The base part's words (layer, mode, time, draw mask) some rows write before the fields.
-void SkipBaseWords(CatalogCall& c) {
+void HeldEffectsSkipBaseWords(CatalogCall& c) {
     c.Int(0);
     c.Int(0);
     c.Double(0);
@@ -219,7 +219,7 @@ CEffect* CircleTrapOp(CatalogCall& c) {
 
 // The base words, position, scale, colour, alpha and the row's kind of ring (unused).
 CEffect* MagicBarrierOp(CatalogCall& c) {
-    SkipBaseWords(c);
+    HeldEffectsSkipBaseWords(c);
     const D3DXVECTOR3 position = c.Point();
     const float s = c.Float(c.Scale());
     const D3DCOLOR colour = c.Colour(0xC8C85032);
@@ -239,13 +239,13 @@ CEffect* BarrierRingOp(CatalogCall& c) {
 
 // The base words, position, scale and alpha.
 CEffect* EncountOp(CatalogCall& c) {
-    SkipBaseWords(c);
+    HeldEffectsSkipBaseWords(c);
     const D3DXVECTOR3 position = c.Point();
     const float s = c.Float(c.Scale());
     return new efEffect::CEncount(&position, s, c.Int(255));
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kHeldEffectsRows[] = {
     {CatalogOp::SpawnEffect711, &TwinkleOp},     {CatalogOp::CCircleTrap, &CircleTrapOp},
     {CatalogOp::CMagicBarrier, &MagicBarrierOp}, {CatalogOp::SpawnEffect713, &BarrierRingOp},
     {CatalogOp::CEncount, &EncountOp},
@@ -254,5 +254,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> HeldEffectOps() {
-    return kRows;
+    return kHeldEffectsRows;
 }

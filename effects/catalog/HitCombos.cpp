@@ -74,7 +74,7 @@ CEffect* ShineHitOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kHitCombosRows[] = {
     {CatalogOp::SpawnEffect5, &ComboByKindOp},
     {CatalogOp::SpawnEffect13, &AngledHitOp<SpawnRedHit>},
     {CatalogOp::SpawnEffect14, &AngledHitOp<SpawnStandardHitBurst>},
@@ -86,5 +86,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> HitComboOps() {
-    return kRows;
+    return kHitCombosRows;
 }

@@ -186,7 +186,7 @@ CEffect* OrangeHitOp(CatalogCall& c) {
 }
 
 // Rows of a hit at a point: position, size (s).
-template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* PointOp(CatalogCall& c) {
+template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* HitPresetsPointOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     Build(position, c.Float(c.Scale()));
     return nullptr;
@@ -201,22 +201,22 @@ CEffect* ElementSparkBurstRequestOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kHitPresetsRows[] = {
     {CatalogOp::SpawnEffect166, &PresetOp<SpawnOrangeHitSmall>},
     {CatalogOp::SpawnEffect167, &OrangeHitOp},
     {CatalogOp::SpawnEffect169, &PresetOp<SpawnCrimsonHit>},
     {CatalogOp::SpawnEffect170, &PresetOp<SpawnBlueHitSmall>},
     {CatalogOp::SpawnStandardHit, &PresetOp<SpawnStandardHit>},
-    {CatalogOp::SpawnEffect12, &PointOp<BuildSparkHit>},
-    {CatalogOp::SpawnEffect160, &PointOp<BuildSparkHitLight>},
-    {CatalogOp::SpawnEffect18, &PointOp<BuildStreakHit>},
-    {CatalogOp::SpawnEffect162, &PointOp<SpawnStreakHitLight>},
-    {CatalogOp::SpawnEffect591, &PointOp<BuildCrossFlash>},
+    {CatalogOp::SpawnEffect12, &HitPresetsPointOp<BuildSparkHit>},
+    {CatalogOp::SpawnEffect160, &HitPresetsPointOp<BuildSparkHitLight>},
+    {CatalogOp::SpawnEffect18, &HitPresetsPointOp<BuildStreakHit>},
+    {CatalogOp::SpawnEffect162, &HitPresetsPointOp<SpawnStreakHitLight>},
+    {CatalogOp::SpawnEffect591, &HitPresetsPointOp<BuildCrossFlash>},
     {CatalogOp::SpawnEffect290, &ElementSparkBurstRequestOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> HitPresetOps() {
-    return kRows;
+    return kHitPresetsRows;
 }

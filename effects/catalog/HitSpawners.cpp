@@ -25,7 +25,7 @@ CBillboard* HitPiece(CBillboard* piece, const WCHAR* texture, double delay) {
     return b;
 }
 
-CBillboard* Glow(const D3DXVECTOR3& position, const WCHAR* texture, D3DCOLOR colour, float w, float h,
+CBillboard* HitSpawnersGlow(const D3DXVECTOR3& position, const WCHAR* texture, D3DCOLOR colour, float w, float h,
                  float rotation, double delay) {
     SBillboardParam p = Param(position, 0, 0, colour, rotation);
     CBillboard* b = HitPiece(new CBillboard(0.2, &p, kHitLayer), texture, delay);
@@ -135,9 +135,9 @@ void SpawnShineFlash(const D3DXVECTOR3& position, D3DCOLOR start, float size, D3
 }
 
 void SpawnImpactGlow(const D3DXVECTOR3& position, D3DCOLOR colour, float size, double delay) {
-    Glow(position, u"ball_02", colour, 0.4f * size, 0.4f * size, 0, delay);
-    Glow(position, u"ball_02", colour, 0.9f * size, 0.9f * size, 0, delay);
-    Glow(position, u"hit1", colour, 1.2f * size, 1.2f * size, 0, delay);
+    HitSpawnersGlow(position, u"ball_02", colour, 0.4f * size, 0.4f * size, 0, delay);
+    HitSpawnersGlow(position, u"ball_02", colour, 0.9f * size, 0.9f * size, 0, delay);
+    HitSpawnersGlow(position, u"hit1", colour, 1.2f * size, 1.2f * size, 0, delay);
 }
 
 CBillboard* SpawnDoubleRing(const D3DXVECTOR3& position, D3DCOLOR colour, float size, double delay) {
@@ -177,9 +177,9 @@ void SpawnImpactFlash(const D3DXVECTOR3& position, D3DCOLOR core, float size, fl
         Fade(line, 0.1, 0.7);
     }
     const float k = stretchX > 1 ? 1 + 0.3f * (stretchX - 1) : 1;
-    Glow(position, u"ball_02", glow, 0.4f * size * k, 0.4f * size * stretchX, rotation, delay);
-    Glow(position, u"ball_02", glow, 0.9f * size * k, 0.9f * size * stretchX, rotation, delay);
-    Glow(position, u"hit1", glow, 1.2f * size * k, 1.2f * size * stretchX, rotation, delay);
+    HitSpawnersGlow(position, u"ball_02", glow, 0.4f * size * k, 0.4f * size * stretchX, rotation, delay);
+    HitSpawnersGlow(position, u"ball_02", glow, 0.9f * size * k, 0.9f * size * stretchX, rotation, delay);
+    HitSpawnersGlow(position, u"hit1", glow, 1.2f * size * k, 1.2f * size * stretchX, rotation, delay);
     if (!star)
         return;
     const float s = 1.5f * size, w = 0.2f * s * stretchX;
@@ -349,7 +349,7 @@ CEffect* HitStreaksNOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kHitSpawnersRows[] = {
     {CatalogOp::SpawnShineFlash, &ShineFlashOp},
     {CatalogOp::SpawnImpactGlow, &ImpactGlowOp},
     {CatalogOp::SpawnEffect285, &DoubleRingOp},
@@ -367,5 +367,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> HitSpawnerOps() {
-    return kRows;
+    return kHitSpawnersRows;
 }

@@ -143,7 +143,7 @@ void SpawnCrystalSwirls(const D3DXVECTOR3& place, D3DCOLOR colour, float reach, 
 
 namespace {
 
-CBillboard* Glow(const D3DXVECTOR3& at, float size, D3DCOLOR colour, double duration) {
+CBillboard* IceCrystalsGlow(const D3DXVECTOR3& at, float size, D3DCOLOR colour, double duration) {
     SBillboardParam p = Param(at, size, size, colour);
     CBillboard* glow = Add(new CBillboard(duration, &p, 5), u"ball_02");
     if (glow) {
@@ -156,10 +156,10 @@ CBillboard* Glow(const D3DXVECTOR3& at, float size, D3DCOLOR colour, double dura
 } // namespace
 
 void SpawnCrystalGlows(const D3DXVECTOR3& place, float width, float height, double duration, float scale) {
-    Glow(place, 1.2f * width, 0x406464C8, duration);
+    IceCrystalsGlow(place, 1.2f * width, 0x406464C8, duration);
     const D3DXVECTOR3 up = place + D3DXVECTOR3(0, R() * height, 0);
-    Glow(up, 0.8f * width, 0xA0643296, duration);
-    Glow(up, 0.8f * width, 0xA03232C8, duration);
+    IceCrystalsGlow(up, 0.8f * width, 0xA0643296, duration);
+    IceCrystalsGlow(up, 0.8f * width, 0xA03232C8, duration);
     const D3DXVECTOR3 star = place + D3DXVECTOR3(0, R() * height, 0);
     const double life = 1.5 + 0.7 * EffectRandom();
     SpawnCrossTwinkle(&star, 0xFF6464C8, life, (4 + 4 * R()) * scale, kEffectPi / 4, 0);
@@ -232,8 +232,8 @@ bool CGlaciation::Update(double dt) {
             shape.axis = d;
             if (MakeIceCrystal(shape)) {
                 const D3DXVECTOR3 at = position + d * (shape.height * std::sqrt(R()));
-                Glow(at, 0.8f * shape.width, 0xA0643296, shape.duration);
-                Glow(at, 0.8f * shape.width, 0xA06464C8, shape.duration);
+                IceCrystalsGlow(at, 0.8f * shape.width, 0xA0643296, shape.duration);
+                IceCrystalsGlow(at, 0.8f * shape.width, 0xA06464C8, shape.duration);
             }
             const double c = 1.5 + 0.7 * R();
             const D3DXVECTOR3 centre = position + D3DXVECTOR3(0, 8.5f * scale, 0);
@@ -299,7 +299,7 @@ CEffect* CrystalRowOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kIceCrystalsRows[] = {
     {CatalogOp::CGlaciation, &GlaciationOp},
     {CatalogOp::SpawnEffect146, &BuildGlaciationOp},
     {CatalogOp::SpawnEffect488, &CrystalRowOp},
@@ -308,5 +308,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> IceCrystalOps() {
-    return kRows;
+    return kIceCrystalsRows;
 }

@@ -222,7 +222,7 @@ CEffect* SparkShowerOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kIceNeedleLineRows[] = {
     {CatalogOp::SpawnEffect90, &HitThrust3Op},       {CatalogOp::SpawnEffect189, &HitThrust3Op},
     {CatalogOp::SpawnEffect191, &HitThrust3BurstOp}, {CatalogOp::SpawnEffect666, &HitThrust3BurstOp},
     {CatalogOp::SpawnEffect233, &HitThrust3VoltOp},  {CatalogOp::CIceNeedle2, &IceNeedle2Op},
@@ -232,5 +232,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> IceNeedleLineOps() {
-    return kRows;
+    return kIceNeedleLineRows;
 }

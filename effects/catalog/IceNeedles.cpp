@@ -308,7 +308,7 @@ CEffect* IceSpecialOp(CatalogCall& c) {
     return BuildIceSpecial(c.Request());
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kIceNeedlesRows[] = {
     {CatalogOp::SpawnEffect99, &IceNeedleOp},
     {CatalogOp::SpawnEffect149, &IceSpecialOp},
 };
@@ -316,5 +316,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> IceNeedleOps() {
-    return kRows;
+    return kIceNeedlesRows;
 }

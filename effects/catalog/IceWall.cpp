@@ -26,7 +26,7 @@ uint32_t Power(float s) {
     return TruncToCount(17.0 * s, UINT32_MAX);
 }
 
-D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
+D3DXVECTOR3 IceWallNormalised(const D3DXVECTOR3& v) {
     D3DXVECTOR3 out;
     D3DXVec3Normalize(&out, &v);
     return out;
@@ -71,7 +71,7 @@ bool CIce::Update(double dt) {
                         ++tilts;
                         const D3DXVECTOR3 tilt(e[0], e[1], e[2]);
                         shape.place = B + 0.7f * tilt;
-                        shape.axis = Normalised(2 * tilt + D3DXVECTOR3(0, 5, 0));
+                        shape.axis = IceWallNormalised(2 * tilt + D3DXVECTOR3(0, 5, 0));
                     }
                     MakeIceCrystal(shape);
                     SpawnCrystalSwirls(shape.place, 0xA0FFFFFF, 7 * s);
@@ -115,7 +115,7 @@ void BuildIceCluster(const D3DXVECTOR3* place, int32_t count, float b, int32_t c
         shape.height = 24 * s * kPattern[i].height;
         shape.place = *place + offset;
         shape.power = Power(s);
-        shape.axis = Normalised(offset + D3DXVECTOR3(0, 14, 0));
+        shape.axis = IceWallNormalised(offset + D3DXVECTOR3(0, 14, 0));
         MakeIceCrystal(shape);
         SpawnCrystalSwirls(shape.place, 0xC8FFFFFF, 9 * s);
         SpawnCrystalGlows(shape.place, shape.width, shape.height, shape.duration, s);
@@ -286,7 +286,7 @@ CEffect* IceBallOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kIceWallRows[] = {
     {CatalogOp::SpawnEffect535, &IceWallOp},
     {CatalogOp::SpawnEffect336, &IceClusterOp},
     {CatalogOp::SpawnEffect669, &FallingCrystalsOp},
@@ -296,5 +296,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> IceWallOps() {
-    return kRows;
+    return kIceWallRows;
 }

@@ -30,7 +30,7 @@ constexpr double kHide = 6.2;
 constexpr double kShatter = 4.9;
 constexpr D3DCOLOR kIce = 0x6464C8;
 
-bool Passed(double before, double now, double at) {
+bool IcebergPassed(double before, double now, double at) {
     return before < at && at <= now;
 }
 
@@ -52,13 +52,13 @@ D3DCOLOR IceAlpha(uint32_t draw, D3DCOLOR rgb = kIce) {
     return ((0xA0 + draw % 80) << 24) | rgb;
 }
 
-CBillboard* Piece(const WCHAR* texture, const D3DXVECTOR3& at, float w, float h, D3DCOLOR colour, double life,
-                  float rotation = 0) {
+CBillboard* IcebergPiece(const WCHAR* texture, const D3DXVECTOR3& at, float w, float h, D3DCOLOR colour,
+                         double life, float rotation = 0) {
     SBillboardParam p = Param(at, w, h, colour, rotation);
     return Add(new CBillboard(life, &p, 5), texture);
 }
 
-void Sounds(std::initializer_list<const WCHAR*> names) {
+void IcebergSounds(std::initializer_list<const WCHAR*> names) {
     for (const WCHAR* name : names)
         PlayEffectSE(name, 100, 0);
 }
@@ -119,19 +119,19 @@ bool CIceberg::Update(double dt) {
     const D3DXVECTOR3 C = P + D3DXVECTOR3(0, 3 * size, 0);
     const D3DCOLOR blue = 0xFF000000 | kIce;
 
-    if (Passed(T0, T, 0.5)) {
+    if (IcebergPassed(T0, T, 0.5)) {
         SpawnSpreadBillboard(u"circle_11", P, 1.0, 0.8f * ring, blue, 5);
         SpawnCylinderWaveNoDepth(P, 0xA0643296, 1.2, 0.7f * ring, blue, 1.0f);
         SpawnCylinderWave(P, 0xA0643296, 1.2, 1.6f * ring, blue, 1.0f);
         const D3DXVECTOR2 flares[2][2] = {{{0.4f * ring, 0}, {0.4f * ring, 1.6f * ring}},
                                           {{0, 0.4f * ring}, {1.6f * ring, 0.4f * ring}}};
         for (const auto& f : flares)
-            if (CBillboard* flare = Piece(u"cross_01", P, f[0].x, f[0].y, blue, 1.0, kEffectPi / 4)) {
+            if (CBillboard* flare = IcebergPiece(u"cross_01", P, f[0].x, f[0].y, blue, 1.0, kEffectPi / 4)) {
                 SizeTo(flare, f[1].x, f[1].y, &EaseSqrt);
                 Fade(flare, 0.1, 0.8);
                 flare->depthTest = 0;
             }
-        Sounds({u"ef933", u"ef075", u"ef805"});
+        IcebergSounds({u"ef933", u"ef075", u"ef805"});
     }
     const int64_t sparkles = EmissionsWithin(T, dt, 0.01, 0, 1.27);
     for (int64_t j = 0; j < sparkles; ++j) {
@@ -145,7 +145,7 @@ bool CIceberg::Update(double dt) {
         const D3DCOLOR colour = IceAlpha(quillon::Xorshift::global_rand());
         const D3DXVECTOR3 dir = Direction();
         const float reach = R() * 10 * g;
-        if (CBillboard* cross = Piece(u"cross_00", B + dir * reach, s, s, colour, life, rotation)) {
+        if (CBillboard* cross = IcebergPiece(u"cross_00", B + dir * reach, s, s, colour, life, rotation)) {
             Drift(cross, D3DXVECTOR3(0, -(R() * 2 + 4) * s, 0), &EaseSquare);
             Fade(cross, 0, 1.0, &EaseFlicker);
         }
@@ -155,17 +155,17 @@ bool CIceberg::Update(double dt) {
             const D3DCOLOR gc = IceAlpha(Raw(), m == 0 ? 0x643296 : kIce);
             const D3DXVECTOR3 gdir = Direction();
             const float greach = R() * 6 * g;
-            if (CBillboard* glow = Piece(u"ball_02", B + gdir * greach, gs, gs, gc, glowLife))
+            if (CBillboard* glow = IcebergPiece(u"ball_02", B + gdir * greach, gs, gs, gc, glowLife))
                 Drift(glow, D3DXVECTOR3(0, -(R() * 2 + 4) * gs, 0), &EaseSquare);
         }
     }
-    if (Passed(T0, T, 2.0)) {
+    if (IcebergPassed(T0, T, 2.0)) {
         SpawnCylinderWaveNoDepth(Q, 0xA0643296, 0.5, 3.6f * ring, blue, 1.0f);
         SpawnSpreadBillboard(u"circle_11", Q, 0.7, 2 * ring, blue, 5);
         new CConcentrate(Q, 0x786464C8, 0, 5, (double)0.15f, 0.005, 40 * size, 0.3f);
-        Sounds({u"ef051", u"ef093", u"ef095"});
+        IcebergSounds({u"ef051", u"ef093", u"ef095"});
     }
-    if (Passed(T0, T, 2.7))
+    if (IcebergPassed(T0, T, 2.7))
         SpawnSpreadBillboard(u"circle_11", Q, 0.7, 1.5f * ring, blue, 5);
     for (int64_t n = EmissionsWithin(T, dt, 0.05, 2.7, 3.5); n > 0; --n) {
         const float theta = R() * kEffectTwoPi;
@@ -175,11 +175,11 @@ bool CIceberg::Update(double dt) {
                              s, blue, 5);
         PlayEffectSE(u"ef933", 100, 0);
     }
-    if (Passed(T0, T, 2.9))
+    if (IcebergPassed(T0, T, 2.9))
         PlayEffectSE(u"ef806", 100, 0);
     for (int64_t n = EmissionsWithin(T, dt, 0.05, 2.9, 3.7); n > 0; --n)
         PlayEffectSE(u"ef005", 100, 0);
-    if (Passed(T0, T, kShatter))
+    if (IcebergPassed(T0, T, kShatter))
         Shatter(C);
     const int64_t streaks = EmissionsWithin(T, dt, 0.01, kShatter, 5.5);
     for (int64_t j = 0; j < streaks; ++j) {
@@ -192,7 +192,7 @@ bool CIceberg::Update(double dt) {
             const D3DCOLOR colour = IceAlpha(Raw());
             const D3DXVECTOR3 dir = Direction();
             const float reach = R() * rho;
-            CBillboard* streak = Piece(u"ball_02", P + dir * reach, 0.4f * l, l, colour, life);
+            CBillboard* streak = IcebergPiece(u"ball_02", P + dir * reach, 0.4f * l, l, colour, life);
             if (streak == nullptr)
                 continue;
             SizeTo(streak, 0.1f * l, 5 * l, &EaseLinear);
@@ -258,7 +258,7 @@ void CIceberg::Shatter(const D3DXVECTOR3& C) {
         shard->rotationTrack.a = R() * kEffectTwoPi - kEffectPi;
         Fade(shard, 0.1, 0.8);
     }
-    Sounds({u"ef093", u"ef095", u"ef376", u"ef806"});
+    IcebergSounds({u"ef093", u"ef095", u"ef376", u"ef806"});
     PlayEffectSE(u"ef382", 95, 0);
 }
 
@@ -275,12 +275,12 @@ CEffect* IcebergOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kIcebergRows[] = {
     {CatalogOp::CIceberg, &IcebergOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> IcebergOps() {
-    return kRows;
+    return kIcebergRows;
 }

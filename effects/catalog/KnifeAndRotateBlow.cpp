@@ -23,7 +23,7 @@ D3DCOLOR FifthsAlpha(D3DCOLOR c, uint32_t fifths) {
     return WithAlpha(c, fifths * ((c >> 24) / 5));
 }
 
-void Sounds(std::initializer_list<const WCHAR*> cues) {
+void KnifeAndRotateBlowSounds(std::initializer_list<const WCHAR*> cues) {
     for (const WCHAR* cue : cues)
         PlayEffectSE(cue, 100, 0);
 }
@@ -194,13 +194,13 @@ void BuildKnifeHit(const D3DXVECTOR3& P, D3DCOLOR c, float s) {
     }
     SpawnHitStreaks(P, 0xC8C86432, 0.1f, k, 1.0, 0);
     new efEffect::CKnifeSkill(&P, 7.5f * k, FifthsAlpha(c, 3), -0.1f, 1.0f);
-    Sounds({u"ef908", u"sb020"});
+    KnifeAndRotateBlowSounds({u"ef908", u"sb020"});
 }
 
 void BuildKnifeSlash(const D3DXVECTOR3& P, D3DCOLOR colour, float s, float rotation) {
     Rings(u"circle_11", P, 0.4, 2.2f * s, 0x50644BC8, 5, 3, 0.05);
     Rings(u"circle_04", P, 0.4, 2.6f * s, 0x50FFFFFF, 5, 2, 0.08);
-    Sounds({u"ef909", u"ef933", u"ef044", u"ef703"});
+    KnifeAndRotateBlowSounds({u"ef909", u"ef933", u"ef044", u"ef703"});
     SpawnKnifeSlashBurst(P, colour, s, 7.5f * s, rotation);
 }
 
@@ -212,7 +212,7 @@ void BuildDoubleKnifeSlash(const D3DXVECTOR3& P, float s) {
     DoubleSlashRings(P, s);
     for (int i = 0; i < 2; ++i)
         SpawnKnifeSlashBurst(P, 0xC8643296, s, 7.5f * s, -1.6707964f);
-    Sounds({u"sb006", u"ef908", u"ef909", u"ef933", u"ef044", u"ef703"});
+    KnifeAndRotateBlowSounds({u"sb006", u"ef908", u"ef909", u"ef933", u"ef044", u"ef703"});
 }
 
 void BuildDoubleStreakBurst(const D3DXVECTOR3& P, float s) {
@@ -222,7 +222,7 @@ void BuildDoubleStreakBurst(const D3DXVECTOR3& P, float s) {
         SpawnHitBurst(P, 0xF0C83232, 0.6f * s, 2, 1.4f, 0);
         SpawnHitStreakFan(P, 0xF0C83232, 0.72f * s, 12, 1.0f, 0.8, 0);
     }
-    Sounds({u"sb005", u"sb001", u"sb006", u"ef933", u"ef044", u"ef703"});
+    KnifeAndRotateBlowSounds({u"sb005", u"sb001", u"sb006", u"ef933", u"ef044", u"ef703"});
 }
 
 void BuildRotateBlow(const D3DXVECTOR3& P, float s) {
@@ -231,7 +231,7 @@ void BuildRotateBlow(const D3DXVECTOR3& P, float s) {
             plate->time = -0.08 * i;
     SpawnSpreadPlaneSqrt(u"circle_04", P, 0.4, 7.5f * s, 0x64FFFFFF);
     new efEffect::CRotateBlow(&P, 1, 0.9, s / 3, s);
-    Sounds({u"ef909", u"ef933", u"ef044", u"ef703", u"ef061", u"ef810"});
+    KnifeAndRotateBlowSounds({u"ef909", u"ef933", u"ef044", u"ef703", u"ef061", u"ef810"});
     PlayEffectSE(u"ef810", 100, 0.3);
 }
 
@@ -333,7 +333,7 @@ CEffect* RotateBlowBuilderOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kKnifeAndRotateBlowRows[] = {
     {CatalogOp::CKnifeSkill, &KnifeSkillOp},
     {CatalogOp::CRotateBlow, &RotateBlowOp},
     {CatalogOp::SpawnEffect157, &KnifeHitOp},
@@ -351,5 +351,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> KnifeAndRotateBlowOps() {
-    return kRows;
+    return kKnifeAndRotateBlowRows;
 }

@@ -24,7 +24,7 @@ using namespace catalogkit;
 namespace {
 
 // Whether the clock moved from `prev` to `time` onto or past `mark`.
-bool Crossed(double time, double prev, double mark) {
+bool LaserAndLastCurseCrossed(double time, double prev, double mark) {
     return time >= mark && prev < mark;
 }
 
@@ -180,7 +180,7 @@ bool CLastCurse::Update(double dt) {
     if (prev < 3.0) {
         SpawnMotes(Emissions(time, 2 * dt, 0.03));
         if (phase == 0) {
-            if (Crossed(time, prev, 0.5))
+            if (LaserAndLastCurseCrossed(time, prev, 0.5))
                 for (float size : {5 * k, 10 * k}) {
                     SBillboardParam p = Param(position, 0, 0, 0xFF141450);
                     if (CBillboard* glow = Add(new CBillboard(4.2, &p, 2), u"ball_03")) {
@@ -189,20 +189,21 @@ bool CLastCurse::Update(double dt) {
                         glow->depthTest = 0;
                     }
                 }
-            if (Crossed(time, prev, 1.0))
+            if (LaserAndLastCurseCrossed(time, prev, 1.0))
                 phase = 1;
         }
         if (phase == 1)
             SpawnFlames(2 * Emissions(time, 2 * dt, 0.3));
-        if (Crossed(time, prev, 1.0) || Crossed(time, prev, 2.0))
+        if (LaserAndLastCurseCrossed(time, prev, 1.0) || LaserAndLastCurseCrossed(time, prev, 2.0))
             PlayEffectSE(u"ef104", 100, 0);
         return true;
     }
-    if (Crossed(time, prev, 3.8) || Crossed(time, prev, 3.9) || Crossed(time, prev, 4.0))
+    if (LaserAndLastCurseCrossed(time, prev, 3.8) || LaserAndLastCurseCrossed(time, prev, 3.9) ||
+        LaserAndLastCurseCrossed(time, prev, 4.0))
         SpawnImplodingRing();
-    else if (Crossed(time, prev, 4.5))
+    else if (LaserAndLastCurseCrossed(time, prev, 4.5))
         SpawnBurst();
-    else if (Crossed(time, prev, 5.5))
+    else if (LaserAndLastCurseCrossed(time, prev, 5.5))
         CScreenFade::Create(0xFF000000, 1.5, 0.333f, 0.666f);
     else if (time >= 6.5)
         return false;
@@ -321,7 +322,7 @@ CEffect* LightPillarOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kLaserAndLastCurseRows[] = {
     {CatalogOp::CLaser, &LaserOp},
     {CatalogOp::CLastCurse, &LastCurseOp},
     {CatalogOp::SpawnEffect618, &MusicNoteOp},
@@ -331,5 +332,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> LaserAndLastCurseOps() {
-    return kRows;
+    return kLaserAndLastCurseRows;
 }

@@ -62,7 +62,7 @@ void SpawnPillar(const D3DXVECTOR3& P, float s, const PillarLook& look) {
     for (const D3DXVECTOR3& o : offsets) {
         const D3DXVECTOR3 top = P + o + D3DXVECTOR3(0, 40, 0), foot = P + o;
         const D3DXVECTOR3 via = (top + foot) / 2;
-        auto* strip = new CLightningVolt(&top, &via, &foot, 0.35f * look.stripBase, 0, 0, look.duration);
+        auto* strip = new ::CLightningVolt(&top, &via, &foot, 0.35f * look.stripBase, 0, 0, look.duration);
         if (look.thunderTexture)
             TextureByName(&strip->texture, u"thunder_04");
         strip->endCaps = true;
@@ -107,7 +107,7 @@ void SpawnFootRings(const D3DXVECTOR3& P, float size, D3DCOLOR colour, double ga
     SpawnSpreadBillboardSqrt(u"circle_04", P, 0.4, 2 * size, 0x64FFFFFF, 5);
 }
 
-bool Crossed(double time, double dt, double mark) {
+bool LightPillarSkillsCrossed(double time, double dt, double mark) {
     return time >= mark && time - dt < mark;
 }
 
@@ -151,7 +151,7 @@ CYayoiSkill7::CYayoiSkill7(const D3DXVECTOR3* p, uint8_t blueIn, double d, float
 }
 
 bool CYayoiSkill7::Update(double dt) {
-    if (Crossed(time, dt, 0.01))
+    if (LightPillarSkillsCrossed(time, dt, 0.01))
         SpawnFootRings(position, 2 * size, blue ? 0x646464C8 : 0x64C86432, 0.08);
     for (int64_t n = Emissions(time, dt, 0.1); n > 0; --n) {
         CEffectModel* cone = SpawnFootCone(position, size, blue ? 0x786464C8 : 0x78C86432);
@@ -199,8 +199,8 @@ bool CHoumeizan::Update(double dt) {
         D3DXVec3TransformNormal(&w, &v, &M);
         const D3DXVECTOR3 via = position + w / 2, end = position + w;
         for (int j = 0; j < 2; ++j) {
-            auto* bolt = new CLightningVolt(&position, &via, &end,
-                                            (0.1f + 0.05f * R()) * s * (j == 0 ? 1.0f : 3.0f), 0, 0, 0.7);
+            auto* bolt = new ::CLightningVolt(&position, &via, &end,
+                                              (0.1f + 0.05f * R()) * s * (j == 0 ? 1.0f : 3.0f), 0, 0, 0.7);
             bolt->endCaps = true;
             bolt->depthTest = false;
         }
@@ -237,7 +237,7 @@ CEffect* HoumeizanOp(CatalogCall& c) {
     return new efEffect::CHoumeizan(&position, c.Float(c.Scale()));
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kLightPillarSkillsRows[] = {
     {CatalogOp::CYayoiSkill7, &YayoiSkill7Op},
     {CatalogOp::CHoumeizan, &HoumeizanOp},
 };
@@ -245,5 +245,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> LightPillarSkillOps() {
-    return kRows;
+    return kLightPillarSkillsRows;
 }

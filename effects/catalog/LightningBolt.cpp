@@ -187,19 +187,19 @@ CEffect* StrikeOp(CatalogCall& c) {
 }
 
 // Rows: position, scale.
-CEffect* StormOp(CatalogCall& c) {
+CEffect* LightningBoltStormOp(CatalogCall& c) {
     const D3DXVECTOR3 p = c.Point();
     SpawnLightningStorm(&p, c.Float(c.Scale()));
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kLightningBoltRows[] = {
     {CatalogOp::SpawnEffect400, &StrikeOp},
-    {CatalogOp::SpawnEffect429, &StormOp},
+    {CatalogOp::SpawnEffect429, &LightningBoltStormOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> LightningBoltOps() {
-    return kRows;
+    return kLightningBoltRows;
 }

@@ -239,7 +239,7 @@ CEffect* RailgunOp(CatalogCall& c) {
     return BuildRailgun(c.Request());
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kLightningVoltAndRailgunRows[] = {
     {CatalogOp::SpawnEffect103, &LightningVoltOp},
     {CatalogOp::SpawnEffect104, &RailgunOp},
 };
@@ -247,5 +247,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> LightningVoltOps() {
-    return kRows;
+    return kLightningVoltAndRailgunRows;
 }

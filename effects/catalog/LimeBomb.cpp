@@ -20,15 +20,16 @@ using namespace catalogkit;
 
 namespace {
 
-constexpr float kRingTurn = 0.21991149f;
+constexpr float kLimeBombRingTurn = 0.21991149f;
 
 // Whether the frame from t0 to t reaches `at` (for the first time).
-bool Reaches(double t, double t0, double at) {
+bool LimeBombReaches(double t, double t0, double at) {
     return t >= at && t0 < at;
 }
 
 // A flat piece lying on the ground.
-CPrimitive* Flat(const WCHAR* texture, const D3DXVECTOR3& at, float size, D3DCOLOR colour, double life) {
+CPrimitive* LimeBombFlat(const WCHAR* texture, const D3DXVECTOR3& at, float size, D3DCOLOR colour,
+                         double life) {
     const D3DXVECTOR3 up(0, 1, 0);
     SBillboardParam p = Param(at, size, size, colour);
     return Add(new CPrimitive(&p, 5, false, &up, 0, life), texture);
@@ -73,8 +74,8 @@ CLimeBomb::CLimeBomb(const D3DXVECTOR3* positionIn, float sizeIn, double duratio
       size(sizeIn) {
     const float S = size;
     if (CPrimitive* ring =
-            Flat(u"s_ring0", position + D3DXVECTOR3(0, 0.1f, 0), 6 * S, 0xB4286408, duration)) {
-        RotationTo(ring, kRingTurn, &EaseLinear);
+            LimeBombFlat(u"s_ring0", position + D3DXVECTOR3(0, 0.1f, 0), 6 * S, 0xB4286408, duration)) {
+        RotationTo(ring, kLimeBombRingTurn, &EaseLinear);
         Fade(ring, 0.2, 0.9);
         ColourTo(ring, 0xFFC86432, &EaseRamp20To50);
         SizeTo(ring, S, S, &EaseRampSqrt20);
@@ -84,13 +85,14 @@ CLimeBomb::CLimeBomb(const D3DXVECTOR3* positionIn, float sizeIn, double duratio
 bool CLimeBomb::Update(double dt) {
     const double t = time, t0 = time - dt, D = duration;
     const float S = size;
-    if (Reaches(t, t0, 0.2 * D))
-        if (CPrimitive* flash = Flat(u"s_ring0", position + D3DXVECTOR3(0, 0.1f, 0), S, 0x50286408, 0.7)) {
-            RotationTo(flash, kRingTurn, &EaseLinear);
+    if (LimeBombReaches(t, t0, 0.2 * D))
+        if (CPrimitive* flash =
+                LimeBombFlat(u"s_ring0", position + D3DXVECTOR3(0, 0.1f, 0), S, 0x50286408, 0.7)) {
+            RotationTo(flash, kLimeBombRingTurn, &EaseLinear);
             Fade(flash, 0, 0.5);
             SizeTo(flash, 1.8f * S, 1.8f * S, &EaseSqrt);
         }
-    if (!Reaches(t, t0, 0.3 * D))
+    if (!LimeBombReaches(t, t0, 0.3 * D))
         return true;
     for (int i = 0; i < 16; ++i) {
         const float a = i * 0.3926991f;
@@ -116,9 +118,9 @@ bool CLimeBombFire::Update(double dt) {
     if (t0 < D && !central)
         for (int64_t n = Emissions(t, dt, 0.05); n > 0; --n)
             SpawnBombFlame(&position, 0xC8C85032, 0.7, s, 0);
-    if (Reaches(t, t0, D - 0.5))
+    if (LimeBombReaches(t, t0, D - 0.5))
         if (CPrimitive* glow =
-                Flat(u"ball_03", position + D3DXVECTOR3(0, 0.1f, 0), 1.4f * s, 0xFFC86432, 1.0))
+                LimeBombFlat(u"ball_03", position + D3DXVECTOR3(0, 0.1f, 0), 1.4f * s, 0xFFC86432, 1.0))
             Fade(glow, 0.5, 0.5);
     if (t < D)
         return true;
@@ -152,12 +154,12 @@ CLimeBombMeteo::CLimeBombMeteo(const D3DXVECTOR3* positionIn, float heightIn, ui
 bool CLimeBombMeteo::Update(double dt) {
     const double t = time, t0 = time - dt, D = duration;
     const float s = size;
-    if (Reaches(t, t0, D)) {
+    if (LimeBombReaches(t, t0, D)) {
         const D3DXVECTOR3 at = position + D3DXVECTOR3(0, 0.1f, 0);
         SpawnSpreadPlane(u"circle_11", at, 0.7, 10 * s, 0xC8C85032, 5);
         if (central) {
             for (int k = 0; k < 2; ++k)
-                if (CPrimitive* glow = Flat(u"ball_03", at, 1.4f * s, 0xFFC86432, 1.1 * linger))
+                if (CPrimitive* glow = LimeBombFlat(u"ball_03", at, 1.4f * s, 0xFFC86432, 1.1 * linger))
                     Fade(glow, 0.1, 0.8);
             new CExplosion(5 * s, &at, loud != 0, 1.0f, 1);
         } else {
@@ -190,12 +192,12 @@ CEffect* LimeBombOp(CatalogCall& c) {
     return new efEffect::CLimeBomb(&P, size, c.Double(3.0));
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kLimeBombRows[] = {
     {CatalogOp::CLimeBomb, &LimeBombOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> LimeBombOps() {
-    return kRows;
+    return kLimeBombRows;
 }

@@ -150,7 +150,7 @@ void SpawnSparkleCircle(const D3DXVECTOR3* point, float radius, float size) {
 namespace {
 
 // Rows: position.
-template <void (*Spawn)(const D3DXVECTOR3*)> CEffect* PointOp(CatalogCall& c) {
+template <void (*Spawn)(const D3DXVECTOR3*)> CEffect* PetalBurstsPointOp(CatalogCall& c) {
     const D3DXVECTOR3 P = c.Point();
     Spawn(&P);
     return nullptr;
@@ -189,13 +189,13 @@ CEffect* SparkleCircleOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::SpawnEffect588, &PointOp<&SpawnPetalStorm>},
-    {CatalogOp::SpawnEffect589, &PointOp<&SpawnKnifeRain>},
+const CatalogOpRow kPetalBurstsRows[] = {
+    {CatalogOp::SpawnEffect588, &PetalBurstsPointOp<&SpawnPetalStorm>},
+    {CatalogOp::SpawnEffect589, &PetalBurstsPointOp<&SpawnKnifeRain>},
     {CatalogOp::SpawnMapleBurst, &MapleBurstOp},
     {CatalogOp::SpawnEffect592, &MapleBurstFiveOp},
     {CatalogOp::SpawnEffect594, &MapleTowerOp},
-    {CatalogOp::SpawnEffect595, &PointOp<&SpawnMapleWhirl>},
+    {CatalogOp::SpawnEffect595, &PetalBurstsPointOp<&SpawnMapleWhirl>},
     {CatalogOp::SpawnEffect596, &SparkleCircleOp},
     {CatalogOp::SpawnSparkleCircle, &SparkleCircleOp},
 };
@@ -203,5 +203,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> PetalBurstOps() {
-    return kRows;
+    return kPetalBurstsRows;
 }

@@ -164,12 +164,12 @@ CEffect* AzusaSkill7Op(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kPiercingThrustRows[] = {
     {CatalogOp::SpawnEffect556, &AzusaSkill7Op},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> PiercingThrustOps() {
-    return kRows;
+    return kPiercingThrustRows;
 }

@@ -170,7 +170,7 @@ CEffect* BloodSplatOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kPoisonAndBloodRows[] = {
     {CatalogOp::CBubblePoison, &BubblePoisonOp},
     {CatalogOp::SpawnEffect141, &SwirlPillarOp},
     {CatalogOp::SpawnEffect26, &BloodSplashOp},
@@ -180,5 +180,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> PoisonAndBloodOps() {
-    return kRows;
+    return kPoisonAndBloodRows;
 }

@@ -39,7 +39,8 @@ namespace {
 
 constexpr int kPopupLayer = 8;
 
-CBillboard* Piece(const SBillboardParam& param, double life, const WCHAR* texture, double p1, double p2) {
+CBillboard* PopupsPiece(const SBillboardParam& param, double life, const WCHAR* texture, double p1,
+                        double p2) {
     SBillboardParam p = param;
     CBillboard* b = Add(new CBillboard(life, &p, kPopupLayer), texture);
     if (b == nullptr)
@@ -113,11 +114,11 @@ void CPopup::SpawnNumber(float a) {
         if (emphasised) {
             const SBillboardParam p =
                 Param(centre + D3DXVECTOR3(0, 1.5f * a * 0.5f, 0), 3 * w, 3 * h, 0xFFFFFFFF, 0, uv);
-            if (CBillboard* digit = Piece(p, 0.7, u"bt_number", 0.2, 0.75))
+            if (CBillboard* digit = PopupsPiece(p, 0.7, u"bt_number", 0.2, 0.75))
                 SizeTo(digit, w, h, &EaseRampSquare20);
         } else {
             const SBillboardParam p = Param(centre, w, h, 0xFFFFFFFF, 0, uv);
-            if (CBillboard* digit = Piece(p, 0.7, u"bt_number", 0, 0.75))
+            if (CBillboard* digit = PopupsPiece(p, 0.7, u"bt_number", 0, 0.75))
                 Drift(digit, D3DXVECTOR3(0, 1.5f * a, 0), &EaseSqrt);
         }
     }
@@ -127,13 +128,13 @@ void CPopup::SpawnNumber(float a) {
 void CPopup::SpawnWord(float a, float distance, const WCHAR* texture, int afterGlows) {
     // Just past 40 the word is smaller than at 40; the game has always shown it so.
     const float c = distance <= 40 ? 3.5f : 2.625f * distance / 40;
-    if (CBillboard* word = Piece(Param(position, c / 2, c / 4, 0xFFFFFFFF), 1.2, texture, 0, 0.8)) {
+    if (CBillboard* word = PopupsPiece(Param(position, c / 2, c / 4, 0xFFFFFFFF), 1.2, texture, 0, 0.8)) {
         SizeTo(word, c, c / 2, &EaseRamp30);
         Drift(word, D3DXVECTOR3(0, 3 * a, 0), &EasePopupBounce);
     }
     for (int n = 0; n < afterGlows; ++n) {
         const SBillboardParam p = Param(position + D3DXVECTOR3(0, 1.5f * a, 0), c, c / 2, 0x28FFFFFF);
-        if (CBillboard* glow = Piece(p, 0.5, texture, 0, 0.5)) {
+        if (CBillboard* glow = PopupsPiece(p, 0.5, texture, 0, 0.5)) {
             SizeTo(glow, 2 * c, c, &EaseSqrt);
             glow->time = -(0.36 + 0.1 * n);
         }
@@ -154,12 +155,12 @@ CEffect* PopupOp(CatalogCall& c) {
     return new efEffect::CPopup(&position, first, row, c.Int(0) != 0);
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kPopupsRows[] = {
     {CatalogOp::CPopup, &PopupOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> PopupOps() {
-    return kRows;
+    return kPopupsRows;
 }

@@ -175,7 +175,7 @@ CEffect* GlowingArrowOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kProjectileRows[] = {
     {CatalogOp::CProjectile, &ProjectileOp},
     {CatalogOp::SpawnEffect68, &GlowingArrowOp},
 };
@@ -183,5 +183,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> ProjectileOps() {
-    return kRows;
+    return kProjectileRows;
 }

@@ -260,7 +260,7 @@ CEffect* ExplosionSpritesOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kRainOfFireRows[] = {
     {CatalogOp::SpawnEffect98, &SpecialFireOp},
     {CatalogOp::CSpecialFire, &SpecialFireAtOp},
     {CatalogOp::SpawnExplosionSprites, &ExplosionSpritesOp},
@@ -269,5 +269,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> RainOfFireOps() {
-    return kRows;
+    return kRainOfFireRows;
 }

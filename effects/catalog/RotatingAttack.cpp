@@ -106,7 +106,7 @@ bool CSwordSkill::Update(double dt) {
         const D3DXVECTOR3 A = position + 0.3f * s * e, B = position + 1.7f * s * e;
         for (int j = 1; j <= 3; ++j) {
             const D3DXVECTOR3 via = (A + B) / 2 + D3DXVECTOR3(0, 0.3f * (float)j * S2, 0);
-            auto* arc = new CLightningVolt(&A, &via, &B, 0.1f * s, 0.4f * s, 0, 0.5);
+            auto* arc = new ::CLightningVolt(&A, &via, &B, 0.1f * s, 0.4f * s, 0, 0.5);
             TextureByName(&arc->texture, u"thunder_04");
             arc->depthTest = false;
             arc->endCaps = true;
@@ -199,7 +199,7 @@ CEffect* SwordSkillOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kRotatingAttackRows[] = {
     {CatalogOp::CRotateAttack, &RotateAttackOp},
     {CatalogOp::SpawnEffect182, &BuildRotateAttackOp},
     {CatalogOp::SpawnEffect241, &BuildRotateAttackDoubleOp},
@@ -209,5 +209,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> RotatingAttackOps() {
-    return kRows;
+    return kRotatingAttackRows;
 }

@@ -24,13 +24,13 @@ using namespace catalogkit;
 
 namespace {
 
-void Sounds(std::initializer_list<const WCHAR*> names, double delay = 0) {
+void RuneMagicSounds(std::initializer_list<const WCHAR*> names, double delay = 0) {
     for (const WCHAR* name : names)
         PlayEffectSE(name, 100, delay);
 }
 
 // Whether the clock passed `at` going from `before` to `now`.
-bool Passed(double before, double now, double at) {
+bool RuneMagicPassed(double before, double now, double at) {
     return before < at && at <= now;
 }
 
@@ -44,8 +44,8 @@ D3DXVECTOR3 RandomDirectionElevationFirst() {
 }
 
 // A billboard of the spells' common form: centred, drawn without depth test.
-CBillboard* Glow(const WCHAR* texture, const D3DXVECTOR3& at, float w, float h, D3DCOLOR colour, double life,
-                 int layer) {
+CBillboard* RuneMagicGlow(const WCHAR* texture, const D3DXVECTOR3& at, float w, float h, D3DCOLOR colour,
+                          double life, int layer) {
     SBillboardParam p = Param(at, w, h, colour);
     CBillboard* b = Add(new CBillboard(life, &p, layer), texture);
     if (b)
@@ -81,7 +81,7 @@ void SpawnMagicCircle(const D3DXVECTOR3* position, float S) {
                    {u"magic_02", 5, 0xDCC83232, -4 * kEffectPi},
                    {u"magic_02", 6, 0x78000000, -4 * kEffectPi}};
     for (const auto& c : circles) {
-        CBillboard* b = Glow(c.texture, P, S, S, c.colour, 2.0, c.layer);
+        CBillboard* b = RuneMagicGlow(c.texture, P, S, S, c.colour, 2.0, c.layer);
         if (b == nullptr)
             continue;
         b->sizeTrack.func = &TrackLerpVec2Hold;
@@ -94,12 +94,12 @@ void SpawnMagicCircle(const D3DXVECTOR3* position, float S) {
         b->rotationTrack.b = 0.6f;
         Fade(b, 0.2, 0.8);
     }
-    if (CBillboard* flash = Glow(u"magic_01", P, 2 * S, 2 * S, 0x50C86432, 0.7, 5)) {
+    if (CBillboard* flash = RuneMagicGlow(u"magic_01", P, 2 * S, 2 * S, 0x50C86432, 0.7, 5)) {
         SizeTo(flash, 2.6f * S, 2.6f * S, &EaseSqrt);
         Fade(flash, 0.1, 0.5);
         flash->time = -1.2;
     }
-    Sounds({u"ef096b", u"ef098"});
+    RuneMagicSounds({u"ef096b", u"ef098"});
 }
 
 namespace efEffect {
@@ -107,7 +107,7 @@ namespace efEffect {
 CWorldEnd::CWorldEnd(const D3DXVECTOR3* positionIn, D3DCOLOR colourIn, D3DCOLOR flashIn, float scaleIn)
     : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 5), position(*positionIn), scale(scaleIn),
       colour(colourIn), flashColour(flashIn) {
-    Sounds({u"ef075", u"ef104"});
+    RuneMagicSounds({u"ef075", u"ef104"});
 }
 
 bool CWorldEnd::Update(double dt) {
@@ -122,19 +122,20 @@ bool CWorldEnd::Update(double dt) {
             const float size = (R() * 1.8f + 1.8f) * Sc;
             const D3DXVECTOR3 dir = RandomDirectionElevationFirst();
             const float reach = (R() * 5 + 10) * Sc;
-            CBillboard* spark = Glow(u"ball_02", P + dir * reach, size, size, 0xC8000000 | C1, life, 2);
+            CBillboard* spark =
+                RuneMagicGlow(u"ball_02", P + dir * reach, size, size, 0xC8000000 | C1, life, 2);
             if (spark == nullptr)
                 continue;
             PositionTo(spark, P, &EaseSquare);
             Fade(spark, 0.2, 0.9);
         }
-        if (stage == 0 && Passed(T0, T, 0.5))
+        if (stage == 0 && RuneMagicPassed(T0, T, 0.5))
             for (float size : {5 * Sc, 10 * Sc})
-                if (CBillboard* glow = Glow(u"ball_03", P, 0, 0, 0xFF000000 | C1, 4.2, 2)) {
+                if (CBillboard* glow = RuneMagicGlow(u"ball_03", P, 0, 0, 0xFF000000 | C1, 4.2, 2)) {
                     SizeTo(glow, size, size, &EaseSqrt);
                     Fade(glow, 0.4, 0.9);
                 }
-        if (Passed(T0, T, 1.0))
+        if (RuneMagicPassed(T0, T, 1.0))
             stage = 1;
         if (stage == 1) {
             const int64_t parts = 2 * Emissions(T, 2 * dt, 0.3);
@@ -142,8 +143,8 @@ bool CWorldEnd::Update(double dt) {
                 const double life = EffectRandom() * 0.3 + 1.0;
                 const float W = (float)(((T - 1.0) / 6 + Sc) * 2.5);
                 const float k = (R() * 0.2f + 0.9f) * W;
-                CBillboard* beam =
-                    Glow(u"ball_02", P - D3DXVECTOR3(0, 2 * Sc, 0), 0.5f * k, 0, 0xC8000000 | C1, life, 2);
+                CBillboard* beam = RuneMagicGlow(u"ball_02", P - D3DXVECTOR3(0, 2 * Sc, 0), 0.5f * k, 0,
+                                                 0xC8000000 | C1, life, 2);
                 if (beam == nullptr)
                     continue;
                 beam->initial.anchor = beam->current.anchor = D3DXVECTOR2(0, -1);
@@ -152,12 +153,12 @@ bool CWorldEnd::Update(double dt) {
                 Fade(beam, 0.4, 0.9);
             }
         }
-        if (Passed(T0, T, 1.0) || Passed(T0, T, 2.0))
+        if (RuneMagicPassed(T0, T, 1.0) || RuneMagicPassed(T0, T, 2.0))
             PlayEffectSE(u"ef104", 100, 0);
         return T < 6.5;
     }
     for (double at : {3.8, 4.0, 4.2}) {
-        if (!Passed(T0, T, at))
+        if (!RuneMagicPassed(T0, T, at))
             continue;
         SModelParam mp;
         mp.position = P;
@@ -180,22 +181,22 @@ bool CWorldEnd::Update(double dt) {
         }
         PlayEffectSE(u"ef082", 100, 0);
     }
-    if (Passed(T0, T, 4.5)) {
+    if (RuneMagicPassed(T0, T, 4.5)) {
         const D3DCOLOR full = 0xFF000000 | C1;
         for (float h : {Sc, 4 * Sc})
-            if (CBillboard* bar = Glow(u"ball_02", P, 120 * Sc, h, full, 1.0, 2)) {
+            if (CBillboard* bar = RuneMagicGlow(u"ball_02", P, 120 * Sc, h, full, 1.0, 2)) {
                 SizeTo(bar, 120 * Sc, 0, &EaseLinear);
                 bar->time = -1.0;
             }
-        if (CBillboard* glow = Glow(u"ball_03", P, 15 * Sc, 15 * Sc, full, 1.0, 2)) {
+        if (CBillboard* glow = RuneMagicGlow(u"ball_03", P, 15 * Sc, 15 * Sc, full, 1.0, 2)) {
             Fade(glow, 0, 0.2);
             glow->time = -1.0;
         }
-        if (CBillboard* glow = Glow(u"ball_03", P, 30 * Sc, 30 * Sc, full, 1.0, 2)) {
+        if (CBillboard* glow = RuneMagicGlow(u"ball_03", P, 30 * Sc, 30 * Sc, full, 1.0, 2)) {
             SizeTo(glow, 36 * Sc, 0, &EaseLinear);
             glow->time = -1.0;
         }
-        if (CBillboard* glow = Glow(u"ball_03", P, 0, 0, full, 1.0, 2)) {
+        if (CBillboard* glow = RuneMagicGlow(u"ball_03", P, 0, 0, full, 1.0, 2)) {
             SizeTo(glow, 30 * Sc, 30 * Sc, &EaseLinear);
             glow->time = -0.1;
         }
@@ -203,7 +204,7 @@ bool CWorldEnd::Update(double dt) {
         SpawnSpreadBillboard(u"ring00", P, 2.0, 50 * Sc, 0x64000000 | C2, 2);
         PlayEffectSE(u"ef933", 100, 0.1);
     }
-    if (Passed(T0, T, 5.5))
+    if (RuneMagicPassed(T0, T, 5.5))
         CScreenFade::Create(0xFF000000 | C2, 1.5, 0.333f, 0.666f);
     return T < 6.5;
 }
@@ -263,8 +264,8 @@ void SpawnHolySpiral(const D3DXVECTOR3* position, float S) {
         if (i == 1)
             cure->time = -0.5;
     }
-    Sounds({u"ef048", u"ef071", u"ef075", u"ef121"});
-    Sounds({u"ef108", u"ef112"}, 0.3);
+    RuneMagicSounds({u"ef048", u"ef071", u"ef075", u"ef121"});
+    RuneMagicSounds({u"ef108", u"ef112"}, 0.3);
 }
 
 void SpawnPentagramCircle(const D3DXVECTOR3* position, float S) {
@@ -294,14 +295,14 @@ void SpawnPentagramCircle(const D3DXVECTOR3* position, float S) {
             pillar->time = -0.04 * k;
         }
     }
-    Sounds({u"ef064", u"ef109", u"ef802", u"ef104"});
-    Sounds({u"ef064", u"ef109", u"ef802"}, 0.15);
+    RuneMagicSounds({u"ef064", u"ef109", u"ef802", u"ef104"});
+    RuneMagicSounds({u"ef064", u"ef109", u"ef802"}, 0.15);
     PlayEffectSE(u"ef104", 100, 0.5);
 }
 
 namespace {
 
-template <void (*Spawn)(const D3DXVECTOR3*, float)> CEffect* PointScaleOp(CatalogCall& c) {
+template <void (*Spawn)(const D3DXVECTOR3*, float)> CEffect* RuneMagicPointScaleOp(CatalogCall& c) {
     const D3DXVECTOR3 P = c.Point();
     Spawn(&P, c.Float(c.Scale()));
     return nullptr;
@@ -316,15 +317,15 @@ CEffect* WorldEndOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::SpawnEffect415, &PointScaleOp<&SpawnMagicCircle>},
-    {CatalogOp::SpawnEffect421, &PointScaleOp<&SpawnHolySpiral>},
-    {CatalogOp::SpawnEffect423, &PointScaleOp<&SpawnPentagramCircle>},
+const CatalogOpRow kRuneMagicRows[] = {
+    {CatalogOp::SpawnEffect415, &RuneMagicPointScaleOp<&SpawnMagicCircle>},
+    {CatalogOp::SpawnEffect421, &RuneMagicPointScaleOp<&SpawnHolySpiral>},
+    {CatalogOp::SpawnEffect423, &RuneMagicPointScaleOp<&SpawnPentagramCircle>},
     {CatalogOp::CWorldEnd, &WorldEndOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> RuneMagicOps() {
-    return kRows;
+    return kRuneMagicRows;
 }

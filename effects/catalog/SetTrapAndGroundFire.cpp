@@ -187,7 +187,7 @@ CEffect* GroundFireOp(CatalogCall& c) {
     return CreateGroundFire(position, s, c.Int(0));
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kSetTrapAndGroundFireRows[] = {
     {CatalogOp::CSetTrap, &SetTrapOp},
     {CatalogOp::CGroundFire, &GroundFireOp},
 };
@@ -195,5 +195,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> SetTrapAndGroundFireOps() {
-    return kRows;
+    return kSetTrapAndGroundFireRows;
 }

@@ -20,13 +20,13 @@ using namespace catalogkit;
 
 namespace {
 
-constexpr float kRingTurn = 0.21991149f;
+constexpr float kSheenaBombRingTurn = 0.21991149f;
 
-bool Reaches(double t, double t0, double at) {
+bool SheenaBombReaches(double t, double t0, double at) {
     return t >= at && t0 < at;
 }
 
-CPrimitive* Flat(const D3DXVECTOR3& at, float size, D3DCOLOR colour, double life) {
+CPrimitive* SheenaBombFlat(const D3DXVECTOR3& at, float size, D3DCOLOR colour, double life) {
     const D3DXVECTOR3 up(0, 1, 0);
     SBillboardParam p = Param(at, size, size, colour);
     return Add(new CPrimitive(&p, 5, false, &up, 0, life), u"s_ring0");
@@ -48,10 +48,15 @@ struct CrystalRow {
     float angle; // FLT_MAX: upright in the centre
     float factor;
 };
-constexpr float kPi = 3.14159265f;
+constexpr float kSheenaBombPi = 3.14159265f;
 constexpr CrystalRow kCrystals[] = {
-    {0.30, kPi / 3, 0.4f}, {0.36, kPi, 0.4f},          {0.42, -kPi / 3, 0.4f}, {0.48, 2 * kPi / 3, 0.4f},
-    {0.54, 0, 0.4f},       {0.62, -2 * kPi / 3, 0.4f}, {0.82, FLT_MAX, 0.6f},
+    {0.30, kSheenaBombPi / 3, 0.4f},
+    {0.36, kSheenaBombPi, 0.4f},
+    {0.42, -kSheenaBombPi / 3, 0.4f},
+    {0.48, 2 * kSheenaBombPi / 3, 0.4f},
+    {0.54, 0, 0.4f},
+    {0.62, -2 * kSheenaBombPi / 3, 0.4f},
+    {0.82, FLT_MAX, 0.6f},
 };
 
 } // namespace
@@ -62,11 +67,11 @@ CSheenaBomb::CSheenaBomb(const D3DXVECTOR3* positionIn, float sizeIn, double dur
     : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 1), duration(durationIn), position(*positionIn),
       size(sizeIn) {
     const float S = size;
-    for (float theta : {kPi / 3, -kPi / 3, kPi}) {
+    for (float theta : {kSheenaBombPi / 3, -kSheenaBombPi / 3, kSheenaBombPi}) {
         const D3DXVECTOR3 from =
             position + D3DXVECTOR3(6 * S * std::cos(theta), 0.1f, 6 * S * std::sin(theta));
-        if (CPrimitive* ring = Flat(from, S, 0x8C141450, duration)) {
-            RotationTo(ring, kRingTurn, &EaseLinear);
+        if (CPrimitive* ring = SheenaBombFlat(from, S, 0x8C141450, duration)) {
+            RotationTo(ring, kSheenaBombRingTurn, &EaseLinear);
             Fade(ring, 0.2, 0.9);
             ColourTo(ring, 0xFF5032C8, &EaseRamp20To50);
             PositionTo(ring, position + D3DXVECTOR3(0, 0.1f, 0), &EaseRampSqrt20);
@@ -77,13 +82,13 @@ CSheenaBomb::CSheenaBomb(const D3DXVECTOR3* positionIn, float sizeIn, double dur
 bool CSheenaBomb::Update(double dt) {
     const double t = time, t0 = time - dt, D = duration;
     const float S = size;
-    if (Reaches(t, t0, 0.2 * D))
-        if (CPrimitive* flash = Flat(position + D3DXVECTOR3(0, 0.1f, 0), S, 0x64141450, 0.7)) {
-            RotationTo(flash, kRingTurn, &EaseLinear);
+    if (SheenaBombReaches(t, t0, 0.2 * D))
+        if (CPrimitive* flash = SheenaBombFlat(position + D3DXVECTOR3(0, 0.1f, 0), S, 0x64141450, 0.7)) {
+            RotationTo(flash, kSheenaBombRingTurn, &EaseLinear);
             Fade(flash, 0, 0.5);
             SizeTo(flash, 1.8f * S, 1.8f * S, &EaseSqrt);
         }
-    if (!Reaches(t, t0, 0.3 * D))
+    if (!SheenaBombReaches(t, t0, 0.3 * D))
         return true;
     for (int i = 0; i < 16; ++i) {
         const float a = i * 0.3926991f;
@@ -128,7 +133,7 @@ CCrushIce::CCrushIce(const D3DXVECTOR3* positionIn, const D3DXVECTOR3* axisIn, f
     : CEffect(kEffectLogicLayer, kEffectGroupNormal, 1, 0.0, 1), duration(durationIn), position(*positionIn),
       axis(*axisIn), size(sizeIn), last(lastIn) {
     D3DXMATRIX turn;
-    D3DXMatrixRotationY(&turn, kPi / 2);
+    D3DXMatrixRotationY(&turn, kSheenaBombPi / 2);
     D3DXVec3TransformCoord(&side, &axis, &turn);
     PreloadTextures(resources, {u"ice_00", u"cross_00", u"wind_00"});
 }
@@ -136,7 +141,7 @@ CCrushIce::CCrushIce(const D3DXVECTOR3* positionIn, const D3DXVECTOR3* axisIn, f
 bool CCrushIce::Update(double dt) {
     const double t = time, t0 = time - dt, D = duration;
     const float s = size;
-    if (Reaches(t, t0, 0.01)) {
+    if (SheenaBombReaches(t, t0, 0.01)) {
         PlayEffectSE(u"ef376", 100, 0);
         PlayEffectSE(u"ef051", 100, 0);
     }
@@ -189,12 +194,12 @@ CEffect* SheenaBombOp(CatalogCall& c) {
     return new efEffect::CSheenaBomb(&P, size, c.Double(3.0));
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kSheenaBombRows[] = {
     {CatalogOp::CSheenaBomb, &SheenaBombOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> SheenaBombOps() {
-    return kRows;
+    return kSheenaBombRows;
 }

@@ -76,12 +76,12 @@ CEffect* ShingaryusenOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kShingaryusenRows[] = {
     {CatalogOp::SpawnEffect604, &ShingaryusenOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> ShingaryusenOps() {
-    return kRows;
+    return kShingaryusenRows;
 }

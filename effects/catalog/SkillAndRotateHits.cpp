@@ -20,14 +20,14 @@ using namespace catalogkit;
 
 namespace {
 
-void FadeModel(CEffectModel* m, float p1, float p2) {
+void SkillAndRotateHitsFadeModel(CEffectModel* m, float p1, float p2) {
     m->alphaTrack.func = &TrackFadeEnvelope;
     m->alphaTrack.ease.curve = &EaseLinear;
     m->alphaTrack.a = p1;
     m->alphaTrack.b = p2;
 }
 
-void SetAlphas(CEffectModel* m, uint32_t first, uint32_t second) {
+void SkillAndRotateHitsSetAlphas(CEffectModel* m, uint32_t first, uint32_t second) {
     m->topColor = m->initial.topColor = WithAlpha(m->initial.topColor, first);
     m->bottomColor = m->initial.bottomColor = WithAlpha(m->initial.bottomColor, second);
 }
@@ -53,10 +53,10 @@ void SpikeCone(double duration, const D3DXVECTOR3& from, const D3DXVECTOR3& to, 
     cone->scaleTrack.func = &TrackLerpVec3;
     cone->scaleTrack.ease.curve = &EaseSqrt;
     cone->scaleTrack.a = scaleTo;
-    FadeModel(cone, 0.1f, 0.7f);
+    SkillAndRotateHitsFadeModel(cone, 0.1f, 0.7f);
     cone->model.SetColorGradient(1.0f, 230 / 255.0f, 180 / 255.0f, 0, 200 / 255.0f, 50 / 255.0f, 50 / 255.0f,
                                  0, &EaseLinear);
-    SetAlphas(cone, 0, 150);
+    SkillAndRotateHitsSetAlphas(cone, 0, 150);
     cone->rotationAxis = n;
     cone->tiltToAxis = true;
     cone->time = startTime;
@@ -105,11 +105,11 @@ CRotateHit::CRotateHit(const D3DXVECTOR3* positionIn, D3DCOLOR colourIn, double 
         cone->scaleTrack.func = &TrackLerpVec3;
         cone->scaleTrack.ease.curve = &EaseLinear;
         cone->scaleTrack.a = D3DXVECTOR3(1.4f * s, 0.15f * s, 1.4f * s);
-        FadeModel(cone, 0.0f, 0.35f);
+        SkillAndRotateHitsFadeModel(cone, 0.0f, 0.35f);
         cone->angleTrack.func = &TrackRateFloat;
         cone->angleTrack.ease.curve = &EaseLinear;
         cone->angleTrack.a = k == 0 ? 0.94247788f : -0.94247788f;
-        SetAlphas(cone, 255, 50);
+        SkillAndRotateHitsSetAlphas(cone, 255, 50);
     }
 }
 
@@ -306,7 +306,7 @@ CEffect* RotateHitClassOp(CatalogCall& c) {
     return hit;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kSkillAndRotateHitsRows[] = {
     {CatalogOp::SpawnEffect541, &IbukiSkillOp},    {CatalogOp::SpawnEffect543, &IbukiHitOp},
     {CatalogOp::SpawnEffect547, &IbukiHitLargeOp}, {CatalogOp::SpawnEffect549, &RotateHitOp},
     {CatalogOp::SpawnEffect551, &LungeConesOp},    {CatalogOp::SpawnEffect544, &BurstRingOp},
@@ -316,5 +316,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> SkillAndRotateHitOps() {
-    return kRows;
+    return kSkillAndRotateHitsRows;
 }

@@ -252,7 +252,7 @@ CEffect* BlastHitOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kSkillAndShearHitsRows[] = {
     {CatalogOp::CSkillHit1, &SkillHit1Op},           {CatalogOp::SpawnEffect209, &MachineGunOp},
     {CatalogOp::SpawnEffect186, &ShearHitOp<false>}, {CatalogOp::SpawnEffect465, &ShearHitOp<true>},
     {CatalogOp::SpawnEffect187, &BlastHitOp},
@@ -261,5 +261,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> SkillAndShearHitOps() {
-    return kRows;
+    return kSkillAndShearHitsRows;
 }

@@ -247,7 +247,7 @@ void SpawnBubble(const D3DXVECTOR3& P, float s) {
 
 namespace {
 
-template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* PointOp(CatalogCall& c) {
+template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* SkillBurstsPointOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     Build(position, c.Float(c.Scale()));
     return nullptr;
@@ -281,19 +281,19 @@ CEffect* SparkFountainOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::SpawnEffect188, &PointOp<SpawnRisingLightBurst>},
+const CatalogOpRow kSkillBurstsRows[] = {
+    {CatalogOp::SpawnEffect188, &SkillBurstsPointOp<SpawnRisingLightBurst>},
     {CatalogOp::SpawnEffect62, &StoneBurstOp},
-    {CatalogOp::SpawnEffect234, &PointOp<RingColumnOf234>},
+    {CatalogOp::SpawnEffect234, &SkillBurstsPointOp<RingColumnOf234>},
     {CatalogOp::SpawnEffect234b, &ColumnGlowOp},
-    {CatalogOp::SpawnEffect236, &PointOp<SpawnRingColumnCircle>},
+    {CatalogOp::SpawnEffect236, &SkillBurstsPointOp<SpawnRingColumnCircle>},
     {CatalogOp::SpawnEffect280, &SparkFountainOp},
-    {CatalogOp::SpawnEffect61, &PointOp<SpawnSmokePuffs>},
-    {CatalogOp::SpawnEffect284, &PointOp<SpawnBubble>},
+    {CatalogOp::SpawnEffect61, &SkillBurstsPointOp<SpawnSmokePuffs>},
+    {CatalogOp::SpawnEffect284, &SkillBurstsPointOp<SpawnBubble>},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> SkillBurstOps() {
-    return kRows;
+    return kSkillBurstsRows;
 }

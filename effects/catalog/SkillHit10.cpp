@@ -26,13 +26,13 @@ CEffectModel* AxisModel(double duration, const SModelParam& param, const D3DXVEC
     return model;
 }
 
-void ScaleTo(CEffectModel* m, const D3DXVECTOR3& to) {
+void SkillHit10ScaleTo(CEffectModel* m, const D3DXVECTOR3& to) {
     m->scaleTrack.func = &TrackLerpVec3;
     m->scaleTrack.ease.curve = &EaseSqrt;
     m->scaleTrack.a = to;
 }
 
-void ModelFade(CEffectModel* m, float p1, float p2) {
+void SkillHit10ModelFade(CEffectModel* m, float p1, float p2) {
     m->alphaTrack.func = &TrackFadeEnvelope;
     m->alphaTrack.ease.curve = &EaseLinear;
     m->alphaTrack.a = p1;
@@ -40,8 +40,8 @@ void ModelFade(CEffectModel* m, float p1, float p2) {
 }
 
 // Vertex colours (over 255) from top to bottom with both alphas 0, and the alpha bytes of the two colours.
-void Gradient(CEffectModel* m, const D3DXVECTOR3& top, const D3DXVECTOR3& bottom, uint32_t topAlpha,
-              uint32_t bottomAlpha) {
+void SkillHit10Gradient(CEffectModel* m, const D3DXVECTOR3& top, const D3DXVECTOR3& bottom, uint32_t topAlpha,
+                        uint32_t bottomAlpha) {
     m->model.SetColorGradient(top.x / 255, top.y / 255, top.z / 255, 0, bottom.x / 255, bottom.y / 255,
                               bottom.z / 255, 0, &EaseLinear);
     m->topColor = m->initial.topColor = WithAlpha(m->initial.topColor, topAlpha);
@@ -83,12 +83,12 @@ bool CSkillHit10::Update(double dt) {
             if (!cone->model.CreateCone(16, 1.4f, 0.1f))
                 continue; // a bare cone runs out its time
             TextureByName(&cone->texture, u"effect06");
-            ScaleTo(cone, D3DXVECTOR3(W, -2, W));
+            SkillHit10ScaleTo(cone, D3DXVECTOR3(W, -2, W));
             cone->angleTrack.func = &TrackLerpFloat;
             cone->angleTrack.ease.curve = &EaseLinear;
             cone->angleTrack.a = (j == 0 ? 1.0f : -1.0f) * kEffectPi / 4 * R();
-            ModelFade(cone, 0.3f, 0.4f);
-            Gradient(cone, D3DXVECTOR3(200, 50, 50), kWhite, 100, 50);
+            SkillHit10ModelFade(cone, 0.3f, 0.4f);
+            SkillHit10Gradient(cone, D3DXVECTOR3(200, 50, 50), kWhite, 100, 50);
         }
         if (sound)
             for (const WCHAR* cue : {u"se910", u"se911", u"ef060", u"ef073", u"ef704"})
@@ -112,9 +112,9 @@ bool CSkillHit10::Update(double dt) {
         }
         TextureByName(&cone->texture, u"effect06");
         const float w = std::sqrt(std::max(0.0f, f)) * W;
-        ScaleTo(cone, D3DXVECTOR3(w, -1, w));
-        ModelFade(cone, 0.35f, 0.4f);
-        Gradient(cone, D3DXVECTOR3(30, 145, 255), kWhite, 100, 150);
+        SkillHit10ScaleTo(cone, D3DXVECTOR3(w, -1, w));
+        SkillHit10ModelFade(cone, 0.35f, 0.4f);
+        SkillHit10Gradient(cone, D3DXVECTOR3(30, 145, 255), kWhite, 100, 150);
         SBillboardParam p = Param(Q - 0.2f * u * A, 0, 0, 0xC83232C8);
         if (auto* ring = Add(new CPrimitive(&p, 5, true, &A, 0, 0.37), u"circle_11")) {
             const float r = 7.2f * std::sqrt(std::max(0.0f, f)) * u;
@@ -149,12 +149,12 @@ bool CSkillHit10::Update(double dt) {
                 return false;
             }
             TextureByName(&column->texture, u"effect01");
-            ScaleTo(column, D3DXVECTOR3(0, 2 * W, 0));
+            SkillHit10ScaleTo(column, D3DXVECTOR3(0, 2 * W, 0));
             column->rectTrack.func = &TrackLerpRect;
             column->rectTrack.ease.curve = &EaseSqrt;
             column->rectTrack.a = D3DXVECTOR4(0, 0, 1, 1);
-            ModelFade(column, 0.3f, 0.6f);
-            Gradient(column, D3DXVECTOR3(135, 205, 235), D3DXVECTOR3(200, 80, 50), 50, 100);
+            SkillHit10ModelFade(column, 0.3f, 0.6f);
+            SkillHit10Gradient(column, D3DXVECTOR3(135, 205, 235), D3DXVECTOR3(200, 80, 50), 50, 100);
             SBillboardParam p = Param(P, 0, 0, 0x64C89664);
             // Requested as the catalog spells it; the file layer finds the picture whatever its case.
             if (auto* ring = Add(new CPrimitive(&p, 5, true, &A, 0, 0.29), u"Circle_11")) {
@@ -246,7 +246,7 @@ CEffect* SpawnSkillHit10Rows(CatalogCall& c) {
     return nullptr;
 }
 
-CEffect* RingOp(CatalogCall& c) {
+CEffect* SkillHit10RingOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     BuildSkillHit10Ring(position, c.Float(c.Scale()));
     return nullptr;
@@ -273,16 +273,14 @@ CEffect* CSkillHit10Op(CatalogCall& c) {
     return hit;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::SpawnSkillHit10, &SpawnSkillHit10Op},
-    {CatalogOp::SpawnEffect181, &SpawnSkillHit10Rows},
-    {CatalogOp::SpawnEffect224, &RingOp},
-    {CatalogOp::SpawnEffect433, &RowOp},
+const CatalogOpRow kSkillHit10Rows[] = {
+    {CatalogOp::SpawnSkillHit10, &SpawnSkillHit10Op}, {CatalogOp::SpawnEffect181, &SpawnSkillHit10Rows},
+    {CatalogOp::SpawnEffect224, &SkillHit10RingOp},   {CatalogOp::SpawnEffect433, &RowOp},
     {CatalogOp::CSkillHit10, &CSkillHit10Op},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> SkillHit10Ops() {
-    return kRows;
+    return kSkillHit10Rows;
 }

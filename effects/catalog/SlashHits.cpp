@@ -250,7 +250,7 @@ void BuildHeavySlashBurst(const D3DXVECTOR3& P, float s) {
 namespace {
 
 // Rows: position, heavy, size, angle, mirror, length, extra, rings, scheme, delay.
-CEffect* SlashHitOp(CatalogCall& c) {
+CEffect* SlashHitsSlashHitOp(CatalogCall& c) {
     const D3DXVECTOR3 p = c.Point();
     const uint8_t heavy = (uint8_t)c.Int(0);
     const float s = c.Float(c.Scale());
@@ -324,8 +324,8 @@ CEffect* HeavySlashBurstOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::SpawnSlashHit, &SlashHitOp},
+const CatalogOpRow kSlashHitsRows[] = {
+    {CatalogOp::SpawnSlashHit, &SlashHitsSlashHitOp},
     {CatalogOp::SpawnEffect144, &SmokeSlashHitOp},
     {CatalogOp::SpawnEffect308, &IceSlashHitOp},
     {CatalogOp::SpawnEffect199, &SmokeTierOp<&SpawnSmokeSlashLight>},
@@ -340,5 +340,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> SlashHitOps() {
-    return kRows;
+    return kSlashHitsRows;
 }

@@ -216,7 +216,7 @@ void SpawnKnifeScatter(const D3DXVECTOR3& P, int32_t count, float S, bool fan, D
 namespace {
 
 // A time word that is not finite reads 0.
-double TimeWord(double t) {
+double SlashKnifeTimeWord(double t) {
     return std::isfinite(t) ? t : 0.0;
 }
 
@@ -225,7 +225,7 @@ CEffect* KnifeFlurryOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     const int32_t count = CappedCount(c.request.id, c.Int(2));
     const float s = c.Float(c.Scale());
-    SpawnKnifeFlurry(position, count, s, TimeWord(c.Double(0.2)));
+    SpawnKnifeFlurry(position, count, s, SlashKnifeTimeWord(c.Double(0.2)));
     return nullptr;
 }
 
@@ -234,7 +234,7 @@ template <int32_t DefaultCount, int DefaultIntervalMs> CEffect* KnifeScatterOp(C
     const D3DXVECTOR3 position = c.Point();
     int32_t count = CappedCount(c.request.id, c.Int(0));
     const float s = c.Float(c.Scale());
-    double interval = TimeWord(c.Double(0));
+    double interval = SlashKnifeTimeWord(c.Double(0));
     if (count <= 0)
         count = DefaultCount;
     if (!(interval > 0))
@@ -263,7 +263,7 @@ CEffect* ScatterOf207Op(CatalogCall& c) {
 
 // Rows: position, size, angle, the two flash colours, the streak colour, the delayed streaks' colour (0:
 // none), the streak count and length factor.
-CEffect* SlashHitOp(CatalogCall& c) {
+CEffect* SlashKnifeSlashHitOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     const float s = c.Float(c.Scale());
     const float angle = c.Float(0);
@@ -291,19 +291,15 @@ CEffect* KnifeSkill04Op(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
-    {CatalogOp::SpawnEffect175, &SlashHitOp},
-    {CatalogOp::SpawnEffect624, &SpiralSlashOp},
-    {CatalogOp::SpawnEffect206, &KnifeSkill04Op},
-    {CatalogOp::SpawnEffect228, &KnifeFlurryOp},
-    {CatalogOp::SpawnEffect229, &KnifeScatterOp<6, 60>},
-    {CatalogOp::SpawnEffect230, &KnifeScatterOp<16, 30>},
-    {CatalogOp::SpawnEffect66, &FixedScatterOp},
-    {CatalogOp::SpawnEffect207, &ScatterOf207Op},
+const CatalogOpRow kSlashKnifeRows[] = {
+    {CatalogOp::SpawnEffect175, &SlashKnifeSlashHitOp},  {CatalogOp::SpawnEffect624, &SpiralSlashOp},
+    {CatalogOp::SpawnEffect206, &KnifeSkill04Op},        {CatalogOp::SpawnEffect228, &KnifeFlurryOp},
+    {CatalogOp::SpawnEffect229, &KnifeScatterOp<6, 60>}, {CatalogOp::SpawnEffect230, &KnifeScatterOp<16, 30>},
+    {CatalogOp::SpawnEffect66, &FixedScatterOp},         {CatalogOp::SpawnEffect207, &ScatterOf207Op},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> SlashKnifeOps() {
-    return kRows;
+    return kSlashKnifeRows;
 }

@@ -28,7 +28,7 @@ bool Crosses(double time, double dt, double at) {
     return time - dt < at && at <= time;
 }
 
-void Sounds(std::initializer_list<const WCHAR*> names, double delay = 0) {
+void SmallStrikesSounds(std::initializer_list<const WCHAR*> names, double delay = 0) {
     for (const WCHAR* name : names)
         PlayEffectSE(name, 100, delay);
 }
@@ -65,7 +65,7 @@ bool CMorningShot::Update(double dt) {
                     SpawnSpreadBillboardSqrt(u"circle_04", position, 0.4, 2.6f * c, 0x50FFFFFF, 5))
                 ring->time = -0.08 * i;
         PanImpact(position, c);
-        Sounds({u"sb005", u"sb001", u"sb000", u"sb006", u"ef909", u"ef044", u"ef703"});
+        SmallStrikesSounds({u"sb005", u"sb001", u"sb000", u"sb006", u"ef909", u"ef044", u"ef703"});
     }
     if (Crosses(time, dt, drop + 0.12)) {
         PanImpact(position, c);
@@ -95,7 +95,7 @@ void SpawnRedHitWithSound(const D3DXVECTOR3* position, float s) {
 
 void SpawnRotateHitWithSound(const D3DXVECTOR3* position, float s) {
     new efEffect::CRotateHit(position, 0xC86464C8, 0.3, s);
-    Sounds({u"ef810", u"ef061"});
+    SmallStrikesSounds({u"ef810", u"ef061"});
 }
 
 void SpawnChargeCircle(const D3DXVECTOR3* position, float h, float s) {
@@ -146,7 +146,7 @@ void SpawnChargeCircle(const D3DXVECTOR3* position, float h, float s) {
         if (CPrimitive* ring = SpawnWindRing(rotation, (alpha << 24) + 0xFFFFFF, &up, life, p, 1.0f, target))
             ring->time = -0.025 * j;
     }
-    Sounds({u"ef044", u"ef061", u"ef703", u"ef908", u"ef933"});
+    SmallStrikesSounds({u"ef044", u"ef061", u"ef703", u"ef908", u"ef933"});
 }
 
 void SpawnFlameSpiralRings(const D3DXVECTOR3* position, float s) {
@@ -161,7 +161,7 @@ void SpawnFlameSpiralRings(const D3DXVECTOR3* position, float s) {
                 new efEffect::CFire(&at, 0, 0, 24, 0xA0C85032, 0xC8F0321F, 0, 0.04, 0.8, 2.4f * s, 3 * s);
             fire->time = -(1.2 + 0.15 * k);
         }
-    Sounds({u"ef078b", u"ef079"}, 1.0);
+    SmallStrikesSounds({u"ef078b", u"ef079"}, 1.0);
 }
 
 namespace {
@@ -174,7 +174,7 @@ CEffect* MorningShotOp(CatalogCall& c) {
     return nullptr;
 }
 
-template <void (*Spawn)(const D3DXVECTOR3*, float)> CEffect* PointScaleOp(CatalogCall& c) {
+template <void (*Spawn)(const D3DXVECTOR3*, float)> CEffect* SmallStrikesPointScaleOp(CatalogCall& c) {
     const D3DXVECTOR3 P = c.Point();
     Spawn(&P, c.Float(c.Scale()));
     return nullptr;
@@ -202,17 +202,17 @@ CEffect* ChargeCircleOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kSmallStrikesRows[] = {
     {CatalogOp::CMorningShot, &MorningShotOp},
-    {CatalogOp::SpawnEffect80, &PointScaleOp<&SpawnHeartPop>},
+    {CatalogOp::SpawnEffect80, &SmallStrikesPointScaleOp<&SpawnHeartPop>},
     {CatalogOp::SpawnEffect430, &RedHitOp},
-    {CatalogOp::SpawnEffect430b, &PointScaleOp<&SpawnRotateHitWithSound>},
+    {CatalogOp::SpawnEffect430b, &SmallStrikesPointScaleOp<&SpawnRotateHitWithSound>},
     {CatalogOp::SpawnEffect444, &ChargeCircleOp},
-    {CatalogOp::SpawnEffect682, &PointScaleOp<&SpawnFlameSpiralRings>},
+    {CatalogOp::SpawnEffect682, &SmallStrikesPointScaleOp<&SpawnFlameSpiralRings>},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> SmallStrikeOps() {
-    return kRows;
+    return kSmallStrikesRows;
 }

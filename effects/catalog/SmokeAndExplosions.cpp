@@ -229,7 +229,7 @@ CEffect* SmokeBallOp(CatalogCall& c) {
 }
 
 // Rows: position, colour, size (s), drift (a point, optional), start time.
-CEffect* SmokeColumnOp(CatalogCall& c) {
+CEffect* SmokeAndExplosionsSmokeColumnOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     const D3DCOLOR colour = c.Colour(0xA0F0F0F0);
     const float size = c.Float(c.Scale());
@@ -254,14 +254,14 @@ CEffect* SmokeShortOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kSmokeAndExplosionsRows[] = {
     {CatalogOp::CConcentrate, &ConcentrateOp}, {CatalogOp::CExplode, &ExplodeOp},
-    {CatalogOp::CSmokeBall, &SmokeBallOp},     {CatalogOp::SpawnEffect140, &SmokeColumnOp},
+    {CatalogOp::CSmokeBall, &SmokeBallOp},     {CatalogOp::SpawnEffect140, &SmokeAndExplosionsSmokeColumnOp},
     {CatalogOp::SpawnEffect481, &ExplosionOp}, {CatalogOp::SpawnEffect580, &SmokeShortOp},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> SmokeAndExplosionOps() {
-    return kRows;
+    return kSmokeAndExplosionsRows;
 }

@@ -262,7 +262,7 @@ CEffect* SmokePuffPairOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kSpreadSpawnersRows[] = {
     {CatalogOp::SpawnSpreadBillboardSqrt, &SpreadBillboardSqrtOp},
     {CatalogOp::SpawnSpreadPlaneSqrt, &SpreadPlaneSqrtOp},
     {CatalogOp::SpawnCylinderWave, &CylinderWaveOp<false>},
@@ -273,5 +273,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> SpreadSpawnerOps() {
-    return kRows;
+    return kSpreadSpawnersRows;
 }

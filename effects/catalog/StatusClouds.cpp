@@ -17,7 +17,7 @@ using namespace catalogkit;
 namespace {
 
 // (cos a cos b, sin a, cos a sin b) from two angles drawn in that order.
-D3DXVECTOR3 TwoAngleDirection() {
+D3DXVECTOR3 StatusCloudsTwoAngleDirection() {
     const float a = kEffectTwoPi * R();
     const float b = kEffectTwoPi * R();
     return D3DXVECTOR3(std::cos(a) * std::cos(b), std::sin(a), std::cos(a) * std::sin(b));
@@ -45,7 +45,7 @@ CBBSprite* SpawnBubble(const D3DXVECTOR3& start, float size, D3DCOLOR colour, in
 } // namespace
 
 void SpawnStatusSmokeBurst(const D3DXVECTOR3& point, float s, float h, D3DCOLOR colour) {
-    const D3DXVECTOR3 u = TwoAngleDirection();
+    const D3DXVECTOR3 u = StatusCloudsTwoAngleDirection();
     const float k = 3 - 2 * R();
     const D3DXVECTOR3 o(s * k * u.x, s * (k * u.y + 5) * h, s * k * u.z);
     const float puff = (1 + R()) * s;
@@ -73,7 +73,7 @@ bool CBatPoison::Update(double dt) {
             SpawnStatusSmokeBurst(position, s, h, smokeColor);
             continue;
         }
-        const D3DXVECTOR3 u = TwoAngleDirection();
+        const D3DXVECTOR3 u = StatusCloudsTwoAngleDirection();
         const float k = 6 - 4 * R();
         const D3DXVECTOR3 start = position + D3DXVECTOR3(s * k * u.x, s * (k * u.y + 2.5f) * h, s * k * u.z);
         const float d = (0.3f + 0.2f * R()) * s;
@@ -222,7 +222,7 @@ CEffect* RisingGlowsOp(CatalogCall& c) {
 }
 
 // Rows of the builders: position, size.
-template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* PointOp(CatalogCall& c) {
+template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* StatusCloudsPointOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     Build(position, c.Float(c.Scale()));
     return nullptr;
@@ -238,20 +238,20 @@ void Twister(const D3DXVECTOR3& point, float size) {
     SpawnWindTwister(point, size, 1.1f * size + 3.3f, 0);
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kStatusCloudsRows[] = {
     {CatalogOp::CBatPoison, &BatPoisonOp},
     {CatalogOp::SpawnRisingGlows, &RisingGlowsOp},
-    {CatalogOp::SpawnEffect29, &PointOp<GreenPoison>},
-    {CatalogOp::SpawnEffect30, &PointOp<CreatePoisonGlow>},
-    {CatalogOp::SpawnEffect31, &PointOp<CreateBubblePoison>},
-    {CatalogOp::SpawnEffect32, &PointOp<CreatePoisonCloud>},
-    {CatalogOp::SpawnEffect395, &PointOp<CreatePoisonSlash>},
-    {CatalogOp::SpawnEffect363, &PointOp<PinkBubbles>},
-    {CatalogOp::SpawnEffect35, &PointOp<Twister>},
+    {CatalogOp::SpawnEffect29, &StatusCloudsPointOp<GreenPoison>},
+    {CatalogOp::SpawnEffect30, &StatusCloudsPointOp<CreatePoisonGlow>},
+    {CatalogOp::SpawnEffect31, &StatusCloudsPointOp<CreateBubblePoison>},
+    {CatalogOp::SpawnEffect32, &StatusCloudsPointOp<CreatePoisonCloud>},
+    {CatalogOp::SpawnEffect395, &StatusCloudsPointOp<CreatePoisonSlash>},
+    {CatalogOp::SpawnEffect363, &StatusCloudsPointOp<PinkBubbles>},
+    {CatalogOp::SpawnEffect35, &StatusCloudsPointOp<Twister>},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> StatusCloudOps() {
-    return kRows;
+    return kStatusCloudsRows;
 }

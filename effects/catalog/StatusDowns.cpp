@@ -143,7 +143,7 @@ CEffect* DownerTwinkleOp(CatalogCall& c) {
     return CreateDownerTwinkle(position, c.Float(c.Scale()));
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kStatusDownsRows[] = {
     {CatalogOp::CBatFailItem, &FailItemOp},
     {CatalogOp::CBatBlind, &BlindOp},
     {CatalogOp::CDowner, &DownerOp},
@@ -155,5 +155,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> StatusDownOps() {
-    return kRows;
+    return kStatusDownsRows;
 }

@@ -226,7 +226,7 @@ CEffect* MixedStatusMarkOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kStatusMarksRows[] = {
     {CatalogOp::CMagicSquare, &MagicSquareOp},
     {CatalogOp::CSkill, &SkillOp},
     {CatalogOp::SpawnEffect493, &StatusMarkOp},
@@ -238,5 +238,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> StatusMarkOps() {
-    return kRows;
+    return kStatusMarksRows;
 }

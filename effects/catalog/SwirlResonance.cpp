@@ -27,7 +27,7 @@ constexpr double kCopyDelay = 0.12; // when a swirl has reached its full size an
 constexpr double kPulseInterval = 0.09;
 
 // The colour with its alpha scaled by `factor`, taken to 0..1 and back with rounding.
-D3DCOLOR ScaledAlpha(D3DCOLOR c, float factor) {
+D3DCOLOR SwirlResonanceScaledAlpha(D3DCOLOR c, float factor) {
     const float a = static_cast<float>(c >> 24) / 255.0f * factor;
     const int byte = std::clamp(static_cast<int>(a * 255.0f + 0.5f), 0, 255);
     return WithAlpha(c, static_cast<uint32_t>(byte));
@@ -145,7 +145,7 @@ bool CResonance::Update(double dt) {
         const D3DCOLOR c2 = kResonanceColours[(colourIndex + 1) % 7];
         CPrimitive* ring = SpawnGroundRing(position, 0.4, 0.64f * S, 3.2f * S, c, 5);
         const float theta = R() * kEffectTwoPi;
-        const D3DCOLOR faint = ScaledAlpha(c, 0.625f);
+        const D3DCOLOR faint = SwirlResonanceScaledAlpha(c, 0.625f);
         SModelParam mp;
         mp.position = position;
         mp.scale = D3DXVECTOR3(0.4f * S, 0.3f * S, 0.4f * S);
@@ -170,7 +170,7 @@ bool CResonance::Update(double dt) {
             cone->cullBack = false;
         }
         if (ring)
-            ColourTo(ring, built ? ScaledAlpha(c2, 0.625f) : c2, &EaseLinear);
+            ColourTo(ring, built ? SwirlResonanceScaledAlpha(c2, 0.625f) : c2, &EaseLinear);
         ++colourIndex;
     }
     return colourIndex < 7;
@@ -226,7 +226,7 @@ CEffect* ResonanceOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kSwirlResonanceRows[] = {
     {CatalogOp::SpawnEffect441, &WindSwirlBurstOp}, {CatalogOp::SpawnEffect443, &WindSwirlPlanesOp},
     {CatalogOp::SpawnEffect581, &CircleFlickerOp},  {CatalogOp::SpawnEffect586, &ImpactBurstsOp},
     {CatalogOp::CResonance, &ResonanceOp},
@@ -235,5 +235,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> SwirlResonanceOps() {
-    return kRows;
+    return kSwirlResonanceRows;
 }

@@ -18,11 +18,13 @@ using namespace catalogkit;
 
 namespace {
 
-using A = CatalogArg;
+using SwordSkillsA = CatalogArg;
 
 void RotateAttack(const D3DXVECTOR3& P, float s, D3DCOLOR a, D3DCOLOR b, D3DCOLOR c) {
-    CallCatalog(CatalogOp::CRotateAttack, {A::Point(P), A::Colour(a), A::Colour(b), A::Colour(c),
-                                           A::Double(1.3), A::Float(s / 3), A::Float(s)});
+    CallCatalog(CatalogOp::CRotateAttack,
+                {SwordSkillsA::Point(P), SwordSkillsA::Colour(a), SwordSkillsA::Colour(b),
+                 SwordSkillsA::Colour(c), SwordSkillsA::Double(1.3), SwordSkillsA::Float(s / 3),
+                 SwordSkillsA::Float(s)});
 }
 
 void FlatRings(const D3DXVECTOR3& P, float s, D3DCOLOR ringColour) {
@@ -99,8 +101,9 @@ bool CSwordSkill04::Update(double dt) {
         const float D = u / 2 + R() * (u - u / 2);
         const float phi = kEffectTwoPi * R();
         const D3DXVECTOR3 point = position + D * D3DXVECTOR3(std::cos(phi), 0, std::sin(phi));
-        CallCatalog(CatalogOp::SpawnSmokeLift, {A::Point(point), A::Colour(0x64C83232), A::Double(0.4),
-                                                A::Float(u / 3), A::Float(4 * s), A::Float(10)});
+        CallCatalog(CatalogOp::SpawnSmokeLift,
+                    {SwordSkillsA::Point(point), SwordSkillsA::Colour(0x64C83232), SwordSkillsA::Double(0.4),
+                     SwordSkillsA::Float(u / 3), SwordSkillsA::Float(4 * s), SwordSkillsA::Float(10)});
     }
     return true;
 }
@@ -185,7 +188,7 @@ CEffect* LightningSwordOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kSwordSkillsRows[] = {
     {CatalogOp::CSwordSkill04, &SwordSkill04Op},
     {CatalogOp::SpawnEffect198, &SwordSkill05Op},
     {CatalogOp::SpawnEffect202, &LightningSwordOp},
@@ -194,5 +197,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> SwordSkillOps() {
-    return kRows;
+    return kSwordSkillsRows;
 }

@@ -24,7 +24,7 @@ namespace {
 constexpr float kPaperAspect = 0.33536586f;
 constexpr float kThreeTurns = 6 * kEffectPi;
 
-float U(float lo, float hi) {
+float TalismansU(float lo, float hi) {
     return quillon::fx_random_real({lo, hi});
 }
 
@@ -59,10 +59,10 @@ void StepPaper(const CEffect& owner, CBillboard* paper, double dt, const D3DXVEC
 
 // A small bolt from `from` through the midpoint to `to`; a strip width and segment count of 0 leave them to
 // the bolt's own rule.
-CLightningVolt* Volt(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float factor, float width, int segments,
-                     double life, double delay) {
+::CLightningVolt* Volt(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float factor, float width,
+                       int segments, double life, double delay) {
     const D3DXVECTOR3 via = (from + to) * 0.5f;
-    auto* volt = new CLightningVolt(&from, &via, &to, factor, width, segments, life);
+    auto* volt = new ::CLightningVolt(&from, &via, &to, factor, width, segments, life);
     volt->endCaps = true;
     volt->time = -delay;
     return volt;
@@ -72,7 +72,7 @@ CLightningVolt* Volt(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float facto
 void Crackle(const D3DXVECTOR3& S, float z) {
     for (int m = 0; m < 3; ++m) {
         const D3DXVECTOR3 Q = S + 2 * z * RandomDirection();
-        const float width = U(1.8f, 2.2f) * z;
+        const float width = TalismansU(1.8f, 2.2f) * z;
         const int segments = 4 + quillon::Xorshift::uniform_int128(0, 2147483647) % 4;
         Volt(S, Q, m == 0 ? z : 0.5f * z, width, segments, 0.4, 0);
     }
@@ -82,15 +82,15 @@ bool Arrived(double t, double dt, double at) {
     return t >= at && at > t - dt;
 }
 
-template <class B> B* Delayed(B* piece, double delay) {
+template <class B> B* TalismansDelayed(B* piece, double delay) {
     if (piece)
         piece->time = -delay;
     return piece;
 }
 
 // A growing glow at the point, drawn over everything.
-CBillboard* Glow(const WCHAR* texture, const D3DXVECTOR3& at, D3DCOLOR colour, int layer, double life,
-                 float to, double p1, double p2) {
+CBillboard* TalismansGlow(const WCHAR* texture, const D3DXVECTOR3& at, D3DCOLOR colour, int layer,
+                          double life, float to, double p1, double p2) {
     SBillboardParam p = Param(at, 0, 0, colour);
     CBillboard* glow = Add(new CBillboard(life, &p, layer), texture);
     if (glow == nullptr)
@@ -146,8 +146,8 @@ bool CHakutoGourai::Update(double dt) {
     if (Arrived(t, dt, P * T)) {
         const double H = (1 - P) * T;
         const float Z = 3 * size;
-        Glow(u"ball_02", end, 0x64000000, 2, H, 1.2f * Z, 0.8, 0.9);
-        Glow(u"ball_05", end, 0xF06464C8, 5, H, Z, 0.8, 0.9);
+        TalismansGlow(u"ball_02", end, 0x64000000, 2, H, 1.2f * Z, 0.8, 0.9);
+        TalismansGlow(u"ball_05", end, 0xF06464C8, 5, H, Z, 0.8, 0.9);
         const D3DXVECTOR3 G(end.x, 0.1f, end.z);
         SBillboardParam gp = Param(G, 0, 0, 0xF06464C8);
         const D3DXVECTOR3 up(0, 1, 0);
@@ -160,8 +160,8 @@ bool CHakutoGourai::Update(double dt) {
         const D3DXVECTOR3 top = end + D3DXVECTOR3(0, 0.1f, 0);
         for (int m = 0; m < 3; ++m)
             Volt(top, G, (m == 0 ? 1.2f : 0.6f) * size, 0, 0, 1.0, D);
-        Delayed(SpawnSpreadBillboardSqrt(u"circle_11", G, 0.7, 20.8f * size, 0x646464C8, 5), D);
-        Delayed(CThunderBall::Create(&G, 9.6f * size, 1.2f, true, 1.1), D);
+        TalismansDelayed(SpawnSpreadBillboardSqrt(u"circle_11", G, 0.7, 20.8f * size, 0x646464C8, 5), D);
+        TalismansDelayed(CThunderBall::Create(&G, 9.6f * size, 1.2f, true, 1.1), D);
         PlayEffectSE(u"ef104", 100, 0);
         PlayEffectSE(u"ef153", 100, 0.1 * D);
         for (const WCHAR* name : {u"ef146b", u"ef931", u"ef930b"})
@@ -209,8 +209,8 @@ bool CHakutoHold::Update(double dt) {
     if (Arrived(t, dt, F)) {
         const float s2 = 2 * size;
         const double D = 0.8 * hold;
-        Glow(u"circle_02", end, 0x64FFFFFF, 6, hold, 2.4f * s2, 0.5, 0.9);
-        Glow(u"ball_05", end, 0xF0C86432, 5, hold, 2 * s2, 0.5, 0.9);
+        TalismansGlow(u"circle_02", end, 0x64FFFFFF, 6, hold, 2.4f * s2, 0.5, 0.9);
+        TalismansGlow(u"ball_05", end, 0xF0C86432, 5, hold, 2 * s2, 0.5, 0.9);
         for (int i = 0; i < 3; ++i) {
             SBillboardParam rp = Param(end, s2, s2, 0x28C86432);
             if (auto* ring = Add(new CBillboard(0.6, &rp, 5), u"circle_11")) {
@@ -221,10 +221,10 @@ bool CHakutoHold::Update(double dt) {
             }
         }
         for (int k = 0; k < 60; ++k)
-            SpawnRisingSmoke(&end, k % 2 == 0 ? 0xA0969632 : 0xA0C86432, 0.6, U(0.8f, 1.2f) * s2, 0,
+            SpawnRisingSmoke(&end, k % 2 == 0 ? 0xA0969632 : 0xA0C86432, 0.6, TalismansU(0.8f, 1.2f) * s2, 0,
                              -(D + 0.01 * k), 5.0f, 2);
-        Delayed(new CSmoke(end, 2 * s2, 0xC8969632, nullptr, 0.015, 1.0f, 0), D);
-        Delayed(new CBatFailItem(s2 / 3, 0.8f, &end, 0xA0C86432, 0x78C86432), D + 0.2);
+        TalismansDelayed(new CSmoke(end, 2 * s2, 0xC8969632, nullptr, 0.015, 1.0f, 0), D);
+        TalismansDelayed(new CBatFailItem(s2 / 3, 0.8f, &end, 0xA0C86432, 0x78C86432), D + 0.2);
         PlayEffectSE(u"ef075", 100, 0);
         PlayEffectSE(u"ef064", 100, D);
         PlayEffectSE(u"ef098", 100, D);
@@ -272,8 +272,8 @@ void SpawnHeartTalismans(const D3DXVECTOR3* position, float s) {
         const D3DXVECTOR3 Q = point(k);
         const double d = 0.3 + 0.02 * k;
         for (int i = 0; i < 6; ++i) {
-            const float h = U(0.4f, 0.6f);
-            SBillboardParam hp = Param(Q, h, h, 0xC8C86496, U(-0.2f, 0.2f));
+            const float h = TalismansU(0.4f, 0.6f);
+            SBillboardParam hp = Param(Q, h, h, 0xC8C86496, TalismansU(-0.2f, 0.2f));
             CBillboard* heart = Add(new CBillboard(0.4, &hp, 5), u"heart_01");
             if (heart == nullptr)
                 continue;
@@ -335,7 +335,7 @@ CEffect* HeartTalismansOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kTalismansRows[] = {
     {CatalogOp::CHakutoGourai, &ThunderTalismanOp},
     {CatalogOp::CHakutoAttack, &AttackTalismanOp},
     {CatalogOp::CHakutoHold, &HoldTalismanOp},
@@ -345,5 +345,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> TalismanOps() {
-    return kRows;
+    return kTalismansRows;
 }

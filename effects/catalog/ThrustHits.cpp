@@ -31,20 +31,20 @@ CEffectModel* ThrustModel(double duration, const SModelParam& param, uint32_t se
     return model;
 }
 
-void ScaleTo(CEffectModel* m, const D3DXVECTOR3& to) {
+void ThrustHitsScaleTo(CEffectModel* m, const D3DXVECTOR3& to) {
     m->scaleTrack.func = &TrackLerpVec3;
     m->scaleTrack.ease.curve = &EaseSqrt;
     m->scaleTrack.a = to;
 }
 
-void FadeModel(CEffectModel* m, float p1, float p2) {
+void ThrustHitsFadeModel(CEffectModel* m, float p1, float p2) {
     m->alphaTrack.func = &TrackFadeEnvelope;
     m->alphaTrack.ease.curve = &EaseLinear;
     m->alphaTrack.a = p1;
     m->alphaTrack.b = p2;
 }
 
-void SetAlphas(CEffectModel* m, uint32_t first, uint32_t second) {
+void ThrustHitsSetAlphas(CEffectModel* m, uint32_t first, uint32_t second) {
     m->topColor = m->initial.topColor = WithAlpha(m->initial.topColor, first);
     m->bottomColor = m->initial.bottomColor = WithAlpha(m->initial.bottomColor, second);
 }
@@ -122,14 +122,14 @@ bool UpdateThrustHitPieces(double time, double dt, const D3DXVECTOR3& position, 
             CEffectModel* cone = ThrustModel(0.3, mp, 16, 0.1f, 1.4f, d, u"effect06");
             if (cone == nullptr)
                 return false;
-            ScaleTo(cone, D3DXVECTOR3(2 * s, 3, 2 * s));
+            ThrustHitsScaleTo(cone, D3DXVECTOR3(2 * s, 3, 2 * s));
             cone->angleTrack.func = &TrackLerpFloat;
             cone->angleTrack.ease.curve = &EaseLinear;
             cone->angleTrack.a = (k == 0 ? 1.0f : -1.0f) * R() * 0.7853982f;
-            FadeModel(cone, 0.3f, 0.4f);
+            ThrustHitsFadeModel(cone, 0.3f, 0.4f);
             const float r = blue ? 50 / 255.0f : 200 / 255.0f, b = blue ? 200 / 255.0f : 50 / 255.0f;
             cone->model.SetColorGradient(1, 1, 1, 0, r, 50 / 255.0f, b, 0, &EaseLinear);
-            SetAlphas(cone, 100, 100);
+            ThrustHitsSetAlphas(cone, 100, 100);
         }
     for (int64_t n = Emissions(time, dt, 0.045); n > 0; --n) {
         const float f = (float)std::min(1.0, time / 0.35);
@@ -143,10 +143,10 @@ bool UpdateThrustHitPieces(double time, double dt, const D3DXVECTOR3& position, 
         if (ring == nullptr)
             return false;
         const float w = 2 * s * std::sqrt(std::max(0.0f, 1 - f));
-        ScaleTo(ring, D3DXVECTOR3(w, 2, w));
-        FadeModel(ring, 0.35f, 0.4f);
+        ThrustHitsScaleTo(ring, D3DXVECTOR3(w, 2, w));
+        ThrustHitsFadeModel(ring, 0.35f, 0.4f);
         ring->model.SetColorGradient(1, 1, 1, 0, ringEnd.x, ringEnd.y, ringEnd.z, 0, &EaseLinear);
-        SetAlphas(ring, 150, 100);
+        ThrustHitsSetAlphas(ring, 150, 100);
     }
     if (*spikes < 4)
         for (int64_t n = Emissions(time, dt, 0.035); n > 0; --n) {
@@ -160,18 +160,18 @@ bool UpdateThrustHitPieces(double time, double dt, const D3DXVECTOR3& position, 
             CEffectModel* spike = ThrustModel(0.2, mp, 16, 1.0f, 1.0f, d, u"effect01");
             if (spike == nullptr)
                 return false;
-            ScaleTo(spike, D3DXVECTOR3(0, 6 * s, 0));
+            ThrustHitsScaleTo(spike, D3DXVECTOR3(0, 6 * s, 0));
             spike->rectTrack.func = &TrackLerpRect;
             spike->rectTrack.ease.curve = &EaseSqrt;
             spike->rectTrack.a = D3DXVECTOR4(0, 0, 1, 1);
-            FadeModel(spike, 0.3f, 0.6f);
+            ThrustHitsFadeModel(spike, 0.3f, 0.6f);
             if (blue)
                 spike->model.SetColorGradient(135 / 255.0f, 205 / 255.0f, 235 / 255.0f, 0, 135 / 255.0f,
                                               205 / 255.0f, 235 / 255.0f, 0, &EaseLinear);
             else
                 spike->model.SetColorGradient(200 / 255.0f, 80 / 255.0f, 50 / 255.0f, 0, 200 / 255.0f,
                                               80 / 255.0f, 50 / 255.0f, 0, &EaseLinear);
-            SetAlphas(spike, 50, 100);
+            ThrustHitsSetAlphas(spike, 50, 100);
             SBillboardParam rp = Param(position, 0, 0, blue ? 0x646464C8 : 0x64C89664);
             auto* ring = Add(new CPrimitive(&rp, 5, true, &d, 0, (double)0.4f), u"circle_11");
             if (ring) {
@@ -241,7 +241,7 @@ CEffect* FlareBurstOp(CatalogCall& c) {
     return new efEffect::CFlareBurst(&position, duration, start, factor, c.Float(c.Scale()));
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kThrustHitsRows[] = {
     {CatalogOp::SpawnEffect137, &ThrustSparksOp},
     {CatalogOp::SpawnEffect138, &IceThrustOp},
     {CatalogOp::CHitThrust2, &HitThrustOp},
@@ -251,5 +251,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> ThrustHitOps() {
-    return kRows;
+    return kThrustHitsRows;
 }

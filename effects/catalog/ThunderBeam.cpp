@@ -130,7 +130,7 @@ bool CThunderBeam::Update(double dt) {
             const D3DXVECTOR3 from = ArmPoint(p0, mirror), via = ArmPoint(p1, mirror) + o,
                               to = ArmPoint(p2, mirror);
             for (int k = 0; k < 2; ++k) {
-                auto* strip = new CLightningVolt(&from, &via, &to, factor, stripWidth, segments, 0.7);
+                auto* strip = new ::CLightningVolt(&from, &via, &to, factor, stripWidth, segments, 0.7);
                 if (!defaultTexture)
                     TextureByName(&strip->texture, u"thunder_04");
                 strip->depthTest = false;
@@ -294,7 +294,7 @@ CEffect* PlanetThunderSparkOp(CatalogCall& c) {
     return new efEffect::CPlanetThunderSpark(point, start, first ? 1 : 0);
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kThunderBeamRows[] = {
     {CatalogOp::CThunderBeam, &ThunderBeamOp},
     {CatalogOp::CPlanetThunderSpark, &PlanetThunderSparkOp},
 };
@@ -302,5 +302,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> ThunderBeamOps() {
-    return kRows;
+    return kThunderBeamRows;
 }

@@ -32,7 +32,7 @@ namespace {
 void StrikeStrips(const D3DXVECTOR3& T, const D3DXVECTOR3& S, float width, bool blue, double start) {
     const D3DXVECTOR3 M = (T + S) * 0.5f;
     for (int k = 0; k < 3; ++k) {
-        auto* strip = new CLightningVolt(&T, &M, &S, (k == 0 ? 1.0f : 0.5f) * width, 0, 0, 1.0);
+        auto* strip = new ::CLightningVolt(&T, &M, &S, (k == 0 ? 1.0f : 0.5f) * width, 0, 0, 1.0);
         strip->time = start;
         strip->endCaps = true;
         if (!blue)
@@ -161,7 +161,7 @@ CEffect* ThunderBallOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kThunderStrikesRows[] = {
     {CatalogOp::CThunder, &ThunderOp},
     {CatalogOp::CThunderVolt, &ThunderVoltOp},
     {CatalogOp::SpawnEffect489, &ThunderBallOp},
@@ -170,5 +170,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> ThunderStrikeOps() {
-    return kRows;
+    return kThunderStrikesRows;
 }

@@ -280,7 +280,7 @@ CEffect* CaptureOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kTrapMarkersRows[] = {
     {CatalogOp::CTrap, &TrapOp},
     {CatalogOp::SpawnEffect660, &TalismanOp},
     {CatalogOp::CHokaku, &HokakuOp},
@@ -290,5 +290,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> TrapMarkerOps() {
-    return kRows;
+    return kTrapMarkersRows;
 }

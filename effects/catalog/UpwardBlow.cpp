@@ -11,7 +11,8 @@ using namespace catalogkit;
 
 namespace {
 
-constexpr uint32_t kRainbow[7] = {0xC83232, 0xC86432, 0x969632, 0x32C832, 0x5FBEFF, 0x3232C8, 0x643296};
+constexpr uint32_t kUpwardBlowRainbow[7] = {0xC83232, 0xC86432, 0x969632, 0x32C832,
+                                            0x5FBEFF, 0x3232C8, 0x643296};
 int g_coneRainbow = 0;
 int g_sparkRainbow = 0;
 
@@ -19,7 +20,7 @@ int g_sparkRainbow = 0;
 D3DCOLOR PartColour(D3DCOLOR colour, int layer, int* index) {
     if (layer != 5 || (colour & 0x00FFFFFFu) != 0)
         return colour;
-    const uint32_t rgb = kRainbow[*index];
+    const uint32_t rgb = kUpwardBlowRainbow[*index];
     *index = (*index + 1) % 7;
     return (colour & 0xFF000000u) | rgb;
 }
@@ -132,23 +133,23 @@ template <D3DCOLOR Colour> CEffect* ColouredUpperOp(CatalogCall& c) {
     return nullptr;
 }
 
-template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* PointOp(CatalogCall& c) {
+template <void (*Build)(const D3DXVECTOR3&, float)> CEffect* UpwardBlowPointOp(CatalogCall& c) {
     const D3DXVECTOR3 position = c.Point();
     Build(position, c.Float(c.Scale()));
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kUpwardBlowRows[] = {
     {CatalogOp::CUpper, &UpperOp},
     {CatalogOp::SpawnEffect41, &ColouredUpperOp<0xC8C85032>},
     {CatalogOp::SpawnEffect42, &ColouredUpperOp<0xC8C83232>},
     {CatalogOp::SpawnEffect45, &ColouredUpperOp<0xC8FFFFFF>},
-    {CatalogOp::SpawnEffect460, &PointOp<BuildUpperDarkTriple>},
-    {CatalogOp::SpawnEffect727, &PointOp<BuildUpperDarkTripleLow>},
+    {CatalogOp::SpawnEffect460, &UpwardBlowPointOp<BuildUpperDarkTriple>},
+    {CatalogOp::SpawnEffect727, &UpwardBlowPointOp<BuildUpperDarkTripleLow>},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> UpwardBlowOps() {
-    return kRows;
+    return kUpwardBlowRows;
 }

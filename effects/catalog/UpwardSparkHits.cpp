@@ -20,10 +20,10 @@ using namespace catalogkit;
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
+constexpr float kUpwardSparkHitsDegree = 0.017453292f;
 
 // (cos b2 cos b1, sin b1, sin b2 cos b1) for b1 and then b2 drawn as 2 pi R.
-D3DXVECTOR3 DrawnDirection() {
+D3DXVECTOR3 UpwardSparkHitsDrawnDirection() {
     const float b1 = kEffectTwoPi * R();
     const float b2 = kEffectTwoPi * R();
     D3DXVECTOR3 d;
@@ -45,7 +45,7 @@ void ThrowStartSparks(const D3DXVECTOR3& P, float spread, float q, D3DCOLOR rgb,
         CBillboard* spark = Add(new CBillboard(duration, &p, 5), u"ball_02");
         if (spark == nullptr)
             continue;
-        const D3DXVECTOR3 d = DrawnDirection();
+        const D3DXVECTOR3 d = UpwardSparkHitsDrawnDirection();
         const float g = 1.8f - 1.4f * R();
         const float m = (1 + R()) * q;
         const float up = sign * (7 + 7 * R()) * q;
@@ -96,7 +96,7 @@ void SparkHit(const SEffectRequest& q, float leanDegrees, bool smoke) {
         later->time = -0.07;
     if (smoke)
         SpawnSmokeShort(Q + D3DXVECTOR3(0, s / 8, 0), 0xA0F0F0F0, 0.8f * s);
-    WhiteSparks(Q, s, a * leanDegrees * kDegree, 1.5f * a);
+    WhiteSparks(Q, s, a * leanDegrees * kUpwardSparkHitsDegree, 1.5f * a);
     PlayEffectSE(u"ef061", 100, 0);
     PlayEffectSE(u"ef933", 100, 0);
 }
@@ -132,7 +132,7 @@ bool CTwinkleBom::Update(double dt) {
         const double interval = 0.15000000596046448 * duration;
         for (int64_t n = interval != 0 ? Emissions(time, dt, interval) : 0; n > 0; --n)
             for (int i = 0; i < 20; ++i) {
-                const D3DXVECTOR3 u = DrawnDirection();
+                const D3DXVECTOR3 u = UpwardSparkHitsDrawnDirection();
                 const float r = std::sqrt(R()) * sparkRadius;
                 const float m = (0.35f * R() + 0.05f) * size;
                 SBillboardParam p = Param(P + 0.5f * r * u, 0.5f * m, 0.5f * m, colour);
@@ -181,7 +181,7 @@ bool CUpperHitEx::Update(double dt) {
     if (time - dt < 0.25)
         for (int64_t n = Emissions(time, dt, 0.01); n > 0; --n)
             StreakSpark(position, 0.35f * scale, orange ? 0xC84146 : 0x964B96,
-                        (rising ? 20 : 140) * kDegree * a);
+                        (rising ? 20 : 140) * kUpwardSparkHitsDegree * a);
     return true;
 }
 
@@ -378,7 +378,7 @@ CEffect* UpperHit2Op(CatalogCall& c) {
     return new efEffect::CUpperHitEx2(&P, s, (uint8_t)c.Int(0));
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kUpwardSparkHitsRows[] = {
     {CatalogOp::SpawnEffect130, &SparkHitOp},        {CatalogOp::SpawnEffect132, &SparkHit2Op},
     {CatalogOp::SpawnEffect134, &StoneHitOp},        {CatalogOp::SpawnEffect135, &SmokePillarOp},
     {CatalogOp::SpawnEffect136, &LightningColumnOp}, {CatalogOp::SpawnEffect151, &ThunderUpperOp},
@@ -388,5 +388,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> UpwardSparkHitOps() {
-    return kRows;
+    return kUpwardSparkHitsRows;
 }

@@ -200,7 +200,7 @@ CEffect* RoseBurstOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kWaveImpactsRows[] = {
     {CatalogOp::CWaveImpact, &WaveImpactOp},
     {CatalogOp::CDownHitEx, &DownHitOp},
     {CatalogOp::SpawnEffect633, &OrangeRingsOp},
@@ -210,5 +210,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> WaveImpactOps() {
-    return kRows;
+    return kWaveImpactsRows;
 }

@@ -234,23 +234,23 @@ CEffect* PoisonSpiralOp(CatalogCall& c) {
     return nullptr;
 }
 
-template <void (*Build)(const D3DXVECTOR3*, float)> CEffect* PointOp(CatalogCall& c) {
+template <void (*Build)(const D3DXVECTOR3*, float)> CEffect* WebsSpiralsPointOp(CatalogCall& c) {
     const D3DXVECTOR3 P = c.Point();
     Build(&P, c.Float(c.Scale()));
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kWebsSpiralsRows[] = {
     {CatalogOp::SpawnEffect93, &WebOp},
     {CatalogOp::SpawnEffect94, &PoisonSpiralOp},
-    {CatalogOp::SpawnEffect726, &PointOp<SpawnPoisonPair>},
-    {CatalogOp::SpawnEffect388, &PointOp<SpawnSpiralRings>},
-    {CatalogOp::SpawnEffect653, &PointOp<SpawnShrinkingRings>},
-    {CatalogOp::SpawnEffect663, &PointOp<SpawnPulsingRings>},
+    {CatalogOp::SpawnEffect726, &WebsSpiralsPointOp<SpawnPoisonPair>},
+    {CatalogOp::SpawnEffect388, &WebsSpiralsPointOp<SpawnSpiralRings>},
+    {CatalogOp::SpawnEffect653, &WebsSpiralsPointOp<SpawnShrinkingRings>},
+    {CatalogOp::SpawnEffect663, &WebsSpiralsPointOp<SpawnPulsingRings>},
 };
 
 } // namespace
 
 std::span<const CatalogOpRow> WebsSpiralOps() {
-    return kRows;
+    return kWebsSpiralsRows;
 }

@@ -20,14 +20,14 @@ using namespace catalogkit;
 namespace {
 
 // A ring of the strikes and bursts: screen-facing, layer 5, growing along EaseSqrt, `delay` late.
-void Ring(const WCHAR* texture, const D3DXVECTOR3& at, double life, float size, D3DCOLOR colour,
-          double delay) {
+void WindBladesRing(const WCHAR* texture, const D3DXVECTOR3& at, double life, float size, D3DCOLOR colour,
+                    double delay) {
     if (CBillboard* ring = SpawnSpreadBillboardSqrt(texture, at, life, size, colour, 5))
         ring->time = -delay;
 }
 
 // A flight time from request data: one that is not finite or not positive is no flight at all.
-double FlightTime(double x) {
+double WindBladesFlightTime(double x) {
     return std::isfinite(x) && x > 0 ? x : 0;
 }
 
@@ -42,14 +42,14 @@ bool CReppa::Update(double) {
     const D3DXVECTOR3& P = position;
     const float s = size;
     for (int i = 0; i < 3; ++i)
-        Ring(u"circle_11", P, 0.4, 2.2f * s, 0x50644BC8, 0.05 * i);
-    Ring(u"circle_04", P, 0.4, 2.6f * s, 0x50FFFFFF, 0);
-    Ring(u"circle_04", P, 0.4, 2.6f * s, 0x50FFFFFF, 0.08);
+        WindBladesRing(u"circle_11", P, 0.4, 2.2f * s, 0x50644BC8, 0.05 * i);
+    WindBladesRing(u"circle_04", P, 0.4, 2.6f * s, 0x50FFFFFF, 0);
+    WindBladesRing(u"circle_04", P, 0.4, 2.6f * s, 0x50FFFFFF, 0.08);
     for (const WCHAR* name : {u"ef933", u"ef044", u"ef703", u"sb020"})
         PlayEffectSE(name, 100, 0);
     SpawnSparkBurst(P, 0xC8C86432, s, 0);
     for (int i = 0; i < 3; ++i)
-        Ring(u"circle_30", P, 0.3, 1.6f * s, 0x64C86496, 0.05 * i);
+        WindBladesRing(u"circle_30", P, 0.3, 1.6f * s, 0x64C86496, 0.05 * i);
     SpawnHitStreaksDelayed(P, 0x646464C8, 1.4f * s, 24, 1.0f, 1.2, 0);
     SpawnBurstMotes(P, s, 32, 0xC86464C8, false);
     return false;
@@ -91,10 +91,10 @@ void SpawnBladeStrike(const D3DXVECTOR3& from, const D3DXVECTOR3& to, uint8_t ti
         SpawnHitStreaksDelayed(to, tinted ? 0xF03232C8 : 0xF0643296, 1.2f * a, 12, 0.5f, 0.8, x);
         SpawnShineFlash(to, 0xC83232, 1.5f * a, 0xC86432, 0.2, x);
         SpawnShineFlash(to, 0xC83232, 2 * a, 0xC86432, 0.2, x);
-        Ring(u"circle_11", to, 0.3, 1.5f * a, ring, x);
-        Ring(u"circle_11", to, 0.3, 1.5f * a, ring, x + 0.05);
-        Ring(u"circle_30", to, 0.3, 2.8f * a, ring, x);
-        Ring(u"circle_30", to, 0.3, 2.8f * a, ring, x + 0.05);
+        WindBladesRing(u"circle_11", to, 0.3, 1.5f * a, ring, x);
+        WindBladesRing(u"circle_11", to, 0.3, 1.5f * a, ring, x + 0.05);
+        WindBladesRing(u"circle_30", to, 0.3, 2.8f * a, ring, x);
+        WindBladesRing(u"circle_30", to, 0.3, 2.8f * a, ring, x + 0.05);
         for (const WCHAR* name : {u"ef061", u"ef044", u"sb020"})
             PlayEffectSE(name, 100, x);
         blade = tinted ? 0xC86464C8 : 0xC8C86496;
@@ -108,7 +108,7 @@ void SpawnBladeSlash(const D3DXVECTOR3& from, const D3DXVECTOR3& to, uint8_t sla
 }
 
 void SpawnSlashStreak(const D3DXVECTOR3& P, float S, float degrees, float mirror, float e, double d) {
-    Ring(u"circle_11", P, 0.4, 2.6f * S, 0x50644BC8, d);
+    WindBladesRing(u"circle_11", P, 0.4, 2.6f * S, 0x50644BC8, d);
     float theta = degrees < 0 ? degrees + 360 : degrees;
     if (mirror < 0)
         theta = 360 - theta;
@@ -151,7 +151,7 @@ namespace {
 CEffect* ReppaOp(CatalogCall& c) {
     const D3DXVECTOR3 P = c.Point();
     const float s = c.Float(c.Scale());
-    return new efEffect::CReppa(&P, s, FlightTime(c.Double(0)));
+    return new efEffect::CReppa(&P, s, WindBladesFlightTime(c.Double(0)));
 }
 
 // Rows: from, to, size, flight time: the burst at `to` after the flight and three blades 0.1 s apart.
@@ -159,7 +159,7 @@ CEffect* ReppaBladesOp(CatalogCall& c) {
     const D3DXVECTOR3 from = c.Point();
     const D3DXVECTOR3 to = c.Point();
     const float s = c.Float(5.0f);
-    const double x = FlightTime(c.Double(0));
+    const double x = WindBladesFlightTime(c.Double(0));
     new efEffect::CReppa(&to, s, x);
     for (int i = 0; i < 3; ++i)
         SpawnWindBlade(from, to, 0xC86464C8, x, 0.1 * i, 0.8f * s);
@@ -170,7 +170,7 @@ CEffect* ReppaBladesOp(CatalogCall& c) {
 CEffect* BladeStrikeOp(CatalogCall& c) {
     const D3DXVECTOR3 from = c.Point();
     const D3DXVECTOR3 to = c.Point();
-    const double x = FlightTime(c.Double(0));
+    const double x = WindBladesFlightTime(c.Double(0));
     const float a = c.Float(5.0f);
     const uint8_t tinted = (uint8_t)(c.Int(1) != 0);
     SpawnBladeStrike(from, to, tinted, (uint8_t)(c.Int(0) != 0), x, a);
@@ -181,7 +181,7 @@ CEffect* BladeStrikeOp(CatalogCall& c) {
 CEffect* BladeSlashOp(CatalogCall& c) {
     const D3DXVECTOR3 from = c.Point();
     const D3DXVECTOR3 to = c.Point();
-    const double x = FlightTime(c.Double(0));
+    const double x = WindBladesFlightTime(c.Double(0));
     const float a = c.Float(c.Scale());
     SpawnBladeSlash(from, to, (uint8_t)(c.Int(1) != 0), x, a);
     return nullptr;
@@ -206,7 +206,7 @@ CEffect* KnifeRingOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kWindBladesRows[] = {
     {CatalogOp::CReppa, &ReppaOp},
     {CatalogOp::SpawnEffect64, &ReppaBladesOp},
     {CatalogOp::SpawnEffect63, &BladeStrikeOp},
@@ -218,5 +218,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> WindBladeOps() {
-    return kRows;
+    return kWindBladesRows;
 }

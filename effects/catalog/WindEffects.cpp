@@ -16,7 +16,7 @@ using namespace catalogkit;
 namespace {
 
 // alpha' = alpha x k / 255 in the top byte of the RGB.
-D3DCOLOR ScaledAlpha(uint32_t alpha, uint32_t k, uint32_t rgb) {
+D3DCOLOR WindEffectsScaledAlpha(uint32_t alpha, uint32_t k, uint32_t rgb) {
     return ((alpha * k) / 255) << 24 | (rgb & 0x00FFFFFFu);
 }
 
@@ -172,7 +172,7 @@ CWindSonic::CWindSonic(const D3DXVECTOR3* positionIn, uint8_t strong, float alph
 bool CWindSonic::Update(double dt) {
     const float c = scale;
     for (int64_t n = Emissions(time, dt, gatherTime / 20); n > 0 && swirls < 24; --n, ++swirls)
-        SpawnWindSpinBillboard(&position, 1.5f * c, 0, ScaledAlpha(alpha, 200, 0x6464C8), 5, 0.3);
+        SpawnWindSpinBillboard(&position, 1.5f * c, 0, WindEffectsScaledAlpha(alpha, 200, 0x6464C8), 5, 0.3);
     if (time < gatherTime)
         return true;
     if (stage == 0) {
@@ -185,9 +185,10 @@ bool CWindSonic::Update(double dt) {
         stage = 1;
     }
     for (int64_t n = Emissions(time, dt, 0.2); n > 0 && stage < 3; --n) {
-        SpawnCylinderWaveNoDepth(position, ScaledAlpha(alpha, 120, 0x64C832), 0.6, 3 * c,
-                                 ScaledAlpha(alpha, 150, 0x6464C8), 1.0f);
-        SpawnSpreadBillboard(u"circle_11", position, 0.7, 1.8f * c, ScaledAlpha(alpha, 150, 0x6464C8), 5);
+        SpawnCylinderWaveNoDepth(position, WindEffectsScaledAlpha(alpha, 120, 0x64C832), 0.6, 3 * c,
+                                 WindEffectsScaledAlpha(alpha, 150, 0x6464C8), 1.0f);
+        SpawnSpreadBillboard(u"circle_11", position, 0.7, 1.8f * c,
+                             WindEffectsScaledAlpha(alpha, 150, 0x6464C8), 5);
         PlayEffectSE(u"ef810", 100, 0);
         PlayEffectSE(u"ef061", 100, 0);
         if (extraSound)
@@ -198,7 +199,7 @@ bool CWindSonic::Update(double dt) {
     if (flashes) {
         for (int64_t n = Emissions(time, dt, 0.03); n > 0; --n)
             for (int j = 0; j < 2; ++j) {
-                SBillboardParam p = Param(position, 0, 0, ScaledAlpha(alpha, 200, 0x6464C8));
+                SBillboardParam p = Param(position, 0, 0, WindEffectsScaledAlpha(alpha, 200, 0x6464C8));
                 const D3DXVECTOR3 up(0, 1, 0);
                 auto* flash = Add(new CPrimitive(&p, 5, false, &up, 0, 0.5), u"wind_00");
                 if (flash == nullptr)
@@ -260,7 +261,7 @@ CEffect* WindSonicStrongOp(CatalogCall& c) {
     return nullptr;
 }
 
-const CatalogOpRow kRows[] = {
+const CatalogOpRow kWindEffectsRows[] = {
     {CatalogOp::CTornado, &TornadoOp},
     {CatalogOp::CMoveTornado, &MoveTornadoOp},
     {CatalogOp::SpawnEffect57, &WindSonicOp},
@@ -270,5 +271,5 @@ const CatalogOpRow kRows[] = {
 } // namespace
 
 std::span<const CatalogOpRow> WindEffectOps() {
-    return kRows;
+    return kWindEffectsRows;
 }

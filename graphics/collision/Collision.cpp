@@ -24,13 +24,13 @@ std::vector<Collision*>& List() {
     return list;
 }
 
-constexpr float kTwoPi = 6.2831854820251465f;
+constexpr float kCollisionTwoPi = 6.2831854820251465f;
 
-float Angle(const D3DXVECTOR3& v) {
+float CollisionAngle(const D3DXVECTOR3& v) {
     float a = std::atan2(v.z, v.x);
     while (a < 0)
-        a += kTwoPi;
-    return std::fmod(a, kTwoPi);
+        a += kCollisionTwoPi;
+    return std::fmod(a, kCollisionTwoPi);
 }
 
 D3DXVECTOR3 Normalized(const D3DXVECTOR3& v) {
@@ -50,7 +50,7 @@ D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return out;
 }
 
-float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+float CollisionDot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
@@ -361,7 +361,7 @@ bool CreatePointInfo(Collision* c) {
             uint32_t end = c->indices[f * 3 + size_t(k + 1) % 3];
             CollisionPoint& start = c->points[s];
             start.normalOut = c->faces[f].edgeNormal[k];
-            start.angleOut = Angle(start.normalOut);
+            start.angleOut = CollisionAngle(start.normalOut);
             start.forward = Toward(c->positions[s], c->positions[end]);
             start.previous = 0xFFFF;
             start.next = uint16_t(end);
@@ -384,12 +384,12 @@ bool CreatePointInfo(Collision* c) {
                 p.angleIn = prev.angleOut;
                 p.normalIn = prev.normalOut;
                 p.normalOut = c->faces[size_t(nf)].edgeNormal[ne];
-                p.angleOut = Angle(p.normalOut);
+                p.angleOut = CollisionAngle(p.normalOut);
                 p.back = Normalized(D3DXVECTOR3(-prev.forward.x, 0, -prev.forward.z));
                 p.forward = Toward(c->positions[end], c->positions[far]);
-                p.corner = Dot(p.normalOut, p.back);
+                p.corner = CollisionDot(p.normalOut, p.back);
                 if (p.corner == 0) {
-                    const float turn = Dot(p.normalOut, p.normalIn);
+                    const float turn = CollisionDot(p.normalOut, p.normalIn);
                     if (turn < 0)
                         p.corner = turn;
                 }
@@ -409,9 +409,9 @@ bool CreatePointInfo(Collision* c) {
             first.angleIn = l.angleOut;
             first.normalIn = l.normalOut;
             first.back = Normalized(D3DXVECTOR3(-l.forward.x, 0, -l.forward.z));
-            first.corner = Dot(first.normalOut, first.back);
+            first.corner = CollisionDot(first.normalOut, first.back);
             if (first.corner == 0) {
-                const float turn = Dot(first.normalOut, first.normalIn);
+                const float turn = CollisionDot(first.normalOut, first.normalIn);
                 if (turn < 0)
                     first.corner = turn;
             }
@@ -439,7 +439,8 @@ bool ClosestPointsOfLines(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3
                           const D3DXVECTOR3& b, D3DXVECTOR3* onFirst, D3DXVECTOR3* onSecond, float* s,
                           float* t) {
     const D3DXVECTOR3 d1 = p1 - p0, d2 = b - a, r = p0 - a;
-    const float aa = Dot(d1, d1), bb = Dot(d1, d2), cc = Dot(d2, d2), dd = Dot(d1, r), ee = Dot(d2, r);
+    const float aa = CollisionDot(d1, d1), bb = CollisionDot(d1, d2), cc = CollisionDot(d2, d2),
+                dd = CollisionDot(d1, r), ee = CollisionDot(d2, r);
     const float det = aa * cc - bb * bb;
     float ss, tt;
     bool crossing = std::fabs(det) > 1.1754944e-38f;
@@ -477,7 +478,7 @@ void ScreenToRay(D3DXVECTOR3* origin, D3DXVECTOR3* direction, float x, float y, 
 D3DXVECTOR3* PerpendicularTo(D3DXVECTOR3* out, const D3DXVECTOR3& n, const D3DXVECTOR3& v) {
     const D3DXVECTOR3 tries[3] = {v, D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, 0, 1)};
     for (const D3DXVECTOR3& u : tries) {
-        const D3DXVECTOR3 p = u - n * Dot(n, u);
+        const D3DXVECTOR3 p = u - n * CollisionDot(n, u);
         if (D3DXVec3Length(&p) >= 1e-6f || &u == &tries[2]) {
             D3DXVec3Normalize(out, &p);
             return out;

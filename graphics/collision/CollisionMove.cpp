@@ -27,10 +27,10 @@ struct Collision::Move : CollisionMover {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831854820251465f;
+constexpr float kCollisionMoveTwoPi = 6.2831854820251465f;
 constexpr size_t kMaxSteps = 100000;
 
-float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+float CollisionMoveDot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
@@ -44,14 +44,14 @@ float FlatDistance2(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
 
 float Distance2(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     const D3DXVECTOR3 d = a - b;
-    return Dot(d, d);
+    return CollisionMoveDot(d, d);
 }
 
-float Angle(float x, float z) {
+float CollisionMoveAngle(float x, float z) {
     float a = std::atan2(z, x);
     while (a < 0)
-        a += kTwoPi;
-    return std::fmod(a, kTwoPi);
+        a += kCollisionMoveTwoPi;
+    return std::fmod(a, kCollisionMoveTwoPi);
 }
 
 // The height of the plane above (x, z), or false for a vertical plane.
@@ -65,8 +65,8 @@ bool PlaneHeight(const D3DXPLANE& p, float x, float z, float* y) {
 // The point of segment a-b nearest to p (parameter clamped to [0, 1]).
 D3DXVECTOR3 NearestOnSegment(const D3DXVECTOR3& p, const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     const D3DXVECTOR3 d = b - a;
-    const float len2 = Dot(d, d);
-    const float t = len2 > 0 ? std::clamp(Dot(p - a, d) / len2, 0.0f, 1.0f) : 0.0f;
+    const float len2 = CollisionMoveDot(d, d);
+    const float t = len2 > 0 ? std::clamp(CollisionMoveDot(p - a, d) / len2, 0.0f, 1.0f) : 0.0f;
     return a + d * t;
 }
 
@@ -439,19 +439,19 @@ int Collision::Step(CollisionMover* body, const D3DXVECTOR3& movement) {
             const uint16_t v = indices[size_t(cornerFace) * 3 + size_t(cornerEdge)];
             const CollisionPoint& p = points[v];
             const D3DXVECTOR3& c = positions[v];
-            float aDir = Angle(m.target.x - c.x, m.target.z - c.z);
+            float aDir = CollisionMoveAngle(m.target.x - c.x, m.target.z - c.z);
             float aIn = p.angleIn, aOut = p.angleOut;
             if (aIn > aOut) {
                 if (aDir < aOut)
-                    aDir += kTwoPi;
-                aOut += kTwoPi;
+                    aDir += kCollisionMoveTwoPi;
+                aOut += kCollisionMoveTwoPi;
             }
             // A corner whose sector has no width is passed by without the sector rule.
             if (aOut != aIn) {
-                if (aDir < aIn && aIn - aDir > aDir + kTwoPi - aOut)
-                    aDir += kTwoPi;
-                else if (aDir > aOut && aDir - aOut > aIn - (aDir - kTwoPi))
-                    aDir -= kTwoPi;
+                if (aDir < aIn && aIn - aDir > aDir + kCollisionMoveTwoPi - aOut)
+                    aDir += kCollisionMoveTwoPi;
+                else if (aDir > aOut && aDir - aOut > aIn - (aDir - kCollisionMoveTwoPi))
+                    aDir -= kCollisionMoveTwoPi;
                 const float a = std::clamp(aDir, aIn, aOut);
                 const D3DXVECTOR3 onCircle(c.x + m.radius * std::cos(a), c.y, c.z + m.radius * std::sin(a));
                 const float t = (aDir - aIn) / (aOut - aIn);
@@ -467,7 +467,7 @@ int Collision::Step(CollisionMover* body, const D3DXVECTOR3& movement) {
                     const float s = len2 > 0 ? ((q.x - a0.x) * d.x + (q.z - a0.z) * d.z) / len2 : 0;
                     return a0 + d * s;
                 };
-                if (t < 0 && Dot(m.direction, p.back) >= 0)
+                if (t < 0 && CollisionMoveDot(m.direction, p.back) >= 0)
                     goal = slide(p.back, p.previous < positions.size() ? p.previous : v, p.normalIn, true);
                 else if (t > 1)
                     goal = slide(p.forward, p.next < positions.size() ? p.next : v, p.normalOut, false);
@@ -509,9 +509,9 @@ int Collision::Step(CollisionMover* body, const D3DXVECTOR3& movement) {
                 continue;
             goal = (p1 + p2) * 0.5f;
             goal.y = a0.y + d.y * s;
-            if (Dot(m.direction, corner.back) >= 0)
+            if (CollisionMoveDot(m.direction, corner.back) >= 0)
                 goal = goal + corner.back * 0.17f;
-            else if (Dot(m.direction, corner.forward) >= 0)
+            else if (CollisionMoveDot(m.direction, corner.forward) >= 0)
                 goal = goal + corner.forward * 0.17f;
             break;
         }

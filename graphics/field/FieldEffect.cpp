@@ -12,7 +12,7 @@ const char* const FieldEffect::kTechniqueNames[8] = {"DefaultMap",  "DefaultMap2
 
 namespace {
 
-IDirect3DDevice9* Device() {
+IDirect3DDevice9* FieldEffectDevice() {
     D3DApplication* app = D3DApplication::Get();
     return app ? app->device : nullptr;
 }
@@ -21,13 +21,13 @@ IDirect3DBaseTexture9* Raw(D3DTexture* texture) {
     return texture ? texture->texture() : nullptr;
 }
 
-D3DXMATRIX Matrix(const D3DMATRIX& m) {
+D3DXMATRIX FieldEffectMatrix(const D3DMATRIX& m) {
     D3DXMATRIX out;
     std::memcpy(&out, &m, sizeof out);
     return out;
 }
 
-float AsFloat(DWORD bits) {
+float FieldEffectAsFloat(DWORD bits) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
@@ -36,7 +36,7 @@ float AsFloat(DWORD bits) {
 } // namespace
 
 void PackFieldLights(const D3DXMATRIX& inverseWorld, D3DLIGHT9 out[8]) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = FieldEffectDevice();
     D3DApplication* app = D3DApplication::Get();
     DWORD lighting = FALSE;
     if (device)
@@ -151,16 +151,16 @@ void FieldEffect::SetProjection(const D3DXMATRIX& projection) {
 HRESULT FieldEffect::SetParameters(D3DTexture* texture, D3DTexture* normal, D3DTexture* reflect,
                                    D3DTexture* cube, D3DTexture* under, float wave, float underWave,
                                    float height) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = FieldEffectDevice();
     if (!effect || !effect->effect || !device)
         return E_FAIL;
     ID3DXEffect* fx = effect->effect;
     D3DXMATRIX world, view, worldView, inverse, inverseWorld;
     D3DMATRIX m;
     device->GetTransform(D3DTS_WORLD, &m);
-    world = Matrix(m);
+    world = FieldEffectMatrix(m);
     device->GetTransform(D3DTS_VIEW, &m);
-    view = Matrix(m);
+    view = FieldEffectMatrix(m);
     worldView = world * view;
     fx->SetMatrix("mWV", &worldView);
     D3DXMatrixInverse(&inverse, nullptr, &worldView);
@@ -195,7 +195,7 @@ HRESULT FieldEffect::SetParameters(D3DTexture* texture, D3DTexture* normal, D3DT
     fx->SetFloat("Power", lighting ? material.Power : 0.0f);
 
     D3DXVECTOR4 fogValues(0, 0, 0, 0);
-    const float start = AsFloat(fogStart), end = AsFloat(fogEnd);
+    const float start = FieldEffectAsFloat(fogStart), end = FieldEffectAsFloat(fogEnd);
     if (fog && end != start)
         fogValues = D3DXVECTOR4(end / (end - start), -1.0f / (end - start), 0, 0);
     fx->SetVector("vFog", &fogValues);
@@ -214,7 +214,7 @@ HRESULT FieldEffect::SetParameters(D3DTexture* texture, D3DTexture* normal, D3DT
         D3DXMatrixIdentity(&t);
         if (flags) {
             device->GetTransform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + stage), &m);
-            t = Matrix(m);
+            t = FieldEffectMatrix(m);
         }
         fx->SetMatrix(stage == 0 ? "mTex0" : "mTex1", &t);
     }

@@ -17,7 +17,7 @@ FieldRenderState g_state;
 IFieldModels g_defaultModels;
 IFieldModels* g_models = &g_defaultModels;
 
-std::u16string FilePart(const WCHAR* path) {
+std::u16string FieldMapFilePart(const WCHAR* path) {
     const std::u16string text = path;
     const size_t slash = text.find_last_of(u"\\/");
     return slash == std::u16string::npos ? text : text.substr(slash + 1);
@@ -117,12 +117,12 @@ CFieldMap* CFieldMap::FindByMeshName(LPCWSTR path) {
     if (!path)
         return nullptr;
     // Mesh objects keep the file name only: folders on either side are not compared.
-    const std::u16string name = FilePart(path);
+    const std::u16string name = FieldMapFilePart(path);
     for (CFieldMap* map : g_maps) {
         if (!map->model)
             continue;
         const WCHAR* file = g_models->MeshFileName(map->model);
-        if (file && lstrcmpiW(FilePart(file).c_str(), name.c_str()) == 0)
+        if (file && lstrcmpiW(FieldMapFilePart(file).c_str(), name.c_str()) == 0)
             return map;
     }
     return nullptr;

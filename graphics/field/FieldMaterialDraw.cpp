@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kFieldMaterialDrawPi = 3.14159265358979f;
 
-IDirect3DDevice9* Device() {
+IDirect3DDevice9* FieldMaterialDrawDevice() {
     D3DApplication* app = D3DApplication::Get();
     return app ? app->device : nullptr;
 }
@@ -55,7 +55,7 @@ void CommitShadow() {
         shadow->effect->effect->CommitChanges();
 }
 
-D3DXMATRIX Matrix(const D3DMATRIX& m) {
+D3DXMATRIX FieldMaterialDrawMatrix(const D3DMATRIX& m) {
     D3DXMATRIX out;
     std::memcpy(&out, &m, sizeof out);
     return out;
@@ -139,7 +139,7 @@ HRESULT SetSubsetNormals(D3DMesh* container, const std::vector<uint32_t>& vertic
 }
 
 HRESULT DrawSubsetWithOverrides(D3DMesh* container, CModelSubset* subset, bool reflection, bool mirrored) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = FieldMaterialDrawDevice();
     ID3DXMesh* mesh = container ? container->MeshData.pMesh : nullptr;
     if (!device || !mesh)
         return E_FAIL;
@@ -209,7 +209,7 @@ int FieldClipDraw(CModel*, D3DFrame*, D3DMesh* container, CModelSubset* subset, 
 }
 
 int FieldMaterialDraw(CModel* model, D3DFrame*, D3DMesh* container, CModelSubset* subset, void*) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = FieldMaterialDrawDevice();
     D3DApplication* app = D3DApplication::Get();
     SFieldMaterialExtend* ext = FieldExtendOf(subset);
     if (!device || !app || !ext || !container)
@@ -264,7 +264,8 @@ int FieldMaterialDraw(CModel* model, D3DFrame*, D3DMesh* container, CModelSubset
         float su = ext->scrollValues[0], sv = ext->scrollValues[1];
         const float period = ext->scrollValues[2];
         if (period != 0.0f) {
-            const double c = std::cos(2.0 * double(kPi) * std::fmod(clock, double(period)) / double(period));
+            const double c = std::cos(2.0 * double(kFieldMaterialDrawPi) * std::fmod(clock, double(period)) /
+                                      double(period));
             x = std::fabs(c);
             if (c < 0) {
                 su = -su;
@@ -292,12 +293,12 @@ int FieldMaterialDraw(CModel* model, D3DFrame*, D3DMesh* container, CModelSubset
         if ((mask & kMaterialTrace0) && length > 0.0f) {
             D3DXVECTOR3 axis;
             D3DXVec3Cross(&axis, &app->up, &d);
-            D3DXQuaternionRotationAxis(&r, &axis, std::asin(-d.y / length) - kPi / 2);
+            D3DXQuaternionRotationAxis(&r, &axis, std::asin(-d.y / length) - kFieldMaterialDrawPi / 2);
             q = (mask & kMaterialTrace1) ? q * r : r;
         }
         D3DXMATRIX turn;
         D3DXMatrixRotationQuaternion(&turn, &q);
-        const D3DXMATRIX world = turn * Matrix(keptWorld);
+        const D3DXMATRIX world = turn * FieldMaterialDrawMatrix(keptWorld);
         app->SetTransform(D3DTS_WORLD, &world);
     }
 
@@ -429,7 +430,7 @@ int FieldMaterialDraw(CModel* model, D3DFrame*, D3DMesh* container, CModelSubset
 }
 
 void FieldTransUpdate(CModel*, D3DFrame*, D3DMesh* container, CModelSubset* subset, void*, double dt) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = FieldMaterialDrawDevice();
     D3DApplication* app = D3DApplication::Get();
     SFieldMaterialExtend* ext = FieldExtendOf(subset);
     if (!device || !app || !ext || !container || !container->MeshData.pMesh)
@@ -437,7 +438,7 @@ void FieldTransUpdate(CModel*, D3DFrame*, D3DMesh* container, CModelSubset* subs
     D3DMATRIX w{};
     device->GetTransform(D3DTS_WORLD, &w);
     D3DXMATRIX inverse;
-    const D3DXMATRIX world = Matrix(w);
+    const D3DXMATRIX world = FieldMaterialDrawMatrix(w);
     if (!D3DXMatrixInverse(&inverse, nullptr, &world))
         return;
     D3DXVECTOR3 target, eye;
@@ -474,7 +475,7 @@ void FieldTransUpdate(CModel*, D3DFrame*, D3DMesh* container, CModelSubset* subs
 }
 
 int FieldTransDraw(CModel* model, D3DFrame* frame, D3DMesh* container, CModelSubset* subset, void* context) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = FieldMaterialDrawDevice();
     SFieldMaterialExtend* ext = FieldExtendOf(subset);
     const uint32_t pass = FieldState().passBits;
     if (!device || !ext || (pass & (kPassShadowMap | kPassShadowReceive)) || ext->fadeAlpha == 1.0f)

@@ -21,10 +21,10 @@ struct FieldSubsetData final : CModelSubsetData {
     SFieldMaterialExtend ext;
 };
 
-constexpr uint32_t kWithoutPixelShaders = 0xCBFFF6DFu;
-constexpr uint32_t kWithoutVertexShaders = 0xFBFFF6DFu;
+constexpr uint32_t kFieldMaterialSetupWithoutPixelShaders = 0xCBFFF6DFu;
+constexpr uint32_t kFieldMaterialSetupWithoutVertexShaders = 0xFBFFF6DFu;
 
-bool DepthHasStencil() {
+bool FieldMaterialSetupDepthHasStencil() {
     D3DApplication* app = D3DApplication::Get();
     if (!app)
         return false;
@@ -291,10 +291,10 @@ HRESULT FieldMaterialSetup(CModel*, D3DFrame*, D3DMesh* container, CModelSubset*
     uint32_t mask = found.flags;
 
     if (!D3DApplication::CanUseShaders())
-        mask &= kWithoutPixelShaders;
+        mask &= kFieldMaterialSetupWithoutPixelShaders;
     if (!D3DApplication::CanUseVertexShaders())
-        mask &= kWithoutVertexShaders;
-    if (!DepthHasStencil())
+        mask &= kFieldMaterialSetupWithoutVertexShaders;
+    if (!FieldMaterialSetupDepthHasStencil())
         mask &= ~uint32_t(kMaterialPocket | kMaterialClip);
 
     uint32_t collected = 0;

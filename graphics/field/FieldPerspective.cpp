@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kElevationLow = 0.34906584f; // 20 degrees
 constexpr float kElevationHigh = 0.6981317f; // 40 degrees
-constexpr float kFullTurn = 6.2831855f;
+constexpr float kFieldPerspectiveFullTurn = 6.2831855f;
 constexpr float kFieldOfView = 0.19634955f; // pi / 16
 
 float NoShake(float, float) {
@@ -23,7 +23,7 @@ float NoShake(float, float) {
 }
 FieldRandomRealFn g_random = &NoShake;
 
-D3DCOLOR ScaleColour(D3DCOLOR c, float b) {
+D3DCOLOR FieldPerspectiveScaleColour(D3DCOLOR c, float b) {
     const auto channel = [&](int shift) {
         return (D3DCOLOR)FieldColourByte((float)((c >> shift) & 0xFF) / 255.0f * b) << shift;
     };
@@ -54,7 +54,7 @@ float FieldRandomReal(float lo, float hi) {
 
 _FLDPERS::_FLDPERS() {
     cameraLower = {-FLT_MAX, -FLT_MAX, -FLT_MAX, 0.0f, kElevationLow, 80.0f};
-    cameraUpper = {FLT_MAX, FLT_MAX, FLT_MAX, kFullTurn, kElevationHigh, 240.0f};
+    cameraUpper = {FLT_MAX, FLT_MAX, FLT_MAX, kFieldPerspectiveFullTurn, kElevationHigh, 240.0f};
     for (float& s : cameraSpeeds)
         s = 1.0f;
     for (float& s : perspectiveSpeeds)
@@ -180,7 +180,8 @@ void _FLDPERS::ApplyAmbient() {
     if (!d)
         return;
     const float b = DrawnBrightness(*this);
-    d->SetRenderState(D3DRS_AMBIENT, b != 1.0f ? ScaleColour(ambientColour, b) : ambientColour);
+    d->SetRenderState(D3DRS_AMBIENT,
+                      b != 1.0f ? FieldPerspectiveScaleColour(ambientColour, b) : ambientColour);
 }
 
 void _FLDPERS::ApplyFog() {

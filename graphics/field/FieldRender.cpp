@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr uint32_t kWithoutPixelShaders = 0xCBFFF6DFu;
-constexpr uint32_t kWithoutVertexShaders = 0xFBFFF6DFu;
+constexpr float kFieldRenderPi = 3.14159265358979f;
+constexpr uint32_t kFieldRenderWithoutPixelShaders = 0xCBFFF6DFu;
+constexpr uint32_t kFieldRenderWithoutVertexShaders = 0xFBFFF6DFu;
 
 UINT g_lastBase = 0;
 
@@ -32,18 +32,18 @@ D3DApplication* App() {
     return D3DApplication::Get();
 }
 
-bool DepthHasStencil(D3DApplication* app) {
+bool FieldRenderDepthHasStencil(D3DApplication* app) {
     const D3DFORMAT f = app->presentParameters.AutoDepthStencilFormat;
     return f == D3DFMT_D15S1 || f == D3DFMT_D24S8 || f == D3DFMT_D24X4S4;
 }
 
-float AsFloat(DWORD bits) {
+float FieldRenderAsFloat(DWORD bits) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
 
-D3DXMATRIX Matrix(const D3DMATRIX& m) {
+D3DXMATRIX FieldRenderMatrix(const D3DMATRIX& m) {
     D3DXMATRIX out;
     std::memcpy(&out, &m, sizeof out);
     return out;
@@ -135,7 +135,7 @@ int WalkFrames(CModel* model, D3DFrame* frame, ModelSubsetCallback callback, voi
     return 1;
 }
 
-D3DCOLOR ScaleColour(D3DCOLOR c, float b) {
+D3DCOLOR FieldRenderScaleColour(D3DCOLOR c, float b) {
     if (b == 1.0f)
         return c;
     D3DCOLOR out = 0;
@@ -150,7 +150,7 @@ struct SkyVertex {
     float u, v;
 };
 
-struct ScreenVertex {
+struct FieldRenderScreenVertex {
     float x, y, z, rhw;
     D3DCOLOR colour;
     float u, v;
@@ -174,13 +174,15 @@ float FogFactor(IDirect3DDevice9* device, float w) {
     float f;
     switch (mode) {
     case D3DFOG_EXP:
-        f = 1.0f / std::pow(2.718282f, AsFloat(density) * w);
+        f = 1.0f / std::pow(2.718282f, FieldRenderAsFloat(density) * w);
         break;
     case D3DFOG_EXP2:
-        f = 1.0f / std::pow(2.718282f, (AsFloat(density) * w) * (AsFloat(density) * w));
+        f = 1.0f / std::pow(2.718282f, (FieldRenderAsFloat(density) * w) * (FieldRenderAsFloat(density) * w));
         break;
     case D3DFOG_LINEAR:
-        f = AsFloat(end) != AsFloat(start) ? (AsFloat(end) - w) / (AsFloat(end) - AsFloat(start)) : 1.0f;
+        f = FieldRenderAsFloat(end) != FieldRenderAsFloat(start)
+                ? (FieldRenderAsFloat(end) - w) / (FieldRenderAsFloat(end) - FieldRenderAsFloat(start))
+                : 1.0f;
         break;
     default:
         return -1.0f;
@@ -216,10 +218,10 @@ void CFieldMap::PrepareTargets(_FLDPERS* record, CFieldMap* map) {
     TextureSizeDivisor = int32_t(sizes.divisor);
     uint32_t& flags = state.renderFlags;
     if (!D3DApplication::CanUseShaders())
-        flags &= kWithoutPixelShaders;
+        flags &= kFieldRenderWithoutPixelShaders;
     if (!D3DApplication::CanUseVertexShaders())
-        flags &= kWithoutVertexShaders;
-    if (!DepthHasStencil(app))
+        flags &= kFieldRenderWithoutVertexShaders;
+    if (!FieldRenderDepthHasStencil(app))
         flags &= ~uint32_t(kMaterialPocket | kMaterialClip);
     const bool views = settings.bump && settings.reflectLevel != 0;
     // Reflection with its sky.
@@ -318,7 +320,7 @@ void CFieldMap::PrepareTargets(_FLDPERS* record, CFieldMap* map) {
         state.effect.reset();
     }
     if (state.effect)
-        state.effect->SetProjection(Matrix(app->projection));
+        state.effect->SetProjection(FieldRenderMatrix(app->projection));
     TextureSizeDivisor = 1;
 }
 
@@ -378,7 +380,7 @@ void CFieldMap::Render(D3DTexture* target, _FLDPERS* record, const RECT* rectIn,
     if (clear == 0)
         clear = fog ? fogColour : 0xFF000000;
     const DWORD clearFlags =
-        D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (DepthHasStencil(app) ? D3DCLEAR_STENCIL : 0);
+        D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (FieldRenderDepthHasStencil(app) ? D3DCLEAR_STENCIL : 0);
 
     // 4. Reflection.
     if (state.reflect) {
@@ -405,13 +407,14 @@ void CFieldMap::Render(D3DTexture* target, _FLDPERS* record, const RECT* rectIn,
             theta = 0.0f;
         }
         if (n.y < 0)
-            theta = kPi - theta;
+            theta = kFieldRenderPi - theta;
         D3DXMATRIX turn;
         D3DXMatrixRotationAxis(&turn, &axis, 2 * theta);
         const D3DXVECTOR3 yAxis(0, 1, 0);
         D3DXVECTOR3 up;
         D3DXVec3TransformNormal(&up, &yAxis, &turn);
-        const D3DXMATRIX keptView = Matrix(app->view), keptProjection = Matrix(app->projection);
+        const D3DXMATRIX keptView = FieldRenderMatrix(app->view),
+                         keptProjection = FieldRenderMatrix(app->projection);
         D3DXMATRIX view, projection = keptProjection;
         D3DXMatrixLookAtLH(&view, &eye, &at, &up);
         projection.m[1][1] = -projection.m[1][1];
@@ -498,7 +501,8 @@ void CFieldMap::Render(D3DTexture* target, _FLDPERS* record, const RECT* rectIn,
     app->SetViewport(&mainViewport);
     const D3DRECT clearRect{rect.left, rect.top, rect.right, rect.bottom};
     if (!state.background && record) {
-        device->Clear(1, &clearRect, clearFlags, ScaleColour(clear, DrawnBrightness(*record)), 1.0f, 0);
+        device->Clear(1, &clearRect, clearFlags, FieldRenderScaleColour(clear, DrawnBrightness(*record)),
+                      1.0f, 0);
     } else if (state.background) {
         const float b = record ? DrawnBrightness(*record) : FieldLevelFactor();
         const int form = record ? record->backgroundForm : 0;
@@ -506,10 +510,10 @@ void CFieldMap::Render(D3DTexture* target, _FLDPERS* record, const RECT* rectIn,
         if (form == 3) {
             if (c == 0)
                 c = fog ? fogColour : 0xFF000000;
-            c = ScaleColour(c, b);
+            c = FieldRenderScaleColour(c, b);
             device->Clear(1, &clearRect, clearFlags, c, 1.0f, 0);
         } else {
-            c = ScaleColour(c, b);
+            c = FieldRenderScaleColour(c, b);
             device->Clear(1, &clearRect, clearFlags & ~DWORD(D3DCLEAR_TARGET), 0, 1.0f, 0);
         }
         rs(D3DRS_ALPHABLENDENABLE, FALSE);
@@ -524,16 +528,16 @@ void CFieldMap::Render(D3DTexture* target, _FLDPERS* record, const RECT* rectIn,
         const float s0 = record ? record->backgroundImageValues[0] : 1.0f;
         const float s1 = record ? record->backgroundImageValues[1] : 1.0f;
         const float yaw = std::atan2(app->lookAt.x - app->eye.x, app->lookAt.z - app->eye.z);
-        const float fov = record ? record->perspectiveValues.fov : kPi / 4;
+        const float fov = record ? record->perspectiveValues.fov : kFieldRenderPi / 4;
         auto screenQuad = [&](float u0, float u1, float v0, float v1) {
             const float l = float(rect.left) - 0.5f, t = float(rect.top) - 0.5f;
             const float r = float(rect.right) - 0.5f, btm = float(rect.bottom) - 0.5f;
-            const ScreenVertex q[4] = {{l, t, 0, 1, c, u0, v0},
-                                       {r, t, 0, 1, c, u1, v0},
-                                       {l, btm, 0, 1, c, u0, v1},
-                                       {r, btm, 0, 1, c, u1, v1}};
+            const FieldRenderScreenVertex q[4] = {{l, t, 0, 1, c, u0, v0},
+                                                  {r, t, 0, 1, c, u1, v0},
+                                                  {l, btm, 0, 1, c, u0, v1},
+                                                  {r, btm, 0, 1, c, u1, v1}};
             D3DTexture::DrawStrip(picture, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, q,
-                                  sizeof(ScreenVertex));
+                                  sizeof(FieldRenderScreenVertex));
         };
         const float uSpan =
             picture->width() ? float(picture->pictureWidth()) / float(picture->width()) * s0 : s0;
@@ -548,22 +552,22 @@ void CFieldMap::Render(D3DTexture* target, _FLDPERS* record, const RECT* rectIn,
         }
         case 1: {
             device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
-            const float u0 = yaw / (2 * kPi) * uSpan;
-            screenQuad(u0, u0 + fov / (2 * kPi) * uSpan, 0.0f, 1.0f);
+            const float u0 = yaw / (2 * kFieldRenderPi) * uSpan;
+            screenQuad(u0, u0 + fov / (2 * kFieldRenderPi) * uSpan, 0.0f, 1.0f);
             break;
         }
         case 2: {
             address(D3DTADDRESS_MIRROR);
             const float vSpan =
                 picture->height() ? float(picture->pictureHeight()) / float(picture->height()) * s1 : s1;
-            const float uc = yaw / (2 * kPi) * uSpan;
-            const float du = fov / (2 * kPi) * uSpan;
+            const float uc = yaw / (2 * kFieldRenderPi) * uSpan;
+            const float du = fov / (2 * kFieldRenderPi) * uSpan;
             const D3DXVECTOR3 d = app->lookAt - app->eye;
             const float length = D3DXVec3Length(&d);
             const float pitch = length > 0 ? std::asin(std::max(-1.0f, std::min(1.0f, -d.y / length))) : 0.0f;
-            const float vc = (pitch / (kPi / 2) + 1.0f) * 0.5f * vSpan;
+            const float vc = (pitch / (kFieldRenderPi / 2) + 1.0f) * 0.5f * vSpan;
             const float aspect = record ? record->perspectiveValues.aspect : 1.0f;
-            const float dv = fov / (2 * kPi) * aspect * vSpan;
+            const float dv = fov / (2 * kFieldRenderPi) * aspect * vSpan;
             screenQuad(uc - du, uc + du, vc - dv, vc + dv);
             break;
         }
@@ -644,7 +648,7 @@ void CFieldMap::Render(D3DTexture* target, _FLDPERS* record, const RECT* rectIn,
             } else if (k > 0) {
                 const D3DCOLOR colour = grey(strength / float(d * k));
                 for (int j = 0; j < d; ++j) {
-                    const float alpha = (float(j) + 0.5f) * 2 * kPi / float(d);
+                    const float alpha = (float(j) + 0.5f) * 2 * kFieldRenderPi / float(d);
                     for (int i = 1; i <= k; ++i) {
                         const float x = W * spread * (float(i) / float(k)) * std::cos(alpha);
                         const float y = H * spread * (float(i) / float(k)) * std::sin(alpha);
@@ -687,7 +691,7 @@ void CFieldMap::DrawLandscape(const RECT& rect, D3DTexture*, D3DCOLOR colour, co
     D3DXVec3Normalize(&dir, &dir);
     const float distance = record.fogEnabled ? record.fogEnd : FLT_MAX;
     const D3DXVECTOR3 far(app->lookAt.x + dir.x * distance, ground, app->lookAt.z + dir.z * distance);
-    const D3DXMATRIX view = Matrix(app->view), projection = Matrix(app->projection);
+    const D3DXMATRIX view = FieldRenderMatrix(app->view), projection = FieldRenderMatrix(app->projection);
     D3DXVECTOR3 inView;
     D3DXVec3TransformCoord(&inView, &far, &view);
     D3DXVECTOR4 clip;

@@ -18,7 +18,7 @@ int32_t g_maxOrder[CModelData::kKinds];
 bool g_tableReady = false;
 bool g_suspended = false;
 
-IDirect3DDevice9* Device() {
+IDirect3DDevice9* FieldScenePassDevice() {
     D3DApplication* app = D3DApplication::Get();
     return app ? app->device : nullptr;
 }
@@ -41,7 +41,7 @@ bool DrawnByField(const CModel* model) {
 
 // Draws one collected list (far to near already), placing each model and container once per run.
 void DrawList(std::vector<CModelDrawEntry>& list, int kind, int order, uint32_t mask, void* context) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = FieldScenePassDevice();
     CModel* model = nullptr;
     D3DFrame* frame = nullptr;
     D3DMesh* container = nullptr;
@@ -156,7 +156,7 @@ int DrawModelsSorted(int kind, int order, uint32_t mask, void*) {
 }
 
 void SetSamplerFilters(DWORD minFilter, DWORD magFilter, DWORD maxAnisotropy) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = FieldScenePassDevice();
     if (!device)
         return;
     for (DWORD s = 0; s < 2; ++s) {
@@ -167,7 +167,7 @@ void SetSamplerFilters(DWORD minFilter, DWORD magFilter, DWORD maxAnisotropy) {
 }
 
 void DrawFieldScenePass(CFieldMap* map) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = FieldScenePassDevice();
     if (!device)
         return;
     FieldRenderState& state = FieldState();

@@ -19,7 +19,7 @@ constexpr D3DRENDERSTATETYPE kSceneStates[11] = {
     D3DRS_ZENABLE,   D3DRS_ZWRITEENABLE,   D3DRS_ALPHATESTENABLE, D3DRS_ALPHABLENDENABLE,
     D3DRS_SRCBLEND,  D3DRS_DESTBLEND,      D3DRS_CULLMODE};
 
-IDirect3DDevice9* Device() {
+IDirect3DDevice9* ShadowMapDevice() {
     D3DApplication* app = D3DApplication::Get();
     return app ? app->device : nullptr;
 }
@@ -200,7 +200,7 @@ void ShadowMap::FitLight(const D3DXVECTOR3& eye, const D3DXVECTOR3& v, const D3D
 }
 
 HRESULT ShadowMap::BeginScene() {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = ShadowMapDevice();
     D3DApplication* app = D3DApplication::Get();
     if (!device)
         return E_FAIL;
@@ -222,7 +222,7 @@ HRESULT ShadowMap::BeginScene() {
 }
 
 HRESULT ShadowMap::BeginCasterPass() {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = ShadowMapDevice();
     if (!texture || !device)
         return E_FAIL;
     if (casterOpen_)
@@ -264,7 +264,7 @@ HRESULT ShadowMap::BeginCasterPass() {
 }
 
 HRESULT ShadowMap::EndCasterPass() {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = ShadowMapDevice();
     if (!casterOpen_ || !device)
         return E_FAIL;
     casterOpen_ = false;
@@ -282,7 +282,7 @@ HRESULT ShadowMap::EndCasterPass() {
 }
 
 HRESULT ShadowMap::BeginReceiverPass() {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = ShadowMapDevice();
     if (!texture || !device)
         return E_FAIL;
     device->SetRenderState(D3DRS_FOGENABLE, FALSE);
@@ -320,7 +320,7 @@ HRESULT ShadowMap::EndPass() {
 }
 
 HRESULT ShadowMap::EndScene() {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = ShadowMapDevice();
     if (device && inScene_)
         for (int i = 0; i < 11; ++i)
             device->SetRenderState(kSceneStates[i], savedStates_[i]);
@@ -329,7 +329,7 @@ HRESULT ShadowMap::EndScene() {
 }
 
 void ShadowMap::SetObjectMatrices(bool caster, bool withLightMatrix) {
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = ShadowMapDevice();
     if (!device)
         return;
     D3DXMATRIX world;

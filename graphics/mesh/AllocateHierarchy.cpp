@@ -28,7 +28,7 @@ namespace {
 
 template <class T> using Ref = ComRef<T>;
 
-void LogResult(const char* operation, HRESULT hr) {
+void AllocateHierarchyLogResult(const char* operation, HRESULT hr) {
     quillon::log_print("%s: %s", operation, HResultName(hr));
 }
 
@@ -44,7 +44,7 @@ std::string NameOf(ID3DXFileData* data) {
 }
 
 // The part of a path after its last backslash or slash.
-std::string FilePart(const std::string& path) {
+std::string AllocateHierarchyFilePart(const std::string& path) {
     size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -92,7 +92,7 @@ HRESULT AllocateHierarchy::LoadMaterialNames(const void* memory, size_t size) {
         }
     }
     if (FAILED(hr))
-        LogResult("AllocateHierarchy::LoadMaterialNames", hr);
+        AllocateHierarchyLogResult("AllocateHierarchy::LoadMaterialNames", hr);
     return hr;
 }
 
@@ -172,14 +172,14 @@ HRESULT AllocateHierarchy::CreateMeshContainer(LPCSTR name, const D3DXMESHDATA* 
         return E_INVALIDARG;
     *out = nullptr;
     if (!meshData || meshData->Type != D3DXMESHTYPE_MESH || !meshData->pMesh) {
-        LogResult("AllocateHierarchy::CreateMeshContainer", E_FAIL);
+        AllocateHierarchyLogResult("AllocateHierarchy::CreateMeshContainer", E_FAIL);
         return E_FAIL;
     }
     ID3DXMesh* mesh = meshData->pMesh;
     DWORD faces = mesh->GetNumFaces();
     D3DMesh* container = new (std::nothrow) D3DMesh();
     if (!container) {
-        LogResult("AllocateHierarchy::CreateMeshContainer", E_OUTOFMEMORY);
+        AllocateHierarchyLogResult("AllocateHierarchy::CreateMeshContainer", E_OUTOFMEMORY);
         return E_OUTOFMEMORY;
     }
     HRESULT hr = S_OK;
@@ -232,7 +232,7 @@ HRESULT AllocateHierarchy::CreateMeshContainer(LPCSTR name, const D3DXMESHDATA* 
         }
     }
     if (FAILED(hr)) {
-        LogResult("AllocateHierarchy::CreateMeshContainer", hr);
+        AllocateHierarchyLogResult("AllocateHierarchy::CreateMeshContainer", hr);
         DestroyMeshContainer(container);
         return hr;
     }
@@ -260,7 +260,7 @@ HRESULT D3DMesh::SetMaterials(const WCHAR* basePath, const D3DXMATERIAL* materia
         pMaterials[i].pTextureFilename = nullptr;
         if (!materials || !materials[i].pTextureFilename)
             continue;
-        std::string file = FilePart(materials[i].pTextureFilename);
+        std::string file = AllocateHierarchyFilePart(materials[i].pTextureFilename);
         std::string texture = file;
         size_t hash = file.find('#');
         if (hash != std::string::npos) {
@@ -368,7 +368,7 @@ HRESULT D3DObjLoadUserData::LoadMeshChildData(D3DXMESHCONTAINER* container, ID3D
     GUID type{};
     HRESULT hr = data->GetType(&type);
     if (FAILED(hr)) {
-        LogResult("D3DObjLoadUserData::LoadMeshChildData", hr);
+        AllocateHierarchyLogResult("D3DObjLoadUserData::LoadMeshChildData", hr);
         return hr;
     }
     if (type != DXFILEOBJ_MeshMaterialName)
@@ -377,12 +377,12 @@ HRESULT D3DObjLoadUserData::LoadMeshChildData(D3DXMESHCONTAINER* container, ID3D
     const void* bytes = nullptr;
     hr = data->Lock(&size, &bytes);
     if (FAILED(hr)) {
-        LogResult("D3DObjLoadUserData::LoadMeshChildData", hr);
+        AllocateHierarchyLogResult("D3DObjLoadUserData::LoadMeshChildData", hr);
         return hr;
     }
     if (size < 4) {
         data->Unlock();
-        LogResult("D3DObjLoadUserData::LoadMeshChildData", E_FAIL);
+        AllocateHierarchyLogResult("D3DObjLoadUserData::LoadMeshChildData", E_FAIL);
         return E_FAIL;
     }
     D3DMesh* mesh = static_cast<D3DMesh*>(container);
@@ -401,7 +401,7 @@ HRESULT D3DObjLoadUserData::LoadMeshChildData(D3DXMESHCONTAINER* container, ID3D
     }
     hr = data->Unlock();
     if (FAILED(hr))
-        LogResult("D3DObjLoadUserData::LoadMeshChildData", hr);
+        AllocateHierarchyLogResult("D3DObjLoadUserData::LoadMeshChildData", hr);
     return hr;
 }
 

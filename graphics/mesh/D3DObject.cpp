@@ -57,7 +57,7 @@ void RemoveFromCache(D3DObject* object) {
 }
 
 // The part after the last backslash or slash.
-std::u16string FilePart(const WCHAR* path) {
+std::u16string D3DObjectFilePart(const WCHAR* path) {
     std::u16string text = path ? path : u"";
     size_t slash = text.find_last_of(u"\\/");
     return slash == std::u16string::npos ? text : text.substr(slash + 1);
@@ -67,7 +67,7 @@ void LogLoadFailure(HRESULT hr, const WCHAR* path) {
     quillon::log_print_w(u"%S: %S \"%s\"", "", HResultName(hr), path ? path : u"(NILL)");
 }
 
-IDirect3DDevice9* Device() {
+IDirect3DDevice9* D3DObjectDevice() {
     D3DApplication* app = D3DApplication::Get();
     return app ? app->device : nullptr;
 }
@@ -385,21 +385,21 @@ HRESULT D3DObject::LoadFromBytes(const WCHAR* pathIn, const void* block, size_t 
             options |= D3DXMESH_IB_SYSTEMMEM;
     }
     D3DXFRAME* loaded = nullptr;
-    HRESULT hr = D3DXLoadMeshHierarchyFromXInMemory(block, DWORD(size), options, Device(), &allocate,
+    HRESULT hr = D3DXLoadMeshHierarchyFromXInMemory(block, DWORD(size), options, D3DObjectDevice(), &allocate,
                                                     &userData, &loaded, &controller);
     if (hr == D3DERR_OUTOFVIDEOMEMORY || hr == E_OUTOFMEMORY) {
         DWORD retry = RetryPlacement(options);
         if (retry != options) {
             loaded = nullptr;
-            hr = D3DXLoadMeshHierarchyFromXInMemory(block, DWORD(size), retry, Device(), &allocate, &userData,
-                                                    &loaded, &controller);
+            hr = D3DXLoadMeshHierarchyFromXInMemory(block, DWORD(size), retry, D3DObjectDevice(), &allocate,
+                                                    &userData, &loaded, &controller);
         }
     }
     root = static_cast<D3DFrame*>(loaded);
     if (SUCCEEDED(hr)) {
         hr = SetupBoneMatrixPointers();
         if (SUCCEEDED(hr) && !hasFileName)
-            SetFileName(FilePart(pathIn).c_str());
+            SetFileName(D3DObjectFilePart(pathIn).c_str());
     }
     return hr;
 }

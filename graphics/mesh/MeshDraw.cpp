@@ -13,7 +13,7 @@
 
 namespace {
 
-void LogResult(const char* operation, HRESULT hr) {
+void MeshDrawLogResult(const char* operation, HRESULT hr) {
     quillon::log_print("%s: %s", operation, HResultName(hr));
 }
 
@@ -122,12 +122,12 @@ HRESULT D3DMesh::Draw(D3DObject* object, D3DFrame* frame) {
                     D3DTexture* texture = id < container->textures.size() ? container->textures[id] : nullptr;
                     hr = device->SetTexture(0, texture ? texture->texture() : nullptr);
                     if (FAILED(hr))
-                        LogResult("D3D_SetTexture", hr);
+                        MeshDrawLogResult("D3D_SetTexture", hr);
                 }
                 if (SUCCEEDED(hr))
                     hr = mesh->DrawSubset(id);
                 if (FAILED(hr)) {
-                    LogResult("D3DMesh::Draw", hr);
+                    MeshDrawLogResult("D3DMesh::Draw", hr);
                     return hr;
                 }
             }

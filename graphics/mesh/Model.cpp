@@ -85,7 +85,7 @@ void SetSubsetTexture(IDirect3DDevice9* device, D3DMesh* container, DWORD i) {
         quillon::log_print("%s: %s", "D3D_SetTexture", HResultName(hr));
 }
 
-IDirect3DDevice9* Device() {
+IDirect3DDevice9* ModelDevice() {
     D3DApplication* app = D3DApplication::Get();
     return app ? app->device : nullptr;
 }
@@ -209,7 +209,7 @@ void SortDrawListByDepth(std::vector<CModelDrawEntry>& list) {
 CullFlipGuard::CullFlipGuard(bool flip) {
     if (!flip)
         return;
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = ModelDevice();
     DWORD mode = 0;
     if (!device || FAILED(device->GetRenderState(D3DRS_CULLMODE, &mode)))
         return;
@@ -499,7 +499,7 @@ HRESULT CModel::Draw(int kind, int order, uint32_t mask, void* context) {
 
 HRESULT CModel::DrawFrame(D3DFrame* frame) {
     const CModelPassState& pass = ModelPassState();
-    IDirect3DDevice9* device = Device();
+    IDirect3DDevice9* device = ModelDevice();
     if (!device)
         return E_FAIL;
     for (D3DFrame* f = frame; f; f = static_cast<D3DFrame*>(f->pFrameSibling)) {

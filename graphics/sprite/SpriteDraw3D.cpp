@@ -15,7 +15,7 @@ using namespace spritedraw;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kSpriteDraw3DPi = 3.1415927f;
 
 struct Projected {
     float depth, rhw;
@@ -34,7 +34,8 @@ Projected Project(const SpriteCamera& cam, const D3DXVECTOR3& p, float lean, flo
 
 // The blended light direction of the lights around the anchor: the vertex normal of lit sprites is its
 // opposite. Zero when no light contributes.
-D3DXVECTOR3 LightDirection(IDirect3DDevice9* device, const D3DXVECTOR3& anchor, const D3DXVECTOR3& eye) {
+D3DXVECTOR3 SpriteDraw3DLightDirection(IDirect3DDevice9* device, const D3DXVECTOR3& anchor,
+                                       const D3DXVECTOR3& eye) {
     struct Contribution {
         float weight;
         D3DXVECTOR3 direction;
@@ -133,7 +134,8 @@ void ISprite::DrawTransformed(int pass) {
                     a = (color >> 24) / 255.0f;
         material.Diffuse = material.Ambient = D3DCOLORVALUE{r, g, b, a};
         device->SetMaterial(&material);
-        const D3DXVECTOR3 d = LightDirection(device, D3DXVECTOR3(x, y, z) + offset3D, cam.position);
+        const D3DXVECTOR3 d =
+            SpriteDraw3DLightDirection(device, D3DXVECTOR3(x, y, z) + offset3D, cam.position);
         if (d != D3DXVECTOR3(0, 0, 0))
             normal = -d;
     }
@@ -204,7 +206,7 @@ void ISprite::DrawTransformed(int pass) {
         if (upright) {
             const Projected p0 = Project(cam, D3DXVECTOR3(anchor.x, yTop, anchor.z), lean, bias, noCull);
             const Projected p1 = Project(cam, anchor, lean, bias, noCull);
-            const float back = (1 - std::fabs(cam.viewVector.y)) * kPi * (anchor.y - yBottom);
+            const float back = (1 - std::fabs(cam.viewVector.y)) * kSpriteDraw3DPi * (anchor.y - yBottom);
             Projected p2 = Project(cam, D3DXVECTOR3(anchor.x, anchor.y, anchor.z - back), lean, bias, noCull);
             const float f = yBottom != yTop ? (anchor.y - yTop) / (yBottom - yTop) : 1.0f;
             if ((flags & SPRITE_FRACTIONAL) && cam.ground && cam.position.y > (y + offset3D.y)) {

@@ -10,11 +10,11 @@
 namespace {
 
 constexpr float kDegree = 0.017453292f;
-constexpr float kFullTurn = 6.2831855f;
+constexpr float kFieldExtendFullTurn = 6.2831855f;
 // "@camera_axis" raises its upper limit by whole turns; directions further apart are a text error.
 constexpr int kMaxAxisTurns = 64;
 
-D3DVECTOR LightDirection(float direction, float elevation) {
+D3DVECTOR FieldExtendLightDirection(float direction, float elevation) {
     const float a = direction * kDegree, e = elevation * kDegree;
     D3DXVECTOR3 v(std::cos(a) * std::cos(e), std::sin(e), std::sin(a) * std::cos(e));
     D3DXVec3Normalize(&v, &v);
@@ -167,7 +167,7 @@ bool CFieldExtend::ParseFieldKeyword(int32_t keyword, char* token) {
         for (int turns = 0; upper < lower; ++turns) {
             if (turns == kMaxAxisTurns)
                 return Error(message, t);
-            upper += kFullTurn;
+            upper += kFieldExtendFullTurn;
         }
         p.cameraLower.yaw = lower;
         p.cameraUpper.yaw = upper;
@@ -219,7 +219,7 @@ bool CFieldExtend::ParseFieldKeyword(int32_t keyword, char* token) {
         light.Diffuse = c;
         light.Specular = c;
         light.Ambient = {c.r * 0.1f, c.g * 0.1f, c.b * 0.1f, 0.1f};
-        light.Direction = LightDirection(f[0], f[1]);
+        light.Direction = FieldExtendLightDirection(f[0], f[1]);
         p.lightRecords[0] = light;
         p.lightEnabled[0] = 1;
         return true;
@@ -246,7 +246,7 @@ bool CFieldExtend::ParseFieldKeyword(int32_t keyword, char* token) {
         if (!ReadNumbers(f, 2, t))
             return Error(u"ライトの方向の指定が間違ってます。%s", t);
         D3DLIGHT9 light = p.lightRecords[0];
-        light.Direction = LightDirection(f[0], f[1]);
+        light.Direction = FieldExtendLightDirection(f[0], f[1]);
         p.lightRecords[0] = light;
         return true;
     }

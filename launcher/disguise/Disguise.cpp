@@ -73,9 +73,9 @@ DisguiseHost* g_host = nullptr;
 TDISGUISE* g_active = nullptr;
 TDISGUISE* g_constructing = nullptr;
 
-constexpr DWORD kVisible = WS_VISIBLE;
-constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-constexpr DWORD kDefault = WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
+constexpr DWORD kDisguiseVisible = WS_VISIBLE;
+constexpr DWORD kDisguiseButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kDisguiseDefault = WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
 
 const char16_t* SystemText(uint32_t id) {
     return INTERNATIONAL::system_text.get(id);
@@ -137,19 +137,20 @@ INT_PTR CALLBACK QuestionDialog(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     }
 }
 
-const DialogTemplate kQuestion{"disguise_question",
-                               DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                               0,
-                               0,
-                               180,
-                               70,
-                               {u"", u""},
-                               {
-                                   {kQuestionBand, WC_STATICW, kVisible, 0, 0, 180, 40, {}},
-                                   {kQuestionText, WC_STATICW, kVisible, 12, 14, 156, 20, {}},
-                                   {IDYES, WC_BUTTONW, kButton, 54, 48, 56, 15, {u"はい(&Y)", u"&Yes"}},
-                                   {IDNO, WC_BUTTONW, kDefault, 116, 48, 56, 15, {u"いいえ(&N)", u"&No"}},
-                               }};
+const DialogTemplate kQuestion{
+    "disguise_question",
+    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
+    180,
+    70,
+    {u"", u""},
+    {
+        {kQuestionBand, WC_STATICW, kDisguiseVisible, 0, 0, 180, 40, {}},
+        {kQuestionText, WC_STATICW, kDisguiseVisible, 12, 14, 156, 20, {}},
+        {IDYES, WC_BUTTONW, kDisguiseButton, 54, 48, 56, 15, {u"はい(&Y)", u"&Yes"}},
+        {IDNO, WC_BUTTONW, kDisguiseDefault, 116, 48, 56, 15, {u"いいえ(&N)", u"&No"}},
+    }};
 
 // The notification-area menu: one pop-up with restore and exit.
 HMENU BuildTrayMenu(bool japanese) {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr size_t kUrlBuffer = 2084;
 
-std::string Encode(const std::string& text) {
+std::string HttpClientEncode(const std::string& text) {
     std::unique_ptr<char[]> encoded(url_encode(text.c_str()));
     return encoded ? std::string(encoded.get()) : std::string();
 }
@@ -31,7 +31,7 @@ struct LoadedFile {
     }
 };
 
-std::u16string Wide(const std::string& narrow) {
+std::u16string HttpClientWide(const std::string& narrow) {
     int n = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), (int)narrow.size(), nullptr, 0);
     std::u16string out((size_t)std::max(n, 0), u'\0');
     if (n > 0)
@@ -149,7 +149,8 @@ bool HttpClient::Post(const char* url, const PostForm& form) {
 bool HttpClient::PostUrlEncoded(const PostForm& form) {
     std::string body;
     for (const PostForm::Text& t : form.texts) {
-        std::string pair = (body.empty() ? "" : "&") + Encode(t.name) + "=" + Encode(t.value);
+        std::string pair =
+            (body.empty() ? "" : "&") + HttpClientEncode(t.name) + "=" + HttpClientEncode(t.value);
         // The body and its terminator must fit the form buffer.
         if (body.size() + pair.size() + 1 > kUrlBuffer)
             return false;
@@ -183,7 +184,7 @@ bool HttpClient::PostMultipart(const PostForm& form) {
         if (f.size == 0) {
             const std::string path = f.data ? static_cast<const char*>(f.data) : "";
             p.file = std::make_unique<LoadedFile>();
-            p.file->block = LoadFile(Wide(path).c_str(), &p.file->size);
+            p.file->block = LoadFile(HttpClientWide(path).c_str(), &p.file->size);
             if (!p.file->block)
                 return false;
             p.data = p.file->block;

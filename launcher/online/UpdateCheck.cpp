@@ -51,7 +51,7 @@ struct DownloadState {
     std::thread worker;
 };
 
-std::u16string Wide(const std::string& text) {
+std::u16string UpdateCheckWide(const std::string& text) {
     return Utf8ToUtf16(text);
 }
 
@@ -116,7 +116,7 @@ void DownloadWorker(DownloadState* s) {
     for (size_t i = 0; !ended && i < list.size() && !s->cancel; ++i) {
         const Item& item = list[i];
         const std::string name = UpdateFileName(item.url);
-        const std::u16string path = folder + u"\\" + Wide(name.empty() ? item.url : name);
+        const std::u16string path = folder + u"\\" + UpdateCheckWide(name.empty() ? item.url : name);
         SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
         // A new file, never one that exists already or a link.
         HANDLE file = name.empty() ? INVALID_HANDLE_VALUE
@@ -134,7 +134,7 @@ void DownloadWorker(DownloadState* s) {
             status < 200 || status > 299) {
             // An error page is no file of the update.
             CloseHandle(file);
-            Fail(s, INTERNATIONAL::SYSTEM_UPDATE_DOWNLOAD_ERROR, Wide(item.url));
+            Fail(s, INTERNATIONAL::SYSTEM_UPDATE_DOWNLOAD_ERROR, UpdateCheckWide(item.url));
             ended = true;
             break;
         }
@@ -152,7 +152,7 @@ void DownloadWorker(DownloadState* s) {
                 const uint64_t percent10 = total ? done * 1000 / total : 0;
                 std::lock_guard<std::mutex> lk(s->lock);
                 s->line = format_local(system_text.get(INTERNATIONAL::SYSTEM_UPDATE_PROGRESS),
-                                       {std::u16string_view(Wide(name)),
+                                       {std::u16string_view(UpdateCheckWide(name)),
                                         std::u16string_view(Utf8ToUtf16(format_byte_size_u(fileDone))),
                                         std::u16string_view(Utf8ToUtf16(format_byte_size_u(item.size))),
                                         (int64_t)(percent10 / 10), (int64_t)(percent10 % 10)});
@@ -165,7 +165,7 @@ void DownloadWorker(DownloadState* s) {
                 break;
             size_t got = 0;
             if (!client.Read(buffer.data(), buffer.size(), &got, true)) {
-                Fail(s, INTERNATIONAL::SYSTEM_UPDATE_DOWNLOAD_ERROR, Wide(item.url));
+                Fail(s, INTERNATIONAL::SYSTEM_UPDATE_DOWNLOAD_ERROR, UpdateCheckWide(item.url));
                 ended = true;
                 break;
             }

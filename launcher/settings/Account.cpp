@@ -64,7 +64,7 @@ std::string Encoded(const std::string& text) {
     return out;
 }
 
-std::u16string Wide(const std::string& narrow) {
+std::u16string AccountWide(const std::string& narrow) {
     std::u16string wide(narrow.size(), u'\0');
     wide.resize((size_t)std::max(
         0, MultiByteToWideChar(CP_ACP, 0, narrow.data(), (int)narrow.size(), wide.data(), (int)wide.size())));
@@ -192,8 +192,8 @@ void FillAccountControls(HWND page) {
     if (StoredFields(&fields) && fields.hasUser) {
         if (fields.password.empty())
             platform::LookupAccountSecret(kAccountProduct, fields.user, &fields.password);
-        SetDlgItemTextW(page, 1290, Wide(fields.user).c_str());
-        std::u16string password = Wide(fields.password);
+        SetDlgItemTextW(page, 1290, AccountWide(fields.user).c_str());
+        std::u16string password = AccountWide(fields.password);
         SetDlgItemTextW(page, 1292, password.c_str());
         std::fill(password.begin(), password.end(), u'\0');
     }

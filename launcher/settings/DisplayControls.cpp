@@ -42,7 +42,7 @@ int64_t ScaleFactor(const ScreenModeEntry& m) {
     return (int64_t)(std::min((double)m.width / 1280.0, (double)m.height / 720.0) * 10000.0);
 }
 
-void Check(HWND window, int id, bool checked) {
+void DisplayControlsCheck(HWND window, int id, bool checked) {
     if (HWND c = GetDlgItem(window, id))
         SendMessageW(c, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
@@ -150,24 +150,24 @@ void FillDisplayControls(HWND window) {
     g_running.vsync = vsync;
 
     if (window) {
-        Check(window, 1272, fullscreen);
+        DisplayControlsCheck(window, 1272, fullscreen);
         Enable(window, 1272, canWindow);
-        Check(window, 1273, true);
+        DisplayControlsCheck(window, 1273, true);
         Hide(window, 1273);
-        Check(window, 1278, vsync);
-        Check(window, 1280, Setting(u"HWCursor", 1) != 0);
-        Check(window, 1279, Setting(u"ShaderEnable", 1) != 0);
-        Check(window, 1284, Setting(u"WheelEnable", 1) != 0);
-        Check(window, 1281, Setting(u"MipMap", 1) != 0);
+        DisplayControlsCheck(window, 1278, vsync);
+        DisplayControlsCheck(window, 1280, Setting(u"HWCursor", 1) != 0);
+        DisplayControlsCheck(window, 1279, Setting(u"ShaderEnable", 1) != 0);
+        DisplayControlsCheck(window, 1284, Setting(u"WheelEnable", 1) != 0);
+        DisplayControlsCheck(window, 1281, Setting(u"MipMap", 1) != 0);
         // Desktop composition can be switched off only on Windows Vista and 7; the 9-on-12 layer is never
         // there; the movie options stay hidden.
-        Check(window, 1282, Setting(u"DwmComposition", 1) == 0);
+        DisplayControlsCheck(window, 1282, Setting(u"DwmComposition", 1) == 0);
         Hide(window, 1282);
-        Check(window, 1296, false);
+        DisplayControlsCheck(window, 1296, false);
         Hide(window, 1296);
-        Check(window, 1285, Setting(u"MovieSkip", 0) != 0);
+        DisplayControlsCheck(window, 1285, Setting(u"MovieSkip", 0) != 0);
         const DWORD evr = Setting(u"EvrMode2", 0);
-        Check(window, 1286, (int32_t)evr > 0 || evr == 0);
+        DisplayControlsCheck(window, 1286, (int32_t)evr > 0 || evr == 0);
         Hide(window, 1285);
         Hide(window, 1286);
     }

@@ -27,7 +27,7 @@ constexpr int kSummary[] = {1217, 1220, 1218, 1219, 1356, 1221, 1222, 1223, 1224
 // The drives of this machine, read when the page is made.
 std::vector<platform::sysinfo::drive_fact> g_drives;
 
-std::u16string Wide(const std::string& utf8) {
+std::u16string EnvironmentPageWide(const std::string& utf8) {
     return Utf8ToUtf16(utf8);
 }
 
@@ -51,17 +51,18 @@ void ShowDrive(HWND page) {
             SetDlgItemTextW(page, id, u"");
         return;
     }
-    SetDlgItemTextW(page, 1221, Wide(drive->volume_name).c_str());
-    SetDlgItemTextW(page, 1222, Wide(format_byte_size_u(drive->free_bytes)).c_str());
-    SetDlgItemTextW(page, 1223, Wide(format_byte_size_u(drive->total_bytes)).c_str());
+    SetDlgItemTextW(page, 1221, EnvironmentPageWide(drive->volume_name).c_str());
+    SetDlgItemTextW(page, 1222, EnvironmentPageWide(format_byte_size_u(drive->free_bytes)).c_str());
+    SetDlgItemTextW(page, 1223, EnvironmentPageWide(format_byte_size_u(drive->total_bytes)).c_str());
 }
 
 void FillSummary(HWND page) {
     const SystemInformation* info = LogSystemInformation();
     if (info) {
-        SetDlgItemTextW(page, 1217, Wide(info->processor_name).c_str());
-        SetDlgItemTextW(page, 1218, Wide(FormatProcessorClock(info->frequency)).c_str());
-        SetDlgItemTextW(page, 1219, Wide(format_byte_size_u(info->memory.ullTotalPhys)).c_str());
+        SetDlgItemTextW(page, 1217, EnvironmentPageWide(info->processor_name).c_str());
+        SetDlgItemTextW(page, 1218, EnvironmentPageWide(FormatProcessorClock(info->frequency)).c_str());
+        SetDlgItemTextW(page, 1219,
+                        EnvironmentPageWide(format_byte_size_u(info->memory.ullTotalPhys)).c_str());
         SetDlgItemTextW(page, 1220, info->os_name);
     }
     g_drives = platform::sysinfo::gather().drives;
@@ -84,17 +85,17 @@ void FillSummary(HWND page) {
     FitComboDropWidth(list);
     if (D3DApplication* app = D3DApplication::Get()) {
         const D3DADAPTER_IDENTIFIER9& id = app->identifier;
-        SetDlgItemTextW(page, 1224, Wide(id.Description).c_str());
+        SetDlgItemTextW(page, 1224, EnvironmentPageWide(id.Description).c_str());
         SetDlgItemTextW(page, 1225,
-                        Wide(FormatDriverVersion((uint32_t)id.DriverVersion.u.HighPart,
-                                                 (uint32_t)id.DriverVersion.u.LowPart))
+                        EnvironmentPageWide(FormatDriverVersion((uint32_t)id.DriverVersion.u.HighPart,
+                                                                (uint32_t)id.DriverVersion.u.LowPart))
                             .c_str());
     }
     const SoundDeviceInfo* sound = g_SoundDevices.empty() ? nullptr : &g_SoundDevices.front();
-    SetDlgItemTextW(page, 1226, sound ? Wide(sound->name).c_str() : u"");
+    SetDlgItemTextW(page, 1226, sound ? EnvironmentPageWide(sound->name).c_str() : u"");
     SetDlgItemTextW(page, 1227,
-                    Wide(FormatDriverVersion(sound ? (uint32_t)sound->versionHigh : 0,
-                                             sound ? (uint32_t)sound->versionLow : 0))
+                    EnvironmentPageWide(FormatDriverVersion(sound ? (uint32_t)sound->versionHigh : 0,
+                                                            sound ? (uint32_t)sound->versionLow : 0))
                         .c_str());
 }
 

@@ -31,7 +31,7 @@ constexpr int kOptionBoxes[] = {1273, 1278, 1279, 1280, 1281, 1282, 1284, 1285, 
 constexpr struct {
     int control;
     uint32_t text;
-} kHints[] = {
+} kLauncherSettingsPageHints[] = {
     {1272, INTERNATIONAL::SYSTEM_HINT_FULL_SCREEN},   {1273, INTERNATIONAL::SYSTEM_HINT_FULL_COLOUR},
     {1274, INTERNATIONAL::SYSTEM_HINT_RESOLUTION},    {1275, INTERNATIONAL::SYSTEM_HINT_RESTORE_RESOLUTION},
     {1277, INTERNATIONAL::SYSTEM_HINT_STANDARD},      {1276, INTERNATIONAL::SYSTEM_HINT_BEST_MODE},
@@ -49,7 +49,7 @@ constexpr struct {
     {1319, INTERNATIONAL::SYSTEM_HINT_FIELD_REDUCE},  {1320, INTERNATIONAL::SYSTEM_HINT_CHAR_REDUCE},
 };
 
-bool Checked(HWND page, int id) {
+bool LauncherSettingsPageChecked(HWND page, int id) {
     return IsDlgButtonChecked(page, id) == BST_CHECKED;
 }
 
@@ -119,7 +119,7 @@ void FullScreenStep(HWND page) {
     D3DDISPLAYMODE desktop{1920, 1080, 60, D3DFMT_X8R8G8B8};
     if (D3DApplication* app = D3DApplication::Get(); app && app->d3d)
         app->d3d->GetAdapterDisplayMode(0, &desktop);
-    const bool full = Checked(page, 1272);
+    const bool full = LauncherSettingsPageChecked(page, 1272);
     const RunningDisplay& running = RunningDisplayValues();
     if (!full && (running.width >= (int)desktop.Width || running.height >= (int)desktop.Height))
         EraseMode(false);
@@ -128,18 +128,18 @@ void FullScreenStep(HWND page) {
 }
 
 void WriteOptions(HWND page) {
-    RegWriteDwordIfChanged(Checked(page, 1278) ? 1 : 0, 1, u"main", u"Vsync");
-    RegWriteDwordIfChanged(Checked(page, 1280) ? 1 : 0, 1, u"main", u"HWCursor");
-    RegWriteDwordIfChanged(Checked(page, 1279) ? 1 : 0, 1, u"main", u"ShaderEnable");
-    RegWriteDwordIfChanged(Checked(page, 1284) ? 1 : 0, 1, u"main", u"WheelEnable");
-    RegWriteDwordIfChanged(Checked(page, 1281) ? 1 : 0, 1, u"main", u"MipMap");
-    RegWriteDwordIfChanged(Checked(page, 1285) ? 1 : 0, 0, u"main", u"MovieSkip");
-    RegWriteDwordIfChanged(Checked(page, 1286) ? 1 : (DWORD)-1, 0, u"main", u"EvrMode2");
+    RegWriteDwordIfChanged(LauncherSettingsPageChecked(page, 1278) ? 1 : 0, 1, u"main", u"Vsync");
+    RegWriteDwordIfChanged(LauncherSettingsPageChecked(page, 1280) ? 1 : 0, 1, u"main", u"HWCursor");
+    RegWriteDwordIfChanged(LauncherSettingsPageChecked(page, 1279) ? 1 : 0, 1, u"main", u"ShaderEnable");
+    RegWriteDwordIfChanged(LauncherSettingsPageChecked(page, 1284) ? 1 : 0, 1, u"main", u"WheelEnable");
+    RegWriteDwordIfChanged(LauncherSettingsPageChecked(page, 1281) ? 1 : 0, 1, u"main", u"MipMap");
+    RegWriteDwordIfChanged(LauncherSettingsPageChecked(page, 1285) ? 1 : 0, 0, u"main", u"MovieSkip");
+    RegWriteDwordIfChanged(LauncherSettingsPageChecked(page, 1286) ? 1 : (DWORD)-1, 0, u"main", u"EvrMode2");
     // "Fullcolor" (before Windows Vista), "DwmComposition" (Windows Vista and 7) and "D3D9On12" (a layer that
     // is not there) are never written here.
-    g_settings.wheelEnable = Checked(page, 1284) ? 1 : 0;
-    g_settings.mipMap = Checked(page, 1281) ? 1 : 0;
-    g_settings.movieSkip = Checked(page, 1285) ? 1 : 0;
+    g_settings.wheelEnable = LauncherSettingsPageChecked(page, 1284) ? 1 : 0;
+    g_settings.mipMap = LauncherSettingsPageChecked(page, 1281) ? 1 : 0;
+    g_settings.movieSkip = LauncherSettingsPageChecked(page, 1285) ? 1 : 0;
 }
 
 void Reset(HWND page) {
@@ -229,7 +229,7 @@ INT_PTR CALLBACK LauncherSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
                 EnableWindow(language, FALSE);
                 ShowWindow(language, SW_HIDE);
             }
-        for (const auto& hint : kHints)
+        for (const auto& hint : kLauncherSettingsPageHints)
             if (HWND c = GetDlgItem(hwnd, hint.control))
                 AttachHintText(c, system_text.get(hint.text));
         FillDisplayControls(hwnd);
@@ -289,7 +289,8 @@ INT_PTR CALLBACK LauncherSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
             return TRUE;
         case 1283:
             if (code == BN_CLICKED) {
-                RegWriteDwordIfChanged(Checked(hwnd, 1283) ? 1 : 0, 1, u"main", u"PadEnable");
+                RegWriteDwordIfChanged(LauncherSettingsPageChecked(hwnd, 1283) ? 1 : 0, 1, u"main",
+                                       u"PadEnable");
                 FillPadControls(hwnd);
             }
             return TRUE;
@@ -307,14 +308,14 @@ INT_PTR CALLBACK LauncherSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
             return TRUE;
         case 1287:
             if (code == BN_CLICKED) {
-                g_settings.connectNetwork = Checked(hwnd, 1287) ? 1 : 0;
+                g_settings.connectNetwork = LauncherSettingsPageChecked(hwnd, 1287) ? 1 : 0;
                 RegWriteDwordIfChanged(g_settings.connectNetwork, 1, u"main", u"ConnectNetwork");
                 FillAccountControls(hwnd);
             }
             return TRUE;
         case 1288:
             if (code == BN_CLICKED) {
-                g_settings.autoUpdate = Checked(hwnd, 1288) ? 1 : 0;
+                g_settings.autoUpdate = LauncherSettingsPageChecked(hwnd, 1288) ? 1 : 0;
                 RegWriteDwordIfChanged(g_settings.autoUpdate, 1, u"main", u"AutoUpdate");
                 FillAccountControls(hwnd);
                 if (g_settings.connectNetwork && g_settings.autoUpdate && RunUpdateCheck(hwnd) != 0)

@@ -59,7 +59,7 @@ constexpr Option kOptions[] = {
 constexpr struct {
     int control;
     uint32_t text;
-} kHints[] = {
+} kMessagePageHints[] = {
     {1257, 35}, {1258, 29},  {1262, 34},  {1253, 181}, {1260, 33},  {1261, 36}, {1325, 28},
     {1251, 28}, {1265, 198}, {1263, 183}, {1264, 180}, {1339, 203}, {2, 14},
 };
@@ -164,7 +164,7 @@ void TickSample(HWND page, double seconds) {
     SetDlgItemTextW(page, 1255, prefix.c_str());
 }
 
-void ResetPage(HWND page) {
+void MessagePageResetPage(HWND page) {
     if (MessageBoxW(page, system_text.get(INTERNATIONAL::SYSTEM_RESET_PAGE),
                     system_text.get(INTERNATIONAL::SYSTEM_TITLE_QUESTION),
                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
@@ -259,7 +259,7 @@ void ChooseMessageFont(HWND page) {
     SetDlgItemTextW(page, 1340, FaceOf(scenario::MessageFontDescription().logfont).c_str());
 }
 
-void WritePage(HWND page) {
+void MessagePageWritePage(HWND page) {
     for (const Option& o : kOptions) {
         g_settings.*o.value = IsDlgButtonChecked(page, o.box) == BST_CHECKED ? 1 : 0;
         RegWriteDwordIfChanged(g_settings.*o.value, o.fallback, u"main", o.name);
@@ -382,7 +382,7 @@ INT_PTR CALLBACK MessageSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
         ShowAutoSpeed(hwnd, auto_);
         SetDlgItemTextW(hwnd, 1340, FaceOf(scenario::MessageFontDescription().logfont).c_str());
         PlaceColourBar(hwnd);
-        for (const auto& hint : kHints)
+        for (const auto& hint : kMessagePageHints)
             if (HWND c = GetDlgItem(hwnd, hint.control))
                 if (const char16_t* text = system_text.get(hint.text); text && *text)
                     AttachHintText(c, text);
@@ -427,14 +427,14 @@ INT_PTR CALLBACK MessageSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
             return TRUE;
         }
         if (id == 1265 && code == BN_CLICKED) {
-            ResetPage(hwnd);
+            MessagePageResetPage(hwnd);
             return TRUE;
         }
         return FALSE;
     }
     case WM_DESTROY:
         KillTimer(hwnd, kSampleTimer);
-        WritePage(hwnd);
+        MessagePageWritePage(hwnd);
         return FALSE;
     default:
         return FALSE;

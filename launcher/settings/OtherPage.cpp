@@ -39,11 +39,11 @@ int Selection(HWND page, int id) {
     return (int)SendDlgItemMessageW(page, id, CB_GETCURSEL, 0, 0);
 }
 
-bool Checked(HWND page, int id) {
+bool OtherPageChecked(HWND page, int id) {
     return IsDlgButtonChecked(page, id) == BST_CHECKED;
 }
 
-void Check(HWND page, int id, bool on) {
+void OtherPageCheck(HWND page, int id, bool on) {
     CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED);
 }
 
@@ -130,7 +130,7 @@ void FillCombos(HWND page) {
     }
 }
 
-void ResetPage(HWND page) {
+void OtherPageResetPage(HWND page) {
     if (MessageBoxW(page, system_text.get(INTERNATIONAL::SYSTEM_RESET_PAGE),
                     system_text.get(INTERNATIONAL::SYSTEM_TITLE_QUESTION),
                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
@@ -154,14 +154,14 @@ void ResetPage(HWND page) {
     EnableImageCache = (int32_t)s.enableImageCache;
     s.limitDifferenceCG = 0;
     s.hSceneSkip = 1;
-    Check(page, 1203, true);
+    OtherPageCheck(page, 1203, true);
     SendDlgItemMessageW(page, 1205, TBM_SETPOS, TRUE, 1);
-    Check(page, 1206, true);
+    OtherPageCheck(page, 1206, true);
     SendDlgItemMessageW(page, 1208, TBM_SETPOS, TRUE, 1);
     if (g_screen.windowed)
-        Check(page, 1212, false);
-    Check(page, 1213, true);
-    Check(page, 1352, s.enableImageCache != 0);
+        OtherPageCheck(page, 1212, false);
+    OtherPageCheck(page, 1213, true);
+    OtherPageCheck(page, 1352, s.enableImageCache != 0);
     FillCombos(page);
     RefreshLabel(page, 1204);
     RefreshLabel(page, 1207);
@@ -182,15 +182,15 @@ void ResetPage(HWND page) {
         RegEraseValue(u"main", name);
 }
 
-void WritePage(HWND page) {
+void OtherPageWritePage(HWND page) {
     WriteBattleOptions(page);
     GameSettings& s = g_settings;
-    s.advEffectEnable = Checked(page, 1213) ? 1 : 0;
-    s.enableImageCache = Checked(page, 1352) ? 1 : 0;
+    s.advEffectEnable = OtherPageChecked(page, 1213) ? 1 : 0;
+    s.enableImageCache = OtherPageChecked(page, 1352) ? 1 : 0;
     EnableImageCache = (int32_t)s.enableImageCache;
     const bool windowed = g_screen.windowed;
     if (windowed)
-        s.pauseInactive = Checked(page, 1212) ? 1 : 0;
+        s.pauseInactive = OtherPageChecked(page, 1212) ? 1 : 0;
     const struct {
         DWORD value, fallback;
         const char16_t* name;
@@ -239,9 +239,9 @@ int OfferedFilters(const FilterCaps& caps, bool magnification, int* numbers) {
 }
 
 void FillBattleOptions(HWND page) {
-    Check(page, 1336, g_settings.btlSkipEnable != 0);
-    Check(page, 1337, g_settings.btlTextVisible != 0);
-    Check(page, 1358, g_settings.btlExclamation != 0);
+    OtherPageCheck(page, 1336, g_settings.btlSkipEnable != 0);
+    OtherPageCheck(page, 1337, g_settings.btlTextVisible != 0);
+    OtherPageCheck(page, 1358, g_settings.btlExclamation != 0);
     HWND sort = GetDlgItem(page, 1359);
     SendMessageW(sort, CB_RESETCONTENT, 0, 0);
     for (int i = 0; i < 4; ++i)
@@ -258,9 +258,9 @@ void FillBattleOptions(HWND page) {
 
 void WriteBattleOptions(HWND page) {
     GameSettings& s = g_settings;
-    s.btlSkipEnable = Checked(page, 1336) ? 1 : 0;
-    s.btlTextVisible = Checked(page, 1337) ? 1 : 0;
-    s.btlExclamation = Checked(page, 1358) ? 1 : 0;
+    s.btlSkipEnable = OtherPageChecked(page, 1336) ? 1 : 0;
+    s.btlTextVisible = OtherPageChecked(page, 1337) ? 1 : 0;
+    s.btlExclamation = OtherPageChecked(page, 1358) ? 1 : 0;
     RegWriteDwordIfChanged(s.btlSkipEnable, 0, u"main", u"BtlSkipEnable");
     RegWriteDwordIfChanged(s.btlTextVisible, 1, u"main", u"BtlTextVisible");
     RegWriteDwordIfChanged(s.btlReopen, 1, u"main", u"BtlReopen");
@@ -273,17 +273,17 @@ INT_PTR CALLBACK OtherSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_INITDIALOG: {
         ReparentSettingsPage(hwnd);
         // The game always pauses in full screen.
-        Check(hwnd, 1212, g_screen.windowed ? g_settings.pauseInactive != 0 : true);
+        OtherPageCheck(hwnd, 1212, g_screen.windowed ? g_settings.pauseInactive != 0 : true);
         EnableWindow(GetDlgItem(hwnd, 1212), g_screen.windowed ? TRUE : FALSE);
-        Check(hwnd, 1213, g_settings.advEffectEnable != 0);
-        Check(hwnd, 1352, g_settings.enableImageCache != 0);
+        OtherPageCheck(hwnd, 1213, g_settings.advEffectEnable != 0);
+        OtherPageCheck(hwnd, 1352, g_settings.enableImageCache != 0);
         FillCombos(hwnd);
-        Check(hwnd, 1206, g_settings.balloonEnable != 0);
+        OtherPageCheck(hwnd, 1206, g_settings.balloonEnable != 0);
         SendDlgItemMessageW(hwnd, 1208, TBM_SETRANGE, TRUE, MAKELPARAM(0, 3));
         SendDlgItemMessageW(hwnd, 1208, TBM_SETTICFREQ, 1, 0);
         SendDlgItemMessageW(hwnd, 1208, TBM_SETPOS, TRUE, (LPARAM)(g_settings.balloonTime / 500));
         RefreshLabel(hwnd, 1207);
-        Check(hwnd, 1203, g_settings.cursorAutoMove != 0);
+        OtherPageCheck(hwnd, 1203, g_settings.cursorAutoMove != 0);
         SendDlgItemMessageW(hwnd, 1205, TBM_SETRANGE, TRUE, MAKELPARAM(1, 4));
         SendDlgItemMessageW(hwnd, 1205, TBM_SETTICFREQ, 1, 0);
         SendDlgItemMessageW(hwnd, 1205, TBM_SETPOS, TRUE, (LPARAM)(5 - (int)g_settings.cursorSpeed));
@@ -324,17 +324,17 @@ INT_PTR CALLBACK OtherSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_COMMAND: {
         const int id = LOWORD(wParam), code = HIWORD(wParam);
         if (code == BN_CLICKED && id == 1206) {
-            g_settings.balloonEnable = Checked(hwnd, 1206) ? 1 : 0;
+            g_settings.balloonEnable = OtherPageChecked(hwnd, 1206) ? 1 : 0;
             RefreshLabel(hwnd, 1207);
             return TRUE;
         }
         if (code == BN_CLICKED && id == 1203) {
-            g_settings.cursorAutoMove = Checked(hwnd, 1203) ? 1 : 0;
+            g_settings.cursorAutoMove = OtherPageChecked(hwnd, 1203) ? 1 : 0;
             RefreshLabel(hwnd, 1204);
             return TRUE;
         }
         if (code == BN_CLICKED && id == 1216) {
-            ResetPage(hwnd);
+            OtherPageResetPage(hwnd);
             return TRUE;
         }
         if (code != CBN_SELCHANGE)
@@ -366,7 +366,7 @@ INT_PTR CALLBACK OtherSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         }
     }
     case WM_DESTROY:
-        WritePage(hwnd);
+        OtherPageWritePage(hwnd);
         return FALSE;
     default:
         return FALSE;

@@ -35,15 +35,15 @@ const PageRow kPages[] = {
 
 // One sheet at a time.
 int g_selected = 0;
-HWND g_page = nullptr;
+HWND g_settings_sheet_page = nullptr;
 
 void ShowSelectedPage(HWND sheet) {
-    if (g_page)
-        DestroyWindow(g_page);
-    g_page = nullptr;
+    if (g_settings_sheet_page)
+        DestroyWindow(g_settings_sheet_page);
+    g_settings_sheet_page = nullptr;
     const int at = (int)SendDlgItemMessageW(sheet, 1270, TCM_GETCURSEL, 0, 0);
     g_selected = at >= 0 && at < (int)std::size(kPages) ? at : 0;
-    g_page = CreateSettingsPage(GetDlgItem(sheet, 1270), kPages[g_selected].command);
+    g_settings_sheet_page = CreateSettingsPage(GetDlgItem(sheet, 1270), kPages[g_selected].command);
 }
 
 void CloseSheet(HWND sheet) {
@@ -62,7 +62,7 @@ HWND CreateSettingsPage(HWND parent, int command) {
 }
 
 HWND CurrentSettingsPage() {
-    return g_page;
+    return g_settings_sheet_page;
 }
 
 INT_PTR CALLBACK SettingsSheet(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -70,7 +70,7 @@ INT_PTR CALLBACK SettingsSheet(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_INITDIALOG: {
         SendMessageW(hwnd, WM_SETICON, ICON_SMALL, (LPARAM)LoadIconW(nullptr, MAKEINTRESOURCEW(100)));
         g_selected = 0;
-        g_page = nullptr;
+        g_settings_sheet_page = nullptr;
         HWND tab = GetDlgItem(hwnd, 1270);
         for (int i = 0; i < (int)std::size(kPages); ++i) {
             TCITEMW item{};
@@ -81,7 +81,7 @@ INT_PTR CALLBACK SettingsSheet(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
                 g_selected = i;
         }
         SendMessageW(tab, TCM_SETCURSEL, (WPARAM)g_selected, 0);
-        g_page = CreateSettingsPage(tab, kPages[g_selected].command);
+        g_settings_sheet_page = CreateSettingsPage(tab, kPages[g_selected].command);
         RegisterDialogRefreshTimer(hwnd, DialogRefreshTimerProc);
         return TRUE;
     }
@@ -101,9 +101,9 @@ INT_PTR CALLBACK SettingsSheet(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         CloseSheet(hwnd);
         return TRUE;
     case WM_DESTROY:
-        if (g_page)
-            DestroyWindow(g_page);
-        g_page = nullptr;
+        if (g_settings_sheet_page)
+            DestroyWindow(g_settings_sheet_page);
+        g_settings_sheet_page = nullptr;
         return FALSE;
     default:
         (void)wParam;

@@ -23,7 +23,7 @@ using INTERNATIONAL::system_text;
 using notify_t = volume_t::notify_t;
 
 constexpr int kSoundFolder = 8, kVoiceFolder = 10;
-constexpr int kCtrlVolume = 0x80;
+constexpr int kSoundPageCtrlVolume = 0x80;
 constexpr float kDefaultBoostGain = 2.0f;
 
 int g_backVoiceArchive = -1; // -1 not asked yet
@@ -161,7 +161,7 @@ DWORD RunningValue(size_t index) {
 constexpr struct {
     int control;
     uint32_t text;
-} kHints[] = {
+} kSoundPageHints[] = {
     {1232, 184}, {1233, 184}, {1236, 42},  {1237, 42},  {1240, 43},  {1241, 43},
     {1244, 44},  {1245, 44},  {1252, 234}, {1254, 234}, {1231, 185}, {1235, 186},
     {1239, 187}, {1243, 188}, {1250, 189}, {1247, 49},  {1248, 198}, {2, 14},
@@ -198,12 +198,12 @@ void BoostClicked(HWND page) {
     if (g_pDirectSound) {
         LPCWSTR path = CreateFileName(kVoiceFolder, u"Sy20040");
         if (path && *path)
-            DirectSound::PlayWave(quillon::sound::g_voice_level - 10000, path, kCtrlVolume,
+            DirectSound::PlayWave(quillon::sound::g_voice_level - 10000, path, kSoundPageCtrlVolume,
                                   on ? quillon::sound::g_voice_power_gain : 1.0f);
     }
 }
 
-void ResetPage(HWND page) {
+void SoundPageResetPage(HWND page) {
     if (MessageBoxW(page, system_text.get(INTERNATIONAL::SYSTEM_RESET_PAGE),
                     system_text.get(INTERNATIONAL::SYSTEM_TITLE_QUESTION),
                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
@@ -240,8 +240,8 @@ bool VolumeSamplePlayer::Play() {
     if (!sound_ && g_pDirectSound && !name_.empty()) {
         LPCWSTR path = CreateFileName(kind_ == 2 ? kVoiceFolder : kSoundFolder, name_.c_str());
         DSSound* sound = nullptr;
-        if (path && *path && SUCCEEDED(DirectSound::CreateWaveBuffer(path, &sound, kCtrlVolume, 0, gain)) &&
-            sound) {
+        if (path && *path &&
+            SUCCEEDED(DirectSound::CreateWaveBuffer(path, &sound, kSoundPageCtrlVolume, 0, gain)) && sound) {
             sound_ = sound;
             loadedGain_ = gain;
             sound_->kind = kind_;
@@ -405,7 +405,7 @@ INT_PTR CALLBACK SoundSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         CheckDlgButton(hwnd, 1247, g_settings.voicePower ? BST_CHECKED : BST_UNCHECKED);
         if (!BackVoiceArchiveExists())
             HideBackVoiceRow(hwnd);
-        for (const auto& hint : kHints)
+        for (const auto& hint : kSoundPageHints)
             if (HWND c = GetDlgItem(hwnd, hint.control))
                 AttachHintText(c, system_text.get(hint.text));
         return TRUE;
@@ -424,7 +424,7 @@ INT_PTR CALLBACK SoundSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
             return TRUE;
         }
         if (id == 1248 && code == BN_CLICKED) {
-            ResetPage(hwnd);
+            SoundPageResetPage(hwnd);
             return TRUE;
         }
         return FALSE;

@@ -26,7 +26,7 @@ using scenario::kVoiceTable;
 
 constexpr const char16_t* kSection = u"voice";
 constexpr int kFirstVolumeButton = 1100;
-constexpr int kCtrlVolume = 0x80;
+constexpr int kVoicePageCtrlVolume = 0x80;
 constexpr int kSmallCaptionHeight = 51; // SM_CYSMCAPTION
 
 // The rows' labels in the page's language, as its template gives them to the boxes; the table's own
@@ -130,7 +130,7 @@ void GenderClicked(HWND page, bool female) {
     Refresh(page);
 }
 
-void ResetPage(HWND page) {
+void VoicePageResetPage(HWND page) {
     if (MessageBoxW(page, system_text.get(INTERNATIONAL::SYSTEM_RESET_PAGE),
                     system_text.get(INTERNATIONAL::SYSTEM_TITLE_QUESTION),
                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
@@ -202,7 +202,7 @@ void StartPreview(int row, int position) {
     if (!buffer || !buffer->data)
         return;
     const float gain = quillon::sound::g_voice_power ? quillon::sound::g_voice_power_gain : 1.0f;
-    DSSound* sound = buffer->make_sound(kCtrlVolume, quillon::sound::g_voice_level - 10000,
+    DSSound* sound = buffer->make_sound(kVoicePageCtrlVolume, quillon::sound::g_voice_level - 10000,
                                         buffer->effective_gain(gain), 0.0f);
     if (!sound)
         return;
@@ -294,7 +294,7 @@ INT_PTR CALLBACK VoiceSettingsPage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
             GenderClicked(hwnd, id == 1308);
             return TRUE;
         case 1310:
-            ResetPage(hwnd);
+            VoicePageResetPage(hwnd);
             return TRUE;
         default:
             return FALSE;

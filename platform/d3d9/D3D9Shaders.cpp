@@ -51,7 +51,7 @@ UINT DeclTypeSize(BYTE type) {
     }
 }
 
-void Put(VertexLayout* layout, int slot, BYTE type, UINT* offset) {
+void D3D9ShadersPut(VertexLayout* layout, int slot, BYTE type, UINT* offset) {
     layout->present |= 1u << slot;
     layout->type[slot] = type;
     layout->offset[slot] = (uint16_t)*offset;
@@ -65,26 +65,26 @@ bool LayoutFromFVF(DWORD fvf, VertexLayout* layout) {
     UINT offset = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
     case D3DFVF_XYZ:
-        Put(layout, AS_POSITION, D3DDECLTYPE_FLOAT3, &offset);
+        D3D9ShadersPut(layout, AS_POSITION, D3DDECLTYPE_FLOAT3, &offset);
         break;
     case D3DFVF_XYZRHW:
-        Put(layout, AS_POSITION, D3DDECLTYPE_FLOAT4, &offset);
+        D3D9ShadersPut(layout, AS_POSITION, D3DDECLTYPE_FLOAT4, &offset);
         layout->rhw = true;
         break;
     case D3DFVF_XYZW:
-        Put(layout, AS_POSITION, D3DDECLTYPE_FLOAT4, &offset);
+        D3D9ShadersPut(layout, AS_POSITION, D3DDECLTYPE_FLOAT4, &offset);
         break;
     case D3DFVF_XYZB1:
     case D3DFVF_XYZB2:
     case D3DFVF_XYZB3:
     case D3DFVF_XYZB4:
     case D3DFVF_XYZB5: {
-        Put(layout, AS_POSITION, D3DDECLTYPE_FLOAT3, &offset);
+        D3D9ShadersPut(layout, AS_POSITION, D3DDECLTYPE_FLOAT3, &offset);
         int weights = ((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZB1) / 2 + 1;
         if (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR))
             --weights;
         if (weights > 0)
-            Put(layout, AS_BLENDWEIGHT, (BYTE)(D3DDECLTYPE_FLOAT1 + weights - 1), &offset);
+            D3D9ShadersPut(layout, AS_BLENDWEIGHT, (BYTE)(D3DDECLTYPE_FLOAT1 + weights - 1), &offset);
         if (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR))
             offset += 4;
         break;
@@ -93,20 +93,20 @@ bool LayoutFromFVF(DWORD fvf, VertexLayout* layout) {
         return false;
     }
     if (fvf & D3DFVF_NORMAL)
-        Put(layout, AS_NORMAL, D3DDECLTYPE_FLOAT3, &offset);
+        D3D9ShadersPut(layout, AS_NORMAL, D3DDECLTYPE_FLOAT3, &offset);
     if (fvf & D3DFVF_PSIZE)
-        Put(layout, AS_PSIZE, D3DDECLTYPE_FLOAT1, &offset);
+        D3D9ShadersPut(layout, AS_PSIZE, D3DDECLTYPE_FLOAT1, &offset);
     if (fvf & D3DFVF_DIFFUSE)
-        Put(layout, AS_COLOR0, D3DDECLTYPE_D3DCOLOR, &offset);
+        D3D9ShadersPut(layout, AS_COLOR0, D3DDECLTYPE_D3DCOLOR, &offset);
     if (fvf & D3DFVF_SPECULAR)
-        Put(layout, AS_COLOR1, D3DDECLTYPE_D3DCOLOR, &offset);
+        D3D9ShadersPut(layout, AS_COLOR1, D3DDECLTYPE_D3DCOLOR, &offset);
     UINT texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
     if (texCount > 8)
         return false;
     for (UINT i = 0; i < texCount; ++i) {
         static const BYTE kSizes[4] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4,
                                        D3DDECLTYPE_FLOAT1};
-        Put(layout, AS_TEXCOORD0 + (int)i, kSizes[(fvf >> (16 + i * 2)) & 3], &offset);
+        D3D9ShadersPut(layout, AS_TEXCOORD0 + (int)i, kSizes[(fvf >> (16 + i * 2)) & 3], &offset);
     }
     layout->size = offset;
     return true;

@@ -18,7 +18,7 @@ using d3dx9gl::ParameterType;
 constexpr UINT kLightBytes = 104; // one D3DLIGHT9
 constexpr UINT kMaterialBytes = 68;
 
-const char* kVertex = R"(
+const char* kFieldNormalMapVertex = R"(
 layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
@@ -93,7 +93,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(
+const char* kFieldNormalMapFragment = R"(
 in vec4 v_color;
 in vec2 v_uv0;
 in vec2 v_uv1;
@@ -215,7 +215,8 @@ HRESULT MakeNormalMap(IDirect3DDevice9* device, ID3DXEffect** effect, ID3DXBuffe
     std::vector<d3dx9gl::EffectTechnique> techniques;
     for (int i = 0; i < 8; ++i) {
         const std::string define = "#define TECHNIQUE " + std::to_string(i) + "\n";
-        techniques.push_back({names[i], {EffectPass{define + kVertex, define + kFragment}}});
+        techniques.push_back(
+            {names[i], {EffectPass{define + kFieldNormalMapVertex, define + kFieldNormalMapFragment}}});
     }
     const std::vector<EffectParameter> parameters = {{"DecaleTex", ParameterType::Texture},
                                                      {"NormalMap", ParameterType::Texture},

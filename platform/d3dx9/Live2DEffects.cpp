@@ -8,7 +8,7 @@ using d3dx9gl::EffectParameter;
 using d3dx9gl::EffectPass;
 using d3dx9gl::ParameterType;
 
-const char* kVertex = R"(
+const char* kLive2DEffectsVertex = R"(
 layout(location = 0) in vec4 a_position;
 layout(location = 4) in vec4 a_tex0;
 out vec2 v_uv;
@@ -18,7 +18,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(
+const char* kLive2DEffectsFragment = R"(
 in vec2 v_uv;
 uniform sampler2D mainTexture;
 uniform vec4 baseColor;
@@ -28,7 +28,7 @@ void main() { o_color = texture(mainTexture, v_uv) * baseColor; }
 
 HRESULT MakeScreen(IDirect3DDevice9* device, ID3DXEffect** effect, ID3DXBuffer**) {
     const std::vector<d3dx9gl::EffectTechnique> techniques = {
-        {"ShaderNames_Normal", {EffectPass{kVertex, kFragment}}}};
+        {"ShaderNames_Normal", {EffectPass{kLive2DEffectsVertex, kLive2DEffectsFragment}}}};
     const std::vector<EffectParameter> parameters = {{"baseColor", ParameterType::Vector},
                                                      {"mainTexture", ParameterType::Texture}};
     *effect = new d3dx9gl::GLSLEffect(device, techniques, parameters);

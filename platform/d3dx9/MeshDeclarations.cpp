@@ -37,7 +37,7 @@ bool IsEnd(const D3DVERTEXELEMENT9& e) {
     return e.Stream == 0xFF && e.Type == D3DDECLTYPE_UNUSED;
 }
 
-void Put(D3DVERTEXELEMENT9* decl, UINT& n, WORD& offset, BYTE type, BYTE usage, BYTE index) {
+void MeshDeclarationsPut(D3DVERTEXELEMENT9* decl, UINT& n, WORD& offset, BYTE type, BYTE usage, BYTE index) {
     decl[n++] = {0, offset, type, D3DDECLMETHOD_DEFAULT, usage, index};
     offset = WORD(offset + TypeSize(type));
 }
@@ -56,45 +56,47 @@ HRESULT D3DXDeclaratorFromFVF(DWORD fvf, D3DVERTEXELEMENT9 declaration[MAX_FVF_D
     case 0:
         break;
     case D3DFVF_XYZ:
-        Put(declaration, n, offset, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
+        MeshDeclarationsPut(declaration, n, offset, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
         break;
     case D3DFVF_XYZRHW:
-        Put(declaration, n, offset, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0);
+        MeshDeclarationsPut(declaration, n, offset, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0);
         break;
     case D3DFVF_XYZW:
-        Put(declaration, n, offset, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0);
+        MeshDeclarationsPut(declaration, n, offset, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITION, 0);
         break;
     default: {
         if (position < D3DFVF_XYZB1 || position > D3DFVF_XYZB5)
             return D3DERR_INVALIDCALL;
-        Put(declaration, n, offset, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
+        MeshDeclarationsPut(declaration, n, offset, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
         int values = (int(position) - D3DFVF_XYZB1) / 2 + 1;
         bool lastIndices = (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR)) != 0;
         int weights = lastIndices ? values - 1 : values;
         if (weights > 0)
-            Put(declaration, n, offset, kFloatTypes[weights - 1], D3DDECLUSAGE_BLENDWEIGHT, 0);
+            MeshDeclarationsPut(declaration, n, offset, kFloatTypes[weights - 1], D3DDECLUSAGE_BLENDWEIGHT,
+                                0);
         if (lastIndices)
-            Put(declaration, n, offset,
-                (fvf & D3DFVF_LASTBETA_UBYTE4) ? D3DDECLTYPE_UBYTE4 : D3DDECLTYPE_D3DCOLOR,
-                D3DDECLUSAGE_BLENDINDICES, 0);
+            MeshDeclarationsPut(declaration, n, offset,
+                                (fvf & D3DFVF_LASTBETA_UBYTE4) ? D3DDECLTYPE_UBYTE4 : D3DDECLTYPE_D3DCOLOR,
+                                D3DDECLUSAGE_BLENDINDICES, 0);
         break;
     }
     }
     if (fvf & D3DFVF_NORMAL)
-        Put(declaration, n, offset, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0);
+        MeshDeclarationsPut(declaration, n, offset, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0);
     if (fvf & D3DFVF_PSIZE)
-        Put(declaration, n, offset, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_PSIZE, 0);
+        MeshDeclarationsPut(declaration, n, offset, D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_PSIZE, 0);
     if (fvf & D3DFVF_DIFFUSE)
-        Put(declaration, n, offset, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0);
+        MeshDeclarationsPut(declaration, n, offset, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0);
     if (fvf & D3DFVF_SPECULAR)
-        Put(declaration, n, offset, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 1);
+        MeshDeclarationsPut(declaration, n, offset, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 1);
     UINT textures = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
     if (textures > 8)
         return D3DERR_INVALIDCALL;
     for (UINT i = 0; i < textures; ++i) {
         static const BYTE bySize[] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4,
                                       D3DDECLTYPE_FLOAT1};
-        Put(declaration, n, offset, bySize[(fvf >> (16 + i * 2)) & 3], D3DDECLUSAGE_TEXCOORD, BYTE(i));
+        MeshDeclarationsPut(declaration, n, offset, bySize[(fvf >> (16 + i * 2)) & 3], D3DDECLUSAGE_TEXCOORD,
+                            BYTE(i));
     }
     declaration[n] = D3DDECL_END();
     return D3D_OK;

@@ -98,7 +98,7 @@ std::string NameOf(ID3DXFileData* data) {
     return name;
 }
 
-void Refuse(const std::string& reason) {
+void MeshLoaderRefuse(const std::string& reason) {
     OutputDebugStringA(("X file: mesh refused: " + reason + "\n").c_str());
 }
 
@@ -113,7 +113,7 @@ struct Material {
     bool hasTexture = false;
 };
 
-struct Bone {
+struct MeshLoaderBone {
     std::string name;
     std::vector<DWORD> vertices;
     std::vector<float> weights;
@@ -189,7 +189,7 @@ HRESULT Loader::Top(ID3DXFileEnumObject* file, D3DXFRAME** root) {
 HRESULT Loader::Frame(ID3DXFileData* data, size_t depth, D3DXFRAME** out) {
     *out = nullptr;
     if (depth > 64) {
-        Refuse("frames nested too deeply");
+        MeshLoaderRefuse("frames nested too deeply");
         return D3DXFERR_BADOBJECT;
     }
     std::string name = NameOf(data);
@@ -216,7 +216,7 @@ HRESULT Loader::Frame(ID3DXFileData* data, size_t depth, D3DXFRAME** out) {
             float m[16];
             DataReader reader = locked.Reader();
             if (!reader.Floats(m, 16)) {
-                Refuse("a frame transform without 16 numbers");
+                MeshLoaderRefuse("a frame transform without 16 numbers");
                 return D3DXFERR_BADVALUE;
             }
             frame->TransformationMatrix = D3DXMATRIX(m);
@@ -246,7 +246,7 @@ HRESULT Loader::ReadMaterial(ID3DXFileData* data, Material& out) {
     DataReader reader = locked.Reader();
     float values[11];
     if (!reader.Floats(values, 11)) {
-        Refuse("a material without its colours");
+        MeshLoaderRefuse("a material without its colours");
         return D3DXFERR_BADVALUE;
     }
     out.d3d.Diffuse = {values[0], values[1], values[2], values[3]};
@@ -267,7 +267,7 @@ HRESULT Loader::ReadMaterial(ID3DXFileData* data, Material& out) {
             return name.hr;
         DataReader text = name.Reader();
         if (!text.String(out.texture)) {
-            Refuse("a texture name without its end");
+            MeshLoaderRefuse("a texture name without its end");
             return D3DXFERR_BADVALUE;
         }
         out.hasTexture = true;
@@ -286,35 +286,35 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
         DataReader reader = locked.Reader();
         DWORD count = 0;
         if (!reader.U32(count) || !reader.Fits(count, 12)) {
-            Refuse("mesh " + name + " has fewer vertices than it says");
+            MeshLoaderRefuse("mesh " + name + " has fewer vertices than it says");
             return D3DXFERR_BADVALUE;
         }
         positions.resize(count);
         for (D3DXVECTOR3& p : positions)
             reader.Floats(&p.x, 3);
         if (!reader.U32(count) || !reader.Fits(count, 4)) {
-            Refuse("mesh " + name + " has fewer faces than it says");
+            MeshLoaderRefuse("mesh " + name + " has fewer faces than it says");
             return D3DXFERR_BADVALUE;
         }
         faces.resize(count);
         for (Face& face : faces) {
             DWORD corners = 0;
             if (!reader.U32(corners) || corners < 3 || !reader.Fits(corners, 4)) {
-                Refuse("mesh " + name + " has a malformed face");
+                MeshLoaderRefuse("mesh " + name + " has a malformed face");
                 return D3DXFERR_BADVALUE;
             }
             face.positions.resize(corners);
             for (DWORD& index : face.positions) {
                 reader.U32(index);
                 if (index >= positions.size()) {
-                    Refuse("mesh " + name + " has a face with a vertex it does not have");
+                    MeshLoaderRefuse("mesh " + name + " has a face with a vertex it does not have");
                     return D3DXFERR_BADVALUE;
                 }
             }
         }
     }
     if (positions.empty() || faces.empty()) {
-        Refuse("mesh " + name + " is empty");
+        MeshLoaderRefuse("mesh " + name + " is empty");
         return D3DXERR_LOADEDMESHASNODATA;
     }
 
@@ -324,7 +324,7 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
     bool hasNormals = false, hasTexcoords = false, hasColours = false;
     std::vector<Material> materials;
     std::vector<DWORD> faceMaterial(faces.size(), 0);
-    std::vector<Bone> bones;
+    std::vector<MeshLoaderBone> bones;
     std::vector<Ref<ID3DXFileData>> deferred;
 
     SIZE_T childCount = 0;
@@ -343,7 +343,7 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
             DataReader reader = locked.Reader();
             DWORD count = 0;
             if (!reader.U32(count) || !reader.Fits(count, 12)) {
-                Refuse("mesh " + name + " has fewer normals than it says");
+                MeshLoaderRefuse("mesh " + name + " has fewer normals than it says");
                 return D3DXFERR_BADVALUE;
             }
             normals.resize(count);
@@ -351,20 +351,20 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
                 reader.Floats(&n.x, 3);
             DWORD faceCount = 0;
             if (!reader.U32(faceCount) || faceCount != faces.size()) {
-                Refuse("mesh " + name + " has normals for another number of faces");
+                MeshLoaderRefuse("mesh " + name + " has normals for another number of faces");
                 return D3DXFERR_BADVALUE;
             }
             for (Face& face : faces) {
                 DWORD corners = 0;
                 if (!reader.U32(corners) || corners != face.positions.size() || !reader.Fits(corners, 4)) {
-                    Refuse("mesh " + name + " has normals for another face");
+                    MeshLoaderRefuse("mesh " + name + " has normals for another face");
                     return D3DXFERR_BADVALUE;
                 }
                 face.normals.resize(corners);
                 for (DWORD& index : face.normals) {
                     reader.U32(index);
                     if (index >= normals.size()) {
-                        Refuse("mesh " + name + " has a face with a normal it does not have");
+                        MeshLoaderRefuse("mesh " + name + " has a face with a normal it does not have");
                         return D3DXFERR_BADVALUE;
                     }
                 }
@@ -377,7 +377,7 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
             DataReader reader = locked.Reader();
             DWORD count = 0;
             if (!reader.U32(count) || count != positions.size() || !reader.Fits(count, 8)) {
-                Refuse("mesh " + name + " has texture coordinates for another number of vertices");
+                MeshLoaderRefuse("mesh " + name + " has texture coordinates for another number of vertices");
                 return D3DXFERR_BADVALUE;
             }
             texcoords.resize(size_t(count) * 2);
@@ -390,7 +390,7 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
             DataReader reader = locked.Reader();
             DWORD count = 0;
             if (!reader.U32(count) || !reader.Fits(count, 20)) {
-                Refuse("mesh " + name + " has fewer vertex colours than it says");
+                MeshLoaderRefuse("mesh " + name + " has fewer vertex colours than it says");
                 return D3DXFERR_BADVALUE;
             }
             colours.assign(positions.size(), 0xFFFFFFFF);
@@ -400,7 +400,7 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
                 reader.U32(index);
                 reader.Floats(rgba, 4);
                 if (index >= positions.size()) {
-                    Refuse("mesh " + name + " colours a vertex it does not have");
+                    MeshLoaderRefuse("mesh " + name + " colours a vertex it does not have");
                     return D3DXFERR_BADVALUE;
                 }
                 auto byte = [](float f) {
@@ -418,7 +418,7 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
             DWORD count = 0, indexCount = 0;
             if (!reader.U32(count) || !reader.U32(indexCount) || !reader.Fits(indexCount, 4) ||
                 indexCount > faces.size() || (count == 0 && indexCount > 0)) {
-                Refuse("mesh " + name + " has a malformed material list");
+                MeshLoaderRefuse("mesh " + name + " has a malformed material list");
                 return D3DXFERR_BADVALUE;
             }
             // Faces past the list take the last material the list names.
@@ -427,7 +427,7 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
                 if (f < indexCount)
                     reader.U32(last);
                 if (last >= count) {
-                    Refuse("mesh " + name + " names a material it does not have");
+                    MeshLoaderRefuse("mesh " + name + " names a material it does not have");
                     return D3DXFERR_BADVALUE;
                 }
                 faceMaterial[f] = last;
@@ -447,7 +447,7 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
                     return hr;
             }
             if (materials.size() != count) {
-                Refuse("mesh " + name + " has fewer materials than its list says");
+                MeshLoaderRefuse("mesh " + name + " has fewer materials than its list says");
                 return D3DXFERR_BADVALUE;
             }
         } else if (type == DXFILEOBJ_SkinWeights) {
@@ -455,10 +455,10 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
             if (FAILED(locked.hr))
                 return locked.hr;
             DataReader reader = locked.Reader();
-            Bone bone;
+            MeshLoaderBone bone;
             DWORD count = 0;
             if (!reader.String(bone.name) || !reader.U32(count) || !reader.Fits(count, 8)) {
-                Refuse("mesh " + name + " has malformed skin weights");
+                MeshLoaderRefuse("mesh " + name + " has malformed skin weights");
                 return D3DXFERR_BADVALUE;
             }
             bone.vertices.resize(count);
@@ -466,14 +466,14 @@ HRESULT Loader::Mesh(ID3DXFileData* data, D3DXFRAME* frame) {
             for (DWORD& v : bone.vertices) {
                 reader.U32(v);
                 if (v >= positions.size()) {
-                    Refuse("mesh " + name + " weighs a vertex it does not have");
+                    MeshLoaderRefuse("mesh " + name + " weighs a vertex it does not have");
                     return D3DXFERR_BADVALUE;
                 }
             }
             reader.Floats(bone.weights.data(), count);
             float m[16];
             if (!reader.Floats(m, 16)) {
-                Refuse("mesh " + name + " has skin weights without their offset");
+                MeshLoaderRefuse("mesh " + name + " has skin weights without their offset");
                 return D3DXFERR_BADVALUE;
             }
             bone.offset = D3DXMATRIX(m);
@@ -756,7 +756,7 @@ class AnimationReader final : public meshload::AnimationSink {
 
   private:
     static HRESULT Refused(const char* reason) {
-        Refuse(reason);
+        MeshLoaderRefuse(reason);
         return D3DXFERR_BADFILE;
     }
     HRESULT ReadAnimation(ID3DXFileData* data, Set& set) {

@@ -65,7 +65,8 @@ struct Gather final : ID3DXAllocateHierarchy {
 };
 
 // Combined frame matrices, written into each piece as the matrix it is placed by.
-void Place(D3DXFRAME* frame, const D3DXMATRIX& parent, Gather& gather, std::vector<D3DXMATRIX>& placement) {
+void MeshMergePlace(D3DXFRAME* frame, const D3DXMATRIX& parent, Gather& gather,
+                    std::vector<D3DXMATRIX>& placement) {
     for (; frame; frame = frame->pFrameSibling) {
         D3DXMATRIX combined = frame->TransformationMatrix * parent;
         for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) {
@@ -73,7 +74,7 @@ void Place(D3DXFRAME* frame, const D3DXMATRIX& parent, Gather& gather, std::vect
             if (piece < placement.size())
                 placement[piece] = combined;
         }
-        Place(frame->pFrameFirstChild, combined, gather, placement);
+        MeshMergePlace(frame->pFrameFirstChild, combined, gather, placement);
     }
 }
 
@@ -102,7 +103,7 @@ HRESULT D3DXLoadMeshFromXInMemory(LPCVOID memory, DWORD size, DWORD options, IDi
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     std::fill(placement.begin(), placement.end(), identity);
-    Place(root, identity, gather, placement);
+    MeshMergePlace(root, identity, gather, placement);
     D3DXFrameDestroy(root, &gather);
     if (gather.pieces.empty())
         return D3DXERR_LOADEDMESHASNODATA;

@@ -28,12 +28,7 @@ struct BmpHeader {
     bool alpha = false;
 };
 
-bool Fail(std::string* error, const char* text) {
-    *error = text;
-    return false;
-}
-
-bool ReadHeader(const uint8_t* data, size_t size, bool dib, BmpHeader* h, std::string* error) {
+bool PictureBmpReadHeader(const uint8_t* data, size_t size, bool dib, BmpHeader* h, std::string* error) {
     size_t pos = 0;
     if (!dib) {
         if (size < 14 || data[0] != 'B' || data[1] != 'M')
@@ -254,7 +249,7 @@ bool DecodeRle(const uint8_t* data, size_t size, const BmpHeader& h, const uint3
 
 bool BmpInfo(const uint8_t* data, size_t size, bool dib, PictureInfo* info, std::string* error) {
     BmpHeader h;
-    if (!ReadHeader(data, size, dib, &h, error))
+    if (!PictureBmpReadHeader(data, size, dib, &h, error))
         return false;
     info->width = h.width;
     info->height = h.height;
@@ -265,7 +260,7 @@ bool BmpInfo(const uint8_t* data, size_t size, bool dib, PictureInfo* info, std:
 
 bool BmpDecode(const uint8_t* data, size_t size, bool dib, Picture* picture, std::string* error) {
     BmpHeader h;
-    if (!ReadHeader(data, size, dib, &h, error))
+    if (!PictureBmpReadHeader(data, size, dib, &h, error))
         return false;
     const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
     const size_t stride = (((size_t)h.width * h.bitCount + 31) / 32) * 4;

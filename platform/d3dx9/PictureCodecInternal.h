@@ -10,6 +10,12 @@ inline uint32_t GetU32BE(const uint8_t* p) {
     return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
 }
 
+// Sets the reason a reader or writer gives up and gives false, so `return Fail(error, "...")` ends it.
+inline bool Fail(std::string* error, const char* text) {
+    *error = text;
+    return false;
+}
+
 // Whether a picture of these sizes is accepted at all.
 inline bool SizeAccepted(uint64_t width, uint64_t height) {
     return width > 0 && height > 0 && width <= kMaxPictureEdge && height <= kMaxPictureEdge &&

@@ -55,11 +55,6 @@ const MaskRow kMaskRows[] = {
     {PixelFormat::A8, DDPF_ALPHA, 8, 0, 0, 0, 0xFF},
 };
 
-bool Fail(std::string* error, const char* text) {
-    *error = text;
-    return false;
-}
-
 PixelFormat FormatFromPixelFormat(const uint8_t* pf) {
     const uint32_t flags = le_u32(pf + 4);
     const uint32_t fourCC = le_u32(pf + 8);
@@ -97,7 +92,7 @@ struct DdsHeader {
     uint32_t faces = 1;
 };
 
-bool ReadHeader(const uint8_t* data, size_t size, DdsHeader* h, std::string* error) {
+bool PictureDdsReadHeader(const uint8_t* data, size_t size, DdsHeader* h, std::string* error) {
     if (size < kHeaderBytes || le_u32(data) != FourCC('D', 'D', 'S', ' '))
         return Fail(error, "DDS: truncated header");
     const uint8_t* p = data + 4;
@@ -140,7 +135,7 @@ bool ReadHeader(const uint8_t* data, size_t size, DdsHeader* h, std::string* err
 
 bool DdsInfo(const uint8_t* data, size_t size, PictureInfo* info, std::string* error) {
     DdsHeader h;
-    if (!ReadHeader(data, size, &h, error))
+    if (!PictureDdsReadHeader(data, size, &h, error))
         return false;
     *info = h.info;
     return true;
@@ -148,7 +143,7 @@ bool DdsInfo(const uint8_t* data, size_t size, PictureInfo* info, std::string* e
 
 bool DdsDecode(const uint8_t* data, size_t size, Picture* picture, std::string* error) {
     DdsHeader h;
-    if (!ReadHeader(data, size, &h, error))
+    if (!PictureDdsReadHeader(data, size, &h, error))
         return false;
     const PixelFormatInfo* fi = FindPixelFormat(h.format);
     uint64_t needed = 0;

@@ -51,7 +51,7 @@ void InstallErrors(JpegError* error) {
     error->truncated = false;
 }
 
-bool Refuse(uint32_t width, uint32_t height, size_t size, const char** why) {
+bool PictureJpegRefuse(uint32_t width, uint32_t height, size_t size, const char** why) {
     if (!SizeAccepted(width, height)) {
         *why = "JPEG: picture size refused";
         return true;
@@ -74,14 +74,14 @@ bool ReadHeaderInto(jpeg_decompress_struct* cinfo, JpegError* error, const uint8
 }
 
 // Everything that needs destroying lives in the caller's frame, so a jump back skips no destructor.
-bool DecodeInto(jpeg_decompress_struct* cinfo, JpegError* error, const uint8_t* data, size_t size,
-                Picture* picture, std::vector<uint8_t>* cmykRow) {
+bool PictureJpegDecodeInto(jpeg_decompress_struct* cinfo, JpegError* error, const uint8_t* data, size_t size,
+                           Picture* picture, std::vector<uint8_t>* cmykRow) {
     if (setjmp(error->jump))
         return false;
     jpeg_mem_src(cinfo, data, (unsigned long)size);
     jpeg_read_header(cinfo, TRUE);
     const char* why = nullptr;
-    if (Refuse(cinfo->image_width, cinfo->image_height, size, &why)) {
+    if (PictureJpegRefuse(cinfo->image_width, cinfo->image_height, size, &why)) {
         std::snprintf(error->message, sizeof error->message, "%s", why);
         return false;
     }
@@ -127,8 +127,8 @@ bool DecodeInto(jpeg_decompress_struct* cinfo, JpegError* error, const uint8_t* 
     return !error->truncated;
 }
 
-bool EncodeFrom(jpeg_compress_struct* cinfo, JpegError* error, const uint32_t* argb, uint32_t w, uint32_t h,
-                int quality, unsigned char** buffer, unsigned long* length) {
+bool PictureJpegEncodeFrom(jpeg_compress_struct* cinfo, JpegError* error, const uint32_t* argb, uint32_t w,
+                           uint32_t h, int quality, unsigned char** buffer, unsigned long* length) {
     if (setjmp(error->jump))
         return false;
     jpeg_mem_dest(cinfo, buffer, length);
@@ -180,7 +180,7 @@ bool JpegDecode(const uint8_t* data, size_t size, Picture* picture, std::string*
     cinfo.err = &jerr.manager;
     jpeg_create_decompress(&cinfo);
     std::vector<uint8_t> cmykRow;
-    const bool ok = DecodeInto(&cinfo, &jerr, data, size, picture, &cmykRow);
+    const bool ok = PictureJpegDecodeInto(&cinfo, &jerr, data, size, picture, &cmykRow);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) {
         *error = jerr.message[0] ? jerr.message : "JPEG: decoding failed";
@@ -238,7 +238,7 @@ bool JpegEncode(const uint32_t* argb, uint32_t w, uint32_t h, int quality, std::
     jpeg_create_compress(&cinfo);
     unsigned char* buffer = nullptr;
     unsigned long length = 0;
-    const bool ok = EncodeFrom(&cinfo, &jerr, argb, w, h, quality, &buffer, &length);
+    const bool ok = PictureJpegEncodeFrom(&cinfo, &jerr, argb, w, h, quality, &buffer, &length);
     jpeg_destroy_compress(&cinfo);
     if (ok)
         file->assign(buffer, buffer + length);

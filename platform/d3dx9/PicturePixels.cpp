@@ -42,7 +42,7 @@ inline uint32_t Reduce(uint32_t v8, int bits) {
     const uint32_t max = (1u << bits) - 1;
     return (v8 * max + 127) / 255;
 }
-inline uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+inline uint32_t PicturePixelsArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 inline uint32_t Luminance(uint32_t argb) {
@@ -51,9 +51,9 @@ inline uint32_t Luminance(uint32_t argb) {
 }
 
 uint32_t From565(uint32_t v) {
-    return Argb(0xFF, Expand((v >> 11) & 31, 5), Expand((v >> 5) & 63, 6), Expand(v & 31, 5));
+    return PicturePixelsArgb(0xFF, Expand((v >> 11) & 31, 5), Expand((v >> 5) & 63, 6), Expand(v & 31, 5));
 }
-uint32_t To565(uint32_t argb) {
+uint32_t PicturePixelsTo565(uint32_t argb) {
     return (Reduce((argb >> 16) & 0xFF, 5) << 11) | (Reduce((argb >> 8) & 0xFF, 6) << 5) |
            Reduce(argb & 0xFF, 5);
 }
@@ -61,7 +61,7 @@ uint32_t To565(uint32_t argb) {
 uint32_t ReadTexel(PixelFormat format, const uint8_t* p) {
     switch (format) {
     case PixelFormat::R8G8B8:
-        return Argb(0xFF, p[2], p[1], p[0]);
+        return PicturePixelsArgb(0xFF, p[2], p[1], p[0]);
     case PixelFormat::A8R8G8B8:
         return le_u32(p);
     case PixelFormat::X8R8G8B8:
@@ -72,32 +72,32 @@ uint32_t ReadTexel(PixelFormat format, const uint8_t* p) {
     case PixelFormat::A1R5G5B5: {
         const uint32_t v = le_u16(p);
         const uint32_t a = format == PixelFormat::X1R5G5B5 || (v & 0x8000) ? 0xFF : 0;
-        return Argb(a, Expand((v >> 10) & 31, 5), Expand((v >> 5) & 31, 5), Expand(v & 31, 5));
+        return PicturePixelsArgb(a, Expand((v >> 10) & 31, 5), Expand((v >> 5) & 31, 5), Expand(v & 31, 5));
     }
     case PixelFormat::A4R4G4B4:
     case PixelFormat::X4R4G4B4: {
         const uint32_t v = le_u16(p);
         const uint32_t a = format == PixelFormat::X4R4G4B4 ? 0xFF : ((v >> 12) & 15) * 17;
-        return Argb(a, ((v >> 8) & 15) * 17, ((v >> 4) & 15) * 17, (v & 15) * 17);
+        return PicturePixelsArgb(a, ((v >> 8) & 15) * 17, ((v >> 4) & 15) * 17, (v & 15) * 17);
     }
     case PixelFormat::A8:
         return (uint32_t)p[0] << 24;
     case PixelFormat::A2B10G10R10: {
         const uint32_t v = le_u32(p);
-        return Argb((v >> 30) * 85, Expand(v & 1023, 10), Expand((v >> 10) & 1023, 10),
-                    Expand((v >> 20) & 1023, 10));
+        return PicturePixelsArgb((v >> 30) * 85, Expand(v & 1023, 10), Expand((v >> 10) & 1023, 10),
+                                 Expand((v >> 20) & 1023, 10));
     }
     case PixelFormat::A8B8G8R8:
-        return Argb(p[3], p[0], p[1], p[2]);
+        return PicturePixelsArgb(p[3], p[0], p[1], p[2]);
     case PixelFormat::X8B8G8R8:
-        return Argb(0xFF, p[0], p[1], p[2]);
+        return PicturePixelsArgb(0xFF, p[0], p[1], p[2]);
     case PixelFormat::L8:
-        return Argb(0xFF, p[0], p[0], p[0]);
+        return PicturePixelsArgb(0xFF, p[0], p[0], p[0]);
     case PixelFormat::A8L8:
-        return Argb(p[1], p[0], p[0], p[0]);
+        return PicturePixelsArgb(p[1], p[0], p[0], p[0]);
     case PixelFormat::A4L4: {
         const uint32_t l = (p[0] & 15) * 17;
-        return Argb((p[0] >> 4) * 17, l, l, l);
+        return PicturePixelsArgb((p[0] >> 4) * 17, l, l, l);
     }
     default:
         return 0;
@@ -119,7 +119,7 @@ void WriteTexel(PixelFormat format, uint32_t argb, uint8_t* p) {
         put_le_u32(p, argb | 0xFF000000u);
         break;
     case PixelFormat::R5G6B5:
-        put_le_u16(p, To565(argb));
+        put_le_u16(p, PicturePixelsTo565(argb));
         break;
     case PixelFormat::X1R5G5B5:
     case PixelFormat::A1R5G5B5: {
@@ -246,8 +246,8 @@ void EncodeColorBlock(const uint32_t in[16], bool dxt1, uint8_t* block) {
     if (lo[0] > hi[0]) { // every texel transparent
         lo[0] = lo[1] = lo[2] = hi[0] = hi[1] = hi[2] = 0;
     }
-    uint32_t c0 = To565(Argb(0xFF, hi[2], hi[1], hi[0]));
-    uint32_t c1 = To565(Argb(0xFF, lo[2], lo[1], lo[0]));
+    uint32_t c0 = PicturePixelsTo565(PicturePixelsArgb(0xFF, hi[2], hi[1], hi[0]));
+    uint32_t c1 = PicturePixelsTo565(PicturePixelsArgb(0xFF, lo[2], lo[1], lo[0]));
     // Four-colour mode needs c0 > c1, the three-colour mode with transparency c0 <= c1.
     if (transparent ? c0 > c1 : c0 < c1)
         std::swap(c0, c1);

@@ -45,8 +45,8 @@ void WriteBytes(png_structp png, png_bytep in, size_t count) {
 void FlushNothing(png_structp) {}
 
 // Everything between setjmp and the end lives in the caller's frame, so a jump back skips no destructor.
-bool DecodeInto(png_structp png, png_infop info, Picture* picture, std::vector<png_bytep>* rows,
-                size_t dataSize) {
+bool PicturePngDecodeInto(png_structp png, png_infop info, Picture* picture, std::vector<png_bytep>* rows,
+                          size_t dataSize) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_user_limits(png, kMaxPictureEdge, kMaxPictureEdge);
@@ -86,8 +86,8 @@ bool DecodeInto(png_structp png, png_infop info, Picture* picture, std::vector<p
     return true;
 }
 
-bool EncodeFrom(png_structp png, png_infop info, const uint32_t* argb, uint32_t w, uint32_t h, bool alpha,
-                std::vector<uint8_t>* row) {
+bool PicturePngEncodeFrom(png_structp png, png_infop info, const uint32_t* argb, uint32_t w, uint32_t h,
+                          bool alpha, std::vector<uint8_t>* row) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_IHDR(png, info, w, h, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
@@ -161,7 +161,7 @@ bool PngDecode(const uint8_t* data, size_t size, Picture* picture, std::string* 
     }
     png_set_read_fn(png, &context, ReadBytes);
     std::vector<png_bytep> rows;
-    const bool ok = DecodeInto(png, info, picture, &rows, size);
+    const bool ok = PicturePngDecodeInto(png, info, picture, &rows, size);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {
         *error = context.message[0] ? context.message : "PNG: decoding failed";
@@ -186,7 +186,7 @@ bool PngEncode(const uint32_t* argb, uint32_t w, uint32_t h, bool alpha, std::ve
     }
     png_set_write_fn(png, &context, WriteBytes, FlushNothing);
     std::vector<uint8_t> row;
-    const bool ok = EncodeFrom(png, info, argb, w, h, alpha, &row);
+    const bool ok = PicturePngEncodeFrom(png, info, argb, w, h, alpha, &row);
     png_destroy_write_struct(&png, &info);
     if (!ok) {
         file->clear();

@@ -10,7 +10,7 @@ using d3dx9gl::EffectParameter;
 using d3dx9gl::EffectPass;
 using d3dx9gl::ParameterType;
 
-const char* kVertex = R"(
+const char* kSceneEffectsVertex = R"(
 layout(location = 0) in vec4 a_position;
 layout(location = 2) in vec4 a_color0;
 layout(location = 4) in vec2 a_tex0;
@@ -31,7 +31,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(
+const char* kSceneEffectsFragment = R"(
 in vec4 v_diffuse;
 in vec2 v_picture;
 in vec2 v_mask;
@@ -86,7 +86,8 @@ class TransitionEffect : public d3dx9gl::GLSLEffect {
 };
 
 HRESULT MakeTransition(IDirect3DDevice9* device, ID3DXEffect** effect, ID3DXBuffer**) {
-    std::vector<d3dx9gl::EffectTechnique> techniques = {{"universal", {EffectPass{kVertex, kFragment}}}};
+    std::vector<d3dx9gl::EffectTechnique> techniques = {
+        {"universal", {EffectPass{kSceneEffectsVertex, kSceneEffectsFragment}}}};
     std::vector<EffectParameter> parameters = {{"Smooth", ParameterType::Float},
                                                {"DeviceStages", ParameterType::Blob, 1, 0}};
     *effect = new TransitionEffect(device, std::move(techniques), std::move(parameters));

@@ -12,7 +12,7 @@ const IID IID_ID3DXSkinInfo = {0x11EAA540, 0xF9A6, 0x4D49, {0xAE, 0x6A, 0xE1, 0x
 
 namespace {
 
-struct Bone {
+struct SkinInfoBone {
     std::string name;
     bool named = false;
     D3DXMATRIX offset;
@@ -25,7 +25,7 @@ class SkinInfo final : public ComObject<ID3DXSkinInfo, IID_ID3DXSkinInfo> {
     SkinInfo(DWORD vertices, const D3DVERTEXELEMENT9* decl, DWORD fvf, DWORD bones)
         : vertices_(vertices), fvf_(fvf), bones_(bones) {
         SetLayout(decl, fvf);
-        for (Bone& bone : bones_)
+        for (SkinInfoBone& bone : bones_)
             D3DXMatrixIdentity(&bone.offset);
     }
 
@@ -55,7 +55,7 @@ class SkinInfo final : public ComObject<ID3DXSkinInfo, IID_ID3DXSkinInfo> {
             return D3DERR_INVALIDCALL;
         std::vector<DWORD> count(vertices_, 0);
         DWORD most = 0;
-        for (const Bone& bone : bones_)
+        for (const SkinInfoBone& bone : bones_)
             for (DWORD v : bone.vertices)
                 most = std::max(most, ++count[v]);
         *influences = most;
@@ -143,7 +143,7 @@ class SkinInfo final : public ComObject<ID3DXSkinInfo, IID_ID3DXSkinInfo> {
     UINT stride_ = 0;
     int position_ = -1;
     int normal_ = -1;
-    std::vector<Bone> bones_;
+    std::vector<SkinInfoBone> bones_;
 };
 
 HRESULT SkinInfo::UpdateSkinnedMesh(const D3DXMATRIX* boneTransforms, const D3DXMATRIX* boneInvTransposes,
@@ -158,7 +158,7 @@ HRESULT SkinInfo::UpdateSkinnedMesh(const D3DXMATRIX* boneTransforms, const D3DX
     std::vector<D3DXVECTOR3> positions(vertices_, D3DXVECTOR3(0, 0, 0));
     std::vector<D3DXVECTOR3> normals(normal_ >= 0 ? vertices_ : 0, D3DXVECTOR3(0, 0, 0));
     for (size_t b = 0; b < bones_.size(); ++b) {
-        const Bone& bone = bones_[b];
+        const SkinInfoBone& bone = bones_[b];
         const D3DXMATRIX& m = boneTransforms[b];
         const D3DXMATRIX& n = boneInvTransposes ? boneInvTransposes[b] : m;
         for (size_t i = 0; i < bone.vertices.size(); ++i) {

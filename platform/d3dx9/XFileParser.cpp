@@ -77,7 +77,7 @@ enum class Tok : uint8_t {
     Cstring,
 };
 
-struct Token {
+struct XFileParserToken {
     Tok kind = Tok::End;
     std::string text;
     double real = 0;
@@ -91,7 +91,7 @@ struct Failure {
     std::string reason;
 };
 
-[[noreturn]] void Fail(HRESULT code, std::string reason) {
+[[noreturn]] void XFileParserFail(HRESULT code, std::string reason) {
     throw Failure{code, std::move(reason)};
 }
 
@@ -126,7 +126,7 @@ bool Keyword(std::string_view word, Tok& kind) {
 class Lexer {
   public:
     virtual ~Lexer() = default;
-    virtual void Next(Token& token) = 0;
+    virtual void Next(XFileParserToken& token) = 0;
     // Bytes not read yet: no array can hold more values than that.
     virtual size_t Remaining() const = 0;
 };
@@ -173,7 +173,7 @@ class TextLexer final : public Lexer {
     TextLexer(const uint8_t* p, const uint8_t* end) : p_(p), end_(end) {}
     size_t Remaining() const override { return size_t(end_ - p_); }
 
-    void Next(Token& token) override {
+    void Next(XFileParserToken& token) override {
         SkipBlank();
         token.text.clear();
         token.negative = false;
@@ -213,7 +213,7 @@ class TextLexer final : public Lexer {
             while (q < end_ && *q != '"')
                 ++q;
             if (q >= end_)
-                Fail(D3DXFERR_PARSEERROR, "a string runs to the end of the file");
+                XFileParserFail(D3DXFERR_PARSEERROR, "a string runs to the end of the file");
             token.kind = Tok::String;
             token.text.assign(reinterpret_cast<const char*>(p_ + 1), size_t(q - p_ - 1));
             p_ = q + 1;
@@ -227,7 +227,7 @@ class TextLexer final : public Lexer {
         if (c == '.')
             return Single(token, Tok::Dot);
         if (!IsNameByte(c))
-            Fail(D3DXFERR_PARSEERROR, "unexpected character " + std::to_string(int(c)));
+            XFileParserFail(D3DXFERR_PARSEERROR, "unexpected character " + std::to_string(int(c)));
         const uint8_t* q = p_;
         while (q < end_ && IsNameByte(*q))
             ++q;
@@ -240,7 +240,7 @@ class TextLexer final : public Lexer {
     }
 
   private:
-    void Single(Token& token, Tok kind) {
+    void Single(XFileParserToken& token, Tok kind) {
         token.kind = kind;
         ++p_;
     }
@@ -260,7 +260,7 @@ class TextLexer final : public Lexer {
     }
 
     // A number at p_: digits with an optional sign, fraction and exponent, not followed by a name byte.
-    bool Number(Token& token) {
+    bool Number(XFileParserToken& token) {
         const uint8_t* q = p_;
         bool negative = false;
         if (q < end_ && (*q == '-' || *q == '+')) {
@@ -327,7 +327,7 @@ class BinaryLexer final : public Lexer {
         : p_(p), end_(end), float_(floatBytes) {}
     size_t Remaining() const override { return size_t(end_ - p_) + listLeft_ * listStep_; }
 
-    void Next(Token& token) override {
+    void Next(XFileParserToken& token) override {
         token.text.clear();
         token.negative = false;
         while (listLeft_ == 0 && Record(token)) {
@@ -347,7 +347,7 @@ class BinaryLexer final : public Lexer {
 
   private:
     // Reads the next record into `token`; true when it opened a number list, whose values come next.
-    bool Record(Token& token) {
+    bool Record(XFileParserToken& token) {
         if (p_ >= end_) {
             token.kind = Tok::End;
             return false;
@@ -387,7 +387,7 @@ class BinaryLexer final : public Lexer {
             listFloat_ = code == 7;
             listStep_ = listFloat_ ? float_ : 4;
             if (count > size_t(end_ - p_) / listStep_)
-                Fail(D3DXFERR_BADARRAYSIZE, "a number list runs past the end of the file");
+                XFileParserFail(D3DXFERR_BADARRAYSIZE, "a number list runs past the end of the file");
             listLeft_ = count;
             return true;
         }
@@ -412,12 +412,12 @@ class BinaryLexer final : public Lexer {
                 return false;
             }
         }
-        Fail(D3DXFERR_PARSEERROR, "unknown binary token " + std::to_string(code));
+        XFileParserFail(D3DXFERR_PARSEERROR, "unknown binary token " + std::to_string(code));
     }
 
     const uint8_t* Take(size_t n) {
         if (size_t(end_ - p_) < n)
-            Fail(D3DXFERR_PARSEERROR, "a binary record runs past the end of the file");
+            XFileParserFail(D3DXFERR_PARSEERROR, "a binary record runs past the end of the file");
         const uint8_t* at = p_;
         p_ += n;
         return at;
@@ -486,7 +486,7 @@ class Parser {
             } else if (tok_.kind == Tok::Comma || tok_.kind == Tok::Semicolon) {
                 Advance();
             } else {
-                Fail(D3DXFERR_PARSEERROR, "a template or a data object was expected");
+                XFileParserFail(D3DXFERR_PARSEERROR, "a template or a data object was expected");
             }
         }
         ResolveReferences();
@@ -497,13 +497,13 @@ class Parser {
 
     void Expect(Tok kind, const char* what) {
         if (tok_.kind != kind)
-            Fail(D3DXFERR_PARSEERROR, std::string(what) + " was expected");
+            XFileParserFail(D3DXFERR_PARSEERROR, std::string(what) + " was expected");
         Advance();
     }
 
     std::string TakeName(const char* what) {
         if (tok_.kind != Tok::Name)
-            Fail(D3DXFERR_PARSEERROR, std::string(what) + " was expected");
+            XFileParserFail(D3DXFERR_PARSEERROR, std::string(what) + " was expected");
         std::string name = std::move(tok_.text);
         Advance();
         return name;
@@ -515,12 +515,12 @@ class Parser {
         entry->name = TakeName("a template name");
         Expect(Tok::OBrace, "'{' after the template name");
         if (tok_.kind != Tok::Guid)
-            Fail(D3DXFERR_PARSEERROR, "template " + entry->name + " has no identifier");
+            XFileParserFail(D3DXFERR_PARSEERROR, "template " + entry->name + " has no identifier");
         entry->id = tok_.guid;
         Advance();
         while (tok_.kind != Tok::CBrace && tok_.kind != Tok::OBracket) {
             if (tok_.kind == Tok::End)
-                Fail(D3DXFERR_PARSEERROR, "template " + entry->name + " is not closed");
+                XFileParserFail(D3DXFERR_PARSEERROR, "template " + entry->name + " is not closed");
             entry->members.push_back(MemberDefinition(*entry));
         }
         if (tok_.kind == Tok::OBracket) {
@@ -536,7 +536,7 @@ class Parser {
                     else if (tok_.kind == Tok::Guid || tok_.kind == Tok::Comma)
                         Advance();
                     else
-                        Fail(D3DXFERR_PARSEERROR, "bad restriction in template " + entry->name);
+                        XFileParserFail(D3DXFERR_PARSEERROR, "bad restriction in template " + entry->name);
                 }
             }
             Expect(Tok::CBracket, "']'");
@@ -558,7 +558,7 @@ class Parser {
             member.type = Primitive::Template;
             member.typeName = TakeName("a member type");
         } else {
-            Fail(D3DXFERR_PARSEERROR, "bad member type in template " + owner.name);
+            XFileParserFail(D3DXFERR_PARSEERROR, "bad member type in template " + owner.name);
         }
         member.name = TakeName("a member name");
         while (tok_.kind == Tok::OBracket) {
@@ -566,7 +566,7 @@ class Parser {
             Dimension dim;
             if (tok_.kind == Tok::Integer) {
                 if (tok_.integer > 0xFFFFFFFFu)
-                    Fail(D3DXFERR_BADARRAYSIZE, "an array size is too large");
+                    XFileParserFail(D3DXFERR_BADARRAYSIZE, "an array size is too large");
                 dim.constant = uint32_t(tok_.integer);
                 Advance();
             } else {
@@ -575,14 +575,15 @@ class Parser {
                 for (const Member& earlier : owner.members)
                     known = known || earlier.name == dim.member;
                 if (!known)
-                    Fail(D3DXFERR_BADARRAYSIZE, "array size " + dim.member + " is not an earlier member");
+                    XFileParserFail(D3DXFERR_BADARRAYSIZE,
+                                    "array size " + dim.member + " is not an earlier member");
             }
             Expect(Tok::CBracket, "']'");
             member.dims.push_back(std::move(dim));
         }
         if (array != !member.dims.empty())
-            Fail(D3DXFERR_PARSEERROR,
-                 "member " + member.name + " of " + owner.name + " is a malformed array");
+            XFileParserFail(D3DXFERR_PARSEERROR,
+                            "member " + member.name + " of " + owner.name + " is a malformed array");
         Expect(Tok::Semicolon, "';' after a member");
         return member;
     }
@@ -591,13 +592,13 @@ class Parser {
     void SkipObject() {
         while (tok_.kind != Tok::OBrace) {
             if (tok_.kind == Tok::End)
-                Fail(D3DXFERR_PARSEERROR, "a data object is not opened");
+                XFileParserFail(D3DXFERR_PARSEERROR, "a data object is not opened");
             Advance();
         }
         size_t depth = 0;
         do {
             if (tok_.kind == Tok::End)
-                Fail(D3DXFERR_PARSEERROR, "a data object is not closed");
+                XFileParserFail(D3DXFERR_PARSEERROR, "a data object is not closed");
             if (tok_.kind == Tok::OBrace)
                 ++depth;
             else if (tok_.kind == Tok::CBrace)
@@ -608,7 +609,7 @@ class Parser {
 
     Object* DataObject(size_t depth) {
         if (depth >= kMaxObjectDepth)
-            Fail(D3DXFERR_PARSEERROR, "data objects are nested too deeply");
+            XFileParserFail(D3DXFERR_PARSEERROR, "data objects are nested too deeply");
         const Template* type = doc_.templates.Find(tok_.text);
         if (!type) {
             SkipObject();
@@ -641,7 +642,7 @@ class Parser {
                 if (Object* child = DataObject(depth + 1))
                     object->children.push_back({child, false});
             } else {
-                Fail(D3DXFERR_PARSEERROR, "bad data in a " + type->name + " object");
+                XFileParserFail(D3DXFERR_PARSEERROR, "bad data in a " + type->name + " object");
             }
         }
         Object* raw = object.get();
@@ -662,7 +663,7 @@ class Parser {
         }
         Expect(Tok::CBrace, "'}' closing a reference");
         if (pending.name.empty() && !pending.hasId)
-            Fail(D3DXFERR_BADDATAREFERENCE, "an empty reference");
+            XFileParserFail(D3DXFERR_BADDATAREFERENCE, "an empty reference");
         owner.children.push_back({nullptr, true});
         pending_.push_back(std::move(pending));
     }
@@ -678,7 +679,8 @@ class Parser {
                 }
             }
             if (!target)
-                Fail(D3DXFERR_BADDATAREFERENCE, "a reference to the unknown object \"" + pending.name + "\"");
+                XFileParserFail(D3DXFERR_BADDATAREFERENCE,
+                                "a reference to the unknown object \"" + pending.name + "\"");
             pending.owner->children[pending.index].object = target;
         }
     }
@@ -687,7 +689,7 @@ class Parser {
     void Instance(const Template& type, std::vector<uint8_t>& out, size_t depth) {
         Spend();
         if (depth >= kMaxMemberDepth)
-            Fail(D3DXFERR_BADTYPE, "template " + type.name + " nests templates too deeply");
+            XFileParserFail(D3DXFERR_BADTYPE, "template " + type.name + " nests templates too deeply");
         std::vector<std::pair<const std::string*, uint64_t>> scope;
         for (const Member& member : type.members) {
             uint64_t count = 1;
@@ -701,14 +703,14 @@ class Parser {
                 }
                 count *= n;
                 if (count > lexer_.Remaining() + 1)
-                    Fail(D3DXFERR_BADARRAYSIZE,
-                         "array " + member.name + " of " + type.name + " holds more values than the file");
+                    XFileParserFail(D3DXFERR_BADARRAYSIZE, "array " + member.name + " of " + type.name +
+                                                               " holds more values than the file");
             }
             const Template* nested = nullptr;
             if (member.type == Primitive::Template) {
                 nested = doc_.templates.Find(member.typeName);
                 if (!nested)
-                    Fail(D3DXFERR_BADTYPE, "template " + member.typeName + " is not known");
+                    XFileParserFail(D3DXFERR_BADTYPE, "template " + member.typeName + " is not known");
             }
             uint64_t last = 0;
             for (uint64_t i = 0; i < count; ++i) {
@@ -729,16 +731,16 @@ class Parser {
             Advance();
         if (type == Primitive::String) {
             if (tok_.kind != Tok::String)
-                Fail(D3DXFERR_BADVALUE, "a string was expected");
+                XFileParserFail(D3DXFERR_BADVALUE, "a string was expected");
             if (tok_.text.find('\0') != std::string::npos)
-                Fail(D3DXFERR_BADVALUE, "a string holds a zero byte");
+                XFileParserFail(D3DXFERR_BADVALUE, "a string holds a zero byte");
             out.insert(out.end(), tok_.text.begin(), tok_.text.end());
             out.push_back(0);
             Advance();
             return 0;
         }
         if (tok_.kind != Tok::Integer && tok_.kind != Tok::Float)
-            Fail(D3DXFERR_BADVALUE, "a number was expected");
+            XFileParserFail(D3DXFERR_BADVALUE, "a number was expected");
         double real = tok_.real;
         uint64_t integer;
         if (tok_.kind == Tok::Integer)
@@ -786,7 +788,7 @@ class Parser {
     // for is bounded by its size.
     void Spend() {
         if (budget_-- == 0)
-            Fail(D3DXFERR_BADARRAYSIZE, "the data asks for more values than the file can hold");
+            XFileParserFail(D3DXFERR_BADARRAYSIZE, "the data asks for more values than the file can hold");
     }
 
     struct Pending {
@@ -799,7 +801,7 @@ class Parser {
 
     Lexer& lexer_;
     Document& doc_;
-    Token tok_;
+    XFileParserToken tok_;
     size_t budget_;
     std::vector<Pending> pending_;
 };

@@ -20,14 +20,14 @@ class Buffer final : public ComObject<ID3DXBuffer> {
     std::vector<uint8_t> bytes_;
 };
 
-std::string Lower(std::string text) {
+std::string D3dx9effectLower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return (char)std::tolower(c); });
     return text;
 }
 
 std::mutex g_registryMutex;
-std::map<std::string, D3DXEffectFactory>& Registry() {
+std::map<std::string, D3DXEffectFactory>& D3dx9effectRegistry() {
     static std::map<std::string, D3DXEffectFactory> registry;
     return registry;
 }
@@ -52,7 +52,7 @@ std::string EffectName(LPCWSTR path) {
     size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
         name.resize(dot);
-    return Lower(name);
+    return D3dx9effectLower(name);
 }
 
 } // namespace
@@ -66,12 +66,12 @@ HRESULT D3DXCreateBuffer(DWORD bytes, ID3DXBuffer** buffer) {
 
 void D3DXRegisterEffect(const char* name, D3DXEffectFactory factory) {
     std::lock_guard<std::mutex> lock(g_registryMutex);
-    Registry()[Lower(name)] = factory;
+    D3dx9effectRegistry()[D3dx9effectLower(name)] = factory;
 }
 
 void D3DXUnregisterEffect(const char* name) {
     std::lock_guard<std::mutex> lock(g_registryMutex);
-    Registry().erase(Lower(name));
+    D3dx9effectRegistry().erase(D3dx9effectLower(name));
 }
 
 HRESULT D3DXCreateEffect(IDirect3DDevice9* device, LPCVOID, UINT, const D3DXMACRO*, ID3DXInclude*, DWORD,
@@ -95,8 +95,8 @@ HRESULT D3DXCreateEffectByPath(IDirect3DDevice9* device, LPCWSTR path, LPCVOID, 
     D3DXEffectFactory factory = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_registryMutex);
-        auto it = Registry().find(name);
-        if (it != Registry().end())
+        auto it = D3dx9effectRegistry().find(name);
+        if (it != D3dx9effectRegistry().end())
             factory = it->second;
     }
     if (factory == nullptr) {

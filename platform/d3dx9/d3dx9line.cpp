@@ -118,7 +118,7 @@ struct StateValue {
     D3DRENDERSTATETYPE type;
     DWORD value;
 };
-constexpr StateValue kRenderStates[] = {
+constexpr StateValue kD3dx9lineRenderStates[] = {
     {D3DRS_ALPHABLENDENABLE, TRUE},
     {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
     {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
@@ -129,24 +129,24 @@ constexpr StateValue kRenderStates[] = {
     {D3DRS_FOGENABLE, FALSE},
     {D3DRS_LIGHTING, FALSE},
 };
-constexpr size_t kRenderStateCount = sizeof kRenderStates / sizeof kRenderStates[0];
+constexpr size_t kRenderStateCount = sizeof kD3dx9lineRenderStates / sizeof kD3dx9lineRenderStates[0];
 
 struct StageValue {
     DWORD stage;
     D3DTEXTURESTAGESTATETYPE type;
     DWORD value;
 };
-constexpr StageValue kStageStates[] = {
+constexpr StageValue kD3dx9lineStageStates[] = {
     {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {0, D3DTSS_COLORARG1, D3DTA_DIFFUSE},
     {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}, {0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE},
     {1, D3DTSS_COLOROP, D3DTOP_DISABLE},    {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
 };
-constexpr size_t kStageStateCount = sizeof kStageStates / sizeof kStageStates[0];
+constexpr size_t kStageStateCount = sizeof kD3dx9lineStageStates / sizeof kD3dx9lineStageStates[0];
 
-class Line final : public ComObject<ID3DXLine, IID_ID3DXLine> {
+class D3dx9lineLine final : public ComObject<ID3DXLine, IID_ID3DXLine> {
   public:
-    explicit Line(IDirect3DDevice9* device) : device_(device) { device_->AddRef(); }
-    ~Line() override {
+    explicit D3dx9lineLine(IDirect3DDevice9* device) : device_(device) { device_->AddRef(); }
+    ~D3dx9lineLine() override {
         if (begun_)
             End();
         device_->Release();
@@ -168,11 +168,11 @@ class Line final : public ComObject<ID3DXLine, IID_ID3DXLine> {
         savedFvf_ = SUCCEEDED(device_->GetFVF(&fvf_));
         savedTexture_ = SUCCEEDED(device_->GetTexture(0, &texture_));
         for (size_t i = 0; i < kRenderStateCount; ++i) {
-            savedRender_[i] = SUCCEEDED(device_->GetRenderState(kRenderStates[i].type, &render_[i]));
-            device_->SetRenderState(kRenderStates[i].type, kRenderStates[i].value);
+            savedRender_[i] = SUCCEEDED(device_->GetRenderState(kD3dx9lineRenderStates[i].type, &render_[i]));
+            device_->SetRenderState(kD3dx9lineRenderStates[i].type, kD3dx9lineRenderStates[i].value);
         }
         for (size_t i = 0; i < kStageStateCount; ++i) {
-            const StageValue& s = kStageStates[i];
+            const StageValue& s = kD3dx9lineStageStates[i];
             savedStage_[i] = SUCCEEDED(device_->GetTextureStageState(s.stage, s.type, &stage_[i]));
             device_->SetTextureStageState(s.stage, s.type, s.value);
         }
@@ -277,10 +277,11 @@ class Line final : public ComObject<ID3DXLine, IID_ID3DXLine> {
         texture_ = nullptr;
         for (size_t i = kStageStateCount; i-- > 0;)
             if (savedStage_[i])
-                device_->SetTextureStageState(kStageStates[i].stage, kStageStates[i].type, stage_[i]);
+                device_->SetTextureStageState(kD3dx9lineStageStates[i].stage, kD3dx9lineStageStates[i].type,
+                                              stage_[i]);
         for (size_t i = kRenderStateCount; i-- > 0;)
             if (savedRender_[i])
-                device_->SetRenderState(kRenderStates[i].type, render_[i]);
+                device_->SetRenderState(kD3dx9lineRenderStates[i].type, render_[i]);
         begun_ = false;
         return hr;
     }
@@ -333,6 +334,6 @@ class Line final : public ComObject<ID3DXLine, IID_ID3DXLine> {
 HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
     if (!device || !line)
         return D3DERR_INVALIDCALL;
-    *line = new Line(device);
+    *line = new D3dx9lineLine(device);
     return D3D_OK;
 }

@@ -22,7 +22,7 @@ struct Registered {
     const DialogTemplate* dialog;
     int language;
 };
-std::map<WORD, Registered>& Templates() {
+std::map<WORD, Registered>& DialogBoxTemplates() {
     static std::map<WORD, Registered> table;
     return table;
 }
@@ -318,12 +318,12 @@ void UserClose(Win* dialog) {
 void RegisterTemplate(const DialogTemplate* dialog, const WORD (&ids)[4]) {
     for (int language = 0; language < 4; ++language)
         if (ids[language])
-            Templates()[ids[language]] = {dialog, language};
+            DialogBoxTemplates()[ids[language]] = {dialog, language};
 }
 
 const DialogTemplate* LookupTemplate(WORD id, int* language) {
-    auto it = Templates().find(id);
-    if (it == Templates().end())
+    auto it = DialogBoxTemplates().find(id);
+    if (it == DialogBoxTemplates().end())
         return nullptr;
     if (language)
         *language = it->second.language;

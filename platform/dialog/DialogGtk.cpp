@@ -82,7 +82,7 @@ Win* ContainerDialog(Win* w, POINT* at) {
     return d;
 }
 
-void Place(Win* w) {
+void DialogGtkPlace(Win* w) {
     Widgets* v = W(w);
     if (!v || !v->outer || GTK_IS_WINDOW(v->outer))
         return;
@@ -109,7 +109,7 @@ void Place(Win* w) {
     // Children placed relative to this window move with it.
     for (HWND c : w->children)
         if (Win* cw = Find(c))
-            Place(cw);
+            DialogGtkPlace(cw);
 }
 
 void SyncAll(Win* w);
@@ -139,7 +139,7 @@ class GtkDialogView final : public View {
             MakeControl(w, v);
             break;
         }
-        Place(w);
+        DialogGtkPlace(w);
         SyncAll(w);
         for (HWND c : w->children)
             if (Win* cw = Find(c))
@@ -517,13 +517,13 @@ class GtkDialogView final : public View {
                 gtk_widget_set_size_request(v->fixed, cx, cy);
             }
             if (!(v->outer && GTK_IS_WINDOW(v->outer)))
-                Place(w);
+                DialogGtkPlace(w);
             else if (w->style & WS_THICKFRAME)
                 gtk_window_resize(GTK_WINDOW(v->outer), std::max<LONG>(1, w->rect.right - w->rect.left),
                                   std::max<LONG>(1, w->rect.bottom - w->rect.top));
             break;
         case Change::Parent:
-            Place(w);
+            DialogGtkPlace(w);
             break;
         case Change::Text:
             SetText(w, v);

@@ -89,7 +89,7 @@ namespace {
 
 int g_modelessWindows = 0;
 
-void PollToolkit() {
+void DialogGtkDecorPollToolkit() {
     for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
 }
@@ -150,12 +150,12 @@ GdkPixbuf* BitmapPicture(const BitmapResource& b, int width, int height) {
 
 void ModelessWindowOpened() {
     if (g_modelessWindows++ == 0)
-        platform::user::AddEventPoller(PollToolkit);
+        platform::user::AddEventPoller(DialogGtkDecorPollToolkit);
 }
 
 void ModelessWindowClosed() {
     if (--g_modelessWindows == 0)
-        platform::user::RemoveEventPoller(PollToolkit);
+        platform::user::RemoveEventPoller(DialogGtkDecorPollToolkit);
 }
 
 } // namespace platform::dialog

@@ -182,13 +182,13 @@ class DialogWindows final : public platform::user::ForeignWindows {
     }
 };
 
-DialogWindows g_windows;
+DialogWindows g_dialog_windows_windows;
 
 void InstallTable() {
     static bool installed = false;
     if (!installed) {
         installed = true;
-        platform::user::SetForeignWindows(&g_windows);
+        platform::user::SetForeignWindows(&g_dialog_windows_windows);
     }
 }
 

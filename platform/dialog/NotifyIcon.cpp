@@ -34,7 +34,7 @@ struct Icon {
 Icon* g_icon = nullptr;
 std::vector<Item> g_pendingItems;
 
-void PollToolkit() {
+void NotifyIconPollToolkit() {
     for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
 }
@@ -161,8 +161,8 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
         app_indicator_set_menu(indicator, GTK_MENU(BuildMenu(icon->items)));
         app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
         g_icon = icon;
-        AddEventPoller(PollToolkit);
-        PollToolkit();
+        AddEventPoller(NotifyIconPollToolkit);
+        NotifyIconPollToolkit();
         return TRUE;
     }
     case NIM_DELETE:
@@ -172,8 +172,8 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
         g_object_unref(g_icon->indicator);
         delete g_icon;
         g_icon = nullptr;
-        PollToolkit();
-        RemoveEventPoller(PollToolkit);
+        NotifyIconPollToolkit();
+        RemoveEventPoller(NotifyIconPollToolkit);
         return TRUE;
     case NIM_MODIFY:
         return g_icon ? TRUE : FALSE;

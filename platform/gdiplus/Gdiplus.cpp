@@ -316,13 +316,13 @@ int Advance(FaceData& d, char32_t c, TextRenderingHint hint) {
     return (int)((adv + 32) >> 6);
 }
 
-struct Line {
+struct GdiplusLine {
     std::u32string text;
     int width;
 };
 
-std::vector<Line> Lines(FaceData& d, const std::u32string& text, TextRenderingHint hint) {
-    std::vector<Line> lines(1);
+std::vector<GdiplusLine> Lines(FaceData& d, const std::u32string& text, TextRenderingHint hint) {
+    std::vector<GdiplusLine> lines(1);
     for (char32_t c : text) {
         if (c == '\n') {
             lines.push_back({});
@@ -334,7 +334,7 @@ std::vector<Line> Lines(FaceData& d, const std::u32string& text, TextRenderingHi
     return lines;
 }
 
-WORD To565(ARGB c) {
+WORD GdiplusTo565(ARGB c) {
     return (WORD)((((c >> 16) & 0xFF) >> 3) << 11 | (((c >> 8) & 0xFF) >> 2) << 5 | ((c & 0xFF) >> 3));
 }
 
@@ -655,7 +655,7 @@ Status Graphics::FillRectangle(const Brush* brush, REAL x, REAL y, REAL width, R
     auto* solid = dynamic_cast<const SolidBrush*>(brush);
     if (!bitmap_ || !solid)
         return InvalidParameter;
-    WORD c = To565(solid->GetColor());
+    WORD c = GdiplusTo565(solid->GetColor());
     int x0 = std::max(0, (int)std::lround(x)), y0 = std::max(0, (int)std::lround(y));
     int x1 = std::min((int)bitmap_->GetWidth(), (int)std::lround(x + width));
     int y1 = std::min((int)bitmap_->GetHeight(), (int)std::lround(y + height));
@@ -685,7 +685,7 @@ Status Graphics::DrawString(const WCHAR* text, INT length, const Font* font, con
     WORD* px = bitmap_->Pixels();
     int lineHeight = d.ascent + d.descent;
     int y = (int)std::lround(origin.Y) + d.ascent;
-    for (const Line& line : Lines(d, CodePoints(text, length), hint_)) {
+    for (const GdiplusLine& line : Lines(d, CodePoints(text, length), hint_)) {
         int x = (int)std::lround(origin.X + GdiplusTextPadding(*font));
         for (char32_t c : line.text) {
             FT_UInt g;
@@ -746,7 +746,7 @@ Status Graphics::MeasureString(const WCHAR* text, INT length, const Font* font, 
     // blank measures as the padding alone.
     const bool trailing = format && (format->GetFormatFlags() & StringFormatFlagsMeasureTrailingSpaces);
     int width = 0;
-    for (const Line& l : lines) {
+    for (const GdiplusLine& l : lines) {
         int w = l.width;
         for (size_t i = l.text.size();
              !trailing && i > 0 && (l.text[i - 1] == U' ' || l.text[i - 1] == U'\t'); --i)

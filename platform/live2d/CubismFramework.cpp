@@ -11,7 +11,7 @@ struct FrameworkState {
     CubismFramework::Option option;
     std::unique_ptr<CubismIdManager> ids;
 };
-FrameworkState& State() {
+FrameworkState& CubismFrameworkState() {
     static FrameworkState state;
     return state;
 }
@@ -36,7 +36,7 @@ bool CubismIdManager::IsExist(const char* name) const {
 }
 
 bool CubismFramework::StartUp(ICubismAllocator* allocator, const Option* option) {
-    FrameworkState& s = State();
+    FrameworkState& s = CubismFrameworkState();
     if (s.allocator || !allocator) {
         return false;
     }
@@ -46,11 +46,11 @@ bool CubismFramework::StartUp(ICubismAllocator* allocator, const Option* option)
 }
 
 bool CubismFramework::IsStarted() {
-    return State().allocator != nullptr;
+    return CubismFrameworkState().allocator != nullptr;
 }
 
 void CubismFramework::Initialize() {
-    FrameworkState& s = State();
+    FrameworkState& s = CubismFrameworkState();
     if (!s.allocator || s.ids) {
         return;
     }
@@ -58,36 +58,36 @@ void CubismFramework::Initialize() {
 }
 
 bool CubismFramework::IsInitialized() {
-    return State().ids != nullptr;
+    return CubismFrameworkState().ids != nullptr;
 }
 
 void CubismFramework::Dispose() {
-    FrameworkState& s = State();
+    FrameworkState& s = CubismFrameworkState();
     s.ids.reset();
     s.allocator = nullptr;
     s.option = Option{};
 }
 
 CubismIdManager* CubismFramework::GetIdManager() {
-    return State().ids.get();
+    return CubismFrameworkState().ids.get();
 }
 
 void CubismFramework::CoreLogFunction(const char* message) {
-    if (State().option.LogFunction && message) {
-        State().option.LogFunction(message);
+    if (CubismFrameworkState().option.LogFunction && message) {
+        CubismFrameworkState().option.LogFunction(message);
     }
 }
 
 CubismFramework::LogLevel CubismFramework::GetLoggingLevel() {
-    return State().option.LoggingLevel;
+    return CubismFrameworkState().option.LoggingLevel;
 }
 
 ICubismAllocator* CubismFramework::GetAllocator() {
-    return State().allocator;
+    return CubismFrameworkState().allocator;
 }
 
 void CubismLog(CubismFramework::LogLevel level, const char* format, ...) {
-    if (level < CubismFramework::GetLoggingLevel() || !State().option.LogFunction) {
+    if (level < CubismFramework::GetLoggingLevel() || !CubismFrameworkState().option.LogFunction) {
         return;
     }
     char buffer[1024];

@@ -20,7 +20,7 @@ std::unique_ptr<Utils::CubismJson> ReadDocument(const char* kind, const csmByte*
     return json;
 }
 
-template <typename T> std::unique_ptr<T> Refuse(const char* kind, const char* why) {
+template <typename T> std::unique_ptr<T> CubismModelDataRefuse(const char* kind, const char* why) {
     CubismLog(CubismFramework::LogLevel_Error, "[CSM][E]%s refused: %s\n", kind, why);
     return nullptr;
 }
@@ -37,33 +37,33 @@ std::unique_ptr<CubismPose> CubismPose::Create(const csmByte* buffer, csmSizeInt
     const Utils::Value& fade = root["FadeInTime"];
     if (!fade.IsNull()) {
         if (!fade.IsFloat() || !std::isfinite(fade.ToFloat())) {
-            return Refuse<CubismPose>("pose", "\"FadeInTime\" is not a number");
+            return CubismModelDataRefuse<CubismPose>("pose", "\"FadeInTime\" is not a number");
         }
         pose->fadeInSeconds_ = fade.ToFloat() < 0.0f ? 0.5f : fade.ToFloat();
     }
     const Utils::Value& groups = root["Groups"];
     if (!groups.IsArray()) {
-        return Refuse<CubismPose>("pose", "\"Groups\" is not an array");
+        return CubismModelDataRefuse<CubismPose>("pose", "\"Groups\" is not an array");
     }
     for (int g = 0; g < groups.GetSize(); ++g) {
         const Utils::Value& group = groups[g];
         if (!group.IsArray()) {
-            return Refuse<CubismPose>("pose", "a group is not an array");
+            return CubismModelDataRefuse<CubismPose>("pose", "a group is not an array");
         }
         std::vector<PartData> parts;
         for (int p = 0; p < group.GetSize(); ++p) {
             const Utils::Value& part = group[p];
             if (!part.IsMap() || !part["Id"].IsString()) {
-                return Refuse<CubismPose>("pose", "a part lacks its \"Id\"");
+                return CubismModelDataRefuse<CubismPose>("pose", "a part lacks its \"Id\"");
             }
             PartData data{CubismIdOf(part["Id"].GetRawString()), {}};
             const Utils::Value& links = part["Link"];
             if (!links.IsNull() && !links.IsArray()) {
-                return Refuse<CubismPose>("pose", "a part's \"Link\" is not an array");
+                return CubismModelDataRefuse<CubismPose>("pose", "a part's \"Link\" is not an array");
             }
             for (int l = 0; l < links.GetSize(); ++l) {
                 if (!links[l].IsString()) {
-                    return Refuse<CubismPose>("pose", "a link is not a string");
+                    return CubismModelDataRefuse<CubismPose>("pose", "a link is not a string");
                 }
                 data.links.push_back(CubismIdOf(links[l].GetRawString()));
             }
@@ -103,11 +103,11 @@ std::unique_ptr<CubismPhysics> CubismPhysics::Create(const csmByte* buffer, csmS
     }
     const Utils::Value& settings = json->GetRoot()["PhysicsSettings"];
     if (!settings.IsNull() && !settings.IsArray()) {
-        return Refuse<CubismPhysics>("physics", "\"PhysicsSettings\" is not an array");
+        return CubismModelDataRefuse<CubismPhysics>("physics", "\"PhysicsSettings\" is not an array");
     }
     for (int i = 0; i < settings.GetSize(); ++i) {
         if (!settings[i].IsMap()) {
-            return Refuse<CubismPhysics>("physics", "a setting is not an object");
+            return CubismModelDataRefuse<CubismPhysics>("physics", "a setting is not an object");
         }
     }
     auto physics = std::unique_ptr<CubismPhysics>(new CubismPhysics());
@@ -129,14 +129,14 @@ std::unique_ptr<CubismModelUserData> CubismModelUserData::Create(const csmByte* 
     }
     const Utils::Value& list = json->GetRoot()["UserData"];
     if (!list.IsNull() && !list.IsArray()) {
-        return Refuse<CubismModelUserData>("user data", "\"UserData\" is not an array");
+        return CubismModelDataRefuse<CubismModelUserData>("user data", "\"UserData\" is not an array");
     }
     auto data = std::unique_ptr<CubismModelUserData>(new CubismModelUserData());
     for (int i = 0; i < list.GetSize(); ++i) {
         const Utils::Value& e = list[i];
         if (!e.IsMap() || !e["Target"].IsString() || !e["Id"].IsString() || !e["Value"].IsString()) {
-            return Refuse<CubismModelUserData>("user data",
-                                               "an entry lacks its \"Target\", \"Id\" or \"Value\"");
+            return CubismModelDataRefuse<CubismModelUserData>(
+                "user data", "an entry lacks its \"Target\", \"Id\" or \"Value\"");
         }
         data->entries_.push_back(
             Entry{e["Target"].GetRawString(), CubismIdOf(e["Id"].GetRawString()), e["Value"].GetRawString()});

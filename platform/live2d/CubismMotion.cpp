@@ -13,7 +13,7 @@ void LogRefused(const char* kind, const std::string& why) {
     CubismLog(CubismFramework::LogLevel_Error, "[CSM][E]%s refused: %s\n", kind, why.c_str());
 }
 
-bool Fail(std::string* why, const char* text) {
+bool CubismMotionFail(std::string* why, const char* text) {
     if (why) {
         *why = text;
     }
@@ -112,35 +112,35 @@ std::unique_ptr<CubismMotion> CubismMotion::Create(const csmByte* buffer, csmSiz
 
 bool CubismMotion::Parse(const Utils::Value& root, std::string* why) {
     if (!root.IsMap()) {
-        return Fail(why, "the document is not an object");
+        return CubismMotionFail(why, "the document is not an object");
     }
     const Utils::Value& meta = root["Meta"];
     if (!meta.IsNull() && !meta.IsMap()) {
-        return Fail(why, "\"Meta\" is not an object");
+        return CubismMotionFail(why, "\"Meta\" is not an object");
     }
     float duration = -1.0f;
     if (!OptionalNumber(meta["Duration"], -1.0f, &duration) || !OptionalNumber(meta["Fps"], 30.0f, &fps_) ||
         !OptionalNumber(meta["FadeInTime"], 1.0f, &fadeInSeconds_) ||
         !OptionalNumber(meta["FadeOutTime"], 1.0f, &fadeOutSeconds_)) {
-        return Fail(why, "a \"Meta\" number is not a number");
+        return CubismMotionFail(why, "a \"Meta\" number is not a number");
     }
     const Utils::Value& loop = meta["Loop"];
     if (!loop.IsNull() && !loop.IsBool()) {
-        return Fail(why, "\"Loop\" is not true or false");
+        return CubismMotionFail(why, "\"Loop\" is not true or false");
     }
     loop_ = loop.ToBoolean(false);
     restrictedBeziers_ = meta["AreBeziersRestricted"].ToBoolean(false);
 
     const Utils::Value& curves = root["Curves"];
     if (!curves.IsArray()) {
-        return Fail(why, "\"Curves\" is not an array");
+        return CubismMotionFail(why, "\"Curves\" is not an array");
     }
     float lastTime = 0.0f;
     for (int c = 0; c < curves.GetSize(); ++c) {
         const Utils::Value& node = curves[c];
         if (!node.IsMap() || !node["Target"].IsString() || !node["Id"].IsString() ||
             !node["Segments"].IsArray()) {
-            return Fail(why, "a curve lacks its \"Target\", \"Id\" or \"Segments\"");
+            return CubismMotionFail(why, "a curve lacks its \"Target\", \"Id\" or \"Segments\"");
         }
         Curve curve;
         const std::string target = node["Target"].GetRawString();
@@ -151,22 +151,22 @@ bool CubismMotion::Parse(const Utils::Value& root, std::string* why) {
         } else if (target == "PartOpacity") {
             curve.target = CurveTarget::PartOpacity;
         } else {
-            return Fail(why, "a curve has an unknown \"Target\"");
+            return CubismMotionFail(why, "a curve has an unknown \"Target\"");
         }
         curve.id = CubismIdOf(node["Id"].GetRawString());
         if (!OptionalNumber(node["FadeInTime"], -1.0f, &curve.fadeInTime) ||
             !OptionalNumber(node["FadeOutTime"], -1.0f, &curve.fadeOutTime)) {
-            return Fail(why, "a curve's fade time is not a number");
+            return CubismMotionFail(why, "a curve's fade time is not a number");
         }
         const Utils::Value& numbers = node["Segments"];
         const int count = numbers.GetSize();
         for (int i = 0; i < count; ++i) {
             if (!numbers[i].IsFloat() || !std::isfinite(numbers[i].ToFloat())) {
-                return Fail(why, "a segment value is not a number");
+                return CubismMotionFail(why, "a segment value is not a number");
             }
         }
         if (count < 2) {
-            return Fail(why, "a curve has no first point");
+            return CubismMotionFail(why, "a curve has no first point");
         }
         curve.firstPoint = points_.size();
         points_.push_back(Point{numbers[0].ToFloat(), numbers[1].ToFloat()});
@@ -174,12 +174,12 @@ bool CubismMotion::Parse(const Utils::Value& root, std::string* why) {
         while (at < count) {
             const float code = numbers[at].ToFloat();
             if (code != 0.0f && code != 1.0f && code != 2.0f && code != 3.0f) {
-                return Fail(why, "a segment has an unknown type");
+                return CubismMotionFail(why, "a segment has an unknown type");
             }
             const auto type = static_cast<SegmentType>(static_cast<int>(code));
             const int pointCount = type == SegmentType::Bezier ? 3 : 1;
             if (at + 1 + pointCount * 2 > count) {
-                return Fail(why, "a segment is cut short");
+                return CubismMotionFail(why, "a segment is cut short");
             }
             curve.segments.push_back(Segment{type, points_.size() - 1});
             for (int p = 0; p < pointCount; ++p) {
@@ -195,12 +195,12 @@ bool CubismMotion::Parse(const Utils::Value& root, std::string* why) {
 
     const Utils::Value& userData = root["UserData"];
     if (!userData.IsNull() && !userData.IsArray()) {
-        return Fail(why, "\"UserData\" is not an array");
+        return CubismMotionFail(why, "\"UserData\" is not an array");
     }
     for (int i = 0; i < userData.GetSize(); ++i) {
         const Utils::Value& e = userData[i];
         if (!e.IsMap() || !e["Time"].IsFloat() || !e["Value"].IsString()) {
-            return Fail(why, "an event lacks its \"Time\" or \"Value\"");
+            return CubismMotionFail(why, "an event lacks its \"Time\" or \"Value\"");
         }
         events_.push_back(Event{e["Time"].ToFloat(), e["Value"].GetRawString()});
     }

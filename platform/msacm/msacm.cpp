@@ -16,11 +16,11 @@ struct AcmStream {
     mpg123_handle* decoder = nullptr;
 };
 
-std::mutex g_lock;
+std::mutex g_msacm_lock;
 std::set<AcmStream*> g_streams;
 
 AcmStream* FindStream(HACMSTREAM has) {
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(g_msacm_lock);
     auto* s = reinterpret_cast<AcmStream*>(has);
     return g_streams.count(s) ? s : nullptr;
 }
@@ -125,7 +125,7 @@ MMRESULT acmStreamOpen(LPHACMSTREAM phas, HACMDRIVER, LPWAVEFORMATEX pwfxSrc, LP
         return MMSYSERR_NOMEM;
     }
     {
-        std::lock_guard<std::mutex> lk(g_lock);
+        std::lock_guard<std::mutex> lk(g_msacm_lock);
         g_streams.insert(s);
     }
     *phas = reinterpret_cast<HACMSTREAM>(s);
@@ -137,7 +137,7 @@ MMRESULT acmStreamClose(HACMSTREAM has, DWORD fdwClose) {
         return MMSYSERR_INVALFLAG;
     AcmStream* s;
     {
-        std::lock_guard<std::mutex> lk(g_lock);
+        std::lock_guard<std::mutex> lk(g_msacm_lock);
         s = reinterpret_cast<AcmStream*>(has);
         if (!g_streams.erase(s))
             return MMSYSERR_INVALHANDLE;

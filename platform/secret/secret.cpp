@@ -154,13 +154,13 @@ struct Secrets {
     }
 };
 
-Secrets& State() {
+Secrets& SecretState() {
     static Secrets secrets;
     return secrets;
 }
 
 SecretStore& CurrentStore() {
-    Secrets& s = State();
+    Secrets& s = SecretState();
     std::lock_guard<std::mutex> lk(s.lock);
     return s.store ? *s.store : DesktopSecretStore();
 }
@@ -173,7 +173,7 @@ SecretStore& DesktopSecretStore() {
 }
 
 void SetAccountSecretStore(SecretStore* store) {
-    Secrets& s = State();
+    Secrets& s = SecretState();
     std::lock_guard<std::mutex> lk(s.lock);
     s.store = store;
     for (auto& entry : s.session)
@@ -185,7 +185,7 @@ SecretPlace StoreAccountSecret(const std::string& product, const std::string& us
                                const std::string& password) {
     SecretStore& store = CurrentStore();
     const bool kept = store.Reachable() && store.Store(product, user, password);
-    Secrets& s = State();
+    Secrets& s = SecretState();
     std::lock_guard<std::mutex> lk(s.lock);
     s.Forget({product, user});
     if (kept)
@@ -196,7 +196,7 @@ SecretPlace StoreAccountSecret(const std::string& product, const std::string& us
 
 bool LookupAccountSecret(const std::string& product, const std::string& user, std::string* password) {
     {
-        Secrets& s = State();
+        Secrets& s = SecretState();
         std::lock_guard<std::mutex> lk(s.lock);
         auto it = s.session.find({product, user});
         if (it != s.session.end()) {
@@ -212,7 +212,7 @@ void EraseAccountSecret(const std::string& product, const std::string& user) {
     SecretStore& store = CurrentStore();
     if (store.Reachable())
         store.Erase(product, user);
-    Secrets& s = State();
+    Secrets& s = SecretState();
     std::lock_guard<std::mutex> lk(s.lock);
     s.Forget({product, user});
 }

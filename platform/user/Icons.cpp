@@ -7,7 +7,7 @@ namespace platform::user {
 
 namespace {
 
-uint32_t Argb(double a, double r, double g, double b) {
+uint32_t IconsArgb(double a, double r, double g, double b) {
     auto c = [](double v) { return (uint32_t)std::lround(std::clamp(v, 0.0, 1.0) * 255.0); };
     return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
 }
@@ -46,7 +46,7 @@ bool DrawIconPixels(int id, int size, uint32_t* argb) {
                                           SegmentDistance(px, py, s * 0.5, s * 0.74, s * 0.72, s * 0.28));
                 const double mark = std::clamp(line - d + 0.5, 0.0, 1.0);
                 r += (1 - r) * mark, g += (1 - g) * mark, b += (1 - b) * mark;
-                out = cover > 0 ? Argb(cover, r, g, b) : 0;
+                out = cover > 0 ? IconsArgb(cover, r, g, b) : 0;
             } else if (id == 101) {
                 const bool inside = px >= s * 0.16 && px <= s * 0.84 && py >= s * 0.06 && py <= s * 0.94;
                 if (inside) {
@@ -56,16 +56,18 @@ bool DrawIconPixels(int id, int size, uint32_t* argb) {
                     const int row = (int)((py - s * 0.3) / std::max(2.0, s * 0.12));
                     const bool rule = py >= s * 0.3 && px > s * 0.26 && px < s * 0.74 &&
                                       py - (s * 0.3 + row * std::max(2.0, s * 0.12)) < std::max(1.0, s / 32);
-                    out = edge   ? Argb(1, 0.35, 0.38, 0.45)
-                          : band ? Argb(1, 0.29, 0.52, 0.85)
-                          : rule ? Argb(1, 0.55, 0.62, 0.75)
-                                 : Argb(1, 1, 1, 1);
+                    out = edge   ? IconsArgb(1, 0.35, 0.38, 0.45)
+                          : band ? IconsArgb(1, 0.29, 0.52, 0.85)
+                          : rule ? IconsArgb(1, 0.55, 0.62, 0.75)
+                                 : IconsArgb(1, 1, 1, 1);
                 }
             } else {
                 const bool frame = px >= s * 0.06 && px <= s * 0.94 && py >= s * 0.12 && py <= s * 0.76;
                 const bool screen = px >= s * 0.12 && px <= s * 0.88 && py >= s * 0.18 && py <= s * 0.70;
                 const bool foot = px >= s * 0.36 && px <= s * 0.64 && py >= s * 0.76 && py <= s * 0.88;
-                out = screen ? Argb(1, 0.05, 0.05, 0.07) : frame || foot ? Argb(1, 0.55, 0.57, 0.62) : 0;
+                out = screen          ? IconsArgb(1, 0.05, 0.05, 0.07)
+                      : frame || foot ? IconsArgb(1, 0.55, 0.57, 0.62)
+                                      : 0;
             }
             argb[(size_t)y * size + x] = out;
         }

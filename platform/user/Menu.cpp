@@ -27,12 +27,12 @@ struct MenuData {
 };
 
 // Menus are used on the window thread; the lock only keeps handle checks sound from others.
-std::recursive_mutex g_lock;
+std::recursive_mutex g_menu_lock;
 std::set<MenuData*> g_menus;
 std::map<UINT, MenuResourceBuilder> g_resources;
 MenuChooser g_chooser;
 
-MenuData* FromHandle(HMENU h) {
+MenuData* MenuFromHandle(HMENU h) {
     auto* m = reinterpret_cast<MenuData*>(h);
     return g_menus.count(m) ? m : nullptr;
 }
@@ -58,7 +58,7 @@ Found FindItem(MenuData* m, UINT item, bool byPosition, int depth = 0) {
     for (size_t i = 0; i < m->items.size(); ++i) {
         const MenuItem& it = m->items[i];
         if (it.sub) {
-            Found f = FindItem(FromHandle(it.sub), item, false, depth + 1);
+            Found f = FindItem(MenuFromHandle(it.sub), item, false, depth + 1);
             if (f.menu)
                 return f;
         } else if (it.type != MFT_SEPARATOR && it.id == item) {
@@ -72,7 +72,7 @@ void Destroy(MenuData* m, int depth = 0) {
     if (!m || depth > 16)
         return;
     for (MenuItem& it : m->items)
-        if (MenuData* sub = FromHandle(it.sub))
+        if (MenuData* sub = MenuFromHandle(it.sub))
             Destroy(sub, depth + 1);
     g_menus.erase(m);
     delete m;
@@ -83,9 +83,9 @@ bool MakeItem(UINT flags, UINT_PTR idOrSubMenu, const char16_t* text, MenuItem* 
     MenuItem it;
     if (flags & MF_POPUP) {
         it.sub = reinterpret_cast<HMENU>(idOrSubMenu);
-        if (!FromHandle(it.sub))
+        if (!MenuFromHandle(it.sub))
             return false;
-        FromHandle(it.sub)->popup = true;
+        MenuFromHandle(it.sub)->popup = true;
         it.id = (UINT)idOrSubMenu;
     } else {
         it.id = (UINT)idOrSubMenu;
@@ -104,8 +104,8 @@ bool MakeItem(UINT flags, UINT_PTR idOrSubMenu, const char16_t* text, MenuItem* 
 }
 
 BOOL Insert(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, const char16_t* text, bool append) {
-    std::lock_guard lock(g_lock);
-    MenuData* m = FromHandle(menu);
+    std::lock_guard lock(g_menu_lock);
+    MenuData* m = MenuFromHandle(menu);
     MenuItem it;
     if (!m || !MakeItem(flags, idOrSubMenu, text, &it))
         return FALSE;
@@ -132,7 +132,7 @@ UINT StateFlags(const MenuItem& it) {
     UINT flags = it.state | it.type;
     if (it.sub) {
         flags |= MF_POPUP;
-        if (MenuData* sub = FromHandle(it.sub))
+        if (MenuData* sub = MenuFromHandle(it.sub))
             flags |= (UINT)std::min<size_t>(sub->items.size(), 255) << 8;
     }
     return flags;
@@ -141,18 +141,18 @@ UINT StateFlags(const MenuItem& it) {
 } // namespace
 
 HMENU CreateMenu() {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_menu_lock);
     return NewMenu(false);
 }
 
 HMENU CreatePopupMenu() {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_menu_lock);
     return NewMenu(true);
 }
 
 BOOL DestroyMenu(HMENU menu) {
-    std::lock_guard lock(g_lock);
-    MenuData* m = FromHandle(menu);
+    std::lock_guard lock(g_menu_lock);
+    MenuData* m = MenuFromHandle(menu);
     if (!m)
         return FALSE;
     // Detach it from any menu that still lists it, so no item keeps a dead handle.
@@ -165,8 +165,8 @@ BOOL DestroyMenu(HMENU menu) {
 }
 
 BOOL IsMenu(HMENU menu) {
-    std::lock_guard lock(g_lock);
-    return FromHandle(menu) ? TRUE : FALSE;
+    std::lock_guard lock(g_menu_lock);
+    return MenuFromHandle(menu) ? TRUE : FALSE;
 }
 
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrSubMenu, LPCWSTR text) {
@@ -192,15 +192,15 @@ BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, LP
 }
 
 BOOL ModifyMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, LPCWSTR text) {
-    std::lock_guard lock(g_lock);
-    Found f = FindItem(FromHandle(menu), position, (flags & MF_BYPOSITION) != 0);
+    std::lock_guard lock(g_menu_lock);
+    Found f = FindItem(MenuFromHandle(menu), position, (flags & MF_BYPOSITION) != 0);
     MenuItem it;
     if (!f.menu || !MakeItem(flags, idOrSubMenu, text, &it))
         return FALSE;
     MenuItem& old = f.menu->items[f.index];
     if (old.sub && old.sub != it.sub) {
         // The replaced sub-menu goes with its item.
-        if (MenuData* sub = FromHandle(old.sub))
+        if (MenuData* sub = MenuFromHandle(old.sub))
             Destroy(sub);
     }
     old = std::move(it);
@@ -215,14 +215,14 @@ BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, LP
 }
 
 static BOOL Remove(HMENU menu, UINT position, UINT flags, bool destroySub) {
-    std::lock_guard lock(g_lock);
-    Found f = FindItem(FromHandle(menu), position, (flags & MF_BYPOSITION) != 0);
+    std::lock_guard lock(g_menu_lock);
+    Found f = FindItem(MenuFromHandle(menu), position, (flags & MF_BYPOSITION) != 0);
     if (!f.menu)
         return FALSE;
     HMENU sub = f.menu->items[f.index].sub;
     f.menu->items.erase(f.menu->items.begin() + (std::ptrdiff_t)f.index);
     if (destroySub)
-        if (MenuData* s = FromHandle(sub))
+        if (MenuData* s = MenuFromHandle(sub))
             Destroy(s);
     return TRUE;
 }
@@ -236,13 +236,13 @@ BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
 }
 
 BOOL SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOW info) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_menu_lock);
     if (!info)
         return FALSE;
-    Found f = FindItem(FromHandle(menu), item, byPosition != 0);
+    Found f = FindItem(MenuFromHandle(menu), item, byPosition != 0);
     if (!f.menu)
         return FALSE;
-    if ((info->fMask & MIIM_SUBMENU) && info->hSubMenu && !FromHandle(info->hSubMenu))
+    if ((info->fMask & MIIM_SUBMENU) && info->hSubMenu && !MenuFromHandle(info->hSubMenu))
         return FALSE;
     MenuItem& it = f.menu->items[f.index];
     if (info->fMask & MIIM_STATE)
@@ -274,10 +274,10 @@ BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA i
 }
 
 BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOW info) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_menu_lock);
     if (!info)
         return FALSE;
-    Found f = FindItem(FromHandle(menu), item, byPosition != 0);
+    Found f = FindItem(MenuFromHandle(menu), item, byPosition != 0);
     if (!f.menu)
         return FALSE;
     const MenuItem& it = f.menu->items[f.index];
@@ -305,30 +305,30 @@ BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOW in
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
-    std::lock_guard lock(g_lock);
-    MenuData* m = FromHandle(menu);
+    std::lock_guard lock(g_menu_lock);
+    MenuData* m = MenuFromHandle(menu);
     if (!m || position < 0 || (size_t)position >= m->items.size())
         return nullptr;
     return m->items[(size_t)position].sub;
 }
 
 int GetMenuItemCount(HMENU menu) {
-    std::lock_guard lock(g_lock);
-    MenuData* m = FromHandle(menu);
+    std::lock_guard lock(g_menu_lock);
+    MenuData* m = MenuFromHandle(menu);
     return m ? (int)m->items.size() : -1;
 }
 
 UINT GetMenuItemID(HMENU menu, int position) {
-    std::lock_guard lock(g_lock);
-    MenuData* m = FromHandle(menu);
+    std::lock_guard lock(g_menu_lock);
+    MenuData* m = MenuFromHandle(menu);
     if (!m || position < 0 || (size_t)position >= m->items.size() || m->items[(size_t)position].sub)
         return (UINT)-1;
     return m->items[(size_t)position].id;
 }
 
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
-    std::lock_guard lock(g_lock);
-    Found f = FindItem(FromHandle(menu), item, (flags & MF_BYPOSITION) != 0);
+    std::lock_guard lock(g_menu_lock);
+    Found f = FindItem(MenuFromHandle(menu), item, (flags & MF_BYPOSITION) != 0);
     if (!f.menu)
         return (DWORD)-1;
     MenuItem& it = f.menu->items[f.index];
@@ -338,8 +338,8 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
-    std::lock_guard lock(g_lock);
-    MenuData* m = FromHandle(menu);
+    std::lock_guard lock(g_menu_lock);
+    MenuData* m = MenuFromHandle(menu);
     Found f;
     if (m && !(flags & MF_BYPOSITION)) {
         // A sub-menu item is named by its handle as command id as well.
@@ -358,16 +358,16 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
-    std::lock_guard lock(g_lock);
-    Found f = FindItem(FromHandle(menu), item, (flags & MF_BYPOSITION) != 0);
+    std::lock_guard lock(g_menu_lock);
+    Found f = FindItem(MenuFromHandle(menu), item, (flags & MF_BYPOSITION) != 0);
     if (!f.menu)
         return (UINT)-1;
     return StateFlags(f.menu->items[f.index]);
 }
 
 int GetMenuStringW(HMENU menu, UINT item, LPWSTR text, int maxCount, UINT flags) {
-    std::lock_guard lock(g_lock);
-    Found f = FindItem(FromHandle(menu), item, (flags & MF_BYPOSITION) != 0);
+    std::lock_guard lock(g_menu_lock);
+    Found f = FindItem(MenuFromHandle(menu), item, (flags & MF_BYPOSITION) != 0);
     if (!f.menu)
         return 0;
     const std::u16string& s = f.menu->items[f.index].text;
@@ -388,7 +388,7 @@ HMENU GetSystemMenu(HWND, BOOL) {
 }
 
 void RegisterMenuResource(UINT resourceId, MenuResourceBuilder builder) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_menu_lock);
     g_resources[resourceId] = std::move(builder);
 }
 
@@ -397,7 +397,7 @@ HMENU LoadMenuA(HINSTANCE, LPCSTR name) {
         return nullptr;
     MenuResourceBuilder builder;
     {
-        std::lock_guard lock(g_lock);
+        std::lock_guard lock(g_menu_lock);
         auto it = g_resources.find((UINT)(ULONG_PTR)name);
         if (it == g_resources.end() || !it->second)
             return nullptr;
@@ -411,7 +411,7 @@ HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
 }
 
 void SetMenuChooser(MenuChooser chooser) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_menu_lock);
     g_chooser = std::move(chooser);
 }
 
@@ -450,7 +450,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     }
     MenuChooser chooser;
     {
-        std::lock_guard lock(g_lock);
+        std::lock_guard lock(g_menu_lock);
         chooser = g_chooser;
     }
     // A choice made already (on the notification icon's own menu) answers without showing anything; a
@@ -476,8 +476,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 }
 
 bool GetMenuItemView(HMENU menu, int position, MenuItemView* view) {
-    std::lock_guard lock(g_lock);
-    MenuData* m = FromHandle(menu);
+    std::lock_guard lock(g_menu_lock);
+    MenuData* m = MenuFromHandle(menu);
     if (!m || !view || position < 0 || (size_t)position >= m->items.size())
         return false;
     const MenuItem& it = m->items[(size_t)position];

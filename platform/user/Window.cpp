@@ -47,9 +47,9 @@ struct Window {
 };
 
 std::recursive_mutex
-    g_lock; // windows are used on the window thread; the lock guards handle checks from others
+    g_window_lock; // windows are used on the window thread; the lock guards handle checks from others
 std::map<std::string, WindowClass> g_classes; // keyed by upper-cased name
-std::vector<Window*> g_windows;               // creation order
+std::vector<Window*> g_window_windows;        // creation order
 ForeignWindows* g_foreign = nullptr;
 HWND g_active = nullptr;
 HWND g_focus = nullptr;
@@ -64,11 +64,11 @@ std::string Upper(const char* s) {
     return out;
 }
 
-Window* FromHandle(HWND hwnd) {
+Window* WindowFromHandle(HWND hwnd) {
     if (!hwnd)
         return nullptr;
-    std::lock_guard<std::recursive_mutex> lk(g_lock);
-    for (Window* w : g_windows)
+    std::lock_guard<std::recursive_mutex> lk(g_window_lock);
+    for (Window* w : g_window_windows)
         if ((HWND)w == hwnd)
             return w;
     return nullptr;
@@ -131,7 +131,7 @@ void SetForeignWindows(ForeignWindows* windows) {
 }
 
 ForeignWindows* ForeignKeeper(HWND hwnd) {
-    if (!hwnd || !g_foreign || FromHandle(hwnd))
+    if (!hwnd || !g_foreign || WindowFromHandle(hwnd))
         return nullptr;
     return g_foreign->Owns(hwnd) ? g_foreign : nullptr;
 }
@@ -159,10 +159,10 @@ bool VideoStarted() {
 }
 
 bool StopVideoForTesting() {
-    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    std::lock_guard<std::recursive_mutex> lk(g_window_lock);
     if (!g_videoStarted)
         return true;
-    for (Window* w : g_windows)
+    for (Window* w : g_window_windows)
         if (w->sdl)
             return false;
     if (g_colourCursor) {
@@ -176,28 +176,28 @@ bool StopVideoForTesting() {
 }
 
 SDL_Window* GetSDLWindow(HWND hwnd) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     return w ? w->sdl : nullptr;
 }
 
 HWND WindowFromSDLId(unsigned id) {
-    std::lock_guard<std::recursive_mutex> lk(g_lock);
-    for (Window* w : g_windows)
+    std::lock_guard<std::recursive_mutex> lk(g_window_lock);
+    for (Window* w : g_window_windows)
         if (w->sdl && SDL_GetWindowID(w->sdl) == id)
             return ToHandle(w);
     return nullptr;
 }
 
 HWND MainWindow() {
-    std::lock_guard<std::recursive_mutex> lk(g_lock);
-    for (Window* w : g_windows)
+    std::lock_guard<std::recursive_mutex> lk(g_window_lock);
+    for (Window* w : g_window_windows)
         if (!w->messageOnly)
             return ToHandle(w);
     return nullptr;
 }
 
 bool SetWindowFullscreen(HWND hwnd, int displayIndex, bool fullscreen) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w || !w->sdl)
         return false;
     if (fullscreen) {
@@ -215,7 +215,7 @@ bool SetWindowFullscreen(HWND hwnd, int displayIndex, bool fullscreen) {
 
 // Called by the event pump when SDL reports a change of the window's state.
 void NoteWindowState(HWND hwnd, bool* minimized, bool* visible) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w)
         return;
     if (minimized)
@@ -236,7 +236,7 @@ using namespace platform::user;
 ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
     if (!wc || !wc->lpszClassName || !wc->lpfnWndProc)
         return 0;
-    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    std::lock_guard<std::recursive_mutex> lk(g_window_lock);
     std::string key = Upper(wc->lpszClassName);
     if (g_classes.count(key))
         return 0;
@@ -245,7 +245,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
 }
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
-    std::lock_guard<std::recursive_mutex> lk(g_lock);
+    std::lock_guard<std::recursive_mutex> lk(g_window_lock);
     return g_classes.erase(Upper(className)) ? TRUE : FALSE;
 }
 
@@ -253,7 +253,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     WindowClass cls;
     {
-        std::lock_guard<std::recursive_mutex> lk(g_lock);
+        std::lock_guard<std::recursive_mutex> lk(g_window_lock);
         auto it = g_classes.find(Upper(className));
         if (it == g_classes.end())
             return nullptr;
@@ -294,8 +294,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         SyncRectFromSdl(w);
     }
     {
-        std::lock_guard<std::recursive_mutex> lk(g_lock);
-        g_windows.push_back(w);
+        std::lock_guard<std::recursive_mutex> lk(g_window_lock);
+        g_window_windows.push_back(w);
     }
     HWND hwnd = ToHandle(w);
     CREATESTRUCTA cs{param, instance, menu,        parent,     height,    width,
@@ -310,7 +310,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 }
 
 BOOL DestroyWindow(HWND hwnd) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w) {
         ForeignWindows* f = ForeignKeeper(hwnd);
         return f ? f->Destroy(hwnd) : FALSE;
@@ -319,8 +319,9 @@ BOOL DestroyWindow(HWND hwnd) {
     if (g_foreign)
         g_foreign->DestroyOwned(hwnd);
     w->proc(hwnd, WM_DESTROY, 0, 0);
-    std::lock_guard<std::recursive_mutex> lk(g_lock);
-    g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), w), g_windows.end());
+    std::lock_guard<std::recursive_mutex> lk(g_window_lock);
+    g_window_windows.erase(std::remove(g_window_windows.begin(), g_window_windows.end(), w),
+                           g_window_windows.end());
     if (g_active == hwnd)
         g_active = nullptr;
     if (g_focus == hwnd)
@@ -335,13 +336,13 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-    return FromHandle(hwnd) || ForeignKeeper(hwnd) ? TRUE : FALSE;
+    return WindowFromHandle(hwnd) || ForeignKeeper(hwnd) ? TRUE : FALSE;
 }
 
 // The window only remembers its menu: there is no native menu bar, the game shows the menu in its picture.
 BOOL SetMenu(HWND hwnd, HMENU menu) {
-    std::lock_guard<std::recursive_mutex> lk(g_lock);
-    Window* w = FromHandle(hwnd);
+    std::lock_guard<std::recursive_mutex> lk(g_window_lock);
+    Window* w = WindowFromHandle(hwnd);
     if (!w || (menu && !IsMenu(menu)))
         return FALSE;
     w->menu = menu;
@@ -349,14 +350,14 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
 }
 
 HMENU GetMenu(HWND hwnd) {
-    std::lock_guard<std::recursive_mutex> lk(g_lock);
-    Window* w = FromHandle(hwnd);
+    std::lock_guard<std::recursive_mutex> lk(g_window_lock);
+    Window* w = WindowFromHandle(hwnd);
     return w ? w->menu : nullptr;
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
-    std::lock_guard<std::recursive_mutex> lk(g_lock);
-    for (Window* w : g_windows) {
+    std::lock_guard<std::recursive_mutex> lk(g_window_lock);
+    for (Window* w : g_window_windows) {
         if (className && !Utf16EqualsIgnoreCaseAscii(Utf8ToUtf16(w->className), className))
             continue;
         if (windowName && w->title != std::u16string(windowName))
@@ -404,7 +405,7 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w) {
         ForeignWindows* f = ForeignKeeper(hwnd);
         return f ? f->GetLong(hwnd, index) : 0;
@@ -424,7 +425,7 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
 }
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w) {
         ForeignWindows* f = ForeignKeeper(hwnd);
         return f ? f->SetLong(hwnd, index, value) : 0;
@@ -459,7 +460,7 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
 }
 
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w) {
         ForeignWindows* f = ForeignKeeper(hwnd);
         return f ? f->Show(hwnd, cmdShow) : FALSE;
@@ -516,7 +517,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w) {
         ForeignWindows* f = ForeignKeeper(hwnd);
         return f ? f->SetPos(hwnd, insertAfter, x, y, cx, cy, flags) : FALSE;
@@ -573,7 +574,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w) {
         ForeignWindows* f = ForeignKeeper(hwnd);
         return f && rect ? f->WindowRect(hwnd, rect) : FALSE;
@@ -585,7 +586,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w) {
         ForeignWindows* f = ForeignKeeper(hwnd);
         return f && rect ? f->ClientRect(hwnd, rect) : FALSE;
@@ -627,7 +628,7 @@ BOOL AdjustWindowRectExForDpi(LPRECT rect, DWORD, BOOL, DWORD, UINT) {
 }
 
 BOOL IsIconic(HWND hwnd) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w)
         return FALSE;
     if (w->sdl)
@@ -636,12 +637,12 @@ BOOL IsIconic(HWND hwnd) {
 }
 
 BOOL IsZoomed(HWND hwnd) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     return w && w->maximized ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w) {
         ForeignWindows* f = ForeignKeeper(hwnd);
         return f ? f->Visible(hwnd) : FALSE;
@@ -650,7 +651,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w) {
         ForeignWindows* f = ForeignKeeper(hwnd);
         return f ? f->SetText(hwnd, text) : FALSE;
@@ -667,7 +668,7 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
 }
 
 int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!text || maxCount <= 0)
         return 0;
     if (!w) {
@@ -681,7 +682,7 @@ int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount) {
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w)
         return FALSE;
     if (w->sdl)
@@ -692,13 +693,13 @@ BOOL SetForegroundWindow(HWND hwnd) {
 
 HWND SetActiveWindow(HWND hwnd) {
     HWND old = g_active;
-    if (FromHandle(hwnd))
+    if (WindowFromHandle(hwnd))
         SetActiveInternal(hwnd);
     return old;
 }
 
 HWND GetActiveWindow() {
-    return FromHandle(g_active) ? g_active : nullptr;
+    return WindowFromHandle(g_active) ? g_active : nullptr;
 }
 HWND GetForegroundWindow() {
     return GetActiveWindow();
@@ -742,7 +743,7 @@ BOOL AnimateWindow(HWND, DWORD, DWORD) {
 ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
     if (index != GCLP_HICON)
         return 0;
-    if (Window* w = FromHandle(hwnd))
+    if (Window* w = WindowFromHandle(hwnd))
         return (ULONG_PTR)w->icon;
     ForeignWindows* f = ForeignKeeper(hwnd);
     return f ? (ULONG_PTR)f->GetLong(hwnd, GCLP_HICON) : 0;
@@ -751,7 +752,7 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
 ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     if (index != GCLP_HICON)
         return 0;
-    Window* w = FromHandle(hwnd);
+    Window* w = WindowFromHandle(hwnd);
     if (!w) {
         ForeignWindows* f = ForeignKeeper(hwnd);
         return f ? (ULONG_PTR)f->SetLong(hwnd, GCLP_HICON, value) : 0;

@@ -86,6 +86,21 @@ inline uint64_t le_uint(const uint8_t* p, size_t width) {
         v |= uint64_t(p[i]) << (8 * i);
     return v;
 }
+// A number of width 1, 2, 4 or 8; 0 for any other width.
+inline uint64_t le_scalar(const uint8_t* p, size_t width) {
+    switch (width) {
+    case 1:
+        return le_u8(p);
+    case 2:
+        return le_u16(p);
+    case 4:
+        return le_u32(p);
+    case 8:
+        return le_u64(p);
+    default:
+        return 0;
+    }
+}
 inline void put_le_uint(uint8_t* p, uint64_t v, size_t width) {
     for (size_t i = 0; i < width && i < 8; ++i)
         p[i] = uint8_t(v >> (8 * i));

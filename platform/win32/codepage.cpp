@@ -15,11 +15,11 @@
 
 namespace {
 
-enum class Kind { Cp1252, Utf8, Icu };
+enum class CodepageKind { Cp1252, Utf8, Icu };
 
 struct CodePageInfo {
     UINT code_page;
-    Kind kind;
+    CodepageKind kind;
     const char* icu_name;
     UINT max_char_size;
     BYTE lead_bytes[MAX_LEADBYTES];
@@ -28,25 +28,31 @@ struct CodePageInfo {
 };
 
 const CodePageInfo kCodePages[] = {
-    {1252, Kind::Cp1252, nullptr, 1, {}, u'?', "1252  (ANSI - Latin I)"},
-    {437, Kind::Icu, "ibm-437_P100-1995", 1, {}, u'?', "437   (OEM - United States)"},
+    {1252, CodepageKind::Cp1252, nullptr, 1, {}, u'?', "1252  (ANSI - Latin I)"},
+    {437, CodepageKind::Icu, "ibm-437_P100-1995", 1, {}, u'?', "437   (OEM - United States)"},
     {932,
-     Kind::Icu,
+     CodepageKind::Icu,
      "ibm-943_P15A-2003",
      2,
      {0x81, 0x9F, 0xE0, 0xFC},
      0x30FB,
      "932   (ANSI/OEM - Japanese Shift-JIS)"},
-    {936, Kind::Icu, "windows-936-2000", 2, {0x81, 0xFE}, u'?', "936   (ANSI/OEM - Simplified Chinese GBK)"},
+    {936,
+     CodepageKind::Icu,
+     "windows-936-2000",
+     2,
+     {0x81, 0xFE},
+     u'?',
+     "936   (ANSI/OEM - Simplified Chinese GBK)"},
     {950,
-     Kind::Icu,
+     CodepageKind::Icu,
      "windows-950-2000",
      2,
      {0x81, 0xFE},
      u'?',
      "950   (ANSI/OEM - Traditional Chinese Big5)"},
-    {65000, Kind::Icu, "UTF-7", 5, {}, 0xFFFD, "65000 (UTF-7)"},
-    {65001, Kind::Utf8, nullptr, 4, {}, 0xFFFD, "65001 (UTF-8)"},
+    {65000, CodepageKind::Icu, "UTF-7", 5, {}, 0xFFFD, "65000 (UTF-7)"},
+    {65001, CodepageKind::Utf8, nullptr, 4, {}, 0xFFFD, "65001 (UTF-8)"},
 };
 
 // The 0x80-0x9F row of code page 1252; the five unassigned bytes map to the C1 controls, as on Windows.
@@ -77,7 +83,7 @@ UINT oem_for(UINT acp) {
     }
 }
 
-UINT resolve(UINT cp) {
+UINT codepage_resolve(UINT cp) {
     switch (cp) {
     case CP_ACP:
         return process_acp.load(std::memory_order_relaxed);
@@ -157,7 +163,7 @@ struct Converted {
 Converted mb_to_wide_run(const CodePageInfo& info, bool strict, const char* src, int len, char16_t* out,
                          int cap) {
     Converted r;
-    if (info.kind == Kind::Cp1252) {
+    if (info.kind == CodepageKind::Cp1252) {
         r.needed = len;
         int n = len < cap ? len : cap;
         for (int i = 0; i < n; ++i) {
@@ -167,7 +173,7 @@ Converted mb_to_wide_run(const CodePageInfo& info, bool strict, const char* src,
         return r;
     }
     UErrorCode err = U_ZERO_ERROR;
-    if (info.kind == Kind::Utf8) {
+    if (info.kind == CodepageKind::Utf8) {
         int32_t produced = 0;
         u_strFromUTF8WithSub(cap ? out : nullptr, cap, &produced, src, len, strict ? U_SENTINEL : 0xFFFD,
                              nullptr, &err);
@@ -207,7 +213,7 @@ Converted wide_to_mb_run(const CodePageInfo& info, DWORD flags, const char16_t* 
                          int cap, char default_char, bool* used_default) {
     Converted r;
     bool used = false;
-    if (info.kind == Kind::Cp1252) {
+    if (info.kind == CodepageKind::Cp1252) {
         int n = 0;
         for (int i = 0; i < len; ++i) {
             char16_t u = src[i];
@@ -238,7 +244,7 @@ Converted wide_to_mb_run(const CodePageInfo& info, DWORD flags, const char16_t* 
         return r;
     }
     UErrorCode err = U_ZERO_ERROR;
-    if (info.kind == Kind::Utf8) {
+    if (info.kind == CodepageKind::Utf8) {
         int32_t produced = 0;
         u_strToUTF8WithSub(cap ? out : nullptr, cap, &produced, src, len,
                            (flags & WC_ERR_INVALID_CHARS) ? U_SENTINEL : 0xFFFD, nullptr, &err);
@@ -329,7 +335,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const CodePageInfo* info = find_code_page(resolve(CodePage));
+    const CodePageInfo* info = find_code_page(codepage_resolve(CodePage));
     if (!info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -370,7 +376,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const CodePageInfo* info = find_code_page(resolve(CodePage));
+    const CodePageInfo* info = find_code_page(codepage_resolve(CodePage));
     if (!info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -431,7 +437,7 @@ BOOL IsValidCodePage(UINT CodePage) {
 }
 
 BOOL GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo) {
-    const CodePageInfo* info = find_code_page(resolve(CodePage));
+    const CodePageInfo* info = find_code_page(codepage_resolve(CodePage));
     if (!info || !lpCPInfo) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -444,7 +450,7 @@ BOOL GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo) {
 }
 
 BOOL GetCPInfoExW(UINT CodePage, DWORD dwFlags, LPCPINFOEXW lpCPInfoEx) {
-    const CodePageInfo* info = find_code_page(resolve(CodePage));
+    const CodePageInfo* info = find_code_page(codepage_resolve(CodePage));
     if (!info || !lpCPInfoEx || dwFlags != 0) {
         SetLastError(!info || !lpCPInfoEx ? ERROR_INVALID_PARAMETER : ERROR_INVALID_FLAGS);
         return FALSE;
@@ -463,7 +469,7 @@ BOOL GetCPInfoExW(UINT CodePage, DWORD dwFlags, LPCPINFOEXW lpCPInfoEx) {
 }
 
 BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
-    return is_lead_byte(find_code_page(resolve(CodePage)), TestChar) ? TRUE : FALSE;
+    return is_lead_byte(find_code_page(codepage_resolve(CodePage)), TestChar) ? TRUE : FALSE;
 }
 
 BOOL IsDBCSLeadByte(BYTE TestChar) {

@@ -118,17 +118,17 @@ class Names {
 };
 
 // One piece of a picture: a run of one picture letter, or literal text.
-struct Token {
+struct DatefmtToken {
     char16_t letter = 0; // 0: literal
     int count = 0;
     std::u16string text;
 };
 
-std::vector<Token> Tokenize(const char16_t* picture, const char16_t* letters) {
-    std::vector<Token> tokens;
+std::vector<DatefmtToken> Tokenize(const char16_t* picture, const char16_t* letters) {
+    std::vector<DatefmtToken> tokens;
     auto literal = [&](char16_t c) {
         if (tokens.empty() || tokens.back().letter != 0)
-            tokens.push_back(Token{});
+            tokens.push_back(DatefmtToken{});
         tokens.back().text += c;
     };
     for (const char16_t* p = picture; *p;) {
@@ -152,7 +152,7 @@ std::vector<Token> Tokenize(const char16_t* picture, const char16_t* letters) {
             continue;
         }
         if (std::char_traits<char16_t>::find(letters, std::char_traits<char16_t>::length(letters), *p)) {
-            Token t;
+            DatefmtToken t;
             t.letter = *p;
             while (*p == t.letter) {
                 ++t.count;
@@ -167,7 +167,7 @@ std::vector<Token> Tokenize(const char16_t* picture, const char16_t* letters) {
 }
 
 // Drops the fields of a letter, each with the literal before it (or after it when it leads).
-void DropField(std::vector<Token>& tokens, char16_t letter) {
+void DropField(std::vector<DatefmtToken>& tokens, char16_t letter) {
     for (size_t i = 0; i < tokens.size();) {
         if (tokens[i].letter != letter) {
             ++i;
@@ -257,7 +257,7 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR for
                               : (flags & DATE_LONGDATE) ? formats.longDate
                                                         : formats.shortDate;
     std::u16string text;
-    for (const Token& token : Tokenize(picture, u"dMyg")) {
+    for (const DatefmtToken& token : Tokenize(picture, u"dMyg")) {
         switch (token.letter) {
         case 0:
             text += token.text;
@@ -298,7 +298,7 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR for
     }
     const LocaleFormats& formats = FormatsOf(locale);
     const Names& names = Names::Of(formats.icu);
-    std::vector<Token> tokens = Tokenize(format ? format : formats.time, u"hHmst");
+    std::vector<DatefmtToken> tokens = Tokenize(format ? format : formats.time, u"hHmst");
     if (flags & TIME_NOMINUTESORSECONDS) {
         DropField(tokens, u's');
         DropField(tokens, u'm');
@@ -308,7 +308,7 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR for
     if (flags & TIME_NOTIMEMARKER)
         DropField(tokens, u't');
     std::u16string text;
-    for (const Token& token : tokens) {
+    for (const DatefmtToken& token : tokens) {
         const int digits = token.count >= 2 ? 2 : 1;
         switch (token.letter) {
         case 0:

@@ -11,12 +11,12 @@
 namespace {
 
 std::mutex g_sinkLock;
-DebugOutputSink g_sink;
+DebugOutputSink g_debug_sink;
 
 void Emit(const std::string& utf8) {
     std::lock_guard<std::mutex> lock(g_sinkLock);
-    if (g_sink) {
-        g_sink(utf8);
+    if (g_debug_sink) {
+        g_debug_sink(utf8);
         return;
     }
     // One write per piece keeps text from different threads whole.
@@ -40,5 +40,5 @@ void OutputDebugStringW(LPCWSTR text) {
 
 void SetDebugOutputSink(DebugOutputSink sink) {
     std::lock_guard<std::mutex> lock(g_sinkLock);
-    g_sink = std::move(sink);
+    g_debug_sink = std::move(sink);
 }

@@ -13,7 +13,7 @@ namespace {
 
 thread_local LCID t_thread_locale = 0x0409;
 
-std::string lower(std::string s) {
+std::string locale_lower(std::string s) {
     for (char& c : s)
         c = (char)std::tolower((unsigned char)c);
     return s;
@@ -32,7 +32,7 @@ LANGID LangIdFromLocaleName(const char* name) {
     for (char& c : s)
         if (c == '-')
             c = '_';
-    s = lower(s);
+    s = locale_lower(s);
     std::string lang = s.substr(0, s.find('_'));
     std::string rest = s.find('_') == std::string::npos ? std::string() : s.substr(s.find('_') + 1);
     if (lang == "ja")
@@ -122,7 +122,7 @@ bool installed(const std::string& name) {
 } // namespace
 
 std::string MapRuntimeLocaleName(const char* windows_name) {
-    std::string s = lower(windows_name ? windows_name : "");
+    std::string s = locale_lower(windows_name ? windows_name : "");
     s = s.substr(0, s.find('.'));
     std::string base = s.substr(0, s.find('_'));
     const char* posix = nullptr;

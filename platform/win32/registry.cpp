@@ -41,7 +41,7 @@ bool equal_nocase(const std::u16string& a, const std::u16string& b) {
     return true;
 }
 
-std::u16string lower(std::u16string s) {
+std::u16string registry_lower(std::u16string s) {
     for (char16_t& c : s)
         c = fold(c);
     return s;
@@ -147,7 +147,7 @@ bool parse_decimal(const std::string& s, uint64_t max, uint64_t& out) {
 // ---- the store
 // ----------------------------------------------------------------------------------------------
 
-struct Value {
+struct RegistryValue {
     std::u16string name;
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
@@ -155,7 +155,7 @@ struct Value {
 
 struct Key {
     std::u16string path; // below the product key, components joined by '\\'; empty for the product key
-    std::vector<Value> values;
+    std::vector<RegistryValue> values;
 };
 
 // One product's settings file.
@@ -178,11 +178,11 @@ struct KeyHandle {
     REGSAM access;
 };
 
-std::atomic<platform::RegistryLogSink> g_sink{nullptr};
+std::atomic<platform::RegistryLogSink> g_registry_sink{nullptr};
 std::atomic<bool> g_durable{true};
 
 void report(const std::string& line) {
-    if (platform::RegistryLogSink sink = g_sink.load(std::memory_order_acquire))
+    if (platform::RegistryLogSink sink = g_registry_sink.load(std::memory_order_acquire))
         sink(line.c_str());
     else
         OutputDebugStringW((Utf8ToUtf16(line) + u"\r\n").c_str());
@@ -214,7 +214,7 @@ LSTATUS error_from_errno(int e) {
 // ---- the file format
 // ----------------------------------------------------------------------------------------
 
-std::string encode_value(const Value& v) {
+std::string encode_value(const RegistryValue& v) {
     if (v.type == REG_DWORD && v.data.size() == 4) {
         return "dword:" + std::to_string(le_u32(v.data.data()));
     }
@@ -236,7 +236,7 @@ std::string encode_value(const Value& v) {
     return "hex(" + std::to_string(v.type) + "):" + to_hex(v.data);
 }
 
-bool decode_value(const std::string& s, Value& v) {
+bool decode_value(const std::string& s, RegistryValue& v) {
     const size_t colon = s.find(':');
     if (colon == std::string::npos)
         return false;
@@ -294,7 +294,7 @@ std::string serialise(const Store& store) {
     std::string out =
         "; Settings of the program. Written by the program; edit only while it is not running.\n";
     auto write_values = [&out](const Key& key) {
-        for (const Value& v : key.values)
+        for (const RegistryValue& v : key.values)
             out +=
                 (v.name.empty() ? std::string("@") : encode_name(v.name, "=")) + "=" + encode_value(v) + "\n";
     };
@@ -349,7 +349,7 @@ bool parse(const std::string& text, std::vector<Key>& keys, std::string& error) 
             continue;
         }
         const size_t eq = find_unescaped(line, '=');
-        Value v;
+        RegistryValue v;
         std::string utf8;
         if (eq == std::string::npos || !decode_value(line.substr(eq + 1), v)) {
             error = "line " + std::to_string(lineNumber) + ": bad value";
@@ -361,7 +361,7 @@ bool parse(const std::string& text, std::vector<Key>& keys, std::string& error) 
             return false;
         }
         auto same = std::find_if(current->values.begin(), current->values.end(),
-                                 [&v](const Value& o) { return equal_nocase(o.name, v.name); });
+                                 [&v](const RegistryValue& o) { return equal_nocase(o.name, v.name); });
         if (same != current->values.end())
             *same = std::move(v);
         else
@@ -470,7 +470,7 @@ bool read_file(const std::string& path, std::string& text, bool& exists) {
     return ok;
 }
 
-class Registry {
+class RegistryRegistry {
   public:
     std::mutex mutex;
     std::set<KeyHandle*> handles;
@@ -482,7 +482,7 @@ class Registry {
         if (root != HKEY_CURRENT_USER || c.size() < 3 || !equal_nocase(c[0], u"Software") ||
             !safe_folder_word(c[1]) || !safe_folder_word(c[2]))
             return nullptr;
-        const std::u16string id = lower(c[1] + u"\\" + c[2]);
+        const std::u16string id = registry_lower(c[1] + u"\\" + c[2]);
         auto it = stores.find(id);
         if (it != stores.end())
             return it->second.get();
@@ -520,9 +520,9 @@ class Registry {
     }
 };
 
-Registry& registry() {
+RegistryRegistry& registry() {
     // Never destroyed: destructors of static objects write settings at exit.
-    static Registry* r = new Registry();
+    static RegistryRegistry* r = new RegistryRegistry();
     return *r;
 }
 
@@ -560,7 +560,8 @@ std::u16string value_name(LPCWSTR name) {
 }
 
 // Resolves hKey + lpSubKey; false for an unknown handle.
-bool resolve(Registry& r, HKEY hKey, LPCWSTR sub, HKEY& root, std::vector<std::u16string>& c) {
+bool registry_resolve(RegistryRegistry& r, HKEY hKey, LPCWSTR sub, HKEY& root,
+                      std::vector<std::u16string>& c) {
     if (is_predefined(hKey)) {
         root = hKey;
         c.clear();
@@ -576,7 +577,7 @@ bool resolve(Registry& r, HKEY hKey, LPCWSTR sub, HKEY& root, std::vector<std::u
 }
 
 // Whether the key exists. Keys above a product key always exist, as they do on every system.
-bool key_exists(Registry& r, HKEY root, const std::vector<std::u16string>& c) {
+bool key_exists(RegistryRegistry& r, HKEY root, const std::vector<std::u16string>& c) {
     if (root == HKEY_CURRENT_USER && c.size() < 3)
         return c.empty() || equal_nocase(c[0], u"Software");
     Store* store = r.store_for(root, c);
@@ -594,14 +595,14 @@ bool key_exists(Registry& r, HKEY root, const std::vector<std::u16string>& c) {
     return false;
 }
 
-HKEY new_handle(Registry& r, HKEY root, std::vector<std::u16string> c, REGSAM access) {
+HKEY new_handle(RegistryRegistry& r, HKEY root, std::vector<std::u16string> c, REGSAM access) {
     KeyHandle* h = new KeyHandle{root, std::move(c), access};
     r.handles.insert(h);
     return (HKEY)h;
 }
 
 // The value list of an open handle's key, for reading or writing.
-LSTATUS open_values(Registry& r, HKEY hKey, REGSAM needed, Store*& store, std::u16string& section) {
+LSTATUS open_values(RegistryRegistry& r, HKEY hKey, REGSAM needed, Store*& store, std::u16string& section) {
     if (is_predefined(hKey))
         return ERROR_FILE_NOT_FOUND;
     KeyHandle* h = (KeyHandle*)hKey;
@@ -621,7 +622,7 @@ LSTATUS open_values(Registry& r, HKEY hKey, REGSAM needed, Store*& store, std::u
 namespace platform {
 
 void SetRegistryLogSink(RegistryLogSink sink) {
-    g_sink.store(sink, std::memory_order_release);
+    g_registry_sink.store(sink, std::memory_order_release);
 }
 
 void SetRegistryDurableWritesForTesting(bool durable) {
@@ -629,7 +630,7 @@ void SetRegistryDurableWritesForTesting(bool durable) {
 }
 
 void ResetRegistryForTesting() {
-    Registry& r = registry();
+    RegistryRegistry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.stores.clear();
 }
@@ -640,11 +641,11 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHK
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
-    Registry& r = registry();
+    RegistryRegistry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     HKEY root;
     std::vector<std::u16string> c;
-    if (!resolve(r, hKey, lpSubKey, root, c))
+    if (!registry_resolve(r, hKey, lpSubKey, root, c))
         return ERROR_INVALID_HANDLE;
     if (!key_exists(r, root, c))
         return ERROR_FILE_NOT_FOUND;
@@ -657,11 +658,11 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
-    Registry& r = registry();
+    RegistryRegistry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     HKEY root;
     std::vector<std::u16string> c;
-    if (!resolve(r, hKey, lpSubKey, root, c))
+    if (!registry_resolve(r, hKey, lpSubKey, root, c))
         return ERROR_INVALID_HANDLE;
     const bool existed = key_exists(r, root, c);
     if (!existed) {
@@ -693,7 +694,7 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
                          LPDWORD lpcbData) {
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    Registry& r = registry();
+    RegistryRegistry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     Store* store;
     std::u16string section;
@@ -703,7 +704,7 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
     if (!key)
         return ERROR_FILE_NOT_FOUND;
     const std::u16string name = value_name(lpValueName);
-    for (const Value& v : key->values) {
+    for (const RegistryValue& v : key->values) {
         if (!equal_nocase(v.name, name))
             continue;
         if (lpType)
@@ -727,13 +728,13 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
                        DWORD cbData) {
     if (!lpData && cbData)
         return ERROR_INVALID_PARAMETER;
-    Registry& r = registry();
+    RegistryRegistry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     Store* store;
     std::u16string section;
     if (LSTATUS status = open_values(r, hKey, KEY_SET_VALUE, store, section); status != ERROR_SUCCESS)
         return status;
-    Value v{value_name(lpValueName), dwType, std::vector<BYTE>(lpData, lpData + cbData)};
+    RegistryValue v{value_name(lpValueName), dwType, std::vector<BYTE>(lpData, lpData + cbData)};
     const Store before = *store;
     store->exists = true;
     if (!store->find(u""))
@@ -744,7 +745,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
         key = &store->keys.back();
     }
     auto it = std::find_if(key->values.begin(), key->values.end(),
-                           [&v](const Value& o) { return equal_nocase(o.name, v.name); });
+                           [&v](const RegistryValue& o) { return equal_nocase(o.name, v.name); });
     if (it != key->values.end()) {
         if (it->type == v.type && it->data == v.data && before.exists)
             return ERROR_SUCCESS; // nothing changes: no rewrite
@@ -761,7 +762,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-    Registry& r = registry();
+    RegistryRegistry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     Store* store;
     std::u16string section;
@@ -772,7 +773,7 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
         return ERROR_FILE_NOT_FOUND;
     const std::u16string name = value_name(lpValueName);
     auto it = std::find_if(key->values.begin(), key->values.end(),
-                           [&name](const Value& o) { return equal_nocase(o.name, name); });
+                           [&name](const RegistryValue& o) { return equal_nocase(o.name, name); });
     if (it == key->values.end())
         return ERROR_FILE_NOT_FOUND;
     const Store before = *store;
@@ -787,7 +788,7 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 LSTATUS RegCloseKey(HKEY hKey) {
     if (is_predefined(hKey))
         return ERROR_SUCCESS;
-    Registry& r = registry();
+    RegistryRegistry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     KeyHandle* h = (KeyHandle*)hKey;
     if (!r.handles.erase(h))

@@ -16,10 +16,10 @@ namespace {
 constexpr char16_t kSystemFolder[] = u"C:\\Windows\\System32";
 const char16_t* const kLibraries[] = {u"d3dcompiler_43.dll"};
 
-std::mutex g_lock;
+std::mutex g_systemfolder_lock;
 std::set<std::u16string> g_missing; // lower-case names
 
-std::u16string Lower(std::u16string_view s) {
+std::u16string SystemfolderLower(std::u16string_view s) {
     std::u16string out(s);
     for (char16_t& c : out)
         if (c >= u'A' && c <= u'Z')
@@ -50,8 +50,8 @@ UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
 bool SystemFolderAttributes(LPCWSTR path, DWORD* attributes) {
     if (!path)
         return false;
-    std::u16string lower = Lower(path);
-    const std::u16string folder = Lower(kSystemFolder);
+    std::u16string lower = SystemfolderLower(path);
+    const std::u16string folder = SystemfolderLower(kSystemFolder);
     if (lower.compare(0, folder.size(), folder) != 0)
         return false;
     std::u16string rest = lower.substr(folder.size());
@@ -64,7 +64,7 @@ bool SystemFolderAttributes(LPCWSTR path, DWORD* attributes) {
     if (rest[0] != u'\\' && rest[0] != u'/')
         return false;
     rest.erase(0, 1);
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(g_systemfolder_lock);
     for (const char16_t* name : kLibraries)
         if (rest == name && !g_missing.count(rest)) {
             *attributes = FILE_ATTRIBUTE_NORMAL;
@@ -76,8 +76,8 @@ bool SystemFolderAttributes(LPCWSTR path, DWORD* attributes) {
 }
 
 void SetSystemLibraryMissingForTesting(LPCWSTR name, bool missing) {
-    std::lock_guard<std::mutex> lk(g_lock);
-    std::u16string lower = Lower(name ? name : u"");
+    std::lock_guard<std::mutex> lk(g_systemfolder_lock);
+    std::u16string lower = SystemfolderLower(name ? name : u"");
     if (missing)
         g_missing.insert(lower);
     else

@@ -19,27 +19,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Kind { Session, Connection, Request };
+enum class WinInetKind { Session, Connection, Request };
 
 struct Handle {
-    explicit Handle(Kind k) : kind(k) {}
+    explicit Handle(WinInetKind k) : kind(k) {}
     virtual ~Handle() = default;
-    Kind kind;
+    WinInetKind kind;
 };
 
 struct Session : Handle {
-    Session() : Handle(Kind::Session) {}
+    Session() : Handle(WinInetKind::Session) {}
     INTERNET_STATUS_CALLBACK callback = nullptr;
 };
 
 struct Connection : Handle {
-    Connection() : Handle(Kind::Connection) {}
+    Connection() : Handle(WinInetKind::Connection) {}
     std::string host, user, password;
     INTERNET_PORT port = 0;
 };
 
 struct Request : Handle {
-    Request() : Handle(Kind::Request) {}
+    Request() : Handle(WinInetKind::Request) {}
     ~Request() override {
         if (multi && easy)
             curl_multi_remove_handle(multi, easy);
@@ -77,7 +77,7 @@ struct Request : Handle {
 constexpr size_t kAnswerBuffer = 256 * 1024;
 constexpr uint64_t kMaxUnsizedBody = 64ull * 1024 * 1024;
 
-std::mutex g_lock;
+std::mutex g_win_inet_lock;
 std::set<Handle*> g_handles;
 DWORD g_connectMs = 15000, g_stallMs = 30000;
 
@@ -87,20 +87,20 @@ void InitCurl() {
 }
 
 template <class T> HINTERNET Register(T* h) {
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::mutex> lk(g_win_inet_lock);
     g_handles.insert(h);
     return (HINTERNET)h;
 }
 
-template <class T> T* As(HINTERNET handle, Kind kind) {
-    std::lock_guard<std::mutex> lk(g_lock);
+template <class T> T* As(HINTERNET handle, WinInetKind kind) {
+    std::lock_guard<std::mutex> lk(g_win_inet_lock);
     auto* h = (Handle*)handle;
     if (!handle || !g_handles.count(h) || h->kind != kind)
         return nullptr;
     return static_cast<T*>(h);
 }
 
-BOOL Fail(DWORD error) {
+BOOL WinInetFail(DWORD error) {
     SetLastError(error);
     return FALSE;
 }
@@ -136,7 +136,7 @@ bool IsLoopback(const std::string& host) {
     return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
 }
 
-std::string Lower(std::string s) {
+std::string WinInetLower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z')
             c = (char)(c - 'A' + 'a');
@@ -188,7 +188,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos)
         return n;
-    const std::string name = Lower(line.substr(0, colon));
+    const std::string name = WinInetLower(line.substr(0, colon));
     std::string value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
         value.erase(0, 1);
@@ -313,12 +313,13 @@ std::vector<std::string> HeaderLines(LPCSTR headers, DWORD length) {
 
 void AddHeaders(Request* r, LPCSTR headers, DWORD length, bool replace) {
     for (const std::string& line : HeaderLines(headers, length)) {
-        const std::string name = Lower(line.substr(0, line.find(':')));
+        const std::string name = WinInetLower(line.substr(0, line.find(':')));
         if (replace)
-            r->headers.erase(
-                std::remove_if(r->headers.begin(), r->headers.end(),
-                               [&](const std::string& h) { return Lower(h.substr(0, h.find(':'))) == name; }),
-                r->headers.end());
+            r->headers.erase(std::remove_if(r->headers.begin(), r->headers.end(),
+                                            [&](const std::string& h) {
+                                                return WinInetLower(h.substr(0, h.find(':'))) == name;
+                                            }),
+                             r->headers.end());
         r->headers.push_back(line);
     }
 }
@@ -354,7 +355,7 @@ HINTERNET InternetOpenA(LPCSTR, DWORD, LPCSTR, LPCSTR, DWORD) {
 }
 
 INTERNET_STATUS_CALLBACK InternetSetStatusCallback(HINTERNET session, INTERNET_STATUS_CALLBACK callback) {
-    Session* s = As<Session>(session, Kind::Session);
+    Session* s = As<Session>(session, WinInetKind::Session);
     if (!s) {
         SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
         return INTERNET_INVALID_STATUS_CALLBACK;
@@ -366,23 +367,23 @@ INTERNET_STATUS_CALLBACK InternetSetStatusCallback(HINTERNET session, INTERNET_S
 
 BOOL InternetCrackUrlA(LPCSTR url, DWORD urlLength, DWORD, URL_COMPONENTSA* c) {
     if (!url || !c)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return WinInetFail(ERROR_INVALID_PARAMETER);
     const std::string text = urlLength ? std::string(url, urlLength) : std::string(url);
     CURLU* u = curl_url();
     if (!u)
-        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        return WinInetFail(ERROR_NOT_ENOUGH_MEMORY);
     bool ok = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_PATH_AS_IS | CURLU_NON_SUPPORT_SCHEME) ==
               CURLUE_OK;
     std::string scheme;
     if (ok) {
         char* value = nullptr;
         if (curl_url_get(u, CURLUPART_SCHEME, &value, 0) == CURLUE_OK && value)
-            scheme = Lower(value);
+            scheme = WinInetLower(value);
         curl_free(value);
     }
     if (!ok || (scheme != "http" && scheme != "https")) {
         curl_url_cleanup(u);
-        return Fail(ok ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_INTERNET_INVALID_URL);
+        return WinInetFail(ok ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_INTERNET_INVALID_URL);
     }
     c->nScheme = scheme == "https" ? INTERNET_SCHEME_HTTPS : INTERNET_SCHEME_HTTP;
     char* port = nullptr;
@@ -420,7 +421,7 @@ BOOL InternetCrackUrlA(LPCSTR url, DWORD urlLength, DWORD, URL_COMPONENTSA* c) {
 
 HINTERNET InternetConnectA(HINTERNET session, LPCSTR host, INTERNET_PORT port, LPCSTR user, LPCSTR password,
                            DWORD, DWORD, DWORD_PTR) {
-    if (!As<Session>(session, Kind::Session)) {
+    if (!As<Session>(session, WinInetKind::Session)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
@@ -438,7 +439,7 @@ HINTERNET InternetConnectA(HINTERNET session, LPCSTR host, INTERNET_PORT port, L
 
 HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD headersLength, DWORD,
                            DWORD_PTR) {
-    if (!As<Session>(session, Kind::Session)) {
+    if (!As<Session>(session, WinInetKind::Session)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
@@ -452,7 +453,7 @@ HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD 
     std::string scheme, host;
     char* value = nullptr;
     if (ok && curl_url_get(u, CURLUPART_SCHEME, &value, 0) == CURLUE_OK && value)
-        scheme = Lower(value);
+        scheme = WinInetLower(value);
     curl_free(value);
     value = nullptr;
     if (ok && curl_url_get(u, CURLUPART_HOST, &value, 0) == CURLUE_OK && value)
@@ -485,7 +486,7 @@ HINTERNET InternetOpenUrlA(HINTERNET session, LPCSTR url, LPCSTR headers, DWORD 
 
 HINTERNET HttpOpenRequestA(HINTERNET connection, LPCSTR verb, LPCSTR objectName, LPCSTR, LPCSTR, LPCSTR*,
                            DWORD flags, DWORD_PTR) {
-    Connection* c = As<Connection>(connection, Kind::Connection);
+    Connection* c = As<Connection>(connection, WinInetKind::Connection);
     if (!c) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -507,17 +508,17 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, LPCSTR verb, LPCSTR objectName,
 }
 
 BOOL HttpAddRequestHeadersA(HINTERNET request, LPCSTR headers, DWORD headersLength, DWORD modifiers) {
-    Request* r = As<Request>(request, Kind::Request);
+    Request* r = As<Request>(request, WinInetKind::Request);
     if (!r || r->started)
-        return Fail(ERROR_INVALID_HANDLE);
+        return WinInetFail(ERROR_INVALID_HANDLE);
     AddHeaders(r, headers, headersLength, (modifiers & HTTP_ADDREQ_FLAG_REPLACE) != 0);
     return TRUE;
 }
 
 BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headersLength, LPVOID body, DWORD bodyLength) {
-    Request* r = As<Request>(request, Kind::Request);
+    Request* r = As<Request>(request, WinInetKind::Request);
     if (!r || r->started)
-        return Fail(ERROR_INVALID_HANDLE);
+        return WinInetFail(ERROR_INVALID_HANDLE);
     AddHeaders(r, headers, headersLength, true);
     if (body && bodyLength)
         r->body.assign(static_cast<const char*>(body), bodyLength);
@@ -526,19 +527,19 @@ BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headersLength, LP
 
 BOOL HttpSendRequestExA(HINTERNET request, INTERNET_BUFFERSA* buffersIn, INTERNET_BUFFERSA*, DWORD,
                         DWORD_PTR) {
-    Request* r = As<Request>(request, Kind::Request);
+    Request* r = As<Request>(request, WinInetKind::Request);
     if (!r || r->started || r->writing)
-        return Fail(ERROR_INVALID_HANDLE);
+        return WinInetFail(ERROR_INVALID_HANDLE);
     if (buffersIn && buffersIn->lpcszHeader)
         AddHeaders(r, buffersIn->lpcszHeader, buffersIn->dwHeadersLength, true);
     r->declaredLength = kMaxUnsizedBody;
     for (const std::string& h : r->headers)
-        if (Lower(h.substr(0, h.find(':'))) == "content-length")
+        if (WinInetLower(h.substr(0, h.find(':'))) == "content-length")
             r->declaredLength = std::strtoull(h.c_str() + h.find(':') + 1, nullptr, 10);
     // libcurl states the length of the body it sends itself.
     r->headers.erase(std::remove_if(r->headers.begin(), r->headers.end(),
                                     [](const std::string& h) {
-                                        return Lower(h.substr(0, h.find(':'))) == "content-length";
+                                        return WinInetLower(h.substr(0, h.find(':'))) == "content-length";
                                     }),
                      r->headers.end());
     r->writing = true;
@@ -546,13 +547,13 @@ BOOL HttpSendRequestExA(HINTERNET request, INTERNET_BUFFERSA* buffersIn, INTERNE
 }
 
 BOOL InternetWriteFile(HINTERNET request, LPCVOID buffer, DWORD size, LPDWORD written) {
-    Request* r = As<Request>(request, Kind::Request);
+    Request* r = As<Request>(request, WinInetKind::Request);
     if (written)
         *written = 0;
     if (!r || !r->writing || (!buffer && size))
-        return Fail(ERROR_INVALID_HANDLE);
+        return WinInetFail(ERROR_INVALID_HANDLE);
     if (r->body.size() + size > r->declaredLength)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return WinInetFail(ERROR_INVALID_PARAMETER);
     r->body.append(static_cast<const char*>(buffer), size);
     if (written)
         *written = size;
@@ -560,39 +561,39 @@ BOOL InternetWriteFile(HINTERNET request, LPCVOID buffer, DWORD size, LPDWORD wr
 }
 
 BOOL HttpEndRequestA(HINTERNET request, INTERNET_BUFFERSA*, DWORD, DWORD_PTR) {
-    Request* r = As<Request>(request, Kind::Request);
+    Request* r = As<Request>(request, WinInetKind::Request);
     if (!r || !r->writing)
-        return Fail(ERROR_INVALID_HANDLE);
+        return WinInetFail(ERROR_INVALID_HANDLE);
     r->writing = false;
     if (r->declaredLength != kMaxUnsizedBody && r->body.size() != r->declaredLength)
-        return Fail(ERROR_INVALID_PARAMETER); // the body is not what its length header said
+        return WinInetFail(ERROR_INVALID_PARAMETER); // the body is not what its length header said
     return Start(r) && AwaitHeaders(r) ? TRUE : FALSE;
 }
 
 BOOL InternetQueryDataAvailable(HINTERNET request, LPDWORD available, DWORD, DWORD_PTR) {
-    Request* r = As<Request>(request, Kind::Request);
+    Request* r = As<Request>(request, WinInetKind::Request);
     if (!r || !r->started)
-        return Fail(ERROR_INVALID_HANDLE);
+        return WinInetFail(ERROR_INVALID_HANDLE);
     Drive(r, [r] { return Unread(r) > 0; });
     if (Unread(r) == 0 && r->result != CURLE_OK)
-        return Fail(ErrorOf(r->result));
+        return WinInetFail(ErrorOf(r->result));
     if (available)
         *available = (DWORD)std::min<size_t>(Unread(r), 0xFFFFFFFFu);
     return TRUE;
 }
 
 BOOL InternetReadFile(HINTERNET request, LPVOID buffer, DWORD size, LPDWORD read) {
-    Request* r = As<Request>(request, Kind::Request);
+    Request* r = As<Request>(request, WinInetKind::Request);
     if (read)
         *read = 0;
     if (!r || !r->started || (!buffer && size))
-        return Fail(ERROR_INVALID_HANDLE);
+        return WinInetFail(ERROR_INVALID_HANDLE);
     if (size == 0)
         return TRUE;
     Drive(r, [r] { return Unread(r) > 0; });
     const size_t n = std::min<size_t>(Unread(r), size);
     if (n == 0)
-        return r->result == CURLE_OK ? TRUE : Fail(ErrorOf(r->result));
+        return r->result == CURLE_OK ? TRUE : WinInetFail(ErrorOf(r->result));
     std::memcpy(buffer, r->buffer.data() + r->readPos, n);
     r->readPos += n;
     if (read)
@@ -602,26 +603,26 @@ BOOL InternetReadFile(HINTERNET request, LPVOID buffer, DWORD size, LPDWORD read
 }
 
 BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength, LPDWORD) {
-    Request* r = As<Request>(request, Kind::Request);
+    Request* r = As<Request>(request, WinInetKind::Request);
     if (!r || !r->started || !bufferLength)
-        return Fail(ERROR_INVALID_HANDLE);
+        return WinInetFail(ERROR_INVALID_HANDLE);
     if (!AwaitHeaders(r))
         return FALSE;
     const DWORD level = infoLevel & 0xFFFF;
     std::string text;
     if (level == HTTP_QUERY_CONTENT_LENGTH) {
         if (!r->haveLength)
-            return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+            return WinInetFail(ERROR_HTTP_HEADER_NOT_FOUND);
         text = r->contentLength;
     } else if (level == HTTP_QUERY_STATUS_CODE) {
         text = std::to_string(r->status);
     } else {
-        return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+        return WinInetFail(ERROR_HTTP_HEADER_NOT_FOUND);
     }
     if (infoLevel & HTTP_QUERY_FLAG_NUMBER) {
         if (*bufferLength < sizeof(DWORD)) {
             *bufferLength = sizeof(DWORD);
-            return Fail(ERROR_INSUFFICIENT_BUFFER);
+            return WinInetFail(ERROR_INSUFFICIENT_BUFFER);
         }
         DWORD number = (DWORD)std::strtoul(text.c_str(), nullptr, 10);
         std::memcpy(buffer, &number, sizeof number);
@@ -630,7 +631,7 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD b
     }
     if (!buffer || *bufferLength < text.size() + 1) {
         *bufferLength = (DWORD)text.size() + 1;
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
+        return WinInetFail(ERROR_INSUFFICIENT_BUFFER);
     }
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     *bufferLength = (DWORD)text.size();
@@ -640,10 +641,10 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD b
 BOOL InternetCloseHandle(HINTERNET handle) {
     Handle* h = nullptr;
     {
-        std::lock_guard<std::mutex> lk(g_lock);
+        std::lock_guard<std::mutex> lk(g_win_inet_lock);
         auto it = g_handles.find((Handle*)handle);
         if (it == g_handles.end())
-            return Fail(ERROR_INVALID_HANDLE);
+            return WinInetFail(ERROR_INVALID_HANDLE);
         h = *it;
         g_handles.erase(it);
     }

@@ -11,14 +11,14 @@ namespace live2d {
 
 namespace {
 
-void MarkSeen(const std::string& key) {
+void Live2DCommandsMarkSeen(const std::string& key) {
     const SystemMenuServices& services = GetSystemMenuServices();
     if (services.setMeFlag) {
         services.setMeFlag(key.c_str(), 1);
     }
 }
 
-LAppModel* FindCharacter(const std::u16string& name) {
+LAppModel* Live2DCommandsFindCharacter(const std::u16string& name) {
     return dynamic_cast<LAppModel*>(FindModelByName(name.empty() ? scenario::currentObjectName : name));
 }
 
@@ -39,7 +39,7 @@ void L2DLayerCommand(const std::u16string& model, const std::u16string& name, in
     if (!model.empty() && model[0] == u'#') {
         path = model.size() == 1 ? u"#BG" : model;
     } else {
-        MarkSeen(TRANS_CODE::to_std_multibyte(CP_THREAD_ACP, model.c_str()));
+        Live2DCommandsMarkSeen(TRANS_CODE::to_std_multibyte(CP_THREAD_ACP, model.c_str()));
         path = model + u"\\" + model;
     }
     const std::u16string object = name.empty() ? u"BG" : name;
@@ -54,22 +54,22 @@ void L2DLayerCommand(const std::u16string& model, const std::u16string& name, in
 }
 
 int L2DMotionCommand(const char* group, const std::u16string& name, int mode) {
-    LAppModel* model = FindCharacter(name);
+    LAppModel* model = Live2DCommandsFindCharacter(name);
     if (!model) {
         return 0;
     }
-    MarkSeen(GalleryKey(model->settingsPath, group));
+    Live2DCommandsMarkSeen(GalleryKey(model->settingsPath, group));
     const int handle = model->SetMotionGroup(group ? group : "", mode);
     model->drawn = 0;
     return handle;
 }
 
 void L2DExpressCommand(const char* expression, const std::u16string& name) {
-    LAppModel* model = FindCharacter(name);
+    LAppModel* model = Live2DCommandsFindCharacter(name);
     if (!model) {
         return;
     }
-    MarkSeen(GalleryKey(model->settingsPath, expression));
+    Live2DCommandsMarkSeen(GalleryKey(model->settingsPath, expression));
     model->ApplyNamedExpression(expression ? expression : "");
     model->drawn = 0;
 }

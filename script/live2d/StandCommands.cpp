@@ -25,7 +25,7 @@ namespace {
 constexpr size_t kMaxNarrow = 31;
 constexpr size_t kMaxWide = 63;
 
-const std::u16string& OrCurrent(const std::u16string& name) {
+const std::u16string& StandCommandsOrCurrent(const std::u16string& name) {
     return name.empty() ? scenario::currentObjectName : name;
 }
 
@@ -71,8 +71,8 @@ std::u16string CutWide(const std::u16string& text, size_t limit) {
     return text.substr(0, n);
 }
 
-LAppModel* FindCharacter(const std::u16string& name) {
-    return dynamic_cast<LAppModel*>(FindModelByName(OrCurrent(name)));
+LAppModel* StandCommandsFindCharacter(const std::u16string& name) {
+    return dynamic_cast<LAppModel*>(FindModelByName(StandCommandsOrCurrent(name)));
 }
 
 } // namespace
@@ -95,7 +95,7 @@ void ClearStandRecords() {
 void L2DTouchCommand(const char* hitArea, const char* motion, const std::u16string& voices,
                      const std::u16string& name) {
     L2DStandAction action;
-    action.layer = OrCurrent(name);
+    action.layer = StandCommandsOrCurrent(name);
     action.kind = 2;
     action.hitArea = CutBytes(hitArea, kMaxNarrow);
     action.motion = CutBytes(motion, kMaxNarrow);
@@ -104,7 +104,7 @@ void L2DTouchCommand(const char* hitArea, const char* motion, const std::u16stri
 }
 
 void StandFreeCommand(const std::u16string& name, const char* text, double value) {
-    const std::u16string& object = OrCurrent(name);
+    const std::u16string& object = StandCommandsOrCurrent(name);
     StandRecord* record = FindStandRecord(object);
     if (!record) {
         standRecords.push_back(StandRecord{object, {}});
@@ -155,19 +155,19 @@ void L2DSpeedCommand(const std::u16string& name, double speed) {
         }
         return;
     }
-    if (LAppModel* model = FindCharacter(name)) {
+    if (LAppModel* model = StandCommandsFindCharacter(name)) {
         model->speed = speed;
     }
 }
 
 void L2DLipSyncCommand(const std::u16string& name, bool on) {
-    if (LAppModel* model = FindCharacter(name)) {
+    if (LAppModel* model = StandCommandsFindCharacter(name)) {
         model->lipSyncSwitch = on;
     }
 }
 
 const char* L2DMotionMemoCommand(const char* group, const std::u16string& name) {
-    LAppModel* model = FindCharacter(name);
+    LAppModel* model = StandCommandsFindCharacter(name);
     if (!model) {
         return "";
     }

@@ -39,11 +39,11 @@ char16_t Lower(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-bool IsLetter(char16_t c) {
+bool StandsIsLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool IsDigit(char16_t c) {
+bool StandsIsDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
@@ -59,7 +59,8 @@ bool StandNameMatches(std::u16string_view name, std::u16string_view character, b
     if (rest.size() == character.size()) {
         return true;
     }
-    return looseMatch && !character.empty() && !IsDigit(character.back()) && IsLetter(rest[character.size()]);
+    return looseMatch && !character.empty() && !StandsIsDigit(character.back()) &&
+           StandsIsLetter(rest[character.size()]);
 }
 
 // The placement of a stand object, whatever its content: position and the scale without the interface

@@ -21,7 +21,7 @@ BackVoice::SoundPtr Adopt(DSSound* sound) {
     return BackVoice::SoundPtr(sound, smart_ptr::t_releaser_t<DSSound>());
 }
 
-bool Playing(const BackVoice::SoundPtr& s) {
+bool BackVoicesPlaying(const BackVoice::SoundPtr& s) {
     return s && (s->GetStatus() & DSBSTATUS_PLAYING);
 }
 
@@ -90,7 +90,7 @@ const BackVoice::Candidate* BackVoice::Choose() {
 
 void BackVoice::Update(double dt) {
     for (auto it = fading.begin(); it != fading.end();) {
-        if (!Playing(it->sound)) {
+        if (!BackVoicesPlaying(it->sound)) {
             it = fading.erase(it);
             continue;
         }
@@ -130,7 +130,7 @@ void BackVoice::Update(double dt) {
     }
 
     if (current) {
-        if (Playing(current)) {
+        if (BackVoicesPlaying(current)) {
             if (g_settings.backMute)
                 FadeOutCurrent();
             return;

@@ -24,7 +24,7 @@ int32_t rememberedCursor = -1;
 
 namespace {
 
-constexpr DWORD kAnimateRepeat = 25;
+constexpr DWORD kChoiceCommandsAnimateRepeat = 25;
 constexpr D3DCOLOR kMarkedColour = 0xFF0090FF;
 
 bool MenuStillOpen() {
@@ -82,7 +82,7 @@ void SetLinkCommand(const std::u16string& spriteName, int32_t code,
     auto state0 = link.animations.find(0);
     const std::string first = state0 != link.animations.end() ? state0->second : std::string();
     links.push_back(std::move(link));
-    sprite->sprite->SetAnimation(first.c_str(), kAnimateRepeat);
+    sprite->sprite->SetAnimation(first.c_str(), kChoiceCommandsAnimateRepeat);
 }
 
 void StartLinkCommand(bool cancelable, const std::u16string& target, const std::u16string& cancelTarget) {

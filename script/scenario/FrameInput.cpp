@@ -78,7 +78,7 @@ int g_repeatKey = 0;
 bool g_repeatFirst = true;
 double g_repeatTimer = 0;
 
-bool Contains(const RECT& r, POINT p) {
+bool FrameInputContains(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
@@ -94,7 +94,7 @@ void SetType(int type) {
     ::SetCursorType(type);
 }
 
-bool Refuse() {
+bool FrameInputRefuse() {
     PlaySound("se003");
     return false;
 }
@@ -113,7 +113,7 @@ void MoveSystemCursor(POINT p, bool& inClient) {
     SetCursorPos(screen.x, screen.y);
     SetType(1);
     RECT client{};
-    inClient = main && GetClientRect(main, &client) && Contains(client, p);
+    inClient = main && GetClientRect(main, &client) && FrameInputContains(client, p);
 }
 
 } // namespace
@@ -126,7 +126,7 @@ int HitTestFrameButtons(POINT point, bool force, bool ignoreUsable) {
     for (int b = 0; b < 8; ++b) {
         RECT r{};
         bool hit = live && (ignoreUsable || IsFrameButtonUsable(b)) && GetFrameButtonRect(&r, b, false) &&
-                   Contains(r, point);
+                   FrameInputContains(r, point);
         if (hit)
             result = b;
         if (frameButtonState[b] != DOWN)
@@ -166,12 +166,12 @@ bool PressFrameButton(int button, bool activate) {
             if (BacklogOpen() || !IsTopProcess("Script") || ShellServices().SystemMenuOpen() ||
                 playerControlOff || logForbidden == 1 || GetScenarioState().log.empty() || !openBacklog ||
                 !openBacklog())
-                return Refuse();
+                return FrameInputRefuse();
             PlaySound("se001");
             return true;
         }
         if (!BacklogOpen())
-            return Refuse();
+            return FrameInputRefuse();
         if (auto& close = GetScenarioServices().closeBacklog)
             close();
         PlaySound("se002");
@@ -179,7 +179,7 @@ bool PressFrameButton(int button, bool activate) {
     case MENU:
         if (activate) {
             if (!menus.toggleSystemMenu || !menus.toggleSystemMenu())
-                return Refuse();
+                return FrameInputRefuse();
             PlaySound("se001");
             g_cursor.target = POINT{-1, -1};
             return true;
@@ -187,7 +187,7 @@ bool PressFrameButton(int button, bool activate) {
         PlaySound("se002");
         if (menus.closeSystemMenus && menus.closeSystemMenus())
             return true;
-        return Refuse();
+        return FrameInputRefuse();
     case SAVE:
         PlaySound("se001");
         if (menus.openSaveMenu)
@@ -207,7 +207,7 @@ bool PressFrameButton(int button, bool activate) {
             menus.runSaveLoadCommand(40200, 1, -1);
         return true;
     default:
-        return Refuse();
+        return FrameInputRefuse();
     }
 }
 
@@ -221,7 +221,7 @@ bool ToggleBacklogByKey() {
 bool PointBesideFrameButton(POINT* out, POINT p) {
     for (int b = 0; b < 8; ++b) {
         RECT r{};
-        if (!GetFrameButtonRect(&r, b, false) || !Contains(r, p))
+        if (!GetFrameButtonRect(&r, b, false) || !FrameInputContains(r, p))
             continue;
         *out = p;
         const double s = InterfaceScale();

@@ -30,7 +30,7 @@ namespace {
 LinkSystem g_system;
 
 constexpr DWORD kAnimateOnce = 9;
-constexpr DWORD kAnimateRepeat = 25;
+constexpr DWORD kLinksAnimateRepeat = 25;
 constexpr LONG kNoPointer = (LONG)0x80000000;
 
 // What a link sprite's end callback does; kept inside the sprite's callback so that ClearLinks can tell its
@@ -63,7 +63,7 @@ void LinkEnd::operator()() const {
     }
     const int32_t next = kind == kHover ? 1 : 0;
     if (link.animations.count(next))
-        StartState(sprite, link, next, kAnimateRepeat);
+        StartState(sprite, link, next, kLinksAnimateRepeat);
     sprite->endCallback = nullptr;
 }
 
@@ -100,7 +100,7 @@ POINT LinkPoint(const LinkObject& o) {
     return POINT{(LONG)std::trunc(o.layer->x), (LONG)std::trunc(o.layer->y)};
 }
 
-bool Contains(const RECT& r, POINT p) {
+bool LinksContains(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
@@ -122,7 +122,7 @@ void ShiftGroup(int index, bool entering) {
                 o.sprite->endCallback =
                     LinkEnd{entering ? LinkEnd::kHover : LinkEnd::kUnhover, link, o.sprite};
             } else if (link.animations.count(steady)) {
-                StartState(o.sprite, link, steady, kAnimateRepeat);
+                StartState(o.sprite, link, steady, kLinksAnimateRepeat);
             }
         } else if (o.layer) {
             CLayer* layer = o.layer;
@@ -151,7 +151,7 @@ int LinkUnder(POINT p) {
     int result = -1;
     for (size_t i = 0; i < links.size(); ++i) {
         const LinkObject o = FindLinkObject(links[i]);
-        if (!o || !Contains(LinkRect(o), p))
+        if (!o || !LinksContains(LinkRect(o), p))
             continue;
         if (o.layer) {
             result = (int)i;

@@ -42,16 +42,16 @@ namespace {
 const double kIntervals[13] = {0.115, 0.095, 0.08, 0.065, 0.05,   0.04, 0.03,
                                0.02,  0.015, 0.01, 0.005, 0.0025, 0};
 
-std::u16string SystemText(uint32_t id, const char16_t* fallback) {
+std::u16string MessageLayoutSystemText(uint32_t id, const char16_t* fallback) {
     const WCHAR* t = INTERNATIONAL::system_text.get(id);
     return t && *t ? std::u16string(t) : std::u16string(fallback);
 }
 
-bool IsLetter(char16_t c) {
+bool MessageLayoutIsLetter(char16_t c) {
     return GRAPHEME::is_class(GRAPHEME::CLASS_ALPHA, &c, 1);
 }
 
-bool IsDigit(char16_t c) {
+bool MessageLayoutIsDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
@@ -376,8 +376,8 @@ class Layout {
         right_ = x + c * w;
         hang_ = right_ + (int)std::trunc(150.0 * w / 100.0);
         rubyRise_ = CurveOffset(m);
-        lineStartBreak_ = SystemText(INTERNATIONAL::SYSTEM_LINE_START_PROHIBITED, u"!),.:;?]}");
-        lineEndBreak_ = SystemText(INTERNATIONAL::SYSTEM_LINE_END_PROHIBITED, u"([{'\"");
+        lineStartBreak_ = MessageLayoutSystemText(INTERNATIONAL::SYSTEM_LINE_START_PROHIBITED, u"!),.:;?]}");
+        lineEndBreak_ = MessageLayoutSystemText(INTERNATIONAL::SYSTEM_LINE_END_PROHIBITED, u"([{'\"");
         wordDivider_ = INTERNATIONAL::LocalizeInfoEx::instance().worddivider;
     }
 
@@ -441,9 +441,9 @@ class Layout {
         if (before && before->kind == Item::Text && !before->text.empty()) {
             char16_t p = before->text[0], c = it.text[0];
             if (wordDivider_) {
-                if (IsLetter(p) && (IsLetter(c) || it.text == u" "))
+                if (MessageLayoutIsLetter(p) && (MessageLayoutIsLetter(c) || it.text == u" "))
                     it.joined = true;
-            } else if (IsDigit(p) && IsDigit(c)) {
+            } else if (MessageLayoutIsDigit(p) && MessageLayoutIsDigit(c)) {
                 it.joined = true;
             }
             if (before->text.size() == 1 && lineEndBreak_.find(p) != std::u16string::npos)

@@ -37,7 +37,7 @@ D3DTexture* g_thumbnailCache = nullptr;
 BYTE g_thumbnailCacheMosaic = 0;
 SnapshotProbe g_probe;
 
-void Drop(D3DTexture*& t) {
+void MessageVisibilityDrop(D3DTexture*& t) {
     if (t) {
         D3DTexture* o = t;
         t = nullptr;
@@ -175,10 +175,10 @@ void UpdateSnapshotState() {
 }
 
 bool CaptureThumbnail() {
-    Drop(g_thumbnail);
+    MessageVisibilityDrop(g_thumbnail);
     const BYTE m = thumbnailMosaic == 1 ? 1 : 0;
     if (m != g_thumbnailCacheMosaic) {
-        Drop(g_thumbnailCache);
+        MessageVisibilityDrop(g_thumbnailCache);
         g_thumbnailCacheMosaic = m;
     }
     IDirect3DDevice9Ex* d = GraphicsDevice();
@@ -230,8 +230,8 @@ bool CaptureThumbnail() {
 }
 
 void ReleaseSnapshotTextures() {
-    Drop(g_thumbnail);
-    Drop(g_thumbnailCache);
+    MessageVisibilityDrop(g_thumbnail);
+    MessageVisibilityDrop(g_thumbnailCache);
 }
 
 bool WriteSaveThumbnail(int32_t save) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-template <class T> void Drop(T*& object) {
+template <class T> void MessageWindowDrop(T*& object) {
     if (object) {
         T* o = object;
         object = nullptr;
@@ -36,15 +36,15 @@ MessageWindow::~MessageWindow() {
 }
 
 void MessageWindow::ReleaseObjects() {
-    Drop(font);
-    Drop(rubyFont);
+    MessageWindowDrop(font);
+    MessageWindowDrop(rubyFont);
     frameSprite.reset();
-    Drop(backPlane);
-    Drop(facePlane);
-    Drop(textTexture);
-    Drop(shadowPlane);
-    Drop(maskPlane);
-    Drop(wordPlane);
+    MessageWindowDrop(backPlane);
+    MessageWindowDrop(facePlane);
+    MessageWindowDrop(textTexture);
+    MessageWindowDrop(shadowPlane);
+    MessageWindowDrop(maskPlane);
+    MessageWindowDrop(wordPlane);
 }
 
 void MessageWindow::Reset() {

@@ -41,11 +41,11 @@ namespace {
 constexpr size_t kMaxRangePages = 1024;
 constexpr int64_t kMaxNumber = 999999999;
 
-double Sane(double v) {
+double PictureCommandsSane(double v) {
     return std::isnan(v) ? 0.0 : v;
 }
 
-const std::u16string& OrCurrent(const std::u16string& name) {
+const std::u16string& PictureCommandsOrCurrent(const std::u16string& name) {
     return name.empty() ? currentObjectName : name;
 }
 
@@ -56,7 +56,7 @@ std::u16string VisualPath(const std::u16string& picture) {
     return u"visual\\" + picture;
 }
 
-void MarkSeen(const std::u16string& picture) {
+void PictureCommandsMarkSeen(const std::u16string& picture) {
     if (auto& mark = GetSystemMenuServices().setMeFlag)
         mark(ToMultiByte(picture.c_str(), -1), 1);
 }
@@ -131,7 +131,7 @@ void LayerCommand(const std::u16string& picture, const std::u16string& givenName
             if (source == u"#")
                 source += u"BG";
         } else {
-            MarkSeen(picture);
+            PictureCommandsMarkSeen(picture);
             source = VisualPath(picture);
         }
         const BYTE bypass = ImageCacheBypass;
@@ -160,8 +160,8 @@ void SpriteCommand(const std::u16string& givenFile, const std::u16string& givenN
         const RECT rect = InterfaceRect();
         const double s = InterfaceScale();
         IScenarioSprite::Placement p = sprite->sprite->GetPlacement();
-        p.x = (float)(rect.left + Sane(x) * 1280 * s);
-        p.y = (float)(rect.top + Sane(y) * 720 * s);
+        p.x = (float)(rect.left + PictureCommandsSane(x) * 1280 * s);
+        p.y = (float)(rect.top + PictureCommandsSane(y) * 720 * s);
         sprite->sprite->SetPlacement(p);
         sprite->sprite->SetFilter(NeedsSmoothing(*sprite->sprite) ? 2 : 1);
         if (!animation.empty())
@@ -172,12 +172,12 @@ void SpriteCommand(const std::u16string& givenFile, const std::u16string& givenN
 
 void EffectCommand(int type, double x, double y, int c1, int c2, int c3, int c4, int extra, double duration,
                    const std::u16string& name) {
-    x = Sane(x);
-    y = Sane(y);
-    duration = g_settings.advEffectEnable ? Sane(duration) : 0.0;
+    x = PictureCommandsSane(x);
+    y = PictureCommandsSane(y);
+    duration = g_settings.advEffectEnable ? PictureCommandsSane(duration) : 0.0;
     if (type == 0) {
         const int mode = std::max(0, truncate_to_int32(x));
-        const std::u16string target = OrCurrent(name);
+        const std::u16string target = PictureCommandsOrCurrent(name);
         if (ScenarioObject* o = FindObjectByPrefix(target)) {
             int running = 1;
             if (o->layer) {
@@ -264,11 +264,11 @@ void EffectCommand(int type, double x, double y, int c1, int c2, int c3, int c4,
 }
 
 void PatchCommand(const std::u16string& picture, const std::u16string& name, int x, int y) {
-    MarkSeen(picture);
+    PictureCommandsMarkSeen(picture);
     const std::u16string path = VisualPath(picture);
     if (LimitedPaste(x, y))
         return;
-    CLayer* layer = FindLayerByName(OrCurrent(name));
+    CLayer* layer = FindLayerByName(PictureCommandsOrCurrent(name));
     if (!layer || !layer->texture())
         return;
     PasteMarker marker;
@@ -279,7 +279,7 @@ void PatchCommand(const std::u16string& picture, const std::u16string& name, int
 }
 
 int PreloadAnimePage(const std::u16string& picture, const std::u16string& name, int x, int y) {
-    CLayer* layer = FindLayerByName(OrCurrent(name));
+    CLayer* layer = FindLayerByName(PictureCommandsOrCurrent(name));
     if (!layer || !layer->texture())
         return -1;
     const std::u16string path = CreateFileName(17, VisualPath(picture).c_str());
@@ -306,7 +306,7 @@ void ApplyAnimePage(CLayer* layer, int page) {
 }
 
 void ApplyAnimePageCommand(const std::u16string& name, int page) {
-    ApplyAnimePage(FindLayerByName(OrCurrent(name)), page);
+    ApplyAnimePage(FindLayerByName(PictureCommandsOrCurrent(name)), page);
 }
 
 void ParseAnimeDefinition(std::string_view s, std::vector<AnimeStep>& steps) {
@@ -406,7 +406,7 @@ void ParseAnimeDefinition(std::string_view s, std::vector<AnimeStep>& steps) {
 }
 
 void SetAnimeCommand(const std::u16string& name, const std::string& animation, std::string_view definition) {
-    CLayer* layer = FindLayerByName(OrCurrent(name));
+    CLayer* layer = FindLayerByName(PictureCommandsOrCurrent(name));
     if (!layer)
         return;
     ParseAnimeDefinition(definition, layer->animeDefinitions[animation]);
@@ -424,11 +424,11 @@ void PlayAnime(CLayer* layer, const std::string& animation) {
 }
 
 void PlayAnimeCommand(const std::u16string& name, const std::string& animation) {
-    PlayAnime(FindLayerByName(OrCurrent(name)), animation);
+    PlayAnime(FindLayerByName(PictureCommandsOrCurrent(name)), animation);
 }
 
 void TransCommand(const std::u16string& name, const std::u16string& mask, float value) {
-    ScenarioObject* o = FindObjectByPrefix(OrCurrent(name));
+    ScenarioObject* o = FindObjectByPrefix(PictureCommandsOrCurrent(name));
     if (!o)
         return;
     if (o->effect)
@@ -487,7 +487,7 @@ void CurtainCommand(bool closing, double seconds) {
 }
 
 void BlockThumbnailCommand(const std::u16string& name, bool flag) {
-    if (ScenarioObject* o = FindObjectByPrefix(OrCurrent(name)))
+    if (ScenarioObject* o = FindObjectByPrefix(PictureCommandsOrCurrent(name)))
         o->ignoredBySnapshot = flag ? 0 : 1;
 }
 

@@ -68,7 +68,7 @@ std::u16string NameOf(const char16_t* path) {
     return ScriptNameFromPath(path ? path : u"");
 }
 
-bool SameName(const std::u16string& a, const std::u16string& b) {
+bool ReadFlagsSameName(const std::u16string& a, const std::u16string& b) {
     return StrToUpperW(a.c_str()) == StrToUpperW(b.c_str());
 }
 
@@ -239,7 +239,7 @@ bool MarkMessageRead(const char16_t* scriptPath, int32_t index) {
     }
     std::u16string name = NameOf(scriptPath);
     auto it = std::find_if(s.records.begin(), s.records.end(),
-                           [&](const ReadFlagRecord& r) { return SameName(r.name, name); });
+                           [&](const ReadFlagRecord& r) { return ReadFlagsSameName(r.name, name); });
     if (it == s.records.end()) {
         s.records.push_back(ReadFlagRecord{name, {}});
         it = s.records.end() - 1;
@@ -270,7 +270,7 @@ bool RememberChoice(const char16_t* scriptPath, int32_t choice, int32_t value) {
     }
     std::u16string name = NameOf(scriptPath);
     auto it = std::find_if(s.records.begin(), s.records.end(),
-                           [&](const ChoiceRecord& r) { return SameName(r.name, name); });
+                           [&](const ChoiceRecord& r) { return ReadFlagsSameName(r.name, name); });
     if (it != s.records.end() && (size_t)choice < it->lists.size()) {
         const auto& list = it->lists[(size_t)choice];
         if (std::find(list.begin(), list.end(), value) != list.end())

@@ -5,7 +5,7 @@
 
 namespace {
 ScenarioServices g_services;
-ScenarioHooks g_hooks;
+ScenarioHooks g_scenario_services_hooks;
 ScenarioSpriteFactory g_sprites;
 int g_spriteGeneration = 0;
 } // namespace
@@ -19,11 +19,11 @@ ScenarioServices& GetScenarioServices() {
 }
 
 void SetScenarioHooks(ScenarioHooks hooks) {
-    g_hooks = std::move(hooks);
+    g_scenario_services_hooks = std::move(hooks);
 }
 
 ScenarioHooks& GetScenarioHooks() {
-    return g_hooks;
+    return g_scenario_services_hooks;
 }
 
 void SetScenarioSpriteFactory(ScenarioSpriteFactory factory) {

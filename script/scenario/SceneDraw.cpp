@@ -34,7 +34,7 @@ void LogSetTexture(HRESULT hr) {
         quillon::log_print("%s: %s", "D3D_SetTexture", HResultName(hr));
 }
 
-IDirect3DSurface9* LevelZero(D3DTexture* texture) {
+IDirect3DSurface9* SceneDrawLevelZero(D3DTexture* texture) {
     IDirect3DSurface9* surface = nullptr;
     if (texture && texture->texture() && !(texture->flags() & D3DTexture::kCube))
         static_cast<IDirect3DTexture9*>(texture->texture())->GetSurfaceLevel(0, &surface);
@@ -133,7 +133,7 @@ void DrawLayer(IDirect3DDevice9Ex* d, CLayer* layer, bool applyBlend) {
         hr = layer->Draw(applyBlend);
     } else if (layer->texture()) {
         IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* own = LevelZero(layer->texture());
+        IDirect3DSurface9* own = SceneDrawLevelZero(layer->texture());
         hr = own ? d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) : E_FAIL;
         if (SUCCEEDED(hr)) {
             const RECT area{(LONG)layer->x, (LONG)layer->y, (LONG)(layer->x + layer->areaWidth),

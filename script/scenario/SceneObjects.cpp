@@ -15,7 +15,7 @@ namespace {
 ObjectList g_objects;
 SceneModelServices g_modelServices;
 
-bool SameName(const std::u16string& a, const std::u16string& b) {
+bool SceneObjectsSameName(const std::u16string& a, const std::u16string& b) {
     return Utf16EqualsIgnoreCaseAscii(a, b);
 }
 
@@ -33,7 +33,7 @@ ScenarioObject& Append(int32_t kind, const std::u16string& name, CLayer* layer, 
     return *g_objects.back();
 }
 
-IDirect3DSurface9* LevelZero(D3DTexture* texture) {
+IDirect3DSurface9* SceneObjectsLevelZero(D3DTexture* texture) {
     IDirect3DSurface9* surface = nullptr;
     if (texture && texture->texture() && !(texture->flags() & D3DTexture::kCube))
         static_cast<IDirect3DTexture9*>(texture->texture())->GetSurfaceLevel(0, &surface);
@@ -206,21 +206,21 @@ ScenarioObject* FindObjectByPrefix(const std::u16string& text) {
 
 CLayer* FindLayerByName(const std::u16string& name) {
     for (auto& o : g_objects)
-        if (o->layer && SameName(o->name, name))
+        if (o->layer && SceneObjectsSameName(o->name, name))
             return o->layer;
     return nullptr;
 }
 
 CSprite* FindSpriteByName(const std::u16string& name) {
     for (auto& o : g_objects)
-        if (o->sprite && SameName(o->name, name))
+        if (o->sprite && SceneObjectsSameName(o->name, name))
             return o->sprite.get();
     return nullptr;
 }
 
 CL2DModel* FindModelByName(const std::u16string& name) {
     for (auto& o : g_objects)
-        if (o->model && SameName(o->name, name))
+        if (o->model && SceneObjectsSameName(o->name, name))
             return o->model;
     return nullptr;
 }
@@ -236,7 +236,8 @@ void RemoveObjects(const char16_t* name) {
     const bool allBut = !text.empty() && text[0] == u'*';
     const std::u16string rest = allBut ? text.substr(1) : text;
     for (auto it = g_objects.begin(); it != g_objects.end();) {
-        const bool match = !name || SameName((*it)->name, text) || (allBut && !SameName((*it)->name, rest));
+        const bool match = !name || SceneObjectsSameName((*it)->name, text) ||
+                           (allBut && !SceneObjectsSameName((*it)->name, rest));
         it = match ? RemoveObject(it) : std::next(it);
     }
 }
@@ -339,7 +340,7 @@ HRESULT CaptureToLayer(const char16_t* givenName, const char16_t* source, float 
         CLayer* sourceLayer = FindLayerByName(source);
         if (!sourceLayer)
             return 1;
-        from = LevelZero(sourceLayer->texture());
+        from = SceneObjectsLevelZero(sourceLayer->texture());
         if (!from)
             return E_FAIL;
     } else {
@@ -353,7 +354,7 @@ HRESULT CaptureToLayer(const char16_t* givenName, const char16_t* source, float 
     CLayer* layer = new CLayer();
     hr =
         layer->CreateTexture(std::max(1u, w), std::max(1u, h), D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, false);
-    IDirect3DSurface9* to = SUCCEEDED(hr) ? LevelZero(layer->texture()) : nullptr;
+    IDirect3DSurface9* to = SUCCEEDED(hr) ? SceneObjectsLevelZero(layer->texture()) : nullptr;
     if (SUCCEEDED(hr) && !to)
         hr = E_FAIL;
     if (SUCCEEDED(hr))
@@ -382,7 +383,7 @@ HRESULT CaptureToLayer(const char16_t* givenName, const char16_t* source, float 
 
 HRESULT CopyBackBufferToLayer(CLayer* layer) {
     IDirect3DDevice9Ex* device = Device();
-    IDirect3DSurface9* to = layer ? LevelZero(layer->texture()) : nullptr;
+    IDirect3DSurface9* to = layer ? SceneObjectsLevelZero(layer->texture()) : nullptr;
     if (!device || !to) {
         if (to)
             to->Release();

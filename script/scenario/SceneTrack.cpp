@@ -10,12 +10,12 @@ double TracksDuration = 0;
 namespace {
 
 // NaN from a script counts as 0.
-double Sane(double v) {
+double SceneTrackSane(double v) {
     return std::isnan(v) ? 0.0 : v;
 }
 
 void Start(Track& t, double duration) {
-    duration = Sane(duration);
+    duration = SceneTrackSane(duration);
     t.state = duration > 0 ? Track::kRunning | Track::kWaits : Track::kRunning;
     t.duration = std::abs(duration);
     t.Progress(-1);

@@ -67,7 +67,7 @@ int32_t CursorData(CMenu* menu) {
     return menu->items[(size_t)menu->selection].value;
 }
 
-std::u16string SystemText(uint32_t id) {
+std::u16string SelectMenuSystemText(uint32_t id) {
     return INTERNATIONAL::system_text.get(id);
 }
 
@@ -91,7 +91,7 @@ int Chosen(CMenu* menu, intptr_t argument) {
     Script::SetWord("Code", data);
     RecordAnswer();
     if ((size_t)row < menu->items.size() && !menu->items[(size_t)row].text.empty()) {
-        const std::u16string speaker = SystemText(INTERNATIONAL::SYSTEM_CHOICE_SPEAKER);
+        const std::u16string speaker = SelectMenuSystemText(INTERNATIONAL::SYSTEM_CHOICE_SPEAKER);
         GetScenarioState().RecordLog(menu->items[(size_t)row].text.c_str(), speaker.c_str(), nullptr,
                                      nullptr);
     }
@@ -107,8 +107,8 @@ int Cancelled(CMenu* menu) {
     Script::SetWord("Result", -1);
     Script::SetWord("Code", -1);
     RecordAnswer();
-    const std::u16string speaker = SystemText(INTERNATIONAL::SYSTEM_CHOICE_SPEAKER);
-    const std::u16string text = SystemText(INTERNATIONAL::SYSTEM_CHOICE_CANCELLED);
+    const std::u16string speaker = SelectMenuSystemText(INTERNATIONAL::SYSTEM_CHOICE_SPEAKER);
+    const std::u16string text = SelectMenuSystemText(INTERNATIONAL::SYSTEM_CHOICE_CANCELLED);
     GetScenarioState().RecordLog(text.c_str(), speaker.c_str(), nullptr, nullptr);
     PlaySound("se002");
     if (CMenu::IsRegistered(menu))

@@ -32,7 +32,7 @@ std::array<VoiceSetting, 4>& Settings() {
     return g_settings;
 }
 
-char16_t Fold(char16_t c) {
+char16_t VoiceTableFold(char16_t c) {
     return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
 }
 
@@ -92,7 +92,7 @@ bool StartsWithIgnoringCase(const char16_t* name, const char16_t* prefix) {
     if (!name || !prefix)
         return false;
     for (; *prefix; ++prefix, ++name)
-        if (!*name || Fold(*name) != Fold(*prefix))
+        if (!*name || VoiceTableFold(*name) != VoiceTableFold(*prefix))
             return false;
     return true;
 }

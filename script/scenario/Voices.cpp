@@ -26,7 +26,7 @@ int32_t lastVoiceLevel = 0;
 
 namespace {
 
-bool Playing(DSSound* s) {
+bool VoicesPlaying(DSSound* s) {
     return s && (s->GetStatus() & DSBSTATUS_PLAYING);
 }
 
@@ -114,7 +114,7 @@ double GetVoiceTime(const char16_t* name) {
     }
     double best = 0.0;
     for (DSSound* s : voiceList)
-        if (Playing(s)) {
+        if (VoicesPlaying(s)) {
             const double p = SoundPosition(s);
             if (p != std::numeric_limits<double>::infinity())
                 best = std::max(best, p);
@@ -151,7 +151,7 @@ void StopSpeakerVoices(const char16_t* name) {
 }
 
 bool AnyVoicePlaying() {
-    return std::any_of(voiceList.begin(), voiceList.end(), Playing);
+    return std::any_of(voiceList.begin(), voiceList.end(), VoicesPlaying);
 }
 
 bool PlayVoiceCommand(const char16_t* name, bool force) {

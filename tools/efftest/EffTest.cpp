@@ -23,7 +23,7 @@ constexpr double kLongestStep = 1.0 / 12.0;
 constexpr int kPreRunFrames = 30;
 constexpr int kPadFastButton = 2;
 
-bool CtrlHeld(const BenchInput& in) {
+bool EffTestCtrlHeld(const BenchInput& in) {
     return in.KeyHeld(VK_CONTROL) || in.KeyHeld(VK_LCONTROL) || in.KeyHeld(VK_RCONTROL);
 }
 
@@ -130,7 +130,7 @@ void CEffTest::Update(double dt) {
     const bool onTop = IsTopProcess(name.c_str());
     if (inputEnabled) {
         const BenchInput in = ReadBenchInput();
-        if (CtrlHeld(in) || in.PadHeld(kPadFastButton))
+        if (EffTestCtrlHeld(in) || in.PadHeld(kPadFastButton))
             dt *= 4;
     }
     const double step = std::min(dt, kLongestStep);

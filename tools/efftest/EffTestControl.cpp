@@ -80,7 +80,7 @@ bool ShiftHeld(const BenchInput& in) {
     return in.KeyHeld(VK_SHIFT) || in.KeyHeld(VK_LSHIFT) || in.KeyHeld(VK_RSHIFT);
 }
 
-bool CtrlHeld(const BenchInput& in) {
+bool EffTestControlCtrlHeld(const BenchInput& in) {
     return in.KeyHeld(VK_CONTROL) || in.KeyHeld(VK_LCONTROL) || in.KeyHeld(VK_RCONTROL);
 }
 
@@ -196,7 +196,7 @@ void CEffTest::ControlPlayer(double step) {
         waitRelease = 0;
     }
     // 4.
-    const bool shift = ShiftHeld(in), ctrl = CtrlHeld(in);
+    const bool shift = ShiftHeld(in), ctrl = EffTestControlCtrlHeld(in);
     // 5 and 6. A right click (or Escape, or pad button 1) that did not drag ends the test.
     const bool escape = in.KeyPressed(VK_ESCAPE), padEnd = in.PadPressed(1);
     if (in.ButtonPressed(1) || escape || padEnd)

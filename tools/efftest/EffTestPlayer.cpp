@@ -17,7 +17,7 @@ constexpr size_t kMaxDigits = 4;
 constexpr float kTargetAhead = 20.0f;
 constexpr int kOverlayHeight = 20;
 
-PickerSettings g_settings;
+PickerSettings g_picker_settings;
 EffTestPlayer* g_current = nullptr;
 
 bool ModifierHeld(const BenchInput& in) {
@@ -50,11 +50,11 @@ std::string Number(uint32_t bits) {
 } // namespace
 
 void SetPickerSettings(const PickerSettings& settings) {
-    g_settings = settings;
+    g_picker_settings = settings;
 }
 
 const PickerSettings& GetPickerSettings() {
-    return g_settings;
+    return g_picker_settings;
 }
 
 std::shared_ptr<CEffTest> MakeEffTestPlayer() {
@@ -87,10 +87,10 @@ void EffTestPlayer::Play(int32_t id) {
     }
     request.direction = D3DXVECTOR3(yaw, 0, 0);
     request.target = request.position + D3DXVECTOR3(std::sin(yaw), 0, std::cos(yaw)) * kTargetAhead;
-    request.scale = D3DXVECTOR3(g_settings.scale, g_settings.scale, g_settings.scale);
-    request.variant = g_settings.variant;
-    request.value = g_settings.value;
-    request.value2 = g_settings.value2;
+    request.scale = D3DXVECTOR3(g_picker_settings.scale, g_picker_settings.scale, g_picker_settings.scale);
+    request.variant = g_picker_settings.variant;
+    request.value = g_picker_settings.value;
+    request.value2 = g_picker_settings.value2;
     CEffect* made = CreateEffect(request);
     if (made) {
         // A handed-back effect runs on the bench like any other until the next request.
@@ -103,22 +103,23 @@ void EffTestPlayer::Play(int32_t id) {
     frames = 0;
     char line[160];
     std::snprintf(line, sizeof line, "effect %d  scale %g  value %s  value2 %s  variant %d%s", id,
-                  double(g_settings.scale), Number(g_settings.value).c_str(),
-                  Number(g_settings.value2).c_str(), g_settings.variant, made ? "  (held)" : "");
+                  double(g_picker_settings.scale), Number(g_picker_settings.value).c_str(),
+                  Number(g_picker_settings.value2).c_str(), g_picker_settings.variant,
+                  made ? "  (held)" : "");
     quillon::log_print("efftest: %s", line);
     overlay.assign(line, line + std::strlen(line));
 }
 
 void EffTestPlayer::Update(double dt) {
-    if (g_settings.fixedStep > 0)
-        dt = g_settings.fixedStep;
+    if (g_picker_settings.fixedStep > 0)
+        dt = g_picker_settings.fixedStep;
     if (IsTopProcess(name.c_str()) && inputEnabled) {
         if (!started) {
             started = true;
-            if (g_settings.distance > 0)
-                FieldEnvironment().cameraValues.distance = g_settings.distance;
-            if (g_settings.startId > 0)
-                Play(g_settings.startId);
+            if (g_picker_settings.distance > 0)
+                FieldEnvironment().cameraValues.distance = g_picker_settings.distance;
+            if (g_picker_settings.startId > 0)
+                Play(g_picker_settings.startId);
         }
         const BenchInput in = ReadBenchInput();
         if (!ModifierHeld(in)) {

@@ -11,7 +11,7 @@ namespace lumenta {
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kDegreesPerRadian = 57.295776f;
+constexpr float kSpriteObjDegreesPerRadian = 57.295776f;
 constexpr size_t kMaxAnimationName = 31;
 
 bool SameText(const std::string& a, const std::string& b, size_t n) {
@@ -40,8 +40,8 @@ int SpriteEventHandler(ISprite*, int, void*) {
 
 // The stored angle after hysteresis: whole degrees n of the new angle against p of the stored one.
 float SnapViewAngle(float relative, float stored) {
-    const int32_t n = int32_t(relative * kDegreesPerRadian);
-    const int32_t p = int32_t(stored * kDegreesPerRadian);
+    const int32_t n = int32_t(relative * kSpriteObjDegreesPerRadian);
+    const int32_t p = int32_t(stored * kSpriteObjDegreesPerRadian);
     if (n < 21 || n > 339)
         return p <= 179 ? 0.017453292f : 6.265732f;
     if (n >= 70 && n <= 110)
@@ -71,7 +71,7 @@ float WrapAngle(float v) {
 
 SpriteFacing ChooseSpriteFacing(int32_t mode, float relative, float stored) {
     SpriteFacing f{SnapViewAngle(relative, stored), 0, false};
-    float d = std::fmod(f.angle * kDegreesPerRadian, 360.0f);
+    float d = std::fmod(f.angle * kSpriteObjDegreesPerRadian, 360.0f);
     if (d < 0)
         d += 360.0f;
     const bool front = d < 180.0f;
@@ -188,7 +188,7 @@ void CSpriteObj::Update(double dt) {
     bool mirror = false;
     if (animTemplate.size() < 2 || animTemplate[animTemplate.size() - 2] != '%') {
         viewAngle = relative;
-        mirror = relative * kDegreesPerRadian < 180.0f;
+        mirror = relative * kSpriteObjDegreesPerRadian < 180.0f;
         name = animTemplate.substr(0, kMaxAnimationName);
     } else {
         const SpriteFacing facing = ChooseSpriteFacing(desc.directionMode, relative, viewAngle);

@@ -19,7 +19,7 @@ namespace lumenta {
 namespace {
 
 constexpr int kMeshKind = 20;
-constexpr float kDegreesPerRadian = 57.295776f;
+constexpr float kTestObjectDegreesPerRadian = 57.295776f;
 constexpr float kQuarterPi = 0.78539819f;
 
 // Absolute (a root, a drive) or with a ".." part anywhere.
@@ -106,7 +106,7 @@ void CObject::SetDirection(int32_t index) {
 }
 
 int32_t CObject::GetDirection() const {
-    float d = GetYaw() * kDegreesPerRadian;
+    float d = GetYaw() * kTestObjectDegreesPerRadian;
     if (d < 0)
         d = d + (1.0f - std::trunc(d / 360.0f)) * 360.0f;
     d = std::fmod(d, 360.0f);

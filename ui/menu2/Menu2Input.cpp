@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kPressed = 0x10000, kRepeatBit = 0x20000, kResent = 0x40000;
 constexpr float kThumbStray = 96.0f;
 
-double Now() {
+double Menu2InputNow() {
     return quillon::scene_system::hooks().clock();
 }
 
@@ -384,7 +384,7 @@ uint32_t CMenu2::Translate(int id, bool repeat, bool fromPointer, uint32_t in) {
     }
     if (id == kCodeWheelPositive || id == kCodeWheelNegative) {
         const bool upward = id == kCodeWheelPositive;
-        const double now = Now();
+        const double now = Menu2InputNow();
         const bool atEnd = upward ? cursorY == 0 : cursorY == GetRowCount() - 1;
         const bool sameWay = upward ? wheelTime < 0 : wheelTime > 0;
         const bool recent = sameWay && now - std::fabs(wheelTime) <= 0.3;

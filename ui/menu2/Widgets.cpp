@@ -13,7 +13,7 @@ namespace menu2 {
 
 namespace {
 
-double Now() {
+double WidgetsNow() {
     return quillon::scene_system::hooks().clock();
 }
 
@@ -326,7 +326,7 @@ void CWidgets::LongCancelStep(const std::array<bool, 25>& pressed, uint32_t modi
     const bool suppressed = shared->state > 0 && std::isinf(shared->deadline);
     CWidget* front = elements_.empty() ? nullptr : elements_.front().item;
     *longFlag = front && front->WantsLongCancel() && !suppressed;
-    const double now = Now();
+    const double now = WidgetsNow();
     if (pressed[kCodeCancel] || pressed[kCodeMouseRight]) {
         if (shared->state < 0)
             shared->deadline = now + 0.5;
@@ -390,7 +390,7 @@ void CWidgets::Update(double dt) {
         bool longFlag = false;
         LongCancelStep(pressed, modifiers, px, py, &longFlag);
 
-        const double now = Now();
+        const double now = WidgetsNow();
         for (int32_t code = 1; code <= 24; ++code) {
             int32_t& state = buttonStates[size_t(code)];
             if (pressed[size_t(code)] || state == 1)

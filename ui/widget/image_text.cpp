@@ -16,7 +16,7 @@ struct set_cache_t {
     std::unordered_map<int32_t, std::shared_ptr<const glyph_array_t>> glyphs;
     std::unordered_map<int32_t, std::shared_ptr<const kerning_map_t>> kerning;
 };
-set_cache_t& cache() {
+set_cache_t& image_text_cache() {
     static set_cache_t* c = new set_cache_t;
     return *c;
 }
@@ -59,7 +59,7 @@ void build_set(set_cache_t& c, int32_t set_id) {
 } // namespace
 
 std::shared_ptr<const glyph_array_t> glyph_set(int32_t set_id) {
-    set_cache_t& c = cache();
+    set_cache_t& c = image_text_cache();
     std::lock_guard<std::mutex> lock(c.lock);
     if (!c.glyphs.count(set_id))
         build_set(c, set_id);
@@ -67,7 +67,7 @@ std::shared_ptr<const glyph_array_t> glyph_set(int32_t set_id) {
 }
 
 std::shared_ptr<const kerning_map_t> kerning_set(int32_t set_id) {
-    set_cache_t& c = cache();
+    set_cache_t& c = image_text_cache();
     std::lock_guard<std::mutex> lock(c.lock);
     if (!c.kerning.count(set_id))
         build_set(c, set_id);
@@ -75,7 +75,7 @@ std::shared_ptr<const kerning_map_t> kerning_set(int32_t set_id) {
 }
 
 void release_character_sets() {
-    set_cache_t& c = cache();
+    set_cache_t& c = image_text_cache();
     std::lock_guard<std::mutex> lock(c.lock);
     c.glyphs.clear();
     c.kerning.clear();

@@ -14,7 +14,7 @@ namespace quillon::Interface {
 
 namespace {
 
-template <class F> driver::node_ptr on_actor(implement_t* implement, int32_t unit, F&& f) {
+template <class F> driver::node_ptr actor_callbacks_on_actor(implement_t* implement, int32_t unit, F&& f) {
     return std::make_shared<actor_callback_t>(implement, unit,
                                               std::function<void(actor_t&)>(std::forward<F>(f)));
 }
@@ -89,52 +89,56 @@ driver::node_ptr interface_t::replace_puppet_part(int32_t unit, int32_t slot, in
 
 driver::node_ptr interface_t::actor_condition(int32_t unit, std::vector<int32_t> marks,
                                               std::vector<aura_spec_t> auras) const {
-    return on_actor(implement, unit, [marks = std::move(marks), auras = std::move(auras)](actor_t& a) {
-        a.set_conditions(marks, auras);
-    });
+    return actor_callbacks_on_actor(
+        implement, unit,
+        [marks = std::move(marks), auras = std::move(auras)](actor_t& a) { a.set_conditions(marks, auras); });
 }
 
 driver::node_ptr interface_t::footer(int32_t unit, basic_string_t<char16_t> text) const {
-    return on_actor(implement, unit, [text = std::move(text)](actor_t& a) { a.set_footer_text(text); });
+    return actor_callbacks_on_actor(implement, unit,
+                                    [text = std::move(text)](actor_t& a) { a.set_footer_text(text); });
 }
 
 driver::node_ptr interface_t::footer_hp(int32_t unit, int32_t style, double hp, double max) const {
-    return on_actor(implement, unit, [style, hp, max](actor_t& a) { a.set_footer_hp(style, hp, max); });
+    return actor_callbacks_on_actor(implement, unit,
+                                    [style, hp, max](actor_t& a) { a.set_footer_hp(style, hp, max); });
 }
 
 driver::node_ptr interface_t::footer_text(int32_t unit, basic_string_t<char16_t> text, int32_t style,
                                           double max, double hp) const {
-    return on_actor(implement, unit, [text = std::move(text), style, max, hp](actor_t& a) {
+    return actor_callbacks_on_actor(implement, unit, [text = std::move(text), style, max, hp](actor_t& a) {
         a.set_footer(text, style, max, hp);
     });
 }
 
 driver::node_ptr interface_t::time_alpha(int32_t unit, double target, double total, double fade_in,
                                          double fade_out) const {
-    return on_actor(implement, unit, [=](actor_t& a) { a.time_alpha(target, total, fade_in, fade_out); });
+    return actor_callbacks_on_actor(implement, unit,
+                                    [=](actor_t& a) { a.time_alpha(target, total, fade_in, fade_out); });
 }
 
 driver::node_ptr interface_t::set_passive(int32_t unit, int32_t id, bool on, bool restart) const {
-    return on_actor(implement, unit, [=](actor_t& a) { a.set_passive(id, on, restart); });
+    return actor_callbacks_on_actor(implement, unit, [=](actor_t& a) { a.set_passive(id, on, restart); });
 }
 
 driver::node_ptr interface_t::change_aura(int32_t unit, aura_spec_t spec, bool on) const {
     implement_t* i = implement;
-    return on_actor(i, unit, [i, spec, on](actor_t& a) { a.set_aura(i->core, spec, on); });
+    return actor_callbacks_on_actor(i, unit, [i, spec, on](actor_t& a) { a.set_aura(i->core, spec, on); });
 }
 
 driver::node_ptr interface_t::ignite(int32_t unit, bool on, bool marker_switch) const {
-    return on_actor(implement, unit, [on, marker_switch](actor_t& a) { a.ignite(on, marker_switch); });
+    return actor_callbacks_on_actor(implement, unit,
+                                    [on, marker_switch](actor_t& a) { a.ignite(on, marker_switch); });
 }
 
 driver::node_ptr interface_t::modify_actor(int32_t unit, const actor_modification_t& record) const {
-    return on_actor(implement, unit, [record](actor_t& a) {
+    return actor_callbacks_on_actor(implement, unit, [record](actor_t& a) {
         a.change_appearance(record.race, record.scale, record.alpha, record.marker_kind);
     });
 }
 
 driver::node_ptr interface_t::scale(int32_t unit, float factor, double time) const {
-    return on_actor(implement, unit, [factor, time](actor_t& a) {
+    return actor_callbacks_on_actor(implement, unit, [factor, time](actor_t& a) {
         if (time > 0.0) {
             a.scale(factor, time);
         } else if (factor != a.base_scale || std::isnan(factor)) {
@@ -145,19 +149,20 @@ driver::node_ptr interface_t::scale(int32_t unit, float factor, double time) con
 }
 
 driver::node_ptr interface_t::hide_marker(int32_t unit, std::weak_ptr<void> token) const {
-    return on_actor(implement, unit, [token = std::move(token)](actor_t& a) { a.add_marker_token(token); });
+    return actor_callbacks_on_actor(implement, unit,
+                                    [token = std::move(token)](actor_t& a) { a.add_marker_token(token); });
 }
 
 driver::node_ptr interface_t::begin_hug(int32_t unit, int32_t holder, bool instant) const {
     implement_t* i = implement;
-    return on_actor(i, unit, [i, holder, instant](actor_t& a) {
+    return actor_callbacks_on_actor(i, unit, [i, holder, instant](actor_t& a) {
         if (std::shared_ptr<actor_t> h = i->find_actor(holder))
             a.begin_hug(h.get(), instant);
     });
 }
 
 driver::node_ptr interface_t::end_hug(int32_t unit) const {
-    return on_actor(implement, unit, [](actor_t& a) {
+    return actor_callbacks_on_actor(implement, unit, [](actor_t& a) {
         if (std::shared_ptr<actor_t::hug_t> h = a.hug.lock())
             h->end(false);
     });
@@ -165,14 +170,14 @@ driver::node_ptr interface_t::end_hug(int32_t unit) const {
 
 driver::node_ptr interface_t::attach_partner(int32_t unit, int32_t holder) const {
     implement_t* i = implement;
-    return on_actor(i, unit, [i, holder](actor_t& a) {
+    return actor_callbacks_on_actor(i, unit, [i, holder](actor_t& a) {
         if (std::shared_ptr<actor_t> h = i->find_actor(holder))
             a.attach_hug(h.get());
     });
 }
 
 driver::node_ptr interface_t::attach_token(int32_t unit, std::weak_ptr<void> token) const {
-    return on_actor(implement, unit, [token = std::move(token)](actor_t& a) {
+    return actor_callbacks_on_actor(implement, unit, [token = std::move(token)](actor_t& a) {
         if (token.expired())
             return;
         std::vector<std::weak_ptr<void>>& tokens = a.marker_state.radar_tokens;
@@ -195,14 +200,14 @@ void add_visibility_request(actor_t& a, visibility_request_t request) {
 
 driver::node_ptr interface_t::show_actor(int32_t unit, std::weak_ptr<const void> owner, timing_t timing,
                                          timing_t return_timing, int32_t priority) const {
-    return on_actor(implement, unit, [=](actor_t& a) {
+    return actor_callbacks_on_actor(implement, unit, [=](actor_t& a) {
         add_visibility_request(a, {owner, priority, false, 1.0, timing, return_timing});
     });
 }
 
 driver::node_ptr interface_t::hide_actor(int32_t unit, std::weak_ptr<const void> owner, timing_t timing,
                                          timing_t return_timing, int32_t priority, double alpha) const {
-    return on_actor(implement, unit, [=](actor_t& a) {
+    return actor_callbacks_on_actor(implement, unit, [=](actor_t& a) {
         add_visibility_request(a, {owner, priority, true, alpha, timing, return_timing});
     });
 }

@@ -93,7 +93,7 @@ struct node_kind_t {
     std::ptrdiff_t offset; // of the has_actor_t or has_actors_t part from the node's start
 };
 
-node_kind_t kind_of(const driver::node_t& node) {
+node_kind_t actor_commands_kind_of(const driver::node_t& node) {
     // Few node types exist; a type's description is one object in the program, so its address names it
     // (a second description of the same type would only add an entry).
     thread_local std::vector<node_kind_t> known;
@@ -120,7 +120,7 @@ node_kind_t kind_of(const driver::node_t& node) {
 template <class One, class Many> bool select(const driver::node_t& node, One&& one, Many&& many) {
     if (node.finished)
         return false;
-    const node_kind_t k = kind_of(node);
+    const node_kind_t k = actor_commands_kind_of(node);
     const char* part = reinterpret_cast<const char*>(&node) + k.offset;
     switch (k.kind) {
     case node_kind_t::odd:

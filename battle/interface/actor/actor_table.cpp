@@ -15,7 +15,7 @@ namespace {
 
 using actor_table_t = fld_t<actorinf_t, actorinf_t::fld_less>;
 
-std::u16string widen(const std::string& narrow) {
+std::u16string actor_table_widen(const std::string& narrow) {
     std::u16string out;
     TRANS_CODE::StringWriter<char16_t> writer(out);
     TRANS_CODE::to_wide_writer(CP_THREAD_ACP, narrow.data(), int32_t(narrow.size()), writer);
@@ -68,7 +68,7 @@ std::shared_ptr<const puppet::face_fallback_map_t> face_fallbacks() {
 }
 
 basic_string_t<char16_t> actor_model_path(const actorinf_t& row) {
-    const std::u16string name = widen(row.model_name());
+    const std::u16string name = actor_table_widen(row.model_name());
     const float sign = row.folder_sign();
     const std::u16string folder = (sign >= 0.0f || std::isnan(sign)) ? u"ENEMY" : u"OBJ";
     std::u16string path = folder + u"\\" + name;

@@ -20,7 +20,7 @@ namespace quillon::Interface {
 
 namespace {
 
-core::core_t* core_of(const std::shared_ptr<actor_t>& owner) {
+core::core_t* auras_core_of(const std::shared_ptr<actor_t>& owner) {
     return owner && owner->implement ? owner->implement->core : nullptr;
 }
 
@@ -238,7 +238,7 @@ manpu_aura_t::manpu_aura_t(const std::shared_ptr<manpu_aura_t>& self, const std:
                            std::vector<int32_t> images, D3DXVECTOR2 pair)
     : aura_t(owner, std::nullopt, D3DXVECTOR2(1.0f, 0.0f)), mark_pair(pair) {
     set_weak_this(self);
-    mark = pre_shared::make_pre_shared<manpu_t>(core_of(owner), owner, std::move(images), mark_pair.x);
+    mark = pre_shared::make_pre_shared<manpu_t>(auras_core_of(owner), owner, std::move(images), mark_pair.x);
 }
 
 manpu_aura_t::~manpu_aura_t() = default;
@@ -261,15 +261,16 @@ namespace {
 
 template <class T> std::shared_ptr<aura_t> pulse(const std::shared_ptr<actor_t>& owner, D3DXVECTOR2 pair) {
     auto made = std::make_shared<T>(owner, pair);
-    push_advancer(core_of(owner), made);
+    push_advancer(auras_core_of(owner), made);
     if (made->in_field)
         register_in_field(made);
     return made;
 }
 
-std::shared_ptr<aura_t> element(const std::shared_ptr<actor_t>& owner, D3DXVECTOR2 pair, int32_t element) {
+std::shared_ptr<aura_t> auras_element(const std::shared_ptr<actor_t>& owner, D3DXVECTOR2 pair,
+                                      int32_t element) {
     auto made = std::make_shared<element_aura_t>(owner, pair, element);
-    push_advancer(core_of(owner), made);
+    push_advancer(auras_core_of(owner), made);
     if (made->in_field)
         register_in_field(made);
     return made;
@@ -293,7 +294,7 @@ std::shared_ptr<aura_t> resident(const std::shared_ptr<actor_t>& owner, D3DXVECT
                 made->effect_in_table = (e->flags & EFFECT_REGISTERED) != 0;
                 e->SetAlpha(alpha_byte(alpha));
             }
-            push_advancer(core_of(owner), made);
+            push_advancer(auras_core_of(owner), made);
             made->updating = true;
         }
     }
@@ -334,7 +335,7 @@ std::shared_ptr<aura_t> make_aura(int32_t kind, const std::shared_ptr<actor_t>& 
         return pulse<evasion_aura_t>(owner, pair);
     default:
         if (kind >= 14 && kind <= 21)
-            return element(owner, pair, kElementOfKind[kind - 14]);
+            return auras_element(owner, pair, kElementOfKind[kind - 14]);
         return nullptr;
     }
 }

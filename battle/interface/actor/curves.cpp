@@ -27,7 +27,7 @@ template <class T> T find_shift(T u0, T u1) {
     return shift;
 }
 
-template <class T, class Out> void solve(T u0, T y0, T u1, T y1, T u2, T y2, Out& out) {
+template <class T, class Out> void curves_solve(T u0, T y0, T u1, T y1, T u2, T y2, Out& out) {
     const T s = find_shift(u0, u1);
     const T u[3] = {u0 + s, u1 + s, u2 + s}, y[3] = {y0, y1, y2};
     T m[3][4];
@@ -47,11 +47,11 @@ template <class T, class Out> void solve(T u0, T y0, T u1, T y1, T u2, T y2, Out
 } // namespace
 
 quadratic_t::quadratic_t(double u0, double y0, double u1, double y1, double u2, double y2) {
-    solve(u0, y0, u1, y1, u2, y2, *this);
+    curves_solve(u0, y0, u1, y1, u2, y2, *this);
 }
 
 hop_curve_t::hop_curve_t(float u0, float y0, float u1, float y1, float u2, float y2) {
-    solve(u0, y0, u1, y1, u2, y2, *this);
+    curves_solve(u0, y0, u1, y1, u2, y2, *this);
 }
 
 } // namespace quillon::Interface

@@ -22,8 +22,8 @@ namespace {
 
 using effect_table_t = fld_t<effectinf_t, effectinf_t::fld_less>;
 
-constexpr float kPi = 3.14159265f;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kEffectTablePi = 3.14159265f;
+constexpr float kEffectTableNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A world point back in cell units (the inverse of the grid conversion).
 stratum::float_point world_to_cells(const D3DXVECTOR3& p) {
@@ -39,8 +39,8 @@ float effect_facing(stratum::float_point a, stratum::float_point b, int32_t dire
     if (!at_origin && std::sqrt(dx * dx + dy * dy) > 0.1f)
         return std::atan2(dy, dx);
     if (direction >= 0 && direction <= 7)
-        return float(direction) * kPi / 4.0f - kPi / 2.0f;
-    return kNaN;
+        return float(direction) * kEffectTablePi / 4.0f - kEffectTablePi / 2.0f;
+    return kEffectTableNaN;
 }
 
 stratum::float_point offset(stratum::float_point p, float radius, float angle) {
@@ -57,7 +57,7 @@ float race_height(int32_t race) {
 
 effect_pair_t make_effect_pair(const effectinf_t& row, const effect_origin_t& origin, int32_t direction,
                                stratum::float_point a, stratum::float_point b, bool at_origin) {
-    float f = kNaN;
+    float f = kEffectTableNaN;
     if (row.from_radius() != 0.0f || row.to_radius() != 0.0f)
         f = effect_facing(a, b, direction, at_origin);
     // A facing that cannot be had leaves the points where they are rather than moving them to NaN.
@@ -135,8 +135,8 @@ void effect_command_t::spawn(const effect_pair_t& pair, const SEffectRequest* mi
     graphic::pull_toward_camera(q.position, q.scale.x, 0.5f);
     q.scale.y = q.scale.z = q.scale.x;
     if (mirror) {
-        const float turned = std::remainder(yaw, 2.0f * kPi);
-        const bool negative = (turned == kPi ? -kPi : turned) < 0.0f;
+        const float turned = std::remainder(yaw, 2.0f * kEffectTablePi);
+        const bool negative = (turned == kEffectTablePi ? -kEffectTablePi : turned) < 0.0f;
         q.value = mirror->value;
         q.value2 = mirror->value2;
         if (negative && (row.flags1() & effect1_mirror_a)) {
@@ -291,12 +291,12 @@ driver::node_ptr interface_t::make_effect(int32_t row_id, const effect_origin_t&
     command->scale =
         row->scale() *
         ((f0 & effect0_scale_by_width) ? float(origin.rect.high.x) - float(origin.rect.low.x) : 1.0f);
-    command->direction_offset = (f1 & effect1_turn) ? kPi : 0.0f;
+    command->direction_offset = (f1 & effect1_turn) ? kEffectTablePi : 0.0f;
     if (direction >= 0 && direction <= 7) {
         const stratum::grid_point d = stratum::direction_offset(direction);
-        command->fallback_direction = std::atan2(float(d.y), float(d.x)) + kPi / 2.0f;
+        command->fallback_direction = std::atan2(float(d.y), float(d.x)) + kEffectTablePi / 2.0f;
     } else {
-        command->fallback_direction = kNaN;
+        command->fallback_direction = kEffectTableNaN;
     }
     command->height_offset = row->height_offset();
     command->implement = implement;

@@ -24,11 +24,6 @@ float apex(float start, float end, float arc) {
     return middle + (std::isnan(arc) ? 0.0f : arc);
 }
 
-float config_factor(uint32_t id) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(1.0f) : 1.0f;
-}
-
 } // namespace
 
 // ---- the item ----
@@ -80,8 +75,8 @@ fly_temari_t::fly_temari_t(core::core_t* core, const SEffectRequest& request, ui
     : advancer::node_t(0), from(request.position), to(request.target),
       duration(flight_time(request.ValueFloat())),
       height_curve(0.0f, to.y, 0.5f, apex(to.y, from.y, request.Value2Float()), 1.0f, from.y) {
-    const float factor = (first_flags & 0x0C)    ? config_factor(117)
-                         : (second_flags & 0x0C) ? config_factor(118)
+    const float factor = (first_flags & 0x0C)    ? btConfig::get_float_or(117, 1.0f)
+                         : (second_flags & 0x0C) ? btConfig::get_float_or(118, 1.0f)
                                                  : 1.0f;
     puppet = std::make_shared<puppet::puppet_t>(
         core, 'M', puppet::wide_t(u"..\\MESH\\ENEMY\\CH490ZASHIKIW_WEAPON"), factor * request.scale.x, true);

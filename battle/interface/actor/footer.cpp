@@ -35,7 +35,7 @@ footer_globals_t& globals() {
     return g;
 }
 
-void pop_expired(std::vector<std::weak_ptr<void>>& stack) {
+void footer_pop_expired(std::vector<std::weak_ptr<void>>& stack) {
     while (!stack.empty() && stack.back().expired())
         stack.pop_back();
 }
@@ -82,7 +82,7 @@ int32_t footer_gauge_image(int32_t kind, bool style) {
 
 void push_footer_show_token(const std::weak_ptr<void>& token) {
     std::vector<std::weak_ptr<void>>& stack = globals().show_tokens;
-    pop_expired(stack);
+    footer_pop_expired(stack);
     if (!token.expired())
         stack.push_back(token);
 }
@@ -91,7 +91,7 @@ void suppress_footer_hp(implement_t& implement, const std::weak_ptr<void>& token
     if (token.expired())
         return;
     std::vector<std::weak_ptr<void>>& stack = globals().suppress_tokens;
-    pop_expired(stack);
+    footer_pop_expired(stack);
     stack.push_back(token);
     for (const auto& [unit, actor] : implement.actors) {
         if (!actor || (actor->marker_state.kind != 12 && actor->marker_state.kind != 13))
@@ -120,7 +120,7 @@ void footer_t::input_t::input(const inputter::state_t&) {
         show = true;
     } else {
         std::vector<std::weak_ptr<void>>& stack = globals().show_tokens;
-        pop_expired(stack);
+        footer_pop_expired(stack);
         show = !stack.empty();
     }
 }
@@ -289,7 +289,7 @@ bool footer_t::update_record(record_t& record, drawer_t* drawer) {
 void footer_t::draw(const graphic::draw_context_t& parent) {
     if (hp_suppressed) {
         std::vector<std::weak_ptr<void>>& stack = globals().suppress_tokens;
-        pop_expired(stack);
+        footer_pop_expired(stack);
         if (stack.empty()) {
             hp_suppressed = false;
             if (hp)

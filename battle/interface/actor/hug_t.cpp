@@ -15,17 +15,7 @@ namespace quillon::Interface {
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
-
-double config_double(uint32_t id, double fallback) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_double(fallback) : fallback;
-}
-
-float config_float(uint32_t id, float fallback) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(fallback) : fallback;
-}
+constexpr float kHugTDegree = 0.017453292f;
 
 // A spot distance at a scale: the value at size 1, moved toward the value at size 2 (or the derived one
 // when that is not given) by how far the scale is past 1.
@@ -41,7 +31,7 @@ float hop(float t) {
     return 12.0f * t * (1.0f - t);
 }
 
-core::core_t* core_of(const actor_t* actor) {
+core::core_t* hug_t_core_of(const actor_t* actor) {
     return actor && actor->implement ? actor->implement->core : nullptr;
 }
 
@@ -50,8 +40,9 @@ core::core_t* core_of(const actor_t* actor) {
 actor_t::hug_t::hug_t(const std::shared_ptr<hug_t>& self, actor_t* holder, actor_t* partner, bool instant)
     : render::node_t(1.0f), advancer::node_t(0), holder(holder), partner(partner),
       holder_ref(holder->weak_from_this()), partner_ref(partner->weak_from_this()),
-      partner_puppet(partner->puppet), elapsed(instant ? 10.0 : 0.0), hop_in_time(config_double(232, 0.3)),
-      hop_back_time(config_double(233, 0.3)), pivot_height(-config_float(234, 0.0f)) {
+      partner_puppet(partner->puppet), elapsed(instant ? 10.0 : 0.0),
+      hop_in_time(btConfig::get_double_or(232, 0.3)), hop_back_time(btConfig::get_double_or(233, 0.3)),
+      pivot_height(-btConfig::get_float_or(234, 0.0f)) {
     set_weak_this(self);
     if (const actorinf_t* row = holder->row())
         for (size_t i = 0; i < spot.size(); ++i)
@@ -69,7 +60,7 @@ actor_t::hug_t::hug_t(const std::shared_ptr<hug_t>& self, actor_t* holder, actor
     while (!partner->radar_anchors.empty() && partner->radar_anchors.back().expired())
         partner->radar_anchors.pop_back();
     partner->radar_anchors.push_back(radar_anchor);
-    if (core::core_t* core = core_of(partner)) {
+    if (core::core_t* core = hug_t_core_of(partner)) {
         if (core->has_3d && core->has_3d->impl)
             core->has_3d->impl->renders.weak_list_push_pruned(std::shared_ptr<render::node_t>(self));
         if (core->advancers)
@@ -126,7 +117,7 @@ void actor_t::hug_t::prepare(const inputter::state_t&) {
             state = done;
         return;
     }
-    const float r = -spot[4] * kDegree;
+    const float r = -spot[4] * kHugTDegree;
     if (state == hopping_in || state == holding) {
         take_snapshot();
         float f = 0.0f;

@@ -13,7 +13,7 @@ bool marker_blind = false;
 
 namespace {
 
-void pop_expired(std::vector<std::weak_ptr<void>>& tokens) {
+void markers_pop_expired(std::vector<std::weak_ptr<void>>& tokens) {
     while (!tokens.empty() && tokens.back().expired())
         tokens.pop_back();
 }
@@ -51,7 +51,7 @@ void marker_t::update(implement_t& implement) {
     }
     if (watched) {
         if (!marker_blind) {
-            pop_expired(hide_tokens);
+            markers_pop_expired(hide_tokens);
             if (hide_tokens.empty()) {
                 visible = true;
                 if (kind >= 1 && kind <= 6) {
@@ -93,7 +93,7 @@ void marker_t::watcher_t::advance(const inputter::state_t&) {
         suicide();
         return;
     }
-    pop_expired(marker->hide_tokens);
+    markers_pop_expired(marker->hide_tokens);
     if (!marker->hide_tokens.empty())
         return;
     const bool blind = marker_blind;
@@ -108,7 +108,7 @@ void marker_t::watcher_t::advance(const inputter::state_t&) {
 void actor_t::add_marker_token(const std::weak_ptr<void>& token) {
     if (token.expired())
         return;
-    pop_expired(marker_state.hide_tokens);
+    markers_pop_expired(marker_state.hide_tokens);
     marker_state.hide_tokens.push_back(token);
     if (implement)
         marker_state.update(*implement);

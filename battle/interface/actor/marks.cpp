@@ -17,9 +17,9 @@ namespace quillon::Interface {
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kMarksInfinity = std::numeric_limits<double>::infinity();
 
-void sort_unique(std::vector<int32_t>& ids) {
+void marks_sort_unique(std::vector<int32_t>& ids) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
@@ -29,13 +29,13 @@ void sort_unique(std::vector<int32_t>& ids) {
 patapata_images_t::patapata_images_t(const std::shared_ptr<patapata_images_t>& self, core::core_t* core,
                                      const std::shared_ptr<actor_t>& owner, std::vector<int32_t> ids)
     : advancer::node_t(0), draw::has_children_t(draw::priority_id(draw_priority), 0.0f), actor(owner),
-      timer(ids.empty() ? kInfinity : -1.0), core(core), images(std::move(ids)) {
+      timer(ids.empty() ? kMarksInfinity : -1.0), core(core), images(std::move(ids)) {
     set_weak_this(self);
     if (core && core->advancers)
         core->advancers->weak_list_push_pruned(std::shared_ptr<advancer::node_t>(self));
     if (core && core->drawers)
         core->drawers->weak_list_push_pruned(std::shared_ptr<draw::node_t>(self));
-    sort_unique(images);
+    marks_sort_unique(images);
     if (!images.empty())
         flip();
 }
@@ -43,7 +43,7 @@ patapata_images_t::patapata_images_t(const std::shared_ptr<patapata_images_t>& s
 patapata_images_t::~patapata_images_t() = default;
 
 void patapata_images_t::set_image(std::shared_ptr<widget::image_box_t> next, bool hold) {
-    timer = hold ? kInfinity : 0.5;
+    timer = hold ? kMarksInfinity : 0.5;
     image = std::move(next); // the old page leaves the child list with its last owner
     if (image)
         weak_list_push_pruned(std::shared_ptr<draw::node_t>(image));
@@ -66,7 +66,7 @@ void patapata_images_t::flip() {
 void patapata_images_t::set_ids(const std::vector<int32_t>& ids) {
     if (ids != images) {
         images = ids;
-        sort_unique(images);
+        marks_sort_unique(images);
     }
     if (timer > 1.0 || !std::binary_search(images.begin(), images.end(), current)) {
         timer = -1.0;

@@ -17,7 +17,7 @@ namespace quillon::Interface {
 
 namespace {
 
-constexpr double kEpsilon = 2.220446049250313e-16;
+constexpr double kMovesEpsilon = 2.220446049250313e-16;
 
 D3DXVECTOR3 with_height(const D3DXVECTOR3& p, float height) {
     return D3DXVECTOR3(p.x, height, p.z);
@@ -27,7 +27,7 @@ D3DXVECTOR3 with_height(const D3DXVECTOR3& p, float height) {
 
 double checked_rate(double rate, const char* command) {
     if (rate > 0.0)
-        return std::max(rate, kEpsilon);
+        return std::max(rate, kMovesEpsilon);
     log_print("%s: rate %g is not a positive number, running at 1.0", command, rate);
     return 1.0;
 }

@@ -24,23 +24,23 @@ namespace quillon::Interface {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kPlacementNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr uint32_t kUnset = 0x80000000u;
 
-template <class F> driver::node_ptr on_actor(implement_t* implement, int32_t unit, F&& f) {
+template <class F> driver::node_ptr placement_on_actor(implement_t* implement, int32_t unit, F&& f) {
     return std::make_shared<actor_callback_t>(implement, unit,
                                               std::function<void(actor_t&)>(std::forward<F>(f)));
 }
 
 // One grid coordinate on its world axis (NaN for an unset one).
 float world_x(float x) {
-    return std::isnan(x) ? kNaN : stratum::grid_to_world({x, 0.0f}).x;
+    return std::isnan(x) ? kPlacementNaN : stratum::grid_to_world({x, 0.0f}).x;
 }
 float world_z(float y) {
-    return std::isnan(y) ? kNaN : stratum::grid_to_world({0.0f, y}).z;
+    return std::isnan(y) ? kPlacementNaN : stratum::grid_to_world({0.0f, y}).z;
 }
-float coordinate(int32_t v) {
-    return uint32_t(v) == kUnset ? kNaN : float(v);
+float placement_coordinate(int32_t v) {
+    return uint32_t(v) == kUnset ? kPlacementNaN : float(v);
 }
 
 // Rounds half away from zero; NaN is unset.
@@ -50,7 +50,7 @@ int32_t round_cell(float v) {
     return TruncToInt(v < 0.0f ? std::ceil(double(v) - 0.5) : std::floor(double(v) + 0.5));
 }
 
-void place(actor_t& a, stratum::grid_point cell, float x, float z, float height) {
+void placement_place(actor_t& a, stratum::grid_point cell, float x, float z, float height) {
     if (std::isnan(x) || std::isnan(z) || std::isnan(height))
         return;
     a.set_grid_point(cell);
@@ -80,7 +80,7 @@ float lean_at(const D3DXVECTOR3& position) {
 }
 
 driver::node_ptr interface_t::turn(int32_t unit, int32_t direction, bool lean, bool refresh) const {
-    return on_actor(implement, unit, [direction, lean, refresh](actor_t& a) {
+    return placement_on_actor(implement, unit, [direction, lean, refresh](actor_t& a) {
         puppet::holder_t* holder = a.puppet && a.puppet->impl ? a.puppet->impl->holder.get() : nullptr;
         const bool locked = fixed_or_held(a);
         if (lean) {
@@ -105,27 +105,28 @@ driver::node_ptr interface_t::turn(int32_t unit, int32_t direction, bool lean, b
 }
 
 driver::node_ptr interface_t::place_actor(int32_t unit, stratum::grid_point cell) const {
-    return on_actor(implement, unit, [cell](actor_t& a) {
-        place(a, cell, world_x(coordinate(cell.x)), world_z(coordinate(cell.y)), a.position().y);
+    return placement_on_actor(implement, unit, [cell](actor_t& a) {
+        placement_place(a, cell, world_x(placement_coordinate(cell.x)), world_z(placement_coordinate(cell.y)),
+                        a.position().y);
     });
 }
 
 driver::node_ptr interface_t::place_actor_on(int32_t unit, stratum::grid_point cell, float height) const {
-    return on_actor(implement, unit, [cell, height](actor_t& a) {
-        place(a, cell, world_x(coordinate(cell.x)), world_z(coordinate(cell.y)),
-              std::isnan(height) ? 0.0f : height);
+    return placement_on_actor(implement, unit, [cell, height](actor_t& a) {
+        placement_place(a, cell, world_x(placement_coordinate(cell.x)), world_z(placement_coordinate(cell.y)),
+                        std::isnan(height) ? 0.0f : height);
     });
 }
 
 driver::node_ptr interface_t::place_actor_at(int32_t unit, stratum::float_point p, float height) const {
-    return on_actor(implement, unit, [p, height](actor_t& a) {
-        place(a, {round_cell(p.x), round_cell(p.y)}, world_x(p.x), world_z(p.y),
-              std::isnan(height) ? 0.0f : height);
+    return placement_on_actor(implement, unit, [p, height](actor_t& a) {
+        placement_place(a, {round_cell(p.x), round_cell(p.y)}, world_x(p.x), world_z(p.y),
+                        std::isnan(height) ? 0.0f : height);
     });
 }
 
 driver::node_ptr interface_t::set_actor_height(int32_t unit, float height) const {
-    return on_actor(implement, unit, [height](actor_t& a) {
+    return placement_on_actor(implement, unit, [height](actor_t& a) {
         if (std::isnan(height))
             return;
         const D3DXVECTOR3 p = a.position();
@@ -138,44 +139,46 @@ driver::node_ptr interface_t::warp(int32_t unit, std::shared_ptr<warp_t> record,
     if (!record)
         return std::make_shared<driver::dummy_t>();
     const interface_t handle = *this;
-    return on_actor(implement, unit,
-                    [handle, record = std::move(record), watched = std::move(watched)](actor_t& a) {
-                        std::shared_ptr<warp_t::executor_t> executor = record->executor_for(a);
-                        if (!executor)
-                            return;
-                        driver::node_ptr wait = handle.wait_watch(watched);
-                        handle.driver()->push(wait);
-                        wait->push(handle.callback(std::shared_ptr<void>(std::move(executor))));
-                    });
+    return placement_on_actor(implement, unit,
+                              [handle, record = std::move(record), watched = std::move(watched)](actor_t& a) {
+                                  std::shared_ptr<warp_t::executor_t> executor = record->executor_for(a);
+                                  if (!executor)
+                                      return;
+                                  driver::node_ptr wait = handle.wait_watch(watched);
+                                  handle.driver()->push(wait);
+                                  wait->push(handle.callback(std::shared_ptr<void>(std::move(executor))));
+                              });
 }
 
 driver::node_ptr interface_t::motion(int32_t unit, int32_t motion_id, std::weak_ptr<const void> owner,
                                      bool no_reuse, std::shared_ptr<void> holder) const {
     const motion_entry_t& entry = motion_table_entry(motion_id);
     implement_t* i = implement;
-    return on_actor(i, unit,
-                    [i, name = entry.name, face = entry.face, face_flag = entry.face_flag, motion_id,
-                     owner = std::move(owner), no_reuse, holder = std::move(holder)](actor_t& a) {
-                        if (a.puppet && !name.empty() && !owner.expired()) {
-                            std::shared_ptr<void> token = a.puppet->impl->request_passive(
-                                name, motion_id, false, no_reuse, face, face_flag);
-                            if (token && i->core) {
-                                std::weak_ptr<void> watched = std::const_pointer_cast<void>(owner.lock());
-                                pre_shared::make_pre_shared<general::watcher_1_t>(*i->core, watched, token);
-                            }
-                        }
-                        replace_one_shot(a, holder);
-                    });
+    return placement_on_actor(
+        i, unit,
+        [i, name = entry.name, face = entry.face, face_flag = entry.face_flag, motion_id,
+         owner = std::move(owner), no_reuse, holder = std::move(holder)](actor_t& a) {
+            if (a.puppet && !name.empty() && !owner.expired()) {
+                std::shared_ptr<void> token =
+                    a.puppet->impl->request_passive(name, motion_id, false, no_reuse, face, face_flag);
+                if (token && i->core) {
+                    std::weak_ptr<void> watched = std::const_pointer_cast<void>(owner.lock());
+                    pre_shared::make_pre_shared<general::watcher_1_t>(*i->core, watched, token);
+                }
+            }
+            replace_one_shot(a, holder);
+        });
 }
 
 driver::node_ptr interface_t::play_motion(int32_t unit, basic_string_t<char> name, bool forward,
                                           std::shared_ptr<void> holder, int32_t face, bool face_flag,
                                           double end_override) const {
-    return on_actor(implement, unit, [=, name = std::move(name), holder = std::move(holder)](actor_t& a) {
-        if (!name.empty() && a.puppet)
-            a.puppet->play_once(name, face, face_flag, forward, end_override);
-        replace_one_shot(a, holder);
-    });
+    return placement_on_actor(implement, unit,
+                              [=, name = std::move(name), holder = std::move(holder)](actor_t& a) {
+                                  if (!name.empty() && a.puppet)
+                                      a.puppet->play_once(name, face, face_flag, forward, end_override);
+                                  replace_one_shot(a, holder);
+                              });
 }
 
 driver::node_ptr interface_t::play_motion(int32_t unit, basic_string_t<char> name, int32_t face, bool forward,
@@ -190,7 +193,7 @@ driver::node_ptr interface_t::play_motion(int32_t unit, int32_t motion_id, doubl
 }
 
 driver::node_ptr interface_t::stop_motion(int32_t unit) const {
-    return on_actor(implement, unit, [](actor_t& a) {
+    return placement_on_actor(implement, unit, [](actor_t& a) {
         puppet::implement_t* body = a.puppet ? a.puppet->impl : nullptr;
         if (body && body->player && body->player->hold && body->player->settled)
             body->refresh_passives(false);
@@ -198,7 +201,7 @@ driver::node_ptr interface_t::stop_motion(int32_t unit) const {
 }
 
 driver::node_ptr interface_t::change_face(int32_t unit, int32_t face) const {
-    return on_actor(implement, unit, [face](actor_t& a) {
+    return placement_on_actor(implement, unit, [face](actor_t& a) {
         if (!a.puppet)
             return;
         puppet::implement_t* body = a.puppet->impl;
@@ -210,7 +213,7 @@ driver::node_ptr interface_t::change_face(int32_t unit, int32_t face) const {
 }
 
 driver::node_ptr interface_t::vanish_puff(int32_t unit, int32_t n) const {
-    return on_actor(implement, unit, [n](actor_t& a) {
+    return placement_on_actor(implement, unit, [n](actor_t& a) {
         const uint8_t saved = effectInterfaceFlag;
         effectInterfaceFlag = 1;
         const D3DXVECTOR3 p = a.position();

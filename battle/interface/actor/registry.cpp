@@ -23,12 +23,7 @@ namespace quillon::Interface {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-float config_scale(uint32_t id) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(1.0f) : 1.0f;
-}
+constexpr float kRegistryNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The camera's current look-at point, or none without a 3D view.
 graphic::raw_camera_t* look_at(core::has_3d_t* stage) {
@@ -37,7 +32,7 @@ graphic::raw_camera_t* look_at(core::has_3d_t* stage) {
     return &stage->impl->view->working->camera();
 }
 
-D3DXVECTOR3 point_of(const graphic::raw_camera_t& c) {
+D3DXVECTOR3 registry_point_of(const graphic::raw_camera_t& c) {
     return D3DXVECTOR3(c.x, c.y, c.z);
 }
 
@@ -46,7 +41,7 @@ float distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return D3DXVec3Length(&d);
 }
 
-D3DXVECTOR3 project(const D3DXVECTOR3& world) {
+D3DXVECTOR3 registry_project(const D3DXVECTOR3& world) {
     const core::view_snapshot_t& s = core::view_snapshot;
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
@@ -85,7 +80,7 @@ std::shared_ptr<actor_t> implement_t::create_actor(const actor_init_t* init) {
                           *row,
                           unit->cell,
                           stratum::grid_to_world(stratum::to_float_point(unit->cell)),
-                          kNaN,
+                          kRegistryNaN,
                           unit->puppet_option,
                           unit->field_unit};
     if (unit->direction >= 0 && unit->direction <= 7)
@@ -162,7 +157,7 @@ const action_informer_t* implement_t::find_informer(int32_t unit) {
 }
 
 const D3DXVECTOR3& implement_t::actor_position(int32_t unit) {
-    static const D3DXVECTOR3 none(kNaN, kNaN, kNaN);
+    static const D3DXVECTOR3 none(kRegistryNaN, kRegistryNaN, kRegistryNaN);
     std::shared_ptr<actor_t> actor = find_actor(unit);
     return actor ? actor->display_position() : none;
 }
@@ -179,9 +174,9 @@ unit_size_t implement_t::unit_size(int32_t unit) {
     unit_size_t size;
     size.scale = 1.0f;
     if (look->second_flags & 0x04)
-        size.scale = config_scale(118);
+        size.scale = btConfig::get_float_or(118, 1.0f);
     else if (look->first_flags & 0x0C)
-        size.scale = config_scale(117);
+        size.scale = btConfig::get_float_or(117, 1.0f);
     // A row's width counts cells and its height is a factor: the world units of a body at factors 1.
     size.width = std::isnan(row->width()) ? 5.0f : row->width() * 5.0f;
     size.height = std::isnan(row->height()) ? 1.0f : row->height();
@@ -233,7 +228,8 @@ void implement_t::regard_unit(int32_t unit) {
     }
     if (follow_state <= 0) {
         const graphic::raw_camera_t* camera = look_at(stage);
-        follow_state = camera && distance(actor->display_position(), point_of(*camera)) < 0.001f ? 1 : -1;
+        follow_state =
+            camera && distance(actor->display_position(), registry_point_of(*camera)) < 0.001f ? 1 : -1;
     }
 }
 
@@ -248,9 +244,10 @@ bool implement_t::regard_idle() {
 D3DXVECTOR2 implement_t::regard_screen_offset() {
     std::shared_ptr<actor_t> target = scope_target.lock();
     const graphic::raw_camera_t* camera = look_at(stage);
-    if (!target || !camera || target->display_position() == point_of(*camera))
+    if (!target || !camera || target->display_position() == registry_point_of(*camera))
         return D3DXVECTOR2(0.0f, 0.0f);
-    const D3DXVECTOR3 a = project(target->display_position()), b = project(point_of(*camera));
+    const D3DXVECTOR3 a = registry_project(target->display_position()),
+                      b = registry_project(registry_point_of(*camera));
     return D3DXVECTOR2(a.x - b.x, a.y - b.y);
 }
 
@@ -270,7 +267,7 @@ void implement_t::update_regard() {
     graphic::raw_camera_t* camera = look_at(stage);
     if (!camera || !stage->impl)
         return;
-    const D3DXVECTOR3 seen = point_of(*camera);
+    const D3DXVECTOR3 seen = registry_point_of(*camera);
     if (follow_state == 0)
         follow_state = distance(target->display_position(), seen) < 0.001f ? 1 : -1;
     D3DXVECTOR3 goal = target->display_position();

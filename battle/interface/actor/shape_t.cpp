@@ -22,9 +22,9 @@ namespace quillon::Interface {
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
+constexpr float kShapeTDegree = 0.017453292f;
 
-int set_container_alpha(D3DObject*, D3DFrame*, D3DMesh* container, void* alpha) {
+int shape_t_set_container_alpha(D3DObject*, D3DFrame*, D3DMesh* container, void* alpha) {
     D3DMesh::SetAlpha(container, *static_cast<const int32_t*>(alpha));
     return 1;
 }
@@ -152,7 +152,7 @@ void model_shape_t::set_position(float px, float py) {
     const RECT layout = screen_geometry::layout_rect();
     const float top = float(layout.top), bottom = float(layout.bottom);
     const float t = bottom == top ? 1.0f : (py - top) / (bottom - top);
-    tilt = (30.0f * t - 35.0f) * kDegree;
+    tilt = (30.0f * t - 35.0f) * kShapeTDegree;
 }
 
 void model_shape_t::set_scale(float s) {
@@ -230,7 +230,8 @@ void model_shape_t::prepare(const inputter::state_t&) {
         applied_alpha = alpha;
         if (model->object) {
             int32_t value = applied_alpha;
-            D3DObject::ForEachMeshContainer(model->object, model->object->root, &set_container_alpha, &value);
+            D3DObject::ForEachMeshContainer(model->object, model->object->root, &shape_t_set_container_alpha,
+                                            &value);
         }
         recoloured = true;
     }

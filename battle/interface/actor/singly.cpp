@@ -24,7 +24,7 @@ namespace {
 
 using singly_table_t = fld_t<singlyinf_t, singlyinf_t::fld_less>;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kSinglyPi = 3.14159265f;
 constexpr float kScatterHalfAngle = 1.6580628f; // 95 degrees
 
 // The spot generator: seeded once from a fresh id unless a test seeded it first.
@@ -127,12 +127,12 @@ std::vector<singly_spot_t> place_singly_spots(const singlyinf_t& row, const stra
         } else if (height_mode == mode_t::fixed) {
             spot.position.y = centre.y + row.height();
         } else {
-            float a = kPi;
+            float a = kSinglyPi;
             if (!(rect == origin)) {
                 const D3DXVECTOR3 o = stratum::rect_to_world(origin);
                 const float dx = centre.x - o.x, dz = centre.z - o.z;
                 if (dx != 0.0f || dz != 0.0f)
-                    a = std::atan2(dx, dz) + kPi;
+                    a = std::atan2(dx, dz) + kSinglyPi;
             }
             Xorshift::xorshift_t<32>& engine = spot_engine().engine;
             const float yaw = a + float(uniform(engine, -kScatterHalfAngle, kScatterHalfAngle));

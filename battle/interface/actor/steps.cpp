@@ -20,8 +20,8 @@ namespace quillon::Interface {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr double kEpsilon = 2.220446049250313e-16;
+constexpr float kStepsNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr double kStepsEpsilon = 2.220446049250313e-16;
 
 D3DXVECTOR3 lerp(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float t) {
     if (a == b)
@@ -33,11 +33,11 @@ D3DXVECTOR3 world_of(stratum::float_point p) {
     return stratum::grid_to_world(p);
 }
 
-D3DXVECTOR3 cell_world(stratum::grid_point cell) {
+D3DXVECTOR3 steps_cell_world(stratum::grid_point cell) {
     return stratum::grid_to_world(stratum::to_float_point(cell));
 }
 
-bool unset(const D3DXVECTOR3& p) {
+bool steps_unset(const D3DXVECTOR3& p) {
     return std::isnan(p.x);
 }
 
@@ -46,7 +46,7 @@ bool unset(const D3DXVECTOR3& p) {
 float direction_yaw(int32_t direction) {
     const stratum::grid_point d = stratum::direction_offset(direction);
     if (d.x == 0 && d.y == 0)
-        return kNaN;
+        return kStepsNaN;
     return std::atan2(float(d.y), float(d.x)) + 1.5707964f;
 }
 
@@ -75,8 +75,9 @@ step_t::step_t(implement_t* implement, int32_t unit, stratum::grid_point end_cel
                std::optional<step_placement_t> placement, float h1, float h2, double d1, double d2,
                float distance, std::shared_ptr<warp_t> warp, std::optional<stratum::float_point> apex_point,
                double hold)
-    : sustained_actor_command_t(implement, unit, true), placement(placement), start(kNaN, kNaN, kNaN),
-      end(cell_world(end_cell)), duration1(std::isnan(d1) ? DBL_MIN : std::max(d1, DBL_MIN)),
+    : sustained_actor_command_t(implement, unit, true), placement(placement),
+      start(kStepsNaN, kStepsNaN, kStepsNaN), end(steps_cell_world(end_cell)),
+      duration1(std::isnan(d1) ? DBL_MIN : std::max(d1, DBL_MIN)),
       duration2(std::isnan(d2) ? 0.1 : std::max(d2, DBL_MIN)),
       hold(std::isnan(hold) ? DBL_MIN : std::max(hold, DBL_MIN)),
       height1(std::isnan(h1) ? 0.0f : std::max(h1, 0.0f)),
@@ -104,7 +105,7 @@ void step_t::advance(const inputter::state_t& step) {
     if (!a)
         return;
     const double t = step_time(step);
-    if (unset(start)) {
+    if (steps_unset(start)) {
         if (warp)
             warp_handle = warp->executor_for(*a);
         start = a->position();
@@ -147,15 +148,16 @@ void step_t::advance(const inputter::state_t& step) {
 
 stepback_t::stepback_t(implement_t* implement, int32_t unit, stratum::float_point target,
                        int32_t final_direction, float h, double duration)
-    : sustained_actor_command_t(implement, unit, true), start(kNaN, kNaN, kNaN), end(world_of(target)),
-      final_yaw(direction_yaw(final_direction)), duration(std::max(duration, kEpsilon)),
+    : sustained_actor_command_t(implement, unit, true), start(kStepsNaN, kStepsNaN, kStepsNaN),
+      end(world_of(target)), final_yaw(direction_yaw(final_direction)),
+      duration(std::max(duration, kStepsEpsilon)),
       hop(0.0f, 0.0f, float(this->duration / 2.0), h, float(this->duration), 0.0f) {}
 
 void stepback_t::advance(const inputter::state_t& step) {
     std::shared_ptr<actor_t> a = begin_step(step);
     if (!a)
         return;
-    if (unset(start)) {
+    if (steps_unset(start)) {
         elapsed = 0.0;
         start = a->position();
         turn_actor(*a, stratum::world_yaw(start - end));
@@ -176,9 +178,9 @@ void stepback_t::advance(const inputter::state_t& step) {
 
 move2_t::move2_t(implement_t* implement, int32_t unit, stratum::grid_point target, int32_t direction,
                  double duration, bool dust, float h)
-    : sustained_actor_command_t(implement, unit, true), start(kNaN, kNaN, kNaN), end(cell_world(target)),
-      duration(duration), hop(0.0f, 0.0f, 0.5f, h, 1.0f, 0.0f), has_hop(h > 0.0f), dust(dust),
-      direction(direction) {}
+    : sustained_actor_command_t(implement, unit, true), start(kStepsNaN, kStepsNaN, kStepsNaN),
+      end(steps_cell_world(target)), duration(duration), hop(0.0f, 0.0f, 0.5f, h, 1.0f, 0.0f),
+      has_hop(h > 0.0f), dust(dust), direction(direction) {}
 
 void move2_t::advance(const inputter::state_t& step) {
     std::shared_ptr<actor_t> a = begin_step(step);
@@ -190,7 +192,7 @@ void move2_t::advance(const inputter::state_t& step) {
         if (direction != -1)
             turn_actor(*a, direction_yaw(direction));
     }
-    if (unset(start)) {
+    if (steps_unset(start)) {
         start = a->position();
         if (dust && has_hop)
             raise_dust(start, 6.0f);
@@ -223,14 +225,15 @@ void move2_t::advance(const inputter::state_t& step) {
 
 recipro_t::recipro_t(implement_t* implement, int32_t unit, stratum::grid_point home_cell,
                      stratum::float_point visit_point, double t0, double t1, double t2)
-    : sustained_actor_command_t(implement, unit, true), start(kNaN, kNaN, kNaN), arrive(t0),
-      visit(world_of(visit_point)), leave(t0 + t1), home(cell_world(home_cell)), finish_at(t0 + t1 + t2) {}
+    : sustained_actor_command_t(implement, unit, true), start(kStepsNaN, kStepsNaN, kStepsNaN), arrive(t0),
+      visit(world_of(visit_point)), leave(t0 + t1), home(steps_cell_world(home_cell)),
+      finish_at(t0 + t1 + t2) {}
 
 void recipro_t::advance(const inputter::state_t& step) {
     std::shared_ptr<actor_t> a = begin_step(step);
     if (!a)
         return;
-    if (unset(start))
+    if (steps_unset(start))
         start = a->position();
     elapsed += step_time(step);
     if (elapsed < arrive) {
@@ -257,7 +260,7 @@ void recipro_t::advance(const inputter::state_t& step) {
 dynamic_t::dynamic_t(implement_t* implement, int32_t unit, int32_t target_unit, uint32_t locater_index,
                      double duration, float height)
     : sustained_actor_command_t(implement, unit, true), duration(duration), height(height),
-      start(kNaN, kNaN, kNaN), target_point(kNaN, kNaN, kNaN) {
+      start(kStepsNaN, kStepsNaN, kStepsNaN), target_point(kStepsNaN, kStepsNaN, kStepsNaN) {
     if (std::shared_ptr<actor_t> other = implement ? implement->find_actor(target_unit) : nullptr) {
         target_actor = other;
         if (other->puppet)

@@ -14,7 +14,7 @@ namespace quillon::Interface {
 
 namespace {
 
-core::core_t* core_of(const actor_t& a) {
+core::core_t* warp_core_of(const actor_t& a) {
     return a.implement ? a.implement->core : nullptr;
 }
 
@@ -25,7 +25,7 @@ template <class Node> void keep_in(core::core_t* core, const std::shared_ptr<Nod
     core->owned->adopt(node);
 }
 
-D3DXVECTOR3 cell_world(stratum::grid_point cell) {
+D3DXVECTOR3 warp_cell_world(stratum::grid_point cell) {
     return stratum::grid_to_world(stratum::to_float_point(cell));
 }
 
@@ -46,8 +46,8 @@ warp_t::executor_t::executor_t(const std::shared_ptr<executor_t>& self, actor_t&
     : actor(a.weak_from_this()), place(std::move(where)), returns(returns) {
     set_weak_this(self);
     const warp_place_t away = place ? *place : warp_place_t{};
-    const std::shared_ptr<puppet::puppet_t> copy =
-        relocate(a, cell_world(away.second), away.second_direction, away.second_direction == 4 ? 0.5f : 2.0f);
+    const std::shared_ptr<puppet::puppet_t> copy = relocate(
+        a, warp_cell_world(away.second), away.second_direction, away.second_direction == 4 ? 0.5f : 2.0f);
     // An actor its fader hides is seen while it is away: the copy left behind stays as unseen as the actor
     // was, and a show request that lives as long as the jump puts the actor in view at once.
     if (copy && a.fader && a.fader->live_hide()) {
@@ -60,7 +60,7 @@ warp_t::executor_t::~executor_t() {
     if (returns && place)
         if (std::shared_ptr<actor_t> a = actor.lock()) {
             const std::shared_ptr<puppet::puppet_t> copy =
-                relocate(*a, cell_world(place->first), place->first_direction, 0.0f);
+                relocate(*a, warp_cell_world(place->first), place->first_direction, 0.0f);
             // The way back of a hidden actor: the copy of its away look keeps a full fade source for 0.3 s.
             const interface_t* handle = a->implement ? a->implement->handle : nullptr;
             if (copy && token && handle && handle->driver2()) {
@@ -76,7 +76,7 @@ warp_t::executor_t::~executor_t() {
 
 std::shared_ptr<puppet::puppet_t> warp_t::executor_t::relocate(actor_t& a, const D3DXVECTOR3& p,
                                                                int32_t direction, float lift) {
-    core::core_t* core = core_of(a);
+    core::core_t* core = warp_core_of(a);
     float start = 1.0f;
     if (std::shared_ptr<scale_up_t> growing = growth.lock()) {
         start = growing->current;

@@ -22,7 +22,7 @@ struct parabola_t {
     float at(float x) const { return (a * x + b) * x + c; }
 };
 
-parabola_t solve(const float xs[3], const float ys[3]) {
+parabola_t arrow_t_solve(const float xs[3], const float ys[3]) {
     float m[3][4];
     for (int r = 0; r < 3; ++r) {
         m[r][0] = xs[r] * xs[r];
@@ -56,7 +56,7 @@ parabola_t solve(const float xs[3], const float ys[3]) {
     return parabola_t{x[0], x[1], x[2]};
 }
 
-bool finite(const D3DXVECTOR3& v) {
+bool arrow_t_finite(const D3DXVECTOR3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
@@ -74,14 +74,14 @@ arrow_t::arrow_t(D3DCOLOR colour, const D3DXVECTOR3& from, const D3DXVECTOR3& to
     const D3DXVECTOR3 d = to - from;
     const float len = D3DXVec3Length(&d);
     // Coinciding ends have no direction and no shaft: no geometry at all.
-    if (!(len >= 1e-4f) || !std::isfinite(len) || !finite(from) || !std::isfinite(height))
+    if (!(len >= 1e-4f) || !std::isfinite(len) || !arrow_t_finite(from) || !std::isfinite(height))
         return;
     const bool along_z = std::fabs(d.z) > 3.0f * std::fabs(d.x);
     const bool z_positive = d.z > 0.0f;
     // The arc over the ground distance s, solved in s + 1 so that the first pivot is never 0.
     const float xs[3] = {1.0f, len / 2.0f + 1.0f, len + 1.0f};
     const float ys[3] = {0.0f, d.y / 2.0f + height, d.y};
-    const parabola_t arc = solve(xs, ys);
+    const parabola_t arc = arrow_t_solve(xs, ys);
     auto y_at = [&](float s) { return arc.at(s + 1.0f); };
     const float delta = std::fabs(y_at(len * 30.1f / 30.0f) - y_at(len * 29.9f / 30.0f));
     head = head_index(len, std::atan2(delta, 0.2f));

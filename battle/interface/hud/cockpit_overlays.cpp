@@ -13,7 +13,7 @@ namespace quillon::Interface {
 namespace {
 
 // Advanced by the core and owned by its self-removal list.
-template <class T> void keep_in_core(core::core_t* core, const std::shared_ptr<T>& node) {
+template <class T> void cockpit_overlays_keep_in_core(core::core_t* core, const std::shared_ptr<T>& node) {
     if (!core)
         return;
     if (core->advancers)
@@ -54,7 +54,7 @@ void cockpit_t::show_scope(int32_t size_kind, std::weak_ptr<const void> holder, 
     if (live)
         live->holders.clear();
     auto made = std::make_shared<scope_t>(implement, size_kind, at_once);
-    keep_in_core(core, made);
+    cockpit_overlays_keep_in_core(core, made);
     if (core && core->drawers)
         core->drawers->weak_list_push_pruned(std::shared_ptr<draw::node_t>(made));
     scope_overlay = made;
@@ -72,7 +72,7 @@ void cockpit_t::show_loss(bool on, bool jump) {
     }
     if (!live) {
         live = std::make_shared<loss_t>(weak_from_this());
-        keep_in_core(core, live);
+        cockpit_overlays_keep_in_core(core, live);
         loss_overlay = live;
     }
     live->set(false, jump);
@@ -110,7 +110,7 @@ void cockpit_t::set_darkness(int32_t key, float level) {
     if (!any || highest <= 0.0f)
         return;
     auto made = std::make_shared<dark_t>(implement, highest);
-    keep_in_core(core, made);
+    cockpit_overlays_keep_in_core(core, made);
     dark_overlay = made;
 }
 
@@ -128,7 +128,7 @@ void cockpit_t::show_miasma(int32_t level, bool jump) {
         live = std::make_shared<miasma_t>();
         if (core && core->drawers)
             core->drawers->weak_list_push_pruned(std::shared_ptr<draw::node_t>(live->image));
-        keep_in_core(core, live);
+        cockpit_overlays_keep_in_core(core, live);
         miasma_overlay = live;
     }
     live->set_level(level, jump);

@@ -24,9 +24,9 @@ struct vertex_rule_t {
     snap_t x, y;
 };
 // How each band vertex is snapped to the pixel grid, so the band's edges stay crisp at any scale.
-constexpr vertex_rule_t kSnap[10] = {{nearest, nearest}, {nearest, up},   {down, up}, {down, up},
-                                     {down, nearest},    {nearest, down}, {up, down}, {up, down},
-                                     {up, nearest},      {nearest, up}};
+constexpr vertex_rule_t kDynamicLogTSnap[10] = {{nearest, nearest}, {nearest, up},   {down, up}, {down, up},
+                                                {down, nearest},    {nearest, down}, {up, down}, {up, down},
+                                                {up, nearest},      {nearest, up}};
 
 float snap(float v, snap_t rule) {
     switch (rule) {
@@ -193,8 +193,8 @@ void dynamic_log_t::prepare_bone(const graphic::draw_context_t& context,
         D3DXVECTOR3 out;
         D3DXVec3TransformCoord(&out, &local, &m);
         widget::screen_vertex_t& v = screen_panel[i];
-        v.x = snap(out.x, kSnap[i].x) - 0.5f;
-        v.y = snap(out.y, kSnap[i].y) - 0.5f;
+        v.x = snap(out.x, kDynamicLogTSnap[i].x) - 0.5f;
+        v.y = snap(out.y, kDynamicLogTSnap[i].y) - 0.5f;
         v.z = out.z;
         v.rhw = 1.0f;
         const double a = std::nearbyint(double(panel[i].color >> 24) * context.alpha);

@@ -26,7 +26,7 @@ constexpr int32_t kLastRow = 329;
 constexpr int32_t kSkippedRow = 324;
 constexpr uint32_t kKeyboardCellFlag = 0x4000000;
 
-float round_even(double v) {
+float manual_draw_t_round_even(double v) {
     return float(std::nearbyint(v));
 }
 
@@ -67,14 +67,14 @@ std::function<double()> manual_draw_t::clock = [] { return SystemTimer::now(); }
 manual_draw_t::manual_draw_t(float vertical_fraction, double fade_time) {
     const double s = screen_geometry::interface_scale();
     const RECT screen = screen_geometry::layout_rect();
-    label_width = std::floor(round_even(200.0 * s));
-    column_width = std::floor(round_even(312.0 * s));
-    row_height = std::floor(round_even(40.0 * s));
+    label_width = std::floor(manual_draw_t_round_even(200.0 * s));
+    column_width = std::floor(manual_draw_t_round_even(312.0 * s));
+    row_height = std::floor(manual_draw_t_round_even(40.0 * s));
     table_width = 3.0f * column_width + label_width;
     table_height = 14.0f * row_height;
     const double f = std::isnan(vertical_fraction) ? 0.55 : double(vertical_fraction);
-    x0 = round_even((double(screen.right) - screen.left - table_width) * 0.5 + screen.left);
-    y0 = round_even((double(screen.bottom) - screen.top - table_height) * f + screen.top);
+    x0 = manual_draw_t_round_even((double(screen.right) - screen.left - table_width) * 0.5 + screen.left);
+    y0 = manual_draw_t_round_even((double(screen.bottom) - screen.top - table_height) * f + screen.top);
     x1 = x0 + table_width;
     y1 = y0 + table_height;
     rect = RECT{LONG(std::ceil(x0)), LONG(std::ceil(y0)), LONG(std::floor(x1)), LONG(std::floor(y1))};

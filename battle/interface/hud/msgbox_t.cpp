@@ -16,12 +16,12 @@ namespace {
 
 using widget::menu::menu_t;
 
-wstring_t to_program(const std::u16string& text) {
+wstring_t msgbox_t_to_program(const std::u16string& text) {
     return wstring_t(text.c_str(), int32_t(text.size()));
 }
 
 wstring_t battle_text(int32_t id) {
-    return to_program(data::battle_texts().text(0, id).value_or(std::u16string()));
+    return msgbox_t_to_program(data::battle_texts().text(0, id).value_or(std::u16string()));
 }
 
 // The menu both boxes are built on, before its rows.
@@ -85,9 +85,9 @@ notice_msgbox_t::notice_msgbox_t(const std::shared_ptr<notice_msgbox_t>& self, c
     for (const std::u16string& line :
          notice_lines(std::u16string_view(text.c_str(), size_t(text.length())))) {
         if (!line.empty() && line[0] == u'+')
-            m.add_text(to_program(line.substr(1)), any::CAny(), 0xFFFFFFFF, 0x41A);
+            m.add_text(msgbox_t_to_program(line.substr(1)), any::CAny(), 0xFFFFFFFF, 0x41A);
         else
-            m.add_item(-1, to_program(line), any::CAny(), 0xFFFFFFFF, 0x1A);
+            m.add_item(-1, msgbox_t_to_program(line), any::CAny(), 0xFFFFFFFF, 0x1A);
     }
     show_box_menu(m, draw_priority);
     m.activationPending = false;

@@ -14,7 +14,7 @@ namespace quillon::Interface {
 namespace {
 
 // Element n of battle text id of group 0 (the empty text when missing).
-std::u16string element(int32_t id, int n) {
+std::u16string operation_guide_element(int32_t id, int n) {
     return data::battle_texts().text_at(0, id, n).value_or(std::u16string());
 }
 
@@ -114,16 +114,16 @@ bool guide_alternative_controls(int device) {
 
 std::u16string key_text(int32_t id, int column, bool bracket) {
     if (column != guide_keyboard && column != guide_pad)
-        return element(id, column);
+        return operation_guide_element(id, column);
     const bool keyboard = column == guide_keyboard;
     const int device = keyboard ? 1 : 2;
     const bool alt = guide_alternative_controls(device);
-    auto first = [](int32_t i) { return element(i, 0); };
+    auto first = [](int32_t i) { return operation_guide_element(i, 0); };
     switch (id) {
     case 316:
         return name(device, 2);
     case 317:
-        return alt ? name(device, 1) + u" + " + first(316) : element(317, column);
+        return alt ? name(device, 1) + u" + " + first(316) : operation_guide_element(317, column);
     case 318:
         return alt ? name(device, 4) : name(device, 3) + u" + " + first(316);
     case 319:
@@ -131,7 +131,7 @@ std::u16string key_text(int32_t id, int column, bool bracket) {
     case 320:
         if (keyboard && data::KEYCFG::instance().direction_keys != kArrowKeys)
             return movement_keys(bracket);
-        return element(320, column);
+        return operation_guide_element(320, column);
     case 321:
         return name(device, 1);
     case 322:
@@ -149,7 +149,7 @@ std::u16string key_text(int32_t id, int column, bool bracket) {
     case 328:
         return join({name(device, 10), name(device, 11)}, bracket);
     default:
-        return element(id, column);
+        return operation_guide_element(id, column);
     }
 }
 

@@ -22,15 +22,10 @@ const hp_layout_t valet_layout{2, 1000,      {38, 22},          {38, 23},   4,
 
 namespace {
 
-constexpr int32_t kSeparatorGlyph = 10;
-
-float config_float(uint32_t id, float fallback) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(fallback) : fallback;
-}
+constexpr int32_t kPlayerDrawersSeparatorGlyph = 10;
 
 // A whole number of a double that may be NaN or beyond the int range.
-int32_t whole(double v) {
+int32_t player_drawers_whole(double v) {
     return truncated_int(v);
 }
 
@@ -71,11 +66,11 @@ class flasher_t : public advancer::node_t, public suicider::node_t {
 
 bool hp_state_t::set(double hp_value, double maximum_value, bool jump) {
     const double m = std::max(1.0, maximum_value);
-    int32_t max_int = whole(m);
+    int32_t max_int = player_drawers_whole(m);
     if (max_int <= 0)
         max_int = 1;
     const double h = std::isnan(hp_value) ? 0.0 : std::clamp(hp_value, 0.0, m);
-    const int32_t target = std::clamp(whole(h), 0, max_int);
+    const int32_t target = std::clamp(player_drawers_whole(h), 0, max_int);
     const bool changed = target != value.target || max_int != maximum;
     value.target = target;
     if (std::isnan(value.displayed)) {
@@ -96,7 +91,7 @@ bool hp_state_t::set(double hp_value, double maximum_value, bool jump) {
 
 D3DCOLOR hp_state_t::colour(const hp_layout_t& layout) const {
     const float ratio = float(shown_of(value)) / float(maximum);
-    const float threshold = config_float(26, 0.0f);
+    const float threshold = btConfig::get_float_or(26, 0.0f);
     return threshold > ratio ? layout.pinch_colour : layout.normal_colour;
 }
 
@@ -143,7 +138,7 @@ pc_drawer_t::pc_drawer_t(const std::shared_ptr<pc_drawer_t>& self, core::core_t*
     add(level_label);
     add(frame);
     add(gauge);
-    add(maximum_text)->set_align(-1, 1).set_prefix(kSeparatorGlyph);
+    add(maximum_text)->set_align(-1, 1).set_prefix(kPlayerDrawersSeparatorGlyph);
     add(current_text)->set_align(1, 1);
     gauge->set_range(0.0, double(hp.maximum));
     if (shown) {

@@ -30,7 +30,7 @@ constexpr motion_t kPresets[5] = {
 
 // A world point on the screen through the viewport and view-projection of the last 3D frame (the device's
 // own while no 3D frame was drawn yet).
-D3DXVECTOR3 project(const D3DXVECTOR3& world) {
+D3DXVECTOR3 pop_any_project(const D3DXVECTOR3& world) {
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     D3DXVECTOR3 screen(world);
@@ -52,7 +52,7 @@ D3DXVECTOR3 project(const D3DXVECTOR3& world) {
     return screen;
 }
 
-bool finite(const D3DXVECTOR3& v) {
+bool pop_any_finite(const D3DXVECTOR3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
@@ -147,10 +147,10 @@ void pop_any_t::advance(const inputter::state_t& step) {
 void pop_any_t::update() {
     const motion_t& m = *motion;
     if (shape) {
-        if (!finite(world)) {
+        if (!pop_any_finite(world)) {
             shape->set_alpha(0.0);
         } else {
-            const D3DXVECTOR3 screen = project(world);
+            const D3DXVECTOR3 screen = pop_any_project(world);
             const RECT layout = screen_geometry::layout_rect();
             const double s = screen_geometry::interface_scale();
             const float x = float((screen.x - layout.left) / s), y = float((screen.y - layout.top) / s);

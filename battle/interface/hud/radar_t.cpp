@@ -42,27 +42,22 @@ constexpr float pictures[4][4] = {
     {0.5f, 0.5f, 1.0f, 1.0f},
 };
 
-float config_float(uint32_t id, float fallback) {
-    const btConfig::entry_t* entry = btConfig::at(id);
-    return entry ? entry->as_float(fallback) : fallback;
-}
-
 // The actor's radar kind when it has a style (0 otherwise, also for an expired actor).
-int32_t kind_of(const std::shared_ptr<actor_t>& actor) {
+int32_t radar_t_kind_of(const std::shared_ptr<actor_t>& actor) {
     if (!actor)
         return 0;
     const int32_t kind = actor->marker_state.kind;
     return radar_t::style_of(kind) ? kind : 0;
 }
 
-bool finite(const D3DXVECTOR3& p) {
+bool radar_t_finite(const D3DXVECTOR3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 // The actor's radar position, when it has one.
-bool position_of(actor_t& actor, D3DXVECTOR3& out) {
+bool radar_t_position_of(actor_t& actor, D3DXVECTOR3& out) {
     const std::shared_ptr<const D3DXVECTOR3> p = actor.radar_position();
-    if (!p || !finite(*p))
+    if (!p || !radar_t_finite(*p))
         return false;
     out = *p;
     return true;
@@ -76,8 +71,8 @@ const radar_t::style_t* radar_t::style_of(int32_t kind) {
 
 radar_t::radar_t(implement_t* core)
     : draw::node_t(draw::priority_id(draw_priority), 1.0f), advancer::node_t(0), core(core),
-      corner_zoom(config_float(73, 5.0f)), max_zoom(config_float(75, 8.0f)),
-      fit_factor(config_float(74, 0.75f)), texture(graphic::make_file_texture(u"battle\\radar")) {}
+      corner_zoom(btConfig::get_float_or(73, 5.0f)), max_zoom(btConfig::get_float_or(75, 8.0f)),
+      fit_factor(btConfig::get_float_or(74, 0.75f)), texture(graphic::make_file_texture(u"battle\\radar")) {}
 
 void radar_t::set_mode(int32_t m) {
     if (m == 0)
@@ -130,8 +125,9 @@ bool radar_t::build(float cell, float origin_x, float origin_y, int32_t width, i
         actors.clear();
         for (const auto& [unit, actor] : core->actors)
             actors.push_back(actor);
-        std::stable_sort(actors.begin(), actors.end(),
-                         [](const auto& a, const auto& b) { return kind_of(a.lock()) < kind_of(b.lock()); });
+        std::stable_sort(actors.begin(), actors.end(), [](const auto& a, const auto& b) {
+            return radar_t_kind_of(a.lock()) < radar_t_kind_of(b.lock());
+        });
     }
     const bool new_cycle = cycle_time >= 1.0;
     if (new_cycle)
@@ -146,7 +142,7 @@ bool radar_t::build(float cell, float origin_x, float origin_y, int32_t width, i
     };
     for (const std::weak_ptr<actor_t>& weak : actors) {
         const std::shared_ptr<actor_t> actor = weak.lock();
-        const int32_t kind = kind_of(actor);
+        const int32_t kind = radar_t_kind_of(actor);
         if (!kind || !actor->marker_state.visible)
             continue;
         std::vector<std::weak_ptr<void>>& tokens = actor->marker_state.radar_tokens;
@@ -155,7 +151,7 @@ bool radar_t::build(float cell, float origin_x, float origin_y, int32_t width, i
         if (!tokens.empty())
             continue;
         D3DXVECTOR3 position;
-        if (!position_of(*actor, position))
+        if (!radar_t_position_of(*actor, position))
             continue;
         const style_t& s = styles[kind];
         D3DCOLOR colour = s.colour;
@@ -180,7 +176,7 @@ bool radar_t::build(float cell, float origin_x, float origin_y, int32_t width, i
             continue;
         }
         if (const std::shared_ptr<actor_t> actor = ping.actor.lock())
-            position_of(*actor, ping.position);
+            radar_t_position_of(*actor, ping.position);
         const double t = ping.age;
         const auto alpha = D3DCOLOR(std::clamp(std::trunc(192.0 - 160.0 * t * t), 0.0, 255.0));
         const D3DCOLOR colour = (alpha << 24) | (ping.style->colour & 0xFFFFFF);

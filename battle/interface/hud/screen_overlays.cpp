@@ -24,16 +24,16 @@ namespace quillon::Interface {
 
 namespace {
 
-core::has_3d_t::implement_t* layer_of(implement_t* i) {
+core::has_3d_t::implement_t* screen_overlays_layer_of(implement_t* i) {
     return i && i->stage ? i->stage->impl : nullptr;
 }
 
-core::view_t* view_of(implement_t* i) {
-    core::has_3d_t::implement_t* layer = layer_of(i);
+core::view_t* screen_overlays_view_of(implement_t* i) {
+    core::has_3d_t::implement_t* layer = screen_overlays_layer_of(i);
     return layer && layer->view ? layer->view.get() : nullptr;
 }
 
-bool same(const D3DCOLORVALUE& a, const D3DCOLORVALUE& b) {
+bool screen_overlays_same(const D3DCOLORVALUE& a, const D3DCOLORVALUE& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
@@ -50,12 +50,12 @@ D3DCOLOR scaled_colour(D3DCOLOR c, double k) {
 } // namespace
 
 D3DCOLOR* base_ambient(implement_t* implement) {
-    core::view_t* view = view_of(implement);
+    core::view_t* view = screen_overlays_view_of(implement);
     return view && view->loaded ? &view->loaded->ambient_colour() : nullptr;
 }
 
 D3DCOLOR* working_ambient(implement_t* implement) {
-    core::view_t* view = view_of(implement);
+    core::view_t* view = screen_overlays_view_of(implement);
     return view && view->working ? &view->working->ambient_colour() : nullptr;
 }
 
@@ -276,8 +276,8 @@ void dark_t::step() {
 void dark_t::apply_light() {
     if (!light_ready)
         return;
-    core::has_3d_t::implement_t* layer = layer_of(implement);
-    core::view_t* view = view_of(implement);
+    core::has_3d_t::implement_t* layer = screen_overlays_layer_of(implement);
+    core::view_t* view = screen_overlays_view_of(implement);
     core::field_view_t* working = view ? view->working.get() : nullptr;
     D3DCOLOR* base = base_ambient(implement);
     D3DCOLOR* effective = working_ambient(implement);
@@ -297,7 +297,7 @@ void dark_t::apply_light() {
             }
             const float v = -float(level);
             const D3DCOLORVALUE dark{v, v, v, 0.0f};
-            if (!same(light.Ambient, dark)) {
+            if (!screen_overlays_same(light.Ambient, dark)) {
                 light.Diffuse = light.Ambient = dark;
                 changed = true;
             }

@@ -11,7 +11,7 @@ namespace quillon::Interface {
 
 namespace {
 
-wstring_t to_program(const std::u16string& text) {
+wstring_t stable_log_t_to_program(const std::u16string& text) {
     return wstring_t(text.c_str(), int32_t(text.size()));
 }
 
@@ -33,7 +33,7 @@ stable_log_t::stable_log_t(const std::shared_ptr<stable_log_t>& self, core::core
                                                   20, 0, 0);
     widget::menu::menu_t& m = *menu;
     m.set_priority(draw::priority_id(draw_priority), 1.0f);
-    m.add_line(to_program(title_text(history.size())), 0xFFFFFFFF);
+    m.add_line(stable_log_t_to_program(title_text(history.size())), 0xFFFFFFFF);
     for (const log_entry_t& entry : history)
         m.add_text(entry.text, any::CAny(), 0xFFFFFFFF, 0);
     m.linePitchPercent = 140;

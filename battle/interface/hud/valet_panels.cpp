@@ -12,7 +12,7 @@ namespace quillon::Interface {
 
 namespace {
 
-constexpr int32_t kSeparatorGlyph = 10;
+constexpr int32_t kValetPanelsSeparatorGlyph = 10;
 
 // Alive, not leaving, and still owned by the core.
 bool usable(const std::shared_ptr<vl_drawer_t>& panel) {
@@ -76,7 +76,7 @@ void vl_drawer_t::refresh_hp(bool force) {
         frame = hp_group->add(std::make_shared<widget::solid_box_t>(frame_rect(l.gauge), 0xff000000, loss));
         maximum_text =
             hp_group->add(std::make_shared<widget::image_text_t>(l.maximum_glyphs, l.numbers_at, loss, 1.0f));
-        maximum_text->set_align(-1, maximum_text->align_y()).set_prefix(kSeparatorGlyph);
+        maximum_text->set_align(-1, maximum_text->align_y()).set_prefix(kValetPanelsSeparatorGlyph);
         gauge =
             hp_group->add(std::make_shared<widget::solid_gauge_t>(l.gauge, widget::right, 0xff404040, loss));
         gauge->set_value(double(shown_of(hp_state.value)));

@@ -32,7 +32,7 @@ std::weak_ptr<core::ROUND_SHADOW::shadow_t>& live_round_shadow() {
     return round;
 }
 
-int set_container_alpha(D3DObject*, D3DFrame*, D3DMesh* container, void* alpha) {
+int attachments_set_container_alpha(D3DObject*, D3DFrame*, D3DMesh* container, void* alpha) {
     D3DMesh::SetAlpha(container, *static_cast<const int32_t*>(alpha));
     return 1;
 }
@@ -203,8 +203,8 @@ void implement_t::place_accessories(bool visibility) {
         a->shown = shown;
         if (a->model->object) {
             int32_t value = shown ? alpha : 0;
-            D3DObject::ForEachMeshContainer(a->model->object, a->model->object->root, &set_container_alpha,
-                                            &value);
+            D3DObject::ForEachMeshContainer(a->model->object, a->model->object->root,
+                                            &attachments_set_container_alpha, &value);
         }
         uint8_t flags = uint8_t(a->model->flags & ~(CModel::kDrawn | CModel::kUpdated));
         if (a->shown)

@@ -30,16 +30,16 @@ void holder_t::on_model_draw(CModel*) {}
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+constexpr float kHolderTTwoPi = 6.2831853f;
 
 // An angle wrapped into [0, 2 pi); NaN stays NaN.
 float wrap(float a) {
     if (std::isnan(a))
         return a;
-    a = std::fmod(a, kTwoPi);
+    a = std::fmod(a, kHolderTTwoPi);
     if (a < 0.0f)
-        a += kTwoPi;
-    return a >= kTwoPi ? 0.0f : a;
+        a += kHolderTTwoPi;
+    return a >= kHolderTTwoPi ? 0.0f : a;
 }
 
 } // namespace

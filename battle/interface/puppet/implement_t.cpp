@@ -26,14 +26,14 @@ std::vector<DWORD>& lights_switched_off() {
     return lights;
 }
 
-IDirect3DDevice9* device() {
+IDirect3DDevice9* implement_t_device() {
     D3DApplication* app = D3DApplication::Get();
     return app ? app->device : nullptr;
 }
 
 void switch_lights(bool begin) {
     std::vector<DWORD>& off = lights_switched_off();
-    IDirect3DDevice9* d = device();
+    IDirect3DDevice9* d = implement_t_device();
     if (!begin) {
         if (d)
             for (DWORD index : off)
@@ -280,7 +280,7 @@ void implement_t::prepare_visible() {
     world_position = D3DXVECTOR3(centre_offset.x * horizontal_scale + position.x,
                                  centre_offset.y * vertical_scale + position.y,
                                  centre_offset.z * horizontal_scale + position.z);
-    if (IDirect3DDevice9* d = device()) {
+    if (IDirect3DDevice9* d = implement_t_device()) {
         D3DVIEWPORT9 viewport{};
         D3DMATRIX view{}, projection{};
         if (SUCCEEDED(d->GetViewport(&viewport)) && SUCCEEDED(d->GetTransform(D3DTS_VIEW, &view)) &&

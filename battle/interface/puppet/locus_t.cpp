@@ -18,7 +18,7 @@ namespace {
 constexpr DWORD kTexturedFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1; // 0x142
 constexpr DWORD kColouredFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;               // 0x42
 
-D3DXVECTOR3 position_of(const implement_t::locus_t::vertex_t& v) {
+D3DXVECTOR3 locus_t_position_of(const implement_t::locus_t::vertex_t& v) {
     return D3DXVECTOR3(v.x, v.y, v.z);
 }
 
@@ -104,7 +104,7 @@ bool implement_t::locus_t::advance(double t) {
                 p.end_width == 1.0f
                     ? 1.0f
                     : float(ease_by_type(p.shrink_easing, s.shrink)) * (p.end_width - 1.0f) + 1.0f;
-            const D3DXVECTOR3 end = position_of(c[0]) + s.direction * (s.length * factor);
+            const D3DXVECTOR3 end = locus_t_position_of(c[0]) + s.direction * (s.length * factor);
             set_position(c[1], end);
             set_position(w[1], end);
         }

@@ -21,10 +21,10 @@ namespace quillon::puppet {
 
 namespace {
 
-constexpr double kSmallest = DBL_MIN; // the smallest positive normal double
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.28318530717959f;
-constexpr float kSnap = 0.0017453292f; // 0.1 degree
+constexpr double kModelTSmallest = DBL_MIN; // the smallest positive normal double
+constexpr float kModelTPi = 3.14159265358979f;
+constexpr float kModelTTwoPi = 6.28318530717959f;
+constexpr float kModelTSnap = 0.0017453292f; // 0.1 degree
 
 // The mip-level count of textures loaded while it lives: 3 with "MipMap", else 1.
 class mip_levels_scope_t {
@@ -81,14 +81,14 @@ int apply_alpha(D3DObject*, D3DFrame*, D3DMesh* container, void* alpha) {
 // The signed shortest angle from `from` to `to`, in [-pi, pi].
 float shortest_angle(float from, float to) {
     auto wrap = [](float a) {
-        a = std::fmod(a, kTwoPi);
-        return a < 0.0f ? a + kTwoPi : a;
+        a = std::fmod(a, kModelTTwoPi);
+        return a < 0.0f ? a + kModelTTwoPi : a;
     };
     float d = wrap(to) - wrap(from);
-    if (d > kPi)
-        d -= kTwoPi;
-    else if (d < -kPi)
-        d += kTwoPi;
+    if (d > kModelTPi)
+        d -= kModelTTwoPi;
+    else if (d < -kModelTPi)
+        d += kModelTTwoPi;
     return d;
 }
 
@@ -97,7 +97,7 @@ void set_play_mode(D3DObject* object, uint32_t mode) {
         (object->flags & ~(0xFu << D3DObject::kPlayModeShift)) | (mode << D3DObject::kPlayModeShift);
 }
 
-bool same(float a, float b) {
+bool model_t_same(float a, float b) {
     return a == b; // NaN never equals
 }
 
@@ -382,7 +382,7 @@ bool model_t::begin_motion(const lookup_t& motion, uint32_t mode, void (*end)(mo
         history.pop_back();
     history.push_front({motion.index, motion.period, mode, 0.0});
     current_motion = motion.index;
-    update_model(std::max(start, kSmallest));
+    update_model(std::max(start, kModelTSmallest));
     return true;
 }
 
@@ -392,7 +392,7 @@ bool model_t::play(const narrow_t& name, double blend, bool) {
     const lookup_t motion = lookup_motion(name);
     if (motion.index < 0)
         return false;
-    return begin_motion(motion, mode_loop, nullptr, blend_time(motion, blend), kSmallest);
+    return begin_motion(motion, mode_loop, nullptr, blend_time(motion, blend), kModelTSmallest);
 }
 
 bool model_t::play_range(const narrow_t& name, double blend, double start) {
@@ -453,7 +453,7 @@ void model_t::turn(double dt) {
         return;
     const float d = shortest_angle(displayed_facing, target_facing);
     displayed_facing += float(dt) * d * turn_rate;
-    if (std::fabs(shortest_angle(displayed_facing, target_facing)) < kSnap)
+    if (std::fabs(shortest_angle(displayed_facing, target_facing)) < kModelTSnap)
         displayed_facing = reported_facing = target_facing;
     else
         reported_facing = displayed_facing;
@@ -466,9 +466,10 @@ void model_t::update_transform(const render::param_t*, const D3DXVECTOR3& positi
         return;
     if (std::isnan(displayed_facing) && !std::isnan(target_facing))
         displayed_facing = reported_facing = target_facing;
-    if (same(position.x, last_position.x) && same(position.y, last_position.y) &&
-        same(position.z, last_position.z) && same(scale.x, last_scale.x) && same(scale.y, last_scale.y) &&
-        same(displayed_facing, last_facing) && same(tilt, last_tilt) && same(pivot, last_pivot))
+    if (model_t_same(position.x, last_position.x) && model_t_same(position.y, last_position.y) &&
+        model_t_same(position.z, last_position.z) && model_t_same(scale.x, last_scale.x) &&
+        model_t_same(scale.y, last_scale.y) && model_t_same(displayed_facing, last_facing) &&
+        model_t_same(tilt, last_tilt) && model_t_same(pivot, last_pivot))
         return;
     last_position = position;
     last_scale = scale;
@@ -476,7 +477,7 @@ void model_t::update_transform(const render::param_t*, const D3DXVECTOR3& positi
     last_tilt = tilt;
     last_pivot = pivot;
 
-    const float yaw = (std::isnan(displayed_facing) ? 0.0f : displayed_facing) + kPi;
+    const float yaw = (std::isnan(displayed_facing) ? 0.0f : displayed_facing) + kModelTPi;
     D3DXMATRIX s, r, t3, m;
     D3DXMatrixScaling(&s, scale.x, scale.y, scale.x);
     D3DXMatrixTranslation(&t3, position.x, position.y, position.z);

@@ -14,7 +14,7 @@ namespace quillon::puppet {
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kPlayerTInfinity = std::numeric_limits<double>::infinity();
 
 double or_zero(double v) {
     return std::isnan(v) ? 0.0 : v;
@@ -34,7 +34,7 @@ double animation_duration(holder_t* holder, const anime_part_t& part, int64_t co
 // Inserts at t, raised above the last entry when it would not come after it; returns the time used.
 double insert_at(std::map<double, anime_part_t>& schedule, double t, const anime_part_t& part) {
     if (!schedule.empty() && !(t > schedule.rbegin()->first))
-        t = std::nextafter(schedule.rbegin()->first, kInfinity);
+        t = std::nextafter(schedule.rbegin()->first, kPlayerTInfinity);
     schedule.emplace(t, part);
     return t;
 }
@@ -56,7 +56,7 @@ void build_schedule(std::map<double, anime_part_t>& schedule, const std::vector<
         const anime_part_t& last = parts.back();
         t = insert_at(schedule, t, last);
         if (!(last.flags & (part_timed | part_counted)))
-            t = kInfinity;
+            t = kPlayerTInfinity;
         else if (!(last.flags & part_timed) && (last.flags & part_counted) && (last.flags & part_animation))
             t += animation_duration(holder, last, int64_t(last.count));
         else if (last.flags & part_timed)
@@ -204,9 +204,10 @@ anime_inf_t& implement_t::find_motion(const narrow_t& name, bool loop) {
         motion->timing.mark_l = source->mark_l;
         motion->timing.mark_h = source->mark_h;
         motion->timing.has_marks = source->has_marks;
-        motion->timing.mark_d = std::isnan(source->mark_d)
-                                    ? source->mark_h
-                                    : std::max(source->mark_d, std::nextafter(source->mark_h, kInfinity));
+        motion->timing.mark_d =
+            std::isnan(source->mark_d)
+                ? source->mark_h
+                : std::max(source->mark_d, std::nextafter(source->mark_h, kPlayerTInfinity));
     }
     return *motion;
 }
@@ -283,7 +284,7 @@ implement_t::player_t::player_t(const anime_inf_t& motion, bool hold, bool rando
     for (const auto& [time, event] : motion.events)
         events.emplace(time, event.get());
     if (!schedule.empty())
-        clock = std::nextafter(std::max(schedule.begin()->first, 0.0), kInfinity);
+        clock = std::nextafter(std::max(schedule.begin()->first, 0.0), kPlayerTInfinity);
 }
 
 bool implement_t::player_t::advance(puppet_t* owner, implement_t& puppet, double t) {

@@ -17,11 +17,11 @@ namespace {
 
 using data::tagged_value_t;
 
-constexpr const char* kSource = "battle/interface/puppet/puppet_loader.cpp";
+constexpr const char* kPuppetLoaderSource = "battle/interface/puppet/puppet_loader.cpp";
 
 // ---- scalar reads ----
 
-bool is_number(const tagged_value_t& v) {
+bool puppet_loader_is_number(const tagged_value_t& v) {
     if (!v.is_scalar() || !v.tag() || !(v.tag() < v.limit()))
         return false;
     const unsigned code = data::tag_code(*v.tag());
@@ -54,7 +54,7 @@ data::result_t<double> read_double(const tagged_value_t& v) {
     return data::to_double(v.tag(), v.limit(), v.pool());
 }
 
-data::result_t<float> read_float(const tagged_value_t& v) {
+data::result_t<float> puppet_loader_read_float(const tagged_value_t& v) {
     if (!v.is_scalar())
         return {};
     if (v.is_text()) {
@@ -66,7 +66,7 @@ data::result_t<float> read_float(const tagged_value_t& v) {
     return data::to_float(v.tag(), v.limit(), v.pool());
 }
 
-data::result_t<int32_t> read_int(const tagged_value_t& v) {
+data::result_t<int32_t> puppet_loader_read_int(const tagged_value_t& v) {
     if (!v.is_scalar())
         return {};
     if (v.is_text())
@@ -75,7 +75,7 @@ data::result_t<int32_t> read_int(const tagged_value_t& v) {
     return v.as_int();
 }
 
-data::result_t<uint32_t> read_uint(const tagged_value_t& v) {
+data::result_t<uint32_t> puppet_loader_read_uint(const tagged_value_t& v) {
     if (!v.is_scalar())
         return {};
     if (v.is_text())
@@ -90,7 +90,7 @@ data::result_t<narrow_t> read_narrow(const tagged_value_t& v) {
 }
 
 // Narrow text of the ANSI code page as a wide string; empty when the conversion fails.
-wide_t widen(const char* text, int32_t length) {
+wide_t puppet_loader_widen(const char* text, int32_t length) {
     wide_t out;
     string_detail::TStringWriter<char16_t> writer(out);
     TRANS_CODE::to_wide_writer(CP_ACP, text, length, writer);
@@ -99,9 +99,10 @@ wide_t widen(const char* text, int32_t length) {
 
 // A cursor over an array's elements: each typed read takes the element under it and moves on, converted or
 // not; a text read that takes only texts moves only when it took one.
-class cursor_t {
+class puppet_loader_cursor_t {
   public:
-    cursor_t(const tagged_value_t& array, size_t start) : array_(array), at_(start), size_(array.size()) {}
+    puppet_loader_cursor_t(const tagged_value_t& array, size_t start)
+        : array_(array), at_(start), size_(array.size()) {}
 
     bool more() const { return at_ < size_; }
     double real(double def) {
@@ -109,15 +110,15 @@ class cursor_t {
         return r.valid ? r.value : def;
     }
     float single(float def) {
-        auto r = next_value(&read_float);
+        auto r = next_value(&puppet_loader_read_float);
         return r.valid ? r.value : def;
     }
     uint32_t unsigned_int(uint32_t def) {
-        auto r = next_value(&read_uint);
+        auto r = next_value(&puppet_loader_read_uint);
         return r.valid ? r.value : def;
     }
     int32_t integer(int32_t def) {
-        auto r = next_value(&read_int);
+        auto r = next_value(&puppet_loader_read_int);
         return r.valid ? r.value : def;
     }
     bool boolean(bool def) {
@@ -193,7 +194,7 @@ class reader_t {
                 if (!puppet.is_object())
                     continue;
                 const std::string_view name = puppet.key();
-                const wide_t wide = pool_name(widen(name.data(), int32_t(name.size())));
+                const wide_t wide = pool_name(puppet_loader_widen(name.data(), int32_t(name.size())));
                 for (tagged_value_t member : puppet)
                     read_member(find_or_insert(kind, wide), letter, member);
             }
@@ -284,7 +285,7 @@ class reader_t {
         case 'L':
         case 'H':
         case 'D': {
-            if (!is_number(value))
+            if (!puppet_loader_is_number(value))
                 break;
             const double mark = value.as_double_or(0.0);
             anime_source_t& source = *motion(data, name).source;
@@ -300,9 +301,9 @@ class reader_t {
             break;
         }
         case 'P': {
-            if (!is_number(value))
+            if (!puppet_loader_is_number(value))
                 break;
-            auto r = read_float(value);
+            auto r = puppet_loader_read_float(value);
             motion(data, name).forward_override = r.valid ? r.value : std::numeric_limits<float>::quiet_NaN();
             break;
         }
@@ -318,12 +319,12 @@ class reader_t {
         for (tagged_value_t element : value) {
             if (!element.is_array() || element.size() == 0)
                 continue;
-            auto flags = read_uint(element.at(0));
+            auto flags = puppet_loader_read_uint(element.at(0));
             if (!flags.valid)
                 continue;
             anime_part_t part;
             part.flags = flags.value & ~part_end;
-            cursor_t c(element, 1);
+            puppet_loader_cursor_t c(element, 1);
             if (part.flags & part_timed)
                 part.time = c.real(0.0);
             if (part.flags & part_counted)
@@ -350,12 +351,12 @@ class reader_t {
         for (tagged_value_t element : value) {
             if (!element.is_array() || element.size() < 2)
                 continue;
-            auto kind_read = read_uint(element.at(0));
+            auto kind_read = puppet_loader_read_uint(element.at(0));
             const uint32_t kind = kind_read.valid ? kind_read.value : 0;
             auto time = read_double(element.at(1));
             if (!time.valid)
                 continue;
-            cursor_t c(element, 2);
+            puppet_loader_cursor_t c(element, 2);
             std::unique_ptr<event_t> event = read_event(kind, c);
             if (event)
                 events.emplace(time.value, std::move(event));
@@ -363,7 +364,7 @@ class reader_t {
         return !events.empty();
     }
 
-    std::unique_ptr<event_t> read_event(uint32_t kind, cursor_t& c) {
+    std::unique_ptr<event_t> read_event(uint32_t kind, puppet_loader_cursor_t& c) {
         switch (kind) {
         case 0: {
             auto e = std::make_unique<sound_t>();
@@ -416,7 +417,7 @@ class reader_t {
         }
     }
 
-    std::shared_ptr<const locus_param_t> read_locus(cursor_t& c) {
+    std::shared_ptr<const locus_param_t> read_locus(puppet_loader_cursor_t& c) {
         auto p = std::make_shared<locus_param_t>();
         p->duration = c.real(DBL_MAX);
         p->colour = c.unsigned_int(0xFFFFFFFF);
@@ -432,15 +433,15 @@ class reader_t {
         tagged_value_t text;
         if (c.text(text)) {
             const narrow_t narrow = text.as_string().value;
-            p->texture = widen(narrow.c_str(), -1);
+            p->texture = puppet_loader_widen(narrow.c_str(), -1);
         }
         int32_t uv_mode = 0;
-        if (c.optional(&read_int, uv_mode)) {
+        if (c.optional(&puppet_loader_read_int, uv_mode)) {
             p->uv_mode = uv_mode & 3;
             p->has_uv_mode = true;
         }
         float uv_scale = 1.0f;
-        if (c.optional(&read_float, uv_scale)) {
+        if (c.optional(&puppet_loader_read_float, uv_scale)) {
             p->uv_scale = uv_scale;
             p->has_uv_scale = true;
         }
@@ -465,7 +466,7 @@ class reader_t {
 
     void read_shadows(puppet_data_t& data, const tagged_value_t& value) {
         auto add = [&](const tagged_value_t& v) {
-            auto r = read_int(v);
+            auto r = puppet_loader_read_int(v);
             if (r.valid)
                 data.shadow_anchors.push_back(r.value);
         };
@@ -480,13 +481,13 @@ class reader_t {
         std::vector<int32_t> anchors;
         if (value.is_array()) {
             for (tagged_value_t e : value) {
-                auto r = read_int(e);
+                auto r = puppet_loader_read_int(e);
                 anchors.push_back(r.valid ? r.value : -1);
             }
             while (!anchors.empty() && anchors.back() == -1)
                 anchors.pop_back();
         } else {
-            auto r = read_int(value);
+            auto r = puppet_loader_read_int(value);
             if (r.valid && r.value != -1)
                 anchors.push_back(r.value);
         }
@@ -499,7 +500,7 @@ class reader_t {
         if (!value.is_array())
             return;
         std::vector<int32_t> ends;
-        cursor_t c(value, 0);
+        puppet_loader_cursor_t c(value, 0);
         for (int i = 0; i < 2 && c.more(); ++i)
             ends.push_back(c.integer(-1));
         while (!ends.empty() && ends.back() == -1)
@@ -513,7 +514,7 @@ class reader_t {
             tagged_value_t text;
             if (c.text(text)) {
                 const narrow_t narrow = text.as_string().value;
-                edge->texture = widen(narrow.c_str(), -1);
+                edge->texture = puppet_loader_widen(narrow.c_str(), -1);
             }
             edge->uv_mode = c.integer(0);
         }
@@ -568,7 +569,7 @@ class reader_t {
             for (tagged_value_t g : groups) {
                 if (!g.is_array() || g.size() < 2)
                     continue;
-                cursor_t c(g, 0);
+                puppet_loader_cursor_t c(g, 0);
                 const double duration = c.real(0.0);
                 if (!(duration > 0.0))
                     continue;
@@ -608,7 +609,7 @@ kind_map_t load_puppet_data() {
     if (!block || size == 0) {
         if (block)
             LocalFree(block);
-        data::report_error(kSource, __LINE__, u"can't load. btPuppet: no puppets are read");
+        data::report_error(kPuppetLoaderSource, __LINE__, u"can't load. btPuppet: no puppets are read");
         return {};
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(block);
@@ -620,7 +621,8 @@ kind_map_t load_puppet_data() {
         if (root.is_object())
             reader_t(out).read_root(root);
         else
-            data::report_error(kSource, __LINE__, u"can't deserialize. btPuppet: its root is not an object");
+            data::report_error(kPuppetLoaderSource, __LINE__,
+                               u"can't deserialize. btPuppet: its root is not an object");
     }
     LocalFree(block);
     return out;

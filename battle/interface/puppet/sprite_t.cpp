@@ -19,9 +19,9 @@ namespace quillon::puppet {
 
 namespace {
 
-constexpr double kSmallest = DBL_MIN;
+constexpr double kSpriteTSmallest = DBL_MIN;
 
-IDirect3DDevice9* device() {
+IDirect3DDevice9* sprite_t_device() {
     return graphic::device();
 }
 
@@ -40,8 +40,8 @@ class state_scope_t {
   public:
     explicit state_scope_t(D3DRENDERSTATETYPE type) : saver_(type) {}
     void set(DWORD value) {
-        if (saver_.valid && device())
-            device()->SetRenderState(saver_.type, value);
+        if (saver_.valid && sprite_t_device())
+            sprite_t_device()->SetRenderState(saver_.type, value);
     }
     bool valid() const { return saver_.valid; }
     DWORD saved() const { return saver_.saved; }
@@ -280,7 +280,7 @@ bool sprite_t::play_loop(const narrow_t& name, double, double position, int32_t 
         started = start(animation, start_once, std::nextafter(length, DBL_MAX));
     }
     if (started)
-        step(kSmallest);
+        step(kSpriteTSmallest);
     return started;
 }
 
@@ -356,7 +356,7 @@ void sprite_t::update_transform(const render::param_t*, const D3DXVECTOR3& posit
 }
 
 std::optional<float> sprite_t::fog_factor(const render::param_t& context) const {
-    IDirect3DDevice9* d = device();
+    IDirect3DDevice9* d = sprite_t_device();
     if (!fog_fade_ || !context.fog || !d)
         return std::nullopt;
     DWORD mode = 0, start_bits = 0, end_bits = 0;
@@ -435,7 +435,7 @@ void sprite_t::draw_body(const render::param_t& context, int32_t alpha, render_p
 }
 
 void sprite_t::draw_fogged(int32_t alpha, std::optional<float> factor) {
-    IDirect3DDevice9* d = device();
+    IDirect3DDevice9* d = sprite_t_device();
     if (!d)
         return;
     state_scope_t reference(D3DRS_ALPHAREF), blending(D3DRS_ALPHABLENDENABLE), testing(D3DRS_ALPHATESTENABLE),

@@ -51,7 +51,7 @@ constexpr int32_t last_kind = 91;
 
 // The makers by kind. Kinds 10, 33, 39, 40, 43, 44, 46, 48, 50, 53, 54, 57, 60, 64, 74 and 85 have no class;
 // the kinds whose classes are not built yet give no action either, until their classes join the table.
-const std::array<maker_t, last_kind + 1>& makers() {
+const std::array<maker_t, last_kind + 1>& action_factory_makers() {
     static const std::array<maker_t, last_kind + 1> table = [] {
         std::array<maker_t, last_kind + 1> t{};
         t[2] = &make<attack_t>;
@@ -153,7 +153,7 @@ std::unique_ptr<action_t> make_action(act::action_t* act, fighter_t* actor, std:
     const int32_t kind = info::skillinf_t(effect).i32(28);
     if (kind < first_kind || kind > last_kind)
         return nullptr;
-    const maker_t maker = makers()[size_t(kind)];
+    const maker_t maker = action_factory_makers()[size_t(kind)];
     return maker ? maker(act, actor, scratch, request, effect, header) : nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "data/MasterRows.h"
 #include "data/UnitStats.h"
 #include "qlib/Xorshift.h"
+#include "qlib/btConfig.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -32,7 +33,7 @@ double just_below(double x) {
     return std::nextafter(x, -HUGE_VAL);
 }
 
-const unit::player_unit_t* as_player(const fighter_t& f) {
+const unit::player_unit_t* attack_damage_as_player(const fighter_t& f) {
     return dynamic_cast<const unit::player_unit_t*>(f.unit_ptr);
 }
 
@@ -123,7 +124,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
             D1 = code == 2 ? grown[1] : code == 4 ? grown[3] : 0.0;
         } else {
             D1 = value(code);
-            if (as_player(attacker) && code == 2) {
+            if (attack_damage_as_player(attacker) && code == 2) {
                 const rows_t& rows = gather(*source, 61);
                 double A = sum(rows, &prow_t::b), B = sum(rows, &prow_t::a);
                 if (A != 0.0)
@@ -131,7 +132,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
                 if (B != 0.0)
                     D1 = D1 + B;
             }
-            if ((f2 & attack_flag::times_mp) && as_player(attacker))
+            if ((f2 & attack_flag::times_mp) && attack_damage_as_player(attacker))
                 D1 = D1 * std::max(1.0, fighter_value(attacker, &target, 11, 0.0));
         }
         D = scaling ? mul * D1 + add : D1;
@@ -150,7 +151,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
         const double p = c + s + e < 100.0 ? c / 100.0 : c / std::max(s + c, DBL_MIN);
         critical = Xorshift::bernoulli32(effect_stream(critical_seed), p);
     } else if (f1 & attack_flag::configured_critical) {
-        critical = Xorshift::bernoulli32(effect_stream(critical_seed), config_double(63, 0.0));
+        critical = Xorshift::bernoulli32(effect_stream(critical_seed), btConfig::get_double_or(63, 0.0));
     } else if (cls) {
         const int32_t kin = kin_of(tu);
         if (kin != 0 && source->any(71, [&](const info::passiveinf_t& p) { return p.target() == kin; })) {
@@ -161,7 +162,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
             for (const auto& [at, count] : gather(*source, 20)) {
                 double r = prow_t{at}.side(tcls);
                 if (in.option)
-                    r *= double(config_float(64, 1.0f));
+                    r *= double(btConfig::get_float_or(64, 1.0f));
                 if (!(r > 0.0))
                     continue;
                 for (uint32_t k = 0; k < count && !critical; ++k)
@@ -180,7 +181,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     if (!critical && in.subject && in.attack && in.attack->guard_check(target, out.base_critical)) {
         special = true;
         in.subject->count_a = 3;
-        D = D + config_double(158, 0.0);
+        D = D + btConfig::get_double_or(158, 0.0);
     }
     out.special = special;
 
@@ -195,7 +196,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     if (cls && source->has(57) && kin != 0)
         M1 += sum(gather(*source, 57), &prow_t::b, [&](const prow_t& r) { return r.value() == kin; });
     if ((f2 & attack_flag::race_bonus) && row_kin != 0 && row_kin == kin)
-        M1 += config_double(69, 0.0);
+        M1 += btConfig::get_double_or(69, 0.0);
 
     // 8. The attacker's conditions and its skill-kind passives.
     const unit::unit_t* au = attacker.unit_ptr;
@@ -219,7 +220,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     // 9. The target's resistances.
     double M2 = M1 + low_high(gather(tu, 7), &prow_t::b);
     if (special)
-        M2 += config_double(157, 0.0);
+        M2 += btConfig::get_double_or(157, 0.0);
 
     // 10. The row's bonus rate.
     const double M3 = !scaling ? M2 : bonus >= 1.0 ? (bonus - 1.0) + M2 : bonus * M2;
@@ -379,7 +380,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     if (D > 0.0 && cls && tkin != 0 &&
         source->any(67, [&](const info::passiveinf_t& p) { return p.target() == tkin; })) {
         D = 0.0;
-        if (au && as_player(attacker)) {
+        if (au && attack_damage_as_player(attacker)) {
             data::item_list_t& items = data::item_section(data::item_list_id_t::items).get();
             if (const data::item_t* weapon = items.find_equipped_weapon(au->row_id())) {
                 const data::passive_map_ptr map = data::passives(*weapon, au->row_id(), true);

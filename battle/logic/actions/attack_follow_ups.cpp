@@ -37,26 +37,26 @@ constexpr int32_t sleep_condition = 0x24000002;
 constexpr int32_t hold_condition = 0x24000007;
 constexpr int32_t broken_by_hit = 0x24000019;
 
-const char16_t* side_colour(const unit::unit_t& unit) {
+const char16_t* attack_follow_ups_side_colour(const unit::unit_t& unit) {
     return unit.ally_flags() != 0 ? btText::colour_friend : btText::colour_foe;
 }
 
-std::shared_ptr<ai_t> ai_of(const fighter_t& f) {
+std::shared_ptr<ai_t> attack_follow_ups_ai_of(const fighter_t& f) {
     auto* npc = dynamic_cast<unit::npc_unit_t*>(f.unit_ptr);
     return npc ? npc->get_ai() : nullptr;
 }
 
-bool row_flag(const unit::unit_t& unit, size_t at, uint8_t bit) {
+bool attack_follow_ups_row_flag(const unit::unit_t& unit, size_t at, uint8_t bit) {
     return unit.current_row() && (unit.current_row()[at] & bit);
 }
 
-bool unit_row_exists(int32_t id) {
+bool attack_follow_ups_unit_row_exists(int32_t id) {
     return id != 0 && id != unset && info::unit_row(id).has_value();
 }
 
-std::u16string amount_line(int32_t text_id, const unit::unit_t& unit, double amount) {
+std::u16string attack_follow_ups_amount_line(int32_t text_id, const unit::unit_t& unit, double amount) {
     btText::message_t line = btText::expand(text_id);
-    line.put_unit_coloured(unit.current_row_id(), side_colour(unit));
+    line.put_unit_coloured(unit.current_row_id(), attack_follow_ups_side_colour(unit));
     line.put_num(int32_t(std::fabs(amount)));
     return line.text;
 }
@@ -169,8 +169,8 @@ void attack_t::life_drain(fighter_t& T, fighter_t& A, const passive_source_t& so
                           bool base_critical, bool option) {
     unit::unit_t& au = *A.unit_ptr;
     unit::unit_t& tu = *T.unit_ptr;
-    if (!class_bit(effect, A) || source_row() || !au.is_alive() || row_flag(tu, 70, 0x02) || !(D > 0.0) ||
-        A.unit_ptr == T.unit_ptr || !source.has(19))
+    if (!class_bit(effect, A) || source_row() || !au.is_alive() || attack_follow_ups_row_flag(tu, 70, 0x02) ||
+        !(D > 0.0) || A.unit_ptr == T.unit_ptr || !source.has(19))
         return;
     Xorshift::xorshift_t<32>& stream = effect_stream(drain_seed);
     step_stream_once(stream, effect);
@@ -192,7 +192,7 @@ void attack_t::life_drain(fighter_t& T, fighter_t& A, const passive_source_t& so
     const double old_life = au.life();
     set_gauge(A, gauge_life, old_life + healed);
     record_gauge_change(record_of(au), A, gauge_life, au.life(), au.life() - old_life, false, old_life);
-    push_log4(*act, amount_line(16, au, healed));
+    push_log4(*act, attack_follow_ups_amount_line(16, au, healed));
 }
 
 void attack_t::counter_attack(act::unit_t& record, fighter_t& T, fighter_t& A, double D) {
@@ -200,7 +200,7 @@ void attack_t::counter_attack(act::unit_t& record, fighter_t& T, fighter_t& A, d
     if (!act || !(effect[32] & attack_flag::class_1) || (effect[33] & attack_flag::no_counter) ||
         weapon_effect || source_row())
         return;
-    if (const std::shared_ptr<ai_t> theirs = ai_of(A); theirs && theirs->defeat_number > 0)
+    if (const std::shared_ptr<ai_t> theirs = attack_follow_ups_ai_of(A); theirs && theirs->defeat_number > 0)
         return;
     unit::unit_t& tu = *T.unit_ptr;
     unit::unit_t& au = *A.unit_ptr;
@@ -244,7 +244,7 @@ void attack_t::counter_attack(act::unit_t& record, fighter_t& T, fighter_t& A, d
             set_gauge(A, gauge_life, L - D2);
             record_gauge_change(act->user, A, gauge_life, L - D2, -D2, false, L);
             if (D2 > 0.0)
-                if (const std::shared_ptr<ai_t> ai = ai_of(T))
+                if (const std::shared_ptr<ai_t> ai = attack_follow_ups_ai_of(T))
                     ai->attacker_mask |= au.type;
             if (passive.row[29] != 0 && au.life() < 1.0)
                 A.defeated_by = T.unit;
@@ -254,18 +254,18 @@ void attack_t::counter_attack(act::unit_t& record, fighter_t& T, fighter_t& A, d
                 btText::message_t line;
                 if (named && !name.empty() && n <= 0.0) {
                     line = btText::expand(168);
-                    line.put_unit_coloured(au.current_row_id(), side_colour(au));
+                    line.put_unit_coloured(au.current_row_id(), attack_follow_ups_side_colour(au));
                     line.put_num(int32_t(std::fabs(n)));
                     line.put_tag(1, name, btText::colour_skill);
                 } else {
                     line = btText::expand(n > 0.0 ? 16 : 14);
-                    line.put_unit_coloured(au.current_row_id(), side_colour(au));
+                    line.put_unit_coloured(au.current_row_id(), attack_follow_ups_side_colour(au));
                     line.put_num(int32_t(std::fabs(n)));
                     line.put_col(btText::colour_end);
                 }
                 push_log4(*act, line.text);
             }
-            if (D2 > 0.0 && row_flag(au, 70, 0x20) && au.life() < 1.0)
+            if (D2 > 0.0 && attack_follow_ups_row_flag(au, 70, 0x20) && au.life() < 1.0)
                 act->user.values.push_back(16);
         }
         // The counter's hold of L1's flag: cleared once an attack row landed.
@@ -310,7 +310,7 @@ void attack_t::split_and_call(fighter_t& T, double D) {
         const double r = T.max_life != 0.0 ? std::max(0.0, tu.life() / T.max_life) : 0.0;
         for (const auto& [passive, count] : tu.collect_passives(49)) {
             const prow_t row{passive.row};
-            if (!(r < row.a()) || !unit_row_exists(row.value()))
+            if (!(r < row.a()) || !attack_follow_ups_unit_row_exists(row.value()))
                 continue;
             if (!T.split)
                 T.split = std::make_unique<fighter_t::spawn_record_t>();
@@ -321,7 +321,7 @@ void attack_t::split_and_call(fighter_t& T, double D) {
             break;
         }
     }
-    const std::shared_ptr<ai_t> ai = ai_of(T);
+    const std::shared_ptr<ai_t> ai = attack_follow_ups_ai_of(T);
     const bool by_player = actor && dynamic_cast<unit::player_unit_t*>(actor->unit_ptr);
     if (!ai || !by_player || !tu.has_passive(48))
         return;
@@ -339,7 +339,7 @@ void attack_t::split_and_call(fighter_t& T, double D) {
             continue;
         T.call = std::make_unique<fighter_t::spawn_record_t>();
         for (int32_t id : {row.value(), row.second(), row.word(6)})
-            if (unit_row_exists(id))
+            if (attack_follow_ups_unit_row_exists(id))
                 T.call->rows.push_back(id);
         if (!T.call->rows.empty()) {
             ai->hits_taken = 0;

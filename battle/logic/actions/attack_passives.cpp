@@ -142,14 +142,4 @@ const uint8_t* last_row(const rows_t& rows, const row_filter_t& accept) {
     return last;
 }
 
-double config_double(uint32_t number, double def) {
-    const btConfig::entry_t* entry = btConfig::at(number);
-    return entry ? entry->as_double(def) : def;
-}
-
-float config_float(uint32_t number, float def) {
-    const btConfig::entry_t* entry = btConfig::at(number);
-    return entry ? entry->as_float(def) : def;
-}
-
 } // namespace quillon::battle::logic::attack_detail

@@ -60,8 +60,5 @@ double low_high(const rows_t& rows, double (prow_t::*field)() const, const row_f
 // The last row the filter accepts, or null.
 const uint8_t* last_row(const rows_t& rows, const row_filter_t& accept = {});
 
-double config_double(uint32_t number, double def);
-float config_float(uint32_t number, float def);
-
 } // namespace logic::attack_detail
 } // namespace quillon::battle

@@ -38,7 +38,7 @@ attack_evasion_test_t& evasion_test_slot() {
     return test;
 }
 
-const char16_t* side_colour(const unit::unit_t& unit) {
+const char16_t* attack_t_side_colour(const unit::unit_t& unit) {
     return unit.ally_flags() != 0 ? btText::colour_friend : btText::colour_foe;
 }
 
@@ -46,23 +46,23 @@ unit::npc_unit_t* as_npc(const fighter_t& f) {
     return dynamic_cast<unit::npc_unit_t*>(f.unit_ptr);
 }
 
-std::shared_ptr<ai_t> ai_of(const fighter_t& f) {
+std::shared_ptr<ai_t> attack_t_ai_of(const fighter_t& f) {
     unit::npc_unit_t* npc = as_npc(f);
     return npc ? npc->get_ai() : nullptr;
 }
 
-bool row_flag(const unit::unit_t& unit, size_t at, uint8_t bit) {
+bool attack_t_row_flag(const unit::unit_t& unit, size_t at, uint8_t bit) {
     return unit.current_row() && (unit.current_row()[at] & bit);
 }
 
-bool unit_row_exists(int32_t id) {
+bool attack_t_unit_row_exists(int32_t id) {
     return id != 0 && id != unset && info::unit_row(id).has_value();
 }
 
 // A damage line: "<unit>" the unit, "<num>" the amount.
 std::u16string amount_text(int32_t text_id, const unit::unit_t& unit, double amount) {
     btText::message_t line = btText::expand(text_id);
-    line.put_unit_coloured(unit.current_row_id(), side_colour(unit));
+    line.put_unit_coloured(unit.current_row_id(), attack_t_side_colour(unit));
     line.put_num(int32_t(std::fabs(amount)));
     return line.text;
 }
@@ -76,7 +76,7 @@ QUILLON_HOOK("battle", "set_attack_evasion_test", evasion_test_slot(), evasion_t
 
 std::u16string unit_log_text(int32_t text_id, const unit::unit_t& unit) {
     btText::message_t line = btText::expand(text_id);
-    line.put_unit_coloured(unit.current_row_id(), side_colour(unit));
+    line.put_unit_coloured(unit.current_row_id(), attack_t_side_colour(unit));
     return line.text;
 }
 
@@ -103,7 +103,7 @@ const uint8_t* attack_t::skill_row() const {
 }
 
 bool attack_t::class_bit(const uint8_t* effect_row, const fighter_t& attacker) {
-    const bool second = attacker.unit_ptr && row_flag(*attacker.unit_ptr, 72, 0x40);
+    const bool second = attacker.unit_ptr && attack_t_row_flag(*attacker.unit_ptr, 72, 0x40);
     return (effect_row[32] & (second ? attack_flag::class_2 : attack_flag::class_1)) != 0;
 }
 
@@ -231,8 +231,8 @@ bool attack_t::compute(act::subject_t& subject, fighter_t& target, fighters_t& f
     if (!actor || !actor->unit_ptr || !target.unit_ptr || !act)
         return false;
     unit::unit_t& tu = *target.unit_ptr;
-    if (row_flag(tu, 69, 0x40) && &target != actor && as_npc(target)) {
-        const std::shared_ptr<ai_t> ai = ai_of(target);
+    if (attack_t_row_flag(tu, 69, 0x40) && &target != actor && as_npc(target)) {
+        const std::shared_ptr<ai_t> ai = attack_t_ai_of(target);
         if (ai && ai->defeat_number != 0)
             return false;
     }
@@ -280,13 +280,13 @@ bool attack_t::compute(act::subject_t& subject, fighter_t& target, fighters_t& f
         const data::item_t* item = weapon();
         if (result.critical && (effect[33] & attack_flag::configured_critical) && item && item->id != 0) {
             btText::message_t line = btText::expand(185);
-            line.put_unit_coloured(tu.current_row_id(), side_colour(tu));
+            line.put_unit_coloured(tu.current_row_id(), attack_t_side_colour(tu));
             line.put_name(item->id);
             push_log4(*act, line.text);
         }
     }
     if (D > 0.0)
-        if (const std::shared_ptr<ai_t> ai = ai_of(target))
+        if (const std::shared_ptr<ai_t> ai = attack_t_ai_of(target))
             if (ai->hits_taken < INT32_MAX)
                 ++ai->hits_taken;
     if (reflected) {
@@ -309,7 +309,7 @@ bool attack_t::present(act::unit_t& record, fighter_t& T, fighter_t& A, const pa
     T.damage_total += D;
     double remaining = L - D;
     bool spared = false;
-    if (row_flag(tu, 69, 0x40) && remaining < 1.0) {
+    if (attack_t_row_flag(tu, 69, 0x40) && remaining < 1.0) {
         if (&A == &T || A.unit_ptr == T.unit_ptr) {
             record.fate = 1;
             return true;
@@ -321,11 +321,11 @@ bool attack_t::present(act::unit_t& record, fighter_t& T, fighter_t& A, const pa
                 system->hi = std::make_unique<std::deque<int32_t>>();
             system->hi->push_back(tu.id);
         }
-        if (const std::shared_ptr<ai_t> ai = ai_of(T)) {
+        if (const std::shared_ptr<ai_t> ai = attack_t_ai_of(T)) {
             if (!as_npc(A)) {
                 ai->defeat_number = 1;
             } else {
-                const std::shared_ptr<ai_t> theirs = ai_of(A);
+                const std::shared_ptr<ai_t> theirs = attack_t_ai_of(A);
                 const int32_t next = std::max(1, (theirs ? theirs->defeat_number : 0) + 1);
                 ai->defeat_number = ai->defeat_number != 0 ? std::min(ai->defeat_number, next) : next;
             }
@@ -336,7 +336,7 @@ bool attack_t::present(act::unit_t& record, fighter_t& T, fighter_t& A, const pa
     if (remaining < 1.0)
         record.fate = 1;
     if (D > 0.0)
-        if (const std::shared_ptr<ai_t> ai = ai_of(T))
+        if (const std::shared_ptr<ai_t> ai = attack_t_ai_of(T))
             ai->attacker_mask |= au.type;
     if (reflected && act && !act->extra_areas.count(au.id)) {
         act->extra_areas[au.id] = au.area;
@@ -345,10 +345,10 @@ bool attack_t::present(act::unit_t& record, fighter_t& T, fighter_t& A, const pa
         btText::message_t line = btText::expand(named ? 193 : 194);
         if (named)
             line.put_skill(id);
-        line.put_unit_coloured(au.current_row_id(), side_colour(au));
+        line.put_unit_coloured(au.current_row_id(), attack_t_side_colour(au));
         push_log4(*act, line.text);
     }
-    if (record.hp_change && !(row_flag(au, 70, 0x02) && row_flag(tu, 70, 0x02)) && act) {
+    if (record.hp_change && !(attack_t_row_flag(au, 70, 0x02) && attack_t_row_flag(tu, 70, 0x02)) && act) {
         const double n = record.hp_change->delta;
         if (!T.log_mute)
             T.log_mute = std::make_shared<uint8_t>(0);
@@ -363,7 +363,7 @@ bool attack_t::present(act::unit_t& record, fighter_t& T, fighter_t& A, const pa
             push_log4(*act, line);
     T.pending_logs.clear();
     const bool lives = tu.life() >= 1.0;
-    if (D > 0.0 && row_flag(tu, 70, 0x20) && !(effect[81] & 0x20)) {
+    if (D > 0.0 && attack_t_row_flag(tu, 70, 0x20) && !(effect[81] & 0x20)) {
         T.hit = true;
         if (act && (act->options & 0x01))
             record.values.push_back(12);
@@ -385,7 +385,7 @@ bool attack_t::present(act::unit_t& record, fighter_t& T, fighter_t& A, const pa
         const double r = tu.life() / M;
         for (const auto& [passive, count] : tu.collect_passives(81)) {
             const prow_t row{passive.row};
-            if (r <= row.a() && unit_row_exists(row.value())) {
+            if (r <= row.a() && attack_t_unit_row_exists(row.value())) {
                 T.transform_to = row.value();
                 break;
             }

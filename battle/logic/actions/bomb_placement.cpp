@@ -8,6 +8,7 @@
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -25,11 +26,7 @@ namespace {
 constexpr int32_t text_bombs = 157;
 constexpr int32_t max_picks = 8;
 
-int32_t i32_at(const uint8_t* row, size_t offset) {
-    return row ? fld_detail::le_i32(row + offset) : 0;
-}
-
-bool blocks_like_object(const unit::unit_t& u) {
+bool bomb_placement_blocks_like_object(const unit::unit_t& u) {
     const uint8_t* row = u.current_row();
     return row && (row[70] & 0x02);
 }
@@ -67,7 +64,7 @@ void append_area_cells(std::vector<stratum::grid_point>& cells, const stratum::g
 
 bool take_bomb_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    const std::optional<info::unitinf_t> row = info::unit_row(i32_at(effect, 0x20));
+    const std::optional<info::unitinf_t> row = info::unit_row(row_int(effect, 0x20));
     if (!row || !system || !act || !actor || !actor->unit)
         return true;
     Xorshift::xorshift_t<32>& stored = effect_stream(placement_seed);
@@ -78,7 +75,7 @@ bool take_bomb_t::before_compute(fighters_t& fighters) {
     // equally near.
     const stratum::grid_rect& own = actor->unit->area;
     const bool single = own.high.x - own.low.x == 1 && own.high.y - own.low.y == 1;
-    const int32_t near = i32_at(effect, 0x30);
+    const int32_t near = row_int(effect, 0x30);
     distance_buckets_t buckets;
     if (const summon_services_t& s = summon_services(); s.free_cells)
         for (const stratum::grid_no index : s.free_cells(*system)) {
@@ -101,13 +98,13 @@ bool take_bomb_t::before_compute(fighters_t& fighters) {
         if (!u || u->life() < 1.0)
             continue;
         remove_area_from_buckets(buckets, u->area);
-        append_area_cells(avoided, blocks_like_object(*u) ? grown(u->area) : u->area);
+        append_area_cells(avoided, bomb_placement_blocks_like_object(*u) ? grown(u->area) : u->area);
     }
     sort_unique_cells(avoided);
 
-    int32_t count = i32_at(effect, 0x24);
-    if (i32_at(effect, 0x24) < i32_at(effect, 0x28))
-        count = Xorshift::uniform_int32(copy, i32_at(effect, 0x24), i32_at(effect, 0x28));
+    int32_t count = row_int(effect, 0x24);
+    if (row_int(effect, 0x24) < row_int(effect, 0x28))
+        count = Xorshift::uniform_int32(copy, row_int(effect, 0x24), row_int(effect, 0x28));
     count = std::max(count, 1);
 
     const std::shared_ptr<int32_t> group = std::make_shared<int32_t>(0);
@@ -185,10 +182,10 @@ int32_t take_bomb_usage_rule(const unit::unit_t& actor, const unit::unit_t& cand
     int32_t count = 0;
     for (const auto& [id, u] : actor.system->units) {
         (void)id;
-        if (u && u->enemy_flags() != 0 && blocks_like_object(*u) && u->life() >= 1.0)
+        if (u && u->enemy_flags() != 0 && bomb_placement_blocks_like_object(*u) && u->life() >= 1.0)
             ++count;
     }
-    return i32_at(effect, 0x2c) < count ? 2 : 0;
+    return row_int(effect, 0x2c) < count ? 2 : 0;
 }
 
 } // namespace quillon::battle::logic

@@ -36,8 +36,9 @@ namespace quillon::battle::logic {
 
 namespace {
 
-constexpr int32_t hug_condition = 0x24000007, darkness_condition = 0x24000028;
-constexpr int32_t text_refused = 90, text_failed = 93, text_resisted = 250, text_unavailable = 251;
+constexpr int32_t capture_actions_hug_condition = 0x24000007, darkness_condition = 0x24000028;
+constexpr int32_t capture_actions_text_refused = 90, text_failed = 93, text_resisted = 250,
+                  text_unavailable = 251;
 constexpr int32_t text_caught = 178, text_caught_for_trial = 215, text_own_valet = 233, text_summon = 235,
                   text_caught_falling = 237;
 
@@ -99,7 +100,7 @@ void note_caught(system_t* system, const unit::unit_t& target, int32_t unit_id) 
     data::dung2().captures.emplace_back(unit_id, int32_t(cell));
 }
 
-capture_record_t record_of(const capture_target_t& t) {
+capture_record_t capture_actions_record_of(const capture_target_t& t) {
     capture_record_t record;
     record.key = t.unit_id;
     if (t.capture_row) {
@@ -172,7 +173,8 @@ capture_target_t capture_target_of(const fighter_t& target) {
 int32_t capture_t::test(fighter_t& target, const capture_target_t& capture) {
     if (!target.unit_ptr)
         return capture_code::refused;
-    return capture_hit(hit_cache, *target.unit_ptr, actor ? actor->unit_ptr : nullptr, record_of(capture));
+    return capture_hit(hit_cache, *target.unit_ptr, actor ? actor->unit_ptr : nullptr,
+                       capture_actions_record_of(capture));
 }
 
 bool capture_t::is_hit(fighter_t& target) {
@@ -190,7 +192,7 @@ bool capture_t::apply(act::subject_t& subject, fighter_t& target) {
     if (subject.count_a < 2 || r != 0) {
         switch (r) {
         case capture_code::refused:
-            log_at<4>(act, text_refused, tu);
+            log_at<4>(act, capture_actions_text_refused, tu);
             break;
         case capture_code::resisted:
             log_at<4>(act, text_failed, tu);
@@ -208,7 +210,7 @@ bool capture_t::apply(act::subject_t& subject, fighter_t& target) {
     const std::set<int32_t> before = summon_ids(system);
     const data::valet_lookup_t lookup = obtain_valet(system, t.unit_id, true);
     if (!lookup.record) {
-        log_at<7>(act, text_refused, tu);
+        log_at<7>(act, capture_actions_text_refused, tu);
         return false;
     }
     release_hug(act, *tu);
@@ -277,7 +279,7 @@ bool end_hug_condition(act::action_t* act, const std::shared_ptr<unit::unit_t>& 
     if (!unit)
         return false;
     const data::condition_change_t change =
-        data::remove_conditions_of_source(unit->conditions_mutable(), hug_condition);
+        data::remove_conditions_of_source(unit->conditions_mutable(), capture_actions_hug_condition);
     if (change.changed && act)
         present_condition_change(*act, *unit, change.before, data::condition_ids_sorted(unit->conditions()),
                                  {}, 5);

@@ -9,6 +9,7 @@
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -27,40 +28,33 @@ namespace {
 constexpr int32_t chain_condition = 0x24000007;
 constexpr int32_t text_combined = 138, text_merged = 139, text_gathered = 167;
 
-int32_t i32_at(const uint8_t* row, size_t offset) {
-    return row ? fld_detail::le_i32(row + offset) : 0;
-}
-float f32_at(const uint8_t* row, size_t offset) {
-    return row ? fld_detail::le_f32(row + offset) : 0.0f;
-}
-
 bool protected_row(const unit::unit_t& u) {
     const uint8_t* row = u.current_row();
     return row && (row[70] & 0x02);
 }
 
-std::shared_ptr<ai_t> controller_of(const unit::unit_t& u) {
+std::shared_ptr<ai_t> combine_t_controller_of(const unit::unit_t& u) {
     auto* npc = dynamic_cast<unit::npc_unit_t*>(const_cast<unit::unit_t*>(&u));
     return npc ? npc->get_ai() : nullptr;
 }
 
-stratum::float_point centre_of(const unit::unit_t& u) {
+stratum::float_point combine_t_centre_of(const unit::unit_t& u) {
     return stratum::cell_center(u.area);
 }
 
-int32_t direction_between(const unit::unit_t& from, const unit::unit_t& to) {
-    const stratum::float_point a = centre_of(from), b = centre_of(to);
+int32_t combine_t_direction_between(const unit::unit_t& from, const unit::unit_t& to) {
+    const stratum::float_point a = combine_t_centre_of(from), b = combine_t_centre_of(to);
     return dir8_from_vector({b.x - a.x, b.y - a.y});
 }
 
-text_t as_text(const std::u16string& s) {
+text_t combine_t_as_text(const std::u16string& s) {
     return text_t(s.c_str(), int32_t(s.size()));
 }
 
 // The record's chance for a count, in single precision and unclamped.
 float remap(const uint8_t* effect, float x) {
-    const float in_lo = f32_at(effect, 52), in_hi = f32_at(effect, 56);
-    const float out_lo = f32_at(effect, 60), out_hi = f32_at(effect, 64);
+    const float in_lo = row_real(effect, 52), in_hi = row_real(effect, 56);
+    const float out_lo = row_real(effect, 60), out_hi = row_real(effect, 64);
     const float t = in_lo == in_hi ? 1.0f : (x - in_lo) / (in_hi - in_lo);
     return out_lo == out_hi ? out_lo : out_lo + (out_hi - out_lo) * t;
 }
@@ -72,7 +66,7 @@ combine_t::partners_t combine_t::find_partner(const unit::unit_t& struck, const 
     system_t* system = struck.system;
     if (!system)
         return out;
-    const int32_t kind = i32_at(effect, 36);
+    const int32_t kind = row_int(effect, 36);
     for (const auto& [id, u] : system->units) {
         (void)id;
         if (!u || u->current_row_id() != kind || u->enemy_flags() == 0 || u->life() < 1.0)
@@ -102,7 +96,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
     if (subject.count_a < 2 || !x || x->life() < 1.0 || protected_row(*x) || x->enemy_flags() == 0 || !act ||
         !system)
         return false;
-    const std::optional<info::unitinf_t> merged_row = info::unit_row(i32_at(effect, 40));
+    const std::optional<info::unitinf_t> merged_row = info::unit_row(row_int(effect, 40));
     if (!merged_row)
         return false;
     const partners_t partners = find_partner(*x, effect);
@@ -113,7 +107,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
     for (const std::shared_ptr<unit::unit_t>& p : partners.units)
         all.push_back(p.get());
     const std::shared_ptr<int32_t> token = std::make_shared<int32_t>(0);
-    const bool gathering = i32_at(effect, 32) == 0;
+    const bool gathering = row_int(effect, 32) == 0;
 
     std::shared_ptr<act::combine_t::placement_t> placement;
     std::shared_ptr<unit::unit_t> made;
@@ -126,7 +120,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
         for (unit::unit_t* v : all) {
             if (v == x)
                 continue;
-            const int32_t d = direction_between(*x, *v);
+            const int32_t d = combine_t_direction_between(*x, *v);
             const stratum::grid_rect old = v->area;
             // Off the grid while its new cell is searched, so that its own cells count as free.
             v->area = {{INT32_MIN, INT32_MIN}, {INT32_MIN + v->size, INT32_MIN + v->size}};
@@ -181,8 +175,8 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
     for (size_t i = 0; i < partners.units.size(); ++i) {
         const unit::unit_t& p = *partners.units[i];
         std::unique_ptr<act::combine_t> order =
-            make_combine(p.id, p.current_row_id(), direction_between(p, *x), x->dir, x->id,
-                         i32_at(effect, 44 + 4 * i), i == 0 ? token : nullptr);
+            make_combine(p.id, p.current_row_id(), combine_t_direction_between(p, *x), x->dir, x->id,
+                         row_int(effect, 44 + 4 * i), i == 0 ? token : nullptr);
         order->unread = x->current_row_id();
         if (i == 0)
             order->placement = placement;
@@ -191,7 +185,7 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
     push_update_marker(*act, 0, false);
 
     if (actor && actor->unit)
-        if (std::shared_ptr<ai_t> ai = controller_of(*actor->unit))
+        if (std::shared_ptr<ai_t> ai = combine_t_controller_of(*actor->unit))
             ai->combine_count() = -1;
 
     if (!gathering) {
@@ -200,11 +194,11 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
             if (actor && actor->unit)
                 unit::unit_name_with_color(line, *actor->unit);
             line.put_str(btText::name(p->current_row_id()));
-            push_show_log0(*act, as_text(line.text));
+            push_show_log0(*act, combine_t_as_text(line.text));
         }
         btText::message_t line = btText::expand(text_merged);
         unit::unit_name_with_color(line, *made);
-        push_show_log6(*act, as_text(line.text));
+        push_show_log6(*act, combine_t_as_text(line.text));
         for (const unit::unit_t* u : all)
             system->units.erase(u->id);
     } else {
@@ -215,21 +209,21 @@ bool combine_t::apply(act::subject_t& subject, fighter_t& target) {
         btText::message_t line = btText::expand(text_combined);
         unit::unit_name_with_color(line, *sorted[1]);
         line.put_str(btText::name(sorted[0]->current_row_id()));
-        push_show_log0(*act, as_text(line.text));
-        push_show_log6(*act, as_text(btText::expand(text_gathered).text));
+        push_show_log0(*act, combine_t_as_text(line.text));
+        push_show_log6(*act, combine_t_as_text(btText::expand(text_gathered).text));
     }
     return true;
 }
 
 bool combine_roll(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                   int32_t value) {
-    if (candidate.enemy_flags() == 0 || !info::unit_row(i32_at(effect, 40)))
+    if (candidate.enemy_flags() == 0 || !info::unit_row(row_int(effect, 40)))
         return false;
     float p = 0.0f;
-    if (i32_at(effect, 32) == 0) {
+    if (row_int(effect, 32) == 0) {
         if (value != 0)
             return value == 1;
-        const std::shared_ptr<ai_t> ai = controller_of(actor);
+        const std::shared_ptr<ai_t> ai = combine_t_controller_of(actor);
         if (!ai || ai->combine_count() < 0)
             return false;
         const uint32_t turn = actor.system ? actor.system->turn_number() : 0;
@@ -243,12 +237,12 @@ bool combine_roll(const unit::unit_t& actor, const unit::unit_t& candidate, cons
         const combine_t::partners_t partners = combine_t::find_partner(candidate, effect);
         if (partners.units.empty())
             return false;
-        const std::shared_ptr<ai_t> own = controller_of(candidate);
+        const std::shared_ptr<ai_t> own = combine_t_controller_of(candidate);
         if (!own)
             return true;
         int64_t damage = own->damage_count();
         for (const std::shared_ptr<unit::unit_t>& partner : partners.units)
-            if (std::shared_ptr<ai_t> ai = controller_of(*partner))
+            if (std::shared_ptr<ai_t> ai = combine_t_controller_of(*partner))
                 damage += ai->damage_count();
         p = remap(effect, float(damage));
     }

@@ -16,6 +16,7 @@
 #include "data/MasterRows.h"
 #include "data/MasterTables.h"
 #include "qlib/Xorshift.h"
+#include "qlib/btConfig.h"
 
 #include <cmath>
 
@@ -183,7 +184,7 @@ bool condition_t::give_list(act::unit_t& receiver_subject, fighter_t& receiver, 
         any = true;
         if (fld_detail::le_i32(row) == 0x24000012)
             if (auto* npc = dynamic_cast<unit::npc_unit_t*>(giver.unit_ptr))
-                npc->get_ai()->word_9 = int32_t(config_double(180, 12.0));
+                npc->get_ai()->word_9 = int32_t(btConfig::get_double_or(180, 12.0));
     }
     return any;
 }

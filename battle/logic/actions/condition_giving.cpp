@@ -24,6 +24,7 @@
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "qlib/Xorshift.h"
+#include "qlib/btConfig.h"
 
 #include <algorithm>
 #include <climits>
@@ -44,20 +45,20 @@ int32_t row_id(const uint8_t* row) {
     return fld_detail::le_i32(row);
 }
 
-int32_t saturated_add(int32_t a, int32_t b) {
+int32_t condition_giving_saturated_add(int32_t a, int32_t b) {
     const int64_t s = int64_t(a) + int64_t(b);
     return int32_t(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
 }
 
-bool row_flag(const unit::unit_t& unit, size_t at, uint8_t bit) {
+bool condition_giving_row_flag(const unit::unit_t& unit, size_t at, uint8_t bit) {
     return unit.current_row() && (unit.current_row()[at] & bit);
 }
 
-bool is_player(const unit::unit_t& unit) {
+bool condition_giving_is_player(const unit::unit_t& unit) {
     return dynamic_cast<const unit::player_unit_t*>(&unit) != nullptr;
 }
 
-bool is_valet(const unit::unit_t& unit) {
+bool condition_giving_is_valet(const unit::unit_t& unit) {
     return (unit.ally_flags() & 0x02) != 0;
 }
 
@@ -81,7 +82,7 @@ bool erase_condition(unit::unit_t& unit, int32_t id) {
 
 // The player's equipped weapons (kind 7) above the bonus floor.
 template <class Visit> void for_each_blunt_item(const unit::unit_t& player, Visit&& visit) {
-    const int32_t floor = -int32_t(config_double(10, 99.0));
+    const int32_t floor = -int32_t(btConfig::get_double_or(10, 99.0));
     data::item_list_t& items = data::item_section(data::item_list_id_t::items).edit();
     for (data::item_t& item : items.items)
         if (item.type() == 7 && item.is_unique() && item.owner() == player.row_id() && item.level() > floor)
@@ -130,15 +131,15 @@ bool can_receive_condition(const fighter_t& target, const uint8_t* row, const fi
         return false;
     const unit::unit_t& u = *target.unit_ptr;
     if (row_id(row) == blunt) {
-        if (!(u.ally_flags() & 0x01) || !is_player(u))
+        if (!(u.ally_flags() & 0x01) || !condition_giving_is_player(u))
             return false;
         bool found = false;
         for_each_blunt_item(u, [&](data::item_t&) { return found = true; });
         return found;
     }
-    if (row_flag(u, 70, 0x02))
+    if (condition_giving_row_flag(u, 70, 0x02))
         return false;
-    if ((row[50] & 0x04) && is_valet(u))
+    if ((row[50] & 0x04) && condition_giving_is_valet(u))
         return false;
     if ((row[52] & 0x02) && u.has_passive(38))
         return false;
@@ -168,8 +169,8 @@ bool base_add_condition_t::passes_resistance(fighter_t& target, const uint8_t* r
     });
     if (immune)
         return false;
-    if (is_player(u) && ((row[51] & 0x01) || (row[50] & 0x88)) && id != blunt && u.has_condition(id) &&
-        Xorshift::bernoulli32(condition_stream(u), config_double(40, 0.0)))
+    if (condition_giving_is_player(u) && ((row[51] & 0x01) || (row[50] & 0x88)) && id != blunt &&
+        u.has_condition(id) && Xorshift::bernoulli32(condition_stream(u), btConfig::get_double_or(40, 0.0)))
         return false;
     if (const int32_t r = chance(target, row); r != 0)
         return r > 0;
@@ -189,7 +190,7 @@ base_add_condition_t::given_t base_add_condition_t::give_condition(act::unit_t* 
     unit::unit_t& u = *target.unit_ptr;
     const int32_t id = row_id(row);
     if (id == blunt) {
-        if (is_player(u))
+        if (condition_giving_is_player(u))
             for_each_blunt_item(u, [&](data::item_t& item) {
                 btText::message_t text = btText::expand(80);
                 item.count_suffix(text.text);
@@ -220,7 +221,10 @@ base_add_condition_t::given_t base_add_condition_t::give_condition(act::unit_t* 
                 if (id == 0x24000008)
                     npc->get_ai()->state_word = 0;
                 auto kind_of = [](const unit::unit_t* x) {
-                    return !x ? -1 : is_player(*x) ? 0 : is_valet(*x) ? 1 : 2;
+                    return !x                               ? -1
+                           : condition_giving_is_player(*x) ? 0
+                           : condition_giving_is_valet(*x)  ? 1
+                                                            : 2;
                 };
                 if (id == 0x24000009 && kind_of(giver) == kind_of(&u))
                     npc->get_ai()->turn_flags[6] = true;
@@ -280,16 +284,16 @@ condition_added_t add_condition_to_unit(unit::unit_t& U, const uint8_t* row, int
     }
     if (!(row[50] & 0x20) && turns > 0) {
         if (bonus != 0)
-            turns = std::max(1, saturated_add(turns, bonus));
-        const bool same = !A              ? U.enemy_flags() != 0
-                          : is_player(*A) ? is_player(U)
-                          : is_valet(*A)  ? is_valet(U)
-                                          : U.enemy_flags() != 0;
-        turns = saturated_add(turns, int32_t(int8_t(row[same ? 48 : 49])));
-        if (id == 0x24000008 && !is_player(U) && turns != INT32_MAX)
+            turns = std::max(1, condition_giving_saturated_add(turns, bonus));
+        const bool same = !A                               ? U.enemy_flags() != 0
+                          : condition_giving_is_player(*A) ? condition_giving_is_player(U)
+                          : condition_giving_is_valet(*A)  ? condition_giving_is_valet(U)
+                                                           : U.enemy_flags() != 0;
+        turns = condition_giving_saturated_add(turns, int32_t(int8_t(row[same ? 48 : 49])));
+        if (id == 0x24000008 && !condition_giving_is_player(U) && turns != INT32_MAX)
             turns = turns >= 0x3FFFFFFF ? 0x7FFFFFFE : turns * 2;
     }
-    if (turns > 0 && is_valet(U) && U.ai && U.ai->turn_flags[3])
+    if (turns > 0 && condition_giving_is_valet(U) && U.ai && U.ai->turn_flags[3])
         turns -= 1;
     const bool had_confusion = U.has_condition(confusion);
     const bool had_hold = U.has_condition(hold);
@@ -297,7 +301,7 @@ condition_added_t add_condition_to_unit(unit::unit_t& U, const uint8_t* row, int
     out.changed = added.changed;
     out.before = added.changed ? added.before : data::condition_ids_sorted(U.conditions());
     if (added.changed) {
-        if (is_player(U) && (id == 0x24000001 || id == hold) && A) {
+        if (condition_giving_is_player(U) && (id == 0x24000001 || id == hold) && A) {
             data::dungeon_t& record = data::dungeon().edit();
             const size_t k = id == hold ? 2 : 0;
             record.after_seed17[k] = A->origin_row_id();
@@ -361,7 +365,7 @@ void present_condition_added(act::action_t* act, act::unit_t* subject, fighter_t
                     ids.insert(other);
             changed.assign(ids.begin(), ids.end());
         }
-        if (code != 0 && subject && row_flag(u, 70, 0x20))
+        if (code != 0 && subject && condition_giving_row_flag(u, 70, 0x20))
             subject->values.push_back(code);
     }
     T.conditions_changed = true;

@@ -11,6 +11,7 @@
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/spiral.h"
+#include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -37,26 +38,22 @@ constexpr int32_t dropped_text = 104, broke_text = 246, broke_some_text = 247, k
                   taken_off_text = 228;
 constexpr int32_t fragile_group = 0x21000061;
 constexpr int32_t no_drop_passive = 12;
-constexpr int32_t trap_voice = 13;
-
-int32_t word_at(const uint8_t* effect, size_t offset) {
-    return effect ? fld_detail::le_i32(effect + offset) : 0;
-}
+constexpr int32_t drop_actions_trap_voice = 13;
 
 data::item_list_t& bag_for_change() {
     return data::item_section(data::item_list_id_t::items).get_for_change();
 }
 
-bool is_player(const unit::unit_t& u) {
+bool drop_actions_is_player(const unit::unit_t& u) {
     return (u.ally_flags() & 0x01) != 0;
 }
 
 // A living, unprotected player: the only unit these actions take items from.
 bool takes_items(const unit::unit_t& u) {
-    return u.life() >= 1.0 && !u.row_flag_2() && is_player(u);
+    return u.life() >= 1.0 && !u.row_flag_2() && drop_actions_is_player(u);
 }
 
-basic_string_t<char16_t> wide(const std::u16string& text) {
+basic_string_t<char16_t> drop_actions_wide(const std::u16string& text) {
     return basic_string_t<char16_t>(text.c_str(), int32_t(text.size()));
 }
 
@@ -82,15 +79,15 @@ act::scatter_list_t& drop_list(act::action_t& act, const unit::unit_t& player) {
 
 // One dropped item: the floor item, the token its flight waits for, where it lands and what broke of it
 // (0 intact; -n: n pieces of a stack broke and some remain; +n: it broke entirely, after n - 1 pieces).
-struct drop_t {
+struct drop_actions_drop_t {
     std::shared_ptr<unit::litem_t> object;
     std::shared_ptr<int32_t> token;
     stratum::grid_point cell;
     int32_t tally = 0;
 };
 
-void append_entry(act::scatter_list_t& list, const drop_t& drop, bool knocked_off, int32_t break_kind,
-                  const std::u16string& text) {
+void append_entry(act::scatter_list_t& list, const drop_actions_drop_t& drop, bool knocked_off,
+                  int32_t break_kind, const std::u16string& text) {
     act::scatter_list_t::entry_t entry;
     entry.unit = drop.object->id;
     entry.kind = knocked_off ? 1 : 0;
@@ -99,7 +96,7 @@ void append_entry(act::scatter_list_t& list, const drop_t& drop, bool knocked_of
     entry.release = drop.object;
     entry.target = drop.cell;
     entry.landing_mode = break_kind;
-    entry.log_text = wide(text);
+    entry.log_text = drop_actions_wide(text);
     list.entries.push_back(std::move(entry));
 }
 
@@ -111,7 +108,7 @@ bool fragile(const unit::litem_t& object) {
 }
 
 // Breaks up to `breaks` of the fragile pieces among the drops, the pieces taken in a shuffled order.
-void break_pieces(std::vector<drop_t>& drops, system_t& battle) {
+void break_pieces(std::vector<drop_actions_drop_t>& drops, system_t& battle) {
     std::vector<size_t> pieces; // the drop each piece belongs to
     for (size_t d = 0; d < drops.size(); ++d)
         if (fragile(*drops[d].object))
@@ -124,7 +121,7 @@ void break_pieces(std::vector<drop_t>& drops, system_t& battle) {
     stored.discard(1);
     Xorshift::shuffle31(pieces.begin(), pieces.end(), g);
     for (size_t k = 0; k < size_t(breaks) && k < pieces.size(); ++k) {
-        drop_t& drop = drops[pieces[k]];
+        drop_actions_drop_t& drop = drops[pieces[k]];
         if (drop.tally > 0)
             continue;
         data::item_t& item = drop.object->item;
@@ -153,7 +150,7 @@ bool drop_items_t::apply(act::subject_t& subject, fighter_t& target) {
     system_t* battle = u ? u->system : nullptr;
     if (subject.count_a < 2 || !u || !battle || !takes_items(*u))
         return false;
-    const int32_t trap_flag = word_at(effect, 40);
+    const int32_t trap_flag = row_int(effect, 40);
     if (u->has_passive(no_drop_passive)) {
         if (trap_flag == 0)
             subject.count_a = 1;
@@ -165,14 +162,14 @@ bool drop_items_t::apply(act::subject_t& subject, fighter_t& target) {
     std::iota(order.begin(), order.end(), size_t(0));
     Xorshift::shuffle31(order.begin(), order.end(), effect_stream(item_order_seed));
 
-    const int32_t low = word_at(effect, 32), high = word_at(effect, 36);
+    const int32_t low = row_int(effect, 32), high = row_int(effect, 36);
     int32_t count = low;
     if (low < high)
         count = random_between(low, high);
     if (count < 1)
         count = 2147483647;
 
-    std::vector<drop_t> drops;
+    std::vector<drop_actions_drop_t> drops;
     for (size_t k = 0; k < order.size() && count > 0; ++k) {
         const size_t index = order[k];
         const data::item_t item = list.items[index];
@@ -182,7 +179,7 @@ bool drop_items_t::apply(act::subject_t& subject, fighter_t& target) {
             best_spiral_cell(*battle, u->area.low, u->dir, placement_of(item), 1, nullptr);
         if (!cell.found)
             continue; // no room: the player keeps it
-        drop_t drop;
+        drop_actions_drop_t drop;
         drop.token = std::make_shared<int32_t>(0);
         drop.cell = {cell.x, cell.y};
         drop.object = battle->add_item(info::unitinf_t(item.info), drop.cell, 6, item, nullptr).object;
@@ -199,14 +196,14 @@ bool drop_items_t::apply(act::subject_t& subject, fighter_t& target) {
 
     if ((trap_flag == 0 || (request && request->trap_row)) && subject.row && (subject.row[70] & 0x20) &&
         act && (act->options & 0x01))
-        subject.values.push_back(trap_voice);
+        subject.values.push_back(drop_actions_trap_voice);
     if (drops.empty())
         return true;
 
     break_pieces(drops, *battle);
     if (act) {
         act::scatter_list_t& shown = drop_list(*act, *u);
-        for (const drop_t& drop : drops) {
+        for (const drop_actions_drop_t& drop : drops) {
             if (drop.tally == 0) {
                 append_entry(shown, drop, false, 0, {});
                 continue;
@@ -221,7 +218,7 @@ bool drop_items_t::apply(act::subject_t& subject, fighter_t& target) {
     }
     u->invalidate_caches();
     if (act)
-        push_show_log4(*act, wide(btText::expand(dropped_text).text));
+        push_show_log4(*act, drop_actions_wide(btText::expand(dropped_text).text));
     return true;
 }
 
@@ -241,9 +238,9 @@ int32_t test_drop_items_use(const unit::unit_t& actor, const unit::unit_t& candi
 
 bool drop_or_unequip_t::is_hit(fighter_t& target) {
     unit::unit_t* u = target.unit_ptr;
-    if (!u || !is_player(*u))
+    if (!u || !drop_actions_is_player(*u))
         return false;
-    const int32_t mask = word_at(effect, 32);
+    const int32_t mask = row_int(effect, 32);
     data::item_list_t& list = bag_for_change();
     bool any = false;
     for (int32_t slot = 0; slot < 3 && !any; ++slot)
@@ -259,7 +256,7 @@ bool drop_or_unequip_t::is_hit(fighter_t& target) {
     else if (p <= 0.0f)
         answer = 1;
     else
-        answer = double(p) > Xorshift::canonical32(effect_stream(condition_seed, word_at(effect, 40) != 0))
+        answer = double(p) > Xorshift::canonical32(effect_stream(condition_seed, row_int(effect, 40) != 0))
                      ? 0
                      : 1;
     hit_cache[u->id] = answer;
@@ -268,9 +265,9 @@ bool drop_or_unequip_t::is_hit(fighter_t& target) {
 
 bool unequip_t::apply(act::subject_t& subject, fighter_t& target) {
     unit::unit_t* u = target.unit_ptr;
-    if (subject.count_a < 2 || !u || !is_hit(target) || !is_player(*u))
+    if (subject.count_a < 2 || !u || !is_hit(target) || !drop_actions_is_player(*u))
         return false;
-    const int32_t mask = word_at(effect, 32);
+    const int32_t mask = row_int(effect, 32);
     data::item_list_t& list = bag_for_change();
     std::vector<std::u16string> lines;
     for (int32_t slot = 0; slot < 3; ++slot) {
@@ -292,21 +289,23 @@ bool unequip_t::apply(act::subject_t& subject, fighter_t& target) {
     u->invalidate_caches();
     if (act)
         for (const std::u16string& line : lines)
-            act->suborders.push_back(std::make_unique<act::show_log_t<4>>(act->action_serial, wide(line)));
+            act->suborders.push_back(
+                std::make_unique<act::show_log_t<4>>(act->action_serial, drop_actions_wide(line)));
     return true;
 }
 
 bool drop_equip_t::before_compute(fighters_t& fighters) {
-    auto victim = std::find_if(fighters.begin(), fighters.end(),
-                               [](fighter_t* f) { return f && f->unit_ptr && is_player(*f->unit_ptr); });
+    auto victim = std::find_if(fighters.begin(), fighters.end(), [](fighter_t* f) {
+        return f && f->unit_ptr && drop_actions_is_player(*f->unit_ptr);
+    });
     if (victim == fighters.end() || !is_hit(**victim))
         return true;
     unit::unit_t& player = *(*victim)->unit_ptr;
     system_t* battle = player.system;
     if (!battle)
         return true;
-    const bool near = word_at(effect, 36) == 0 && word_at(effect, 40) == 0;
-    const int32_t mask = word_at(effect, 32);
+    const bool near = row_int(effect, 36) == 0 && row_int(effect, 40) == 0;
+    const int32_t mask = row_int(effect, 32);
 
     // The cells the items may go to, best first: next to the player, or anywhere on the floor by distance
     // class (1 to 3 steps away, then the player's own cell, then the rest) in a shuffled order.
@@ -341,7 +340,7 @@ bool drop_equip_t::before_compute(fighters_t& fighters) {
     };
 
     data::item_list_t& list = bag_for_change();
-    std::vector<drop_t> drops;
+    std::vector<drop_actions_drop_t> drops;
     std::vector<std::u16string> lines;
     for (size_t k = list.items.size(); k-- > 0;) {
         const data::item_t& item = list.items[k];
@@ -370,7 +369,7 @@ bool drop_equip_t::before_compute(fighters_t& fighters) {
         data::item_t& worn = list.items[k];
         worn.owner() = 0;
         data::touch();
-        drop_t drop;
+        drop_actions_drop_t drop;
         drop.token = std::make_shared<int32_t>(0);
         drop.cell = *cell;
         drop.object = battle->add_item(info::unitinf_t(worn.info), drop.cell, 6, worn, nullptr).object;
@@ -389,14 +388,14 @@ bool drop_equip_t::before_compute(fighters_t& fighters) {
     if (!drops.empty()) {
         if (act) {
             act::scatter_list_t& shown = drop_list(*act, player);
-            for (const drop_t& drop : drops)
+            for (const drop_actions_drop_t& drop : drops)
                 append_entry(shown, drop, true, 0, {});
         }
         player.invalidate_caches();
         if (act)
             for (const std::u16string& line : lines)
                 act->suborders.push_back(
-                    std::make_unique<act::show_log_t<4>>(act->action_serial, wide(line)));
+                    std::make_unique<act::show_log_t<4>>(act->action_serial, drop_actions_wide(line)));
         if (data::ivalue_at(40) != 1)
             data::set_ivalue(40, 1);
     }

@@ -23,17 +23,17 @@ namespace quillon::battle::logic {
 namespace {
 
 constexpr int32_t text_everything = 7;
-constexpr int32_t text_detected = 288;
+constexpr int32_t floor_detection_text_detected = 288;
 constexpr int32_t text_join = 297;
 constexpr int32_t no_limit = 0x7FFFFFFF;
 
-system_t* battle_of(act::action_t* act, const fighter_t* actor) {
+system_t* floor_detection_battle_of(act::action_t* act, const fighter_t* actor) {
     if (act && act->system)
         return act->system;
     return actor && actor->unit_ptr ? actor->unit_ptr->system : nullptr;
 }
 
-int32_t param(const uint8_t* effect, size_t offset) {
+int32_t floor_detection_param(const uint8_t* effect, size_t offset) {
     return effect ? fld_detail::le_i32(effect + offset) : 0;
 }
 
@@ -118,11 +118,12 @@ std::u16string detection_names(int32_t bits) {
 
 bool detector_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = battle_of(act, actor);
+    system_t* battle = floor_detection_battle_of(act, actor);
     if (!battle)
         return false;
     condition_record_t& record = battle->condition_record;
-    const int32_t bits = param(effect, 32), turns = param(effect, 36), range = param(effect, 40);
+    const int32_t bits = floor_detection_param(effect, 32), turns = floor_detection_param(effect, 36),
+                  range = floor_detection_param(effect, 40);
     if (turns >= no_limit)
         lasting_detection(record) |= uint8_t(bits);
     else
@@ -155,7 +156,7 @@ bool detector_t::before_compute(fighters_t& fighters) {
         if (bits & 0x01) {
             line = btText::expand(text_everything).text;
         } else if (const std::u16string names = detection_names(bits); !names.empty()) {
-            btText::message_t text = btText::expand(text_detected);
+            btText::message_t text = btText::expand(floor_detection_text_detected);
             text.put_tag(6, names, nullptr);
             line = text.text;
         }
@@ -167,11 +168,11 @@ bool detector_t::before_compute(fighters_t& fighters) {
 
 bool jamming_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = battle_of(act, actor);
+    system_t* battle = floor_detection_battle_of(act, actor);
     if (!battle)
         return false;
     condition_record_t& record = battle->condition_record;
-    const uint32_t bits = uint32_t(param(effect, 32));
+    const uint32_t bits = uint32_t(floor_detection_param(effect, 32));
     lasting_detection(record) &= uint8_t(~bits);
     std::erase_if(record.pairs, [bits](std::pair<int32_t, uint32_t>& entry) {
         entry.second &= ~bits;
@@ -187,7 +188,7 @@ int32_t test_detector_use(const unit::unit_t& actor, const unit::unit_t& candida
     (void)actor, (void)flag;
     if (!candidate.system || !effect)
         return 0;
-    const uint32_t bits = uint32_t(param(effect, 32));
+    const uint32_t bits = uint32_t(floor_detection_param(effect, 32));
     const uint32_t lasting = lasting_detection(candidate.system->condition_record);
     return (bits & ~lasting) == 0 ? 2 : 0;
 }
@@ -196,10 +197,10 @@ int32_t test_detector_use(const unit::unit_t& actor, const unit::unit_t& candida
 
 bool remove_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = battle_of(act, actor);
+    system_t* battle = floor_detection_battle_of(act, actor);
     if (!battle)
         return false;
-    const int32_t selection = param(effect, 32), text = param(effect, 36);
+    const int32_t selection = floor_detection_param(effect, 32), text = floor_detection_param(effect, 36);
     const bool on_sanctuary = actor && actor->unit_ptr && on_trap_5(*actor);
     lowers_t& lowers = battle->lowers;
     std::erase_if(lowers.entries, [](const lowers_t::entry_t& e) { return !e.second; });
@@ -241,8 +242,8 @@ bool remove_t::before_compute(fighters_t& fighters) {
 
 bool remove_t::apply(act::subject_t& subject, fighter_t& target) {
     const unit::unit_t* u = target.unit_ptr;
-    if (subject.count_a < 2 || !(param(effect, 32) & 0x02) || !u || u->life() < 1.0 || u->ally_flags() != 0 ||
-        (u->enemy_flags() & 0x02))
+    if (subject.count_a < 2 || !(floor_detection_param(effect, 32) & 0x02) || !u || u->life() < 1.0 ||
+        u->ally_flags() != 0 || (u->enemy_flags() & 0x02))
         return false;
     subject.fate = INT32_MIN;
     if (act) {

@@ -44,7 +44,7 @@ std::u16string actor_line(int32_t text, const fighter_t* actor) {
     return line.text;
 }
 
-system_t* battle_of(act::action_t* act, const fighter_t* actor) {
+system_t* floor_state_actions_battle_of(act::action_t* act, const fighter_t* actor) {
     if (act && act->system)
         return act->system;
     return actor && actor->unit_ptr ? actor->unit_ptr->system : nullptr;
@@ -114,7 +114,7 @@ bool is_global_bad_target(const unit::unit_t& actor, const unit::unit_t& candida
 
 bool dark_kfh_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = battle_of(act, actor);
+    system_t* battle = floor_state_actions_battle_of(act, actor);
     if ((request && request->trap_row) || !battle)
         return false;
     const float level = param_f32(effect, 52);
@@ -130,7 +130,7 @@ bool dark_kfh_t::before_compute(fighters_t& fighters) {
 
 bool the_world_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = battle_of(act, actor);
+    system_t* battle = floor_state_actions_battle_of(act, actor);
     if ((request && request->trap_row) || !battle)
         return false;
     const int32_t turns = param_i32(effect, 32);
@@ -171,7 +171,7 @@ void global_bad_t::trap_voice() {
 }
 
 system_t* global_bad_t::battle() const {
-    return battle_of(act, actor);
+    return floor_state_actions_battle_of(act, actor);
 }
 
 bool loss_t::before_compute(fighters_t& fighters) {
@@ -284,7 +284,7 @@ bool anacoustic_t::before_compute(fighters_t& fighters) {
 
 bool dealert_like_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* b = battle_of(act, actor);
+    system_t* b = floor_state_actions_battle_of(act, actor);
     if (!b || !traits)
         return false;
     std::unique_ptr<condition_record_t::timed_t>& state = traits->field(*b);
@@ -298,7 +298,7 @@ bool dealert_like_t::before_compute(fighters_t& fighters) {
 
 bool deanacoustic_t::before_compute(fighters_t& fighters) {
     const bool released = dealert_like_t::before_compute(fighters);
-    if (system_t* b = battle_of(act, actor); b && act)
+    if (system_t* b = floor_state_actions_battle_of(act, actor); b && act)
         refresh_actor_conditions(*b, *act);
     return released;
 }

@@ -11,6 +11,7 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/order_makers.h"
+#include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/radar.h"
@@ -33,18 +34,14 @@ namespace quillon::battle::logic {
 namespace {
 
 constexpr int32_t forgot_map_text = 112, lost_sight_text = 113, forgot_items_text = 103;
-constexpr int32_t trap_voice = 13, revealed_floor_voice = 14;
+constexpr int32_t forget_actions_trap_voice = 13, revealed_floor_voice = 14;
 constexpr uint32_t identification_shift = 3;
 
-int32_t word_at(const uint8_t* effect, size_t offset) {
-    return effect ? fld_detail::le_i32(effect + offset) : 0;
-}
-
-bool is_player(const unit::unit_t& u) {
+bool forget_actions_is_player(const unit::unit_t& u) {
     return (u.ally_flags() & 0x01) != 0;
 }
 
-basic_string_t<char16_t> wide(const std::u16string& text) {
+basic_string_t<char16_t> forget_actions_wide(const std::u16string& text) {
     return basic_string_t<char16_t>(text.c_str(), int32_t(text.size()));
 }
 
@@ -85,7 +82,7 @@ bool forget_map_t::before_compute(fighters_t& fighters) {
     if (trap_row && request->trap_effects == 0)
         return false;
     unit::unit_t* user = actor ? actor->unit_ptr : nullptr;
-    const bool player_set_it_off = trap_row && user && is_player(*user);
+    const bool player_set_it_off = trap_row && user && forget_actions_is_player(*user);
     // A floor shown whole cannot be forgotten.
     if (battle->difficulty.data() && (battle->difficulty.flags() & 1)) {
         if (player_set_it_off && act)
@@ -155,13 +152,13 @@ bool forget_map_t::before_compute(fighters_t& fighters) {
                 continue;
             const std::u16string line = btText::expand(text).text;
             if (!line.empty())
-                push_show_log4(*act, wide(line));
+                push_show_log4(*act, forget_actions_wide(line));
         }
     }
     if (actor && actor->unit)
         queue_moved_unit(actor->unit);
     if (player_set_it_off && act)
-        act->user.values.push_back(trap_voice);
+        act->user.values.push_back(forget_actions_trap_voice);
     return true;
 }
 
@@ -169,11 +166,11 @@ bool forget_map_t::before_compute(fighters_t& fighters) {
 
 bool forget_item_t::apply(act::subject_t& subject, fighter_t& target) {
     unit::unit_t* u = target.unit_ptr;
-    if (subject.count_a < 2 || !u || u->life() < 1.0 || u->row_flag_2() || !is_player(*u))
+    if (subject.count_a < 2 || !u || u->life() < 1.0 || u->row_flag_2() || !forget_actions_is_player(*u))
         return false;
     data::item_list_t& list = data::item_section(data::item_list_id_t::items).get_for_change();
     Xorshift::xorshift_t<32>& order = effect_stream(item_order_seed);
-    const int32_t trap_flag = word_at(effect, 40);
+    const int32_t trap_flag = row_int(effect, 40);
     if (trap_flag != 0)
         Xorshift::shuffle31(list.items.begin(), list.items.end(), order);
 
@@ -187,7 +184,7 @@ bool forget_item_t::apply(act::subject_t& subject, fighter_t& target) {
                 forget(item);
     } else {
         Xorshift::shuffle31(known.begin(), known.end(), order);
-        const int32_t low = word_at(effect, 32), high = word_at(effect, 36);
+        const int32_t low = row_int(effect, 32), high = row_int(effect, 36);
         const int32_t k = low < high ? random_between(low, high) : low;
         const int64_t n = int64_t(known.size());
         const int64_t target_count = k < 0 ? n - (n + 1) / 2 : std::max<int64_t>(0, n - k);
@@ -201,20 +198,20 @@ bool forget_item_t::apply(act::subject_t& subject, fighter_t& target) {
     list.mark_changed();
 
     if (trap_flag == 0 && subject.row && (subject.row[70] & 0x20) && act && (act->options & 0x01))
-        subject.values.push_back(trap_voice);
+        subject.values.push_back(forget_actions_trap_voice);
     u->invalidate_caches();
     if (act)
         act->suborders.push_back(std::make_unique<act::show_log_t<4>>(
-            act->action_serial, wide(btText::expand(forgot_items_text).text)));
+            act->action_serial, forget_actions_wide(btText::expand(forgot_items_text).text)));
     if (request && request->trap_row)
-        subject.values.push_back(trap_voice);
+        subject.values.push_back(forget_actions_trap_voice);
     return true;
 }
 
 int32_t test_forget_item_use(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                              int32_t flag) {
     (void)actor, (void)effect, (void)flag;
-    if (candidate.row_flag_2() || !is_player(candidate))
+    if (candidate.row_flag_2() || !forget_actions_is_player(candidate))
         return 2;
     return count_forgettable(data::item_section(data::item_list_id_t::items).get()) > 0 ? 0 : 2;
 }

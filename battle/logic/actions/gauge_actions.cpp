@@ -22,6 +22,7 @@
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "qlib/Xorshift.h"
+#include "qlib/btConfig.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -45,15 +46,15 @@ bool unusable(const act::subject_t& subject, const fighter_t& target) {
     return subject.count_a < 2 || !u || u->life() < 1.0 || u->row_flag_2();
 }
 
-bool same_side(const unit::unit_t& a, const unit::unit_t& b) {
+bool gauge_actions_same_side(const unit::unit_t& a, const unit::unit_t& b) {
     return (a.ally_flags() == 0) == (b.ally_flags() == 0);
 }
 
-bool is_the_player(const unit::unit_t* u) {
+bool gauge_actions_is_the_player(const unit::unit_t* u) {
     return u && (u->ally_flags() & 0x01);
 }
 
-std::u16string amount_line(int32_t text, const unit::unit_t& unit, double amount) {
+std::u16string gauge_actions_amount_line(int32_t text, const unit::unit_t& unit, double amount) {
     btText::message_t line = btText::expand(text);
     line.put_unit_coloured(unit.current_row_id(),
                            unit.ally_flags() ? btText::colour_friend : btText::colour_foe);
@@ -66,7 +67,7 @@ void log_life_change(act::action_t* act, act::subject_t& subject, const unit::un
     if (!act || !subject.hp_change)
         return;
     const double n = subject.hp_change->delta;
-    push_log4(*act, amount_line(n < 0.0 ? 14 : 16, unit, n));
+    push_log4(*act, gauge_actions_amount_line(n < 0.0 ? 14 : 16, unit, n));
 }
 
 } // namespace
@@ -74,7 +75,7 @@ void log_life_change(act::action_t* act, act::subject_t& subject, const unit::un
 bool healing_modified(const unit::unit_t& unit, const unit::unit_t& giver, const uint8_t* effect) {
     if (!unit.has_passive(45))
         return false;
-    const size_t at = same_side(unit, giver) ? 16 : 20;
+    const size_t at = gauge_actions_same_side(unit, giver) ? 16 : 20;
     return unit.any_passive_if(45, [&](const uint8_t* row) {
         const uint32_t bars = uint32_t(i32_at(row, at));
         return bars != 0 && !skill_passes_bars(effect, bars);
@@ -133,20 +134,21 @@ bool repair_t::apply(act::subject_t& subject, fighter_t& target) {
     if (act && subject.gauges) {
         const int32_t d = subject.gauges->groups[0].change, t = subject.gauges->groups[1].change;
         if ((d != 0 && gauge != gauge_tp) || (d == 0 && gauge == gauge_mp))
-            push_log4(*act, amount_line(d < 0 ? 18 : 19, tu, d));
+            push_log4(*act, gauge_actions_amount_line(d < 0 ? 18 : 19, tu, d));
         if ((t != 0 && gauge != gauge_mp) || (t == 0 && gauge == gauge_tp))
-            push_log4(*act, amount_line(t < 0 ? 11 : 10, tu, t));
+            push_log4(*act, gauge_actions_amount_line(t < 0 ? 11 : 10, tu, t));
     }
     const unit::unit_t& au = *actor->unit_ptr;
     if (act && (act->options & 0x01) && subject.row && (subject.row[70] & 0x20)) {
         if (amount >= 0.0) {
-            if (same_side(au, tu) && &au != &tu && au.current_row() && i32_at(au.current_row(), 12) == 1)
+            if (gauge_actions_same_side(au, tu) && &au != &tu && au.current_row() &&
+                i32_at(au.current_row(), 12) == 1)
                 subject.values.push_back(37);
         } else if (!(effect[0x51] & 0x20)) {
             subject.values.push_back(12);
             const double M = target.max_life;
             if (tu.life() < 1.0)
-                subject.values.push_back(same_side(au, tu) ? 16 : 17);
+                subject.values.push_back(gauge_actions_same_side(au, tu) ? 16 : 17);
             else if (M > 0.0 && std::floor(new_value / M) <= 20.0 && std::floor(current / M) > 20.0)
                 subject.values.push_back(15);
         }
@@ -166,8 +168,8 @@ bool down_mtg_t::apply(act::subject_t& subject, fighter_t& target) {
         (gauge == gauge_tp && target.unit_ptr->has_passive(guard)))
         return false;
     if (system && (system->difficulty.flags() & 0x20) &&
-        ((gauge == 12 && is_the_player(actor->unit_ptr)) ||
-         (gauge == gauge_tp && is_the_player(target.unit_ptr))))
+        ((gauge == 12 && gauge_actions_is_the_player(actor->unit_ptr)) ||
+         (gauge == gauge_tp && gauge_actions_is_the_player(target.unit_ptr))))
         return false;
     const double current = target_value(target, gauge);
     const double new_value = current - amount;
@@ -175,7 +177,7 @@ bool down_mtg_t::apply(act::subject_t& subject, fighter_t& target) {
     record_gauge_change(subject, target, gauge, new_value, -amount, false, current);
     log_life_change(act, subject, *target.unit_ptr);
     if (act && !item && (gauge == 12 || gauge == gauge_tp) && amount > 0.0)
-        push_log4(*act, amount_line(11, *target.unit_ptr, std::trunc(std::fabs(amount))));
+        push_log4(*act, gauge_actions_amount_line(11, *target.unit_ptr, std::trunc(std::fabs(amount))));
     if (gauge == gauge_tp && subject.row && (subject.row[70] & 0x20)) {
         const double n = std::trunc(new_value), c = std::trunc(current);
         if (n <= 0.0 && (c > 0.0 || item))
@@ -205,7 +207,7 @@ void add_tp_t::after_compute(fighters_t& fighters, int32_t stage) {
         return;
     fighter_t* pf = nullptr;
     for (fighter_t* f : fighters)
-        if (f && is_the_player(f->unit_ptr)) {
+        if (f && gauge_actions_is_the_player(f->unit_ptr)) {
             pf = f;
             break;
         }
@@ -221,18 +223,18 @@ void add_tp_t::after_compute(fighters_t& fighters, int32_t stage) {
     set_gauge(*pf, gauge_tp, new_value);
     record_gauge_change(subject, *pf, gauge_tp, new_value, amount, false, current);
     const int32_t t = subject.gauges ? subject.gauges->groups[1].change : 0;
-    push_log4(*act, amount_line(t < 0 ? 11 : 10, *player, t));
+    push_log4(*act, gauge_actions_amount_line(t < 0 ? 11 : 10, *player, t));
 }
 
 bool append_vital_t::is_hit(fighter_t& target) {
-    if (!is_the_player(target.unit_ptr))
+    if (!gauge_actions_is_the_player(target.unit_ptr))
         return false;
     hit_cache.emplace(target.unit_ptr->id, 0);
     return true;
 }
 
 bool append_vital_t::apply(act::subject_t& subject, fighter_t& target) {
-    if (unusable(subject, target) || !is_the_player(target.unit_ptr))
+    if (unusable(subject, target) || !gauge_actions_is_the_player(target.unit_ptr))
         return false;
     unit::unit_t& tu = *target.unit_ptr;
     data::dungeon_t& record = data::dungeon().edit();
@@ -243,7 +245,8 @@ bool append_vital_t::apply(act::subject_t& subject, fighter_t& target) {
         tu.set_life(life, true);
         record.value8 = std::clamp(record.value8 + f, -99999.0, 99999.0);
         if (act) {
-            const std::u16string line = amount_line(f >= 0.0 ? 252 : 253, tu, std::trunc(std::fabs(f)));
+            const std::u16string line =
+                gauge_actions_amount_line(f >= 0.0 ? 252 : 253, tu, std::trunc(std::fabs(f)));
             if (!line.empty())
                 push_log4(*act, line);
             auto so = std::make_unique<act::show_hp_t>();
@@ -261,7 +264,7 @@ bool append_vital_t::apply(act::subject_t& subject, fighter_t& target) {
         record.after_value8[1] =
             int32_t(std::clamp<int64_t>(int64_t(record.after_value8[1]) + i, -99999, 99999));
         if (act) {
-            const std::u16string line = amount_line(i > 0 ? 254 : 255, tu, double(i));
+            const std::u16string line = gauge_actions_amount_line(i > 0 ? 254 : 255, tu, double(i));
             if (!line.empty())
                 push_log4(*act, line);
         }
@@ -272,7 +275,7 @@ bool append_vital_t::apply(act::subject_t& subject, fighter_t& target) {
 void ensuite_t::after_compute(fighters_t& fighters, int32_t stage) {
     (void)fighters, (void)stage;
     const auto row = info::skill_row(i32_at(params(), 0));
-    if (!row || !system || !actor || !is_the_player(actor->unit_ptr))
+    if (!row || !system || !actor || !gauge_actions_is_the_player(actor->unit_ptr))
         return;
     auto& queue = system->control.step_requests;
     player_request_t entry;
@@ -321,7 +324,7 @@ bool repair_usage_test(unit::unit_t& actor, const unit::unit_t& candidate, const
     default:
         break;
     }
-    if (r > config_double(34, 0.9))
+    if (r > btConfig::get_double_or(34, 0.9))
         return false;
     if ((gauge == 10 && healing_modified(actor, actor, effect)) ||
         (gauge == 23 && healing_modified(candidate, actor, effect)))
@@ -334,7 +337,8 @@ bool repair_usage_test(unit::unit_t& actor, const unit::unit_t& candidate, const
         ai.own_generator = std::make_unique<Xorshift::xorshift_t<64>>(actor.seeds);
         ai.own_generator->discard(3);
     }
-    const double lo = config_double(36, 0.0), hi = config_double(37, 1.0), e = config_double(35, 1.5);
+    const double lo = btConfig::get_double_or(36, 0.0), hi = btConfig::get_double_or(37, 1.0),
+                 e = btConfig::get_double_or(35, 1.5);
     double p = lo == hi ? lo : std::pow(1.0 - r, e) * (hi - lo) + lo;
     p = std::clamp(p, std::min(lo, hi), std::max(lo, hi));
     return Xorshift::bernoulli(*ai.own_generator, p);

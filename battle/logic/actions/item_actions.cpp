@@ -15,6 +15,7 @@
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
 #include "data/Items.h"
+#include "qlib/btConfig.h"
 
 #include <algorithm>
 #include <bit>
@@ -37,7 +38,7 @@ int32_t wearer_of(const data::item_t& item) {
     return item.is_unique() ? item.owner() : 0;
 }
 
-void log_line(act::action_t* act, const std::u16string& text) {
+void item_actions_log_line(act::action_t* act, const std::u16string& text) {
     if (act)
         push_show_log4(*act, text_t(text.c_str(), int32_t(text.size())));
 }
@@ -53,16 +54,17 @@ bool burn_chance(Xorshift::xorshift_t<32>& g, double p) {
     return Xorshift::canonical32(g) < p;
 }
 
-float real_at(const uint8_t* effect, size_t offset) {
+float item_actions_real_at(const uint8_t* effect, size_t offset) {
     return std::bit_cast<float>(fld_detail::le_u32(effect + offset));
 }
 
 // How many items one owner loses: none unless the first chance holds; from the struck ones' stores the
 // second chance makes it two or three.
 int32_t burn_count(Xorshift::xorshift_t<32>& g, const uint8_t* effect, bool own_bag) {
-    if (!burn_chance(g, real_at(effect, 52)))
+    if (!burn_chance(g, item_actions_real_at(effect, 52)))
         return 0;
-    const double more = double(real_at(effect, 56)), most = double(real_at(effect, 60));
+    const double more = double(item_actions_real_at(effect, 56)),
+                 most = double(item_actions_real_at(effect, 60));
     const double s = more + most;
     if (own_bag || !(s > 0.0) || !burn_chance(g, s))
         return 1;
@@ -141,7 +143,7 @@ bool refine_t::before_compute(fighters_t& fighters) {
     const size_t index = size_t(found - list.items.begin());
     data::item_t& item = data::item_section(data::item_list_id_t::items).get_for_change().items[index];
     const data::item_t before = item;
-    const int32_t cap = int32_t(attack_detail::config_double(refine_cap_entry, 99.0));
+    const int32_t cap = int32_t(btConfig::get_double_or(refine_cap_entry, 99.0));
     const int32_t old_value = item.is_unique() ? item.level() : 0;
     const int64_t raised = int64_t(old_value) + fld_detail::le_i32(effect + 32);
     const int32_t stored = int32_t(std::min<int64_t>(cap, raised));
@@ -154,7 +156,7 @@ bool refine_t::before_compute(fighters_t& fighters) {
         btText::message_t line = btText::expand(refined_text);
         before.count_suffix(line.text);
         line.put_num(new_value - old_value);
-        log_line(act, line.text);
+        item_actions_log_line(act, line.text);
     }
     return true;
 }
@@ -183,7 +185,7 @@ bool append_t::before_compute(fighters_t& fighters) {
             const std::u16string after = data::item_short_name(item);
             line.put_tag(3, std::u16string_view(after), u"[ffff40]");
         }
-        log_line(act, line.text);
+        item_actions_log_line(act, line.text);
     }
     return true;
 }

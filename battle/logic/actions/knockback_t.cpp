@@ -15,6 +15,7 @@
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "qlib/HookRegistry.h"
+#include "qlib/btConfig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,15 +35,15 @@ attack_reach_test_t& reach_test() {
     return test;
 }
 
-stratum::grid_point plus(stratum::grid_point p, stratum::grid_point d) {
+stratum::grid_point knockback_t_plus(stratum::grid_point p, stratum::grid_point d) {
     return {p.x + d.x, p.y + d.y};
 }
 
-stratum::grid_rect at(const stratum::grid_rect& area, stratum::grid_point low) {
+stratum::grid_rect knockback_t_at(const stratum::grid_rect& area, stratum::grid_point low) {
     return {low, {low.x + (area.high.x - area.low.x), low.y + (area.high.y - area.low.y)}};
 }
 
-bool inside(const stratum::grid_rect& r, stratum::grid_point p) {
+bool knockback_t_inside(const stratum::grid_rect& r, stratum::grid_point p) {
     return p.x >= r.low.x && p.x < r.high.x && p.y >= r.low.y && p.y < r.high.y;
 }
 
@@ -63,12 +64,12 @@ int32_t turned_round(int32_t d) {
 }
 
 // One side has friendly flags and the other none.
-bool sides_differ(const unit::unit_t& a, const unit::unit_t& b) {
+bool knockback_t_sides_differ(const unit::unit_t& a, const unit::unit_t& b) {
     return (a.ally_flags() == 0) != (b.ally_flags() == 0);
 }
 
-bool row_bit(const unit::unit_t& u, size_t at, uint8_t bit) {
-    return u.row && (u.row[at] & bit);
+bool knockback_t_row_bit(const unit::unit_t& u, size_t knockback_t_at, uint8_t bit) {
+    return u.row && (u.row[knockback_t_at] & bit);
 }
 
 // A unit another may push on: alive, movable, not bound to a partner that has gone, without passive 136.
@@ -193,9 +194,9 @@ push_result_t simulate_push(unit::unit_t& pusher, unit::unit_t& victim, const ui
         moved = false;
         for (size_t i = 0; i < pending.size();) {
             unit::unit_t& u = *pending[i].unit;
-            while (pending[i].count > 0 && can_stand_at(u, 3, plus(u.area.low, step))) {
+            while (pending[i].count > 0 && can_stand_at(u, 3, knockback_t_plus(u.area.low, step))) {
                 out.start.try_emplace(u.id, u.area.low);
-                u.area = at(u.area, plus(u.area.low, step));
+                u.area = knockback_t_at(u.area, knockback_t_plus(u.area.low, step));
                 out.moved[u.id] = pending[i].unit;
                 out.collisions.erase(u.id);
                 --pending[i].count;
@@ -206,8 +207,8 @@ push_result_t simulate_push(unit::unit_t& pusher, unit::unit_t& victim, const ui
                 pending.erase(pending.begin() + std::ptrdiff_t(i));
                 continue;
             }
-            const stratum::grid_point next = plus(u.area.low, step);
-            const stratum::grid_rect to = at(u.area, next);
+            const stratum::grid_point next = knockback_t_plus(u.area.low, step);
+            const stratum::grid_rect to = knockback_t_at(u.area, next);
             const bool one_cell = u.area.high.x - u.area.low.x == 1 && u.area.high.y - u.area.low.y == 1;
             if (one_cell ? is_wall(next) : any_wall(to)) {
                 out.collisions[u.id] = {nullptr, next};
@@ -219,7 +220,7 @@ push_result_t simulate_push(unit::unit_t& pusher, unit::unit_t& victim, const ui
             if (battle)
                 for (const auto& [id, o] : battle->units) {
                     if (!o || o.get() == &u ||
-                        !(one_cell ? inside(o->area, next) : rects_overlap(o->area, to)))
+                        !(one_cell ? knockback_t_inside(o->area, next) : rects_overlap(o->area, to)))
                         continue;
                     if (has_pending(o.get()))
                         continue;
@@ -333,10 +334,10 @@ bool knockback_t::knock(act::subject_t& subject, unit::unit_t& victim, std::set<
             auto knock = std::make_shared<act::pileup_t>();
             fill_identity(*knock, *u);
             const auto start = push.start.find(u->id);
-            knock->area = at(u->area, start != push.start.end() ? start->second : u->area.low);
+            knock->area = knockback_t_at(u->area, start != push.start.end() ? start->second : u->area.low);
             knock->area_now = u->area;
             knock->facing = u->dir;
-            if (row_bit(*u, 70, 0x20))
+            if (knockback_t_row_bit(*u, 70, 0x20))
                 knock->values.push_back(12);
             knock->linked = linked_of(*p);
             knock->linked->pileup = knock;
@@ -383,7 +384,7 @@ void knockback_t::collide(unit::unit_t& u, std::shared_ptr<Interface::gauge_chan
                         : (u.ally_flags() & 0x02)  ? 66
                         : (u.enemy_flags() & 0x02) ? 68
                                                    : 67;
-    double amount = config_double(uint32_t(key), 0.01) * u.max_life();
+    double amount = btConfig::get_double_or(uint32_t(key), 0.01) * u.max_life();
     if (u.has_passive(7)) {
         const rows_t& rows = gather(u, 7);
         amount *= 1.0 + sum(rows, &prow_t::a) + sum(rows, &prow_t::b);
@@ -393,11 +394,11 @@ void knockback_t::collide(unit::unit_t& u, std::shared_ptr<Interface::gauge_chan
     const double from = u.life();
     u.set_life_capped(u.life_clamped() - amount, false, u.max_life());
     note_life(change, from, u, amount);
-    const bool differ = sides_differ(u, *actor->unit_ptr);
+    const bool differ = knockback_t_sides_differ(u, *actor->unit_ptr);
     if (u.life() < 1.0) {
         record.fate = 1;
         record.fate_cause = differ ? 0 : 5;
-        if (row_bit(u, 70, 0x20))
+        if (knockback_t_row_bit(u, 70, 0x20))
             if (act::subject_t* s = act ? &subject_of(u) : nullptr)
                 s->values.push_back(differ ? 0x11 : 0x10);
         dead.insert(&u);
@@ -424,7 +425,7 @@ int32_t test_knockback_use(const unit::unit_t& actor, const unit::unit_t& candid
         ~put_back_t() {
             for (const auto& [id, u] : push.moved)
                 if (auto s = push.start.find(id); s != push.start.end())
-                    u->area = at(u->area, s->second);
+                    u->area = knockback_t_at(u->area, s->second);
         }
     } put_back{push};
     std::vector<unit::unit_t*> changed;

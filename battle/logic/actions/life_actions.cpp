@@ -25,7 +25,7 @@ constexpr int32_t text_player_sacrificed = 96;
 constexpr int32_t speech_hurt = 12;
 constexpr int32_t value_life = 10;
 
-const char16_t* side_colour(const unit::unit_t& u) {
+const char16_t* life_actions_side_colour(const unit::unit_t& u) {
     return u.ally_flags() ? btText::colour_friend : btText::colour_foe;
 }
 
@@ -75,7 +75,7 @@ void absorb_t::after_compute(fighters_t& fighters, int32_t stage) {
     if (amount > 0.0 && act && act->user.hp_change && actor && actor->unit_ptr) {
         const unit::unit_t& au = *actor->unit_ptr;
         btText::message_t line = btText::expand(text_drained);
-        line.put_unit_coloured(au.current_row_id(), side_colour(au));
+        line.put_unit_coloured(au.current_row_id(), life_actions_side_colour(au));
         line.put_num(int32_t(std::clamp(amount, double(INT32_MIN), double(INT32_MAX))));
         line.put_col(u"[]");
         push_log4(*act, line.text);
@@ -95,7 +95,7 @@ bool sacrifice_t::apply(act::subject_t& subject, fighter_t& target) {
     record_gauge_change(subject, target, gauge_life, sacrifice_sliver, -loss, false, cur);
     if (act) {
         btText::message_t line = btText::expand(text_sacrificed);
-        line.put_unit_coloured(tu->current_row_id(), side_colour(*tu));
+        line.put_unit_coloured(tu->current_row_id(), life_actions_side_colour(*tu));
         line.put_tag(5, u"1", nullptr);
         push_log4(*act, line.text);
     }
@@ -107,7 +107,7 @@ bool sacrifice_t::apply(act::subject_t& subject, fighter_t& target) {
         data::set_ivalue(25, 1);
         if (act) {
             btText::message_t line = btText::expand(text_player_sacrificed);
-            line.put_unit_coloured(tu->current_row_id(), side_colour(*tu));
+            line.put_unit_coloured(tu->current_row_id(), life_actions_side_colour(*tu));
             push_log4(*act, line.text);
         }
     }

@@ -21,11 +21,11 @@ bool removable(const data::condition_entry_t& e) {
     return e.passive_row && (info::passiveinf_t(e.passive_row).flag_word() & 0x01);
 }
 
-bool same_side(const unit::unit_t& a, const unit::unit_t& b) {
+bool mark_actions_same_side(const unit::unit_t& a, const unit::unit_t& b) {
     return (a.ally_flags() == 0) == (b.ally_flags() == 0);
 }
 
-bool out_of_reach(const fighter_t& target) {
+bool mark_actions_out_of_reach(const fighter_t& target) {
     const unit::unit_t* u = target.unit_ptr;
     return !u || u->life() < 1.0 || (u->current_row() && (u->current_row()[70] & 0x02));
 }
@@ -43,10 +43,10 @@ bool balloon_t::apply(act::subject_t& subject, fighter_t& target) {
 }
 
 bool copy_conditions_t::apply(act::subject_t& subject, fighter_t& target) {
-    if (subject.count_a < 2 || out_of_reach(target) || (request && request->third_record) || !actor ||
-        !actor->unit_ptr || target.unit_ptr == actor->unit_ptr)
+    if (subject.count_a < 2 || mark_actions_out_of_reach(target) || (request && request->third_record) ||
+        !actor || !actor->unit_ptr || target.unit_ptr == actor->unit_ptr)
         return false;
-    const bool same = same_side(*target.unit_ptr, *actor->unit_ptr);
+    const bool same = mark_actions_same_side(*target.unit_ptr, *actor->unit_ptr);
     const unit::condition_copy_t copy =
         unit::copy_flagged_conditions(*target.unit_ptr, *actor->unit_ptr, same, !same);
     if (copy.changed)
@@ -61,7 +61,7 @@ refresh_t::~refresh_t() = default;
 bool refresh_t::apply(act::subject_t& subject, fighter_t& target) {
     const uint8_t* p = params();
     if (fld_detail::le_i32(p + 4) != 0 || fld_detail::le_i32(p + 8) != 0 || subject.count_a < 2 ||
-        out_of_reach(target))
+        mark_actions_out_of_reach(target))
         return false;
     refresh_fighter(target, false);
     return true;
@@ -99,7 +99,7 @@ void refresh_t::after_compute(fighters_t& fighters, int32_t stage) {
             !has_refreshable_condition(*u, effect))
             continue;
         if (filter) {
-            const bool same = same_side(*u, *actor->unit_ptr);
+            const bool same = mark_actions_same_side(*u, *actor->unit_ptr);
             if (!((same && w1 != 0) || (!same && w2 != 0)))
                 continue;
         }
@@ -136,7 +136,7 @@ int32_t refresh_usage_rule(const unit::unit_t& actor, const unit::unit_t& candid
 int32_t copy_conditions_usage_rule(const unit::unit_t& actor, const unit::unit_t& candidate,
                                    const uint8_t* effect, int32_t flag) {
     (void)effect, (void)flag;
-    const bool same = same_side(actor, candidate);
+    const bool same = mark_actions_same_side(actor, candidate);
     for (const auto& [kind, e] : actor.conditions()) {
         if (!e.passive_row || !e.condition_row)
             continue;

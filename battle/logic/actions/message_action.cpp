@@ -47,7 +47,8 @@ template <int N> std::unique_ptr<act::suborder_t> line_on(uint64_t serial, basic
 }
 
 // A log line on channel 0 to 8; any other channel logs on 5.
-std::unique_ptr<act::suborder_t> log_line(int32_t channel, uint64_t serial, basic_string_t<char16_t> text) {
+std::unique_ptr<act::suborder_t> message_action_log_line(int32_t channel, uint64_t serial,
+                                                         basic_string_t<char16_t> text) {
     switch (channel) {
     case 0:
         return line_on<0>(serial, std::move(text));
@@ -115,8 +116,8 @@ bool message_t::before_compute(fighters_t& fighters) {
                                u->ally_flags() ? btText::colour_friend : btText::colour_foe);
     if (act)
         act->suborders.push_back(
-            log_line(fld_detail::le_i32(effect + 40), act->action_serial,
-                     basic_string_t<char16_t>(text.text.c_str(), int32_t(text.text.size()))));
+            message_action_log_line(fld_detail::le_i32(effect + 40), act->action_serial,
+                                    basic_string_t<char16_t>(text.text.c_str(), int32_t(text.text.size()))));
     return true;
 }
 

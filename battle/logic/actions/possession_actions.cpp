@@ -23,6 +23,7 @@
 #include "data/StatusRecords.h"
 #include "data/UnitStats.h"
 #include "qlib/Xorshift.h"
+#include "qlib/btConfig.h"
 #include "qlib/qdlFLD.h"
 #include "qlib/HookRegistry.h"
 
@@ -92,7 +93,7 @@ unit::enemy_unit_t* as_enemy(const unit::unit_t& unit) {
     return dynamic_cast<unit::enemy_unit_t*>(const_cast<unit::unit_t*>(&unit));
 }
 
-std::shared_ptr<ai_t> controller_of(const unit::unit_t& unit) {
+std::shared_ptr<ai_t> possession_actions_controller_of(const unit::unit_t& unit) {
     auto* npc = dynamic_cast<unit::npc_unit_t*>(const_cast<unit::unit_t*>(&unit));
     return npc ? npc->get_ai() : nullptr;
 }
@@ -100,11 +101,11 @@ std::shared_ptr<ai_t> controller_of(const unit::unit_t& unit) {
 void raise_escape_counter(const unit::unit_t* thief) {
     if (!thief)
         return;
-    if (std::shared_ptr<ai_t> ai = controller_of(*thief))
+    if (std::shared_ptr<ai_t> ai = possession_actions_controller_of(*thief))
         ai->escape_counter = std::max(ai->escape_counter, 10);
 }
 
-void log_line(action_t& action, const btText::message_t& line) {
+void possession_actions_log_line(action_t& action, const btText::message_t& line) {
     if (action.act && !line.text.empty())
         push_show_log4(*action.act, text_t(line.text.c_str(), int32_t(line.text.size())));
 }
@@ -113,19 +114,19 @@ void log_unit(action_t& action, int32_t text, const unit::unit_t* unit) {
     btText::message_t line = btText::expand(text);
     if (unit)
         unit::unit_name_with_color(line, *unit);
-    log_line(action, line);
+    possession_actions_log_line(action, line);
 }
 
 void log_item(action_t& action, int32_t text, const data::item_t& item) {
     btText::message_t line = btText::expand(text);
     item.count_suffix(line.text);
-    log_line(action, line);
+    possession_actions_log_line(action, line);
 }
 
 void log_num(action_t& action, int32_t text, int32_t value) {
     btText::message_t line = btText::expand(text);
     line.put_num(value);
-    log_line(action, line);
+    possession_actions_log_line(action, line);
 }
 
 const uint8_t* thief_row_of(const action_t& action) {
@@ -218,7 +219,7 @@ int32_t party_money() {
 }
 
 int32_t money_ceiling() {
-    return int32_t(attack_detail::config_double(money_ceiling_entry, 99999999.0));
+    return int32_t(btConfig::get_double_or(money_ceiling_entry, 99999999.0));
 }
 
 // ---- appraisal ----
@@ -248,13 +249,13 @@ bool appraise_t::apply(act::subject_t& subject, fighter_t& target) {
         if (needs_identification(list.items[i]))
             unknown.push_back(i);
     if (unknown.empty()) {
-        log_line(*this, btText::expand(text_nothing_to_appraise));
+        possession_actions_log_line(*this, btText::expand(text_nothing_to_appraise));
         return false;
     }
     const size_t pick =
         unknown[size_t(Xorshift::uniform_below32(effect_stream(curse_seed), int32_t(unknown.size())))];
     if (subject.count_a < 2 || !is_hit(target)) {
-        log_line(*this, btText::expand(text_appraise_failed));
+        possession_actions_log_line(*this, btText::expand(text_appraise_failed));
         return false;
     }
     data::item_t& item = party_section().get_for_change().items[pick];
@@ -292,7 +293,7 @@ bool has_stealable(const unit::unit_t& victim, const uint8_t* effect, const uint
         return false;
     if (enemy->any_carried_item([&](const data::item_t& item) { return takes(item, limited); }))
         return true;
-    std::shared_ptr<ai_t> ai = controller_of(victim);
+    std::shared_ptr<ai_t> ai = possession_actions_controller_of(victim);
     return ai && !ai->robbed();
 }
 
@@ -402,7 +403,7 @@ bool steal_from_enemy(steal_t& action, fighter_t& victim, unit::unit_t& enemy_un
     system_t* system = action.system ? action.system : enemy->system;
     if (item.id == 0 && !limited) {
         Xorshift::xorshift_t<32>& stream = effect_stream(theft_seed);
-        if (Xorshift::bernoulli32(stream, attack_detail::config_double(loot_chance_entry, 0.1))) {
+        if (Xorshift::bernoulli32(stream, btConfig::get_double_or(loot_chance_entry, 0.1))) {
             const int32_t group =
                 loot_groups[size_t(Xorshift::uniform_below32(stream, int32_t(loot_groups.size())))];
             std::vector<std::pair<int32_t, double>> rows;
@@ -439,7 +440,7 @@ bool steal_from_enemy(steal_t& action, fighter_t& victim, unit::unit_t& enemy_un
         }
         list.add(item);
     }
-    if (std::shared_ptr<ai_t> ai = controller_of(*enemy))
+    if (std::shared_ptr<ai_t> ai = possession_actions_controller_of(*enemy))
         ai->robbed() = true;
     victim.item_stolen = true;
     log_item(action, text_item_taken, item);

@@ -27,7 +27,7 @@ namespace {
 
 using stratum::grid_point;
 
-constexpr int32_t off_grid = INT32_MIN;
+constexpr int32_t repos_valet_t_off_grid = INT32_MIN;
 constexpr int32_t formation_area = 0x220000F0;
 constexpr std::array<int32_t, 8> deferred_order = {0, 6, 2, 5, 3, 7, 1, 4};
 
@@ -39,11 +39,11 @@ grid_point step_of(int32_t d) {
     return d >= 0 && d < 8 ? stratum::direction_offset(d) : grid_point{0, 0};
 }
 
-grid_point plus(grid_point a, grid_point b) {
+grid_point repos_valet_t_plus(grid_point a, grid_point b) {
     return {a.x + b.x, a.y + b.y};
 }
 
-int32_t chebyshev(grid_point a, grid_point b) {
+int32_t repos_valet_t_chebyshev(grid_point a, grid_point b) {
     return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
 }
 
@@ -57,14 +57,14 @@ float fold(float a) {
 }
 
 // The bearing of a cell from p, turned so that the facing north is 0; NaN for p itself.
-float bearing(grid_point p, grid_point c) {
+float repos_valet_t_bearing(grid_point p, grid_point c) {
     if (c == p)
         return std::numeric_limits<float>::quiet_NaN();
     return std::atan2(float(c.y - p.y), float(c.x - p.x)) + std::numbers::pi_v<float> / 2.0f;
 }
 
 // One valet of the plan: its unit, where it stood, whether it still needs a place and whether it is bound.
-struct entry_t {
+struct repos_valet_t_entry_t {
     std::shared_ptr<unit::unit_t> unit;
     int32_t direction = 0;
     grid_point cell{};
@@ -75,9 +75,9 @@ struct entry_t {
 // Every valet of the plan gets its cell and facing back on every exit.
 class restore_t {
   public:
-    explicit restore_t(const std::vector<entry_t>& entries) : entries_(entries) {}
+    explicit restore_t(const std::vector<repos_valet_t_entry_t>& entries) : entries_(entries) {}
     ~restore_t() {
-        for (const entry_t& e : entries_) {
+        for (const repos_valet_t_entry_t& e : entries_) {
             e.unit->dir = e.direction;
             e.unit->area = {e.cell, {e.cell.x + e.unit->size, e.cell.y + e.unit->size}};
         }
@@ -86,27 +86,28 @@ class restore_t {
     restore_t& operator=(const restore_t&) = delete;
 
   private:
-    std::vector<entry_t> entries_;
+    std::vector<repos_valet_t_entry_t> entries_;
 };
 
 struct planner_t {
     system_t& battle;
     grid_point p;
     int32_t facing;
-    std::vector<entry_t> entries;
+    std::vector<repos_valet_t_entry_t> entries;
 
-    void place(entry_t& e, grid_point cell, int32_t d) {
+    void place(repos_valet_t_entry_t& e, grid_point cell, int32_t d) {
         e.unit->area = {cell, {cell.x + e.unit->size, cell.y + e.unit->size}};
         e.unit->dir = wrap8(d);
         e.pending = false;
     }
-    void lift(entry_t& e) {
-        e.unit->area = {{off_grid, off_grid}, {off_grid + e.unit->size, off_grid + e.unit->size}};
+    void lift(repos_valet_t_entry_t& e) {
+        e.unit->area = {{repos_valet_t_off_grid, repos_valet_t_off_grid},
+                        {repos_valet_t_off_grid + e.unit->size, repos_valet_t_off_grid + e.unit->size}};
         e.pending = true;
     }
     bool free(grid_point c) const { return is_free_cell(battle, c); }
     // The first free spiral cell 1..99 around a cell, turned by a direction.
-    bool spiral_place(entry_t& e, grid_point around, int32_t d) {
+    bool spiral_place(repos_valet_t_entry_t& e, grid_point around, int32_t d) {
         for (int32_t j = 1; j <= 99; ++j) {
             const grid_point c = spiral_cell(around, j, wrap8(d));
             if (c != stratum::unset_point && free(c)) {
@@ -117,7 +118,7 @@ struct planner_t {
         return false;
     }
     // The free cell nearest to a (by steps) on the first ring around b that has one.
-    bool place_in_nearest_ring(entry_t& e, grid_point a, grid_point b) {
+    bool place_in_nearest_ring(repos_valet_t_entry_t& e, grid_point a, grid_point b) {
         for (int32_t r = 1; r <= 7; ++r) {
             bool found = false;
             grid_point best{};
@@ -125,7 +126,7 @@ struct planner_t {
             for (int32_t y = b.y - r; y <= b.y + r; ++y)
                 for (int32_t x = b.x - r; x <= b.x + r; ++x) {
                     const grid_point c{x, y};
-                    if (chebyshev(c, b) != r || !free(c))
+                    if (repos_valet_t_chebyshev(c, b) != r || !free(c))
                         continue;
                     const int32_t d = std::abs(x - a.x) + std::abs(y - a.y);
                     if (!found || d < best_d) {
@@ -144,10 +145,10 @@ struct planner_t {
 
     void return_to_remembered() {
         const formation_places_t& remembered = formation_places();
-        for (entry_t& e : entries)
+        for (repos_valet_t_entry_t& e : entries)
             if (!e.chained)
                 lift(e);
-        auto remembered_cell = [&](const entry_t& e, grid_point& cell, int32_t& d) {
+        auto remembered_cell = [&](const repos_valet_t_entry_t& e, grid_point& cell, int32_t& d) {
             const auto it = remembered.find(e.unit->row_id());
             if (it == remembered.end())
                 return false;
@@ -159,19 +160,19 @@ struct planner_t {
             cell = {int32_t(index % w), int32_t(index / w)};
             return true;
         };
-        for (entry_t& e : entries) {
+        for (repos_valet_t_entry_t& e : entries) {
             grid_point c;
             int32_t d;
             if (e.pending && remembered_cell(e, c, d) && free(c))
                 place(e, c, d);
         }
-        for (entry_t& e : entries) {
+        for (repos_valet_t_entry_t& e : entries) {
             grid_point c;
             int32_t d;
             if (e.pending && remembered_cell(e, c, d))
                 spiral_place(e, c, d);
         }
-        for (entry_t& e : entries)
+        for (repos_valet_t_entry_t& e : entries)
             if (e.pending)
                 spiral_place(e, p, facing);
     }
@@ -188,9 +189,10 @@ struct planner_t {
             resolve_targets_with_key(row.data(), area_key_t::of(area), player, facing, false, false).cells;
         if (cells.empty())
             return false;
-        std::stable_sort(entries.begin(), entries.end(), [this](const entry_t& a, const entry_t& b) {
-            return battle.registry_key_of(*a.unit) < battle.registry_key_of(*b.unit);
-        });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [this](const repos_valet_t_entry_t& a, const repos_valet_t_entry_t& b) {
+                             return battle.registry_key_of(*a.unit) < battle.registry_key_of(*b.unit);
+                         });
         const bool first_formation = formation_places().empty();
         formation_places_t remembered;
         if (first_formation)
@@ -243,7 +245,7 @@ struct planner_t {
             cells.resize(entries.size());
         else if (cells.size() < entries.size())
             entries.resize(cells.size());
-        for (entry_t& e : entries)
+        for (repos_valet_t_entry_t& e : entries)
             if (!e.chained)
                 lift(e);
 
@@ -269,9 +271,10 @@ struct planner_t {
                 bool found = false;
                 grid_point best{};
                 for (int32_t k = 0; k < 8; ++k) {
-                    const grid_point c =
-                        plus(cells[i], step_of(wrap8(sign * deferred_order[size_t(k)] + facing)));
-                    if (free(c) && (!found || chebyshev(c, p) < chebyshev(best, p))) {
+                    const grid_point c = repos_valet_t_plus(
+                        cells[i], step_of(wrap8(sign * deferred_order[size_t(k)] + facing)));
+                    if (free(c) &&
+                        (!found || repos_valet_t_chebyshev(c, p) < repos_valet_t_chebyshev(best, p))) {
                         found = true;
                         best = c;
                     }
@@ -284,7 +287,7 @@ struct planner_t {
             if (any_pending) {
                 grid_point prev = p;
                 for (size_t i = 0; i < entries.size(); ++i) {
-                    entry_t& e = entries[i];
+                    repos_valet_t_entry_t& e = entries[i];
                     if (e.pending)
                         (void)(place_in_nearest_ring(e, p, prev) || place_in_nearest_ring(e, p, cells[i]) ||
                                place_in_nearest_ring(e, cells[i], p));
@@ -296,14 +299,14 @@ struct planner_t {
             const double norm = std::sqrt(double(s.x) * s.x + double(s.y) * s.y);
             const std::array<grid_point, 8> around = neighbour_order(facing);
             const std::array<double, 8>& bias = line_bias_table();
-            for (entry_t& e : entries) {
+            for (repos_valet_t_entry_t& e : entries) {
                 bool placed = false;
                 if (e.pending) {
                     bool found = false;
                     double best_score = 0.0;
                     grid_point best{};
                     for (size_t k = 0; k < 8; ++k) {
-                        const grid_point c = plus(cur, around[k]);
+                        const grid_point c = repos_valet_t_plus(cur, around[k]);
                         if (!free(c))
                             continue;
                         const double score =
@@ -322,7 +325,7 @@ struct planner_t {
                 }
                 // An off-grid unit is never beside cur; its coordinates are not subtracted.
                 const grid_point at = e.unit->area.low;
-                if (!placed && at.x != off_grid && chebyshev(at, cur) <= 1)
+                if (!placed && at.x != repos_valet_t_off_grid && repos_valet_t_chebyshev(at, cur) <= 1)
                     cur = at;
             }
         }
@@ -350,10 +353,10 @@ bool is_free_cell(system_t& battle, stratum::grid_point cell) {
 
 bool formation_cell_less(stratum::grid_point p, float facing_angle, stratum::grid_point a,
                          stratum::grid_point b) {
-    const int32_t da = chebyshev(a, p), db = chebyshev(b, p);
+    const int32_t da = repos_valet_t_chebyshev(a, p), db = repos_valet_t_chebyshev(b, p);
     if (da != db)
         return da < db;
-    const float ba = bearing(p, a), bb = bearing(p, b);
+    const float ba = repos_valet_t_bearing(p, a), bb = repos_valet_t_bearing(p, b);
     constexpr float bucket = std::numbers::pi_v<float> / 12.0f;
     const float ka = std::round(std::abs(fold(ba - facing_angle)) / bucket);
     const float kb = std::round(std::abs(fold(bb - facing_angle)) / bucket);
@@ -400,7 +403,7 @@ bool plan_valet_formation(planned_places_t& planned, unit::player_unit_t& player
         plan.return_to_remembered();
     else if (!plan.form(effect))
         return false;
-    for (const entry_t& e : plan.entries)
+    for (const repos_valet_t_entry_t& e : plan.entries)
         if (!e.pending)
             planned[e.unit->id] = {e.unit->dir, e.unit->area.low.x, e.unit->area.low.y};
     return true;

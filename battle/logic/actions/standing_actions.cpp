@@ -31,7 +31,7 @@ curse_hit_test_t& curse_test_slot() {
     return test;
 }
 
-bool is_the_player(const unit::unit_t& u) {
+bool standing_actions_is_the_player(const unit::unit_t& u) {
     return (u.ally_flags() & 0x01) != 0;
 }
 
@@ -155,7 +155,7 @@ int32_t level_t::step_for(const unit::unit_t& unit) const {
 
 bool level_t::is_hit(fighter_t& target) {
     const unit::unit_t* u = target.unit_ptr;
-    if (!u || u->row_flag_2() || is_the_player(*u))
+    if (!u || u->row_flag_2() || standing_actions_is_the_player(*u))
         return false;
     const int32_t step = step_for(*u);
     if (step == 0 || (step > 0 && u->level() >= u->level_cap()) || (step < 0 && u->level() <= 1))
@@ -184,7 +184,7 @@ level_change_t change_level(unit::unit_t& unit, int32_t step) {
 
 bool level_t::apply(act::subject_t& subject, fighter_t& target) {
     unit::unit_t* u = target.unit_ptr;
-    if (subject.count_a < 2 || !u || u->life() < 1.0 || u->row_flag_2() || is_the_player(*u))
+    if (subject.count_a < 2 || !u || u->life() < 1.0 || u->row_flag_2() || standing_actions_is_the_player(*u))
         return false;
     const level_change_t c = change_level(*u, step_for(*u));
     if (c.changed && act) {
@@ -309,7 +309,7 @@ bool decurse_t::before_compute(fighters_t& fighters) {
 int32_t curse_usage_rule(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                          int32_t flag) {
     (void)actor, (void)flag;
-    if (is_the_player(candidate)) {
+    if (standing_actions_is_the_player(candidate)) {
         if (fld_detail::le_i32(effect + 32) == 0)
             return 0;
         for (const data::item_t& item : data::item_section(data::item_list_id_t::items).get().items)

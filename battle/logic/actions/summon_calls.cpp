@@ -17,6 +17,7 @@
 #include "battle/logic/unit_division.h"
 #include "battle/logic/view_presenters.h"
 #include "battle/logic/weighted_pick.h"
+#include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/npc_unit_t.h"
@@ -48,23 +49,16 @@ summon_services_t& services_slot() {
     return s;
 }
 
-int32_t i32_at(const uint8_t* row, size_t offset) {
-    return row ? fld_detail::le_i32(row + offset) : 0;
-}
-float f32_at(const uint8_t* row, size_t offset) {
-    return row ? fld_detail::le_f32(row + offset) : 0.0f;
-}
-
-bool blocks_like_object(const unit::unit_t& u) {
+bool summon_calls_blocks_like_object(const unit::unit_t& u) {
     const uint8_t* row = u.current_row();
     return row && (row[70] & 0x02);
 }
 
-bool living(const unit::unit_t& u) {
+bool summon_calls_living(const unit::unit_t& u) {
     return u.life() >= 1.0;
 }
 
-std::shared_ptr<ai_t> controller_of(const unit::unit_t* u) {
+std::shared_ptr<ai_t> summon_calls_controller_of(const unit::unit_t* u) {
     auto* npc = dynamic_cast<unit::npc_unit_t*>(const_cast<unit::unit_t*>(u));
     return npc ? npc->get_ai() : nullptr;
 }
@@ -181,8 +175,8 @@ std::shared_ptr<unit::unit_t> summon_enemy(system_t& system, const uint8_t* row,
 }
 
 bool base_call_t::may_call(const act::subject_t& subject, const fighter_t& target) const {
-    return subject.count_a >= 2 && target.unit_ptr && living(*target.unit_ptr) &&
-           !blocks_like_object(*target.unit_ptr);
+    return subject.count_a >= 2 && target.unit_ptr && summon_calls_living(*target.unit_ptr) &&
+           !summon_calls_blocks_like_object(*target.unit_ptr);
 }
 
 // ---- presentation ----
@@ -236,7 +230,7 @@ bool present_new_units(act::action_t& act, const std::vector<std::shared_ptr<uni
     for (const std::shared_ptr<unit::unit_t>& u : units) {
         if (!u)
             continue;
-        if (std::shared_ptr<ai_t> ai = controller_of(u.get())) {
+        if (std::shared_ptr<ai_t> ai = summon_calls_controller_of(u.get())) {
             if (!keep_turn_flags)
                 for (size_t flag = 0; flag < 4; ++flag)
                     ai->turn_flags[flag] = true;
@@ -267,9 +261,9 @@ bool call_t::apply(act::subject_t& subject, fighter_t& target) {
         return false;
     std::vector<std::shared_ptr<unit::unit_t>> called;
     if (const summon_services_t& s = summon_services(); s.call_group)
-        called = s.call_group(*system, target.unit_ptr->area, target.unit_ptr->dir, i32_at(effect, 0x20),
-                              f32_at(effect, 0x34));
-    log_called(*act, present_new_units(*act, called, i32_at(effect, 0x24) != 0, 1, true, {}));
+        called = s.call_group(*system, target.unit_ptr->area, target.unit_ptr->dir, row_int(effect, 0x20),
+                              row_real(effect, 0x34));
+    log_called(*act, present_new_units(*act, called, row_int(effect, 0x24) != 0, 1, true, {}));
     if (request && request->item)
         subject.values.push_back(13);
     return true;
@@ -279,17 +273,17 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
     if (!may_call(subject, target) || !system || !act || !actor || !actor->unit)
         return false;
     // The actor's controller keeps the stage and the stream; a player has neither and summons nothing.
-    const std::shared_ptr<ai_t> ai = controller_of(actor->unit.get());
+    const std::shared_ptr<ai_t> ai = summon_calls_controller_of(actor->unit.get());
     if (!ai)
         return false;
-    const int32_t u = i32_at(effect, 0x20);
-    const int32_t n = i32_at(effect, 0x28);
+    const int32_t u = row_int(effect, 0x20);
+    const int32_t n = row_int(effect, 0x28);
     std::vector<info::unitinf_t> rows;
     if (u > 0) {
         if (std::optional<info::unitinf_t> row = info::unit_row(u))
             rows.assign(size_t(std::max(n, 0)), *row);
     } else if (u == -1 || u == -2) {
-        const data::tagged_value_t& set = data::btparam_entry(i32_at(effect, 0));
+        const data::tagged_value_t& set = data::btparam_entry(row_int(effect, 0));
         Xorshift::xorshift_t<64> copy = call_copy(*ai);
         if (u == -1) {
             const info::drop_candidates_t stage = data::deliverable_candidates(set, ai->summon_counter, true);
@@ -325,7 +319,7 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
         return false;
     });
 
-    const int32_t d = i32_at(effect, 0x30);
+    const int32_t d = row_int(effect, 0x30);
     std::vector<facing_cell_t> cells;
     for (const std::shared_ptr<unit::unit_t>& anchor : anchors) {
         const stratum::grid_point o = anchor->area.low;
@@ -376,10 +370,10 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
         candidates.insert(candidates.end(), again.begin(), again.end());
     }
 
-    int32_t level = i32_at(effect, 0x24);
+    int32_t level = row_int(effect, 0x24);
     if (level <= 0)
         level += floor_level(*system);
-    const double scaled = round_half_even(double(level) * double(f32_at(effect, 0x34)));
+    const double scaled = round_half_even(double(level) * double(row_real(effect, 0x34)));
     level = int32_t(std::clamp(scaled, 1.0, 99.0));
 
     std::vector<std::shared_ptr<unit::unit_t>> made;
@@ -397,15 +391,15 @@ bool e_summon_t::apply(act::subject_t& subject, fighter_t& target) {
 bool y_summon_t::apply(act::subject_t& subject, fighter_t& target) {
     if (!may_call(subject, target) || !system || !act || !actor || !actor->unit)
         return false;
-    const std::shared_ptr<ai_t> ai = controller_of(actor->unit.get());
+    const std::shared_ptr<ai_t> ai = summon_calls_controller_of(actor->unit.get());
     if (!ai)
         return false;
     count_ring_summon();
     unit::unit_t& self = *actor->unit;
-    const int32_t n = i32_at(effect, 0x20);
+    const int32_t n = row_int(effect, 0x20);
 
     std::vector<info::unitinf_t> rows;
-    const int32_t m = std::min(i32_at(effect, 0x24), 16);
+    const int32_t m = std::min(row_int(effect, 0x24), 16);
     if (m > 0)
         if (std::optional<info::floorinf_t> header = info::floor_row(INT32_MIN))
             for (int32_t k = 0; k < m; ++k)
@@ -450,7 +444,7 @@ bool y_summon_t::apply(act::subject_t& subject, fighter_t& target) {
 
     std::vector<info::conditioninf_t> conditions;
     for (const size_t at : {size_t(0x2c), size_t(0x30)}) {
-        const int32_t id = i32_at(effect, at);
+        const int32_t id = row_int(effect, at);
         if (id != 0 && id != INT32_MIN)
             if (std::optional<info::conditioninf_t> row = info::condition_row(id))
                 conditions.push_back(*row);
@@ -482,7 +476,7 @@ bool y_summon_t::apply(act::subject_t& subject, fighter_t& target) {
         if (!unit)
             continue;
         for (const info::conditioninf_t& condition : conditions)
-            add_condition_to_unit(*unit, condition.data(), 0, i32_at(effect, 0x28), 0, unit.get());
+            add_condition_to_unit(*unit, condition.data(), 0, row_int(effect, 0x28), 0, unit.get());
         subject_of(*unit).count_a = 2;
         made.push_back(std::move(unit));
     }
@@ -493,13 +487,13 @@ bool y_summon_t::apply(act::subject_t& subject, fighter_t& target) {
 bool z_summon_t::apply(act::subject_t& subject, fighter_t& target) {
     if (!may_call(subject, target) || !system || !act || !actor || !actor->unit)
         return false;
-    const int32_t wanted = i32_at(effect, 0x24) - living_enemy_count(*system);
+    const int32_t wanted = row_int(effect, 0x24) - living_enemy_count(*system);
     if (wanted < 1)
         return false;
-    const std::optional<info::unitinf_t> row = info::unit_row(i32_at(effect, 0x20));
+    const std::optional<info::unitinf_t> row = info::unit_row(row_int(effect, 0x20));
     if (!row)
         return false;
-    const std::shared_ptr<ai_t> ai = controller_of(actor->unit.get());
+    const std::shared_ptr<ai_t> ai = summon_calls_controller_of(actor->unit.get());
     if (!ai)
         return false;
     const int32_t level = target.unit_ptr->level();
@@ -507,7 +501,7 @@ bool z_summon_t::apply(act::subject_t& subject, fighter_t& target) {
     std::vector<stratum::grid_point> near_party, near_bosses;
     for (const auto& [id, u] : system->units) {
         (void)id;
-        if (!u || blocks_like_object(*u) || !living(*u))
+        if (!u || summon_calls_blocks_like_object(*u) || !summon_calls_living(*u))
             continue;
         if (u->ally_flags() != 0)
             add_area_margin_cells(near_party, *u);
@@ -564,7 +558,7 @@ int32_t living_enemy_count(system_t& system) {
     int32_t n = 0;
     for (const auto& [id, u] : system.units) {
         (void)id;
-        if (u && (u->type & 0x100) && !blocks_like_object(*u) && living(*u))
+        if (u && (u->type & 0x100) && !summon_calls_blocks_like_object(*u) && summon_calls_living(*u))
             ++n;
     }
     return n;
@@ -589,13 +583,13 @@ void add_area_margin_cells(std::vector<stratum::grid_point>& cells, const unit::
 int32_t e_summon_usage_rule(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                             int32_t flag) {
     (void)candidate, (void)flag;
-    const int32_t limit = i32_at(effect, 0x2c);
+    const int32_t limit = row_int(effect, 0x2c);
     if (limit == INT32_MAX || !actor.system)
         return 0;
     int32_t count = 0;
     for (const auto& [id, u] : actor.system->units) {
         (void)id;
-        if (u && u->enemy_flags() != 0 && !blocks_like_object(*u) && living(*u))
+        if (u && u->enemy_flags() != 0 && !summon_calls_blocks_like_object(*u) && summon_calls_living(*u))
             ++count;
     }
     return limit < count ? 2 : 0;
@@ -609,7 +603,7 @@ bool usage_draw(const unit::unit_t& actor, double p) {
         return false;
     if (p >= 1.0)
         return true;
-    const std::shared_ptr<ai_t> ai = controller_of(&actor);
+    const std::shared_ptr<ai_t> ai = summon_calls_controller_of(&actor);
     return ai && Xorshift::bernoulli(ai->call_test_stream(), p);
 }
 
@@ -624,9 +618,9 @@ bool y_summon_usage_test(const unit::unit_t& actor, const uint8_t* effect) {
     const double r = actor.life_up_to(m) / m;
     double p = 0.0;
     if (r < 0.3333333333)
-        p = f32_at(effect, 0x38);
+        p = row_real(effect, 0x38);
     else if (r < 0.6666666666)
-        p = f32_at(effect, 0x34);
+        p = row_real(effect, 0x34);
     else
         return false;
     return usage_draw(actor, p);
@@ -642,11 +636,11 @@ bool z_summon_usage_test(const unit::unit_t& actor, const uint8_t* effect) {
     const int32_t a = actor.system ? living_enemy_count(*actor.system) : 0;
     if (a <= 0)
         return true;
-    const int32_t b = i32_at(effect, 0x28);
+    const int32_t b = row_int(effect, 0x28);
     if (b < a)
         return false;
     const float c = b == 0 ? 1.0f : float(a - b) / float(0 - b);
-    const float lo = f32_at(effect, 0x34), hi = f32_at(effect, 0x38);
+    const float lo = row_real(effect, 0x34), hi = row_real(effect, 0x38);
     const float p = lo == hi ? lo : (hi - lo) * c + lo;
     return usage_draw(actor, p);
 }

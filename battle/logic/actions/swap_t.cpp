@@ -18,10 +18,10 @@ namespace quillon::battle::logic {
 namespace {
 
 constexpr int32_t chain_bond = 0x24000007;
-constexpr int32_t off_grid = -100;
+constexpr int32_t swap_t_off_grid = -100;
 
-int32_t le_word(const uint8_t* row, size_t at) {
-    return fld_detail::le_i32(row + at);
+int32_t le_word(const uint8_t* row, size_t swap_t_at) {
+    return fld_detail::le_i32(row + swap_t_at);
 }
 
 // A unit bound to a partner that no longer exists: a hug it is held in whose holder is gone, or one it holds
@@ -46,7 +46,7 @@ std::pair<int32_t, int32_t> place_axis(int32_t a0, int32_t b0, int32_t b1) {
     return {a0, b0};
 }
 
-stratum::grid_rect at(const stratum::grid_rect& area, stratum::grid_point low) {
+stratum::grid_rect swap_t_at(const stratum::grid_rect& area, stratum::grid_point low) {
     return {low, {low.x + (area.high.x - area.low.x), low.y + (area.high.y - area.low.y)}};
 }
 
@@ -54,8 +54,8 @@ stratum::grid_rect at(const stratum::grid_rect& area, stratum::grid_point low) {
 class lifted_t {
   public:
     lifted_t(unit::unit_t& a, unit::unit_t& b) : a_(a), b_(b), area_a_(a.area), area_b_(b.area) {
-        a.area = at(area_a_, {off_grid, off_grid});
-        b.area = at(area_b_, {off_grid, off_grid});
+        a.area = swap_t_at(area_a_, {swap_t_off_grid, swap_t_off_grid});
+        b.area = swap_t_at(area_b_, {swap_t_off_grid, swap_t_off_grid});
     }
     ~lifted_t() {
         a_.area = area_a_;
@@ -108,7 +108,7 @@ bool swap_t::apply(act::subject_t& subject, fighter_t& target) {
         d = dir8_from_vector({to.x - from.x, to.y - from.y});
     }
     if (placement.actor != a.area.low) {
-        a.area = at(a.area, placement.actor);
+        a.area = swap_t_at(a.area, placement.actor);
         a.dir = d;
         if (act) {
             act->user.direction = d;
@@ -128,7 +128,7 @@ bool swap_t::apply(act::subject_t& subject, fighter_t& target) {
     if (placement.victim != b.area.low) {
         release_chain_bond(act, b);
         b.dir = ((d + 4) % 8 + 8) % 8;
-        b.area = at(b.area, placement.victim);
+        b.area = swap_t_at(b.area, placement.victim);
         subject.facing = b.dir;
         subject.area_now = b.area;
     }

@@ -6,6 +6,7 @@
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/trap_steps.h"
 #include "battle/logic/weighted_pick.h"
+#include "battle/state/btRowFields.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btSystem.h"
@@ -29,11 +30,7 @@ namespace {
 
 constexpr uint32_t first_trap_kind_entry = 205;
 
-int32_t word_at(const uint8_t* effect, size_t offset) {
-    return effect ? fld_detail::le_i32(effect + offset) : 0;
-}
-
-float real_at(const uint8_t* effect, size_t offset) {
+float trap_actions_real_at(const uint8_t* effect, size_t offset) {
     return effect ? std::bit_cast<float>(fld_detail::le_u32(effect + offset)) : 0.0f;
 }
 
@@ -75,7 +72,7 @@ Xorshift::xorshift_t<64> fork_system_rng(system_t& battle) {
     return copy;
 }
 
-system_t* battle_of(const action_t& action) {
+system_t* trap_actions_battle_of(const action_t& action) {
     if (action.act && action.act->system)
         return action.act->system;
     return action.actor && action.actor->unit_ptr ? action.actor->unit_ptr->system : nullptr;
@@ -104,7 +101,7 @@ std::shared_ptr<unit::lower_t> lay(system_t& battle, const uint8_t* row, stratum
 bool add_trap_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     auto* npc = actor ? dynamic_cast<unit::npc_unit_t*>(actor->unit_ptr) : nullptr;
-    system_t* battle = battle_of(*this);
+    system_t* battle = trap_actions_battle_of(*this);
     if (!npc || !battle || !effect)
         return true;
     Xorshift::xorshift_t<64> g = npc->get_ai()->streams[0];
@@ -132,7 +129,7 @@ bool add_trap_t::before_compute(fighters_t& fighters) {
         std::vector<stratum::grid_point>& ring = rings[i];
         if (ring.empty())
             continue;
-        const double p = double(real_at(effect, 52 + 4 * size_t(i)));
+        const double p = double(trap_actions_real_at(effect, 52 + 4 * size_t(i)));
         if (p < 1.0)
             std::erase_if(ring, [&](const stratum::grid_point&) { return !Xorshift::bernoulli(g, p); });
         const size_t limit = size_t(std::max(0, count_of(i)));
@@ -162,7 +159,7 @@ bool add_trap_t::before_compute(fighters_t& fighters) {
 
 add_trap_b_t::room_cells_t add_trap_b_t::room_cells(Xorshift::xorshift_t<64>& g, bool exclude) const {
     room_cells_t out;
-    system_t* battle = battle_of(*this);
+    system_t* battle = trap_actions_battle_of(*this);
     const stratum::floor_t* floor = stratum::held_floor();
     if (!battle || !floor)
         return out;
@@ -188,7 +185,7 @@ add_trap_b_t::room_cells_t add_trap_b_t::room_cells(Xorshift::xorshift_t<64>& g,
 void add_trap_fr_t::place_shares(const std::shared_ptr<int32_t>& token, const uint8_t* row,
                                  room_cells_t& cells, float hidden_share, float revealed_share) {
     (void)token;
-    system_t* battle = battle_of(*this);
+    system_t* battle = trap_actions_battle_of(*this);
     if (!battle)
         return;
     const std::pair<float, int32_t> shares[2] = {{hidden_share, 0}, {revealed_share, 1}};
@@ -204,25 +201,25 @@ void add_trap_fr_t::place_shares(const std::shared_ptr<int32_t>& token, const ui
 bool add_trap_fr_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     auto* npc = actor ? dynamic_cast<unit::npc_unit_t*>(actor->unit_ptr) : nullptr;
-    system_t* battle = battle_of(*this);
-    const std::optional<info::unitinf_t> row = effect ? info::unit_row(word_at(effect, 32)) : std::nullopt;
+    system_t* battle = trap_actions_battle_of(*this);
+    const std::optional<info::unitinf_t> row = effect ? info::unit_row(row_int(effect, 32)) : std::nullopt;
     if (!npc || !battle || !row)
         return true;
     Xorshift::xorshift_t<64> g = fork_system_rng(*battle);
     room_cells_t cells = room_cells(g, row->type() != 12);
     // A floor shown whole gets only traps the player can see.
     const bool revealed = battle->difficulty.data() && (battle->difficulty.flags() & 1);
-    const float hidden_share = revealed ? 0.0f : real_at(effect, 56);
-    place_traps(*this, word_at(effect, 36), [&](const trap_counter_t& token) {
-        place_shares(token, row->data(), cells, hidden_share, real_at(effect, 52));
+    const float hidden_share = revealed ? 0.0f : trap_actions_real_at(effect, 56);
+    place_traps(*this, row_int(effect, 36), [&](const trap_counter_t& token) {
+        place_shares(token, row->data(), cells, hidden_share, trap_actions_real_at(effect, 52));
     });
     return true;
 }
 
 bool add_trap_eff_t::before_compute(fighters_t& fighters) {
     (void)fighters;
-    system_t* battle = battle_of(*this);
-    const std::optional<info::unitinf_t> row = effect ? info::unit_row(word_at(effect, 32)) : std::nullopt;
+    system_t* battle = trap_actions_battle_of(*this);
+    const std::optional<info::unitinf_t> row = effect ? info::unit_row(row_int(effect, 32)) : std::nullopt;
     if (!battle || !row || !act)
         return true;
     stratum::grid_rect room{};
@@ -239,7 +236,7 @@ bool add_trap_eff_t::before_compute(fighters_t& fighters) {
         [&](stratum::grid_point cell, bool inside, const trap_counter_t&) {
             lay(*battle, row->data(), cell, inside ? 1 : 0);
         },
-        *act, actor ? actor->unit_ptr : nullptr, word_at(effect, 36));
+        *act, actor ? actor->unit_ptr : nullptr, row_int(effect, 36));
     return true;
 }
 
@@ -247,11 +244,11 @@ bool add_trap_ex_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     unit::unit_t* u = actor ? actor->unit_ptr : nullptr;
     auto* npc = dynamic_cast<unit::npc_unit_t*>(u);
-    system_t* battle = battle_of(*this);
+    system_t* battle = trap_actions_battle_of(*this);
     if (!u || (u->ally_flags() & 0x01) || !npc || !battle || !effect)
         return false;
     ai_t& controller = *npc->get_ai();
-    const data::tagged_value_t& plan = data::btparam_entry(word_at(effect, 0) & ~0x00800000);
+    const data::tagged_value_t& plan = data::btparam_entry(row_int(effect, 0) & ~0x00800000);
     const data::unit_candidates_t picks = data::pick_param_entries(plan, controller.delivery_count());
     ++controller.delivery_count();
     if (picks.entries.empty())

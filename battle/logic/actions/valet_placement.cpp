@@ -32,14 +32,14 @@ namespace {
 constexpr int32_t text_arrived = 88, text_arrived_by = 238, text_sent = 243, text_withdrawn = 233,
                   text_enemy_left = 234;
 constexpr int32_t arrival_effect = 35, departure_effect = 31;
-constexpr int32_t hug_condition = 0x24000007, lent_condition = 0x2400002B;
+constexpr int32_t valet_placement_hug_condition = 0x24000007, lent_condition = 0x2400002B;
 
-valet_maker_t& maker() {
+valet_maker_t& valet_placement_maker() {
     static valet_maker_t m;
     return m;
 }
 
-text_t as_text(const std::u16string& s) {
+text_t valet_placement_as_text(const std::u16string& s) {
     return text_t(s.c_str(), int32_t(s.size()));
 }
 
@@ -78,14 +78,15 @@ std::shared_ptr<unit::unit_t> battle_valet(system_t& system, const valet_spawn_r
 } // namespace
 
 void set_valet_maker_for_testing(valet_maker_t m) {
-    maker() = std::move(m);
+    valet_placement_maker() = std::move(m);
 }
-QUILLON_HOOK("battle", "set_valet_maker_for_testing", maker().can_add || maker().add,
-             maker() = valet_maker_t());
+QUILLON_HOOK("battle", "set_valet_maker_for_testing",
+             valet_placement_maker().can_add || valet_placement_maker().add,
+             valet_placement_maker() = valet_maker_t());
 
 spawned_valet_t spawn_valet(int32_t unit_id, int32_t source_id, const stratum::grid_rect* position,
                             const stratum::grid_point* cell, system_t& system, int32_t text_id) {
-    const valet_maker_t& installed = maker();
+    const valet_maker_t& installed = valet_placement_maker();
     const bool own = !installed.can_add || !installed.add;
     if (unit_id == 0 || !(own ? system.can_call_valet(unit_id) : installed.can_add(system, unit_id)))
         return {};
@@ -143,7 +144,7 @@ std::shared_ptr<unit::unit_t> add_valet_to_action(system_t& system, act::action_
     act.suborders.push_back(std::move(panel));
     const std::u16string line = valet_arrival_text(kind, *spawned.unit, text_id);
     if (!line.empty())
-        push_show_log3(act, as_text(line));
+        push_show_log3(act, valet_placement_as_text(line));
     return spawned.unit;
 }
 
@@ -183,7 +184,7 @@ std::shared_ptr<unit::unit_t> place_valet(system_t& system, order_list_t& orders
     }
     const std::u16string line = valet_arrival_text(2, u, text_id);
     if (!line.empty())
-        orders.push_back(make_plain_log(as_text(line)));
+        orders.push_back(make_plain_log(valet_placement_as_text(line)));
     return spawned.unit;
 }
 
@@ -241,7 +242,7 @@ void withdraw_valets(system_t& system, act::action_t& act, std::vector<std::shar
             subject->count_a = 2;
         if (unit::in_hug(*unit)) {
             const data::condition_change_t change =
-                data::remove_conditions_of_source(unit->conditions_mutable(), hug_condition);
+                data::remove_conditions_of_source(unit->conditions_mutable(), valet_placement_hug_condition);
             if (change.changed)
                 present_condition_change(act, *unit, change.before,
                                          data::condition_ids_sorted(unit->conditions()), {}, 1);
@@ -257,7 +258,7 @@ void withdraw_valets(system_t& system, act::action_t& act, std::vector<std::shar
             btText::message_t line = btText::expand(text_withdrawn);
             unit::unit_name_with_color(line, *unit);
             if (!line.text.empty())
-                push_show_log3(act, as_text(line.text));
+                push_show_log3(act, valet_placement_as_text(line.text));
         }
         hide_chain_units(act, *unit);
         unit.reset();
@@ -277,7 +278,7 @@ void depart(order_list_t& orders, unit::unit_t& unit, subject_slot_t context, in
     btText::message_t line = btText::expand(text);
     unit::unit_name_with_color(line, unit);
     if (!line.text.empty())
-        orders.push_back(make_unit_log(unit, as_text(line.text)));
+        orders.push_back(make_unit_log(unit, valet_placement_as_text(line.text)));
     auto effect = std::make_shared<act::singly_od>();
     effect->singly_id = departure_effect;
     effect->source_area = unit.area;
@@ -314,7 +315,7 @@ void valets_depart(order_list_t& orders, const std::vector<std::shared_ptr<unit:
             continue;
         if (unit::in_hug(*valet)) {
             const data::condition_change_t change =
-                data::remove_conditions_of_source(valet->conditions_mutable(), hug_condition);
+                data::remove_conditions_of_source(valet->conditions_mutable(), valet_placement_hug_condition);
             if (change.changed)
                 bind_unit_presenters(orders, *valet, change.before,
                                      data::condition_ids_sorted(valet->conditions()), nullptr);

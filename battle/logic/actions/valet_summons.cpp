@@ -27,13 +27,13 @@ namespace quillon::battle::logic {
 
 namespace {
 
-constexpr int32_t text_refused = 236;
+constexpr int32_t valet_summons_text_refused = 236;
 
-int32_t param(const action_t& action, size_t offset) {
+int32_t valet_summons_param(const action_t& action, size_t offset) {
     return action.effect ? fld_detail::le_i32(action.effect + offset) : 0;
 }
 
-bool living(const unit::unit_t& u) {
+bool valet_summons_living(const unit::unit_t& u) {
     return u.life() >= 1.0;
 }
 
@@ -41,7 +41,7 @@ bool living(const unit::unit_t& u) {
 void log_refused(act::action_t* act, int32_t unit_id) {
     if (!act)
         return;
-    btText::message_t line = btText::expand(text_refused);
+    btText::message_t line = btText::expand(valet_summons_text_refused);
     line.put_unit(unit_id);
     if (!line.text.empty())
         push_show_log5(*act, text_t(line.text.c_str(), int32_t(line.text.size())));
@@ -103,19 +103,20 @@ bool s_summon_t::before_compute(fighters_t& fighters) {
     std::vector<std::shared_ptr<unit::unit_t>> present = system->targetable_members(false);
 
     // Summoned units on the floor are sent away instead, the other valets staying.
-    const bool dismiss = std::any_of(present.begin(), present.end(),
-                                     [](const auto& u) { return u && living(*u) && keeps_progress(*u); });
+    const bool dismiss = std::any_of(present.begin(), present.end(), [](const auto& u) {
+        return u && valet_summons_living(*u) && keeps_progress(*u);
+    });
     if (dismiss) {
         std::vector<std::shared_ptr<unit::unit_t>> summoned;
         for (const std::shared_ptr<unit::unit_t>& u : present)
-            if (u && living(*u) && keeps_progress(*u))
+            if (u && valet_summons_living(*u) && keeps_progress(*u))
                 summoned.push_back(u);
         withdraw_valets(*system, *act, summoned, false);
         return true;
     }
 
-    const int32_t row_id = param(*this, 0);
-    int32_t unit_id = param(*this, 0x20);
+    const int32_t row_id = valet_summons_param(*this, 0);
+    int32_t unit_id = valet_summons_param(*this, 0x20);
     if (unit_id == -1) {
         unit_id = 0;
         const data::unit_candidates_t candidates =
@@ -156,11 +157,11 @@ bool s_summon_t::before_compute(fighters_t& fighters) {
     fighter_t* out = nullptr;
     std::shared_ptr<unit::unit_t> valet =
         add_valet_to_action(*system, *act, fighters, made, unit_id, row_id, &area, cell ? &*cell : nullptr,
-                            param(*this, 0x28) != 0 ? 2 : 1, text_id, &out);
+                            valet_summons_param(*this, 0x28) != 0 ? 2 : 1, text_id, &out);
     if (!valet)
         return false;
 
-    if (std::optional<info::conditioninf_t> row = info::condition_row(param(*this, 0x24))) {
+    if (std::optional<info::conditioninf_t> row = info::condition_row(valet_summons_param(*this, 0x24))) {
         const condition_added_t added =
             add_condition_to_unit(*valet, row->data(), 0, INT32_MIN, 0, valet.get());
         if (out)
@@ -171,7 +172,7 @@ bool s_summon_t::before_compute(fighters_t& fighters) {
 }
 
 data::level_t s_summon_growth_source(const action_t& action, const unit::unit_t& replaced) {
-    if (param(action, 0x28) != 0 && action.system && action.system->player())
+    if (valet_summons_param(action, 0x28) != 0 && action.system && action.system->player())
         return data::pc();
     if (const auto* valet = dynamic_cast<const unit::valet_unit_t*>(&replaced))
         return valet->stored_record();
@@ -195,14 +196,14 @@ bool r_summon_t::before_compute(fighters_t& fighters) {
 
     Xorshift::shuffle31(candidates.begin(), candidates.end(), copy);
 
-    const int32_t condition_id = param(*this, 0x24);
+    const int32_t condition_id = valet_summons_param(*this, 0x24);
     std::optional<info::conditioninf_t> condition;
     if (condition_id != 0)
         condition = info::condition_row(condition_id);
     set_valet_summoned(true);
 
-    const int32_t wanted = param(*this, 0x20);
-    const int32_t row_id = param(*this, 0);
+    const int32_t wanted = valet_summons_param(*this, 0x20);
+    const int32_t row_id = valet_summons_param(*this, 0);
     const stratum::grid_rect area = actor->unit->area;
     int32_t placed = 0;
     while (placed < wanted && !candidates.empty()) {
@@ -214,7 +215,8 @@ bool r_summon_t::before_compute(fighters_t& fighters) {
             continue;
         ++placed;
         if (condition)
-            add_condition_to_unit(*valet, condition->data(), 0, param(*this, 0x28), 0, valet.get());
+            add_condition_to_unit(*valet, condition->data(), 0, valet_summons_param(*this, 0x28), 0,
+                                  valet.get());
     }
     return placed > 0;
 }

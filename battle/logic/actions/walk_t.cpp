@@ -24,19 +24,19 @@ namespace {
 constexpr int32_t bound_text = 223;
 constexpr const char16_t* skill_colour = u"[ff80ff]";
 
-stratum::grid_point plus(stratum::grid_point p, stratum::grid_point d) {
+stratum::grid_point walk_t_plus(stratum::grid_point p, stratum::grid_point d) {
     return {p.x + d.x, p.y + d.y};
 }
 
-int32_t chebyshev(stratum::grid_point a, stratum::grid_point b) {
+int32_t walk_t_chebyshev(stratum::grid_point a, stratum::grid_point b) {
     return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
 }
 
-void place(unit::unit_t& u, stratum::grid_point cell) {
+void walk_t_place(unit::unit_t& u, stratum::grid_point cell) {
     u.area = {cell, {cell.x + (u.area.high.x - u.area.low.x), cell.y + (u.area.high.y - u.area.low.y)}};
 }
 
-bool inside(const stratum::grid_rect& r, stratum::grid_point p) {
+bool walk_t_inside(const stratum::grid_rect& r, stratum::grid_point p) {
     return p.x >= r.low.x && p.x < r.high.x && p.y >= r.low.y && p.y < r.high.y;
 }
 
@@ -99,10 +99,10 @@ void push_valets_aside(system_t& battle, act::action_t* act, const unit::unit_t&
                             break;
                         }
                 }
-                place(*v, back);
+                walk_t_place(*v, back);
                 record.area_now = v->area;
             } else {
-                place(*v, back);
+                walk_t_place(*v, back);
             }
             noted[v->id] = {v, back};
             moved = true;
@@ -143,7 +143,7 @@ std::vector<std::shared_ptr<unit::unit_t>> registered_valets(system_t& system) {
 
 std::shared_ptr<unit::unit_t> find_valet_at(system_t& system, stratum::grid_point cell) {
     for (const std::shared_ptr<unit::unit_t>& valet : registered_valets(system))
-        if (valet->life() >= 1.0 && inside(valet->area, cell))
+        if (valet->life() >= 1.0 && walk_t_inside(valet->area, cell))
             return valet;
     return nullptr;
 }
@@ -165,8 +165,8 @@ bool walk_t::before_compute(fighters_t& fighters) {
 
     // The plan: as far as the unit may stand, then back off the valets standing at its end.
     stratum::grid_point plan = start;
-    for (int32_t k = 0; k < n && can_stand_at(a, own_mode, plus(plan, d)); ++k)
-        plan = plus(plan, d);
+    for (int32_t k = 0; k < n && can_stand_at(a, own_mode, walk_t_plus(plan, d)); ++k)
+        plan = walk_t_plus(plan, d);
     while (battle && plan != start && find_valet_at(*battle, plan))
         plan = {plan.x - d.x, plan.y - d.y};
 
@@ -179,37 +179,37 @@ bool walk_t::before_compute(fighters_t& fighters) {
 
     // The walk itself, changing places with a valet in the way.
     for (int32_t k = 0; k < n; ++k) {
-        const stratum::grid_point next = plus(a.area.low, d);
+        const stratum::grid_point next = walk_t_plus(a.area.low, d);
         if (can_stand_at(a, 3, next)) {
-            place(a, next);
+            walk_t_place(a, next);
             continue;
         }
         const std::shared_ptr<unit::unit_t> valet = battle ? find_valet_at(*battle, next) : nullptr;
         if (!valet)
             break;
         const stratum::grid_point valet_cell = valet->area.low;
-        place(*valet, a.area.low);
+        walk_t_place(*valet, a.area.low);
         if (!can_stand_at(a, 3, next)) {
-            place(*valet, valet_cell);
+            walk_t_place(*valet, valet_cell);
             break;
         }
-        place(a, next);
+        walk_t_place(a, next);
     }
 
     // The valets passed go back to their cells; those that must make room are noted.
     std::map<int32_t, stratum::grid_point> displaced;
-    const bool beyond_plan = chebyshev(start, plan) < chebyshev(start, a.area.low);
+    const bool beyond_plan = walk_t_chebyshev(start, plan) < walk_t_chebyshev(start, a.area.low);
     if (beyond_plan)
         plan = a.area.low;
     for (const auto& [u, cell] : party) {
         if (beyond_plan && u->area.low != cell && !(u->ally_flags() & 0x01))
             displaced[u->id] = u->area.low;
-        place(*u, cell);
+        walk_t_place(*u, cell);
     }
     if (plan == start)
         return false;
     auto record = std::make_unique<move_record_t>();
-    record->steps = chebyshev(start, plan);
+    record->steps = walk_t_chebyshev(start, plan);
     record->start = start;
     record->displaced = std::move(displaced);
     actor->move_record = std::move(record);
@@ -236,8 +236,8 @@ bool dash_t::before_compute(fighters_t& fighters) {
     const int32_t w = a.area.high.x - a.area.low.x, h = a.area.high.y - a.area.low.y;
     stratum::grid_point cell = a.area.low;
     for (int64_t k = 0; k < n; ++k) {
-        const stratum::grid_point next = plus(cell, d);
-        if ((act && inside(act->creation_area, next)) || !can_stand_at(a, is_player ? 1 : 0, next))
+        const stratum::grid_point next = walk_t_plus(cell, d);
+        if ((act && walk_t_inside(act->creation_area, next)) || !can_stand_at(a, is_player ? 1 : 0, next))
             break;
         cell = next;
         if (battle && trail_sink())
@@ -245,7 +245,7 @@ bool dash_t::before_compute(fighters_t& fighters) {
     }
     if (cell == a.area.low)
         return victims;
-    place(a, cell);
+    walk_t_place(a, cell);
     if (act) {
         act->user.area_now = a.area;
         if (fld_detail::le_i32(effect + 36) != 0)

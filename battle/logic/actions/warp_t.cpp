@@ -36,7 +36,7 @@ namespace {
 using stratum::grid_point;
 using stratum::grid_rect;
 
-constexpr int32_t hug_condition = 0x24000007;
+constexpr int32_t warp_t_hug_condition = 0x24000007;
 constexpr int32_t text_warped = 150, text_slipped = 214, text_vanished = 131, text_whisked = 132;
 constexpr int32_t teleport_row_type = 4;
 
@@ -45,11 +45,11 @@ warp_services_t& services() {
     return s;
 }
 
-grid_rect at(const grid_rect& area, grid_point low) {
+grid_rect warp_t_at(const grid_rect& area, grid_point low) {
     return {low, {low.x + (area.high.x - area.low.x), low.y + (area.high.y - area.low.y)}};
 }
 
-bool living(const unit::unit_t& u) {
+bool warp_t_living(const unit::unit_t& u) {
     return u.life() >= 1.0;
 }
 
@@ -106,12 +106,12 @@ class lifted_party_t {
         if (!unit || lifted.count(unit))
             return;
         lifted.emplace(unit, unit->area);
-        unit->area = at(unit->area, {-1, -1});
+        unit->area = warp_t_at(unit->area, {-1, -1});
     }
     std::map<std::shared_ptr<unit::unit_t>, grid_rect> lifted;
 };
 
-const char16_t* side_colour(const unit::unit_t& unit) {
+const char16_t* warp_t_side_colour(const unit::unit_t& unit) {
     if (unit.ally_flags() != 0)
         return u"[80ffff]";
     if (unit.enemy_flags() != 0)
@@ -172,7 +172,7 @@ bool end_hug_of(act::action_t* act, const std::shared_ptr<unit::unit_t>& unit) {
     if (!unit)
         return false;
     const data::condition_change_t change =
-        data::remove_conditions_of_source(unit->conditions_mutable(), hug_condition);
+        data::remove_conditions_of_source(unit->conditions_mutable(), warp_t_hug_condition);
     if (change.changed && act)
         present_condition_change(*act, *unit, change.before, data::condition_ids_sorted(unit->conditions()),
                                  {}, -1);
@@ -188,7 +188,7 @@ bool warp_t::before_compute(fighters_t& fighters) {
         std::map<const unit::unit_t*, int32_t> order;
         int32_t next = 1;
         if (std::shared_ptr<unit::player_unit_t> player = system->player()) {
-            if (living(*player))
+            if (warp_t_living(*player))
                 living_set.insert(player);
             order.emplace(player.get(), next++);
         }
@@ -196,7 +196,7 @@ bool warp_t::before_compute(fighters_t& fighters) {
             auto u = std::dynamic_pointer_cast<unit::unit_t>(object);
             if (!u)
                 return false;
-            if (living(*u))
+            if (warp_t_living(*u))
                 living_set.insert(u);
             if (order.emplace(u.get(), next).second)
                 ++next;
@@ -217,12 +217,12 @@ bool warp_t::before_compute(fighters_t& fighters) {
                          [&rank](const fighter_t* a, const fighter_t* b) { return rank(a) < rank(b); });
     }
     return std::any_of(fighters.begin(), fighters.end(),
-                       [](const fighter_t* f) { return f && f->unit_ptr && living(*f->unit_ptr); });
+                       [](const fighter_t* f) { return f && f->unit_ptr && warp_t_living(*f->unit_ptr); });
 }
 
 bool warp_t::apply(act::subject_t& subject, fighter_t& target) {
     unit::unit_t* tu = target.unit_ptr;
-    if (!tu || !living(*tu) || target.moved || !system || !effect)
+    if (!tu || !warp_t_living(*tu) || target.moved || !system || !effect)
         return false;
     // Traps under the player stay quiet when it comes back.
     if (tu->ally_flags() & 0x01)
@@ -329,7 +329,7 @@ bool warp_t::apply(act::subject_t& subject, fighter_t& target) {
             unit::unit_name_with_color(line, *tu);
         } else {
             line = btText::expand(text_whisked);
-            line.put_unit_coloured(tu->current_row_id(), side_colour(*tu));
+            line.put_unit_coloured(tu->current_row_id(), warp_t_side_colour(*tu));
         }
         if (!line.text.empty())
             push_show_log3(*act, text_t(line.text.c_str(), int32_t(line.text.size())));
@@ -348,7 +348,7 @@ void warp_t::move_to(act::subject_t& subject, fighter_t& target, grid_point cell
     if (tu->area.low == cell && (tu->ally_flags() & 0x01) && system)
         system->control.last_cell = -1;
     else
-        tu->area = at(tu->area, cell);
+        tu->area = warp_t_at(tu->area, cell);
     target.moved = true;
     subject.area_now = tu->area;
     queue_moved_unit(target.unit);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t zone_laid_text = 95, zone_blocked_text = 94;
 
-void push_line(act::action_t& act, const btText::message_t& line) {
+void zone_actions_push_line(act::action_t& act, const btText::message_t& line) {
     act.suborders.push_back(std::make_unique<act::show_log_t<4>>(
         act.action_serial, basic_string_t<char16_t>(line.text.c_str(), int32_t(line.text.size()))));
 }
@@ -60,7 +60,7 @@ bool add_zone_t::apply(act::subject_t& subject, fighter_t& target) {
             btText::message_t line = btText::expand(zone_laid_text);
             unit::unit_name_with_color(line, *u);
             line.put_col(log_colour.c_str());
-            push_line(*act, line);
+            zone_actions_push_line(*act, line);
             return true;
         }
     }
@@ -81,7 +81,7 @@ bool add_zone_t::apply(act::subject_t& subject, fighter_t& target) {
     btText::message_t line = btText::expand(zone_blocked_text);
     line.put_tag(6, std::u16string_view(shown), nullptr);
     line.put_col(log_colour.c_str());
-    push_line(*act, line);
+    zone_actions_push_line(*act, line);
     return false;
 }
 

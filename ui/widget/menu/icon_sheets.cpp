@@ -16,7 +16,7 @@ struct cache_t {
     CriticalSection lock;
     std::map<int32_t, std::shared_ptr<D3DFont_UserIcon>> sheets;
 };
-cache_t& cache() {
+cache_t& icon_sheets_cache() {
     static cache_t c;
     return c;
 }
@@ -35,7 +35,7 @@ std::shared_ptr<D3DFont_UserIcon> load_icon_sheet(const char16_t* name, int32_t 
 }
 
 std::shared_ptr<D3DFont_UserIcon> default_icon_sheet(int32_t cells) {
-    cache_t& c = cache();
+    cache_t& c = icon_sheets_cache();
     CriticalSectionLock hold(c.lock);
     std::shared_ptr<D3DFont_UserIcon>& sheet = c.sheets[cells];
     if (!sheet)
@@ -44,13 +44,13 @@ std::shared_ptr<D3DFont_UserIcon> default_icon_sheet(int32_t cells) {
 }
 
 void clear_default_icon_sheets() {
-    cache_t& c = cache();
+    cache_t& c = icon_sheets_cache();
     CriticalSectionLock hold(c.lock);
     c.sheets.clear();
 }
 
 size_t default_icon_sheet_count() {
-    cache_t& c = cache();
+    cache_t& c = icon_sheets_cache();
     CriticalSectionLock hold(c.lock);
     return c.sheets.size();
 }
