@@ -268,4 +268,52 @@ TEST_F(DemoCave, ThePlayersDefeatEndsTheCave) {
     floortest::ExpectGoldenText("replay_cave_defeat.txt", trace);
 }
 
+// The second floor saved at a turn's end and loaded as a load rebuilds it plays on as the unsaved run: the
+// same units with the same life, cells and streams, the same orders, turn after turn. One order differs, and
+// only in the first turn after the load: the player's marker mode belongs to the player's controller, which
+// no save holds, so the rebuilt controller starts without one and its first view update sets it again with a
+// `marker_blind_t`. That order is the one that brings the rebuilt battle's presentation to the player's sight
+// (the marker-blind switch is the program's, not the saved battle's), where the unsaved floor sent it as the
+// player first stood on it; the comparison takes it out of that one turn.
+TEST_F(DemoCave, TheSecondFloorSavedAtATurnsEndAndLoadedPlaysOnAsTheUnsavedRun) {
+    const std::vector<battletest::recorded_input_t> inputs =
+        battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave_second_floor.txt"));
+    auto fresh = [&] {
+        TearDown();
+        SetUp();
+        // The units come back under new ids.
+        names_by_row = true;
+        through_controller = true;
+        BuildFloor(22, seed);
+    };
+    fresh();
+    const std::string whole = Replay(inputs);
+    ASSERT_NE(whole.find("engine take_step"), std::string::npos) << "Mirelle walked";
+    for (const size_t at : {size_t(1), size_t(4), size_t(8)}) {
+        SCOPED_TRACE("saved after turn " + std::to_string(at));
+        fresh();
+        const std::string before = Replay({inputs.begin(), inputs.begin() + ptrdiff_t(at)});
+        const saved_game_t saved = SaveGame();
+        ASSERT_TRUE(ReloadGame(saved));
+        std::string after = Replay({inputs.begin() + ptrdiff_t(at), inputs.end()}, int(at) + 1);
+        // The loaded battle starts where the saved one stood.
+        const size_t first_turn = after.find("\nturn ");
+        ASSERT_NE(first_turn, std::string::npos);
+        const size_t header = std::string("start\n").size();
+        const std::string loaded_state = after.substr(header, first_turn + 1 - header);
+        EXPECT_TRUE(before.ends_with(loaded_state)) << "before:\n" << before << "loaded:\n" << loaded_state;
+        // The marker mode set again, in the first turn's orders only.
+        const size_t orders = after.find("\n  orders", first_turn + 1);
+        const size_t second_turn = after.find("\nturn ", first_turn + 1);
+        const size_t blind = after.find(" marker_blind_t", orders);
+        ASSERT_NE(orders, std::string::npos);
+        ASSERT_LT(blind, after.find('\n', orders + 1)) << after;
+        after.erase(blind, std::string(" marker_blind_t").size());
+        if (second_turn != std::string::npos) {
+            EXPECT_EQ(after.find("marker_blind_t", second_turn), std::string::npos) << after;
+        }
+        EXPECT_EQ(before + after.substr(first_turn + 1), whole);
+    }
+}
+
 } // namespace DemoCave_test

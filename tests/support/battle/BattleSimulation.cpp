@@ -619,6 +619,11 @@ BattleSimulation::saved_game_t BattleSimulation::SaveGame() {
 }
 
 bool BattleSimulation::ReloadGame(const saved_game_t& saved) {
+    // The controller and the log's lines belong to the battle that goes; the rebuilt one gets its own.
+    if (controller && battle)
+        battle->owned->release_all();
+    controller.reset();
+    log_seen_ = 0;
     player_unit.reset();
     battle.reset();
     battle::release_battle_process();
