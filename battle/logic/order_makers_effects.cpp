@@ -301,7 +301,7 @@ void present_condition_changes(system_t& system, act::action_t& action) {
     }
 }
 
-void flush_scoped(scoped_t&& scoped, order_list_t& orders, const std::vector<int32_t>& units, bool inside,
+void flush_scoped_view(pending_view_t&& scoped, order_list_t& orders, const std::vector<int32_t>& units, bool inside,
                   int32_t new_mode, bool force) {
     // The unit flush places every order on its unit; a scope's orders carry the scope's units instead.
     const size_t first = orders.size();

@@ -243,7 +243,7 @@ TEST_F(OrderMakersEffects, AScopeFlushGivesEveryOrderTheScopesUnits) {
     };
     for (const case_t& c : cases) {
         auto handle = std::make_shared<int>(0);
-        scoped_t scoped;
+        pending_view_t scoped;
         scoped.marker_mode = &mode;
         scoped.previous = &previous;
         if (c.hides)
@@ -252,7 +252,7 @@ TEST_F(OrderMakersEffects, AScopeFlushGivesEveryOrderTheScopesUnits) {
             scoped.discards.push_back(handle);
         scoped.markers = c.markers;
         order_list_t orders;
-        flush_scoped(std::move(scoped), orders, scope, c.inside, c.new_mode, false);
+        flush_scoped_view(std::move(scoped), orders, scope, c.inside, c.new_mode, false);
         ASSERT_EQ(orders.size(), c.orders) << c.name;
         for (const auto& o : orders) {
             const auto& order = dynamic_cast<const act::toppable_t&>(*o);
