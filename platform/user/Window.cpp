@@ -321,8 +321,10 @@ BOOL DestroyWindow(HWND hwnd) {
     w->proc(hwnd, WM_DESTROY, 0, 0);
     std::lock_guard<std::recursive_mutex> lk(g_lock);
     g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), w), g_windows.end());
-    if (g_active == hwnd)
+    if (g_active == hwnd) {
         g_active = nullptr;
+        ForgetHeldInput();
+    }
     if (g_focus == hwnd)
         g_focus = nullptr;
     if (g_capture == hwnd)
