@@ -94,6 +94,10 @@ BOOL AdjustWindowRectForDpi(RECT* rect, DWORD style, BOOL hasMenu, DWORD exStyle
     return AdjustWindowRectExForDpi(rect, style, hasMenu, exStyle, dpi);
 }
 
+void UnregisterMainWindowClass() {
+    UnregisterClassA(kClassName, nullptr);
+}
+
 HWND CreateMainWindow() {
     // A copy of the program in another process was kept out at start-up by the single-instance lock.
     if (FindWindowW(kClassNameW, AppTitle()))

@@ -34,6 +34,9 @@ HACCEL LoadMainAccelerators();
 // Creates the window of class "velmorra_2" titled with the program title; null when another copy runs or
 // creation failed.
 HWND CreateMainWindow();
+// Takes the window class away again once the program's window is gone (at the program's end), so that a
+// later start in the same process registers it afresh.
+void UnregisterMainWindowClass();
 // Applies the styles, position and size of a display mode (0 window, 1 full screen).
 void ApplyWindowMode(int mode);
 void PlaceWindowOnMonitor();

@@ -516,6 +516,7 @@ int Exit() {
     }
     SetFrameServices(nullptr);
     SetShellServices(nullptr);
+    UnregisterMainWindowClass();
     return 0;
 }
 
@@ -617,6 +618,14 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const InstanceGuard guard = GuardInstance(userRoot);
     if (guard.lock == InstanceLock::HeldElsewhere)
         return 0;
+    // The run starts as a fresh process does: the window procedure, the pause state, the frame counters and
+    // the screen state of an earlier run in this process (which ended closing, with its clock reading and
+    // its frame serial) do not carry over.
+    g_wnd = WindowProcState{};
+    g_pause = PauseState{};
+    g_frame = FrameCounters{};
+    g_screen = ScreenState{};
+    g_programEnding = 0;
 
     // Crash guard: the last run did not end in order.
     if (StartupReadDword(u"SafetyQuit", 0) != 0) {

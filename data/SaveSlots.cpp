@@ -185,6 +185,10 @@ bool DeleteSlotThumbnail(int slot) {
 }
 
 bool RestoreInterruptSave() {
+    // A start reads the slot list from the save folder as it is now: nothing an earlier start of this process
+    // read stands, and the auto-save rotation is found again.
+    cache_loaded = false;
+    current_auto = -1;
     if (RecoverSlotOperations())
         LoadSlotCache(true);
     std::u16string interrupt = SlotFilePath(interrupt_slot);

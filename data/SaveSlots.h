@@ -49,7 +49,7 @@ int current_auto_slot();
 int next_auto_slot();
 // Records a save into a slot's cache entry (header fields and the current time).
 void record_slot_save(int slot, const SaveHeader& header);
-// Brings back a consumed interrupt save at start-up; always true.
+// Start-up: forgets the slot list read before and brings back a consumed interrupt save; always true.
 bool RestoreInterruptSave();
 // Deletes the slot's thumbnail picture; true when it is gone (deleted now or never there).
 bool DeleteSlotThumbnail(int slot);

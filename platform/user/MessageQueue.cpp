@@ -209,9 +209,7 @@ void TranslateEvent(const SDL_Event& e) {
             SendMessageA(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
             SendMessageA(hwnd, WM_ACTIVATEAPP, FALSE, 0);
             // Keys let go in another window never send their release here.
-            std::fill(std::begin(g_keys), std::end(g_keys), 0);
-            std::fill(std::begin(g_syncKeys), std::end(g_syncKeys), 0);
-            g_mouseButtons = 0;
+            ForgetHeldInput();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             NoteWindowState(hwnd, &t, nullptr);
@@ -393,6 +391,12 @@ bool Take(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
 }
 
 } // namespace
+
+void ForgetHeldInput() {
+    std::fill(std::begin(g_keys), std::end(g_keys), 0);
+    std::fill(std::begin(g_syncKeys), std::end(g_syncKeys), 0);
+    g_mouseButtons = 0;
+}
 
 void SetKeyDown(int vk, bool down) {
     if (vk <= 0 || vk > 255)

@@ -46,6 +46,9 @@ void ResetSessionEndForTesting();
 // Sets a key's state at once, in the physical key table (GetAsyncKeyState) and in the one of the messages
 // retrieved (GetKeyState); the translated events change the latter only when their message is retrieved.
 void SetKeyDown(int vk, bool down);
+// The keys and buttons held are let go: the window that took their presses lost the focus or is gone, so
+// their releases never come.
+void ForgetHeldInput();
 
 // Draws one of the program's icons (100, 101, 102) as size x size premultiplied-free ARGB pixels, rows top
 // down; false for another id.

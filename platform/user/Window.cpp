@@ -322,8 +322,10 @@ BOOL DestroyWindow(HWND hwnd) {
     std::lock_guard<std::recursive_mutex> lk(g_window_lock);
     g_window_windows.erase(std::remove(g_window_windows.begin(), g_window_windows.end(), w),
                            g_window_windows.end());
-    if (g_active == hwnd)
+    if (g_active == hwnd) {
         g_active = nullptr;
+        ForgetHeldInput();
+    }
     if (g_focus == hwnd)
         g_focus = nullptr;
     if (g_capture == hwnd)

@@ -158,8 +158,10 @@ TEST_F(QuitBoxTest, EscapeAnswersNoAndUpThenEnterAnswersYes) {
     g_ticks = 0;
     g_frameAtStep = 0;
     g_answeredNo = 0;
-    SetTimer(nullptr, 0, 50, &Tick);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, &Tick);
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    // The thread's timer would outlive the run and step the next one with this run's script.
+    KillTimer(nullptr, timer);
     EXPECT_EQ(g_answeredNo, 1);
     EXPECT_GE(g_step, 8) << "the run stopped at step " << g_step; // Enter's press answers
     EXPECT_LE(g_ticks, 900) << "Yes did not end the program";

@@ -66,14 +66,9 @@ HMENU FilePopup() {
 class SaveSlotsWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-        setenv("VELMORRA_PROGRAM_DIR", (home.path() / "game").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // The first-start dialogs answer as a player who starts at once: the offered language, no network,
-        // start.
-        setenv("VELMORRA_DIALOG_ANSWERS", "language=1,consent=7,launcher=1", 1);
-        fs::create_directories(home.path() / "game");
+        // The program's folders in this home (the first-start dialogs answered as a player who starts at
+        // once), with what earlier runs of this process read forgotten.
+        testsupport::UseProgramHome(home.path());
         platform::ResetRegistryForTesting();
         quillon::StaticInitialise();
         SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
@@ -245,8 +240,10 @@ void LoadTick(HWND, UINT, UINT_PTR, DWORD) {
 
 TEST_F(SaveLoadWindowTest, ALoadedSaveRestartsItsScriptAtItsLabelAndASaveMadeThereLoadsBack) {
     g_run = LoadRun{};
-    SetTimer(nullptr, 0, 100, &LoadTick);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, &LoadTick);
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 1), 0);
+    // The thread's timer would outlive the run and step the next one with this run's script.
+    KillTimer(nullptr, timer);
     const std::string log = RunLog();
     EXPECT_EQ(g_run.step, 3) << log;
     EXPECT_EQ(g_run.seenAfterFirstLoad, 5);

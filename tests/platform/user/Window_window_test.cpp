@@ -56,7 +56,10 @@ class WindowTest : public ::testing::Test {
         Pump();
         g_got.clear();
     }
-    void TearDown() override { DestroyWindow(hwnd); }
+    void TearDown() override {
+        if (hwnd)
+            DestroyWindow(hwnd);
+    }
 
     void Pump() {
         MSG m;
@@ -136,6 +139,23 @@ TEST_F(WindowTest, TheKeyboardStateFollowsTheKeyMessagesAsGetKeyStateDoes) {
     ASSERT_TRUE(GetKeyboardState(keys));
     EXPECT_FALSE(keys['Y'] & 0x80);
     EXPECT_FALSE(GetKeyboardState(nullptr));
+}
+
+TEST_F(WindowTest, AKeyHeldInTheActiveWindowIsLetGoWhenTheWindowIsDestroyed) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = Id();
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_PushEvent(&e);
+    Pump();
+    ASSERT_TRUE(GetAsyncKeyState(VK_RETURN) & 0x8000);
+    ASSERT_TRUE(GetKeyState(VK_RETURN) & 0x8000);
+    // Its release never comes to the window that is gone; a later window must not see the key held.
+    ASSERT_TRUE(DestroyWindow(hwnd));
+    hwnd = nullptr;
+    EXPECT_FALSE(GetAsyncKeyState(VK_RETURN) & 0x8000);
+    EXPECT_FALSE(GetKeyState(VK_RETURN) & 0x8000);
 }
 
 TEST_F(WindowTest, GetKeyStateAnswersAsOfTheMessageBeingHandled) {
