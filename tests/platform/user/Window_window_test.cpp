@@ -78,6 +78,16 @@ class WindowTest : public ::testing::Test {
         return nullptr;
     }
     Uint32 Id() const { return SDL_GetWindowID(platform::user::GetSDLWindow(hwnd)); }
+    // One key edge into the window's event queue, as the keyboard would send it.
+    void PushKey(SDL_Scancode code, bool down, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = Id();
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
 
     HWND hwnd = nullptr;
 };
@@ -97,15 +107,8 @@ TEST_F(WindowTest, WindowOpensAtTheAskedClientSizeAndKeepsItsTitle) {
 }
 
 TEST_F(WindowTest, KeyEventsBecomeKeyMessagesWithVirtualKeysAndScanCodes) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = Id();
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
-    SDL_PushEvent(&e);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
+    PushKey(SDL_SCANCODE_RIGHT, true);
+    PushKey(SDL_SCANCODE_RIGHT, false);
     Pump();
     const MSG* down = Find(WM_KEYDOWN);
     ASSERT_NE(down, nullptr);
@@ -119,12 +122,7 @@ TEST_F(WindowTest, KeyEventsBecomeKeyMessagesWithVirtualKeysAndScanCodes) {
 }
 
 TEST_F(WindowTest, TheKeyboardStateFollowsTheKeyMessagesAsGetKeyStateDoes) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = Id();
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.scancode = SDL_SCANCODE_Y;
-    SDL_PushEvent(&e);
+    PushKey(SDL_SCANCODE_Y, true);
     Pump();
     BYTE keys[256] = {};
     ASSERT_TRUE(GetKeyboardState(keys));
@@ -132,9 +130,7 @@ TEST_F(WindowTest, TheKeyboardStateFollowsTheKeyMessagesAsGetKeyStateDoes) {
     EXPECT_FALSE(keys['N'] & 0x80);
     for (int vk = 0; vk < 256; ++vk)
         EXPECT_EQ(keys[vk], (BYTE)((GetKeyState(vk) & 0x8000 ? 0x80 : 0) | (GetKeyState(vk) & 1))) << vk;
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
+    PushKey(SDL_SCANCODE_Y, false);
     Pump();
     ASSERT_TRUE(GetKeyboardState(keys));
     EXPECT_FALSE(keys['Y'] & 0x80);
@@ -142,12 +138,7 @@ TEST_F(WindowTest, TheKeyboardStateFollowsTheKeyMessagesAsGetKeyStateDoes) {
 }
 
 TEST_F(WindowTest, AKeyHeldInTheActiveWindowIsLetGoWhenTheWindowIsDestroyed) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = Id();
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    SDL_PushEvent(&e);
+    PushKey(SDL_SCANCODE_RETURN, true);
     Pump();
     ASSERT_TRUE(GetAsyncKeyState(VK_RETURN) & 0x8000);
     ASSERT_TRUE(GetKeyState(VK_RETURN) & 0x8000);
@@ -163,13 +154,7 @@ TEST_F(WindowTest, GetKeyStateAnswersAsOfTheMessageBeingHandled) {
     // while each message is handled, GetKeyState tells the keys as they were when its event happened;
     // GetAsyncKeyState tells them as they are now.
     auto key = [&](SDL_Scancode code, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = Id();
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.mod = code == SDL_SCANCODE_I ? KMOD_LSHIFT : KMOD_NONE;
-        SDL_PushEvent(&e);
+        PushKey(code, down, code == SDL_SCANCODE_I ? KMOD_LSHIFT : KMOD_NONE);
     };
     auto button = [&](bool down) {
         SDL_Event e{};
@@ -251,8 +236,9 @@ TEST_F(WindowTest, MouseEventsCarryClientPositionButtonsAndWheelSteps) {
     EXPECT_TRUE(down->wParam & MK_LBUTTON);
     const MSG* wheel = Find(WM_MOUSEWHEEL);
     EXPECT_NE(wheel, nullptr);
-    if (wheel)
+    if (wheel) {
         EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel->wParam), -240);
+    }
     // The button goes up again: a button left down would read as held in the next test.
     e.type = SDL_MOUSEBUTTONUP;
     e.button.state = SDL_RELEASED;
