@@ -1,9 +1,11 @@
 // The battle's HUD in the real program under Xvfb: the demo's cave entered as the game enters it, the
 // battle's presentation link is the game's own, and once the floor's title has gone the player's panel and
-// the MP gauge stand in the top left corner of the screen: a screenshot with them and one taken after they
-// were let go differ there, and the log has no error line.
+// the MP gauge stand in the top left corner of the screen, with the panel of Brannoc, the valet the party
+// enters with, under them: a screenshot with them and one taken after they were let go differ there, and
+// the log has no error line.
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/hud/player_drawers.h"
+#include "battle/interface/hud/valet_panels.h"
 #include "battle/interface/interface_t.h"
 #include "battle/system/btHudLink.h"
 #include "battle/system/btProcess.h"
@@ -24,6 +26,9 @@ using namespace camprun;
 struct hud_state_t {
     bool game_link = false, player_panel = false, mp_gauge = false;
     int32_t mp_shown = -1;
+    // The valet panels that stood on the screen, and the life the first of them showed.
+    int valet_panels = 0;
+    int32_t valet_hp = -1, valet_maximum = 0;
 };
 hud_state_t g_hud;
 int g_shotTick = 0;
@@ -59,6 +64,16 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             g_hud.player_panel = cockpit && cockpit->pc_drawer;
             g_hud.mp_gauge = cockpit && cockpit->mp_drawer;
             g_hud.mp_shown = cockpit && cockpit->mp_drawer ? cockpit->mp_drawer->value : -1;
+            if (cockpit)
+                for (const auto& [unit, weak] : cockpit->valet_panels) {
+                    const std::shared_ptr<quillon::Interface::vl_drawer_t> panel = weak.lock();
+                    if (!panel || !panel->shown || panel->position.x < 0)
+                        continue;
+                    if (g_hud.valet_panels++ == 0) {
+                        g_hud.valet_hp = panel->hp_state.value.target;
+                        g_hud.valet_maximum = panel->hp_state.maximum;
+                    }
+                }
             Shot();
             Next();
         }
@@ -81,7 +96,23 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
         break;
     case 20:
-        if (Screenshots().size() == 2)
+        // The same screen without the valets' panels: each jumps off the left edge.
+        if (Screenshots().size() == 2) {
+            if (quillon::Interface::cockpit_t* cockpit = Cockpit())
+                for (const auto& [unit, weak] : cockpit->valet_panels)
+                    if (const std::shared_ptr<quillon::Interface::vl_drawer_t> panel = weak.lock())
+                        panel->move_to(D3DXVECTOR2(-300.0f, panel->position.y), true, false);
+            Next();
+        }
+        break;
+    case 21:
+        if (Settled()) {
+            Shot();
+            Next();
+        }
+        break;
+    case 22:
+        if (Screenshots().size() == 3)
             CloseNow();
         break;
     default:
@@ -92,7 +123,17 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
 
 using DemoPresentationTest = GameProgramTest;
 
-TEST_F(DemoPresentationTest, TheCaveShowsThePlayersPanelAndMpGaugeThroughTheGamesLink) {
+// The pixels of the rectangle [x0, x1) x [y0, y1) that differ between two screenshots of width w.
+int ChangedIn(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, uint32_t w, uint32_t x0,
+              uint32_t x1, uint32_t y0, uint32_t y1) {
+    int changed = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x)
+            changed += !Near(a[y * w + x], b[y * w + x] & 0xFFFFFF, 24);
+    return changed;
+}
+
+TEST_F(DemoPresentationTest, TheCaveShowsThePlayersAndTheValetsPanelsThroughTheGamesLink) {
     g_hud = {};
     g_pressed = false;
     RunStepped(&Tick);
@@ -104,9 +145,12 @@ TEST_F(DemoPresentationTest, TheCaveShowsThePlayersPanelAndMpGaugeThroughTheGame
     EXPECT_TRUE(g_hud.player_panel);
     EXPECT_TRUE(g_hud.mp_gauge);
     EXPECT_GE(g_hud.mp_shown, 0);
+    EXPECT_EQ(g_hud.valet_panels, 1) << "Brannoc's panel";
+    EXPECT_GT(g_hud.valet_hp, 0);
+    EXPECT_LE(g_hud.valet_hp, g_hud.valet_maximum);
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
-    ASSERT_EQ(shots.size(), 2u);
+    ASSERT_EQ(shots.size(), 3u);
     uint32_t w = 0, h = 0;
     const std::vector<uint32_t> with = Pixels(shots[0], &w, &h);
     ASSERT_EQ(w, 1280u);
@@ -116,11 +160,15 @@ TEST_F(DemoPresentationTest, TheCaveShowsThePlayersPanelAndMpGaugeThroughTheGame
     // The top band: the MP gauge's box beside the party's panels and the TP box on the right. With a valet in
     // the party the top left panels stay when the player's drawers go, so the gauge and the TP box are what
     // changes: about a thousand pixels of frames, pips and figures, against none on a screen without them.
-    int changed = 0;
-    for (uint32_t y = 0; y < 100; ++y)
-        for (uint32_t x = 0; x < 1280; ++x)
-            changed += !Near(with[y * w + x], without[y * w + x] & 0xFFFFFF, 24);
-    EXPECT_GT(changed, 600) << "the player's gauge and TP box drew nothing over the field in the top band";
+    EXPECT_GT(ChangedIn(with, without, w, 0, 1280, 0, 100), 600)
+        << "the player's gauge and TP box drew nothing over the field in the top band";
+
+    // The valet's panel in the left column, under the party's panels: its frame, face, level and life gauge,
+    // about four thousand pixels, gone in the last shot.
+    const std::vector<uint32_t> bare = Pixels(shots[2], &w, &h);
+    ASSERT_EQ(bare.size(), with.size());
+    EXPECT_GT(ChangedIn(without, bare, w, 0, 320, 70, 150), 2000)
+        << "no valet panel under the player's panel";
 
     if (const char* keep = std::getenv("VELMORRA_KEEP_SCREENSHOT"))
         for (size_t i = 0; i < shots.size(); ++i)
