@@ -48,11 +48,11 @@ void SetDialogBoxHooks(const DialogBoxHooks& hooks) {
 }
 
 HRESULT EnableDialogBox(bool enable) {
+    // Brackets nest (a message box over the disguise, a dialog over a dialog): an inner one only counts and
+    // says nothing. Only a close without an open bracket is a fault worth a line.
     if (enable) {
-        if (++g_dialogNesting != 1) {
-            LogBracket(true, "warning", HResultName(S_FALSE));
+        if (++g_dialogNesting != 1)
             return S_FALSE;
-        }
         g_pause.paused = 1;
     } else {
         // An unbalanced close never takes the counter below zero.
@@ -61,10 +61,8 @@ HRESULT EnableDialogBox(bool enable) {
             LogBracket(false, "warning", HResultName(S_FALSE));
             return S_FALSE;
         }
-        if (--g_dialogNesting != 0) {
-            LogBracket(false, "warning", HResultName(S_FALSE));
+        if (--g_dialogNesting != 0)
             return S_FALSE;
-        }
         if (!(g_dialog_support_hooks.disguiseActive && g_dialog_support_hooks.disguiseActive()))
             g_pause.paused = 0;
     }

@@ -8,7 +8,8 @@
 extern int32_t g_dialogNesting;
 
 // Brackets a dialog: true at the outermost level pauses the game and enters dialog-box mode; false at the
-// outermost level leaves it. Unbalanced calls are logged as warnings and return S_FALSE.
+// outermost level leaves it. Inner brackets return S_FALSE and log nothing; a close without an open bracket is
+// logged as a warning and returns S_FALSE.
 HRESULT EnableDialogBox(bool enable);
 
 // What EnableDialogBox needs of the device and the cursor; absent services answer S_OK and do nothing.

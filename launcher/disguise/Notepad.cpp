@@ -48,8 +48,9 @@ void LoadMemo(TDISGUISE_NOTEPAD* d, HWND edit) {
         if (!text.empty() && text[0] == u'\uFEFF')
             text.erase(0, 1);
     } else {
+        // No memo file yet is the notepad's first use: an empty memo, nothing to report.
         const std::u16string path = MemoPath();
-        if (!path.empty())
+        if (!path.empty() && FileExists(path.c_str()))
             text = NormalizeLineEnds(LoadTextFile(ResolvedFileName(path.c_str()), CP_UTF8, nullptr));
     }
     SetWindowTextW(edit, text.c_str());

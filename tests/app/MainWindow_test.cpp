@@ -77,8 +77,8 @@ TEST_F(DialogBracketTest, NestedBracketsCountAndOnlyTheOutermostChangesThePause)
     EXPECT_EQ(EnableDialogBox(false), S_OK);
     EXPECT_EQ(g_pause.paused, 0);
     EXPECT_EQ(g_pause.dialogBoxMode, 0);
-    std::vector<std::string> expect{"device on", "EnableDialogBox(true): warning: S_FALSE",
-                                    "EnableDialogBox(false): warning: S_FALSE", "device off"};
+    // Nesting is the brackets' normal use: the inner pair logs nothing.
+    std::vector<std::string> expect{"device on", "device off"};
     EXPECT_EQ(g_log, expect);
 }
 

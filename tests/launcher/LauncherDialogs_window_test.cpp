@@ -1,10 +1,12 @@
-// The start-up dialogs drawn with GTK under Xvfb: pictures of the language and safety dialogs, and the
-// support report read back from the clipboard.
+// The start-up dialogs drawn with GTK under Xvfb: pictures of the language and safety dialogs and of the
+// launcher (with its group boxes' captions measured against their boxes), and the support report read back
+// from the clipboard.
 #include "app/D3DApplication.h"
 #include "launcher/LauncherDialog.h"
 #include "tests/support/platform/FakeDevice.h"
 #include "launcher/SafetyDialog.h"
 #include "launcher/settings/LanguageDialog.h"
+#include "platform/dialog/commctrl.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/wstring.h"
 #include "qlib/RegistrySettings.h"
@@ -13,6 +15,8 @@
 #include "tests/support/platform/GoldenPicture.h"
 
 #include <SDL.h>
+
+#include <functional>
 
 namespace LauncherDialogs_window_test {
 
@@ -89,8 +93,9 @@ TEST_F(LauncherDialogsWindowTest, LauncherPicture) {
 
 testsupport::FakeDirect3D* g_fake = nullptr;
 
-TEST_F(LauncherDialogsWindowTest, SettingsTabPicture) {
-    SetLanguages({{u"日本語", 0x0411}, {u"English", 0x0409}}, 0x0411);
+// The launcher opened on its settings tab over a device with two modes: `look` sees the launcher and its
+// settings page once the tab is drawn and ready, then the launcher is closed with Escape.
+void RunOnSettingsTab(testsupport::DialogDriver& driver, const std::function<void(HWND, HWND)>& look) {
     g_fake = new testsupport::FakeDirect3D();
     g_fake->caps.PresentationIntervals = 1;
     testsupport::FakeDirect3D::Adapter adapter;
@@ -103,13 +108,18 @@ TEST_F(LauncherDialogsWindowTest, SettingsTabPicture) {
     });
     ASSERT_TRUE(D3DApplication::Create(false));
     launcher::SetArchivesReadyProbeForTesting([] { return true; });
-    const std::string file = (home.path() / "settings.png").string();
-    bool saved = false;
+    HWND page = nullptr;
+    bool seen = false;
+    driver.onOpen = [&](HWND d, const std::string& name) {
+        if (name == "settings")
+            page = d;
+    };
     driver.onIdle = [&](HWND d, int turn) {
         if (turn == 0)
             DialogSelect(GetDlgItem(d, 1270), 1);
-        if (turn > 3 && IsWindowEnabled(GetDlgItem(d, IDOK)) && !saved) {
-            saved = SaveDialogPicture(d, file.c_str());
+        if (turn > 3 && IsWindowEnabled(GetDlgItem(d, IDOK)) && !seen && page) {
+            seen = true;
+            look(d, page);
             DialogPressKey(d, VK_ESCAPE);
         }
     };
@@ -118,12 +128,100 @@ TEST_F(LauncherDialogsWindowTest, SettingsTabPicture) {
     D3DApplication::Release();
     SetDirect3DFactory(nullptr);
     g_fake->Release();
+    driver.onOpen = nullptr;
+    driver.onIdle = nullptr;
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(LauncherDialogsWindowTest, SettingsTabPicture) {
+    SetLanguages({{u"日本語", 0x0411}, {u"English", 0x0409}}, 0x0411);
+    const std::string file = (home.path() / "settings.png").string();
+    bool saved = false;
+    RunOnSettingsTab(driver, [&](HWND d, HWND) { saved = SaveDialogPicture(d, file.c_str()); });
     ASSERT_TRUE(saved);
     std::vector<uint32_t> argb;
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(testsupport::ReadPng(file, &argb, &w, &h));
     KeepTabArea(&argb, w, &h);
     testsupport::ExpectGolden("launcher", "launcher_settings.png", argb, w, h);
+}
+
+// A group box as drawn: where its left edge line stands and where the ink of its caption begins, in the
+// dialog's picture.
+struct GroupBoxLook {
+    std::string caption;
+    int edge = -1;        // column of the box's left line, -1 when none was found
+    int captionLeft = -1; // first column of the caption's ink, -1 when none was found
+};
+
+// Pixels of text ink: dark in every channel (the lines of boxes and the page are light).
+bool Ink(uint32_t p) {
+    return ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+}
+
+std::vector<GroupBoxLook> MeasureGroupBoxes(HWND dialog, HWND page, const std::vector<uint32_t>& argb,
+                                            uint32_t w, uint32_t h) {
+    std::vector<GroupBoxLook> out;
+    HWND children[128];
+    const int n = std::min(ListChildWindows(page, children, 128), 128);
+    auto at = [&](int x, int y) { return argb[(size_t)y * w + (size_t)x]; };
+    for (int i = 0; i < n; ++i) {
+        HWND c = children[i];
+        if (std::u16string(DialogClassName(c)) != WC_BUTTONW ||
+            ((DWORD)GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX)
+            continue;
+        GroupBoxLook look;
+        look.caption = Utf16ToUtf8(testsupport::WindowText(c));
+        RECT r{};
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        if (r.left < 8 || r.top < 0 || r.right > (int)w || r.bottom > (int)h) {
+            out.push_back(look);
+            continue;
+        }
+        // The left line: the column, near the box's left side, that differs from the page beside it all
+        // along the box's middle rows.
+        const int y0 = (r.top + r.bottom) / 2 - 4, y1 = (r.top + r.bottom) / 2 + 4;
+        for (int x = r.left - 3; x <= r.left + 3 && look.edge < 0; ++x) {
+            bool line = true;
+            for (int y = y0; y <= y1 && line; ++y)
+                line = at(x, y) != at(x + 4, y);
+            if (line)
+                look.edge = x;
+        }
+        // The caption's band: the box's top rows, from a little left of the box.
+        for (int x = r.left - 6; x < std::min<int>(r.right, (int)w) && look.captionLeft < 0; ++x)
+            for (int y = r.top; y < std::min<int>(r.top + 18, (int)h) && look.captionLeft < 0; ++y)
+                if (Ink(at(x, y)))
+                    look.captionLeft = x;
+        out.push_back(look);
+    }
+    return out;
+}
+
+// Every group box of the settings tab, in either language, has its caption clear inside its left line
+// (a caption that starts on the line reads as sitting on the box's and the page's edge).
+TEST_F(LauncherDialogsWindowTest, GroupBoxCaptionsStandClearInsideTheirBoxes) {
+    for (const LANGID language : {LANGID(0x0411), LANGID(0x0409)}) {
+        SCOPED_TRACE(language);
+        SetLanguages({{u"日本語", 0x0411}, {u"English", 0x0409}}, language);
+        const std::string file = (home.path() / "boxes.png").string();
+        std::vector<GroupBoxLook> boxes;
+        RunOnSettingsTab(driver, [&](HWND d, HWND page) {
+            std::vector<uint32_t> argb;
+            uint32_t w = 0, h = 0;
+            ASSERT_TRUE(SaveDialogPicture(d, file.c_str()));
+            ASSERT_TRUE(testsupport::ReadPng(file, &argb, &w, &h));
+            boxes = MeasureGroupBoxes(d, page, argb, w, h);
+        });
+        ASSERT_EQ(boxes.size(), 4u);
+        for (const GroupBoxLook& b : boxes) {
+            ASSERT_GE(b.edge, 0) << b.caption << ": no left line where the box stands";
+            ASSERT_GE(b.captionLeft, 0) << b.caption << ": no caption drawn";
+            EXPECT_GE(b.captionLeft - b.edge, 4) << b.caption << ": the caption begins at column "
+                                                 << b.captionLeft << ", the box's line at " << b.edge;
+        }
+    }
 }
 
 TEST_F(LauncherDialogsWindowTest, SupportReportReachesTheClipboard) {

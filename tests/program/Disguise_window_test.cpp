@@ -181,6 +181,11 @@ TEST_F(NotepadRunTest, F1OpensTheNotepadAndItsRestoreBringsTheGameBack) {
     EXPECT_EQ(g_notepad.framesWhileOpen, 0u);
     const fs::path memo = HostPathFromGamePath(std::u16string(CreateUserFileName(0, u"memo.txt")));
     EXPECT_EQ(fs::file_size(memo), 2u + 2 * 4);
+    // A first notepad has no memo file yet, and its question nests in the disguise's own dialog bracket:
+    // neither is a fault for the log.
+    const std::string log = LogText();
+    for (const char* noise : {"memo.txt", "EnableDialogBox"})
+        EXPECT_EQ(log.find(noise), std::string::npos) << noise << " in the log:\n" << log;
 }
 
 } // namespace

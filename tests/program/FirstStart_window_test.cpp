@@ -1,5 +1,6 @@
 // A first start of the program on the demo with fresh settings: the language dialog, the question for network
-// use and the launcher come in that order, and the launcher's start brings up the game window.
+// use and the launcher come in that order, and the launcher's start brings up the game window; a start up to
+// the title, in a window or in full screen, leaves no warning or error in the log.
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
@@ -117,6 +118,33 @@ TEST_F(FirstStartTest, WindowModeChosenOnTheSettingsTabOpensTheWindowAtTheSizeWr
     EXPECT_EQ(s_client.right - s_client.left, 1280);
     EXPECT_EQ(s_client.bottom - s_client.top, 720);
 }
+
+struct StartCase {
+    const char* name;
+    DWORD fullscreen;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StartLogTest : public DemoGameTest, public ::testing::WithParamInterface<StartCase> {};
+
+// Nothing is wrong at a normal start, so its log names no fault: no unbalanced dialog bracket, no missing
+// file, no warning and no error.
+TEST_P(StartLogTest, AStartToTheTitleLogsNoWarningOrError) {
+    RegWriteDword(GetParam().fullscreen, u"main", u"Fullscreen");
+    std::string log;
+    RunActions({WaitFor("[demo] top"), WaitFrames(10), Do([&] { log = LogText(); })});
+    ASSERT_NE(log.find("[demo] top"), std::string::npos);
+    for (const char* noise : {"EnableDialogBox", "S_FALSE", "File not found", "not found", "warning", "Warning",
+                              "error", "Error", "failed", "Failed"})
+        EXPECT_EQ(log.find(noise), std::string::npos) << "\"" << noise << "\" in the start's log:\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartLogTest,
+                         ::testing::Values(StartCase{"InAWindow", 0}, StartCase{"InFullScreen", 1}),
+                         [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 } // namespace
 
