@@ -17,6 +17,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -41,12 +42,26 @@ const floor_case_t floors[] = {
     {23, {gloom_rat, bog_lurker, hollow_crier, deepwarden}, true},
 };
 
+struct descent_t;
+
 class DemoCave : public battletest::BattleSimulation {
   protected:
-    // The cave as its label opens it, then (for a deeper floor) the battle let go and that floor laid out as
-    // the label lays out each floor.
-    void BuildFloor(int32_t serial, const std::array<uint32_t, 4>& seed) {
+    // The cave from a seed, floor after floor to the boss and out by the mouth, against the descent's golden.
+    void Descend(const descent_t& descent);
+    // The second floor of a descent's cave played through, then again saved and loaded after turns 1, 4
+    // and 8, each compared with the unsaved run.
+    void PlaySavedAndLoaded(const descent_t& cave, const std::vector<battletest::recorded_input_t>& inputs);
+    // The cave as its label opens it (from the dungeon's seed words `words` when given, else the new game's),
+    // then (for a deeper floor) the battle let go and that floor laid out as the label lays out each floor.
+    void BuildFloor(int32_t serial, const std::array<uint32_t, 4>& seed,
+                    const std::optional<std::array<int32_t, 4>>& words = std::nullopt) {
+        if (words)
+            for (int32_t k = 0; k < 4; ++k)
+                data::set_ivalue(8 + k, (*words)[size_t(k)]);
         BuildDemoBattle("cave", seed);
+        if (words) {
+            ASSERT_EQ(SeedWords(), *words) << "the cave is laid out from the given words";
+        }
         if (serial == 21)
             return;
         Eval("_BTL_Release() cave_floor(" + std::to_string(serial) + ")");
@@ -91,6 +106,24 @@ class DemoCave : public battletest::BattleSimulation {
 };
 
 constexpr std::array<uint32_t, 4> seed{0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du};
+// Another cave: other floors, the hound in another room.
+constexpr std::array<uint32_t, 4> second_seed{0x5EED0002u, 0xA11CE5EDu, 0x0DDBA11u, 0x600DCAFEu};
+
+// A descent through the cave from a seed: the recorded input that clears its first floor, and the golden
+// trace of the whole run.
+struct descent_t {
+    std::array<uint32_t, 4> seed;
+    // The dungeon's seed words the cave's floors are laid out from; none: the new game's.
+    std::optional<std::array<int32_t, 4>> words;
+    const char* first_floor;
+    const char* golden;
+};
+
+const descent_t descents[] = {
+    {seed, std::nullopt, "cave.txt", "replay_cave_descent.txt"},
+    {second_seed, std::array<int32_t, 4>{0x13579BDF, 0x2468ACE0, 0x0F1E2D3C, 0x4B5A6978}, "cave_second_seed.txt",
+     "replay_cave_descent_b.txt"},
+};
 
 } // namespace
 
@@ -163,13 +196,20 @@ TEST_F(DemoCave, TheBossFloorThroughTheControllerTellsEveryTurn) {
 // result, steps the floor table on and lays the next floor out with the party. On the second floor the party
 // takes the stair (accepted as its question's yes accepts it) down to the last floor, where the Deepwarden
 // stands; its defeat reaches the label as a win, and the mouth leaves the cave: the story goes on. The trace
-// (each floor's turns and state) against its golden file.
+// (each floor's turns and state) against its golden file. The same from a second seed, whose first floor
+// has its own recorded input.
 TEST_F(DemoCave, TheCaveDescendsFloorAfterFloorToTheBoss) {
-    BuildDemoBattle("cave", seed);
-    through_controller = true;
-    std::string trace =
-        "floor 21\n" +
-        Replay(battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave.txt")));
+    for (const descent_t& descent : descents) {
+        SCOPED_TRACE(descent.golden);
+        TearDown();
+        SetUp();
+        Descend(descent);
+    }
+}
+
+void DemoCave::Descend(const descent_t& descent) {
+    BuildFloor(21, descent.seed, descent.words);
+    std::string trace = "floor 21\n" + ReplayFile(descent.first_floor);
     EXPECT_EQ(data::last_result().code, 4);
     EXPECT_EQ(data::last_result().value, int32_t(0x80000001u)) << "the cleared floor's way down";
     EXPECT_EQ(ContinueDemoLabel("cave"), "nil,nil,nil") << "the label waits under the next floor's battle";
@@ -215,7 +255,7 @@ TEST_F(DemoCave, TheCaveDescendsFloorAfterFloorToTheBoss) {
     EXPECT_EQ(ContinueDemoLabel("cave"), "j,,after_choice");
     EXPECT_EQ(quillon::battle::current_battle(), nullptr);
     EXPECT_EQ(data::ivalue_at(7), 23) << "no further floor";
-    floortest::ExpectGoldenText("replay_cave_descent.txt", trace);
+    floortest::ExpectGoldenText(descent.golden, trace);
 }
 
 // The cave left by its mouth, on recorded input: Mirelle walks to the mouth in its room and its question
@@ -274,17 +314,25 @@ TEST_F(DemoCave, ThePlayersDefeatEndsTheCave) {
 // no save holds, so the rebuilt controller starts without one and its first view update sets it again with a
 // `marker_blind_t`. That order is the one that brings the rebuilt battle's presentation to the player's sight
 // (the marker-blind switch is the program's, not the saved battle's), where the unsaved floor sent it as the
-// player first stood on it; the comparison takes it out of that one turn.
+// player first stood on it; the comparison takes it out of that one turn. The same in the cave of each
+// descent.
 TEST_F(DemoCave, TheSecondFloorSavedAtATurnsEndAndLoadedPlaysOnAsTheUnsavedRun) {
     const std::vector<battletest::recorded_input_t> inputs =
         battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave_second_floor.txt"));
+    for (const descent_t& cave : descents) {
+        SCOPED_TRACE(cave.first_floor);
+        PlaySavedAndLoaded(cave, inputs);
+    }
+}
+
+void DemoCave::PlaySavedAndLoaded(const descent_t& cave, const std::vector<battletest::recorded_input_t>& inputs) {
     auto fresh = [&] {
         TearDown();
         SetUp();
         // The units come back under new ids.
         names_by_row = true;
         through_controller = true;
-        BuildFloor(22, seed);
+        BuildFloor(22, cave.seed, cave.words);
     };
     fresh();
     const std::string whole = Replay(inputs);
