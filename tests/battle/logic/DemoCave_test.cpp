@@ -46,7 +46,8 @@ struct descent_t;
 
 class DemoCave : public battletest::BattleSimulation {
   protected:
-    // The cave from a seed, floor after floor to the boss and out by the mouth, against the descent's golden.
+    // The descent's cave on its recorded input, floor after floor to the Deepwarden's defeat, against the
+    // descent's golden.
     void Descend(const descent_t& descent);
     // The second floor of a descent's cave played through, then again saved and loaded after turns 1, 4
     // and 8, each compared with the unsaved run.
@@ -106,7 +107,7 @@ class DemoCave : public battletest::BattleSimulation {
 };
 
 constexpr std::array<uint32_t, 4> seed{0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du};
-// Another cave: other floors, the hound in another room.
+// The program's random state of the second descent.
 constexpr std::array<uint32_t, 4> second_seed{0x5EED0002u, 0xA11CE5EDu, 0x0DDBA11u, 0x600DCAFEu};
 
 // A descent through the cave from a seed: the recorded input of each of its three floors, and the golden
@@ -120,7 +121,10 @@ struct descent_t {
 };
 
 const descent_t descents[] = {
-    {seed, std::nullopt, {"cave.txt", "cave_descent_22.txt", "cave_descent_23.txt"}, "replay_cave_descent.txt"},
+    {seed,
+     std::nullopt,
+     {"cave.txt", "cave_descent_22.txt", "cave_descent_23.txt"},
+     "replay_cave_descent.txt"},
     {second_seed,
      std::array<int32_t, 4>{0x13579BDF, 0x2468ACE0, 0x0F1E2D3C, 0x4B5A6978},
      {"cave_b_21.txt", "cave_b_22.txt", "cave_b_23.txt"},
@@ -214,7 +218,8 @@ void DemoCave::Descend(const descent_t& descent) {
     for (int32_t serial = 21; serial <= 23; ++serial) {
         SCOPED_TRACE("floor " + std::to_string(serial));
         if (serial > 21) {
-            EXPECT_EQ(ContinueDemoLabel("cave"), "nil,nil,nil") << "the label waits under the next floor's battle";
+            EXPECT_EQ(ContinueDemoLabel("cave"), "nil,nil,nil")
+                << "the label waits under the next floor's battle";
             ASSERT_NE(quillon::battle::current_battle(), nullptr);
             EXPECT_EQ(data::last_result().code, -1) << "a new floor's battle starts undecided";
         }
@@ -298,15 +303,16 @@ TEST_F(DemoCave, ThePlayersDefeatEndsTheCave) {
 // player first stood on it; the comparison takes it out of that one turn. The same in the cave of each
 // descent.
 TEST_F(DemoCave, TheSecondFloorSavedAtATurnsEndAndLoadedPlaysOnAsTheUnsavedRun) {
-    const std::vector<battletest::recorded_input_t> inputs =
-        battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave_second_floor.txt"));
+    const std::vector<battletest::recorded_input_t> inputs = battletest::parse_recorded_input(
+        floortest::source_file("tests/battle/replays/cave_second_floor.txt"));
     for (const descent_t& cave : descents) {
         SCOPED_TRACE(cave.golden);
         PlaySavedAndLoaded(cave, inputs);
     }
 }
 
-void DemoCave::PlaySavedAndLoaded(const descent_t& cave, const std::vector<battletest::recorded_input_t>& inputs) {
+void DemoCave::PlaySavedAndLoaded(const descent_t& cave,
+                                  const std::vector<battletest::recorded_input_t>& inputs) {
     auto fresh = [&] {
         TearDown();
         SetUp();
