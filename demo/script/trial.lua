@@ -9,8 +9,9 @@
 -- its seed: the party, the floor's stops, traps and items, then its residents, the stair down (on every
 -- floor but the last) and the cave's mouth. `gifts`, when given, runs once the floor's items lie. The first
 -- floor keeps one enemy, the Cave Hound, three levels below the floor's own so that a new player outlasts
--- its bite; the deeper floors take the races their row names, and the last one holds the Deepwarden, the
--- cave's boss, whose defeat wins the battle.
+-- its bite; the deeper floors take the races their row names, at the level their rows of the floor table
+-- give (the Hound's, so that the party a new game starts with can fight its way down), and the last one
+-- holds the Deepwarden, the cave's boss, whose defeat wins the battle.
 cave_first_floor = 21
 cave_last_floor = 23
 cave_boss = 536875328

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -41,12 +42,27 @@ const floor_case_t floors[] = {
     {23, {gloom_rat, bog_lurker, hollow_crier, deepwarden}, true},
 };
 
+struct descent_t;
+
 class DemoCave : public battletest::BattleSimulation {
   protected:
-    // The cave as its label opens it, then (for a deeper floor) the battle let go and that floor laid out as
-    // the label lays out each floor.
-    void BuildFloor(int32_t serial, const std::array<uint32_t, 4>& seed) {
+    // The descent's cave on its recorded input, floor after floor to the Deepwarden's defeat, against the
+    // descent's golden.
+    void Descend(const descent_t& descent);
+    // The second floor of a descent's cave played through, then again saved and loaded after turns 1, 4
+    // and 8, each compared with the unsaved run.
+    void PlaySavedAndLoaded(const descent_t& cave, const std::vector<battletest::recorded_input_t>& inputs);
+    // The cave as its label opens it (from the dungeon's seed words `words` when given, else the new game's),
+    // then (for a deeper floor) the battle let go and that floor laid out as the label lays out each floor.
+    void BuildFloor(int32_t serial, const std::array<uint32_t, 4>& seed,
+                    const std::optional<std::array<int32_t, 4>>& words = std::nullopt) {
+        if (words)
+            for (int32_t k = 0; k < 4; ++k)
+                data::set_ivalue(8 + k, (*words)[size_t(k)]);
         BuildDemoBattle("cave", seed);
+        if (words) {
+            ASSERT_EQ(SeedWords(), *words) << "the cave is laid out from the given words";
+        }
         if (serial == 21)
             return;
         Eval("_BTL_Release() cave_floor(" + std::to_string(serial) + ")");
@@ -91,6 +107,29 @@ class DemoCave : public battletest::BattleSimulation {
 };
 
 constexpr std::array<uint32_t, 4> seed{0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du};
+// The program's random state of the second descent.
+constexpr std::array<uint32_t, 4> second_seed{0x5EED0002u, 0xA11CE5EDu, 0x0DDBA11u, 0x600DCAFEu};
+
+// A descent through the cave from a seed: the recorded input of each of its three floors, and the golden
+// trace of the whole run.
+struct descent_t {
+    std::array<uint32_t, 4> seed;
+    // The dungeon's seed words the cave's floors are laid out from; none: the new game's.
+    std::optional<std::array<int32_t, 4>> words;
+    std::array<const char*, 3> floors;
+    const char* golden;
+};
+
+const descent_t descents[] = {
+    {seed,
+     std::nullopt,
+     {"cave.txt", "cave_descent_22.txt", "cave_descent_23.txt"},
+     "replay_cave_descent.txt"},
+    {second_seed,
+     std::array<int32_t, 4>{0x13579BDF, 0x2468ACE0, 0x0F1E2D3C, 0x4B5A6978},
+     {"cave_b_21.txt", "cave_b_22.txt", "cave_b_23.txt"},
+     "replay_cave_descent_b.txt"},
+};
 
 } // namespace
 
@@ -158,64 +197,51 @@ TEST_F(DemoCave, TheBossFloorThroughTheControllerTellsEveryTurn) {
 }
 
 // The cave as the game plays it, floor after floor, through the controller and the cave's label (its
-// requests run in the demo's script): on the first floor Mirelle walks up to the Cave Hound and strikes it
-// down (the recorded input), which clears the floor and opens the way down; the label takes the battle's
-// result, steps the floor table on and lays the next floor out with the party. On the second floor the party
-// takes the stair (accepted as its question's yes accepts it) down to the last floor, where the Deepwarden
-// stands; its defeat reaches the label as a win, and the mouth leaves the cave: the story goes on. The trace
-// (each floor's turns and state) against its golden file.
+// requests run in the demo's script), on recorded input from each floor's first turn on: on the first floor
+// Mirelle strikes down the Cave Hound, which clears the floor and opens the way down; the label takes the
+// battle's result, steps the floor table on and lays the next floor out with the party. On the second floor
+// she fights her way to the stair and accepts its question; on the last floor she strikes down the
+// Deepwarden, whose defeat reaches the label as a win: the label lets the battle go and the story goes on.
+// The trace (each floor's turns and state) against its golden file; the same in a second cave.
 TEST_F(DemoCave, TheCaveDescendsFloorAfterFloorToTheBoss) {
-    BuildDemoBattle("cave", seed);
-    through_controller = true;
-    std::string trace =
-        "floor 21\n" +
-        Replay(battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave.txt")));
-    EXPECT_EQ(data::last_result().code, 4);
-    EXPECT_EQ(data::last_result().value, int32_t(0x80000001u)) << "the cleared floor's way down";
-    EXPECT_EQ(ContinueDemoLabel("cave"), "nil,nil,nil") << "the label waits under the next floor's battle";
-    ASSERT_NE(quillon::battle::current_battle(), nullptr);
-    EXPECT_EQ(data::ivalue_at(7), 22);
-    EXPECT_EQ(data::last_result().code, -1) << "a new floor's battle starts undecided";
-    trace += "floor 22\n" + DescribeState();
-
-    // The stair down lies on the floor; a turn of waiting, then the party goes down it.
-    std::shared_ptr<quillon::battle::unit::ltrap_t> stair;
-    for (const auto& [cell, object] : Battle().lowers.entries)
-        if (auto trap = std::dynamic_pointer_cast<quillon::battle::unit::ltrap_t>(object);
-            trap && trap->row_id() == 0x01000011)
-            stair = trap;
-    ASSERT_TRUE(stair) << "no stair on floor 22";
-    EXPECT_EQ(stair->no, int32_t(0x80000001u));
-    trace += Replay({{0.5, "wait", {}}}, 1);
-    ASSERT_TRUE(controller);
-    quillon::battle::leave_floor(controller, stair->no, false, nullptr);
-    EXPECT_EQ(ContinueDemoLabel("cave"), "nil,nil,nil");
-    ASSERT_NE(quillon::battle::current_battle(), nullptr);
-    EXPECT_EQ(data::ivalue_at(7), 23);
-    trace += "floor 23\n" + DescribeState();
-    bool boss = false, valet = false;
-    for (const auto& [id, unit] : Battle().units) {
-        boss = boss || (unit && unit->row_id() == deepwarden);
-        valet = valet || (unit && unit->row_id() == 0x20000001);
+    for (const descent_t& descent : descents) {
+        SCOPED_TRACE(descent.golden);
+        TearDown();
+        SetUp();
+        Descend(descent);
     }
-    EXPECT_TRUE(boss) << "the Deepwarden on the last floor";
-    EXPECT_TRUE(valet) << "Brannoc came down with the party";
+}
 
-    // The boss's defeat, as the battle hands it to the label, reserves the win.
-    Run("SetVar('BtlParam', " + std::to_string(deepwarden) +
-        ") SetVar('BtlResult', 0) _trial_jump_('kill') "
-        "_trial_loop_('kill')");
-    EXPECT_EQ(Battle().general.win_event, 2) << "the boss's defeat wins the battle";
-    EXPECT_TRUE(Battle().finish_asap);
-    Battle().general.win_event = 0;
-    // The mouth leaves the cave: the label lets the battle go and the story goes on.
-    trace += Replay({{0.5, "wait", {}}}, 1);
-    ASSERT_TRUE(controller);
-    quillon::battle::leave_floor(controller, int32_t(0x80000003u), false, nullptr);
-    EXPECT_EQ(ContinueDemoLabel("cave"), "j,,after_choice");
+void DemoCave::Descend(const descent_t& descent) {
+    BuildFloor(21, descent.seed, descent.words);
+    std::string trace;
+    for (int32_t serial = 21; serial <= 23; ++serial) {
+        SCOPED_TRACE("floor " + std::to_string(serial));
+        if (serial > 21) {
+            EXPECT_EQ(ContinueDemoLabel("cave"), "nil,nil,nil")
+                << "the label waits under the next floor's battle";
+            ASSERT_NE(quillon::battle::current_battle(), nullptr);
+            EXPECT_EQ(data::last_result().code, -1) << "a new floor's battle starts undecided";
+        }
+        EXPECT_EQ(data::ivalue_at(7), serial);
+        bool valet = false;
+        for (const auto& [id, unit] : Battle().units)
+            valet = valet || (unit && unit->row_id() == 0x20000001);
+        EXPECT_TRUE(valet) << "Brannoc came down with the party";
+        trace += "floor " + std::to_string(serial) + '\n' + ReplayFile(descent.floors[size_t(serial - 21)]);
+        if (serial < 23) {
+            EXPECT_EQ(data::last_result().code, 4);
+            EXPECT_EQ(data::last_result().value, int32_t(0x80000001u)) << "the way down";
+        }
+    }
+    EXPECT_NE(trace.find("row 20001140"), std::string::npos) << "the Deepwarden stood on the last floor";
+    for (const auto& [id, unit] : Battle().units)
+        EXPECT_FALSE(unit && unit->row_id() == deepwarden) << "the Deepwarden fell";
+    EXPECT_EQ(data::last_result().code, 2) << "the Deepwarden's defeat won the battle";
+    EXPECT_EQ(ContinueDemoLabel("cave"), "j,,after_choice") << "the story goes on";
     EXPECT_EQ(quillon::battle::current_battle(), nullptr);
     EXPECT_EQ(data::ivalue_at(7), 23) << "no further floor";
-    floortest::ExpectGoldenText("replay_cave_descent.txt", trace);
+    floortest::ExpectGoldenText(descent.golden, trace);
 }
 
 // The cave left by its mouth, on recorded input: Mirelle walks to the mouth in its room and its question
@@ -274,17 +300,26 @@ TEST_F(DemoCave, ThePlayersDefeatEndsTheCave) {
 // no save holds, so the rebuilt controller starts without one and its first view update sets it again with a
 // `marker_blind_t`. That order is the one that brings the rebuilt battle's presentation to the player's sight
 // (the marker-blind switch is the program's, not the saved battle's), where the unsaved floor sent it as the
-// player first stood on it; the comparison takes it out of that one turn.
+// player first stood on it; the comparison takes it out of that one turn. The same in the cave of each
+// descent.
 TEST_F(DemoCave, TheSecondFloorSavedAtATurnsEndAndLoadedPlaysOnAsTheUnsavedRun) {
-    const std::vector<battletest::recorded_input_t> inputs =
-        battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave_second_floor.txt"));
+    const std::vector<battletest::recorded_input_t> inputs = battletest::parse_recorded_input(
+        floortest::source_file("tests/battle/replays/cave_second_floor.txt"));
+    for (const descent_t& cave : descents) {
+        SCOPED_TRACE(cave.golden);
+        PlaySavedAndLoaded(cave, inputs);
+    }
+}
+
+void DemoCave::PlaySavedAndLoaded(const descent_t& cave,
+                                  const std::vector<battletest::recorded_input_t>& inputs) {
     auto fresh = [&] {
         TearDown();
         SetUp();
         // The units come back under new ids.
         names_by_row = true;
         through_controller = true;
-        BuildFloor(22, seed);
+        BuildFloor(22, cave.seed, cave.words);
     };
     fresh();
     const std::string whole = Replay(inputs);
