@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace DemoCaveWiring_test {
@@ -18,17 +20,29 @@ namespace {
 
 class DemoCaveWiring : public battletest::BattleSimulation {
   protected:
+    static const std::vector<quillon::data::item_t>& Bag() {
+        return quillon::data::item_section(quillon::data::item_list_id_t::items).get().items;
+    }
     bool InBag(int32_t id) {
-        const std::vector<quillon::data::item_t>& bag =
-            quillon::data::item_section(quillon::data::item_list_id_t::items).get().items;
-        return std::any_of(bag.begin(), bag.end(),
+        return std::any_of(Bag().begin(), Bag().end(),
                            [id](const quillon::data::item_t& item) { return item.id == id; });
+    }
+    // How many of `id` the bag holds, and the index of its first entry (-1 when none).
+    static std::pair<int, int32_t> Held(int32_t id) {
+        std::pair<int, int32_t> held{0, -1};
+        for (size_t k = 0; k < Bag().size(); ++k)
+            if (Bag()[k].id == id) {
+                held.first += Bag()[k].count();
+                if (held.second < 0)
+                    held.second = int32_t(k);
+            }
+        return held;
     }
 };
 
 constexpr std::array<uint32_t, 4> seed{0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du};
 constexpr int32_t blink_scroll = 0x02000008, dusk_scroll = 0x02000006, seekers_lens = 0x02000007,
-                  whetstone_scroll = 0x02000051;
+                  whetstone_scroll = 0x02000051, glass_tonic = 0x02000052;
 
 } // namespace
 
@@ -37,6 +51,29 @@ TEST_F(DemoCaveWiring, WithTheCampWiredTheFirstFloorHandsOutItsScrolls) {
     BuildDemoBattle("cave", seed);
     for (const int32_t id : {blink_scroll, dusk_scroll, seekers_lens, whetstone_scroll})
         EXPECT_TRUE(InBag(id)) << std::hex << id;
+}
+
+// The Glass Tonics the first floor hands out are drunk from the bag as the bag screen uses them, one a turn:
+// each gives life back and takes one from the stack, and the last one leaves the bag.
+TEST_F(DemoCaveWiring, TheGlassTonicsFromTheBagHealTurnAfterTurnUntilTheStackIsGone) {
+    more_wiring = &quillon::camp::install;
+    BuildDemoBattle("cave", seed);
+    ASSERT_TRUE(player_unit);
+    player_unit->set_life(5.0, false);
+    quillon::data::status().edit().hp = 5.0;
+    const auto [count, at] = Held(glass_tonic);
+    ASSERT_GE(count, 2) << "a stack";
+    through_controller = true;
+    for (int use = 1; use <= count; ++use) {
+        SCOPED_TRACE("use " + std::to_string(use));
+        const double life = player_unit->life();
+        const std::string trace = Replay({{0.5 * use, "item", {at}}}, use);
+        EXPECT_EQ(trace.find("(refused)"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("uses [ffff40]Glass Tonic[]."), std::string::npos) << trace;
+        EXPECT_GT(player_unit->life(), life) << trace;
+        EXPECT_EQ(Held(glass_tonic).first, count - use) << trace;
+    }
+    EXPECT_FALSE(InBag(glass_tonic));
 }
 
 } // namespace DemoCaveWiring_test
