@@ -19,9 +19,9 @@
 #include "tests/support/platform/GoldenPicture.h"
 #include "tests/support/platform/SdlEvents.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace DemoCaveFloors_window_test {
@@ -31,12 +31,13 @@ namespace {
 using namespace camprun;
 
 constexpr int32_t kDeepwarden = 0x20001140;
-// The program's random state and the dungeon's seed words of the headless descent's first cave.
+// A fixed random state for the program (the headless descent's first seed) and fixed seed words for the
+// dungeon (those the headless descent's second cave is laid out from).
 constexpr std::array<uint32_t, 4> kSeed{0x7E57CA5Eu, 0x00C0FFEEu, 0x12345678u, 0x0BADF00Du};
 constexpr std::array<int32_t, 4> kWords{0x13579BDF, 0x2468ACE0, 0x0F1E2D3C, 0x4B5A6978};
 
-// What the run saw: the floor serial of each opening, whether Brannoc stood on each, the Deepwarden on the
-// last, the valet panels drawn on the second floor and the battle's end line.
+// What the run saw: the floor serial of each opening, whether Brannoc stood on each, whether the Deepwarden
+// stood on the cave's floors and whether it fell.
 struct seen_t {
     std::vector<int32_t> floors;
     std::vector<bool> valet;
@@ -178,28 +179,31 @@ TEST_F(DemoCaveFloorsTest, TheCaveOpensEachFloorWithItsValetAndEndsInTheDeepward
     EXPECT_EQ(g_seen.valet, (std::vector<bool>{true, true, true})) << "Brannoc came down with the party";
     EXPECT_TRUE(g_seen.boss) << "the Deepwarden stood on the last floor";
     EXPECT_TRUE(g_seen.boss_fell) << log;
-    EXPECT_NE(log.find("[demo] battle end 2"), std::string::npos) << "the boss's defeat won the battle\n" << log;
-    EXPECT_NE(log.find("[demo] kill 536875328"), std::string::npos) << "the Deepwarden's defeat reached the script";
+    EXPECT_NE(log.find("[demo] battle end 2"), std::string::npos) << "the boss's defeat won the battle\n"
+                                                                  << log;
+    EXPECT_NE(log.find("[demo] kill 536875328"), std::string::npos)
+        << "the Deepwarden's defeat reached the script";
 
     const std::vector<steppedrun::fs::path> shots = Screenshots();
     ASSERT_EQ(shots.size(), 4u);
     // Each floor's name in white letters on the title band across the top (the floor under the band moves
     // with the camera's swing, so the letters are counted rather than compared).
-    const size_t openings[] = {0, 1, 3};
-    for (const size_t at : openings) {
+    // The screenshot of each floor's opening, with the floor's place in the run.
+    const std::pair<size_t, size_t> openings[] = {{0, 0}, {1, 1}, {3, 2}};
+    for (const auto& [shot, floor] : openings) {
         uint32_t w = 0, h = 0;
-        const std::vector<uint32_t> p = Pixels(shots[at], &w, &h);
+        const std::vector<uint32_t> p = Pixels(shots[shot], &w, &h);
         ASSERT_EQ(p.size(), size_t(1280 * 720));
         int white = 0;
         for (uint32_t y = 48; y < 78; ++y)
             for (uint32_t x = 540; x < 740; ++x)
                 white += Near(p[y * w + x], 0xFFFFFF, 55);
-        EXPECT_GT(white, 200) << "the name of floor " << g_seen.floors[std::min<size_t>(at, 2)];
+        EXPECT_GT(white, 200) << "the name of floor " << 21 + floor;
     }
-    // The second floor's HUD: the player's panel with Brannoc's under it in the top left corner, and the radar
-    // in the lower right.
-    testsupport::ExpectGoldenScreenshotArea(shots[2].string(), 1280, 720, "camp", "cave_floor_22_panels.png", 0,
-                                            0, 320, 150);
+    // The second floor's HUD: the player's panel with Brannoc's under it in the top left corner, and the
+    // radar in the lower right.
+    testsupport::ExpectGoldenScreenshotArea(shots[2].string(), 1280, 720, "camp", "cave_floor_22_panels.png",
+                                            0, 0, 320, 150);
     testsupport::ExpectGoldenScreenshotArea(shots[2].string(), 1280, 720, "camp", "cave_floor_22_radar.png",
                                             1040, 560, 240, 160);
 }
