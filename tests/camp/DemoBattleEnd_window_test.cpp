@@ -4,7 +4,8 @@
 // and its actor leaves the stage). The hound was the first floor's one enemy, so the script's labels count
 // the floor cleared, the battle ends with the way down as its result and the cave's label lays the next
 // floor out and runs its battle. (The descent to the last floor, whose boss's defeat wins the battle, is
-// played headless through the same wiring: walking three floors by input is too long for a window test.)
+// played headless through the same wiring: walking three floors by input is too long for a window test.
+// DemoCaveFloors_window_test.cpp goes down by the battle console's advance word instead.)
 #include "battle/control/btMain.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/screen_point.h"
