@@ -1,7 +1,7 @@
 #include "camp/camp_entries.h"
 
 #include "battle/api/BattleServices.h"
-#include "camp/facilities.h"
+#include "camp/facility_table.h"
 #include "camp/holder3d.h"
 #include "camp/node_t.h"
 #include "camp/system_t.h"
@@ -20,27 +20,6 @@ namespace {
 
 camp_link_impl_t g_link;
 
-std::shared_ptr<facilitator_t> script_facility(int32_t kind, int32_t argument) {
-    switch (kind) {
-    case 1:
-        return std::make_shared<camp_t>(false, true);
-    case 2:
-        return std::make_shared<shop_t>(argument);
-    case 3: {
-        auto refinery = std::make_shared<refinery_t>();
-        refinery->keep_battle_still = 1;
-        return refinery;
-    }
-    case 4: {
-        auto storage = std::make_shared<storage_t>();
-        storage->keep_battle_still = 1;
-        return storage;
-    }
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 int script_dat_camp(lua_State* L) {
@@ -48,7 +27,7 @@ int script_dat_camp(lua_State* L) {
     const int32_t argument = int32_t(lua_tointeger(L, 2));
     if (camp_process().body())
         return 0;
-    if (std::shared_ptr<facilitator_t> facility = script_facility(kind, argument))
+    if (std::shared_ptr<facilitator_t> facility = make_facility(facility_entry_t::script, kind, argument))
         run_camp(std::move(facility), std::make_shared<camp_io_t>());
     return 0;
 }
@@ -152,11 +131,7 @@ void camp_link_impl_t::broadcast_switch_player(int32_t unit) {
 
 std::shared_ptr<void> camp_link_impl_t::make_facility(const std::shared_ptr<io_t>& view, int32_t kind,
                                                       int32_t argument) {
-    std::shared_ptr<facilitator_t> facility;
-    if (kind == 1)
-        facility = std::make_shared<camp_t>(true, false);
-    else if (kind == 10)
-        facility = std::make_shared<shortcut_t>(argument);
+    std::shared_ptr<facilitator_t> facility = camp::make_facility(facility_entry_t::battle, kind, argument);
     if (!facility) {
         play_sound(u"se003");
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include "camp/command_menu.h"
 #include "camp/counter_viewers.h"
+#include "camp/facility_table.h"
 #include "camp/itemlike_menu.h"
 #include "camp/shortcut_keys.h"
 #include "camp/shortcuts_menu.h"
@@ -163,6 +164,59 @@ void shortcut_t::start(system_t& system) {
     const size_t after = system.owned ? system.owned->size() : 0;
     if (list->owner && after <= before)
         list->close_all();
+}
+
+// ---- the facility table ----
+
+namespace {
+
+// Script kind 1: the camp; the script waits for its result.
+std::shared_ptr<facilitator_t> script_camp(int32_t) {
+    return std::make_shared<camp_t>(false, true);
+}
+
+// Script kind 2: the shop of the argument's mode.
+std::shared_ptr<facilitator_t> script_shop(int32_t mode) {
+    return std::make_shared<shop_t>(mode);
+}
+
+// Script kinds 3 and 4: the refinery and the storage, with the battle kept still below them.
+template <class F> std::shared_ptr<facilitator_t> script_still(int32_t) {
+    auto facility = std::make_shared<F>();
+    facility->keep_battle_still = 1;
+    return facility;
+}
+
+// Battle kind 1: the camp over the running battle.
+std::shared_ptr<facilitator_t> battle_camp(int32_t) {
+    return std::make_shared<camp_t>(true, false);
+}
+
+// Battle kind 10: the shortcut editor for the argument's slot.
+std::shared_ptr<facilitator_t> battle_shortcut(int32_t slot) {
+    return std::make_shared<shortcut_t>(slot);
+}
+
+constexpr facility_row_t kFacilities[] = {
+    {facility_entry_t::script, 1, &script_camp},
+    {facility_entry_t::script, 2, &script_shop},
+    {facility_entry_t::script, 3, &script_still<refinery_t>},
+    {facility_entry_t::script, 4, &script_still<storage_t>},
+    {facility_entry_t::battle, 1, &battle_camp},
+    {facility_entry_t::battle, 10, &battle_shortcut},
+};
+
+} // namespace
+
+std::span<const facility_row_t> facility_table() {
+    return kFacilities;
+}
+
+std::shared_ptr<facilitator_t> make_facility(facility_entry_t entry, int32_t kind, int32_t argument) {
+    for (const facility_row_t& row : kFacilities)
+        if (row.entry == entry && row.kind == kind)
+            return row.make(argument);
+    return nullptr;
 }
 
 } // namespace quillon::camp

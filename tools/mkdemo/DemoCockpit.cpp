@@ -54,7 +54,7 @@ bool WriteCockpitPictures(const std::filesystem::path& out) {
     Panel(c, 0, 48, 180, 40, 0xB0182030, 0xFF7090D0);   // 1101 MP
     Panel(c, 184, 48, 120, 40, 0xB0182030, 0xFFD0A040); // 1103 TP
     Panel(c, 308, 48, 120, 40, 0xB0182030, 0xFF90C090); // 1105 floor
-    Panel(c, 0, 92, 160, 26, 0xB0182030, 0xFFD07070);   // 1107 DP
+    Panel(c, 0, 92, 160, 28, 0xB0182030, 0xFFD07070);   // 1107 DP: as deep as the column's first row stands below it
     Panel(c, 164, 92, 160, 26, 0xB0182030, 0xFFC8B070); // 1109 a valet
     Panel(c, 328, 92, 16, 10, 0xFFC8B070, 0xFF605030);  // 1000 the level tag
     Disc(c, 348, 92, 10, 0x00000000, 0xFF7090D0);       // 1003 an empty pip
@@ -63,14 +63,17 @@ bool WriteCockpitPictures(const std::filesystem::path& out) {
     Star(c, 52, 136, 48, 0xFFFF8040);                   // 1015
     Star(c, 104, 136, 48, 0xFF60D0FF);                  // 1016
     Star(c, 156, 136, 48, 0xFF90FF70);                  // 1017
-    Panel(c, 0, 188, 100, 20, 0x00000000, 0xFFE0E0E0);  // 1202 the DP gauge's frame
-    // 1203-1211: three rows of three 32 x 16 pieces, green, yellow and red.
+    // 1202 the DP gauge's frame, two pixels around a row of pieces. The rows of the higher stages fan out
+    // right and down from the gauge's base at (65, 16), so a row stays inside the 160 x 28 panel at every
+    // stage only while it is at most 84 pixels wide and 5 high.
+    Panel(c, 0, 188, 88, 9, 0x00000000, 0xFFE0E0E0);
+    // 1203-1211: three rows of three 28 x 5 pieces, green, yellow and red.
     static const uint32_t tints[3] = {0xFF50D050, 0xFFE0D040, 0xFFE05040};
     for (uint32_t r = 0; r < 3; ++r)
         for (uint32_t k = 0; k < 3; ++k)
-            for (uint32_t y = 0; y < 16; ++y)
-                for (uint32_t x = 0; x < 32; ++x)
-                    c.Set(104 + k * 32 + x, 188 + r * 20 + y, x == 31 ? 0xFF202020 : tints[r]);
+            for (uint32_t y = 0; y < 5; ++y)
+                for (uint32_t x = 0; x < 28; ++x)
+                    c.Set(104 + k * 28 + x, 188 + r * 8 + y, x == 27 ? 0xFF202020 : tints[r]);
     if (!WritePng(out / "bmp" / "battle" / "cockpit.png", c))
         return false;
 

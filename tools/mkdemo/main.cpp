@@ -407,9 +407,9 @@ bool WriteBalloon(const std::filesystem::path& out) {
     return WritePng(out / "bmp" / "balloon.png", c);
 }
 
-// The widgets' demo pictures: "ui\digits" (glyphs 0-9 and a slash in 12 x 20 cells, seven-segment figures,
-// white with a dark edge), "ui\icons" (a 4 x 4 sheet of 16-pixel icons: disc, diamond, square, cross and
-// their tints) and "ui\gauge" (a 128 x 12 bar, green to yellow with a light top line).
+// The widgets' demo pictures: "ui\digits" (glyphs 0-9, a slash and a percent sign in 12 x 20 cells,
+// seven-segment figures, white with a dark edge), "ui\icons" (a 4 x 4 sheet of 16-pixel icons: disc, diamond,
+// square, cross and their tints) and "ui\gauge" (a 128 x 12 bar, green to yellow with a light top line).
 bool WriteWidgetPictures(const std::filesystem::path& out) {
     // Segments a..g as rectangles in the cell: x0, y0, x1, y1 (exclusive ends).
     // The outermost columns stay clear, so a scaled glyph never picks up its neighbour's edge.
@@ -418,7 +418,7 @@ bool WriteWidgetPictures(const std::filesystem::path& out) {
     static const uint8_t lit[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66,
                                     0x6D, 0x7D, 0x07, 0x7F, 0x6F}; // bit n = a+n
     const uint32_t cw = 12, ch = 20;
-    Canvas digits(cw * 11, ch);
+    Canvas digits(cw * 12, ch);
     std::vector<uint8_t> on((size_t)digits.pic.width * ch, 0);
     auto fill = [&](uint32_t cell, int x, int y) {
         if (x >= 0 && x < (int)cw && y >= 0 && y < (int)ch)
@@ -433,6 +433,15 @@ bool WriteWidgetPictures(const std::filesystem::path& out) {
     for (int y = 1; y < 19; ++y) // the slash
         for (int w = 0; w < 2; ++w)
             fill(10, 8 - (y - 1) / 2 + w, y);
+    for (int y = 1; y < 19; ++y) // the percent sign: the slash between two small rings
+        for (int w = 0; w < 2; ++w)
+            fill(11, 9 - (y - 1) / 2 + w, y);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            if (y == 0 || y == 3 || x == 0 || x == 3) {
+                fill(11, 1 + x, 2 + y);
+                fill(11, 7 + x, 14 + y);
+            }
     for (uint32_t y = 0; y < ch; ++y)
         for (uint32_t x = 0; x < digits.pic.width; ++x) {
             if (on[(size_t)y * digits.pic.width + x]) {
