@@ -130,10 +130,24 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     return FALSE;
 }
 
+// Whether a point of the screen lies on a control's outer widget.
+bool OnControl(Win* w, double xRoot, double yRoot) {
+    GtkWidget* outer = W(w)->outer;
+    int ox = 0, oy = 0;
+    if (GdkWindow* drawn = gtk_widget_get_window(outer))
+        gdk_window_get_origin(drawn, &ox, &oy);
+    GtkAllocation at;
+    gtk_widget_get_allocation(outer, &at);
+    const int x = (int)xRoot - ox - at.x, y = (int)yRoot - oy - at.y;
+    return x >= 0 && y >= 0 && x < at.width && y < at.height;
+}
+
+// The pointer left a window of the control: the control hears of it once the pointer is off the whole
+// control. The leave may come from a widget inside it (a button's own window), which does not pass it on.
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) {
     if (e->detail == GDK_NOTIFY_INFERIOR)
         return FALSE;
-    if (Win* w = FromData(data))
+    if (Win* w = FromData(data); w && !OnControl(w, e->x_root, e->y_root))
         SendMessageW(w->handle, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
     return FALSE;
 }
@@ -217,19 +231,19 @@ namespace {
 
 // Buttons, check boxes and combo boxes take the pointer in windows of their own, which report its moves only
 // when asked to: every widget inside a control asks, so that the moves reach the control's box (its hint
-// balloon waits for them).
-void AskForPointerMoves(GtkWidget* widget, gpointer) {
+// balloon waits for them), and each tells the control when the pointer leaves it.
+void AskForPointerMoves(GtkWidget* widget, gpointer data) {
     gtk_widget_add_events(widget, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+    g_signal_connect(widget, "leave-notify-event", G_CALLBACK(OnLeave), data);
     if (GTK_IS_CONTAINER(widget))
-        gtk_container_forall(GTK_CONTAINER(widget), AskForPointerMoves, nullptr);
+        gtk_container_forall(GTK_CONTAINER(widget), AskForPointerMoves, data);
 }
 } // namespace
 
 void AddPointerSignals(Win* w, GtkWidget* box) {
     gtk_widget_add_events(box, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK);
-    AskForPointerMoves(box, nullptr);
+    AskForPointerMoves(box, H(w));
     g_signal_connect(box, "motion-notify-event", G_CALLBACK(OnMotion), H(w));
-    g_signal_connect(box, "leave-notify-event", G_CALLBACK(OnLeave), H(w));
     g_signal_connect(box, "button-press-event", G_CALLBACK(OnPress), H(w));
 }
 
