@@ -137,6 +137,27 @@ TEST_F(SettingsSheetRunTest, TheCopyButtonsBalloonGoesWhenThePointerLeavesSoAClo
     EXPECT_TRUE(balloonGone);
 }
 
+// Escape pressed on the X keyboard, as a person presses it: down, a moment, up.
+std::vector<Action> Escape() {
+    return {Do([] { testsupport::ScreenKey(0xFF1B, true); }), WaitTicks(2),
+            Do([] { testsupport::ScreenKey(0xFF1B, false); })};
+}
+
+// The sheet opened by F8 takes the keyboard as it shows, with no window manager to hand it over: Escape
+// typed on the X keyboard, with the pointer resting over the sheet, closes it.
+TEST_F(SettingsSheetRunTest, EscapeOnTheKeyboardClosesTheSheet) {
+    RunActions(Join({{ClickAfter("[demo] top"), WaitFor("[demo] page 1"), Press(SDL_SCANCODE_F8, SDLK_F8),
+                      When([] { return FindSheet() && !testsupport::ForeignWindows().empty(); }),
+                      WaitTicks(5), Do([] {
+                          const POINT close = Middle(GetDlgItem(FindSheet(), 1432));
+                          testsupport::ScreenPointer(close.x, close.y - 60);
+                      })},
+                     Escape(),
+                     // The sheet closes; a run that stops here fails.
+                     {When([] { return !FindSheet(); }), MenuClosed()}}),
+               300);
+}
+
 } // namespace
 
 } // namespace SettingsSheet_window_test

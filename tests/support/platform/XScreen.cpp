@@ -123,6 +123,14 @@ void ScreenClick(int x, int y, bool down) {
     XFlush(d);
 }
 
+void ScreenKey(unsigned long keysym, bool down) {
+    Display* d = TestDisplay();
+    if (!d)
+        return;
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, (KeySym)keysym), down ? True : False, CurrentTime);
+    XFlush(d);
+}
+
 void ParkPointer() {
     Display* d = TestDisplay();
     if (!d)
