@@ -113,33 +113,36 @@ gboolean OnLink(GtkLabel*, gchar*, gpointer data) {
 
 namespace {
 
+// A point of the screen in a control's client area, which starts at its outer widget, placed in the window it
+// draws on; `size` gets the control's size.
+POINT OnControlClient(Win* w, double xRoot, double yRoot, SIZE* size = nullptr) {
+    GtkWidget* outer = W(w)->outer;
+    int ox = 0, oy = 0;
+    if (GdkWindow* drawn = gtk_widget_get_window(outer))
+        gdk_window_get_origin(drawn, &ox, &oy);
+    GtkAllocation at;
+    gtk_widget_get_allocation(outer, &at);
+    if (size)
+        *size = SIZE{at.width, at.height};
+    return POINT{(int)xRoot - ox - at.x, (int)yRoot - oy - at.y};
+}
+
 gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     Win* w = FromData(data);
     if (!w)
         return FALSE;
-    // The event may come from a window inside the control (a button's own): the control's client area starts
-    // at its outer widget, placed in the window it draws on.
-    GtkWidget* outer = W(w)->outer;
-    int ox = 0, oy = 0;
-    if (GdkWindow* drawn = gtk_widget_get_window(outer))
-        gdk_window_get_origin(drawn, &ox, &oy);
-    GtkAllocation at;
-    gtk_widget_get_allocation(outer, &at);
-    const int x = (int)e->x_root - ox - at.x, y = (int)e->y_root - oy - at.y;
-    SendMessageW(w->handle, WM_MOUSEMOVE, (e->state & GDK_BUTTON1_MASK) ? MK_LBUTTON : 0, MAKELPARAM(x, y));
+    // The event may come from a window inside the control (a button's own).
+    const POINT p = OnControlClient(w, e->x_root, e->y_root);
+    SendMessageW(w->handle, WM_MOUSEMOVE, (e->state & GDK_BUTTON1_MASK) ? MK_LBUTTON : 0,
+                 MAKELPARAM(p.x, p.y));
     return FALSE;
 }
 
-// Whether a point of the screen lies on a control's outer widget.
+// Whether a point of the screen lies on a control.
 bool OnControl(Win* w, double xRoot, double yRoot) {
-    GtkWidget* outer = W(w)->outer;
-    int ox = 0, oy = 0;
-    if (GdkWindow* drawn = gtk_widget_get_window(outer))
-        gdk_window_get_origin(drawn, &ox, &oy);
-    GtkAllocation at;
-    gtk_widget_get_allocation(outer, &at);
-    const int x = (int)xRoot - ox - at.x, y = (int)yRoot - oy - at.y;
-    return x >= 0 && y >= 0 && x < at.width && y < at.height;
+    SIZE size{};
+    const POINT p = OnControlClient(w, xRoot, yRoot, &size);
+    return p.x >= 0 && p.y >= 0 && p.x < size.cx && p.y < size.cy;
 }
 
 // The pointer left a window of the control: the control hears of it once the pointer is off the whole
