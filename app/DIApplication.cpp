@@ -217,7 +217,7 @@ HRESULT DIApplication::SetKeyboardDevice() {
     return raw ? S_OK : S_FALSE;
 }
 
-void DIApplication::KeyEvent(UINT vk, UINT scan, bool e0, bool released) {
+void DIApplication::KeyEvent(UINT vk, UINT scan, bool e0, bool released, bool shortcut) {
     if (!keyboard_ || vk < 1 || vk > 254 || IsMouseOrPadKey(vk))
         return;
     if (vk == VK_RETURN || vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
@@ -228,6 +228,14 @@ void DIApplication::KeyEvent(UINT vk, UINT scan, bool e0, bool released) {
             vk = t;
         }
     }
+    // Alt+Return belongs to the window (it switches the display mode); its Return is no press of the
+    // game's, also when the key still goes down as the mode change ends.
+    if (released)
+        shortcutKeys_[vk] = 0;
+    else if (shortcut)
+        shortcutKeys_[vk] = 1;
+    if (shortcutKeys_[vk])
+        return;
     SetByte(keyboard_->keys[vk], released ? 0 : 0x80, changed_);
 }
 
@@ -265,7 +273,8 @@ bool DIApplication::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         } else if (r.header.dwType == RIM_TYPEKEYBOARD &&
                    size >= sizeof(RAWINPUTHEADER) + sizeof(RAWKEYBOARD) && keyboard_ && keyboard_->raw) {
             KeyEvent(r.data.keyboard.VKey, r.data.keyboard.MakeCode, (r.data.keyboard.Flags & RI_KEY_E0) != 0,
-                     (r.data.keyboard.Flags & RI_KEY_BREAK) != 0);
+                     (r.data.keyboard.Flags & RI_KEY_BREAK) != 0,
+                     r.data.keyboard.VKey == VK_RETURN && r.data.keyboard.Message == WM_SYSKEYDOWN);
         }
         return true;
     }
@@ -512,8 +521,12 @@ HRESULT DIApplication::Refresh(bool clear) {
         }
         if (keyboard_) {
             SetByte(keyboard_->keys[0], 0, changed_);
-            for (int i = 1; i < 256; ++i)
-                SetByte(keyboard_->keys[i], (!clear && (GetAsyncKeyState(i) & 0x8000)) ? 0x80 : 0, changed_);
+            for (int i = 1; i < 256; ++i) {
+                const bool down = (GetAsyncKeyState(i) & 0x8000) != 0;
+                if (!down)
+                    shortcutKeys_[i] = 0; // let go where no release reached us
+                SetByte(keyboard_->keys[i], (!clear && down && !shortcutKeys_[i]) ? 0x80 : 0, changed_);
+            }
         }
     }
     return Poll(7);

@@ -124,9 +124,13 @@ class DIApplication {
     double mouseRepeat_[8] = {};
     double padRepeat_[128] = {};
     double stickRepeat_[4] = {};
+    // Keys held since they went down as the window's full-screen shortcut (Alt+Return): the game sees them
+    // only after they are let go.
+    BYTE shortcutKeys_[256] = {};
 
   private:
-    void KeyEvent(UINT vk, UINT scan, bool e0, bool released);
+    // `shortcut`: the key went down with Alt held as the window's full-screen shortcut.
+    void KeyEvent(UINT vk, UINT scan, bool e0, bool released, bool shortcut = false);
     HRESULT PollPad();
     void RepeatStamps();
     static void ClearPad(PadState& p);

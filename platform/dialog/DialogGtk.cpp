@@ -297,6 +297,15 @@ class GtkDialogView final : public View {
             if (Automation() && AutomationShowsWindows()) {
                 gtk_window_set_accept_focus(GTK_WINDOW(window), FALSE);
                 gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
+            } else if (w->modal) {
+                // A modal dialog takes the keyboard once it is on the screen, also where no window manager
+                // hands it over: its keys (Escape, Enter, a list's arrows) are the player's next input.
+                g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* shown, GdkEvent*, gpointer) {
+                                     if (GdkWindow* gw = gtk_widget_get_window(shown))
+                                         gdk_window_focus(gw, GDK_CURRENT_TIME);
+                                     return FALSE;
+                                 }),
+                                 nullptr);
             }
             const WORD menuId = w->tmpl ? w->tmpl->menu[std::clamp(w->language, 0, 3)] : 0;
             HMENU menu = menuId ? LoadMenuW(nullptr, MAKEINTRESOURCEW(menuId)) : nullptr;

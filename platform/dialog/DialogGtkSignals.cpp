@@ -113,27 +113,44 @@ gboolean OnLink(GtkLabel*, gchar*, gpointer data) {
 
 namespace {
 
-gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
-    Win* w = FromData(data);
-    if (!w)
-        return FALSE;
-    // The event may come from a window inside the control (a button's own): the control's client area starts
-    // at its outer widget, placed in the window it draws on.
+// A point of the screen in a control's client area, which starts at its outer widget, placed in the window it
+// draws on; `size` gets the control's size.
+POINT OnControlClient(Win* w, double xRoot, double yRoot, SIZE* size = nullptr) {
     GtkWidget* outer = W(w)->outer;
     int ox = 0, oy = 0;
     if (GdkWindow* drawn = gtk_widget_get_window(outer))
         gdk_window_get_origin(drawn, &ox, &oy);
     GtkAllocation at;
     gtk_widget_get_allocation(outer, &at);
-    const int x = (int)e->x_root - ox - at.x, y = (int)e->y_root - oy - at.y;
-    SendMessageW(w->handle, WM_MOUSEMOVE, (e->state & GDK_BUTTON1_MASK) ? MK_LBUTTON : 0, MAKELPARAM(x, y));
+    if (size)
+        *size = SIZE{at.width, at.height};
+    return POINT{(int)xRoot - ox - at.x, (int)yRoot - oy - at.y};
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+    Win* w = FromData(data);
+    if (!w)
+        return FALSE;
+    // The event may come from a window inside the control (a button's own).
+    const POINT p = OnControlClient(w, e->x_root, e->y_root);
+    SendMessageW(w->handle, WM_MOUSEMOVE, (e->state & GDK_BUTTON1_MASK) ? MK_LBUTTON : 0,
+                 MAKELPARAM(p.x, p.y));
     return FALSE;
 }
 
+// Whether a point of the screen lies on a control.
+bool OnControl(Win* w, double xRoot, double yRoot) {
+    SIZE size{};
+    const POINT p = OnControlClient(w, xRoot, yRoot, &size);
+    return p.x >= 0 && p.y >= 0 && p.x < size.cx && p.y < size.cy;
+}
+
+// The pointer left a window of the control: the control hears of it once the pointer is off the whole
+// control. The leave may come from a widget inside it (a button's own window), which does not pass it on.
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) {
     if (e->detail == GDK_NOTIFY_INFERIOR)
         return FALSE;
-    if (Win* w = FromData(data))
+    if (Win* w = FromData(data); w && !OnControl(w, e->x_root, e->y_root))
         SendMessageW(w->handle, WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
     return FALSE;
 }
@@ -217,19 +234,19 @@ namespace {
 
 // Buttons, check boxes and combo boxes take the pointer in windows of their own, which report its moves only
 // when asked to: every widget inside a control asks, so that the moves reach the control's box (its hint
-// balloon waits for them).
-void AskForPointerMoves(GtkWidget* widget, gpointer) {
+// balloon waits for them), and each tells the control when the pointer leaves it.
+void AskForPointerMoves(GtkWidget* widget, gpointer data) {
     gtk_widget_add_events(widget, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+    g_signal_connect(widget, "leave-notify-event", G_CALLBACK(OnLeave), data);
     if (GTK_IS_CONTAINER(widget))
-        gtk_container_forall(GTK_CONTAINER(widget), AskForPointerMoves, nullptr);
+        gtk_container_forall(GTK_CONTAINER(widget), AskForPointerMoves, data);
 }
 } // namespace
 
 void AddPointerSignals(Win* w, GtkWidget* box) {
     gtk_widget_add_events(box, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK);
-    AskForPointerMoves(box, nullptr);
+    AskForPointerMoves(box, H(w));
     g_signal_connect(box, "motion-notify-event", G_CALLBACK(OnMotion), H(w));
-    g_signal_connect(box, "leave-notify-event", G_CALLBACK(OnLeave), H(w));
     g_signal_connect(box, "button-press-event", G_CALLBACK(OnPress), H(w));
 }
 

@@ -1,5 +1,6 @@
 #include "script/scenario/PageCommands.h"
 
+#include "app/D3DApplication.h"
 #include "app/D3DFont.h"
 #include "app/D3DPlane.h"
 #include "app/Settings.h"
@@ -130,6 +131,9 @@ bool OutputTextLine(const std::u16string& text) {
         if (baseWait < pageAutoWait)
             pageAutoWait =
                 baseWait + std::max({200u, (uint32_t)g_settings.msgAutoInterval, pageAutoWait - baseWait});
+        // A line can come from a script run at the frame's end (a load waits for it), after the frame's
+        // drawing and before its overlays and cursor: those belong on the back buffer, not in the text.
+        D3D_SetRenderTarget(nullptr);
     }
     if (font && font != w.font)
         font->Release();

@@ -1,11 +1,14 @@
 // The settings sheet in the running demo: F8 opens it over the game on its sound tab, and once it is closed
-// the frames run on.
+// the frames run on; a hint balloon that covers the sheet's Close button goes once the pointer leaves its
+// control, so a click there closes the sheet.
 #include "app/MainLoop.h"
 #include "app/WndProc.h"
+#include "launcher/DialogUtilities.h"
 #include "launcher/settings/SettingsSheet.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/dialogtest.h"
 #include "tests/program/DemoRun.h"
+#include "tests/support/platform/XScreen.h"
 
 namespace SettingsSheet_window_test {
 
@@ -73,6 +76,86 @@ TEST_F(SettingsSheetRunTest, F8OpensTheSoundTabOverTheGameAndTheFramesRunOnAfter
     EXPECT_EQ(g_seen.tab, 0);
     EXPECT_EQ(g_seen.page, "sound");
     EXPECT_GE(g_seen.framesAfter, 5u);
+}
+
+// The control of the sheet (or of the page inside it) with the id, or null.
+HWND FindControl(HWND parent, int id) {
+    if (HWND c = GetDlgItem(parent, id))
+        return c;
+    HWND children[64];
+    const int n = std::min(ListChildWindows(parent, children, 64), 64);
+    for (int i = 0; i < n; ++i)
+        if (HWND c = FindControl(children[i], id))
+            return c;
+    return nullptr;
+}
+
+// A control's middle as a point of the game window's client area (the X pointer helpers take those).
+POINT Middle(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    int gx = 0, gy = 0;
+    testsupport::GameWindowOrigin(&gx, &gy);
+    return POINT{(r.left + r.right) / 2 - gx, (r.top + r.bottom) / 2 - gy};
+}
+
+// F7's page holds the Copy button (1229), whose balloon opens below it over the sheet's Close button (1432).
+// The pointer rests on Copy until the balloon shows, then goes straight to Close and clicks.
+TEST_F(SettingsSheetRunTest, TheCopyButtonsBalloonGoesWhenThePointerLeavesSoACloseClickThereCloses) {
+    HWND copy = nullptr;
+    POINT close{};
+    bool covered = false, balloonGone = false;
+    RunActions({ClickAfter("[demo] top"), WaitFor("[demo] page 1"), Press(SDL_SCANCODE_F7, SDLK_F7),
+                When([] { return FindSheet() && !testsupport::ForeignWindows().empty(); }), WaitTicks(5),
+                Do([&] {
+                    copy = FindControl(FindSheet(), 1229);
+                    close = Middle(GetDlgItem(FindSheet(), 1432));
+                    const POINT on = Middle(copy);
+                    testsupport::ScreenPointer(on.x, on.y);
+                }),
+                When([&] { return TooltipShowing(HintTooltipOf(copy)) != FALSE; }), WaitTicks(3), Do([&] {
+                    // The balloon is a window of its own over the Close button's middle.
+                    int gx = 0, gy = 0;
+                    testsupport::GameWindowOrigin(&gx, &gy);
+                    const std::vector<testsupport::ScreenWindow> windows = testsupport::ForeignWindows();
+                    for (size_t i = 1; i < windows.size(); ++i) {
+                        const testsupport::ScreenWindow& b = windows[i];
+                        covered = covered || (close.x + gx >= b.x && close.x + gx < b.x + b.width &&
+                                              close.y + gy >= b.y && close.y + gy < b.y + b.height);
+                    }
+                    testsupport::ScreenPointer(close.x, close.y);
+                }),
+                WaitTicks(3), Do([&] {
+                    balloonGone = !HintTooltipOf(copy);
+                    testsupport::ScreenClick(close.x, close.y, true);
+                }),
+                WaitTicks(2), Do([&] { testsupport::ScreenClick(close.x, close.y, false); }),
+                // The click closes the sheet; a run that stops here fails.
+                When([] { return !FindSheet(); }), MenuClosed()},
+               600);
+    EXPECT_TRUE(covered) << "the balloon was seen over the Close button";
+    EXPECT_TRUE(balloonGone);
+}
+
+// Escape pressed on the X keyboard, as a person presses it: down, a moment, up.
+std::vector<Action> Escape() {
+    return {Do([] { testsupport::ScreenKey(0xFF1B, true); }), WaitTicks(2),
+            Do([] { testsupport::ScreenKey(0xFF1B, false); })};
+}
+
+// The sheet opened by F8 takes the keyboard as it shows, with no window manager to hand it over: Escape
+// typed on the X keyboard, with the pointer resting over the sheet, closes it.
+TEST_F(SettingsSheetRunTest, EscapeOnTheKeyboardClosesTheSheet) {
+    RunActions(Join({{ClickAfter("[demo] top"), WaitFor("[demo] page 1"), Press(SDL_SCANCODE_F8, SDLK_F8),
+                      When([] { return FindSheet() && !testsupport::ForeignWindows().empty(); }),
+                      WaitTicks(5), Do([] {
+                          const POINT close = Middle(GetDlgItem(FindSheet(), 1432));
+                          testsupport::ScreenPointer(close.x, close.y - 60);
+                      })},
+                     Escape(),
+                     // The sheet closes; a run that stops here fails.
+                     {When([] { return !FindSheet(); }), MenuClosed()}}),
+               300);
 }
 
 } // namespace

@@ -104,13 +104,30 @@ std::vector<uint32_t> ScreenPixels(int* width, int* height) {
     return out;
 }
 
-void ScreenClick(int x, int y, bool down) {
+void ScreenPointer(int x, int y) {
     Display* d = TestDisplay();
     int ox = 0, oy = 0;
     if (!d || !GameWindowOrigin(&ox, &oy))
         return;
     XTestFakeMotionEvent(d, DefaultScreen(d), ox + x, oy + y, CurrentTime);
+    XFlush(d);
+}
+
+void ScreenClick(int x, int y, bool down) {
+    Display* d = TestDisplay();
+    int ox = 0, oy = 0;
+    if (!d || !GameWindowOrigin(&ox, &oy))
+        return;
+    ScreenPointer(x, y);
     XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
+    XFlush(d);
+}
+
+void ScreenKey(unsigned long keysym, bool down) {
+    Display* d = TestDisplay();
+    if (!d)
+        return;
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, (KeySym)keysym), down ? True : False, CurrentTime);
     XFlush(d);
 }
 

@@ -24,6 +24,11 @@ bool GameWindowOrigin(int* x, int* y);
 std::vector<uint32_t> ScreenPixels(int* width, int* height);
 // A press or release of the left button at a point of the game window's client area, through the X server.
 void ScreenClick(int x, int y, bool down);
+// Moves the pointer to a point of the game window's client area, through the X server.
+void ScreenPointer(int x, int y);
+// A press or release of a key (an X key symbol, XK_Escape = 0xFF1B) through the X server, to the window that
+// has the keyboard.
+void ScreenKey(unsigned long keysym, bool down);
 // Moves the pointer to the screen's bottom-right corner, off the game window: a pointer left where a test
 // clicked would stand over the next run's menus and choose their items by hovering.
 void ParkPointer();
