@@ -144,7 +144,7 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
     // moved meanwhile, so it is taken only when someone follows the moves up here.
     std::optional<unit_cell_tracker_t> tracker;
     if (unit.system && moved_follow_up())
-        tracker.emplace(*unit.system);
+        tracker.emplace(*system_of(unit.system));
     std::shared_ptr<act::action_t> slot;
     int32_t result = 0;
     if (request.record && (request.record[82] & 0x80)) {
@@ -169,7 +169,7 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
 
 int32_t start_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_request_t& request,
                            std::shared_ptr<void>* move_record, bool random_direction) {
-    reset_command_state(unit.system);
+    reset_command_state(system_of(unit.system));
     return run_unit_command(orders, unit, request, nullptr, move_record, random_direction);
 }
 
@@ -179,7 +179,7 @@ int32_t run_record_command(command_orders_t& orders, unit::unit_t& unit, const u
     request.engine_a = word_a;
     request.engine_b = word_b;
     request.npc_announce = flag != 0;
-    reset_command_state(unit.system);
+    reset_command_state(system_of(unit.system));
     return run_unit_command(orders, unit, request, nullptr, nullptr, false);
 }
 

@@ -65,7 +65,7 @@ std::shared_ptr<unit::unit_t> current_target(unit::unit_t& unit) {
 tile_passive_t tile_passive_state(unit::unit_t& unit, log_t& controller, bool has_79) {
     int32_t state = -1;
     if (has_79 && unit.system) {
-        if (active_everywhere(*unit.system)) {
+        if (active_everywhere(*system_of(unit.system))) {
             state = 1;
         } else {
             unit.system->lowers.refresh_index();

@@ -39,7 +39,7 @@ void update_scope_and_markers(unit::unit_t& unit, int32_t cell, const sight_t& s
     std::shared_ptr<pc_t> pc = unit.get_pc();
     if (!pc || !unit.system)
         return;
-    system_t& system = *unit.system;
+    system_t& system = *system_of(unit.system);
     const int32_t room = cell >= 0 ? stratum::cell_link_at(stratum::cell_point(cell)) : -1;
     scoped_t scoped;
     scoped.unit = &unit;
@@ -133,7 +133,7 @@ void update_rooms_after_move(unit::unit_t& player, int32_t new_cell, int32_t old
         radar_visit(stratum::cell_point(new_cell), sight.blind ? 0 : 1);
     }
     record_move_history(player.get_log(), old_cell, new_cell,
-                        player.system ? player_action_count(*player.system) : 0);
+                        player.system ? player_action_count(*system_of(player.system)) : 0);
     if (old_cell < 0)
         return;
     const int32_t old_room = stratum::room_of_cell(old_cell);
@@ -171,7 +171,7 @@ void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new
 void after_player_move_suborders(act::action_t& action, unit::unit_t& player, int32_t new_cell,
                                  int32_t old_cell) {
     if (new_cell != old_cell && player.system)
-        alert_all_enemies(*player.system);
+        alert_all_enemies(*system_of(player.system));
     const sight_t sight = sight_of(player);
     update_rooms_after_move(player, new_cell, old_cell, sight, [&](bool on) {
         auto aura = std::make_unique<act::change_aura_so>();
@@ -229,7 +229,7 @@ namespace {
 // the flush the callback makes of it).
 void update_view_of_mover(unit::unit_t& mover, int32_t new_room, int32_t old_room, bool stayed,
                           const scoped_callback_t& on_scoped) {
-    system_t& battle = *mover.system;
+    system_t& battle = *system_of(mover.system);
     const std::shared_ptr<unit::player_unit_t> player = battle.player();
     if (!player)
         return;
@@ -258,7 +258,7 @@ void update_npc_after_move(unit::unit_t& unit, int32_t new_cell, int32_t old_cel
     auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit);
     if (!npc || !unit.system)
         return;
-    system_t& battle = *unit.system;
+    system_t& battle = *system_of(unit.system);
     const info::unitinf_t row(unit.current_row());
     if (row.data() && (row.flags70() & 0x02))
         battle.blocking_cells[0].reset();

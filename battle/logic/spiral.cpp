@@ -144,7 +144,7 @@ free_cell_t best_spiral_cell(unit::unit_t& unit, grid_point origin, int32_t dire
                              const grid_point* goal) {
     if (!unit.system)
         return {origin.x, origin.y, false};
-    return best_spiral_cell(*unit.system, origin, direction, entry_test_of(unit), start, goal);
+    return best_spiral_cell(*system_of(unit.system), origin, direction, entry_test_of(unit), start, goal);
 }
 
 } // namespace quillon::battle::logic

@@ -633,7 +633,7 @@ int32_t y_summon_usage_rule(const unit::unit_t& actor, const unit::unit_t& candi
 }
 
 bool z_summon_usage_test(const unit::unit_t& actor, const uint8_t* effect) {
-    const int32_t a = actor.system ? living_enemy_count(*actor.system) : 0;
+    const int32_t a = actor.system ? living_enemy_count(*system_of(actor.system)) : 0;
     if (a <= 0)
         return true;
     const int32_t b = row_int(effect, 0x28);
