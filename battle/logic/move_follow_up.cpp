@@ -41,7 +41,7 @@ void record_move_history(log_t& controller, int32_t old_cell, int32_t new_cell, 
     controller.turn_flag = true;
 }
 
-uint32_t player_action_count(const system_t& battle) {
+uint32_t player_action_count(const battle_state_t& battle) {
     return battle.turn.element[5];
 }
 

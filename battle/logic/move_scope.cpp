@@ -133,7 +133,7 @@ void update_rooms_after_move(unit::unit_t& player, int32_t new_cell, int32_t old
         radar_visit(stratum::cell_point(new_cell), sight.blind ? 0 : 1);
     }
     record_move_history(player.get_log(), old_cell, new_cell,
-                        player.system ? player_action_count(*system_of(player.system)) : 0);
+                        player.system ? player_action_count(*player.system) : 0);
     if (old_cell < 0)
         return;
     const int32_t old_room = stratum::room_of_cell(old_cell);
@@ -171,7 +171,7 @@ void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new
 void after_player_move_suborders(act::action_t& action, unit::unit_t& player, int32_t new_cell,
                                  int32_t old_cell) {
     if (new_cell != old_cell && player.system)
-        alert_all_enemies(*system_of(player.system));
+        alert_all_enemies(*player.system);
     const sight_t sight = sight_of(player);
     update_rooms_after_move(player, new_cell, old_cell, sight, [&](bool on) {
         auto aura = std::make_unique<act::change_aura_so>();

@@ -293,7 +293,7 @@ void range_entry_cells(resolution_t& r) {
     r.result.undirected_cells = entry->offsets && !entry->offsets->per_dir;
     const int32_t index = r.choice.all_offsets ? 0 : (line_only_for(actor, r.row) ? 1 : 0);
     const offset_list_t offsets = rangeinf_t::cells(entry, index, r.direction);
-    r.cells = place_range_cells(offsets, entry, system_of(actor.system), &actor, actor.area,
+    r.cells = place_range_cells(offsets, entry, actor.system, &actor, actor.area,
                                 unit::hug_state(actor) == -1, true);
     if (entry->flags & range_chained) {
         aim_at_nearest_unit(r, *entry);

@@ -146,7 +146,7 @@ bool can_target_in_dir(unit::unit_t& actor, const unit::unit_t& candidate, int32
     if (!can_target_unit(actor, candidate, kind))
         return false;
     const cell_list_t cells =
-        place_range_cells(rangeinf_t::cells(entry, index, actor.dir), entry, system_of(actor.system), &actor,
+        place_range_cells(rangeinf_t::cells(entry, index, actor.dir), entry, actor.system, &actor,
                           actor.area, held_by_hug(actor), true);
     return in_line_range(actor, candidate.area, line, cells);
 }

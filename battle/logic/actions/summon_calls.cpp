@@ -554,9 +554,9 @@ bool z_summon_t::apply(act::subject_t& subject, fighter_t& target) {
 
 // ---- counts and usage rules ----
 
-int32_t living_enemy_count(system_t& system) {
+int32_t living_enemy_count(battle_state_t& state) {
     int32_t n = 0;
-    for (const auto& [id, u] : system.units) {
+    for (const auto& [id, u] : state.units) {
         (void)id;
         if (u && (u->type & 0x100) && !summon_calls_blocks_like_object(*u) && summon_calls_living(*u))
             ++n;
@@ -633,7 +633,7 @@ int32_t y_summon_usage_rule(const unit::unit_t& actor, const unit::unit_t& candi
 }
 
 bool z_summon_usage_test(const unit::unit_t& actor, const uint8_t* effect) {
-    const int32_t a = actor.system ? living_enemy_count(*system_of(actor.system)) : 0;
+    const int32_t a = actor.system ? living_enemy_count(*actor.system) : 0;
     if (a <= 0)
         return true;
     const int32_t b = row_int(effect, 0x28);
