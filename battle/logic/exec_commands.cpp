@@ -101,7 +101,7 @@ void clear_command_fields(system_t& battle) {
     pc->pc_flag = false;
 }
 
-void reset_command_state(system_t* battle) {
+void reset_command_state(battle_state_t* battle) {
     data::dung2_t& record = data::dung2();
     ++record.count_a;
     ++record.count_b;
@@ -169,7 +169,7 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
 
 int32_t start_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_request_t& request,
                            std::shared_ptr<void>* move_record, bool random_direction) {
-    reset_command_state(system_of(unit.system));
+    reset_command_state(unit.system);
     return run_unit_command(orders, unit, request, nullptr, move_record, random_direction);
 }
 
@@ -179,7 +179,7 @@ int32_t run_record_command(command_orders_t& orders, unit::unit_t& unit, const u
     request.engine_a = word_a;
     request.engine_b = word_b;
     request.npc_announce = flag != 0;
-    reset_command_state(system_of(unit.system));
+    reset_command_state(unit.system);
     return run_unit_command(orders, unit, request, nullptr, nullptr, false);
 }
 

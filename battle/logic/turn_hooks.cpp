@@ -67,8 +67,8 @@ std::unique_ptr<act::suborder_t> footer_of(unit::litem_t& object, const data::it
 }
 
 // The player's controller takes the hook's action id; its pending code and last word are cleared.
-void note_last_action(system_t& system, uint32_t action_id) {
-    std::shared_ptr<unit::player_unit_t> player = system.player();
+void note_last_action(battle_state_t& state, uint32_t action_id) {
+    std::shared_ptr<unit::player_unit_t> player = state.player();
     if (!player)
         return;
     std::shared_ptr<pc_t> pc = player->get_pc();
@@ -289,7 +289,7 @@ turn_end_hook_t make_wait_hook(system_t& system, int32_t direction, bool run_in_
 turn_end_hook_t make_walk_hook(unit::unit_t& unit, int32_t direction) {
     return [&unit, direction](order_list_t& orders, std::shared_ptr<act::action_t>&, int32_t&) {
         if (unit.system)
-            note_last_action(*system_of(unit.system), walk_action_id);
+            note_last_action(*unit.system, walk_action_id);
         if (uint32_t(direction) > 8)
             return false;
         if (direction == 8 || can_step(unit, direction, 1)) {
