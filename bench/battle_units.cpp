@@ -5,7 +5,7 @@
 #include "battle/stratum/grid.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
-#include "battle/unit/lowers_t.h"
+#include "battle/state/lowers_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "bench/BenchFigure.h"
 #include "bench/CountingAllocator.h"

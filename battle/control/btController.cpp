@@ -67,7 +67,7 @@ void install_controller_hooks() {
         logic::floor_pickup_t out;
         if (!unit.system)
             return out;
-        pick_up_result_t r = pick_up_at_unit_cell(*unit.system, unit);
+        pick_up_result_t r = pick_up_at_unit_cell(*system_of(unit.system), unit);
         out.picked.assign(r.picked.begin(), r.picked.end());
         out.left.assign(r.left.begin(), r.left.end());
         out.flag = r.blocked;

@@ -63,7 +63,7 @@ void install_io_services() {
         const int32_t index = worn_weapon_index(unit);
         if (!unit.system || index < 0)
             return std::nullopt;
-        io_t view(unit.system, io_controller_of(*unit.system));
+        io_t view(system_of(unit.system), io_controller_of(*system_of(unit.system)));
         return view.prepare_item_use(index, -1);
     });
     // A weapon may be flicked away when the view would let the player drop it.

@@ -241,7 +241,8 @@ int32_t approach_area(order_list_t& orders, unit::unit_t& unit, int32_t mode, bo
             return ranked;
     }
     static const std::vector<stratum::grid_no> none;
-    const std::vector<stratum::grid_no>& avoided = unit.system ? unit.system->blocking_unit_cells() : none;
+    const std::vector<stratum::grid_no>& avoided =
+        unit.system ? system_of(unit.system)->blocking_unit_cells() : none;
 
     if (room != -1 && stratum::cell_link_at(target.low) != room) {
         if (const stratum::floor_t* floor = stratum::held_floor(); floor && u >= 0 && t >= 0) {

@@ -224,14 +224,14 @@ int32_t choose_step_direction(unit::unit_t& unit, int32_t direction, float angle
     return -1;
 }
 
-bool can_enter_cell(system_t& system, grid_point position, int32_t row_id, int32_t size, int32_t mode,
+bool can_enter_cell(battle_state_t& state, grid_point position, int32_t row_id, int32_t size, int32_t mode,
                     bool avoid_exits, const lower_predicate_t& predicate) {
     grid_rect rect;
     if (!sized_rect(position, size, size, rect) || !area_passable(rect))
         return false;
     if (mode == 1) {
         int32_t entry_flag = -1; // looked up once, at the first object row met
-        for (auto& [id, u] : system.units) {
+        for (auto& [id, u] : state.units) {
             (void)id;
             if (!u || !rects_overlap(u->area, rect))
                 continue;
@@ -246,13 +246,13 @@ bool can_enter_cell(system_t& system, grid_point position, int32_t row_id, int32
             return false;
         }
     } else if (mode >= 3 && mode <= 12) {
-        const bool any_object = predicate
-                                    ? system.lowers.find_in_rect_if(
-                                          rect, [&](unit::lower_t& object) { return predicate(object); })
-                                    : system.lowers.any_in_rect(rect);
+        const bool any_object =
+            predicate
+                ? state.lowers.find_in_rect_if(rect, [&](unit::lower_t& object) { return predicate(object); })
+                : state.lowers.any_in_rect(rect);
         if (any_object)
             return false;
-        for (auto& [id, u] : system.units) {
+        for (auto& [id, u] : state.units) {
             (void)id;
             if (u && row_has_flag_2(u->row) && rects_overlap(u->area, rect))
                 return false;

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 namespace unit {
 class unit_t;
 class npc_unit_t;
@@ -59,7 +59,7 @@ int32_t slide_direction(float angle, int32_t direction, unit::unit_t& unit, int3
 // (those the predicate names, when one is given) and object rows, other modes look at terrain only; with
 // avoid_exits a corridor cell beside a room and a room cell beside one of its exits are refused.
 using lower_predicate_t = std::function<bool(unit::lower_t&)>;
-bool can_enter_cell(system_t& system, stratum::grid_point position, int32_t row_id, int32_t size,
+bool can_enter_cell(battle_state_t& state, stratum::grid_point position, int32_t row_id, int32_t size,
                     int32_t mode, bool avoid_exits, const lower_predicate_t& predicate = nullptr);
 
 } // namespace quillon::battle::logic

@@ -128,7 +128,7 @@ condition_advance_t advance_conditions(unit::unit_t& unit) {
     if (!condition_advance_is_player(unit) || !unit.system)
         return result;
     result.is_player = true;
-    system_t& battle = *unit.system;
+    system_t& battle = *system_of(unit.system);
     ++battle.turn.element[4];
     // The turns that pass while time stands still are counted apart, so the turn warnings leave them out.
     if (battle.condition_record.stw)

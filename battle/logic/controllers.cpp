@@ -351,7 +351,7 @@ void remember_cells(ai_t& record, int32_t x, int32_t y, const std::vector<std::v
     record.ai_id = uint32_t(-1);
 }
 
-void alert_all_enemies(system_t& battle) {
+void alert_all_enemies(battle_state_t& battle) {
     for (auto& [id, unit] : battle.units) {
         (void)id;
         if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(unit.get()))

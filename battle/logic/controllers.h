@@ -16,7 +16,7 @@ class tagged_value_t;
 } // namespace quillon::data
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 namespace unit {
 class unit_t;
 }
@@ -111,7 +111,7 @@ void push_recent(std::deque<int32_t>& queue, int32_t v, size_t capacity);
 void remember_cells(ai_t& record, int32_t x, int32_t y, const std::vector<std::vector<int32_t>>& cell_sets);
 
 // Sets `alerted` in the record of every enemy of the battle's unit map (making missing records).
-void alert_all_enemies(system_t& battle);
+void alert_all_enemies(battle_state_t& battle);
 
 } // namespace logic
 } // namespace quillon::battle

@@ -77,7 +77,7 @@ decltype(defeat_callbacks_t::on_item_drop) item_drop_in_action(act::action_t& ac
                      const std::shared_ptr<driver::has_push_t>& command, std::shared_ptr<void>&& token) {
         // The item starts to sink before the handle that keeps its actor is let go.
         if (defeated.system && item)
-            present_sinking(*defeated.system, command, *item, 0.1);
+            present_sinking(*system_of(defeated.system), command, *item, 0.1);
         action.suborders.push_back(std::make_unique<act::discard_object_t<7>>(std::move(token)));
     };
 }
@@ -86,7 +86,7 @@ decltype(defeat_callbacks_t::on_item_drop) item_drop_as_order(order_list_t& orde
     return [&orders](const unit::unit_t& defeated, const std::shared_ptr<unit::litem_t>& item,
                      const std::shared_ptr<driver::has_push_t>& command, std::shared_ptr<void>&& token) {
         if (defeated.system && item)
-            present_sinking(*defeated.system, command, *item, 0.1);
+            present_sinking(*system_of(defeated.system), command, *item, 0.1);
         auto discard = std::make_shared<act::discard_t>();
         discard->unit = defeated.id;
         discard->chain = false;
@@ -207,7 +207,7 @@ void present_unit_removal(order_list_t& orders, unit::unit_t* cause, unit::unit_
                           bool keep_on_floor) {
     if (defeated.system)
         process_defeat(cause, defeated, nullptr, defeat_kind,
-                       order_defeat_callbacks(orders, *defeated.system, subject));
+                       order_defeat_callbacks(orders, *system_of(defeated.system), subject));
     orders.push_back(make_dead_to_hide(defeated, keep_on_floor || defeat_kind == 6, removal_style));
 }
 
@@ -235,7 +235,7 @@ void present_valet_leave(act::action_t& action, unit::unit_t& acting, unit::unit
         unit.system->set_awake(unit, false);
         if (unit.has_passive(131))
             if (const auto& dark = defeat_services().show_dark_in_action)
-                dark(*unit.system, action);
+                dark(*system_of(unit.system), action);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
-#include "battle/unit/lowers_t.h"
+#include "battle/state/lowers_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"
 
@@ -36,7 +36,7 @@ action_t::action_t(act::action_t* act_record, fighter_t* acting, std::set<int32_
     : act(act_record), actor(acting), request(use), effect(effect_row), weapon_effect(weapon_row),
       scratch(identified), serial(draw_serial()) {
     if (actor && actor->unit_ptr)
-        system = actor->unit_ptr->system;
+        system = system_of(actor->unit_ptr->system);
 }
 
 action_t::~action_t() = default;

@@ -101,7 +101,7 @@ void clear_command_fields(system_t& battle) {
     pc->pc_flag = false;
 }
 
-void reset_command_state(system_t* battle) {
+void reset_command_state(battle_state_t* battle) {
     data::dung2_t& record = data::dung2();
     ++record.count_a;
     ++record.count_b;
@@ -144,7 +144,7 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
     // moved meanwhile, so it is taken only when someone follows the moves up here.
     std::optional<unit_cell_tracker_t> tracker;
     if (unit.system && moved_follow_up())
-        tracker.emplace(*unit.system);
+        tracker.emplace(*system_of(unit.system));
     std::shared_ptr<act::action_t> slot;
     int32_t result = 0;
     if (request.record && (request.record[82] & 0x80)) {

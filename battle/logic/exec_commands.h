@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace quillon::battle {
+class battle_state_t;
 class system_t;
 namespace unit {
 class object_t;
@@ -31,7 +32,7 @@ using command_closure_t =
 
 // Before each player command: the per-command counters of the "dung2" record go up by one, its flag is
 // cleared and its per-command map emptied.
-void reset_command_state(system_t* battle);
+void reset_command_state(battle_state_t* battle);
 // The player controller's command fields (the current effect record, the current skill id and the flag)
 // cleared; nothing without a player.
 void clear_command_fields(system_t& battle);

@@ -355,7 +355,7 @@ int32_t execute_action(std::vector<std::shared_ptr<act::order_t>>& orders,
 
     // 1. Actor and side.
     r.self = std::static_pointer_cast<unit::unit_t>(actor.weak_from_this().lock());
-    r.battle = actor.system;
+    r.battle = system_of(actor.system);
     const std::shared_ptr<unit::player_unit_t> player = r.battle ? r.battle->player() : nullptr;
     r.player = player;
     r.is_player = player && player.get() == &actor;

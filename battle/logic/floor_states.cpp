@@ -97,7 +97,7 @@ void show_dark_suborder(system_t& system, act::action_t& action) {
 void spawn_periodic_traps(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
     if (!player.system)
         return;
-    system_t& system = *player.system;
+    system_t& system = *system_of(player.system);
     const int32_t next = passive_14_counter();
     if (!player.has_passive(14)) {
         if (next != 0)

@@ -41,7 +41,7 @@ void record_move_history(log_t& controller, int32_t old_cell, int32_t new_cell, 
     controller.turn_flag = true;
 }
 
-uint32_t player_action_count(const system_t& battle) {
+uint32_t player_action_count(const battle_state_t& battle) {
     return battle.turn.element[5];
 }
 
@@ -65,7 +65,7 @@ std::shared_ptr<unit::unit_t> current_target(unit::unit_t& unit) {
 tile_passive_t tile_passive_state(unit::unit_t& unit, log_t& controller, bool has_79) {
     int32_t state = -1;
     if (has_79 && unit.system) {
-        if (active_everywhere(*unit.system)) {
+        if (active_everywhere(*system_of(unit.system))) {
             state = 1;
         } else {
             unit.system->lowers.refresh_index();

@@ -39,7 +39,7 @@ void update_scope_and_markers(unit::unit_t& unit, int32_t cell, const sight_t& s
     std::shared_ptr<pc_t> pc = unit.get_pc();
     if (!pc || !unit.system)
         return;
-    system_t& system = *unit.system;
+    system_t& system = *system_of(unit.system);
     const int32_t room = cell >= 0 ? stratum::cell_link_at(stratum::cell_point(cell)) : -1;
     scoped_t scoped;
     scoped.unit = &unit;
@@ -229,7 +229,7 @@ namespace {
 // the flush the callback makes of it).
 void update_view_of_mover(unit::unit_t& mover, int32_t new_room, int32_t old_room, bool stayed,
                           const scoped_callback_t& on_scoped) {
-    system_t& battle = *mover.system;
+    system_t& battle = *system_of(mover.system);
     const std::shared_ptr<unit::player_unit_t> player = battle.player();
     if (!player)
         return;
@@ -258,7 +258,7 @@ void update_npc_after_move(unit::unit_t& unit, int32_t new_cell, int32_t old_cel
     auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit);
     if (!npc || !unit.system)
         return;
-    system_t& battle = *unit.system;
+    system_t& battle = *system_of(unit.system);
     const info::unitinf_t row(unit.current_row());
     if (row.data() && (row.flags70() & 0x02))
         battle.blocking_cells[0].reset();

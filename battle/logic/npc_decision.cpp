@@ -250,7 +250,7 @@ int32_t decide_enemy_action(const npc_call_t& call) {
     enemy_call_t c{call, unit, *ai_holder, perception_of(unit), {}, {}, false, -1};
     ai_t& ai = c.ai;
     const uint32_t turn = turn_of(unit);
-    bool free = (unit.system && unit.system->any_watch_reached()) ||
+    bool free = (unit.system && system_of(unit.system)->any_watch_reached()) ||
                 !unit.any_passive_if(52, [&](const uint8_t* row) { return npc_decision_holds(unit, row); });
     // 2. Back step.
     if (!c.perception.blind) {

@@ -118,7 +118,8 @@ bool valet_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr
         return sa;
     if (!a->system)
         return false;
-    const order_key_t ka = a->system->registry_key_of(*a), kb = a->system->registry_key_of(*b);
+    const order_key_t ka = system_of(a->system)->registry_key_of(*a),
+                      kb = system_of(a->system)->registry_key_of(*b);
     if ((ka.flag != 0) != (kb.flag != 0))
         return ka.flag == 0;
     return ka.number < kb.number;

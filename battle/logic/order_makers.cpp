@@ -306,8 +306,8 @@ void flash_units_in_action(system_t& system, act::action_t& action) {
     });
 }
 
-void flash_units_as_orders(system_t& system, order_list_t& orders) {
-    unit::for_each_registered_unit(system.object_registry, [&orders](unit::unit_t& u) {
+void flash_units_as_orders(battle_state_t& state, order_list_t& orders) {
+    unit::for_each_registered_unit(state.object_registry, [&orders](unit::unit_t& u) {
         auto order = std::make_shared<act::flash_unit_t>();
         set_chaining(*order, false, false);
         order->target = u.id;

@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+namespace quillon::battle {
+class battle_state_t;
+}
 namespace quillon::battle::act {
 class toppable_t;
 }
@@ -107,7 +110,7 @@ std::shared_ptr<std::set<int32_t>> take_marker_set(pending_view_t& view);
 // ---- registry passes ----
 
 void flash_units_in_action(system_t& system, act::action_t& action);
-void flash_units_as_orders(system_t& system, order_list_t& orders);
+void flash_units_as_orders(battle_state_t& state, order_list_t& orders);
 // A reference unit: living and carrying the data flag or passive 134.
 bool is_reference_unit(const unit::unit_t& unit);
 bool reference_unit_exists(system_t& system);

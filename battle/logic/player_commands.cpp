@@ -54,7 +54,7 @@ act::order_list_t run_player_stand(unit::unit_t& unit, bool skip, int32_t direct
         unit.dir = direction;
     if (!unit.system)
         return run_npc_phase(unit, command_t(), skip, false);
-    return run_npc_phase(unit, make_wait_hook(*unit.system, direction, run_in_place), skip, false);
+    return run_npc_phase(unit, make_wait_hook(*system_of(unit.system), direction, run_in_place), skip, false);
 }
 
 act::order_list_t run_others_turn(unit::unit_t& unit, bool skip) {

@@ -143,9 +143,9 @@ void add_holder_cell(cell_list_t& cells, const unit::unit_t& unit) {
         cells.insert(at, cell);
 }
 
-cell_list_t place_range_cells(const offset_list_t& offsets, const rangeinf_t* entry, system_t* system,
+cell_list_t place_range_cells(const offset_list_t& offsets, const rangeinf_t* entry, battle_state_t* state,
                               unit::unit_t* unit, const grid_rect& area, bool held, bool with_holder) {
-    (void)system;
+    (void)state;
     cell_list_t cells;
     cells.reserve(offsets.size() + 1);
     for (const offset_t& o : offsets)
@@ -236,23 +236,23 @@ cell_list_t attack_range_cells(unit::unit_t& unit) {
     const unit::range_request_t request = unit.range_request();
     rangeinf_t* entry = find_range_entry(request, unit_width(unit));
     const int32_t index = line_only_for(unit, attack_skill_row(unit)) ? 1 : 0;
-    return place_range_cells(rangeinf_t::all_cells(entry, index), entry, unit.system, &unit, unit.area,
-                             unit::hug_state(unit) == -1, true);
+    return place_range_cells(rangeinf_t::all_cells(entry, index), entry, unit.system, &unit,
+                             unit.area, unit::hug_state(unit) == -1, true);
 }
 
 cell_list_t attack_cells_in_dir(unit::unit_t& unit, int32_t direction) {
     const unit::range_request_t request = unit.range_request();
     rangeinf_t* entry = find_range_entry(request, unit_width(unit));
     const int32_t index = line_only_for(unit, attack_skill_row(unit)) ? 1 : 0;
-    return place_range_cells(rangeinf_t::cells(entry, index, direction), entry, unit.system, &unit, unit.area,
-                             unit::hug_state(unit) == -1, true);
+    return place_range_cells(rangeinf_t::cells(entry, index, direction), entry, unit.system, &unit,
+                             unit.area, unit::hug_state(unit) == -1, true);
 }
 
 cell_list_t range_cells_at(const unit::range_request_t& request, unit::unit_t& unit, int32_t index,
                            int32_t direction, bool with_holder) {
     rangeinf_t* entry = find_range_entry(request, unit_width(unit));
-    return place_range_cells(rangeinf_t::cells(entry, index, direction), entry, unit.system, &unit, unit.area,
-                             unit::hug_state(unit) == -1, with_holder);
+    return place_range_cells(rangeinf_t::cells(entry, index, direction), entry, unit.system, &unit,
+                             unit.area, unit::hug_state(unit) == -1, with_holder);
 }
 
 offset_list_t range_cells_by_id(int32_t range_id, int32_t index, int32_t direction) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace quillon::battle {
-class system_t;
+class battle_state_t;
 namespace unit {
 class object_t;
 class unit_t;
@@ -34,7 +34,7 @@ bool is_corridor_cell(stratum::grid_point p);
 
 // Offsets placed at the area's low corner (an unset offset gives an unset cell), the holder's cell added
 // for a held unit, then the entry's floor filters.
-cell_list_t place_range_cells(const offset_list_t& offsets, const rangeinf_t* entry, system_t* system,
+cell_list_t place_range_cells(const offset_list_t& offsets, const rangeinf_t* entry, battle_state_t* state,
                               unit::unit_t* unit, const stratum::grid_rect& area, bool held,
                               bool with_holder);
 // The normal attack's cells over every direction, and in one direction.

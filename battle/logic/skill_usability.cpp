@@ -36,7 +36,7 @@ uint32_t unit_t::bar_word() const {
 int32_t unit_t::action_block_reason() const {
     if (row_flag_2_unless_40())
         return 1;
-    if (enemy_flags() != 0 && world_stopped(system))
+    if (enemy_flags() != 0 && world_stopped(system_of(system)))
         return 6;
     if (!has_passive(54))
         return 0;
@@ -199,7 +199,7 @@ bool can_valet_afford_skill(const unit::unit_t& unit, const uint8_t* row) {
 bool is_usable_now(const unit::unit_t& unit, const uint8_t* row, bool skip) {
     if (!row)
         return false;
-    system_t* system = unit.system;
+    system_t* system = system_of(unit.system);
     const int32_t key = word(row, 0);
     if (!skip) {
         if (!can_use_skill(unit, row) || !system)

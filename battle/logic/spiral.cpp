@@ -101,7 +101,7 @@ entry_test_t entry_test_of(const unit::unit_t& unit) {
     return test;
 }
 
-free_cell_t best_spiral_cell(system_t& system, grid_point origin, int32_t direction, const entry_test_t& test,
+free_cell_t best_spiral_cell(battle_state_t& state, grid_point origin, int32_t direction, const entry_test_t& test,
                              int32_t start, const grid_point* goal) {
     // The search runs on offsets around (0, 0); cells are made from them here, so an unset offset or a sum
     // past the coordinate range is a cell that cannot be entered rather than an overflow.
@@ -119,7 +119,7 @@ free_cell_t best_spiral_cell(system_t& system, grid_point origin, int32_t direct
         const int64_t x = int64_t(origin.x) + dx, y = int64_t(origin.y) + dy;
         if (x <= INT32_MIN || x > INT32_MAX || y <= INT32_MIN || y > INT32_MAX)
             return false;
-        return can_enter_cell(system, {int32_t(x), int32_t(y)}, test.row_id, test.size, test.mode,
+        return can_enter_cell(state, {int32_t(x), int32_t(y)}, test.row_id, test.size, test.mode,
                               test.avoid_exits, test.predicate);
     };
     auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX)); };
@@ -135,9 +135,9 @@ free_cell_t best_spiral_cell(system_t& system, grid_point origin, int32_t direct
     return {origin.x + found.x, origin.y + found.y, true};
 }
 
-free_cell_t first_free_spiral_cell(system_t& system, grid_point origin, int32_t direction,
+free_cell_t first_free_spiral_cell(battle_state_t& state, grid_point origin, int32_t direction,
                                    const entry_test_t& test) {
-    return best_spiral_cell(system, origin, direction, test, 0, nullptr);
+    return best_spiral_cell(state, origin, direction, test, 0, nullptr);
 }
 
 free_cell_t best_spiral_cell(unit::unit_t& unit, grid_point origin, int32_t direction, int32_t start,

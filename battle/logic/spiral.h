@@ -28,9 +28,9 @@ struct entry_test_t {
 entry_test_t entry_test_of(const unit::unit_t& unit);
 
 // best_spiral_cell and first_free_spiral_cell over the spiral with can_enter_cell as the test.
-free_cell_t best_spiral_cell(system_t& system, stratum::grid_point origin, int32_t direction,
+free_cell_t best_spiral_cell(battle_state_t& state, stratum::grid_point origin, int32_t direction,
                              const entry_test_t& test, int32_t start, const stratum::grid_point* goal);
-free_cell_t first_free_spiral_cell(system_t& system, stratum::grid_point origin, int32_t direction,
+free_cell_t first_free_spiral_cell(battle_state_t& state, stratum::grid_point origin, int32_t direction,
                                    const entry_test_t& test);
 // The same for a unit of the battle (its own entry test).
 free_cell_t best_spiral_cell(unit::unit_t& unit, stratum::grid_point origin, int32_t direction, int32_t start,

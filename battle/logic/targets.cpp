@@ -145,8 +145,9 @@ bool can_target_in_dir(unit::unit_t& actor, const unit::unit_t& candidate, int32
                        int32_t index, rangeinf_t* entry) {
     if (!can_target_unit(actor, candidate, kind))
         return false;
-    const cell_list_t cells = place_range_cells(rangeinf_t::cells(entry, index, actor.dir), entry,
-                                                actor.system, &actor, actor.area, held_by_hug(actor), true);
+    const cell_list_t cells =
+        place_range_cells(rangeinf_t::cells(entry, index, actor.dir), entry, actor.system, &actor,
+                          actor.area, held_by_hug(actor), true);
     return in_line_range(actor, candidate.area, line, cells);
 }
 

@@ -92,7 +92,7 @@ void install_turn_boundary_hooks() {
         for (const auto& [unit, cell] : moved.cells) {
             if (!unit || !unit->system)
                 continue;
-            follow_up_moved_units(orders, action, *unit->system, moved, true);
+            follow_up_moved_units(orders, action, *system_of(unit->system), moved, true);
             return;
         }
     });

@@ -207,7 +207,7 @@ bool friendly(const unit::unit_t& unit) {
 }
 
 uint32_t floor_bits(const unit::unit_t& unit) {
-    return unit.system ? turn_floor_rules(*unit.system).bits : 0u;
+    return unit.system ? turn_floor_rules(*system_of(unit.system)).bits : 0u;
 }
 
 void turn_effects_append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t subject,

@@ -67,8 +67,8 @@ std::unique_ptr<act::suborder_t> footer_of(unit::litem_t& object, const data::it
 }
 
 // The player's controller takes the hook's action id; its pending code and last word are cleared.
-void note_last_action(system_t& system, uint32_t action_id) {
-    std::shared_ptr<unit::player_unit_t> player = system.player();
+void note_last_action(battle_state_t& state, uint32_t action_id) {
+    std::shared_ptr<unit::player_unit_t> player = state.player();
     if (!player)
         return;
     std::shared_ptr<pc_t> pc = player->get_pc();
@@ -324,7 +324,7 @@ make_ai_subjects_hook(unit::unit_t& acting, bool remember_target, bool self_acti
         return {};
     // The hook holds the controller rather than the unit, which the use may take off the floor.
     std::shared_ptr<ai_t> ai = npc->get_ai();
-    system_t* battle = acting.system;
+    system_t* battle = system_of(acting.system);
     const int32_t acting_id = acting.id;
     return [ai, battle, acting_id, remember_target,
             self_action](const std::vector<act::subject_t>& subjects) {

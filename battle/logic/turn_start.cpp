@@ -105,7 +105,7 @@ void take_accumulated(unit::unit_t& unit, turn_life_change_t& record, bool popup
     int32_t n = life_accumulator_take(unit.get_log().life_store);
     if (n == 0)
         return;
-    if (unit.system && (turn_floor_rules(*unit.system).bits & 0x10) && n < -1)
+    if (unit.system && (turn_floor_rules(*system_of(unit.system)).bits & 0x10) && n < -1)
         n = -1;
     record.delta = int32_t(std::clamp<int64_t>(int64_t(record.delta) + n, INT32_MIN, INT32_MAX));
     if (n < 0) {
@@ -208,7 +208,7 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
     const double cur = unit.life_clamped();
     double now = cur + double(record.delta);
     const bool keeps_one =
-        unit.system && (turn_floor_rules(*unit.system).bits & 0x04) && unit.ally_flags() != 0;
+        unit.system && (turn_floor_rules(*system_of(unit.system)).bits & 0x04) && unit.ally_flags() != 0;
     if (keeps_one && now < 1.0) {
         record.delta = saturate(1.0 - cur);
         now = 1.0;
@@ -268,7 +268,7 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
 void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
     if (!player.system)
         return;
-    system_t& battle = *player.system;
+    system_t& battle = *system_of(player.system);
     int32_t n = btConfig::held_int_or(108, 20);
     auto apply_kind_10 = [&n](const unit::unit_t& unit) {
         for (const auto& [passive, count] : unit.collect_passives(10)) {
@@ -321,7 +321,7 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
 void process_player_turn_start(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
     if (last_result_set() || !player.system)
         return;
-    system_t& battle = *player.system;
+    system_t& battle = *system_of(player.system);
     log_t& log = player.get_log();
     const bool started = log.keep_flag;
     log.keep_flag = true;
@@ -483,7 +483,7 @@ bool drain_devil_gauge(unit::unit_t& player, order_list_t& orders, subject_slot_
     auto* pc = dynamic_cast<unit::player_unit_t*>(&player);
     if (!pc || !player.system)
         return false;
-    const auto [sent_away, ran] = decay_dp(*player.system);
+    const auto [sent_away, ran] = decay_dp(*system_of(player.system));
     if (!ran)
         return false;
     make_change_dp(player, nullptr, int32_t(std::max(0.0f, pc->stored_dp())), orders);
@@ -505,7 +505,7 @@ bool place_keeps_awake(unit::unit_t& enemy) {
     const int32_t room = stratum::cell_link_at(at);
     if (room < 0 || !enemy.system)
         return true;
-    system_t& battle = *enemy.system;
+    system_t& battle = *system_of(enemy.system);
     if (const auto player = battle.player(); player && player.get() != &enemy && perceives(enemy, *player))
         return true;
     if (for_each_registered_valet(
@@ -538,7 +538,7 @@ bool wake_dozing_enemy(unit::unit_t& enemy, order_list_t& orders) {
 
 bool try_doze(unit::unit_t& enemy, order_list_t& orders, subject_slot_t subject) {
     (void)subject;
-    system_t* battle = enemy.system;
+    system_t* battle = system_of(enemy.system);
     auto adjacent = [&enemy](const unit::unit_t& other) {
         const auto a = enemy.area.low, b = other.area.low;
         return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;

@@ -163,7 +163,7 @@ struct follow_up_t {
 };
 
 follow_up_t begin(act::action_t& action, act::unit_t& subject, fighter_t& victim) {
-    return follow_up_t{action, subject, *victim.unit_ptr, *victim.unit_ptr->system,
+    return follow_up_t{action, subject, *victim.unit_ptr, *system_of(victim.unit_ptr->system),
                        (victim.unit_ptr->dir + 4) % 8};
 }
 
@@ -450,7 +450,7 @@ void departure_step(act::action_t& action, unit::unit_t& acting, const std::set<
                     const departure_death_t& on_death) {
     if (!acting.system)
         return;
-    system_t& system = *acting.system;
+    system_t& system = *system_of(acting.system);
     if (living_hostile_bit1_exists(system)) {
         release_in_action(system, action, &departed);
         return;
@@ -478,7 +478,7 @@ void departure_step(act::action_t& action, unit::unit_t& acting, const std::set<
 void dead_to_hide(order_list_t& orders, unit::unit_t& dead, double time, const unit::unit_t* subject) {
     if (!dead.system)
         return;
-    system_t& system = *dead.system;
+    system_t& system = *system_of(dead.system);
     if (living_hostile_bit1_exists(system)) {
         release_as_orders(system, orders, &dead);
         return;
@@ -546,7 +546,7 @@ void run_all_reservations(system_t& system, act::action_t& action) {
 void run_reservations_for_unit(unit::unit_t& unit, act::action_t& action) {
     const std::set<int32_t> owner{unit.id};
     if (unit.system)
-        release_in_action(*unit.system, action, &owner);
+        release_in_action(*system_of(unit.system), action, &owner);
 }
 
 } // namespace quillon::battle::logic

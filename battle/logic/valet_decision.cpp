@@ -165,7 +165,7 @@ bool sacrifice_holds(const unit::unit_t& unit) {
 // The threat test: on a stage of kind 3, whether the valet's normal attack finds a target from where it
 // stands.
 bool enemy_in_reach(unit::unit_t& unit, const perception_t& perception) {
-    system_t* battle = unit.system;
+    system_t* battle = system_of(unit.system);
     if (!battle || !battle->stage_record || (*battle->stage_record)[3] != 3)
         return false;
     return first_target_in_reach(unit, margin_request_t{perception.margin, perception.blind ? 1 : 0}) !=

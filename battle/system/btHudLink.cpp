@@ -139,7 +139,7 @@ void install_battle_presenters() {
     // of the presentation holds it, by the action's show-and-hide pair.
     logic::set_divided_presenter(
         [](act::action_t& action, unit::unit_t& victim, const std::shared_ptr<int32_t>& hold) {
-            system_t* battle = victim.system;
+            system_t* battle = system_of(victim.system);
             if (!battle || !battle->presentation || !battle->presentation->implement)
                 return;
             if (battle->presentation->has_active_modifier(victim.id))

@@ -55,25 +55,6 @@ lua_State* script_state() {
     return script ? script->L : nullptr;
 }
 
-int32_t variable_or_zero(const std::vector<int32_t>& values, size_t index) {
-    return index < values.size() ? values[index] : 0;
-}
-
-// The stable order of registration: keys, with equal keys in their given order.
-void sort_by_key(std::vector<std::shared_ptr<unit::object_t>>& objects) {
-    std::stable_sort(objects.begin(), objects.end(),
-                     [](const auto& a, const auto& b) { return a->key < b->key; });
-}
-
-// Gives every object a key greater than the one before it, starting after `running`.
-void make_increasing(std::vector<std::shared_ptr<unit::object_t>>& objects, unit_key_t running) {
-    for (const auto& object : objects) {
-        if (!(running < object->key))
-            object->key = unit_key_t{running.order + 1, running.flag};
-        running = object->key;
-    }
-}
-
 // The graphic data of every actor's puppet and of the preloaded race puppets.
 void collect_puppet_resources(Interface::implement_t& presentation, std::vector<std::shared_ptr<void>>& out) {
     std::vector<std::shared_ptr<const void>> held;
@@ -112,105 +93,15 @@ std::shared_ptr<presentation_link_t> make_presentation_link(system_t& battle) {
     return std::make_shared<hud_link_t>(battle);
 }
 
-// ---- the condition record ----
-
-condition_record_t::condition_record_t(const info::difficultyinf_t& difficulty) {
-    if (difficulty.data() && (difficulty.flags() & 1))
-        base[0] = 0x7F;
-    recompute();
-}
-
-void condition_record_t::recompute() {
-    uint32_t mask = uint32_t(base[0]) | uint32_t(base[1]) | uint32_t(base[2]) | uint32_t(base[3]);
-    for (const auto& [id, pair_mask] : pairs)
-        mask |= pair_mask;
-    combined = mask;
-}
-
-// ---- random state ----
-
-Xorshift::xorshift_t<128> system_t::seed_state() {
-    const std::vector<int32_t>& v = data::ivalues();
-    Xorshift::xorshift_t<128> s{uint32_t(variable_or_zero(v, 8)), uint32_t(variable_or_zero(v, 9)),
-                                uint32_t(variable_or_zero(v, 10)), uint32_t(variable_or_zero(v, 11))};
-    const bool seven = v.size() >= 8;
-    uint32_t mix = uint32_t(variable_or_zero(v, 6)) >> 16;
-    if (seven)
-        mix ^= uint32_t(v[7]);
-    const uint32_t steps = (mix & 31) + 3;
-    s.discard(steps);
-    if (seven) {
-        switch (v[7] % 7) {
-        case 1:
-            std::swap(s.x, s.y);
-            break;
-        case 2:
-            std::swap(s.x, s.z);
-            break;
-        case 3:
-            std::swap(s.x, s.w);
-            break;
-        case 4:
-            std::swap(s.y, s.z);
-            break;
-        case 5:
-            std::swap(s.y, s.w);
-            break;
-        case 6:
-            std::swap(s.z, s.w);
-            break;
-        default:
-            break;
-        }
-    }
-    s.discard(steps);
-    if (!(s.x | s.y | s.z | s.w))
-        s = {123456789u, 362436069u, 521288629u, 0u};
-    return s;
-}
-
-Xorshift::xorshift_t<64> system_t::derive(const Xorshift::xorshift_t<128>& seeds, uint32_t p, uint64_t n) {
-    const uint32_t words[4] = {seeds.x, seeds.y, seeds.z, seeds.w};
-    const uint32_t high = std::rotl(words[p % 4], int(p % 32));
-    auto e = Xorshift::xorshift_t<64>::from_state((uint64_t(high) << 32) | 0xCBBF7A44u);
-    e.discard(n);
-    return e;
-}
-
-void system_t::derive_generators() {
-    rng_locate = derive(seeds, 0, 3);
-    rng_trap = derive(seeds, 30, 13);
-    rng_reloc = derive(seeds, 16, 11);
-    rng_item = derive(seeds, 2, 5);
-    const uint64_t acquire_steps[4] = {7, 11, 13, 17};
-    for (size_t i = 0; i < 4; ++i)
-        rng_acquire[i] = derive(seeds, 16, acquire_steps[i]);
-    rng_bomb = derive(seeds, 22, 17);
-}
-
 // ---- construction and destruction ----
 
 system_t::system_t(const std::shared_ptr<system_t>& self, bool first, bool second)
     : core::stepping::core_t(self, this, this), core::has_3d_t(), core::has_adv_t(this),
-      difficulty(info::difficulty_row(Script::GetWord("Difficulty"))), seeds(seed_state()),
-      condition_record(difficulty), field_view(std::make_unique<field_view_t>()),
-      shared_counter(std::make_unique<int32_t>(1)), presentation(make_presentation()),
-      stage_record(std::make_unique<std::array<int32_t, 7>>()), saved_value(std::make_unique<int32_t>(0)),
-      setup_token(std::make_shared<int32_t>(0)), keep_alive_b(std::make_shared<int32_t>(0)),
-      first_placement(!first), second(second), change_mark(battle_globals().valet_change_counter - 1) {
+      battle_state_t(first, second) {
+    presentation = make_presentation();
     presentation_link = make_presentation_link(*this);
     logic::action_serial() = 1;
 
-    const std::vector<int32_t>& v = data::ivalues();
-    int32_t kind = 0;
-    if (v.size() > 12) {
-        if (v[12] == 0x25100008 || v[12] == 0x25100009)
-            kind = 1;
-        else if (v[12] == 0x2510000A)
-            kind = 3;
-    }
-    *stage_record = {variable_or_zero(v, 6), variable_or_zero(v, 7), variable_or_zero(v, 18), kind, 0, 0, 0};
-    derive_generators();
     busy_tokens->tokens.push_back(setup_token);
     busy_tokens->tokens.push_back(keep_alive_b);
     // The puppets' models of this battle load through one loader that it keeps.
@@ -288,104 +179,6 @@ double system_t::boost_factor() {
                 return 1.0;
             }
     return core::core_t::boost_factor();
-}
-
-bool system_t::player_ready() const {
-    std::shared_ptr<controller_link_t> controller = player_controller.lock();
-    return controller && controller->ready_for_input();
-}
-
-std::shared_ptr<unit::player_unit_t> system_t::player() const {
-    for (const auto& [id, unit] : units) {
-        (void)id;
-        if (unit && (unit->type & 0x01))
-            return std::dynamic_pointer_cast<unit::player_unit_t>(unit);
-    }
-    return nullptr;
-}
-
-void system_t::set_awake(unit::unit_t& unit, bool awake) {
-    if (!awake) {
-        awake_units.erase(&unit);
-        return;
-    }
-    if (!awake_units.count(&unit))
-        awake_units.emplace(&unit, std::static_pointer_cast<unit::unit_t>(unit.shared_object()));
-}
-
-// ---- registry ----
-
-void system_t::register_object(const std::shared_ptr<unit::object_t>& object) {
-    if (!object)
-        return;
-    unit::registry_walk_t walk(object_registry);
-    auto& entries = object_registry.entries;
-    const bool present = std::any_of(entries.begin(), entries.end(),
-                                     [&](const auto& entry) { return entry.second.lock() == object; });
-    if (!present) {
-        if (!entries.emplace(object->key, object).second) {
-            const unit_key_t last = entries.rbegin()->first;
-            object->key = unit_key_t{last.order + 1, last.flag};
-            entries.emplace(object->key, object);
-        }
-    }
-    object_keys[object->id] = object->key;
-    by_unit_id[object->id] = object;
-    by_row_id[object->row_id()] = object;
-}
-
-void system_t::register_and_renumber(const std::shared_ptr<unit::object_t>& object) {
-    register_object(object);
-    renumber_registry();
-}
-
-void system_t::register_all(std::vector<std::shared_ptr<unit::object_t>> objects) {
-    std::erase(objects, nullptr);
-    sort_by_key(objects);
-    unit_key_t running{0, false};
-    {
-        unit::registry_walk_t walk(object_registry);
-        if (!object_registry.entries.empty())
-            running = object_registry.entries.rbegin()->first;
-    }
-    for (const auto& object : objects) {
-        if (!(running < object->key))
-            object->key = unit_key_t{running.order + 1, running.flag};
-        register_object(object);
-        running = object->key;
-    }
-    renumber_registry();
-}
-
-void system_t::renumber_registry() {
-    unit::registry_walk_t walk(object_registry);
-    std::vector<std::shared_ptr<unit::object_t>> live;
-    for (const auto& entry : object_registry.entries)
-        if (std::shared_ptr<unit::object_t> object = entry.second.lock())
-            live.push_back(std::move(object));
-    bool ordered = true;
-    for (size_t i = 1; i < live.size() && ordered; ++i)
-        ordered = !(live[i]->key < live[i - 1]->key);
-    if (ordered)
-        return;
-    sort_by_key(live);
-    make_increasing(live, unit_key_t{0, false});
-    object_registry.entries.clear();
-    object_keys.clear();
-    for (const auto& object : live) {
-        object_registry.entries.emplace(object->key, object);
-        object_keys[object->id] = object->key;
-    }
-}
-
-// ---- units ----
-
-void system_t::insert_unit(const std::shared_ptr<unit::unit_t>& unit) {
-    if (!unit)
-        return;
-    units[unit->id] = unit;
-    if (++units_change == 0)
-        units_change = 1;
 }
 
 // ---- small presentation services ----

@@ -2,7 +2,7 @@
 
 #include "battle/logic/ai_t.h"
 #include "battle/logic/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/saved_values.h"
 #include "data/MasterTables.h"
@@ -174,8 +174,9 @@ enemy_unit_t::enemy_unit_t(const unit_init_t& init, const enemy_init_t& enemy) :
         if (!(hostile & 0x06) && !(side & 0x0C) && !has_row_flag(origin_row, 70, 0x80) &&
             !has_row_flag(row, 70, 0x02) && system) {
             if (Xorshift::bernoulli(system->rng_item, btConfig::get_double_or(127, 0.0))) {
-                const int32_t* picked = logic::pick_weighted_canonical(
-                    system->rng_item, system->drop_candidates, system->drop_total);
+                const int32_t* picked =
+                    Xorshift::weighted_pick(system->rng_item, system->drop_candidates.data(),
+                                            system->drop_candidates.size(), system->drop_total);
                 if (picked && data::item_row_of(*picked))
                     state_.carried.push_back(fresh_item(*picked));
             }

@@ -1,6 +1,6 @@
 #include "battle/unit/hug_t.h"
 
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/unit_t.h"
 
 #include <algorithm>

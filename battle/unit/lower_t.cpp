@@ -105,7 +105,7 @@ basic_string_t<char16_t> ltrap_t::name_detail() const {
 namespace {
 
 // A restored floor object's record: a fresh id, the row and the cell of "x" and "z".
-void fill_saved(lower_init_t& init, system_t* system, int32_t& id_counter, const uint8_t* row,
+void fill_saved(lower_init_t& init, battle_state_t* system, int32_t& id_counter, const uint8_t* row,
                 const tagged_value_t& saved) {
     init.system = system;
     init.id = next_object_id(id_counter);
@@ -117,7 +117,7 @@ void fill_saved(lower_init_t& init, system_t* system, int32_t& id_counter, const
 
 } // namespace
 
-ltrap_init_t ltrap_t::init_from_saved(system_t* system, int32_t& id_counter, const uint8_t* row,
+ltrap_init_t ltrap_t::init_from_saved(battle_state_t* system, int32_t& id_counter, const uint8_t* row,
                                       const tagged_value_t& saved) {
     ltrap_init_t init;
     fill_saved(init, system, id_counter, row, saved);
@@ -134,8 +134,9 @@ ltrap_init_t ltrap_t::init_from_saved(system_t* system, int32_t& id_counter, con
 
 // ---- restore ----
 
-std::shared_ptr<lower_t> restore_lower(system_t* system, int32_t& id_counter, const tagged_value_t& saved,
-                                       const uint8_t* row, const lower_makers_t& makers) {
+std::shared_ptr<lower_t> restore_lower(battle_state_t* system, int32_t& id_counter,
+                                       const tagged_value_t& saved, const uint8_t* row,
+                                       const lower_makers_t& makers) {
     const int32_t kind = row ? fld_detail::le_i32(row + 12) : 0;
     if (lower_t_is_trap_kind(kind)) {
         const ltrap_init_t init = ltrap_t::init_from_saved(system, id_counter, row, saved);

@@ -1,4 +1,4 @@
-#include "battle/unit/lowers_t.h"
+#include "battle/state/lowers_t.h"
 
 #include "battle/unit/lower_t.h"
 

@@ -2,7 +2,7 @@
 
 #include "battle/state/btPresentationLink.h"
 #include "battle/state/btText.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "data/MasterRows.h"
 #include "qlib/qdlTaggedWriter.h"
 

@@ -4,7 +4,7 @@
 #include "battle/logic/dungeon_roles.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btPresentationLink.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "data/GameState.h"
 #include "data/MasterQueries.h"
 #include "data/MasterTables.h"

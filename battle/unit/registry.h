@@ -3,7 +3,9 @@
 // has moved past them, so a visitor may start another walk or destroy units.
 #pragma once
 
-#include "battle/unit/unit_key_t.h"
+#include "battle/state/battle_state.h"
+#include "battle/state/object_registry.h"
+#include "battle/state/unit_key_t.h"
 #include "battle/unit/unit_t.h"
 
 #include <deque>
@@ -15,11 +17,6 @@
 #include <vector>
 
 namespace quillon::battle::unit {
-
-struct object_registry_t {
-    std::map<unit_key_t, std::weak_ptr<object_t>> entries;
-    int32_t depth = 0;
-};
 
 // Raises the walk depth for its lifetime; `outermost` tells whether no other walk was under way.
 class registry_walk_t {
@@ -98,3 +95,12 @@ void tally_living(object_registry_t& registry, const std::function<void(unit_t&,
 double experience_bonus(object_registry_t& registry);
 
 } // namespace quillon::battle::unit
+
+namespace quillon::battle {
+
+// Visits every live unit of the battle's registry in key order (see unit::for_each_registered_unit).
+template <class Visit> bool for_each_registered_unit(battle_state_t& battle, Visit&& visit) {
+    return unit::for_each_registered_unit(battle.object_registry, std::forward<Visit>(visit));
+}
+
+} // namespace quillon::battle

@@ -2,8 +2,9 @@
 
 #include "battle/logic/cell_entry.h"
 #include "battle/logic/grid_distance.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/hug_t.h"
+#include "battle/unit/registry.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"
 #include "data/KeyedStreams.h"

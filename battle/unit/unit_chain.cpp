@@ -1,6 +1,6 @@
 #include "battle/unit/unit_chain.h"
 
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/player_unit_t.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@ namespace quillon::battle::unit {
 
 std::vector<std::shared_ptr<unit_t>> has_unit_chain_t::collect_chain_members(unit_t& unit) {
     std::vector<std::shared_ptr<unit_t>> members;
-    system_t* battle = unit.system;
+    battle_state_t* battle = unit.system;
     if (!battle)
         return members;
     std::shared_ptr<player_unit_t> player = battle->player();

@@ -17,7 +17,7 @@ stratum::grid_point read_position(const tagged_value_t& saved) {
     return {saved_int_or(saved.member("x"), 0), saved_int_or(saved.member("z"), 0)};
 }
 
-unit_init_t load_unit_init(system_t* system, int32_t& id_counter, const uint8_t* row,
+unit_init_t load_unit_init(battle_state_t* system, int32_t& id_counter, const uint8_t* row,
                            const tagged_value_t& saved, uint32_t type) {
     unit_init_t init;
     init.system = system;

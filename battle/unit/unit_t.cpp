@@ -1,7 +1,7 @@
 #include "battle/unit/unit_t.h"
 
 #include "battle/logic/controllers.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/hug_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -28,7 +28,7 @@ const data::passive_map_t& empty_passives() {
 
 } // namespace
 
-unit_init_t make_unit_init(system_t* system, int32_t& id_counter, const uint8_t* row,
+unit_init_t make_unit_init(battle_state_t* system, int32_t& id_counter, const uint8_t* row,
                            stratum::grid_point position, int32_t dir,
                            const std::array<uint32_t, 4>& seed_words, uint32_t type,
                            const unit_t* copy_from) {
@@ -57,14 +57,14 @@ unit_init_t make_unit_init(system_t* system, int32_t& id_counter, const uint8_t*
     return init;
 }
 
-void stir_engine(Xorshift::xorshift_t<64>& engine, system_t* battle) {
+void stir_engine(Xorshift::xorshift_t<64>& engine, battle_state_t* battle) {
     uint32_t& counter = battle ? battle->stir_counter : loose_stir_counter;
     const uint32_t k = (counter + timeGetTime() / 55) % 13;
     ++counter;
     engine.discard(k);
 }
 
-unit_t::unit_t(system_t* battle) {
+unit_t::unit_t(battle_state_t* battle) {
     system = battle;
 }
 
@@ -334,7 +334,7 @@ double capture_chance(const capture_params_t& row, int32_t key, int32_t attempt,
     return factor * chance;
 }
 
-bool field_conditions_on(const system_t* battle) {
+bool field_conditions_on(const battle_state_t* battle) {
     // The field record's field-condition switch is the condition record's flag byte.
     return battle && battle->condition_record.flag;
 }

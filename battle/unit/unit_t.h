@@ -29,7 +29,7 @@ using stats_t = std::array<double, 4>;
 
 // The record every unit is built from (copied as it stands).
 struct unit_init_t {
-    system_t* system = nullptr;
+    battle_state_t* system = nullptr;
     int32_t id = 0;
     const uint8_t* row = nullptr;
     std::shared_ptr<void> view;
@@ -48,7 +48,7 @@ class unit_t;
 
 // A new unit's record: a fresh id from the counter, seed words from the battle's four seed words rotated by
 // the id, and (with `copy_from`) the view, controllers, general value and hug of that unit.
-unit_init_t make_unit_init(system_t* system, int32_t& id_counter, const uint8_t* row,
+unit_init_t make_unit_init(battle_state_t* system, int32_t& id_counter, const uint8_t* row,
                            stratum::grid_point position, int32_t dir,
                            const std::array<uint32_t, 4>& seed_words, uint32_t type,
                            const unit_t* copy_from = nullptr);
@@ -64,7 +64,7 @@ class has_seeds_t {
 
 // Advances `engine` by k = (counter + timeGetTime() / 55) mod 13 steps; the counter (the battle's, or a
 // program-wide one without a battle) is raised by one.
-void stir_engine(Xorshift::xorshift_t<64>& engine, system_t* battle);
+void stir_engine(Xorshift::xorshift_t<64>& engine, battle_state_t* battle);
 
 // The normal-attack profile: the attack id, its "btSkill" row (null for none) and the skill id.
 struct normal_attack_t {
@@ -144,7 +144,7 @@ struct advance_conditions_result_t {
 
 class unit_t : public object_t, public has_seeds_t {
   public:
-    explicit unit_t(system_t* battle = nullptr);
+    explicit unit_t(battle_state_t* battle = nullptr);
     explicit unit_t(const unit_init_t& init);
     ~unit_t() override;
 
@@ -360,7 +360,7 @@ condition_copy_t copy_flagged_conditions(unit_t& target, const unit_t& source, b
 // Drops the program-wide field-condition set; the next unit that asks builds it again.
 void reset_append_conditions();
 // The field-condition switch the battle's field record holds.
-bool field_conditions_on(const system_t* battle);
+bool field_conditions_on(const battle_state_t* battle);
 
 // The capture chance of one attempt: the capture row's attempt count, first and last chances and its
 // full-life and pinch factors; `known` when the captured kind is already in the "dvalet" section.

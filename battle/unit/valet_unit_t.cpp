@@ -3,7 +3,7 @@
 #include "battle/logic/controllers.h"
 #include "battle/logic/grid_distance.h"
 #include "battle/state/btGlobals.h"
-#include "battle/system/btSystem.h"
+#include "battle/state/battle_state.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"
 #include "data/Valets.h"

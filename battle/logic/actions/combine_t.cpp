@@ -63,7 +63,7 @@ float remap(const uint8_t* effect, float x) {
 
 combine_t::partners_t combine_t::find_partner(const unit::unit_t& struck, const uint8_t* effect) {
     partners_t out;
-    system_t* system = struck.system;
+    system_t* system = system_of(struck.system);
     if (!system)
         return out;
     const int32_t kind = row_int(effect, 36);

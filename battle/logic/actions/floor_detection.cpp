@@ -30,7 +30,7 @@ constexpr int32_t no_limit = 0x7FFFFFFF;
 system_t* floor_detection_battle_of(act::action_t* act, const fighter_t* actor) {
     if (act && act->system)
         return act->system;
-    return actor && actor->unit_ptr ? actor->unit_ptr->system : nullptr;
+    return actor && actor->unit_ptr ? system_of(actor->unit_ptr->system) : nullptr;
 }
 
 int32_t floor_detection_param(const uint8_t* effect, size_t offset) {

@@ -124,7 +124,7 @@ bool hit_t::apply(act::subject_t& subject, fighter_t& target) {
 bool req_step_t::apply(act::subject_t& subject, fighter_t& target) {
     (void)subject;
     if ((target.item_stolen || target.money_taken) && actor) {
-        system_t* battle = actor->unit_ptr ? actor->unit_ptr->system : nullptr;
+        system_t* battle = actor->unit_ptr ? system_of(actor->unit_ptr->system) : nullptr;
         if (!battle || !battle->any_watch_reached())
             actor->step_requested = true;
     }

@@ -400,7 +400,7 @@ bool steal_from_enemy(steal_t& action, fighter_t& victim, unit::unit_t& enemy_un
     data::item_t item =
         enemy->take_carried_item_if([&](const data::item_t& carried) { return takes(carried, limited); });
     const bool carried = item.id != 0;
-    system_t* system = action.system ? action.system : enemy->system;
+    system_t* system = action.system ? action.system : system_of(enemy->system);
     if (item.id == 0 && !limited) {
         Xorshift::xorshift_t<32>& stream = effect_stream(theft_seed);
         if (Xorshift::bernoulli32(stream, btConfig::get_double_or(loot_chance_entry, 0.1))) {

@@ -554,9 +554,9 @@ bool z_summon_t::apply(act::subject_t& subject, fighter_t& target) {
 
 // ---- counts and usage rules ----
 
-int32_t living_enemy_count(system_t& system) {
+int32_t living_enemy_count(battle_state_t& state) {
     int32_t n = 0;
-    for (const auto& [id, u] : system.units) {
+    for (const auto& [id, u] : state.units) {
         (void)id;
         if (u && (u->type & 0x100) && !summon_calls_blocks_like_object(*u) && summon_calls_living(*u))
             ++n;

@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace quillon::battle {
+class battle_state_t;
+}
+
 namespace quillon::battle::logic {
 
 // What the summons ask of the battle beyond making an enemy: the members a unit calls around an area (up to
@@ -77,7 +81,7 @@ bool present_new_units(act::action_t& act, const std::vector<std::shared_ptr<uni
 
 // The units of the battle that exist, belong to the hostile side's first kind (type bit 8), do not block like
 // objects and live.
-int32_t living_enemy_count(system_t& system);
+int32_t living_enemy_count(battle_state_t& state);
 // Cells ordered by row, then column; sorted that way with repeats dropped.
 bool row_order_less(stratum::grid_point a, stratum::grid_point b);
 void sort_unique_cells(std::vector<stratum::grid_point>& cells);

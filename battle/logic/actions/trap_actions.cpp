@@ -75,7 +75,7 @@ Xorshift::xorshift_t<64> fork_system_rng(system_t& battle) {
 system_t* trap_actions_battle_of(const action_t& action) {
     if (action.act && action.act->system)
         return action.act->system;
-    return action.actor && action.actor->unit_ptr ? action.actor->unit_ptr->system : nullptr;
+    return action.actor && action.actor->unit_ptr ? system_of(action.actor->unit_ptr->system) : nullptr;
 }
 
 // Runs a placement step with the use's shared token, then hands the token to the act action with the line

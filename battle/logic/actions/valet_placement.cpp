@@ -295,7 +295,7 @@ bool valet_departure_orders(order_list_t& orders, unit::unit_t& unit, subject_sl
     subject_slot_t subject = context;
     present_dead_to_hide(orders, unit, subject, 3);
     if (unit.system)
-        show_dark(*unit.system, orders, context, false);
+        show_dark(*system_of(unit.system), orders, context, false);
     return true;
 }
 
@@ -304,7 +304,7 @@ bool enemy_departure_orders(order_list_t& orders, unit::unit_t& unit, subject_sl
     subject_slot_t subject = context;
     present_unit_removal(orders, nullptr, unit, 3, subject, 3, true);
     if (unit.system)
-        show_dark(*unit.system, orders, context, false);
+        show_dark(*system_of(unit.system), orders, context, false);
     return true;
 }
 

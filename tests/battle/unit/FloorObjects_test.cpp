@@ -5,7 +5,7 @@
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
-#include "battle/unit/lowers_t.h"
+#include "battle/state/lowers_t.h"
 #include "data/BattleTextSource.h"
 #include "data/MasterTables.h"
 #include "tests/support/battle/BattleBench.h"
