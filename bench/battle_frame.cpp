@@ -116,7 +116,8 @@ class DemoCave : public battletest::BattleSimulation {
     }
 
     // Frame() by the main thread's processor time, with the driver idle before and after.
-    double TimedFrame() {
+    // Kept out of line, so that a profiler can collect it alone.
+    [[gnu::noinline]] double TimedFrame() {
         IDirect3DDevice9Ex* device = D3DApplication::Get()->device;
         d3d9test::Finish(device);
         const uint64_t draws = d3d9test::DrawCount(device);
