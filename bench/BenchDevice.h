@@ -5,6 +5,8 @@
 #include "app/D3DApplication.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "qlib/FileName.h"
+#include "tests/support/platform/TempDir.h"
 #include "tests/support/scene/SceneFixtures.h"
 
 #include <cstdio>
@@ -34,6 +36,15 @@ inline void MakeAppDevice() {
         return;
     made = true;
     CreateAppDevice();
+}
+
+// The program's folders for a benchmark that reads the game folder `gameDir` (models, pictures): its settings
+// in a home of its own, its files from the game folder, as the program's file tables name them.
+inline void UseGameFolder(const char* gameDir) {
+    static testsupport::TempDir home;
+    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+    setenv("VELMORRA_PROGRAM_DIR", gameDir, 1);
+    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
 }
 
 // The application's device on the headless GL driver for the life of the object, for programs whose other

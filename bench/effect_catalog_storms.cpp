@@ -4,6 +4,7 @@
 // is the frame's time scaled to the 1,600 quads of that frame. Apart from these: the private copy of a stone
 // model each rising stone loads (33 a second while the catastrophe's stones rise), from the demo's mesh.
 #include "app/D3DApplication.h"
+#include "bench/BenchDevice.h"
 #include "bench/BenchEffectDevice.h"
 #include "bench/BenchFigure.h"
 #include "effects/Effect.h"
@@ -16,7 +17,6 @@
 #include "program/EffectGraphicsServices.h"
 #include "qlib/FileName.h"
 #include "qlib/Xorshift.h"
-#include "tests/support/platform/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,10 +129,7 @@ BENCH_FIGURE("catalog: the catastrophe's busiest frame per part vs the effect fr
              "BM_CatastropheBusiestFramePerPartFakeDevice/manual_time", "BM_EffectFrameFakeDevice", 1.0);
 
 void BM_StonePrivateModelCopy(benchmark::State& state) {
-    static testsupport::TempDir home;
-    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-    setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1);
-    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+    benchdevice::UseGameFolder(VELMORRA_GAME_DIR);
     benchfx::CatalogOnFakeDevice run(state);
     if (!run.ready())
         return;

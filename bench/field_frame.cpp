@@ -10,7 +10,6 @@
 #include "platform/d3dx9/d3dx9fieldfx.h"
 #include "qlib/FileName.h"
 #include "qlib/RegistrySettings.h"
-#include "tests/support/platform/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,10 +20,7 @@ namespace bench_field_frame {
 namespace {
 
 void BM_FieldFrame(benchmark::State& state) {
-    static testsupport::TempDir home;
-    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-    setenv("VELMORRA_PROGRAM_DIR", VELMORRA_GAME_DIR, 1);
-    SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
+    benchdevice::UseGameFolder(VELMORRA_GAME_DIR);
     benchdevice::MakeAppDevice();
     D3DXRegisterFieldEffects();
     InstallFieldModels();

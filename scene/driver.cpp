@@ -1,63 +1,35 @@
 #include "scene/driver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace quillon::driver {
 
 namespace {
 
-// The nodes a walk has met: open addressing over a power-of-two table. A walk meets every node of a
-// container, and a set that allocates per node cost more than the walk itself.
-class visited_set_t {
-  public:
-    // True when the node was not there yet.
-    bool insert(const node_t* node) {
-        if ((used_ + 1) * 2 > slots_.size())
-            grow();
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = slot_of(node) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == node)
-                return false;
-            if (slots_[i] == nullptr) {
-                slots_[i] = node;
-                ++used_;
-                return true;
-            }
-        }
-    }
-
-  private:
-    static size_t slot_of(const node_t* node) {
-        const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(node)) >> 4) * 0x9E3779B97F4A7C15ull;
-        return size_t(h ^ (h >> 29));
-    }
-    void grow() {
-        std::vector<const node_t*> old(slots_.empty() ? 64 : slots_.size() * 2, nullptr);
-        old.swap(slots_);
-        used_ = 0;
-        for (const node_t* node : old)
-            if (node)
-                insert(node);
-    }
-    std::vector<const node_t*> slots_;
-    size_t used_ = 0;
-};
+// Each walk has a number of its own in the program; a node met by the walk carries it (node_t::walk_mark), so
+// that telling whether a walk met a node costs one comparison. A walk's predicate never starts another walk.
+uint64_t next_walk_mark() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // Depth-first from each root in order, following successors in order; the first path that reaches a node
 // decides. With a predicate, a flag travels down each path (asked only while it is false) and only ends
 // reached with the flag set are collected.
 std::vector<node_t*> collect_ends(const std::vector<node_t*>& roots, const predicate_t* predicate) {
     std::vector<node_t*> ends;
-    visited_set_t visited;
+    const uint64_t mark = next_walk_mark();
     std::vector<std::pair<node_t*, bool>> stack;
     for (node_t* root : roots) {
         stack.emplace_back(root, false);
         while (!stack.empty()) {
             auto [node, flag] = stack.back();
             stack.pop_back();
-            if (!visited.insert(node))
+            if (node->walk_mark == mark)
                 continue;
+            node->walk_mark = mark;
             if (predicate && !flag)
                 flag = (*predicate)(*node);
             if (node->successors.empty()) {

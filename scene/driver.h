@@ -6,6 +6,7 @@
 #include "qlib/noncopyable.h"
 #include "scene/nodes.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,6 +63,8 @@ class node_t : noncopyable, public has_push_t, public std::enable_shared_from_th
     std::vector<node_ptr> successors;
     bool started = false;
     bool finished = false;
+    // The number of the last walk over the graph (join, join_if) that met the node.
+    uint64_t walk_mark = 0;
 
   protected:
     // Completion; with drive_now the started successors that want driving are driven at once.

@@ -153,12 +153,14 @@ TEST(FigureTable, RunNamesAreFoundWithoutTheirRunLengthAndTimingParts) {
 }
 
 // A counter written as a bare nan or inf (not JSON) reads as nothing; the file's figures still count, and the
-// same words inside names stay as they are.
+// same words inside names stay as they are. NaN is how the library writes the spread ("cv") of a counter that
+// is 0 in every repetition.
 TEST(FigureTable, CountersThatAreNotNumbersDoNotCostTheFile) {
     FigureTable table;
     std::string error;
     std::string row = Row("Field/nan-inf", 2, "ms");
-    row.insert(row.size() - 1, R"(, "a": nan, "b": -nan, "c": inf, "d": -inf)");
+    row.insert(row.size() - 1,
+               R"(, "a": nan, "b": -nan, "c": inf, "d": -inf, "e": NaN, "f": Infinity, "g": -Infinity)");
     ASSERT_TRUE(table.addResults(Output(R"(, "figure:f": "Field/nan-inf|4ms|1")", row), &error)) << error;
     Figure f = Only(table);
     EXPECT_EQ(f.problem, "");

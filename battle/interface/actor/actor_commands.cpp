@@ -7,7 +7,9 @@
 #include "scene/core.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <typeinfo>
 #include <vector>
 
@@ -95,12 +97,20 @@ struct node_kind_t {
 
 node_kind_t actor_commands_kind_of(const driver::node_t& node) {
     // Few node types exist; a type's description is one object in the program, so its address names it
-    // (a second description of the same type would only add an entry).
+    // (a second description of the same type would only add an entry). A small table by the address's bits
+    // answers first; the list of every type met so far behind it.
+    constexpr size_t kRecent = 64;
+    thread_local std::array<node_kind_t, kRecent> recent{};
     thread_local std::vector<node_kind_t> known;
     const std::type_info& type = typeid(node);
+    node_kind_t& slot = recent[(reinterpret_cast<uintptr_t>(&type) >> 3) % kRecent];
+    if (slot.type == &type)
+        return slot;
     for (const node_kind_t& k : known)
-        if (k.type == &type)
+        if (k.type == &type) {
+            slot = k;
             return k;
+        }
     node_kind_t k{&type, node_kind_t::none, 0};
     const char* start = reinterpret_cast<const char*>(&node);
     if (dynamic_cast<const odd_t*>(&node)) {
@@ -113,6 +123,7 @@ node_kind_t actor_commands_kind_of(const driver::node_t& node) {
         k.offset = reinterpret_cast<const char*>(several) - start;
     }
     known.push_back(k);
+    slot = k;
     return k;
 }
 

@@ -186,6 +186,7 @@ void BattleSimulation::TearDown() {
         quillon::hooks::reset_all_hooks_for_testing();
     }
     through_controller = false;
+    dressed_floor = false;
     log_seen_ = 0;
     platform::SetMonotonicClockSource(nullptr);
     player_unit.reset();
@@ -259,9 +260,10 @@ void BattleSimulation::BuildDemoBattle(const std::string& label, const std::arra
     demo_labels_ = true;
     // The floor's dressing is not needed headless: the one hook replaced after the game's wiring.
     process_battle_ = true;
-    battle::set_field_set_loader_for_testing([](quillon::core::view_t&, CFieldMap*, std::vector<CModel*>&,
-                                                const battle::floor_holder_t&, int32_t, const std::string&,
-                                                bool) { return true; });
+    if (!dressed_floor)
+        battle::set_field_set_loader_for_testing([](quillon::core::view_t&, CFieldMap*, std::vector<CModel*>&,
+                                                    const battle::floor_holder_t&, int32_t, const std::string&,
+                                                    bool) { return true; });
     Start({});
     // The demo's scripts lie beside its tables; the label's calls outside the battle do nothing here, and its
     // script words stay in the script.

@@ -126,6 +126,9 @@ class BattleSimulation : public BattleBench {
     std::function<void()> more_wiring;
     // The controller of the replay through it (made by its first input).
     std::shared_ptr<quillon::battle::main_t> controller;
+    // A demo label's floor dressed as the game dresses it (the field set's models from the game folder the
+    // file tables point at); headless runs leave the dressing out. Set before the battle is built.
+    bool dressed_floor = false;
 
   private:
     // Points the bench's battle at the battle process's one.
