@@ -27,15 +27,15 @@ packages=(
   xvfb xauth libx11-dev libxtst-dev
 )
 
-missing=()
+# One query for all: dpkg-query prints nothing for packages it has never heard of, so a package is missing
+# unless it is named as installed.
+declare -A installed=()
 while read -r name status; do
-  [ "$status" = "installed" ] || missing+=("$name")
+  [ "$status" = "installed" ] && installed[$name]=1
 done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
-# dpkg-query prints nothing for packages it has never heard of
+missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || {
-    case " ${missing[*]-} " in *" $p "*) ;; *) missing+=("$p") ;; esac
-  }
+  [ -n "${installed[$p]-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -189,6 +189,10 @@ BacklogWindow* Backlog() {
     return dynamic_cast<BacklogWindow*>(GetScenarioState().logWindow.get());
 }
 
+void ForgetBacklogKeyRepeat() {
+    g_keyRepeat.Reset();
+}
+
 bool IsBacklogOpen() {
     BacklogWindow* w = Backlog();
     return w && w->open;

@@ -92,6 +92,8 @@ bool IsBacklogOpen();
 bool IsBacklogActive();
 bool BacklogSlotHasEntry(int slot);
 bool BacklogSlotHasVoice(int slot);
+// Forgets the key the backlog's input last saw held, so that the next press acts at once.
+void ForgetBacklogKeyRepeat();
 // Whether VK_LEFT / VK_NUMPAD4 (VK_RIGHT / VK_NUMPAD6) is held.
 bool IsLeftKeyDown();
 bool IsRightKeyDown();

@@ -3,6 +3,7 @@
 #include "qlib/LocalText.h"
 #include "qlib/log.h"
 #include "script/ScenarioFlags.h"
+#include "script/scenario/BacklogWindow.h"
 #include "script/scenario/MessageWindow.h"
 
 #include "app/D3DFont.h"
@@ -55,6 +56,8 @@ void ScenarioState::AddVoice(const char16_t* name) {
 }
 
 void ScenarioState::Clear() {
+    // A key held as the game shut down would otherwise make the next game's first press wait its repeat.
+    scenario::ForgetBacklogKeyRepeat();
     logWindow.reset();
     current.Clear();
     log.clear();

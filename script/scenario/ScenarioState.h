@@ -67,7 +67,7 @@ struct ScenarioState {
     // while the window is active) and whether the input was taken.
     void BacklogInput(POINT pointer, double& dt, bool& handled);
     void DrawBacklog();
-    // Shutting the game down: no backlog window, nothing recorded.
+    // Shutting the game down: no backlog window, no key held for it, nothing recorded.
     void Clear();
 };
 

@@ -29,7 +29,9 @@ struct FakeShell : IShellServices {
 class MainWindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        testsupport::ForgetEarlierProgramRuns(); // a program run before made the main window's class
+        // The window procedure starts as a program run's does (WinMain resets it; this suite has no WinMain).
+        testsupport::ForgetEarlierProgramRuns();
+        g_wnd = WindowProcState{};
         home = new testsupport::TempDir;
         setenv("XDG_CONFIG_HOME", (home->path() / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home->path() / "data").c_str(), 1);
@@ -54,6 +56,7 @@ class MainWindowTest : public ::testing::Test {
         // its procedure posts.
         DestroyWindow(hwnd);
         hwnd = nullptr;
+        UnregisterMainWindowClass(); // as the program's Exit() does
         MSG m;
         while (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }

@@ -2,6 +2,7 @@
 // decoded again in every round, and once warm the memory the process holds no longer grows from round to
 // round.
 #include "app/MainLoop.h"
+#include "script/scenario/SelectMenu.h"
 #include "tests/program/DemoRun.h"
 #include "tests/support/platform/SdlEvents.h"
 
@@ -39,6 +40,20 @@ double Median(std::vector<double> v) {
 // Presses given at the garden gate's choice so far, and the input pressed last (released by the next step).
 int g_gatePresses = 0;
 SDL_Scancode g_held = SDL_SCANCODE_UNKNOWN;
+// The frame at which the gate's choice menu was first seen open (0: not open).
+uint32_t g_choiceSeenAt = 0;
+
+// Whether the choice menu has been open for a few frames: the gate's text goes before it, and a key pressed
+// while the text still runs is not the menu's.
+bool ChoiceSettled() {
+    const bool open = std::any_of(CMenu::List().begin(), CMenu::List().end(),
+                                  [](CMenu* m) { return dynamic_cast<CSelectMenu*>(m) != nullptr; });
+    if (!open)
+        g_choiceSeenAt = 0;
+    else if (g_choiceSeenAt == 0)
+        g_choiceSeenAt = g_frame.drawCount;
+    return open && g_frame.drawCount >= g_choiceSeenAt + 10;
+}
 
 // Clicks through every page; page 3's question is answered with Enter (its first answer), the garden gate's
 // choice with Down and Enter (go on).
@@ -66,6 +81,8 @@ void LoopTick(HWND, UINT, UINT_PTR, DWORD) {
         g_held = SDL_SCANCODE_UNKNOWN;
         if (asked)
             g_held = SDL_SCANCODE_RETURN;
+        else if (gate && !ChoiceSettled())
+            return;
         else if (gate)
             g_held = g_gatePresses++ == 0 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN;
         else
@@ -85,6 +102,7 @@ TEST_F(DemoLoopMemoryTest, RoundAfterRoundTheProcessStaysAsLargeAsItWasWhenWarm)
     g_samples.clear();
     g_gatePresses = 0;
     g_held = SDL_SCANCODE_UNKNOWN;
+    g_choiceSeenAt = 0;
     RunStepped(&LoopTick);
     ASSERT_EQ(g_samples.size(), kRounds) << LogText();
     // Medians of each round's samples: the size within a round swings with the pictures on screen.

@@ -96,13 +96,17 @@ bool QuickSaveTwice(int at) {
     }
 }
 
-// After an answer: whether the box went and the slot was written again.
+// After an answer: whether the box went and the slot was written again. The save is a request that the
+// script takes up when it is free, so the run waits for the slot's new time (a Yes that saves nothing stalls
+// the run) as well as for frames enough to show a page turn that the answer must not cause.
 void AfterAnswer() {
-    if (g_frame.drawCount >= g_frameAtStep + 30) {
-        g_seen.boxGone = OpenBox() == nullptr;
-        g_seen.secondSave = QuickSaveTime();
-        CloseNow();
-    }
+    if (g_frame.drawCount < g_frameAtStep + 30)
+        return;
+    g_seen.secondSave = QuickSaveTime();
+    if (g_seen.secondSave <= g_seen.firstSave)
+        return;
+    g_seen.boxGone = OpenBox() == nullptr;
+    CloseNow();
 }
 
 // Page 4, the overwrite box asked by the frame's QSAVE button: Up to "Yes", then Enter.

@@ -1,6 +1,7 @@
 // Real windows under Xvfb: SDL events become the window messages the game handles.
 #include "platform/user/UserInternal.h"
 #include "platform/windows.h"
+#include "tests/support/platform/SdlEvents.h"
 #include "tests/support/platform/WaitFor.h"
 
 #include <SDL.h>
@@ -246,6 +247,35 @@ TEST_F(WindowTest, MouseEventsCarryClientPositionButtonsAndWheelSteps) {
     Pump();
     EXPECT_NE(Find(WM_LBUTTONUP), nullptr);
     EXPECT_FALSE(GetKeyState(VK_LBUTTON) & 0x8000);
+}
+
+TEST_F(WindowTest, SyntheticInputReachesTheWindowAfterManyWindowsCameAndWent) {
+    // A process that ran the program many times has made windows well past SDL's first ids.
+    DestroyWindow(hwnd);
+    for (int i = 0; i < 40; ++i) {
+        HWND gone = CreateWindowExA(WS_EX_APPWINDOW, "velmorra_2_test", "", WS_CAPTION, 0, 0, 64, 64, nullptr,
+                                    nullptr, nullptr, nullptr);
+        ASSERT_NE(gone, nullptr);
+        DestroyWindow(gone);
+    }
+    hwnd = CreateWindowExA(WS_EX_APPWINDOW, "velmorra_2_test", "", WS_CAPTION | WS_SYSMENU, 40, 30, 320, 200,
+                           nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    Pump();
+    g_got.clear();
+    ASSERT_GT(Id(), 40u);
+    EXPECT_EQ(testsupport::GameWindow(), platform::user::GetSDLWindow(hwnd));
+    testsupport::PushClickAt(12, 34, true);
+    testsupport::PushClickAt(12, 34, false);
+    testsupport::PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, true);
+    testsupport::PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, false);
+    Pump();
+    for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_KEYUP}) {
+        const MSG* m = Find(msg);
+        ASSERT_NE(m, nullptr) << std::hex << msg;
+        EXPECT_EQ(m->hwnd, hwnd) << std::hex << msg;
+    }
 }
 
 TEST_F(WindowTest, ClosingTheWindowAsksTheProcedureFirst) {

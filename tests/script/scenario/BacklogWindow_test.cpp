@@ -113,16 +113,23 @@ TEST_F(BacklogWindowTest, PageUpOnTheTopPageMovesTheSelection) {
 }
 
 TEST_F(BacklogWindowTest, DownPastTheNewestClosesWithTheCancelSound) {
-    Fill(3);
-    ScenarioState& s = GetScenarioState();
-    s.OpenBacklog(false);
-    sounds.clear();
-    Frame(VK_DOWN);
-    EXPECT_FALSE(IsBacklogOpen());
-    EXPECT_EQ(sounds, std::vector<std::string>{"se002"});
-    EXPECT_GT(wheelBlockTimer, 0.0);
-    ASSERT_TRUE(s.logWindow) << "the window fades out before it goes";
-    s.DrawBacklog();
+    // The second game (after a shut-down while Down was held) closes on its first press as the first did.
+    for (int game = 0; game < 2; ++game) {
+        SCOPED_TRACE(game);
+        Fill(3);
+        ScenarioState& s = GetScenarioState();
+        s.OpenBacklog(false);
+        sounds.clear();
+        wheelBlockTimer = 0;
+        Frame(VK_DOWN);
+        EXPECT_FALSE(IsBacklogOpen());
+        EXPECT_EQ(sounds, std::vector<std::string>{"se002"});
+        EXPECT_GT(wheelBlockTimer, 0.0);
+        ASSERT_TRUE(s.logWindow) << "the window fades out before it goes";
+        s.DrawBacklog();
+        s.Clear();
+        Frame(0);
+    }
 }
 
 TEST_F(BacklogWindowTest, EscapeClosesAndTheWheelOpensAtTheNewest) {

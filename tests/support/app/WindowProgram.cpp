@@ -30,11 +30,8 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
 } // namespace
 
 void ForgetEarlierProgramRuns() {
-    UnregisterClassA("velmorra_2", nullptr);
     ReleaseSingleInstanceLock();
-    g_wnd = WindowProcState{};
     g_settings = GameSettings{};
-    g_screen = ScreenState{};
     ForgetEarlierRuns();
 }
 

@@ -18,9 +18,10 @@ namespace testsupport {
 bool RunProgramUntil(IStartupServices& startup, bool (*tick)(), void (*postDraw)(void*) = nullptr,
                      unsigned tickMs = 50);
 
-// What an earlier run of the program in this process kept, forgotten before the next WinMain: the main
-// window's class and its procedure's state, the single-instance lock, the settings and screen state, and
-// everything ForgetEarlierRuns (tests/support/qlib/ProgramHome.h) names.
+// What an earlier run of the program in this process kept and WinMain does not reset itself, forgotten
+// before the next WinMain: the single-instance lock, the settings, and everything ForgetEarlierRuns
+// (tests/support/qlib/ProgramHome.h) names. WinMain resets the window procedure's and the screen state, and
+// Exit() unregisters the main window's class.
 void ForgetEarlierProgramRuns();
 
 // fork() for a child that runs the program while this process waits or runs a copy of its own: the display

@@ -1,12 +1,12 @@
 #include "tests/support/platform/SdlEvents.h"
 
+#include "platform/user/UserInternal.h"
+
 namespace testsupport {
 
 SDL_Window* GameWindow() {
-    for (Uint32 id = 1; id < 32; ++id)
-        if (SDL_Window* w = SDL_GetWindowFromID(id))
-            return w;
-    return nullptr;
+    // SDL numbers windows on through the process's life, so after many runs the game's id is a large one.
+    return platform::user::GetSDLWindow(platform::user::MainWindow());
 }
 
 void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down, Uint16 mod) {

@@ -6,7 +6,7 @@
 
 namespace testsupport {
 
-// The first SDL window (the game's), or null.
+// The SDL window of the first live top-level window (the game's), or null.
 SDL_Window* GameWindow();
 void PushKey(SDL_Scancode code, SDL_Keycode sym, bool down, Uint16 mod = KMOD_NONE);
 // Typed text, as the keyboard's text input gives it (at most 31 bytes).

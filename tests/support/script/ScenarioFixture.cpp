@@ -79,6 +79,10 @@ void ScenarioFixture::SetUp() {
 }
 
 void ScenarioFixture::TearDown() {
+    // The backlog window and the message fonts go while the textures they hold are still alive: left for the
+    // next test, they would let go of textures that another test's clean-up (D3DTexture::ReleaseAll) freed.
+    GetScenarioState().Clear();
+    scenario::MessageFontCache::Clear();
     scenario::DestroyEnterCursor();
     scenario::ReleaseFrameButtons();
     for (MessageWindow& w : scenario::messageWindows)
