@@ -178,9 +178,13 @@ namespace whole {
 
 // The small beast stands clear of the other two, so its going shows whatever pose the unit holds.
 constexpr stratum::grid_point kBeast{3, 7}, kUnit{4, 7}, kSmall{7, 7};
-int g_start = 0, g_hit = 0, g_gone = 0;
-bool g_attacked = false, g_fell = false;
-POINT g_unit_at{}, g_small_at{};
+// What a run saw; each run starts from a new record.
+struct seen_t {
+    int start = 0, hit = 0, gone = 0;
+    bool attacked = false, fell = false;
+    POINT unit_at{}, small_at{};
+};
+seen_t g_seen;
 
 void AfterDraw(void*) {
     act_scene_t* scene = Scene();
@@ -194,8 +198,8 @@ void AfterDraw(void*) {
             Actor(1)->puppet->impl->attach_accessory(0, puppet::wide_t(u"ENEMY\\DEMOSWORD"));
     }
     if (f == 20) {
-        g_unit_at = AboveCell(kUnit, 8.0f);
-        g_small_at = AboveCell(kSmall, 2.0f);
+        g_seen.unit_at = AboveCell(kUnit, 8.0f);
+        g_seen.small_at = AboveCell(kSmall, 2.0f);
         Shoot();
         std::shared_ptr<battle::act::action_t> action = BeastAction(kBeast);
         battle::act::subject_t hit = Target(2, kUnit, 0x02);
@@ -205,32 +209,33 @@ void AfterDraw(void*) {
         beaten.hp_change = Loss(5, 0, 30);
         action->subjects = {std::move(hit), std::move(beaten)};
         Play(action);
-        g_start = f;
+        g_seen.start = f;
     }
-    if (g_start == 0)
+    if (g_seen.start == 0)
         return;
     if (const std::shared_ptr<Interface::actor_t> beast = Actor(1)) {
         const puppet::implement_t& body = *beast->puppet->impl;
-        g_attacked = g_attacked || (body.accessories && !body.accessories->empty() &&
-                                    (*body.accessories)[0] && (*body.accessories)[0]->shown);
+        g_seen.attacked = g_seen.attacked || (body.accessories && !body.accessories->empty() &&
+                                              (*body.accessories)[0] && (*body.accessories)[0]->shown);
     }
-    g_fell = g_fell || Playing(3) == "DEAD";
+    g_seen.fell = g_seen.fell || Playing(3) == "DEAD";
     // The unit recoils at the hit.
-    if (g_hit == 0 && Playing(2) == "DAMAGE") {
-        g_hit = f;
+    if (g_seen.hit == 0 && Playing(2) == "DAMAGE") {
+        g_seen.hit = f;
         Shoot();
     }
-    if (g_hit != 0 && g_gone == 0 && !Actor(3) && Idle())
-        g_gone = f;
-    if (g_gone != 0 && f == g_gone + 2)
+    if (g_seen.hit != 0 && g_seen.gone == 0 && !Actor(3) && Idle())
+        g_seen.gone = f;
+    if (g_seen.gone != 0 && f == g_seen.gone + 2)
         Shoot();
-    if (f > g_start + 900)
+    if (f > g_seen.start + 900)
         scene->loaded = false; // the action never ended
 }
 
 } // namespace whole
 
 TEST(DemoActs, AWholeActionHitsOneTargetAndItsBeatenTargetFallsAndFades) {
+    whole::g_seen = {};
     bool failed = false;
     const std::string log = RunStage("whole", 3, whole::AfterDraw, failed);
     ASSERT_FALSE(failed) << "the demo field or the actors did not load, or the action never ended\n" << log;
@@ -238,12 +243,12 @@ TEST(DemoActs, AWholeActionHitsOneTargetAndItsBeatenTargetFallsAndFades) {
     for (const std::vector<uint32_t>& shot : g_read)
         ASSERT_FALSE(shot.empty());
     const std::vector<uint32_t>&before = g_read[0], &hit = g_read[1], &after = g_read[2];
-    EXPECT_TRUE(whole::g_attacked) << "the beast played its attack";
-    EXPECT_GT(Changed(before, hit, whole::g_unit_at, 40), 200)
-        << "the unit recoils at " << whole::g_unit_at.x << "," << whole::g_unit_at.y;
-    EXPECT_TRUE(whole::g_fell) << "the beaten beast played its death";
-    EXPECT_GT(Changed(before, after, whole::g_small_at, 30), 200)
-        << "the beaten beast is gone from " << whole::g_small_at.x << "," << whole::g_small_at.y;
+    EXPECT_TRUE(whole::g_seen.attacked) << "the beast played its attack";
+    EXPECT_GT(Changed(before, hit, whole::g_seen.unit_at, 40), 200)
+        << "the unit recoils at " << whole::g_seen.unit_at.x << "," << whole::g_seen.unit_at.y;
+    EXPECT_TRUE(whole::g_seen.fell) << "the beaten beast played its death";
+    EXPECT_GT(Changed(before, after, whole::g_seen.small_at, 30), 200)
+        << "the beaten beast is gone from " << whole::g_seen.small_at.x << "," << whole::g_seen.small_at.y;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 
@@ -275,10 +280,14 @@ class entering_link_t : public Interface::battle_link_t {
 };
 
 std::shared_ptr<void> g_battle_unit = std::make_shared<int>(0);
-int g_start = 0, g_flying = 0, g_landed = 0, g_dying = 0, g_gone = 0;
-float g_fall_top = 0.0f, g_item_top = 0.0f;
-bool g_item_landed = false, g_scattered = false, g_fell_in = false;
-POINT g_item_at{}, g_landing_at{}, g_fall_at{}, g_beast_at{}, g_scatter_at[2]{};
+// What a run saw; each run starts from a new record.
+struct seen_t {
+    int start = 0, flying = 0, landed = 0, dying = 0, gone = 0;
+    float fall_top = 0.0f, item_top = 0.0f;
+    bool item_landed = false, scattered = false, fell_in = false;
+    POINT item_at{}, landing_at{}, fall_at{}, beast_at{}, scatter_at[2]{};
+};
+seen_t g_seen;
 
 void AfterDraw(void*) {
     act_scene_t* scene = Scene();
@@ -291,10 +300,10 @@ void AfterDraw(void*) {
                         Enter(9, 4, kOrigin, 4);
     }
     if (f == 20) {
-        g_landing_at = AboveCell(kLanding, 2.0f);
-        g_fall_at = AboveCell(kFallIn, 8.0f);
+        g_seen.landing_at = AboveCell(kLanding, 2.0f);
+        g_seen.fall_at = AboveCell(kFallIn, 8.0f);
         for (int i = 0; i < 2; ++i)
-            g_scatter_at[i] = AboveCell(kScatter[i], 1.5f);
+            g_seen.scatter_at[i] = AboveCell(kScatter[i], 1.5f);
         Shoot();
         std::shared_ptr<battle::act::action_t> action = BeastAction(kBeast);
         auto thrown = std::make_shared<battle::act::throw_info_t>();
@@ -324,24 +333,24 @@ void AfterDraw(void*) {
         fall->kind = 1;
         action->suborders.push_back(std::move(fall));
         Play(action);
-        g_start = f;
+        g_seen.start = f;
     }
-    if (g_start == 0)
+    if (g_seen.start == 0)
         return;
-    g_fall_top = std::max(g_fall_top, Height(5));
-    g_item_top = std::max(g_item_top, Height(7));
+    g_seen.fall_top = std::max(g_seen.fall_top, Height(5));
+    g_seen.item_top = std::max(g_seen.item_top, Height(7));
     // The item high in its flight.
-    if (g_flying == 0 && Height(7) > 4.0f) {
-        g_flying = f;
-        g_item_at = Project(Actor(7)->puppet->impl->world_position);
+    if (g_seen.flying == 0 && Height(7) > 4.0f) {
+        g_seen.flying = f;
+        g_seen.item_at = Project(Actor(7)->puppet->impl->world_position);
         Shoot();
     }
-    if (g_flying != 0 && g_landed == 0 && f > g_start + 30 && Idle()) {
-        g_landed = f;
-        g_item_landed = StandsOn(7, kLanding);
-        g_scattered = StandsOn(8, kScatter[0]) && StandsOn(9, kScatter[1]);
-        g_fell_in = StandsOn(5, kFallIn) && Height(5) < 0.5f;
-        g_beast_at = Project(Actor(1)->puppet->impl->world_position + D3DXVECTOR3(0, 6, 0));
+    if (g_seen.flying != 0 && g_seen.landed == 0 && f > g_seen.start + 30 && Idle()) {
+        g_seen.landed = f;
+        g_seen.item_landed = StandsOn(7, kLanding);
+        g_seen.scattered = StandsOn(8, kScatter[0]) && StandsOn(9, kScatter[1]);
+        g_seen.fell_in = StandsOn(5, kFallIn) && Height(5) < 0.5f;
+        g_seen.beast_at = Project(Actor(1)->puppet->impl->world_position + D3DXVECTOR3(0, 6, 0));
         Shoot();
         auto death = std::make_shared<battle::act::dead_to_hide_t>();
         death->target = 1;
@@ -349,19 +358,20 @@ void AfterDraw(void*) {
         death->area = stratum::cell_rect(kBeast);
         death->no_event = true;
         Play(death);
-        g_dying = f;
+        g_seen.dying = f;
     }
-    if (g_dying != 0 && g_gone == 0 && !Actor(1) && Idle())
-        g_gone = f;
-    if (g_gone != 0 && f == g_gone + 2)
+    if (g_seen.dying != 0 && g_seen.gone == 0 && !Actor(1) && Idle())
+        g_seen.gone = f;
+    if (g_seen.gone != 0 && f == g_seen.gone + 2)
         Shoot();
-    if (f > g_start + 1200)
+    if (f > g_seen.start + 1200)
         scene->loaded = false; // something never ended
 }
 
 } // namespace entries
 
 TEST(DemoActs, AnActorFallsInAnItemFliesObjectsScatterAndADeathFellsTheBeast) {
+    entries::g_seen = {};
     bool failed = false;
     const std::string log = RunStage("entries", 4, entries::AfterDraw, failed);
     ASSERT_FALSE(failed) << "the demo field or the actors did not load, or a presentation never ended\n"
@@ -372,23 +382,23 @@ TEST(DemoActs, AnActorFallsInAnItemFliesObjectsScatterAndADeathFellsTheBeast) {
     const std::vector<uint32_t>&before = g_read[0], &flying = g_read[1], &landed = g_read[2],
           &dead = g_read[3];
     // The unit falls in from ten units up and stands on its cell.
-    EXPECT_GT(entries::g_fall_top, 5.0f);
-    EXPECT_TRUE(entries::g_fell_in);
-    EXPECT_GT(Changed(before, landed, entries::g_fall_at, 30), 100)
-        << "the fallen-in unit at " << entries::g_fall_at.x << "," << entries::g_fall_at.y;
+    EXPECT_GT(entries::g_seen.fall_top, 5.0f);
+    EXPECT_TRUE(entries::g_seen.fell_in);
+    EXPECT_GT(Changed(before, landed, entries::g_seen.fall_at, 30), 100)
+        << "the fallen-in unit at " << entries::g_seen.fall_at.x << "," << entries::g_seen.fall_at.y;
     // The item arcs high and lands four cells on.
-    EXPECT_GT(entries::g_item_top, 4.0f);
-    EXPECT_GT(Changed(before, flying, entries::g_item_at, 20), 60)
-        << "the item in the air at " << entries::g_item_at.x << "," << entries::g_item_at.y;
-    EXPECT_TRUE(entries::g_item_landed);
-    EXPECT_GT(Changed(before, landed, entries::g_landing_at, 20), 60) << "the item where it landed";
+    EXPECT_GT(entries::g_seen.item_top, 4.0f);
+    EXPECT_GT(Changed(before, flying, entries::g_seen.item_at, 20), 60)
+        << "the item in the air at " << entries::g_seen.item_at.x << "," << entries::g_seen.item_at.y;
+    EXPECT_TRUE(entries::g_seen.item_landed);
+    EXPECT_GT(Changed(before, landed, entries::g_seen.landing_at, 20), 60) << "the item where it landed";
     // The objects scatter from their cell onto two others.
-    EXPECT_TRUE(entries::g_scattered);
-    for (const POINT& at : entries::g_scatter_at)
+    EXPECT_TRUE(entries::g_seen.scattered);
+    for (const POINT& at : entries::g_seen.scatter_at)
         EXPECT_GT(Changed(before, landed, at, 20), 40) << "a scattered object at " << at.x << "," << at.y;
     // The death order fells the beast: it plays its death and is gone.
-    EXPECT_GT(Changed(landed, dead, entries::g_beast_at, 40), 200)
-        << "the beast is gone from " << entries::g_beast_at.x << "," << entries::g_beast_at.y;
+    EXPECT_GT(Changed(landed, dead, entries::g_seen.beast_at, 40), 200)
+        << "the beast is gone from " << entries::g_seen.beast_at.x << "," << entries::g_seen.beast_at.y;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 

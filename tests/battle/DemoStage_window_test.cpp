@@ -190,22 +190,26 @@ using StageStartup = stage_startup_t<stage_scene_t>;
 std::shared_ptr<stage_scene_t>& g_scene = StageStartup::scene;
 std::filesystem::path g_folder;
 int g_shots = 0;
-POINT g_beast{}, g_unit{};
+// What a run saw, read by the test once the program has ended; each run starts from a new record.
+struct stage_seen_t {
+    POINT beast{}, unit{};
+    // The empty field at frame 4, the actors standing at frame 12 (they enter at frame 6), turned round at
+    // frame 24 (from frame 14).
+    POINT hugged{}, flame{};
+    float hug_distance = 0.0f;
+    POINT ran{}, beast_home{}, beast_away{};
+    bool ran_to_cell = false, stepped_home = false, warped = false, back = false;
+    POINT item{};
+    int flash_frame = 0, item_frame = 0, attack_frame = 0, cockpit_frame = 0, dp_stage = -1;
+    POINT pop{}, figure{};
+    bool figure_animated = false;
+    int shadow_alpha = 0, trail_samples = 0, arrow_frame = -100;
+    bool blade_shown = false;
+    POINT unit_shadow{}, arrow_middle{}, foot{}, unit_now{};
+    bool flame_erased = false;
+};
+stage_seen_t g_seen;
 
-// The empty field at frame 4, the actors standing at frame 12 (they enter at frame 6), turned round at frame
-// 24 (from frame 14).
-POINT g_hugged{}, g_flame{};
-float g_hug_distance = 0.0f;
-POINT g_ran{}, g_beast_home{}, g_beast_away{};
-bool g_ran_to_cell = false, g_stepped_home = false, g_warped = false, g_back = false;
-POINT g_item{};
-int g_flash_frame = 0, g_item_frame = 0, g_attack_frame = 0, g_cockpit_frame = 0, g_dp_stage = -1;
-POINT g_pop{}, g_figure{};
-bool g_figure_animated = false;
-int g_shadow_alpha = 0, g_trail_samples = 0, g_arrow_frame = -100;
-bool g_blade_shown = false;
-POINT g_unit_shadow{}, g_arrow_middle{}, g_foot{}, g_unit_now{};
-bool g_flame_erased = false;
 void AfterDraw(void*) {
     if (!g_scene || !g_scene->loaded)
         return;
@@ -215,12 +219,12 @@ void AfterDraw(void*) {
             ++g_shots;
     }
     if (f == 12) {
-        g_beast = Project(g_scene->beast->puppet->impl->world_position + D3DXVECTOR3(0, 6, 0));
-        g_unit = Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
-        g_hugged = Project(g_scene->hugged->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
-        g_flame = Project(g_scene->flame->puppet->impl->world_position);
+        g_seen.beast = Project(g_scene->beast->puppet->impl->world_position + D3DXVECTOR3(0, 6, 0));
+        g_seen.unit = Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
+        g_seen.hugged = Project(g_scene->hugged->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
+        g_seen.flame = Project(g_scene->flame->puppet->impl->world_position);
         const D3DXVECTOR3 d = g_scene->hugged->puppet->impl->position - g_scene->beast->display_position();
-        g_hug_distance = std::hypot(d.x, d.z);
+        g_seen.hug_distance = std::hypot(d.x, d.z);
     }
     if (f == 6)
         g_scene->enter_all();
@@ -230,52 +234,53 @@ void AfterDraw(void*) {
         g_scene->direct();
     if (f == 90) {
         // The run (0.4 s) and the step (about 1 s) have ended.
-        g_ran_to_cell = g_scene->unit->position() == stratum::grid_to_world({7.0f, 4.0f});
-        g_stepped_home = g_scene->beast->position() == stratum::grid_to_world({1.0f, 4.0f});
-        g_ran = Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
-        g_beast_home = Project(g_scene->beast->puppet->impl->world_position + D3DXVECTOR3(0, 6, 0));
+        g_seen.ran_to_cell = g_scene->unit->position() == stratum::grid_to_world({7.0f, 4.0f});
+        g_seen.stepped_home = g_scene->beast->position() == stratum::grid_to_world({1.0f, 4.0f});
+        g_seen.ran = Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
+        g_seen.beast_home = Project(g_scene->beast->puppet->impl->world_position + D3DXVECTOR3(0, 6, 0));
     }
     if (f == 100)
         g_scene->warp_away();
     if (f == 102) {
-        g_warped = g_scene->beast->position() == stratum::grid_to_world({4.0f, 6.0f});
-        g_beast_away = Project(stratum::grid_to_world({4.0f, 6.0f}) + D3DXVECTOR3(0, 6, 0));
+        g_seen.warped = g_scene->beast->position() == stratum::grid_to_world({4.0f, 6.0f});
+        g_seen.beast_away = Project(stratum::grid_to_world({4.0f, 6.0f}) + D3DXVECTOR3(0, 6, 0));
     }
     if (f == 120) {
         g_scene->jump.reset();
-        g_back = g_scene->beast->position() == stratum::grid_to_world({1.0f, 4.0f});
+        g_seen.back = g_scene->beast->position() == stratum::grid_to_world({1.0f, 4.0f});
     }
     // The flash is shot while it holds full white, the item half way along its flight.
     if (f == 140)
         g_scene->throw_effect(1);
-    if (f > 140 && g_flash_frame == 0)
+    if (f > 140 && g_seen.flash_frame == 0)
         if (Interface::white_t* white = g_scene->kept<Interface::white_t>(); white && white->state == 2) {
-            g_flash_frame = f;
+            g_seen.flash_frame = f;
             if (testsupport::SaveBackBuffer(g_folder / ("shot" + std::to_string(g_shots) + ".png")))
                 ++g_shots;
         }
     if (f == 150)
         g_scene->throw_effect(2);
-    if (f > 150 && g_item_frame == 0)
+    if (f > 150 && g_seen.item_frame == 0)
         if (Interface::fly_appearance_t* item = g_scene->kept<Interface::fly_appearance_t>();
             item && item->elapsed >= item->duration * 0.4) {
-            g_item_frame = f;
-            g_item = Project(item->puppet->impl->position + D3DXVECTOR3(0, 2, 0));
+            g_seen.item_frame = f;
+            g_seen.item = Project(item->puppet->impl->position + D3DXVECTOR3(0, 2, 0));
         }
-    if (g_item_frame != 0 && f == g_item_frame + 1)
+    if (g_seen.item_frame != 0 && f == g_seen.item_frame + 1)
         if (testsupport::SaveBackBuffer(g_folder / ("shot" + std::to_string(g_shots) + ".png")))
             ++g_shots;
     if (f == 12) {
         const puppet::implement_t& body = *g_scene->beast->puppet->impl;
-        g_shadow_alpha = body.shadow ? int(body.shadow->colour >> 24) : 0;
-        g_unit_shadow = Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 0.2f, -1.8f));
+        g_seen.shadow_alpha = body.shadow ? int(body.shadow->colour >> 24) : 0;
+        g_seen.unit_shadow =
+            Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 0.2f, -1.8f));
     }
     // The attack starts once the item is shot.
-    if (g_shots == 8 && g_attack_frame == 0) {
-        g_attack_frame = f;
+    if (g_shots == 8 && g_seen.attack_frame == 0) {
+        g_seen.attack_frame = f;
         g_scene->attack();
     }
-    if (g_attack_frame != 0 && f > g_attack_frame && g_shots == 8) {
+    if (g_seen.attack_frame != 0 && f > g_seen.attack_frame && g_shots == 8) {
         // The blade is out and its trail has taken a few samples.
         puppet::implement_t& body = *g_scene->beast->puppet->impl;
         const auto* blade =
@@ -283,65 +288,67 @@ void AfterDraw(void*) {
         const size_t samples =
             body.locus && !body.locus->trails.empty() ? body.locus->trails.back()->samples.size() : 0;
         if (blade && blade->shown && samples >= 6) {
-            g_blade_shown = true;
-            g_trail_samples = int(samples);
+            g_seen.blade_shown = true;
+            g_seen.trail_samples = int(samples);
             if (testsupport::SaveBackBuffer(g_folder / "shot8.png"))
                 ++g_shots;
             g_scene->aim();
-            g_arrow_middle = Project(
+            g_seen.arrow_middle = Project(
                 (g_scene->beast->puppet->impl->world_position + g_scene->unit->puppet->impl->world_position) *
                     0.5f +
                 D3DXVECTOR3(0, 8.0f, 0));
-            g_arrow_frame = f;
+            g_seen.arrow_frame = f;
         }
     }
-    if (g_shots == 9 && f == g_arrow_frame + 4 && testsupport::SaveBackBuffer(g_folder / "shot9.png"))
+    if (g_shots == 9 && f == g_seen.arrow_frame + 4 && testsupport::SaveBackBuffer(g_folder / "shot9.png"))
         ++g_shots;
     // Before and after the decorations.
-    if (g_shots == 10 && f == g_arrow_frame + 30 && testsupport::SaveBackBuffer(g_folder / "shot10.png"))
+    if (g_shots == 10 && f == g_seen.arrow_frame + 30 && testsupport::SaveBackBuffer(g_folder / "shot10.png"))
         ++g_shots;
-    if (g_shots == 11 && f == g_arrow_frame + 32) {
+    if (g_shots == 11 && f == g_seen.arrow_frame + 32) {
         g_scene->decorate();
         const D3DXVECTOR3 at = g_scene->beast->puppet->impl->position;
-        g_foot = Project(D3DXVECTOR3(at.x, 0.05f, at.z));
+        g_seen.foot = Project(D3DXVECTOR3(at.x, 0.05f, at.z));
     }
-    if (g_shots == 11 && f == g_arrow_frame + 36 && testsupport::SaveBackBuffer(g_folder / "shot11.png"))
+    if (g_shots == 11 && f == g_seen.arrow_frame + 36 && testsupport::SaveBackBuffer(g_folder / "shot11.png"))
         ++g_shots;
     // Then the unit hides through its visibility fader and the flame dies: both fade out within half a
     // second.
-    if (g_shots == 12 && f == g_arrow_frame + 40) {
-        g_unit_now = Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
+    if (g_shots == 12 && f == g_seen.arrow_frame + 40) {
+        g_seen.unit_now = Project(g_scene->unit->puppet->impl->world_position + D3DXVECTOR3(0, 10, 0));
         g_scene->hide_and_die();
     }
-    if (g_shots == 12 && f == g_arrow_frame + 80) {
-        g_flame_erased = g_scene->handle.implement->find_actor(3) == nullptr;
+    if (g_shots == 12 && f == g_seen.arrow_frame + 80) {
+        g_seen.flame_erased = g_scene->handle.implement->find_actor(3) == nullptr;
         if (testsupport::SaveBackBuffer(g_folder / "shot12.png"))
             ++g_shots;
     }
-    if (g_shots == 13 && g_cockpit_frame == 0) {
+    if (g_shots == 13 && g_seen.cockpit_frame == 0) {
         g_scene->arrow.reset();
         g_scene->show_cockpit();
-        g_cockpit_frame = f;
+        g_seen.cockpit_frame = f;
     }
     // The pop-ups are up and opaque (the panels have slid and faded in by then).
-    if (g_shots == 13 && f > g_cockpit_frame)
+    if (g_shots == 13 && f > g_seen.cockpit_frame)
         for (const auto& node : *g_scene->core->owned)
             if (auto* pop = dynamic_cast<Interface::POP_ANY::pop_any_t*>(node.get()))
                 if (auto* image = dynamic_cast<Interface::POP_ANY::image_shape_t*>(pop->shape.get());
                     image && pop->elapsed >= 0.7) {
-                    g_pop = POINT{LONG(image->image->position().x), LONG(image->image->position().y)};
+                    g_seen.pop = POINT{LONG(image->image->position().x), LONG(image->image->position().y)};
                     for (const auto& other : *g_scene->core->owned)
                         if (auto* figure_pop = dynamic_cast<Interface::POP_ANY::pop_any_t*>(other.get()))
                             if (auto* ex =
                                     dynamic_cast<Interface::POP_ANY::shape_ex*>(figure_pop->shape.get()))
                                 if (auto* figure = dynamic_cast<Interface::sprite_shape_t*>(ex->inner.get());
                                     figure && figure->sprite) {
-                                    g_figure_animated = figure->sprite->GetAnimation("STAND_1") != nullptr;
+                                    g_seen.figure_animated =
+                                        figure->sprite->GetAnimation("STAND_1") != nullptr;
                                     // The figure's feet stand at its position; its body rises above.
-                                    g_figure = POINT{LONG(figure->sprite->x), LONG(figure->sprite->y - 12)};
+                                    g_seen.figure =
+                                        POINT{LONG(figure->sprite->x), LONG(figure->sprite->y - 12)};
                                 }
                     Interface::cockpit_t& cockpit = *g_scene->handle.implement->cockpit;
-                    g_dp_stage = cockpit.dp_drawer.lock() ? cockpit.dp_drawer.lock()->stage_of(250) : -1;
+                    g_seen.dp_stage = cockpit.dp_drawer.lock() ? cockpit.dp_drawer.lock()->stage_of(250) : -1;
                     if (testsupport::SaveBackBuffer(g_folder / "shot13.png"))
                         ++g_shots;
                     break;
@@ -354,6 +361,7 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     quillon::StaticInitialise();
     g_folder = home.path();
     g_shots = 0;
+    g_seen = {};
     StageStartup startup;
     static bool failed;
     failed = false;
@@ -389,54 +397,63 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
             std::filesystem::copy_file(home.path() / ("shot" + std::to_string(i) + ".png"),
                                        std::string(keep) + std::to_string(i) + ".png",
                                        std::filesystem::copy_options::overwrite_existing);
-    EXPECT_GT(Changed(empty, standing, g_beast, 60), 400)
-        << "the beast stands at " << g_beast.x << "," << g_beast.y;
-    EXPECT_GT(Changed(empty, standing, g_unit, 40), 100)
-        << "the unit stands at " << g_unit.x << "," << g_unit.y;
-    EXPECT_GT(Changed(empty, standing, g_hugged, 40), 100)
-        << "the hugged unit shows at " << g_hugged.x << "," << g_hugged.y;
-    EXPECT_NEAR(g_hug_distance, 1.2f * 5.0f, 0.01f) << "the hugged unit stands at the beast's hug spot";
-    EXPECT_LT(std::abs(g_hugged.x - g_beast.x), std::abs(g_unit.x - g_beast.x)) << "beside the beast";
-    EXPECT_GT(Changed(standing, turned, g_beast, 60), 50) << "the beast turned round";
-    EXPECT_GT(Changed(standing, turned, g_unit, 40), 50) << "the unit turned round";
-    EXPECT_TRUE(g_ran_to_cell) << "the unit ran two cells";
-    EXPECT_TRUE(g_stepped_home) << "the beast stepped out and back";
-    EXPECT_GT(Changed(turned, moved, g_ran, 40), 100) << "the unit stands at its new cell " << g_ran.x;
-    EXPECT_TRUE(g_warped) << "the beast warped";
-    EXPECT_GT(Changed(empty, warping, g_beast_home, 60), 100) << "the shrinking copy where the beast stood";
-    EXPECT_LT(Changed(empty, warping, g_beast_home, 60), Changed(empty, moved, g_beast_home, 60))
+    EXPECT_GT(Changed(empty, standing, g_seen.beast, 60), 400)
+        << "the beast stands at " << g_seen.beast.x << "," << g_seen.beast.y;
+    EXPECT_GT(Changed(empty, standing, g_seen.unit, 40), 100)
+        << "the unit stands at " << g_seen.unit.x << "," << g_seen.unit.y;
+    EXPECT_GT(Changed(empty, standing, g_seen.hugged, 40), 100)
+        << "the hugged unit shows at " << g_seen.hugged.x << "," << g_seen.hugged.y;
+    EXPECT_NEAR(g_seen.hug_distance, 1.2f * 5.0f, 0.01f) << "the hugged unit stands at the beast's hug spot";
+    EXPECT_LT(std::abs(g_seen.hugged.x - g_seen.beast.x), std::abs(g_seen.unit.x - g_seen.beast.x))
+        << "beside the beast";
+    EXPECT_GT(Changed(standing, turned, g_seen.beast, 60), 50) << "the beast turned round";
+    EXPECT_GT(Changed(standing, turned, g_seen.unit, 40), 50) << "the unit turned round";
+    EXPECT_TRUE(g_seen.ran_to_cell) << "the unit ran two cells";
+    EXPECT_TRUE(g_seen.stepped_home) << "the beast stepped out and back";
+    EXPECT_GT(Changed(turned, moved, g_seen.ran, 40), 100)
+        << "the unit stands at its new cell " << g_seen.ran.x;
+    EXPECT_TRUE(g_seen.warped) << "the beast warped";
+    EXPECT_GT(Changed(empty, warping, g_seen.beast_home, 60), 100)
+        << "the shrinking copy where the beast stood";
+    EXPECT_LT(Changed(empty, warping, g_seen.beast_home, 60), Changed(empty, moved, g_seen.beast_home, 60))
         << "smaller than the beast";
-    EXPECT_TRUE(g_back) << "the last holder of the jump brought the beast back";
-    EXPECT_GT(Changed(empty, back, g_beast_home, 60), 400) << "the beast home again";
+    EXPECT_TRUE(g_seen.back) << "the last holder of the jump brought the beast back";
+    EXPECT_GT(Changed(empty, back, g_seen.beast_home, 60), 400) << "the beast home again";
     int white = 0;
     for (int y = 0; y < kHeight; y += 40)
         for (int x = 0; x < kWidth; x += 40)
             white += (flash[size_t(y) * kWidth + x] & 0xFFFFFF) == 0xFFFFFF;
     EXPECT_EQ(white, (kWidth / 40) * (kHeight / 40)) << "the flash holds the whole screen white";
-    EXPECT_GT(Changed(back, thrown, g_item, 24), 100)
-        << "the item in the air at " << g_item.x << "," << g_item.y;
+    EXPECT_GT(Changed(back, thrown, g_seen.item, 24), 100)
+        << "the item in the air at " << g_seen.item.x << "," << g_seen.item.y;
     // Every body stands on its blob shadow: darker ground just in front of the unit's feet.
-    EXPECT_GT(g_shadow_alpha, 8) << "the beast's shadow is drawn";
+    EXPECT_GT(g_seen.shadow_alpha, 8) << "the beast's shadow is drawn";
     const auto luma = [](uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF); };
-    const size_t under = size_t(g_unit_shadow.y) * kWidth + size_t(g_unit_shadow.x);
+    const size_t under = size_t(g_seen.unit_shadow.y) * kWidth + size_t(g_seen.unit_shadow.x);
     EXPECT_LT(luma(standing[under]) + 12, luma(empty[under]))
-        << "the unit's shadow at " << g_unit_shadow.x << "," << g_unit_shadow.y;
+        << "the unit's shadow at " << g_seen.unit_shadow.x << "," << g_seen.unit_shadow.y;
     // The attack shows the blade and leaves a trail; then an arrow arcs from the beast to the unit.
-    EXPECT_TRUE(g_blade_shown);
-    EXPECT_GE(g_trail_samples, 6);
-    EXPECT_GT(Changed(back, attacking, g_beast_home, 80), 100) << "the blade and its trail";
-    EXPECT_GT(Changed(attacking, aimed, g_arrow_middle, 30), 200)
-        << "the arrow over " << g_arrow_middle.x << "," << g_arrow_middle.y;
+    EXPECT_TRUE(g_seen.blade_shown);
+    EXPECT_GE(g_seen.trail_samples, 6);
+    EXPECT_GT(Changed(back, attacking, g_seen.beast_home, 80), 100) << "the blade and its trail";
+    EXPECT_GT(Changed(attacking, aimed, g_seen.arrow_middle, 30), 200)
+        << "the arrow over " << g_seen.arrow_middle.x << "," << g_seen.arrow_middle.y;
     // The red gauge of the beast's footer under its feet, the green and purple condition marks up and right.
-    EXPECT_GT(Coloured(decorated, {g_foot.x - 60, g_foot.y - 10, g_foot.x + 60, g_foot.y + 40}, 0xE04040), 40)
-        << "the gauge under the beast's feet at " << g_foot.x << "," << g_foot.y;
-    EXPECT_EQ(Coloured(plain, {g_foot.x - 60, g_foot.y - 10, g_foot.x + 60, g_foot.y + 40}, 0xE04040), 0);
-    const RECT marks{g_foot.x - 20, g_foot.y - 400, g_foot.x + 300, g_foot.y + 20};
+    EXPECT_GT(Coloured(decorated,
+                       {g_seen.foot.x - 60, g_seen.foot.y - 10, g_seen.foot.x + 60, g_seen.foot.y + 40},
+                       0xE04040),
+              40)
+        << "the gauge under the beast's feet at " << g_seen.foot.x << "," << g_seen.foot.y;
+    EXPECT_EQ(Coloured(plain,
+                       {g_seen.foot.x - 60, g_seen.foot.y - 10, g_seen.foot.x + 60, g_seen.foot.y + 40},
+                       0xE04040),
+              0);
+    const RECT marks{g_seen.foot.x - 20, g_seen.foot.y - 400, g_seen.foot.x + 300, g_seen.foot.y + 20};
     EXPECT_GT(Coloured(decorated, marks, 0x30C040) + Coloured(decorated, marks, 0xA040E0), 30)
         << "a condition mark beside the beast";
-    EXPECT_GT(Changed(decorated, faded, g_unit_now, 40), 100)
-        << "the hidden unit is gone from " << g_unit_now.x;
-    EXPECT_TRUE(g_flame_erased) << "the dead flame's actor was erased after its fade";
+    EXPECT_GT(Changed(decorated, faded, g_seen.unit_now, 40), 100)
+        << "the hidden unit is gone from " << g_seen.unit_now.x;
+    EXPECT_TRUE(g_seen.flame_erased) << "the dead flame's actor was erased after its fade";
     // The cockpit: the player's panel at the top left with the face, the DP panel and the valet rows under
     // it, the TP and floor numbers at the top right, the caption band at the top centre, the pop-up picture.
     EXPECT_GT(Changed(faded, cockpit, POINT{135, 32}, 20), 400) << "the player's panel";
@@ -447,12 +464,12 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     EXPECT_GT(Changed(faded, cockpit, POINT{1220, 30}, 14), 150) << "the TP number";
     EXPECT_GT(Changed(faded, cockpit, POINT{1220, 70}, 14), 150) << "the floor number";
     EXPECT_GT(Changed(faded, cockpit, POINT{760, 60}, 14), 150) << "the caption band";
-    EXPECT_EQ(g_dp_stage, 2);
-    EXPECT_GT(Changed(faded, cockpit, g_pop, 16), 300)
-        << "the picture over its cell at " << g_pop.x << "," << g_pop.y;
-    EXPECT_TRUE(g_figure_animated) << "the unit's figure stands in its first motion";
-    EXPECT_GT(Changed(faded, cockpit, g_figure, 12), 60)
-        << "the unit's figure over its cell at " << g_figure.x << "," << g_figure.y;
+    EXPECT_EQ(g_seen.dp_stage, 2);
+    EXPECT_GT(Changed(faded, cockpit, g_seen.pop, 16), 300)
+        << "the picture over its cell at " << g_seen.pop.x << "," << g_seen.pop.y;
+    EXPECT_TRUE(g_seen.figure_animated) << "the unit's figure stands in its first motion";
+    EXPECT_GT(Changed(faded, cockpit, g_seen.figure, 12), 60)
+        << "the unit's figure over its cell at " << g_seen.figure.x << "," << g_seen.figure.y;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 
@@ -488,13 +505,18 @@ bool AddRock(stratum::grid_point cell) {
     return true;
 }
 
-std::shared_ptr<Interface::actor_t> g_beast, g_unit;
-std::shared_ptr<const void> g_stop;
 constexpr stratum::grid_point kRock{9, 8}, kAim{8, 1}, kMoved{7, 2};
-POINT g_rock{}, g_aim_before{}, g_aim_after{}, g_moved{}, g_unit_before{};
-bool g_frozen = false, g_rock_added = false, g_thawed = false, g_placed = false;
-float g_shake_amplitude = 0.0f;
-int g_aim_frame = 0, g_shake_frame = 0, g_calm_frame = 0, g_move_frame = 0;
+
+// The run's actors and what it saw; each run starts from a new record.
+struct seen_t {
+    std::shared_ptr<Interface::actor_t> beast, unit;
+    std::shared_ptr<const void> stop;
+    POINT rock{}, aim_before{}, aim_after{}, moved{}, unit_before{};
+    bool frozen = false, rock_added = false, thawed = false, placed = false;
+    float shake_amplitude = 0.0f;
+    int aim_frame = 0, shake_frame = 0, calm_frame = 0, move_frame = 0;
+};
+seen_t g_seen;
 
 void Shoot(int index) {
     if (testsupport::SaveBackBuffer(g_folder / ("acts" + std::to_string(index) + ".png")))
@@ -509,56 +531,57 @@ void AfterDraw(void*) {
         return;
     const int f = g_scene->frames;
     if (f == 2)
-        g_rock_added = AddRock(kRock);
+        g_seen.rock_added = AddRock(kRock);
     if (f == 6) {
-        g_beast = EnterField(1, 1, {1, 4}, 2);
-        g_unit = EnterField(2, 2, {9, 4}, 6);
-        g_scene->loaded = g_beast && g_unit && g_rock_added;
+        g_seen.beast = EnterField(1, 1, {1, 4}, 2);
+        g_seen.unit = EnterField(2, 2, {9, 4}, 6);
+        g_scene->loaded = g_seen.beast && g_seen.unit && g_seen.rock_added;
     }
     if (f == 12) {
-        g_rock = Project(stratum::grid_to_world(stratum::to_float_point(kRock)) + D3DXVECTOR3(0, 2.5f, 0));
+        g_seen.rock =
+            Project(stratum::grid_to_world(stratum::to_float_point(kRock)) + D3DXVECTOR3(0, 2.5f, 0));
         Shoot(0);
     }
     if (f == 14)
         g_scene->handle.driver()->push(g_scene->handle.the_world(
-            [](std::shared_ptr<const void> holder) { g_stop = std::move(holder); }));
+            [](std::shared_ptr<const void> holder) { g_seen.stop = std::move(holder); }));
     if (f == 20) {
-        g_frozen = g_beast->is_passive_stopped() && g_unit->is_passive_stopped();
+        g_seen.frozen = g_seen.beast->is_passive_stopped() && g_seen.unit->is_passive_stopped();
         Shoot(1);
     }
     if (f == 22)
-        g_stop.reset();
+        g_seen.stop.reset();
     if (f == 28) {
-        g_thawed = !g_beast->is_passive_stopped() && g_scene->layer.impl->invert_holder.expired();
+        g_seen.thawed = !g_seen.beast->is_passive_stopped() && g_scene->layer.impl->invert_holder.expired();
         Shoot(2);
     }
     if (f == 30) {
-        g_aim_before = Project(stratum::grid_to_world(stratum::to_float_point(kAim)));
+        g_seen.aim_before = Project(stratum::grid_to_world(stratum::to_float_point(kAim)));
         g_scene->handle.driver()->push(g_scene->handle.set_camera_at_cell(0, kAim, NAN, 0.0f));
-        g_aim_frame = f;
+        g_seen.aim_frame = f;
     }
     if (f == 36) {
-        g_aim_after = Project(stratum::grid_to_world(stratum::to_float_point(kAim)));
+        g_seen.aim_after = Project(stratum::grid_to_world(stratum::to_float_point(kAim)));
         Shoot(3);
     }
     if (f == 40) {
         g_scene->handle.driver()->push(g_scene->handle.shake(4.0f, 0.4));
-        g_shake_frame = f;
+        g_seen.shake_frame = f;
     }
     if (f == 42) {
-        g_shake_amplitude = g_scene->layer.impl->view->working->shake();
+        g_seen.shake_amplitude = g_scene->layer.impl->view->working->shake();
         Shoot(4);
     }
-    if (f > 42 && g_calm_frame == 0 && g_scene->layer.impl->view->shakes.empty()) {
-        g_calm_frame = f;
-        g_unit_before = Project(g_unit->puppet->impl->world_position + D3DXVECTOR3(0, 8, 0));
+    if (f > 42 && g_seen.calm_frame == 0 && g_scene->layer.impl->view->shakes.empty()) {
+        g_seen.calm_frame = f;
+        g_seen.unit_before = Project(g_seen.unit->puppet->impl->world_position + D3DXVECTOR3(0, 8, 0));
         Shoot(5);
         battle::act::play_orders(g_scene->handle, {std::make_shared<battle::act::imm_move_t>(2, kMoved, 6)});
-        g_move_frame = f;
+        g_seen.move_frame = f;
     }
-    if (g_move_frame != 0 && f == g_move_frame + 6) {
-        g_placed = g_unit->position() == stratum::grid_to_world(stratum::to_float_point(kMoved));
-        g_moved = Project(g_unit->puppet->impl->world_position + D3DXVECTOR3(0, 8, 0));
+    if (g_seen.move_frame != 0 && f == g_seen.move_frame + 6) {
+        g_seen.placed = g_seen.unit->position() == stratum::grid_to_world(stratum::to_float_point(kMoved));
+        g_seen.moved = Project(g_seen.unit->puppet->impl->world_position + D3DXVECTOR3(0, 8, 0));
         Shoot(6);
     }
 }
@@ -571,6 +594,7 @@ TEST(DemoStage, TheTimeStopInvertsTheFieldTheCameraAimsAndShakesAndAnActOrderPla
     quillon::StaticInitialise();
     g_folder = home.path();
     g_shots = 0;
+    acts::g_seen = {};
     StageStartup startup;
     // A shaken camera looks off its target by the largest offset on each axis.
     SetFieldRandomReal([](float, float hi) { return hi; });
@@ -581,9 +605,9 @@ TEST(DemoStage, TheTimeStopInvertsTheFieldTheCameraAimsAndShakesAndAnActOrderPla
         [] {
             failed = g_scene && !g_scene->loaded;
             if (g_shots == 7 || failed) {
-                acts::g_beast.reset();
-                acts::g_unit.reset();
-                acts::g_stop.reset();
+                acts::g_seen.beast.reset();
+                acts::g_seen.unit.reset();
+                acts::g_seen.stop.reset();
                 return true;
             }
             return false;
@@ -604,27 +628,28 @@ TEST(DemoStage, TheTimeStopInvertsTheFieldTheCameraAimsAndShakesAndAnActOrderPla
     }
     const std::vector<uint32_t>&plain = shots[0], &stopped = shots[1], &thawed = shots[2], &aimed = shots[3],
           &shaken = shots[4], &calm = shots[5], &moved = shots[6];
-    EXPECT_TRUE(acts::g_frozen) << "the field actors stand still while the stop lasts";
-    EXPECT_TRUE(acts::g_thawed) << "and move again when its holder goes";
-    EXPECT_GT(Changed(plain, stopped, acts::g_rock, 20), 300)
-        << "the rock draws inverted at " << acts::g_rock.x << "," << acts::g_rock.y;
-    EXPECT_LT(Changed(plain, thawed, acts::g_rock, 20), 40) << "and plainly again after the stop";
+    EXPECT_TRUE(acts::g_seen.frozen) << "the field actors stand still while the stop lasts";
+    EXPECT_TRUE(acts::g_seen.thawed) << "and move again when its holder goes";
+    EXPECT_GT(Changed(plain, stopped, acts::g_seen.rock, 20), 300)
+        << "the rock draws inverted at " << acts::g_seen.rock.x << "," << acts::g_seen.rock.y;
+    EXPECT_LT(Changed(plain, thawed, acts::g_seen.rock, 20), 40) << "and plainly again after the stop";
     // The aimed cell comes to the middle of the screen at once (no lag).
     const POINT centre{kWidth / 2, kHeight / 2};
-    EXPECT_GT(std::abs(acts::g_aim_before.x - centre.x) + std::abs(acts::g_aim_before.y - centre.y), 50);
-    EXPECT_LE(std::abs(acts::g_aim_after.x - centre.x), 3) << acts::g_aim_after.x;
-    EXPECT_LE(std::abs(acts::g_aim_after.y - centre.y), 3) << acts::g_aim_after.y;
+    EXPECT_GT(std::abs(acts::g_seen.aim_before.x - centre.x) + std::abs(acts::g_seen.aim_before.y - centre.y),
+              50);
+    EXPECT_LE(std::abs(acts::g_seen.aim_after.x - centre.x), 3) << acts::g_seen.aim_after.x;
+    EXPECT_LE(std::abs(acts::g_seen.aim_after.y - centre.y), 3) << acts::g_seen.aim_after.y;
     // The shake moves the whole view, the open ground at the lower right too, and it comes to rest again.
-    EXPECT_GT(acts::g_shake_amplitude, 0.0f);
+    EXPECT_GT(acts::g_seen.shake_amplitude, 0.0f);
     const POINT ground{1120, 620};
     EXPECT_GT(Changed(aimed, shaken, ground, 60), 500) << "the shaken ground";
     EXPECT_LT(Changed(aimed, calm, ground, 60), 20) << "the ground at rest";
     // The act order's immediate move: the unit is gone from its old cell and stands on the new one.
-    EXPECT_TRUE(acts::g_placed);
-    EXPECT_GT(Changed(calm, moved, acts::g_unit_before, 30), 100)
-        << "the unit left " << acts::g_unit_before.x << "," << acts::g_unit_before.y;
-    EXPECT_GT(Changed(calm, moved, acts::g_moved, 30), 100)
-        << "the unit stands at " << acts::g_moved.x << "," << acts::g_moved.y;
+    EXPECT_TRUE(acts::g_seen.placed);
+    EXPECT_GT(Changed(calm, moved, acts::g_seen.unit_before, 30), 100)
+        << "the unit left " << acts::g_seen.unit_before.x << "," << acts::g_seen.unit_before.y;
+    EXPECT_GT(Changed(calm, moved, acts::g_seen.moved, 30), 100)
+        << "the unit stands at " << acts::g_seen.moved.x << "," << acts::g_seen.moved.y;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 
@@ -632,12 +657,18 @@ TEST(DemoStage, TheTimeStopInvertsTheFieldTheCameraAimsAndShakesAndAnActOrderPla
 
 namespace hits {
 
-std::shared_ptr<Interface::actor_t> g_beast, g_first, g_second;
 constexpr stratum::grid_point kBeast{3, 7}, kFirst{4, 7}, kSecond{6, 5};
-POINT g_first_at{}, g_foot{};
-int g_attack_frame = 0, g_recoil_frame = 0, g_drop_frame = 0;
-bool g_recoiled = false;
-double g_full = 0.0, g_dropped = 0.0;
+
+// The run's actors and action and what it saw; each run starts from a new record.
+struct seen_t {
+    std::shared_ptr<Interface::actor_t> beast, first, second;
+    std::unique_ptr<battle::act::action_t> action;
+    POINT first_at{}, foot{};
+    int attack_frame = 0, recoil_frame = 0, drop_frame = 0;
+    bool recoiled = false;
+    double full = 0.0, dropped = 0.0;
+};
+seen_t g_seen;
 
 std::shared_ptr<Interface::gauge_change_t> Loss(double from, double to, double max) {
     auto change = std::make_shared<Interface::gauge_change_t>();
@@ -661,10 +692,9 @@ battle::act::subject_t Target(int32_t id, stratum::grid_point cell) {
 
 // The demo's normal attack of unit type 2 (a step, the damage, a sound and the hit mark, no flash), played by
 // the beast on two units, with the hit presentation of each target.
-std::unique_ptr<battle::act::action_t> g_action;
 void Attack() {
-    g_action = std::make_unique<battle::act::action_t>();
-    battle::act::action_t& action = *g_action;
+    g_seen.action = std::make_unique<battle::act::action_t>();
+    battle::act::action_t& action = *g_seen.action;
     action.user.id = 1;
     action.user.row_id = 2;
     action.user.group = 0x100;
@@ -699,43 +729,44 @@ void AfterDraw(void*) {
         return;
     const int f = g_scene->frames;
     if (f == 6) {
-        g_beast = acts::EnterField(1, 1, kBeast, 2);
-        g_first = acts::EnterField(2, 2, kFirst, 6);
-        g_second = acts::EnterField(3, 2, kSecond, 6);
-        g_scene->loaded = g_beast && g_first && g_second;
+        g_seen.beast = acts::EnterField(1, 1, kBeast, 2);
+        g_seen.first = acts::EnterField(2, 2, kFirst, 6);
+        g_seen.second = acts::EnterField(3, 2, kSecond, 6);
+        g_scene->loaded = g_seen.beast && g_seen.first && g_seen.second;
         if (g_scene->loaded)
-            for (auto* a : {g_first.get(), g_second.get()}) {
+            for (auto* a : {g_seen.first.get(), g_seen.second.get()}) {
                 a->marker_state.kind = 8; // a kind whose gauge always shows
                 a->set_footer_hp(0, 30.0, 30.0);
             }
     }
     if (f == 20) {
-        g_first_at = Project(g_first->puppet->impl->world_position + D3DXVECTOR3(0, 8, 0));
-        const D3DXVECTOR3 at = g_first->puppet->impl->position;
-        g_foot = Project(D3DXVECTOR3(at.x, 0.05f, at.z));
-        g_full = FooterPercent(g_first);
+        g_seen.first_at = Project(g_seen.first->puppet->impl->world_position + D3DXVECTOR3(0, 8, 0));
+        const D3DXVECTOR3 at = g_seen.first->puppet->impl->position;
+        g_seen.foot = Project(D3DXVECTOR3(at.x, 0.05f, at.z));
+        g_seen.full = FooterPercent(g_seen.first);
         acts::Shoot(0);
         Attack();
-        g_attack_frame = f;
+        g_seen.attack_frame = f;
     }
     // The first target recoils in its damage motion.
-    if (g_attack_frame != 0 && g_recoil_frame == 0) {
-        const auto current = g_first->puppet->impl->current_passive.lock();
+    if (g_seen.attack_frame != 0 && g_seen.recoil_frame == 0) {
+        const auto current = g_seen.first->puppet->impl->current_passive.lock();
         if (current && std::string(current->name.c_str()) == "DAMAGE") {
-            g_recoiled = true;
-            g_recoil_frame = f;
+            g_seen.recoiled = true;
+            g_seen.recoil_frame = f;
         }
     }
-    if (g_recoil_frame != 0 && f == g_recoil_frame + 2)
+    if (g_seen.recoil_frame != 0 && f == g_seen.recoil_frame + 2)
         acts::Shoot(1);
     // The footer has rolled down to a third.
-    if (g_recoil_frame != 0 && g_drop_frame == 0 && g_first->footer && g_first->footer->hp &&
-        !g_first->footer->hp->percent.animating && FooterPercent(g_first) < g_full) {
-        g_dropped = FooterPercent(g_first);
-        g_drop_frame = f;
+    if (g_seen.recoil_frame != 0 && g_seen.drop_frame == 0 && g_seen.first->footer &&
+        g_seen.first->footer->hp && !g_seen.first->footer->hp->percent.animating &&
+        FooterPercent(g_seen.first) < g_seen.full) {
+        g_seen.dropped = FooterPercent(g_seen.first);
+        g_seen.drop_frame = f;
         acts::Shoot(2);
     }
-    if (g_attack_frame != 0 && f > g_attack_frame + 600)
+    if (g_seen.attack_frame != 0 && f > g_seen.attack_frame + 600)
         g_scene->loaded = false; // never recoiled or dropped
 }
 
@@ -747,6 +778,7 @@ TEST(DemoStage, AnAttackMakesItsTargetsRecoilAndTheirFootersDrop) {
     quillon::StaticInitialise();
     g_folder = home.path();
     g_shots = 0;
+    hits::g_seen = {};
     StageStartup startup;
     static bool failed;
     failed = false;
@@ -755,10 +787,10 @@ TEST(DemoStage, AnAttackMakesItsTargetsRecoilAndTheirFootersDrop) {
         [] {
             failed = g_scene && !g_scene->loaded;
             if (g_shots == 3 || failed) {
-                hits::g_beast.reset();
-                hits::g_first.reset();
-                hits::g_second.reset();
-                hits::g_action.reset();
+                hits::g_seen.beast.reset();
+                hits::g_seen.first.reset();
+                hits::g_seen.second.reset();
+                hits::g_seen.action.reset();
                 return true;
             }
             return false;
@@ -778,14 +810,16 @@ TEST(DemoStage, AnAttackMakesItsTargetsRecoilAndTheirFootersDrop) {
                                        std::filesystem::copy_options::overwrite_existing);
     }
     const std::vector<uint32_t>&before = shots[0], &recoiling = shots[1], &dropped = shots[2];
-    EXPECT_TRUE(hits::g_recoiled);
-    EXPECT_GT(Changed(before, recoiling, hits::g_first_at, 30), 100)
-        << "the first target recoils at " << hits::g_first_at.x << "," << hits::g_first_at.y;
-    EXPECT_NEAR(hits::g_full, 100.0, 0.5);
-    EXPECT_NEAR(hits::g_dropped, 100.0 / 3.0, 1.0) << "30 of 30 down to 10";
-    const RECT gauge{hits::g_foot.x - 60, hits::g_foot.y - 10, hits::g_foot.x + 60, hits::g_foot.y + 40};
+    EXPECT_TRUE(hits::g_seen.recoiled);
+    EXPECT_GT(Changed(before, recoiling, hits::g_seen.first_at, 30), 100)
+        << "the first target recoils at " << hits::g_seen.first_at.x << "," << hits::g_seen.first_at.y;
+    EXPECT_NEAR(hits::g_seen.full, 100.0, 0.5);
+    EXPECT_NEAR(hits::g_seen.dropped, 100.0 / 3.0, 1.0) << "30 of 30 down to 10";
+    const RECT gauge{hits::g_seen.foot.x - 60, hits::g_seen.foot.y - 10, hits::g_seen.foot.x + 60,
+                     hits::g_seen.foot.y + 40};
     EXPECT_LT(Coloured(dropped, gauge, 0xE04040) * 2, Coloured(before, gauge, 0xE04040))
-        << "the red of the gauge under the first target at " << hits::g_foot.x << "," << hits::g_foot.y;
+        << "the red of the gauge under the first target at " << hits::g_seen.foot.x << ","
+        << hits::g_seen.foot.y;
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
 }
 

@@ -104,6 +104,11 @@ using DemoBattleMenuTest = GameProgramTest;
 
 TEST_F(DemoBattleMenuTest, TheMenusPanelShowsTheBattlesFiguresAndItsSaveWritesTheFirstSlot) {
     g_pressed = false;
+    g_expected.clear();
+    g_panel.clear();
+    g_saved_before = true;
+    g_saved = false;
+    g_waitTick = 0;
     RunStepped(&Tick);
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] battle start"), std::string::npos) << log;
