@@ -1,8 +1,10 @@
 // The demo's cave as the game builds it (the game folder's tables, the cave's floors laid out by the demo's
 // main script): every floor of the demo stage, each from its own row of the floor table, with its traps and
 // items on cells of their own, and the enemies of the races its row names (ids that read back exactly from
-// the table's race columns); the last floor holds the cave's boss.
+// the table's race columns); the last floor holds the cave's boss. The skills used in the cave play their
+// effects at the cells their range reaches.
 #include "battle/control/btRuns.h"
+#include "battle/stratum/grid.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -10,16 +12,25 @@
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
+#include "effects/EffectRequest.h"
+#include "effects/catalog/CatalogEffects.h"
+#include "effects/catalog/EffectCatalog.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleSimulation.h"
+#include "tests/support/battle/TraceRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace DemoCave_test {
 
@@ -27,7 +38,7 @@ namespace {
 
 using namespace quillon;
 
-constexpr int32_t hound = 0x20001000, gloom_rat = 0x20001040, bog_lurker = 0x20001080,
+constexpr int32_t mirelle = 10, hound = 0x20001000, gloom_rat = 0x20001040, bog_lurker = 0x20001080,
                   magpie_imp = 0x200010C0, hollow_crier = 0x20001100, deepwarden = 0x20001140;
 
 struct floor_case_t {
@@ -129,6 +140,74 @@ const descent_t descents[] = {
      std::array<int32_t, 4>{0x13579BDF, 0x2468ACE0, 0x0F1E2D3C, 0x4B5A6978},
      {"cave_b_21.txt", "cave_b_22.txt", "cave_b_23.txt"},
      "replay_cave_descent_b.txt"},
+};
+
+// What the effect catalogue was asked to make while it is installed: each request's effect id and position,
+// the position read back in the cells of the floor it was made on, and whether the game's catalogue
+// supplies the operation the request came to (an operation it lacks makes nothing).
+class RequestedEffects : public IEffectCatalog {
+  public:
+    RequestedEffects() : before_(&EffectCatalog()) { SetEffectCatalog(this); }
+    ~RequestedEffects() override { SetEffectCatalog(before_); }
+    RequestedEffects(const RequestedEffects&) = delete;
+    RequestedEffects& operator=(const RequestedEffects&) = delete;
+    CEffect* Call(CatalogOp op, const SEffectRequest& request, std::span<const CatalogArg>) override {
+        const float w = float(quillon::stratum::grid_width), h = float(quillon::stratum::grid_height);
+        made.push_back({request.id, request.position.x / 5.0f + w * 0.5f,
+                        h - 1.0f - h * 0.5f - request.position.z / 5.0f, TheEffectCatalog().Has(op)});
+        return nullptr;
+    }
+    struct made_t {
+        int32_t id;
+        float x, y;
+        bool supplied;
+    };
+    std::vector<made_t> made;
+
+  private:
+    IEffectCatalog* before_;
+};
+
+// An effect command as the act sequencer's trace writes it: the effect row, the acting unit's area and type,
+// and the points its effect is spawned at.
+struct effect_command_t {
+    int32_t row = 0;
+    std::array<int32_t, 4> area{};
+    int32_t unit_type = 0;
+    std::vector<std::pair<float, float>> sources;
+};
+
+// Reads "row, (x0 y0 x1 y1), type, group, direction, (x y)..., [targets], [extras], locater".
+std::optional<effect_command_t> read_effect_command(const std::string& arguments) {
+    effect_command_t c;
+    std::istringstream in(arguments);
+    char open = 0, comma = 0;
+    int32_t group = 0, direction = 0;
+    if (!(in >> c.row >> comma >> open >> c.area[0] >> c.area[1] >> c.area[2] >> c.area[3]))
+        return std::nullopt;
+    in.ignore(2, ')');
+    if (!(in >> comma >> c.unit_type >> comma >> group >> comma >> direction))
+        return std::nullopt;
+    while (in >> comma >> std::ws && in.peek() == '(') {
+        float x = 0, y = 0;
+        if (!(in >> open >> x >> y >> open))
+            return std::nullopt;
+        c.sources.push_back({x, y});
+    }
+    return c;
+}
+
+// A skill of the demo with its effect row: the skill used in the cave, either in the first descent's recorded
+// run or by one input of the player's on the first floor, the row its motion names and the catalogue effect
+// that row makes.
+struct skill_effect_case_t {
+    const char* skill;
+    int32_t input_skill; // the player's skill of the one input; 0: the skill is used in the descent
+    int32_t direction;   // the player's facing for it
+    int32_t user_type;   // the acting unit's master row
+    int32_t effect_row;
+    int32_t catalogue_id;
+    bool covers_user; // the skill's range holds the user's own cell
 };
 
 } // namespace
@@ -242,6 +321,77 @@ void DemoCave::Descend(const descent_t& descent) {
     EXPECT_EQ(quillon::battle::current_battle(), nullptr);
     EXPECT_EQ(data::ivalue_at(7), 23) << "no further floor";
     floortest::ExpectGoldenText(descent.golden, trace);
+}
+
+// The demo's skills play their effects where their range reaches: each skill's motion names an effect row
+// whose points are the cells of the skill's range around the acting unit, not the unit's own cell only. Used
+// in the cave on the game's own wiring (through the controller), every effect command of the skill's row
+// spawns the row's catalogue effect once at each of its points, and those points are the cells next to the
+// acting unit (with its own cell for a range that covers it): the Deepwarden's Venom Spit and Mirelle's
+// Mending Light in the descent to the boss, and her Gale Palm and Keen Edge on the first floor.
+TEST_F(DemoCave, TheDemosSkillsPlayTheirEffectsAtTheirRangeCells) {
+    const skill_effect_case_t cases[] = {
+        {"Venom Spit", 0, 0, deepwarden, 5, 32, false},
+        {"Mending Light", 0, 0, mirelle, 6, 23, true},
+        {"Gale Palm", 0x10000107, 6, mirelle, 8, 57, false},
+        {"Keen Edge", 0x10000102, 0, mirelle, 7, 199, false},
+    };
+    for (const skill_effect_case_t& c : cases) {
+        SCOPED_TRACE(c.skill);
+        TearDown();
+        SetUp();
+        battletest::TraceRecorder trace;
+        RequestedEffects effects;
+        if (c.input_skill) {
+            BuildFloor(21, seed);
+            through_controller = true;
+            Replay({{0.5, "skill", {c.input_skill, c.direction}}});
+        } else {
+            Descend(descents[0]);
+        }
+        // Every point of the row's commands, and how many commands named it.
+        std::map<std::pair<float, float>, int> points;
+        size_t commands = 0;
+        for (const battletest::TraceRecorder::entry_t* entry : trace.Named("effect_command")) {
+            const std::optional<effect_command_t> command = read_effect_command(entry->arguments);
+            ASSERT_TRUE(command) << entry->arguments;
+            if (command->row != c.effect_row)
+                continue;
+            ++commands;
+            SCOPED_TRACE(entry->arguments);
+            EXPECT_EQ(command->unit_type, c.user_type);
+            const float x = float(command->area[0]), y = float(command->area[1]);
+            std::set<std::pair<float, float>> seen;
+            for (const auto& [px, py] : command->sources) {
+                EXPECT_TRUE(seen.insert({px, py}).second) << "a cell once: " << px << ',' << py;
+                EXPECT_LE(std::max(std::fabs(px - x), std::fabs(py - y)), 1.0f) << px << ',' << py;
+                ++points[{px, py}];
+            }
+            EXPECT_GE(command->sources.size(), 4u) << "the range's cells, not one point";
+            EXPECT_EQ(seen.count({x, y}), c.covers_user ? 1u : 0u) << "the user's own cell";
+        }
+        // The catalogue effect spawned once at each point of each command (its position pulled half a unit
+        // toward the eye at most), and nowhere else.
+        for (const auto& [point, count] : points) {
+            const auto near = [&](const RequestedEffects::made_t& m) {
+                return m.id == c.catalogue_id && std::fabs(m.x - point.first) < 0.25f &&
+                       std::fabs(m.y - point.second) < 0.25f;
+            };
+            EXPECT_EQ(std::count_if(effects.made.begin(), effects.made.end(), near), count)
+                << "at " << point.first << ',' << point.second;
+        }
+        size_t spawned = 0;
+        for (const auto& [point, count] : points)
+            spawned += size_t(count);
+        size_t made = 0;
+        for (const RequestedEffects::made_t& m : effects.made)
+            if (m.id == c.catalogue_id) {
+                ++made;
+                EXPECT_TRUE(m.supplied) << "the catalogue makes effect " << m.id;
+            }
+        EXPECT_EQ(made, spawned);
+        EXPECT_GE(commands, 1u) << "the skill was used";
+    }
 }
 
 // The cave left by its mouth, on recorded input: Mirelle walks to the mouth in its room and its question
