@@ -158,8 +158,11 @@ TEST_F(SettingsSheetRunTest, EscapeOnTheKeyboardClosesTheSheet) {
                300);
 }
 
-// F7's page holds the drive list (1356). A click opens its list, in a window of its own, or where the click
-// chose the item under the pointer, gives the list the keyboard for Alt+Down to open it (a window besides the sheet: the pointer is parked off the sheet, so no balloon shows); the first Escape closes only that list and the sheet stays, the second closes the sheet.
+// F7's page holds the drive list (1356). A click opens its list in a window of its own (a window besides the
+// sheet: the pointer is then parked off the sheet, so no balloon shows). A release that the X server stamps
+// more than half a second after the press, as on a loaded machine, chooses the item under the pointer and
+// closes the list again; the click has still given the list the keyboard, and Alt+Down opens it. The first
+// Escape closes only the list and the sheet stays; the second closes the sheet.
 TEST_F(SettingsSheetRunTest, EscapeClosesAnOpenDropDownListFirstAndTheSheetOnTheSecondPress) {
     size_t sheetOnly = 0;
     bool listOpened = false, sheetStayed = false;
@@ -175,7 +178,7 @@ TEST_F(SettingsSheetRunTest, EscapeClosesAnOpenDropDownListFirstAndTheSheetOnThe
                           testsupport::ParkPointer();
                       }),
                       WaitTicks(3), Do([&] {
-                          // The click may have chosen the item under the pointer and closed the list again.
+                          // A late release chose the item under the pointer and closed the list again.
                           if (listShowing())
                               return;
                           testsupport::ScreenKey(0xFFE9, true); // Alt+Down
