@@ -1,6 +1,6 @@
 // The settings sheet in the running demo: F8 opens it over the game on its sound tab, and once it is closed
 // the frames run on; a hint balloon that covers the sheet's Close button goes once the pointer leaves its
-// control, so a click there closes the sheet.
+// control, so a click there closes the sheet; Escape closes an open drop-down list before the sheet.
 #include "app/MainLoop.h"
 #include "app/WndProc.h"
 #include "launcher/DialogUtilities.h"
@@ -156,6 +156,46 @@ TEST_F(SettingsSheetRunTest, EscapeOnTheKeyboardClosesTheSheet) {
                      // The sheet closes; a run that stops here fails.
                      {When([] { return !FindSheet(); }), MenuClosed()}}),
                300);
+}
+
+// F7's page holds the drive list (1356). A click opens its list in a window of its own (a window besides the
+// sheet: the pointer is then parked off the sheet, so no balloon shows). A release that the X server stamps
+// more than half a second after the press, as on a loaded machine, chooses the item under the pointer and
+// closes the list again; the click has still given the list the keyboard, and Alt+Down opens it. The first
+// Escape closes only the list and the sheet stays; the second closes the sheet.
+TEST_F(SettingsSheetRunTest, EscapeClosesAnOpenDropDownListFirstAndTheSheetOnTheSecondPress) {
+    size_t sheetOnly = 0;
+    bool listOpened = false, sheetStayed = false;
+    const auto listShowing = [&] { return testsupport::ForeignWindows().size() > sheetOnly; };
+    RunActions(Join({{ClickAfter("[demo] top"), WaitFor("[demo] page 1"), Press(SDL_SCANCODE_F7, SDLK_F7),
+                      When([] { return FindSheet() && !testsupport::ForeignWindows().empty(); }),
+                      WaitTicks(5), Do([&] {
+                          sheetOnly = testsupport::ForeignWindows().size();
+                          const POINT drive = Middle(FindControl(FindSheet(), 1356));
+                          testsupport::ScreenClick(drive.x, drive.y, true);
+                          testsupport::ScreenClick(drive.x, drive.y, false);
+                          // The pointer resting there would bring up the list's hint balloon.
+                          testsupport::ParkPointer();
+                      }),
+                      WaitTicks(3), Do([&] {
+                          // A late release chose the item under the pointer and closed the list again.
+                          if (listShowing())
+                              return;
+                          testsupport::ScreenKey(0xFFE9, true); // Alt+Down
+                          testsupport::ScreenKey(0xFF54, true);
+                          testsupport::ScreenKey(0xFF54, false);
+                          testsupport::ScreenKey(0xFFE9, false);
+                      }),
+                      When(listShowing), Do([&] { listOpened = true; })},
+                     Escape(),
+                     {When([&] { return !listShowing(); }), WaitTicks(3),
+                      Do([&] { sheetStayed = FindSheet() != nullptr; })},
+                     Escape(),
+                     // The sheet closes; a run that stops here fails.
+                     {When([] { return !FindSheet(); }), MenuClosed()}}),
+               300);
+    EXPECT_TRUE(listOpened);
+    EXPECT_TRUE(sheetStayed) << "the first Escape closed the sheet with its list";
 }
 
 } // namespace

@@ -491,6 +491,46 @@ TEST_F(DecorationsTest, SuppressionHoldsTheGaugesUntilEveryTokenHasGone) {
     EXPECT_EQ(plain->footer->kind, 4) << "a new marker kind makes a new footer";
 }
 
+// A trap's footer is named when the trap is placed and renamed with its count every turn, while the player's
+// view may change its marker kind in between. Through every such sequence the trap shows one text, the
+// newest (none while it has no marker kind), and a footer it no longer uses does not live on to draw its own.
+TEST_F(DecorationsTest, ATrapKeepsOneFooterTextThroughItsRenamesAndMarkerKinds) {
+    const DWORD saved = g_settings.btlTextVisible;
+    g_settings.btlTextVisible = 1;
+    struct rename_t {
+        int32_t kind;
+        const char16_t* text;
+    };
+    const std::vector<std::vector<rename_t>> cases = {
+        {{4, u"Snare"}, {4, u"Snare(3)"}, {4, u"Snare(2)"}},
+        {{0, u"Snare"}, {4, u"Snare(3)"}, {4, u"Snare(2)"}},
+        {{4, u"Snare"}, {5, u"Snare(3)"}, {4, u"Snare(2)"}},
+    };
+    int32_t unit = 1;
+    for (const std::vector<rename_t>& turns : cases) {
+        SCOPED_TRACE(testing::Message() << "first kind " << turns[0].kind << ", then " << turns[1].kind);
+        std::shared_ptr<actor_t> trap = Make(unit++, 1, {3, 2}, turns[0].kind);
+        std::vector<std::weak_ptr<footer_t>> earlier;
+        for (const rename_t& turn : turns) {
+            trap->marker_state.kind = turn.kind;
+            trap->set_footer_text(turn.text);
+            footer_t& f = *trap->footer;
+            f.input->input(inputter::state_t());
+            Draw(f);
+            ASSERT_NE(f.text, nullptr);
+            EXPECT_EQ(f.text->has_widget(), turn.kind != 0) << "kind 0 draws no footer";
+            EXPECT_EQ(f.text->text, basic_string_t<char16_t>(turn.text));
+            for (const std::weak_ptr<footer_t>& old : earlier)
+                if (const std::shared_ptr<footer_t> live = old.lock(); live && live.get() != &f)
+                    ADD_FAILURE() << "a replaced footer lives on"
+                                  << (live->text && live->text->has_widget() ? " with its text" : "");
+            earlier.push_back(trap->footer);
+        }
+        stage->handle.implement->remove_actor(trap->unit);
+    }
+    g_settings.btlTextVisible = saved;
+}
+
 // ---- floating and ignition ----
 
 TEST_F(DecorationsTest, FloatingActorsBob) {
