@@ -448,7 +448,8 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
                         n = p[1];
                         if (n > 8)
                             break;
-                        head = key_head(p + 2, n, limit);
+                        // Eight bytes past the key's are in the document (the loop's condition).
+                        head = n == 8 ? le_u64(p + 2) : le_u64(p + 2) & ((uint64_t(1) << (8 * n)) - 1);
                         if ((head & high_bits) || ((refuse & text_has_upper) && word_has_upper(head)))
                             break;
                         bit = key_bit(head, n);
@@ -733,7 +734,8 @@ uint32_t tagged_tree_t::find_member(uint32_t object, std::string_view key) const
     uint32_t m = o.last;
     for (uint32_t i = 0; i < o.word; ++i) {
         m = next(m);
-        if (key_of(nodes_[m].key) == key)
+        std::string_view k = key_of(nodes_[m].key);
+        if (k.size() == key.size() && (k.empty() || (k[0] == key[0] && k == key)))
             return m;
     }
     return 0;
