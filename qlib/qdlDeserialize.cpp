@@ -424,9 +424,9 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
             // repeat. Each value is checked whole before it is taken; anything else ends the run.
             const uint8_t* start = p;
             uint32_t first = cur->first, last = cur->last, count = cur->count;
-            auto take = [&](uint32_t word, uint32_t key) {
+            auto take = [&](uint32_t word, uint32_t key, uint32_t kind) {
                 uint32_t index = used++;
-                nodes[index] = {word, key, 0, 0};
+                nodes[index] = {word, key, kind << 30, 0};
                 if (count)
                     nodes[last].link |= index;
                 else
@@ -436,9 +436,10 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
             };
             if (!cur->object) {
                 for (size_t extent; used < capacity && (extent = scalar_extent(p, limit)) != 0; p += extent)
-                    take(uint32_t(p - base), tagged_tree_t::no_key);
+                    take(uint32_t(p - base), tagged_tree_t::no_key, tagged_tree_t::kind_scalar);
             } else {
                 uint64_t seen = cur->seen;
+                uint8_t entered = 0; // the tag of a container the run stopped to enter
                 while (count < small_object && used < capacity && size_t(limit - p) >= 2 + 8 + 1) {
                     // A text key of up to eight bytes, or a key from the first 256 entries of the pool.
                     size_t n;
@@ -465,15 +466,36 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
                     } else {
                         break;
                     }
-                    size_t extent = seen & bit ? 0 : scalar_extent(value, limit);
+                    if (seen & bit)
+                        break;
+                    if (*value == tag_array || *value == tag_object) {
+                        // A container under a new key: taken here, entered below.
+                        if (size_t(cur - bottom) + 1 >= max_nesting)
+                            break;
+                        entered = *value;
+                        take(0, uint32_t(p - base),
+                             entered == tag_object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array);
+                        keys_.push_back({uint32_t(p - base), uint32_t(n), head});
+                        seen |= bit;
+                        p = value + 1;
+                        break;
+                    }
+                    size_t extent = scalar_extent(value, limit);
                     if (!extent)
                         break;
-                    take(uint32_t(value - base), uint32_t(p - base));
+                    take(uint32_t(value - base), uint32_t(p - base), tagged_tree_t::kind_scalar);
                     keys_.push_back({uint32_t(p - base), uint32_t(n), head});
                     seen |= bit;
                     p = value + extent;
                 }
                 cur->seen = seen;
+                if (entered) {
+                    cur->first = first;
+                    cur->last = last;
+                    cur->count = count;
+                    open(last, entered == tag_object);
+                    continue;
+                }
             }
             cur->first = first;
             cur->last = last;

@@ -575,19 +575,26 @@ TEST(TaggedReader, TakesTheByteAfterAKeyAsItsValueEvenWhenItIsAClose) {
 }
 
 TEST(TaggedReader, StopsAtTheNestingLimitWithoutCrashing) {
-    bytes_t doc(200000, 0x08);
-    auto document = read(doc);
-    ASSERT_TRUE(document.root().is_array());
-    size_t depth = 0;
-    tagged_value_t node = document.root();
-    while (node.is_array() && node.size() > 0) {
-        node = node.at(0);
-        ++depth;
+    // Arrays in arrays, and objects under a text key or a pooled key in objects.
+    bytes_t objects_under_text{0x09};
+    bytes_t objects_under_pooled{0x00, 0x01, 'a', 0x00, 0x09};
+    for (int i = 0; i < 50000; ++i) {
+        objects_under_text.insert(objects_under_text.end(), {0x17, 0x01, 'a', 0x09});
+        objects_under_pooled.insert(objects_under_pooled.end(), {0x1B, 0x00, 0x09});
     }
-    EXPECT_EQ(depth + 1, max_nesting);
-    tagged_document_t copy = document;
-    EXPECT_TRUE(copy.root().is_array());
-    EXPECT_EQ(copy.root().print(), document.root().print());
+    for (const bytes_t& doc : {bytes_t(200000, 0x08), objects_under_text, objects_under_pooled}) {
+        auto document = read(doc);
+        ASSERT_FALSE(document.empty());
+        size_t depth = 0;
+        tagged_value_t node = document.root();
+        while (!node.is_scalar() && node.size() > 0) {
+            node = node.at(0);
+            ++depth;
+        }
+        EXPECT_EQ(depth + 1, max_nesting) << doc[0];
+        tagged_document_t copy = document;
+        EXPECT_EQ(copy.root().print(), document.root().print());
+    }
 }
 
 TEST(TaggedReader, LargeObjectsKeepTheRepeatedKeyRulesAndFindEveryMember) {
