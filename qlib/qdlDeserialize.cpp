@@ -64,6 +64,30 @@ constexpr auto head_extent = [] {
     return table;
 }();
 
+// The head_extent of a scalar's tag byte; 0 for containers and closes.
+constexpr auto scalar_head = [] {
+    std::array<uint8_t, 256> table{};
+    for (unsigned t = 0; t < 128; ++t) {
+        unsigned code = tag_code(uint8_t(t));
+        if (code != tag_array && code != tag_object)
+            table[t] = head_extent[t];
+    }
+    return table;
+}();
+
+// The bytes of the scalar at p when it ends before the limit; 0 when p holds no scalar or the scalar
+// reaches the limit (the reading loop's general path takes those).
+inline size_t scalar_extent(const uint8_t* p, const uint8_t* limit) {
+    size_t extent = scalar_head[*p], left = size_t(limit - p);
+    if (extent & 0x80) {
+        extent &= 0x7F;
+        if (left < extent)
+            return 0;
+        extent += extent == 2 ? p[1] : uint32_t(le_scalar(p + 1, extent - 1));
+    }
+    return extent < left ? extent : 0;
+}
+
 // Lower-cases a key by the current code page's rules: ASCII letters, with the trail bytes of double-byte
 // characters left alone.
 void lower_case_key(std::string& key) {
@@ -120,6 +144,27 @@ inline uint64_t key_bit(uint64_t head, size_t n) {
 
 } // namespace
 
+// ---- keys ----
+
+inline std::string_view tagged_tree_t::key_of(uint32_t key) const {
+    if (key == no_key)
+        return {};
+    if (key & key_stored) {
+        const stored_key_t& k = keys_[key & ~key_stored];
+        return std::string_view(key_bytes_).substr(k.offset, k.length);
+    }
+    // A key kept as a view was checked when the document was read.
+    const uint8_t* p = base_ + key;
+    if (*p == (0x10 | tag_text))
+        return {reinterpret_cast<const char*>(p + 2), p[1]};
+    unsigned s = tag_size_class(*p);
+    size_t w = tag_width(s);
+    uint64_t n = le_scalar(p + 1, w);
+    if (tag_code(*p) == tag_pooled)
+        return {reinterpret_cast<const char*>(pool_[n].data()), pool_[n].size()};
+    return {reinterpret_cast<const char*>(p + 1 + w), size_t(n)};
+}
+
 // ---- the reader ----
 
 class tagged_reader_t {
@@ -158,13 +203,17 @@ class tagged_reader_t {
     const uint8_t* read_pool(const uint8_t* p, const uint8_t* limit);
     const uint8_t* read_key(const uint8_t* p, const uint8_t* limit, read_key_t& key);
     uint32_t find_in_frame(const frame_t& frame, const read_key_t& key) const;
+    uint32_t scan_frame(const frame_t& frame, const read_key_t& key) const;
     void remember_key(frame_t& frame, uint32_t member, const read_key_t& key);
+    void index_large(frame_t& frame, uint32_t member, const read_key_t& key);
     frame_t reenter(uint32_t node, bool object);
     void close(const frame_t& frame);
 
     tagged_tree_t& doc_;
     bool lower_;
-    std::vector<frame_t> stack_; // the open containers around the current one
+    // The open containers, the root's first; the current one is the deepest. Containers nest at most
+    // max_nesting deep, so the frames are taken once and never move.
+    std::unique_ptr<frame_t[]> frames_;
     std::vector<key_t> keys_;
     std::vector<uint8_t> pool_flags_;
     std::vector<std::pair<uint64_t, uint64_t>> pool_heads_; // key_head and key_bit of each pool entry
@@ -242,8 +291,13 @@ const uint8_t* tagged_reader_t::read_key(const uint8_t* p, const uint8_t* limit,
 inline uint32_t tagged_reader_t::find_in_frame(const frame_t& frame, const read_key_t& key) const {
     if (frame.count > small_object)
         return doc_.find_indexed(frame.node, key.text);
-    if (!(frame.seen & key.bit))
+    if (!(frame.seen & key.bit)) [[likely]]
         return 0;
+    return scan_frame(frame, key);
+}
+
+// The member of a small open object whose keys may hold the key.
+uint32_t tagged_reader_t::scan_frame(const frame_t& frame, const read_key_t& key) const {
     const key_t* first = keys_.data() + frame.keys;
     uint32_t length = uint32_t(key.text.size());
     for (uint32_t i = 0; i < frame.count; ++i) {
@@ -260,11 +314,16 @@ inline uint32_t tagged_reader_t::find_in_frame(const frame_t& frame, const read_
 }
 
 inline void tagged_reader_t::remember_key(frame_t& frame, uint32_t member, const read_key_t& key) {
-    if (frame.count <= small_object) {
+    if (frame.count <= small_object) [[likely]] {
         keys_.push_back({key.ref, uint32_t(key.text.size()), key.head});
         frame.seen |= key.bit;
         return;
     }
+    index_large(frame, member, key);
+}
+
+// A member of an object that has more than small_object members.
+void tagged_reader_t::index_large(frame_t& frame, uint32_t member, const read_key_t& key) {
     if (frame.count == small_object + 1) {
         // The object has grown large: its members go into the index from now on.
         uint32_t m = frame.first;
@@ -296,7 +355,7 @@ tagged_reader_t::frame_t tagged_reader_t::reenter(uint32_t node, bool object) {
 }
 
 // Closes a container: its node takes its members, the last linking back to the first.
-inline void tagged_reader_t::close(const frame_t& frame) {
+[[gnu::always_inline]] inline void tagged_reader_t::close(const frame_t& frame) {
     if (frame.node != skipped) {
         node_t* nodes = doc_.nodes_.data;
         nodes[frame.node].word = frame.count;
@@ -304,7 +363,7 @@ inline void tagged_reader_t::close(const frame_t& frame) {
         if (frame.count)
             nodes[frame.last].link |= frame.first;
     }
-    keys_.resize(frame.keys);
+    keys_.erase(keys_.begin() + frame.keys, keys_.end());
 }
 
 const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
@@ -315,7 +374,7 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
         return p;
     auto& table = doc_.nodes_;
     table.reserve_reusing(std::min(size_t(limit - p) / 4 + 4, max_nodes));
-    // The node table's fill and the current frame stay in locals while the document is read.
+    // The node table's fill stays in locals while the document is read.
     node_t* nodes = table.data;
     uint32_t used = 0, capacity = table.capacity;
     const uint8_t* base = doc_.base_;
@@ -323,7 +382,10 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
     bool root_object = tag_code(*p) == tag_object;
     nodes[used++] = {0, tagged_tree_t::no_key,
                      (root_object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array) << 30, 0};
-    frame_t cur{0, 0, 0, 0, 0, root_object, 0};
+    frames_.reset(new frame_t[max_nesting]);
+    frame_t* const bottom = frames_.get();
+    frame_t* cur = bottom;
+    *cur = {0, 0, 0, 0, 0, root_object, 0};
     bool root_closed = false;
     ++p;
 
@@ -340,38 +402,123 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
         }
         uint32_t index = used++;
         nodes[index] = {word, key, kind << 30, 0};
-        if (cur.count)
-            nodes[cur.last].link |= index;
+        if (cur->count)
+            nodes[cur->last].link |= index;
         else
-            cur.first = index;
-        cur.last = index;
-        ++cur.count;
+            cur->first = index;
+        cur->last = index;
+        ++cur->count;
         return index;
     };
     auto open = [&](uint32_t node, bool object) {
-        stack_.push_back(cur);
-        cur = {node, 0, 0, 0, uint32_t(keys_.size()), object, 0};
+        ++cur;
+        *cur = {node, 0, 0, 0, uint32_t(keys_.size()), object, 0};
     };
 
     while (p < limit) {
         uint8_t t = *p;
+        if ((cur->object ? t == (0x10 | tag_text) || t == (0x10 | tag_pooled) : scalar_head[t] != 0) &&
+            cur->node != skipped) {
+            // Runs of the common members read without the general path's questions: scalars in an
+            // array, and scalars under short ASCII keys in a small object whose keys they do not
+            // repeat. Each value is checked whole before it is taken; anything else ends the run.
+            const uint8_t* start = p;
+            uint32_t first = cur->first, last = cur->last, count = cur->count;
+            auto take = [&](uint32_t word, uint32_t key, uint32_t kind) {
+                uint32_t index = used++;
+                nodes[index] = {word, key, kind << 30, 0};
+                if (count)
+                    nodes[last].link |= index;
+                else
+                    first = index;
+                last = index;
+                ++count;
+            };
+            if (!cur->object) {
+                for (size_t extent; used < capacity && (extent = scalar_extent(p, limit)) != 0; p += extent)
+                    take(uint32_t(p - base), tagged_tree_t::no_key, tagged_tree_t::kind_scalar);
+            } else {
+                uint64_t seen = cur->seen;
+                uint8_t entered = 0; // the tag of a container the run stopped to enter
+                while (count < small_object && used < capacity && size_t(limit - p) >= 2 + 8 + 1) {
+                    // A text key of up to eight bytes, or a key from the first 256 entries of the pool.
+                    size_t n;
+                    uint64_t head, bit;
+                    const uint8_t* value;
+                    if (*p == (0x10 | tag_text)) {
+                        n = p[1];
+                        if (n > 8)
+                            break;
+                        // Eight bytes past the key's are in the document (the loop's condition).
+                        head = n == 8 ? le_u64(p + 2) : le_u64(p + 2) & ((uint64_t(1) << (8 * n)) - 1);
+                        if ((head & high_bits) || ((refuse & text_has_upper) && word_has_upper(head)))
+                            break;
+                        bit = key_bit(head, n);
+                        value = p + 2 + n;
+                    } else if (*p == (0x10 | tag_pooled)) {
+                        size_t index = p[1];
+                        if (index >= pool_flags_.size() || (pool_flags_[index] & refuse))
+                            break;
+                        n = doc_.pool_[index].size();
+                        head = pool_heads_[index].first;
+                        bit = pool_heads_[index].second;
+                        value = p + 2;
+                    } else {
+                        break;
+                    }
+                    if (seen & bit)
+                        break;
+                    if (*value == tag_array || *value == tag_object) {
+                        // A container under a new key: taken here, entered below.
+                        if (size_t(cur - bottom) + 1 >= max_nesting)
+                            break;
+                        entered = *value;
+                        take(0, uint32_t(p - base),
+                             entered == tag_object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array);
+                        keys_.push_back({uint32_t(p - base), uint32_t(n), head});
+                        seen |= bit;
+                        p = value + 1;
+                        break;
+                    }
+                    size_t extent = scalar_extent(value, limit);
+                    if (!extent)
+                        break;
+                    take(uint32_t(value - base), uint32_t(p - base), tagged_tree_t::kind_scalar);
+                    keys_.push_back({uint32_t(p - base), uint32_t(n), head});
+                    seen |= bit;
+                    p = value + extent;
+                }
+                cur->seen = seen;
+                if (entered) {
+                    cur->first = first;
+                    cur->last = last;
+                    cur->count = count;
+                    open(last, entered == tag_object);
+                    continue;
+                }
+            }
+            cur->first = first;
+            cur->last = last;
+            cur->count = count;
+            if (p != start)
+                continue;
+        }
         if (t & tag_close_bit) [[unlikely]] {
-            close(cur);
-            if (stack_.empty()) {
+            close(*cur);
+            if (cur == bottom) {
                 root_closed = true;
                 p = skip(p, limit);
                 break;
             }
-            cur = stack_.back();
-            stack_.pop_back();
+            --cur;
             if (tag_code(t) == 0) {
-                p = skip(p, limit);
+                p = t == tag_close_bit ? p + 1 : skip(p, limit);
                 continue;
             }
         }
         read_key_t key;
-        if (cur.object) {
-            if (cur.node == skipped) [[unlikely]] {
+        if (cur->object) {
+            if (cur->node == skipped) [[unlikely]] {
                 p = skip(p, limit);
             } else {
                 size_t left = size_t(limit - p);
@@ -411,40 +558,40 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
         }
         unsigned code = tag_code(t);
         if (code == tag_array || code == tag_object) {
-            if (stack_.size() + 1 >= max_nesting) [[unlikely]]
+            if (size_t(cur - bottom) + 1 >= max_nesting) [[unlikely]]
                 break;
             bool object = code == tag_object;
-            if (cur.node == skipped) {
+            if (cur->node == skipped) {
                 open(skipped, object);
-            } else if (uint32_t existing = cur.object ? find_in_frame(cur, key) : 0) [[unlikely]] {
+            } else if (uint32_t existing = cur->object ? find_in_frame(*cur, key) : 0) [[unlikely]] {
                 // A repeated key: later members join the container stored first, read by its kind; after
                 // a scalar the container is read but not kept.
                 uint32_t kind = nodes[existing].link >> 30;
                 if (kind == tagged_tree_t::kind_scalar) {
                     open(skipped, object);
                 } else {
-                    stack_.push_back(cur);
                     table.size = used;
-                    cur = reenter(existing, kind == tagged_tree_t::kind_object);
+                    frame_t joined = reenter(existing, kind == tagged_tree_t::kind_object);
+                    *++cur = joined;
                 }
             } else {
                 uint32_t node =
                     add(0, key.ref, object ? tagged_tree_t::kind_object : tagged_tree_t::kind_array);
                 if (!node)
                     break;
-                if (cur.object)
-                    remember_key(cur, node, key);
+                if (cur->object)
+                    remember_key(*cur, node, key);
                 open(node, object);
             }
             ++p;
             continue;
         }
-        if (cur.node != skipped && !(cur.object && find_in_frame(cur, key))) {
+        if (cur->node != skipped && !(cur->object && find_in_frame(*cur, key))) {
             uint32_t node = add(uint32_t(p - base), key.ref, tagged_tree_t::kind_scalar);
             if (!node)
                 break;
-            if (cur.object)
-                remember_key(cur, node, key);
+            if (cur->object)
+                remember_key(*cur, node, key);
         }
         // Step over the scalar: its tag and number, and the bytes a text or byte string counts.
         size_t extent = head_extent[t], left = size_t(limit - p);
@@ -457,11 +604,9 @@ const uint8_t* tagged_reader_t::read(const uint8_t* p, const uint8_t* limit) {
     }
     table.size = used;
     if (!root_closed) {
-        close(cur);
-        while (!stack_.empty()) {
-            close(stack_.back());
-            stack_.pop_back();
-        }
+        for (; cur != bottom; --cur)
+            close(*cur);
+        close(*bottom);
     }
     return p;
 }
@@ -558,23 +703,6 @@ tagged_document_t tagged_document_t::from_scalar(const uint8_t* tag, const uint8
     return doc;
 }
 
-std::string_view tagged_tree_t::key_of(uint32_t key) const {
-    if (key == no_key)
-        return {};
-    if (key & key_stored) {
-        const stored_key_t& k = keys_[key & ~key_stored];
-        return std::string_view(key_bytes_).substr(k.offset, k.length);
-    }
-    // A key kept as a view was checked when the document was read.
-    const uint8_t* p = base_ + key;
-    unsigned s = tag_size_class(*p);
-    size_t w = tag_width(s);
-    uint64_t n = le_scalar(p + 1, w);
-    if (tag_code(*p) == tag_pooled)
-        return {reinterpret_cast<const char*>(pool_[n].data()), pool_[n].size()};
-    return {reinterpret_cast<const char*>(p + 1 + w), size_t(n)};
-}
-
 uint32_t tagged_tree_t::hash_key(uint32_t object, std::string_view key) {
     uint32_t h = 2166136261u ^ (object * 0x9E3779B1u);
     for (char c : key)
@@ -628,7 +756,8 @@ uint32_t tagged_tree_t::find_member(uint32_t object, std::string_view key) const
     uint32_t m = o.last;
     for (uint32_t i = 0; i < o.word; ++i) {
         m = next(m);
-        if (key_of(nodes_[m].key) == key)
+        std::string_view k = key_of(nodes_[m].key);
+        if (k.size() == key.size() && (k.empty() || (k[0] == key[0] && k == key)))
             return m;
     }
     return 0;
@@ -768,7 +897,24 @@ int32_t tagged_value_t::next_as_int_or(array_cursor_t& cursor, int32_t def) {
 }
 
 int64_t tagged_value_t::as_int64() const {
-    return is_scalar() ? to_int64(tag(), limit(), pool()).value : 0;
+    if (!is_scalar())
+        return 0;
+    const uint8_t* t = tag();
+    // Signed numbers of up to four bytes, the usual ids and counts, directly.
+    if (t < doc_->limit_ && tag_code(*t) == tag_int && (*t >> 4) <= 3 &&
+        size_t(doc_->limit_ - t) > tag_width(*t >> 4)) {
+        switch (*t >> 4) {
+        case 0:
+            return 0;
+        case 1:
+            return int8_t(t[1]);
+        case 2:
+            return int16_t(le_u16(t + 1));
+        default:
+            return int32_t(le_u32(t + 1));
+        }
+    }
+    return to_int64(t, doc_->limit_, pool()).value;
 }
 
 uint64_t tagged_value_t::as_uint64() const {

@@ -372,6 +372,117 @@ TEST(TaggedReader, ReadsACutShortDocumentAsItsPartialTree) {
     EXPECT_FALSE(root.at(1).at(0).as_int().valid);
 }
 
+// The tag offsets of a document's scalars in document order, each with its key.
+std::vector<std::pair<std::string, size_t>> scalar_offsets(tagged_value_t node, const uint8_t* base) {
+    std::vector<std::pair<std::string, size_t>> out;
+    for (tagged_value_t m : node) {
+        if (m.is_scalar()) {
+            out.emplace_back(std::string(m.key()), size_t(m.tag() - base));
+        } else {
+            auto inner = scalar_offsets(m, base);
+            out.insert(out.end(), inner.begin(), inner.end());
+        }
+    }
+    return out;
+}
+
+TEST(TaggedReader, EveryCutOfADocumentKeepsExactlyTheScalarsWhoseTagsComeBeforeIt) {
+    // Records of short keys, numbers, reals, flags and texts (pooled or not), as saves write them; a cut
+    // anywhere, also inside a key or a number, keeps every scalar whose tag byte precedes it.
+    for (bool pool : {false, true}) {
+        auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+        if (pool)
+            root.attach_pool();
+        for (int i = 0; i < 6; ++i) {
+            auto rec = root.begin_child(tagged_writer_t::object);
+            rec.put_string("id");
+            rec.write_int(i * 70000 - 3);
+            rec.put_string("rate");
+            rec.write_double(i * 0.37);
+            rec.put_string("on");
+            rec.write_bool(i % 2 == 0);
+            rec.put_string("name");
+            std::string name = "n" + std::to_string(i);
+            rec.put_string(name.c_str());
+            rec.put_string("stats");
+            auto stats = rec.begin_child(tagged_writer_t::array);
+            for (int k = 0; k < 3; ++k)
+                stats.write_int(i * k - 1);
+        }
+        bytes_t doc;
+        root.finish(doc);
+        auto full_document = read(doc);
+        auto full = scalar_offsets(full_document.root(), doc.data());
+        ASSERT_EQ(full.size(), 6u * 7u) << pool;
+        for (size_t n = 1; n <= doc.size(); ++n) {
+            const uint8_t* cursor = doc.data();
+            auto cut_document = deserialize(cursor, doc.data() + n, false);
+            auto cut = scalar_offsets(cut_document.root(), doc.data());
+            decltype(full) expected;
+            for (const auto& s : full)
+                if (s.second < n)
+                    expected.push_back(s);
+            EXPECT_EQ(cut, expected) << "pool " << pool << " cut " << n;
+        }
+    }
+}
+
+TEST(TaggedReader, RepeatedKeysKeepTheFirstScalarWhereverTheyComeInALongObject) {
+    // Keys that repeat early, after the object has grown large, or only once lower-cased, each among
+    // plain members under short keys; with and without a pool.
+    struct case_t {
+        const char* what;
+        std::vector<std::string> keys; // each member's key; member i holds i
+        bool lower;
+        std::vector<std::pair<std::string, int>> expected; // key, value; -1 for none
+        uint32_t size;
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back("k" + std::to_string(i));
+    auto with = [&](std::vector<std::string> keys, std::initializer_list<std::string> tail) {
+        keys.insert(keys.end(), tail);
+        return keys;
+    };
+    const case_t cases[] = {
+        {"early repeat", {"a", "b", "a", "c"}, false, {{"a", 0}, {"b", 1}, {"c", 3}}, 3},
+        {"repeat of the 16th key as the 17th", with({many.begin(), many.begin() + 16}, {"k15", "x"}), false,
+         {{"k15", 15}, {"x", 17}}, 17},
+        {"repeat after the object grew large", with(many, {"k3", "k19", "y"}), false,
+         {{"k3", 3}, {"k19", 19}, {"y", 22}}, 21},
+        {"repeat once lower-cased", {"Ab", "x", "aB", "AB"}, true, {{"ab", 0}, {"x", 1}, {"AB", -1}}, 2},
+        {"upper-case keys kept as they are", {"Ab", "x", "aB"}, false, {{"Ab", 0}, {"aB", 2}, {"ab", -1}}, 3},
+    };
+    for (const case_t& c : cases) {
+        for (bool pool : {false, true}) {
+            auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+            if (pool)
+                root.attach_pool();
+            auto object = root.begin_child(tagged_writer_t::object);
+            for (size_t i = 0; i < c.keys.size(); ++i) {
+                object.put_string(c.keys[i].c_str());
+                object.write_int(int32_t(i));
+            }
+            object.end();
+            root.write_int(-7); // the document goes on past the object
+            bytes_t doc;
+            root.finish(doc);
+            auto document = read(doc, c.lower);
+            auto read_object = document.root().at(0);
+            ASSERT_TRUE(read_object.is_object()) << c.what;
+            EXPECT_EQ(read_object.size(), c.size) << c.what << " pool " << pool;
+            for (const auto& [key, value] : c.expected) {
+                if (value < 0)
+                    EXPECT_TRUE(read_object.member(key).empty()) << c.what << " " << key << " pool " << pool;
+                else
+                    EXPECT_EQ(read_object.member(key).as_int_or(-1), value)
+                        << c.what << " " << key << " pool " << pool;
+            }
+            EXPECT_EQ(document.root().at(1).as_int_or(0), -7) << c.what;
+        }
+    }
+}
+
 TEST(TaggedReader, RepeatedKeysKeepTheFirstScalarAndMergeContainers) {
     // {"a":1, "a":2, "l":[1], "l":[2], "o":{"x":1}, "o":{"y":2}}
     bytes_t doc{0x09, 0x17, 0x01, 'a',  0x14, 0x01, 0x17, 0x01, 'a',  0x14, 0x02,       //
@@ -464,19 +575,26 @@ TEST(TaggedReader, TakesTheByteAfterAKeyAsItsValueEvenWhenItIsAClose) {
 }
 
 TEST(TaggedReader, StopsAtTheNestingLimitWithoutCrashing) {
-    bytes_t doc(200000, 0x08);
-    auto document = read(doc);
-    ASSERT_TRUE(document.root().is_array());
-    size_t depth = 0;
-    tagged_value_t node = document.root();
-    while (node.is_array() && node.size() > 0) {
-        node = node.at(0);
-        ++depth;
+    // Arrays in arrays, and objects under a text key or a pooled key in objects.
+    bytes_t objects_under_text{0x09};
+    bytes_t objects_under_pooled{0x00, 0x01, 'a', 0x00, 0x09};
+    for (int i = 0; i < 50000; ++i) {
+        objects_under_text.insert(objects_under_text.end(), {0x17, 0x01, 'a', 0x09});
+        objects_under_pooled.insert(objects_under_pooled.end(), {0x1B, 0x00, 0x09});
     }
-    EXPECT_EQ(depth + 1, max_nesting);
-    tagged_document_t copy = document;
-    EXPECT_TRUE(copy.root().is_array());
-    EXPECT_EQ(copy.root().print(), document.root().print());
+    for (const bytes_t& doc : {bytes_t(200000, 0x08), objects_under_text, objects_under_pooled}) {
+        auto document = read(doc);
+        ASSERT_FALSE(document.empty());
+        size_t depth = 0;
+        tagged_value_t node = document.root();
+        while (!node.is_scalar() && node.size() > 0) {
+            node = node.at(0);
+            ++depth;
+        }
+        EXPECT_EQ(depth + 1, max_nesting) << doc[0];
+        tagged_document_t copy = document;
+        EXPECT_EQ(copy.root().print(), document.root().print());
+    }
 }
 
 TEST(TaggedReader, LargeObjectsKeepTheRepeatedKeyRulesAndFindEveryMember) {
