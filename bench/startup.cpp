@@ -261,18 +261,19 @@ struct Share {
     const char* name; // the benchmark's name after "StartupShare/"
     const char* from; // marks
     const char* to;
+    const char* what; // the share in the figure table
 };
 constexpr Share kShares[] = {
-    {"1-loading", "exec", "entry"},
-    {"2-settings", "entry", "settings-read"},
-    {"3-gtk-launcher", "settings-read", "launcher-shown"},
-    {"4-launcher-start", "launcher-shown", "launcher-closed"},
-    {"5-window", "launcher-closed", "window"},
-    {"6-device", "window", "device"},
-    {"7-input-fonts", "device", "graphics-services"},
-    {"8-scripts-set-up", "graphics-services", "scripts-set-up"},
-    {"9-scripts-started", "scripts-set-up", "scripts-started"},
-    {"10-title-frame", "scripts-started", "first-frame"},
+    {"1-loading", "exec", "entry", "the program's loading and static set-up"},
+    {"2-settings", "entry", "settings-read", "the log, archives, Direct3D object and settings"},
+    {"3-gtk-launcher", "settings-read", "launcher-shown", "GTK and the launcher dialog"},
+    {"4-launcher-start", "launcher-shown", "launcher-closed", "the launcher until Start"},
+    {"5-window", "launcher-closed", "window", "the main window and the GL driver's loading"},
+    {"6-device", "window", "device", "the GL device and sound"},
+    {"7-input-fonts", "device", "graphics-services", "input, fonts and the window frame"},
+    {"8-scripts-set-up", "graphics-services", "scripts-set-up", "the scripts set up"},
+    {"9-scripts-started", "scripts-set-up", "scripts-started", "the scripts started"},
+    {"10-title-frame", "scripts-started", "first-frame", "the title's first frame"},
 };
 
 // Ten starts of the program with their marks, made once for every share line.
@@ -329,13 +330,25 @@ void StartupShare(benchmark::State& state, const Share& share) {
     state.counters["indexed_at_ms"] = benchmark::Counter(indexed, benchmark::Counter::kAvgIterations);
 }
 
+// Each share is also a line of the figure table: the whole start over the share, so a ratio of 4 is a
+// quarter of the start. A share is never the whole start, so its target is met by any ratio above 1; the
+// line is there to be read, the start's own figures above carry the targets.
 [[maybe_unused]] const bool shares_registered = [] {
-    for (const Share& share : kShares)
-        benchmark::RegisterBenchmark((std::string("StartupShare/") + share.name).c_str(),
+    int number = 0;
+    for (const Share& share : kShares) {
+        const std::string run = std::string("StartupShare/") + share.name;
+        char place[16]; // two digits, so that the table keeps the shares in the start's order
+        std::snprintf(place, sizeof place, "%02d", ++number);
+        benchmark::RegisterBenchmark(run.c_str(),
                                      [&share](benchmark::State& state) { StartupShare(state, share); })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(10);
+        benchfigure::Declare(
+            (std::string("start-up share ") + place + ": " + share.what + " (the whole start over it)")
+                .c_str(),
+            run.c_str(), "StartupToFirstFrame", 1.0);
+    }
     return true;
 }();
 
