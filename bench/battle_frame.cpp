@@ -6,6 +6,7 @@
 // finished off the clock. The idle frame: the player waits for input. The walking frame: a frame between the
 // player's step and the moment it may act again (its walk, then the others' answer), the player stepping back
 // and forth between two cells.
+#include "app/GdiPlus.h"
 #include "app/Process.h"
 #include "battle/control/btMain.h"
 #include "battle/system/btProcess.h"
@@ -55,12 +56,13 @@ int64_t FrameClock() {
 class DemoCave : public battletest::BattleSimulation {
   public:
     DemoCave() {
-        // The program's static state first, as main() sets it up, then the device.
+        // The program's static state first, as main() sets it up, then the device and the text drawing
+        // that the HUD's fonts draw their glyphs with.
         static const bool started = [] {
             benchdevice::UseGameFolder(VELMORRA_GAME_DIR);
             StaticInitialise();
             benchdevice::MakeAppDevice();
-            return true;
+            return GDIPLUS::Initialize();
         }();
         (void)started;
         quillon::LOG::SetLogFileNameForTesting(u"");

@@ -37,8 +37,9 @@ std::vector<node_t*> collect_ends(const std::vector<node_t*>& roots, const predi
                     ends.push_back(node);
                 continue;
             }
+            // A successor the walk has met already would be passed over when taken off the stack.
             for (auto it = node->successors.rbegin(); it != node->successors.rend(); ++it)
-                if (*it)
+                if (*it && (*it)->walk_mark != mark)
                     stack.emplace_back(it->get(), flag);
         }
     }

@@ -596,29 +596,34 @@ bool CModel::IsVisible() const {
     const float zNear = app->zNear, zFar = app->zFar;
     if (zNear > v.z + r || v.z - r > zFar)
         return false;
+    const float e = std::fabs(g_lensFactor) * 0.5f + 1.0f;
+    const D3DXMATRIX projection(app->projection);
+    const D3DVIEWPORT9& viewport = app->viewport;
+    // The margin: the sphere's (widened) radius at its near depth, in pixels from the screen's edges.
+    const D3DXVECTOR3 corner(r * e, -r * e, std::max(zNear, std::min(zFar, v.z - r)));
+    D3DXVECTOR4 h;
+    D3DXVec3Transform(&h, &corner, &projection);
+    const float hw = h.w != 0 ? h.w : 1.0f;
+    const D3DXVECTOR3 p(h.x / hw * viewport.Width * 0.5f, -h.y / hw * viewport.Height * 0.5f, 0);
+    // The middle on the screen: projected (the view is already applied) and placed in the viewport.
+    const D3DXVECTOR3 middle(v.x, v.y, std::max(zNear, std::min(zFar, v.z)));
+    D3DXVECTOR3 s;
+    D3DXVec3TransformCoord(&s, &middle, &projection);
+    const D3DXVECTOR3 q((float)viewport.X + (1.0f + s.x) * (float)viewport.Width / 2.0f,
+                        (float)viewport.Y + (1.0f - s.y) * (float)viewport.Height / 2.0f, 0);
+    const float width = float(app->presentParameters.BackBufferWidth);
+    const float height = float(app->presentParameters.BackBufferHeight);
+    if (!(-p.x < q.x && q.x < width + p.x && -p.y < q.y && q.y < height + p.y))
+        return false;
+    // The fog's end last: reading the device's states costs more than the screen's test.
     if (IDirect3DDevice9* device = app->device) {
         DWORD fog = FALSE, end = 0;
         if (SUCCEEDED(device->GetRenderState(D3DRS_FOGENABLE, &fog)) && fog &&
             SUCCEEDED(device->GetRenderState(D3DRS_FOGEND, &end))) {
             float fogEnd;
             std::memcpy(&fogEnd, &end, sizeof(fogEnd));
-            if (fogEnd < v.z - r)
-                return false;
+            return !(fogEnd < v.z - r);
         }
     }
-    const float e = std::fabs(g_lensFactor) * 0.5f + 1.0f;
-    D3DXMATRIX identity, projection(app->projection);
-    D3DXMatrixIdentity(&identity);
-    // The margin: the sphere's (widened) radius at its near depth, in pixels from the screen's edges.
-    const D3DXVECTOR3 corner(r * e, -r * e, std::max(zNear, std::min(zFar, v.z - r)));
-    D3DXVECTOR4 h;
-    D3DXVec3Transform(&h, &corner, &projection);
-    const float hw = h.w != 0 ? h.w : 1.0f;
-    const D3DXVECTOR3 p(h.x / hw * app->viewport.Width * 0.5f, -h.y / hw * app->viewport.Height * 0.5f, 0);
-    const D3DXVECTOR3 middle(v.x, v.y, std::max(zNear, std::min(zFar, v.z)));
-    D3DXVECTOR3 q;
-    D3DXVec3Project(&q, &middle, &app->viewport, &projection, &identity, &identity);
-    const float width = float(app->presentParameters.BackBufferWidth);
-    const float height = float(app->presentParameters.BackBufferHeight);
-    return -p.x < q.x && q.x < width + p.x && -p.y < q.y && q.y < height + p.y;
+    return true;
 }

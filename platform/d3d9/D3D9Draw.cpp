@@ -235,10 +235,14 @@ Program* Device::programFor(const ProgramKey& key) {
 void Device::uploadUniforms(Program& p) {
     if (p.uniformSerial == uniformSerial_)
         return;
+    // Only the first world matrix changed since the program's last upload (a model drawn after another):
+    // the rest it holds is still what the device's state gives.
+    const bool worldOnly =
+        p.uniformSerial != ~0ull && uniformSerial_ - p.uniformSerial == worldSerial_ - p.worldSerial;
     p.uniformSerial = uniformSerial_;
+    p.worldSerial = worldSerial_;
     D3DMATRIX worldView = MultiplyMatrices(state_.world[0], state_.view);
     glUniformMatrix4fv(p.uWorldView, 1, GL_FALSE, &worldView._11);
-    glUniformMatrix4fv(p.uProj, 1, GL_FALSE, &state_.projection._11);
     if (p.uNormalMatrix >= 0) {
         float normal[9];
         NormalMatrix(worldView, normal);
@@ -246,6 +250,9 @@ void Device::uploadUniforms(Program& p) {
     }
     if (p.uWorld >= 0)
         glUniformMatrix4fv(p.uWorld, 1, GL_FALSE, &state_.world[0]._11);
+    if (worldOnly)
+        return;
+    glUniformMatrix4fv(p.uProj, 1, GL_FALSE, &state_.projection._11);
     if (p.uClipPlane0 >= 0)
         glUniform4fv(p.uClipPlane0, 1, state_.clipPlanes[0]);
     if (p.uTexMatrix >= 0)

@@ -223,6 +223,7 @@ extern const char* const kClipSpaceHelperGLSL;
 struct Program {
     GLuint id = 0;
     uint64_t uniformSerial = ~0ull;
+    uint64_t worldSerial = 0; // the device's world serial at the last upload
     GLint uWorldView = -1, uProj = -1, uNormalMatrix = -1, uViewportRect = -1, uRhwDepth = -1;
     GLint uTFactor = -1, uConstant = -1, uAlphaRef = -1, uFogColor = -1, uFogParams = -1;
     GLint uAmbient = -1, uMatDiffuse = -1, uMatAmbient = -1, uMatSpecular = -1, uMatEmissive = -1,
@@ -837,6 +838,9 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     uint32_t dirty_ = DG_ALL;
     uint32_t samplerDirty_ = (1u << kSamplers) - 1; // samplers whose states changed since their flush
     uint64_t uniformSerial_ = 1;
+    // Counts the changes of the first world matrix (each also counts in uniformSerial_): a program whose
+    // uniforms missed only those changes takes the matrices that depend on it alone.
+    uint64_t worldSerial_ = 0;
     uint64_t drawCount_ = 0, glDrawCount_ = 0;
     bool batching_ = true;
     Batch batch_;

@@ -100,6 +100,8 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
     if (std::memcmp(slot, matrix, sizeof *slot) != 0) {
         *slot = *matrix;
         ++uniformSerial_;
+        if (slot == &state_.world[0])
+            ++worldSerial_;
     }
     return D3D_OK;
 }

@@ -7,7 +7,6 @@
 #include "scene/core.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <typeinfo>
@@ -95,22 +94,16 @@ struct node_kind_t {
     std::ptrdiff_t offset; // of the has_actor_t or has_actors_t part from the node's start
 };
 
-node_kind_t actor_commands_kind_of(const driver::node_t& node) {
+// The node's kind from the list of every type met so far (worked out and added when its type is new), kept in
+// `slot` too.
+[[gnu::noinline]] const node_kind_t& remember_kind(const driver::node_t& node, node_kind_t& slot) {
     // Few node types exist; a type's description is one object in the program, so its address names it
-    // (a second description of the same type would only add an entry). A small table by the address's bits
-    // answers first; the list of every type met so far behind it.
-    constexpr size_t kRecent = 64;
-    thread_local std::array<node_kind_t, kRecent> recent{};
+    // (a second description of the same type would only add an entry).
     thread_local std::vector<node_kind_t> known;
     const std::type_info& type = typeid(node);
-    node_kind_t& slot = recent[(reinterpret_cast<uintptr_t>(&type) >> 3) % kRecent];
-    if (slot.type == &type)
-        return slot;
     for (const node_kind_t& k : known)
-        if (k.type == &type) {
-            slot = k;
-            return k;
-        }
+        if (k.type == &type)
+            return slot = k;
     node_kind_t k{&type, node_kind_t::none, 0};
     const char* start = reinterpret_cast<const char*>(&node);
     if (dynamic_cast<const odd_t*>(&node)) {
@@ -123,15 +116,27 @@ node_kind_t actor_commands_kind_of(const driver::node_t& node) {
         k.offset = reinterpret_cast<const char*>(several) - start;
     }
     known.push_back(k);
-    slot = k;
-    return k;
+    return slot = k;
+}
+
+// A small table by the type description's address answers first (it needs no set-up, so a thread reads it
+// without a check); the list of every type met behind it.
+constexpr size_t kRecentKinds = 64;
+thread_local node_kind_t recent_kinds[kRecentKinds];
+
+inline const node_kind_t& actor_commands_kind_of(const driver::node_t& node) {
+    const std::type_info& type = typeid(node);
+    node_kind_t& slot = recent_kinds[(reinterpret_cast<uintptr_t>(&type) >> 3) % kRecentKinds];
+    if (slot.type == &type) [[likely]]
+        return slot;
+    return remember_kind(node, slot);
 }
 
 // The rules both predicates share: finished nodes never, odd waits always, else the node's units.
 template <class One, class Many> bool select(const driver::node_t& node, One&& one, Many&& many) {
     if (node.finished)
         return false;
-    const node_kind_t k = actor_commands_kind_of(node);
+    const node_kind_t& k = actor_commands_kind_of(node);
     const char* part = reinterpret_cast<const char*>(&node) + k.offset;
     switch (k.kind) {
     case node_kind_t::odd:
@@ -160,11 +165,20 @@ is_actors_t::is_actors_t(std::vector<int32_t> units) : units(std::move(units)) {
     std::sort(this->units.begin(), this->units.end());
 }
 
+namespace {
+
+// Whether a unit of `theirs` is among `ours` (sorted); out of line, so that the common answers stay short.
+[[gnu::noinline]] bool any_of_units(const std::vector<int32_t>& ours, const std::vector<int32_t>& theirs) {
+    return std::any_of(theirs.begin(), theirs.end(),
+                       [&ours](int32_t u) { return std::binary_search(ours.begin(), ours.end(), u); });
+}
+
+} // namespace
+
 bool is_actors_t::operator()(const driver::node_t& node) const {
-    auto contains = [this](int32_t u) { return std::binary_search(units.begin(), units.end(), u); };
-    return select(node, contains, [&contains](const std::vector<int32_t>& theirs) {
-        return std::any_of(theirs.begin(), theirs.end(), contains);
-    });
+    return select(
+        node, [this](int32_t u) { return std::binary_search(units.begin(), units.end(), u); },
+        [this](const std::vector<int32_t>& theirs) { return any_of_units(units, theirs); });
 }
 
 driver::node_ptr make_actor_callback(implement_t* implement, int32_t unit, std::shared_ptr<void> object) {

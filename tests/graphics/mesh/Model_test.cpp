@@ -1,6 +1,6 @@
 // Model instances on the recording device: sharing and copying objects, subset records and their set-up hook,
 // clocks and speed, pass drawing by order, the draw callback, mirrored culling, collection and depth sorting,
-// subset vertices in both index formats and visibility.
+// subset vertices in both index formats and visibility (its planes, fog, margin and viewport).
 #include "graphics/mesh/Model.h"
 
 #include "app/D3DApplication.h"
@@ -255,12 +255,19 @@ TEST(ModelSubsets, VerticesAreReadInTheMeshsOwnIndexFormat) {
     }
 }
 
-TEST_F(ModelTest, VisibilityRejectsModelsBeforeTheNearOrBeyondTheFarPlaneTheFogOrTheScreensMargin) {
-    CModel* m = Load(u"three"); // centre (2.5, 0.5, 0), radius about 2.55
+// The camera of the visibility tests: level with the model's centre, looking along +z through a quarter-turn
+// lens of 16:9 that sees from 1 to 100.
+D3DApplication* LookAlongZ() {
     D3DApplication* app = D3DApplication::Get();
     const D3DXVECTOR3 eye(2.5f, 0.5f, 0), at(2.5f, 0.5f, 1), up(0, 1, 0);
     app->SetView(&eye, &at, &up);
     app->SetPerspective(3.14159265f / 2, 16.0f / 9, 1.0f, 100.0f);
+    return app;
+}
+
+TEST_F(ModelTest, VisibilityRejectsModelsBeforeTheNearOrBeyondTheFarPlaneTheFogOrTheScreensMargin) {
+    CModel* m = Load(u"three"); // centre (2.5, 0.5, 0), radius about 2.55
+    LookAlongZ();
     struct Case {
         float x, z;
         bool fog;
@@ -277,6 +284,31 @@ TEST_F(ModelTest, VisibilityRejectsModelsBeforeTheNearOrBeyondTheFarPlaneTheFogO
         float end = 20;
         std::memcpy(&world.device().renderStates[D3DRS_FOGEND], &end, 4);
         EXPECT_EQ(m->IsVisible(), c.visible) << c.x << ", " << c.z << (c.fog ? " fog" : "");
+    }
+}
+
+TEST_F(ModelTest, VisibilityPlacesTheModelInTheViewportBeforeTestingTheScreen) {
+    CModel* m = Load(u"three"); // centre (2.5, 0.5, 0), radius about 2.55
+    D3DApplication* app = LookAlongZ();
+    app->presentParameters.BackBufferWidth = 1280;
+    app->presentParameters.BackBufferHeight = 720;
+    world.device().renderStates[D3DRS_FOGENABLE] = FALSE;
+    // The model 40 above the eye's height at 50 ahead: 72 pixels below the top of a 720-high viewport, in the
+    // middle of a 1280-wide one; the screen's margin is about 20 pixels.
+    D3DXMATRIX move;
+    D3DXMatrixTranslation(&move, 0, 40, 50);
+    m->SetMatrix(move);
+    // The viewport moved right or down by its origin: the model's middle lies at (x + 640, y + 72).
+    struct Case {
+        DWORD x, y;
+        bool visible;
+    } cases[] = {
+        {0, 0, true}, {650, 0, true}, {670, 0, false}, {0, 100, true}, {0, 660, true}, {0, 680, false},
+    };
+    for (const Case& c : cases) {
+        const D3DVIEWPORT9 viewport{c.x, c.y, 1280, 720, 0.0f, 1.0f};
+        app->SetViewport(&viewport);
+        EXPECT_EQ(m->IsVisible(), c.visible) << "viewport at " << c.x << ", " << c.y;
     }
 }
 

@@ -1,5 +1,6 @@
-// Pixel tests of what procedural effect meshes draw with: user clip plane 0, texture-coordinate transforms,
-// MODULATE4X, and default-pool vertex and index buffers edited through locks and drawn indexed.
+// Pixel tests of what procedural effect meshes draw with: user clip plane 0, the world moved between draws,
+// texture-coordinate transforms, MODULATE4X, and default-pool vertex and index buffers edited through locks
+// and drawn indexed.
 #include "tests/support/platform/D3D9DeviceFixture.h"
 
 #include <cstring>
@@ -70,6 +71,35 @@ TEST_F(Transforms, ClipPlaneZeroCutsInWorldSpaceOnlyWhileEnabled) {
     float back[4] = {};
     ASSERT_EQ(device->GetClipPlane(0, back), S_OK);
     EXPECT_EQ(std::memcmp(back, plane, sizeof plane), 0);
+}
+
+TEST_F(Transforms, ADrawAfterOnlyTheWorldMovedKeepsTheOtherStatesAndOneAfterMoreTakesThemAll) {
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    // A strip a quarter of the target wide at its left edge, moved right a quarter at a time by the world.
+    const XyzColor v[4] = {{-1, 1, 0.5f, 0}, {-0.5f, 1, 0.5f, 0}, {-1, -1, 0.5f, 0}, {-0.5f, -1, 0.5f, 0}};
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    struct Step {
+        D3DCOLOR factor; // 0: left as it was
+        uint32_t expected;
+    } steps[] = {{0xFFFF0000, 0xFF0000}, {0, 0xFF0000}, {0xFF00FF00, 0x00FF00}, {0, 0x00FF00}};
+    for (int i = 0; i < 4; ++i) {
+        D3DMATRIX world = Identity();
+        world._41 = 0.5f * i;
+        device->SetTransform(D3DTS_WORLD, &world);
+        if (steps[i].factor)
+            device->SetRenderState(D3DRS_TEXTUREFACTOR, steps[i].factor);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), S_OK);
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Pixel(16 * i + 8, 32), steps[i].expected) << "strip " << i;
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    const D3DMATRIX identity = Identity();
+    device->SetTransform(D3DTS_WORLD, &identity);
 }
 
 TEST_F(Transforms, TextureTransformCount2TakesTwoDimensionalTranslationFromTheThirdRow) {
