@@ -10,6 +10,9 @@
 #include "battle/interface/interface_t.h"
 #include "battle/interface/puppet/puppet_loader.h"
 #include "battle/stratum/grid.h"
+#include "effects/Effect.h"
+#include "effects/EffectResources.h"
+#include "effects/catalog/CatalogEffects.h"
 #include "graphics/field/FieldMap.h"
 #include "graphics/field/FieldPerspective.h"
 #include "graphics/field/FieldServices.h"
@@ -21,6 +24,7 @@
 #include "qlib/FileName.h"
 #include "scene/core.h"
 #include "scene/has_3d.h"
+#include "tests/support/battle/BattleProgram.h"
 
 #include <filesystem>
 #include <fstream>
@@ -94,19 +98,30 @@ template <class Scene> struct stage_startup_t : IStartupServices {
     bool StartScripts() override {
         graphics::InstallFieldServices();
         D3DXRegisterFieldEffects();
+        InstallEffectCatalog();
         holder = std::make_unique<holder_t>("Battle");
         holder->start({[] { return scene = std::make_shared<Scene>(); }});
         return true;
     }
+    // As the game's own shut-down: the effects and the textures and meshes they hold by name go before every
+    // texture left is let go, so nothing keeps a texture the release freed into the next run.
     void ShutdownGame() override {
         holder.reset();
         scene.reset();
+        CEffect::ClearAll();
         WaitSkinning();
         SetFieldModels(nullptr);
         SetModelFieldHooks({});
         D3DTexture::ReleaseAll();
+        battlerun::UninstallEffectCatalog();
     }
 };
+
+// The textures and meshes the effects hold by name, left after a run's shut-down.
+inline size_t EffectResourcesHeld() {
+    const CEffectResources& held = CEffectResources::Get();
+    return held.textures.size() + held.objects.size();
+}
 
 // A world point on the screen through the last 3D frame's view.
 inline POINT Project(const D3DXVECTOR3& world) {

@@ -375,6 +375,9 @@ TEST(DemoStage, ActorsStandOnTheirCellsHugAndTurnOnTheDemoField) {
     const std::string log = testsupport::ReadLogInFolder(home.path());
     ASSERT_FALSE(failed) << "the demo field or the actor rows did not load\n" << log;
     ASSERT_TRUE(closed) << log;
+    // The effect rows loaded their textures by name; the run's end let them go with the effects, so no name
+    // leads a later run to a texture the device's release freed.
+    EXPECT_EQ(EffectResourcesHeld(), 0u);
     const std::vector<uint32_t> empty = Read(home.path() / "shot0.png"),
                                 standing = Read(home.path() / "shot1.png"),
                                 turned = Read(home.path() / "shot2.png"),

@@ -9,7 +9,9 @@
 #include "battle/logic/unit_presenters.h"
 #include "battle/stratum/floor_t.h"
 #include "data/SaveSlots.h"
+#include "effects/EffectGraphics.h"
 #include "effects/catalog/CatalogEffects.h"
+#include "effects/catalog/EffectCatalog.h"
 #include "graphics/FrameServices.h"
 #include "graphics/field/FieldServices.h"
 #include "graphics/mesh/D3DObject.h"
@@ -75,6 +77,12 @@ void InstallBattleRunServices() {
     quillon::battle::install();
 }
 
+void UninstallEffectCatalog() {
+    SetEffectCatalog(nullptr);
+    SetApplyEffectLights(nullptr);
+    SetFieldFadeCreator(nullptr);
+}
+
 void WriteDemoPak(testsupport::TempDir& home, const std::string& trial) {
     testsupport::PakWriter pak;
     const fs::path scripts = fs::path(std::getenv("VELMORRA_TEST_SOURCE")) / "demo" / "script";
@@ -103,6 +111,7 @@ void BattleProgramTest::SetUp() {
 
 void BattleProgramTest::TearDown() {
     SetStartupServices(nullptr);
+    UninstallEffectCatalog();
     quillon::hooks::reset_all_hooks_for_testing();
 }
 

@@ -28,6 +28,9 @@ void InstallDemoRunServices();
 // The program's services a battle run uses: the demo run's and the battle's own wiring (battle::install, as
 // main() installs it). The camp's come on top at the camp's level (tests/support/camp/CampProgram.h).
 void InstallBattleRunServices();
+// Takes back what InstallEffectCatalog put in, once the effects are cleared: the next test in the process
+// starts without the catalog, as a test in a process of its own does.
+void UninstallEffectCatalog();
 // demo.pak in the game folder from the demo's script folder; a non-empty `trial` replaces "trial.lua".
 void WriteDemoPak(testsupport::TempDir& home, const std::string& trial = std::string());
 // The game folder as the build ships it with the demo's scripts, static state set up and text shown at once;
