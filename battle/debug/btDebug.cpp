@@ -1,10 +1,10 @@
 #include "battle/debug/btDebug.h"
 
 #include "app/WndProc.h"
-#include "battle/logic/controllers.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"

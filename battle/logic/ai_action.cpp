@@ -2,9 +2,7 @@
 
 #include "battle/logic/ai_candidate_steps.h"
 #include "battle/logic/ai_selectors.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/ai_target_rules.h"
-#include "battle/logic/cell_entry.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/npc_decision.h"
@@ -17,6 +15,8 @@
 #include "battle/logic/warpable.h"
 #include "battle/state/btRowFields.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"

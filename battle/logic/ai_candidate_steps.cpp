@@ -1,10 +1,10 @@
 #include "battle/logic/ai_candidate_steps.h"
 
-#include "battle/logic/ai_t.h"
 #include "battle/logic/ai_usefulness.h"
 #include "battle/logic/predicates.h"
 #include "battle/state/btRowFields.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_chain.h"
 #include "battle/unit/unit_t.h"

@@ -1,11 +1,11 @@
 #include "battle/logic/ai_usefulness.h"
 
 #include "battle/logic/actions/usage_rules.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/predicates.h"
 #include "battle/state/btRowFields.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"

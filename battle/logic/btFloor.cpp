@@ -1,6 +1,6 @@
 #include "battle/logic/btFloor.h"
 
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btProcess.h"

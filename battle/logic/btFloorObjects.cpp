@@ -2,8 +2,8 @@
 // the floor rows near the current one that the placements read, and the stops, traps and items a fresh floor
 // starts with.
 #include "battle/logic/btFloor.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/weighted_pick.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"

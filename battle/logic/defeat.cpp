@@ -1,10 +1,10 @@
 #include "battle/logic/defeat.h"
 
-#include "battle/logic/ai_t.h"
 #include "battle/logic/defeat_services.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/spiral.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"

@@ -2,7 +2,7 @@
 
 #include "battle/act/action_t.h"
 #include "battle/logic/Presenters.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/turn_hooks.h"

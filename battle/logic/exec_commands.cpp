@@ -1,7 +1,7 @@
 #include "battle/logic/exec_commands.h"
 
 #include "battle/act/action_t.h"
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/engine_helpers.h"

@@ -1,8 +1,8 @@
 #include "battle/logic/logic_helpers.h"
 
 #include "battle/act/unit_records.h"
-#include "battle/logic/ai_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"

@@ -5,7 +5,7 @@
 #include "battle/system/btSystem.h"
 #include "battle/state/btText.h"
 #include "battle/logic/actions/floor_detection.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/logic/range_cells.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"

@@ -1,9 +1,9 @@
 #include "battle/logic/move_follow_up.h"
 
 #include "battle/act/state_orders.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/controllers.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "qlib/HookRegistry.h"

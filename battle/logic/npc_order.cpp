@@ -1,8 +1,8 @@
 #include "battle/logic/npc_order.h"
 
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/targets.h"
 #include "battle/state/btMembers.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 

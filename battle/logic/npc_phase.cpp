@@ -4,7 +4,7 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/state_orders.h"
-#include "battle/logic/ai_t.h"
+#include "battle/unit/ai_t.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/pending_reaction.h"

@@ -1,9 +1,9 @@
 #include "battle/logic/range_cells.h"
 
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/stratum/CRogueMap.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"

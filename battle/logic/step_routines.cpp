@@ -1,10 +1,10 @@
 #include "battle/logic/step_routines.h"
 
-#include "battle/logic/ai_t.h"
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/unit_step.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/unit_t.h"
 #include "data/StatusRecords.h"
 #include "qlib/Xorshift.h"

@@ -1,7 +1,7 @@
 #include "battle/logic/targets.h"
 
-#include "battle/logic/cell_entry.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/unit_t.h"
 

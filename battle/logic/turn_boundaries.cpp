@@ -2,7 +2,6 @@
 
 #include "battle/interface/actor/screen_point.h"
 #include "battle/logic/ai_candidates.h"
-#include "battle/logic/controllers.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/move_scope.h"
 #include "battle/logic/moved_tracker.h"
@@ -12,6 +11,7 @@
 #include "battle/logic/turn_start.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "scene/has_3d.h"

@@ -6,7 +6,7 @@
 #include "battle/act/unit_presentation.h"
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/condition_advance.h"
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/dp_gauge.h"

@@ -1,8 +1,8 @@
 #include "battle/logic/warpable.h"
 
-#include "battle/logic/ai_t.h"
 #include "battle/logic/turn_hooks.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterTables.h"

@@ -1,8 +1,8 @@
 #include "battle/unit/enemy_unit_t.h"
 
-#include "battle/logic/ai_t.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/state/battle_state.h"
+#include "battle/stratum/grid_distance.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/saved_values.h"
 #include "data/MasterTables.h"

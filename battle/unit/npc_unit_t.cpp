@@ -1,7 +1,7 @@
 #include "battle/unit/npc_unit_t.h"
 
-#include "battle/logic/controllers.h"
 #include "battle/state/battle_state.h"
+#include "battle/unit/controllers.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
 

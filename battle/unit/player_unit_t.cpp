@@ -1,7 +1,7 @@
 #include "battle/unit/player_unit_t.h"
 
-#include "battle/logic/controllers.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/unit/controllers.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btPresentationLink.h"
 #include "battle/state/battle_state.h"

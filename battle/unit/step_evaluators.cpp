@@ -1,8 +1,8 @@
 #include "battle/unit/step_evaluators.h"
 
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/state/battle_state.h"
+#include "battle/stratum/grid_distance.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/registry.h"
 #include "battle/unit/valet_unit_t.h"

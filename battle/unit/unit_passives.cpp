@@ -1,6 +1,6 @@
 // The passive and condition queries of battle units, the normal-attack profile and the shared
 // field-condition set.
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterTables.h"
 

@@ -1,6 +1,6 @@
 #include "battle/unit/unit_restore.h"
 
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/saved_values.h"
 #include "qlib/qdlDeserialize.h"

@@ -1,7 +1,7 @@
 #include "battle/unit/unit_t.h"
 
-#include "battle/logic/controllers.h"
 #include "battle/state/battle_state.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/hug_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"

@@ -1,7 +1,7 @@
 #include "battle/unit/valet_unit_t.h"
 
-#include "battle/logic/controllers.h"
-#include "battle/logic/grid_distance.h"
+#include "battle/unit/controllers.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/battle_state.h"
 #include "battle/unit/player_unit_t.h"

@@ -5,10 +5,10 @@
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/view_presenters.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"
 

@@ -5,7 +5,7 @@
 #include "battle/act/hit_suborders.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/actions/attack_t.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/state/btText.h"

@@ -2,7 +2,6 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/trap_steps.h"
 #include "battle/logic/weighted_pick.h"
@@ -10,6 +9,7 @@
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"

@@ -2,11 +2,11 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
-#include "battle/logic/cell_entry.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/order_makers.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"

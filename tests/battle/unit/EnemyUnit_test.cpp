@@ -1,8 +1,8 @@
 // An enemy's unit and its state record: the stored form with its carried items read back in order, older
 // forms and missing values, life limits, levels, the takeable amount, row binding, the level-dependent pinch,
 // the carried item of a new enemy, seed stirring, and the unit class a saved type word restores.
-#include "battle/logic/ai_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_restore.h"

@@ -1,7 +1,7 @@
 // The saved form of battle units: the keys a unit writes, the construction record read back with its
 // defaults, fresh ids, hugs re-made between the new ids, and the unit kind chosen by the type word.
-#include "battle/logic/controllers.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/unit_restore.h"
 #include "data/MasterTables.h"

@@ -1,8 +1,8 @@
-#include "battle/logic/cell_entry.h"
+#include "battle/unit/cell_entry.h"
 
-#include "battle/logic/ai_t.h"
+#include "battle/state/battle_state.h"
 #include "battle/stratum/CRogueMap.h"
-#include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
