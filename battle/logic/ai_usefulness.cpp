@@ -141,7 +141,7 @@ int32_t test_usage_condition(unit::unit_t& actor, unit::unit_t*, const uint8_t* 
         if (life / std::max(max_life, 1.0) >= life_limit)
             return objection;
     }
-    system_t* system = system_of(actor.system);
+    system_t* system = system_of(actor.state);
     const double d = data::param_number_at(
         usage, "distance",
         [&]() -> uint32_t { return system ? distance_to_player(*system, actor.area) : 0u; }, 1.0);

@@ -151,7 +151,7 @@ std::shared_ptr<unit::lower_t> system_t::add_lower(const info::unitinf_t& row, s
     std::shared_ptr<unit::lower_t> object;
     if (floor_objects_is_trap_kind(kind)) {
         unit::ltrap_init_t init;
-        init.system = this;
+        init.state = this;
         init.id = unit::next_object_id(*shared_counter);
         init.row = row.data();
         init.x = cell.x;
@@ -162,7 +162,7 @@ std::shared_ptr<unit::lower_t> system_t::add_lower(const info::unitinf_t& row, s
         object = make_ltrap(init);
     } else {
         unit::lower_init_t init;
-        init.system = this;
+        init.state = this;
         init.id = unit::next_object_id(*shared_counter);
         init.row = row.data();
         init.x = cell.x;
@@ -202,7 +202,7 @@ system_t::made_lower_t system_t::add_item(const info::unitinf_t& row, stratum::g
         }
     }
     unit::lower_init_t init;
-    init.system = this;
+    init.state = this;
     init.id = unit::next_object_id(*shared_counter);
     init.row = row.data();
     init.x = cell.x;

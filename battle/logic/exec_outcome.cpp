@@ -106,7 +106,7 @@ void exec_run_t::make_actions(const std::vector<const uint8_t*>& rows) {
 bool exec_run_t::is_protected(unit::unit_t& u) {
     if (actor_on_sanctuary)
         return u.area.low == actor.area.low && u.area.high == actor.area.high;
-    return u.system && stands_on_trap_5(u.system->lowers, u.area);
+    return u.state && stands_on_trap_5(u.state->lowers, u.area);
 }
 
 act::subject_t* exec_run_t::subject_of(int32_t unit_id) {

@@ -59,7 +59,7 @@ user_snapshot_t user_snapshot_of(unit::unit_t& unit, bool flag, bool with_passiv
                                  const uint8_t* skill_row) {
     user_snapshot_t s;
     s.unit = snapshot_of(unit);
-    s.system = system_of(unit.system);
+    s.system = system_of(unit.state);
     s.dir = unit.dir;
     if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit))
         if (std::shared_ptr<ai_t> record = npc->get_ai())

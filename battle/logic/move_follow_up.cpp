@@ -64,12 +64,12 @@ std::shared_ptr<unit::unit_t> current_target(unit::unit_t& unit) {
 
 tile_passive_t tile_passive_state(unit::unit_t& unit, log_t& controller, bool has_79) {
     int32_t state = -1;
-    if (has_79 && unit.system) {
-        if (active_everywhere(*system_of(unit.system))) {
+    if (has_79 && unit.state) {
+        if (active_everywhere(*system_of(unit.state))) {
             state = 1;
         } else {
-            unit.system->lowers.refresh_index();
-            const bool on_tile = unit.system->lowers.objects_at(
+            unit.state->lowers.refresh_index();
+            const bool on_tile = unit.state->lowers.objects_at(
                 unit.area, [](unit::lower_t& object) { return object.row_id() == tile_row; });
             state = on_tile ? 1 : -1;
         }

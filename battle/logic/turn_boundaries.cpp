@@ -90,9 +90,9 @@ void install_turn_boundary_hooks() {
     // action when the engine made one.
     set_moved_units_follow_up([](order_list_t& orders, act::action_t* action, const moved_units_t& moved) {
         for (const auto& [unit, cell] : moved.cells) {
-            if (!unit || !unit->system)
+            if (!unit || !unit->state)
                 continue;
-            follow_up_moved_units(orders, action, *system_of(unit->system), moved, true);
+            follow_up_moved_units(orders, action, *system_of(unit->state), moved, true);
             return;
         }
     });

@@ -184,9 +184,9 @@ void condition_effects(unit::unit_t& unit, turn_life_change_t& record, amounts_t
 void tile_effects(unit::unit_t& unit, amounts_t& damage) {
     if (unit.row && (unit.row[70] & 0x40))
         return;
-    if (!unit.system)
+    if (!unit.state)
         return;
-    lowers_t& lowers = unit.system->lowers;
+    lowers_t& lowers = unit.state->lowers;
     if (!lowers.any_in_rect(unit.area))
         return;
     lowers.objects_at(unit.area, [&](unit::lower_t& object) {
@@ -207,7 +207,7 @@ bool friendly(const unit::unit_t& unit) {
 }
 
 uint32_t floor_bits(const unit::unit_t& unit) {
-    return unit.system ? turn_floor_rules(*system_of(unit.system)).bits : 0u;
+    return unit.state ? turn_floor_rules(*system_of(unit.state)).bits : 0u;
 }
 
 void turn_effects_append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t subject,

@@ -288,8 +288,8 @@ turn_end_hook_t make_wait_hook(system_t& system, int32_t direction, bool run_in_
 
 turn_end_hook_t make_walk_hook(unit::unit_t& unit, int32_t direction) {
     return [&unit, direction](order_list_t& orders, std::shared_ptr<act::action_t>&, int32_t&) {
-        if (unit.system)
-            note_last_action(*unit.system, walk_action_id);
+        if (unit.state)
+            note_last_action(*unit.state, walk_action_id);
         if (uint32_t(direction) > 8)
             return false;
         if (direction == 8 || can_step(unit, direction, 1)) {
@@ -324,7 +324,7 @@ make_ai_subjects_hook(unit::unit_t& acting, bool remember_target, bool self_acti
         return {};
     // The hook holds the controller rather than the unit, which the use may take off the floor.
     std::shared_ptr<ai_t> ai = npc->get_ai();
-    system_t* battle = system_of(acting.system);
+    system_t* battle = system_of(acting.state);
     const int32_t acting_id = acting.id;
     return [ai, battle, acting_id, remember_target,
             self_action](const std::vector<act::subject_t>& subjects) {

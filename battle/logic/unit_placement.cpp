@@ -152,7 +152,7 @@ void end_hug_via_presenters(std::vector<std::shared_ptr<act::order_t>>& orders, 
 }
 
 void withdraw_actor(act::action_t& action, const std::shared_ptr<unit::unit_t>& unit) {
-    if (!unit || !unit->system || !unit->system->units.count(unit->id))
+    if (!unit || !unit->state || !unit->state->units.count(unit->id))
         return;
     end_hug_presented(action, *unit);
     const grid_rect old = unit->area;

@@ -177,7 +177,7 @@ TEST_F(UnitsOnFloor, TheActorKindOfAFloorObjectFollowsItsRow) {
         row[70] = c.byte70;
         row[71] = 1;
         unit::lower_init_t init;
-        init.system = &Battle();
+        init.state = &Battle();
         init.id = 0x20000100;
         init.row = row.data();
         init.x = 4;

@@ -177,10 +177,10 @@ bool take_bomb_t::before_compute(fighters_t& fighters) {
 int32_t take_bomb_usage_rule(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                              int32_t flag) {
     (void)candidate, (void)flag;
-    if (!actor.system)
+    if (!actor.state)
         return 0;
     int32_t count = 0;
-    for (const auto& [id, u] : actor.system->units) {
+    for (const auto& [id, u] : actor.state->units) {
         (void)id;
         if (u && u->enemy_flags() != 0 && bomb_placement_blocks_like_object(*u) && u->life() >= 1.0)
             ++count;

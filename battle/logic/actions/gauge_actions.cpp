@@ -303,7 +303,7 @@ bool repair_usage_test(unit::unit_t& actor, const unit::unit_t& candidate, const
     const int32_t gauge = i32_at(effect, 0x24);
     double r = DBL_MAX;
     auto ratio = [](double value, double maximum) { return std::clamp(value / maximum, 0.0, 1.0); };
-    const std::shared_ptr<unit::player_unit_t> player = actor.system ? actor.system->player() : nullptr;
+    const std::shared_ptr<unit::player_unit_t> player = actor.state ? actor.state->player() : nullptr;
     switch (gauge) {
     case 10:
         r = ratio(actor.life(), actor.max_life());

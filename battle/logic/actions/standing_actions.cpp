@@ -273,7 +273,7 @@ bool reset_hunger_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     system_t* battle = act && act->system ? act->system : nullptr;
     if (!battle && actor && actor->unit_ptr)
-        battle = system_of(actor->unit_ptr->system);
+        battle = system_of(actor->unit_ptr->state);
     if (battle)
         battle->general.accumulator = 0;
     return true;

@@ -166,7 +166,7 @@ TEST_F(TurnStartSteps, AnEnemyDozesOnlyInAQuietPlaceOfItsRoom) {
 TEST_F(TurnStartSteps, ALifeChangeAfterAnActionMayEndTheUnit) {
     AddPlayer(walker, 8, 1);
     auto enemy = AddEnemy(walker, 2, 2);
-    enemy->state().life = 10.0;
+    enemy->enemy_state().life = 10.0;
     auto valet = AddUnit(walker, 3, 2, 0x02);
     turn_life_change_t nothing;
     order_list_t orders;
@@ -191,7 +191,7 @@ TEST_F(TurnStartSteps, ALifeChangeAfterAnActionMayEndTheUnit) {
 
 TEST_F(TurnStartSteps, ADamageTileStrikesWithItsAttackRow) {
     auto enemy = AddEnemy(walker, 2, 2);
-    enemy->state().life = 10.0;
+    enemy->enemy_state().life = 10.0;
     AddLower(thorn_tile, 2, 2);
     turn_life_change_t record;
     order_list_t orders;
