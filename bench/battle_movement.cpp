@@ -1,10 +1,10 @@
 // Non-player movement: one enemy's area approach (neighbour ranking with the threat count of 30 units) across
 // a 70 x 70 floor, and the corridor path between the two ends of a 60-cell corridor.
-#include "battle/logic/ai_t.h"
 #include "battle/logic/area_approach.h"
 #include "battle/stratum/floor_recipes.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "bench/BenchBattleUnits.h"
 #include "bench/BenchFigure.h"

@@ -63,14 +63,14 @@ struct Scene {
         battle = pre_shared::make_pre_shared<system_t>(false, false);
         actor = battletest::MakeUnit(1, 500);
         actor->type = 0x02;
-        actor->system = battle.get();
+        actor->state = battle.get();
         actor->area = {{30, 30}, {31, 31}};
         battle->units[actor->id] = actor;
         // 40 enemies spread over the room, some next to the actor.
         for (int32_t i = 0; i < 40; ++i) {
             auto unit = battletest::MakeUnit(100 + i, 501);
             unit->type = 0x100;
-            unit->system = battle.get();
+            unit->state = battle.get();
             const stratum::grid_point p{28 + (i % 8) * 3 - (i % 3), 27 + (i / 8) * 4 + (i % 2)};
             unit->area = {p, {p.x + 1, p.y + 1}};
             battle->units[unit->id] = unit;

@@ -1,6 +1,6 @@
 // Fuzzes the saved form of battle units: any bytes as a tagged document, read as a saved unit object (its
 // construction record, controllers and kind), the restored unit saved again and read back.
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_restore.h"
 #include "fuzz/harness/FuzzHarness.h"

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enemy.restored = true;
     enemy.state = bytes;
     auto unit = std::make_shared<enemy_unit_t>(init, enemy);
-    unit->state();
+    unit->enemy_state();
     unit->take_amount(nullptr, 3);
     unit->add_takeable_amount(int32_t(size));
     quillon::data::tagged_writer_t root =

@@ -60,7 +60,7 @@ double api_BTL_GetTerrain(double serial) {
 }
 
 double api_Btl_GetOppositeDir(double x, double z, double race) {
-    return opposite_direction(api_floor_grid_coordinate(x), api_floor_grid_coordinate(z),
+    return opposite_direction(current_battle(), api_floor_grid_coordinate(x), api_floor_grid_coordinate(z),
                               api_floor_whole(race));
 }
 

@@ -1,6 +1,6 @@
 #include "battle/api/ApiRestore.h"
 
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 

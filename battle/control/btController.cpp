@@ -65,9 +65,9 @@ void install_controller_hooks() {
     // What lies at the player's new cell is picked up while the non-player phase runs.
     logic::set_floor_pickup_service([](unit::unit_t& unit) {
         logic::floor_pickup_t out;
-        if (!unit.system)
+        if (!unit.state)
             return out;
-        pick_up_result_t r = pick_up_at_unit_cell(*system_of(unit.system), unit);
+        pick_up_result_t r = pick_up_at_unit_cell(*system_of(unit.state), unit);
         out.picked.assign(r.picked.begin(), r.picked.end());
         out.left.assign(r.left.begin(), r.left.end());
         out.flag = r.blocked;

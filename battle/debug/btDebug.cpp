@@ -1,10 +1,10 @@
 #include "battle/debug/btDebug.h"
 
 #include "app/WndProc.h"
-#include "battle/logic/controllers.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -283,9 +283,9 @@ void debug_full_dump(system_t& battle, const std::string& label) {
         if (valet)
             dump.add(u" order:" + number(int64_t(valet->order_key)) + (valet->panel_flag ? u".devil" : u""));
         const auto* enemy = dynamic_cast<const unit::enemy_unit_t*>(unit.get());
-        if (enemy && !enemy->state().carried.empty()) {
+        if (enemy && !enemy->enemy_state().carried.empty()) {
             dump.add(u" item:");
-            for (const data::item_t& item : enemy->state().carried)
+            for (const data::item_t& item : enemy->enemy_state().carried)
                 dump.add(u" " + data::item_short_description(item));
         }
         if (const data::condition_map_t& conditions = unit->conditions(); !conditions.empty()) {
@@ -305,8 +305,8 @@ void debug_full_dump(system_t& battle, const std::string& label) {
         }
         if (unit->type & 0x01)
             dump.add(u" Money:" + number(data::ivalue_at(3)));
-        else if (enemy && enemy->state().takeable_set && enemy->state().takeable != 0)
-            dump.add(u" Money:" + number(enemy->state().takeable));
+        else if (enemy && enemy->enemy_state().takeable_set && enemy->enemy_state().takeable != 0)
+            dump.add(u" Money:" + number(enemy->enemy_state().takeable));
         // The first flag byte's bits 2 and 3 mark a mutant by form, the second byte's bit 3 by its items.
         if ((unit->type & 0x0400) || (unit->type & 0x0C)) {
             dump.add(u" mutant");

@@ -10,7 +10,7 @@
 #include "battle/interface/interface_t.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/condition_advance.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/stratum/radar.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"

@@ -61,9 +61,9 @@ void install_io_services() {
     // The weapon flick uses the weapon through the view's preparation of an item use.
     logic::set_weapon_preparer([](unit::unit_t& unit) -> std::optional<logic::weapon_use_t> {
         const int32_t index = worn_weapon_index(unit);
-        if (!unit.system || index < 0)
+        if (!unit.state || index < 0)
             return std::nullopt;
-        io_t view(system_of(unit.system), io_controller_of(*system_of(unit.system)));
+        io_t view(system_of(unit.state), io_controller_of(*system_of(unit.state)));
         return view.prepare_item_use(index, -1);
     });
     // A weapon may be flicked away when the view would let the player drop it.

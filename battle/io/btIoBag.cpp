@@ -4,10 +4,10 @@
 
 #include "battle/control/btCallbacks.h"
 #include "battle/control/btMain.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/engine_helpers.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/skill_usability.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"

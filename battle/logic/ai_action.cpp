@@ -2,9 +2,7 @@
 
 #include "battle/logic/ai_candidate_steps.h"
 #include "battle/logic/ai_selectors.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/ai_target_rules.h"
-#include "battle/logic/cell_entry.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/npc_decision.h"
@@ -17,6 +15,8 @@
 #include "battle/logic/warpable.h"
 #include "battle/state/btRowFields.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -127,7 +127,7 @@ bool has_special_skill(unit::unit_t& unit, const std::vector<skill_candidate_t>&
 // The reach gate of the attempt: whether anybody the unit could act on stands within its reach.
 bool reach_gate(unit::unit_t& unit, const ai_attempt_t& args, std::vector<skill_candidate_t>& candidates,
                 int32_t reach, bool warping, bool forced) {
-    system_t* battle = system_of(unit.system);
+    system_t* battle = system_of(unit.state);
     if (unit.enemy_flags() != 0) {
         bool allowed = false;
         if (args.reference && on_field(*args.reference) && !args.reference->is_hidden() &&
@@ -271,7 +271,7 @@ bool select_direction(unit::unit_t& unit, const ai_attempt_t& args, const uint8_
             cascade.push_back(select_valet_directions);
         cascade.push_back(select_hostile_directions);
     } else {
-        if (unit.system && unit.system->stage_record && (*unit.system->stage_record)[3] == 3)
+        if (unit.state && unit.state->stage_record && (*unit.state->stage_record)[3] == 3)
             cascade.push_back(select_flagged_hostile_directions);
         cascade.push_back(select_hostile_directions);
         if (!(warping && is_normal_attack(row))) {
@@ -433,7 +433,7 @@ int32_t try_ai_action(act::order_list_t& orders, std::shared_ptr<act::action_t>&
     const bool confused = unit.has_passive(26);
     const bool forced = args.blind || args.aim.direction != -1;
     const bool hostile1 = hostile_bit1(unit);
-    system_t* battle = system_of(unit.system);
+    system_t* battle = system_of(unit.state);
     const uint32_t turn = battle ? battle->turn_number() : 1;
     // 3. Filters.
     if (warping)

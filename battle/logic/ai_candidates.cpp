@@ -1,9 +1,9 @@
 #include "battle/logic/ai_candidates.h"
 
-#include "battle/logic/controllers.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/range_cells.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/registry.h"

@@ -1,6 +1,6 @@
 #include "battle/logic/ai_choice.h"
 
-#include "battle/logic/ai_t.h"
+#include "battle/unit/ai_t.h"
 #include "data/GameRecords.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "battle/logic/ai_selectors.h"
 
-#include "battle/logic/ai_t.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/state/btRowFields.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -36,9 +36,9 @@ judgement_t*& current_judgement() {
 
 bool judged_use(unit::unit_t& actor, const unit::unit_t& u) {
     std::shared_ptr<unit::unit_t> shared;
-    if (actor.system)
-        if (auto it = actor.system->units.find(u.id);
-            it != actor.system->units.end() && it->second.get() == &u)
+    if (actor.state)
+        if (auto it = actor.state->units.find(u.id);
+            it != actor.state->units.end() && it->second.get() == &u)
             shared = it->second;
     return !shared || judge_target_use(actor, shared);
 }
@@ -173,9 +173,9 @@ std::shared_ptr<unit::unit_t> pick_target(unit::unit_t& actor, int32_t direction
 }
 
 direction_list_t select_player_directions(unit::unit_t& actor, const direction_list_t& entries) {
-    if (!actor.system)
+    if (!actor.state)
         return {};
-    return directions_with_unit(actor, entries, std::shared_ptr<unit::unit_t>(actor.system->player()));
+    return directions_with_unit(actor, entries, std::shared_ptr<unit::unit_t>(actor.state->player()));
 }
 
 direction_list_t select_linked_directions(unit::unit_t& actor, const direction_list_t& entries) {
@@ -192,10 +192,10 @@ direction_list_t select_linked_directions(unit::unit_t& actor, const direction_l
 
 direction_list_t select_valet_directions(unit::unit_t& actor, const direction_list_t& entries) {
     direction_list_t out;
-    if (!actor.system)
+    if (!actor.state)
         return out;
     const bool any_alive =
-        std::any_of(actor.system->units.begin(), actor.system->units.end(), [](const auto& p) {
+        std::any_of(actor.state->units.begin(), actor.state->units.end(), [](const auto& p) {
             return p.second && (p.second->ally_flags() & 0x02) && p.second->life() >= 1.0;
         });
     if (!any_alive)

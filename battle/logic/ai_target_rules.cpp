@@ -2,11 +2,11 @@
 
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_usefulness.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/warpable.h"
 #include "battle/state/btRowFields.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"

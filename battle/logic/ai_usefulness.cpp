@@ -1,11 +1,11 @@
 #include "battle/logic/ai_usefulness.h"
 
 #include "battle/logic/actions/usage_rules.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/predicates.h"
 #include "battle/state/btRowFields.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -141,7 +141,7 @@ int32_t test_usage_condition(unit::unit_t& actor, unit::unit_t*, const uint8_t* 
         if (life / std::max(max_life, 1.0) >= life_limit)
             return objection;
     }
-    system_t* system = system_of(actor.system);
+    system_t* system = system_of(actor.state);
     const double d = data::param_number_at(
         usage, "distance",
         [&]() -> uint32_t { return system ? distance_to_player(*system, actor.area) : 0u; }, 1.0);

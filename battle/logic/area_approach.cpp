@@ -1,16 +1,16 @@
 #include "battle/logic/area_approach.h"
 
-#include "battle/logic/ai_t.h"
 #include "battle/logic/area_keeper.h"
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/step_routines.h"
 #include "battle/logic/targets.h"
 #include "battle/logic/unit_step.h"
 #include "battle/stratum/CRogueMap.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/unit_t.h"
 #include "qlib/Xorshift.h"
 
@@ -68,12 +68,12 @@ int32_t perception_of(const uint8_t* attack) {
 // The threat count keeps the written order: each later threat unit's target test sees the unit where the
 // previous examination left it; the area is put back only at the end.
 void count_threats(unit::unit_t& unit, std::vector<area_approach_candidate_t>& candidates) {
-    if (!unit.system)
+    if (!unit.state)
         return;
     area_keeper_t keeper(unit);
     const int32_t width = unit.area.high.x - unit.area.low.x;
     const int32_t height = unit.area.high.y - unit.area.low.y;
-    for (const auto& [id, other] : unit.system->units) {
+    for (const auto& [id, other] : unit.state->units) {
         (void)id;
         if (!other || other.get() == &unit || other->row_flag_2())
             continue;
@@ -134,9 +134,9 @@ int32_t rank_neighbours(order_list_t& orders, unit::unit_t& unit, int32_t mode, 
                 candidates.push_back(candidate_of(target, moved, false, d));
                 continue;
             }
-            if (!all_floor(moved) || !unit.system)
+            if (!all_floor(moved) || !unit.state)
                 continue;
-            for (const auto& [id, other] : unit.system->units) {
+            for (const auto& [id, other] : unit.state->units) {
                 (void)id;
                 if (other && other.get() != &unit && covers(other->area, moved.low) &&
                     can_attack_in_dir(unit, *other, attack, d)) {
@@ -242,7 +242,7 @@ int32_t approach_area(order_list_t& orders, unit::unit_t& unit, int32_t mode, bo
     }
     static const std::vector<stratum::grid_no> none;
     const std::vector<stratum::grid_no>& avoided =
-        unit.system ? system_of(unit.system)->blocking_unit_cells() : none;
+        unit.state ? system_of(unit.state)->blocking_unit_cells() : none;
 
     if (room != -1 && stratum::cell_link_at(target.low) != room) {
         if (const stratum::floor_t* floor = stratum::held_floor(); floor && u >= 0 && t >= 0) {

@@ -1,7 +1,7 @@
 #include "battle/logic/attack_miss.h"
 
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/unit/unit_t.h"
 #include "qlib/qdlFLD.h"
 

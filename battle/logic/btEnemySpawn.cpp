@@ -2,12 +2,12 @@
 // entry and actor), the race distributer of the floor, the spawn near a position or on candidate cells, and
 // the enemies standing on a floor at its start.
 #include "battle/act/trace_args.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/disguise.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/spiral.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/GameState.h"

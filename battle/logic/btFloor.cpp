@@ -1,9 +1,8 @@
 #include "battle/logic/btFloor.h"
 
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
-#include "battle/system/btProcess.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
@@ -259,8 +258,7 @@ int32_t floor_terrain_id(int32_t serial) {
     return fld_detail::le_i32(system_t::floor_terrain(*row).data());
 }
 
-int32_t opposite_direction(int32_t x, int32_t z, int32_t race) {
-    system_t* battle = current_battle();
+int32_t opposite_direction(const battle_state_t* battle, int32_t x, int32_t z, int32_t race) {
     if (!battle)
         return 4;
     const std::shared_ptr<unit::player_unit_t> player = battle->player();

@@ -29,9 +29,9 @@ std::u16string floor_name(int32_t serial);
 std::u16string floor_name_ex(int32_t serial);
 // The terrain id of a floor of a stage with any of bits 20 to 23, else its stage id; 0 for no floor.
 int32_t floor_terrain_id(int32_t serial);
-// The direction from a cell (grid coordinates; INT32_MIN unset) to the player's centre, the cell widened by
-// the race's size; -1 when they coincide, 4 without a battle or a player.
-int32_t opposite_direction(int32_t x, int32_t z, int32_t race);
+// The direction from a cell (grid coordinates; INT32_MIN unset) to the battle's player's centre, the cell
+// widened by the race's size; -1 when they coincide, 4 without a battle (null) or a player.
+int32_t opposite_direction(const battle_state_t* battle, int32_t x, int32_t z, int32_t race);
 
 // Fills an empty race table from a floor row: {the row's weight, the race} for every race column of the
 // floor table's header row (id 0x80000000) whose weight in the row is above 0; then prepares the table.

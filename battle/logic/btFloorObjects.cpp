@@ -2,8 +2,8 @@
 // the floor rows near the current one that the placements read, and the stops, traps and items a fresh floor
 // starts with.
 #include "battle/logic/btFloor.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/weighted_pick.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
@@ -151,7 +151,7 @@ std::shared_ptr<unit::lower_t> system_t::add_lower(const info::unitinf_t& row, s
     std::shared_ptr<unit::lower_t> object;
     if (floor_objects_is_trap_kind(kind)) {
         unit::ltrap_init_t init;
-        init.system = this;
+        init.state = this;
         init.id = unit::next_object_id(*shared_counter);
         init.row = row.data();
         init.x = cell.x;
@@ -162,7 +162,7 @@ std::shared_ptr<unit::lower_t> system_t::add_lower(const info::unitinf_t& row, s
         object = make_ltrap(init);
     } else {
         unit::lower_init_t init;
-        init.system = this;
+        init.state = this;
         init.id = unit::next_object_id(*shared_counter);
         init.row = row.data();
         init.x = cell.x;
@@ -202,7 +202,7 @@ system_t::made_lower_t system_t::add_item(const info::unitinf_t& row, stratum::g
         }
     }
     unit::lower_init_t init;
-    init.system = this;
+    init.state = this;
     init.id = unit::next_object_id(*shared_counter);
     init.row = row.data();
     init.x = cell.x;

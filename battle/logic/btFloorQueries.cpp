@@ -2,8 +2,8 @@
 // the opened words the scripts answer, and whether a defeat yields a kotodama, youkon or youriki.
 #include "battle/logic/btFloorQueries.h"
 
-#include "battle/logic/dungeon_roles.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"

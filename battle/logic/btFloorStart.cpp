@@ -13,7 +13,7 @@
 #include "qlib/Xorshift.h"
 
 #include "battle/interface/interface_t.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/stratum/radar.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"

@@ -3,12 +3,12 @@
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
 #include "battle/logic/actions/condition_actions.h"
-#include "battle/logic/controllers.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/markers.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/order_makers.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/ConditionMaps.h"
@@ -125,10 +125,10 @@ void advance_conditions_common(unit::unit_t& unit, condition_advance_t& result) 
 condition_advance_t advance_conditions(unit::unit_t& unit) {
     condition_advance_t result;
     advance_conditions_common(unit, result);
-    if (!condition_advance_is_player(unit) || !unit.system)
+    if (!condition_advance_is_player(unit) || !unit.state)
         return result;
     result.is_player = true;
-    system_t& battle = *system_of(unit.system);
+    system_t& battle = *system_of(unit.state);
     ++battle.turn.element[4];
     // The turns that pass while time stands still are counted apart, so the turn warnings leave them out.
     if (battle.condition_record.stw)
@@ -166,8 +166,8 @@ void advance_and_present_conditions(unit::unit_t& unit, order_list_t& orders, su
     const condition_advance_t result = advance_conditions(unit);
     if (result.changed)
         present_unit_change(orders, unit, result.old_ids);
-    if (result.is_player && unit.system) {
-        const condition_record_t& record = unit.system->condition_record;
+    if (result.is_player && unit.state) {
+        const condition_record_t& record = unit.state->condition_record;
         if (result.states_expired) {
             uint32_t timed = 0;
             for (const auto& [turns, bits] : record.pairs)
@@ -191,8 +191,8 @@ void advance_and_present_conditions(unit::unit_t& unit, order_list_t& orders, su
             orders.push_back(std::move(footer));
         }
     }
-    if (condition_advance_is_player(unit) && !result.spread_ids.empty() && unit.system) {
-        for (const auto& [id, other] : unit.system->units) {
+    if (condition_advance_is_player(unit) && !result.spread_ids.empty() && unit.state) {
+        for (const auto& [id, other] : unit.state->units) {
             if (!other || !(other->ally_flags() & 0x02))
                 continue;
             for (int32_t spread : result.spread_ids) {

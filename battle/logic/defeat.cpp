@@ -1,10 +1,10 @@
 #include "battle/logic/defeat.h"
 
-#include "battle/logic/ai_t.h"
 #include "battle/logic/defeat_services.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/spiral.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -132,7 +132,7 @@ stratum::grid_point area_center_point(const unit::unit_t& unit) {
 }
 
 double defeat_exp_value(const unit::unit_t& defeated) {
-    system_t* system = system_of(defeated.system);
+    system_t* system = system_of(defeated.state);
     if (!system || !system->difficulty.data())
         return 0.0;
     const info::difficultyinf_t& difficulty = system->difficulty;
@@ -312,9 +312,9 @@ void drop_held_items(unit::unit_t& defeated, const decltype(defeat_callbacks_t::
 
 bool drop_defeat_item(unit::unit_t& defeated, const data::item_t& item, int32_t drop_kind,
                       const decltype(defeat_callbacks_t::on_item_drop)& on_item_drop) {
-    if (item.id == 0 || !defeated.system)
+    if (item.id == 0 || !defeated.state)
         return false;
-    system_t& system = *system_of(defeated.system);
+    system_t& system = *system_of(defeated.state);
     const std::optional<info::unitinf_t> row = info::unit_row(item.id);
     if (!row)
         return false;
@@ -389,7 +389,7 @@ void apply_defeat_conditions(unit::unit_t& defeated, system_t& system,
 
 void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* record, int32_t defeat_kind,
                     const defeat_callbacks_t& callbacks) {
-    system_t* system = system_of(defeated.system);
+    system_t* system = system_of(defeated.state);
     const bool dark = defeated.has_passive(131);
     defeated.refresh_view();
     if (dark)
@@ -479,7 +479,7 @@ void process_defeat(unit::unit_t* cause, unit::unit_t& defeated, const uint8_t* 
 
 void run_action_rewards(act::action_t& action, unit::unit_t* cause, unit::unit_t& defeated,
                         int32_t defeat_kind, const reward_callbacks_t& callbacks) {
-    system_t* system = system_of(defeated.system);
+    system_t* system = system_of(defeated.state);
     if (!system || (defeat_row_byte(defeated, 70) & 0x02))
         return;
     system->general.defeat = true;

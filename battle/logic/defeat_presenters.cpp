@@ -76,8 +76,8 @@ decltype(defeat_callbacks_t::on_item_drop) item_drop_in_action(act::action_t& ac
     return [&action](const unit::unit_t& defeated, const std::shared_ptr<unit::litem_t>& item,
                      const std::shared_ptr<driver::has_push_t>& command, std::shared_ptr<void>&& token) {
         // The item starts to sink before the handle that keeps its actor is let go.
-        if (defeated.system && item)
-            present_sinking(*system_of(defeated.system), command, *item, 0.1);
+        if (defeated.state && item)
+            present_sinking(*system_of(defeated.state), command, *item, 0.1);
         action.suborders.push_back(std::make_unique<act::discard_object_t<7>>(std::move(token)));
     };
 }
@@ -85,8 +85,8 @@ decltype(defeat_callbacks_t::on_item_drop) item_drop_in_action(act::action_t& ac
 decltype(defeat_callbacks_t::on_item_drop) item_drop_as_order(order_list_t& orders) {
     return [&orders](const unit::unit_t& defeated, const std::shared_ptr<unit::litem_t>& item,
                      const std::shared_ptr<driver::has_push_t>& command, std::shared_ptr<void>&& token) {
-        if (defeated.system && item)
-            present_sinking(*system_of(defeated.system), command, *item, 0.1);
+        if (defeated.state && item)
+            present_sinking(*system_of(defeated.state), command, *item, 0.1);
         auto discard = std::make_shared<act::discard_t>();
         discard->unit = defeated.id;
         discard->chain = false;
@@ -205,9 +205,9 @@ void present_defeat_in_action(act::action_t& action, unit::unit_t& acting, unit:
 void present_unit_removal(order_list_t& orders, unit::unit_t* cause, unit::unit_t& defeated,
                           int32_t defeat_kind, subject_slot_t& subject, int32_t removal_style,
                           bool keep_on_floor) {
-    if (defeated.system)
+    if (defeated.state)
         process_defeat(cause, defeated, nullptr, defeat_kind,
-                       order_defeat_callbacks(orders, *system_of(defeated.system), subject));
+                       order_defeat_callbacks(orders, *system_of(defeated.state), subject));
     orders.push_back(make_dead_to_hide(defeated, keep_on_floor || defeat_kind == 6, removal_style));
 }
 
@@ -221,8 +221,8 @@ void present_enemy_leave(act::action_t& action, unit::unit_t& acting, unit::unit
     (void)acting;
     (void)leave_kind;
     reveal_chain_units_in_action(unit, action);
-    if (unit.system)
-        unit.system->set_awake(unit, false);
+    if (unit.state)
+        unit.state->set_awake(unit, false);
 }
 
 void present_valet_leave(act::action_t& action, unit::unit_t& acting, unit::unit_t& unit,
@@ -231,11 +231,11 @@ void present_valet_leave(act::action_t& action, unit::unit_t& acting, unit::unit
     (void)leave_kind;
     reveal_chain_units_in_action(unit, action);
     release_active_valet(unit);
-    if (unit.system) {
-        unit.system->set_awake(unit, false);
+    if (unit.state) {
+        unit.state->set_awake(unit, false);
         if (unit.has_passive(131))
             if (const auto& dark = defeat_services().show_dark_in_action)
-                dark(*system_of(unit.system), action);
+                dark(*system_of(unit.state), action);
     }
 }
 

@@ -109,9 +109,9 @@ void present_death_in_action(act::action_t& action, unit::unit_t*, unit::unit_t&
         let_go_of(action, *held);
     }
     // The fallen valet has already left the battle's units, so the darkness test no longer counts it.
-    if ((dead.ally_flags() & 0x02) && dead.system && dead.has_passive(131))
+    if ((dead.ally_flags() & 0x02) && dead.state && dead.has_passive(131))
         if (const auto& dark = defeat_services().show_dark_in_action)
-            dark(*system_of(dead.system), action);
+            dark(*system_of(dead.state), action);
 }
 
 void record_player_defeat(unit::unit_t* cause, unit::unit_t& player, int32_t defeat_kind,
@@ -122,7 +122,7 @@ void record_player_defeat(unit::unit_t* cause, unit::unit_t& player, int32_t def
     data::last_result_t& result = data::sections().result.edit();
     bool special_alive = false;
     uint8_t extra = 0;
-    if (system_t* system = system_of(player.system)) {
+    if (system_t* system = system_of(player.state)) {
         for (const auto& [id, unit] : system->units)
             if (unit && (unit->enemy_flags() & 0x02) && unit->life() >= 1.0)
                 special_alive = true;
@@ -189,9 +189,9 @@ void present_dead_to_hide(order_list_t& orders, unit::unit_t& valet, subject_slo
     const bool dark = valet.has_passive(131);
     record_lost_valet(valet);
     orders.push_back(make_dead_to_hide(valet, true, removal_style));
-    if (dark && valet.system)
+    if (dark && valet.state)
         if (const auto& hook = defeat_services().show_dark)
-            hook(*system_of(valet.system), orders, subject, true);
+            hook(*system_of(valet.state), orders, subject, true);
 }
 
 void release_active_valet(unit::unit_t& valet) {

@@ -1,7 +1,7 @@
 #include "battle/logic/disguise.h"
 
-#include "battle/logic/ai_t.h"
 #include "battle/state/btText.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/step_evaluators.h"
 #include "data/MasterTables.h"

@@ -138,8 +138,8 @@ void change_dp_gain(order_list_t& orders, unit::player_unit_t& player, int32_t a
     make_change_dp(player, nullptr, result.dp, orders);
     for (int32_t skill : result.opened)
         orders.push_back(make_free_log(dp_gauge_wide(opened_line(skill).text)));
-    if (player.system)
-        flash_units_as_orders(*player.system, orders);
+    if (player.state)
+        flash_units_as_orders(*player.state, orders);
 }
 
 void make_change_dp(const unit::unit_t& unit, const unit::unit_t* second, int32_t dp, order_list_t& orders) {

@@ -36,7 +36,7 @@ action_t::action_t(act::action_t* act_record, fighter_t* acting, std::set<int32_
     : act(act_record), actor(acting), request(use), effect(effect_row), weapon_effect(weapon_row),
       scratch(identified), serial(draw_serial()) {
     if (actor && actor->unit_ptr)
-        system = system_of(actor->unit_ptr->system);
+        system = system_of(actor->unit_ptr->state);
 }
 
 action_t::~action_t() = default;
@@ -172,12 +172,12 @@ bool stands_on_trap_5(lowers_t& lowers, const stratum::grid_rect& area) {
 
 bool on_trap_5(fighter_t& fighter) {
     unit::unit_t* u = fighter.unit_ptr;
-    if (!u || !u->system)
+    if (!u || !u->state)
         return false;
     fighter_t::trap_5_cache_t& cache = fighter.trap_5;
     if (cache.valid && cache.x == u->area.low.x && cache.y == u->area.low.y)
         return cache.answer;
-    cache.answer = stands_on_trap_5(u->system->lowers, u->area);
+    cache.answer = stands_on_trap_5(u->state->lowers, u->area);
     cache.x = u->area.low.x;
     cache.y = u->area.low.y;
     cache.valid = true;

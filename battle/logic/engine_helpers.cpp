@@ -2,7 +2,7 @@
 
 #include "battle/act/action_t.h"
 #include "battle/logic/Presenters.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/turn_hooks.h"
@@ -366,8 +366,8 @@ void handle_unit_death(act::action_t& action, unit::unit_t* killer, unit::unit_t
         record.enemy_ids.insert(dead.id);
     if (dead.type & 0x02)
         record.valet_died = true;
-    if (dead.system)
-        dead.system->units.erase(dead.id);
+    if (dead.state)
+        dead.state->units.erase(dead.id);
     const bool first =
         std::find(record.recorded.begin(), record.recorded.end(), dead.id) == record.recorded.end();
     if (first)

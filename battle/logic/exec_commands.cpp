@@ -1,7 +1,7 @@
 #include "battle/logic/exec_commands.h"
 
 #include "battle/act/action_t.h"
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/logic/defeat_presenters.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/engine_helpers.h"
@@ -143,8 +143,8 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
     // Which units the command moves (the unit map's cells now). Taking the cells empties the list of units
     // moved meanwhile, so it is taken only when someone follows the moves up here.
     std::optional<unit_cell_tracker_t> tracker;
-    if (unit.system && moved_follow_up())
-        tracker.emplace(*system_of(unit.system));
+    if (unit.state && moved_follow_up())
+        tracker.emplace(*system_of(unit.state));
     std::shared_ptr<act::action_t> slot;
     int32_t result = 0;
     if (request.record && (request.record[82] & 0x80)) {
@@ -169,7 +169,7 @@ int32_t run_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_requ
 
 int32_t start_unit_command(command_orders_t& orders, unit::unit_t& unit, exec_request_t& request,
                            std::shared_ptr<void>* move_record, bool random_direction) {
-    reset_command_state(unit.system);
+    reset_command_state(unit.state);
     return run_unit_command(orders, unit, request, nullptr, move_record, random_direction);
 }
 
@@ -179,7 +179,7 @@ int32_t run_record_command(command_orders_t& orders, unit::unit_t& unit, const u
     request.engine_a = word_a;
     request.engine_b = word_b;
     request.npc_announce = flag != 0;
-    reset_command_state(unit.system);
+    reset_command_state(unit.state);
     return run_unit_command(orders, unit, request, nullptr, nullptr, false);
 }
 
@@ -225,7 +225,7 @@ void run_reaction(command_orders_t& orders, const pending_reaction_t& reaction, 
     request.user_name_id = reaction.subject;
     request.announce_text = reaction.text;
     reactor.dir = direction;
-    const std::shared_ptr<unit::player_unit_t> player = reactor.system ? reactor.system->player() : nullptr;
+    const std::shared_ptr<unit::player_unit_t> player = reactor.state ? reactor.state->player() : nullptr;
     if (player && player.get() == &reactor) {
         start_unit_command(orders, reactor, request, nullptr, turned);
         return;

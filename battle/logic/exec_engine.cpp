@@ -3,10 +3,10 @@
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/logic/actions/action_factory.h"
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/controllers.h"
+#include "battle/unit/cell_entry.h"
+#include "battle/unit/controllers.h"
 #include "battle/logic/defeat_presenters.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_run.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/target_resolution.h"
@@ -195,7 +195,7 @@ int32_t pick_focus(exec_run_t& r, std::vector<target_area_t>& areas) {
 
 // A unit stands on a trap of kind 5 under its single cell.
 bool sanctuary_under(unit::unit_t& u) {
-    return u.system && stands_on_trap_5(u.system->lowers, u.area);
+    return u.state && stands_on_trap_5(u.state->lowers, u.area);
 }
 
 // The effect rows of the use in the order they run: the extra rows with `before_skill`, the use row, the
@@ -355,7 +355,7 @@ int32_t execute_action(std::vector<std::shared_ptr<act::order_t>>& orders,
 
     // 1. Actor and side.
     r.self = std::static_pointer_cast<unit::unit_t>(actor.weak_from_this().lock());
-    r.battle = system_of(actor.system);
+    r.battle = system_of(actor.state);
     const std::shared_ptr<unit::player_unit_t> player = r.battle ? r.battle->player() : nullptr;
     r.player = player;
     r.is_player = player && player.get() == &actor;

@@ -12,8 +12,6 @@
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/ai_candidate_steps.h"
 #include "battle/logic/ai_candidates.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/exec_run.h"
 #include "battle/logic/logic_helpers.h"
@@ -28,7 +26,9 @@
 #include "battle/logic/warpable.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -106,7 +106,7 @@ void exec_run_t::make_actions(const std::vector<const uint8_t*>& rows) {
 bool exec_run_t::is_protected(unit::unit_t& u) {
     if (actor_on_sanctuary)
         return u.area.low == actor.area.low && u.area.high == actor.area.high;
-    return u.system && stands_on_trap_5(u.system->lowers, u.area);
+    return u.state && stands_on_trap_5(u.state->lowers, u.area);
 }
 
 act::subject_t* exec_run_t::subject_of(int32_t unit_id) {

@@ -14,7 +14,7 @@ namespace quillon::battle::logic {
 namespace {
 
 std::shared_ptr<unit::player_unit_t> battle_player(const fighter_t& fighter) {
-    return fighter.unit_ptr && fighter.unit_ptr->system ? fighter.unit_ptr->system->player() : nullptr;
+    return fighter.unit_ptr && fighter.unit_ptr->state ? fighter.unit_ptr->state->player() : nullptr;
 }
 
 double own_value(const fighter_t& self, int32_t code, double def) {

@@ -3,11 +3,11 @@
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/periodic_traps.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
@@ -56,9 +56,9 @@ bool darkness_ends(system_t& system) {
 } // namespace
 
 void tick_stopped_time(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
-    if (!player.system)
+    if (!player.state)
         return;
-    std::unique_ptr<condition_record_t::stop_world_t>& stopped = player.system->condition_record.stw;
+    std::unique_ptr<condition_record_t::stop_world_t>& stopped = player.state->condition_record.stw;
     if (!stopped || --stopped->value > 0)
         return;
     stopped.reset();
@@ -66,9 +66,9 @@ void tick_stopped_time(unit::unit_t& player, order_list_t& orders, subject_slot_
 }
 
 void tick_loss(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
-    if (!player.system)
+    if (!player.state)
         return;
-    std::unique_ptr<int32_t>& loss = player.system->condition_record.loss;
+    std::unique_ptr<int32_t>& loss = player.state->condition_record.loss;
     if (!loss || --*loss > 0)
         return;
     loss.reset();
@@ -95,9 +95,9 @@ void show_dark_suborder(system_t& system, act::action_t& action) {
 }
 
 void spawn_periodic_traps(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
-    if (!player.system)
+    if (!player.state)
         return;
-    system_t& system = *system_of(player.system);
+    system_t& system = *system_of(player.state);
     const int32_t next = passive_14_counter();
     if (!player.has_passive(14)) {
         if (next != 0)

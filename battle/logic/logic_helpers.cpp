@@ -1,8 +1,8 @@
 #include "battle/logic/logic_helpers.h"
 
 #include "battle/act/unit_records.h"
-#include "battle/logic/ai_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -59,7 +59,7 @@ user_snapshot_t user_snapshot_of(unit::unit_t& unit, bool flag, bool with_passiv
                                  const uint8_t* skill_row) {
     user_snapshot_t s;
     s.unit = snapshot_of(unit);
-    s.system = system_of(unit.system);
+    s.system = system_of(unit.state);
     s.dir = unit.dir;
     if (auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit))
         if (std::shared_ptr<ai_t> record = npc->get_ai())

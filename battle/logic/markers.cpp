@@ -5,7 +5,7 @@
 #include "battle/system/btSystem.h"
 #include "battle/state/btText.h"
 #include "battle/logic/actions/floor_detection.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/logic/range_cells.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -80,7 +80,7 @@ void set_object_marker(pending_view_t& view, unit::object_t& object, bool reveal
     if (marked)
         view.markers.emplace(object.id, 1);
     view.dirty = true;
-    system_t* system = system_of(object.system);
+    system_t* system = system_of(object.state);
     const unit::unit_t* enemy = exclamation_upkeep() && system ? watched_enemy(object) : nullptr;
     if (revealed) {
         if (!object.view_token)

@@ -1,9 +1,9 @@
 #include "battle/logic/move_follow_up.h"
 
 #include "battle/act/state_orders.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/controllers.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
 #include "qlib/HookRegistry.h"
@@ -64,12 +64,12 @@ std::shared_ptr<unit::unit_t> current_target(unit::unit_t& unit) {
 
 tile_passive_t tile_passive_state(unit::unit_t& unit, log_t& controller, bool has_79) {
     int32_t state = -1;
-    if (has_79 && unit.system) {
-        if (active_everywhere(*system_of(unit.system))) {
+    if (has_79 && unit.state) {
+        if (active_everywhere(*system_of(unit.state))) {
             state = 1;
         } else {
-            unit.system->lowers.refresh_index();
-            const bool on_tile = unit.system->lowers.objects_at(
+            unit.state->lowers.refresh_index();
+            const bool on_tile = unit.state->lowers.objects_at(
                 unit.area, [](unit::lower_t& object) { return object.row_id() == tile_row; });
             state = on_tile ? 1 : -1;
         }

@@ -4,9 +4,6 @@
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/context_t.h"
 #include "battle/act/state_orders.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/controllers.h"
 #include "battle/logic/markers.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/logic/moved_tracker.h"
@@ -16,6 +13,9 @@
 #include "battle/stratum/grid.h"
 #include "battle/stratum/radar.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -37,9 +37,9 @@ void update_scope_and_markers(unit::unit_t& unit, int32_t cell, const sight_t& s
                               bool force_b, const scope_callback_t& on_scope,
                               const scoped_callback_t& on_scoped) {
     std::shared_ptr<pc_t> pc = unit.get_pc();
-    if (!pc || !unit.system)
+    if (!pc || !unit.state)
         return;
-    system_t& system = *system_of(unit.system);
+    system_t& system = *system_of(unit.state);
     const int32_t room = cell >= 0 ? stratum::cell_link_at(stratum::cell_point(cell)) : -1;
     scoped_t scoped;
     scoped.unit = &unit;
@@ -133,7 +133,7 @@ void update_rooms_after_move(unit::unit_t& player, int32_t new_cell, int32_t old
         radar_visit(stratum::cell_point(new_cell), sight.blind ? 0 : 1);
     }
     record_move_history(player.get_log(), old_cell, new_cell,
-                        player.system ? player_action_count(*player.system) : 0);
+                        player.state ? player_action_count(*player.state) : 0);
     if (old_cell < 0)
         return;
     const int32_t old_room = stratum::room_of_cell(old_cell);
@@ -145,9 +145,9 @@ void update_rooms_after_move(unit::unit_t& player, int32_t new_cell, int32_t old
         if (std::shared_ptr<pc_t> pc = player.get_pc())
             pc->door_cell = new_cell;
     // The enemies left in the room remember the exits the player did not take.
-    if (old_room == new_room || !player.system)
+    if (old_room == new_room || !player.state)
         return;
-    for (const auto& [id, u] : player.system->units) {
+    for (const auto& [id, u] : player.state->units) {
         auto* enemy = dynamic_cast<unit::enemy_unit_t*>(u.get());
         if (!enemy || stratum::cell_link_at(enemy->area.low) != old_room)
             continue;
@@ -170,8 +170,8 @@ void refresh_valet_turns(order_list_t& orders, unit::unit_t& player, int32_t new
 
 void after_player_move_suborders(act::action_t& action, unit::unit_t& player, int32_t new_cell,
                                  int32_t old_cell) {
-    if (new_cell != old_cell && player.system)
-        alert_all_enemies(*player.system);
+    if (new_cell != old_cell && player.state)
+        alert_all_enemies(*player.state);
     const sight_t sight = sight_of(player);
     update_rooms_after_move(player, new_cell, old_cell, sight, [&](bool on) {
         auto aura = std::make_unique<act::change_aura_so>();
@@ -192,9 +192,9 @@ uint8_t& player_state_word(condition_record_t& record) {
 
 void update_player_state_word(order_list_t& orders, unit::unit_t& player) {
     auto* own = dynamic_cast<unit::player_unit_t*>(&player);
-    if (!own || !player.system)
+    if (!own || !player.state)
         return;
-    condition_record_t& record = player.system->condition_record;
+    condition_record_t& record = player.state->condition_record;
     // The word is a byte of the record: the passives' bits above it have no place in the floor's union.
     const uint8_t bits = uint8_t(own->passive_16_mask());
     if (bits == player_state_word(record))
@@ -218,9 +218,9 @@ void update_marker_orders(unit::unit_t& player) {
     const int32_t cell = tracked_cell_of(player);
     refresh_valet_turns(orders, player, cell, cell, false, true);
     update_player_state_word(orders, player);
-    if (!orders.empty() && player.system && player.system->presentation &&
-        player.system->presentation->implement)
-        act::play_orders(*player.system->presentation, orders);
+    if (!orders.empty() && player.state && player.state->presentation &&
+        player.state->presentation->implement)
+        act::play_orders(*player.state->presentation, orders);
 }
 
 namespace {
@@ -229,7 +229,7 @@ namespace {
 // the flush the callback makes of it).
 void update_view_of_mover(unit::unit_t& mover, int32_t new_room, int32_t old_room, bool stayed,
                           const scoped_callback_t& on_scoped) {
-    system_t& battle = *system_of(mover.system);
+    system_t& battle = *system_of(mover.state);
     const std::shared_ptr<unit::player_unit_t> player = battle.player();
     if (!player)
         return;
@@ -256,9 +256,9 @@ void update_view_of_mover(unit::unit_t& mover, int32_t new_room, int32_t old_roo
 void update_npc_after_move(unit::unit_t& unit, int32_t new_cell, int32_t old_cell, bool with_markers,
                            const scoped_callback_t& on_scoped, const std::function<void(bool)>& on_aura) {
     auto* npc = dynamic_cast<unit::npc_unit_t*>(&unit);
-    if (!npc || !unit.system)
+    if (!npc || !unit.state)
         return;
-    system_t& battle = *system_of(unit.system);
+    system_t& battle = *system_of(unit.state);
     const info::unitinf_t row(unit.current_row());
     if (row.data() && (row.flags70() & 0x02))
         battle.blocking_cells[0].reset();

@@ -2,12 +2,9 @@
 
 #include "battle/act/state_orders.h"
 #include "battle/logic/ai_action.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/area_approach.h"
-#include "battle/logic/cell_entry.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/exec_request_t.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/logic/npc_order.h"
 #include "battle/logic/npc_phase.h"
@@ -20,7 +17,10 @@
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -55,11 +55,11 @@ bool npc_decision_removed(const unit::unit_t& u) {
 }
 
 uint32_t turn_of(const unit::unit_t& u) {
-    return u.system ? u.system->turn_number() : 1;
+    return u.state ? u.state->turn_number() : 1;
 }
 
 bool floor_alert(const unit::unit_t& u) {
-    return u.system && u.system->condition_record.alert != nullptr;
+    return u.state && u.state->condition_record.alert != nullptr;
 }
 
 // The perceived set: units by room index (unsigned, so corridors sort last), insertion order kept.
@@ -145,7 +145,7 @@ bool npc_decision_holds(const unit::unit_t& unit, const uint8_t* row) {
     const auto* enemy = dynamic_cast<const unit::enemy_unit_t*>(&unit);
     if (!enemy)
         return false;
-    const unit::enemy_state_t& state = enemy->state();
+    const unit::enemy_state_t& state = enemy->enemy_state();
     if (!(unit.enemy_flags() & 0x02) && !state.carried.empty())
         return true;
     return state.takeable_set && state.takeable > 0;
@@ -250,7 +250,7 @@ int32_t decide_enemy_action(const npc_call_t& call) {
     enemy_call_t c{call, unit, *ai_holder, perception_of(unit), {}, {}, false, -1};
     ai_t& ai = c.ai;
     const uint32_t turn = turn_of(unit);
-    bool free = (unit.system && system_of(unit.system)->any_watch_reached()) ||
+    bool free = (unit.state && system_of(unit.state)->any_watch_reached()) ||
                 !unit.any_passive_if(52, [&](const uint8_t* row) { return npc_decision_holds(unit, row); });
     // 2. Back step.
     if (!c.perception.blind) {
@@ -357,8 +357,8 @@ int32_t decide_enemy_action(const npc_call_t& call) {
     // 5. Perception.
     c.room = room_of(unit);
     const bool aware = call.reference && !call.reference->is_hidden() && perceives(unit, *call.reference);
-    if (unit.system)
-        for_each_registered_unit(*unit.system, [&](unit::unit_t& u) {
+    if (unit.state)
+        for_each_registered_unit(*unit.state, [&](unit::unit_t& u) {
             if (&u != &unit && u.alive() && !npc_decision_removed(u) && !u.is_hidden() && perceives(unit, u))
                 c.perceived.emplace(uint32_t(room_of(u)), &u);
             return false;
@@ -407,8 +407,8 @@ int32_t decide_enemy_action(const npc_call_t& call) {
                 };
                 for (const auto& [key, u] : c.perceived)
                     check(*u);
-                if (unit.system)
-                    for_each_registered_unit(*unit.system, [&](unit::unit_t& u) {
+                if (unit.state)
+                    for_each_registered_unit(*unit.state, [&](unit::unit_t& u) {
                         check(u);
                         return !free;
                     });
@@ -578,8 +578,8 @@ int32_t decide_enemy_action(const npc_call_t& call) {
             if (found_others && approach_perceived(c))
                 return -1;
         } else {
-            if (free && was_alert > 0 && unit.system)
-                if (std::shared_ptr<unit::player_unit_t> player = unit.system->player())
+            if (free && was_alert > 0 && unit.state)
+                if (std::shared_ptr<unit::player_unit_t> player = unit.state->player())
                     if (player->log && !player->log->recent.empty()) {
                         const int32_t last = player->log->recent.front();
                         if (cell_in_room(last, c.room) && last != wander_target(unit))

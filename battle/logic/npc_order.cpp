@@ -1,8 +1,8 @@
 #include "battle/logic/npc_order.h"
 
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/targets.h"
 #include "battle/state/btMembers.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 
@@ -38,8 +38,8 @@ int64_t npc_order_squared(int64_t dx, int64_t dy) {
 // The smallest squared cell distance from the unit to another registered party unit.
 int64_t nearest_party_distance(unit::unit_t& u) {
     int64_t best = INT32_MAX;
-    if (u.system)
-        for_each_registered_unit(*u.system, [&](unit::unit_t& other) {
+    if (u.state)
+        for_each_registered_unit(*u.state, [&](unit::unit_t& other) {
             if (&other != &u)
                 best = std::min(best, npc_order_squared(int64_t(other.area.low.x) - u.area.low.x,
                                                         int64_t(other.area.low.y) - u.area.low.y));
@@ -53,7 +53,7 @@ void know_player(order_memo_t& memo, const unit::unit_t& asking) {
     if (memo.player_known)
         return;
     memo.player_known = true;
-    memo.player = asking.system ? asking.system->player() : nullptr;
+    memo.player = asking.state ? asking.state->player() : nullptr;
     if (memo.player) {
         memo.player_cell = memo.player->area.low;
         memo.player_room = stratum::cell_link_at(memo.player_cell);
@@ -63,7 +63,7 @@ void know_player(order_memo_t& memo, const unit::unit_t& asking) {
 bool stacked_now(const unit::unit_t& unit, const std::shared_ptr<unit::player_unit_t>& player) {
     if (player && player.get() != &unit && npc_order_same_cell(*player, unit))
         return true;
-    return for_each_registered_unit(*unit.system, [&](unit::unit_t& other) {
+    return for_each_registered_unit(*unit.state, [&](unit::unit_t& other) {
         return &other != &unit && npc_order_same_cell(other, unit);
     });
 }
@@ -71,7 +71,7 @@ bool stacked_now(const unit::unit_t& unit, const std::shared_ptr<unit::player_un
 int32_t threat_now(unit::unit_t& unit, const std::shared_ptr<unit::player_unit_t>& player) {
     if (player && can_attack(unit, *player))
         return 1;
-    return for_each_registered_unit(*unit.system,
+    return for_each_registered_unit(*unit.state,
                                     [&](unit::unit_t& other) {
                                         return &other != &unit && !(other.ally_flags() & 0x01) &&
                                                can_attack(unit, other);
@@ -83,10 +83,10 @@ int32_t threat_now(unit::unit_t& unit, const std::shared_ptr<unit::player_unit_t
 } // namespace
 
 bool is_stacked_valet(const unit::unit_t& unit, order_memo_t* memo) {
-    if (!unit.system)
+    if (!unit.state)
         return false;
     if (!memo)
-        return stacked_now(unit, unit.system->player());
+        return stacked_now(unit, unit.state->player());
     if (const auto it = memo->stacked.find(&unit); it != memo->stacked.end())
         return it->second;
     know_player(*memo, unit);
@@ -94,10 +94,10 @@ bool is_stacked_valet(const unit::unit_t& unit, order_memo_t* memo) {
 }
 
 int32_t threat_of(unit::unit_t& unit, order_memo_t* memo) {
-    if (!unit.system)
+    if (!unit.state)
         return 0;
     if (!memo)
-        return threat_now(unit, unit.system->player());
+        return threat_now(unit, unit.state->player());
     if (const auto it = memo->threat.find(&unit); it != memo->threat.end())
         return it->second;
     know_player(*memo, unit);
@@ -116,10 +116,10 @@ bool valet_order_less(const std::weak_ptr<unit::unit_t>& wa, const std::weak_ptr
     const bool sa = is_stacked_valet(*a, memo), sb = is_stacked_valet(*b, memo);
     if (sa != sb)
         return sa;
-    if (!a->system)
+    if (!a->state)
         return false;
-    const order_key_t ka = system_of(a->system)->registry_key_of(*a),
-                      kb = system_of(a->system)->registry_key_of(*b);
+    const order_key_t ka = system_of(a->state)->registry_key_of(*a),
+                      kb = system_of(a->state)->registry_key_of(*b);
     if ((ka.flag != 0) != (kb.flag != 0))
         return ka.flag == 0;
     return ka.number < kb.number;

@@ -4,7 +4,7 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/state_orders.h"
-#include "battle/logic/ai_t.h"
+#include "battle/unit/ai_t.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/pending_reaction.h"
@@ -514,7 +514,7 @@ bool passes_follow_on(const uint8_t* passive_row, const unit::unit_t& unit, cons
 // ---- the phase ----
 
 act::order_list_t run_npc_phase(unit::unit_t& unit, const command_t& command, bool skip_npcs, bool resume) {
-    system_t& battle = *system_of(unit.system);
+    system_t& battle = *system_of(unit.state);
     npc_phase_t phase(battle, unit);
     const npc_phase_hooks_t& hooks = npc_phase_hooks();
     turn_end_guard_t guard(battle, phase.orders);

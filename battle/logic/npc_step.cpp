@@ -2,10 +2,10 @@
 
 #include "battle/act/action_t.h"
 #include "battle/logic/actions/valet_placement.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/move_scope.h"
 #include "battle/logic/moved_tracker.h"
 #include "battle/logic/npc_phase.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"

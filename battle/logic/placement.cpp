@@ -1,9 +1,9 @@
 // Unit placement on the floor: the candidate cells of a placement, the choice of a free cell with optional
 // room balancing, a unit's facing, and the cached cells of blocking units and special floor objects.
-#include "battle/logic/cell_entry.h"
 #include "battle/stratum/CRogueMap.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"

@@ -52,16 +52,16 @@ act::order_list_t run_player_stand(unit::unit_t& unit, bool skip, int32_t direct
     ++action_serial();
     if (direction >= 0 && direction <= 7)
         unit.dir = direction;
-    if (!unit.system)
+    if (!unit.state)
         return run_npc_phase(unit, command_t(), skip, false);
-    return run_npc_phase(unit, make_wait_hook(*system_of(unit.system), direction, run_in_place), skip, false);
+    return run_npc_phase(unit, make_wait_hook(*system_of(unit.state), direction, run_in_place), skip, false);
 }
 
 act::order_list_t run_others_turn(unit::unit_t& unit, bool skip) {
     ++action_serial();
     bool resume = false;
-    if (unit.system) {
-        const std::array<uint32_t, 8>& e = unit.system->turn.element;
+    if (unit.state) {
+        const std::array<uint32_t, 8>& e = unit.state->turn.element;
         resume = e[6] < e[5];
     }
     return run_npc_phase(unit, command_t(), skip, resume);

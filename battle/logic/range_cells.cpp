@@ -1,9 +1,9 @@
 #include "battle/logic/range_cells.h"
 
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/stratum/CRogueMap.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"
@@ -236,7 +236,7 @@ cell_list_t attack_range_cells(unit::unit_t& unit) {
     const unit::range_request_t request = unit.range_request();
     rangeinf_t* entry = find_range_entry(request, unit_width(unit));
     const int32_t index = line_only_for(unit, attack_skill_row(unit)) ? 1 : 0;
-    return place_range_cells(rangeinf_t::all_cells(entry, index), entry, unit.system, &unit,
+    return place_range_cells(rangeinf_t::all_cells(entry, index), entry, unit.state, &unit,
                              unit.area, unit::hug_state(unit) == -1, true);
 }
 
@@ -244,14 +244,14 @@ cell_list_t attack_cells_in_dir(unit::unit_t& unit, int32_t direction) {
     const unit::range_request_t request = unit.range_request();
     rangeinf_t* entry = find_range_entry(request, unit_width(unit));
     const int32_t index = line_only_for(unit, attack_skill_row(unit)) ? 1 : 0;
-    return place_range_cells(rangeinf_t::cells(entry, index, direction), entry, unit.system, &unit,
+    return place_range_cells(rangeinf_t::cells(entry, index, direction), entry, unit.state, &unit,
                              unit.area, unit::hug_state(unit) == -1, true);
 }
 
 cell_list_t range_cells_at(const unit::range_request_t& request, unit::unit_t& unit, int32_t index,
                            int32_t direction, bool with_holder) {
     rangeinf_t* entry = find_range_entry(request, unit_width(unit));
-    return place_range_cells(rangeinf_t::cells(entry, index, direction), entry, unit.system, &unit,
+    return place_range_cells(rangeinf_t::cells(entry, index, direction), entry, unit.state, &unit,
                              unit.area, unit::hug_state(unit) == -1, with_holder);
 }
 

@@ -36,7 +36,7 @@ uint32_t unit_t::bar_word() const {
 int32_t unit_t::action_block_reason() const {
     if (row_flag_2_unless_40())
         return 1;
-    if (enemy_flags() != 0 && world_stopped(system_of(system)))
+    if (enemy_flags() != 0 && world_stopped(system_of(state)))
         return 6;
     if (!has_passive(54))
         return 0;
@@ -170,9 +170,9 @@ int32_t cost_at(const uint8_t* row, size_t at) {
 bool can_afford_skill(const unit::unit_t& unit, const uint8_t* row) {
     if (!can_use_skill(unit, row))
         return false;
-    if (unit.system && (unit.system->difficulty.flags() & 0x02))
+    if (unit.state && (unit.state->difficulty.flags() & 0x02))
         return true;
-    std::shared_ptr<unit::player_unit_t> player = unit.system ? unit.system->player() : nullptr;
+    std::shared_ptr<unit::player_unit_t> player = unit.state ? unit.state->player() : nullptr;
     // Without a player unit on the floor, the status record's gauges as stored.
     const int32_t mp = player ? player->mp() : data::status().get().mp;
     const int32_t tp = player ? player->tp() : data::status().get().tp;
@@ -186,9 +186,9 @@ bool can_afford_skill(const unit::unit_t& unit, const uint8_t* row) {
 bool can_valet_afford_skill(const unit::unit_t& unit, const uint8_t* row) {
     if (!can_use_skill(unit, row))
         return false;
-    if (unit.system && (unit.system->difficulty.flags() & 0x02))
+    if (unit.state && (unit.state->difficulty.flags() & 0x02))
         return true;
-    std::shared_ptr<unit::player_unit_t> player = unit.system ? unit.system->player() : nullptr;
+    std::shared_ptr<unit::player_unit_t> player = unit.state ? unit.state->player() : nullptr;
     // A player whose passive spares the party's TP spares it for the valets' skills as well.
     if (player && player->has_passive(68))
         return true;
@@ -199,7 +199,7 @@ bool can_valet_afford_skill(const unit::unit_t& unit, const uint8_t* row) {
 bool is_usable_now(const unit::unit_t& unit, const uint8_t* row, bool skip) {
     if (!row)
         return false;
-    system_t* system = system_of(unit.system);
+    system_t* system = system_of(unit.state);
     const int32_t key = word(row, 0);
     if (!skip) {
         if (!can_use_skill(unit, row) || !system)

@@ -142,9 +142,9 @@ free_cell_t first_free_spiral_cell(battle_state_t& state, grid_point origin, int
 
 free_cell_t best_spiral_cell(unit::unit_t& unit, grid_point origin, int32_t direction, int32_t start,
                              const grid_point* goal) {
-    if (!unit.system)
+    if (!unit.state)
         return {origin.x, origin.y, false};
-    return best_spiral_cell(*unit.system, origin, direction, entry_test_of(unit), start, goal);
+    return best_spiral_cell(*unit.state, origin, direction, entry_test_of(unit), start, goal);
 }
 
 } // namespace quillon::battle::logic

@@ -2,9 +2,9 @@
 // searches over it with the cell-entry test of a unit row.
 #pragma once
 
-#include "battle/logic/cell_entry.h"
 #include "battle/logic/free_cell.h"
 #include "battle/stratum/grid.h"
+#include "battle/unit/cell_entry.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "battle/logic/step_routines.h"
 
-#include "battle/logic/ai_t.h"
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/unit_step.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/unit_t.h"
 #include "data/StatusRecords.h"
 #include "qlib/Xorshift.h"
@@ -186,8 +186,8 @@ bool keep_distance_step(order_list_t& orders, unit::unit_t& unit, int32_t mode,
 
 bool step_away(order_list_t& orders, unit::unit_t& unit, int32_t mode, const unit::unit_t& other) {
     std::vector<stratum::float_point> points{other.center()};
-    if (unit.system)
-        for_each_registered_unit(*unit.system, [&](unit::unit_t& member) {
+    if (unit.state)
+        for_each_registered_unit(*unit.state, [&](unit::unit_t& member) {
             points.push_back(member.center());
             return false;
         });
@@ -200,8 +200,8 @@ bool step_toward_area(order_list_t& orders, unit::unit_t& unit, int32_t mode, bo
     const stratum::float_point c_target = stratum::cell_center(target);
     const bool room = in_room(unit);
     const std::vector<stratum::grid_no>* tiles = nullptr;
-    if (kind == 1 && unit.system && !system_of(unit.system)->special_object_cells().empty())
-        tiles = &system_of(unit.system)->special_object_cells();
+    if (kind == 1 && unit.state && !system_of(unit.state)->special_object_cells().empty())
+        tiles = &system_of(unit.state)->special_object_cells();
 
     std::vector<step_routines_candidate_t> candidates;
     candidates.reserve(9);

@@ -116,7 +116,7 @@ void visit_object_rows(const uint8_t* row, const unit::unit_t& actor, int mask, 
 
 // Range 0x220000FD: the cell under the bounding sphere's centre of the matching floor objects.
 void object_centre_cells(resolution_t& r) {
-    system_t* system = system_of(r.actor.system);
+    system_t* system = system_of(r.actor.state);
     if (!system)
         return;
     lowers_t& lowers = system->lowers;
@@ -293,7 +293,7 @@ void range_entry_cells(resolution_t& r) {
     r.result.undirected_cells = entry->offsets && !entry->offsets->per_dir;
     const int32_t index = r.choice.all_offsets ? 0 : (line_only_for(actor, r.row) ? 1 : 0);
     const offset_list_t offsets = rangeinf_t::cells(entry, index, r.direction);
-    r.cells = place_range_cells(offsets, entry, actor.system, &actor, actor.area,
+    r.cells = place_range_cells(offsets, entry, actor.state, &actor, actor.area,
                                 unit::hug_state(actor) == -1, true);
     if (entry->flags & range_chained) {
         aim_at_nearest_unit(r, *entry);
@@ -302,7 +302,7 @@ void range_entry_cells(resolution_t& r) {
     } else if ((entry->flags & range_farthest) && !r.cells.empty()) {
         aim_at_farthest(r);
     } else if (((actor.enemy_flags() & 0x01) || (actor.ally_flags() & 0x02)) && line_only_for(actor, r.row) &&
-               !(actor.system && system_of(actor.system)->any_watch_reached())) {
+               !(actor.state && system_of(actor.state)->any_watch_reached())) {
         const grid_point corner = actor.area.low;
         std::erase_if(r.cells,
                       [&](const grid_point& p) { return is_wall_cell(p) || behind_wall(corner, p); });
@@ -310,7 +310,7 @@ void range_entry_cells(resolution_t& r) {
 }
 
 void candidate_cells(resolution_t& r) {
-    system_t* system = system_of(r.actor.system);
+    system_t* system = system_of(r.actor.state);
     const int32_t id = r.choice.range_id;
     auto sort_unique = [&] {
         std::sort(r.cells.begin(), r.cells.end(), target_resolution_less_yx);

@@ -1,7 +1,7 @@
 #include "battle/logic/targets.h"
 
-#include "battle/logic/cell_entry.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/unit_t.h"
 
@@ -146,7 +146,7 @@ bool can_target_in_dir(unit::unit_t& actor, const unit::unit_t& candidate, int32
     if (!can_target_unit(actor, candidate, kind))
         return false;
     const cell_list_t cells =
-        place_range_cells(rangeinf_t::cells(entry, index, actor.dir), entry, actor.system, &actor,
+        place_range_cells(rangeinf_t::cells(entry, index, actor.dir), entry, actor.state, &actor,
                           actor.area, held_by_hug(actor), true);
     return in_line_range(actor, candidate.area, line, cells);
 }
@@ -172,13 +172,13 @@ std::shared_ptr<unit::unit_t> find_first_target(unit::unit_t& actor, int32_t kin
                                                 const cell_list_t& cells,
                                                 const std::optional<margin_request_t>& margin,
                                                 bool use_held) {
-    if (!actor.system)
+    if (!actor.state)
         return nullptr;
     cell_list_t sorted = cells;
     std::sort(sorted.begin(), sorted.end(), [](const grid_point& a, const grid_point& b) {
         return std::tie(a.y, a.x) < std::tie(b.y, b.x);
     });
-    for (auto& [id, u] : actor.system->units) {
+    for (auto& [id, u] : actor.state->units) {
         (void)id;
         if (!u || !can_target_unit(actor, *u, kind) || !in_line_range(actor, u->area, line, sorted))
             continue;
@@ -216,9 +216,9 @@ bool point_on(const unit::unit_t& u, const point_request_t& request) {
 
 template <class Test>
 std::shared_ptr<unit::unit_t> pick_at(const point_request_t& request, unit::unit_t& actor, Test&& test) {
-    if (!actor.system)
+    if (!actor.state)
         return nullptr;
-    for (auto& [id, u] : actor.system->units) {
+    for (auto& [id, u] : actor.state->units) {
         (void)id;
         if (!u || !point_on(*u, request) || !test(*u))
             continue;

@@ -2,7 +2,6 @@
 
 #include "battle/interface/actor/screen_point.h"
 #include "battle/logic/ai_candidates.h"
-#include "battle/logic/controllers.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/move_scope.h"
 #include "battle/logic/moved_tracker.h"
@@ -12,6 +11,7 @@
 #include "battle/logic/turn_start.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
 #include "scene/has_3d.h"
@@ -90,9 +90,9 @@ void install_turn_boundary_hooks() {
     // action when the engine made one.
     set_moved_units_follow_up([](order_list_t& orders, act::action_t* action, const moved_units_t& moved) {
         for (const auto& [unit, cell] : moved.cells) {
-            if (!unit || !unit->system)
+            if (!unit || !unit->state)
                 continue;
-            follow_up_moved_units(orders, action, *system_of(unit->system), moved, true);
+            follow_up_moved_units(orders, action, *system_of(unit->state), moved, true);
             return;
         }
     });

@@ -5,7 +5,6 @@
 #include "battle/act/unit_presentation.h"
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/attack_miss.h"
-#include "battle/logic/controllers.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
 #include "battle/logic/order_makers.h"
@@ -13,6 +12,7 @@
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
@@ -184,9 +184,9 @@ void condition_effects(unit::unit_t& unit, turn_life_change_t& record, amounts_t
 void tile_effects(unit::unit_t& unit, amounts_t& damage) {
     if (unit.row && (unit.row[70] & 0x40))
         return;
-    if (!unit.system)
+    if (!unit.state)
         return;
-    lowers_t& lowers = unit.system->lowers;
+    lowers_t& lowers = unit.state->lowers;
     if (!lowers.any_in_rect(unit.area))
         return;
     lowers.objects_at(unit.area, [&](unit::lower_t& object) {
@@ -207,7 +207,7 @@ bool friendly(const unit::unit_t& unit) {
 }
 
 uint32_t floor_bits(const unit::unit_t& unit) {
-    return unit.system ? turn_floor_rules(*system_of(unit.system)).bits : 0u;
+    return unit.state ? turn_floor_rules(*system_of(unit.state)).bits : 0u;
 }
 
 void turn_effects_append_log(order_list_t& orders, const unit::unit_t& unit, subject_slot_t subject,

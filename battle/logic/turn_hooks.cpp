@@ -5,15 +5,15 @@
 #include "battle/act/action_t.h"
 #include "battle/act/moves.h"
 #include "battle/act/suborders.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/controllers.h"
 #include "battle/logic/defeat_records.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/targets.h"
 #include "battle/logic/unit_step.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
@@ -288,8 +288,8 @@ turn_end_hook_t make_wait_hook(system_t& system, int32_t direction, bool run_in_
 
 turn_end_hook_t make_walk_hook(unit::unit_t& unit, int32_t direction) {
     return [&unit, direction](order_list_t& orders, std::shared_ptr<act::action_t>&, int32_t&) {
-        if (unit.system)
-            note_last_action(*unit.system, walk_action_id);
+        if (unit.state)
+            note_last_action(*unit.state, walk_action_id);
         if (uint32_t(direction) > 8)
             return false;
         if (direction == 8 || can_step(unit, direction, 1)) {
@@ -324,7 +324,7 @@ make_ai_subjects_hook(unit::unit_t& acting, bool remember_target, bool self_acti
         return {};
     // The hook holds the controller rather than the unit, which the use may take off the floor.
     std::shared_ptr<ai_t> ai = npc->get_ai();
-    system_t* battle = system_of(acting.system);
+    system_t* battle = system_of(acting.state);
     const int32_t acting_id = acting.id;
     return [ai, battle, acting_id, remember_target,
             self_action](const std::vector<act::subject_t>& subjects) {

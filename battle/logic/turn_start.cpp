@@ -6,7 +6,7 @@
 #include "battle/act/unit_presentation.h"
 #include "battle/logic/actions/condition_actions.h"
 #include "battle/logic/condition_advance.h"
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/defeat_services.h"
 #include "battle/logic/dp_gauge.h"
@@ -105,7 +105,7 @@ void take_accumulated(unit::unit_t& unit, turn_life_change_t& record, bool popup
     int32_t n = life_accumulator_take(unit.get_log().life_store);
     if (n == 0)
         return;
-    if (unit.system && (turn_floor_rules(*system_of(unit.system)).bits & 0x10) && n < -1)
+    if (unit.state && (turn_floor_rules(*system_of(unit.state)).bits & 0x10) && n < -1)
         n = -1;
     record.delta = int32_t(std::clamp<int64_t>(int64_t(record.delta) + n, INT32_MIN, INT32_MAX));
     if (n < 0) {
@@ -208,7 +208,7 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
     const double cur = unit.life_clamped();
     double now = cur + double(record.delta);
     const bool keeps_one =
-        unit.system && (turn_floor_rules(*system_of(unit.system)).bits & 0x04) && unit.ally_flags() != 0;
+        unit.state && (turn_floor_rules(*system_of(unit.state)).bits & 0x04) && unit.ally_flags() != 0;
     if (keeps_one && now < 1.0) {
         record.delta = saturate(1.0 - cur);
         now = 1.0;
@@ -247,8 +247,8 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
         return false;
     // The unit stays alive through `keep` while it leaves the unit map.
     const std::shared_ptr<unit::object_t> keep = unit.shared_object();
-    if (unit.system)
-        unit.system->units.erase(unit.id);
+    if (unit.state)
+        unit.state->units.erase(unit.id);
     if (!turn_start_row_bit(unit, 69, 0x40)) {
         const int32_t text = unit.ally_flags() != 0 ? 105 : turn_start_row_bit(unit, 70, 0x02) ? 141 : 106;
         turn_start_append_log(orders, unit, subject, text, record.log_time);
@@ -266,9 +266,9 @@ bool apply_turn_life_change(order_list_t& orders, unit::unit_t& unit, turn_life_
 }
 
 void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
-    if (!player.system)
+    if (!player.state)
         return;
-    system_t& battle = *system_of(player.system);
+    system_t& battle = *system_of(player.state);
     int32_t n = btConfig::held_int_or(108, 20);
     auto apply_kind_10 = [&n](const unit::unit_t& unit) {
         for (const auto& [passive, count] : unit.collect_passives(10)) {
@@ -319,9 +319,9 @@ void drain_tp(unit::unit_t& player, order_list_t& orders, subject_slot_t subject
 }
 
 void process_player_turn_start(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
-    if (last_result_set() || !player.system)
+    if (last_result_set() || !player.state)
         return;
-    system_t& battle = *system_of(player.system);
+    system_t& battle = *system_of(player.state);
     log_t& log = player.get_log();
     const bool started = log.keep_flag;
     log.keep_flag = true;
@@ -443,7 +443,7 @@ void process_enemy_turn_start(unit::unit_t& enemy, order_list_t& orders, subject
         ai->streams[1].next();
         clear_pending_moves(*ai);
     }
-    const bool stopped = enemy.system && enemy.system->condition_record.stw;
+    const bool stopped = enemy.state && enemy.state->condition_record.stw;
     if (!stopped) {
         if (enemy.has_passive(84) && try_doze(enemy, orders, subject))
             return;
@@ -481,9 +481,9 @@ void apply_enemy_turn_change(unit::unit_t& enemy, order_list_t& orders, subject_
 
 bool drain_devil_gauge(unit::unit_t& player, order_list_t& orders, subject_slot_t subject) {
     auto* pc = dynamic_cast<unit::player_unit_t*>(&player);
-    if (!pc || !player.system)
+    if (!pc || !player.state)
         return false;
-    const auto [sent_away, ran] = decay_dp(*system_of(player.system));
+    const auto [sent_away, ran] = decay_dp(*system_of(player.state));
     if (!ran)
         return false;
     make_change_dp(player, nullptr, int32_t(std::max(0.0f, pc->stored_dp())), orders);
@@ -503,9 +503,9 @@ bool any_valet_alive(system_t& battle) {
 bool place_keeps_awake(unit::unit_t& enemy) {
     const stratum::grid_point at = enemy.area.low;
     const int32_t room = stratum::cell_link_at(at);
-    if (room < 0 || !enemy.system)
+    if (room < 0 || !enemy.state)
         return true;
-    system_t& battle = *system_of(enemy.system);
+    system_t& battle = *system_of(enemy.state);
     if (const auto player = battle.player(); player && player.get() != &enemy && perceives(enemy, *player))
         return true;
     if (for_each_registered_valet(
@@ -538,7 +538,7 @@ bool wake_dozing_enemy(unit::unit_t& enemy, order_list_t& orders) {
 
 bool try_doze(unit::unit_t& enemy, order_list_t& orders, subject_slot_t subject) {
     (void)subject;
-    system_t* battle = system_of(enemy.system);
+    system_t* battle = system_of(enemy.state);
     auto adjacent = [&enemy](const unit::unit_t& other) {
         const auto a = enemy.area.low, b = other.area.low;
         return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;

@@ -11,11 +11,11 @@
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_placement.h"
 #include "battle/state/btText.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
@@ -163,12 +163,12 @@ struct follow_up_t {
 };
 
 follow_up_t begin(act::action_t& action, act::unit_t& subject, fighter_t& victim) {
-    return follow_up_t{action, subject, *victim.unit_ptr, *system_of(victim.unit_ptr->system),
+    return follow_up_t{action, subject, *victim.unit_ptr, *system_of(victim.unit_ptr->state),
                        (victim.unit_ptr->dir + 4) % 8};
 }
 
 bool has_system(const fighter_t& victim) {
-    return victim.unit_ptr && victim.unit_ptr->system;
+    return victim.unit_ptr && victim.unit_ptr->state;
 }
 
 double maximum_for(const unit::unit_t& unit) {
@@ -448,9 +448,9 @@ void remove_floor_traps_orders(order_list_t& orders, system_t& system) {
 
 void departure_step(act::action_t& action, unit::unit_t& acting, const std::set<int32_t>& departed,
                     const departure_death_t& on_death) {
-    if (!acting.system)
+    if (!acting.state)
         return;
-    system_t& system = *system_of(acting.system);
+    system_t& system = *system_of(acting.state);
     if (living_hostile_bit1_exists(system)) {
         release_in_action(system, action, &departed);
         return;
@@ -476,9 +476,9 @@ void departure_step(act::action_t& action, unit::unit_t& acting, const std::set<
 }
 
 void dead_to_hide(order_list_t& orders, unit::unit_t& dead, double time, const unit::unit_t* subject) {
-    if (!dead.system)
+    if (!dead.state)
         return;
-    system_t& system = *system_of(dead.system);
+    system_t& system = *system_of(dead.state);
     if (living_hostile_bit1_exists(system)) {
         release_as_orders(system, orders, &dead);
         return;
@@ -545,8 +545,8 @@ void run_all_reservations(system_t& system, act::action_t& action) {
 
 void run_reservations_for_unit(unit::unit_t& unit, act::action_t& action) {
     const std::set<int32_t> owner{unit.id};
-    if (unit.system)
-        release_in_action(*system_of(unit.system), action, &owner);
+    if (unit.state)
+        release_in_action(*system_of(unit.state), action, &owner);
 }
 
 } // namespace quillon::battle::logic

@@ -5,9 +5,9 @@
 #include "battle/act/moves.h"
 #include "battle/act/unit_orders.h"
 #include "battle/logic/Presenters.h"
-#include "battle/logic/cell_entry.h"
 #include "battle/logic/spiral.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
@@ -152,7 +152,7 @@ void end_hug_via_presenters(std::vector<std::shared_ptr<act::order_t>>& orders, 
 }
 
 void withdraw_actor(act::action_t& action, const std::shared_ptr<unit::unit_t>& unit) {
-    if (!unit || !unit->system || !unit->system->units.count(unit->id))
+    if (!unit || !unit->state || !unit->state->units.count(unit->id))
         return;
     end_hug_presented(action, *unit);
     const grid_rect old = unit->area;

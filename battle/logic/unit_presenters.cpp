@@ -317,7 +317,7 @@ void present_unit_change_orders(order_list_t& orders, unit::unit_t& unit, const 
         return false;
     };
     c.level = [&](const info::level_result_t& result, const text_t& text) {
-        const int32_t player = unit.system && unit.system->player() ? unit.system->player()->id : 0;
+        const int32_t player = unit.state && unit.state->player() ? unit.state->player()->id : 0;
         auto order = make_change_lv(subject, unit, unit.level(), unit.life_clamped(), unit.max_life(),
                                     unit.is_in_pinch() ? 1 : 0, true, result);
         static_cast<act::change_lv_t&>(*order).regard = player;

@@ -2,15 +2,15 @@
 
 #include "app/Settings.h"
 #include "battle/act/moves.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/area_keeper.h"
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_engine.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/targets.h"
+#include "battle/state/dungeon_roles.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -72,11 +72,11 @@ int32_t side_step(unit::unit_t& unit, int32_t mode, int32_t kind, int32_t direct
     if (mode == 0 && !Xorshift::bernoulli32(stream_a(), 0.5))
         return direction;
     const int32_t s = Xorshift::bernoulli32(stream_b(), 0.5) ? -1 : 1;
-    std::shared_ptr<unit::unit_t> player = unit.system ? unit.system->player() : nullptr;
+    std::shared_ptr<unit::unit_t> player = unit.state ? unit.state->player() : nullptr;
     const bool follow = (unit.ally_flags() & 0x02) && player;
     const std::vector<stratum::grid_no>* tiles = nullptr;
-    if (kind == 1 && unit.system && !system_of(unit.system)->special_object_cells().empty())
-        tiles = &system_of(unit.system)->special_object_cells();
+    if (kind == 1 && unit.state && !system_of(unit.state)->special_object_cells().empty())
+        tiles = &system_of(unit.state)->special_object_cells();
     for (const int32_t turn : {s, -s}) {
         const int32_t d = ((direction + turn) % 8 + 8) % 8;
         if (!can_step(unit, d, 0))
@@ -112,9 +112,9 @@ bool threatened(unit::unit_t& unit, const std::vector<threat_t>& threats, const 
 
 int32_t avoid_ambush(unit::unit_t& unit, int32_t direction) {
     const int32_t room = stratum::cell_link_at(unit.area.low);
-    if (room == -1 || !unit.system)
+    if (room == -1 || !unit.state)
         return direction;
-    system_t& system = *system_of(unit.system);
+    system_t& system = *system_of(unit.state);
     const stratum::grid_rect target = shifted(unit.area, direction);
     std::shared_ptr<unit::unit_t> player = system.player();
     const int32_t player_room = player ? stratum::cell_link_at(player->area.low) : -1;
@@ -184,9 +184,9 @@ bool next_to(const stratum::grid_rect& area, stratum::grid_point cell) {
 }
 
 bool interrupts(unit::unit_t& unit) {
-    if (!unit.system || g_settings.btlSkipEnable != 0)
+    if (!unit.state || g_settings.btlSkipEnable != 0)
         return false;
-    system_t& system = *system_of(unit.system);
+    system_t& system = *system_of(unit.state);
     const stratum::grid_rect wide{{unit.area.low.x - 1, unit.area.low.y - 1},
                                   {unit.area.high.x + 1, unit.area.high.y + 1}};
     const stratum::grid_point p = unit.area.low;

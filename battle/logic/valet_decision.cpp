@@ -2,10 +2,7 @@
 #include "battle/logic/npc_decision.h"
 
 #include "battle/logic/ai_action.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/area_approach.h"
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/step_routines.h"
@@ -13,7 +10,10 @@
 #include "battle/logic/turn_hooks.h"
 #include "battle/logic/unit_step.h"
 #include "battle/logic/warpable.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_chain.h"
@@ -54,10 +54,10 @@ bool valet_decision_same_cell(const unit::unit_t& a, const unit::unit_t& b) {
 
 // The nearest living party member ahead of the unit in the registry (the player only while alive).
 unit::unit_t* party_unit_ahead(unit::unit_t& unit) {
-    if (!unit.system)
+    if (!unit.state)
         return nullptr;
     unit::unit_t* ahead = nullptr;
-    for_each_registered_unit(*unit.system, [&](unit::unit_t& u) {
+    for_each_registered_unit(*unit.state, [&](unit::unit_t& u) {
         if (&u == &unit)
             return true;
         if (u.ally_flags() != 0 && u.alive())
@@ -149,9 +149,9 @@ uint32_t current_player_action(const pc_t& pc) {
 // Whether the player's controller keeps the valets off their guard cells: the player stands still, or its
 // pending code holds a non-zero busy word.
 bool player_controller_holds(const unit::unit_t& unit) {
-    if (!unit.system)
+    if (!unit.state)
         return false;
-    const std::shared_ptr<unit::player_unit_t> player = unit.system->player();
+    const std::shared_ptr<unit::player_unit_t> player = unit.state->player();
     if (!player || !player->pc)
         return false;
     const pc_t& pc = *player->pc;
@@ -159,13 +159,13 @@ bool player_controller_holds(const unit::unit_t& unit) {
 }
 
 bool sacrifice_holds(const unit::unit_t& unit) {
-    return unit.system && unit.system->condition_record.trailing[0] != 0;
+    return unit.state && unit.state->condition_record.trailing[0] != 0;
 }
 
 // The threat test: on a stage of kind 3, whether the valet's normal attack finds a target from where it
 // stands.
 bool enemy_in_reach(unit::unit_t& unit, const perception_t& perception) {
-    system_t* battle = system_of(unit.system);
+    system_t* battle = system_of(unit.state);
     if (!battle || !battle->stage_record || (*battle->stage_record)[3] != 3)
         return false;
     return first_target_in_reach(unit, margin_request_t{perception.margin, perception.blind ? 1 : 0}) !=
@@ -176,11 +176,11 @@ bool enemy_in_reach(unit::unit_t& unit, const perception_t& perception) {
 // valet among them the next again.
 std::vector<unit::unit_t*> chain_behind(unit::unit_t& valet) {
     std::vector<unit::unit_t*> behind;
-    if (!valet.system)
+    if (!valet.state)
         return behind;
     bool after = false;
     const unit::unit_t* last = &valet;
-    for_each_registered_unit(*valet.system, [&](unit::unit_t& u) {
+    for_each_registered_unit(*valet.state, [&](unit::unit_t& u) {
         if (&u == &valet) {
             after = true;
             return false;
@@ -261,9 +261,9 @@ struct far_candidate_t {
     stratum::float_point point{0.0f, 0.0f};
 };
 bool step_far_from_enemies(valet_call_t& v, std::vector<far_candidate_t> candidates) {
-    if (candidates.empty() || !v.unit.system)
+    if (candidates.empty() || !v.unit.state)
         return false;
-    for (const auto& [id, u] : v.unit.system->units) {
+    for (const auto& [id, u] : v.unit.state->units) {
         if (!u || !u->alive() || u->enemy_flags() == 0)
             continue;
         const stratum::float_point e = stratum::cell_center(u->area);
@@ -380,8 +380,8 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
         v.leader->area.high.x - v.leader->area.low.x == 1)
         v.next_to_leader =
             v.leader->area.low.x == unit.area.low.x || v.leader->area.high.y == unit.area.high.y;
-    if (unit.system)
-        for_each_registered_unit(*unit.system, [&](unit::unit_t& u) {
+    if (unit.state)
+        for_each_registered_unit(*unit.state, [&](unit::unit_t& u) {
             if (&u == &unit)
                 return true;
             if (u.ally_flags() != 0 && valet_decision_same_cell(u, unit))
@@ -525,7 +525,7 @@ int32_t decide_valet_action(const npc_call_t& call, bool partner_flag) {
             const target_t hit = ai.hit_memory();
             if (r == 0 && call.pass == 2 && hit.is_set() &&
                 int32_t(hit.first) == valet_decision_cell_of(unit.area.low) &&
-                hit.third + 1 == (unit.system ? unit.system->turn_number() : 1)) {
+                hit.third + 1 == (unit.state ? unit.state->turn_number() : 1)) {
                 ai_attempt_t retry = plain_attempt(v);
                 retry.aim = {hit.second, true, false, true};
                 r = attempt(v, retry, scope_kind_t::broad);

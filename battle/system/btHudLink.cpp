@@ -9,10 +9,10 @@
 #include "battle/interface/hud/hud_commands.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/condition_advance.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/unit_division.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -127,7 +127,7 @@ void refresh_enemy_footer(system_t& battle, unit::enemy_unit_t* enemy, const dri
         return;
     const basic_string_t<char16_t> name = enemy->name();
     const bool pinch = enemy->is_in_pinch();
-    const double life = enemy->state().life;
+    const double life = enemy->enemy_state().life;
     const double maximum = enemy->max_life();
     after->push(act::traced("footer_status",
                             act::trace_args_t()(enemy->id)(name.c_str())(pinch)(life)(maximum),
@@ -139,7 +139,7 @@ void install_battle_presenters() {
     // of the presentation holds it, by the action's show-and-hide pair.
     logic::set_divided_presenter(
         [](act::action_t& action, unit::unit_t& victim, const std::shared_ptr<int32_t>& hold) {
-            system_t* battle = system_of(victim.system);
+            system_t* battle = system_of(victim.state);
             if (!battle || !battle->presentation || !battle->presentation->implement)
                 return;
             if (battle->presentation->has_active_modifier(victim.id))

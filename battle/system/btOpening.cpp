@@ -6,7 +6,7 @@
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/btFloor.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btPresentationLink.h"
 #include "battle/system/btProcess.h"

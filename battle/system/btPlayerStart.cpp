@@ -2,10 +2,10 @@
 // turn warnings with their log line and miasma overlay.
 #include "app/SoundCache.h"
 #include "battle/interface/hud/cockpit_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btPresentationLink.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/StatusRecords.h"

@@ -2,10 +2,10 @@
 // control, the presence refresh of the units woken during the player's phase, and the start of the first
 // turn when the opening ends.
 #include "battle/act/context_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/valet_turns.h"
 #include "battle/logic/view_presenters.h"
 #include "battle/state/btGlobals.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"

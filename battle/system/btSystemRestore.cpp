@@ -326,7 +326,7 @@ void system_t::restore(const tagged_value_t& root) {
     std::map<int32_t, int32_t> old_to_new, new_to_old;
     std::vector<std::shared_ptr<unit::object_t>> valets;
     unit::restore_context_t context;
-    context.system = this;
+    context.state = this;
     context.id_counter = shared_counter.get();
     context.make_player = [](const unit::unit_init_t& init) { return make_player_unit(init); };
     context.make_valet = [](const unit::unit_init_t& init, const unit::valet_saved_t& saved) {

@@ -5,7 +5,7 @@
 #include "battle/interface/actor/actor_table.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/logic/condition_change.h"
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/logic/markers.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/logic/move_scope.h"

@@ -1,8 +1,8 @@
 #include "battle/unit/enemy_unit_t.h"
 
-#include "battle/logic/ai_t.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/state/battle_state.h"
+#include "battle/stratum/grid_distance.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/saved_values.h"
 #include "data/MasterTables.h"
@@ -172,11 +172,11 @@ enemy_unit_t::enemy_unit_t(const unit_init_t& init, const enemy_init_t& enemy) :
         state_.life = unit_t::max_life();
         const uint8_t side = uint8_t(type), hostile = uint8_t(type >> 8);
         if (!(hostile & 0x06) && !(side & 0x0C) && !has_row_flag(origin_row, 70, 0x80) &&
-            !has_row_flag(row, 70, 0x02) && system) {
-            if (Xorshift::bernoulli(system->rng_item, btConfig::get_double_or(127, 0.0))) {
+            !has_row_flag(row, 70, 0x02) && state) {
+            if (Xorshift::bernoulli(state->rng_item, btConfig::get_double_or(127, 0.0))) {
                 const int32_t* picked =
-                    Xorshift::weighted_pick(system->rng_item, system->drop_candidates.data(),
-                                            system->drop_candidates.size(), system->drop_total);
+                    Xorshift::weighted_pick(state->rng_item, state->drop_candidates.data(),
+                                            state->drop_candidates.size(), state->drop_total);
                 if (picked && data::item_row_of(*picked))
                     state_.carried.push_back(fresh_item(*picked));
             }
@@ -187,7 +187,7 @@ enemy_unit_t::enemy_unit_t(const unit_init_t& init, const enemy_init_t& enemy) :
 
 enemy_unit_t::~enemy_unit_t() = default;
 
-enemy_state_t& enemy_unit_t::state() const {
+enemy_state_t& enemy_unit_t::enemy_state() const {
     if (!state_valid_) {
         state_ = enemy_state_t();
         if (raw_valid_)
@@ -200,7 +200,7 @@ enemy_state_t& enemy_unit_t::state() const {
 void enemy_unit_t::save(data::tagged_writer_t& writer) const {
     unit_t::save(writer);
     if (!raw_valid_) {
-        raw_state_ = encode_enemy_state(state());
+        raw_state_ = encode_enemy_state(enemy_state());
         raw_valid_ = true;
     }
     writer.put_string("npc");
@@ -216,15 +216,15 @@ bool enemy_unit_t::is_present() const {
 }
 
 int32_t enemy_unit_t::level() const {
-    return state().level;
+    return enemy_state().level;
 }
 
 int32_t enemy_unit_t::highest_level() const {
-    return state().highest_level;
+    return enemy_state().highest_level;
 }
 
 info::level_result_t enemy_unit_t::set_level(int32_t n) {
-    enemy_state_t& s = state();
+    enemy_state_t& s = enemy_state();
     if (n == s.level)
         return {};
     const int32_t old_level = s.level;
@@ -239,13 +239,13 @@ info::level_result_t enemy_unit_t::set_level(int32_t n) {
 }
 
 double enemy_unit_t::life() const {
-    return state().life;
+    return enemy_state().life;
 }
 
 double enemy_unit_t::max_life() const {
     if (has_row_flag(row, 70, 0x02))
         return has_row_flag(row, 69, 0x40) ? 1.0 : unit_t::max_life();
-    return std::max(unit_t::max_life(), state().life);
+    return std::max(unit_t::max_life(), enemy_state().life);
 }
 
 double enemy_unit_t::computed_max_life() const {
@@ -253,7 +253,7 @@ double enemy_unit_t::computed_max_life() const {
 }
 
 bool enemy_unit_t::set_life_capped(double value, bool limit, double maximum) {
-    enemy_state_t& s = state();
+    enemy_state_t& s = enemy_state();
     if (value >= 99999.0)
         value = maximum;
     changed();
@@ -293,7 +293,7 @@ bool enemy_unit_t::bind_data(const uint8_t* new_row, bool new_inactive, bool ext
         return false;
     }
     const int32_t current = row_id();
-    state().data_id = origin_row_id() == current ? 0 : current;
+    enemy_state().data_id = origin_row_id() == current ? 0 : current;
     changed();
     return true;
 }
@@ -322,11 +322,11 @@ const data::passive_map_t& enemy_unit_t::skills() const {
 
 data::condition_map_t& enemy_unit_t::conditions_mutable() {
     changed();
-    return state().conditions;
+    return enemy_state().conditions;
 }
 
 const data::condition_map_t& enemy_unit_t::conditions() const {
-    return state().conditions;
+    return enemy_state().conditions;
 }
 
 void enemy_unit_t::invalidate_caches() {
@@ -337,9 +337,9 @@ void enemy_unit_t::invalidate_caches() {
 
 int32_t enemy_unit_t::presence_decision(bool force) {
     return decide_presence(force, [this] {
-        if (!system)
+        if (!state)
             return false;
-        std::shared_ptr<player_unit_t> player = system->player();
+        std::shared_ptr<player_unit_t> player = state->player();
         if (!player || player->life() < 1.0)
             return false;
         const int32_t d = stratum::rect_distance(area, player->area) - 1;
@@ -350,12 +350,12 @@ int32_t enemy_unit_t::presence_decision(bool force) {
 void enemy_unit_t::stir_seeds() {
     if (!((type >> 8) & 0x02))
         return;
-    stir_engine(seeds, system);
+    stir_engine(seeds, state);
     std::shared_ptr<logic::ai_t> record = get_ai();
     for (Xorshift::xorshift_t<64>& stream : record->streams)
-        stir_engine(stream, system);
+        stir_engine(stream, state);
     if (record->own_generator)
-        stir_engine(*record->own_generator, system);
+        stir_engine(*record->own_generator, state);
 }
 
 // ---- carried items and the takeable amount ----
@@ -366,23 +366,23 @@ void enemy_unit_t::push_carried_item(const data::item_t& item) {
     data::item_t copy = item;
     if (copy.is_unique())
         copy.owner() = 0;
-    state().carried.push_front(copy);
+    enemy_state().carried.push_front(copy);
     changed();
 }
 
 bool enemy_unit_t::any_carried_item(const std::function<bool(const data::item_t&)>& predicate) const {
-    const std::deque<data::item_t>& carried = state().carried;
+    const std::deque<data::item_t>& carried = enemy_state().carried;
     return std::any_of(carried.begin(), carried.end(), predicate);
 }
 
 bool enemy_unit_t::any_carried_item_mut(const std::function<bool(data::item_t&)>& predicate) {
     changed();
-    std::deque<data::item_t>& carried = state().carried;
+    std::deque<data::item_t>& carried = enemy_state().carried;
     return std::any_of(carried.begin(), carried.end(), predicate);
 }
 
 data::item_t enemy_unit_t::take_carried_item_if(const std::function<bool(const data::item_t&)>& predicate) {
-    std::deque<data::item_t>& carried = state().carried;
+    std::deque<data::item_t>& carried = enemy_state().carried;
     auto it = std::find_if(carried.begin(), carried.end(), predicate);
     if (it == carried.end())
         return {};
@@ -394,20 +394,20 @@ data::item_t enemy_unit_t::take_carried_item_if(const std::function<bool(const d
 
 std::deque<data::item_t> enemy_unit_t::take_carried_items() {
     std::deque<data::item_t> taken;
-    taken.swap(state().carried);
+    taken.swap(enemy_state().carried);
     changed();
     return taken;
 }
 
 int32_t enemy_unit_t::takeable_amount(const uint8_t* effect_row) const {
-    const enemy_state_t& s = state();
+    const enemy_state_t& s = enemy_state();
     if (s.takeable_set)
         return std::max(0, s.takeable);
     return effect_row_amount(effect_row, s.level);
 }
 
 int32_t enemy_unit_t::add_takeable_amount(int32_t n) {
-    enemy_state_t& s = state();
+    enemy_state_t& s = enemy_state();
     const int64_t before = s.takeable_set ? s.takeable : 0;
     const int64_t after = std::min<int64_t>(before + std::max(n, 0), INT32_MAX);
     if (after <= before)
@@ -426,7 +426,7 @@ int32_t enemy_unit_t::take_amount(const uint8_t* effect_row, int32_t n) {
     const int32_t left = std::max(0, c - std::min(std::max(n, 0), b));
     if (left >= c)
         return 0;
-    enemy_state_t& s = state();
+    enemy_state_t& s = enemy_state();
     s.takeable = left;
     s.takeable_set = true;
     changed();
@@ -434,7 +434,7 @@ int32_t enemy_unit_t::take_amount(const uint8_t* effect_row, int32_t n) {
 }
 
 int32_t enemy_unit_t::take_whole_amount() {
-    enemy_state_t& s = state();
+    enemy_state_t& s = enemy_state();
     if (!s.takeable_set || s.takeable <= 0)
         return 0;
     const int32_t taken = s.takeable;

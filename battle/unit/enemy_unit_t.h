@@ -86,7 +86,7 @@ class enemy_unit_t : public npc_unit_t {
 
     // ---- the state record ----
     // Decoded first when needed.
-    enemy_state_t& state() const;
+    enemy_state_t& enemy_state() const;
     // Puts an item at the front (equipment loses its owner); id 0 does nothing.
     void push_carried_item(const data::item_t& item);
     bool any_carried_item(const std::function<bool(const data::item_t&)>& predicate) const;

@@ -142,9 +142,9 @@ bool unit_t::relink(const id_map_t& ids) {
     };
     hug->held_id = mapped(hug->held_id);
     hug->holder_id = mapped(hug->holder_id);
-    if (hug->held_id == id && system) {
-        auto it = system->units.find(hug->holder_id);
-        if (it != system->units.end() && it->second) {
+    if (hug->held_id == id && state) {
+        auto it = state->units.find(hug->holder_id);
+        if (it != state->units.end() && it->second) {
             const std::shared_ptr<unit_t> holder = it->second;
             rehug(*holder, *this);
             return true;

@@ -34,7 +34,7 @@ bool lower_t_is_trap_kind(int32_t kind) {
 // ---- lower_t ----
 
 lower_t::lower_t(const lower_init_t& init)
-    : object_t(object_init_t{init.system, init.id, init.view, init.row}), x(init.x), z(init.z) {}
+    : object_t(object_init_t{init.state, init.id, init.view, init.row}), x(init.x), z(init.z) {}
 
 void lower_t::save(data::tagged_writer_t& writer) const {
     object_t::save(writer);
@@ -105,9 +105,9 @@ basic_string_t<char16_t> ltrap_t::name_detail() const {
 namespace {
 
 // A restored floor object's record: a fresh id, the row and the cell of "x" and "z".
-void fill_saved(lower_init_t& init, battle_state_t* system, int32_t& id_counter, const uint8_t* row,
+void fill_saved(lower_init_t& init, battle_state_t* state, int32_t& id_counter, const uint8_t* row,
                 const tagged_value_t& saved) {
-    init.system = system;
+    init.state = state;
     init.id = next_object_id(id_counter);
     init.row = row;
     const stratum::grid_point at = read_position(saved);
@@ -117,10 +117,10 @@ void fill_saved(lower_init_t& init, battle_state_t* system, int32_t& id_counter,
 
 } // namespace
 
-ltrap_init_t ltrap_t::init_from_saved(battle_state_t* system, int32_t& id_counter, const uint8_t* row,
+ltrap_init_t ltrap_t::init_from_saved(battle_state_t* state, int32_t& id_counter, const uint8_t* row,
                                       const tagged_value_t& saved) {
     ltrap_init_t init;
-    fill_saved(init, system, id_counter, row, saved);
+    fill_saved(init, state, id_counter, row, saved);
     init.no = saved_int_or(saved.member("no"), 0);
     init.ext = saved_tag(saved.member("ext")) == data::tag_true;
     // Any number, or a number written as text.
@@ -134,16 +134,16 @@ ltrap_init_t ltrap_t::init_from_saved(battle_state_t* system, int32_t& id_counte
 
 // ---- restore ----
 
-std::shared_ptr<lower_t> restore_lower(battle_state_t* system, int32_t& id_counter,
+std::shared_ptr<lower_t> restore_lower(battle_state_t* state, int32_t& id_counter,
                                        const tagged_value_t& saved, const uint8_t* row,
                                        const lower_makers_t& makers) {
     const int32_t kind = row ? fld_detail::le_i32(row + 12) : 0;
     if (lower_t_is_trap_kind(kind)) {
-        const ltrap_init_t init = ltrap_t::init_from_saved(system, id_counter, row, saved);
+        const ltrap_init_t init = ltrap_t::init_from_saved(state, id_counter, row, saved);
         return makers.make_trap ? makers.make_trap(init) : std::make_shared<ltrap_t>(init);
     }
     lower_init_t init;
-    fill_saved(init, system, id_counter, row, saved);
+    fill_saved(init, state, id_counter, row, saved);
     if (is_item_kind(kind)) {
         const tagged_value_t item_node = saved.member("item");
         const data::item_t item = item_node.is_array() ? data::read_item(item_node) : data::item_t();

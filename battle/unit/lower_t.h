@@ -23,7 +23,7 @@ class unit_t;
 
 // What a floor object is made from: the object's record and its cell.
 struct lower_init_t {
-    battle_state_t* system = nullptr;
+    battle_state_t* state = nullptr;
     int32_t id = 0;
     const uint8_t* row = nullptr;
     std::shared_ptr<void> view;
@@ -81,7 +81,7 @@ class ltrap_t : public lower_t {
 
     // A restored trap's record: a fresh id from the counter, the cell from "x"/"z", "no", "ext" and "rem"
     // (any integer or numeric text; 0x7FFFFFFF when absent).
-    static ltrap_init_t init_from_saved(battle_state_t* system, int32_t& id_counter, const uint8_t* row,
+    static ltrap_init_t init_from_saved(battle_state_t* state, int32_t& id_counter, const uint8_t* row,
                                         const data::tagged_value_t& saved);
 
     bool ext = false;
@@ -98,7 +98,7 @@ struct lower_makers_t {
 
 // A saved floor object read back with a fresh id: the row's object kind 6 to 11 makes an item lying there
 // ("item"), 3, 4, 5 and 12 a trap, every other kind a plain floor object.
-std::shared_ptr<lower_t> restore_lower(battle_state_t* system, int32_t& id_counter,
+std::shared_ptr<lower_t> restore_lower(battle_state_t* state, int32_t& id_counter,
                                        const data::tagged_value_t& saved, const uint8_t* row,
                                        const lower_makers_t& makers = {});
 

@@ -1,7 +1,7 @@
 #include "battle/unit/npc_unit_t.h"
 
-#include "battle/logic/controllers.h"
 #include "battle/state/battle_state.h"
+#include "battle/unit/controllers.h"
 #include "data/MasterTables.h"
 #include "qlib/btConfig.h"
 
@@ -60,16 +60,16 @@ void npc_unit_t::watch_presence() {
 int32_t npc_unit_t::decide_presence(bool force, const std::function<bool()>& contact) {
     if (!tracked)
         return 0;
-    const uint32_t turn = system ? system->turn_number() : 0;
-    if (turn > 1 || (system && system->player_ready())) {
-        if (system)
-            system->set_awake(*this, false);
+    const uint32_t turn = state ? state->turn_number() : 0;
+    if (turn > 1 || (state && state->player_ready())) {
+        if (state)
+            state->set_awake(*this, false);
         if (contact()) {
             get_ai()->last_contact_turn = turn;
             return 1;
         }
-    } else if (system) {
-        system->set_awake(*this, true);
+    } else if (state) {
+        state->set_awake(*this, true);
     }
     if (force || get_ai()->last_contact_turn + 1 < turn)
         return 2;

@@ -17,7 +17,7 @@ int32_t next_object_id(int32_t& counter) {
 }
 
 object_t::object_t(const object_init_t& init)
-    : system(init.system), id(init.id), view(init.view), origin_row(init.row), row(init.row) {}
+    : state(init.state), id(init.id), view(init.view), origin_row(init.row), row(init.row) {}
 
 object_t::~object_t() {
     view.reset();
@@ -44,8 +44,8 @@ bool object_t::relink(const id_map_t& ids) {
 }
 
 void object_t::refresh_view() {
-    if (view && system && system->presentation_link)
-        system->presentation_link->append_actor_view(id, view);
+    if (view && state && state->presentation_link)
+        state->presentation_link->append_actor_view(id, view);
 }
 
 basic_string_t<char16_t> object_t::name() const {

@@ -42,7 +42,7 @@ struct action_entry_t {
 
 // What every object is made from.
 struct object_init_t {
-    battle_state_t* system = nullptr;
+    battle_state_t* state = nullptr;
     int32_t id = 0;
     std::shared_ptr<void> view;
     const uint8_t* row = nullptr;
@@ -89,7 +89,7 @@ class object_t : noncopyable, public std::enable_shared_from_this<object_t> {
     // A shared pointer from the weak self reference (empty once the object is going).
     std::shared_ptr<object_t> shared_object() { return weak_from_this().lock(); }
 
-    battle_state_t* system = nullptr; // the state of the battle it belongs to (never owning)
+    battle_state_t* state = nullptr; // the state of the battle it belongs to (never owning)
     int32_t id = 0;
     std::shared_ptr<void> view;          // display data, handed to the stage actor
     const uint8_t* origin_row = nullptr; // the "btUnit" row the object was made from

@@ -1,7 +1,7 @@
 #include "battle/unit/player_unit_t.h"
 
-#include "battle/logic/controllers.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/unit/controllers.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btPresentationLink.h"
 #include "battle/state/battle_state.h"
@@ -47,8 +47,8 @@ data::status_t& player_unit_t::status_for_change() {
 // ---- unit operations ----
 
 void player_unit_t::refresh_view() {
-    if (pc && pc->marker && system && system->presentation_link)
-        system->presentation_link->append_actor_view(id, pc->marker);
+    if (pc && pc->marker && state && state->presentation_link)
+        state->presentation_link->append_actor_view(id, pc->marker);
     unit_t::refresh_view();
 }
 
@@ -104,7 +104,7 @@ bool player_unit_t::set_life(double value, bool limit) {
 }
 
 void player_unit_t::set_life_floored(double value) {
-    if (system && system->keeps_life() && !(value >= 1.0))
+    if (state && state->keeps_life() && !(value >= 1.0))
         value = 1.0;
     status_for_change().hp = value;
 }
@@ -160,7 +160,7 @@ speed_t player_unit_t::speed() {
 }
 
 speed_t player_unit_t::compute_speed() {
-    int32_t value = std::max(2, system ? system->base_speed : 0);
+    int32_t value = std::max(2, state ? state->base_speed : 0);
     any_passive_if(65, [&value](const uint8_t* row) {
         value = std::max(value, info::passiveinf_t(row).target());
         return false;
@@ -239,7 +239,7 @@ const data::condition_map_t& player_unit_t::conditions() const {
 
 void player_unit_t::passive_32_values(std::vector<int32_t>& out) const {
     unit_t::passive_32_values(out);
-    if (system && system->gives_player_condition_1e())
+    if (state && state->gives_player_condition_1e())
         out.push_back(0x2400001E);
 }
 
@@ -250,8 +250,8 @@ void player_unit_t::invalidate_caches() {
 // ---- the chain ----
 
 void player_unit_t::register_in_chain() {
-    if (system)
-        system->register_object(shared_object());
+    if (state)
+        state->register_object(shared_object());
 }
 
 std::shared_ptr<unit_t> player_unit_t::chain_owner(int32_t key) {

@@ -1,8 +1,8 @@
 #include "battle/unit/step_evaluators.h"
 
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/state/battle_state.h"
+#include "battle/stratum/grid_distance.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/registry.h"
 #include "battle/unit/valet_unit_t.h"
@@ -58,7 +58,7 @@ void bs_step_t::refresh(unit::unit_t& unit) {
 }
 
 void bs_step_t::data_t::roll(int32_t key, unit::unit_t& unit, unit::unit_t& candidate) {
-    const int32_t turn = unit.system ? int32_t(unit.system->turn_number()) : 0;
+    const int32_t turn = unit.state ? int32_t(unit.state->turn_number()) : 0;
     if (last_turn == turn)
         return; // this turn's roll stands
     rolled = false;
@@ -73,10 +73,10 @@ void bs_step_t::data_t::roll(int32_t key, unit::unit_t& unit, unit::unit_t& cand
         const int32_t answer = evaluate(unit, candidate);
         if (answer == 1) {
             chosen = std::static_pointer_cast<unit::unit_t>(candidate.shared_object());
-        } else if (answer == -1 && unit.system) {
+        } else if (answer == -1 && unit.state) {
             // The player's valets, by their order key.
             std::vector<std::pair<uint32_t, std::shared_ptr<unit::unit_t>>> members;
-            for_each_registered_unit(*unit.system, [&](unit::unit_t& member) {
+            for_each_registered_unit(*unit.state, [&](unit::unit_t& member) {
                 auto* valet = dynamic_cast<unit::valet_unit_t*>(&member);
                 members.emplace_back(valet ? valet->order_key : 0xFFFFFFFEu,
                                      std::static_pointer_cast<unit::unit_t>(member.shared_object()));
@@ -150,8 +150,8 @@ int32_t back_step_t::data_t::evaluate(unit::unit_t& unit, unit::unit_t& candidat
         return -1;
     if (first_check) {
         first_check = false;
-        if (unit.system)
-            for (auto& [id, u] : unit.system->units) {
+        if (unit.state)
+            for (auto& [id, u] : unit.state->units) {
                 (void)id;
                 if (!u || u->ally_flags() == 0 || u->life() < 1.0 || u->inactive || u->is_hidden() ||
                     u->normal_attack().skill_id == 0x22000001)
@@ -170,10 +170,10 @@ int32_t back_step_t::data_t::evaluate(unit::unit_t& unit, unit::unit_t& candidat
         return -1;
     const grid_point o = stratum::direction_offset((d + 4) % 8);
     const grid_point cell{unit.area.low.x + o.x, unit.area.low.y + o.y};
-    if (!unit.system || !unit.row)
+    if (!unit.state || !unit.row)
         return -1;
     const info::unitinf_t row(unit.row);
-    return can_enter_cell(*unit.system, cell, row.id(), row.i32(16), row.type(), true) ? 1 : -1;
+    return can_enter_cell(*unit.state, cell, row.id(), row.i32(16), row.type(), true) ? 1 : -1;
 }
 
 std::pair<Xorshift::xorshift_t<64>, int32_t> collect_passive_84(const unit::unit_t& unit) {

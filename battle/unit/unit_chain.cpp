@@ -10,7 +10,7 @@ namespace quillon::battle::unit {
 
 std::vector<std::shared_ptr<unit_t>> has_unit_chain_t::collect_chain_members(unit_t& unit) {
     std::vector<std::shared_ptr<unit_t>> members;
-    battle_state_t* battle = unit.system;
+    battle_state_t* battle = unit.state;
     if (!battle)
         return members;
     std::shared_ptr<player_unit_t> player = battle->player();

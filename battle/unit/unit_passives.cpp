@@ -1,6 +1,6 @@
 // The passive and condition queries of battle units, the normal-attack profile and the shared
 // field-condition set.
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterTables.h"
 
@@ -90,7 +90,7 @@ const append_conditions_t& unit_t::append_conditions() const {
     append_cache = shared.lock();
     if (!append_cache) {
         auto made = std::make_shared<append_conditions_t>();
-        if (field_conditions_on(system)) {
+        if (field_conditions_on(state)) {
             auto [first, last] = info::passive_table().equal_range(0x2400002F);
             for (auto it = first; it != last; ++it) {
                 const info::passiveinf_t passive = *it;

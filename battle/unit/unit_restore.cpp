@@ -1,6 +1,6 @@
 #include "battle/unit/unit_restore.h"
 
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/saved_values.h"
 #include "qlib/qdlDeserialize.h"
@@ -17,10 +17,10 @@ stratum::grid_point read_position(const tagged_value_t& saved) {
     return {saved_int_or(saved.member("x"), 0), saved_int_or(saved.member("z"), 0)};
 }
 
-unit_init_t load_unit_init(battle_state_t* system, int32_t& id_counter, const uint8_t* row,
+unit_init_t load_unit_init(battle_state_t* state, int32_t& id_counter, const uint8_t* row,
                            const tagged_value_t& saved, uint32_t type) {
     unit_init_t init;
-    init.system = system;
+    init.state = state;
     init.id = next_object_id(id_counter);
     init.row = row;
     init.position = read_position(saved);
@@ -61,7 +61,7 @@ std::shared_ptr<unit_t> restore_unit(const restore_context_t& context, const tag
         return nullptr;
     const tagged_value_t type_value = saved.member("type");
     const uint32_t type = saved_is_integer(type_value) ? uint32_t(type_value.as_uint64()) : 0;
-    unit_init_t init = load_unit_init(context.system, *context.id_counter, row, saved, type);
+    unit_init_t init = load_unit_init(context.state, *context.id_counter, row, saved, type);
     std::shared_ptr<unit_t> unit;
     if (type & 0x01) {
         if (context.make_player)

@@ -23,7 +23,7 @@ struct valet_saved_t {
 
 // The battle's makers of restored units, and its id counter.
 struct restore_context_t {
-    battle_state_t* system = nullptr;
+    battle_state_t* state = nullptr;
     int32_t* id_counter = nullptr;
     std::function<std::shared_ptr<unit_t>(const unit_init_t&)> make_player;
     std::function<std::shared_ptr<unit_t>(const unit_init_t&, const valet_saved_t&)> make_valet;
@@ -34,7 +34,7 @@ struct restore_context_t {
 stratum::grid_point read_position(const data::tagged_value_t& saved);
 // The construction record of a saved unit: a fresh id, the given row and type, "dir" (else 4), "seeds" (else
 // 0 and 0x0139408D), the controllers, "general" and the hug of "hug2" (relinked later).
-unit_init_t load_unit_init(battle_state_t* system, int32_t& id_counter, const uint8_t* row,
+unit_init_t load_unit_init(battle_state_t* state, int32_t& id_counter, const uint8_t* row,
                            const data::tagged_value_t& saved, uint32_t type);
 // Type bit 0x01 makes the player, another non-zero low byte a valet ("valet"), else an enemy ("npc").
 std::shared_ptr<unit_t> restore_unit(const restore_context_t& context, const data::tagged_value_t& saved,

@@ -1,7 +1,7 @@
 #include "battle/unit/unit_t.h"
 
-#include "battle/logic/controllers.h"
 #include "battle/state/battle_state.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/hug_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
@@ -28,12 +28,12 @@ const data::passive_map_t& empty_passives() {
 
 } // namespace
 
-unit_init_t make_unit_init(battle_state_t* system, int32_t& id_counter, const uint8_t* row,
+unit_init_t make_unit_init(battle_state_t* state, int32_t& id_counter, const uint8_t* row,
                            stratum::grid_point position, int32_t dir,
                            const std::array<uint32_t, 4>& seed_words, uint32_t type,
                            const unit_t* copy_from) {
     unit_init_t init;
-    init.system = system;
+    init.state = state;
     init.id = next_object_id(id_counter);
     init.row = row;
     init.position = position;
@@ -65,10 +65,10 @@ void stir_engine(Xorshift::xorshift_t<64>& engine, battle_state_t* battle) {
 }
 
 unit_t::unit_t(battle_state_t* battle) {
-    system = battle;
+    state = battle;
 }
 
-unit_t::unit_t(const unit_init_t& init) : object_t(object_init_t{init.system, init.id, init.view, init.row}) {
+unit_t::unit_t(const unit_init_t& init) : object_t(object_init_t{init.state, init.id, init.view, init.row}) {
     size = init.row ? fld_detail::le_i32(init.row + 16) : 1;
     area = {init.position, {init.position.x + size, init.position.y + size}};
     dir = init.dir;

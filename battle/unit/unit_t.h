@@ -29,7 +29,7 @@ using stats_t = std::array<double, 4>;
 
 // The record every unit is built from (copied as it stands).
 struct unit_init_t {
-    battle_state_t* system = nullptr;
+    battle_state_t* state = nullptr;
     int32_t id = 0;
     const uint8_t* row = nullptr;
     std::shared_ptr<void> view;
@@ -48,7 +48,7 @@ class unit_t;
 
 // A new unit's record: a fresh id from the counter, seed words from the battle's four seed words rotated by
 // the id, and (with `copy_from`) the view, controllers, general value and hug of that unit.
-unit_init_t make_unit_init(battle_state_t* system, int32_t& id_counter, const uint8_t* row,
+unit_init_t make_unit_init(battle_state_t* state, int32_t& id_counter, const uint8_t* row,
                            stratum::grid_point position, int32_t dir,
                            const std::array<uint32_t, 4>& seed_words, uint32_t type,
                            const unit_t* copy_from = nullptr);

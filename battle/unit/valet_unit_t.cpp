@@ -1,7 +1,7 @@
 #include "battle/unit/valet_unit_t.h"
 
-#include "battle/logic/controllers.h"
-#include "battle/logic/grid_distance.h"
+#include "battle/unit/controllers.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/battle_state.h"
 #include "battle/unit/player_unit_t.h"
@@ -181,11 +181,11 @@ bool valet_unit_t::set_life(double value, bool limit) {
 
 void valet_unit_t::set_life(double value) {
     const bool down_before = life() < 1.0;
-    data::valet_state_value_t& state = state_for_change(valet_id);
+    data::valet_state_value_t& kept = state_for_change(valet_id);
     double stored = value == 0.0 ? DBL_MIN : value;
-    if (system && system->keeps_life() && !(std::max(stored, 0.0) >= 1.0))
+    if (state && state->keeps_life() && !(std::max(stored, 0.0) >= 1.0))
         stored = 1.0;
-    state.hp = stored;
+    kept.hp = stored;
     if ((life() < 1.0) != down_before)
         ++battle_globals().valet_change_counter;
 }
@@ -243,9 +243,9 @@ int32_t valet_unit_t::presence_decision(bool force) {
         if (std::shared_ptr<unit_t> last = contact_unit.lock())
             if (near(*last))
                 return true;
-        if (!system)
+        if (!state)
             return false;
-        for (const auto& [key, other] : system->units) {
+        for (const auto& [key, other] : state->units) {
             (void)key;
             if (!other || (other->type & 0xFF) != 0 || (other->row && (other->row[70] & 0x02)))
                 continue;
@@ -261,8 +261,8 @@ int32_t valet_unit_t::presence_decision(bool force) {
 double valet_unit_t::passive_91_value() const {
     if (!tracked)
         return 0.0;
-    if (system)
-        if (std::shared_ptr<player_unit_t> player = system->player())
+    if (state)
+        if (std::shared_ptr<player_unit_t> player = state->player())
             if (player->has_passive(29))
                 return 0.0;
     float sum = 0.0f;
@@ -276,8 +276,8 @@ double valet_unit_t::passive_91_value() const {
 // ---- the chain ----
 
 void valet_unit_t::register_in_chain() {
-    if (system)
-        system->register_object(shared_object());
+    if (state)
+        state->register_object(shared_object());
 }
 
 std::shared_ptr<unit_t> valet_unit_t::chain_owner_of(int32_t key) {

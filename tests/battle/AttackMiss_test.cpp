@@ -1,8 +1,8 @@
 // The attack miss check: marks already set, the order of the rules, the chance draws on the dungeon record's
 // chance stream, and the memo that answers a second check of the same target without a draw.
 #include "battle/logic/attack_miss.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/dungeon_roles.h"
 #include "data/StatusRecords.h"
 #include "qlib/btConfig.h"
 #include "tests/support/battle/ConfigStore.h"

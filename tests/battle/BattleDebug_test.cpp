@@ -462,8 +462,8 @@ TEST_F(BattleConsole, TheDumpListsValetsByTheirOrderAndWhatEnemiesCarry) {
     early->valet_id = 0x21000002;
     data::status().edit().valet_state(0x21000002).hp() = 5.0;
     auto enemy = AddEnemy(battletest::rat_row, 7, 7, 1, 0x100 | 0x04);
-    enemy->state().takeable = 40;
-    enemy->state().takeable_set = true;
+    enemy->enemy_state().takeable = 40;
+    enemy->enemy_state().takeable_set = true;
     AddEnemy(battletest::rat_row, 8, 7, 1, 0x100 | 0x0200);
     // The enemy walked from (6,7) to (7,7): its controller keeps both cells, the last one first.
     logic::record_move_history(enemy->get_log(), stratum::cell_index_of(6, 7), stratum::cell_index_of(7, 7),

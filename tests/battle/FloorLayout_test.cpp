@@ -231,13 +231,14 @@ TEST_F(FloorLayout, TheDirectionToThePlayerFromACell) {
         {3, 4, 0, 2},  {3, 4, 20, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(opposite_direction(c.x, c.z, c.race), c.expected)
+        EXPECT_EQ(opposite_direction(&B(), c.x, c.z, c.race), c.expected)
             << c.x << "," << c.z << " race " << c.race;
 
     // Through the binding: script coordinates are 2 less.
     EXPECT_EQ(Eval("return _Btl_GetOppositeDir(2, 0, 0)"), "4");
     B().units.clear();
-    EXPECT_EQ(opposite_direction(4, 2, 0), 4);
+    EXPECT_EQ(opposite_direction(&B(), 4, 2, 0), 4);
+    EXPECT_EQ(opposite_direction(nullptr, 4, 2, 0), 4);
 }
 
 TEST_F(FloorLayout, FloorBindingsAnswerOnARealLuaState) {

@@ -1,11 +1,11 @@
 // The battle logic's helpers: weighted picks, grid distances and adjacency, the spiral free-cell searches and
 // the wrap-around, the controllers made on first use, the fighter snapshot and the small utilities.
-#include "battle/logic/controllers.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/free_cell.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/target_filters.h"
 #include "battle/logic/weighted_pick.h"
+#include "battle/stratum/grid_distance.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/npc_unit_t.h"
 #include "data/MasterTables.h"
 #include "data/ParamSets.h"
@@ -102,9 +102,8 @@ TEST(GridDistances, CellsRectanglesAndCorners) {
         EXPECT_EQ(stratum::is_adjacent(p.a, p.b), p.adjacent)
             << p.a.low.x << "," << p.a.low.y << " " << p.b.low.x;
 
-    battletest::FakeUnit near, far;
-    near.area = R(2, 2, 3, 3);
-    far.area = R(0, 0, 2, 2); // centre (0.5, 0.5)
+    const stratum::rect_t near = R(2, 2, 3, 3);
+    const stratum::rect_t far = R(0, 0, 2, 2); // centre (0.5, 0.5)
     EXPECT_TRUE(stratum::nearer_to_point(near, far, {3.0f, 3.0f}));
     EXPECT_FALSE(stratum::nearer_to_point(far, near, {3.0f, 3.0f}));
     EXPECT_FALSE(stratum::nearer_to_point(near, near, {3.0f, 3.0f}));

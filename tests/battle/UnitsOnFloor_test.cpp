@@ -4,8 +4,6 @@
 #include "battle/api/BattleServices.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/controllers.h"
 #include "battle/logic/disguise.h"
 #include "battle/logic/markers.h"
 #include "battle/state/btGlobals.h"
@@ -13,6 +11,8 @@
 #include "battle/system/btProcess.h"
 #include "battle/system/btSaving.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
@@ -177,7 +177,7 @@ TEST_F(UnitsOnFloor, TheActorKindOfAFloorObjectFollowsItsRow) {
         row[70] = c.byte70;
         row[71] = 1;
         unit::lower_init_t init;
-        init.system = &Battle();
+        init.state = &Battle();
         init.id = 0x20000100;
         init.row = row.data();
         init.x = 4;

@@ -13,7 +13,7 @@
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/action_factory.h"
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/exec_request_t.h"

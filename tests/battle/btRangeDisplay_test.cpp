@@ -3,9 +3,9 @@
 // an item of the aimed class would hit through its own area, and the units' cells marked for the target
 // rules while the handle is held.
 #include "battle/io/btIo.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/targets.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"

@@ -4,10 +4,10 @@
 #include "battle/act/unit_records.h"
 #include "battle/logic/actions/attack_passives.h"
 #include "battle/logic/actions/attack_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -40,7 +40,7 @@ const unit::player_unit_t* attack_damage_as_player(const fighter_t& f) {
 // The level the grown statistics of a source row are taken at: the battle's player's, at least 1.
 int32_t battle_level(const fighter_t& attacker) {
     const unit::unit_t* u = attacker.unit_ptr;
-    const auto player = u && u->system ? u->system->player() : nullptr;
+    const auto player = u && u->state ? u->state->player() : nullptr;
     return std::max(1, player ? player->level() : 1);
 }
 
@@ -329,7 +329,7 @@ damage_result_t compute_damage(const damage_input_t& in) {
     }
 
     // 17. The difficulty.
-    const info::difficultyinf_t* difficulty = tu.system ? &tu.system->difficulty : nullptr;
+    const info::difficultyinf_t* difficulty = tu.state ? &tu.state->difficulty : nullptr;
     if (difficulty && difficulty->data()) {
         const double f = double(tb1 == 0 ? difficulty->factor(0) : difficulty->factor(1));
         if (f > 1.0 || (f < 1.0 && !tu.has_passive(101)))

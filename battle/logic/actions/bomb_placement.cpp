@@ -2,14 +2,14 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_division.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
@@ -177,10 +177,10 @@ bool take_bomb_t::before_compute(fighters_t& fighters) {
 int32_t take_bomb_usage_rule(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                              int32_t flag) {
     (void)candidate, (void)flag;
-    if (!actor.system)
+    if (!actor.state)
         return 0;
     int32_t count = 0;
-    for (const auto& [id, u] : actor.system->units) {
+    for (const auto& [id, u] : actor.state->units) {
         (void)id;
         if (u && u->enemy_flags() != 0 && bomb_placement_blocks_like_object(*u) && u->life() >= 1.0)
             ++count;

@@ -3,7 +3,7 @@
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/logic/Presenters.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/floor_states.h"

@@ -3,15 +3,15 @@
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
 #include "battle/logic/Presenters.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/order_makers_effects.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_division.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "data/ConditionMaps.h"
@@ -63,7 +63,7 @@ float remap(const uint8_t* effect, float x) {
 
 combine_t::partners_t combine_t::find_partner(const unit::unit_t& struck, const uint8_t* effect) {
     partners_t out;
-    system_t* system = system_of(struck.system);
+    system_t* system = system_of(struck.state);
     if (!system)
         return out;
     const int32_t kind = row_int(effect, 36);
@@ -226,7 +226,7 @@ bool combine_roll(const unit::unit_t& actor, const unit::unit_t& candidate, cons
         const std::shared_ptr<ai_t> ai = combine_t_controller_of(actor);
         if (!ai || ai->combine_count() < 0)
             return false;
-        const uint32_t turn = actor.system ? actor.system->turn_number() : 0;
+        const uint32_t turn = actor.state ? actor.state->turn_number() : 0;
         if (ai->combine_turn() != turn) {
             ai->combine_turn() = turn;
             if (ai->combine_count() < INT32_MAX)

@@ -8,11 +8,11 @@
 #include "battle/logic/actions/attack_passives.h"
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/actions/condition_actions.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -116,8 +116,8 @@ const std::pair<int32_t, std::pair<int32_t, int32_t>> message_table[] = {
 
 int32_t condition_side_class(const unit::unit_t& unit, const uint8_t* row) {
     int32_t s = side_class(unit);
-    if (s == 1 && row && (row[51] & 0x02) && unit.system && unit.system->stage_record &&
-        (((*unit.system->stage_record)[0] >> 16) & 0xFF) == 3)
+    if (s == 1 && row && (row[51] & 0x02) && unit.state && unit.state->stage_record &&
+        (((*unit.state->stage_record)[0] >> 16) & 0xFF) == 3)
         s = 2;
     return s;
 }

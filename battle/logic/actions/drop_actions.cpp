@@ -3,8 +3,6 @@
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/engine_helpers.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
@@ -13,7 +11,9 @@
 #include "battle/logic/spiral.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -147,7 +147,7 @@ data::item_t* removable_in_slot(data::item_list_t& list, int32_t owner, int32_t 
 
 bool drop_items_t::apply(act::subject_t& subject, fighter_t& target) {
     unit::unit_t* u = target.unit_ptr;
-    system_t* battle = u ? system_of(u->system) : nullptr;
+    system_t* battle = u ? system_of(u->state) : nullptr;
     if (subject.count_a < 2 || !u || !battle || !takes_items(*u))
         return false;
     const int32_t trap_flag = row_int(effect, 40);
@@ -301,7 +301,7 @@ bool drop_equip_t::before_compute(fighters_t& fighters) {
     if (victim == fighters.end() || !is_hit(**victim))
         return true;
     unit::unit_t& player = *(*victim)->unit_ptr;
-    system_t* battle = system_of(player.system);
+    system_t* battle = system_of(player.state);
     if (!battle)
         return true;
     const bool near = row_int(effect, 36) == 0 && row_int(effect, 40) == 0;

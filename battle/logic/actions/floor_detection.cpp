@@ -30,7 +30,7 @@ constexpr int32_t no_limit = 0x7FFFFFFF;
 system_t* floor_detection_battle_of(act::action_t* act, const fighter_t* actor) {
     if (act && act->system)
         return act->system;
-    return actor && actor->unit_ptr ? system_of(actor->unit_ptr->system) : nullptr;
+    return actor && actor->unit_ptr ? system_of(actor->unit_ptr->state) : nullptr;
 }
 
 int32_t floor_detection_param(const uint8_t* effect, size_t offset) {
@@ -186,10 +186,10 @@ bool jamming_t::before_compute(fighters_t& fighters) {
 int32_t test_detector_use(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                           int32_t flag) {
     (void)actor, (void)flag;
-    if (!candidate.system || !effect)
+    if (!candidate.state || !effect)
         return 0;
     const uint32_t bits = uint32_t(floor_detection_param(effect, 32));
-    const uint32_t lasting = lasting_detection(candidate.system->condition_record);
+    const uint32_t lasting = lasting_detection(candidate.state->condition_record);
     return (bits & ~lasting) == 0 ? 2 : 0;
 }
 

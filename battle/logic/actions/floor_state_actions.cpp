@@ -5,10 +5,10 @@
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
-#include "battle/logic/grid_distance.h"
 #include "battle/logic/view_presenters.h"
 #include "battle/state/btText.h"
 #include "battle/stratum/floor_t.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterRows.h"
 
@@ -47,11 +47,11 @@ std::u16string actor_line(int32_t text, const fighter_t* actor) {
 system_t* floor_state_actions_battle_of(act::action_t* act, const fighter_t* actor) {
     if (act && act->system)
         return act->system;
-    return actor && actor->unit_ptr ? system_of(actor->unit_ptr->system) : nullptr;
+    return actor && actor->unit_ptr ? system_of(actor->unit_ptr->state) : nullptr;
 }
 
 bool on_class5_trap(const unit::unit_t& u) {
-    return u.system && stands_on_trap_5(u.system->lowers, u.area);
+    return u.state && stands_on_trap_5(u.state->lowers, u.area);
 }
 
 bool is_protected(const unit::unit_t& u) {
@@ -60,7 +60,7 @@ bool is_protected(const unit::unit_t& u) {
 
 int32_t start_rule(const alert_like_traits_t& traits, const unit::unit_t& actor,
                    const unit::unit_t& candidate) {
-    if (actor.system && traits.field(*system_of(actor.system)))
+    if (actor.state && traits.field(*system_of(actor.state)))
         return 2;
     if (on_class5_trap(actor) != on_class5_trap(candidate))
         return 2;
@@ -70,7 +70,7 @@ int32_t start_rule(const alert_like_traits_t& traits, const unit::unit_t& actor,
 int32_t end_rule(const alert_like_traits_t& traits, const unit::unit_t& actor) {
     if (actor.ally_flags() == 0)
         return 2;
-    return actor.system && traits.field(*system_of(actor.system)) ? 0 : 2;
+    return actor.state && traits.field(*system_of(actor.state)) ? 0 : 2;
 }
 
 } // namespace
@@ -203,7 +203,7 @@ bool loss_t::before_compute(fighters_t& fighters) {
 int32_t test_loss_use(const unit::unit_t& actor, const unit::unit_t& candidate, const uint8_t* effect,
                       int32_t flag) {
     (void)effect, (void)flag;
-    if ((actor.system && actor.system->condition_record.loss) || actor.ally_flags() != 0)
+    if ((actor.state && actor.state->condition_record.loss) || actor.ally_flags() != 0)
         return 2;
     if (is_protected(candidate) || candidate.enemy_flags() != 0)
         return 2;

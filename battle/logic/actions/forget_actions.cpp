@@ -4,18 +4,18 @@
 #include "battle/act/actor_entries.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/logic/actions/floor_detection.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/controllers.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/order_makers.h"
 #include "battle/state/btRowFields.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/radar.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -74,7 +74,7 @@ bool forgettable(const data::item_t& item) {
 bool forget_map_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     system_t* battle = act && act->system         ? act->system
-                       : actor && actor->unit_ptr ? system_of(actor->unit_ptr->system)
+                       : actor && actor->unit_ptr ? system_of(actor->unit_ptr->state)
                                                   : nullptr;
     if (!battle)
         return false;

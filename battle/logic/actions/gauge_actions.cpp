@@ -7,14 +7,14 @@
 #include "battle/interface/gauge_change.h"
 #include "battle/logic/actions/attack_passives.h"
 #include "battle/logic/actions/attack_t.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
 #include "battle/logic/skill_usability.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -303,7 +303,7 @@ bool repair_usage_test(unit::unit_t& actor, const unit::unit_t& candidate, const
     const int32_t gauge = i32_at(effect, 0x24);
     double r = DBL_MAX;
     auto ratio = [](double value, double maximum) { return std::clamp(value / maximum, 0.0, 1.0); };
-    const std::shared_ptr<unit::player_unit_t> player = actor.system ? actor.system->player() : nullptr;
+    const std::shared_ptr<unit::player_unit_t> player = actor.state ? actor.state->player() : nullptr;
     switch (gauge) {
     case 10:
         r = ratio(actor.life(), actor.max_life());

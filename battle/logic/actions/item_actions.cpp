@@ -4,11 +4,11 @@
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/logic/actions/attack_passives.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/order_makers.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/unit_t.h"
@@ -207,7 +207,7 @@ bool cremation_t::before_compute(fighters_t& fighters) {
                 continue;
             if (u->ally_flags() & 0x01)
                 player = u;
-            if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(u); enemy && !enemy->state().carried.empty())
+            if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(u); enemy && !enemy->enemy_state().carried.empty())
                 enemies.push_back(enemy);
         }
     }
@@ -251,7 +251,7 @@ bool cremation_t::before_compute(fighters_t& fighters) {
         const int32_t count = burn_count(g, effect, own_bag);
         for (int32_t k = 0; k < count; ++k) {
             burn_groups_t<const data::item_t*> groups;
-            for (const data::item_t& item : enemy->state().carried)
+            for (const data::item_t& item : enemy->enemy_state().carried)
                 if (burnable(item)) {
                     burn_group_t<const data::item_t*>& group = groups[item.id];
                     group.total += item.stack();

@@ -2,10 +2,10 @@
 
 #include "battle/act/action_t.h"
 #include "battle/logic/actions/attack_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/engine_helpers.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
 #include "data/ItemText.h"

@@ -6,11 +6,11 @@
 #include "battle/logic/actions/attack_passives.h"
 #include "battle/logic/actions/swap_t.h"
 #include "battle/logic/actions/walk_t.h"
-#include "battle/logic/cell_entry.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/targets.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_t.h"
@@ -164,7 +164,7 @@ push_result_t simulate_push(unit::unit_t& pusher, unit::unit_t& victim, const ui
     push_result_t out;
     if (!effect)
         return out;
-    system_t* battle = system_of(victim.system);
+    system_t* battle = system_of(victim.state);
     int32_t d = pusher.dir;
     if (fld_detail::le_i32(effect + 32) == 0) {
         const stratum::float_point from = stratum::cell_center(pusher.area),
@@ -432,7 +432,7 @@ int32_t test_knockback_use(const unit::unit_t& actor, const unit::unit_t& candid
     for (const auto& [id, u] : push.moved)
         if (auto s = push.start.find(id); s != push.start.end() && s->second != u->area.low)
             changed.push_back(u.get());
-    system_t* battle = system_of(c.system);
+    system_t* battle = system_of(c.state);
     const std::shared_ptr<unit::player_unit_t> player = battle ? battle->player() : nullptr;
     if (changed.empty() || !player)
         return 0;

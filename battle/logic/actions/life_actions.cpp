@@ -102,8 +102,8 @@ bool sacrifice_t::apply(act::subject_t& subject, fighter_t& target) {
     if (subject.row && (subject.row[70] & 0x20) && act && (act->options & 0x01) && !(effect[81] & 0x20))
         subject.values.push_back(speech_hurt);
     if (tu->ally_flags() & 0x01) {
-        if (tu->system)
-            tu->system->condition_record.trailing[0] = -1;
+        if (tu->state)
+            tu->state->condition_record.trailing[0] = -1;
         data::set_ivalue(25, 1);
         if (act) {
             btText::message_t line = btText::expand(text_player_sacrificed);
@@ -124,7 +124,7 @@ bool hit_t::apply(act::subject_t& subject, fighter_t& target) {
 bool req_step_t::apply(act::subject_t& subject, fighter_t& target) {
     (void)subject;
     if ((target.item_stolen || target.money_taken) && actor) {
-        system_t* battle = actor->unit_ptr ? system_of(actor->unit_ptr->system) : nullptr;
+        system_t* battle = actor->unit_ptr ? system_of(actor->unit_ptr->state) : nullptr;
         if (!battle || !battle->any_watch_reached())
             actor->step_requested = true;
     }

@@ -3,8 +3,8 @@
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/logic/actions/attack_passives.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/unit/ai_t.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/logic/engine_helpers.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/hit_tests.h"
@@ -273,7 +273,7 @@ bool can_steal(const unit::unit_t& thief, const unit::unit_t& victim) {
         return false;
     if (thief.ally_flags() == 0) {
         unit::enemy_unit_t* enemy = as_enemy(thief);
-        return enemy && ((thief.enemy_flags() & 0x02) || enemy->state().carried.empty());
+        return enemy && ((thief.enemy_flags() & 0x02) || enemy->enemy_state().carried.empty());
     }
     const data::item_list_t& list = party_section().get();
     return list.items.size() < size_t(list.limit);
@@ -400,7 +400,7 @@ bool steal_from_enemy(steal_t& action, fighter_t& victim, unit::unit_t& enemy_un
     data::item_t item =
         enemy->take_carried_item_if([&](const data::item_t& carried) { return takes(carried, limited); });
     const bool carried = item.id != 0;
-    system_t* system = action.system ? action.system : system_of(enemy->system);
+    system_t* system = action.system ? action.system : system_of(enemy->state);
     if (item.id == 0 && !limited) {
         Xorshift::xorshift_t<32>& stream = effect_stream(theft_seed);
         if (Xorshift::bernoulli32(stream, btConfig::get_double_or(loot_chance_entry, 0.1))) {
@@ -480,7 +480,7 @@ int32_t money_room(const unit::unit_t& unit) {
     if (unit.ally_flags() != 0)
         return std::max(0, money_ceiling() - party_money());
     if (unit::enemy_unit_t* enemy = as_enemy(unit)) {
-        const unit::enemy_state_t& s = enemy->state();
+        const unit::enemy_state_t& s = enemy->enemy_state();
         if (!s.takeable_set)
             return INT32_MAX;
         return std::max(0, INT32_MAX - std::max(0, s.takeable));
@@ -495,7 +495,7 @@ bool can_take(const unit::unit_t& thief, const unit::unit_t& victim) {
         return false;
     if (thief.ally_flags() == 0)
         if (unit::enemy_unit_t* enemy = as_enemy(thief))
-            if (enemy->state().takeable_set && enemy->state().takeable > 0)
+            if (enemy->enemy_state().takeable_set && enemy->enemy_state().takeable > 0)
                 return false;
     return true;
 }

@@ -1,14 +1,14 @@
 #include "battle/logic/actions/repos_valet_t.h"
 
 #include "battle/act/action_t.h"
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/controllers.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/target_resolution.h"
 #include "battle/state/btMembers.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
@@ -391,7 +391,7 @@ int32_t bearing_from_back(stratum::grid_point p, int32_t direction, stratum::gri
 }
 
 bool plan_valet_formation(planned_places_t& planned, unit::player_unit_t& player, const uint8_t* effect) {
-    system_t* battle = system_of(player.system);
+    system_t* battle = system_of(player.state);
     if (!battle || !effect)
         return false;
     planner_t plan{*battle, player.area.low, player.dir, {}};
@@ -412,7 +412,7 @@ bool plan_valet_formation(planned_places_t& planned, unit::player_unit_t& player
 bool repos_valet_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     planned_.clear();
-    system_t* battle = actor && actor->unit_ptr ? system_of(actor->unit_ptr->system) : system;
+    system_t* battle = actor && actor->unit_ptr ? system_of(actor->unit_ptr->state) : system;
     const std::shared_ptr<unit::player_unit_t> player = battle ? battle->player() : nullptr;
     if (!player)
         return false;
@@ -436,7 +436,7 @@ bool repos_valet_t::apply(act::subject_t& subject, fighter_t& target) {
 
 void repos_valet_t::after_compute(fighters_t& fighters, int32_t stage) {
     (void)fighters, (void)stage;
-    system_t* battle = actor && actor->unit_ptr ? system_of(actor->unit_ptr->system) : system;
+    system_t* battle = actor && actor->unit_ptr ? system_of(actor->unit_ptr->state) : system;
     if (!battle)
         return;
     for (const auto& [id, u] : battle->units)

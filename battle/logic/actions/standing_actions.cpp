@@ -5,7 +5,7 @@
 #include "battle/act/hit_suborders.h"
 #include "battle/logic/Presenters.h"
 #include "battle/logic/actions/attack_t.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/state/btText.h"
@@ -273,7 +273,7 @@ bool reset_hunger_t::before_compute(fighters_t& fighters) {
     (void)fighters;
     system_t* battle = act && act->system ? act->system : nullptr;
     if (!battle && actor && actor->unit_ptr)
-        battle = system_of(actor->unit_ptr->system);
+        battle = system_of(actor->unit_ptr->state);
     if (battle)
         battle->general.accumulator = 0;
     return true;

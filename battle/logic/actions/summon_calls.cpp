@@ -4,10 +4,10 @@
 #include "battle/act/actor_entries.h"
 #include "battle/logic/actions/capture_actions.h"
 #include "battle/logic/actions/condition_actions.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/controllers.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
+#include "battle/unit/controllers.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/markers.h"
@@ -584,10 +584,10 @@ int32_t e_summon_usage_rule(const unit::unit_t& actor, const unit::unit_t& candi
                             int32_t flag) {
     (void)candidate, (void)flag;
     const int32_t limit = row_int(effect, 0x2c);
-    if (limit == INT32_MAX || !actor.system)
+    if (limit == INT32_MAX || !actor.state)
         return 0;
     int32_t count = 0;
-    for (const auto& [id, u] : actor.system->units) {
+    for (const auto& [id, u] : actor.state->units) {
         (void)id;
         if (u && u->enemy_flags() != 0 && !summon_calls_blocks_like_object(*u) && summon_calls_living(*u))
             ++count;
@@ -633,7 +633,7 @@ int32_t y_summon_usage_rule(const unit::unit_t& actor, const unit::unit_t& candi
 }
 
 bool z_summon_usage_test(const unit::unit_t& actor, const uint8_t* effect) {
-    const int32_t a = actor.system ? living_enemy_count(*actor.system) : 0;
+    const int32_t a = actor.state ? living_enemy_count(*actor.state) : 0;
     if (a <= 0)
         return true;
     const int32_t b = row_int(effect, 0x28);

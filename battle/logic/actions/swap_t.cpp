@@ -3,10 +3,10 @@
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
 #include "battle/logic/Presenters.h"
-#include "battle/logic/cell_entry.h"
 #include "battle/logic/fighter_t.h"
-#include "battle/logic/grid_distance.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/unit_t.h"
 #include "data/ConditionMaps.h"
@@ -83,11 +83,11 @@ swap_placement_t swap_placement(unit::unit_t& actor, unit::unit_t& victim) {
     const auto [ay, by] = place_axis(actor.area.low.y, victim.area.low.y, victim.area.high.y);
     out.actor = {ax, ay};
     out.victim = {bx, by};
-    if (!actor.system)
+    if (!actor.state)
         return out;
     const lifted_t lifted(actor, victim);
-    out.valid = can_enter_cell(*actor.system, out.actor, actor.row_id(), actor.size, 0, false) &&
-                can_enter_cell(*actor.system, out.victim, victim.row_id(), victim.size, 0, false);
+    out.valid = can_enter_cell(*actor.state, out.actor, actor.row_id(), actor.size, 0, false) &&
+                can_enter_cell(*actor.state, out.victim, victim.row_id(), victim.size, 0, false);
     return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/trap_steps.h"
 #include "battle/logic/weighted_pick.h"
@@ -10,6 +9,7 @@
 #include "battle/stratum/floor_t.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -75,7 +75,7 @@ Xorshift::xorshift_t<64> fork_system_rng(system_t& battle) {
 system_t* trap_actions_battle_of(const action_t& action) {
     if (action.act && action.act->system)
         return action.act->system;
-    return action.actor && action.actor->unit_ptr ? system_of(action.actor->unit_ptr->system) : nullptr;
+    return action.actor && action.actor->unit_ptr ? system_of(action.actor->unit_ptr->state) : nullptr;
 }
 
 // Runs a placement step with the use's shared token, then hands the token to the act action with the line
@@ -286,8 +286,8 @@ int32_t test_add_trap_use(const unit::unit_t& actor, const unit::unit_t& candida
     const bool wants = effect && (effect[32] | effect[33] << 8) != 0;
     bool all_hidden = true;
     bool any = false;
-    if (actor.system)
-        for (const lowers_t::entry_t& entry : actor.system->lowers.entries) {
+    if (actor.state)
+        for (const lowers_t::entry_t& entry : actor.state->lowers.entries) {
             const auto* trap = dynamic_cast<const unit::ltrap_t*>(entry.second.get());
             if (!trap || !trap->row || !(trap->row[71] & 0x04))
                 continue;

@@ -4,16 +4,16 @@
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
 #include "battle/interface/interface_t.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/defeat_records.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/floor_states.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/weighted_pick.h"
 #include "battle/state/btGlobals.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -252,8 +252,8 @@ void withdraw_valets(system_t& system, act::action_t& act, std::vector<std::shar
         system.units.erase(unit->id);
         drop_passive_134_condition(*unit);
         unit->set_life(0.0, false);
-        if (unit->system && unit->system != &system)
-            unit->system->units.erase(unit->id);
+        if (unit->state && unit->state != &system)
+            unit->state->units.erase(unit->id);
         if (!quiet) {
             btText::message_t line = btText::expand(text_withdrawn);
             unit::unit_name_with_color(line, *unit);
@@ -271,8 +271,8 @@ namespace {
 // line and the departure effect.
 void depart(order_list_t& orders, unit::unit_t& unit, subject_slot_t context, int32_t text) {
     unit.set_life(0.0, false);
-    if (unit.system)
-        unit.system->units.erase(unit.id);
+    if (unit.state)
+        unit.state->units.erase(unit.id);
     subject_slot_t subject = context;
     reveal_chain_units(unit, orders, subject);
     btText::message_t line = btText::expand(text);
@@ -294,8 +294,8 @@ bool valet_departure_orders(order_list_t& orders, unit::unit_t& unit, subject_sl
     depart(orders, unit, context, text_withdrawn);
     subject_slot_t subject = context;
     present_dead_to_hide(orders, unit, subject, 3);
-    if (unit.system)
-        show_dark(*system_of(unit.system), orders, context, false);
+    if (unit.state)
+        show_dark(*system_of(unit.state), orders, context, false);
     return true;
 }
 
@@ -303,8 +303,8 @@ bool enemy_departure_orders(order_list_t& orders, unit::unit_t& unit, subject_sl
     depart(orders, unit, context, text_enemy_left);
     subject_slot_t subject = context;
     present_unit_removal(orders, nullptr, unit, 3, subject, 3, true);
-    if (unit.system)
-        show_dark(*system_of(unit.system), orders, context, false);
+    if (unit.state)
+        show_dark(*system_of(unit.state), orders, context, false);
     return true;
 }
 

@@ -2,11 +2,11 @@
 
 #include "battle/act/action_t.h"
 #include "battle/act/actor_entries.h"
-#include "battle/logic/cell_entry.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/order_makers.h"
 #include "battle/state/btText.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -157,7 +157,7 @@ bool walk_t::before_compute(fighters_t& fighters) {
         log_bound(act, a, effect);
         return false;
     }
-    system_t* battle = a.system ? system_of(a.system) : system;
+    system_t* battle = a.state ? system_of(a.state) : system;
     const stratum::grid_point start = a.area.low;
     const stratum::grid_point d = stratum::direction_offset(a.dir);
     const int32_t n = fld_detail::le_i32(effect + 32);
@@ -225,7 +225,7 @@ bool dash_t::before_compute(fighters_t& fighters) {
         log_bound(act, a, effect);
         return victims;
     }
-    system_t* battle = a.system ? system_of(a.system) : system;
+    system_t* battle = a.state ? system_of(a.state) : system;
     const int32_t dir = a.dir;
     const int32_t s = fld_detail::le_i32(effect + 32);
     stratum::grid_point d = stratum::direction_offset(dir);

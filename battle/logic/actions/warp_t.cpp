@@ -3,12 +3,12 @@
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/logic/Presenters.h"
-#include "battle/logic/cell_entry.h"
-#include "battle/logic/controllers.h"
-#include "battle/logic/dungeon_roles.h"
+#include "battle/unit/cell_entry.h"
+#include "battle/unit/controllers.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
-#include "battle/logic/grid_distance.h"
+#include "battle/stratum/grid_distance.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_placement.h"
@@ -369,7 +369,7 @@ void warp_t::move_to(act::subject_t& subject, fighter_t& target, grid_point cell
 bool warp_usage_test(const unit::unit_t& actor, const unit::unit_t& candidate) {
     if (candidate.row_flag_2())
         return false;
-    system_t* system = system_of(actor.system);
+    system_t* system = system_of(actor.state);
     std::shared_ptr<unit::player_unit_t> player = system ? system->player() : nullptr;
     const bool actor_party = actor.ally_flags() != 0, candidate_party = candidate.ally_flags() != 0;
     if (actor_party != candidate_party) {

@@ -2,8 +2,8 @@
 // rates, the orderings by passive 93 and row byte 74 bit 4, the use rate under passives 103 and 93, and the
 // skills passive 141 lets a unit use only once.
 #include "battle/logic/ai_candidate_steps.h"
-#include "battle/logic/ai_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "data/Passives.h"
 #include "tests/support/battle/BattleBench.h"
 #include "tests/support/qlib/DataFixtures.h"

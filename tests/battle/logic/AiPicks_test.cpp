@@ -3,8 +3,8 @@
 // valet takes the best candidate unless that is itself, and the valet selector picks only among the valets
 // nearest the actor; the judgement of a target by the skill's effect rows, the trap-seeding row included.
 #include "battle/logic/ai_selectors.h"
-#include "battle/logic/ai_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/npc_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "tests/support/battle/BattleBench.h"

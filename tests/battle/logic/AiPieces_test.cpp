@@ -3,10 +3,10 @@
 // finders, the target order, the registry passes, and the floor-object tests.
 #include "battle/logic/ai_candidates.h"
 #include "battle/logic/ai_choice.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/predicates.h"
 #include "battle/logic/range_cells.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"

@@ -4,12 +4,12 @@
 // usefulness check of the action attempt, and the turn orders of the valets and the enemies.
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_selectors.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/ai_target_rules.h"
 #include "battle/logic/ai_usefulness.h"
 #include "battle/logic/npc_order.h"
 #include "battle/logic/range_table.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "data/GameState.h"
 #include "data/ParamSets.h"
 #include "data/StatusRecords.h"

@@ -1,9 +1,9 @@
 // Fifty approach decisions of an enemy chasing the player across a generated floor: the result, the cell and
 // facing after each decision and the enemy's first stream, in a stored list.
-#include "battle/logic/ai_t.h"
 #include "battle/logic/area_approach.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleBench.h"
 #include "tests/support/qlib/DataFixtures.h"

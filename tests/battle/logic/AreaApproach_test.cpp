@@ -2,10 +2,10 @@
 // cells between, a room cell; the route out of a room without the neighbour ranking, the stay candidate first
 // among equals, a corridor with one way on, and a blocker the unit could strike.
 #include "battle/act/moves.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/area_approach.h"
 #include "battle/logic/step_routines.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The per-unit controllers: the most-recent-first queue, the saved arrays of the player's and the decision
 // maker's records (positions, dropped versions, broken streams, byte-exact round trips), the new record's
 // streams, remembered cells and the floor-wide alert.
-#include "battle/logic/controllers.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "data/StatusRecords.h"
 #include "qlib/qdlDeserialize.h"
 #include "qlib/qdlTaggedWriter.h"

@@ -337,7 +337,7 @@ TEST_F(Defeat, HeldItemsDropNextToTheDefeatedUnit) {
     Recorder recorder;
     process_defeat(nullptr, *enemy, nullptr, 3, recorder.callbacks());
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"dp 100", "drop 100663297"}));
-    EXPECT_TRUE(enemy->state().carried.empty());
+    EXPECT_TRUE(enemy->enemy_state().carried.empty());
     ASSERT_EQ(Battle().lowers.entries.size(), 1u);
 }
 

@@ -11,10 +11,10 @@
 #include "battle/logic/actions/usage_rules.h"
 #include "battle/logic/actions/valet_placement.h"
 #include "battle/logic/actions/warp_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "data/BattleTextSource.h"
@@ -142,13 +142,13 @@ TEST_F(DemoPossession, ThePilferImpTakesATonicAndCoins) {
     s.count_a = 2;
     ASSERT_TRUE(steal->apply(s, victim));
     EXPECT_EQ(Items().at(0).stack(), 2);
-    ASSERT_EQ(thief->state().carried.size(), 1u);
-    EXPECT_EQ(thief->state().carried.front().id, tonic);
+    ASSERT_EQ(thief->enemy_state().carried.size(), 1u);
+    EXPECT_EQ(thief->enemy_state().carried.front().id, tonic);
 
     auto take = make_action(&record, &t, &identified, nullptr, SkillRow(purse_snatch), nullptr);
     ASSERT_TRUE(take->apply(s, victim));
     EXPECT_EQ(party_money(), 20);
-    EXPECT_EQ(thief->state().takeable, 30);
+    EXPECT_EQ(thief->enemy_state().takeable, 30);
     data::set_ivalue(3, 0);
 }
 
@@ -194,9 +194,9 @@ std::string Describe(const char* step, quillon::battle::system_t& battle, const 
             out << u->life();
         if (auto* enemy = dynamic_cast<unit::enemy_unit_t*>(u.get())) {
             out << " carries";
-            for (const data::item_t& item : enemy->state().carried)
+            for (const data::item_t& item : enemy->enemy_state().carried)
                 out << ' ' << std::hex << uint32_t(item.id) << std::dec << 'x' << item.stack();
-            out << " takeable " << enemy->state().takeable;
+            out << " takeable " << enemy->enemy_state().takeable;
         }
         out << '\n';
     }

@@ -2,10 +2,10 @@
 // by n), the strike roll, the double strike's motion labels, the direction to a target, the emission cell of
 // a large actor, the cells of a hidden actor on the grid's edge, and the condition-list tests.
 #include "battle/act/action_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/engine_helpers.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/state/dungeon_roles.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
 

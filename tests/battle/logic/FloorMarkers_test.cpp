@@ -2,9 +2,9 @@
 // noticed enemies with their shared exclamation), the enemy marker rule by mode, the recomputation after a
 // move into a room or out of every room, and a change of the detection bits.
 #include "battle/act/state_orders.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/markers.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
 #include "data/BattleTextSource.h"
 #include "data/StatusRecords.h"

@@ -4,9 +4,9 @@
 #include "battle/act/action_t.h"
 #include "battle/act/anchored_suborders.h"
 #include "battle/act/state_orders.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/floor_states.h"
 #include "battle/logic/periodic_traps.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
 #include "tests/support/battle/BattleBench.h"
 

@@ -3,10 +3,10 @@
 // second ask without a draw, and the tests installed into the curse's and the attack's seams.
 #include "battle/logic/actions/attack_t.h"
 #include "battle/logic/actions/standing_actions.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/hit_tests.h"
 #include "battle/state/btGlobals.h"
+#include "battle/state/dungeon_roles.h"
 #include "data/DropTables.h"
 #include "data/GameState.h"
 #include "data/Items.h"

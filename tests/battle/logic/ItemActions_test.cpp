@@ -8,10 +8,10 @@
 #include "battle/act/state_orders.h"
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/item_actions.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/exec_request_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/Items.h"
@@ -252,9 +252,9 @@ TEST_F(Cremation, EachStruckEnemyLosesByItsOwnCount) {
     second->push_carried_item(IdentifiedStack(stone, 1));
     second->push_carried_item(IdentifiedStack(leaf, 2));
     EXPECT_TRUE(Burn(*player, {first.get(), second.get(), bare.get()}, 0, 1.0f, 0.0f, 0.0f));
-    EXPECT_TRUE(first->state().carried.empty()) << "an enemy's burnt item goes whole";
-    ASSERT_EQ(second->state().carried.size(), 1u);
-    EXPECT_EQ(second->state().carried[0].id, stone);
+    EXPECT_TRUE(first->enemy_state().carried.empty()) << "an enemy's burnt item goes whole";
+    ASSERT_EQ(second->enemy_state().carried.size(), 1u);
+    EXPECT_EQ(second->enemy_state().carried[0].id, stone);
     const auto lines = battletest::SubordersOf<act::burn_item_t<6>>(record);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]->burnt, first->id);

@@ -3,9 +3,9 @@
 // a passive-79 unit stepping onto tile 1014 gets one aura on, stepping off one aura off, staying none; a unit
 // without the passive and an inactive state report nothing.
 #include "battle/act/state_orders.h"
-#include "battle/logic/controllers.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "tests/support/battle/BattleBench.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Movement rules on a drawn floor: standing, stepping (no corner cutting, the party's order), the chosen
 // direction when the wanted one is blocked, the entry test of a row, the square spiral with its free-cell
 // searches, the side-step and back-step evaluators, the kind-84 pick and the warp's relocation.
-#include "battle/logic/ai_t.h"
-#include "battle/logic/cell_entry.h"
 #include "battle/logic/spiral.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/step_evaluators.h"
 #include "data/GameState.h"

@@ -4,12 +4,12 @@
 // and onto one-cell targets, following footprints, the room entrances and the reserved-cell guard.
 #include "app/Settings.h"
 #include "battle/act/moves.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/phase_end.h"
 #include "battle/logic/step_routines.h"
 #include "battle/logic/unit_step.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"
 

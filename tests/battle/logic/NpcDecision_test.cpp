@@ -5,8 +5,6 @@
 #include "battle/act/action_t.h"
 #include "battle/logic/ai_action.h"
 #include "battle/logic/ai_selectors.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/controllers.h"
 #include "battle/logic/exec_engine.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/npc_order.h"
@@ -17,6 +15,8 @@
 #include "battle/logic/warpable.h"
 #include "battle/state/btGlobals.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/player_unit_t.h"
@@ -626,9 +626,9 @@ TEST_F(NpcDecision, AThiefIsHeldBackOnlyWhileItCarriesItsLoot) {
     for (const case_t& c : cases) {
         auto thief = AddEnemy(imp, 5, 5, 1, c.type);
         if (c.item)
-            thief->state().carried.push_back(data::item_ref_t(data::item_row_of(tonic), 0));
-        thief->state().takeable_set = c.amount_set;
-        thief->state().takeable = c.amount;
+            thief->enemy_state().carried.push_back(data::item_ref_t(data::item_row_of(tonic), 0));
+        thief->enemy_state().takeable_set = c.amount_set;
+        thief->enemy_state().takeable = c.amount;
         // In the first pass a held enemy neither acts nor moves; a free one beside the player acts.
         int32_t acted = 0;
         orders.clear();
@@ -657,7 +657,7 @@ class NpcEscape : public NpcDecision {
 
 TEST_F(NpcEscape, AThiefRunsOffWithItsLootForItsEscapeTurns) {
     auto thief = AddEnemy(0x20001005, 5, 5, 1);
-    thief->state().carried.push_back(data::item_ref_t(data::item_row_of(0x02000001), 0));
+    thief->enemy_state().carried.push_back(data::item_ref_t(data::item_row_of(0x02000001), 0));
     ai_t& ai = *thief->get_ai();
     ai.keep_away_turns() = 10;
     EXPECT_EQ(ai.escape_counter, 10) << "the turns a theft gives are the keep-away turns";

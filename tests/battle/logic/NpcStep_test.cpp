@@ -3,7 +3,6 @@
 // follow-up with their footprints and the cell of the unit an enemy closes in on, the stop when the player
 // lands on a trap).
 #include "battle/act/state_orders.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/move_follow_up.h"
 #include "battle/logic/npc_decision.h"
 #include "battle/logic/npc_phase.h"
@@ -11,6 +10,7 @@
 #include "battle/logic/turn_boundaries.h"
 #include "battle/state/btGlobals.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"

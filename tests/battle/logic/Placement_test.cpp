@@ -1,8 +1,8 @@
 // Unit placement on the floor: candidate cells with their exclusions and order, the choice of a cell with
 // room balancing, facings, the generators' steps and the cached cells of blocking units and special objects.
-#include "battle/logic/cell_entry.h"
 #include "battle/stratum/floor_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/cell_entry.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "platform/win32/byteorder.h"

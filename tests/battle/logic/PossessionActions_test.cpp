@@ -7,11 +7,11 @@
 #include "battle/logic/actions/action_factory.h"
 #include "battle/logic/actions/possession_actions.h"
 #include "battle/logic/actions/usage_rules.h"
-#include "battle/logic/ai_t.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/state/btText.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "data/BattleTextSource.h"
 #include "data/GameState.h"
 #include "data/ItemRolls.h"
@@ -129,7 +129,7 @@ TEST_F(Possession, APartyWithNothingTakeableKeepsEverything) {
         EXPECT_FALSE(Run(37, *enemy, *player, &victim)) << c.what;
         ASSERT_EQ(Items().size(), 1u) << c.what;
         EXPECT_EQ(Items()[0].words[0], c.item.words[0]) << c.what;
-        EXPECT_TRUE(enemy->state().carried.empty()) << c.what;
+        EXPECT_TRUE(enemy->enemy_state().carried.empty()) << c.what;
         EXPECT_FALSE(victim->item_stolen) << c.what;
         // The cursed sword is nothing to take for the usage rule either; the item without weight still counts
         // there, as for the hit test.
@@ -148,13 +148,13 @@ TEST_F(Possession, AThiefTakesOnePieceOfAStackAndRuns) {
     ASSERT_TRUE(Run(37, *enemy, *player, &victim));
     ASSERT_EQ(Items().size(), 1u);
     EXPECT_EQ(Items()[0].stack(), 4);
-    ASSERT_EQ(enemy->state().carried.size(), 1u);
-    EXPECT_EQ(enemy->state().carried.front().id, potion);
-    EXPECT_EQ(enemy->state().carried.front().stack(), 1);
+    ASSERT_EQ(enemy->enemy_state().carried.size(), 1u);
+    EXPECT_EQ(enemy->enemy_state().carried.front().id, potion);
+    EXPECT_EQ(enemy->enemy_state().carried.front().stack(), 1);
     EXPECT_TRUE(victim->item_stolen);
     EXPECT_GE(enemy->get_ai()->escape_counter, 10);
     btText::message_t line = btText::expand(87);
-    enemy->state().carried.front().count_suffix(line.text);
+    enemy->enemy_state().carried.front().count_suffix(line.text);
     EXPECT_EQ(Lines(), std::vector<std::u16string>{line.text});
     // Holding something now, an enemy without the grabbing flag cannot steal again.
     EXPECT_FALSE(can_steal(*enemy, *player));
@@ -181,11 +181,11 @@ TEST_F(Possession, TheDrawWalksTheShuffledCandidatesOnTheTheftStream) {
             u -= w;
         }
         ASSERT_TRUE(Run(37, *enemy, *player));
-        ASSERT_EQ(enemy->state().carried.size(), 1u) << seed;
-        EXPECT_EQ(enemy->state().carried.front().id, pick) << seed;
+        ASSERT_EQ(enemy->enemy_state().carried.size(), 1u) << seed;
+        EXPECT_EQ(enemy->enemy_state().carried.front().id, pick) << seed;
         EXPECT_EQ(Items().size(), 2u) << seed;
         if (pick == sword) {
-            EXPECT_EQ(enemy->state().carried.front().owner(), 0) << "the sword is taken off first";
+            EXPECT_EQ(enemy->enemy_state().carried.front().owner(), 0) << "the sword is taken off first";
         }
         EXPECT_EQ(data::dungeon().get().seed[theft_seed].x, copy.x) << seed;
         Battle().units.clear();
@@ -257,8 +257,8 @@ TEST_F(Possession, AnEnemyNotRobbedYetYieldsLootOrADropToEitherThief) {
             EXPECT_EQ(Items()[0].id, c.expected);
         } else {
             auto* e = dynamic_cast<unit::enemy_unit_t*>(thief_unit.get());
-            ASSERT_EQ(e->state().carried.size(), 1u);
-            EXPECT_EQ(e->state().carried.front().id, c.expected);
+            ASSERT_EQ(e->enemy_state().carried.size(), 1u);
+            EXPECT_EQ(e->enemy_state().carried.front().id, c.expected);
         }
         // Robbed and empty-handed: nothing more for anyone.
         EXPECT_EQ(steal_usage_rule(*thief_unit, *mark_unit, rows.Row(37, {}), 0), 1);
@@ -294,7 +294,7 @@ TEST_F(Possession, MoneyMovesUpToThePurseAndTheCeiling) {
     fighter_t* victim = nullptr;
     ASSERT_TRUE(Run(62, *enemy, *player, &victim, fifty));
     EXPECT_EQ(party_money(), 0);
-    EXPECT_EQ(enemy->state().takeable, 30);
+    EXPECT_EQ(enemy->enemy_state().takeable, 30);
     EXPECT_TRUE(victim->money_taken);
     btText::message_t line = btText::expand(217);
     line.put_num(30);
@@ -309,7 +309,7 @@ TEST_F(Possession, MoneyMovesUpToThePurseAndTheCeiling) {
     auto helper = AddValet(valet, 3, 1);
     ASSERT_TRUE(Run(62, *helper, *enemy, nullptr, fifty));
     EXPECT_EQ(party_money(), 99999999);
-    EXPECT_EQ(enemy->state().takeable, 21);
+    EXPECT_EQ(enemy->enemy_state().takeable, 21);
     EXPECT_EQ(money_room(*helper), 0);
     EXPECT_FALSE(can_take(*helper, *enemy));
 }

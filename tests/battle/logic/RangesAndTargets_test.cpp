@@ -2,11 +2,11 @@
 // the line-of-fire rule, margins, the relation table, hidden units and meddling records, the first target in
 // map order, picking a holder at its hug's return cell, and the small logic helpers.
 #include "battle/act/unit_records.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/logic_helpers.h"
 #include "battle/logic/range_cells.h"
 #include "battle/logic/targets.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/hug_t.h"
 #include "qlib/Xorshift.h"
 #include "tests/support/battle/BattleBench.h"

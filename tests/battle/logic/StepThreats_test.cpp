@@ -5,12 +5,12 @@
 // shorter four-way way; the threat count's written order, in which a later foe aims at the unit where the
 // earlier foe's count left it. Demo units and ranges: every unit strikes the eight cells around it.
 #include "battle/act/moves.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/area_approach.h"
 #include "battle/logic/range_table.h"
 #include "battle/logic/targets.h"
 #include "battle/logic/unit_step.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/StatusRecords.h"

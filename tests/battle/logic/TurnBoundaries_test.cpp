@@ -5,15 +5,15 @@
 // and the turn starts as the non-player phase's hooks run them.
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
-#include "battle/logic/ai_t.h"
 #include "battle/logic/condition_advance.h"
-#include "battle/logic/controllers.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/phase_end.h"
 #include "battle/logic/turn_boundaries.h"
 #include "battle/logic/turn_effects.h"
 #include "battle/logic/turn_start.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "data/GameState.h"
@@ -333,7 +333,7 @@ TEST_F(TurnBoundaries, TheLifeChangeKeepsFriendsAtOneAndReportsADeath) {
         return rules;
     });
     auto friendly = AddEnemy(walker, 2, 1, 1, 0x02);
-    friendly->state().life = 3.0;
+    friendly->enemy_state().life = 3.0;
     turn_life_change_t record;
     record.delta = -10;
     record.popups = {-10};
@@ -345,7 +345,7 @@ TEST_F(TurnBoundaries, TheLifeChangeKeepsFriendsAtOneAndReportsADeath) {
     EXPECT_EQ(Count<act::pop_hp_t>(orders), 1u);
 
     auto foe = AddEnemy(walker, 4, 1);
-    foe->state().life = 3.0;
+    foe->enemy_state().life = 3.0;
     turn_life_change_t fatal;
     fatal.delta = -5;
     order_list_t death;
@@ -474,7 +474,7 @@ TEST_F(TurnBoundaries, TheAlertEndsAfterItsTurns) {
 TEST_F(TurnBoundaries, TheInstalledTurnStartsTickConditionsAndPerTurnDamage) {
     install_turn_boundary_hooks();
     auto foe = AddEnemy(walker, 4, 1);
-    foe->state().life = 10.0;
+    foe->enemy_state().life = 10.0;
     foe->add_condition_passives(quillon::info::condition_row(bleed)->data(), 2);
     // The enemy's turn start, as the non-player phase runs it: the bleed takes a point each turn and wears
     // off after its two turns.

@@ -3,9 +3,9 @@
 // turn's life, accumulators, TP, hunger and the kinds of the orders made, in a stored list.
 #include "battle/act/order_t.h"
 #include "battle/logic/actions/condition_actions.h"
-#include "battle/logic/controllers.h"
 #include "battle/logic/turn_start.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/MasterTables.h"

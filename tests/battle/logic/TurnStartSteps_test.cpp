@@ -5,16 +5,16 @@
 #include "battle/act/state_orders.h"
 #include "battle/act/unit_orders.h"
 #include "battle/logic/condition_advance.h"
-#include "battle/logic/controllers.h"
 #include "battle/logic/defeat_services.h"
-#include "battle/logic/dungeon_roles.h"
 #include "battle/logic/npc_phase.h"
 #include "battle/logic/phase_end.h"
 #include "battle/logic/turn_boundaries.h"
 #include "battle/logic/turn_effects.h"
 #include "battle/logic/turn_start.h"
 #include "battle/state/btGlobals.h"
+#include "battle/state/dungeon_roles.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "data/MasterTables.h"
@@ -166,7 +166,7 @@ TEST_F(TurnStartSteps, AnEnemyDozesOnlyInAQuietPlaceOfItsRoom) {
 TEST_F(TurnStartSteps, ALifeChangeAfterAnActionMayEndTheUnit) {
     AddPlayer(walker, 8, 1);
     auto enemy = AddEnemy(walker, 2, 2);
-    enemy->state().life = 10.0;
+    enemy->enemy_state().life = 10.0;
     auto valet = AddUnit(walker, 3, 2, 0x02);
     turn_life_change_t nothing;
     order_list_t orders;
@@ -191,7 +191,7 @@ TEST_F(TurnStartSteps, ALifeChangeAfterAnActionMayEndTheUnit) {
 
 TEST_F(TurnStartSteps, ADamageTileStrikesWithItsAttackRow) {
     auto enemy = AddEnemy(walker, 2, 2);
-    enemy->state().life = 10.0;
+    enemy->enemy_state().life = 10.0;
     AddLower(thorn_tile, 2, 2);
     turn_life_change_t record;
     order_list_t orders;

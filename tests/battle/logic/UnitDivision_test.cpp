@@ -262,8 +262,8 @@ class ClearedEnemiesDrop : public UnitDivision {
         EXPECT_EQ(battle->lowers.entries.size(), 3u);
         EXPECT_EQ(beside_special, 1u);
         EXPECT_EQ(beside_ordinary, 2u);
-        EXPECT_TRUE(special->state().carried.empty());
-        EXPECT_TRUE(ordinary->state().carried.empty());
+        EXPECT_TRUE(special->enemy_state().carried.empty());
+        EXPECT_TRUE(ordinary->enemy_state().carried.empty());
     }
 
     std::shared_ptr<quillon::battle::unit::unit_t> player;

@@ -1,8 +1,8 @@
 // The warpable record: the free default, a valet whose led unit is gone, the per-command counters, the
 // conditions that keep a unit in place, the warping made once, and the skills usable while warping.
-#include "battle/logic/ai_t.h"
 #include "battle/logic/warpable.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "data/MasterTables.h"
 #include "data/StatusRecords.h"
 #include "tests/support/battle/BattleBench.h"

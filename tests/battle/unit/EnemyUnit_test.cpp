@@ -1,8 +1,8 @@
 // An enemy's unit and its state record: the stored form with its carried items read back in order, older
 // forms and missing values, life limits, levels, the takeable amount, row binding, the level-dependent pinch,
 // the carried item of a new enemy, seed stirring, and the unit class a saved type word restores.
-#include "battle/logic/ai_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/unit_restore.h"
@@ -159,9 +159,9 @@ TEST_F(EnemyUnit, ARestoreWithoutALifeTakesTheMaximum) {
     auto turned = Restore(rat, Stored(R"([1, 1, 7.0, 0, 536875010])"));
     EXPECT_EQ(turned->row_id(), lurker);
     EXPECT_EQ(turned->origin_row_id(), rat);
-    EXPECT_EQ(turned->state().data_id, lurker);
+    EXPECT_EQ(turned->enemy_state().data_id, lurker);
     EXPECT_TRUE(turned->bind_data(turned->origin_row, false));
-    EXPECT_EQ(turned->state().data_id, 0);
+    EXPECT_EQ(turned->enemy_state().data_id, 0);
 }
 
 TEST_F(EnemyUnit, LifeLimits) {
@@ -187,13 +187,13 @@ TEST_F(EnemyUnit, LifeLimits) {
 
 TEST_F(EnemyUnit, LevelsMoveTheBaseLevel) {
     auto enemy = AddEnemy(rat, 0, 0, 5);
-    EXPECT_EQ(enemy->state().base_level, 5);
+    EXPECT_EQ(enemy->enemy_state().base_level, 5);
     EXPECT_EQ(enemy->set_level(5), info::level_result_t{});
-    EXPECT_EQ(enemy->state().base_level, 5);
+    EXPECT_EQ(enemy->enemy_state().base_level, 5);
     EXPECT_EQ(enemy->set_level(8).kind, info::level_result::new_best);
-    EXPECT_EQ(enemy->state().base_level, 8);
+    EXPECT_EQ(enemy->enemy_state().base_level, 8);
     EXPECT_EQ(enemy->set_level(6).kind, info::level_result::down);
-    EXPECT_EQ(enemy->state().base_level, 6);
+    EXPECT_EQ(enemy->enemy_state().base_level, 6);
     EXPECT_EQ(enemy->highest_level(), 8);
     EXPECT_EQ(enemy->level_cap(), 0x7FFF);
     EXPECT_EQ(enemy->add_exp(100), info::level_result_t{});
@@ -223,8 +223,8 @@ TEST_F(EnemyUnit, CarriedItemsOfTheUnit) {
     enemy->push_carried_item(Item(tonic, 2));
     enemy->push_carried_item(worn);
     enemy->push_carried_item(data::item_t());
-    EXPECT_EQ(Ids(enemy->state().carried), (std::vector<int32_t>{blade, tonic}));
-    EXPECT_EQ(enemy->state().carried.front().owner(), 0) << "equipment loses its owner";
+    EXPECT_EQ(Ids(enemy->enemy_state().carried), (std::vector<int32_t>{blade, tonic}));
+    EXPECT_EQ(enemy->enemy_state().carried.front().owner(), 0) << "equipment loses its owner";
     EXPECT_TRUE(enemy->any_carried_item([](const data::item_t& i) { return i.id == tonic; }));
     EXPECT_EQ(enemy->take_carried_item_if([](const data::item_t& i) { return i.id == tonic; }).id, tonic);
     EXPECT_EQ(enemy->take_carried_item_if([](const data::item_t& i) { return i.id == tonic; }).id, 0);
@@ -235,7 +235,7 @@ TEST_F(EnemyUnit, CarriedItemsOfTheUnit) {
     EXPECT_EQ(saved(), once);
     EXPECT_EQ(Ids(enemy->take_carried_items()), (std::vector<int32_t>{blade}));
     EXPECT_NE(saved(), once);
-    EXPECT_TRUE(enemy->state().carried.empty());
+    EXPECT_TRUE(enemy->enemy_state().carried.empty());
 }
 
 TEST_F(EnemyUnit, PinchThresholdFollowsTheLevel) {
@@ -264,14 +264,14 @@ TEST_F(EnemyUnit, PinchThresholdFollowsTheLevel) {
 TEST_F(EnemyUnit, ANewEnemyMayCarryAnItem) {
     Battle().drop_candidates = {{1.0, tonic}};
     Battle().drop_total = 1.0;
-    EXPECT_TRUE(AddEnemy(rat, 0, 0)->state().carried.empty()) << "the default chance is 0";
+    EXPECT_TRUE(AddEnemy(rat, 0, 0)->enemy_state().carried.empty()) << "the default chance is 0";
     SetConfig({{127, "1.0"}});
     auto carrier = AddEnemy(rat, 0, 0);
-    ASSERT_EQ(Ids(carrier->state().carried), (std::vector<int32_t>{tonic}));
-    EXPECT_EQ(carrier->state().carried.front().stack(), 1);
+    ASSERT_EQ(Ids(carrier->enemy_state().carried), (std::vector<int32_t>{tonic}));
+    EXPECT_EQ(carrier->enemy_state().carried.front().stack(), 1);
     for (uint32_t type : {0x300u, 0x500u, 0x104u, 0x108u})
-        EXPECT_TRUE(AddEnemy(rat, 0, 0, 1, type)->state().carried.empty()) << std::hex << type;
-    EXPECT_TRUE(AddEnemy(stone, 0, 0)->state().carried.empty()) << "object-like rows carry nothing";
+        EXPECT_TRUE(AddEnemy(rat, 0, 0, 1, type)->enemy_state().carried.empty()) << std::hex << type;
+    EXPECT_TRUE(AddEnemy(stone, 0, 0)->enemy_state().carried.empty()) << "object-like rows carry nothing";
 }
 
 TEST_F(EnemyUnit, StirringTouchesOnlyEnemiesOfTheSecondKind) {
@@ -300,7 +300,7 @@ TEST_F(EnemyUnit, TheTypeWordChoosesTheRestoredClass) {
     const battletest::SavedForm saved_form(*enemy);
 
     restore_context_t context;
-    context.system = &Battle();
+    context.state = &Battle();
     context.id_counter = Battle().shared_counter.get();
     context.make_player = [](const unit_init_t& init) { return std::make_shared<player_unit_t>(init); };
     context.make_valet = [](const unit_init_t& init, const valet_saved_t& v) {
@@ -315,7 +315,7 @@ TEST_F(EnemyUnit, TheTypeWordChoosesTheRestoredClass) {
     EXPECT_NE(back->id, enemy->id);
     EXPECT_DOUBLE_EQ(back->life(), 42.0);
     EXPECT_EQ(back->level(), 3);
-    EXPECT_EQ(Ids(back->state().carried), (std::vector<int32_t>{tonic}));
+    EXPECT_EQ(Ids(back->enemy_state().carried), (std::vector<int32_t>{tonic}));
 
     // The same object with other type words makes the other classes.
     for (const auto& [type, json] :

@@ -1,8 +1,8 @@
 // The player's unit on the game state: levels and experience, the gauges limited by their maxima, speed,
 // the cached equipment bonus, the row binding from stored conditions, the battle's rule flags, the caches
 // kept in the status record, and the run of the unit chain.
-#include "battle/logic/controllers.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"
 #include "data/GameState.h"

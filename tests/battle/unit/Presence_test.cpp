@@ -1,8 +1,8 @@
 // The presence rule of non-player units: the contact tests of enemies and valets, showing again after two
 // turns or when forced, the orders of a hide and a show in sequence (in an order list and inside one act
 // action), the watch list, and the units the controller must look at again before the first turn.
-#include "battle/logic/ai_t.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "battle/unit/player_unit_t.h"
 #include "battle/unit/valet_unit_t.h"

@@ -1,7 +1,7 @@
 // The saved form of battle units: the keys a unit writes, the construction record read back with its
 // defaults, fresh ids, hugs re-made between the new ids, and the unit kind chosen by the type word.
-#include "battle/logic/controllers.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/unit_restore.h"
 #include "data/MasterTables.h"
@@ -26,7 +26,7 @@ class SavedObjects : public battletest::BattleBench {
         BattleBench::SetUp();
         SetTable(u"btUnit", "unit",
                  R"([{"id": 536870929, "type": 1, "placement": 1, "stats": [10, 1, 1, 1]}])");
-        context.system = &Battle();
+        context.state = &Battle();
         context.id_counter = Battle().shared_counter.get();
         context.make_player = [this](const unit_init_t& init) { return Made("player", init); };
         context.make_valet = [this](const unit_init_t& init, const valet_saved_t& v) {

@@ -1,7 +1,7 @@
 // The unit base: life, pinch and the ability to act, ids and seeds of new units, statistics, row binding, the
 // actions a unit offers and the capture chance.
-#include "battle/logic/controllers.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/unit_t.h"
 #include "data/GameState.h"
 #include "data/MasterTables.h"

@@ -1,7 +1,7 @@
 // Passives and conditions of units: the three sources, the field-condition set, derived values, the
 // strongest condition entry, flagged copies, and the normal-attack profile with its cache.
-#include "battle/logic/controllers.h"
 #include "battle/system/btSystem.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/unit_t.h"
 #include "data/MasterTables.h"
 #include "tests/support/battle/BattleBench.h"

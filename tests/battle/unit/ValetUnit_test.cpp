@@ -177,7 +177,7 @@ TEST_F(ValetUnit, TheSavedValetKeyComesBack) {
     const battletest::SavedForm saved_form(*valet);
 
     restore_context_t context;
-    context.system = &Battle();
+    context.state = &Battle();
     context.id_counter = Battle().shared_counter.get();
     context.make_valet = [](const unit_init_t& init, const valet_saved_t& v) {
         return std::make_shared<valet_unit_t>(init, v);

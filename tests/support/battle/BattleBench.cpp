@@ -202,7 +202,7 @@ namespace {
 quillon::battle::unit::lower_init_t LowerInit(quillon::battle::system_t& b, int32_t row_id, int32_t x,
                                               int32_t z) {
     quillon::battle::unit::lower_init_t init;
-    init.system = &b;
+    init.state = &b;
     init.id = quillon::battle::unit::next_object_id(*b.shared_counter);
     init.row = quillon::data::item_row_of(row_id);
     init.x = x;

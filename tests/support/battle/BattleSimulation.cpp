@@ -15,7 +15,7 @@
 #include "battle/interface/hud/msgbox_t.h"
 #include "battle/interface/interface_t.h"
 #include "battle/logic/actions/summon_calls.h"
-#include "battle/logic/ai_t.h"
+#include "battle/unit/ai_t.h"
 #include "battle/logic/exec_commands.h"
 #include "battle/logic/exec_request_t.h"
 #include "scene/has_adv.h"

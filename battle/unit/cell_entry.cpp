@@ -1,8 +1,8 @@
-#include "battle/logic/cell_entry.h"
+#include "battle/unit/cell_entry.h"
 
-#include "battle/logic/ai_t.h"
+#include "battle/state/battle_state.h"
 #include "battle/stratum/CRogueMap.h"
-#include "battle/system/btSystem.h"
+#include "battle/unit/ai_t.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
 #include "battle/unit/npc_unit_t.h"
@@ -32,9 +32,9 @@ struct party_key_t {
 party_key_t party_key(const unit::unit_t& u) {
     if (u.ally_flags() & 0x01)
         return {-1, false};
-    if (u.system) {
-        auto it = u.system->object_keys.find(u.id);
-        if (it != u.system->object_keys.end())
+    if (u.state) {
+        auto it = u.state->object_keys.find(u.id);
+        if (it != u.state->object_keys.end())
             return {int64_t(int32_t(it->second.order)), it->second.flag};
     }
     return {0x7FFFFFFF, false};
@@ -121,9 +121,9 @@ grid_rect moved_rect(const grid_rect& rect, int32_t direction) {
 bool can_stand_on(unit::unit_t& unit, int32_t mode, const grid_rect& rect, blocker_map_t* blockers) {
     if (!area_passable(rect))
         return false;
-    if (mode == 2 || !unit.system)
+    if (mode == 2 || !unit.state)
         return true;
-    for (auto& [id, u] : unit.system->units) {
+    for (auto& [id, u] : unit.state->units) {
         (void)id;
         if (!u || u.get() == &unit || !rects_overlap(u->area, rect))
             continue;
@@ -184,8 +184,8 @@ int32_t choose_step_direction(unit::unit_t& unit, int32_t direction, float angle
     if (can_step(unit, direction, 1))
         return direction;
     const grid_rect ahead = moved_rect(unit.area, direction);
-    if (unit.system)
-        for (auto& [id, u] : unit.system->units) {
+    if (unit.state)
+        for (auto& [id, u] : unit.state->units) {
             (void)id;
             if (u && u.get() != &unit && !(u->ally_flags() & 0x02) && rects_overlap(u->area, ahead))
                 return -1; // a unit in the way stops the move; only terrain is slid along

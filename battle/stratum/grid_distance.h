@@ -2,7 +2,7 @@
 // adjacency of two rectangles and the nearer-to-a-point order of floor objects.
 #pragma once
 
-#include "battle/unit/unit_t.h"
+#include "battle/stratum/grid.h"
 
 #include <cstdint>
 
@@ -22,8 +22,8 @@ int32_t rect_distance(const rect_t& a, const rect_t& b);
 int32_t rect_manhattan_distance(const rect_t& a, const rect_t& b);
 // The rectangles overlap or touch at an edge or a corner.
 bool is_adjacent(const rect_t& a, const rect_t& b);
-// True when the first object's area centre (cell_center) is nearer (squared distance) to the point than the
-// second's.
-bool nearer_to_point(const battle::unit::unit_t& a, const battle::unit::unit_t& b, float_point point);
+// True when the first rectangle's centre (cell_center) is nearer (squared distance) to the point than the
+// second's: the nearer-to-a-point order of floor objects by their areas.
+bool nearer_to_point(const rect_t& a, const rect_t& b, float_point point);
 
 } // namespace quillon::stratum

@@ -1,4 +1,4 @@
-#include "battle/logic/dungeon_roles.h"
+#include "battle/state/dungeon_roles.h"
 
 #include "data/StatusRecords.h"
 #include "qlib/Xorshift.h"

@@ -2,7 +2,7 @@
 // under which the decision makers, the turn cycle and the effects reach them.
 #pragma once
 
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 #include "battle/unit/step_evaluators.h"
 #include "qlib/Xorshift.h"
 

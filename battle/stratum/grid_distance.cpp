@@ -1,4 +1,4 @@
-#include "battle/logic/grid_distance.h"
+#include "battle/stratum/grid_distance.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,9 +74,9 @@ bool is_adjacent(const rect_t& a, const rect_t& b) {
            b.low.y < a.high.y + 1;
 }
 
-bool nearer_to_point(const battle::unit::unit_t& a, const battle::unit::unit_t& b, float_point point) {
-    auto squared = [&](const battle::unit::unit_t& u) {
-        const float_point c = cell_center(u.area);
+bool nearer_to_point(const rect_t& a, const rect_t& b, float_point point) {
+    auto squared = [&](const rect_t& area) {
+        const float_point c = cell_center(area);
         const float dx = c.x - point.x, dy = c.y - point.y;
         return dx * dx + dy * dy;
     };

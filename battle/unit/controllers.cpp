@@ -1,7 +1,7 @@
-#include "battle/logic/controllers.h"
+#include "battle/unit/controllers.h"
 
+#include "battle/state/battle_state.h"
 #include "battle/stratum/grid.h"
-#include "battle/system/btSystem.h"
 #include "battle/unit/enemy_unit_t.h"
 #include "data/StatusRecords.h"
 #include "qlib/qdlDeserialize.h"

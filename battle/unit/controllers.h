@@ -116,4 +116,4 @@ void alert_all_enemies(battle_state_t& battle);
 } // namespace logic
 } // namespace quillon::battle
 
-#include "battle/logic/ai_t.h"
+#include "battle/unit/ai_t.h"
