@@ -137,7 +137,7 @@ bool request_capture_events(system_t& battle) {
         take_first(list, entry);
         ++logic::action_serial();
         system_t* b = &battle;
-        const auto [id, cell] = entry;
+        const int32_t id = entry.first, cell = entry.second;
         batch.request(
             "capture", [b, id, cell, token = batch.token] { show_capture_event(*b, id, cell); }, true);
     }
