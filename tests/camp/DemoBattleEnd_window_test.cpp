@@ -6,6 +6,7 @@
 // floor out and runs its battle. (The descent to the last floor, whose boss's defeat wins the battle, is
 // played headless through the same wiring: walking three floors by input is too long for a window test.
 // DemoCaveFloors_window_test.cpp goes down by the battle console's advance word instead.)
+#include "app/MainLoop.h"
 #include "battle/control/btMain.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/actor/screen_point.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,14 +107,41 @@ bool g_keyDown = false;
 SDL_Scancode g_keyCode = SDL_SCANCODE_RETURN;
 SDL_Keycode g_keySym = SDLK_RETURN;
 uint32_t g_pressTurn = 0;
-int g_pressTick = 0, g_strikes = 0, g_wonResult = -1, g_wonValue = 0;
+int g_pressTick = 0, g_strikes = 0;
+// The result of the boss's battle as its last frames held it.
+int g_wonResult = -1, g_wonValue = 0;
 std::vector<std::u16string> g_battleLog; // the battle log's lines, last seen
-// The boss's id, the tick at which it left the battle's units, whether a screenshot was taken as its death
-// played, and whether its actor had left the stage after its death was told to the script.
+// The boss's id and the stage of its battle (held weakly: the next floor's battle numbers its units afresh
+// and may take the same memory), the tick at which it left the battle's units, whether a screenshot was
+// taken as its death played, and whether a drawn frame of its battle showed it fallen with its actor gone.
 int32_t g_bossId = 0;
-quillon::battle::system_t* g_bossBattle = nullptr;
+std::weak_ptr<quillon::Interface::implement_t> g_bossStage;
 int g_bossFellTick = -1;
 bool g_deathShot = false, g_bossActorGone = false;
+
+// The boss's battle while it runs: the current battle, still on the stage it had when the boss was found.
+quillon::battle::system_t* BossBattle(quillon::Interface::implement_t& stage) {
+    quillon::battle::system_t* battle = g_bossId != 0 ? quillon::battle::current_battle() : nullptr;
+    return battle && battle->presentation && battle->presentation->implement == &stage ? battle : nullptr;
+}
+
+// After every drawn frame: the boss's actor leaves the stage once the boss has fallen, and the battle's
+// result is set; the battle then ends within a frame or two and the next floor's battle clears the result,
+// so the steps' ticks can miss both. Each frame of the boss's battle is looked at instead.
+void WatchTheBossLeave(void*) {
+    const std::shared_ptr<quillon::Interface::implement_t> stage = g_bossStage.lock();
+    if (!stage)
+        return;
+    const quillon::battle::system_t* battle = BossBattle(*stage);
+    if (!battle)
+        return;
+    if (!battle->units.count(g_bossId) && !stage->find_actor(g_bossId))
+        g_bossActorGone = true;
+    if (const auto& result = quillon::data::last_result(); result.code != -1) {
+        g_wonResult = result.code;
+        g_wonValue = result.value;
+    }
+}
 
 void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
     using namespace quillon::battle;
@@ -126,40 +155,41 @@ void PlayTick(HWND, UINT, UINT_PTR, DWORD) {
     if (g_step >= 17)
         if (std::vector<std::u16string> lines = BattleLogLines(); !lines.empty())
             g_battleLog = std::move(lines);
-    // Only the battle the boss fell in: the next floor's battle numbers its units afresh.
-    if (system_t* battle = g_bossId != 0 && g_step >= 17 ? current_battle() : nullptr;
-        battle && battle == g_bossBattle && battle->presentation && battle->presentation->implement) {
-        // A screenshot as the boss's death plays, a few ticks after the strike took it off the floor.
-        if (g_bossFellTick < 0 && !battle->units.count(g_bossId))
-            g_bossFellTick = g_ticks;
-        if (!g_deathShot && g_bossFellTick >= 0 && g_ticks >= g_bossFellTick + 4) {
-            Shot();
-            g_deathShot = true;
+    // A screenshot as the boss's death plays, a few ticks after the strike took it off the floor.
+    if (const std::shared_ptr<quillon::Interface::implement_t> stage = g_bossStage.lock())
+        if (system_t* battle = BossBattle(*stage)) {
+            if (g_bossFellTick < 0 && !battle->units.count(g_bossId))
+                g_bossFellTick = g_ticks;
+            if (!g_deathShot && g_bossFellTick >= 0 && g_ticks >= g_bossFellTick + 4) {
+                Shot();
+                g_deathShot = true;
+            }
         }
-        if (log.find("[demo] kill") != std::string::npos &&
-            !battle->presentation->implement->find_actor(g_bossId))
-            g_bossActorGone = true;
-    }
     switch (g_step) {
     case 16:
         if (SettledAfter(log, "[demo] battle start") && PlayerReady()) {
             if (const auto boss = Boss()) {
                 boss->set_life(1.0, false);
                 g_bossId = boss->id;
-                g_bossBattle = current_battle();
+                if (system_t* battle = current_battle(); battle && battle->presentation)
+                    g_bossStage = battle->presentation->owner;
             }
             Next();
         }
         break;
     case 17:
         if (g_keyDown) {
+            // Let go once the program has answered the press (the turn moved on), or after two hundred drawn
+            // frames: a held direction walks only once it has been held a while past the frame that first saw
+            // it, which on a loaded machine takes longer than a tick.
+            if (Snapshot().turn == g_pressTurn && g_frame.drawCount < steppedrun::g_frameAtStep + 200 &&
+                log.find("[demo] floor cleared") == std::string::npos)
+                break;
             PushKey(g_keyCode, g_keySym, false);
             g_keyDown = false;
             break;
         }
         if (log.find("[demo] floor cleared") != std::string::npos) {
-            g_wonResult = quillon::data::last_result().code;
-            g_wonValue = quillon::data::last_result().value;
             Next();
             break;
         }
@@ -231,10 +261,13 @@ TEST_F(DemoBattleTest, TheBossFallsToThePlayersStrikesAndTheScriptTakesThePartyD
     g_wonValue = 0;
     g_battleLog.clear();
     g_bossId = 0;
-    g_bossBattle = nullptr;
+    g_bossStage.reset();
     g_bossFellTick = -1;
     g_deathShot = g_bossActorGone = false;
+    AddPostDrawCallback(&WatchTheBossLeave, nullptr);
     RunStepped(&PlayTick);
+    RemovePostDrawCallback(&WatchTheBossLeave, nullptr);
+    g_bossStage.reset();
     const std::string log = LogText();
     EXPECT_EQ(log.find("error:"), std::string::npos) << log;
     EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;

@@ -13,6 +13,8 @@
 #include "tests/program/DemoRun.h"
 #include "tests/support/platform/SdlEvents.h"
 
+#include <cmath>
+
 namespace DemoOpening_window_test {
 
 namespace {
@@ -21,24 +23,41 @@ using namespace demorun;
 
 using DemoOpeningTest = DemoGameTest;
 
-// The title's fireflies alive in the scene manager. The scene pre-warms them when the title starts, but the
-// frames that follow need not have drawn them yet on a loaded machine: the shot waits until they are there.
-int LiveFireflies() {
+// The title's fireflies that show over the title picture: drawn (an effect draws only once it has been
+// updated, and the scene manager the title's script makes during a frame has its first update in the next
+// one), well lit, and in front of the scene camera, above the message window. The fireflies drift in a box
+// around the camera, so at times none of them is in view: the shot waits for a moment when some are. The
+// title leaves the scene camera as it starts, at the origin looking along +z with a 60 degree field of view.
+int FirefliesInView() {
     const CSceneMgr* scene = CSceneMgr::Get();
-    if (scene == nullptr)
+    if (scene == nullptr || !scene->visible || !(scene->flags & EFFECT_UPDATED))
         return 0;
-    int live = 0;
-    for (const CBillboard* particle : scene->particles)
-        live += particle != nullptr && (particle->flags & BILLBOARD_IN_MANAGER);
-    return live;
+    const float tanHalf = std::tan(kEffectPi / 6), aspect = 1280.0f / 720.0f;
+    int seen = 0;
+    for (const CBillboard* particle : scene->particles) {
+        if (particle == nullptr || !(particle->flags & BILLBOARD_IN_MANAGER) ||
+            (particle->current.color >> 24) < 128)
+            continue;
+        const D3DXVECTOR3& at = particle->current.position;
+        if (at.z < 2)
+            continue;
+        const float x = 640 * (1 + at.x / (at.z * tanHalf * aspect)), y = 360 * (1 - at.y / (at.z * tanHalf));
+        seen += x >= 0 && x < 1280 && y >= 0 && y < 480;
+    }
+    return seen;
 }
+
+// Whether the opening's run saw fireflies in view for its first screenshot.
+bool g_firefliesInView = false;
 
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++g_ticks;
     const std::string log = LogText();
     switch (g_step) {
     case 0:
-        if (SettledAfter(log, "[demo] top") && LiveFireflies() >= 10) {
+        // The shot shows the frame the tick follows, whose fireflies these are.
+        if (SettledAfter(log, "[demo] top") && FirefliesInView() >= 3) {
+            g_firefliesInView = true;
             Shot();
             Next();
         }
@@ -84,8 +103,10 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
 
 // Runs the program through the test's steps; the screenshots of the opening page and of the story's page.
 void RunOpening(std::vector<uint32_t>* first, std::vector<uint32_t>* second) {
+    g_firefliesInView = false;
     RunStepped(&Tick);
     std::string log = LogText();
+    EXPECT_TRUE(g_firefliesInView) << "no firefly came into view over the title\n" << log;
     EXPECT_NE(log.find("[demo] top"), std::string::npos) << log;
     EXPECT_NE(log.find("[demo] page 1"), std::string::npos) << log;
     EXPECT_NE(log.find("[demo] music 1"), std::string::npos) << log;
