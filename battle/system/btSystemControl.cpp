@@ -2,6 +2,7 @@
 // control, the presence refresh of the units woken during the player's phase, and the start of the first
 // turn when the opening ends.
 #include "battle/act/context_t.h"
+#include "battle/interface/actor/actor_t.h"
 #include "battle/logic/valet_turns.h"
 #include "battle/logic/view_presenters.h"
 #include "battle/state/btGlobals.h"
@@ -65,8 +66,18 @@ void system_t::begin_first_turn() {
                 const int32_t hero_id = hero->id;
                 std::weak_ptr<Interface::implement_t> weak = handle.owner;
                 handle.driver()->push(handle.callback([weak, hero_id] {
-                    if (auto implement = weak.lock())
+                    if (auto implement = weak.lock()) {
+                        // The camera's target is put on the player's actor and the camera catches up at once:
+                        // a new floor opens on the party wherever the camera stood, and the follow starts on it.
+                        core::has_3d_t::implement_t* layer = implement->stage ? implement->stage->impl : nullptr;
+                        if (const std::shared_ptr<Interface::actor_t> actor = implement->find_actor(hero_id);
+                            actor && layer) {
+                            const D3DXVECTOR3 at = actor->display_position();
+                            layer->set_camera_target(at.x, at.y, at.z, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+                            layer->advance_camera(0.0);
+                        }
                         implement->regard_unit(hero_id);
+                    }
                 }));
             }
             if (has_3d_t::impl)

@@ -4,6 +4,8 @@
 // the table's race columns); the last floor holds the cave's boss. The skills used in the cave play their
 // effects at the cells their range reaches.
 #include "battle/control/btRuns.h"
+#include "battle/interface/actor/actor_t.h"
+#include "battle/interface/interface_t.h"
 #include "battle/stratum/grid.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
@@ -15,6 +17,7 @@
 #include "effects/EffectRequest.h"
 #include "effects/catalog/CatalogEffects.h"
 #include "effects/catalog/EffectCatalog.h"
+#include "scene/graphic_records.h"
 #include "tests/battle/stratum/FloorFixtures.h"
 #include "tests/support/battle/BattleSimulation.h"
 #include "tests/support/battle/TraceRecorder.h"
@@ -498,6 +501,33 @@ void DemoCave::PlaySavedAndLoaded(const descent_t& cave,
             EXPECT_EQ(after.find("marker_blind_t", second_turn), std::string::npos) << after;
         }
         EXPECT_EQ(before + after.substr(first_turn + 1), whole);
+    }
+}
+
+// A floor reached by the stair opens with the camera on the party, wherever the previous floor's camera stood
+// and though the floor has no boss for the label's look to turn to: once Mirelle may act on the second floor
+// (a turn in place, which moves no camera), the camera's target and the point it looks at are her actor's.
+TEST_F(DemoCave, TheFloorBelowTheStairOpensWithTheCameraOnTheParty) {
+    BuildDemoBattle("cave", seed);
+    ReplayFile("cave_stair.txt");
+    ASSERT_EQ(ContinueDemoLabel("cave"), "nil,nil,nil") << "the label waits under the next floor's battle";
+    ASSERT_EQ(data::ivalue_at(7), 22);
+    ASSERT_TRUE(player_unit);
+    Replay({{0.0, "turn", {player_unit->dir}}});
+    quillon::battle::system_t& b = Battle();
+    const std::shared_ptr<Interface::actor_t> actor = b.presentation->implement->find_actor(player_unit->id);
+    ASSERT_TRUE(actor);
+    const D3DXVECTOR3 at = actor->display_position();
+    const D3DXVECTOR3 cell = stratum::rect_to_world(player_unit->area);
+    EXPECT_FLOAT_EQ(at.x, cell.x) << "the actor stands on the player's cell";
+    EXPECT_FLOAT_EQ(at.z, cell.z);
+    const std::pair<const char*, const graphic::raw_camera_t*> cameras[] = {
+        {"target", b.impl->view->camera.get()}, {"looked at", &b.impl->view->working->camera()}};
+    for (const auto& [what, camera] : cameras) {
+        SCOPED_TRACE(what);
+        EXPECT_FLOAT_EQ(camera->x, at.x);
+        EXPECT_FLOAT_EQ(camera->y, at.y);
+        EXPECT_FLOAT_EQ(camera->z, at.z);
     }
 }
 
