@@ -187,23 +187,36 @@ Action WaitTicks(int ticks) {
     };
 }
 
-Action Press(SDL_Scancode code, SDL_Keycode sym) {
+namespace {
+
+// A press pushed once the frames have settled and let go once four frames have been drawn with it held: a frame
+// reads the keys and the button as they stand when it runs, so a press let go before a frame ran was never
+// seen, however many ticks it was held on a loaded machine. A dialog reads its input as messages and draws no
+// frames, so while one holds the program (a press may have opened it) a few ticks of holding do.
+Action HoldForFrames(std::function<void(bool down)> push) {
     auto pressedAt = std::make_shared<int>(-1);
     return [=](const std::string&) {
         if (*pressedAt < 0) {
             if (!Settled())
                 return false;
-            PushKey(code, sym, true);
+            push(true);
             *pressedAt = g_ticks;
             g_frameAtStep = g_frame.drawCount;
             return false;
         }
-        // Held for four frames; a key that opened a dialog holds the frames, so a few ticks do too.
-        if (g_frame.drawCount < g_frameAtStep + 4 && g_ticks < *pressedAt + 3)
+        const bool seen = g_frame.drawCount >= g_frameAtStep + 4;
+        const bool heldInADialog = g_pause.dialogBoxMode != 0 && g_ticks >= *pressedAt + 3;
+        if (!seen && !heldInADialog)
             return false;
-        PushKey(code, sym, false);
+        push(false);
         return true;
     };
+}
+
+} // namespace
+
+Action Press(SDL_Scancode code, SDL_Keycode sym) {
+    return HoldForFrames([=](bool down) { PushKey(code, sym, down); });
 }
 
 Action ClickAfter(const char* mark) {
@@ -211,21 +224,7 @@ Action ClickAfter(const char* mark) {
 }
 
 Action ClickAt(int x, int y) {
-    auto pressedAt = std::make_shared<int>(-1);
-    return [=](const std::string&) {
-        if (*pressedAt < 0) {
-            if (!Settled())
-                return false;
-            steppedrun::PushClick(x, y, true);
-            *pressedAt = g_ticks;
-            g_frameAtStep = g_frame.drawCount;
-            return false;
-        }
-        if (g_frame.drawCount < g_frameAtStep + 4 && g_ticks < *pressedAt + 3)
-            return false;
-        steppedrun::PushClick(x, y, false);
-        return true;
-    };
+    return HoldForFrames([=](bool down) { steppedrun::PushClick(x, y, down); });
 }
 
 Action OpenWindowMenu() {
