@@ -121,7 +121,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         break;
     }
     case 24:
-        // Return on any other command would run it; the run ends here and the test names where the cursor stood.
+        // Return would run any other command: the run ends here and the test says where the cursor stood.
         if (g_cursor != kSaveCommand)
             CloseNow();
         else

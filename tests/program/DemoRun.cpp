@@ -3,6 +3,8 @@
 #include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
+#include "data/SaveImage.h"
+#include "data/SaveSlots.h"
 #include "program/Services.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
@@ -24,6 +26,12 @@ void DemoGameTest::SetUp() {
     ASSERT_TRUE(steppedrun::PrepareGameHome(home, VELMORRA_GAME_DIR));
     // Runs that call WinMain themselves start as a new process would, whatever ran before them.
     testsupport::ForgetEarlierProgramRuns();
+    // The game's save images and slot list live for the process: a new process starts without them, and a
+    // quick save made before the story reaches a save point writes the image as it stands, so an image left
+    // by an earlier run would be saved (and loaded back) in place of this run's game.
+    quillon::data::main_save_image() = {};
+    quillon::data::interrupt_save_image() = {};
+    quillon::data::reset_slot_state_for_testing();
     home.write("game/demo.pak", testsupport::DemoScriptPak(std::getenv("VELMORRA_TEST_SOURCE")));
     if (Language())
         RegWriteDword(Language(), u"main", u"Language");
@@ -189,10 +197,11 @@ Action WaitTicks(int ticks) {
 
 namespace {
 
-// A press pushed once the frames have settled and let go once four frames have been drawn with it held: a frame
-// reads the keys and the button as they stand when it runs, so a press let go before a frame ran was never
-// seen, however many ticks it was held on a loaded machine. A dialog reads its input as messages and draws no
-// frames, so while one holds the program (a press may have opened it) a few ticks of holding do.
+// A press pushed once the frames have settled and let go once four frames have been drawn with it held: a
+// frame reads the keys and the button as they stand when it runs, so a press let go before a frame ran was
+// never seen, however many ticks it was held on a loaded machine. A dialog and the window's menu list read
+// their input as messages (and a dialog draws no frames), so while one holds the program (a press may have
+// opened it) a few ticks of holding do.
 Action HoldForFrames(std::function<void(bool down)> push) {
     auto pressedAt = std::make_shared<int>(-1);
     return [=](const std::string&) {
