@@ -2,15 +2,18 @@
 // Once the player may act, the menu key opens the camp's command column over the battle; its status panel
 // shows the player unit's life, attack and defence as the battle has them. Up twice reaches Save, and Return
 // writes the game to the first save slot (a fresh home has none there, so nothing asks first).
+#include "app/MainLoop.h"
 #include "battle/system/btProcess.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/player_unit_t.h"
+#include "camp/node_t.h"
 #include "camp/system_t.h"
 #include "camp/viewers.h"
 #include "data/SaveSlots.h"
 #include "tests/support/camp/CampProgram.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -38,9 +41,32 @@ std::u16string Figure(double v) {
     return std::u16string(s.begin(), s.end());
 }
 
+// The command column's Save row.
+constexpr int32_t kSaveCommand = 41;
+constexpr int32_t kNoColumn = INT32_MIN;
+
+// The command under the cursor of the camp's open command column; kNoColumn while none is open.
+int32_t CommandUnderCursor() {
+    const std::shared_ptr<quillon::camp::system_t> camp = quillon::camp::current_system();
+    if (!camp)
+        return kNoColumn;
+    for (quillon::camp::node_t* node : camp->live_nodes) {
+        auto* column = node->is_command_menu() ? dynamic_cast<quillon::camp::menu_node_t*>(node) : nullptr;
+        int32_t command = 0;
+        if (column && quillon::camp::int_of(column->cursor_value(), command))
+            return command;
+    }
+    return kNoColumn;
+}
+
+bool SlotOneSaved() {
+    return fs::exists(Native(quillon::data::SlotFilePath(0)));
+}
+
 std::vector<std::u16string> g_expected, g_panel;
 bool g_saved_before = true, g_saved = false;
-int g_waitTick = 0;
+// The command under the cursor as the last step left it.
+int32_t g_cursor = kNoColumn;
 
 // The lines a status panel shows for the battle's player unit as the battle has it now.
 std::vector<std::u16string> AsTheBattleHasIt() {
@@ -63,7 +89,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     switch (g_step) {
     case 16:
         if (SettledAfter(log, "[demo] battle start") && PlayerReady() && Settled()) {
-            g_saved_before = fs::exists(Native(quillon::data::SlotFilePath(0)));
+            g_saved_before = SlotOneSaved();
             Next();
         }
         break;
@@ -72,28 +98,43 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); // the battle's menu
         break;
     case 19:
-        if (Settled() && quillon::camp::current_status_viewer()) {
+        if (Settled() && quillon::camp::current_status_viewer() && CommandUnderCursor() != kNoColumn) {
             g_expected = AsTheBattleHasIt();
             for (const quillon::camp::view_line_t& line :
                  quillon::camp::current_status_viewer()->shown_lines())
                 g_panel.push_back(line.text);
+            g_cursor = CommandUnderCursor();
             Next();
         }
         break;
     case 20:
-    case 21:
     case 22:
-    case 23:
         Key(SDL_SCANCODE_UP, SDLK_UP); // around to Save
         break;
+    case 21:
+    case 23: {
+        // Held until the column's cursor has moved: a loaded machine may draw the frame that reads the key
+        // well after it went down.
+        const int32_t now = CommandUnderCursor();
+        if (ReleaseWhen(now != g_cursor, SDL_SCANCODE_UP, SDLK_UP))
+            g_cursor = now;
+        break;
+    }
     case 24:
+        // Return would run any other command: the run ends here and the test says where the cursor stood.
+        if (g_cursor != kSaveCommand)
+            CloseNow();
+        else
+            Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        break;
     case 25:
-        Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
-        g_waitTick = g_ticks;
+        g_saved = SlotOneSaved();
+        ReleaseWhen(g_saved, SDL_SCANCODE_RETURN, SDLK_RETURN);
         break;
     default:
-        g_saved = fs::exists(Native(quillon::data::SlotFilePath(0)));
-        if (g_saved || g_ticks > g_waitTick + 100)
+        // The save may land after the key is let go; two hundred drawn frames are long past any answer.
+        g_saved = SlotOneSaved();
+        if (g_saved || g_frame.drawCount >= steppedrun::g_frameAtStep + 200)
             CloseNow();
         break;
     }
@@ -108,7 +149,7 @@ TEST_F(DemoBattleMenuTest, TheMenusPanelShowsTheBattlesFiguresAndItsSaveWritesTh
     g_panel.clear();
     g_saved_before = true;
     g_saved = false;
-    g_waitTick = 0;
+    g_cursor = kNoColumn;
     RunStepped(&Tick);
     const std::string log = LogText();
     EXPECT_NE(log.find("[demo] battle start"), std::string::npos) << log;
@@ -116,6 +157,7 @@ TEST_F(DemoBattleMenuTest, TheMenusPanelShowsTheBattlesFiguresAndItsSaveWritesTh
     ASSERT_EQ(g_expected.size(), 4u) << "the player stood on the floor";
     EXPECT_EQ(g_panel, g_expected);
     EXPECT_FALSE(g_saved_before);
+    EXPECT_EQ(g_cursor, kSaveCommand) << "two Up presses reach Save";
     EXPECT_TRUE(g_saved) << "the first slot's save\n" << log;
 }
 

@@ -3,6 +3,8 @@
 #include "app/MainLoop.h"
 #include "app/Startup.h"
 #include "app/WndProc.h"
+#include "data/SaveImage.h"
+#include "data/SaveSlots.h"
 #include "program/Services.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
@@ -24,6 +26,12 @@ void DemoGameTest::SetUp() {
     ASSERT_TRUE(steppedrun::PrepareGameHome(home, VELMORRA_GAME_DIR));
     // Runs that call WinMain themselves start as a new process would, whatever ran before them.
     testsupport::ForgetEarlierProgramRuns();
+    // The game's save images and slot list live for the process: a new process starts without them, and a
+    // quick save made before the story reaches a save point writes the image as it stands, so an image left
+    // by an earlier run would be saved (and loaded back) in place of this run's game.
+    quillon::data::main_save_image() = {};
+    quillon::data::interrupt_save_image() = {};
+    quillon::data::reset_slot_state_for_testing();
     home.write("game/demo.pak", testsupport::DemoScriptPak(std::getenv("VELMORRA_TEST_SOURCE")));
     if (Language())
         RegWriteDword(Language(), u"main", u"Language");
@@ -187,23 +195,37 @@ Action WaitTicks(int ticks) {
     };
 }
 
-Action Press(SDL_Scancode code, SDL_Keycode sym) {
+namespace {
+
+// A press pushed once the frames have settled and let go once four frames have been drawn with it held: a
+// frame reads the keys and the button as they stand when it runs, so a press let go before a frame ran was
+// never seen, however many ticks it was held on a loaded machine. A dialog and the window's menu list read
+// their input as messages (and a dialog draws no frames), so while one holds the program (a press may have
+// opened it) a few ticks of holding do.
+Action HoldForFrames(std::function<void(bool down)> push) {
     auto pressedAt = std::make_shared<int>(-1);
     return [=](const std::string&) {
         if (*pressedAt < 0) {
             if (!Settled())
                 return false;
-            PushKey(code, sym, true);
+            push(true);
             *pressedAt = g_ticks;
             g_frameAtStep = g_frame.drawCount;
             return false;
         }
-        // Held for four frames; a key that opened a dialog holds the frames, so a few ticks do too.
-        if (g_frame.drawCount < g_frameAtStep + 4 && g_ticks < *pressedAt + 3)
+        const bool seen = g_frame.drawCount >= g_frameAtStep + 4;
+        const bool heldInADialog = g_pause.dialogBoxMode != 0 && g_ticks >= *pressedAt + 3;
+        if (!seen && !heldInADialog)
             return false;
-        PushKey(code, sym, false);
+        push(false);
         return true;
     };
+}
+
+} // namespace
+
+Action Press(SDL_Scancode code, SDL_Keycode sym) {
+    return HoldForFrames([=](bool down) { PushKey(code, sym, down); });
 }
 
 Action ClickAfter(const char* mark) {
@@ -211,21 +233,7 @@ Action ClickAfter(const char* mark) {
 }
 
 Action ClickAt(int x, int y) {
-    auto pressedAt = std::make_shared<int>(-1);
-    return [=](const std::string&) {
-        if (*pressedAt < 0) {
-            if (!Settled())
-                return false;
-            steppedrun::PushClick(x, y, true);
-            *pressedAt = g_ticks;
-            g_frameAtStep = g_frame.drawCount;
-            return false;
-        }
-        if (g_frame.drawCount < g_frameAtStep + 4 && g_ticks < *pressedAt + 3)
-            return false;
-        steppedrun::PushClick(x, y, false);
-        return true;
-    };
+    return HoldForFrames([=](bool down) { steppedrun::PushClick(x, y, down); });
 }
 
 Action OpenWindowMenu() {

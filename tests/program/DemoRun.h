@@ -93,9 +93,12 @@ Action WaitUntil(std::function<bool()> condition);
 Action When(std::function<bool()> condition);
 // `ticks` ticks of the run's timer (100 ms each), which also tick inside a dialog's own loop.
 Action WaitTicks(int ticks);
-// A key pressed once the frames have settled and let go four frames later.
+// A key pressed once the frames have settled and let go once four frames have been drawn with it held (or,
+// while a dialog or the window's menu list holds the program and reads its keys as messages, three ticks
+// later).
 Action Press(SDL_Scancode code, SDL_Keycode sym);
-// A click (press, then release) on the message window once the log shows `mark`; on a client point.
+// A click (press, then release) on the message window once the log shows `mark`; on a client point, held as
+// Press holds a key.
 Action ClickAfter(const char* mark);
 Action ClickAt(int x, int y);
 // Shift+F10 opens the window's menu (the in-game list); done once the list runs.
