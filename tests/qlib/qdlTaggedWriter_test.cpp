@@ -1,0 +1,261 @@
+// The tagged-document writer: its byte sequences, size classes, reals, the string pool, appended documents
+// and the hand-over of a finished block.
+#include "qlib/qdlTaggedWriter.h"
+
+#include "qlib/qdlDeserialize.h"
+#include "tests/support/qlib/TaggedDocuments.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace qdlTaggedWriter_test {
+
+using namespace quillon::data;
+using namespace testsupport::tagged;
+
+TEST(TaggedWriter, WritesTheDocumentedByteSequences) {
+    EXPECT_EQ(write_array([](tagged_writer_t& w) {
+                  w.write_int(1);
+                  w.put_string("ab");
+              }),
+              (bytes_t{0x08, 0x14, 0x01, 0x17, 0x02, 0x61, 0x62, 0x80}));
+
+    auto root = tagged_writer_t::begin_root(tagged_writer_t::object);
+    root.put_string("a");
+    root.begin_child(tagged_writer_t::array).end();
+    root.put_string("b");
+    root.write_int(0);
+    bytes_t object;
+    root.finish(object);
+    // The close of the inner array merges with the tag of the key "b" (one byte, not 0x80 then 0x97,
+    // which would close the object too and lose "b").
+    EXPECT_EQ(object, (bytes_t{0x09, 0x17, 0x01, 0x61, 0x08, 0x97, 0x01, 0x62, 0x04, 0x80}));
+    auto back_doc = read(object);
+    auto back = back_doc.root();
+    EXPECT_TRUE(member(back, "a").is_array());
+    EXPECT_TRUE(member(back, "b").as_int().valid);
+
+    EXPECT_EQ(write_array([](tagged_writer_t& w) {
+                  auto inner = w.begin_child(tagged_writer_t::array);
+                  inner.write_int(1);
+              }),
+              (bytes_t{0x08, 0x08, 0x14, 0x01, 0x80, 0x80}));
+}
+
+TEST(TaggedWriter, ChoosesTheSmallestSizeClassAtEachBoundary) {
+    struct row_t {
+        int64_t value;
+        bool is_unsigned;
+        bytes_t expected;
+    } rows[] = {
+        {0, false, {0x04}},
+        {127, false, {0x14, 0x7F}},
+        {-128, false, {0x14, 0x80}},
+        {128, false, {0x24, 0x80, 0x00}},
+        {-129, false, {0x24, 0x7F, 0xFF}},
+        {32767, false, {0x24, 0xFF, 0x7F}},
+        {-32768, false, {0x24, 0x00, 0x80}},
+        {32768, false, {0x34, 0x00, 0x80, 0x00, 0x00}},
+        {-32769, false, {0x34, 0xFF, 0x7F, 0xFF, 0xFF}},
+        {INT32_MIN, false, {0x34, 0x00, 0x00, 0x00, 0x80}},
+        {int64_t(INT32_MAX) + 1, false, {0x44, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00}},
+        {0, true, {0x05}},
+        {255, true, {0x15, 0xFF}},
+        {256, true, {0x25, 0x00, 0x01}},
+        {65535, true, {0x25, 0xFF, 0xFF}},
+        {65536, true, {0x35, 0x00, 0x00, 0x01, 0x00}},
+        {0xFFFFFFFFll, true, {0x35, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {0x100000000ll, true, {0x45, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
+    };
+    for (const auto& row : rows) {
+        bytes_t doc = write_array([&](tagged_writer_t& w) {
+            if (row.is_unsigned)
+                w.write_uint(uint64_t(row.value));
+            else
+                w.write_int(row.value);
+        });
+        bytes_t expected{0x08};
+        expected.insert(expected.end(), row.expected.begin(), row.expected.end());
+        expected.push_back(0x80);
+        EXPECT_EQ(doc, expected) << row.value;
+        auto read_doc = read(doc);
+        auto root = read_doc.root();
+        ASSERT_TRUE(root.is_array());
+        if (row.is_unsigned)
+            EXPECT_EQ(root.at(0).as_uint64(), uint64_t(row.value));
+        else
+            EXPECT_EQ(root.at(0).as_int64(), row.value);
+    }
+}
+
+TEST(TaggedWriter, WritesIntegralRealsAsIntegersAndPicksTheNarrowestReal) {
+    auto one = [](auto write) {
+        bytes_t doc = write_array(write);
+        return bytes_t(doc.begin() + 1, doc.end() - 1);
+    };
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_double(2.0); }), (bytes_t{0x14, 0x02}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_double(0.5); }), (bytes_t{0x36, 0x00, 0x00, 0x00, 0x3F}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_double(0.1); }),
+              (bytes_t{0x46, 0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_double(-3e9); }),
+              (bytes_t{0x44, 0x00, 0xA2, 0x2F, 0x4D, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_float(3.0f); }), (bytes_t{0x14, 0x03}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_float(2.5f); }), (bytes_t{0x36, 0x00, 0x00, 0x20, 0x40}));
+    EXPECT_EQ(one([](tagged_writer_t& w) { w.write_float(0.0f); }), (bytes_t{0x04}));
+
+    bytes_t nan = one([](tagged_writer_t& w) { w.write_double(std::numeric_limits<double>::quiet_NaN()); });
+    ASSERT_EQ(nan.size(), 5u);
+    EXPECT_EQ(nan[0], 0x36);
+    bytes_t inf = one([](tagged_writer_t& w) { w.write_double(HUGE_VAL); });
+    EXPECT_EQ(inf, (bytes_t{0x36, 0x00, 0x00, 0x80, 0x7F}));
+
+    bytes_t doc = write_array([](tagged_writer_t& w) {
+        w.write_double(0.5);
+        w.write_double(0.1);
+        w.write_double(std::numeric_limits<double>::quiet_NaN());
+        w.write_double(1e300);
+    });
+    auto read_doc = read(doc);
+    auto a = read_doc.root();
+    EXPECT_EQ(a.at(0).as_double(), 0.5);
+    EXPECT_EQ(a.at(1).as_double(), 0.1);
+    EXPECT_TRUE(std::isnan(a.at(2).as_double()));
+    EXPECT_EQ(a.at(3).as_double(), 1e300);
+}
+
+TEST(TaggedWriter, PoolsShortTextsAndReaderResolvesThem) {
+    std::string long_text(300, 'x');
+    auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+    root.attach_pool();
+    root.put_string("ab");
+    root.put_string("cd");
+    root.put_string("ab");
+    root.put_string("");
+    root.put_string(long_text.c_str());
+    bytes_t doc;
+    root.finish(doc);
+    bytes_t head{0x00, 0x02, 'a',  'b',  0x02, 'c',  'd',  0x00, 0x08,
+                 0x0B, 0x1B, 0x01, 0x0B, 0x07, 0x27, 0x2C, 0x01};
+    ASSERT_GE(doc.size(), head.size());
+    EXPECT_EQ(bytes_t(doc.begin(), doc.begin() + head.size()), head);
+    EXPECT_EQ(doc.back(), 0x80);
+
+    auto value_doc = read(doc);
+    auto a = value_doc.root();
+    ASSERT_TRUE(a.is_array());
+    ASSERT_TRUE(a.pool() != nullptr);
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_EQ(sa(a.at(0).as_string().value), "ab");
+    EXPECT_EQ(sa(a.at(1).as_string().value), "cd");
+    EXPECT_EQ(sa(a.at(2).as_string().value), "ab");
+    EXPECT_TRUE(a.at(3).to_text().valid);
+    EXPECT_EQ(sa(a.at(3).as_string().value), "");
+    EXPECT_EQ(sa(a.at(4).as_string().value), long_text);
+    EXPECT_TRUE(a.at(0).is_text());
+}
+
+TEST(TaggedWriter, AppendedDocumentsReadOneAfterAnother) {
+    bytes_t out;
+    for (int i = 1; i <= 2; ++i) {
+        auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+        root.write_int(i);
+        root.finish_append(out);
+    }
+    EXPECT_EQ(out, (bytes_t{0x08, 0x14, 0x01, 0x80, 0x08, 0x14, 0x02, 0x80}));
+    const uint8_t* cursor = out.data();
+    auto first = deserialize(cursor, out.data() + out.size(), false);
+    EXPECT_EQ(cursor, out.data() + 4);
+    auto second = deserialize(cursor, out.data() + out.size(), false);
+    EXPECT_EQ(first.root().at(0).as_int_or(0), 1);
+    EXPECT_EQ(second.root().at(0).as_int_or(0), 2);
+}
+
+// The hand-over gives exactly the bytes the copying finish gives: plain documents small and grown many
+// times over, pooled ones (pool first), a pool attached but never used, an empty object root.
+TEST(TaggedWriter, HandedOverDocumentHasTheCopiedBytes) {
+    struct case_t {
+        const char* name;
+        tagged_writer_t::container_t root;
+        bool pool;
+        void (*fill)(tagged_writer_t&);
+    };
+    const case_t cases[] = {
+        {"small array", tagged_writer_t::array, false,
+         [](tagged_writer_t& w) {
+             w.write_int(-5);
+             w.put_string("abc");
+             w.begin_child(tagged_writer_t::array).write_bool(true);
+         }},
+        {"grown many times", tagged_writer_t::array, false,
+         [](tagged_writer_t& w) {
+             for (int i = 0; i < 100000; ++i) {
+                 auto rec = w.begin_child(tagged_writer_t::object);
+                 rec.put_string("id");
+                 rec.write_int(i * 37);
+                 rec.put_string("rate");
+                 rec.write_double(i * 0.25);
+             }
+         }},
+        {"pooled texts", tagged_writer_t::object, true,
+         [](tagged_writer_t& w) {
+             for (int i = 0; i < 50; ++i) {
+                 std::string key = "k" + std::to_string(i % 7);
+                 w.put_string(key.c_str());
+                 w.put_string(i % 2 ? "odd" : "even");
+             }
+         }},
+        {"pool never used", tagged_writer_t::array, true, [](tagged_writer_t& w) { w.write_int(7); }},
+        {"empty object", tagged_writer_t::object, false, [](tagged_writer_t&) {}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto copied = tagged_writer_t::begin_root(c.root);
+        auto handed = tagged_writer_t::begin_root(c.root);
+        if (c.pool) {
+            copied.attach_pool();
+            handed.attach_pool();
+        }
+        c.fill(copied);
+        c.fill(handed);
+        bytes_t expected;
+        copied.finish(expected);
+        tagged_bytes_t document = handed.finish();
+        ASSERT_FALSE(document.empty());
+        EXPECT_EQ(document.to_vector(), expected);
+        EXPECT_TRUE(document == expected);
+        const uint8_t* cursor = document.data();
+        auto read_doc = deserialize(cursor, document.end(), false);
+        EXPECT_FALSE(read_doc.empty());
+        EXPECT_EQ(cursor, document.end()); // read whole
+    }
+}
+
+TEST(TaggedWriter, DocumentBytesMoveAndCopyAsOneOwner) {
+    auto root = tagged_writer_t::begin_root(tagged_writer_t::array);
+    root.write_int(300);
+    tagged_bytes_t first = root.finish();
+    const bytes_t expected{0x08, 0x24, 0x2C, 0x01, 0x80};
+    EXPECT_TRUE(first == expected);
+
+    const uint8_t* block = first.data();
+    tagged_bytes_t moved(std::move(first));
+    EXPECT_EQ(moved.data(), block); // the same block, not a copy
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(first.begin(), first.end());
+
+    tagged_bytes_t copy = tagged_bytes_t::copy_of(moved.data(), moved.size());
+    EXPECT_NE(copy.data(), moved.data());
+    EXPECT_TRUE(copy == moved);
+    moved = std::move(copy); // frees the block it held
+    EXPECT_TRUE(moved == expected);
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(tagged_bytes_t::copy_of(nullptr, 0).empty());
+}
+
+} // namespace qdlTaggedWriter_test
