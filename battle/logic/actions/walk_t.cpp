@@ -195,6 +195,10 @@ bool walk_t::before_compute(fighters_t& fighters) {
         }
         walk_t_place(a, next);
     }
+    // The use's record of its acting unit holds the cell the walk ended on: the presentation moves the
+    // walker's actor there, as it does after a dash.
+    if (act)
+        act->user.area_now = a.area;
 
     // The valets passed go back to their cells; those that must make room are noted.
     std::map<int32_t, stratum::grid_point> displaced;

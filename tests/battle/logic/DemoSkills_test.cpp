@@ -307,7 +307,8 @@ TEST_F(DemoSkills, TheShadowSwapChangesPlacesAndTheLungeWalksInToStrike) {
 }
 
 // Through the execution engine the lunge reaches the rat down its line, walks two cells in and strikes it,
-// and the walk's move record reaches the caller's slot (replacing what was there).
+// the use's record of its acting unit holds the cell it ended on, and the walk's move record reaches the
+// caller's slot (replacing what was there).
 TEST_F(DemoSkills, TheLungeThroughTheEngineHandsItsMoveRecordToTheCaller) {
     auto player = AddPlayer(mirelle, 1, 2);
     player->dir = 2;
@@ -317,6 +318,9 @@ TEST_F(DemoSkills, TheLungeThroughTheEngineHandsItsMoveRecordToTheCaller) {
     const std::weak_ptr<void> earlier = moved;
     EXPECT_EQ(Engine(*player, lunge, &moved), 1);
     EXPECT_EQ(player->area.low.x, 3);
+    ASSERT_TRUE(engine_act);
+    EXPECT_EQ(engine_act->user.area_now.low, (quillon::stratum::grid_point{3, 2}))
+        << "the use's record of its acting unit holds where the walk ended, for the presentation";
     EXPECT_LT(far->life(), 100.0);
     ASSERT_TRUE(earlier.expired()) << "the earlier record is released";
     const auto record = std::static_pointer_cast<move_record_t>(moved);
