@@ -464,7 +464,7 @@ TEST_F(DemoCave, TheDemosSkillsPlayTheirEffectsAtTheirRangeCells) {
 // effect is spawned once at each; each moved unit's actor is sent to the cell the skill gave it and stands on
 // its unit's cell once the turn is over.
 TEST_F(DemoCave, TheDemosMovingAndCallingSkillsPlayTheirMovesAndEffects) {
-    constexpr int32_t brannoc = 0x20000001, ilsa = 0x20000002, cave_hound = hound;
+    constexpr int32_t brannoc = 0x20000001, ilsa = 0x20000002;
     const std::vector<stratum::grid_point> line{{-1, 0}, {-2, 0}, {-3, 0}, {-4, 0}};
     const std::vector<stratum::grid_point> around{{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
                                                   {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
@@ -472,7 +472,7 @@ TEST_F(DemoCave, TheDemosMovingAndCallingSkillsPlayTheirMovesAndEffects) {
         {"Lunge", 0x10000106, 6, 0, 0, 10, 3, points_at_t::range, line, {{mirelle, {22, 27}}}},
         {"Rushing Strike", 0x10000108, 6, 0, 0, 10, 3, points_at_t::range, line, {{mirelle, {21, 27}}}},
         {"Shadow Swap", 0x10000105, 0, 0, 30, 11, 690, points_at_t::range, around,
-         {{mirelle, {15, 7}}, {cave_hound, {15, 8}}}},
+         {{mirelle, {15, 7}}, {hound, {15, 8}}}},
         {"Call Valet", 0x1000002C, 6, ilsa, 0, 12, 407, points_at_t::user, {}, {{ilsa, {25, 27}}}},
         {"Rally", 0x10000109, 6, 0, 0, 13, 128, points_at_t::valets, {}, {{brannoc, {25, 28}}}},
     };
