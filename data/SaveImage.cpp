@@ -732,11 +732,16 @@ double last_load_time() {
     return load_time;
 }
 
-void reset_save_state_for_testing() {
+void reset_save_images() {
     main_image = SaveImage{};
     interrupt_image = SaveImage{};
+}
+
+void reset_save_state_for_testing() {
+    reset_save_images();
     loaded_slot = -2;
     load_time = 0;
+    reset_slot_state_for_testing();
 }
 
 } // namespace quillon::data

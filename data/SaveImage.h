@@ -110,7 +110,9 @@ bool StoreMemoryVariables(const std::string* name);
 // The last loaded slot (-2 at start) and the time of that load.
 int last_loaded_slot();
 double last_load_time();
-// Start-of-process state (tests).
+// Both images back to new images: a restarted game has built none, so no save writes the game before it.
+void reset_save_images();
+// Start-of-process state of the saves (tests): both images, the last load and the slot list.
 void reset_save_state_for_testing();
 
 } // namespace quillon::data

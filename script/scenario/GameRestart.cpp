@@ -5,6 +5,7 @@
 #include "app/Process.h"
 #include "app/Settings.h"
 #include "app/ShellServices.h"
+#include "data/SaveImage.h"
 #include "effects/Effect.h"
 #include "qlib/SystemTimer.h"
 #include "qlib/log.h"
@@ -155,6 +156,10 @@ int CallLabel(const char16_t* scriptPath, const char* label) {
 
 bool RestartGame() {
     ShutdownGame();
+    // A new game begins, and the save images still hold the game before it: a save made before the new game's
+    // first save point would write that game. Without them it builds a fresh image of the new game, as a save
+    // does at the program's start.
+    quillon::data::reset_save_images();
     std::u16string path = ScriptFileName(u"trial");
     Script::Init();
     wheelAccum = WheelRest();

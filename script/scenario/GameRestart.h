@@ -25,8 +25,8 @@ constexpr int32_t kReplayCatchUpSteps = 100000;
 
 // Pushes a label of a script file (null: the script of the top stack entry); 1 when it was pushed.
 int CallLabel(const char16_t* scriptPath, const char* label);
-// Shuts down and starts the main script at "restart", or at "top" when that label does not start; the
-// result of the start.
+// Shuts down, drops the save images of the game before, and starts the main script at "restart", or at
+// "top" when that label does not start; the result of the start.
 bool RestartGame();
 // Returns the whole scenario side to its start state.
 void ShutdownGame();

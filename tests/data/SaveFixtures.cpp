@@ -18,14 +18,12 @@ void SaveFolderTest::SetUp() {
     setenv("XDG_DATA_HOME", home.path().c_str(), 1);
     SetupFileNameTables(u"Orvendale\\velmorra_2_trial");
     quillon::data::reset_save_state_for_testing();
-    quillon::data::reset_slot_state_for_testing();
     testsupport::LogCapture quiet;
     quillon::data::reset_game_state();
 }
 
 void SaveFolderTest::TearDown() {
     quillon::data::reset_save_state_for_testing();
-    quillon::data::reset_slot_state_for_testing();
     {
         testsupport::LogCapture quiet;
         quillon::data::reset_game_state();

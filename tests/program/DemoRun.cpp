@@ -4,7 +4,6 @@
 #include "app/Startup.h"
 #include "app/WndProc.h"
 #include "data/SaveImage.h"
-#include "data/SaveSlots.h"
 #include "program/Services.h"
 #include "qlib/RegistrySettings.h"
 #include "qlib/StaticInit.h"
@@ -26,12 +25,10 @@ void DemoGameTest::SetUp() {
     ASSERT_TRUE(steppedrun::PrepareGameHome(home, VELMORRA_GAME_DIR));
     // Runs that call WinMain themselves start as a new process would, whatever ran before them.
     testsupport::ForgetEarlierProgramRuns();
-    // The game's save images and slot list live for the process: a new process starts without them, and a
-    // quick save made before the story reaches a save point writes the image as it stands, so an image left
-    // by an earlier run would be saved (and loaded back) in place of this run's game.
-    quillon::data::main_save_image() = {};
-    quillon::data::interrupt_save_image() = {};
-    quillon::data::reset_slot_state_for_testing();
+    // The game's save images, last load and slot list live for the process: a new process starts without
+    // them, and a quick save made before the story reaches a save point writes the image as it stands, so an
+    // image left by an earlier run would be saved (and loaded back) in place of this run's game.
+    quillon::data::reset_save_state_for_testing();
     home.write("game/demo.pak", testsupport::DemoScriptPak(std::getenv("VELMORRA_TEST_SOURCE")));
     if (Language())
         RegWriteDword(Language(), u"main", u"Language");

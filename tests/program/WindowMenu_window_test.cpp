@@ -1,7 +1,11 @@
 // The window's menu as a person uses it in the running demo, with single key edges: File > Return to title
-// and File > Restart bring the title back and the game answers afterwards; Return on a save slot saves and
-// the story stays on its page; Escape that closes the menu leaves the message window as it was.
+// and File > Restart bring the title back and the game answers afterwards, and a quick save in the new game
+// saves that game, not the one before; Return on a save slot saves and the story stays on its page; Escape
+// that closes the menu leaves the message window as it was.
 #include "app/MainLoop.h"
+#include "data/SaveImage.h"
+#include "data/SaveSlots.h"
+#include "script/LuaScript.h"
 #include "script/scenario/TextPacing.h"
 #include "tests/program/DemoRun.h"
 
@@ -43,31 +47,37 @@ void PrintTo(const TitleCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class TitleReturnTest : public WindowMenuTest, public ::testing::WithParamInterface<TitleCase> {};
-
-TEST_P(TitleReturnTest, TheTitleComesBackAndTheStoryStartsAgainOnAClick) {
-    const TitleCase c = GetParam();
+// The File item chosen and its question, if any, answered Yes; then the title is back, and a click on it
+// starts the story again.
+std::vector<Action> BackToTheTitleAndIntoTheStory(const TitleCase& c) {
     std::vector<Action> answer{Return()};
     if (c.confirmed)
         answer = {Return(), Press(SDL_SCANCODE_UP, SDLK_UP), Return()};
-    RunActions(Join(
-        {ToPageOne(),
-         FileItem(c.downs),
+    return Join(
+        {FileItem(c.downs),
          answer,
-         {WaitFor("[demo] top", 2), MenuClosed(), ClickAfter("[demo] top"), WaitFor("[demo] page 1", 2)}}));
+         {WaitFor("[demo] top", 2), MenuClosed(), ClickAfter("[demo] top"), WaitFor("[demo] page 1", 2)}});
+}
+
+const TitleCase kTitleCases[] = {{"ReturnToTitle", 4, true}, {"Restart", 5, false}};
+
+std::string TitleCaseName(const ::testing::TestParamInfo<TitleCase>& info) {
+    return info.param.name;
+}
+
+class TitleReturnTest : public WindowMenuTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(TitleReturnTest, TheTitleComesBackAndTheStoryStartsAgainOnAClick) {
+    RunActions(Join({ToPageOne(), BackToTheTitleAndIntoTheStory(GetParam())}));
     const std::string log = LogText();
     EXPECT_EQ(log.find("label is not found"), std::string::npos) << log;
     EXPECT_EQ(CountOf(log, "[demo] restart"), 1u) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(File, TitleReturnTest,
-                         ::testing::Values(TitleCase{"ReturnToTitle", 4, true},
-                                           TitleCase{"Restart", 5, false}),
-                         [](const ::testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(File, TitleReturnTest, ::testing::ValuesIn(kTitleCases), TitleCaseName);
 
-// The story's page 5 (the last before the title): the question answered "Stay in the room", then pages 4
-// and 5.
-std::vector<Action> ToPageFive() {
+// The story's page 4, its save point: the question answered "Stay in the room".
+std::vector<Action> ToPageFour() {
     return {ClickAfter("[demo] top"),
             ClickAfter("[demo] page 1"),
             ClickAfter("[demo] page 2"),
@@ -75,9 +85,50 @@ std::vector<Action> ToPageFive() {
             Down(),
             Return(),
             ClickAfter("[demo] choice"),
-            ClickAfter("[demo] page 4"),
-            WaitFor("[demo] page 5")};
+            WaitFor("[demo] page 4")};
 }
+
+// The story's page 5 (the last before the title).
+std::vector<Action> ToPageFive() {
+    return Join({ToPageFour(), {ClickAfter("[demo] page 4"), WaitFor("[demo] page 5")}});
+}
+
+using NewGameSaveTest = TitleReturnTest;
+
+// A game played to its save point, then the title and a new game: a quick save on the new game's first page,
+// before any save point of its own, saves the new game where it stands, and a quick load brings that back.
+TEST_P(NewGameSaveTest, AQuickSaveBeforeTheNewGamesSavePointSavesTheNewGame) {
+    namespace data = quillon::data;
+    std::string labelAtTheSavePoint, labelAfterTheLoad;
+    data::SaveHeader saved;
+    std::string why = "no quick save was read";
+    auto readQuickSave = [&] {
+        if (data::ReadSaveFileHeader(data::SlotFilePath(0).c_str(), 0, saved, &why))
+            why.clear();
+    };
+    auto readLabel = [&] {
+        if (Script* core = Script::Get(); core && !core->stack.empty())
+            labelAfterTheLoad = core->stack.back().label;
+    };
+    RunActions(Join(
+        {ToPageFour(),
+         {Do([&] { labelAtTheSavePoint = data::main_save_image().header.label(); })},
+         BackToTheTitleAndIntoTheStory(GetParam()),
+         FileItem(3),
+         {Return(), MenuClosed(), WaitUntil([] { return data::slot_cache_entry(0).valid != 0; }),
+          Do(readQuickSave)},
+         FileItem(2),
+         {Return(), MenuClosed(), WaitUntil([] { return data::last_loaded_slot() == 0; }), Do(readLabel)}}));
+    const std::string log = LogText();
+    ASSERT_EQ(labelAtTheSavePoint, "after_choice") << "the first game reached its save point\n" << log;
+    ASSERT_EQ(why, "");
+    EXPECT_EQ(saved.label(), "story") << "the quick save does not resume where the new game stands";
+    EXPECT_EQ(saved.name(), u"") << "the quick save carries the title of the first game's save point";
+    EXPECT_EQ(labelAfterTheLoad, "story");
+    EXPECT_EQ(CountOf(log, "[demo] page 4"), 1u) << "the quick load brought back the first game\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(File, NewGameSaveTest, ::testing::ValuesIn(kTitleCases), TitleCaseName);
 
 // The slot files of the save folder (saveNNN.dat below 900; the files from 900 on keep the game's own
 // records, such as the choices made).

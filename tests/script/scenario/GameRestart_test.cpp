@@ -1,6 +1,7 @@
 // Label calls, the restart, the shut-down and the restore of a loaded game by replay: a small scripted game
 // of five pages whose page command stands in for the drawn one, over a pumped sound device.
 #include "app/Process.h"
+#include "data/SaveImage.h"
 #include "qlib/log.h"
 #include "script/LuaCall.h"
 #include "script/LuaScript.h"
@@ -132,6 +133,7 @@ class GameRestartTest : public VoiceWorld {
             delete p;
         ResetRecordedChoices();
         pageCounter = 0;
+        quillon::data::reset_save_images();
         SetSoundVolumeLimit(0);
         VoiceWorld::TearDown();
     }
@@ -326,6 +328,30 @@ TEST_F(GameRestartTest, RestartShutsDownAndStartsTheMainScriptAtRestart) {
     EXPECT_EQ(Script::Get()->stack.back().name, u"trial");
     EXPECT_EQ(Script::Get()->stack.back().label, "restart");
     EXPECT_EQ(pageCounter, 0);
+}
+
+// A load shuts the game down after it has taken in the loaded image, which the next save writes again; a
+// restart begins a new game, of which no image has been built.
+TEST_F(GameRestartTest, ARestartDropsTheSaveImagesAndAShutDownKeepsThem) {
+    namespace data = quillon::data;
+    const std::vector<data::SaveImage*> images{&data::main_save_image(), &data::interrupt_save_image()};
+    for (data::SaveImage* image : images) {
+        image->header.set_label("earlier");
+        image->data = {1, 2, 3};
+        image->chunks = {{0, 3}};
+    }
+    ASSERT_TRUE(ExecScript(ScriptFileNameA("game").c_str(), "top"));
+    ShutdownGame();
+    for (const data::SaveImage* image : images) {
+        EXPECT_EQ(image->header.label(), "earlier");
+        EXPECT_EQ(image->data.size(), 3u);
+    }
+    EXPECT_TRUE(RestartGame());
+    for (const data::SaveImage* image : images) {
+        EXPECT_EQ(image->header.bytes, data::SaveHeader{}.bytes);
+        EXPECT_TRUE(image->data.empty());
+        EXPECT_TRUE(image->chunks.empty());
+    }
 }
 
 TEST_F(GameRestartTest, AMainScriptWithoutRestartStartsAgainAtTopWithALogLine) {

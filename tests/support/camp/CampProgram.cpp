@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "camp/camp_entries.h"
+#include "data/SaveImage.h"
 #include "qlib/HookRegistry.h"
 #include "tests/support/battle/BattleProgram.h"
 
@@ -14,6 +15,8 @@ void InstallGameRunServices() {
 
 void CampProgramTest::SetUp() {
     ASSERT_TRUE(battlerun::PrepareDemoRun(home));
+    // The saves' state lives for the process; each run starts without the images and slot list of the last.
+    quillon::data::reset_save_state_for_testing();
     InstallGameRunServices();
 }
 
