@@ -3,7 +3,7 @@
 // items on cells of their own, and the enemies of the races its row names (ids that read back exactly from
 // the table's race columns); the last floor holds the cave's boss. The skills used in the cave play their
 // effects at the cells their range reaches, and those that move or call units bring their actors to the cells
-// the units end on.
+// the units end on; a valet the Call Valet withdraws leaves the fight without falling.
 #include "battle/control/btRuns.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/interface_t.h"
