@@ -3,6 +3,7 @@
 #include "battle/act/action_t.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/fighter_values.h"
+#include "battle/logic/logic_helpers.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/hug_t.h"
 #include "battle/unit/lower_t.h"
@@ -64,19 +65,7 @@ double action_t::gauge_maximum(const fighter_t& other, int32_t code, int32_t sel
 }
 
 act::subject_t& action_t::subject_of(const unit::unit_t& unit) {
-    for (act::subject_t& s : act->subjects)
-        if (s.id == unit.id)
-            return s;
-    act::subject_t& s = act->subjects.emplace_back();
-    s.id = unit.id;
-    s.row_id = unit.current_row_id();
-    s.row = unit.current_row();
-    s.group = unit.ally_flags() != 0 ? 1u : 0u;
-    s.area = unit.area;
-    s.area_now = unit.area;
-    s.facing = unit.dir;
-    s.count_a = 0;
-    return s;
+    return subject_in(*act, unit);
 }
 
 has_is_hit_t::~has_is_hit_t() = default;

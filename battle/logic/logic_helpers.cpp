@@ -1,5 +1,6 @@
 #include "battle/logic/logic_helpers.h"
 
+#include "battle/act/action_t.h"
 #include "battle/act/unit_records.h"
 #include "battle/system/btSystem.h"
 #include "battle/unit/ai_t.h"
@@ -53,6 +54,21 @@ void fill_pre_unit(act::pre_unit_t& out, const unit::unit_t& unit) {
 void fill_user(act::user_t& out, const unit::unit_t& unit) {
     fill_pre_unit(static_cast<act::pre_unit_t&>(out), unit);
     out.direction = unit.dir;
+}
+
+act::subject_t& subject_in(act::action_t& action, const unit::unit_t& unit) {
+    for (act::subject_t& s : action.subjects)
+        if (s.id == unit.id)
+            return s;
+    act::subject_t& s = action.subjects.emplace_back();
+    s.id = unit.id;
+    s.row_id = unit.current_row_id();
+    s.row = unit.current_row();
+    s.group = unit.type;
+    s.area = unit.area;
+    s.area_now = unit.area;
+    s.facing = unit.dir;
+    return s;
 }
 
 user_snapshot_t user_snapshot_of(unit::unit_t& unit, bool flag, bool with_passive_lists,

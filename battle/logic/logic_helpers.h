@@ -32,6 +32,8 @@ class pre_unit_t;
 }
 class pre_unit_t;
 class user_t;
+class action_t;
+class subject_t;
 } // namespace quillon::battle::act
 
 namespace quillon::battle::logic {
@@ -42,6 +44,11 @@ namespace quillon::battle::logic {
 void fill_pre_unit(act::detail::pre_unit_t& out, const unit::unit_t& unit);
 void fill_pre_unit(act::pre_unit_t& out, const unit::unit_t& unit);
 void fill_user(act::user_t& out, const unit::unit_t& unit);
+
+// The act record's subject of a unit; when there is none, one is appended from the unit as it stands: its id,
+// its current row, its side flags (a valet is not taken for the player), its area as the start and current
+// area, its facing, hit state 0.
+act::subject_t& subject_in(act::action_t& action, const unit::unit_t& unit);
 
 // The acting unit as it was when its action started (the act sequencer's unit record is filled from it).
 struct unit_snapshot_t {

@@ -11,6 +11,7 @@
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/effect_action.h"
 #include "battle/logic/fighter_t.h"
+#include "battle/logic/logic_helpers.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/spiral.h"
 #include "battle/logic/unit_placement.h"
@@ -123,15 +124,7 @@ struct follow_up_t {
             made->copy_conditions_from(victim);
         const auto* hit_source = dynamic_cast<const act::subject_t*>(&subject);
         const int32_t hit = hit_source ? hit_source->count_a : 0;
-        act::subject_t& added = action.subjects.emplace_back();
-        added.id = made->id;
-        added.row_id = made->current_row_id();
-        added.row = made->current_row();
-        added.group = made->ally_flags() != 0 ? 1u : 0u;
-        added.area = made->area;
-        added.area_now = made->area;
-        added.facing = made->dir;
-        added.count_a = hit;
+        subject_in(action, *made).count_a = hit;
         if (!made->conditions().empty()) {
             const std::vector<int32_t> ids = data::condition_ids_sorted(made->conditions());
             present_condition_change(action, *made, {}, ids, ids, 0);
@@ -239,21 +232,6 @@ std::vector<std::shared_ptr<unit::unit_t>> hostile_units(system_t& system) {
             out.push_back(unit);
     }
     return out;
-}
-
-act::subject_t& subject_in(act::action_t& action, const unit::unit_t& unit) {
-    for (act::subject_t& s : action.subjects)
-        if (s.id == unit.id)
-            return s;
-    act::subject_t& s = action.subjects.emplace_back();
-    s.id = unit.id;
-    s.row_id = unit.current_row_id();
-    s.row = unit.current_row();
-    s.group = unit.ally_flags() != 0 ? 1u : 0u;
-    s.area = unit.area;
-    s.area_now = unit.area;
-    s.facing = unit.dir;
-    return s;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "battle/logic/defeat_records.h"
 #include "battle/logic/fighter_t.h"
 #include "battle/logic/floor_states.h"
+#include "battle/logic/logic_helpers.h"
 #include "battle/logic/order_makers.h"
 #include "battle/logic/weighted_pick.h"
 #include "battle/state/btGlobals.h"
@@ -222,20 +223,7 @@ void withdraw_valets(system_t& system, act::action_t& act, std::vector<std::shar
     for (std::shared_ptr<unit::unit_t>& unit : units) {
         if (!unit)
             continue;
-        act::subject_t* subject = nullptr;
-        for (act::subject_t& s : act.subjects)
-            if (s.id == unit->id)
-                subject = &s;
-        if (!subject) {
-            act::subject_t& s = act.subjects.emplace_back();
-            s.id = unit->id;
-            s.row_id = unit->current_row_id();
-            s.row = unit->current_row();
-            s.group = unit->ally_flags() != 0 ? 1u : 0u;
-            s.area = s.area_now = unit->area;
-            s.facing = unit->dir;
-            subject = &s;
-        }
+        act::subject_t* subject = &subject_in(act, *unit);
         if (subject->count_a == 1)
             continue;
         if (subject->count_a == 0)

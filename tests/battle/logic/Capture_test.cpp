@@ -157,6 +157,7 @@ TEST_F(Capture, ThePlayersOwnValetComesBackWithoutARoll) {
     ASSERT_TRUE(Capture1(*player, *valet));
     act::subject_t& s = SubjectOf(valet->id);
     EXPECT_EQ(s.capture, 3);
+    EXPECT_EQ(s.group, valet->type) << "its side flags: a valet taken back, not the player fallen";
     EXPECT_TRUE(s.mark_b);
     EXPECT_EQ(battletest::LogLines(record), std::vector<std::u16string>{Line(233, *valet)});
     EXPECT_TRUE(data::sections().cvalet.get().empty());

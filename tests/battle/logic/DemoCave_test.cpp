@@ -3,7 +3,7 @@
 // items on cells of their own, and the enemies of the races its row names (ids that read back exactly from
 // the table's race columns); the last floor holds the cave's boss. The skills used in the cave play their
 // effects at the cells their range reaches, and those that move or call units bring their actors to the cells
-// the units end on.
+// the units end on; a valet the Call Valet withdraws leaves the fight without falling.
 #include "battle/control/btRuns.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/interface_t.h"
@@ -42,7 +42,7 @@ namespace {
 
 using namespace quillon;
 
-constexpr int32_t mirelle = 10, hound = 0x20001000, gloom_rat = 0x20001040, bog_lurker = 0x20001080,
+constexpr int32_t mirelle = 10, brannoc = 0x20000001, ilsa = 0x20000002, hound = 0x20001000, gloom_rat = 0x20001040, bog_lurker = 0x20001080,
                   magpie_imp = 0x200010C0, hollow_crier = 0x20001100, deepwarden = 0x20001140;
 
 struct floor_case_t {
@@ -389,7 +389,7 @@ void DemoCave::Descend(const descent_t& descent) {
         EXPECT_EQ(data::ivalue_at(7), serial);
         bool valet = false;
         for (const auto& [id, unit] : Battle().units)
-            valet = valet || (unit && unit->row_id() == 0x20000001);
+            valet = valet || (unit && unit->row_id() == brannoc);
         EXPECT_TRUE(valet) << "Brannoc came down with the party";
         trace += "floor " + std::to_string(serial) + '\n' + ReplayFile(descent.floors[size_t(serial - 21)]);
         if (serial < 23) {
@@ -464,7 +464,6 @@ TEST_F(DemoCave, TheDemosSkillsPlayTheirEffectsAtTheirRangeCells) {
 // effect is spawned once at each; each moved unit's actor is sent to the cell the skill gave it and stands on
 // its unit's cell once the turn is over.
 TEST_F(DemoCave, TheDemosMovingAndCallingSkillsPlayTheirMovesAndEffects) {
-    constexpr int32_t brannoc = 0x20000001, ilsa = 0x20000002;
     const std::vector<stratum::grid_point> line{{-1, 0}, {-2, 0}, {-3, 0}, {-4, 0}};
     const std::vector<stratum::grid_point> around{{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
                                                   {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
@@ -552,6 +551,45 @@ TEST_F(DemoCave, TheDemosMovingAndCallingSkillsPlayTheirMovesAndEffects) {
             EXPECT_FLOAT_EQ(at.z, cell.z);
         }
     }
+}
+
+// Mirelle's Call Valet, on the game's own wiring, withdraws Brannoc, the valet at her side, to bring Ilsa: he
+// leaves the fight, he does not fall. The log says that he withdraws and never that he falls, his actor plays
+// no death motion and is gone with his unit, and he stays hers to call again.
+TEST_F(DemoCave, TheCallValetWithdrawsTheValetAtHerSideWithoutAFall) {
+    constexpr int32_t call_valet = 0x1000002C, death_motion = 7;
+    const std::vector<battletest::recorded_input_t> walk =
+        battletest::parse_recorded_input(floortest::source_file("tests/battle/replays/cave.txt"));
+    constexpr size_t walked = 6;
+    ASSERT_LE(walked, walk.size());
+    battletest::TraceRecorder trace;
+    BuildFloor(21, seed);
+    through_controller = true;
+    Replay({walk.begin(), walk.begin() + ptrdiff_t(walked)});
+    int32_t withdrawn = 0;
+    for (const auto& [id, unit] : Battle().units)
+        if (unit && unit->row_id() == brannoc)
+            withdrawn = unit->id;
+    ASSERT_NE(withdrawn, 0) << "Brannoc stands on the floor";
+    const size_t first_entry = trace.entries.size();
+
+    const std::string log =
+        Replay({{0.5 * double(walked + 1), "skill", {call_valet, 6, ilsa}}}, int(walked) + 1);
+    EXPECT_NE(log.find("log [80ffff]Brannoc[] withdraws from the fight.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("log [80ffff]Ilsa[] joins the fight!\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("falls"), std::string::npos) << log;
+    for (size_t k = first_entry; k < trace.entries.size(); ++k) {
+        if (trace.entries[k].name != "motion")
+            continue;
+        std::istringstream in(trace.entries[k].arguments);
+        int32_t unit = 0, motion = 0;
+        char comma = 0;
+        ASSERT_TRUE(in >> unit >> comma >> motion) << trace.entries[k].arguments;
+        EXPECT_FALSE(unit == withdrawn && motion == death_motion) << "no death motion for him";
+    }
+    EXPECT_EQ(Battle().units.count(withdrawn), 0u) << "off the floor";
+    EXPECT_FALSE(Battle().presentation->implement->find_actor(withdrawn)) << "his actor is gone with him";
+    EXPECT_TRUE(Battle().can_call_valet(brannoc)) << "still hers to call";
 }
 
 // The cave left by its mouth, on recorded input: Mirelle walks to the mouth in its room and its question

@@ -231,6 +231,7 @@ TEST_F(ValetPlacement, WithdrawnValetsLeaveTheFloorUnlessPassedOver) {
     EXPECT_EQ(record.subjects[1].id, first_id);
     EXPECT_EQ(record.subjects[1].count_a, 2);
     EXPECT_EQ(record.subjects[1].capture, 3);
+    EXPECT_EQ(record.subjects[1].group, first->type) << "its side flags: a valet withdrawn, not the player fallen";
     EXPECT_EQ(battletest::LogLines(record), std::vector<std::u16string>{Line(233, *first)});
 }
 
