@@ -82,6 +82,156 @@ stopper_slot& fill_slot(stopper_slot& slot, std::vector<node_t*> ends,
     return slot;
 }
 
+// ---- the kept walk ----
+//
+// The kept walk is the tree collect_ends walks: a node's parent is the node the walk first reaches it from
+// (none for the node a root's walk starts at), its children in the order the walk reaches them. A node
+// is in the tree while its stamp is the index's. A join over keys collects, below each candidate the
+// predicate accepts, the ends of the candidate's part of the tree: the ends collect_ends reaches with the
+// flag set.
+
+bool in_walk(const node_t& n, const detail::walk_index_t& index) {
+    return index.valid && n.walk_place.stamp == index.stamp;
+}
+
+void drop_walk(detail::walk_index_t& index) {
+    index.valid = false;
+    index.stamp = next_walk_mark();
+}
+
+// The container whose kept walk the node is in, or null.
+std::shared_ptr<detail::container_t> walk_owner(const node_t& n) {
+    if (n.walk_place.stamp == 0)
+        return nullptr;
+    std::shared_ptr<detail::container_t> owner = n.walk_place.owner.lock();
+    if (!owner || !owner->index || !in_walk(n, *owner->index))
+        return nullptr;
+    return owner;
+}
+
+// Makes n, which has no children, the last child of `parent` (a root without one).
+void place_last(detail::walk_index_t& index, node_t* n, node_t* parent) {
+    node_t::walk_place_t& place = n->walk_place;
+    place.parent = parent;
+    place.prev_sibling = parent ? parent->walk_place.last_child : nullptr;
+    place.next_sibling = nullptr;
+    place.order = ++index.next_order;
+    place.depth = parent ? parent->walk_place.depth + 1 : 0;
+    if (parent) {
+        if (place.prev_sibling)
+            place.prev_sibling->walk_place.next_sibling = n;
+        else
+            parent->walk_place.first_child = n;
+        parent->walk_place.last_child = n;
+    }
+}
+
+// Places n in the tree as the last child of `parent` (a root without one) and files it by its keys.
+void add_to_walk(detail::container_t& c, node_t* n, node_t* parent) {
+    detail::walk_index_t& index = *c.index;
+    node_t::walk_place_t& place = n->walk_place;
+    // A node the chains of two containers reach has one place: the other container's walk lets it go.
+    if (std::shared_ptr<detail::container_t> other = walk_owner(*n); other && other.get() != &c)
+        drop_walk(*other->index);
+    place.owner = c.weak_from_this();
+    place.stamp = index.stamp;
+    place.first_child = place.last_child = nullptr;
+    place_last(index, n, parent);
+    join_keys_t& keys = index.scratch;
+    keys.always = false;
+    keys.keys.clear();
+    index.keys_of(*n, keys);
+    if (keys.always)
+        index.always.push_back(n);
+    for (int32_t key : keys.keys)
+        index.by_key[key].push_back(n);
+}
+
+// Takes a node without children out of its parent's children.
+void unlink_leaf(node_t* n) {
+    node_t::walk_place_t& place = n->walk_place;
+    node_t::walk_place_t* parent = place.parent ? &place.parent->walk_place : nullptr;
+    if (place.prev_sibling)
+        place.prev_sibling->walk_place.next_sibling = place.next_sibling;
+    else if (parent)
+        parent->first_child = place.next_sibling;
+    if (place.next_sibling)
+        place.next_sibling->walk_place.prev_sibling = place.prev_sibling;
+    else if (parent)
+        parent->last_child = place.prev_sibling;
+}
+
+// Whether the walk reaches z only after everything it reaches from x's place in the tree.
+bool after_part_of(const node_t* z, const node_t* x) {
+    const node_t* a = z;
+    const node_t* b = x;
+    while (a->walk_place.depth > b->walk_place.depth)
+        a = a->walk_place.parent;
+    if (a == b)
+        return false; // z lies below x
+    while (b->walk_place.depth > a->walk_place.depth)
+        b = b->walk_place.parent;
+    if (a == b)
+        return false; // z lies above x
+    while (a->walk_place.parent != b->walk_place.parent) {
+        a = a->walk_place.parent;
+        b = b->walk_place.parent;
+    }
+    return a->walk_place.order > b->walk_place.order;
+}
+
+// Walks on from `start`, reached from `parent`, as collect_ends would at that point: the nodes not yet in
+// the tree join it; a node already in it is passed over. When x is given, the walk reaches `start` through
+// an edge newly added as x's last successor, and a node already in the tree that the walk so far reached
+// only after x's part would now be reached first from here: the tree no longer holds and is dropped.
+void extend_walk(detail::container_t& c, node_t* start, node_t* parent, const node_t* x) {
+    detail::walk_index_t& index = *c.index;
+    const uint64_t mark = next_walk_mark();
+    std::vector<std::pair<node_t*, node_t*>> stack = std::move(index.stack);
+    stack.clear();
+    stack.emplace_back(start, parent);
+    while (!stack.empty()) {
+        auto [node, from] = stack.back();
+        stack.pop_back();
+        if (node->walk_mark == mark)
+            continue;
+        if (in_walk(*node, index)) {
+            if (x && after_part_of(node, x)) {
+                drop_walk(index);
+                break;
+            }
+            continue;
+        }
+        node->walk_mark = mark;
+        add_to_walk(c, node, from);
+        for (auto it = node->successors.rbegin(); it != node->successors.rend(); ++it)
+            if (*it && (*it)->walk_mark != mark)
+                stack.emplace_back(it->get(), node);
+    }
+    index.stack = std::move(stack);
+}
+
+// y was pushed after x, which is in the kept walk and unfinished.
+void walk_after_push(detail::container_t& c, node_t* x, node_t* y) {
+    detail::walk_index_t& index = *c.index;
+    if (!in_walk(*y, index)) {
+        if (y->successors.empty())
+            add_to_walk(c, y, x); // the common case: a new node at the end of a chain
+        else
+            extend_walk(c, y, x, x);
+        return;
+    }
+    if (!after_part_of(y, x))
+        return; // the walk meets y before it reaches the new edge
+    if (!y->successors.empty()) {
+        drop_walk(index);
+        return;
+    }
+    // A node without successors moves to where the walk now reaches it first.
+    unlink_leaf(y);
+    place_last(index, y, x);
+}
+
 // The roots of a container's join: its running nodes in list order; empty entries are dropped on the way
 // when no walk of the list runs.
 std::vector<node_t*> container_roots(detail::container_t& c) {
@@ -100,6 +250,17 @@ std::vector<node_t*> container_roots(detail::container_t& c) {
     return roots;
 }
 
+void rebuild_walk(detail::container_t& c) {
+    detail::walk_index_t& index = *c.index;
+    index.stamp = next_walk_mark();
+    index.valid = true;
+    index.always.clear();
+    index.by_key.clear();
+    for (node_t* root : container_roots(c))
+        if (!in_walk(*root, index))
+            extend_walk(c, root, nullptr, nullptr);
+}
+
 } // namespace
 
 // ---- node_t ----
@@ -114,6 +275,8 @@ node_ptr node_t::push(node_ptr&& node) {
         node = make_dummy();
     if (!finished) {
         successors.push_back(node);
+        if (std::shared_ptr<detail::container_t> owner = walk_owner(*this))
+            walk_after_push(*owner, this, node.get());
         return std::move(node);
     }
     if (auto c = container.lock())
@@ -127,6 +290,9 @@ void node_t::finish() {
 }
 
 void node_t::complete(bool drive_now) {
+    // Finishing changes what a predicate answers and which nodes are roots.
+    if (std::shared_ptr<detail::container_t> owner = walk_owner(*this))
+        drop_walk(*owner->index);
     if (!finished) {
         finished = true;
         if (auto c = container.lock())
@@ -215,6 +381,8 @@ void detail::container_t::start(const node_ptr& n) {
     if (auto* d = dynamic_cast<has_on_drive_t*>(n.get()))
         drivers.weak_list_push_pruned(std::shared_ptr<has_on_drive_t>(n, d));
     nodes.weak_list_push_pruned(n);
+    if (index && index->valid && !in_walk(*n, *index))
+        extend_walk(*this, n.get(), nullptr, nullptr);
     n->on_start();
 }
 
@@ -292,6 +460,48 @@ stopper_slot& container_t::join_into(stopper_slot& slot) {
 
 node_ptr container_t::join() {
     return make_waiter(collect_ends(container_roots(*detail), nullptr), detail);
+}
+
+void container_t::index_joins(key_function_t keys_of) {
+    detail->index = std::make_unique<detail::walk_index_t>(std::move(keys_of));
+}
+
+node_ptr container_t::join_if(const predicate_t& predicate, const std::vector<int32_t>& keys) {
+    if (!detail->index)
+        return join_if(predicate);
+    detail::walk_index_t& index = *detail->index;
+    if (!index.valid)
+        rebuild_walk(*detail);
+    std::vector<node_t*> ends;
+    const uint64_t mark = next_walk_mark();
+    std::vector<std::pair<node_t*, node_t*>> stack = std::move(index.stack);
+    stack.clear();
+    auto take = [&](node_t* candidate) {
+        if (candidate->walk_mark == mark || !in_walk(*candidate, index) || !predicate(*candidate))
+            return;
+        // The part of the tree below an accepted candidate; a part met already was taken whole.
+        stack.emplace_back(candidate, nullptr);
+        while (!stack.empty()) {
+            node_t* node = stack.back().first;
+            stack.pop_back();
+            node->walk_mark = mark;
+            if (node->successors.empty())
+                ends.push_back(node);
+            for (node_t* child = node->walk_place.first_child; child; child = child->walk_place.next_sibling)
+                if (child->walk_mark != mark)
+                    stack.emplace_back(child, nullptr);
+        }
+    };
+    for (node_t* candidate : index.always)
+        take(candidate);
+    for (int32_t key : keys) {
+        auto found = index.by_key.find(key);
+        if (found != index.by_key.end())
+            for (node_t* candidate : found->second)
+                take(candidate);
+    }
+    index.stack = std::move(stack);
+    return make_waiter(std::move(ends), detail);
 }
 
 bool container_t::drive(double dt) {

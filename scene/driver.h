@@ -1,6 +1,7 @@
 // The command driver: command nodes pushed into a container start at once, nodes pushed after another node
 // start when it finishes; containers are driven by the scene's advance list, and joins make one waiter node
-// that completes after every chain end of a group has ended.
+// that completes after every chain end of a group has ended. A container can keep the walk over its chains
+// between joins, so that a join over keys visits only the chains below the nodes that carry them.
 #pragma once
 
 #include "qlib/noncopyable.h"
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quillon::driver {
@@ -22,6 +25,15 @@ class container_t;
 using node_ptr = std::shared_ptr<node_t>;
 using stopper_slot = std::shared_ptr<stopper_t>;
 using predicate_t = std::function<bool(const node_t&)>;
+
+// What a join over keys may select a node by: a node marked `always` is a candidate of every such join,
+// another one of the joins naming one of its keys.
+struct join_keys_t {
+    bool always = false;
+    std::vector<int32_t> keys;
+};
+// Fills in a node's keys (both members start empty); a node's keys never change.
+using key_function_t = std::function<void(const node_t&, join_keys_t&)>;
 
 // Everything that accepts nodes.
 class has_push_t {
@@ -66,6 +78,21 @@ class node_t : noncopyable, public has_push_t, public std::enable_shared_from_th
     // The number of the last walk over the graph (join, join_if) that met the node.
     uint64_t walk_mark = 0;
 
+    // The node's place in the kept walk of the container whose chains reach it (see
+    // container_t::index_joins): the path that first reaches it and the nodes it reaches first, in walk
+    // order. It holds only while `stamp` is the stamp of that container's walk.
+    struct walk_place_t {
+        std::weak_ptr<detail::container_t> owner;
+        uint64_t stamp = 0;
+        node_t* parent = nullptr;
+        node_t* first_child = nullptr;
+        node_t* last_child = nullptr;
+        node_t* prev_sibling = nullptr;
+        node_t* next_sibling = nullptr;
+        uint64_t order = 0; // grows along the walk among the node's siblings (the roots are siblings too)
+        uint32_t depth = 0;
+    } walk_place;
+
   protected:
     // Completion; with drive_now the started successors that want driving are driven at once.
     void complete(bool drive_now);
@@ -106,6 +133,22 @@ class container_t;
 
 namespace detail {
 
+// The walk over a container's chains as a join makes it, kept between joins: a tree of the path that first
+// reaches each node, and the nodes by key. Pushes and starts extend it in place where the walk's order
+// allows; a finish, or a push that would reorder what is walked, drops it until the next join over keys.
+// It relies on a node's successors and a container's nodes changing only through the driver.
+struct walk_index_t {
+    explicit walk_index_t(key_function_t keys_of) : keys_of(std::move(keys_of)) {}
+    key_function_t keys_of;
+    bool valid = false;
+    uint64_t stamp = 0;
+    uint64_t next_order = 0;
+    std::vector<driver::node_t*> always;
+    std::unordered_map<int32_t, std::vector<driver::node_t*>> by_key;
+    join_keys_t scratch;
+    std::vector<std::pair<driver::node_t*, driver::node_t*>> stack; // kept for the next walk
+};
+
 class container_t : public std::enable_shared_from_this<container_t>, public advancer::node_t {
   public:
     container_t(int32_t priority, driver::container_t* owner) : advancer::node_t(priority), owner(owner) {}
@@ -127,6 +170,7 @@ class container_t : public std::enable_shared_from_this<container_t>, public adv
     ptr_container::container_t<driver::node_t, none_key, node_ptr> nodes;
     ptr_container::container_t<has_on_drive_t, none_key, std::weak_ptr<has_on_drive_t>> drivers;
     bool became_empty = false;
+    std::unique_ptr<walk_index_t> index;
 };
 
 } // namespace detail
@@ -144,6 +188,12 @@ class container_t : noncopyable, public has_push_t {
     node_ptr join_if(const predicate_t& predicate) override;
     stopper_slot& join_into(stopper_slot& slot) override;
     node_ptr join() override;
+    // From now on keeps the walk over this container's chains between joins, with every node's keys.
+    void index_joins(key_function_t keys_of);
+    // The waiter join_if(predicate) makes, for a predicate that accepts only nodes the key function marks
+    // `always` or gives one of `keys`, and whose answer for a node changes only when the node finishes; the
+    // predicate is asked only of those nodes. Without an index it is join_if(predicate).
+    node_ptr join_if(const predicate_t& predicate, const std::vector<int32_t>& keys);
     // One advance outside the normal step, with every flag of the step state on; true when not empty
     // afterwards.
     bool drive(double dt);

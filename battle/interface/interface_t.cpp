@@ -1,5 +1,6 @@
 #include "battle/interface/interface_t.h"
 
+#include "battle/interface/actor/actor_commands.h"
 #include "battle/interface/actor/actor_t.h"
 #include "battle/interface/hud/cockpit_t.h"
 #include "battle/interface/stage_light.h"
@@ -51,6 +52,8 @@ implement_t::implement_t(const std::shared_ptr<implement_t>& self, core::has_3d_
     if (core && core->advancers) {
         driver = std::make_shared<driver::container_t>(priority_main, *core->advancers);
         driver2 = std::make_shared<driver::container_t>(priority_side, *core->advancers);
+        driver->index_joins(actor_join_keys);
+        driver2->index_joins(actor_join_keys);
     }
     main_raw = driver.get();
     side_raw = driver2.get();

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -218,6 +222,152 @@ TEST_F(Driver, TheContainerIsDrivenByTheScenesAdvanceList) {
     advancers.for_each(state);
     EXPECT_EQ(g_trace, (std::vector<std::string>{"start d", "drive d", "finish d"}));
 }
+
+// A command with the keys a join over keys selects it by.
+struct keyed : driver::node_t {
+    keyed(std::vector<int32_t> keys, bool always) : keys(std::move(keys)), always(always) {}
+    std::vector<int32_t> keys;
+    bool always;
+};
+
+void keys_of(const driver::node_t& node, driver::join_keys_t& out) {
+    if (const auto* k = dynamic_cast<const keyed*>(&node)) {
+        out.always = k->always;
+        out.keys = k->keys;
+    }
+}
+
+// The ends a join with the predicate collects: the walk over every chain from the container's nodes in
+// order, where the first path to reach a node decides and a node's flag is set once a node on its path
+// is accepted.
+std::vector<driver::node_t*> ends_by_full_walk(driver::container_t& box,
+                                               const driver::predicate_t& predicate) {
+    std::vector<driver::node_t*> seen, ends;
+    for (const node_ptr& root : box.detail->nodes.entries) {
+        if (!root)
+            continue;
+        std::vector<std::pair<driver::node_t*, bool>> stack{{root.get(), false}};
+        while (!stack.empty()) {
+            auto [node, flag] = stack.back();
+            stack.pop_back();
+            if (std::find(seen.begin(), seen.end(), node) != seen.end())
+                continue;
+            seen.push_back(node);
+            flag = flag || predicate(*node);
+            if (node->successors.empty() && flag)
+                ends.push_back(node);
+            for (auto it = node->successors.rbegin(); it != node->successors.rend(); ++it)
+                if (*it)
+                    stack.emplace_back(it->get(), flag);
+        }
+    }
+    std::sort(ends.begin(), ends.end());
+    return ends;
+}
+
+struct walk_case {
+    const char* name;
+    uint32_t seed;
+    int steps;
+    int links;    // weight of pushing a node already made after another one
+    int finishes; // weight of finishing a node or driving a container
+};
+
+void PrintTo(const walk_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeptWalk : public ::testing::TestWithParam<walk_case> {};
+
+// Random steps on two containers that keep their walks: new nodes in a container and after others (some
+// already followed by a chain that leads into the graph), nodes pushed after others again (also across the
+// containers), finishes and drives; every join over keys must wait for the ends a full walk finds.
+TEST_P(KeptWalk, AJoinOverKeysWaitsForTheEndsOfAFullWalk) {
+    const walk_case& c = GetParam();
+    advancer::container_t advancers;
+    std::shared_ptr<driver::container_t> boxes[2] = {std::make_shared<driver::container_t>(0, advancers),
+                                                     std::make_shared<driver::container_t>(1, advancers)};
+    for (auto& box : boxes)
+        box->index_joins(keys_of);
+    std::vector<std::weak_ptr<driver::node_t>> nodes;
+    std::mt19937 random(c.seed);
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    auto make = [&](bool may_be_always) {
+        std::vector<int32_t> keys;
+        for (int n = pick(3); n > 0; --n)
+            keys.push_back(1 + pick(5));
+        auto n = std::make_shared<keyed>(std::move(keys), may_be_always && pick(12) == 0);
+        nodes.push_back(n);
+        return n;
+    };
+    auto live = [&]() -> node_ptr {
+        for (int tries = 0; tries < 8 && !nodes.empty(); ++tries)
+            if (node_ptr n = nodes[size_t(pick(int(nodes.size())))].lock())
+                return n;
+        return nullptr;
+    };
+    int joins = 0, found = 0;
+    for (int step = 0; step < c.steps; ++step) {
+        const int roll = pick(20 + c.links + c.finishes);
+        driver::container_t& box = *boxes[pick(2)];
+        if (roll < 4) {
+            box.push(make(true));
+        } else if (roll < 12) {
+            node_ptr before = live();
+            auto n = make(true);
+            if (pick(4) == 0) {
+                n->push(make(false));
+                if (node_ptr tail = live())
+                    n->push(tail);
+            }
+            if (before)
+                before->push(n);
+            else
+                box.push(n);
+        } else if (roll < 20) {
+            std::vector<int32_t> keys;
+            for (int n = 1 + pick(2); n > 0; --n)
+                keys.push_back(1 + pick(5));
+            auto predicate = [keys](const driver::node_t& node) {
+                const auto* k = dynamic_cast<const keyed*>(&node);
+                return k && !node.finished &&
+                       (k->always || std::any_of(keys.begin(), keys.end(), [k](int32_t key) {
+                            return std::find(k->keys.begin(), k->keys.end(), key) != k->keys.end();
+                        }));
+            };
+            const std::vector<driver::node_t*> expected = ends_by_full_walk(box, predicate);
+            node_ptr waiter = box.join_if(predicate, keys);
+            nodes.push_back(waiter);
+            std::vector<driver::node_t*> ends;
+            if (const auto* stopper = dynamic_cast<const driver::stopper_t*>(waiter.get()))
+                for (const auto& blocker : stopper->blockers)
+                    ends.push_back(blocker.lock().get());
+            else
+                EXPECT_NE(dynamic_cast<const driver::dummy_t*>(waiter.get()), nullptr);
+            ASSERT_EQ(ends, expected) << "the join at step " << step;
+            ++joins;
+            found += !ends.empty();
+        } else if (roll < 20 + c.links) {
+            node_ptr before = live(), after = live();
+            if (before && after)
+                before->push(after);
+        } else if (pick(3) != 0) {
+            if (node_ptr n = live())
+                n->finish();
+        } else {
+            box.drive(1.0 / 60.0);
+        }
+    }
+    EXPECT_GT(found, joins / 4) << "too few joins found ends to tell";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphs, KeptWalk,
+    ::testing::Values(walk_case{"Chains", 1, 400, 0, 0}, walk_case{"LongChains", 2, 1500, 0, 0},
+                      walk_case{"Links", 3, 600, 6, 0}, walk_case{"ManyLinks", 4, 600, 20, 0},
+                      walk_case{"Finishes", 5, 800, 0, 6}, walk_case{"Everything", 6, 1200, 5, 5},
+                      walk_case{"EverythingOften", 7, 1200, 12, 12}),
+    [](const ::testing::TestParamInfo<walk_case>& info) { return info.param.name; });
 
 } // namespace
 

@@ -181,6 +181,24 @@ bool is_actors_t::operator()(const driver::node_t& node) const {
         [this](const std::vector<int32_t>& theirs) { return any_of_units(units, theirs); });
 }
 
+void actor_join_keys(const driver::node_t& node, driver::join_keys_t& keys) {
+    const node_kind_t& k = actor_commands_kind_of(node);
+    const char* part = reinterpret_cast<const char*>(&node) + k.offset;
+    switch (k.kind) {
+    case node_kind_t::odd:
+        keys.always = true;
+        break;
+    case node_kind_t::single:
+        keys.keys.push_back(reinterpret_cast<const has_actor_t*>(part)->unit);
+        break;
+    case node_kind_t::several:
+        keys.keys = reinterpret_cast<const has_actors_t*>(part)->units;
+        break;
+    case node_kind_t::none:
+        break;
+    }
+}
+
 driver::node_ptr make_actor_callback(implement_t* implement, int32_t unit, std::shared_ptr<void> object) {
     return std::make_shared<actor_callback_t>(implement, unit, [held = std::move(object)](actor_t& actor) {
         if (held)

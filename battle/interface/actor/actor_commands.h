@@ -93,6 +93,10 @@ struct is_actors_t {
     std::vector<int32_t> units;
 };
 
+// The keys the predicates above select a node by, for a container's kept walk: an odd wait is a candidate of
+// every join, a node of units one of the joins naming one of them.
+void actor_join_keys(const driver::node_t& node, driver::join_keys_t& keys);
+
 // A callback that hands `object` (when not empty) to the unit's actor, which keeps it as long as it lives.
 driver::node_ptr make_actor_callback(implement_t* implement, int32_t unit, std::shared_ptr<void> object);
 

@@ -309,24 +309,36 @@ driver::node_ptr interface_t::actor_callback(int32_t unit, std::function<void(ac
     return std::make_shared<actor_callback_t>(implement, unit, std::move(action));
 }
 
+namespace {
+
+// The containers keep their walks by the actor keys (see implement_t's constructor), so a join over units
+// visits only the chains below the commands of those units and the odd waits.
+driver::node_ptr join_units(driver::container_t& container, std::vector<int32_t> units) {
+    is_actors_t predicate(std::move(units));
+    const std::vector<int32_t>& keys = predicate.units;
+    return container.join_if(predicate, keys);
+}
+
+} // namespace
+
 driver::node_ptr interface_t::visit_actor_commands(int32_t unit) const {
-    return implement->driver->join_if(is_actor_t{unit});
+    return implement->driver->join_if(is_actor_t{unit}, {unit});
 }
 
 driver::node_ptr interface_t::visit_actor_commands2(int32_t unit) const {
-    return implement->driver2->join_if(is_actor_t{unit});
+    return implement->driver2->join_if(is_actor_t{unit}, {unit});
 }
 
 driver::node_ptr interface_t::visit_units_commands(std::vector<int32_t> units) const {
-    return implement->driver->join_if(is_actors_t(std::move(units)));
+    return join_units(*implement->driver, std::move(units));
 }
 
 driver::node_ptr interface_t::visit_units_commands(const int32_t* first, size_t count, size_t stride) const {
-    return implement->driver->join_if(is_actors_t(strided_units(first, count, stride)));
+    return join_units(*implement->driver, strided_units(first, count, stride));
 }
 
 driver::node_ptr interface_t::visit_units_commands2(const int32_t* first, size_t count, size_t stride) const {
-    return implement->driver2->join_if(is_actors_t(strided_units(first, count, stride)));
+    return join_units(*implement->driver2, strided_units(first, count, stride));
 }
 
 std::shared_ptr<void> interface_t::offer_time_stop(actor_t& actor) const {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -312,6 +313,13 @@ TEST_F(ActorRegistryTest, WaitersSelectTheUnitsCommandsAndEveryOddWait) {
             const bool got =
                 c.units.size() == 1 ? is_actor_t{c.units[0]}(*nodes[i]) : is_actors_t(c.units)(*nodes[i]);
             EXPECT_EQ(got, c.selected[i]) << "units " << c.units[0] << " node " << i;
+            // The containers' kept walks offer a join over units only the nodes its keys name.
+            driver::join_keys_t keys;
+            actor_join_keys(*nodes[i], keys);
+            const bool named = keys.always || std::any_of(c.units.begin(), c.units.end(), [&keys](int32_t u) {
+                                   return std::find(keys.keys.begin(), keys.keys.end(), u) != keys.keys.end();
+                               });
+            EXPECT_EQ(named, c.selected[i]) << "keys of node " << i << " for units " << c.units[0];
         }
     nodes[2]->finish();
     EXPECT_FALSE(is_actor_t{7}(*nodes[2])) << "a finished odd wait holds nobody";
