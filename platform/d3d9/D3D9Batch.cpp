@@ -10,6 +10,10 @@ namespace {
 
 // A batch goes out once it holds this much, so the rings stay small.
 constexpr size_t kMaxBatchVertexBytes = 1u << 20;
+// Buffer draws join batches up to this many bytes of vertices (and of indices, counted four bytes each): a
+// larger mesh gains little from sharing a draw and would be copied out of its buffers every time; it draws
+// from the buffers themselves.
+constexpr size_t kMaxGatheredVertexBytes = 64u << 10;
 
 uint32_t IndexAt(const void* indices, D3DFORMAT format, UINT k) {
     return format == D3DFMT_INDEX32 ? static_cast<const uint32_t*>(indices)[k]
@@ -415,6 +419,8 @@ bool Device::gatherBufferDraw(const PrimitiveRow& primitive, UINT count, UINT vb
                               IndexBuffer* ib, UINT indexOffsetBytes, INT baseVertex, UINT* vertexCount,
                               uint32_t* indexBias) {
     const UINT elements = primitive.vertices(count);
+    if ((size_t)elements * 4 > kMaxGatheredVertexBytes)
+        return false;
     int64_t first = 0;
     uint64_t n = elements;
     *indexBias = 0;
@@ -436,7 +442,7 @@ bool Device::gatherBufferDraw(const PrimitiveRow& primitive, UINT count, UINT vb
     }
     const int64_t start = (int64_t)vbOffset + first * (int64_t)stride;
     const uint64_t size = n * stride;
-    if (start < 0 || size > kMaxBatchVertexBytes)
+    if (start < 0 || size > kMaxGatheredVertexBytes)
         return false;
     bool inside = false;
     stream0_->data().read([&](const std::vector<uint8_t>& bytes) {
