@@ -187,17 +187,25 @@ inline void TimeBusiestFrameOnGl(benchmark::State& state, int frames, const std:
     Frame(layers);
     device->Present(nullptr, nullptr, nullptr, nullptr);
     d3d9test::Finish(device);
+    uint64_t draws = 0, glDraws = 0;
     for (auto _ : state) {
         advance(busiest - 1);
         d3d9test::Finish(device);
+        const uint64_t drawsBefore = d3d9test::DrawCount(device),
+                       glDrawsBefore = d3d9test::GLDrawCount(device);
         const double start = ThreadCpuSeconds();
         Frame(layers);
         device->Present(nullptr, nullptr, nullptr, nullptr);
         state.SetIterationTime(ThreadCpuSeconds() - start);
+        draws = d3d9test::DrawCount(device) - drawsBefore;
+        glDraws = d3d9test::GLDrawCount(device) - glDrawsBefore;
         d3d9test::Finish(device);
     }
     state.counters["frame"] = busiest;
     state.counters["live"] = (double)most;
+    // The frame's draw calls and the draws GL was given for them.
+    state.counters["draws"] = (double)draws;
+    state.counters["gl_draws"] = (double)glDraws;
     CEffect::ClearAll();
 }
 

@@ -172,7 +172,7 @@ BENCH_FIGURE("d3d9: 1,000 UP quads of 32 px vs raw GL", "UpQuads/quads:1000/px:3
 BENCH_FIGURE("d3d9: 10,000 UP quads of 8 px vs raw GL", "UpQuads/quads:10000/px:8",
              "RawGLQuads/quads:10000/px:8", 0.8);
 BENCH_FIGURE("d3d9: 10,000 UP quads of 32 px vs raw GL", "UpQuads/quads:10000/px:32",
-             "RawGLQuads/quads:10000/px:32", 0.8);
+             "RawGLQuads/quads:10000/px:32", 0.9);
 
 void StateChangeBetweenDraws(benchmark::State& state) {
     IDirect3DDevice9Ex* device = Shared().device;

@@ -10,6 +10,10 @@ namespace {
 
 // A batch goes out once it holds this much, so the rings stay small.
 constexpr size_t kMaxBatchVertexBytes = 1u << 20;
+// Buffer draws join batches up to this many bytes of vertices (and of indices, counted four bytes each): a
+// larger mesh gains little from sharing a draw and would be copied out of its buffers every time; it draws
+// from the buffers themselves.
+constexpr size_t kMaxGatheredVertexBytes = 64u << 10;
 
 uint32_t IndexAt(const void* indices, D3DFORMAT format, UINT k) {
     return format == D3DFMT_INDEX32 ? static_cast<const uint32_t*>(indices)[k]
@@ -67,52 +71,108 @@ void Device::setBatching(bool on) {
         submitBatch();
 }
 
-size_t Device::streamUpload(GLuint buffer, size_t* head, size_t* capacity, GLenum target, const void* data,
-                            size_t size, size_t alignment) {
-    glBindBuffer(target, buffer);
-    *head = (*head + alignment - 1) / alignment * alignment;
-    if (size > *capacity) {
-        *capacity = std::max(size * 2, *capacity * 2);
-        glBufferData(target, (GLsizeiptr)*capacity, nullptr, GL_STREAM_DRAW);
-        *head = 0;
-    } else if (*head + size > *capacity) {
-        glBufferData(target, (GLsizeiptr)*capacity, nullptr, GL_STREAM_DRAW); // orphan the old storage
-        *head = 0;
+void Device::makeRing(StreamRing* ring, GLenum target, size_t size) {
+    ring->target = target;
+    ring->size = size;
+    glGenBuffers(1, &ring->buffer);
+    glBindBuffer(target, ring->buffer);
+    glBufferData(target, (GLsizeiptr)size, nullptr, GL_STREAM_DRAW);
+}
+
+void Device::dropRing(StreamRing* ring) {
+    glDeleteBuffers(1, &ring->buffer);
+    ring->buffer = 0;
+}
+
+void Device::fenceFrame() {
+    GLsync& fence = frameFences_[frame_ % kFrameFences];
+    if (fence) {
+        // kFrameFences frames ago: done long since, as a rule; waited for so an older frame never needs to
+        // be.
+        glClientWaitSync(fence, 0, 1000000000ull);
+        glDeleteSync(fence);
     }
-    size_t offset = *head;
+    fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ++frame_;
+}
+
+bool Device::waitForFrame(uint64_t frame) {
+    if (frame + kFrameFences < frame_)
+        return true;
+    GLsync fence = frameFences_[frame % kFrameFences];
+    if (fence == nullptr)
+        return false;
+    const GLenum waited = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+    return waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED;
+}
+
+size_t Device::streamUpload(StreamRing& ring, const void* data, size_t size, size_t alignment) {
+    constexpr int kSegments = StreamRing::kSegments;
+    constexpr size_t kLargestRing = 64u << 20;
+    glBindBuffer(ring.target, ring.buffer);
+    auto aligned = [&](size_t at) { return (at + alignment - 1) / alignment * alignment; };
+    const size_t segment = ring.size / kSegments;
+    size_t offset = aligned(ring.head);
+    if (offset + size > (size_t)(ring.segment + 1) * segment) {
+        const int next = (ring.segment + 1) % kSegments;
+        const uint64_t last = ring.written[next];
+        offset = aligned((size_t)next * segment);
+        if (last != frame_ && (last == 0 || waitForFrame(last)) &&
+            offset + size <= (size_t)(next + 1) * segment) {
+            ring.segment = next;
+        } else {
+            // New storage (the old one stays with the draws that read it), twice as large when one frame
+            // filled the ring.
+            if (last == frame_ && ring.size < kLargestRing)
+                ring.size *= 2;
+            while (size > ring.size / kSegments)
+                ring.size *= 2;
+            glBufferData(ring.target, (GLsizeiptr)ring.size, nullptr, GL_STREAM_DRAW);
+            std::fill(std::begin(ring.written), std::end(ring.written), 0);
+            ring.segment = 0;
+            offset = 0;
+        }
+    }
+    ring.written[ring.segment] = frame_;
     void* mapped =
-        glMapBufferRange(target, (GLintptr)offset, (GLsizeiptr)size,
+        glMapBufferRange(ring.target, (GLintptr)offset, (GLsizeiptr)size,
                          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
     if (mapped) {
         std::memcpy(mapped, data, size);
-        glUnmapBuffer(target);
+        glUnmapBuffer(ring.target);
     } else {
-        glBufferSubData(target, (GLintptr)offset, (GLsizeiptr)size, data);
+        glBufferSubData(ring.target, (GLintptr)offset, (GLsizeiptr)size, data);
     }
-    *head = offset + size;
+    ring.head = offset + size;
     return offset;
 }
 
 // The vertices of one draw in the ring; returns the first vertex to draw from with the attributes as bound.
 GLint Device::uploadVertices(const VertexLayout& layout, const void* vertices, size_t bytes, UINT stride) {
-    size_t offset =
-        streamUpload(streamVbo_, &streamVboHead_, &streamVboSize_, GL_ARRAY_BUFFER, vertices, bytes, stride);
+    size_t offset = streamUpload(vertexRing_, vertices, bytes, stride);
     // Vertices land on a multiple of their stride, so the attribute pointers stay put and the draw starts at
     // a first vertex instead. llvmpipe re-derives its vertex fetch after a program change; restarting the
     // pointers there keeps `first` small, which it handles much faster.
-    if (boundVertexBuffer_ == streamVbo_ && boundStride_ == stride && offset >= boundVertexBase_ &&
-        std::memcmp(&layout, &boundLayout_, sizeof layout) == 0)
+    if (boundVertexBuffer_ == vertexRing_.buffer && boundStride_ == stride && offset >= boundVertexBase_ &&
+        (offset - boundVertexBase_) % stride == 0 && std::memcmp(&layout, &boundLayout_, sizeof layout) == 0)
         return (GLint)((offset - boundVertexBase_) / stride);
-    bindVertexLayout(layout, streamVbo_, offset, stride);
+    bindVertexLayout(layout, vertexRing_.buffer, offset, stride);
     return 0;
 }
 
 bool Device::joinsBatch(UINT stride, const VertexLayout& layout) const {
     if (!batch_.open || !batching_ || override_ != nullptr || dirty_ != 0 || samplerDirty_ != 0 ||
-        uniformSerial_ != batch_.uniformSerial || stride != batch_.stride)
+        stride != batch_.stride)
         return false;
-    // Textures and vertex formats changed since the batch began join only when they are the batch's own again: the same objects,
-    // and for the sampled stages the same GL names (a texture made at a released one's address has another).
+    // Uniforms changed since the batch's last draw join only when nothing but draw matrices changed and a
+    // slot is free for them.
+    if (uniformSerial_ != batch_.uniformSerial &&
+        (batch_.slots.size() >= (size_t)drawSlotCapacity_ ||
+         uniformSerial_ - batch_.uniformSerial != drawMatrixSerial_ - batch_.drawMatrixSerial))
+        return false;
+    // Textures and vertex formats changed since the batch began join only when they are the batch's own
+    // again: the same objects, and for the sampled stages the same GL names (a texture made at a released
+    // one's address has another).
     if (vertexFormatChanged_ && (fvf_ != batch_.fvf || decl_ != batch_.decl ||
                                  std::memcmp(&layout, &batch_.layout, sizeof layout) != 0))
         return false;
@@ -130,16 +190,80 @@ bool Device::joinsBatch(UINT stride, const VertexLayout& layout) const {
     return true;
 }
 
+Program* Device::bindSlotProgram() {
+    ProgramKey key = key_;
+    key.drawSlots = (uint8_t)drawSlotCapacity_;
+    auto it = programs_.find(key);
+    Program* program = it != programs_.end() ? it->second.get() : programFor(key);
+    if (program == nullptr)
+        return nullptr;
+    if (boundProgram_ != program->id) {
+        glUseProgram(program->id);
+        boundProgram_ = program->id;
+    }
+    program->uniformSerial = ~0ull;
+    uploadUniforms(*program);
+    return program;
+}
+
+void Device::takeDrawMatrices() {
+    DrawMatrices& slot = batch_.slots.emplace_back();
+    slot.world = state_.world[0];
+    slot.worldView = MultiplyMatrices(state_.world[0], state_.view);
+    std::copy(state_.texture, state_.texture + kFixedStages, slot.texture);
+}
+
+bool Device::takeDrawSlot() {
+    if (uniformSerial_ == batch_.uniformSerial)
+        return true;
+    if ((batch_.layout.present >> kDrawSlotLocation) & 1)
+        return false;
+    if (batch_.slots.size() == 1) {
+        // The batch turns to the slot program now, while the device's other uniforms are still the batch's.
+        if (!makeCurrent())
+            return false;
+        const GLuint bound = boundProgram_;
+        if ((batch_.slotProgram = bindSlotProgram()) == nullptr) {
+            if (boundProgram_ != bound) { // the pending batch still draws with its own program
+                glUseProgram(bound);
+                boundProgram_ = bound;
+            }
+            return false;
+        }
+        batch_.vertexSlots.assign(batch_.vertices, 0);
+    }
+    takeDrawMatrices();
+    batch_.uniformSerial = uniformSerial_;
+    batch_.drawMatrixSerial = drawMatrixSerial_;
+    return true;
+}
+
+void Device::openBatch(UINT stride, const VertexLayout& layout) {
+    batch_.open = true;
+    batch_.stride = stride;
+    batch_.layout = layout;
+    batch_.uniformSerial = uniformSerial_;
+    batch_.drawMatrixSerial = drawMatrixSerial_;
+    std::copy(std::begin(textures_), std::end(textures_), std::begin(batch_.textures));
+    batch_.fvf = fvf_;
+    batch_.decl = decl_;
+    batch_.slotProgram = nullptr;
+    takeDrawMatrices();
+}
+
 void Device::appendToBatch(const PrimitiveRow& primitive, UINT count, const void* vertices, UINT vertexCount,
-                           UINT stride, const void* indices, D3DFORMAT indexFormat) {
+                           UINT stride, const void* indices, D3DFORMAT indexFormat, uint32_t indexBias) {
     if (batch_.draws == 0) {
         batch_.firstMode = primitive.mode;
         batch_.firstCount = primitive.vertices(count);
     }
     batch_.indexed = batch_.indexed || indices != nullptr || batch_.draws > 0;
-    AppendTriangles(primitive.assembly, count, indices, indexFormat, batch_.vertices, &batch_.indices);
+    AppendTriangles(primitive.assembly, count, indices, indexFormat, batch_.vertices + indexBias,
+                    &batch_.indices);
     const auto* bytes = static_cast<const uint8_t*>(vertices);
     batch_.vertexBytes.insert(batch_.vertexBytes.end(), bytes, bytes + (size_t)vertexCount * stride);
+    if (batch_.slots.size() > 1)
+        batch_.vertexSlots.insert(batch_.vertexSlots.end(), vertexCount, (uint8_t)(batch_.slots.size() - 1));
     batch_.vertices += vertexCount;
     ++batch_.draws;
 }
@@ -148,24 +272,50 @@ void Device::submitBatch() {
     if (!batch_.open)
         return;
     batch_.open = false;
-    if (batch_.draws == 0 || !makeCurrent())
-        return;
-    GLint first =
-        uploadVertices(batch_.layout, batch_.vertexBytes.data(), batch_.vertexBytes.size(), batch_.stride);
-    if (batch_.draws == 1 && !batch_.indexed) {
-        glDrawArrays(batch_.firstMode, first, (GLsizei)batch_.firstCount);
-    } else {
-        size_t offset = streamUpload(streamIbo_, &streamIboHead_, &streamIboSize_, GL_ELEMENT_ARRAY_BUFFER,
-                                     batch_.indices.data(), batch_.indices.size() * 4, 4);
-        glDrawElementsBaseVertex(GL_TRIANGLES, (GLsizei)batch_.indices.size(), GL_UNSIGNED_INT,
-                                 reinterpret_cast<const void*>(offset), first);
+    if (batch_.draws != 0 && makeCurrent()) {
+        if (batch_.slots.size() > 1) {
+            drawSlotted();
+        } else {
+            GLint first = uploadVertices(batch_.layout, batch_.vertexBytes.data(), batch_.vertexBytes.size(),
+                                         batch_.stride);
+            if (batch_.draws == 1 && !batch_.indexed) {
+                glDrawArrays(batch_.firstMode, first, (GLsizei)batch_.firstCount);
+            } else {
+                size_t offset = streamUpload(indexRing_, batch_.indices.data(), batch_.indices.size() * 4, 4);
+                glDrawElementsBaseVertex(GL_TRIANGLES, (GLsizei)batch_.indices.size(), GL_UNSIGNED_INT,
+                                         reinterpret_cast<const void*>(offset), first);
+            }
+        }
+        ++glDrawCount_;
     }
-    ++glDrawCount_;
     batch_.draws = 0;
     batch_.vertices = 0;
     batch_.indexed = false;
     batch_.vertexBytes.clear();
     batch_.indices.clear();
+    batch_.slots.clear();
+    batch_.vertexSlots.clear();
+}
+
+// The batch through the variant of its program with draw slots (its other uniforms given when the batch took
+// its second slot): the slots' matrices in arrays, each vertex's slot beside it.
+void Device::drawSlotted() {
+    Program& program = *batch_.slotProgram;
+    if (boundProgram_ != program.id) {
+        glUseProgram(program.id);
+        boundProgram_ = program.id;
+    }
+    uploadSlotMatrices(program);
+    size_t offset =
+        streamUpload(vertexRing_, batch_.vertexBytes.data(), batch_.vertexBytes.size(), batch_.stride);
+    bindVertexLayout(batch_.layout, vertexRing_.buffer, offset, batch_.stride);
+    size_t slots = streamUpload(slotRing_, batch_.vertexSlots.data(), batch_.vertexSlots.size(), 1);
+    glEnableVertexAttribArray(kDrawSlotLocation);
+    glVertexAttribIPointer(kDrawSlotLocation, 1, GL_UNSIGNED_BYTE, 1, reinterpret_cast<const void*>(slots));
+    size_t indices = streamUpload(indexRing_, batch_.indices.data(), batch_.indices.size() * 4, 4);
+    glDrawElements(GL_TRIANGLES, (GLsizei)batch_.indices.size(), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(indices));
+    glDisableVertexAttribArray(kDrawSlotLocation);
 }
 
 bool Device::indexedUpInRange(const void* indices, D3DFORMAT format, UINT count, UINT vertexCount) const {
@@ -173,6 +323,27 @@ bool Device::indexedUpInRange(const void* indices, D3DFORMAT format, UINT count,
         if (IndexAt(indices, format, k) >= vertexCount)
             return false;
     return true;
+}
+
+HRESULT Device::drawBatched(const PrimitiveRow& primitive, UINT count, const void* vertices, UINT vertexCount,
+                            UINT stride, const void* indices, D3DFORMAT indexFormat, uint32_t indexBias,
+                            const VertexLayout& layout) {
+    if (joinsBatch(stride, layout) &&
+        batch_.vertexBytes.size() + (size_t)vertexCount * stride <= kMaxBatchVertexBytes && takeDrawSlot()) {
+        appendToBatch(primitive, count, vertices, vertexCount, stride, indices, indexFormat, indexBias);
+        ++drawCount_;
+        return D3D_OK;
+    }
+    if (!beginGLWork())
+        return D3DERR_DEVICELOST;
+    if (!flush(layout))
+        return D3DERR_INVALIDCALL;
+    ++drawCount_;
+    openBatch(stride, layout);
+    appendToBatch(primitive, count, vertices, vertexCount, stride, indices, indexFormat, indexBias);
+    if (!batching_)
+        submitBatch();
+    return D3D_OK;
 }
 
 HRESULT Device::drawUp(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride,
@@ -188,42 +359,20 @@ HRESULT Device::drawUp(D3DPRIMITIVETYPE type, UINT count, const void* vertices, 
     const UINT elements = primitive->vertices(count);
     if (indices && !indexedUpInRange(indices, indexFormat, elements, vertexCount))
         return D3DERR_INVALIDCALL;
-    const bool batchable = primitive->assembly != Assembly::None;
-    if (batchable && joinsBatch(stride, layout)) {
-        if (batch_.vertexBytes.size() + (size_t)vertexCount * stride > kMaxBatchVertexBytes) {
-            submitBatch();
-            batch_.open = true;
-        }
-        appendToBatch(*primitive, count, vertices, vertexCount, stride, indices, indexFormat);
-        ++drawCount_;
-        return D3D_OK;
-    }
+    if (primitive->assembly != Assembly::None && override_ == nullptr)
+        return drawBatched(*primitive, count, vertices, vertexCount, stride, indices, indexFormat, 0, layout);
     if (!beginGLWork())
         return D3DERR_DEVICELOST;
     if (!flush(layout))
         return D3DERR_INVALIDCALL;
     ++drawCount_;
-    if (batchable && override_ == nullptr) {
-        batch_.open = true;
-        batch_.stride = stride;
-        batch_.layout = layout;
-        batch_.uniformSerial = uniformSerial_;
-        std::copy(std::begin(textures_), std::end(textures_), std::begin(batch_.textures));
-        batch_.fvf = fvf_;
-        batch_.decl = decl_;
-        appendToBatch(*primitive, count, vertices, vertexCount, stride, indices, indexFormat);
-        if (!batching_)
-            submitBatch();
-        return D3D_OK;
-    }
     // Points, lines and effect passes go to GL by themselves.
     GLint first = uploadVertices(layout, vertices, (size_t)vertexCount * stride, stride);
     if (indices == nullptr) {
         glDrawArrays(primitive->mode, first, (GLsizei)elements);
     } else {
         UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-        size_t offset = streamUpload(streamIbo_, &streamIboHead_, &streamIboSize_, GL_ELEMENT_ARRAY_BUFFER,
-                                     indices, (size_t)elements * indexSize, indexSize);
+        size_t offset = streamUpload(indexRing_, indices, (size_t)elements * indexSize, indexSize);
         glDrawElementsBaseVertex(primitive->mode, (GLsizei)elements,
                                  indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(offset), first);
@@ -266,6 +415,45 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     return drawUp(type, count, data, stride, indices, indexFormat, minIndex + numVertices);
 }
 
+bool Device::gatherBufferDraw(const PrimitiveRow& primitive, UINT count, UINT vbOffset, UINT stride,
+                              IndexBuffer* ib, UINT indexOffsetBytes, INT baseVertex, UINT* vertexCount,
+                              uint32_t* indexBias) {
+    const UINT elements = primitive.vertices(count);
+    if ((size_t)elements * 4 > kMaxGatheredVertexBytes)
+        return false;
+    int64_t first = 0;
+    uint64_t n = elements;
+    *indexBias = 0;
+    if (ib) {
+        const D3DFORMAT format = ib->format();
+        gatherIndices_.resize((size_t)elements * (format == D3DFMT_INDEX32 ? 4 : 2));
+        ib->data().read([&](const std::vector<uint8_t>& bytes) {
+            std::memcpy(gatherIndices_.data(), bytes.data() + indexOffsetBytes, gatherIndices_.size());
+        });
+        uint32_t lo = UINT32_MAX, hi = 0;
+        for (UINT k = 0; k < elements; ++k) {
+            const uint32_t index = IndexAt(gatherIndices_.data(), format, k);
+            lo = std::min(lo, index);
+            hi = std::max(hi, index);
+        }
+        first = (int64_t)baseVertex + lo;
+        n = (uint64_t)hi - lo + 1;
+        *indexBias = 0u - lo;
+    }
+    const int64_t start = (int64_t)vbOffset + first * (int64_t)stride;
+    const uint64_t size = n * stride;
+    if (start < 0 || size > kMaxGatheredVertexBytes)
+        return false;
+    bool inside = false;
+    stream0_->data().read([&](const std::vector<uint8_t>& bytes) {
+        inside = (uint64_t)start + size <= bytes.size();
+        if (inside)
+            gatherVertices_.assign(bytes.begin() + start, bytes.begin() + start + (int64_t)size);
+    });
+    *vertexCount = (UINT)n;
+    return inside;
+}
+
 HRESULT Device::drawBuffers(const PrimitiveRow& primitive, UINT count, UINT vbOffset, UINT stride,
                             IndexBuffer* ib, UINT indexOffsetBytes, INT baseVertex) {
     if (count == 0)
@@ -273,6 +461,15 @@ HRESULT Device::drawBuffers(const PrimitiveRow& primitive, UINT count, UINT vbOf
     VertexLayout layout;
     if (stride == 0 || !currentLayout(&layout) || stride < layout.size)
         return D3DERR_INVALIDCALL;
+    // Triangles whose vertices lie in the buffers join the batches as UP draws do.
+    UINT vertexCount = 0;
+    uint32_t indexBias = 0;
+    if (primitive.assembly != Assembly::None && override_ == nullptr && batching_ &&
+        gatherBufferDraw(primitive, count, vbOffset, stride, ib, indexOffsetBytes, baseVertex, &vertexCount,
+                         &indexBias))
+        return drawBatched(primitive, count, gatherVertices_.data(), vertexCount, stride,
+                           ib ? gatherIndices_.data() : nullptr, ib ? ib->format() : D3DFMT_INDEX16,
+                           indexBias, layout);
     if (!beginGLWork())
         return D3DERR_DEVICELOST;
     if (!flush(layout))

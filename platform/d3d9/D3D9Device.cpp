@@ -90,12 +90,18 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* parameters, std::unique_ptr<platform
     glBindVertexArray(vao_);
     glGenFramebuffers(1, &framebuffer_);
     glGenFramebuffers(1, &blitFramebuffer_);
-    glGenBuffers(1, &streamVbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)streamVboSize_, nullptr, GL_STREAM_DRAW);
-    glGenBuffers(1, &streamIbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)streamIboSize_, nullptr, GL_STREAM_DRAW);
+    makeRing(&vertexRing_, GL_ARRAY_BUFFER, 4u << 20);
+    makeRing(&indexRing_, GL_ELEMENT_ARRAY_BUFFER, 1u << 20);
+    makeRing(&slotRing_, GL_ARRAY_BUFFER, 256u << 10);
+    // A slot holds at most 108 vertex uniform components (world-view, normal, world and four texture
+    // matrices); the rest of a program needs well under a thousand.
+    GLint attributes = 0, components = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
+    drawSlotCapacity_ = attributes <= kDrawSlotLocation ? 0
+                        : components >= 16384           ? 64
+                        : components >= 4096            ? 32
+                                                        : 0;
     glGenSamplers(kSamplers, samplers_);
     anisotropy_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
@@ -163,8 +169,12 @@ Device::~Device() {
         for (auto& entry : programs_)
             glDeleteProgram(entry.second->id);
         glDeleteSamplers(kSamplers, samplers_);
-        glDeleteBuffers(1, &streamVbo_);
-        glDeleteBuffers(1, &streamIbo_);
+        dropRing(&vertexRing_);
+        dropRing(&indexRing_);
+        dropRing(&slotRing_);
+        for (GLsync fence : frameFences_)
+            if (fence)
+                glDeleteSync(fence);
         glDeleteFramebuffers(1, &framebuffer_);
         glDeleteFramebuffers(1, &blitFramebuffer_);
         glDeleteVertexArrays(1, &vao_);
@@ -499,6 +509,7 @@ HRESULT Device::PresentEx(const RECT*, const RECT*, HWND, const void*, DWORD) {
     } else {
         glFlush();
     }
+    fenceFrame();
     return D3D_OK;
 }
 

@@ -219,6 +219,10 @@ Program* Device::programFor(const ProgramKey& key) {
     p.uWorld = loc("u_world");
     p.uClipPlane0 = loc("u_clipPlane0");
     p.uTexMatrix = loc("u_texMatrix");
+    p.uSlotWorldView = loc("u_slotWorldView");
+    p.uSlotNormalMatrix = loc("u_slotNormalMatrix");
+    p.uSlotWorld = loc("u_slotWorld");
+    p.uSlotTexMatrix = loc("u_slotTexMatrix");
     glUseProgram(id);
     for (int i = 0; i < kFixedStages; ++i) {
         std::string name = "u_tex" + std::to_string(i);
@@ -313,6 +317,26 @@ void Device::uploadUniforms(Program& p) {
         glUniform4fv(p.uLightAtten, kMaxLights, atten);
         glUniform4fv(p.uLightSpot, kMaxLights, spot);
     }
+}
+
+void Device::uploadSlotMatrices(Program& p) {
+    const size_t n = batch_.slots.size();
+    std::vector<D3DMATRIX> worldViews(n), worlds(n), textures(n * kFixedStages);
+    std::vector<float> normals(n * 9);
+    for (size_t i = 0; i < n; ++i) {
+        const DrawMatrices& slot = batch_.slots[i];
+        worldViews[i] = slot.worldView;
+        NormalMatrix(worldViews[i], &normals[i * 9]);
+        worlds[i] = slot.world;
+        std::copy(std::begin(slot.texture), std::end(slot.texture), &textures[i * kFixedStages]);
+    }
+    glUniformMatrix4fv(p.uSlotWorldView, (GLsizei)n, GL_FALSE, &worldViews[0]._11);
+    if (p.uSlotNormalMatrix >= 0)
+        glUniformMatrix3fv(p.uSlotNormalMatrix, (GLsizei)n, GL_FALSE, normals.data());
+    if (p.uSlotWorld >= 0)
+        glUniformMatrix4fv(p.uSlotWorld, (GLsizei)n, GL_FALSE, &worlds[0]._11);
+    if (p.uSlotTexMatrix >= 0)
+        glUniformMatrix4fv(p.uSlotTexMatrix, (GLsizei)(n * kFixedStages), GL_FALSE, &textures[0]._11);
 }
 
 void Device::setFramebuffer(Surface* color, Surface* depth) {

@@ -209,9 +209,17 @@ struct ProgramKey {
     uint8_t emissiveSource, lightCount, fogVertex, fogTable;
     uint8_t rangeFog, fogEnable, alphaFunc, flatShade; // alphaFunc 0: alpha test off
     uint8_t lightTypes[kMaxLights];
-    uint8_t clipPlanes, spare[7]; // clipPlanes: bit 0 = user clip plane 0 (world space); spare for variants
+    uint8_t clipPlanes; // bit 0 = user clip plane 0 (world space)
+    // Above 0: the program draws a batch of draws made under different world and texture matrices; each
+    // vertex names its draw's slot (an integer attribute at kDrawSlotLocation) in arrays of that many slots.
+    uint8_t drawSlots;
+    uint8_t spare[6];
     StageKey stages[kFixedStages];
 };
+
+// The attribute location of a vertex's draw slot in programs with draw slots: the point size's, which no
+// generated program reads (a layout giving point sizes does not batch under several slots).
+constexpr int kDrawSlotLocation = AS_PSIZE;
 
 bool StageUsesTexture(const StageKey& stage);
 std::string GenerateVertexShader(const ProgramKey& key);
@@ -232,6 +240,8 @@ struct Program {
           uLightDirection = -1, uLightAtten = -1, uLightSpot = -1;
     GLint uSampler[kFixedStages] = {-1, -1, -1, -1};
     GLint uWorld = -1, uClipPlane0 = -1, uTexMatrix = -1;
+    // The per-slot matrices of a program with draw slots.
+    GLint uSlotWorldView = -1, uSlotNormalMatrix = -1, uSlotWorld = -1, uSlotTexMatrix = -1;
 };
 
 GLuint CompileProgram(const std::string& vs, const std::string& fs, std::string* log);
@@ -362,7 +372,7 @@ class TextureBase {
     // Makes the GL texture current with the CPU levels, bound on the active unit; returns its name (device
     // thread only).
     GLuint bindForSampling();
-    GLuint glTexture(); // creates storage without uploading (render targets)
+    GLuint glTexture();                   // creates storage without uploading (render targets)
     GLuint glName() const { return gl_; } // 0 before GL has the texture
     GLenum glTarget() const { return faces_ == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
     Device* device() const { return device_; }
@@ -452,6 +462,11 @@ class BufferData {
     HRESULT unlock();
     GLuint bind(GLenum target); // device thread only
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    // Calls `f` with the bytes while no other thread can change what they are made of.
+    template <class F> void read(F&& f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        f(bytes_);
+    }
 
   private:
     Device* device_;
@@ -575,12 +590,16 @@ struct LightSlot {
 // the flag the caller keeps the device to one thread and no lock is taken. GL work itself happens only on the
 // thread that made the device (resources stay in memory until that thread draws with them).
 //
-// Draws: consecutive UP draws of triangles with no state change between them are gathered into one batch
-// (vertices and triangle indices staged in memory) and go to GL as one indexed draw when anything else needs
-// GL: a state, texture, target, stream or transform change before the next draw, any other draw, Clear,
-// Present, EndScene, locks and read-backs of GPU surfaces, copies and StretchRect. Textures and vertex formats
-// set for one draw and set back to the batch's own before the next one do not end it. GL state is only
-// changed after the pending batch went out, so every draw keeps the state it was made with.
+// Draws: consecutive draws of triangles (UP draws, and buffer draws whose vertices are copied out of the
+// buffers' memory) with no state change between them are gathered into one batch (vertices and triangle
+// indices staged in memory) and go to GL as one indexed draw when anything else needs GL: a state, texture,
+// target or transform change before the next draw, any other draw, Clear, Present, EndScene, locks and
+// read-backs of GPU surfaces, copies and StretchRect. Textures and vertex formats set for one draw and set
+// back to the batch's own before the next one do not end it. Draws that differ only in the first world
+// matrix and the stages' texture matrices (models drawn one after another) join too: each takes a slot of
+// matrices, and the batch is drawn by a variant of its program that reads every vertex's matrices from its
+// draw's slot, so each vertex goes through the very arithmetic its own draw would have given it. GL state is
+// only changed after the pending batch went out, so every draw keeps the state it was made with.
 class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, IID_IDirect3DDevice9Ex> {
   public:
     Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior);
@@ -746,7 +765,12 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         std::recursive_mutex* mutex_;
     };
 
-    // UP draws waiting to go to GL as one draw; the GL state they need is bound.
+    // The matrices a draw of a batch may have of its own.
+    struct DrawMatrices {
+        D3DMATRIX world, worldView; // the world-view under the view of the draw
+        D3DMATRIX texture[kFixedStages];
+    };
+    // Draws waiting to go to GL as one draw; the GL state they need is bound.
     struct Batch {
         bool open = false;
         UINT stride = 0;
@@ -762,10 +786,36 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
         IDirect3DVertexDeclaration9* decl = nullptr;
         std::vector<uint8_t> vertexBytes;
         std::vector<uint32_t> indices;
+        // Slot 0 holds the matrices the batch began with; with more than one slot, every vertex names its
+        // draw's slot and the batch goes out through slotProgram.
+        uint64_t drawMatrixSerial = 0;
+        std::vector<DrawMatrices> slots;
+        std::vector<uint8_t> vertexSlots;
+        Program* slotProgram = nullptr;
     };
     bool joinsBatch(UINT stride, const VertexLayout& layout) const;
+    // A draw joining the open batch under other draw matrices takes a new slot (false when the batch's
+    // program has no variant with slots); under the same ones it keeps the last.
+    bool takeDrawSlot();
+    void openBatch(UINT stride, const VertexLayout& layout);
+    void takeDrawMatrices();
+    // `indexBias` is added to every index (a buffer draw's vertices are copied from its lowest index on).
     void appendToBatch(const PrimitiveRow& primitive, UINT count, const void* vertices, UINT vertexCount,
-                       UINT stride, const void* indices, D3DFORMAT indexFormat);
+                       UINT stride, const void* indices, D3DFORMAT indexFormat, uint32_t indexBias);
+    // A draw of triangles joins the open batch or opens one (the GL state it needs bound first).
+    HRESULT drawBatched(const PrimitiveRow& primitive, UINT count, const void* vertices, UINT vertexCount,
+                        UINT stride, const void* indices, D3DFORMAT indexFormat, uint32_t indexBias,
+                        const VertexLayout& layout);
+    // Copies a buffer draw's vertices (from its lowest index to its highest) and indices out of the buffers'
+    // memory into the gather vectors; false when they reach past the buffers.
+    bool gatherBufferDraw(const PrimitiveRow& primitive, UINT count, UINT vbOffset, UINT stride,
+                          IndexBuffer* ib, UINT indexOffsetBytes, INT baseVertex, UINT* vertexCount,
+                          uint32_t* indexBias);
+    // The variant with draw slots of the program of key_ (built on first use), bound, with the device's
+    // uniforms as they are now (those of every draw of the batch).
+    Program* bindSlotProgram();
+    void drawSlotted();
+    void uploadSlotMatrices(Program& program);
     // Hands the pending batch to GL (no-op when none is open).
     void submitBatch();
     // The start of every GL operation: the context, the pending batch out, released names deleted.
@@ -798,8 +848,23 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     void uploadUniforms(Program& program);
     void bindVertexLayout(const VertexLayout& layout, GLuint buffer, size_t baseOffset, UINT stride);
     bool currentLayout(VertexLayout* layout);
-    size_t streamUpload(GLuint buffer, size_t* head, size_t* capacity, GLenum target, const void* data,
-                        size_t size, size_t alignment);
+    // A GL buffer written front to back by the draws, in segments. Each segment remembers the frame that
+    // last wrote it; writing it again waits for the fence that frame's Present left (long done, as a rule),
+    // so the storage is reused instead of being given up and made anew, which the software renderer pays
+    // in fresh pages every frame. A segment written earlier in the same frame has no fence yet: the ring
+    // then takes new storage, twice as large up to a limit.
+    struct StreamRing {
+        static constexpr int kSegments = 4;
+        GLenum target = GL_ARRAY_BUFFER;
+        GLuint buffer = 0;
+        size_t size = 0, head = 0;
+        int segment = 0;
+        uint64_t written[kSegments] = {}; // the frame that last wrote each segment, from 1 (0: never)
+    };
+    void makeRing(StreamRing* ring, GLenum target, size_t size);
+    void dropRing(StreamRing* ring);
+    // Copies `size` bytes into the ring at a multiple of `alignment`; returns their offset.
+    size_t streamUpload(StreamRing& ring, const void* data, size_t size, size_t alignment);
     void bindUtilityTarget(Surface* surface);
     const LightSlot* findLight(DWORD index) const;
     LightSlot* findLight(DWORD index);
@@ -841,6 +906,11 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     // Counts the changes of the first world matrix (each also counts in uniformSerial_): a program whose
     // uniforms missed only those changes takes the matrices that depend on it alone.
     uint64_t worldSerial_ = 0;
+    // Counts the changes of the first world matrix and the stages' texture matrices (each also counts in
+    // uniformSerial_): the matrices a draw of a batch may have of its own.
+    uint64_t drawMatrixSerial_ = 0;
+    int drawSlotCapacity_ = 0; // slots a batch may fill; 0 when GL cannot give the slot variant
+    std::vector<uint8_t> gatherVertices_, gatherIndices_;
     uint64_t drawCount_ = 0, glDrawCount_ = 0;
     bool batching_ = true;
     Batch batch_;
@@ -852,9 +922,14 @@ class Device final : public ComObject<IDirect3DDevice9Ex, IID_IDirect3DDevice9, 
     SwapChain swapChain_{this};
     GLuint backBufferTexture_ = 0;
     GLuint framebuffer_ = 0, blitFramebuffer_ = 0, vao_ = 0;
-    GLuint streamVbo_ = 0, streamIbo_ = 0;
-    size_t streamVboHead_ = 0, streamIboHead_ = 0;
-    size_t streamVboSize_ = 2u << 20, streamIboSize_ = 512u << 10; // grown when a draw needs more
+    StreamRing vertexRing_, indexRing_, slotRing_; // grown when a draw needs more
+    // Frames are counted from 1 by Present, which leaves a fence behind each; the last few are kept.
+    static constexpr int kFrameFences = 8;
+    uint64_t frame_ = 1;
+    GLsync frameFences_[kFrameFences] = {};
+    // Waits until the draws of `frame` are done; false when that cannot be known.
+    bool waitForFrame(uint64_t frame);
+    void fenceFrame();
     std::vector<DWORD> activeLights_;
     // The key of the last flush stays valid until a change marks DG_PROGRAM.
     ProgramKey key_{};

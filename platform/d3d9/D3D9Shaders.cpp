@@ -324,8 +324,18 @@ std::string GenerateVertexShader(const ProgramKey& k) {
     for (int i = 0; i < 8; ++i)
         if ((sets >> i) & 1)
             s << "out vec4 v_tex" << i << ";\n";
-    s << "uniform mat4 u_worldView;\nuniform mat4 u_proj;\nuniform mat3 u_normalMatrix;\n"
-         "uniform vec4 u_viewportRect;\nuniform vec2 u_rhwDepth;\nuniform vec4 u_fogParams;\n";
+    if (k.drawSlots) {
+        // Each vertex takes the matrices of its own draw's slot.
+        const int n = k.drawSlots;
+        s << "layout(location = " << kDrawSlotLocation << ") in int a_slot;\n"
+          << "uniform mat4 u_slotWorldView[" << n << "];\nuniform mat3 u_slotNormalMatrix[" << n << "];\n"
+          << "#define u_worldView u_slotWorldView[a_slot]\n#define u_normalMatrix "
+             "u_slotNormalMatrix[a_slot]\n";
+    } else {
+        s << "uniform mat4 u_worldView;\nuniform mat3 u_normalMatrix;\n";
+    }
+    s << "uniform mat4 u_proj;\nuniform vec4 u_viewportRect;\nuniform vec2 u_rhwDepth;\nuniform vec4 "
+         "u_fogParams;\n";
     if (k.lighting) {
         s << "uniform vec4 u_ambient;\nuniform vec4 u_matDiffuse;\nuniform vec4 u_matAmbient;\n"
              "uniform vec4 u_matSpecular;\nuniform vec4 u_matEmissive;\nuniform float u_matPower;\n";
@@ -344,10 +354,16 @@ std::string GenerateVertexShader(const ProgramKey& k) {
             s << "out vec4 v_stageTex" << i << ";\n";
         }
     }
-    if (anyTransform)
+    if (anyTransform && k.drawSlots)
+        s << "uniform mat4 u_slotTexMatrix[" << k.drawSlots * kFixedStages << "];\n";
+    else if (anyTransform)
         s << "uniform mat4 u_texMatrix[" << kFixedStages << "];\n";
+    if (k.clipPlanes && k.drawSlots)
+        s << "uniform mat4 u_slotWorld[" << (int)k.drawSlots << "];\n#define u_world u_slotWorld[a_slot]\n";
+    else if (k.clipPlanes)
+        s << "uniform mat4 u_world;\n";
     if (k.clipPlanes)
-        s << "uniform mat4 u_world;\nuniform vec4 u_clipPlane0;\n";
+        s << "uniform vec4 u_clipPlane0;\n";
     s << "void main() {\n";
     for (int i = 0; i < 8; ++i)
         if ((sets >> i) & 1)
@@ -376,7 +392,11 @@ std::string GenerateVertexShader(const ProgramKey& k) {
             in = "vec4(" + a + ".xy, 1.0, 0.0)";
             break;
         }
-        s << "    v_stageTex" << i << " = u_texMatrix[" << i << "] * " << in << ";\n";
+        if (k.drawSlots)
+            s << "    v_stageTex" << i << " = u_slotTexMatrix[a_slot * " << kFixedStages << " + " << i
+              << "] * " << in << ";\n";
+        else
+            s << "    v_stageTex" << i << " = u_texMatrix[" << i << "] * " << in << ";\n";
     }
     if (k.rhw) {
         // Pre-transformed: Direct3D puts pixel centres on integer coordinates.

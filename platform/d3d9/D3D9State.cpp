@@ -102,6 +102,8 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
         ++uniformSerial_;
         if (slot == &state_.world[0])
             ++worldSerial_;
+        if (slot == &state_.world[0] || (state >= D3DTS_TEXTURE0 && state < D3DTS_TEXTURE0 + kFixedStages))
+            ++drawMatrixSerial_;
     }
     return D3D_OK;
 }

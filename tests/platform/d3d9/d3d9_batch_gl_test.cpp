@@ -197,7 +197,8 @@ TEST_F(Batches, QuadsWithNothingChangedBetweenThemGoOutAsOneDraw) {
 }
 
 TEST_F(Batches, ATextureAndVertexFormatSetAndSetBackBetweenDrawsKeepTheBatchAndAnotherTextureEndsIt) {
-    IDirect3DTexture9* red = MakeTexture(4, 4, D3DPOOL_DEFAULT, [](UINT, UINT) -> uint32_t { return 0xFFFF0000; });
+    IDirect3DTexture9* red =
+        MakeTexture(4, 4, D3DPOOL_DEFAULT, [](UINT, UINT) -> uint32_t { return 0xFFFF0000; });
     IDirect3DTexture9* blue =
         MakeTexture(4, 4, D3DPOOL_DEFAULT, [](UINT, UINT) -> uint32_t { return 0xFF0000FF; });
     // Each quad sets its texture and vertex format, draws and puts those before back, as the widgets do;
@@ -403,6 +404,223 @@ TEST_F(Batches, StatesThatDrawNothingHereAreLoggedOnlyWhenTheyWouldChangeThePict
     EXPECT_EQ(device->GetRenderState(D3DRS_LASTPIXEL, &value), S_OK);
     EXPECT_EQ(value, (DWORD)FALSE);
     unsupportedBefore = d3d9test::UnsupportedCount();
+}
+
+// A model's vertex: position, normal, colour, one coordinate set.
+struct ModelVertex {
+    float x, y, z, nx, ny, nz;
+    D3DCOLOR color;
+    float u, v;
+};
+constexpr DWORD kFvfModel = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+// Models drawn from buffers one after another, each under its own world and texture matrices (as effects
+// draw their cones and rings), give the picture they give drawn one by one, in one GL draw until something
+// else changes between them; whatever changed reaches only the draws after it.
+TEST_F(Batches, ModelsUnderTheirOwnWorldAndTextureMatricesDrawAsOneAndKeepTheirPicture) {
+    IDirect3DTexture9* checker = MakeTexture(8, 8, D3DPOOL_DEFAULT, [](UINT x, UINT y) -> uint32_t {
+        return ((x + y) & 1) ? 0xC0FFC040u : 0xFF4060FFu | x << 13;
+    });
+    // Two meshes of their own (a strip of two cells each), with their own colours and normals.
+    IDirect3DVertexBuffer9* meshes[2] = {};
+    IDirect3DIndexBuffer9* indices[2] = {};
+    for (int m = 0; m < 2; ++m) {
+        ASSERT_EQ(device->CreateVertexBuffer(6 * sizeof(ModelVertex), 0, kFvfModel, D3DPOOL_MANAGED,
+                                             &meshes[m], nullptr),
+                  S_OK);
+        ASSERT_EQ(device->CreateIndexBuffer(12 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices[m], nullptr),
+                  S_OK);
+        ModelVertex* v = nullptr;
+        ASSERT_EQ(meshes[m]->Lock(0, 0, reinterpret_cast<void**>(&v), 0), S_OK);
+        for (int i = 0; i < 6; ++i) {
+            const float x = (float)(i & 1), y = (float)(i / 2) * 0.5f;
+            v[i] = {x,
+                    y,
+                    0.0f,
+                    0.3f * x,
+                    m ? 0.5f : -0.5f,
+                    -1.0f,
+                    0xA0FFFFFFu - (DWORD)(m * 0x300000 + i * 0x1810),
+                    x,
+                    y};
+        }
+        meshes[m]->Unlock();
+        WORD* w = nullptr;
+        ASSERT_EQ(indices[m]->Lock(0, 0, reinterpret_cast<void**>(&w), 0), S_OK);
+        const WORD list[12] = {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5};
+        std::copy(list, list + 12, w);
+        indices[m]->Unlock();
+    }
+    enum class Between { Nothing, Blend, View, ReadBack, Texture };
+    struct Case {
+        const char* name;
+        bool lighting, fog, clip, textureMatrix, indexed;
+        Between between; // after the fourth model
+        uint64_t draws;  // GL draws batched
+    } cases[] = {
+        {"colours and texture matrices", false, false, false, true, true, Between::Nothing, 1},
+        {"lit and fogged", true, true, false, false, true, Between::Nothing, 1},
+        {"clipped by a world plane", false, false, true, true, true, Between::Nothing, 1},
+        {"unindexed strips", true, false, false, true, false, Between::Nothing, 1},
+        {"the blend changes halfway", false, false, false, true, true, Between::Blend, 2},
+        {"the view changes halfway", true, true, true, true, true, Between::View, 2},
+        {"the picture is read halfway", false, true, false, true, true, Between::ReadBack, 2},
+        {"the texture changes halfway", false, false, false, true, false, Between::Texture, 2},
+    };
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 0.9f, 0.6f, 1.0f};
+    light.Direction = {0.4f, -0.3f, 1.0f};
+    D3DMATERIAL9 material{};
+    material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.Ambient = {0.2f, 0.2f, 0.3f, 1.0f};
+    auto run = [&](const Case& c) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetRenderState(D3DRS_LIGHTING, c.lighting);
+        device->SetRenderState(D3DRS_AMBIENT, 0xFF202020);
+        device->SetLight(0, &light);
+        device->LightEnable(0, TRUE);
+        device->SetMaterial(&material);
+        device->SetRenderState(D3DRS_FOGENABLE, c.fog);
+        device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+        device->SetRenderState(D3DRS_FOGCOLOR, 0xFF30A030);
+        const float fogStart = 0.0f, fogEnd = 1.5f;
+        device->SetRenderState(D3DRS_FOGSTART, *reinterpret_cast<const DWORD*>(&fogStart));
+        device->SetRenderState(D3DRS_FOGEND, *reinterpret_cast<const DWORD*>(&fogEnd));
+        const float plane[4] = {1.0f, 0.2f, 0.0f, 0.35f}; // keeps x + 0.2 y + 0.35 >= 0 (world space)
+        device->SetClipPlane(0, plane);
+        device->SetRenderState(D3DRS_CLIPPLANEENABLE, c.clip ? D3DCLIPPLANE0 : 0);
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.textureMatrix ? D3DTTFF_COUNT2 : 0);
+        device->SetTexture(0, checker);
+        D3DMATRIX view = Identity();
+        view._11 = view._22 = 0.9f;
+        view._41 = 0.05f;
+        device->SetTransform(D3DTS_VIEW, &view);
+        const D3DMATRIX identity = Identity();
+        device->SetTransform(D3DTS_PROJECTION, &identity);
+        device->SetFVF(kFvfModel);
+        const uint64_t before = d3d9test::GLDrawCount(device);
+        for (int i = 0; i < 8; ++i) {
+            D3DMATRIX world = Identity();
+            const float turn = 0.4f * i, size = 0.5f + 0.05f * i;
+            world._11 = size * std::cos(turn);
+            world._12 = size * std::sin(turn);
+            world._21 = -size * std::sin(turn);
+            world._22 = size * std::cos(turn);
+            world._41 = -0.7f + 0.18f * i;
+            world._42 = 0.6f - 0.15f * i;
+            world._43 = 0.1f * i;
+            device->SetTransform(D3DTS_WORLD, &world);
+            D3DMATRIX window = Identity();
+            window._11 = 1.0f + 0.25f * i;
+            window._31 = 0.125f * i; // two-component coordinates take their offset from the third row
+            window._32 = 0.0625f * i;
+            device->SetTransform(D3DTS_TEXTURE0, &window);
+            device->SetStreamSource(0, meshes[i % 2], 0, sizeof(ModelVertex));
+            device->SetIndices(indices[i % 2]);
+            if (c.indexed)
+                EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 0, 4), S_OK);
+            else
+                EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 4), S_OK);
+            if (i != 3)
+                continue;
+            switch (c.between) {
+            case Between::Nothing:
+                break;
+            case Between::Blend:
+                device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+                break;
+            case Between::View:
+                view._42 = -0.2f;
+                device->SetTransform(D3DTS_VIEW, &view);
+                break;
+            case Between::ReadBack:
+                ReadBack();
+                break;
+            case Between::Texture:
+                device->SetTexture(0, nullptr);
+                break;
+            }
+        }
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        const uint64_t draws = d3d9test::GLDrawCount(device) - before;
+        device->SetTexture(0, nullptr);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetIndices(nullptr);
+        return std::make_pair(draws, ReadBack());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d3d9test::SetBatching(device, true);
+        auto [draws, batched] = run(c);
+        d3d9test::SetBatching(device, false);
+        auto [singleDraws, single] = run(c);
+        EXPECT_EQ(draws, c.draws);
+        EXPECT_EQ(singleDraws, 8u);
+        size_t differing = 0, lit = 0;
+        for (size_t p = 0; p < batched.size(); ++p) {
+            differing += batched[p] != single[p];
+            lit += (single[p] & 0xFFFFFF) != 0;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(lit, batched.size() / 8) << "the models cover little of the target";
+    }
+    d3d9test::SetBatching(device, true);
+    for (int m = 0; m < 2; ++m) {
+        meshes[m]->Release();
+        indices[m]->Release();
+    }
+    checker->Release();
+}
+
+// The draws of a frame and of the frames after it go through rings of GL storage that the device reuses once
+// the frames that wrote them are done: more than a ring holds in one frame, and ring after ring over several
+// frames, every pixel shows the draw that came last on it.
+TEST_F(Batches, DrawsOverrunningTheStreamRingsInOneFrameAndOverManyFramesKeepTheirPixels) {
+    struct Case {
+        const char* name;
+        int frames, quadsPerFrame;
+    } cases[] = {
+        {"one frame of 60,000 quads (4.8 MB of vertices)", 1, 60000},
+        {"eight frames of 16,000 quads", 8, 16000},
+    };
+    auto colorOf = [](int frame, int i) -> D3DCOLOR {
+        return 0xFF000000u | (DWORD)(frame * 37 % 256) << 16 | (DWORD)(i * 7 % 256) << 8 |
+               (DWORD)(i / 97 % 256);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int frame = 0; frame < c.frames; ++frame) {
+            std::vector<uint32_t> expected((size_t)kWidth * kHeight, 0xFF000000u);
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            for (int i = 0; i < c.quadsPerFrame; ++i) {
+                const int x = (i * 13 + frame) % (int)kWidth, y = (i / 5 + frame * 3) % (int)kHeight;
+                PixelQuad(x, y, x + 1, y + 1, colorOf(frame, i));
+                expected[(size_t)y * kWidth + x] = colorOf(frame, i);
+                // A batch ends now and then, so the frame goes out in many uploads.
+                if (i % 1000 == 999)
+                    device->SetRenderState(D3DRS_ALPHAREF, (DWORD)(i / 1000 % 200));
+            }
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            std::vector<uint32_t> pixels = ReadBack();
+            size_t differing = 0;
+            for (size_t p = 0; p < pixels.size(); ++p)
+                differing += (pixels[p] & 0xFFFFFF) != (expected[p] & 0xFFFFFF);
+            EXPECT_EQ(differing, 0u) << "frame " << frame;
+        }
+    }
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
 }
 
 } // namespace
