@@ -144,8 +144,8 @@ void make_change_dp(const unit::unit_t& unit, const unit::unit_t* second, int32_
 
 void install_dp_presenters(defeat_services_t& services) {
     services.dp_in_action = [](act::action_t& action, int32_t amount) {
-        if (action.system)
-            show_dp_gain(action, *action.system, amount);
+        if (action.state)
+            show_dp_gain(action, *system_of(action.state), amount);
     };
     services.dp_orders = [](order_list_t& orders, unit::unit_t& unit, int32_t amount) {
         if (auto* player = dynamic_cast<unit::player_unit_t*>(&unit))

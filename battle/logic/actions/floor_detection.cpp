@@ -28,8 +28,8 @@ constexpr int32_t text_join = 297;
 constexpr int32_t no_limit = 0x7FFFFFFF;
 
 system_t* floor_detection_battle_of(act::action_t* act, const fighter_t* actor) {
-    if (act && act->system)
-        return act->system;
+    if (act && act->state)
+        return system_of(act->state);
     return actor && actor->unit_ptr ? system_of(actor->unit_ptr->state) : nullptr;
 }
 
